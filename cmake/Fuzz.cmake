@@ -1,0 +1,9 @@
+# libFuzzer targets: fuzz/<name>_fuzz.cpp, built with clang and -fsanitize=fuzzer,address.
+file(GLOB KIV_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+foreach(src IN LISTS KIV_FUZZ_SOURCES)
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE kivkernel)
+endforeach()

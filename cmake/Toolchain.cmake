@@ -1,0 +1,18 @@
+# Compiler launcher, linker and sanitizer settings shared by every target.
+find_program(KIV_CCACHE ccache)
+if(KIV_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KIV_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KIV_CCACHE})
+endif()
+
+find_program(KIV_LLD ld.lld)
+if(KIV_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+set(KIV_WARNINGS -Wall -Wextra)
+
+if(KIV_SANITIZE)
+  add_compile_options(-fsanitize=${KIV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KIV_SANITIZE})
+endif()

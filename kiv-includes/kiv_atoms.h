@@ -1,0 +1,6 @@
+#ifndef KIV_ATOMS_H
+#define KIV_ATOMS_H
+
+#include "kiv_types.h"
+
+#endif

@@ -1,0 +1,6 @@
+#ifndef KIV_MEMORY_H
+#define KIV_MEMORY_H
+
+#include "kiv_types.h"
+
+#endif

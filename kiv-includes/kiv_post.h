@@ -1,0 +1,6 @@
+#ifndef KIV_POST_H
+#define KIV_POST_H
+
+#include "kiv_types.h"
+
+#endif

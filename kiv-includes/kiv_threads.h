@@ -1,0 +1,6 @@
+#ifndef KIV_THREADS_H
+#define KIV_THREADS_H
+
+#include "kiv_types.h"
+
+#endif
