@@ -3,11 +3,34 @@
 #define KIV_H
 
 #include "kiv_types.h"
+
+/* object model and message runtime */
 #include "kiv_memory.h"
 #include "kiv_post.h"
+#include "kiv_threads.h"
 #include "kiv_symbols.h"
 #include "kiv_atoms.h"
-#include "kiv_threads.h"
 #include "kiv_commonsyms.h"
+#include "kiv_class.h"
+#include "kiv_object.h"
+#include "kiv_obex.h"
+#include "kiv_dispatch.h"
+#include "kiv_outlets.h"
+#include "kiv_attributes.h"
+#include "kiv_registry.h"
+
+/* data structures */
+#include "kiv_linklist.h"
+#include "kiv_hashtab.h"
+#include "kiv_atomarray.h"
+#include "kiv_string.h"
+#include "kiv_dictionary.h"
+#include "kiv_json.h"
+
+/* files and paths */
+#include "kiv_path.h"
+#include "kiv_sysfile.h"
+#include "kiv_charset.h"
+#include "kiv_prefs.h"
 
 #endif

@@ -8,12 +8,20 @@ namespace {
 std::once_flag s_started;
 }
 
+// The order matters: nothing may make a symbol before mess_init, and objects
+// allocated before obex_init completes get no extension table.
 void kernel_startup()
 {
     std::call_once(s_started, [] {
+        // systhread_init();
+        // mess_init();
+        // utils_init();
+        // obex_init();
     });
 }
 
 void kernel_shutdown()
 {
+    // obex_shutdown();
+    // systhread_shutdown();
 }

@@ -1,0 +1,6 @@
+#ifndef KIV_ATTRIBUTES_H
+#define KIV_ATTRIBUTES_H
+
+#include "kiv_types.h"
+
+#endif

@@ -1,0 +1,6 @@
+#ifndef KIV_CLASS_H
+#define KIV_CLASS_H
+
+#include "kiv_types.h"
+
+#endif

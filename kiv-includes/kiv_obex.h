@@ -1,0 +1,6 @@
+#ifndef KIV_OBEX_H
+#define KIV_OBEX_H
+
+#include "kiv_types.h"
+
+#endif

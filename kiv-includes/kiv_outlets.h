@@ -1,0 +1,6 @@
+#ifndef KIV_OUTLETS_H
+#define KIV_OUTLETS_H
+
+#include "kiv_types.h"
+
+#endif

@@ -1,0 +1,6 @@
+#ifndef KIV_SYSFILE_H
+#define KIV_SYSFILE_H
+
+#include "kiv_types.h"
+
+#endif
