@@ -1,4 +1,7 @@
 # libFuzzer targets: fuzz/<name>_fuzz.cpp, built with clang and -fsanitize=fuzzer,address.
+# The kernel is instrumented for coverage too, so that the fuzzer is guided
+# by the paths taken inside the code it exercises.
+target_compile_options(kivkernel PRIVATE -fsanitize=fuzzer-no-link)
 file(GLOB KIV_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(src IN LISTS KIV_FUZZ_SOURCES)
   get_filename_component(name ${src} NAME_WE)

@@ -18,6 +18,7 @@
 #include "kiv_outlets.h"
 #include "kiv_attributes.h"
 #include "kiv_registry.h"
+#include "kiv_random.h"
 
 /* data structures */
 #include "kiv_linklist.h"
@@ -32,5 +33,7 @@
 #include "kiv_sysfile.h"
 #include "kiv_charset.h"
 #include "kiv_prefs.h"
+
+#include "kiv_lockfree.h"
 
 #endif

@@ -9,7 +9,7 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
   libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  libpcre2-dev libexpat1-dev libssl-dev libyaml-dev
+  libpcre2-dev libexpat1-dev libssl-dev libyaml-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev lld-14
   rapidjson-dev nlohmann-json3-dev

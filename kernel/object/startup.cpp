@@ -13,15 +13,17 @@ std::once_flag s_started;
 void kernel_startup()
 {
     std::call_once(s_started, [] {
-        // systhread_init();
-        // mess_init();
-        // utils_init();
-        // obex_init();
+        systhread_init();
+        mess_init();
+        utils_init();
+        obex_init();
+        charset_init();
+        path_init();
     });
 }
 
 void kernel_shutdown()
 {
-    // obex_shutdown();
-    // systhread_shutdown();
+    obex_shutdown();
+    systhread_shutdown();
 }

@@ -1,0 +1,179 @@
+// Message delivery along a chain of ten objects, each adding one to what it
+// receives and sending it on, against a loop of ten indirect calls doing the
+// same arithmetic. Items are deliveries (or calls), so the ratio of two
+// items-per-second figures is the cost ratio per delivery.
+#include "kiv.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+namespace
+{
+
+constexpr int k_chain = 10;
+
+struct t_hop {
+    t_object ob;
+    t_outlet *out;
+    t_atom_long acc;
+};
+
+void hop_int(t_hop *x, t_atom_long n)
+{
+    x->acc += n;
+    outlet_int(x->out, n + 1);
+}
+
+void hop_list(t_hop *x, t_symbol *s, long argc, t_atom *argv)
+{
+    t_atom a[3] = {argv[0], argv[1], argv[2]};
+    (void)argc;
+    x->acc += a[0].value.w_long;
+    a[0].value.w_long += 1;
+    outlet_list(x->out, s, 3, a);
+}
+
+void hop_foo(t_hop *x, t_symbol *s, long argc, t_atom *argv)
+{
+    t_atom a = argv[0];
+    (void)argc;
+    x->acc += a.value.w_long;
+    a.value.w_long += 1;
+    outlet_anything(x->out, s, 1, &a);
+}
+
+template <class F> method M(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_kivclass *hop_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("bench_hop", nullptr, nullptr, sizeof(t_hop), nullptr, 0);
+        class_addmethod(k, M(hop_int), "int", A_LONG, 0);
+        class_addmethod(k, M(hop_list), "list", A_GIMME, 0);
+        class_addmethod(k, M(hop_foo), "foo", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// A source outlet feeding hop 0, hop i feeding hop i+1; the last hop's
+// outlet has no connections.
+struct Chain {
+    t_hop *source = nullptr;
+    std::array<t_hop *, k_chain> hops{};
+
+    explicit Chain(const char *type)
+    {
+        source = static_cast<t_hop *>(object_alloc(hop_class()));
+        source->out = outlet_new(source, type);
+        for (t_hop *&h : hops) {
+            h = static_cast<t_hop *>(object_alloc(hop_class()));
+            h->out = outlet_new(h, type);
+        }
+        outlet_add(source->out, hops[0]);
+        for (int i = 0; i + 1 < k_chain; ++i)
+            outlet_add(hops[i]->out, hops[i + 1]);
+    }
+    ~Chain()
+    {
+        for (t_hop *h : hops)
+            object_free(h);
+        object_free(source);
+    }
+    Chain(const Chain &) = delete;
+    Chain &operator=(const Chain &) = delete;
+};
+
+void BM_TypedInt(benchmark::State &state)
+{
+    Chain chain("int");
+    t_atom_long n = 0;
+    for (auto _ : state)
+        outlet_int(chain.source->out, n++);
+    benchmark::DoNotOptimize(chain.hops[k_chain - 1]->acc);
+    state.SetItemsProcessed(state.iterations() * k_chain);
+}
+BENCHMARK(BM_TypedInt);
+
+void BM_UntypedInt(benchmark::State &state)
+{
+    Chain chain(nullptr);
+    t_atom_long n = 0;
+    for (auto _ : state)
+        outlet_int(chain.source->out, n++);
+    benchmark::DoNotOptimize(chain.hops[k_chain - 1]->acc);
+    state.SetItemsProcessed(state.iterations() * k_chain);
+}
+BENCHMARK(BM_UntypedInt);
+
+void BM_List3(benchmark::State &state)
+{
+    Chain chain(nullptr);
+    t_atom a[3];
+    atom_setlong(&a[0], 0);
+    atom_setfloat(&a[1], 0.5);
+    atom_setsym(&a[2], gensym("x"));
+    for (auto _ : state) {
+        outlet_list(chain.source->out, ps_list, 3, a);
+        a[0].value.w_long++;
+    }
+    benchmark::DoNotOptimize(chain.hops[k_chain - 1]->acc);
+    state.SetItemsProcessed(state.iterations() * k_chain);
+}
+BENCHMARK(BM_List3);
+
+void BM_Anything(benchmark::State &state)
+{
+    Chain chain(nullptr);
+    t_symbol *foo = gensym("foo");
+    t_atom a;
+    atom_setlong(&a, 0);
+    for (auto _ : state) {
+        outlet_anything(chain.source->out, foo, 1, &a);
+        a.value.w_long++;
+    }
+    benchmark::DoNotOptimize(chain.hops[k_chain - 1]->acc);
+    state.SetItemsProcessed(state.iterations() * k_chain);
+}
+BENCHMARK(BM_Anything);
+
+// The baseline: the hops' arithmetic through ten indirect calls, the
+// function pointers read from memory as a connection record would be.
+struct t_plain {
+    t_atom_long acc;
+};
+
+using t_plainfn = t_atom_long (*)(t_plain *, t_atom_long);
+
+[[gnu::noinline]] t_atom_long plain_hop(t_plain *x, t_atom_long n)
+{
+    x->acc += n;
+    return n + 1;
+}
+
+void BM_BaselineIndirect(benchmark::State &state)
+{
+    std::array<t_plain, k_chain> objs{};
+    std::array<t_plainfn, k_chain> fns;
+    fns.fill(plain_hop);
+    benchmark::DoNotOptimize(fns.data());
+    t_atom_long n = 0;
+    for (auto _ : state) {
+        t_atom_long v = n++;
+        for (int i = 0; i < k_chain; ++i) {
+            benchmark::DoNotOptimize(fns[i]);
+            v = fns[i](&objs[i], v);
+        }
+        benchmark::DoNotOptimize(v);
+    }
+    benchmark::DoNotOptimize(objs[k_chain - 1].acc);
+    state.SetItemsProcessed(state.iterations() * k_chain);
+}
+BENCHMARK(BM_BaselineIndirect);
+
+} // namespace

@@ -1,0 +1,389 @@
+// The atom array: an exact-size block of atoms in an object, with a flag
+// that says whether the objects in its atoms belong to it. Dictionaries keep
+// every multi-atom value in one, the JSON reader makes one per JSON array.
+#include "kiv_atomarray.h"
+#include "kiv_atoms.h"
+#include "kiv_class.h"
+#include "kiv_json.h"
+#include "kiv_memory.h"
+#include "kiv_object.h"
+#include "kiv_post.h"
+#include "kiv_symbols.h"
+
+#include "kernel/data/data_classes.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+t_kivclass *s_atomarray_class = nullptr;
+bool s_atomarray_registered = false;
+std::mutex s_atomarray_init_lock;
+
+t_atom *new_block(t_atom_long n)
+{
+    return static_cast<t_atom *>(sysmem_newptr(long(n * t_atom_long(sizeof(t_atom)))));
+}
+
+void copy_atoms(t_atom *dst, const t_atom *src, t_atom_long n)
+{
+    if (n > 0)
+        std::memmove(dst, src, size_t(n) * sizeof(t_atom));
+}
+
+// Puts `n` atoms at `at` into a block one size larger or smaller than now.
+// The new block is filled before the old one goes, so that atoms passed in
+// from the array itself stay readable and a failed allocation loses nothing.
+bool regrow(t_atomarray *x, t_atom_long newcount, t_atom_long at, const t_atom *insert, t_atom_long n)
+{
+    t_atom *fresh = new_block(newcount);
+    if (!fresh)
+        return false;
+    copy_atoms(fresh, x->av, at);
+    copy_atoms(fresh + at, insert, n);
+    copy_atoms(fresh + at + n, x->av + at, x->ac - at);
+    sysmem_freeptr(x->av);
+    x->av = fresh;
+    x->ac = newcount;
+    return true;
+}
+
+t_max_err setatoms(t_atomarray *x, t_atom_long ac, const t_atom *av)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    if (ac < 0 || (ac > 0 && !av))
+        return KIV_ERR_GENERIC;
+    if (ac == x->ac && ac > 0) {
+        copy_atoms(x->av, av, ac);
+        return KIV_ERR_NONE;
+    }
+    t_atom *fresh = nullptr;
+    if (ac > 0) {
+        fresh = new_block(ac);
+        if (fresh)
+            copy_atoms(fresh, av, ac);
+    }
+    sysmem_freeptr(x->av);
+    x->av = fresh;
+    x->ac = fresh ? ac : 0;
+    return ac > 0 && !fresh ? KIV_ERR_GENERIC : KIV_ERR_NONE;
+}
+
+} // namespace
+
+extern "C" {
+
+void atomarray_init(void)
+{
+    std::lock_guard<std::mutex> guard(s_atomarray_init_lock);
+    if (!s_atomarray_class) {
+        t_kivclass *c = class_new("atomarray", data_method(atomarray_new),
+                                  data_method(atomarray_free), long(sizeof(t_atomarray)), nullptr,
+                                  A_CANT, 0);
+        if (!c)
+            return;
+        auto add = [c](auto fn, const char *name) {
+            class_addmethod(c, data_method(fn), name, A_CANT, 0);
+        };
+        add(atomarray_setatoms, "setatoms");
+        add(atomarray_getatoms, "getatoms");
+        add(atomarray_setatoms64, "setatoms64");
+        add(atomarray_getatoms64, "getatoms64");
+        add(atomarray_copyatoms, "copyatoms");
+        add(atomarray_copyatoms, "getvalueof");
+        add(atomarray_setatoms, "setvalueof");
+        add(atomarray_getindex, "getindex");
+        add(atomarray_setindex, "setindex");
+        add(atomarray_duplicate, "duplicate");
+        add(atomarray_getsize, "getsize");
+        add(atomarray_clone, "object_clone");
+        add(atomarray_appendatom, "append");
+        add(atomarray_appendatoms, "appendatoms");
+        add(atomarray_chuckindex, "chuckindex");
+        add(atomarray_clear, "clear");
+        add(atomarray_funall, "funall");
+        add(atomarray_serializeblob, "serializeblob");
+        add(atomarray_deserializeblob, "deserializeblob");
+        s_atomarray_class = c;
+    }
+    // Registration waits for the namespaces, should an array be made before
+    // the object system is up.
+    if (!s_atomarray_registered)
+        s_atomarray_registered = class_register(gensym("nobox"), s_atomarray_class) == 0;
+}
+
+t_atomarray *atomarray_new(long ac, t_atom *av)
+{
+    if (!s_atomarray_class)
+        atomarray_init();
+    auto *x = static_cast<t_atomarray *>(object_alloc(s_atomarray_class));
+    if (!x)
+        return nullptr;
+    x->ac = 0;
+    x->av = nullptr;
+    x->flags = 0;
+    if (ac > 0 && av) {
+        x->av = new_block(ac);
+        if (x->av) {
+            copy_atoms(x->av, av, ac);
+            x->ac = ac;
+        }
+    }
+    return x;
+}
+
+void atomarray_free(t_atomarray *x)
+{
+    if (!x)
+        return;
+    if (x->flags & ATOMARRAY_FLAG_FREECHILDREN) {
+        for (t_atom_long i = 0; i < x->ac; i++) {
+            t_atom &a = x->av[i];
+            if (a.type == A_OBJ && a.value.w_obj)
+                object_free(a.value.w_obj);
+        }
+    }
+    sysmem_freeptr(x->av);
+    x->av = nullptr;
+    x->ac = 0;
+}
+
+t_max_err atomarray_setatoms(t_atomarray *x, long ac, t_atom *av)
+{
+    return setatoms(x, ac, av);
+}
+
+t_max_err atomarray_setatoms64(t_atomarray *x, t_atom_long ac, t_atom *av)
+{
+    return setatoms(x, ac, av);
+}
+
+t_max_err atomarray_getatoms(t_atomarray *x, long *ac, t_atom **av)
+{
+    if (!x || !ac || !av)
+        return KIV_ERR_GENERIC;
+    *ac = long(x->ac);
+    *av = x->av;
+    return KIV_ERR_NONE;
+}
+
+t_max_err atomarray_getatoms64(t_atomarray *x, t_atom_long *ac, t_atom **av)
+{
+    if (!x || !ac || !av)
+        return KIV_ERR_GENERIC;
+    *ac = x->ac;
+    *av = x->av;
+    return KIV_ERR_NONE;
+}
+
+t_max_err atomarray_copyatoms(t_atomarray *x, long *ac, t_atom **av)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    return copyatoms(long(x->ac), x->av, ac, av);
+}
+
+t_max_err atomarray_getindex(t_atomarray *x, long index, t_atom *av)
+{
+    if (!x || !av || index < 0 || index >= x->ac)
+        return KIV_ERR_GENERIC;
+    *av = x->av[index];
+    return KIV_ERR_NONE;
+}
+
+t_max_err atomarray_setindex(t_atomarray *x, long index, t_atom *av)
+{
+    if (!x || !av || index < 0 || index >= x->ac)
+        return KIV_ERR_GENERIC;
+    x->av[index] = *av;
+    return KIV_ERR_NONE;
+}
+
+t_atom_long atomarray_getsize(t_atomarray *x)
+{
+    return x ? x->ac : 0;
+}
+
+t_atomarray *atomarray_duplicate(t_atomarray *x)
+{
+    if (!x)
+        return nullptr;
+    return atomarray_new(long(x->ac), x->av);
+}
+
+t_atomarray *atomarray_clone(t_atomarray *x)
+{
+    if (!x)
+        return nullptr;
+    t_atomarray *copy = atomarray_new(long(x->ac), x->av);
+    if (!copy)
+        return nullptr;
+    copy->flags = x->flags;
+    for (t_atom_long i = 0; i < copy->ac; i++) {
+        t_atom &a = copy->av[i];
+        if (a.type != A_OBJ)
+            continue;
+        t_object *o = a.value.w_obj;
+        t_object *clone = o ? object_clone(o) : nullptr;
+        if (!clone) {
+            cpost("atomarray_clone: non-clonable entity; class is %s\n", o ? object_classname(o)->name : "<NULL>");
+        }
+        a.value.w_obj = clone;
+    }
+    return copy;
+}
+
+void atomarray_appendatom(t_atomarray *x, t_atom *a)
+{
+    if (!x || !a)
+        return;
+    if (!x->ac) {
+        setatoms(x, 1, a);
+        return;
+    }
+    t_atom copy = *a;
+    regrow(x, x->ac + 1, x->ac, &copy, 1);
+}
+
+void atomarray_appendatoms(t_atomarray *x, long ac, t_atom *av)
+{
+    if (!x || ac <= 0 || !av)
+        return;
+    if (!x->ac) {
+        setatoms(x, ac, av);
+        return;
+    }
+    regrow(x, x->ac + ac, x->ac, av, ac);
+}
+
+void atomarray_insertatom(t_atomarray *x, t_atom *a)
+{
+    if (!x || !a)
+        return;
+    if (!x->ac) {
+        setatoms(x, 1, a);
+        return;
+    }
+    t_atom copy = *a;
+    regrow(x, x->ac + 1, 0, &copy, 1);
+}
+
+void atomarray_chuckindex(t_atomarray *x, long index)
+{
+    if (!x || index < 0 || index >= x->ac)
+        return;
+    if (x->ac == 1) {
+        sysmem_freeptr(x->av);
+        x->av = nullptr;
+        x->ac = 0;
+        return;
+    }
+    t_atom *fresh = new_block(x->ac - 1);
+    if (!fresh) {
+        // Without a smaller block the atoms still close up in the old one.
+        copy_atoms(x->av + index, x->av + index + 1, x->ac - index - 1);
+        x->ac--;
+        return;
+    }
+    copy_atoms(fresh, x->av, index);
+    copy_atoms(fresh + index, x->av + index + 1, x->ac - index - 1);
+    sysmem_freeptr(x->av);
+    x->av = fresh;
+    x->ac--;
+}
+
+t_max_err atomarray_shift(t_atomarray *x, long index, long direction)
+{
+    if (!x || index < 0 || index >= x->ac || direction == 0)
+        return KIV_ERR_NONE;
+    t_atom_long n = x->ac - index - 1;
+    if (direction < 0)
+        copy_atoms(x->av + index, x->av + index + 1, n);
+    else
+        copy_atoms(x->av + index + 1, x->av + index, n);
+    return KIV_ERR_NONE;
+}
+
+void atomarray_clear(t_atomarray *x)
+{
+    if (!x)
+        return;
+    sysmem_freeptr(x->av);
+    x->av = nullptr;
+    x->ac = 0;
+}
+
+void atomarray_funall(t_atomarray *x, method fn, void *arg)
+{
+    if (!x || !fn)
+        return;
+    for (t_atom_long i = 0; i < x->ac; i++)
+        fn(&x->av[i], arg);
+}
+
+void atomarray_flags(t_atomarray *x, t_atom_long flags)
+{
+    if (x)
+        x->flags = flags;
+}
+
+t_atom_long atomarray_getflags(t_atomarray *x)
+{
+    return x ? x->flags : 0;
+}
+
+t_max_err atomarray_serializeblob(t_atomarray *x, t_handle *handle)
+{
+    if (!x || !handle)
+        return KIV_ERR_GENERIC;
+    t_jsonwriter *writer = jsonwriter_new();
+    if (!writer)
+        return KIV_ERR_OUT_OF_MEM;
+    t_max_err err = jsonwriter_writeatomarray(writer, x);
+    t_handle h = nullptr;
+    jsonwriter_getoutput(writer, &h);
+    jsonwriter_detachoutput(writer, 1);
+    object_free(writer);
+    *handle = h;
+    return err;
+}
+
+t_max_err atomarray_deserializeblob(t_atomarray *x, long size, const char *text)
+{
+    (void)size;
+    if (!x || !text)
+        return KIV_ERR_GENERIC;
+    t_jsonreader *reader = jsonreader_new();
+    if (!reader)
+        return KIV_ERR_OUT_OF_MEM;
+    t_atom result;
+    result.type = A_NOTHING;
+    result.value.w_obj = nullptr;
+    t_max_err err = jsonreader_parse(reader, text, &result);
+    object_free(reader);
+    if (err || result.type != A_OBJ || !result.value.w_obj)
+        return err;
+    t_object *parsed = result.value.w_obj;
+    if (data_isatomarray(parsed)) {
+        auto *a = reinterpret_cast<t_atomarray *>(parsed);
+        t_atom_long ac = x->ac;
+        t_atom *av = x->av;
+        x->ac = a->ac;
+        x->av = a->av;
+        a->ac = ac;
+        a->av = av;
+        // The parsed array now holds x's previous atoms: it frees their
+        // objects only when x owned them.
+        a->flags = x->flags;
+        object_free(a);
+        for (t_atom_long i = 0; i < x->ac; i++)
+            string_toatom(&x->av[i]);
+    } else {
+        object_free(parsed);
+    }
+    return err;
+}
+
+} // extern "C"

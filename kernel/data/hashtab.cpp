@@ -1,0 +1,731 @@
+// The kernel's hash table: a fixed odd number of slots, each a linked list of
+// entry objects. Keys are hashed by their own value, so interned symbols cost
+// one division and no text hashing. The table has no lock of its own: every
+// slot list locks itself.
+#include "kiv_hashtab.h"
+
+#include "kernel/data/hashtab_internal.h"
+
+#include "kiv_class.h"
+#include "kiv_dispatch.h"
+#include "kiv_memory.h"
+#include "kiv_object.h"
+#include "kiv_post.h"
+#include "kiv_registry.h"
+#include "kiv_symbols.h"
+
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+
+namespace
+{
+
+// Methods of every signature go into message lists as the generic type;
+// casting through void(*)() says that this is deliberate.
+template <typename F> method as_method(F *f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_kivclass *s_hashtab_class = nullptr;
+t_kivclass *s_entry_class = nullptr;
+t_symbol *s_sym_forward = nullptr;
+t_symbol *s_sym_objfun = nullptr;
+t_symbol *s_sym_entry_new = nullptr;
+t_symbol *s_sym_entry_free = nullptr;
+t_symbol *s_sym_free = nullptr;
+
+constexpr t_atom_long k_ref_bits = CONTAINER_FLAG_REF | CONTAINER_FLAG_DATA;
+constexpr t_atom_long k_nomessage_bits = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
+
+// Clients attached to the table hear of its entries through the registry.
+void notify(t_hashtab *x, t_symbol *msg, void *data)
+{
+    object_notify(reinterpret_cast<t_object *>(x), msg, data);
+}
+
+// Only a block carrying the object magic is freed or messaged as an object.
+// Addresses in the never-mapped first page are numbers, not blocks.
+bool is_object(const void *v)
+{
+    const auto u = reinterpret_cast<uintptr_t>(v);
+    if (u < 4096 || (u % alignof(void *)) != 0)
+        return false;
+    return static_cast<const t_object *>(v)->magic == KIV_OBJECT_MAGIC;
+}
+
+inline t_atom_long slot_of(const t_hashtab *x, const void *key)
+{
+    return static_cast<t_atom_long>(reinterpret_cast<uintptr_t>(key) % static_cast<uint64_t>(x->slotcount));
+}
+
+t_hashtab_entry *find(t_hashtab *x, t_symbol *key, t_linklist **list_out = nullptr)
+{
+    if (!x || !x->slots)
+        return nullptr;
+    t_linklist *list = x->slots[slot_of(x, key)];
+    if (list_out)
+        *list_out = list;
+    if (!list)
+        return nullptr;
+    void *e = nullptr;
+    linklist_findfirst_hashkey(list, &e, key);
+    return static_cast<t_hashtab_entry *>(e);
+}
+
+void release_replaced(t_hashtab *x, t_hashtab_entry *e, t_object *incoming)
+{
+    const t_atom_long flags = x->flags | e->flags;
+    // Storing the value the key already holds must not free what is kept.
+    if ((flags & k_ref_bits) || !e->value || e->value == incoming)
+        return;
+    if (flags & CONTAINER_FLAG_MEMORY)
+        sysmem_freeptr(e->value);
+    else if (is_object(e->value))
+        object_free(e->value);
+}
+
+t_max_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags, bool safe)
+{
+    if (!x || !x->slots)
+        return -1;
+    const t_atom_long slot = slot_of(x, key);
+    const t_atom_long stored = flags & ~static_cast<t_atom_long>(HASHTAB_FLAG_NOSEARCH);
+    t_linklist *list = x->slots[slot];
+    t_hashtab_entry *e = nullptr;
+    if (!list) {
+        list = linklist_new_readonly(x->readonly);
+        if (!list)
+            return -1; // nothing was stored: the caller keeps the value
+        x->slots[slot] = list;
+    } else if (!(flags & HASHTAB_FLAG_NOSEARCH)) {
+        void *found = nullptr;
+        linklist_findfirst_hashkey(list, &found, key);
+        e = static_cast<t_hashtab_entry *>(found);
+    }
+    if (e) {
+        if (!safe) {
+            release_replaced(x, e, value);
+            e->flags = stored;
+        }
+        e->value = value;
+    } else {
+        e = hashtab_entry_new(key, value);
+        if (!e)
+            return -1;
+        e->flags = stored;
+        e->parent = x;
+        if (linklist_append(list, e) < 0) {
+            e->value = nullptr;
+            freeobject(reinterpret_cast<t_object *>(e));
+            return -1;
+        }
+    }
+    if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
+        notify(x, s_sym_entry_new, key);
+    return 0;
+}
+
+// The entries of every slot in slot order, without touching the entries.
+template <typename Each> bool each_entry_snapshot(t_hashtab *x, Each each)
+{
+    const t_atom_long size = hashtab_getsize(x);
+    if (size <= 0)
+        return true;
+    auto **scratch = static_cast<void **>(sysmem_newptr(size * static_cast<long>(sizeof(void *))));
+    if (!scratch)
+        return false;
+    for (t_atom_long i = 0; i < x->slotcount; ++i) {
+        t_linklist *list = x->slots[i];
+        if (!list)
+            continue;
+        const t_atom_long n = linklist_makearray(list, scratch, size);
+        for (t_atom_long j = 0; j < n; ++j)
+            if (scratch[j] && !each(static_cast<t_hashtab_entry *>(scratch[j])))
+                goto done;
+    }
+done:
+    sysmem_freeptr(scratch);
+    return true;
+}
+
+t_linklist *collect(t_hashtab *x, t_linklist *list, bool entries)
+{
+    if (!x || !x->slots || hashtab_getsize(x) == 0)
+        return list;
+    t_linklist *out = list ? list : linklist_new();
+    if (!out)
+        return nullptr;
+    each_entry_snapshot(x, [&](t_hashtab_entry *e) {
+        linklist_append(out, entries ? static_cast<void *>(e) : static_cast<void *>(e->value));
+        return true;
+    });
+    return out;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------- lifetime
+
+t_hashtab *hashtab_new(t_atom_long slotcount)
+{
+    if (!s_hashtab_class)
+        hashtab_initclass();
+    if (!s_hashtab_class)
+        return nullptr;
+    if (slotcount <= 0)
+        slotcount = HASHTAB_DEFAULT_SLOTS;
+    if ((slotcount & 1) == 0)
+        ++slotcount; // odd counts spread pointer keys, whose low bits are zero
+    auto *x = static_cast<t_hashtab *>(object_alloc(s_hashtab_class));
+    if (!x)
+        return nullptr;
+    // The class does not zero its instances.
+    x->slotcount = slotcount;
+    x->slots = nullptr;
+    x->readonly = 0;
+    x->flags = 0;
+    x->extension = nullptr;
+    if (slotcount > LONG_MAX / static_cast<t_atom_long>(sizeof(t_linklist *)) ||
+        !(x->slots = static_cast<t_linklist **>(sysmem_newptrclear(
+              static_cast<long>(slotcount * static_cast<t_atom_long>(sizeof(t_linklist *))))))) {
+        x->flags = CONTAINER_FLAG_SILENT; // a table nobody saw: nothing to announce
+        freeobject(reinterpret_cast<t_object *>(x));
+        return nullptr;
+    }
+    return x;
+}
+
+void hashtab_free(t_hashtab *x)
+{
+    if (!x)
+        return;
+    if (x->slots) {
+        for (t_atom_long i = 0; i < x->slotcount; ++i) {
+            if (x->slots[i]) {
+                freeobject(reinterpret_cast<t_object *>(x->slots[i]));
+                x->slots[i] = nullptr;
+            }
+        }
+        sysmem_freeptr(x->slots);
+        x->slots = nullptr;
+    }
+    if (!(x->flags & CONTAINER_FLAG_SILENT))
+        notify(x, s_sym_free, nullptr);
+}
+
+t_max_err hashtab_chuck(t_hashtab *x)
+{
+    if (!x)
+        return -1;
+    hashtab_funall(x, hashtab_entry_null, nullptr);
+    if (!(x->flags & CONTAINER_FLAG_SILENT))
+        notify(x, s_sym_free, nullptr);
+    object_free(x);
+    return -1;
+}
+
+t_max_err hashtab_clear(t_hashtab *x)
+{
+    if (!x)
+        return -1;
+    if (x->slots) {
+        for (t_atom_long i = 0; i < x->slotcount; ++i) {
+            t_linklist *list = x->slots[i];
+            if (!list)
+                continue;
+            if (linklist_isiterating(list)) {
+                // A walk (perhaps the caller's own) is stepping through this
+                // list: empty it and let the walk end on it.
+                linklist_clear(list);
+            } else {
+                x->slots[i] = nullptr;
+                freeobject(reinterpret_cast<t_object *>(list));
+            }
+        }
+    }
+    if (!(x->flags & CONTAINER_FLAG_SILENT))
+        notify(x, s_sym_free, nullptr);
+    return -1;
+}
+
+t_max_err hashtab_readonly(t_hashtab *x, t_atom_long readonly)
+{
+    if (!x)
+        return -1;
+    x->readonly = readonly;
+    if (x->slots)
+        for (t_atom_long i = 0; i < x->slotcount; ++i)
+            if (x->slots[i])
+                linklist_readonly(x->slots[i], readonly);
+    return 0;
+}
+
+t_max_err hashtab_flags(t_hashtab *x, t_atom_long flags)
+{
+    if (!x)
+        return -1;
+    x->flags = flags;
+    return 0;
+}
+
+t_atom_long hashtab_getflags(t_hashtab *x)
+{
+    return x ? x->flags : 0;
+}
+
+// ------------------------------------------------------------------- storing
+
+t_max_err hashtab_storeflags(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags)
+{
+    return store(x, key, value, flags, false);
+}
+
+t_max_err hashtab_store(t_hashtab *x, t_symbol *key, t_object *value)
+{
+    return store(x, key, value, 0, false);
+}
+
+t_max_err hashtab_storelong(t_hashtab *x, t_symbol *key, t_atom_long value)
+{
+    return store(x, key, reinterpret_cast<t_object *>(value), CONTAINER_FLAG_DATA, false);
+}
+
+t_max_err hashtab_storesym(t_hashtab *x, t_symbol *key, t_symbol *value)
+{
+    return store(x, key, reinterpret_cast<t_object *>(value), CONTAINER_FLAG_DATA, false);
+}
+
+t_max_err hashtab_store_safe(t_hashtab *x, t_symbol *key, t_object *value)
+{
+    return store(x, key, value, 0, true);
+}
+
+t_max_err hashtab_keyflags(t_hashtab *x, t_symbol *key, t_atom_long flags)
+{
+    t_hashtab_entry *e = find(x, key);
+    if (!e)
+        return -1;
+    // The entry's own flags keep its value from being freed. Marking its node
+    // in the slot list as well would keep the entry object itself from ever
+    // being freed, on delete and on freeing the table alike.
+    e->flags = flags;
+    return 0;
+}
+
+// ------------------------------------------------------------------- looking up
+
+t_max_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **entry)
+{
+    if (!entry)
+        return -1;
+    *entry = find(x, key);
+    return *entry ? 0 : -1;
+}
+
+t_max_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **value)
+{
+    if (!value)
+        return -1;
+    t_hashtab_entry *e = find(x, key);
+    *value = e ? e->value : nullptr;
+    return e ? 0 : -1;
+}
+
+t_max_err hashtab_lookuplong(t_hashtab *x, t_symbol *key, t_atom_long *value)
+{
+    if (!value)
+        return -1;
+    t_hashtab_entry *e = find(x, key);
+    *value = e ? reinterpret_cast<t_atom_long>(e->value) : 0;
+    return e ? 0 : -1;
+}
+
+t_max_err hashtab_lookupsym(t_hashtab *x, t_symbol *key, t_symbol **value)
+{
+    if (!value)
+        return -1;
+    t_hashtab_entry *e = find(x, key);
+    *value = e ? reinterpret_cast<t_symbol *>(e->value) : nullptr;
+    return e ? 0 : -1;
+}
+
+t_max_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **value, t_atom_long *flags)
+{
+    if (value)
+        *value = nullptr;
+    if (flags)
+        *flags = 0;
+    if (!value || !flags)
+        return -1;
+    t_hashtab_entry *e = find(x, key);
+    if (!e)
+        return -1;
+    *value = e->value;
+    *flags = e->flags;
+    return 0;
+}
+
+t_atom_long hashtab_getkeyflags(t_hashtab *x, t_symbol *key)
+{
+    t_hashtab_entry *e = find(x, key);
+    return e ? e->flags : 0;
+}
+
+t_atom_long hashtab_getsize(t_hashtab *x)
+{
+    if (!x || !x->slots)
+        return 0;
+    t_atom_long n = 0;
+    for (t_atom_long i = 0; i < x->slotcount; ++i)
+        n += linklist_getsize(x->slots[i]);
+    return n;
+}
+
+// ------------------------------------------------------------------- removing
+
+t_max_err hashtab_delete(t_hashtab *x, t_symbol *key)
+{
+    t_linklist *list = nullptr;
+    t_hashtab_entry *e = find(x, key, &list);
+    if (!e)
+        return -1;
+    const t_atom_long flags = x->flags | e->flags;
+    if (flags & k_ref_bits)
+        e->value = nullptr;
+    if (!(flags & CONTAINER_FLAG_SILENT))
+        notify(x, s_sym_entry_free, key);
+    linklist_deleteobject(list, e);
+    return 0;
+}
+
+t_max_err hashtab_chuckkey(t_hashtab *x, t_symbol *key)
+{
+    t_linklist *list = nullptr;
+    t_hashtab_entry *e = find(x, key, &list);
+    if (!e)
+        return -1;
+    if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
+        notify(x, s_sym_entry_free, key);
+    e->value = nullptr;
+    linklist_deleteobject(list, e);
+    return 0;
+}
+
+// ------------------------------------------------------------------- walking
+
+void hashtab_funall(t_hashtab *x, t_hashtab_fn fn, void *arg)
+{
+    if (!x || !x->slots || !fn)
+        return;
+    // The slot array is read afresh for each slot: a callback may clear.
+    for (t_atom_long i = 0; i < x->slotcount && x->slots; ++i)
+        if (t_linklist *list = x->slots[i])
+            linklist_funall(list, reinterpret_cast<t_linklist_fn>(fn), arg);
+}
+
+void hashtab_funall_sorted(t_hashtab *x, t_hashtab_fn fn, void *arg, t_linklist_cmpfn cmp)
+{
+    if (!x || !fn || !cmp)
+        return;
+    t_linklist *sorted = hashtab_entriestolinklist(x, nullptr);
+    if (!sorted)
+        return;
+    linklist_sort(sorted, cmp);
+    const t_atom_long n = linklist_getsize(sorted);
+    struct Item {
+        t_hashtab_entry *entry;
+        t_symbol *key;
+    };
+    auto *items = static_cast<Item *>(sysmem_newptr(n * static_cast<long>(sizeof(Item))));
+    auto **entries = static_cast<void **>(sysmem_newptr(n * static_cast<long>(sizeof(void *))));
+    t_atom_long count = 0;
+    if (items && entries) {
+        count = linklist_makearray(sorted, entries, n);
+        for (t_atom_long i = 0; i < count; ++i) {
+            items[i].entry = static_cast<t_hashtab_entry *>(entries[i]);
+            items[i].key = items[i].entry->key;
+        }
+    }
+    linklist_chuck(sorted);
+    sysmem_freeptr(entries);
+    // A callback may delete entries that are still to come: each one is
+    // looked for again in its slot (by address, never touching it) first.
+    for (t_atom_long i = 0; i < count; ++i) {
+        if (!x->slots)
+            break;
+        t_linklist *list = x->slots[slot_of(x, items[i].key)];
+        if (list && linklist_objptr2index(list, items[i].entry) >= 0)
+            fn(items[i].entry, arg);
+    }
+    sysmem_freeptr(items);
+}
+
+void hashtab_methodall_imp(void *xv, void *s, void *p1, void *p2, void *p3, void *p4, void *p5, void *p6,
+                           void *p7)
+{
+    auto *x = static_cast<t_hashtab *>(xv);
+    if (!x || !x->slots || !s)
+        return;
+    for (t_atom_long i = 0; i < x->slotcount && x->slots; ++i)
+        if (t_linklist *list = x->slots[i])
+            linklist_methodall_imp(list, s_sym_forward, s, p1, p2, p3, p4, p5, p6, p7);
+}
+
+void(hashtab_methodall)(t_hashtab *x, t_symbol *s, ...)
+{
+    void *p[7];
+    va_list ap;
+    va_start(ap, s);
+    for (auto &v : p)
+        v = va_arg(ap, void *);
+    va_end(ap);
+    hashtab_methodall_imp(x, s, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+}
+
+void hashtab_objfunall(t_hashtab *x, t_hashtab_valuefn fn, void *arg)
+{
+    if (!x || !x->slots || !fn)
+        return;
+    for (t_atom_long i = 0; i < x->slotcount && x->slots; ++i)
+        if (t_linklist *list = x->slots[i])
+            linklist_methodall_imp(list, s_sym_objfun, reinterpret_cast<void *>(fn), arg, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+}
+
+t_max_err hashtab_findfirst(t_hashtab *x, void **value, t_hashtab_valuefn fn, void *arg)
+{
+    if (!value)
+        return -1;
+    *value = nullptr;
+    if (!x || !x->slots || !fn)
+        return -1;
+    void *pair[2] = {reinterpret_cast<void *>(fn), arg};
+    for (t_atom_long i = 0; i < x->slotcount; ++i) {
+        t_linklist *list = x->slots[i];
+        if (!linklist_getsize(list))
+            continue;
+        void *found = nullptr;
+        if (linklist_findfirst(list, &found, reinterpret_cast<t_linklist_fn>(hashtab_cmpfn), pair) >= 0) {
+            *value = static_cast<t_hashtab_entry *>(found)->value;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+t_max_err hashtab_getkeys(t_hashtab *x, t_atom_long *count, t_symbol ***keys)
+{
+    if (!count || !keys)
+        return -1;
+    const t_atom_long size = hashtab_getsize(x);
+    if (size == 0) {
+        *count = 0;
+        *keys = nullptr;
+        return x ? 0 : -1;
+    }
+    t_symbol **out;
+    t_atom_long limit;
+    bool allocated = false;
+    if (*count > 0 && *keys) {
+        out = *keys;
+        limit = *count;
+    } else {
+        out = static_cast<t_symbol **>(sysmem_newptr(size * static_cast<long>(sizeof(t_symbol *))));
+        if (!out) {
+            *count = 0;
+            *keys = nullptr;
+            return -4;
+        }
+        limit = size;
+        allocated = true;
+    }
+    t_atom_long written = 0;
+    const bool ok = each_entry_snapshot(x, [&](t_hashtab_entry *e) {
+        if (written >= limit)
+            return false;
+        out[written++] = e->key;
+        return true;
+    });
+    if (!ok && allocated) {
+        sysmem_freeptr(out);
+        *count = 0;
+        *keys = nullptr;
+        return -4;
+    }
+    *keys = out;
+    *count = written;
+    return ok ? 0 : -4;
+}
+
+t_linklist *hashtab_tolinklist(t_hashtab *x, t_linklist *list)
+{
+    return collect(x, list, false);
+}
+
+t_linklist *hashtab_entriestolinklist(t_hashtab *x, t_linklist *list)
+{
+    return collect(x, list, true);
+}
+
+void hashtab_print(t_hashtab *x)
+{
+    if (!x || !x->slots)
+        return;
+    t_atom_long total = 0, used = 0, most = 0;
+    for (t_atom_long i = 0; i < x->slotcount; ++i) {
+        if (!x->slots[i])
+            continue;
+        const t_atom_long n = linklist_getsize(x->slots[i]);
+        post("slot[%d] contains %d entries", static_cast<int>(i), static_cast<int>(n));
+        total += n;
+        ++used;
+        if (n > most)
+            most = n;
+    }
+    post("total size is %d entries", static_cast<int>(total));
+    post("using %d out of %d slots", static_cast<int>(used), static_cast<int>(x->slotcount));
+    post("average entries per non-empty slot is %f", static_cast<double>(total) / static_cast<double>(used));
+    post("maximum entries in a slot is %d", static_cast<int>(most));
+}
+
+// ------------------------------------------------------------------- entries
+
+t_hashtab_entry *hashtab_entry_new(t_symbol *key, t_object *value)
+{
+    if (!s_entry_class)
+        hashtab_initclass();
+    if (!s_entry_class)
+        return nullptr;
+    auto *e = static_cast<t_hashtab_entry *>(object_alloc(s_entry_class));
+    if (!e)
+        return nullptr;
+    e->key = key;
+    e->value = value;
+    e->flags = 0;
+    e->parent = nullptr;
+    return e;
+}
+
+void hashtab_entry_free(t_hashtab_entry *x)
+{
+    if (!x)
+        return;
+    const t_atom_long flags = x->flags | (x->parent ? x->parent->flags : 0);
+    if (x->value) {
+        if (flags & CONTAINER_FLAG_MEMORY)
+            sysmem_freeptr(x->value);
+        else if (!(flags & k_ref_bits) && is_object(x->value))
+            freeobject(x->value);
+    }
+    x->value = nullptr;
+    x->flags = 0;
+    x->parent = nullptr;
+}
+
+void *hashtab_entry_forward(t_hashtab_entry *x, t_symbol *s, void *p1, void *p2, void *p3, void *p4, void *p5,
+                            void *p6, void *p7)
+{
+    if (!x || !s)
+        return nullptr;
+    const t_atom_long flags = x->flags | (x->parent ? x->parent->flags : 0);
+    if ((flags & k_nomessage_bits) || !is_object(x->value))
+        return nullptr;
+    return object_method(x->value, s, p1, p2, p3, p4, p5, p6, p7, nullptr);
+}
+
+void hashtab_entry_objfun(t_hashtab_entry *x, t_hashtab_valuefn fn, void *arg)
+{
+    if (!x || !fn)
+        return;
+    // Numbers and symbols stored as plain data are never read as blocks.
+    const t_atom_long flags = x->flags | (x->parent ? x->parent->flags : 0);
+    if (!(flags & k_nomessage_bits) && is_object(x->value))
+        fn(x->value, arg);
+}
+
+t_atom_long hashtab_entry_null(t_hashtab_entry *x, void *)
+{
+    if (x)
+        x->value = nullptr;
+    return 0;
+}
+
+t_atom_long hashtab_cmpfn(t_hashtab_entry *x, void **pair)
+{
+    if (!x || !pair)
+        return 0;
+    return reinterpret_cast<t_hashtab_valuefn>(pair[0])(x->value, pair[1]);
+}
+
+// ------------------------------------------------------------------- classes
+
+t_kivclass *hashtab_class()
+{
+    return s_hashtab_class;
+}
+
+t_kivclass *hashtab_entry_class()
+{
+    return s_entry_class;
+}
+
+void hashtab_initclass(void)
+{
+    if (s_hashtab_class)
+        return;
+    s_sym_forward = gensym("forward");
+    s_sym_objfun = gensym("objfun");
+    s_sym_entry_new = gensym("hashtab_entry_new");
+    s_sym_entry_free = gensym("hashtab_entry_free");
+    s_sym_free = gensym("hashtab_free");
+
+    // Both records exist before any method is added: adding methods may
+    // already make tables, and tables make entries.
+    t_kivclass *c = class_new("hashtab", as_method(hashtab_new), as_method(hashtab_free), sizeof(t_hashtab),
+                              nullptr, A_CANT, 0);
+    t_kivclass *ec = class_new("hashtab_entry", as_method(hashtab_entry_new), as_method(hashtab_entry_free),
+                               sizeof(t_hashtab_entry), nullptr, A_CANT, 0);
+    if (!c || !ec)
+        return;
+    c->flags |= CLASS_FLAG_NOZERO; // the constructors set every field
+    ec->flags |= CLASS_FLAG_NOZERO;
+    s_hashtab_class = c;
+    s_entry_class = ec;
+
+    struct Entry {
+        const char *name;
+        method fun;
+    };
+    const Entry entries[] = {
+        {"class_hashtab", as_method(method_true)},
+        {"store", as_method(hashtab_store)},
+        {"lookup", as_method(hashtab_lookup)},
+        {"delete", as_method(hashtab_delete)},
+        {"clear", as_method(hashtab_clear)},
+        {"chuckkey", as_method(hashtab_chuckkey)},
+        {"chuck", as_method(hashtab_chuck)},
+        {"getsize", as_method(hashtab_getsize)},
+        {"print", as_method(hashtab_print)},
+        {"findfirst", as_method(hashtab_findfirst)},
+        {"methodall", as_method(hashtab_methodall_imp)},
+        {"funall", as_method(hashtab_funall)},
+        {"funall_sorted", as_method(hashtab_funall_sorted)},
+        {"objfunall", as_method(hashtab_objfunall)},
+        {"getkeys", as_method(hashtab_getkeys)},
+        {"readonly", as_method(hashtab_readonly)},
+        {"flags", as_method(hashtab_flags)},
+        {"getflags", as_method(hashtab_getflags)},
+        {"storeflags", as_method(hashtab_storeflags)},
+        {"lookupflags", as_method(hashtab_lookupflags)},
+        {"lookupentry", as_method(hashtab_lookupentry)},
+        {"keyflags", as_method(hashtab_keyflags)},
+        {"getkeyflags", as_method(hashtab_getkeyflags)},
+        {"tolinklist", as_method(hashtab_tolinklist)},
+    };
+    for (const Entry &e : entries)
+        class_addmethod(c, e.fun, e.name, A_CANT, 0);
+    class_addmethod(ec, as_method(hashtab_entry_forward), "forward", A_CANT, 0);
+    class_addmethod(ec, as_method(hashtab_entry_objfun), "objfun", A_CANT, 0);
+}

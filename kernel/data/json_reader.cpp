@@ -1,0 +1,1449 @@
+// The JSON reader: a table-driven state machine over character classes with
+// a stack of partial values. Objects become dictionaries, arrays atom arrays,
+// strings string objects (or the message atoms ";", ",", "$n"), numbers longs
+// or floats. Every document of the system is read here, so the machine is
+// kept to one pass with one table lookup per byte, and strings and numbers
+// are gathered in one reusable token buffer.
+#include "kiv_atomarray.h"
+#include "kiv_atoms.h"
+#include "kiv_class.h"
+#include "kiv_dictionary.h"
+#include "kiv_json.h"
+#include "kiv_memory.h"
+#include "kiv_object.h"
+#include "kiv_post.h"
+#include "kiv_string.h"
+#include "kiv_symbols.h"
+
+#include "kernel/data/data_classes.h"
+#include "kernel/data/dictionary_internal.h"
+#include "kernel/data/json_reader_internal.h"
+#include "kernel/data/string_internal.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Modes of the stack entries; the names are those of the messages.
+enum {
+    MODE_DONE = 1,
+    MODE_DICTIONARY = 2,
+    MODE_KEY = 3,
+    MODE_DICTVALUE = 5,
+    MODE_ARRAY = 9
+};
+
+// Why a parse failed, beyond what the state tells.
+enum {
+    REASON_NONE = 0,
+    REASON_NUMBER_RANGE,
+    REASON_UTF8,
+    REASON_SURROGATE,
+    REASON_DEPTH,
+    REASON_TOOLONG,
+    REASON_MEMORY,
+    REASON_UNFINISHED
+};
+
+// Character classes.
+enum {
+    C_SPACE, C_WHITE, C_LCURB, C_RCURB, C_LSQRB, C_RSQRB, C_COLON, C_COMMA, C_QUOTE, C_BACKS, C_SLASH,
+    C_PLUS, C_MINUS, C_POINT, C_ZERO, C_DIGIT, C_LOW_A, C_LOW_B, C_LOW_C, C_LOW_D, C_LOW_E, C_LOW_F,
+    C_LOW_L, C_LOW_N, C_LOW_R, C_LOW_S, C_LOW_T, C_LOW_U, C_ABCDF, C_E, C_ETC, NR_CLASSES
+};
+
+// States.
+enum {
+    S_GO, S_OBJECT, S_ARRAY, S_STRING, S_ESCAPE, S_U1, S_U2, S_U3, S_U4, S_VALUE,
+    S_T1, S_T2, S_T3, S_F1, S_F2, S_F3, S_F4, S_N1, S_N2, S_N3,
+    S_MINUS, S_ZERO, S_INT, S_FRAC, S_E, S_ESIGN, S_EXP, S_COLON, S_NEEDVALUE, S_NEEDKEY, NR_STATES
+};
+
+// Actions (negative targets).
+enum {
+    ACT_FAIL = -1, ACT_COLON = -2, ACT_COMMA = -3, ACT_QUOTE = -4, ACT_CLOSEARRAY = -5, ACT_OPENARRAY = -6,
+    ACT_CLOSEVALUE = -7, ACT_OPENOBJECT = -8, ACT_CLOSEEMPTY = -9
+};
+
+struct Tables {
+    signed char ascii_class[256];
+    signed char transition[NR_STATES][NR_CLASSES];
+
+    Tables()
+    {
+        for (int b = 0; b < 256; b++)
+            ascii_class[b] = C_ETC;
+        for (int b = 0; b < 32; b++)
+            ascii_class[b] = -1;
+        for (unsigned char b : {'\t', '\n', '\r'})
+            ascii_class[b] = C_WHITE;
+        ascii_class[int(' ')] = C_SPACE;
+        const char *punct = "{}[]:,\"\\/+-.";
+        for (int i = 0; punct[i]; i++)
+            ascii_class[static_cast<unsigned char>(punct[i])] = static_cast<signed char>(C_LCURB + i);
+        ascii_class[int('0')] = C_ZERO;
+        for (int b = '1'; b <= '9'; b++)
+            ascii_class[b] = C_DIGIT;
+        const char *lower = "abcdeflnrstu";
+        for (int i = 0; lower[i]; i++)
+            ascii_class[static_cast<unsigned char>(lower[i])] = static_cast<signed char>(C_LOW_A + i);
+        for (const char *u = "ABCDF"; *u; u++)
+            ascii_class[static_cast<unsigned char>(*u)] = C_ABCDF;
+        ascii_class[int('E')] = C_E;
+        // Byte 160 is decided by its neighbours (see class_of); 161 up stay
+        // "other".
+
+        for (auto &row : transition)
+            for (auto &t : row)
+                t = ACT_FAIL;
+        auto set = [this](int s, int c, int t) { transition[s][c] = static_cast<signed char>(t); };
+        auto blanks = [&](int s, int t) {
+            set(s, C_SPACE, t);
+            set(s, C_WHITE, t);
+        };
+        auto ends_value = [&](int s) {
+            blanks(s, S_VALUE);
+            set(s, C_RCURB, ACT_CLOSEVALUE);
+            set(s, C_RSQRB, ACT_CLOSEARRAY);
+            set(s, C_COMMA, ACT_COMMA);
+        };
+        auto hexdigits = [&](int s, int t) {
+            set(s, C_ZERO, t);
+            set(s, C_DIGIT, t);
+            for (int c = C_LOW_A; c <= C_LOW_F; c++)
+                set(s, c, t);
+            set(s, C_ABCDF, t);
+            set(s, C_E, t);
+        };
+        auto starts_value = [&](int s) {
+            set(s, C_LCURB, ACT_OPENOBJECT);
+            set(s, C_LSQRB, ACT_OPENARRAY);
+            set(s, C_QUOTE, S_STRING);
+            set(s, C_MINUS, S_MINUS);
+            set(s, C_ZERO, S_ZERO);
+            set(s, C_DIGIT, S_INT);
+            set(s, C_LOW_F, S_F1);
+            set(s, C_LOW_N, S_N1);
+            set(s, C_LOW_T, S_T1);
+        };
+
+        blanks(S_GO, S_GO);
+        set(S_GO, C_LCURB, ACT_OPENOBJECT);
+        set(S_GO, C_LSQRB, ACT_OPENARRAY);
+
+        blanks(S_OBJECT, S_OBJECT);
+        set(S_OBJECT, C_RCURB, ACT_CLOSEEMPTY);
+        set(S_OBJECT, C_QUOTE, S_STRING);
+
+        blanks(S_ARRAY, S_ARRAY);
+        starts_value(S_ARRAY);
+        set(S_ARRAY, C_RSQRB, ACT_CLOSEARRAY);
+
+        set(S_STRING, C_SPACE, S_STRING);
+        for (int c = C_LCURB; c < NR_CLASSES; c++)
+            set(S_STRING, c, S_STRING);
+        set(S_STRING, C_QUOTE, ACT_QUOTE);
+        set(S_STRING, C_BACKS, S_ESCAPE);
+
+        for (int c : {C_QUOTE, C_BACKS, C_SLASH, C_LOW_B, C_LOW_F, C_LOW_N, C_LOW_R, C_LOW_T})
+            set(S_ESCAPE, c, S_STRING);
+        set(S_ESCAPE, C_LOW_U, S_U1);
+
+        hexdigits(S_U1, S_U2);
+        hexdigits(S_U2, S_U3);
+        hexdigits(S_U3, S_U4);
+        hexdigits(S_U4, S_STRING);
+
+        blanks(S_VALUE, S_VALUE);
+        set(S_VALUE, C_RCURB, ACT_CLOSEVALUE);
+        set(S_VALUE, C_RSQRB, ACT_CLOSEARRAY);
+        set(S_VALUE, C_COMMA, ACT_COMMA);
+
+        set(S_T1, C_LOW_R, S_T2);
+        set(S_T2, C_LOW_U, S_T3);
+        set(S_T3, C_LOW_E, S_VALUE);
+        set(S_F1, C_LOW_A, S_F2);
+        set(S_F2, C_LOW_L, S_F3);
+        set(S_F3, C_LOW_S, S_F4);
+        set(S_F4, C_LOW_E, S_VALUE);
+        set(S_N1, C_LOW_U, S_N2);
+        set(S_N2, C_LOW_L, S_N3);
+        set(S_N3, C_LOW_L, S_VALUE);
+
+        set(S_MINUS, C_ZERO, S_ZERO);
+        set(S_MINUS, C_DIGIT, S_INT);
+
+        ends_value(S_ZERO);
+        set(S_ZERO, C_POINT, S_FRAC);
+
+        ends_value(S_INT);
+        set(S_INT, C_POINT, S_FRAC);
+        set(S_INT, C_ZERO, S_INT);
+        set(S_INT, C_DIGIT, S_INT);
+        set(S_INT, C_LOW_E, S_E);
+        set(S_INT, C_E, S_E);
+
+        ends_value(S_FRAC);
+        set(S_FRAC, C_ZERO, S_FRAC);
+        set(S_FRAC, C_DIGIT, S_FRAC);
+        set(S_FRAC, C_LOW_E, S_E);
+        set(S_FRAC, C_E, S_E);
+
+        set(S_E, C_PLUS, S_ESIGN);
+        set(S_E, C_MINUS, S_ESIGN);
+        set(S_E, C_ZERO, S_EXP);
+        set(S_E, C_DIGIT, S_EXP);
+
+        set(S_ESIGN, C_ZERO, S_EXP);
+        set(S_ESIGN, C_DIGIT, S_EXP);
+
+        ends_value(S_EXP);
+        set(S_EXP, C_ZERO, S_EXP);
+        set(S_EXP, C_DIGIT, S_EXP);
+
+        blanks(S_COLON, S_COLON);
+        set(S_COLON, C_COLON, ACT_COLON);
+
+        blanks(S_NEEDVALUE, S_NEEDVALUE);
+        starts_value(S_NEEDVALUE);
+
+        blanks(S_NEEDKEY, S_NEEDKEY);
+        set(S_NEEDKEY, C_QUOTE, S_STRING);
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables s_tables;
+    return s_tables;
+}
+
+inline bool is_number_state(int s)
+{
+    return s >= S_MINUS && s <= S_EXP;
+}
+
+// States that stay as they are on blanks and line ends.
+inline bool blank_state(int s)
+{
+    return s <= S_ARRAY || s == S_VALUE || s >= S_COLON;
+}
+
+// Plain bytes of a string: stored as they are and leave the state alone.
+// 160 is not among them, as it may be white space.
+inline bool plain_string_byte(unsigned char b)
+{
+    return b >= 0x20 && b != '"' && b != '\\' && b != 160;
+}
+
+constexpr uint64_t s_ones = 0x0101010101010101ULL;
+constexpr uint64_t s_highs = 0x8080808080808080ULL;
+
+// Nonzero when one of the eight bytes of w may be c (no false negatives).
+inline uint64_t has_byte(uint64_t w, unsigned char c)
+{
+    uint64_t v = w ^ (s_ones * c);
+    return (v - s_ones) & ~v & s_highs;
+}
+
+// Nonzero when one of the eight bytes of w may end a run of plain bytes: a
+// control byte, a quote, a backslash or 160. (A false alarm only sends the
+// word through the byte-wise test.)
+inline uint64_t word_stops(uint64_t w)
+{
+    uint64_t below_blank = (w - s_ones * 0x20) & ~w & s_highs;
+    return below_blank | has_byte(w, '"') | has_byte(w, '\\') | has_byte(w, 0xa0);
+}
+
+// The end of the run of plain string bytes from `from` on.
+inline t_atom_long plain_run(const unsigned char *text, t_atom_long from, t_atom_long size)
+{
+    t_atom_long q = from;
+    while (q + 8 <= size) {
+        uint64_t w;
+        std::memcpy(&w, text + q, 8);
+        if (word_stops(w))
+            break;
+        q += 8;
+    }
+    while (q < size && plain_string_byte(text[q]))
+        q++;
+    return q;
+}
+
+// The high bits of n bytes, so that only texts with bytes from 128 up are
+// checked for UTF-8.
+inline unsigned high_bits(const unsigned char *s, t_atom_long n)
+{
+    uint64_t acc = 0;
+    t_atom_long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        acc |= w;
+    }
+    for (; i < n; i++)
+        acc |= s[i];
+    return (acc & s_highs) ? 0x80 : 0;
+}
+
+} // namespace
+
+struct _jsonreader {
+    t_object ob;
+    const char *text;
+    t_atom_long size;
+    t_atom_long position;
+    int32_t state;
+    t_symbol *key;
+    t_atom_long error;
+    t_atom_long line;
+    t_atom_long linestart;
+    t_atom_long column;
+    t_atom_long finalmode;
+    char *token;
+    t_atom_long tokenlength;
+    t_atom_long tokencapacity;
+    t_atom_long escaped;
+    t_atom_long deep;
+    // What made the last parse fail when the state alone does not say it.
+    int32_t reason;
+};
+
+namespace {
+
+t_kivclass *s_reader_class = nullptr;
+std::once_flag s_reader_once;
+
+jsonreader_limits s_limits = {JSONREADER_MAXDEPTH, JSONREADER_MAXTOKEN};
+
+// Byte 160 is white space in Latin-1 text, but inside a UTF-8 sequence it is
+// a continuation byte, which its lead byte (up to three bytes back) tells.
+inline int class_of(const unsigned char *text, t_atom_long p, unsigned char b, const Tables &tab)
+{
+    if (b != 160)
+        return tab.ascii_class[b];
+    unsigned char b1 = p >= 1 ? text[p - 1] : 0;
+    if ((b1 & 0xe0) == 0xc0 || (b1 & 0xf0) == 0xe0 || (b1 & 0xf8) == 0xf0)
+        return C_ETC;
+    if ((b1 & 0xc0) == 0x80) {
+        unsigned char b2 = p >= 2 ? text[p - 2] : 0;
+        if ((b2 & 0xf0) == 0xe0 || (b2 & 0xf8) == 0xf0)
+            return C_ETC;
+        if ((b2 & 0xc0) == 0x80) {
+            unsigned char b3 = p >= 3 ? text[p - 3] : 0;
+            if ((b3 & 0xf8) == 0xf0)
+                return C_ETC;
+        }
+    }
+    return C_WHITE;
+}
+
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing past
+// U+10FFFF.
+bool valid_utf8(const unsigned char *s, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            i++;
+            continue;
+        }
+        size_t len;
+        unsigned cp;
+        if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+            cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; k++) {
+            unsigned char cc = s[i + k];
+            if ((cc & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// A stack entry: its mode and where its atoms begin on the shared atom
+// stack. The atoms of all entries lie in one array, so an entry's atoms are
+// always the top of it and handing them to the parent costs nothing.
+struct Frame {
+    int32_t mode;
+    t_atom_long start;
+};
+
+// What a scan of the object opened at `position` finds: the colons at its
+// first level, and whether the nesting inside it goes past ten levels.
+struct BraceCount {
+    t_atom_long position;
+    t_atom_long colons;
+    bool deep;
+};
+
+// A growable array of trivially copyable records in kernel memory; growth
+// failures are reported, never thrown.
+template <class T> struct Stack {
+    T *items = nullptr;
+    t_atom_long count = 0;
+    t_atom_long capacity = 0;
+
+    ~Stack() { sysmem_freeptr(items); }
+
+    bool reserve(t_atom_long n)
+    {
+        if (n <= capacity)
+            return true;
+        t_atom_long cap = capacity ? capacity * 2 : 64;
+        while (cap < n)
+            cap *= 2;
+        T *grown = static_cast<T *>(sysmem_newptr(long(cap * t_atom_long(sizeof(T)))));
+        if (!grown)
+            return false;
+        if (count)
+            std::memcpy(static_cast<void *>(grown), items, size_t(count) * sizeof(T));
+        sysmem_freeptr(items);
+        items = grown;
+        capacity = cap;
+        return true;
+    }
+    bool push(const T &v)
+    {
+        if (count == capacity && !reserve(count + 1))
+            return false;
+        items[count++] = v;
+        return true;
+    }
+    T &top() { return items[count - 1]; }
+};
+
+class Parser {
+public:
+    Parser(t_jsonreader *x, const unsigned char *text, t_atom_long size) : x_(x), text_(text), size_(size) {}
+
+    t_max_err run(t_atom *result);
+
+private:
+    t_jsonreader *x_;
+    const unsigned char *text_;
+    t_atom_long size_;
+    Stack<Frame> frames_;
+    Stack<t_atom> atoms_;
+    t_atom_long depth_ = 0;    // containers open
+    unsigned high_ = 0;        // OR of the token's bytes: tells whether it needs a UTF-8 check
+    unsigned surrogate_ = 0;   // a high surrogate escape waiting for its low half
+    // Documents use few distinct keys over and over: the symbols of recent
+    // short keys, by a hash of their text.
+    struct KeyCache {
+        t_symbol *sym;
+        size_t length;
+    } keys_[256] = {};
+    t_symbol *key_symbol(const char *s, size_t n);
+    Stack<BraceCount> braces_; // the scans of every object, made in one pass
+    t_atom_long nextbrace_ = -1; // -1: not made yet
+
+    bool fail(int reason)
+    {
+        x_->reason = reason;
+        return false;
+    }
+
+    // --- token
+    bool token_reserve(t_atom_long extra)
+    {
+        t_atom_long need = x_->tokenlength + extra;
+        if (need > s_limits.maxtoken)
+            return fail(REASON_TOOLONG);
+        if (need < x_->tokencapacity - 8)
+            return true;
+        t_atom_long cap = x_->tokencapacity;
+        while (need >= cap - 8)
+            cap *= 2;
+        char *grown = static_cast<char *>(sysmem_resizeptr(x_->token, long(cap)));
+        x_->token = grown;
+        if (!grown) {
+            x_->tokencapacity = 0;
+            x_->tokenlength = 0;
+            return fail(REASON_MEMORY);
+        }
+        x_->tokencapacity = cap;
+        return true;
+    }
+    bool token_put(unsigned char b)
+    {
+        if (x_->tokenlength >= x_->tokencapacity - 8 && !token_reserve(1))
+            return false;
+        x_->token[x_->tokenlength++] = char(b);
+        high_ |= b;
+        return true;
+    }
+    bool token_put_codepoint(unsigned cp)
+    {
+        unsigned char buf[4];
+        int n;
+        if (cp < 0x80) {
+            buf[0] = static_cast<unsigned char>(cp);
+            n = 1;
+        } else if (cp < 0x800) {
+            buf[0] = static_cast<unsigned char>(0xc0 | (cp >> 6));
+            buf[1] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+            n = 2;
+        } else if (cp < 0x10000) {
+            buf[0] = static_cast<unsigned char>(0xe0 | (cp >> 12));
+            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3f));
+            buf[2] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+            n = 3;
+        } else {
+            buf[0] = static_cast<unsigned char>(0xf0 | (cp >> 18));
+            buf[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3f));
+            buf[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3f));
+            buf[3] = static_cast<unsigned char>(0x80 | (cp & 0x3f));
+            n = 4;
+        }
+        for (int i = 0; i < n; i++)
+            if (!token_put(buf[i]))
+                return false;
+        return true;
+    }
+    void token_begin()
+    {
+        x_->tokenlength = 0;
+        x_->escaped = 0;
+        high_ = 0;
+        surrogate_ = 0;
+    }
+
+    // --- stack
+    bool push_atom(const t_atom &a)
+    {
+        if (!atoms_.push(a)) {
+            if (a.type == A_OBJ && a.value.w_obj)
+                object_free(a.value.w_obj);
+            return fail(REASON_MEMORY);
+        }
+        return true;
+    }
+    int top_mode() const { return frames_.count ? frames_.items[frames_.count - 1].mode : -1; }
+    bool enter(int mode);
+    bool leave(int mode);
+    long hashsize();
+    bool count_braces();
+
+    bool end_number(int state);
+    bool end_string();
+    bool escape_char(unsigned char b);
+    bool hex_escape(t_atom_long p);
+
+    void free_partial();
+};
+
+bool Parser::enter(int mode)
+{
+    if (mode == MODE_DICTIONARY || mode == MODE_ARRAY) {
+        if (depth_ >= s_limits.maxdepth)
+            return fail(REASON_DEPTH);
+        depth_++;
+    }
+    if (!frames_.push(Frame{mode, atoms_.count}))
+        return fail(REASON_MEMORY);
+    if (mode == MODE_DICTVALUE) {
+        t_atom k;
+        k.type = A_SYM;
+        k.value.w_sym = x_->key;
+        return push_atom(k);
+    }
+    if (mode == MODE_DICTIONARY) {
+        t_dictionary *d = dictionary_new_unlocked(hashsize());
+        if (!d)
+            return fail(REASON_MEMORY);
+        t_atom a;
+        a.type = A_OBJ;
+        a.value.w_obj = reinterpret_cast<t_object *>(d);
+        return push_atom(a);
+    }
+    return true;
+}
+
+// A JSON string read as a key or a symbol: strings never need to be kept as
+// string objects there.
+inline t_symbol *atom_keysym(t_atom *a)
+{
+    if (a->type == A_SYM)
+        return a->value.w_sym;
+    if (a->type == A_OBJ && a->value.w_obj) {
+        string_toatom(a);
+        if (a->type == A_SYM)
+            return a->value.w_sym;
+    }
+    return nullptr;
+}
+
+bool Parser::leave(int mode)
+{
+    if (top_mode() != mode)
+        return false;
+    if (frames_.count < 2 && mode != MODE_DONE)
+        return false;
+    Frame f = frames_.top();
+    t_atom *av = atoms_.items + f.start;
+    t_atom_long ac = atoms_.count - f.start;
+    switch (mode) {
+    case MODE_DICTIONARY:
+        // The dictionary atom simply stays on the atom stack, where it is now
+        // the parent's latest atom.
+        if (ac != 1)
+            post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
+        if (ac >= 1 && av->type == A_OBJ)
+            dictionary_finish_unlocked(reinterpret_cast<t_dictionary *>(av->value.w_obj));
+        depth_--;
+        frames_.count--;
+        return true;
+    case MODE_KEY: {
+        x_->key = ac ? atom_keysym(av) : nullptr;
+        for (t_atom_long i = 1; i < ac; i++)
+            if (av[i].type == A_OBJ && av[i].value.w_obj)
+                object_free(av[i].value.w_obj);
+        atoms_.count = f.start;
+        frames_.count--;
+        return true;
+    }
+    case MODE_DICTVALUE: {
+        t_symbol *key = ac ? atom_keysym(av) : nullptr;
+        t_atom value;
+        value.type = A_NOTHING;
+        value.value.w_long = 0;
+        if (ac > 1)
+            value = av[1];
+        atoms_.count = f.start;
+        frames_.count--;
+        Frame &parent = frames_.top();
+        t_atom *pa = atoms_.items + parent.start;
+        if (atoms_.count <= parent.start || pa->type != A_OBJ) {
+            post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
+            if (value.type == A_OBJ && value.value.w_obj)
+                object_free(value.value.w_obj);
+            return true;
+        }
+        if (dictionary_store_owned(reinterpret_cast<t_dictionary *>(pa->value.w_obj), key, &value) != 0) {
+            if (value.type == A_OBJ && value.value.w_obj)
+                object_free(value.value.w_obj);
+            return fail(REASON_MEMORY);
+        }
+        return true;
+    }
+    case MODE_ARRAY: {
+        t_atomarray *a = atomarray_new(long(ac), av);
+        if (!a || atomarray_getsize(a) != ac) {
+            if (a)
+                object_free(a);
+            return fail(REASON_MEMORY);
+        }
+        atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
+        atoms_.count = f.start;
+        frames_.count--;
+        depth_--;
+        t_atom r;
+        r.type = A_OBJ;
+        r.value.w_obj = reinterpret_cast<t_object *>(a);
+        return push_atom(r);
+    }
+    case MODE_DONE:
+        frames_.count--;
+        atoms_.count = f.start;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Slot count for a new dictionary of a large text, from a quick count of the
+// colons at its first level, following the nesting of braces and not
+// looking at quotes. Once an object nests deeper than ten levels the
+// estimate stops for good, so that deep documents are not rescanned at
+// every level. The scans of all objects are made together in one pass over
+// the text, the first time a large text needs one, and then looked up in
+// the order the objects open.
+long Parser::hashsize()
+{
+    if (size_ < 250000 || x_->deep)
+        return 0;
+    if (nextbrace_ < 0 && !count_braces())
+        return 0;
+    t_atom_long p = x_->position;
+    while (p < size_ && text_[p] != '{')
+        p++;
+    while (nextbrace_ < braces_.count && braces_.items[nextbrace_].position < p)
+        nextbrace_++;
+    if (nextbrace_ >= braces_.count || braces_.items[nextbrace_].position != p)
+        return 0;
+    const BraceCount &b = braces_.items[nextbrace_];
+    if (b.deep) {
+        x_->deep = 1;
+        return 0;
+    }
+    if (b.colons < 500)
+        return 0;
+    if (b.colons < 10000)
+        return 113;
+    if (b.colons < 50000)
+        return 557;
+    return 1997;
+}
+
+// One pass over the text with a stack of the objects open: a colon counts
+// for the innermost, and the object ten levels below the innermost one is
+// then nested more than ten deep. Without memory for the counts the
+// estimate is simply not made.
+bool Parser::count_braces()
+{
+    nextbrace_ = 0;
+    Stack<t_atom_long> open; // indexes into braces_
+    for (t_atom_long p = 0; p < size_; p++) {
+        // Words without a brace, a colon or a zero byte are passed over.
+        while (p + 8 <= size_) {
+            uint64_t w;
+            std::memcpy(&w, text_ + p, 8);
+            if (has_byte(w, '{') | has_byte(w, '}') | has_byte(w, ':') | has_byte(w, 0))
+                break;
+            p += 8;
+        }
+        if (p >= size_)
+            break;
+        unsigned char b = text_[p];
+        if (b == '{') {
+            if (!braces_.push(BraceCount{p, 0, false}) || !open.push(braces_.count - 1)) {
+                braces_.count = 0;
+                return false;
+            }
+            if (open.count > 10)
+                braces_.items[open.items[open.count - 11]].deep = true;
+        } else if (b == '}') {
+            if (open.count)
+                open.count--;
+        } else if (b == ':') {
+            if (open.count)
+                braces_.items[open.items[open.count - 1]].colons++;
+        } else if (b == 0) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool Parser::end_number(int state)
+{
+    const char *s = x_->token;
+    const char *e = s + x_->tokenlength;
+    t_atom a;
+    if (state == S_ZERO || state == S_INT) {
+        long long v = 0;
+        auto r = std::from_chars(s, e, v);
+        if (r.ec != std::errc() || r.ptr != e)
+            return fail(REASON_NUMBER_RANGE);
+        a.type = A_LONG;
+        a.value.w_long = v;
+    } else {
+        double v = 0;
+        auto r = std::from_chars(s, e, v);
+        if (r.ec != std::errc() || r.ptr != e) {
+            // Underflow is a value (zero or subnormal, as the C library reads
+            // it); only overflow is refused.
+            x_->token[x_->tokenlength] = 0;
+            errno = 0;
+            char *end = nullptr;
+            v = std::strtod(s, &end);
+            if (end != e || std::isinf(v))
+                return fail(REASON_NUMBER_RANGE);
+        }
+        a.type = A_FLOAT;
+        a.value.w_float = v;
+    }
+    return push_atom(a);
+}
+
+bool Parser::end_string()
+{
+    if (surrogate_)
+        return fail(REASON_SURROGATE);
+    const char *s = x_->token;
+    size_t n = size_t(x_->tokenlength);
+    if ((high_ & 0x80) && !valid_utf8(reinterpret_cast<const unsigned char *>(s), n))
+        return fail(REASON_UTF8);
+    x_->token[n] = 0;
+    t_atom a;
+    if (top_mode() == MODE_KEY) {
+        // A key only ever becomes a symbol.
+        a.type = A_SYM;
+        a.value.w_sym = key_symbol(s, n);
+        if (!a.value.w_sym)
+            return fail(REASON_MEMORY);
+        return push_atom(a);
+    }
+    if (!x_->escaped) {
+        if (n == 1 && s[0] == ';') {
+            a.type = A_SEMI;
+            a.value.w_long = 0;
+            return push_atom(a);
+        }
+        if (n == 1 && s[0] == ',') {
+            a.type = A_COMMA;
+            a.value.w_long = 0;
+            return push_atom(a);
+        }
+        if (n >= 2 && s[0] == '$' && s[1] >= '1' && s[1] <= '9') {
+            if (n == 2) {
+                a.type = A_DOLLAR;
+                a.value.w_long = s[1] - '0';
+                return push_atom(a);
+            }
+            if (!(s[2] >= '1' && s[2] <= '9')) {
+                a.type = A_DOLLSYM;
+                a.value.w_sym = gensym(s + 1);
+                if (!a.value.w_sym)
+                    return fail(REASON_MEMORY);
+                return push_atom(a);
+            }
+        }
+    }
+    t_string *str = string_new_len(s, n);
+    if (!str)
+        return fail(REASON_MEMORY);
+    a.type = A_OBJ;
+    a.value.w_obj = reinterpret_cast<t_object *>(str);
+    return push_atom(a);
+}
+
+t_symbol *Parser::key_symbol(const char *s, size_t n)
+{
+    // Texts that gensym may rewrite (three leading hyphens) are not kept.
+    if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-'))
+        return gensym(s);
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    KeyCache &slot = keys_[(h ^ (h >> 8)) & 255];
+    if (slot.sym && slot.length == n && std::memcmp(slot.sym->name, s, n) == 0)
+        return slot.sym;
+    t_symbol *sym = gensym(s);
+    if (sym && std::strlen(sym->name) == n) {
+        slot.sym = sym;
+        slot.length = n;
+    }
+    return sym;
+}
+
+bool Parser::escape_char(unsigned char b)
+{
+    if (surrogate_)
+        return fail(REASON_SURROGATE);
+    switch (b) {
+    case 'b': return token_put(8);
+    case 'f': return token_put(12);
+    case 'n': return token_put(10);
+    case 'r': return token_put(13);
+    case 't': return token_put(9);
+    default: return token_put(b); // " \ /
+    }
+}
+
+// The fourth hex digit of a \u escape: the code point of this byte and the
+// three before it. A surrogate pair is joined into its one character; half
+// a pair is refused, as no UTF-8 text can hold it.
+bool Parser::hex_escape(t_atom_long p)
+{
+    char hex[5] = {char(text_[p - 3]), char(text_[p - 2]), char(text_[p - 1]), char(text_[p]), 0};
+    unsigned cp = unsigned(std::strtoul(hex, nullptr, 16));
+    x_->escaped = 1;
+    if (surrogate_) {
+        if (cp < 0xdc00 || cp > 0xdfff)
+            return fail(REASON_SURROGATE);
+        cp = 0x10000 + ((surrogate_ - 0xd800) << 10) + (cp - 0xdc00);
+        surrogate_ = 0;
+        return token_put_codepoint(cp);
+    }
+    if (cp >= 0xd800 && cp <= 0xdbff) {
+        surrogate_ = cp;
+        return true;
+    }
+    if (cp >= 0xdc00 && cp <= 0xdfff)
+        return fail(REASON_SURROGATE);
+    return token_put_codepoint(cp);
+}
+
+void Parser::free_partial()
+{
+    for (t_atom_long i = 0; i < atoms_.count; i++) {
+        t_atom &a = atoms_.items[i];
+        if (a.type == A_OBJ && a.value.w_obj)
+            object_free(a.value.w_obj);
+    }
+    atoms_.count = 0;
+    frames_.count = 0;
+}
+
+t_max_err Parser::run(t_atom *result)
+{
+    const Tables &tab = tables();
+    t_jsonreader *x = x_;
+    const unsigned char *text = text_;
+    const t_atom_long size = size_;
+
+    x->error = 0;
+    x->position = 0;
+    x->line = 1;
+    x->linestart = 0;
+    x->column = 1;
+    x->state = S_GO;
+    x->key = nullptr;
+    x->finalmode = -1;
+    x->reason = REASON_NONE;
+    x->escaped = 0;
+    x->deep = 0;
+    x->tokenlength = 0;
+    x->tokencapacity = 8192;
+    x->token = static_cast<char *>(sysmem_newptr(8192));
+
+    bool ok = x->token != nullptr;
+    if (!ok)
+        x->reason = REASON_MEMORY;
+    if (ok)
+        ok = enter(MODE_DONE);
+
+    int state = S_GO;
+    t_atom_long p = 0;
+    t_atom_long column = 1;
+    for (; ok && p < size; p++) {
+        unsigned char b = text[p];
+        column++;
+        // Runs of blanks and line ends between tokens, in one go: they leave
+        // the state alone and only move the line and column.
+        if (blank_state(state)) {
+            for (;;) {
+                if (b == ' ' || b == '\t') {
+                } else if (b == '\n') {
+                    x->linestart = p;
+                    column = 1;
+                    if (!(p > 0 && text[p - 1] == '\r'))
+                        x->line++;
+                } else if (b == '\r') {
+                    x->linestart = p;
+                    column = 1;
+                    x->line++;
+                } else {
+                    break;
+                }
+                if (++p >= size)
+                    break;
+                b = text[p];
+                column++;
+            }
+            if (p >= size)
+                break;
+        }
+        if (!b)
+            break;
+        int cls = class_of(text, p, b, tab);
+        if (cls < 0)
+            continue;
+        if (b == '\n') {
+            x->linestart = p;
+            column = 1;
+            if (!(p > 0 && text[p - 1] == '\r'))
+                x->line++;
+        } else if (b == '\r') {
+            x->linestart = p;
+            column = 1;
+            x->line++;
+        }
+        int t = tab.transition[state][cls];
+
+        if (is_number_state(state) && !is_number_state(t)) {
+            x->position = p;
+            // After a minus sign or an exponent mark the number is not
+            // complete: nothing to convert, and the state tells what was
+            // being read.
+            if (state == S_MINUS || state == S_E || state == S_ESIGN) {
+                ok = false;
+                break;
+            }
+            if (!end_number(state)) {
+                ok = false;
+                break;
+            }
+            state = t;
+        }
+        if (t == S_VALUE && (state == S_T3 || state == S_F4 || state == S_N3)) {
+            t_atom a;
+            if (state == S_N3) {
+                a.type = A_NOTHING;
+                a.value.w_long = 0;
+            } else {
+                a.type = A_LONG;
+                a.value.w_long = state == S_T3 ? 1 : 0;
+            }
+            state = S_VALUE;
+            if (!push_atom(a)) {
+                x->position = p;
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        if (t < 0) {
+            x->position = p;
+            x->column = column;
+            int mode = top_mode();
+            switch (t) {
+            case ACT_OPENOBJECT:
+                ok = enter(MODE_DICTIONARY) && enter(MODE_KEY);
+                if (ok)
+                    state = S_OBJECT;
+                break;
+            case ACT_CLOSEEMPTY:
+                ok = leave(MODE_KEY) && leave(MODE_DICTIONARY);
+                if (ok)
+                    state = S_VALUE;
+                break;
+            case ACT_CLOSEVALUE:
+                ok = leave(MODE_DICTVALUE) && leave(MODE_DICTIONARY);
+                if (ok)
+                    state = S_VALUE;
+                break;
+            case ACT_OPENARRAY:
+                ok = enter(MODE_ARRAY);
+                if (ok)
+                    state = S_ARRAY;
+                break;
+            case ACT_CLOSEARRAY:
+                ok = leave(MODE_ARRAY);
+                if (ok)
+                    state = S_VALUE;
+                break;
+            case ACT_QUOTE:
+                ok = end_string();
+                if (ok) {
+                    if (mode == MODE_KEY)
+                        state = S_COLON;
+                    else if (mode == MODE_DICTVALUE || mode == MODE_ARRAY)
+                        state = S_VALUE;
+                    else
+                        ok = false;
+                }
+                break;
+            case ACT_COMMA:
+                if (mode == MODE_ARRAY) {
+                    state = S_NEEDVALUE;
+                } else if (mode == MODE_DICTVALUE) {
+                    ok = leave(MODE_DICTVALUE) && enter(MODE_KEY);
+                    if (ok)
+                        state = S_NEEDKEY;
+                } else {
+                    ok = false;
+                }
+                break;
+            case ACT_COLON:
+                ok = leave(MODE_KEY) && enter(MODE_DICTVALUE);
+                if (ok)
+                    state = S_NEEDVALUE;
+                break;
+            default:
+                ok = false;
+                break;
+            }
+            if (!ok)
+                break;
+            continue;
+        }
+        if (is_number_state(t) || t == S_STRING) {
+            bool stored;
+            if (state == S_ESCAPE) {
+                stored = escape_char(b);
+            } else if (state == S_U4) {
+                stored = hex_escape(p);
+            } else if (state == S_STRING || is_number_state(state)) {
+                stored = surrogate_ ? fail(REASON_SURROGATE) : token_put(b);
+            } else {
+                token_begin();
+                stored = b == '"' ? true : token_put(b);
+            }
+            // The run of plain bytes that follows inside a string, in one go.
+            if (stored && t == S_STRING && !surrogate_) {
+                t_atom_long q = plain_run(text, p + 1, size);
+                t_atom_long run = q - p - 1;
+                if (run > 0) {
+                    stored = token_reserve(run);
+                    if (stored) {
+                        std::memcpy(x->token + x->tokenlength, text + p + 1, size_t(run));
+                        high_ |= high_bits(text + p + 1, run);
+                        x->tokenlength += run;
+                        column += run;
+                        p = q - 1;
+                    }
+                }
+            }
+            if (!stored) {
+                x->position = p;
+                ok = false;
+                break;
+            }
+        }
+        if (t == ACT_FAIL) {
+            ok = false;
+            break;
+        }
+        state = t;
+    }
+
+    x->position = p < size ? p : size;
+    x->column = column;
+    x->state = state;
+    x->finalmode = top_mode();
+
+    t_max_err err = 0;
+    t_atom value;
+    value.type = A_NOTHING;
+    value.value.w_long = 0;
+    if (ok) {
+        if (state == S_VALUE) {
+            Frame &f = frames_.top();
+            if (top_mode() != MODE_DONE) {
+                err = -1;
+                x->reason = REASON_UNFINISHED;
+            } else {
+                if (atoms_.count - f.start != 1)
+                    post("jsonreader_parse: done but e->s_argc != 1");
+                if (atoms_.count - f.start >= 1)
+                    value = atoms_.items[f.start];
+                for (t_atom_long i = f.start + 1; i < atoms_.count; i++)
+                    if (atoms_.items[i].type == A_OBJ && atoms_.items[i].value.w_obj)
+                        object_free(atoms_.items[i].value.w_obj);
+                leave(MODE_DONE);
+            }
+        } else if (state != S_GO) {
+            // The text ended inside a value: what was read is not the
+            // document, so none of it is handed out.
+            err = -1;
+            x->reason = REASON_UNFINISHED;
+        }
+    } else {
+        err = -1;
+    }
+    if (err) {
+        free_partial();
+        x->error = -1;
+    } else {
+        *result = value;
+        x->error = 0;
+    }
+    sysmem_freeptr(x->token);
+    x->token = nullptr;
+    x->tokenlength = 0;
+    x->tokencapacity = 0;
+    return err;
+}
+
+const char *mode_name(t_atom_long mode)
+{
+    static const char *const names[] = {"unknown", "done", "dictionary", "key", "string",
+                                        "dictvalue", "value", "number", "string", "array"};
+    return mode >= 0 && mode <= 9 ? names[mode] : "unknown";
+}
+
+// The key as shown in messages: cut, so that a description always fits the
+// caller's buffer.
+void key_text(t_jsonreader *x, char *buf, size_t size)
+{
+    const char *k = x->key && x->key->name ? x->key->name : "<unknown>";
+    std::snprintf(buf, size, "%.120s", k);
+}
+
+void state_string(t_jsonreader *x, char *out, size_t size)
+{
+    char key[128];
+    key_text(x, key, sizeof(key));
+    bool inkey = x->finalmode == MODE_KEY;
+    switch (x->reason) {
+    case REASON_NUMBER_RANGE:
+        std::snprintf(out, size, "parsing number, number out of range");
+        return;
+    case REASON_UTF8:
+        std::snprintf(out, size, inkey ? "parsing key, invalid UTF-8 text" : "parsing string, invalid UTF-8 text");
+        return;
+    case REASON_SURROGATE:
+        std::snprintf(out, size, "parsing unicode escape, unpaired surrogate");
+        return;
+    case REASON_DEPTH:
+        std::snprintf(out, size, "nesting deeper than %ld levels", long(s_limits.maxdepth));
+        return;
+    case REASON_TOOLONG:
+        std::snprintf(out, size, "%s longer than %ld bytes", is_number_state(x->state) ? "number" : "string",
+                      long(s_limits.maxtoken));
+        return;
+    case REASON_MEMORY:
+        std::snprintf(out, size, "out of memory");
+        return;
+    default:
+        break;
+    }
+    const char *unfinished = x->reason == REASON_UNFINISHED ? "text ended while " : "";
+    switch (x->state) {
+    case S_GO:
+        std::snprintf(out, size, "parsing object, possible missing initial '{' character");
+        return;
+    case S_OBJECT:
+        std::snprintf(out, size, "%sparsing object", unfinished);
+        return;
+    case S_ARRAY:
+        std::snprintf(out, size, "%sparsing array", unfinished);
+        return;
+    case S_STRING:
+    case S_ESCAPE:
+        std::snprintf(out, size, "%sparsing %s, possible missing quote", unfinished, inkey ? "key" : "string");
+        return;
+    case S_U1:
+    case S_U2:
+    case S_U3:
+    case S_U4:
+        std::snprintf(out, size, "%sparsing unicode escape", unfinished);
+        return;
+    case S_VALUE:
+        if (x->finalmode == MODE_DICTVALUE)
+            std::snprintf(out, size, "%s',' or '}' character expected after value for key '%s'", unfinished, key);
+        else if (x->finalmode == MODE_ARRAY)
+            std::snprintf(out, size, "%s',' or ']' character expected in array", unfinished);
+        else
+            std::snprintf(out, size, "%s',' or ']' or '}' character expected", unfinished);
+        return;
+    case S_COLON:
+        if (x->finalmode == MODE_DICTVALUE || x->finalmode == MODE_KEY)
+            std::snprintf(out, size, "%s':' character expected after key", unfinished);
+        else
+            std::snprintf(out, size, "%s':' character expected", unfinished);
+        return;
+    case S_NEEDVALUE:
+        if (x->finalmode == MODE_DICTVALUE)
+            std::snprintf(out, size, "%svalue expected for key '%s'", unfinished, key);
+        else if (x->finalmode == MODE_ARRAY)
+            std::snprintf(out, size, "%svalue expected in array, possible extra comma or missing ']'", unfinished);
+        else
+            std::snprintf(out, size, "%svalue expected, possible extra comma", unfinished);
+        return;
+    case S_NEEDKEY:
+        std::snprintf(out, size, "%skey expected, possible extra comma or missing '}'", unfinished);
+        return;
+    case ACT_CLOSEEMPTY:
+        std::snprintf(out, size, "'}' character unexpected (empty)");
+        return;
+    case ACT_OPENOBJECT:
+        std::snprintf(out, size, "'{' character unexpected");
+        return;
+    case ACT_CLOSEVALUE:
+        std::snprintf(out, size, "'}' character unexpected");
+        return;
+    case ACT_OPENARRAY:
+        std::snprintf(out, size, "'[' character unexpected");
+        return;
+    case ACT_CLOSEARRAY:
+        std::snprintf(out, size, "']' character unexpected");
+        return;
+    case ACT_QUOTE:
+        std::snprintf(out, size, "'\"' character unexpected");
+        return;
+    case ACT_COMMA:
+        std::snprintf(out, size, "',' character unexpected");
+        return;
+    case ACT_COLON:
+        std::snprintf(out, size, "':' character unexpected");
+        return;
+    case ACT_FAIL:
+        if (x->finalmode == MODE_DICTVALUE)
+            std::snprintf(out, size, "syntax error in value for key '%s'", key);
+        else
+            std::snprintf(out, size, "syntax error in %s", mode_name(x->finalmode));
+        return;
+    default:
+        if (x->state >= S_T1 && x->state <= S_F4) {
+            std::snprintf(out, size, "%sparsing boolean", unfinished);
+            return;
+        }
+        if (x->state >= S_N1 && x->state <= S_N3) {
+            std::snprintf(out, size, "%sparsing null", unfinished);
+            return;
+        }
+        if (is_number_state(x->state)) {
+            std::snprintf(out, size, "%sparsing number", unfinished);
+            return;
+        }
+        std::snprintf(out, size, "state=%d", int(x->state));
+        return;
+    }
+}
+
+void reader_classinit()
+{
+    t_kivclass *c = class_new("jsonreader", data_method(jsonreader_new),
+                              data_method(jsonreader_free), long(sizeof(t_jsonreader)), nullptr, 0);
+    if (!c)
+        return;
+    class_addmethod(c, data_method(jsonreader_parse), "parse", A_CANT, 0);
+    class_addmethod(c, data_method(jsonreader_parse_len), "parse_len", A_CANT, 0);
+    class_addmethod(c, data_method(jsonreader_errorstring), "errorstring", A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    s_reader_class = c;
+}
+
+} // namespace
+
+jsonreader_limits jsonreader_setlimits(jsonreader_limits limits)
+{
+    jsonreader_limits old = s_limits;
+    s_limits = limits;
+    return old;
+}
+
+extern "C" {
+
+t_jsonreader *jsonreader_new(void)
+{
+    std::call_once(s_reader_once, reader_classinit);
+    if (!s_reader_class)
+        return nullptr;
+    (void)tables();
+    auto *x = static_cast<t_jsonreader *>(object_alloc(s_reader_class));
+    if (!x)
+        return nullptr;
+    x->text = nullptr;
+    x->size = 0;
+    x->position = 0;
+    x->state = S_GO;
+    x->key = nullptr;
+    x->error = 0;
+    x->line = 1;
+    x->linestart = 0;
+    x->column = 1;
+    x->finalmode = -1;
+    x->token = nullptr;
+    x->tokenlength = 0;
+    x->tokencapacity = 0;
+    x->escaped = 0;
+    x->deep = 0;
+    x->reason = REASON_NONE;
+    return x;
+}
+
+void jsonreader_free(t_jsonreader *x)
+{
+    if (x && x->token) {
+        sysmem_freeptr(x->token);
+        x->token = nullptr;
+    }
+}
+
+t_max_err jsonreader_parse(t_jsonreader *x, const char *text, t_atom *result)
+{
+    if (!x || !text || !result)
+        return -1;
+    return jsonreader_parse_len(x, text, t_atom_long(std::strlen(text)), result);
+}
+
+t_max_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result)
+{
+    if (!x || !text || !result || length < 0)
+        return -1;
+    if (length > 0 && text[length - 1] == 0)
+        length--;
+    x->text = text;
+    x->size = length;
+    Parser parser(x, reinterpret_cast<const unsigned char *>(text), length);
+    return parser.run(result);
+}
+
+t_max_err jsonreader_errorstring(t_jsonreader *x, const char *text, char *buffer)
+{
+    if (!buffer)
+        return -1;
+    if (!x || x->error == 0) {
+        std::snprintf(buffer, JSONREADER_ERRORSTRING_SIZE, "error: none");
+        return 0;
+    }
+    char description[256];
+    state_string(x, description, sizeof(description));
+
+    // The text before the stop, up to and including the byte there, with
+    // every run of blanks and line ends shown as one blank.
+    char excerpt[80];
+    size_t n = 0;
+    if (text && x->size > 0) {
+        t_atom_long last = x->position < x->size ? x->position : x->size - 1;
+        t_atom_long first = last - 64 > 0 ? last - 64 : 0;
+        bool blank = false;
+        for (t_atom_long i = first; i <= last && n < sizeof(excerpt) - 1; i++) {
+            char c = text[i];
+            if (!c)
+                break;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!blank)
+                    excerpt[n++] = ' ';
+                blank = true;
+                continue;
+            }
+            blank = false;
+            excerpt[n++] = c;
+        }
+    }
+    excerpt[n] = 0;
+    std::snprintf(buffer, JSONREADER_ERRORSTRING_SIZE, "%s: line=%ld, char=%ld, text='...%s'", description,
+                  long(x->line), long(x->column), excerpt);
+    return 0;
+}
+
+const char *json_skipsection(const char *text, const char *open, const char *close)
+{
+    if (!text || !open || !close || !*open || !*close || *text != *open)
+        return nullptr;
+    long balance = 0;
+    bool quoted = false;
+    for (const char *p = text; *p; p++) {
+        if (*p == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (*p == *open) {
+            balance++;
+        } else if (*p == *close) {
+            if (--balance == 0)
+                return p + 1;
+        }
+    }
+    return nullptr;
+}
+
+const char *json_skipobject(const char *text)
+{
+    return json_skipsection(text, "{", "}");
+}
+
+} // extern "C"

@@ -1,0 +1,92 @@
+// Layouts of the attribute and filter classes, and the helpers the attribute
+// access code shares with them.
+#pragma once
+
+#include "kiv_attributes.h"
+#include "kiv_threads.h"
+
+#include <cstdarg>
+
+struct _atomarray;
+
+KIV_EXTERN_C_BEGIN
+
+// "attribute": the value lives in the attribute itself.
+typedef struct _attr_simple {
+    t_attr a;
+    void *value; // size elements of the type's width
+    long size;
+    t_systhread_mutex mutex;
+} t_attr_simple;
+
+// "attribute_threadspecific": one long per thread.
+typedef struct _attr_threadspecific {
+    t_attr a;
+    struct _atomarray *array;
+    t_systhread_key key;
+} t_attr_threadspecific;
+
+// "attr_offset": the value lives in the owner at a byte offset.
+typedef struct _attr_offset {
+    t_attr a;
+    long offset;
+} t_attr_offset;
+
+// "attr_offset_array": up to size elements in the owner, optionally with the
+// current count kept in the owner too.
+typedef struct _attr_offset_array {
+    t_attr a;
+    long offset;
+    long size;
+    long offsetcount;
+} t_attr_offset_array;
+
+typedef struct _attr_filter_clip {
+    t_object ob;
+    t_symbol *type;
+    double scale;
+    double min;
+    double max;
+    char usescale;
+    char usemin;
+    char usemax;
+} t_attr_filter_clip;
+
+typedef struct _attr_filter_proc {
+    t_object ob;
+    method proc;
+} t_attr_filter_proc;
+
+// The atom text forms come from the atom layer. They are bound weakly while
+// that layer is brought up in the same library: when one is absent the call
+// that needs it fails (-1) rather than pretending to have made text or atoms.
+struct _binbuf;
+t_max_err attr_peer_gettext(long ac, t_atom *av, long *textsize, char **text,
+                            long flags) __asm__("atom_gettext") __attribute__((weak));
+t_max_err attr_peer_setparse(long *ac, t_atom **av, const char *text) __asm__("atom_setparse")
+    __attribute__((weak));
+t_max_err attr_peer_setbinbuf(long *ac, t_atom **av, void *b) __asm__("atom_setbinbuf") __attribute__((weak));
+t_max_err attr_peer_setformat_va(long *ac, t_atom **av, const char *fmt,
+                                 va_list args) __asm__("atom_setformat_va") __attribute__((weak));
+
+KIV_EXTERN_C_END
+
+// Function pointers travel through the untyped `method` type; going through
+// void (*)() keeps the compiler from warning about each such cast.
+template <class F> inline method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+template <class F> inline F method_as(method m)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(m));
+}
+
+// Byte width of one element of the type; 0 (with a posted line) for a type
+// outside the table.
+long attr_type_width(t_symbol *type);
+// The function an attribute answers to "getmethod" for get (isget != 0) or set.
+method attr_accessor(t_attr *attr, long isget);
+// Flag changes can come from several threads at once; keep each bit.
+void attr_flags_set(t_attr *attr, uint64_t bits);
+void attr_flags_clear(t_attr *attr, uint64_t bits);

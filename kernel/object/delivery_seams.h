@@ -1,0 +1,108 @@
+// Services that message delivery needs from subsystems built elsewhere: the
+// patcher model (top-level patchers, the outlets-disabled mark, obtrusive
+// errors), the message debugger (the per-thread message stack), the main-
+// thread queue and the scheduler that guards connection changes.
+//
+// Each service is a table of functions that its own subsystem installs once
+// at start-up. Until it is installed, the seam does what the system does
+// when that service has nothing to offer, and says so below.
+#pragma once
+
+#include "kiv_outlets.h"
+#include "kiv_threads.h"
+
+#include <atomic>
+
+// ---------------------------------------------------------------- patcher model
+struct t_delivery_patcher_services {
+    // The top-level patcher that contains patcher.
+    void *(*toppatcher)(void *patcher);
+    // 1 while the patcher's outlets are disabled after a stack overflow.
+    long (*get_outletsdisabled)(void *patcher);
+    void (*set_outletsdisabled)(void *patcher, long value);
+    // Shows text as an error in the window of the nearest enclosing patcher
+    // that has one (else posts it as obj's error); sends "errordismissed"
+    // with param to listener when the user dismisses it.
+    void (*error_obtrusive_owner)(void *patcher, t_object *obj, const char *text, t_object *listener,
+                                  void *param);
+};
+
+// Installs (or, with null, removes) the patcher services. The table must
+// outlive its use.
+void delivery_seams_setpatcher(const t_delivery_patcher_services *services);
+
+// Without patcher services there are no patchers: no top-level patcher, no
+// mark; an obtrusive error is posted as the object's error.
+void *delivery_patcher_toppatcher(void *patcher);
+long delivery_patcher_get_outletsdisabled(void *patcher);
+void delivery_patcher_set_outletsdisabled(void *patcher, long value);
+void delivery_patcher_error_obtrusive_owner(void *patcher, t_object *obj, const char *text,
+                                            t_object *listener, void *param);
+
+// ---------------------------------------------------------------- message debugger
+struct t_delivery_debugger {
+    // Nonzero when message tracing applies to a send on the calling thread
+    // (tracing is on, and this thread's sends are traced). Asked only while
+    // the tracing switch below is on.
+    long (*tracing)(void);
+    // Nonzero while the debugger's nested trace loop runs.
+    long (*intraceloop)(void);
+    // The abort request: bit 0 set drops sends; exactly 1 aborts the current
+    // message.
+    t_atom_long (*abortrequest)(void);
+    void (*clearabort)(void);
+    // The calling thread's message stack, made on first use.
+    void *(*stack_current)(void);
+    // The source object of the stack's newest entry, or null when empty.
+    t_object *(*stack_topsource)(void *stack);
+    void (*push_outlet)(void *stack, t_outlet *x, t_symbol *s, long argc, t_atom *argv);
+    // Records the receiver of the next delivery; may stop in the debugger.
+    void (*outlet_target)(void *stack, long flags, t_dll *connection);
+    void (*pop_outlet)(void *stack, t_outlet *x);
+    // Removes the newest entry; 0 when the stack was empty.
+    long (*pop)(void *stack);
+};
+
+// Installs (or removes) the debugger. Without one, tracing never applies.
+void delivery_seams_setdebugger(const t_delivery_debugger *debugger);
+
+// Nonzero while message tracing is enabled; the debugger switches it with
+// delivery_seams_settracing. Sends read it first and ask the debugger
+// whether tracing applies to them only while it is set.
+extern std::atomic<int> g_delivery_tracing;
+void delivery_seams_settracing(int on);
+
+extern std::atomic<const t_delivery_debugger *> g_delivery_debugger;
+inline const t_delivery_debugger *delivery_debugger(void)
+{
+    return g_delivery_debugger.load(std::memory_order_acquire);
+}
+
+// ---------------------------------------------------------------- main-thread queue
+struct t_delivery_queue_services {
+    void *(*qelem_new)(void *owner, method fn);
+    void (*qelem_set)(void *q);
+    void (*qelem_free)(void *q);
+};
+
+void delivery_seams_setqueue(const t_delivery_queue_services *services);
+
+// A queue element whose function runs on the main thread once set. Without
+// the queue service the function runs at once, on the thread that sets it,
+// so that what it shows is never lost.
+void *delivery_qelem_new(void *owner, method fn);
+void delivery_qelem_set(void *q);
+void delivery_qelem_free(void *q);
+
+// ---------------------------------------------------------------- scheduler
+struct t_delivery_scheduler_services {
+    // The critical region that guards the poll of the scheduler serving obj.
+    t_critical (*timer_critical_for)(void *obj);
+};
+
+void delivery_seams_setscheduler(const t_delivery_scheduler_services *services);
+
+// The region inside which obj's connections may change. Without schedulers of
+// their own every object is served by the global scheduler, whose poll region
+// is the global critical region (null).
+t_critical delivery_connection_region(void *obj);

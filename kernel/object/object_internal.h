@@ -1,0 +1,78 @@
+// Internals shared by the class, object, extension-table and dispatch code.
+#pragma once
+
+#include "kiv_types.h"
+
+#include <cstdint>
+#include <cstring>
+
+struct _hashtab;
+
+// The class record of an object of any class (newer or older): entry 0 of its
+// message list, one entry before the one the object points at.
+inline t_kivclass *obj_classof(const void *x)
+{
+    return reinterpret_cast<t_kivclass *>(static_cast<const t_object *>(x)->messlist[-1].sym);
+}
+
+// The magic held in the type bytes of entry 0 of a message list.
+inline uint64_t messlist_magic(const t_messlist *entry0)
+{
+    uint64_t m;
+    std::memcpy(&m, entry0->type, sizeof m);
+    return m;
+}
+
+inline bool obj_islive(const void *x)
+{
+    return x && static_cast<const t_tinyobject *>(x)->magic == KIV_OBJECT_MAGIC &&
+           static_cast<const t_tinyobject *>(x)->messlist;
+}
+
+// The entry of sel in the class's message list, or null: through the methods
+// table once the class is registered with a long list, else by scanning.
+t_messlist *class_fastlookup(t_kivclass *c, t_symbol *sel);
+
+// The process-wide namespace table; obex_init makes it (0, or -1 when it
+// cannot be made).
+long class_namespaces_init(void);
+bool class_namespaces_ready(void);
+
+// The symbols the object model uses on its hot paths, interned once.
+struct t_objsyms {
+    t_symbol *box, *nobox, *classname, *free, *methods, *sticky_method, *sticky_attr, *typedwrapper,
+        *adornments, *name_space, *filevolume, *stylenames, *file, *style, *parentstyle, *getvalueof,
+        *setvalueof, *getvalueof_ext, *setvalueof_ext, *parameter_enable, *sendbox, *dumpout, *anything,
+        *object_clone, *getname, *usercanget, *usercanset, *getmethod, *get, *set, *decorator, *stdargs,
+        *willfree, *attr_modified, *attributes, *time, *P, *B, *S, *X, *D, *fresh_B, *overridden, *lng,
+        *patcher, *p, *new_, *notify, *glimra, *list, *getoverriddenprototype, *appendatom, *attr_added,
+        *obex_container, *method_object, *object_reference, *all, *getmesslist, *setmesslist, *setname;
+};
+const t_objsyms &objsyms(void);
+
+// The "method_object" and "obex_container" classes (null before start-up).
+t_kivclass *method_object_class(void);
+void obex_container_initclass(void);
+void object_reference_initclass(void);
+
+// A typed call through entry. With `creation` set the constructor is called
+// without a receiver (the object-creation path) and its result is kept as
+// the newest object.
+void *dispatch_typedmess_fun(t_object *x, t_messlist *entry, t_symbol *sel, long argc, t_atom *argv,
+                             bool creation);
+
+// Start-up progress (see obex_bootstrap_state).
+void obex_bootstrap_set(long state);
+
+#include <type_traits>
+
+// Converts between function-pointer types (and from a word that holds a
+// function). Methods are stored under one generic type and called through
+// the type they were declared with; going through void(*)() says so.
+template <class To, class From> inline To kiv_fn(From f)
+{
+    if constexpr (std::is_pointer_v<From> && std::is_function_v<std::remove_pointer_t<From>>)
+        return reinterpret_cast<To>(reinterpret_cast<void (*)(void)>(f));
+    else
+        return reinterpret_cast<To>(f);
+}

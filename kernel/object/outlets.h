@@ -1,0 +1,62 @@
+// What the inlet, proxy and object layers need of outlets beyond the public
+// calls: the connection-record class and the class tests that tell outlets
+// and inlets apart from other receivers.
+#pragma once
+
+#include "kiv_outlets.h"
+
+#include <type_traits>
+
+// Sets up the "dll" connection-record class (object-system start-up; later
+// calls do nothing).
+void dll_initclass(void);
+// A new connection record: no neighbours, payload and flags 0. Null when
+// memory is exhausted.
+t_dll *dll_new(void);
+// The class's free function: unlinks the record from its neighbours.
+void dll_free(t_dll *x);
+
+// Outlet flag beside the public ones: the owner's class has proxies, so its
+// sends hide the announced inlet number (set when the outlet is made or the
+// owner gets a proxy).
+constexpr unsigned char OUTLET_FLAG_PROXYOWNER = 0x40;
+
+// Marks the outlets of an object that has just been given a proxy.
+void outlet_markproxyowner(void *owner);
+
+// 1 when x is a live object of the class "outlet" / "inlet".
+bool outlet_isoutlet(const void *x);
+bool inlet_isinlet(const void *x);
+
+// The class record of an object, read from entry 0 of its message list.
+inline t_kivclass *delivery_classof(const void *x)
+{
+    return reinterpret_cast<t_kivclass *>(static_cast<const t_object *>(x)->messlist[-1].sym);
+}
+
+// 1 when x is a live object (header magic) of any class.
+inline bool delivery_isobject(const void *x)
+{
+    return x && static_cast<const t_tinyobject *>(x)->magic == KIV_OBJECT_MAGIC &&
+           static_cast<const t_tinyobject *>(x)->messlist;
+}
+
+// Truncation toward zero that stays defined for values outside the integer
+// range (clamped) and for NaN (0).
+t_atom_long delivery_trunc(double f);
+
+// Function-pointer casts between the shapes methods are stored in and the
+// shapes they are called with. Going through void(*)() states that the
+// signature is known from elsewhere (the message-list entry's types).
+template <class To, class From> inline To delivery_fn(From f)
+{
+    if constexpr (std::is_pointer_v<From> && std::is_void_v<std::remove_pointer_t<From>>)
+        return reinterpret_cast<To>(f);
+    else
+        return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+}
+
+template <class From> inline method delivery_method(From f)
+{
+    return delivery_fn<method>(f);
+}

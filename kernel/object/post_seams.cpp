@@ -1,0 +1,41 @@
+#include "kernel/object/post_seams.h"
+
+#include "kernel/object/atom_text.h"
+
+#include "kiv_post.h"
+
+void post_seam_atomtext(const t_atom *a, char *text, size_t size)
+{
+    if (size == 0)
+        return;
+    text[0] = '\0';
+    if (!a)
+        return;
+    switch (a->type) {
+    case A_LONG:
+    case A_FLOAT:
+    case A_SYM:
+    case A_OBJ:
+    case A_DOLLAR:
+    case A_DOLLSYM:
+        break;
+    default:
+        return; // no text form: "(end)", "?" and the separators are not posted
+    }
+    // The reentrant form of atom_string: postatom is called from any thread,
+    // and atom_string's static buffer is for one thread at a time.
+    atom_text_write(a, text, size);
+}
+
+char *post_seam_dictionary_stringify(struct _dictionary *)
+{
+    return nullptr;
+}
+
+void post_seam_onmainthread(t_object *x, t_symbol *s, long level)
+{
+    if (level == POST_LEVEL_ERROR)
+        object_error(x, "%s", s->name);
+    else
+        object_post(x, "%s", s->name);
+}

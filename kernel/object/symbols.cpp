@@ -1,0 +1,534 @@
+// The symbol table: one record per distinct text. Two layers: a fixed array of
+// pre-made symbols indexed once at start-up (read-only afterwards), and a
+// chained hash table of symbols made at run time. Lookups take no lock; only
+// making a record is serialised, and a record is published as its chain's
+// head only once its fields are written, so a reader racing with a writer sees
+// either the old chain or the complete new record.
+#include "kernel/object/symbols.h"
+
+#include "kernel/object/atom_text.h"
+
+#include "kiv_commonsyms.h"
+#include "kiv_linklist.h"
+#include "kiv_memory.h"
+#include "kiv_post.h"
+#include "kiv_symbols.h"
+#include "kiv_threads.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+
+constexpr std::size_t k_chain_alloc = 32768; // the chain array's allocated slots
+constexpr std::size_t k_records_per_block = 160;
+constexpr std::size_t k_text_block = 32768;
+constexpr std::size_t k_hash_chars = 16;
+constexpr std::size_t k_context_remainder = 32765; // room behind the three digits
+constexpr std::size_t k_dollsym_text = 1024;
+
+// A record made at run time: the public two fields, then the chain link.
+struct _symrec {
+    t_symbol sym;
+    _symrec *next;
+};
+static_assert(sizeof(_symrec) * k_records_per_block == 3840, "a record block is 3,840 bytes");
+
+// The pre-made symbols, in their fixed order; the empty symbol comes last.
+// clang-format off
+t_symbol s_static[k_symbols_static_count] = {
+    {"kiv", nullptr}, {"new", nullptr}, {"#N", nullptr}, {"#P", nullptr}, {"#T", nullptr}, {"#K", nullptr},
+    {"#L", nullptr}, {"#X", nullptr}, {"#B", nullptr}, {"#C", nullptr}, {"#I", nullptr}, {"#BP", nullptr},
+    {"patcher", nullptr}, {"vpatcher", nullptr}, {"vnewobj", nullptr}, {"vnewex", nullptr}, {"vmessage", nullptr}, {"vcomment", nullptr},
+    {"vbutton", nullptr}, {"vtoggle", nullptr}, {"vslider", nullptr}, {"vnumber", nullptr}, {"vflonum", nullptr}, {"vinlet", nullptr},
+    {"voutlet", nullptr}, {"button", nullptr}, {"toggle", nullptr}, {"message", nullptr}, {"slider", nullptr}, {"preset", nullptr},
+    {"_preset", nullptr}, {"vpreset", nullptr}, {"recall", nullptr}, {"assign", nullptr}, {"picture", nullptr}, {"vpicture", nullptr},
+    {"bpatcher", nullptr}, {"replace", nullptr}, {"newobj", nullptr}, {"newex", nullptr}, {"comment", nullptr}, {"number", nullptr},
+    {"flonum", nullptr}, {"inlet", nullptr}, {"outlet", nullptr}, {"int", nullptr}, {"float", nullptr}, {"+", nullptr},
+    {"-", nullptr}, {"*", nullptr}, {"/", nullptr}, {"random", nullptr}, {"bangbang", nullptr}, {"delay", nullptr},
+    {"gate", nullptr}, {"metro", nullptr}, {"switch", nullptr}, {"line", nullptr}, {"timer", nullptr}, {"seq", nullptr},
+    {"table", nullptr}, {"sel", nullptr}, {"select", nullptr}, {"selected", nullptr}, {">", nullptr}, {">=", nullptr},
+    {"<", nullptr}, {"<=", nullptr}, {"==", nullptr}, {"!=", nullptr}, {"&", nullptr}, {"|", nullptr},
+    {"&&", nullptr}, {"||", nullptr}, {"%", nullptr}, {"<<", nullptr}, {">>", nullptr}, {"pipe", nullptr},
+    {"makenote", nullptr}, {"stripnote", nullptr}, {"pgmin", nullptr}, {"pgmout", nullptr}, {"touchin", nullptr}, {"touchout", nullptr},
+    {"bendin", nullptr}, {"bendout", nullptr}, {"ctlin", nullptr}, {"ctlout", nullptr}, {"polyin", nullptr}, {"polyout", nullptr},
+    {"notein", nullptr}, {"noteout", nullptr}, {"midiin", nullptr}, {"midiout", nullptr}, {"tcin", nullptr}, {"sysexin", nullptr},
+    {"pack", nullptr}, {"unpack", nullptr}, {"swap", nullptr}, {"fswap", nullptr}, {"change", nullptr}, {"midiparse", nullptr},
+    {"midiformat", nullptr}, {"key", nullptr}, {"keyup", nullptr}, {"send", nullptr}, {"put", nullptr}, {"s", nullptr},
+    {"receive", nullptr}, {"r", nullptr}, {"value", nullptr}, {"v", nullptr}, {"through", nullptr}, {"vtable", nullptr},
+    {"follow", nullptr}, {"del", nullptr}, {"tabwind", nullptr}, {"sustain", nullptr}, {"expr", nullptr}, {"bag", nullptr},
+    {"trigger", nullptr}, {"t", nullptr}, {"i", nullptr}, {"p", nullptr}, {"rtin", nullptr}, {"INT", nullptr},
+    {"FLOAT", nullptr}, {"lib", nullptr}, {"if", nullptr}, {"multi", nullptr}, {"then", nullptr}, {"else", nullptr},
+    {"out2", nullptr}, {"counter", nullptr}, {"Counter", nullptr}, {"grab", nullptr}, {"pcontrol", nullptr}, {"thispatcher", nullptr},
+    {"bogus", nullptr}, {"proxy", nullptr}, {"port", nullptr}, {"sprite", nullptr}, {"sxformat", nullptr}, {"bog", nullptr},
+    {"setclock", nullptr}, {"_clox", nullptr}, {"comlet", nullptr}, {"bang", nullptr}, {"symbol", nullptr}, {"list", nullptr},
+    {"anything", nullptr}, {"hook", nullptr}, {"fasten", nullptr}, {"connect", nullptr}, {"checkin", nullptr}, {"clear", nullptr},
+    {"clr", nullptr}, {"clearall", nullptr}, {"print", nullptr}, {"qelem", nullptr}, {"color", nullptr}, {"colorchanged", nullptr},
+    {"wcolor", nullptr}, {"install", nullptr}, {"set", nullptr}, {"locate", nullptr}, {"goto", nullptr}, {"start", nullptr},
+    {"stop", nullptr}, {"record", nullptr}, {"save", nullptr}, {"tick", nullptr}, {"append", nullptr}, {"prepend", nullptr},
+    {"restore", nullptr}, {"psave", nullptr}, {"front", nullptr}, {"window", nullptr}, {"frontcoll", nullptr}, {"setport", nullptr},
+    {"dblclick", nullptr}, {"end", nullptr}, {"prestore", nullptr}, {"store", nullptr}, {"read", nullptr}, {"write", nullptr},
+    {"writeas", nullptr}, {"eval", nullptr}, {"flush", nullptr}, {"inv", nullptr}, {"res", nullptr}, {"quantile", nullptr},
+    {"writeold", nullptr}, {"debug", nullptr}, {"border", nullptr}, {"next", nullptr}, {"prev", nullptr}, {"size", nullptr},
+    {"range", nullptr}, {"imbed", nullptr}, {"embed", nullptr}, {"undo", nullptr}, {"undoitem", nullptr}, {"zero", nullptr},
+    {"const", nullptr}, {"pop", nullptr}, {"length", nullptr}, {"getbits", nullptr}, {"setbits", nullptr}, {"get", nullptr},
+    {"getwho", nullptr}, {"load", nullptr}, {"normal", nullptr}, {"shroud", nullptr}, {"checksum", nullptr}, {"ext", nullptr},
+    {"reset", nullptr}, {"reduce", nullptr}, {"loadbang", nullptr}, {"active", nullptr}, {"commit", nullptr}, {"telnet", nullptr},
+    {"offscreen", nullptr}, {"mode", nullptr}, {"nth", nullptr}, {"refer", nullptr}, {"up", nullptr}, {"down", nullptr},
+    {"updown", nullptr}, {"min", nullptr}, {"cancel", nullptr}, {"channel", nullptr}, {"and", nullptr}, {"jump", nullptr},
+    {"free", nullptr}, {"remote", nullptr}, {"retype", nullptr}, {"preempt", nullptr}, {"help", nullptr}, {"assist", nullptr},
+    {"click", nullptr}, {"mouseup", nullptr}, {"update", nullptr}, {"paste", nullptr}, {"dup", nullptr}, {"wsize", nullptr},
+    {"oksize", nullptr}, {"idle", nullptr}, {"close", nullptr}, {"wclose", nullptr}, {"pclose", nullptr}, {"activate", nullptr},
+    {"dialog", nullptr}, {"scroll", nullptr}, {"invis", nullptr}, {"vis", nullptr}, {"boxvis", nullptr}, {"offset", nullptr},
+    {"chkmenu", nullptr}, {"saveto", nullptr}, {"savecoll", nullptr}, {"filename", nullptr}, {"font", nullptr}, {"bfont", nullptr},
+    {"bsize", nullptr}, {"btext", nullptr}, {"bclick", nullptr}, {"pupdate", nullptr}, {"eachdo", nullptr}, {"edit", nullptr},
+    {"fixwidth", nullptr}, {"lineup", nullptr}, {"hide", nullptr}, {"show", nullptr}, {"lock", nullptr}, {"rock", nullptr},
+    {"dock", nullptr}, {"setdiv", nullptr}, {"open", nullptr}, {"folder", nullptr}, {"include", nullptr}, {"hidden", nullptr},
+    {"flags", nullptr}, {"info", nullptr}, {"enable", nullptr}, {"setrock", nullptr}, {"names", nullptr}, {"selectall", nullptr},
+    {"edclose", nullptr}, {"edeval", nullptr}, {"edsave", nullptr}, {"text", nullptr}, {"user", nullptr}, {"enter", nullptr},
+    {"closebang", nullptr}, {"find", nullptr}, {"repo", nullptr}, {"controller", nullptr}, {"okclose", nullptr}, {"otclick", nullptr},
+    {"clean", nullptr}, {"dispose", nullptr}, {"textport", nullptr}, {"hit", nullptr}, {"unset", nullptr}, {"zoom", nullptr},
+    {"frame", nullptr}, {"exec", nullptr}, {"pwrite", nullptr}, {"search", nullptr}, {"mute", nullptr}, {"unmute", nullptr},
+    {"menubar", nullptr}, {"overdrive", nullptr}, {"resume", nullptr}, {"fixwind", nullptr}, {"menutitle", nullptr}, {"item", nullptr},
+    {"checkitem", nullptr}, {"markitem", nullptr}, {"enableitem", nullptr}, {"apple", nullptr}, {"saveas", nullptr}, {"file", nullptr},
+    {"pname", nullptr}, {"newitem", nullptr}, {"closeitem", nullptr}, {"#Palette", nullptr}, {"subscribe", nullptr}, {"egetfn", nullptr},
+    {"linkThing", nullptr}, {"timeline", nullptr}, {"timelineTrack", nullptr}, {"event", nullptr}, {"marker", nullptr}, {"messenger", nullptr},
+    {"eventStart", nullptr}, {"eventEnd", nullptr}, {"inumber", nullptr}, {"fnumber", nullptr}, {"#TR", nullptr}, {"#TL", nullptr},
+    {"#TA", nullptr}, {"timein", nullptr}, {"timeout", nullptr}, {"ignoreclick", nullptr}, {"respondtoclick", nullptr}, {"noclick", nullptr},
+    {"notitle", nullptr}, {"title", nullptr}, {"in1", nullptr}, {"in2", nullptr}, {"in3", nullptr}, {"in4", nullptr},
+    {"in5", nullptr}, {"in6", nullptr}, {"in7", nullptr}, {"in8", nullptr}, {"in9", nullptr}, {"ft1", nullptr},
+    {"ft2", nullptr}, {"ft3", nullptr}, {"ft4", nullptr}, {"ft5", nullptr}, {"ft6", nullptr}, {"ft7", nullptr},
+    {"ft8", nullptr}, {"ft9", nullptr}, {"sm1", nullptr}, {"sm2", nullptr}, {"sm3", nullptr}, {"sm4", nullptr},
+    {"sm5", nullptr}, {"sm6", nullptr}, {"sm7", nullptr}, {"sm8", nullptr}, {"sm9", nullptr}, {"zombie", nullptr},
+    {"binop1", nullptr}, {"binop2", nullptr}, {"shift", nullptr}, {"logic", nullptr}, {"v2", nullptr}, {"v3", nullptr},
+    {"iaccum", nullptr}, {"faccum", nullptr}, {"abs", nullptr}, {"cut", nullptr}, {"copy", nullptr}, {"accum", nullptr},
+    {"dump", nullptr}, {"obj", nullptr}, {"matrix", nullptr}, {"poly", nullptr}, {"messfilt", nullptr}, {"strip", nullptr},
+    {"route", nullptr}, {"defer", nullptr}, {"schedule", nullptr}, {"modem", nullptr}, {"printer", nullptr}, {"clock", nullptr},
+    {"patchoutlet", nullptr}, {"post", nullptr}, {"graphic", nullptr}, {"link", nullptr}, {"unlink", nullptr}, {"blkcopy", nullptr},
+    {"myfiles", nullptr}, {"finder", nullptr}, {"patchline", nullptr}, {"fix", nullptr}, {"fixfix", nullptr}, {"dll", nullptr},
+    {"binbuf", nullptr}, {"patchinlet", nullptr}, {"toolfile", nullptr}, {"linknote", nullptr}, {"bfront", nullptr}, {"back", nullptr},
+    {"quit", nullptr}, {"userconnect", nullptr}, {"signal", nullptr}, {"drawline", nullptr}, {"opened", nullptr}, {"bidle", nullptr},
+    {"thisobject", nullptr}, {"mult", nullptr}, {"subpatcher", nullptr}, {"error", nullptr}, {"disconnect", nullptr}, {"move", nullptr},
+    {"script", nullptr}, {"delete", nullptr}, {"showbg", nullptr}, {"showfg", nullptr}, {"includebg", nullptr}, {"excludebg", nullptr},
+    {"lockbg", nullptr}, {"background", nullptr}, {"contextmenu", nullptr}, {"lcolor", nullptr}, {"origin", nullptr}, {"setorigin", nullptr},
+    {"restoreorigin", nullptr}, {"patcherfile", nullptr}, {"setbglock", nullptr}, {"clipregion", nullptr}, {"class", nullptr}, {"objectname", nullptr},
+    {"sendbox", nullptr}, {"rebind", nullptr}, {"wobjectname", nullptr}, {"showconnections", nullptr}, {"bcut", nullptr}, {"bclr", nullptr},
+    {"bcopy", nullptr}, {"bpaste", nullptr}, {"bpastepic", nullptr}, {"bundo", nullptr}, {"bselected", nullptr}, {"findwindow", nullptr},
+    {"freplace", nullptr}, {"pstate", nullptr}, {"boxclip", nullptr}, {"frgb", nullptr}, {"brgb", nullptr}, {"bhilite", nullptr},
+    {"onecopy", nullptr}, {"connectcolor", nullptr}, {"sendtoback", nullptr}, {"bringtofront", nullptr}, {"rawtitle", nullptr}, {"global", nullptr},
+    {"showpalette", nullptr}, {"rgb2", nullptr}, {"rgb3", nullptr}, {"com", nullptr}, {"offsetfrom", nullptr}, {"pastereplace", nullptr},
+    {"pvar", nullptr}, {"modulo", nullptr}, {"save2", nullptr}, {"setfont", nullptr}, {"macintosh", nullptr}, {"windows", nullptr},
+    {"linux", nullptr}, {"ia32", nullptr}, {"x64", nullptr}, {"arm64", nullptr}, {"cursor", nullptr}, {"widle", nullptr},
+    {"showimages", nullptr}, {"wobjectimage", nullptr}, {"objectimage", nullptr}, {"imagefilename", nullptr}, {"imagesettings", nullptr}, {"redoitem", nullptr},
+    {"redo", nullptr}, {"getimage", nullptr}, {"setimage", nullptr}, {"bfixwidth", nullptr}, {"input1", nullptr}, {"input2", nullptr},
+    {"bidleout", nullptr}, {"cursorout", nullptr}, {"encapsulate", nullptr}, {"deencapsulate", nullptr}, {"linecount", nullptr}, {"poly~", nullptr},
+    {"parentpatcher", nullptr}, {"inletinfo", nullptr}, {"monitor", nullptr}, {"plus", nullptr}, {"minus", nullptr}, {"times", nullptr},
+    {"div", nullptr}, {"greaterthan", nullptr}, {"greaterthaneq", nullptr}, {"lessthan", nullptr}, {"lessthaneq", nullptr}, {"equals", nullptr},
+    {"notequals", nullptr}, {"bitand", nullptr}, {"bitor", nullptr}, {"logand", nullptr}, {"logor", nullptr}, {"shiftleft", nullptr},
+    {"shiftright", nullptr}, {"a", nullptr}, {"b", nullptr}, {"c", nullptr}, {"d", nullptr}, {"e", nullptr},
+    {"f", nullptr}, {"", nullptr},
+};
+// clang-format on
+
+// Open addressing over the pre-made symbols; filled before s_ready is set and
+// never written afterwards.
+t_symbol *s_index[k_symbols_index_slots];
+std::atomic<bool> s_ready{false};
+std::once_flag s_initonce;
+
+// Run-time chains (heads read with acquire, written with release).
+std::atomic<_symrec **> s_chains{nullptr};
+
+// Block cursors; touched only under s_mutex.
+t_systhread_mutex s_mutex = nullptr;
+_symrec *s_recblock = nullptr;
+std::size_t s_recused = 0;
+char *s_textblock = nullptr;
+std::size_t s_textused = 0;
+
+// Context numbering for names beginning with three hyphens.
+std::atomic<long> s_usecontext{0};
+std::atomic<long> s_contextnumber{0};
+
+// A name matches a text when they agree up to the longest text a record can
+// hold: a longer text then finds the record of its truncated form, so the same
+// long text always gives the same record.
+inline bool same_text(const char *name, const char *text)
+{
+    return name[0] == text[0] && std::strncmp(name, text, SYMBOL_MAXLENGTH) == 0;
+}
+
+// Length as interned: never more than SYMBOL_MAXLENGTH.
+inline std::size_t interned_length(const char *text)
+{
+    return ::strnlen(text, SYMBOL_MAXLENGTH);
+}
+
+class table_lock
+{
+  public:
+    table_lock() : m_locked(systhread_mutex_newlock(&s_mutex, 0) == 0) {}
+    ~table_lock()
+    {
+        if (m_locked)
+            systhread_mutex_unlock(s_mutex);
+    }
+    table_lock(const table_lock &) = delete;
+    table_lock &operator=(const table_lock &) = delete;
+
+    // False only when the mutex could not be made (no memory).
+    bool locked() const { return m_locked; }
+
+  private:
+    bool m_locked;
+};
+
+inline _symrec *chain_head(_symrec **chains, std::size_t chain)
+{
+    return std::atomic_ref<_symrec *>(chains[chain]).load(std::memory_order_acquire);
+}
+
+// Walks a chain from `from` up to (not including) `until`.
+_symrec *walk(_symrec *from, _symrec *until, const char *text)
+{
+    for (_symrec *r = from; r != until; r = r->next) {
+        if (same_text(r->sym.name, text))
+            return r;
+    }
+    return nullptr;
+}
+
+// Both layers, no lock. Null when the text has no record yet; then *seen is
+// the chain head the walk started from.
+t_symbol *lookup(const char *text, std::uint64_t hash, _symrec **seen)
+{
+    *seen = nullptr;
+    for (std::size_t slot = hash % k_symbols_index_slots;; slot = (slot + 1) % k_symbols_index_slots) {
+        t_symbol *s = s_index[slot];
+        if (!s)
+            break;
+        if (same_text(s->name, text))
+            return s;
+    }
+    _symrec **chains = s_chains.load(std::memory_order_acquire);
+    if (!chains)
+        return nullptr;
+    *seen = chain_head(chains, hash % k_symbols_chain_count);
+    if (_symrec *r = walk(*seen, nullptr, text))
+        return &r->sym;
+    return nullptr;
+}
+
+// Makes the record under the table lock, unless another thread made it since
+// the lock-free walk, which started from the chain head `seen`. Records are
+// only ever added at the head, so only those in front of `seen` are new.
+t_symbol *make(const char *text, std::uint64_t hash, _symrec *seen)
+{
+    table_lock lock;
+    if (!lock.locked()) {
+        cpost("no space for new symbol\n");
+        return nullptr;
+    }
+    const std::size_t chain = hash % k_symbols_chain_count;
+    _symrec **chains = s_chains.load(std::memory_order_relaxed);
+    if (chains) {
+        if (_symrec *r =
+                walk(std::atomic_ref<_symrec *>(chains[chain]).load(std::memory_order_relaxed), seen, text))
+            return &r->sym;
+    }
+    if (!chains) {
+        // Start-up could not allocate the chains; try again now.
+        chains = static_cast<_symrec **>(sysmem_newptrclear(long(k_chain_alloc * sizeof(_symrec *))));
+        if (!chains) {
+            cpost("no space for new symbol\n");
+            return nullptr;
+        }
+        s_chains.store(chains, std::memory_order_release);
+    }
+    if (!s_recblock || s_recused >= k_records_per_block) {
+        auto *block = static_cast<_symrec *>(sysmem_newptrclear(long(k_records_per_block * sizeof(_symrec))));
+        if (!block) {
+            cpost("no space for new symbol\n");
+            return nullptr;
+        }
+        s_recblock = block;
+        s_recused = 0;
+    }
+    const std::size_t length = interned_length(text);
+    const std::size_t n = length + 1;
+    if (!s_textblock || k_text_block - s_textused < n) {
+        auto *block = static_cast<char *>(sysmem_newptrclear(long(k_text_block)));
+        if (!block) {
+            cpost("no space for new string\n");
+            return nullptr;
+        }
+        s_textblock = block;
+        s_textused = 0;
+    }
+    char *copy = s_textblock + s_textused;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+
+    _symrec *r = s_recblock + s_recused;
+    r->sym.name = copy;
+    r->sym.thing = nullptr;
+    r->next = std::atomic_ref<_symrec *>(chains[chain]).load(std::memory_order_relaxed);
+    std::atomic_ref<_symrec *>(chains[chain]).store(r, std::memory_order_release);
+    ++s_recused;
+    s_textused += n;
+    return &r->sym;
+}
+
+t_symbol *intern(const char *text)
+{
+    const std::uint64_t hash = symbols_rawhash(text);
+    _symrec *seen;
+    if (t_symbol *s = lookup(text, hash, &seen))
+        return s;
+    return make(text, hash, seen);
+}
+
+t_symbol *find_static(const char *text)
+{
+    for (t_symbol &s : s_static) {
+        if (std::strcmp(s.name, text) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+// Rewrites ---rest as the three context digits followed by rest, into `buf`
+// (cut to the room the context buffer has behind the digits).
+void context_text(const char *rest, char *buf)
+{
+    long number = s_contextnumber.load(std::memory_order_relaxed);
+    unsigned long magnitude =
+        number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+    unsigned long digits = magnitude % 1000;
+    buf[0] = char('0' + digits / 100);
+    buf[1] = char('0' + (digits / 10) % 10);
+    buf[2] = char('0' + digits % 10);
+    std::size_t length = ::strnlen(rest, k_context_remainder - 1);
+    std::memcpy(buf + 3, rest, length);
+    buf[3 + length] = '\0';
+}
+
+} // namespace
+
+t_symbol *ps_int, *ps_bang, *ps_float, *ps_list, *ps_set, *ps_in1, *ps_in2, *ps_ft1, *ps_ft2, *ps_assist,
+    *ps_anything, *ps_dblclick, *ps_click, *ps_enable, *ps_update, *ps_, *ps_symbol, *ps_monitor;
+
+std::uint64_t symbols_rawhash(const char *text)
+{
+    const char *p = text;
+    if (std::strncmp(text, "obj:", 4) == 0) {
+        std::size_t length = interned_length(text);
+        if (length > k_hash_chars)
+            p = text + length - k_hash_chars;
+    }
+    std::uint64_t h = 1;
+    for (std::size_t i = 0; i < k_hash_chars; ++i) {
+        // Characters count as signed bytes; the arithmetic wraps.
+        auto c = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(p[i])));
+        if (!c)
+            break;
+        h = (h + c) * c;
+    }
+    return h;
+}
+
+t_symbol *symbols_static(std::size_t index)
+{
+    return index < k_symbols_static_count ? &s_static[index] : nullptr;
+}
+
+bool symbols_ready()
+{
+    return s_ready.load(std::memory_order_acquire);
+}
+
+bool symbols_isstatic(const t_symbol *s)
+{
+    return s >= s_static && s < s_static + k_symbols_static_count;
+}
+
+t_symbol *gensym(const char *text)
+{
+    if (!text)
+        return nullptr;
+    if (!s_ready.load(std::memory_order_acquire))
+        mess_init();
+    if (text[0] == '-' && text[1] == '-' && text[2] == '-' && text[3] != '-' &&
+        s_usecontext.load(std::memory_order_relaxed)) {
+        const char *rest = text + 3;
+        const std::size_t need = 3 + ::strnlen(rest, k_context_remainder - 1) + 1;
+        char small[256];
+        char *buf = need <= sizeof(small) ? small : static_cast<char *>(sysmem_newptr(long(need)));
+        if (!buf)
+            return nullptr;
+        context_text(rest, buf);
+        t_symbol *s = intern(buf);
+        if (buf != small)
+            sysmem_freeptr(buf);
+        return s;
+    }
+    return intern(text);
+}
+
+void symbols_init(void)
+{
+    struct binding {
+        t_symbol **global;
+        const char *text;
+    };
+    static const binding bindings[] = {
+        {&ps_int, "int"},           {&ps_bang, "bang"},
+        {&ps_float, "float"},       {&ps_list, "list"},
+        {&ps_set, "set"},           {&ps_in1, "in1"},
+        {&ps_in2, "in2"},           {&ps_ft1, "ft1"},
+        {&ps_ft2, "ft2"},           {&ps_assist, "assist"},
+        {&ps_anything, "anything"}, {&ps_dblclick, "dblclick"},
+        {&ps_click, "click"},       {&ps_enable, "enable"},
+        {&ps_update, "update"},     {&ps_, ""},
+        {&ps_symbol, "symbol"},     {&ps_monitor, "monitor"},
+    };
+    for (const binding &b : bindings)
+        *b.global = find_static(b.text);
+}
+
+void mess_init(void)
+{
+    std::call_once(s_initonce, [] {
+        s_textblock = static_cast<char *>(sysmem_newptrclear(long(k_text_block)));
+        if (!s_textblock)
+            cpost("no space for symtab\n");
+        s_recblock = static_cast<_symrec *>(sysmem_newptrclear(long(k_records_per_block * sizeof(_symrec))));
+        if (!s_recblock)
+            cpost("no space for symtab 2\n");
+        auto *chains = static_cast<_symrec **>(sysmem_newptrclear(long(k_chain_alloc * sizeof(_symrec *))));
+        if (!chains)
+            cpost("no space for symtab 3\n");
+        s_chains.store(chains, std::memory_order_release);
+
+        symbols_init();
+
+        for (t_symbol &s : s_static) {
+            std::size_t slot = symbols_rawhash(s.name) % k_symbols_index_slots;
+            while (s_index[slot])
+                slot = (slot + 1) % k_symbols_index_slots;
+            s_index[slot] = &s;
+        }
+        s_ready.store(true, std::memory_order_release);
+
+        common_symbols_init();
+    });
+}
+
+t_atom_long symtab_total(void)
+{
+    post("%lld static symbols", static_cast<long long>(k_symbols_static_count));
+    t_atom_long total = t_atom_long(k_symbols_static_count);
+    table_lock lock;
+    if (!lock.locked())
+        return total;
+    if (_symrec **chains = s_chains.load(std::memory_order_relaxed)) {
+        for (std::size_t i = 0; i < k_symbols_chain_count; ++i) {
+            for (_symrec *r = chains[i]; r; r = r->next)
+                ++total;
+        }
+    }
+    return total;
+}
+
+void utils_setcontext(void *, long n)
+{
+    s_contextnumber.store(n, std::memory_order_relaxed);
+}
+
+long utils_usecontext(long flag)
+{
+    return s_usecontext.exchange(flag ? 1 : 0, std::memory_order_relaxed);
+}
+
+long utils_contextinuse(void)
+{
+    return s_usecontext.load(std::memory_order_relaxed);
+}
+
+long utils_getcontextnumber(void)
+{
+    return s_contextnumber.load(std::memory_order_relaxed);
+}
+
+long symbol_compare(t_symbol *a, t_symbol *b)
+{
+    const char *x = a ? a->name : "";
+    const char *y = b ? b->name : "";
+    return std::strcmp(x, y) <= 0 ? 1 : 0;
+}
+
+t_symbol *symbol_stripquotes(t_symbol *s)
+{
+    if (!s || !s->name)
+        return s;
+    const std::size_t length = std::strlen(s->name);
+    if (length == 0 || s->name[0] != '"' || s->name[length - 1] != '"')
+        return s;
+    if (length == 1)
+        return ps_;
+    char *copy = static_cast<char *>(sysmem_newptr(long(length - 1)));
+    if (!copy)
+        return s;
+    std::memcpy(copy, s->name + 1, length - 2);
+    copy[length - 2] = '\0';
+    t_symbol *result = gensym(copy);
+    sysmem_freeptr(copy);
+    return result ? result : s;
+}
+
+t_symbol *getdollsym(t_symbol *s, long argc, t_atom *argv)
+{
+    if (!s || !s->name || argc <= 0 || !argv)
+        return nullptr;
+    const char c = s->name[0];
+    if (c < '0' || c > '9')
+        return nullptr;
+    const long d = c - '0';
+    if (d > argc)
+        return nullptr;
+    char text[k_dollsym_text];
+    std::size_t n = atom_text_write(&argv[d], text, sizeof(text));
+    const char *rest = s->name + 1;
+    std::size_t restlength = ::strnlen(rest, sizeof(text) - 1 - n);
+    std::memcpy(text + n, rest, restlength);
+    text[n + restlength] = '\0';
+    return gensym(text);
+}
+
+t_max_err symbolarray_sort(long n, t_symbol **array)
+{
+    if (n <= 0)
+        return KIV_ERR_NONE;
+    if (!array)
+        return KIV_ERR_INVALID_PTR;
+    t_linklist *list = linklist_new();
+    if (!list)
+        return KIV_ERR_GENERIC;
+    // The list only borrows the symbols.
+    linklist_flags(list, CONTAINER_FLAG_DATA);
+    for (long i = 0; i < n; ++i) {
+        if (linklist_append(list, array[i]) < 0) {
+            linklist_chuck(list);
+            return KIV_ERR_GENERIC;
+        }
+    }
+    linklist_sort(list, [](void *a, void *b) -> t_atom_long {
+        return symbol_compare(static_cast<t_symbol *>(a), static_cast<t_symbol *>(b));
+    });
+    linklist_makearray(list, reinterpret_cast<void **>(array), n);
+    linklist_chuck(list);
+    return KIV_ERR_NONE;
+}

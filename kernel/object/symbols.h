@@ -1,0 +1,25 @@
+// Internals of the symbol table that other kernel files and the tests need.
+#pragma once
+
+#include "kiv_types.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Sizes of the two layers of the table.
+inline constexpr std::size_t k_symbols_static_count = 536;
+inline constexpr std::size_t k_symbols_index_slots = 1973;
+inline constexpr std::size_t k_symbols_chain_count = 32749;
+
+// The hash of a text as the table uses it (before taking it modulo a table
+// size): at most 16 characters, the last 16 of long "obj:" names.
+std::uint64_t symbols_rawhash(const char *text);
+
+// The pre-made record at `index` (0 ... 535), in array order.
+t_symbol *symbols_static(std::size_t index);
+
+// True once mess_init has indexed the pre-made symbols.
+bool symbols_ready();
+
+// True when `s` is one of the pre-made records.
+bool symbols_isstatic(const t_symbol *s);

@@ -1,0 +1,186 @@
+#include "platform/user_folders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <pwd.h>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+bool is_absolute(const char *p)
+{
+    return p && p[0] == '/';
+}
+
+// user-dirs.dirs writes values as "$HOME/Desktop" or "/abs/path", quoted.
+std::string xdg_from_file(const std::string &key)
+{
+    std::string config = userfolders_appsupport();
+    std::ifstream in(config + "/user-dirs.dirs");
+    if (!in)
+        return {};
+    std::string wanted = "XDG_" + key + "_DIR=";
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        if (line.compare(start, wanted.size(), wanted) != 0)
+            continue;
+        std::string value = line.substr(start + wanted.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0)
+            value = userfolders_home() + value.substr(5);
+        if (!value.empty() && value[0] == '/')
+            return value;
+    }
+    return {};
+}
+
+// /proc/self/mounts escapes blanks and a few other bytes as \ooo.
+std::string unescape_mount(std::string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == '\\' && i + 3 < s.size()) {
+            std::string_view oct = s.substr(i + 1, 3);
+            if (oct.size() == 3 && oct.find_first_not_of("01234567") == std::string_view::npos) {
+                out += char((oct[0] - '0') * 64 + (oct[1] - '0') * 8 + (oct[2] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+int mount_preference(const std::string &mp)
+{
+    if (mp.rfind("/media/", 0) == 0 || mp.rfind("/run/media/", 0) == 0)
+        return 0;
+    if (mp.rfind("/mnt/", 0) == 0)
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+const char *userfolders_bootvolume()
+{
+    return "Root";
+}
+
+std::string userfolders_home()
+{
+    const char *home = getenv("HOME");
+    if (is_absolute(home))
+        return home;
+    struct passwd pw, *result = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && is_absolute(result->pw_dir))
+        return result->pw_dir;
+    return "/";
+}
+
+std::string userfolders_xdg(const char *key, const char *fallback)
+{
+    std::string var = std::string("XDG_") + key + "_DIR";
+    const char *env = getenv(var.c_str());
+    if (is_absolute(env))
+        return env;
+    std::string fromfile = xdg_from_file(key);
+    if (!fromfile.empty())
+        return fromfile;
+    std::string home = userfolders_home();
+    if (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home + "/" + fallback;
+}
+
+std::string userfolders_desktop()
+{
+    return userfolders_xdg("DESKTOP", "Desktop");
+}
+
+std::string userfolders_documents()
+{
+    return userfolders_xdg("DOCUMENTS", "Documents");
+}
+
+std::string userfolders_appsupport()
+{
+    const char *env = getenv("XDG_CONFIG_HOME");
+    if (is_absolute(env))
+        return env;
+    std::string home = userfolders_home();
+    if (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home + "/.config";
+}
+
+std::string userfolders_shared()
+{
+    return "/usr/local/share";
+}
+
+std::string userfolders_executable()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = 0;
+    return buf;
+}
+
+std::string userfolders_executable_dir()
+{
+    std::string exe = userfolders_executable();
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    if (slash == 0)
+        return "/";
+    return exe.substr(0, slash);
+}
+
+const char *userfolders_bundleidentifier()
+{
+    return "com.verdalune.kiv";
+}
+
+std::string userfolders_mountpoint(const char *name)
+{
+    if (!name || !*name)
+        return {};
+    std::ifstream in("/proc/self/mounts");
+    std::string line, best;
+    int bestpref = 99;
+    while (std::getline(in, line)) {
+        size_t a = line.find(' ');
+        if (a == std::string::npos)
+            continue;
+        size_t b = line.find(' ', a + 1);
+        if (b == std::string::npos)
+            continue;
+        std::string mp = unescape_mount(std::string_view(line).substr(a + 1, b - a - 1));
+        if (mp == "/")
+            continue;
+        size_t slash = mp.rfind('/');
+        if (slash == std::string::npos || mp.compare(slash + 1, std::string::npos, name) != 0)
+            continue;
+        int pref = mount_preference(mp);
+        if (pref < bestpref) {
+            bestpref = pref;
+            best = mp;
+        }
+    }
+    return best;
+}

@@ -1,0 +1,544 @@
+#include "kiv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+template <typename F> method as_method(F *f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+// A small object that counts how often it is freed and messaged.
+struct Probe {
+    t_object ob;
+    int *frees;
+    int pokes;
+};
+
+void *probe_new()
+{
+    return nullptr;
+}
+
+void probe_free(Probe *p)
+{
+    if (p->frees)
+        ++*p->frees;
+}
+
+void *probe_poke(Probe *p, void *amount)
+{
+    p->pokes += static_cast<int>(reinterpret_cast<intptr_t>(amount));
+    return nullptr;
+}
+
+t_kivclass *probe_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("hashtab_test_probe", as_method(probe_new), as_method(probe_free),
+                                  sizeof(Probe), nullptr, 0);
+        class_addmethod(k, as_method(probe_poke), "poke", A_CANT, 0);
+        return k;
+    }();
+    return c;
+}
+
+t_object *probe(int *frees = nullptr)
+{
+    auto *p = static_cast<Probe *>(object_alloc(probe_class()));
+    p->frees = frees;
+    p->pokes = 0;
+    return reinterpret_cast<t_object *>(p);
+}
+
+int pokes(t_object *o)
+{
+    return reinterpret_cast<Probe *>(o)->pokes;
+}
+
+t_symbol *key(const std::string &name)
+{
+    return gensym(("hashtab_test." + name).c_str());
+}
+
+TEST(Hashtab, SlotCountIsOdd)
+{
+    struct Case {
+        t_atom_long asked;
+        t_atom_long slots;
+    };
+    const Case cases[] = {{0, 59}, {-3, 59}, {10, 11}, {7, 7}, {2, 3}, {1, 1}, {100, 101}};
+    for (const Case &c : cases) {
+        t_hashtab *x = hashtab_new(c.asked);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->slotcount, c.slots) << "asked for " << c.asked;
+        // Every slot is reachable: keys 0 .. slots-1 land in distinct slots.
+        for (t_atom_long k = 0; k < c.slots; ++k)
+            hashtab_storelong(x, reinterpret_cast<t_symbol *>(k), k * 10);
+        t_atom_long used = 0;
+        for (t_atom_long s = 0; s < x->slotcount; ++s)
+            used += x->slots[s] != nullptr;
+        EXPECT_EQ(used, c.slots);
+        object_free(x);
+    }
+}
+
+TEST(Hashtab, StoresAndLooksUpSymbolAndPointerKeys)
+{
+    t_hashtab *x = hashtab_new(0);
+    int frees = 0;
+    t_object *a = probe(&frees);
+    int local = 0;
+    t_symbol *pointer_key = reinterpret_cast<t_symbol *>(&local);
+
+    EXPECT_EQ(hashtab_store(x, key("a"), a), 0);
+    EXPECT_EQ(hashtab_storelong(x, pointer_key, -42), 0);
+    EXPECT_EQ(hashtab_storesym(x, key("sym"), gensym("value")), 0);
+    EXPECT_EQ(hashtab_storelong(x, nullptr, 7), 0); // the null key lives in slot 0
+    ASSERT_NE(x->slots[0], nullptr);
+    EXPECT_EQ(hashtab_getsize(x), 4);
+
+    t_object *value = nullptr;
+    EXPECT_EQ(hashtab_lookup(x, key("a"), &value), 0);
+    EXPECT_EQ(value, a);
+    t_atom_long number = 0;
+    EXPECT_EQ(hashtab_lookuplong(x, pointer_key, &number), 0);
+    EXPECT_EQ(number, -42);
+    EXPECT_EQ(hashtab_lookuplong(x, nullptr, &number), 0);
+    EXPECT_EQ(number, 7);
+    t_symbol *s = nullptr;
+    EXPECT_EQ(hashtab_lookupsym(x, key("sym"), &s), 0);
+    EXPECT_EQ(s, gensym("value"));
+
+    value = a;
+    EXPECT_EQ(hashtab_lookup(x, key("absent"), &value), -1);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(hashtab_lookup(x, key("a"), nullptr), -1);
+    t_hashtab_entry *entry = nullptr;
+    EXPECT_EQ(hashtab_lookupentry(x, key("a"), &entry), 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->key, key("a"));
+    EXPECT_EQ(entry->parent, x);
+
+    EXPECT_EQ(hashtab_delete(x, key("a")), 0);
+    EXPECT_EQ(frees, 1);
+    EXPECT_EQ(hashtab_delete(x, key("a")), -1);
+    EXPECT_EQ(hashtab_getsize(x), 3);
+    object_free(x);
+}
+
+TEST(Hashtab, ReplacingReleasesTheOldValue)
+{
+    t_hashtab *x = hashtab_new(13);
+    int first = 0, kept = 0;
+    t_object *p1 = probe(&first);
+    t_object *p2 = probe(&kept);
+    hashtab_store(x, key("k"), p1);
+    hashtab_store(x, key("k"), p2);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(hashtab_getsize(x), 1);
+
+    // Storing the value already held keeps it alive.
+    hashtab_store(x, key("k"), p2);
+    t_object *value = nullptr;
+    hashtab_lookup(x, key("k"), &value);
+    EXPECT_EQ(value, p2);
+    EXPECT_EQ(kept, 0);
+
+    // The safe store swaps the value only: nothing released, flags kept.
+    t_object *p3 = probe(&kept);
+    EXPECT_EQ(hashtab_store_safe(x, key("k"), p3), 0);
+    EXPECT_EQ(kept, 0);
+    hashtab_lookup(x, key("k"), &value);
+    EXPECT_EQ(value, p3);
+    t_object *p4 = probe(&kept);
+    t_object *p5 = probe(&kept);
+    hashtab_storeflags(x, key("ref"), p4, CONTAINER_FLAG_REF);
+    hashtab_store_safe(x, key("ref"), p5);
+    EXPECT_EQ(hashtab_getkeyflags(x, key("ref")), CONTAINER_FLAG_REF);
+
+    // With reference flags on the table, replacing and freeing free nothing.
+    hashtab_flags(x, CONTAINER_FLAG_REF);
+    t_object *p6 = probe(&kept);
+    hashtab_store(x, key("k"), p6);
+    object_free(x);
+    EXPECT_EQ(kept, 0);
+    for (t_object *p : {p2, p3, p4, p5, p6})
+        object_free(p);
+    EXPECT_EQ(kept, 5);
+}
+
+TEST(Hashtab, NoSearchStoreAddsASecondEntry)
+{
+    t_hashtab *x = hashtab_new(0);
+    hashtab_storelong(x, key("dup"), 1);
+    EXPECT_EQ(hashtab_storeflags(x, key("dup"), reinterpret_cast<t_object *>(2),
+                                 CONTAINER_FLAG_DATA | HASHTAB_FLAG_NOSEARCH),
+              0);
+    EXPECT_EQ(hashtab_getsize(x), 2);
+    t_atom_long v = 0;
+    hashtab_lookuplong(x, key("dup"), &v);
+    EXPECT_EQ(v, 1);
+    // The search-suppressing bit is an instruction, not an entry flag.
+    t_linklist *slot = x->slots[reinterpret_cast<uintptr_t>(key("dup")) % 59];
+    auto *second = static_cast<t_hashtab_entry *>(linklist_getindex(slot, linklist_getsize(slot) - 1));
+    EXPECT_EQ(second->flags, CONTAINER_FLAG_DATA);
+    object_free(x);
+}
+
+TEST(Hashtab, OwnershipFlagsDecideWhatIsFreed)
+{
+    enum Op { del, chuckkey, clear, free_table, chuck_table };
+    struct Case {
+        const char *what;
+        t_atom_long tableflags;
+        t_atom_long entryflags;
+        Op op;
+        bool freed;
+    };
+    const Case cases[] = {
+        {"owned, deleted", 0, 0, del, true},
+        {"owned, cleared", 0, 0, clear, true},
+        {"owned, table freed", 0, 0, free_table, true},
+        {"owned, key chucked", 0, 0, chuckkey, false},
+        {"owned, table chucked", 0, 0, chuck_table, false},
+        {"reference table, deleted", CONTAINER_FLAG_REF, 0, del, false},
+        {"reference table, freed", CONTAINER_FLAG_REF, 0, free_table, false},
+        {"data table, cleared", CONTAINER_FLAG_DATA, 0, clear, false},
+        {"reference entry, deleted", 0, CONTAINER_FLAG_REF, del, false},
+        {"data entry, table freed", 0, CONTAINER_FLAG_DATA, free_table, false},
+        {"reference entry, key chucked", 0, CONTAINER_FLAG_REF, chuckkey, false},
+    };
+    for (const Case &c : cases) {
+        int frees = 0;
+        t_hashtab *x = hashtab_new(7);
+        hashtab_flags(x, c.tableflags);
+        t_object *p = probe(&frees);
+        hashtab_storeflags(x, key("owned"), p, c.entryflags);
+        switch (c.op) {
+        case del:
+            EXPECT_EQ(hashtab_delete(x, key("owned")), 0) << c.what;
+            break;
+        case chuckkey:
+            EXPECT_EQ(hashtab_chuckkey(x, key("owned")), 0) << c.what;
+            break;
+        case clear:
+            hashtab_clear(x);
+            break;
+        case free_table:
+            object_free(x);
+            x = nullptr;
+            break;
+        case chuck_table:
+            hashtab_chuck(x);
+            x = nullptr;
+            break;
+        }
+        EXPECT_EQ(frees, c.freed ? 1 : 0) << c.what;
+        if (x) {
+            EXPECT_EQ(hashtab_getsize(x), 0) << c.what;
+            object_free(x);
+        }
+        if (!c.freed)
+            object_free(p);
+    }
+
+    // Memory-block tables free their values with sysmem_freeptr, on delete,
+    // replacement and free (a leak or a wrong free shows under sanitizers).
+    t_hashtab *m = hashtab_new(0);
+    hashtab_flags(m, CONTAINER_FLAG_MEMORY);
+    hashtab_store(m, key("m1"), static_cast<t_object *>(sysmem_newptr(24)));
+    hashtab_store(m, key("m2"), static_cast<t_object *>(sysmem_newptr(24)));
+    hashtab_store(m, key("m2"), static_cast<t_object *>(sysmem_newptr(24)));
+    hashtab_delete(m, key("m1"));
+    object_free(m);
+    t_hashtab *e = hashtab_new(0);
+    hashtab_storeflags(e, key("block"), static_cast<t_object *>(sysmem_newptr(24)), CONTAINER_FLAG_MEMORY);
+    object_free(e);
+}
+
+TEST(Hashtab, NonObjectValuesAreNeverFreedNorMessaged)
+{
+    // A block the size of an object header but without the magic.
+    static uint64_t plain[4] = {0, 0x1234, 0, 0};
+    t_hashtab *x = hashtab_new(0);
+    int frees = 0;
+    t_object *p = probe(&frees);
+    t_object *ref = probe(&frees);
+    hashtab_store(x, key("obj"), p);
+    hashtab_storeflags(x, key("ref"), ref, CONTAINER_FLAG_REF);
+    hashtab_store(x, key("plain"), reinterpret_cast<t_object *>(plain));
+    hashtab_storelong(x, key("number"), 0x7fff12345678);
+    hashtab_storesym(x, key("sym"), gensym("hashtab_test.value"));
+
+    hashtab_methodall(x, gensym("poke"), reinterpret_cast<void *>(2));
+    EXPECT_EQ(pokes(p), 2);
+    EXPECT_EQ(pokes(ref), 2);
+    EXPECT_EQ(plain[0], 0u);
+
+    int objects = 0;
+    hashtab_objfunall(
+        x,
+        [](void *, void *arg) -> t_atom_long {
+            ++*static_cast<int *>(arg);
+            return 0;
+        },
+        &objects);
+    EXPECT_EQ(objects, 2);
+
+    EXPECT_EQ(hashtab_delete(x, key("plain")), 0);
+    object_free(x);
+    EXPECT_EQ(frees, 1); // the owned probe; the reference stays
+    object_free(ref);
+}
+
+TEST(Hashtab, GetKeys)
+{
+    t_hashtab *x = hashtab_new(0);
+    std::vector<t_symbol *> stored;
+    for (int i = 0; i < 5; ++i) {
+        stored.push_back(key("k" + std::to_string(i)));
+        hashtab_storelong(x, stored.back(), i);
+    }
+
+    t_symbol *two[2] = {nullptr, nullptr};
+    t_symbol **keys = two;
+    t_atom_long count = 2;
+    EXPECT_EQ(hashtab_getkeys(x, &count, &keys), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(keys, two);
+    EXPECT_NE(two[1], nullptr);
+
+    keys = nullptr;
+    count = 0;
+    EXPECT_EQ(hashtab_getkeys(x, &count, &keys), 0);
+    ASSERT_EQ(count, 5);
+    std::vector<t_symbol *> got(keys, keys + count);
+    sysmem_freeptr(keys);
+    auto by_address = [](t_symbol *a, t_symbol *b) { return a < b; };
+    std::sort(got.begin(), got.end(), by_address);
+    std::sort(stored.begin(), stored.end(), by_address);
+    EXPECT_EQ(got, stored);
+    object_free(x);
+
+    t_hashtab *empty = hashtab_new(0);
+    keys = two;
+    count = 2;
+    EXPECT_EQ(hashtab_getkeys(empty, &count, &keys), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(keys, nullptr);
+    object_free(empty);
+}
+
+struct Walk {
+    t_hashtab *table;
+    std::vector<std::string> seen;
+};
+
+t_atom_long record_and_delete(t_hashtab_entry *e, void *arg)
+{
+    auto *w = static_cast<Walk *>(arg);
+    w->seen.push_back(e->key->name);
+    // Deleting the visited entry and one that may lie ahead.
+    hashtab_delete(w->table, e->key);
+    hashtab_delete(w->table, key("c"));
+    return 0;
+}
+
+t_atom_long name_le(void *a, void *b)
+{
+    return std::strcmp(static_cast<t_hashtab_entry *>(a)->key->name,
+                       static_cast<t_hashtab_entry *>(b)->key->name) <= 0;
+}
+
+TEST(Hashtab, WalksMayDeleteEntries)
+{
+    int frees = 0;
+    for (bool sorted : {false, true}) {
+        // One slot, so all entries share one list and the deletions meet the walk.
+        t_hashtab *x = hashtab_new(1);
+        for (const char *k : {"d", "b", "c", "a", "e"})
+            hashtab_store(x, key(k), probe(&frees));
+        Walk w{x, {}};
+        if (sorted)
+            hashtab_funall_sorted(x, record_and_delete, &w, name_le);
+        else
+            hashtab_funall(x, record_and_delete, &w);
+        std::vector<std::string> expect = sorted ? std::vector<std::string>{"a", "b", "d", "e"}
+                                                 : std::vector<std::string>{"d", "b", "a", "e"};
+        for (auto &s : expect)
+            s = "hashtab_test." + s;
+        EXPECT_EQ(w.seen, expect) << (sorted ? "sorted" : "storing order");
+        EXPECT_EQ(hashtab_getsize(x), 0);
+        EXPECT_EQ(linklist_getsize(x->slots[0]), 0);
+        object_free(x);
+    }
+    EXPECT_EQ(frees, 10);
+}
+
+TEST(Hashtab, FindAndCollect)
+{
+    t_hashtab *x = hashtab_new(0);
+    int frees = 0;
+    t_object *a = probe(&frees);
+    t_object *b = probe(&frees);
+    reinterpret_cast<Probe *>(b)->pokes = 5;
+    hashtab_store(x, key("a"), a);
+    hashtab_store(x, key("b"), b);
+
+    void *found = nullptr;
+    auto has_pokes = [](void *v, void *) -> t_atom_long { return static_cast<Probe *>(v)->pokes == 5; };
+    EXPECT_EQ(hashtab_findfirst(x, &found, has_pokes, nullptr), 0);
+    EXPECT_EQ(found, b);
+    auto never = [](void *, void *) -> t_atom_long { return 0; };
+    EXPECT_EQ(hashtab_findfirst(x, &found, never, nullptr), -1);
+    EXPECT_EQ(found, nullptr);
+
+    t_linklist *values = hashtab_tolinklist(x, nullptr);
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(linklist_getsize(values), 2);
+    EXPECT_GE(linklist_objptr2index(values, a), 0);
+    EXPECT_GE(linklist_objptr2index(values, b), 0);
+    linklist_chuck(values); // borrowed values
+
+    t_linklist *entries = hashtab_entriestolinklist(x, nullptr);
+    ASSERT_NE(entries, nullptr);
+    auto *first = static_cast<t_hashtab_entry *>(linklist_getindex(entries, 0));
+    EXPECT_EQ(first->parent, x);
+    linklist_chuck(entries);
+
+    t_hashtab *empty = hashtab_new(0);
+    EXPECT_EQ(hashtab_tolinklist(empty, nullptr), nullptr);
+    object_free(empty);
+    object_free(x);
+    EXPECT_EQ(frees, 2);
+}
+
+TEST(Hashtab, KeyFlagsAndReadonly)
+{
+    t_hashtab *x = hashtab_new(0);
+    hashtab_storelong(x, key("n"), 3);
+    EXPECT_EQ(hashtab_getkeyflags(x, key("n")), CONTAINER_FLAG_DATA);
+    EXPECT_EQ(hashtab_keyflags(x, key("n"), CONTAINER_FLAG_SILENT | CONTAINER_FLAG_DATA), 0);
+    t_object *value = nullptr;
+    t_atom_long flags = 0;
+    EXPECT_EQ(hashtab_lookupflags(x, key("n"), &value, &flags), 0);
+    EXPECT_EQ(flags, CONTAINER_FLAG_SILENT | CONTAINER_FLAG_DATA);
+    EXPECT_EQ(reinterpret_cast<t_atom_long>(value), 3);
+    EXPECT_EQ(hashtab_lookupflags(x, key("n"), &value, nullptr), -1);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(hashtab_keyflags(x, key("absent"), 1), -1);
+    EXPECT_EQ(hashtab_getkeyflags(x, key("absent")), 0);
+
+    // Read-only reaches the slot lists that exist and those made later.
+    t_linklist *existing = x->slots[reinterpret_cast<uintptr_t>(key("n")) % 59];
+    hashtab_readonly(x, 1);
+    EXPECT_NE(existing->readonly, 0);
+    hashtab_storelong(x, key("later"), 4);
+    t_linklist *later = x->slots[reinterpret_cast<uintptr_t>(key("later")) % 59];
+    EXPECT_NE(later->readonly, 0);
+    hashtab_readonly(x, 0);
+    EXPECT_EQ(later->readonly, 0);
+    EXPECT_NE(later->lock, nullptr);
+    object_free(x);
+}
+
+// A client that counts what the table tells it.
+struct Listener {
+    t_object ob;
+    int entry_new;
+    int entry_free;
+    int table_free;
+    void *last_data;
+};
+
+void *listener_notify(Listener *x, t_symbol *, t_symbol *msg, void *, void *data)
+{
+    if (msg == gensym("hashtab_entry_new"))
+        ++x->entry_new;
+    else if (msg == gensym("hashtab_entry_free"))
+        ++x->entry_free;
+    else if (msg == gensym("hashtab_free"))
+        ++x->table_free;
+    x->last_data = data;
+    return nullptr;
+}
+
+TEST(Hashtab, NotifiesAttachedClientsUnlessSilent)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k =
+            class_new("hashtab_test_listener", as_method(probe_new), nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, as_method(listener_notify), "notify", A_CANT, 0);
+        return k;
+    }();
+    auto *l = static_cast<Listener *>(object_alloc(c));
+    t_hashtab *x = hashtab_new(0);
+    ASSERT_EQ(object_attach_byptr_register(&l->ob, &x->ob, gensym("nobox")), 0);
+
+    int frees = 0;
+    hashtab_store(x, key("k"), probe(&frees));
+    hashtab_store(x, key("k"), probe(&frees)); // a replacement is announced as well
+    EXPECT_EQ(l->entry_new, 2);
+    EXPECT_EQ(l->last_data, key("k"));
+    EXPECT_EQ(hashtab_delete(x, key("k")), 0);
+    EXPECT_EQ(l->entry_free, 1);
+    EXPECT_EQ(l->last_data, key("k"));
+    EXPECT_EQ(frees, 2);
+
+    // A silent entry, then a silent table.
+    hashtab_storeflags(x, key("quiet"), nullptr, CONTAINER_FLAG_SILENT);
+    hashtab_chuckkey(x, key("quiet"));
+    hashtab_flags(x, CONTAINER_FLAG_SILENT);
+    hashtab_storelong(x, key("n"), 1);
+    hashtab_delete(x, key("n"));
+    hashtab_clear(x);
+    EXPECT_EQ(l->entry_new, 2);
+    EXPECT_EQ(l->entry_free, 1);
+    EXPECT_EQ(l->table_free, 0);
+
+    hashtab_flags(x, 0);
+    hashtab_clear(x);
+    EXPECT_EQ(l->table_free, 1);
+    object_detach_byptr(&l->ob, &x->ob);
+    object_free(x);
+    object_free(l);
+}
+
+TEST(Hashtab, AnswersItsMessages)
+{
+    t_hashtab *x = hashtab_new(0);
+    EXPECT_EQ(reinterpret_cast<t_atom_long>(object_method(x, gensym("class_hashtab"))), 1);
+    object_method(x, gensym("store"), key("m"), nullptr);
+    EXPECT_EQ(reinterpret_cast<t_atom_long>(object_method(x, gensym("getsize"))), 1);
+    object_free(x);
+}
+
+TEST(Hashtab, NullTableFails)
+{
+    t_object *value = reinterpret_cast<t_object *>(1);
+    EXPECT_EQ(hashtab_store(nullptr, key("k"), nullptr), -1);
+    EXPECT_EQ(hashtab_lookup(nullptr, key("k"), &value), -1);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(hashtab_delete(nullptr, key("k")), -1);
+    EXPECT_EQ(hashtab_chuckkey(nullptr, key("k")), -1);
+    EXPECT_EQ(hashtab_getsize(nullptr), 0);
+    EXPECT_EQ(hashtab_getflags(nullptr), 0);
+    EXPECT_EQ(hashtab_getkeyflags(nullptr, key("k")), 0);
+    t_atom_long count = 3;
+    t_symbol **keys = nullptr;
+    EXPECT_EQ(hashtab_getkeys(nullptr, &count, &keys), -1);
+    EXPECT_EQ(count, 0);
+    hashtab_funall(nullptr, nullptr, nullptr);
+    hashtab_methodall(nullptr, gensym("poke"));
+    hashtab_print(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,854 @@
+// The JSON reader and writer: the file layout byte for byte, the number
+// forms, the message-atom string forms, round trips, and refusal of
+// malformed text without leaks or half-built results.
+#include "kiv.h"
+
+#include "console/postqueue.h"
+#include "kernel/data/json_reader_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> drain_posts()
+{
+    std::vector<std::string> lines;
+    for (Postrow *r : postqueue_console().drain()) {
+        lines.push_back(r->text);
+        postrow_free(r);
+    }
+    return lines;
+}
+
+struct Parsed {
+    t_max_err err = 0;
+    t_atom value{};
+    std::string error;
+
+    Parsed() = default;
+    Parsed(const Parsed &) = delete;
+    Parsed &operator=(const Parsed &) = delete;
+    ~Parsed()
+    {
+        if (value.type == A_OBJ && value.value.w_obj)
+            object_free(value.value.w_obj);
+    }
+    t_dictionary *dict() const { return reinterpret_cast<t_dictionary *>(value.value.w_obj); }
+    t_atomarray *array() const { return reinterpret_cast<t_atomarray *>(value.value.w_obj); }
+};
+
+// Parses `text` (all of it, embedded zero bytes included); the error
+// description is kept when the parse fails.
+void parse(const std::string &text, Parsed &out)
+{
+    t_jsonreader *r = jsonreader_new();
+    ASSERT_NE(r, nullptr);
+    out.value.type = A_LONG;
+    out.value.value.w_long = 77; // must survive a failed parse
+    out.err = jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &out.value);
+    char buf[JSONREADER_ERRORSTRING_SIZE];
+    jsonreader_errorstring(r, text.c_str(), buf);
+    out.error = buf;
+    object_free(r);
+}
+
+std::string take_output(t_jsonwriter *w)
+{
+    t_handle h = nullptr;
+    EXPECT_EQ(jsonwriter_getoutput(w, &h), 0);
+    std::string s = h && *h ? std::string(*h) : std::string();
+    object_free(w);
+    return s;
+}
+
+std::string write_dictionary(t_dictionary *d)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    EXPECT_EQ(jsonwriter_writedictionary(w, d), 0);
+    return take_output(w);
+}
+
+std::string write_atom(const t_atom &a, t_max_err *result = nullptr)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    t_max_err err = jsonwriter_writeatom(w, &a);
+    if (result)
+        *result = err;
+    return take_output(w);
+}
+
+// Deep equality of values as the reader builds them: dictionaries by keys in
+// order, arrays element by element, strings and symbols by text.
+bool same_value(const t_atom &a, const t_atom &b);
+
+bool same_dictionary(t_dictionary *a, t_dictionary *b)
+{
+    long na = 0, nb = 0;
+    t_symbol **ka = nullptr, **kb = nullptr;
+    dictionary_getkeys_ordered(a, &na, &ka);
+    dictionary_getkeys_ordered(b, &nb, &kb);
+    bool same = na == nb;
+    for (long i = 0; same && i < na; i++) {
+        same = ka[i] == kb[i];
+        long ca = 0, cb = 0;
+        t_atom *aa = nullptr, *ab = nullptr;
+        if (same) {
+            dictionary_getatoms_ext(a, ka[i], 0, &ca, &aa);
+            dictionary_getatoms_ext(b, kb[i], 0, &cb, &ab);
+            // Compare the stored values themselves, without converting.
+            same = ca == cb;
+            bool arraya = dictionary_entryisatomarray(a, ka[i]), arrayb = dictionary_entryisatomarray(b, kb[i]);
+            same = same && arraya == arrayb;
+            for (long k = 0; same && k < ca; k++)
+                same = same_value(aa[k], ab[k]);
+        }
+    }
+    dictionary_freekeys(a, na, ka);
+    dictionary_freekeys(b, nb, kb);
+    return same;
+}
+
+const char *text_of(const t_atom &a)
+{
+    if (a.type == A_SYM)
+        return a.value.w_sym->name;
+    if (atomisstring(&a))
+        return string_getptr(reinterpret_cast<t_string *>(a.value.w_obj));
+    return nullptr;
+}
+
+bool same_value(const t_atom &a, const t_atom &b)
+{
+    if (text_of(a) || text_of(b))
+        return text_of(a) && text_of(b) && std::strcmp(text_of(a), text_of(b)) == 0;
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case A_LONG:
+    case A_DOLLAR:
+        return a.value.w_long == b.value.w_long;
+    case A_FLOAT:
+        return std::memcmp(&a.value.w_float, &b.value.w_float, sizeof(double)) == 0;
+    case A_DOLLSYM:
+        return a.value.w_sym == b.value.w_sym;
+    case A_OBJ:
+        if (atomisdictionary(&a) && atomisdictionary(&b))
+            return same_dictionary(reinterpret_cast<t_dictionary *>(a.value.w_obj),
+                                   reinterpret_cast<t_dictionary *>(b.value.w_obj));
+        if (atomisatomarray(&a) && atomisatomarray(&b)) {
+            auto *x = reinterpret_cast<t_atomarray *>(a.value.w_obj);
+            auto *y = reinterpret_cast<t_atomarray *>(b.value.w_obj);
+            if (x->ac != y->ac)
+                return false;
+            for (t_atom_long i = 0; i < x->ac; i++)
+                if (!same_value(x->av[i], y->av[i]))
+                    return false;
+            return true;
+        }
+        return false;
+    default:
+        return true;
+    }
+}
+
+class Json : public ::testing::Test {
+protected:
+    void SetUp() override { drain_posts(); }
+    void TearDown() override { drain_posts(); }
+};
+
+// ---------------------------------------------------------------- writer layout
+
+TEST_F(Json, WriterLaysOutTheWorkedExample)
+{
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, gensym("a"), 1);
+    t_dictionary *b = dictionary_new();
+    dictionary_appendsym(b, gensym("c"), gensym("x"));
+    dictionary_appenddictionary(d, gensym("b"), reinterpret_cast<t_object *>(b));
+    t_dictionary *inner = dictionary_new();
+    t_atom nothing{};
+    dictionary_appendatom(inner, gensym("e"), &nothing);
+    t_atom atoms[3];
+    atom_setlong(&atoms[0], 1);
+    atom_setfloat(&atoms[1], 2.5);
+    atom_setobj(&atoms[2], inner);
+    dictionary_appendatoms(d, gensym("d"), 3, atoms);
+
+    EXPECT_EQ(write_dictionary(d), "{\n"
+                                   "\t\"a\" : 1,\n"
+                                   "\t\"b\" : \t{\n"
+                                   "\t\t\"c\" : \"x\"\n"
+                                   "\t}\n"
+                                   ",\n"
+                                   "\t\"d\" : [ 1, 2.5, \t\t{\n"
+                                   "\t\t\t\"e\" : null\n"
+                                   "\t\t}\n"
+                                   " ]\n"
+                                   "}\n");
+    object_free(d);
+}
+
+TEST_F(Json, WriterEmptyDictionaryAndArray)
+{
+    t_dictionary *d = dictionary_new();
+    EXPECT_EQ(write_dictionary(d), "{\n\n}\n");
+    dictionary_appendatoms(d, gensym("list"), 0, nullptr);
+    EXPECT_EQ(write_dictionary(d), "{\n\t\"list\" : [  ]\n}\n");
+    object_free(d);
+}
+
+TEST_F(Json, WriterIndentStopsAt511Tabs)
+{
+    // 600 nested dictionaries: the innermost lines are indented 511 tabs.
+    t_dictionary *top = dictionary_new();
+    t_dictionary *d = top;
+    for (int i = 0; i < 600; i++) {
+        t_dictionary *child = dictionary_new();
+        dictionary_appenddictionary(d, gensym("k"), reinterpret_cast<t_object *>(child));
+        d = child;
+    }
+    dictionary_appendlong(d, gensym("leaf"), 1);
+    std::string text = write_dictionary(top);
+    size_t at = text.find("\"leaf\"");
+    ASSERT_NE(at, std::string::npos);
+    size_t tabs = 0;
+    while (tabs < at && text[at - 1 - tabs] == '\t')
+        tabs++;
+    EXPECT_EQ(tabs, 511u);
+    object_free(top);
+}
+
+TEST_F(Json, WriterAtomForms)
+{
+    struct Case {
+        t_atom atom;
+        const char *text;
+        t_max_err result;
+    };
+    t_atom sym_semi, sym_comma, sym_dollar, sym_plain, semi, comma, dollar, dollsym, nothing, nullsym;
+    atom_setsym(&sym_semi, gensym(";"));
+    atom_setsym(&sym_comma, gensym(","));
+    atom_setsym(&sym_dollar, gensym("$"));
+    atom_setsym(&sym_plain, gensym("a/b \xc3\xa9"));
+    semi.type = A_SEMI;
+    comma.type = A_COMMA;
+    dollar.type = A_DOLLAR;
+    dollar.value.w_long = 3;
+    dollsym.type = A_DOLLSYM;
+    dollsym.value.w_sym = gensym("1-x");
+    nothing.type = A_NOTHING;
+    atom_setsym(&nullsym, nullptr);
+    const Case cases[] = {
+        {sym_semi, "\"\\u003b\"", 0},   {sym_comma, "\"\\u002c\"", 0}, {sym_dollar, "\"\\u0024\"", 0},
+        {sym_plain, "\"a/b \xc3\xa9\"", 0}, {semi, "\";\"", -1},      {comma, "\",\"", -1},
+        {dollar, "\"$3\"", -1},          {dollsym, "\"$1-x\"", -1},    {nothing, "null", 0},
+        {nullsym, "\"\"", 0},
+    };
+    for (const Case &c : cases) {
+        t_max_err result = 99;
+        EXPECT_EQ(write_atom(c.atom, &result), c.text);
+        EXPECT_EQ(result, c.result) << c.text;
+    }
+}
+
+TEST_F(Json, WriterEscapesStrings)
+{
+    t_string *s = string_new("tab\there \"quoted\" back\\slash\nline\rret\bbs\x01" "ctl/slash");
+    t_atom a;
+    atom_setobj(&a, s);
+    EXPECT_EQ(write_atom(a),
+              "\"tab\\there \\\"quoted\\\" back\\\\slash\\nline\\rret\\bbs\\u0001ctl/slash\"");
+    object_free(s);
+}
+
+TEST_F(Json, WriterOtherObjectsAndUnsupportedTypes)
+{
+    t_linklist *list = linklist_new();
+    t_atom a;
+    atom_setobj(&a, list);
+    t_max_err result = 0;
+    EXPECT_EQ(write_atom(a, &result), "\"linklist\"");
+    EXPECT_EQ(result, -1);
+    object_free(list);
+
+    t_atom odd;
+    odd.type = A_GIMME;
+    odd.value.w_long = 0;
+    EXPECT_EQ(write_atom(odd, &result), "null");
+    EXPECT_EQ(result, -1);
+    std::vector<std::string> posts = drain_posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0], "jsonwriter_writeatom: unsupported atom type: 8");
+}
+
+TEST_F(Json, WriterNonFiniteFloatsBecomeZeroWithAWarning)
+{
+    for (double f : {INFINITY, -INFINITY, NAN}) {
+        t_atom a;
+        atom_setfloat(&a, f);
+        EXPECT_EQ(write_atom(a), "0.");
+    }
+    std::vector<std::string> posts = drain_posts();
+    ASSERT_EQ(posts.size(), 3u);
+    EXPECT_EQ(posts[0], "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
+}
+
+TEST_F(Json, WriterOutputCanBeDetached)
+{
+    t_jsonwriter *w = jsonwriter_new();
+    jsonwriter_writeline(w, "x");
+    t_handle h = nullptr;
+    jsonwriter_getoutput(w, &h);
+    jsonwriter_detachoutput(w, 1);
+    object_free(w);
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(*h, "x\n");
+    EXPECT_EQ(sysmem_handlesize(h), 3); // cut to the text and its terminator
+    sysmem_freehandle(h);
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST_F(Json, NumbersReadAndWrittenBack)
+{
+    struct Case {
+        const char *json;
+        short type;
+        t_atom_long l;
+        double f;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"12", A_LONG, 12, 0, "12"},
+        {"-0", A_LONG, 0, 0, "0"},
+        {"9223372036854775807", A_LONG, INT64_MAX, 0, "9223372036854775807"},
+        {"-9223372036854775808", A_LONG, INT64_MIN, 0, "-9223372036854775808"},
+        {"0.", A_FLOAT, 0, 0.0, "0.0"},
+        {"0.1", A_FLOAT, 0, 0.1, "0.1"},
+        {"100.0", A_FLOAT, 0, 100.0, "100.0"},
+        {"-0.5", A_FLOAT, 0, -0.5, "-0.5"},
+        {"1e3", A_FLOAT, 0, 1000.0, "1000.0"},
+        {"1E+3", A_FLOAT, 0, 1000.0, "1000.0"},
+        {"2.5e-3", A_FLOAT, 0, 0.0025, "0.0025"},
+        {"0.123456789012345", A_FLOAT, 0, 0.123456789012345, "0.123456789012345"},
+        // Fifteen decimals: the sixteenth rounds.
+        {"0.1234567890123456", A_FLOAT, 0, 0.1234567890123456, "0.123456789012346"},
+        {"3.141592653589793", A_FLOAT, 0, 3.141592653589793, "3.141592653589793"},
+        {"123456.7", A_FLOAT, 0, 123456.7, "123456.69999999999709"},
+        {"1e-20", A_FLOAT, 0, 1e-20, "0.0"},
+        {"1e-400", A_FLOAT, 0, 0.0, "0.0"},  // underflow is a value
+        {"1.5e300", A_FLOAT, 0, 1.5e300, nullptr},
+    };
+    for (const Case &c : cases) {
+        Parsed p;
+        parse(std::string("[") + c.json + "]", p);
+        ASSERT_EQ(p.err, 0) << c.json << ": " << p.error;
+        ASSERT_EQ(atomarray_getsize(p.array()), 1) << c.json;
+        t_atom a;
+        atomarray_getindex(p.array(), 0, &a);
+        ASSERT_EQ(a.type, c.type) << c.json;
+        if (c.type == A_LONG) {
+            EXPECT_EQ(a.value.w_long, c.l) << c.json;
+        } else {
+            EXPECT_EQ(a.value.w_float, c.f) << c.json;
+        }
+        if (c.written) {
+            EXPECT_EQ(write_atom(a), c.written) << c.json;
+        }
+    }
+
+    // -0.0 keeps its sign both ways.
+    Parsed p;
+    parse("[-0.0]", p);
+    ASSERT_EQ(p.err, 0);
+    t_atom a;
+    atomarray_getindex(p.array(), 0, &a);
+    EXPECT_TRUE(std::signbit(a.value.w_float));
+    EXPECT_EQ(write_atom(a), "-0.0");
+
+    // The writer's digits are those of "%0.15f" with the zeros trimmed.
+    for (double f : {1.0 / 3, 2.0 / 3, 1e15 + 0.3, 1.7976931348623157e308, 5e-324, -123.456, 0.000123}) {
+        t_atom x;
+        atom_setfloat(&x, f);
+        char buf[400];
+        std::snprintf(buf, sizeof(buf), "%0.15f", f);
+        std::string expect = buf;
+        while (expect.size() > 2 && expect.back() == '0' && expect[expect.size() - 2] != '.')
+            expect.pop_back();
+        EXPECT_EQ(write_atom(x), expect);
+    }
+}
+
+TEST_F(Json, NumbersTheGrammarRefuses)
+{
+    struct Case {
+        const char *json;
+        const char *description;
+    };
+    const Case cases[] = {
+        {"[9223372036854775808]", "parsing number, number out of range"},
+        {"[-9223372036854775809]", "parsing number, number out of range"},
+        {"[1e400]", "parsing number, number out of range"},
+        {"[0e5]", "syntax error in array"},
+        {"[01]", "syntax error in array"},
+        {"[-]", "parsing number"},
+        {"[1e]", "parsing number"},
+        {"[+1]", "parsing array"},
+        {"[.5]", "parsing array"},
+    };
+    for (const Case &c : cases) {
+        Parsed p;
+        parse(c.json, p);
+        EXPECT_EQ(p.err, -1) << c.json;
+        EXPECT_EQ(p.value.type, A_LONG) << c.json; // the output was not written
+        EXPECT_EQ(p.error.substr(0, p.error.find(':')), c.description) << c.json << ": " << p.error;
+    }
+}
+
+// ---------------------------------------------------------------- values and strings
+
+TEST_F(Json, TopLevelValues)
+{
+    {
+        Parsed p;
+        parse("{}", p);
+        ASSERT_EQ(p.err, 0);
+        ASSERT_TRUE(atomisdictionary(&p.value));
+        EXPECT_EQ(dictionary_getentrycount(p.dict()), 0);
+        EXPECT_EQ(p.error, "error: none");
+    }
+    {
+        Parsed p;
+        parse(" [ ] ", p);
+        ASSERT_EQ(p.err, 0);
+        ASSERT_TRUE(atomisatomarray(&p.value));
+        EXPECT_EQ(atomarray_getsize(p.array()), 0);
+    }
+    for (const char *blank : {"", "   \n\t ", "\x01\x02"}) {
+        Parsed p;
+        parse(blank, p);
+        EXPECT_EQ(p.err, 0);
+        EXPECT_EQ(p.value.type, A_NOTHING);
+    }
+}
+
+TEST_F(Json, LiteralsAndNesting)
+{
+    Parsed p;
+    parse("{ \"t\" : true, \"f\" : false, \"n\" : null, \"a\" : [ 1, [ 2, { \"x\" : [] } ] ] }", p);
+    ASSERT_EQ(p.err, 0) << p.error;
+    t_dictionary *d = p.dict();
+    t_atom_long v = -1;
+    dictionary_getlong(d, gensym("t"), &v);
+    EXPECT_EQ(v, 1);
+    dictionary_getlong(d, gensym("f"), &v);
+    EXPECT_EQ(v, 0);
+    t_atom n;
+    ASSERT_EQ(dictionary_getatom(d, gensym("n"), &n), 0);
+    EXPECT_EQ(n.type, A_NOTHING);
+    t_atom *x = nullptr;
+    long count = 0;
+    ASSERT_EQ(dictionary_get_ex(d, gensym("a[1]"), &count, &x, nullptr), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(atomisatomarray(x));
+    auto *inner = reinterpret_cast<t_atomarray *>(x->value.w_obj);
+    EXPECT_EQ(atomarray_getflags(inner) & ATOMARRAY_FLAG_FREECHILDREN, 1);
+    EXPECT_EQ(atomarray_getsize(inner), 2);
+}
+
+TEST_F(Json, StringFormsOfMessageAtoms)
+{
+    Parsed p;
+    parse("[ \";\", \",\", \"\\u003b\", \"$1\", \"$1x\", \"$10\", \"$12\", \"$0\", \"plain\" ]", p);
+    ASSERT_EQ(p.err, 0) << p.error;
+    t_atomarray *a = p.array();
+    ASSERT_EQ(atomarray_getsize(a), 9);
+    t_atom *av = a->av;
+    EXPECT_EQ(av[0].type, A_SEMI);
+    EXPECT_EQ(av[1].type, A_COMMA);
+    ASSERT_TRUE(atomisstring(&av[2])); // an escape keeps the text a string
+    EXPECT_STREQ(text_of(av[2]), ";");
+    EXPECT_EQ(av[3].type, A_DOLLAR);
+    EXPECT_EQ(av[3].value.w_long, 1);
+    EXPECT_EQ(av[4].type, A_DOLLSYM);
+    EXPECT_EQ(av[4].value.w_sym, gensym("1x"));
+    EXPECT_EQ(av[5].type, A_DOLLSYM);
+    EXPECT_EQ(av[5].value.w_sym, gensym("10"));
+    EXPECT_TRUE(atomisstring(&av[6]));
+    EXPECT_TRUE(atomisstring(&av[7]));
+    EXPECT_TRUE(atomisstring(&av[8]));
+
+    // The writer's forms read back as what was written.
+    t_atomarray *out = atomarray_new(0, nullptr);
+    t_atom semi, symsemi;
+    semi.type = A_SEMI;
+    semi.value.w_long = 0;
+    atom_setsym(&symsemi, gensym(";"));
+    atomarray_appendatom(out, &semi);
+    atomarray_appendatom(out, &symsemi);
+    t_handle h = nullptr;
+    atomarray_serializeblob(out, &h);
+    EXPECT_STREQ(*h, "[ \";\", \"\\u003b\" ]");
+    Parsed back;
+    parse(*h, back);
+    sysmem_freehandle(h);
+    object_free(out);
+    ASSERT_EQ(back.err, 0);
+    EXPECT_EQ(back.array()->av[0].type, A_SEMI);
+    EXPECT_TRUE(atomisstring(&back.array()->av[1]));
+    EXPECT_STREQ(text_of(back.array()->av[1]), ";");
+}
+
+TEST_F(Json, EscapesAndUnicode)
+{
+    Parsed p;
+    parse("[ \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\\u00e9\\u20ac\", \"\\ud83d\\ude00\", \"\xc3\xa9\xe2\x82\xac\" ]", p);
+    ASSERT_EQ(p.err, 0) << p.error;
+    t_atom *av = p.array()->av;
+    EXPECT_STREQ(text_of(av[0]), "\"\\/\b\f\n\r\t");
+    EXPECT_STREQ(text_of(av[1]), "\xc3\xa9\xe2\x82\xac");
+    EXPECT_STREQ(text_of(av[2]), "\xf0\x9f\x98\x80"); // a surrogate pair is one character
+    EXPECT_STREQ(text_of(av[3]), "\xc3\xa9\xe2\x82\xac");
+}
+
+TEST_F(Json, ControlBytesAndByte160)
+{
+    {
+        // Control bytes are skipped wherever they stand, even inside strings.
+        Parsed p;
+        parse(std::string("[1,\x01 2, \"a\x02" "b\"]"), p);
+        ASSERT_EQ(p.err, 0) << p.error;
+        ASSERT_EQ(atomarray_getsize(p.array()), 3);
+        EXPECT_STREQ(text_of(p.array()->av[2]), "ab");
+    }
+    {
+        // A lone 160 between tokens is white space ...
+        Parsed p;
+        parse("[1,\xa0" "2]", p);
+        ASSERT_EQ(p.err, 0) << p.error;
+        EXPECT_EQ(atomarray_getsize(p.array()), 2);
+    }
+    {
+        // ... inside a UTF-8 sequence it is part of the text ...
+        Parsed p;
+        parse("[\"\xc3\xa0\xe0\xa0\x80\"]", p);
+        ASSERT_EQ(p.err, 0) << p.error;
+        EXPECT_STREQ(text_of(p.array()->av[0]), "\xc3\xa0\xe0\xa0\x80");
+    }
+    {
+        // ... and alone inside a string it is refused, as white space is.
+        Parsed p;
+        parse("[\"a\xa0" "b\"]", p);
+        EXPECT_EQ(p.err, -1);
+    }
+}
+
+TEST_F(Json, DuplicateKeysKeepTheFirstPlaceAndTheLastValue)
+{
+    Parsed p;
+    parse("{ \"a\" : 1, \"b\" : 2, \"a\" : { \"deep\" : [ \"x\" ] } }", p);
+    ASSERT_EQ(p.err, 0);
+    t_dictionary *d = p.dict();
+    EXPECT_EQ(dictionary_getentrycount(d), 2);
+    EXPECT_EQ(dictionary_getorderedkey(d, 0), gensym("a"));
+    EXPECT_EQ(dictionary_getorderedkey(d, 1), gensym("b"));
+    EXPECT_EQ(dictionary_entryisdictionary(d, gensym("a")), 1);
+}
+
+TEST_F(Json, ReadDictionariesAreUnlockedAndKeepStrings)
+{
+    Parsed p;
+    parse("{ \"name\" : \"osc\" }", p);
+    ASSERT_EQ(p.err, 0);
+    t_dictionary *d = p.dict();
+    EXPECT_EQ(d->locking, 0);
+    EXPECT_EQ(dictionary_entryisstring(d, gensym("name")), 1);
+    t_symbol *s = nullptr;
+    EXPECT_EQ(dictionary_getsym(d, gensym("name"), &s), 0);
+    EXPECT_EQ(s, gensym("osc"));
+    EXPECT_EQ(dictionary_entryisstring(d, gensym("name")), 0);
+}
+
+TEST_F(Json, LargeObjectsGetLargerHashTables)
+{
+    // Over 250,000 bytes and 500 keys at the first level: 113 slots.
+    std::string text = "{";
+    for (int i = 0; i < 600; i++)
+        text += (i ? ", \"key" : "\"key") + std::to_string(i) + "\" : \"" + std::string(420, 'v') + "\"";
+    text += "}";
+    ASSERT_GE(text.size(), 250000u);
+    Parsed p;
+    parse(text, p);
+    ASSERT_EQ(p.err, 0);
+    EXPECT_EQ(p.dict()->entries->slotcount, 113);
+    EXPECT_EQ(dictionary_getentrycount(p.dict()), 600);
+
+    Parsed small;
+    parse("{ \"a\" : 1 }", small);
+    EXPECT_EQ(small.dict()->entries->slotcount, HASHTAB_DEFAULT_SLOTS);
+
+    // Once an object nests more than ten levels deep, no more estimates.
+    std::string nested = "{ \"deep\" : ";
+    for (int i = 0; i < 11; i++)
+        nested += "{ \"k\" : ";
+    nested += "1" + std::string(11, '}') + ", \"big\" : " + text + " }";
+    Parsed n;
+    parse(nested, n);
+    ASSERT_EQ(n.err, 0) << n.error;
+    t_object *big = nullptr;
+    dictionary_getdictionary(n.dict(), gensym("big"), &big);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(reinterpret_cast<t_dictionary *>(big)->entries->slotcount, HASHTAB_DEFAULT_SLOTS);
+}
+
+// ---------------------------------------------------------------- round trip
+
+const char *const s_patcher =
+    "{\n"
+    "\t\"patcher\" : \t{\n"
+    "\t\t\"fileversion\" : 1,\n"
+    "\t\t\"rect\" : [ 34.0, 79.0, 640.0, 480.0 ],\n"
+    "\t\t\"gridsize\" : [ 15.0, 15.0 ],\n"
+    "\t\t\"boxes\" : [ \t\t\t{\n"
+    "\t\t\t\t\"box\" : \t\t\t\t{\n"
+    "\t\t\t\t\t\"kivclass\" : \"newobj\",\n"
+    "\t\t\t\t\t\"text\" : \"metro 100 @active 1\",\n"
+    "\t\t\t\t\t\"numinlets\" : 2,\n"
+    "\t\t\t\t\t\"outlettype\" : [ \"bang\" ],\n"
+    "\t\t\t\t\t\"patching_rect\" : [ 50.0, 100.5, 113.0, 22.0 ],\n"
+    "\t\t\t\t\t\"args\" : [ \";\", \",\", \"$1\", \"$2-x\", \"\\u003b\", null, -0.25, \"\\t\\\"q\\\"\" ],\n"
+    "\t\t\t\t\t\"empty\" : \t\t\t\t\t{\n"
+    "\n"
+    "\t\t\t\t\t}\n"
+    "\n"
+    "\t\t\t\t}\n"
+    "\n"
+    "\t\t\t}\n"
+    ", \t\t\t{\n"
+    "\t\t\t\t\"box\" : \t\t\t\t{\n"
+    "\t\t\t\t\t\"kivclass\" : \"comment\",\n"
+    "\t\t\t\t\t\"text\" : \"caf\xc3\xa9 \xe2\x82\xac\"\n"
+    "\t\t\t\t}\n"
+    "\n"
+    "\t\t\t}\n"
+    " ]\n"
+    "\t}\n"
+    "\n"
+    "}\n";
+
+TEST_F(Json, RoundTripGivesTheSameBytesAndAnEqualDictionary)
+{
+    Parsed first;
+    parse(s_patcher, first);
+    ASSERT_EQ(first.err, 0) << first.error;
+    std::string written = write_dictionary(first.dict());
+    EXPECT_EQ(written, s_patcher);
+
+    Parsed second;
+    parse(written, second);
+    ASSERT_EQ(second.err, 0) << second.error;
+    EXPECT_TRUE(same_dictionary(first.dict(), second.dict()));
+
+    // Reading through converting getters does not change what is written.
+    t_symbol *s = nullptr;
+    t_object *patcher = nullptr;
+    dictionary_getdictionary(second.dict(), gensym("patcher"), &patcher);
+    ASSERT_NE(patcher, nullptr);
+    long n = 0;
+    t_atom *boxes = nullptr;
+    dictionary_getatoms(reinterpret_cast<t_dictionary *>(patcher), gensym("boxes"), &n, &boxes);
+    ASSERT_EQ(n, 2);
+    t_object *box = nullptr;
+    dictionary_getdictionary(reinterpret_cast<t_dictionary *>(boxes[0].value.w_obj), gensym("box"), &box);
+    dictionary_getsym(reinterpret_cast<t_dictionary *>(box), gensym("text"), &s);
+    EXPECT_EQ(s, gensym("metro 100 @active 1"));
+    long argc = 0;
+    t_atom *argv = nullptr;
+    dictionary_getatoms(reinterpret_cast<t_dictionary *>(box), gensym("args"), &argc, &argv);
+    EXPECT_EQ(write_dictionary(second.dict()), s_patcher);
+}
+
+TEST_F(Json, DictionaryBlobRoundTrip)
+{
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, gensym("n"), -7);
+    dictionary_appendstring(d, gensym("s"), "text with \"quotes\"");
+    t_atom list[2];
+    atom_setsym(&list[0], gensym("a"));
+    atom_setfloat(&list[1], 0.5);
+    dictionary_appendatoms(d, gensym("l"), 2, list);
+    t_handle h = nullptr;
+    ASSERT_EQ(dictionary_serializeblob(d, &h), 0);
+    t_dictionary *back = dictionary_new();
+    dictionary_appendlong(back, gensym("old"), 1);
+    ASSERT_EQ(dictionary_deserializeblob(back, sysmem_handlesize(h), *h), 0);
+    EXPECT_EQ(dictionary_hasentry(back, gensym("old")), 0);
+    EXPECT_EQ(back->locking, 1);
+    t_handle again = nullptr;
+    dictionary_serializeblob(back, &again);
+    EXPECT_STREQ(*h, *again);
+    sysmem_freehandle(h);
+    sysmem_freehandle(again);
+    object_free(d);
+    object_free(back);
+}
+
+// ---------------------------------------------------------------- malformed text
+
+TEST_F(Json, MalformedTextIsRefusedWithADescription)
+{
+    struct Case {
+        std::string json;
+        const char *description;
+    };
+    const Case cases[] = {
+        {"1", "parsing object, possible missing initial '{' character"},
+        {"[1,]", "value expected in array, possible extra comma or missing ']'"},
+        {"{\"a\" 1}", "':' character expected after key"},
+        {"{\"a\":1 \"b\":2}", "',' or '}' character expected after value for key 'a'"},
+        {"{\"a\":true]", "',' or '}' character expected after value for key 'a'"},
+        {"{\"a\":1]", "']' character unexpected"},
+        {"[1}", "'}' character unexpected"},
+        {"[1x]", "syntax error in array"},
+        {"{\"a\":1x}", "syntax error in value for key 'a'"},
+        {"{\"a\":tru}", "parsing boolean"},
+        {"{\"a\":nul}", "parsing null"},
+        {"{\"a\":\"x\ty\"}", "parsing string, possible missing quote"},
+        {"{\"a\\q\":1}", "parsing key, possible missing quote"},
+        {"[\"\\u12G4\"]", "parsing unicode escape"},
+        {"{]", "parsing object"},
+        {"[}", "parsing array"},
+        {"{\"a\":1,}", "key expected, possible extra comma or missing '}'"},
+        {"{\"a\":}", "value expected for key 'a'"},
+        {"{} {}", "',' or ']' or '}' character expected"},
+        {"[\"\xff\"]", "parsing string, invalid UTF-8 text"},
+        {"{\"\xc0\xaf\":1}", "parsing key, invalid UTF-8 text"},
+        {"[\"\xed\xa0\x80\"]", "parsing string, invalid UTF-8 text"},
+        {"[\"\\ud800\"]", "parsing unicode escape, unpaired surrogate"},
+        {"[\"\\ud800x\"]", "parsing unicode escape, unpaired surrogate"},
+        {"[\"\\udc00\"]", "parsing unicode escape, unpaired surrogate"},
+        // Truncated texts hand out nothing.
+        {"{\"a\":[1,2", "text ended while parsing number"},
+        {"{\"a\":[1,2]", "text ended while ',' or '}' character expected after value for key 'a'"},
+        {"{\"a\":\"xy", "text ended while parsing string, possible missing quote"},
+        {"[true", "text ended while ',' or ']' character expected in array"},
+        {"{", "text ended while parsing object"},
+        {std::string("{\"a\":1\0}", 8), "text ended while parsing number"},
+    };
+    for (const Case &c : cases) {
+        Parsed p;
+        parse(c.json, p);
+        EXPECT_EQ(p.err, -1) << c.json;
+        EXPECT_EQ(p.value.type, A_LONG) << c.json;
+        EXPECT_EQ(p.error.substr(0, p.error.find(": line=")), c.description) << c.json << " -> " << p.error;
+    }
+}
+
+TEST_F(Json, ErrorStringNamesLineColumnAndText)
+{
+    Parsed p;
+    parse("{\r\n\t\"a\" : 1,\r\n\t\"b\" : [ 1, 2 ,, 3 ]\r\n}", p);
+    ASSERT_EQ(p.err, -1);
+    EXPECT_EQ(p.error, "value expected in array, possible extra comma or missing ']': line=3, "
+                       "char=17, text='...{ \"a\" : 1, \"b\" : [ 1, 2 ,,'");
+
+    std::string longkey(3000, 'k');
+    Parsed q;
+    parse("{\"" + longkey + "\" : 1 2}", q);
+    ASSERT_EQ(q.err, -1);
+    EXPECT_LT(q.error.size(), size_t(JSONREADER_ERRORSTRING_SIZE));
+}
+
+TEST_F(Json, DeepNestingIsRefused)
+{
+    auto nested = [](int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); };
+    {
+        Parsed p;
+        parse(nested(JSONREADER_MAXDEPTH), p);
+        EXPECT_EQ(p.err, 0) << p.error;
+    }
+    {
+        Parsed p;
+        parse(nested(10000), p);
+        EXPECT_EQ(p.err, -1);
+        EXPECT_EQ(p.error.substr(0, p.error.find(':')), "nesting deeper than 512 levels");
+    }
+    {
+        std::string objects;
+        for (int i = 0; i < 10000; i++)
+            objects += "{\"k\":";
+        Parsed p;
+        parse(objects, p);
+        EXPECT_EQ(p.err, -1);
+    }
+}
+
+TEST_F(Json, LongStrings)
+{
+    // A few megabytes read whole.
+    std::string big(3 * 1024 * 1024, 'x');
+    big[12345] = '\xc3';
+    big[12346] = '\xa9';
+    {
+        Parsed p;
+        parse("[\"" + big + "\"]", p);
+        ASSERT_EQ(p.err, 0);
+        EXPECT_EQ(std::strlen(text_of(p.array()->av[0])), big.size());
+    }
+    // Past the limit a string is refused; the limit is lowered here so that
+    // the refusal does not need a text of that size.
+    jsonreader_limits old = jsonreader_setlimits({JSONREADER_MAXDEPTH, 1000000});
+    {
+        Parsed p;
+        parse("{\"k\":[\"" + big + "\"]}", p);
+        EXPECT_EQ(p.err, -1);
+        EXPECT_EQ(p.error.substr(0, p.error.find(':')), "string longer than 1000000 bytes");
+    }
+    jsonreader_setlimits(old);
+}
+
+TEST_F(Json, FailedParsesFreeWhatWasBuilt)
+{
+    // Every kind of partial value at the failure; the sanitizer build shows
+    // that nothing leaks.
+    Parsed p;
+    parse("{ \"a\" : { \"b\" : [ 1, \"s\", { \"c\" : \"t\" }, [ \"u\" ] ], \"d\" : \"v\" }, \"e\" : [ \"w\", x ] }", p);
+    EXPECT_EQ(p.err, -1);
+}
+
+TEST_F(Json, SkipObject)
+{
+    const char *text = "{ \"a\" : { \"b\" : \"}\" } } rest";
+    const char *after = json_skipobject(text);
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after, " rest");
+    EXPECT_EQ(json_skipobject("[1]"), nullptr);
+    EXPECT_EQ(json_skipobject("{ \"a\" : {"), nullptr);
+    EXPECT_EQ(json_skipobject(nullptr), nullptr);
+    EXPECT_STREQ(json_skipsection("[[1],[2]]x", "[", "]"), "x");
+}
+
+TEST_F(Json, ReaderByClassName)
+{
+    // Other layers make readers and writers by name and send them messages.
+    t_object *r = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jsonreader")));
+    ASSERT_NE(r, nullptr);
+    t_atom result{};
+    t_max_err err = t_max_err(reinterpret_cast<intptr_t>(object_method(r, gensym("parse"), const_cast<char *>("{\"a\":1}"), &result)));
+    EXPECT_EQ(err, 0);
+    ASSERT_TRUE(atomisdictionary(&result));
+    object_free(result.value.w_obj);
+    object_free(r);
+
+    t_object *w = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jsonwriter")));
+    ASSERT_NE(w, nullptr);
+    object_free(w);
+}
+
+} // namespace

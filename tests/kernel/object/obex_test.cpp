@@ -1,0 +1,248 @@
+#include "kiv.h"
+
+#include "console/postqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> drain(int kind)
+{
+    std::vector<std::string> out;
+    for (Postrow *r : postqueue_console().drain()) {
+        if (r->kind == kind)
+            out.push_back(r->text);
+        postrow_free(r);
+    }
+    return out;
+}
+
+template <class Fn> method M(Fn f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+t_symbol *nobox()
+{
+    return gensym("nobox");
+}
+
+struct t_slotted {
+    t_object ob;
+    void *obex;
+    t_atom_long n;
+};
+
+t_kivclass *make(const char *name, long offset, bool tiny = false)
+{
+    t_kivclass *c = class_new(name, nullptr, nullptr, sizeof(t_slotted), nullptr, 0);
+    class_obexoffset_set(c, offset);
+    c->tiny = tiny ? 1 : 0;
+    class_register(nobox(), c);
+    return c;
+}
+
+t_kivclass *lazy_class()
+{
+    static t_kivclass *c = make("obex_test_lazy", 0);
+    return c;
+}
+t_kivclass *slotted_class()
+{
+    static t_kivclass *c = make("obex_test_slotted", offsetof(t_slotted, obex));
+    return c;
+}
+
+int s_value_frees = 0;
+void value_free(t_object *)
+{
+    ++s_value_frees;
+}
+
+TEST(Obex, WhereTheTableLives)
+{
+    // A positive offset: made at allocation, kept in the instance.
+    auto *s = static_cast<t_slotted *>(object_alloc(slotted_class()));
+    ASSERT_NE(s->obex, nullptr);
+    EXPECT_EQ(object_obex_get(s), s->obex);
+    t_obex_side *side = object_obex_side(s);
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(side->refcount, 1);
+    EXPECT_EQ(side->notifyfn, OBEX_NOTIFYFN_UNSET);
+    object_free(s);
+
+    // A tiny class with an offset has a table too, freed with the object.
+    t_kivclass *vc = class_new("obex_test_value", nullptr, M(value_free), sizeof(t_object), nullptr, 0);
+    class_register(nobox(), vc);
+    auto *t = static_cast<t_slotted *>(
+        object_alloc(make("obex_test_tiny_slotted", offsetof(t_slotted, obex), true)));
+    ASSERT_NE(t->obex, nullptr);
+    object_obex_store(t, gensym("v"), static_cast<t_object *>(object_alloc(vc)));
+    object_free(t);
+    EXPECT_EQ(s_value_frees, 1);
+
+    // A negative offset or a tiny class without one: no table ever.
+    for (t_kivclass *c : {make("obex_test_none", -1), make("obex_test_tiny", 0, true)}) {
+        auto *x = object_alloc(c);
+        EXPECT_EQ(object_obex_store(x, gensym("k"), nullptr), -1);
+        EXPECT_EQ(object_obex_get(x), nullptr);
+        t_object *v = reinterpret_cast<t_object *>(1);
+        EXPECT_EQ(object_obex_lookup(x, gensym("k"), &v), -1);
+        EXPECT_EQ(v, nullptr);
+        object_free(x);
+    }
+}
+
+TEST(Obex, LazyTableIsHeldByAContainerInTheInletList)
+{
+    auto *x = static_cast<t_object *>(object_alloc(lazy_class()));
+    EXPECT_EQ(object_obex_get(x), nullptr);
+    EXPECT_EQ(x->inlets, nullptr);
+    ASSERT_EQ(object_obex_storelong(x, gensym("n"), 9), 0);
+    ASSERT_NE(x->inlets, nullptr);
+    auto *holder = static_cast<t_inlet *>(x->inlets);
+    EXPECT_EQ(object_classname(holder), gensym("obex_container"));
+    EXPECT_EQ(holder->i_owner, x);
+    EXPECT_EQ(holder->i_obex, object_obex_get(x));
+    t_atom_long n = 0;
+    EXPECT_EQ(object_obex_lookuplong(x, gensym("n"), &n), 0);
+    EXPECT_EQ(n, 9);
+
+    drain(POST_LEVEL_ERROR);
+    t_hashtab *other = hashtab_new(7);
+    EXPECT_EQ(object_obex_set(x, other), -1);
+    EXPECT_EQ(drain(POST_LEVEL_ERROR),
+              std::vector<std::string>{
+                  "object_obex_set_sneaky: already existing outlet object hashtab for obex_test_lazy"});
+    EXPECT_EQ(object_obex_get(x), holder->i_obex); // the first table stays
+    object_free(other);
+    object_free(x);
+}
+
+TEST(Obex, SideRecordKeys)
+{
+    auto *x = static_cast<t_object *>(object_alloc(lazy_class()));
+    ASSERT_EQ(object_obex_storelong(x, gensym("n"), 1), 0);
+    t_object *v = reinterpret_cast<t_object *>(1);
+    EXPECT_EQ(object_obex_lookup(x, gensym("#P"), &v), 0); // outside any patcher
+    EXPECT_EQ(v, nullptr);
+
+    t_object *b = static_cast<t_object *>(object_alloc(lazy_class()));
+    EXPECT_EQ(object_obex_store(x, gensym("#B"), b), 0);
+    EXPECT_EQ(object_obex_lookup(x, gensym("#B"), &v), 0);
+    EXPECT_EQ(v, b);
+    EXPECT_EQ(object_obex_side(x)->box, b);
+    EXPECT_NE(object_obex_chuck(x, gensym("#B")), 0); // never a table entry
+
+    EXPECT_EQ(object_obex_storesym(x, gensym("time"), gensym("t")), 0);
+    EXPECT_EQ(object_obex_side(x)->time, gensym("t"));
+    EXPECT_EQ(object_obex_chuck(x, gensym("time")), 0);
+    EXPECT_EQ(object_obex_side(x)->time, nullptr);
+    object_free(x);
+    object_free(b); // not owned by x's table
+}
+
+TEST(Obex, PurgeFlagsMakeTheTable)
+{
+    auto *x = object_alloc(lazy_class());
+    EXPECT_EQ(object_obex_flags_get(x), 0u);
+    EXPECT_EQ(object_obex_needsschedpurge_set(x, 1), 0);
+    EXPECT_NE(object_obex_get(x), nullptr);
+    EXPECT_EQ(object_obex_flags_get(x), static_cast<t_atom_ulong>(OBEX_FLAG_SCHEDPURGE));
+    EXPECT_EQ(object_obex_needsqueuepurge_set(x, 1), 0);
+    EXPECT_EQ(object_obex_needsschedpurge_set(x, 0), 0);
+    EXPECT_EQ(object_obex_flags_get(x), static_cast<t_atom_ulong>(OBEX_FLAG_QUEUEPURGE));
+    EXPECT_EQ(object_obex_needsconsolepurge_get(x), 0);
+    object_free(x);
+}
+
+t_max_err has_notify(t_object *, t_symbol *, t_symbol *, void *, void *)
+{
+    return 0;
+}
+
+TEST(Obex, NotifyMethodIsCached)
+{
+    auto *x = object_alloc(lazy_class());
+    object_obex_storelong(x, gensym("n"), 1);
+    EXPECT_EQ(object_obex_notify_get(x), nullptr);
+    EXPECT_EQ(object_obex_side(x)->notifyfn, nullptr);
+    object_free(x);
+
+    t_kivclass *c = class_new("obex_test_notifier", nullptr, nullptr, sizeof(t_slotted), nullptr, 0);
+    class_obexoffset_set(c, offsetof(t_slotted, obex));
+    class_addmethod(c, M(has_notify), "notify", A_CANT, 0);
+    class_register(nobox(), c);
+    auto *y = object_alloc(c);
+    EXPECT_EQ(object_obex_notify_get(y), M(has_notify));
+    EXPECT_EQ(object_obex_side(y)->notifyfn, M(has_notify));
+    object_free(y);
+}
+
+int s_own_calls = 0;
+void own_method(t_object *, t_atom_long n)
+{
+    s_own_calls += static_cast<int>(n);
+}
+
+TEST(Obex, PerObjectMethods)
+{
+    t_kivclass *c = make("obex_test_ownmethods", 0);
+    auto *x = static_cast<t_object *>(object_alloc(c));
+    auto *y = static_cast<t_object *>(object_alloc(c));
+    EXPECT_EQ(object_addmethod(x, M(own_method), "own", A_LONG, 0), 0);
+    EXPECT_TRUE(c->flags & CLASS_FLAG_OBJECTMETHODS);
+    t_atom a;
+    a.type = A_LONG;
+    a.value.w_long = 3;
+    drain(POST_LEVEL_ERROR);
+    typedmess(x, gensym("own"), 1, &a);
+    EXPECT_EQ(s_own_calls, 3);
+    typedmess(y, gensym("own"), 1, &a);
+    EXPECT_EQ(s_own_calls, 3);
+    EXPECT_EQ(drain(POST_LEVEL_ERROR), std::vector<std::string>{"doesn't understand \"own\""});
+    // The class's own methods still answer.
+    EXPECT_EQ(object_method(x, gensym("classname")), gensym("obex_test_ownmethods"));
+    EXPECT_EQ(zgetfn(x, gensym("own")), M(own_method));
+
+    EXPECT_EQ(object_chuckmethod(y, gensym("own")), -1);
+    EXPECT_EQ(object_deletemethod(x, gensym("own")), 0);
+    EXPECT_EQ(zgetfn(x, gensym("own")), nullptr);
+    EXPECT_EQ(object_deletemethod(nullptr, gensym("own")), -2);
+    object_free(x);
+    object_free(y);
+}
+
+TEST(Obex, StickyKinds)
+{
+    t_kivclass *vc = make("obex_test_stickyvalue", 0);
+    auto *x = static_cast<t_object *>(object_alloc(lazy_class()));
+    EXPECT_EQ(object_sticky_clear(x, gensym("sticky_method"), gensym("all")), -1);
+    EXPECT_EQ(
+        object_sticky(x, gensym("sticky_method"), gensym("a"), static_cast<t_object *>(object_alloc(vc))), 0);
+    EXPECT_EQ(
+        object_sticky(x, gensym("sticky_method"), gensym("b"), static_cast<t_object *>(object_alloc(vc))), 0);
+    t_object *kind = nullptr;
+    ASSERT_EQ(object_obex_lookup(x, gensym("sticky_method"), &kind), 0);
+    EXPECT_EQ(hashtab_getsize(reinterpret_cast<t_hashtab *>(kind)), 2);
+    EXPECT_EQ(object_sticky_clear(x, gensym("sticky_method"), gensym("a")), 0);
+    EXPECT_EQ(hashtab_getsize(reinterpret_cast<t_hashtab *>(kind)), 1);
+    EXPECT_EQ(object_sticky_clear(x, gensym("sticky_method"), gensym("all")), 0);
+    EXPECT_NE(object_obex_lookup(x, gensym("sticky_method"), &kind), 0);
+    EXPECT_EQ(object_sticky(x, nullptr, gensym("a"), nullptr), -2);
+    object_free(x);
+}
+
+TEST(Obex, QuickrefOnlyWarns)
+{
+    drain(POST_LEVEL_WARN);
+    object_obex_quickref(nullptr, nullptr, nullptr);
+    EXPECT_EQ(drain(POST_LEVEL_WARN), std::vector<std::string>{"object_obex_quickref obsolete"});
+}
+
+} // namespace
