@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/main_thread_event_handler.h"
+#include "app/toolkit_eventcontext.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
 
@@ -13,6 +15,8 @@ bool s_started = false;
 void kiv_early_startup(int, char **)
 {
     cpost("Kiv is starting: %s\n", KIV_VERSION_STRING);
+    // Anything may ask for main-thread work from here on.
+    kivapplication_installtriggers();
     // Messages and file names are UTF-8 throughout; a user's LANG must not
     // change how numbers are printed or texts are converted.
     unsetenv("LANG");
@@ -20,11 +24,23 @@ void kiv_early_startup(int, char **)
         setlocale(LC_ALL, "C.UTF-8");
     kernel_startup();
     s_started = true;
+    eventcontext_startup();
+    eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, EVENTCONTEXT_VARIANT_NONE, nullptr, nullptr);
+    kiv::eventcontext_bridge_install();
+    sched_init();
+    sched_ui_init();
+    eventreporter_init();
+    sched_start();
+    eventcontext_end();
 }
 
 void kiv_shutdown()
 {
-    if (s_started)
+    if (s_started) {
+        // The timer thread stops before the object system goes down, so that
+        // no clock fires into objects being freed.
+        sched_close();
         kernel_shutdown();
+    }
     cpost("Kiv is quitting\n");
 }

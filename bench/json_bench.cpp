@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace
+{
 
 t_symbol *sym(const char *s)
 {
@@ -47,7 +48,8 @@ t_dictionary *make_box(long i)
     atom_setsym(&types[1], sym("signal"));
     atom_setsym(&types[2], sym(""));
     dictionary_appendatoms(box, sym("outlettype"), 3, types);
-    append_floats(box, "patching_rect", {15.0 + double(i % 40) * 30.0, 20.5 + double(i / 40) * 25.0, 113.0, 22.0});
+    append_floats(box, "patching_rect",
+                  {15.0 + double(i % 40) * 30.0, 20.5 + double(i / 40) * 25.0, 113.0, 22.0});
     append_floats(box, "bgcolor", {0.2, 0.2, 0.2, 1.0});
     dictionary_appendfloat(box, sym("fontsize"), 12.0);
     dictionary_appendstring(box, sym("fontname"), "Arial \"Bold\"");
@@ -144,7 +146,8 @@ void BM_JsonRead(benchmark::State &state)
     t_jsonreader *r = jsonreader_new();
     for (auto _ : state) {
         t_atom result{};
-        if (jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result) != 0 || result.type != A_OBJ) {
+        if (jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result) != 0 ||
+            result.type != A_OBJ) {
             state.SkipWithError("the reader refused the document");
             break;
         }

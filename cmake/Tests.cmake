@@ -19,6 +19,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
   target_link_libraries(${name} PRIVATE kivtest_main)
   if(rel MATCHES "^app/")
+    # The application's layers, without its entry point.
+    set(app_sources ${KIV_APP_SOURCES})
+    list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
+    target_sources(${name} PRIVATE ${app_sources})
     target_link_libraries(${name} PRIVATE kivjuce)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

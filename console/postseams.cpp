@@ -1,9 +1,13 @@
 #include "console/postseams.h"
 
 #include "kiv_dispatch.h"
+#include "kiv_errorsub.h"
 #include "kiv_object.h"
 #include "kiv_post.h"
 #include "kiv_symbols.h"
+#include "kiv_sched.h"
+
+#include "console/postqueue.h"
 
 t_symbol *postseam_postname(t_object *x)
 {
@@ -42,14 +46,45 @@ t_object *postseam_device(t_object *, t_symbol **devicename)
 
 double postseam_time()
 {
-    return 0.0;
+    double t = 0.0;
+    clock_getftime(&t);
+    return t;
 }
 
-void postseam_dispatch(long, t_object *, const char *, const char *) {}
+void postseam_dispatch(long level, t_object *x, const char *name, const char *text)
+{
+    if (level == POST_LEVEL_ERROR)
+        error_dispatch(x, name, text);
+    else if (level == POST_LEVEL_POST)
+        post_dispatch(x, name, text);
+}
 
-void postseam_requesttransfer() {}
+namespace
+{
+void run_transfer(void *)
+{
+    postqueue_transfer();
+}
+void run_overflownotice(void *)
+{
+    postqueue_notifyoverflow();
+}
+} // namespace
 
-void postseam_requestoverflownotice() {}
+// One element each: however many rows arrive before the main thread gets to
+// it, the request is queued once.
+void postseam_requesttransfer()
+{
+    static t_qelem *s_transfer = qelem_new(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)()>(run_transfer)));
+    qelem_set(s_transfer);
+}
+
+void postseam_requestoverflownotice()
+{
+    static t_qelem *s_notice =
+        qelem_new(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)()>(run_overflownotice)));
+    qelem_set(s_notice);
+}
 
 bool postseam_isalive(t_object *)
 {

@@ -19,6 +19,9 @@
 #include "kiv_attributes.h"
 #include "kiv_registry.h"
 #include "kiv_random.h"
+#include "kiv_eventcontext.h"
+#include "kiv_oldclass.h"
+#include "kiv_sched.h"
 
 /* data structures */
 #include "kiv_linklist.h"
@@ -35,5 +38,16 @@
 #include "kiv_prefs.h"
 
 #include "kiv_lockfree.h"
+#include "kiv_inherit.h"
+#include "kiv_globalsym.h"
+#include "kiv_taskpool.h"
+#include "kiv_depgraph.h"
+#include "kiv_errorsub.h"
+#include "kiv_schedule.h"
+
+#include "kiv_strutils.h"
+#include "kiv_atomtext.h"
+#include "kiv_binbuf.h"
+#include "kiv_attrdecl.h"
 
 #endif

@@ -16,8 +16,8 @@ KIV_EXTERN_C_BEGIN
 
 typedef struct _atomarray {
     t_object ob;
-    t_atom_long ac;  /* number of atoms */
-    t_atom *av;      /* exactly ac atoms from sysmem_newptr; null when empty */
+    t_atom_long ac; /* number of atoms */
+    t_atom *av;     /* exactly ac atoms from sysmem_newptr; null when empty */
     t_atom_long flags;
 } t_atomarray;
 

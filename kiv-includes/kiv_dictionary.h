@@ -39,10 +39,10 @@ typedef struct _dictionary_entry {
 
 typedef struct _dictionary {
     t_object ob;
-    t_hashtab *entries;         /* key -> entry, for lookup */
-    t_linklist *order;          /* the same entries in insertion order; owns them */
-    t_systhread_mutex mutex;    /* recursive */
-    char locking;               /* 0 in read-only mode: nothing takes the mutex */
+    t_hashtab *entries;      /* key -> entry, for lookup */
+    t_linklist *order;       /* the same entries in insertion order; owns them */
+    t_systhread_mutex mutex; /* recursive */
+    char locking;            /* 0 in read-only mode: nothing takes the mutex */
 } t_dictionary;
 
 /* Sets up the classes "dictionary" and "dictionary_entry". Run once by the

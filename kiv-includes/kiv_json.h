@@ -44,8 +44,7 @@ KIV_API t_max_err jsonreader_parse(t_jsonreader *x, const char *text, t_atom *re
    empty atom (type 0) for a text holding nothing but blanks. -1 for a
    malformed or unfinished text: everything built is freed and result is not
    written; jsonreader_errorstring tells why. */
-KIV_API t_max_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length,
-                                       t_atom *result);
+KIV_API t_max_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result);
 /* "error: none" after a success, else a description of where and why the
    last parse stopped, with the text before that place. `text` must be the
    text that was parsed; buffer must hold JSONREADER_ERRORSTRING_SIZE bytes.

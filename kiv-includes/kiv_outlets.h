@@ -46,7 +46,7 @@ typedef struct _outlet {
     t_atom *o_cacheatoms;       /* 2 to 10 recorded atoms */
     struct _jpatchline *o_probecord;
     t_atom_ulong o_deliverycount; /* recorded messages; never reset */
-    unsigned char o_flags;
+    unsigned char o_flags;        /* OUTLET_FLAG_*; the other bits are the kernel's own */
 } t_outlet;
 
 enum {

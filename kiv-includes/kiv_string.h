@@ -15,8 +15,8 @@ KIV_EXTERN_C_BEGIN
 
 typedef struct _string {
     t_object ob;
-    char *s;               /* the text (sysmem_newptr block), or null */
-    t_atom_long reserved;  /* size of the block in bytes, terminator included */
+    char *s;              /* the text (sysmem_newptr block), or null */
+    t_atom_long reserved; /* size of the block in bytes, terminator included */
 } t_string;
 
 /* Sets up the class "string" (run once by the object system's start-up). */

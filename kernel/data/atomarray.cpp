@@ -12,12 +12,15 @@
 
 #include "kernel/data/data_classes.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
-t_kivclass *s_atomarray_class = nullptr;
+// Set once under the set-up lock; read by every constructor without it.
+std::atomic<t_kivclass *> s_atomarray_class{nullptr};
 bool s_atomarray_registered = false;
 std::mutex s_atomarray_init_lock;
 
@@ -79,14 +82,11 @@ void atomarray_init(void)
 {
     std::lock_guard<std::mutex> guard(s_atomarray_init_lock);
     if (!s_atomarray_class) {
-        t_kivclass *c = class_new("atomarray", data_method(atomarray_new),
-                                  data_method(atomarray_free), long(sizeof(t_atomarray)), nullptr,
-                                  A_CANT, 0);
+        t_kivclass *c = class_new("atomarray", data_method(atomarray_new), data_method(atomarray_free),
+                                  long(sizeof(t_atomarray)), nullptr, A_CANT, 0);
         if (!c)
             return;
-        auto add = [c](auto fn, const char *name) {
-            class_addmethod(c, data_method(fn), name, A_CANT, 0);
-        };
+        auto add = [c](auto fn, const char *name) { class_addmethod(c, data_method(fn), name, A_CANT, 0); };
         add(atomarray_setatoms, "setatoms");
         add(atomarray_getatoms, "getatoms");
         add(atomarray_setatoms64, "setatoms64");
@@ -228,7 +228,8 @@ t_atomarray *atomarray_clone(t_atomarray *x)
         t_object *o = a.value.w_obj;
         t_object *clone = o ? object_clone(o) : nullptr;
         if (!clone) {
-            cpost("atomarray_clone: non-clonable entity; class is %s\n", o ? object_classname(o)->name : "<NULL>");
+            cpost("atomarray_clone: non-clonable entity; class is %s\n",
+                  o ? object_classname(o)->name : "<NULL>");
         }
         a.value.w_obj = clone;
     }

@@ -11,7 +11,8 @@
 
 enum data_class { DATA_CLASS_OTHER = 0, DATA_CLASS_DICTIONARY, DATA_CLASS_ATOMARRAY, DATA_CLASS_STRING };
 
-namespace kiv_data_detail {
+namespace kiv_data_detail
+{
 struct data_class_names {
     t_symbol *dictionary = gensym("dictionary");
     t_symbol *atomarray = gensym("atomarray");

@@ -7,6 +7,7 @@
 #include "kiv_atomarray.h"
 #include "kiv_atoms.h"
 #include "kiv_attributes.h"
+#include "kiv_binbuf.h"
 #include "kiv_class.h"
 #include "kiv_dictionary.h"
 #include "kiv_dispatch.h"
@@ -22,32 +23,25 @@
 #include "kernel/data/data_seams.h"
 #include "kernel/data/dictionary_internal.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-// The attribute layer is brought up in the same library at the same time:
-// until it links, no object has attributes to store or set.
-extern "C" {
-__attribute__((weak)) t_object *object_attr_get(t_object *obj, t_symbol *name);
-__attribute__((weak)) long object_attr_getvalueof(t_object *obj, t_symbol *name, long *count, t_atom **atoms);
-__attribute__((weak)) long object_attr_setvalueof(t_object *obj, t_symbol *name, long count, t_atom *atoms);
-}
-#define DICTIONARY_HAS_ATTRIBUTES (&object_attr_get != nullptr && &object_attr_getvalueof != nullptr && &object_attr_setvalueof != nullptr)
-
-namespace {
+namespace
+{
 
 struct DictSyms {
     t_symbol *nobox;
     t_symbol *prototype;
     t_symbol *hashtab_entry_new;
     t_symbol *attr_offset_array;
-    t_symbol *getptr;
 };
 
-t_kivclass *s_dictionary_class = nullptr;
-t_kivclass *s_entry_class = nullptr;
+// Set once under the set-up lock; read by every constructor without it.
+std::atomic<t_kivclass *> s_dictionary_class{nullptr};
+std::atomic<t_kivclass *> s_entry_class{nullptr};
 bool s_dictionary_registered = false;
 DictSyms s_syms = {};
 std::mutex s_init_lock;
@@ -56,8 +50,9 @@ constexpr t_atom_ulong s_refbits = DICTIONARY_ENTRY_FLAG_REF | DICTIONARY_ENTRY_
 
 // The dictionary's mutex for the length of a scope, when the dictionary
 // locks at all. Dictionaries made unlocked get their mutex when first needed.
-class Lock {
-public:
+class Lock
+{
+  public:
     explicit Lock(t_dictionary *d) : d_(d && d->locking ? d : nullptr)
     {
         if (d_)
@@ -79,7 +74,7 @@ public:
             systhread_mutex_newlock(&d->mutex, SYSTHREAD_MUTEX_RECURSIVE);
     }
 
-private:
+  private:
     t_dictionary *d_;
 };
 
@@ -155,7 +150,10 @@ t_max_err store(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulon
         Lock lock(d);
         t_dictionary_entry *e = find(d, key);
         if (e) {
-            dictionary_entry_freevalue(e);
+            // Storing the object the entry holds already must not free it.
+            if (!(value->type == A_OBJ && e->value.type == A_OBJ &&
+                  value->value.w_obj == e->value.value.w_obj))
+                dictionary_entry_freevalue(e);
             e->value = *value;
             e->flags = flags;
             replaced = true;
@@ -261,16 +259,15 @@ void dump_atomarray(t_atomarray *a, long toconsole)
     std::snprintf(line, sizeof(line), "-> atomarray (%ld items)", long(a->ac));
     dump_text(toconsole, line);
     for (t_atom_long i = 0; i < a->ac; i++) {
-        if (a->av[i].type == A_OBJ && data_isdictionary(a->av[i].value.w_obj)) {
-            dump_text(toconsole, "--begin--");
-            dump_dictionary(reinterpret_cast<t_dictionary *>(a->av[i].value.w_obj), 1, toconsole);
-            dump_text(toconsole, "--end--");
-            continue;
-        }
         if (toconsole)
             cpost("%ld: %.2048s\n", long(i), atom_string(&a->av[i]));
         else
             post("%ld: %.2048s", long(i), atom_string(&a->av[i]));
+        if (a->av[i].type == A_OBJ && data_isdictionary(a->av[i].value.w_obj)) {
+            dump_text(toconsole, "--begin--");
+            dump_dictionary(reinterpret_cast<t_dictionary *>(a->av[i].value.w_obj), 1, toconsole);
+            dump_text(toconsole, "--end--");
+        }
     }
 }
 
@@ -281,8 +278,8 @@ struct DumpWalk {
 
 t_atom_long dump_cb(t_dictionary_entry *e, DumpWalk *w)
 {
-    dump_line(w->toconsole, "key: %s, type %ld, value %.2048s", e->key ? e->key->name : "", long(e->value.type),
-              atom_string(&e->value));
+    dump_line(w->toconsole, "key: %s, type %ld, value %.2048s", e->key ? e->key->name : "",
+              long(e->value.type), atom_string(&e->value));
     if (!w->recurse || e->value.type != A_OBJ)
         return 0;
     t_object *o = e->value.value.w_obj;
@@ -377,14 +374,12 @@ void dictionary_initclass(void)
         s_syms.prototype = gensym("prototype");
         s_syms.hashtab_entry_new = gensym("hashtab_entry_new");
         s_syms.attr_offset_array = gensym("attr_offset_array");
-        s_syms.getptr = gensym("getptr");
-        for (const char *name : {"atomarray", "dictionary", "dictionary_instances", "getatoms", "copyatoms",
-                                 "string"})
+        for (const char *name :
+             {"atomarray", "dictionary", "dictionary_instances", "getatoms", "copyatoms", "getptr", "string"})
             gensym(name);
 
-        t_kivclass *c = class_new("dictionary", data_method(dictionary_new),
-                                  data_method(dictionary_free), long(sizeof(t_dictionary)), nullptr,
-                                  A_CANT, 0);
+        t_kivclass *c = class_new("dictionary", data_method(dictionary_new), data_method(dictionary_free),
+                                  long(sizeof(t_dictionary)), nullptr, A_CANT, 0);
         t_kivclass *ec = class_new("dictionary_entry", data_method(dictionary_entry_new),
                                    data_method(dictionary_entry_free), long(sizeof(t_dictionary_entry)),
                                    nullptr, A_CANT, 0);
@@ -654,7 +649,8 @@ t_max_err dictionary_appendatoms_flags(t_dictionary *d, t_symbol *key, long ac, 
     bool made = a && atomarray_getsize(a) == (cloning ? n : ac);
     if (made && !(t_atom_ulong(flags) & s_refbits))
         atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
-    t_max_err err = made ? dictionary_appendatomarray(d, key, reinterpret_cast<t_object *>(a)) : t_max_err(KIV_ERR_GENERIC);
+    t_max_err err = made ? dictionary_appendatomarray(d, key, reinterpret_cast<t_object *>(a))
+                         : t_max_err(KIV_ERR_GENERIC);
     if (err) {
         if (a) {
             // The caller keeps what it passed; clones made here go.
@@ -675,14 +671,17 @@ t_max_err dictionary_appendbinbuf(t_dictionary *d, t_symbol *key, void *binbuf)
 {
     if (!d || !key || !binbuf)
         return KIV_ERR_GENERIC;
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (dataseam_binbuf_getatoms(binbuf, &ac, &av) != 0 || ac <= 0) {
-        if (av)
-            sysmem_freeptr(av);
+    auto *b = static_cast<t_binbuf *>(binbuf);
+    t_atom_long n = binbuf_countatoms(b);
+    if (n <= 0)
         return KIV_ERR_GENERIC;
-    }
-    t_max_err err = dictionary_appendatoms_flags(d, key, ac, av, 0);
+    auto *av = static_cast<t_atom *>(sysmem_newptr(long(n * t_atom_long(sizeof(t_atom)))));
+    if (!av)
+        return KIV_ERR_OUT_OF_MEM;
+    long typeindex = 0, valueindex = 0, got = 0;
+    while (got < n && binbuf_getatom(b, &typeindex, &valueindex, &av[got]) == 0)
+        got++;
+    t_max_err err = got ? dictionary_appendatoms_flags(d, key, got, av, 0) : t_max_err(KIV_ERR_GENERIC);
     sysmem_freeptr(av);
     return err;
 }
@@ -695,7 +694,7 @@ t_max_err dictionary_appendattribute(t_dictionary *d, t_symbol *key, t_symbol *a
 t_max_err dictionary_appendattribute_frozen(t_dictionary *d, t_symbol *key, t_symbol *attrname, long frozen,
                                             t_object *obj)
 {
-    if (!d || !key || !attrname || !obj || !DICTIONARY_HAS_ATTRIBUTES)
+    if (!d || !key || !attrname || !obj)
         return KIV_ERR_GENERIC;
     t_object *attr = object_attr_get(obj, attrname);
     if (!attr)
@@ -856,7 +855,8 @@ t_max_err dictionary_getstring(t_dictionary *d, t_symbol *key, const char **valu
         break;
     case A_DOLLSYM: {
         char buf[2048];
-        std::snprintf(buf, sizeof(buf), "$%s", a.value.w_sym && a.value.w_sym->name ? a.value.w_sym->name : "");
+        std::snprintf(buf, sizeof(buf), "$%s",
+                      a.value.w_sym && a.value.w_sym->name ? a.value.w_sym->name : "");
         t_symbol *s = gensym(buf);
         *value = s ? s->name : "";
         break;
@@ -870,7 +870,7 @@ t_max_err dictionary_getstring(t_dictionary *d, t_symbol *key, const char **valu
 
 t_max_err dictionary_getattribute(t_dictionary *d, t_symbol *key, t_symbol *attrname, t_object *obj)
 {
-    if (!obj || !DICTIONARY_HAS_ATTRIBUTES)
+    if (!obj)
         return KIV_ERR_GENERIC;
     long ac = 0;
     t_atom *av = nullptr;
@@ -1010,8 +1010,8 @@ t_max_err dictionary_get_ex(t_dictionary *d, t_symbol *path, long *ac, t_atom **
             t_object *o = nullptr;
             if (dictionary_getdictionary(current, gensym(component), &o) != 0) {
                 if (errtext)
-                    std::snprintf(errtext, DICTIONARY_GET_EX_ERRSIZE, "no dictionary named %.160s, cannot get value",
-                                  component);
+                    std::snprintf(errtext, DICTIONARY_GET_EX_ERRSIZE,
+                                  "no dictionary named %.160s, cannot get value", component);
                 return KIV_ERR_GENERIC;
             }
             current = reinterpret_cast<t_dictionary *>(o);
@@ -1340,7 +1340,8 @@ long dictionary_replaceargs(t_dictionary *d, t_symbol *key, long argc, t_atom *a
         const char *now = atomisstring(&stored[i])
                               ? string_getptr(reinterpret_cast<t_string *>(stored[i].value.w_obj))
                               : atom_string(&stored[i]);
-        if (!(copy[i].type == A_SYM && copy[i].value.w_sym && now && std::strcmp(now, copy[i].value.w_sym->name) == 0))
+        if (!(copy[i].type == A_SYM && copy[i].value.w_sym && now &&
+              std::strcmp(now, copy[i].value.w_sym->name) == 0))
             changed = true;
     }
     if (!changed) {

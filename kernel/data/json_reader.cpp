@@ -21,24 +21,19 @@
 #include "kernel/data/string_internal.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 // Modes of the stack entries; the names are those of the messages.
-enum {
-    MODE_DONE = 1,
-    MODE_DICTIONARY = 2,
-    MODE_KEY = 3,
-    MODE_DICTVALUE = 5,
-    MODE_ARRAY = 9
-};
+enum { MODE_DONE = 1, MODE_DICTIONARY = 2, MODE_KEY = 3, MODE_DICTVALUE = 5, MODE_ARRAY = 9 };
 
 // Why a parse failed, beyond what the state tells.
 enum {
@@ -54,22 +49,86 @@ enum {
 
 // Character classes.
 enum {
-    C_SPACE, C_WHITE, C_LCURB, C_RCURB, C_LSQRB, C_RSQRB, C_COLON, C_COMMA, C_QUOTE, C_BACKS, C_SLASH,
-    C_PLUS, C_MINUS, C_POINT, C_ZERO, C_DIGIT, C_LOW_A, C_LOW_B, C_LOW_C, C_LOW_D, C_LOW_E, C_LOW_F,
-    C_LOW_L, C_LOW_N, C_LOW_R, C_LOW_S, C_LOW_T, C_LOW_U, C_ABCDF, C_E, C_ETC, NR_CLASSES
+    C_SPACE,
+    C_WHITE,
+    C_LCURB,
+    C_RCURB,
+    C_LSQRB,
+    C_RSQRB,
+    C_COLON,
+    C_COMMA,
+    C_QUOTE,
+    C_BACKS,
+    C_SLASH,
+    C_PLUS,
+    C_MINUS,
+    C_POINT,
+    C_ZERO,
+    C_DIGIT,
+    C_LOW_A,
+    C_LOW_B,
+    C_LOW_C,
+    C_LOW_D,
+    C_LOW_E,
+    C_LOW_F,
+    C_LOW_L,
+    C_LOW_N,
+    C_LOW_R,
+    C_LOW_S,
+    C_LOW_T,
+    C_LOW_U,
+    C_ABCDF,
+    C_E,
+    C_ETC,
+    NR_CLASSES
 };
 
 // States.
 enum {
-    S_GO, S_OBJECT, S_ARRAY, S_STRING, S_ESCAPE, S_U1, S_U2, S_U3, S_U4, S_VALUE,
-    S_T1, S_T2, S_T3, S_F1, S_F2, S_F3, S_F4, S_N1, S_N2, S_N3,
-    S_MINUS, S_ZERO, S_INT, S_FRAC, S_E, S_ESIGN, S_EXP, S_COLON, S_NEEDVALUE, S_NEEDKEY, NR_STATES
+    S_GO,
+    S_OBJECT,
+    S_ARRAY,
+    S_STRING,
+    S_ESCAPE,
+    S_U1,
+    S_U2,
+    S_U3,
+    S_U4,
+    S_VALUE,
+    S_T1,
+    S_T2,
+    S_T3,
+    S_F1,
+    S_F2,
+    S_F3,
+    S_F4,
+    S_N1,
+    S_N2,
+    S_N3,
+    S_MINUS,
+    S_ZERO,
+    S_INT,
+    S_FRAC,
+    S_E,
+    S_ESIGN,
+    S_EXP,
+    S_COLON,
+    S_NEEDVALUE,
+    S_NEEDKEY,
+    NR_STATES
 };
 
 // Actions (negative targets).
 enum {
-    ACT_FAIL = -1, ACT_COLON = -2, ACT_COMMA = -3, ACT_QUOTE = -4, ACT_CLOSEARRAY = -5, ACT_OPENARRAY = -6,
-    ACT_CLOSEVALUE = -7, ACT_OPENOBJECT = -8, ACT_CLOSEEMPTY = -9
+    ACT_FAIL = -1,
+    ACT_COLON = -2,
+    ACT_COMMA = -3,
+    ACT_QUOTE = -4,
+    ACT_CLOSEARRAY = -5,
+    ACT_OPENARRAY = -6,
+    ACT_CLOSEVALUE = -7,
+    ACT_OPENOBJECT = -8,
+    ACT_CLOSEEMPTY = -9
 };
 
 struct Tables {
@@ -317,7 +376,8 @@ struct _jsonreader {
     int32_t reason;
 };
 
-namespace {
+namespace
+{
 
 t_kivclass *s_reader_class = nullptr;
 std::once_flag s_reader_once;
@@ -379,7 +439,8 @@ bool valid_utf8(const unsigned char *s, size_t n)
                 return false;
             cp = (cp << 6) | (cc & 0x3f);
         }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
             return false;
         i += len;
     }
@@ -438,21 +499,22 @@ template <class T> struct Stack {
     T &top() { return items[count - 1]; }
 };
 
-class Parser {
-public:
+class Parser
+{
+  public:
     Parser(t_jsonreader *x, const unsigned char *text, t_atom_long size) : x_(x), text_(text), size_(size) {}
 
     t_max_err run(t_atom *result);
 
-private:
+  private:
     t_jsonreader *x_;
     const unsigned char *text_;
     t_atom_long size_;
     Stack<Frame> frames_;
     Stack<t_atom> atoms_;
-    t_atom_long depth_ = 0;    // containers open
-    unsigned high_ = 0;        // OR of the token's bytes: tells whether it needs a UTF-8 check
-    unsigned surrogate_ = 0;   // a high surrogate escape waiting for its low half
+    t_atom_long depth_ = 0;  // containers open
+    unsigned high_ = 0;      // OR of the token's bytes: tells whether it needs a UTF-8 check
+    unsigned surrogate_ = 0; // a high surrogate escape waiting for its low half
     // Documents use few distinct keys over and over: the symbols of recent
     // short keys, by a hash of their text.
     struct KeyCache {
@@ -460,7 +522,7 @@ private:
         size_t length;
     } keys_[256] = {};
     t_symbol *key_symbol(const char *s, size_t n);
-    Stack<BraceCount> braces_; // the scans of every object, made in one pass
+    Stack<BraceCount> braces_;   // the scans of every object, made in one pass
     t_atom_long nextbrace_ = -1; // -1: not made yet
 
     bool fail(int reason)
@@ -492,7 +554,7 @@ private:
     }
     bool token_put(unsigned char b)
     {
-        if (x_->tokenlength >= x_->tokencapacity - 8 && !token_reserve(1))
+        if ((x_->tokenlength >= x_->tokencapacity - 8 || x_->tokenlength >= s_limits.maxtoken) && !token_reserve(1))
             return false;
         x_->token[x_->tokenlength++] = char(b);
         high_ |= b;
@@ -718,16 +780,14 @@ long Parser::hashsize()
 bool Parser::count_braces()
 {
     nextbrace_ = 0;
+    static const struct Marks {
+        bool m[256] = {};
+        Marks() { m[int('{')] = m[int('}')] = m[int(':')] = m[0] = true; }
+    } s_marks;
     Stack<t_atom_long> open; // indexes into braces_
     for (t_atom_long p = 0; p < size_; p++) {
-        // Words without a brace, a colon or a zero byte are passed over.
-        while (p + 8 <= size_) {
-            uint64_t w;
-            std::memcpy(&w, text_ + p, 8);
-            if (has_byte(w, '{') | has_byte(w, '}') | has_byte(w, ':') | has_byte(w, 0))
-                break;
-            p += 8;
-        }
+        while (p < size_ && !s_marks.m[text_[p]])
+            p++;
         if (p >= size_)
             break;
         unsigned char b = text_[p];
@@ -858,12 +918,18 @@ bool Parser::escape_char(unsigned char b)
     if (surrogate_)
         return fail(REASON_SURROGATE);
     switch (b) {
-    case 'b': return token_put(8);
-    case 'f': return token_put(12);
-    case 'n': return token_put(10);
-    case 'r': return token_put(13);
-    case 't': return token_put(9);
-    default: return token_put(b); // " \ /
+    case 'b':
+        return token_put(8);
+    case 'f':
+        return token_put(12);
+    case 'n':
+        return token_put(10);
+    case 'r':
+        return token_put(13);
+    case 't':
+        return token_put(9);
+    default:
+        return token_put(b); // " \ /
     }
 }
 
@@ -1012,7 +1078,6 @@ t_max_err Parser::run(t_atom *result)
         }
         if (t < 0) {
             x->position = p;
-            x->column = column;
             int mode = top_mode();
             switch (t) {
             case ACT_OPENOBJECT:
@@ -1102,15 +1167,27 @@ t_max_err Parser::run(t_atom *result)
                     }
                 }
             }
+            // Likewise the digits that follow in a number.
+            if (stored && (t == S_INT || t == S_FRAC || t == S_EXP)) {
+                t_atom_long q = p + 1;
+                while (q < size && text[q] >= '0' && text[q] <= '9')
+                    q++;
+                t_atom_long run = q - p - 1;
+                if (run > 0) {
+                    stored = token_reserve(run);
+                    if (stored) {
+                        std::memcpy(x->token + x->tokenlength, text + p + 1, size_t(run));
+                        x->tokenlength += run;
+                        column += run;
+                        p = q - 1;
+                    }
+                }
+            }
             if (!stored) {
                 x->position = p;
                 ok = false;
                 break;
             }
-        }
-        if (t == ACT_FAIL) {
-            ok = false;
-            break;
         }
         state = t;
     }
@@ -1165,8 +1242,8 @@ t_max_err Parser::run(t_atom *result)
 
 const char *mode_name(t_atom_long mode)
 {
-    static const char *const names[] = {"unknown", "done", "dictionary", "key", "string",
-                                        "dictvalue", "value", "number", "string", "array"};
+    static const char *const names[] = {"unknown",   "done",  "dictionary", "key",    "string",
+                                        "dictvalue", "value", "number",     "string", "array"};
     return mode >= 0 && mode <= 9 ? names[mode] : "unknown";
 }
 
@@ -1188,7 +1265,8 @@ void state_string(t_jsonreader *x, char *out, size_t size)
         std::snprintf(out, size, "parsing number, number out of range");
         return;
     case REASON_UTF8:
-        std::snprintf(out, size, inkey ? "parsing key, invalid UTF-8 text" : "parsing string, invalid UTF-8 text");
+        std::snprintf(out, size,
+                      inkey ? "parsing key, invalid UTF-8 text" : "parsing string, invalid UTF-8 text");
         return;
     case REASON_SURROGATE:
         std::snprintf(out, size, "parsing unicode escape, unpaired surrogate");
@@ -1219,7 +1297,8 @@ void state_string(t_jsonreader *x, char *out, size_t size)
         return;
     case S_STRING:
     case S_ESCAPE:
-        std::snprintf(out, size, "%sparsing %s, possible missing quote", unfinished, inkey ? "key" : "string");
+        std::snprintf(out, size, "%sparsing %s, possible missing quote", unfinished,
+                      inkey ? "key" : "string");
         return;
     case S_U1:
     case S_U2:
@@ -1229,7 +1308,8 @@ void state_string(t_jsonreader *x, char *out, size_t size)
         return;
     case S_VALUE:
         if (x->finalmode == MODE_DICTVALUE)
-            std::snprintf(out, size, "%s',' or '}' character expected after value for key '%s'", unfinished, key);
+            std::snprintf(out, size, "%s',' or '}' character expected after value for key '%s'", unfinished,
+                          key);
         else if (x->finalmode == MODE_ARRAY)
             std::snprintf(out, size, "%s',' or ']' character expected in array", unfinished);
         else
@@ -1245,7 +1325,8 @@ void state_string(t_jsonreader *x, char *out, size_t size)
         if (x->finalmode == MODE_DICTVALUE)
             std::snprintf(out, size, "%svalue expected for key '%s'", unfinished, key);
         else if (x->finalmode == MODE_ARRAY)
-            std::snprintf(out, size, "%svalue expected in array, possible extra comma or missing ']'", unfinished);
+            std::snprintf(out, size, "%svalue expected in array, possible extra comma or missing ']'",
+                          unfinished);
         else
             std::snprintf(out, size, "%svalue expected, possible extra comma", unfinished);
         return;
@@ -1302,8 +1383,8 @@ void state_string(t_jsonreader *x, char *out, size_t size)
 
 void reader_classinit()
 {
-    t_kivclass *c = class_new("jsonreader", data_method(jsonreader_new),
-                              data_method(jsonreader_free), long(sizeof(t_jsonreader)), nullptr, 0);
+    t_kivclass *c = class_new("jsonreader", data_method(jsonreader_new), data_method(jsonreader_free),
+                              long(sizeof(t_jsonreader)), nullptr, 0);
     if (!c)
         return;
     class_addmethod(c, data_method(jsonreader_parse), "parse", A_CANT, 0);

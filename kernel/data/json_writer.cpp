@@ -35,7 +35,8 @@ struct _jsonwriter {
     t_atom_long outofmemory;
 };
 
-namespace {
+namespace
+{
 
 constexpr long s_maxindent = 511;
 
@@ -92,10 +93,44 @@ inline t_max_err status(t_jsonwriter *x)
     return x->outofmemory ? KIV_ERR_OUT_OF_MEM : KIV_ERR_NONE;
 }
 
+// The length of the well-formed UTF-8 sequence that starts at s[0] (its
+// lead byte is 128 or above), or 0 when none does.
+size_t utf8_sequence(const unsigned char *s, size_t n)
+{
+    unsigned char c = s[0];
+    size_t len;
+    unsigned cp;
+    if (c >= 0xc2 && c <= 0xdf) {
+        len = 2;
+        cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        len = 3;
+        cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > n)
+        return 0;
+    for (size_t k = 1; k < len; k++) {
+        if ((s[k] & 0xc0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (s[k] & 0x3f);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        return 0;
+    return len;
+}
+
 // Escapes a text between double quotes. Besides the escapes every JSON
 // reader knows by name, the other control characters go out as \u escapes:
 // written raw they would be dropped by our own reader, which skips control
-// bytes, and refused by others.
+// bytes, and refused by others. A byte that is not part of well-formed UTF-8
+// (text from an older encoding) goes out as the \u escape of the same
+// Latin-1 character, so that everything written can be read back.
 void put_string(t_jsonwriter *x, const char *text, size_t n)
 {
     // Worst case: every byte becomes a six-byte \u escape.
@@ -105,21 +140,44 @@ void put_string(t_jsonwriter *x, const char *text, size_t n)
     char *start = p;
     *p++ = '"';
     static const char hex[] = "0123456789abcdef";
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     for (size_t i = 0; i < n; i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
+        unsigned char c = bytes[i];
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             *p++ = char(c);
             continue;
         }
+        if (c >= 0x80) {
+            if (size_t len = utf8_sequence(bytes + i, n - i)) {
+                std::memcpy(p, bytes + i, len);
+                p += len;
+                i += len - 1;
+                continue;
+            }
+        }
         *p++ = '\\';
         switch (c) {
-        case '"': *p++ = '"'; break;
-        case '\\': *p++ = '\\'; break;
-        case '\b': *p++ = 'b'; break;
-        case '\t': *p++ = 't'; break;
-        case '\n': *p++ = 'n'; break;
-        case '\r': *p++ = 'r'; break;
-        case '\f': *p++ = 'f'; break;
+        case '"':
+            *p++ = '"';
+            break;
+        case '\\':
+            *p++ = '\\';
+            break;
+        case '\b':
+            *p++ = 'b';
+            break;
+        case '\t':
+            *p++ = 't';
+            break;
+        case '\n':
+            *p++ = 'n';
+            break;
+        case '\r':
+            *p++ = 'r';
+            break;
+        case '\f':
+            *p++ = 'f';
+            break;
         default:
             *p++ = 'u';
             *p++ = '0';
@@ -164,7 +222,9 @@ void put_text(t_jsonwriter *x, const char *text)
 void put_float(t_jsonwriter *x, double f)
 {
     if (!std::isfinite(f)) {
-        object_warn(nullptr, "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
+        object_warn(
+            nullptr,
+            "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
         put(x, "0.", 2);
         return;
     }
@@ -314,8 +374,8 @@ t_max_err write_atomarray(t_jsonwriter *x, t_atomarray *a)
 
 void writer_classinit()
 {
-    t_kivclass *c = class_new("jsonwriter", data_method(jsonwriter_new),
-                              data_method(jsonwriter_free), long(sizeof(t_jsonwriter)), nullptr, 0);
+    t_kivclass *c = class_new("jsonwriter", data_method(jsonwriter_new), data_method(jsonwriter_free),
+                              long(sizeof(t_jsonwriter)), nullptr, 0);
     if (!c)
         return;
     class_addmethod(c, data_method(jsonwriter_writedictionary), "writedictionary", A_CANT, 0);

@@ -4,22 +4,26 @@
 // need. Appends grow the block with a fixed margin, so that building a long
 // text from small pieces reallocates about once per 512 bytes.
 #include "kiv_atoms.h"
+#include "kiv_atomtext.h"
 #include "kiv_class.h"
 #include "kiv_memory.h"
 #include "kiv_object.h"
 #include "kiv_string.h"
+#include "kiv_strutils.h"
 #include "kiv_symbols.h"
 
 #include "kernel/data/data_classes.h"
 #include "kernel/data/string_internal.h"
-#include "kernel/data/data_seams.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
-t_kivclass *s_string_class = nullptr;
+// Set once under the set-up lock; read by every constructor without it.
+std::atomic<t_kivclass *> s_string_class{nullptr};
 bool s_string_registered = false;
 std::mutex s_string_init_lock;
 
@@ -66,13 +70,11 @@ void string_initclass(void)
 {
     std::lock_guard<std::mutex> guard(s_string_init_lock);
     if (!s_string_class) {
-        t_kivclass *c = class_new("string", data_method(string_new),
-                                  data_method(string_free), long(sizeof(t_string)), nullptr, A_CANT, 0);
+        t_kivclass *c = class_new("string", data_method(string_new), data_method(string_free),
+                                  long(sizeof(t_string)), nullptr, A_CANT, 0);
         if (!c)
             return;
-        auto add = [c](auto fn, const char *name) {
-            class_addmethod(c, data_method(fn), name, A_CANT, 0);
-        };
+        auto add = [c](auto fn, const char *name) { class_addmethod(c, data_method(fn), name, A_CANT, 0); };
         add(string_getptr, "getptr");
         add(string_reserve, "reserve");
         add(string_append, "append");
@@ -163,8 +165,8 @@ void string_substitute(t_string *x, const char *from, const char *to, long ignor
 {
     if (!x || !x->s || !from || !to)
         return;
-    char *result = nullptr;
-    if (dataseam_text_substitute(x->s, from, to, ignorecase, &result) != 0 || !result)
+    char *result = stringutils_substitute(x->s, from, to, ignorecase);
+    if (!result)
         return;
     string_replace(x, result);
     sysmem_freeptr(result);
@@ -188,7 +190,7 @@ t_max_err string_getvalueof(t_string *x, long *ac, t_atom **av)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
-    return dataseam_text_parse(ac, av, x->s ? x->s : "");
+    return atom_setparse(ac, av, x->s ? x->s : "");
 }
 
 t_max_err string_setvalueof(t_string *x, long ac, t_atom *av)
@@ -197,12 +199,15 @@ t_max_err string_setvalueof(t_string *x, long ac, t_atom *av)
         return KIV_ERR_INVALID_PTR;
     long size = 0;
     char *text = nullptr;
-    t_max_err err = dataseam_text_format(ac, av, &size, &text);
+    t_max_err err = atom_gettext(ac, av, &size, &text, 0);
     if (err || !text)
         return err ? err : t_max_err(KIV_ERR_GENERIC);
     sysmem_freeptr(x->s);
     x->s = text;
-    x->reserved = size > 0 ? size : long(std::strlen(text) + 1);
+    // The block's own size: for no atoms the text is empty but the block
+    // still holds its terminator.
+    long block = sysmem_ptrsize(text);
+    x->reserved = block > 0 ? block : long(std::strlen(text) + 1);
     return err;
 }
 

@@ -418,37 +418,30 @@ template <typename Make> long set_made(t_object *obj, t_symbol *name, Make make)
 
 long object_attr_setparse(t_object *obj, t_symbol *name, const char *text)
 {
-    if (!attr_peer_setparse)
-        return -1;
-    return set_made(obj, name, [&](long *ac, t_atom **av) { attr_peer_setparse(ac, av, text); });
+    return set_made(obj, name, [&](long *ac, t_atom **av) { atom_setparse(ac, av, text); });
 }
 
 long object_attr_setbinbuf(t_object *obj, t_symbol *name, struct _binbuf *b)
 {
-    if (!attr_peer_setbinbuf)
-        return -1;
-    return set_made(obj, name, [&](long *ac, t_atom **av) { attr_peer_setbinbuf(ac, av, b); });
+    return set_made(obj, name, [&](long *ac, t_atom **av) { atom_setbinbuf(ac, av, b); });
 }
 
 long object_attr_setattrval(t_object *obj, t_symbol *name, t_symbol *attrname, t_object *other)
 {
-    return set_made(obj, name,
-                    [&](long *ac, t_atom **av) { object_attr_getvalueof(other, attrname, ac, av); });
+    return set_made(obj, name, [&](long *ac, t_atom **av) { atom_setattrval(ac, av, attrname, other); });
 }
 
 long object_attr_setobjval(t_object *obj, t_symbol *name, t_object *other)
 {
-    return set_made(obj, name, [&](long *ac, t_atom **av) { object_getvalueof(other, ac, av); });
+    return set_made(obj, name, [&](long *ac, t_atom **av) { atom_setobjval(ac, av, other); });
 }
 
 long object_attr_setformat(t_object *obj, t_symbol *name, const char *fmt, ...)
 {
-    if (!attr_peer_setformat_va)
-        return -1;
     va_list args;
     va_start(args, fmt);
     const long result =
-        set_made(obj, name, [&](long *ac, t_atom **av) { attr_peer_setformat_va(ac, av, fmt, args); });
+        set_made(obj, name, [&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, args); });
     va_end(args);
     return result;
 }
@@ -467,8 +460,8 @@ long object_attr_touch_parse(t_object *obj, const char *text)
     t_atom buffer[k_stack_atoms];
     long count = k_stack_atoms;
     t_atom *atoms = buffer;
-    if (text && attr_peer_setparse)
-        attr_peer_setparse(&count, &atoms, text);
+    if (text)
+        atom_setparse(&count, &atoms, text);
     else
         count = 0;
     for (long i = 0; i < count; i++)

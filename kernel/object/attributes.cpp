@@ -549,7 +549,6 @@ void *attr_msg_gettext(t_attr *x, void *owner, long *textsize, char **text, long
         return reinterpret_cast<void *>(-1L);
     long count = 0;
     t_atom *atoms = nullptr;
-    long result = 0;
     attr_msg_get(x, owner, &count, &atoms);
     const TypeSyms &t = types();
     const t_symbol *type = x->type;
@@ -564,10 +563,7 @@ void *attr_msg_gettext(t_attr *x, void *owner, long *textsize, char **text, long
         }
         long size = 0;
         char *formatted = nullptr;
-        const bool have_text = attr_peer_gettext != nullptr;
-        if (!have_text)
-            result = -1;
-        if (have_text && attr_peer_gettext(used, atoms, &size, &formatted, flags) == 0 && formatted) {
+        if (atom_gettext(used, atoms, &size, &formatted, flags) == 0 && formatted) {
             size_t length = std::strlen(formatted);
             if (maxchars > 0 && utf8_length(formatted) > maxchars) {
                 length = utf8_prefix(formatted, maxchars);
@@ -600,7 +596,7 @@ void *attr_msg_gettext(t_attr *x, void *owner, long *textsize, char **text, long
     }
     if (atoms && count)
         sysmem_freeptr(atoms);
-    return reinterpret_cast<void *>(result);
+    return nullptr;
 }
 
 void *attr_msg_setname(t_attr *x, t_symbol *name)

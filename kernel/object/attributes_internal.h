@@ -5,8 +5,6 @@
 #include "kiv_attributes.h"
 #include "kiv_threads.h"
 
-#include <cstdarg>
-
 struct _atomarray;
 
 KIV_EXTERN_C_BEGIN
@@ -56,18 +54,6 @@ typedef struct _attr_filter_proc {
     t_object ob;
     method proc;
 } t_attr_filter_proc;
-
-// The atom text forms come from the atom layer. They are bound weakly while
-// that layer is brought up in the same library: when one is absent the call
-// that needs it fails (-1) rather than pretending to have made text or atoms.
-struct _binbuf;
-t_max_err attr_peer_gettext(long ac, t_atom *av, long *textsize, char **text,
-                            long flags) __asm__("atom_gettext") __attribute__((weak));
-t_max_err attr_peer_setparse(long *ac, t_atom **av, const char *text) __asm__("atom_setparse")
-    __attribute__((weak));
-t_max_err attr_peer_setbinbuf(long *ac, t_atom **av, void *b) __asm__("atom_setbinbuf") __attribute__((weak));
-t_max_err attr_peer_setformat_va(long *ac, t_atom **av, const char *fmt,
-                                 va_list args) __asm__("atom_setformat_va") __attribute__((weak));
 
 KIV_EXTERN_C_END
 

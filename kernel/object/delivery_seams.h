@@ -1,7 +1,6 @@
 // Services that message delivery needs from subsystems built elsewhere: the
 // patcher model (top-level patchers, the outlets-disabled mark, obtrusive
-// errors), the message debugger (the per-thread message stack), the main-
-// thread queue and the scheduler that guards connection changes.
+// errors) and the message debugger (the per-thread message stack).
 //
 // Each service is a table of functions that its own subsystem installs once
 // at start-up. Until it is installed, the seam does what the system does
@@ -9,7 +8,6 @@
 #pragma once
 
 #include "kiv_outlets.h"
-#include "kiv_threads.h"
 
 #include <atomic>
 
@@ -77,32 +75,3 @@ inline const t_delivery_debugger *delivery_debugger(void)
 {
     return g_delivery_debugger.load(std::memory_order_acquire);
 }
-
-// ---------------------------------------------------------------- main-thread queue
-struct t_delivery_queue_services {
-    void *(*qelem_new)(void *owner, method fn);
-    void (*qelem_set)(void *q);
-    void (*qelem_free)(void *q);
-};
-
-void delivery_seams_setqueue(const t_delivery_queue_services *services);
-
-// A queue element whose function runs on the main thread once set. Without
-// the queue service the function runs at once, on the thread that sets it,
-// so that what it shows is never lost.
-void *delivery_qelem_new(void *owner, method fn);
-void delivery_qelem_set(void *q);
-void delivery_qelem_free(void *q);
-
-// ---------------------------------------------------------------- scheduler
-struct t_delivery_scheduler_services {
-    // The critical region that guards the poll of the scheduler serving obj.
-    t_critical (*timer_critical_for)(void *obj);
-};
-
-void delivery_seams_setscheduler(const t_delivery_scheduler_services *services);
-
-// The region inside which obj's connections may change. Without schedulers of
-// their own every object is served by the global scheduler, whose poll region
-// is the global critical region (null).
-t_critical delivery_connection_region(void *obj);

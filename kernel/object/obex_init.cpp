@@ -11,14 +11,17 @@
 #include "kiv_atomarray.h"
 #include "kiv_attributes.h"
 #include "kiv_class.h"
+#include "kiv_depgraph.h"
 #include "kiv_dictionary.h"
 #include "kiv_dispatch.h"
+#include "kiv_globalsym.h"
 #include "kiv_hashtab.h"
 #include "kiv_linklist.h"
 #include "kiv_object.h"
 #include "kiv_outlets.h"
 #include "kiv_post.h"
 #include "kiv_random.h"
+#include "kiv_sched.h"
 #include "kiv_registry.h"
 #include "kiv_string.h"
 #include "kiv_symbols.h"
@@ -107,7 +110,7 @@ t_max_err obex_init(void)
     dll_initclass();
     atomarray_init();
     attr_init();
-    // [the scheduler classes and the global scheduler go here once they exist.]
+    scheduler_init();
     reg_object_initclasses();
     outlet_cache_init();
     object_reference_initclass();
@@ -116,6 +119,8 @@ t_max_err obex_init(void)
     // [the test classes "obex_tester" and "obex_tester_subclass", the
     //  file-object class "obfile", the quick map, the symobject class and the
     //  dependency multigraph go here, in that order, as each one exists.]
+    symobject_initclass();
+    multigraph_init();
 
     // 10. Complete: objects allocated from now on get their extension table.
     obex_bootstrap_set(2);

@@ -2,9 +2,10 @@
 //
 // Every send runs on the calling thread and returns after all receivers have
 // run, depth first. The send path takes no lock, allocates nothing and, below
-// the outermost send of a thread, writes nothing: it reads the thread's
-// record, compares a stack address and reads the overflow gate, per send and
-// per delivery. Probing, tracing and overflow handling sit behind those gates.
+// the outermost send of a thread, writes nothing: a nested send reads the
+// thread's record and compares a stack address, and every delivery reads the
+// overflow gate. Probing, tracing and overflow handling take the general
+// frame, which the outermost send opens for the sends nested in it.
 #include "kernel/object/outlets.h"
 
 #include "kernel/object/delivery_seams.h"
@@ -66,6 +67,12 @@ t_symbol *s_sym_nobox;
 // record keeps the frame of the outermost send in progress: a send is the
 // outermost one when it finds none, and only it writes the record.
 //
+// The outermost send also decides, once, whether the sends nested in it may
+// take the lean path: not while probing or tracing is on or an overflow is
+// anywhere in progress (then nested sends see the limit at the top of the
+// address space and take the general frame). A thread that reaches the
+// stack limit switches its nested sends to the general frame at once.
+//
 // Connections removed while a send is in progress on the thread are not
 // freed at once: they are unlinked, marked (no receiver) and kept on the
 // pending list until the outermost send ends. A walk that holds such a record
@@ -75,8 +82,9 @@ t_symbol *s_sym_nobox;
 struct t_outlet_threadrec {
     char *stacklimit = nullptr;
     char *outermost = nullptr;
-    // The stack limit while an outermost send is in progress, else the top of
-    // the address space: nested sends test both conditions with one compare.
+    // The stack limit while an outermost send is in progress and the lean path
+    // is open, else the top of the address space: nested sends test all
+    // three conditions with one compare.
     uintptr_t nestedlimit = UINTPTR_MAX;
     t_object *overflowowner = nullptr;
     t_atom_long overflow = 0;
@@ -91,7 +99,7 @@ struct t_outlet_error_listener {
     t_object l_ob;
     void *l_patcher;
     t_object *l_owner;
-    void *l_qelem;
+    t_qelem *l_qelem;
 };
 
 void outlet_syms_make()
@@ -172,6 +180,7 @@ t_kivclass *outlet_class()
 {
     t.overflowowner = owner;
     t.overflow = 1;
+    t.nestedlimit = UINTPTR_MAX;
     s_outlet_insideoverflow.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -201,6 +210,14 @@ inline bool outlet_leave(t_outlet_threadrec &t, char *frame, t_object *owner, t_
 inline bool outlet_overflow_gate()
 {
     return __builtin_expect(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0, 0);
+}
+
+// Probing, tracing or an overflow somewhere: every send of the thread takes
+// the general frame until its outermost send ends.
+inline bool outlet_slowmode()
+{
+    return (g_outlet_cache != 0) | (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) |
+           (g_delivery_tracing.load(std::memory_order_relaxed) != 0);
 }
 
 // ---------------------------------------------------------------- monitors
@@ -256,7 +273,7 @@ inline t_atom_long outlet_send(t_outlet *x, t_symbol *tracesel, long argc, t_ato
         t.outermost = frame;
         if (__builtin_expect(t.stacklimit == nullptr, 0))
             outlet_thread_setup(t);
-        t.nestedlimit = reinterpret_cast<uintptr_t>(t.stacklimit);
+        t.nestedlimit = outlet_slowmode() ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(t.stacklimit);
     }
 
     const t_delivery_debugger *dbg = nullptr;
@@ -292,6 +309,26 @@ inline t_atom_long outlet_send(t_outlet *x, t_symbol *tracesel, long argc, t_ato
     }
     outlet_leave(t, frame, owner, proxynum);
     return result;
+}
+
+unsigned char outlet_kindof(t_symbol *type)
+{
+    if (!type)
+        return 0;
+    if (type == ps_bang)
+        return OUTLET_KIND_BANG;
+    if (type == ps_int)
+        return OUTLET_KIND_INT;
+    if (type == ps_float)
+        return OUTLET_KIND_FLOAT;
+    return 0;
+}
+
+// Gives the outlet another type (substitution), with its kind bits.
+void outlet_settype(t_outlet *x, t_symbol *type)
+{
+    x->o_type = type;
+    x->o_flags = static_cast<unsigned char>((x->o_flags & ~OUTLET_KIND_MASK) | outlet_kindof(type));
 }
 
 inline bool outlet_sendable(const t_outlet *x)
@@ -369,6 +406,8 @@ inline t_messlist *outlet_exact(void *receiver, t_symbol *s)
 
 void deliver_bang_untyped(t_dll *r)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     if (t_messlist *m = outlet_exact(r->d_x1, ps_bang)) {
         if (r->d_flags & DLL_FLAG_MONITOR)
             dll_notify(r, ps_bang, 0, nullptr);
@@ -380,6 +419,8 @@ void deliver_bang_untyped(t_dll *r)
 
 void deliver_int_untyped(t_dll *r, t_atom_long n)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     if (t_messlist *m = outlet_exact(r->d_x1, ps_int)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
@@ -394,6 +435,8 @@ void deliver_int_untyped(t_dll *r, t_atom_long n)
 
 void deliver_float_untyped(t_dll *r, double f)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     if (t_messlist *m = outlet_exact(r->d_x1, ps_float)) {
         if (r->d_flags & DLL_FLAG_MONITOR) {
             t_atom a;
@@ -408,6 +451,8 @@ void deliver_float_untyped(t_dll *r, double f)
 
 void deliver_anything(t_dll *r, t_symbol *s, long argc, t_atom *argv, long strict)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     t_messlist *m = typedmess_lookup(static_cast<t_object *>(r->d_x1), s, strict);
     if (!m)
         return;
@@ -477,6 +522,14 @@ t_atom_long outlet_check(t_outlet *x, void *receiver, bool warn)
     return 1;
 }
 
+// The region inside which the outlet's connections change: the one inside
+// which the owner's scheduler runs its clocks, so that no clock of it walks
+// a list while it changes.
+t_critical outlet_connection_region(t_outlet *x)
+{
+    return scheduler_get_timer_critical(scheduler_fromobject(x->o_owner));
+}
+
 // Takes a record out of its outlet's list. While a send is in progress on
 // this thread a walk may still hold it: it is kept, marked, until the
 // outermost send ends.
@@ -524,7 +577,7 @@ void outlet_error_listener_free(t_outlet_error_listener *x)
 {
     delivery_patcher_set_outletsdisabled(x->l_patcher, 0);
     s_outlet_insideoverflow.fetch_sub(1, std::memory_order_acq_rel);
-    delivery_qelem_free(x->l_qelem);
+    qelem_free(x->l_qelem);
     x->l_qelem = nullptr;
 }
 
@@ -552,8 +605,9 @@ t_outlet_error_listener *outlet_error_listener_new(t_object *owner, void *patche
         return nullptr;
     x->l_patcher = patcher;
     x->l_owner = owner;
-    x->l_qelem = delivery_qelem_new(x, delivery_method(listener_show));
-    delivery_qelem_set(x->l_qelem);
+    // The message is shown from the main thread, whichever thread overflowed.
+    x->l_qelem = qelem_new(x, delivery_method(listener_show));
+    qelem_set(x->l_qelem);
     return x;
 }
 
@@ -645,8 +699,9 @@ t_outlet *outlet_make(void *owner, t_symbol *type)
     x->o_deliverycount = 0;
     // Outlets of proxy owners hide the announced inlet while they send; the
     // mark saves every send the trip to the owner's class.
-    x->o_flags =
-        (owner && (delivery_classof(owner)->flags & CLASS_FLAG_PROXYOWNER)) ? OUTLET_FLAG_PROXYOWNER : 0;
+    x->o_flags = outlet_kindof(type);
+    if (owner && (delivery_classof(owner)->flags & CLASS_FLAG_PROXYOWNER))
+        x->o_flags |= OUTLET_FLAG_PROXYOWNER;
     return x;
 }
 
@@ -764,7 +819,7 @@ t_atom_long outlet_add(void *o, void *receiver)
         bug("chainapply");
         return 1;
     }
-    t_critical region = delivery_connection_region(x->o_owner);
+    t_critical region = outlet_connection_region(x);
     critical_enter(region);
     if (outlet_check(x, receiver, true)) {
         critical_exit(region);
@@ -806,7 +861,7 @@ void outlet_rm(void *o, void *receiver)
         bug("chainapply");
         return;
     }
-    t_critical region = delivery_connection_region(x->o_owner);
+    t_critical region = outlet_connection_region(x);
     critical_enter(region);
     t_dll *r = outlet_find(x, receiver);
     if (!r) {
@@ -850,13 +905,11 @@ namespace
 
 // The typed deliveries: the method kept in the record, unless the record is
 // monitored or kept none.
-inline void deliver_bang_typed(t_dll *r)
+[[gnu::noinline]] void deliver_bang_record(t_dll *r)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     auto fn = delivery_fn<t_bangfn>(r->d_x2);
-    if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1)) {
-        fn(r->d_x1);
-        return;
-    }
     if (r->d_flags & DLL_FLAG_MONITOR)
         dll_notify(r, ps_bang, 0, nullptr);
     if (fn)
@@ -865,8 +918,19 @@ inline void deliver_bang_typed(t_dll *r)
         deliver_bang_untyped(r);
 }
 
+inline void deliver_bang_typed(t_dll *r)
+{
+    auto fn = delivery_fn<t_bangfn>(r->d_x2);
+    if (__builtin_expect(fn && !(r->d_flags & DLL_FLAG_MONITOR), 1))
+        fn(r->d_x1);
+    else
+        deliver_bang_record(r);
+}
+
 [[gnu::noinline]] void deliver_int_record(t_dll *r, t_atom_long n)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     auto fn = delivery_fn<t_intfn>(r->d_x2);
     if (r->d_flags & DLL_FLAG_MONITOR) {
         t_atom a;
@@ -890,6 +954,8 @@ inline void deliver_int_typed(t_dll *r, t_atom_long n)
 
 [[gnu::noinline]] void deliver_float_record(t_dll *r, double f)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     auto fn = delivery_fn<t_floatfn>(r->d_x2);
     if (r->d_flags & DLL_FLAG_MONITOR) {
         t_atom a;
@@ -913,25 +979,33 @@ inline void deliver_float_typed(t_dll *r, double f)
 
 inline void deliver_list(t_dll *r, short argc, t_atom *argv)
 {
+    if (!r->d_x1)
+        return; // cut during this send
     if (__builtin_expect(r->d_flags & DLL_FLAG_MONITOR, 0))
         dll_notify(r, ps_list, argc, argv);
     stdlist(r->d_x1, ps_list, argc, argv);
 }
 
+// Where the calling send's frame is; reading the register costs no frame
+// set-up of its own.
 inline uintptr_t outlet_stackpointer()
 {
+#if defined(__x86_64__)
     uintptr_t sp;
     asm volatile("mov %%rsp, %0" : "=r"(sp));
     return sp;
+#else
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#endif
 }
 
-// The walk of the lean path below.
+// The walk of the lean path below. Records cut during the send are passed
+// over by the deliveries themselves (a cut record has neither receiver nor
+// method), which saves the typed deliveries a test.
 template <typename Deliver> [[gnu::always_inline]] inline void outlet_fastwalk(t_outlet *x, Deliver &deliver)
 {
     t_object *owner = x->o_owner;
     for (t_dll *r = x->o_connections; r; r = r->d_next) {
-        if (__builtin_expect(r->d_x1 == nullptr, 0))
-            continue; // cut during this send
         deliver(r);
         if (outlet_overflow_gate() && outlet_silenced(s_outlet_thread, owner))
             break;
@@ -942,13 +1016,15 @@ template <typename Deliver> [[gnu::always_inline]] inline void outlet_fastwalk(t
 // thread: it marks the thread, walks and does the clean-up of the outermost
 // send. False when the general frame must run instead (first send of the
 // thread, or the stack near its limit).
-template <typename Deliver> [[gnu::noinline]] bool outlet_fastsend_outermost(t_outlet *x, Deliver deliver)
+template <typename Deliver>
+[[gnu::always_inline]] inline bool outlet_fastsend_outermost(t_outlet *x, Deliver deliver)
 {
     t_outlet_threadrec &t = s_outlet_thread;
     const uintptr_t sp = outlet_stackpointer();
-    if (t.outermost || !t.stacklimit || sp <= reinterpret_cast<uintptr_t>(t.stacklimit))
+    if ((x->o_flags & OUTLET_FLAG_PROXYOWNER) || t.outermost || !t.stacklimit ||
+        sp <= reinterpret_cast<uintptr_t>(t.stacklimit) || outlet_slowmode())
         return false;
-    t.outermost = reinterpret_cast<char *>(sp); // below every nested frame
+    t.outermost = reinterpret_cast<char *>(sp); // no nested frame lies at this address
     t.nestedlimit = reinterpret_cast<uintptr_t>(t.stacklimit);
     outlet_fastwalk(x, deliver);
     if (__builtin_expect(t.overflow || t.pending, 0)) {
@@ -960,25 +1036,29 @@ template <typename Deliver> [[gnu::noinline]] bool outlet_fastsend_outermost(t_o
     return true;
 }
 
+enum t_fastresult { FAST_SENT, FAST_GENERAL, FAST_OUTERMOST };
+
+// The lean path once the outlet's flags are known to allow it.
+template <typename Deliver> inline t_fastresult outlet_fastsend_nested(t_outlet *x, Deliver &deliver)
+{
+    // Above the limit only while an outermost send is in progress.
+    if (__builtin_expect(outlet_stackpointer() <= s_outlet_thread.nestedlimit, 0))
+        return FAST_OUTERMOST;
+    outlet_fastwalk(x, deliver);
+    return FAST_SENT;
+}
+
 // The common case, without the general frame: nothing to record or trace, no
 // overflow anywhere, an owner without proxies and the stack far from its
 // limit. A send nested inside another on its thread then writes nothing to
-// the thread's record. False, before anything was delivered, when the
-// general frame must run instead.
-template <typename Deliver> inline bool outlet_fastsend(t_outlet *x, Deliver &&deliver)
+// the thread's record. Anything else is answered before a delivery is made:
+// FAST_OUTERMOST when no send is in progress on the thread (or the stack is
+// near its limit), FAST_GENERAL for the general frame.
+template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Deliver &&deliver)
 {
-    if (__builtin_expect((g_outlet_cache != 0) |
-                             (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) |
-                             (g_delivery_tracing.load(std::memory_order_relaxed) != 0),
-                         0))
-        return false;
     if (__builtin_expect(x->o_flags & OUTLET_FLAG_PROXYOWNER, 0))
-        return false;
-    // Above the limit only while an outermost send is in progress.
-    if (__builtin_expect(outlet_stackpointer() <= s_outlet_thread.nestedlimit, 0))
-        return outlet_fastsend_outermost(x, deliver);
-    outlet_fastwalk(x, deliver);
-    return true;
+        return FAST_GENERAL;
+    return outlet_fastsend_nested(x, deliver);
 }
 
 [[gnu::noinline]] t_atom_long outlet_bang_general(t_outlet *x)
@@ -1028,38 +1108,113 @@ template <typename Deliver> inline bool outlet_fastsend(t_outlet *x, Deliver &&d
                        [s, argc, argv](t_dll *r) { deliver_anything(r, s, argc, argv, 0); });
 }
 
+// Each typed sender tries the lean path, then (as a call of its own, so that
+// the lean path keeps few registers) the lean outermost path, then the
+// general frame.
+[[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
+{
+    if (outlet_fastsend_outermost(x, [](t_dll *r) { deliver_bang_typed(r); }))
+        return 1;
+    return outlet_bang_general(x);
+}
+
+[[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
+{
+    if (outlet_fastsend_outermost(x, [n](t_dll *r) { deliver_int_typed(r, n); }))
+        return 1;
+    return outlet_int_general(x, n);
+}
+
+[[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
+{
+    if (outlet_fastsend_outermost(x, [f](t_dll *r) { deliver_float_typed(r, f); }))
+        return 1;
+    return outlet_float_general(x, f);
+}
+
+// Untyped bang, int and float sends and lists and selector messages, kept
+// apart from the typed ones so that each path keeps only its own registers.
+[[gnu::noinline]] t_atom_long outlet_bang_untyped(t_outlet *x)
+{
+    auto deliver = [](t_dll *r) { deliver_bang_untyped(r); };
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
+        return 1;
+    return outlet_bang_general(x);
+}
+
+[[gnu::noinline]] t_atom_long outlet_int_untyped(t_outlet *x, t_atom_long n)
+{
+    auto deliver = [n](t_dll *r) { deliver_int_untyped(r, n); };
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
+        return 1;
+    return outlet_int_general(x, n);
+}
+
+[[gnu::noinline]] t_atom_long outlet_float_untyped(t_outlet *x, double f)
+{
+    auto deliver = [f](t_dll *r) { deliver_float_untyped(r, f); };
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
+        return 1;
+    return outlet_float_general(x, f);
+}
+
 } // namespace
 
 t_atom_long outlet_bang(void *o)
 {
     auto *x = static_cast<t_outlet *>(o);
-    if (!outlet_sendable(x))
+    if (!x)
         return 0;
-    const bool sent = (x->o_type == ps_bang) ? outlet_fastsend(x, [](t_dll *r) { deliver_bang_typed(r); })
-                                             : outlet_fastsend(x, [](t_dll *r) { deliver_bang_untyped(r); });
-    return sent ? 1 : outlet_bang_general(x);
+    // Typed "bang", enabled, no proxies: the lean path.
+    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_BANG, 1)) {
+        auto deliver = [](t_dll *r) { deliver_bang_typed(r); };
+        if (outlet_fastsend_nested(x, deliver) == FAST_SENT)
+            return 1;
+        return outlet_bang_outer(x);
+    }
+    if (x->o_flags & OUTLET_FLAG_DISABLED)
+        return 0;
+    if (x->o_type != ps_bang)
+        return outlet_bang_untyped(x);
+    return outlet_bang_general(x);
 }
 
 t_atom_long outlet_int(void *o, t_atom_long n)
 {
     auto *x = static_cast<t_outlet *>(o);
-    if (!outlet_sendable(x))
+    if (!x)
         return 0;
-    const bool sent = (x->o_type == ps_int)
-                          ? outlet_fastsend(x, [n](t_dll *r) { deliver_int_typed(r, n); })
-                          : outlet_fastsend(x, [n](t_dll *r) { deliver_int_untyped(r, n); });
-    return sent ? 1 : outlet_int_general(x, n);
+    // Typed "int", enabled, no proxies: the lean path.
+    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_INT, 1)) {
+        auto deliver = [n](t_dll *r) { deliver_int_typed(r, n); };
+        if (outlet_fastsend_nested(x, deliver) == FAST_SENT)
+            return 1;
+        return outlet_int_outer(x, n);
+    }
+    if (x->o_flags & OUTLET_FLAG_DISABLED)
+        return 0;
+    if (x->o_type != ps_int)
+        return outlet_int_untyped(x, n);
+    return outlet_int_general(x, n);
 }
 
 t_atom_long outlet_float(void *o, double f)
 {
     auto *x = static_cast<t_outlet *>(o);
-    if (!outlet_sendable(x))
+    if (!x)
         return 0;
-    const bool sent = (x->o_type == ps_float)
-                          ? outlet_fastsend(x, [f](t_dll *r) { deliver_float_typed(r, f); })
-                          : outlet_fastsend(x, [f](t_dll *r) { deliver_float_untyped(r, f); });
-    return sent ? 1 : outlet_float_general(x, f);
+    // Typed "float", enabled, no proxies: the lean path.
+    if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_FLOAT, 1)) {
+        auto deliver = [f](t_dll *r) { deliver_float_typed(r, f); };
+        if (outlet_fastsend_nested(x, deliver) == FAST_SENT)
+            return 1;
+        return outlet_float_outer(x, f);
+    }
+    if (x->o_flags & OUTLET_FLAG_DISABLED)
+        return 0;
+    if (x->o_type != ps_float)
+        return outlet_float_untyped(x, f);
+    return outlet_float_general(x, f);
 }
 
 t_atom_long outlet_list(void *o, t_symbol *s, short argc, t_atom *argv)
@@ -1067,7 +1222,8 @@ t_atom_long outlet_list(void *o, t_symbol *s, short argc, t_atom *argv)
     auto *x = static_cast<t_outlet *>(o);
     if (!outlet_sendable(x) || outlet_badatoms(argc, argv))
         return 0;
-    if (outlet_fastsend(x, [argc, argv](t_dll *r) { deliver_list(r, argc, argv); }))
+    auto deliver = [argc, argv](t_dll *r) { deliver_list(r, argc, argv); };
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_list_general(x, s, argc, argv);
 }
@@ -1079,7 +1235,8 @@ t_atom_long outlet_anything(void *o, t_symbol *s, short argc, t_atom *argv)
     auto *x = static_cast<t_outlet *>(o);
     if (!outlet_sendable(x) || !s || outlet_badatoms(argc, argv))
         return 0;
-    if (outlet_fastsend(x, [s, argc, argv](t_dll *r) { deliver_anything(r, s, argc, argv, 0); }))
+    auto deliver = [s, argc, argv](t_dll *r) { deliver_anything(r, s, argc, argv, 0); };
+    if (outlet_fastsend(x, deliver) == FAST_SENT || outlet_fastsend_outermost(x, deliver))
         return 1;
     return outlet_anything_general(x, s, argc, argv);
 }
@@ -1142,7 +1299,7 @@ void substmess(void *target, t_outlet *stop, t_outlet *subst, t_symbol *s, short
         while (t && subst && n < k_substmess_maxpairs) {
             saved[n++] = {t, t->o_connections, t->o_type};
             t->o_connections = subst->o_connections;
-            t->o_type = subst->o_type;
+            outlet_settype(t, subst->o_type);
             subst = subst->o_next;
             if (!subst || subst == stop)
                 break;
@@ -1152,7 +1309,7 @@ void substmess(void *target, t_outlet *stop, t_outlet *subst, t_symbol *s, short
     typedmess(static_cast<t_object *>(target), s, argc, argv);
     for (int i = 0; i < n; ++i) {
         saved[i].outlet->o_connections = saved[i].connections;
-        saved[i].outlet->o_type = saved[i].type;
+        outlet_settype(saved[i].outlet, saved[i].type);
     }
 }
 

@@ -21,6 +21,15 @@ void dll_free(t_dll *x);
 // owner gets a proxy).
 constexpr unsigned char OUTLET_FLAG_PROXYOWNER = 0x40;
 
+// The outlet's type, when it is one with a typed fast path, in the two low
+// flag bits (kept with the type when substitution swaps it), so that a send
+// tests type, disabled flag and proxy mark with one comparison.
+constexpr unsigned char OUTLET_KIND_MASK = 0x03;
+constexpr unsigned char OUTLET_KIND_BANG = 0x01;
+constexpr unsigned char OUTLET_KIND_INT = 0x02;
+constexpr unsigned char OUTLET_KIND_FLOAT = 0x03;
+constexpr unsigned char OUTLET_LEAN_MASK = OUTLET_KIND_MASK | OUTLET_FLAG_DISABLED | OUTLET_FLAG_PROXYOWNER;
+
 // Marks the outlets of an object that has just been given a proxy.
 void outlet_markproxyowner(void *owner);
 

@@ -3,6 +3,7 @@
 #include "kernel/object/atom_text.h"
 
 #include "kiv_post.h"
+#include "kiv_sched.h"
 
 void post_seam_atomtext(const t_atom *a, char *text, size_t size)
 {
@@ -32,10 +33,20 @@ char *post_seam_dictionary_stringify(struct _dictionary *)
     return nullptr;
 }
 
+namespace
+{
+void post_error_sym(void *x, t_symbol *s, short, t_atom *)
+{
+    object_error(static_cast<t_object *>(x), "%s", s->name);
+}
+void post_post_sym(void *x, t_symbol *s, short, t_atom *)
+{
+    object_post(static_cast<t_object *>(x), "%s", s->name);
+}
+} // namespace
+
 void post_seam_onmainthread(t_object *x, t_symbol *s, long level)
 {
-    if (level == POST_LEVEL_ERROR)
-        object_error(x, "%s", s->name);
-    else
-        object_post(x, "%s", s->name);
+    auto fn = level == POST_LEVEL_ERROR ? post_error_sym : post_post_sym;
+    defer_medium(x, reinterpret_cast<method>(reinterpret_cast<void (*)()>(fn)), s, 0, nullptr);
 }

@@ -16,9 +16,16 @@ void kernel_startup()
         systhread_init();
         mess_init();
         utils_init();
+        defer_init();
         obex_init();
+        msgtext_init();
         charset_init();
         path_init();
+        global_eventnotifier_init();
+        onecopy_init();
+        globalsymbol_initclass();
+        error_initclass();
+        setclock_initclass();
     });
 }
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The array's atoms as longs (symbols by their first letter's code).
 std::vector<long> longs(t_atomarray *x)
@@ -116,12 +117,8 @@ TEST(AtomArray, ShiftServesBoundedLists)
         std::vector<long> expect;
     };
     const Case cases[] = {
-        {1, -1, {1, 3, 4, 4}},
-        {1, 1, {1, 2, 2, 3}},
-        {0, 1, {1, 1, 2, 3}},
-        {3, -1, {1, 2, 3, 4}},
-        {2, 0, {1, 2, 3, 4}},
-        {9, 1, {1, 2, 3, 4}},
+        {1, -1, {1, 3, 4, 4}}, {1, 1, {1, 2, 2, 3}}, {0, 1, {1, 1, 2, 3}},
+        {3, -1, {1, 2, 3, 4}}, {2, 0, {1, 2, 3, 4}}, {9, 1, {1, 2, 3, 4}},
     };
     for (const Case &c : cases) {
         t_atomarray *x = make({1, 2, 3, 4});
@@ -181,7 +178,8 @@ TEST(AtomArray, DuplicateIsShallowCloneIsDeep)
     EXPECT_EQ(probe_id(clone->av[0].value.w_obj), 7);
     EXPECT_EQ(clone->av[1].type, A_OBJ);
     EXPECT_EQ(clone->av[1].value.w_obj, nullptr); // could not be cloned
-    EXPECT_NE(log.find("atomarray_clone: non-clonable entity; class is data_test_plain"), std::string::npos) << log;
+    EXPECT_NE(log.find("atomarray_clone: non-clonable entity; class is data_test_plain"), std::string::npos)
+        << log;
     EXPECT_EQ(clone->av[2].value.w_long, 3);
 
     long frees = counts.frees;

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 t_symbol *S(const char *s)
 {
@@ -92,6 +94,16 @@ TEST(Dictionary, EntryFlagsDecideWhoFreesObjectValues)
         if (!c.freed)
             object_free(o);
     }
+    // Storing the object a key already holds keeps it alive.
+    t_object *same = probe_new(6);
+    dictionary_appendobject(d, S("same"), same);
+    long before = counts.frees;
+    dictionary_appendobject(d, S("same"), same);
+    EXPECT_EQ(counts.frees, before);
+    EXPECT_EQ(probe_id(same), 6);
+    dictionary_deleteentry(d, S("same"));
+    EXPECT_EQ(counts.frees, before + 1);
+
     // Deleting frees an owned value, chucking leaves it.
     t_object *kept = probe_new(2);
     t_object *gone = probe_new(3);
@@ -192,6 +204,30 @@ TEST(Dictionary, AtomListsAreAtomArrays)
     object_free(d);
 }
 
+TEST(Dictionary, MessageBufferAtomsKeepTheirSeparators)
+{
+    t_binbuf *b = binbuf_new();
+    t_atom av[4];
+    atom_setsym(&av[0], S("set"));
+    atom_setlong(&av[1], 3);
+    atom_setsym(&av[2], S(";"));
+    atom_setsym(&av[3], S("$1"));
+    binbuf_append(b, nullptr, 4, av);
+    t_dictionary *d = dictionary_new();
+    ASSERT_EQ(dictionary_appendbinbuf(d, S("msg"), b), 0);
+    long n = 0;
+    t_atom *got = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, S("msg"), &n, &got), 0);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(got[2].type, A_SEMI);
+    EXPECT_EQ(got[3].type, A_DOLLAR);
+    binbuf_clear(b);
+    EXPECT_EQ(dictionary_appendbinbuf(d, S("empty"), b), -1);
+    EXPECT_EQ(dictionary_hasentry(d, S("empty")), 0);
+    freeobject(b);
+    object_free(d);
+}
+
 TEST(Dictionary, StringsBecomeSymbolsWhenReadAsSymbols)
 {
     t_dictionary *d = dictionary_new();
@@ -221,7 +257,8 @@ TEST(Dictionary, StringsBecomeSymbolsWhenReadAsSymbols)
 
     // A string the dictionary only references stays its owner's.
     t_string *borrowed = string_new("borrowed");
-    dictionary_appendobject_flags(d, S("b"), reinterpret_cast<t_object *>(borrowed), DICTIONARY_ENTRY_FLAG_REF);
+    dictionary_appendobject_flags(d, S("b"), reinterpret_cast<t_object *>(borrowed),
+                                  DICTIONARY_ENTRY_FLAG_REF);
     EXPECT_EQ(dictionary_getsym(d, S("b"), &s), 0);
     EXPECT_EQ(s, S("borrowed"));
     EXPECT_EQ(dictionary_entryisstring(d, S("b")), 1);
@@ -240,8 +277,8 @@ TEST(Dictionary, GetStringOfEveryKind)
         const char *text;
     };
     const Case cases[] = {
-        {A_LONG, 5, nullptr, ""},     {A_SYM, 0, "name", "name"},   {A_SEMI, 0, nullptr, ";"},
-        {A_COMMA, 0, nullptr, ","},   {A_DOLLAR, 3, nullptr, "$3"}, {A_DOLLAR, 12, nullptr, "$0"},
+        {A_LONG, 5, nullptr, ""},      {A_SYM, 0, "name", "name"},   {A_SEMI, 0, nullptr, ";"},
+        {A_COMMA, 0, nullptr, ","},    {A_DOLLAR, 3, nullptr, "$3"}, {A_DOLLAR, 12, nullptr, "$0"},
         {A_DOLLSYM, 0, "1-x", "$1-x"}, {A_FLOAT, 0, nullptr, ""},
     };
     for (const Case &c : cases) {
@@ -313,7 +350,7 @@ TEST(Dictionary, KeyPaths)
     struct Case {
         const char *path;
         t_max_err result;
-        long count;       // -1: outputs untouched
+        long count;        // -1: outputs untouched
         t_atom_long first; // value of the first atom when count > 0
         const char *error;
     };
@@ -517,14 +554,15 @@ TEST(Dictionary, StoresAreAnnouncedOnTheHashTable)
 {
     static t_kivclass *c = nullptr;
     if (!c) {
-        c = class_new("dictionary_test_listener", nullptr, nullptr, long(sizeof(listener)), nullptr, A_CANT, 0);
-        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(listener_notify)), "notify",
-                        A_CANT, 0);
+        c = class_new("dictionary_test_listener", nullptr, nullptr, long(sizeof(listener)), nullptr, A_CANT,
+                      0);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(listener_notify)),
+                        "notify", A_CANT, 0);
     }
     auto *l = static_cast<listener *>(object_alloc(c));
     t_dictionary *d = dictionary_new();
-    ASSERT_EQ(object_attach_byptr_register(reinterpret_cast<t_object *>(l), reinterpret_cast<t_object *>(d->entries),
-                                           S("nobox")),
+    ASSERT_EQ(object_attach_byptr_register(reinterpret_cast<t_object *>(l),
+                                           reinterpret_cast<t_object *>(d->entries), S("nobox")),
               0);
     dictionary_appendlong(d, S("k"), 1);
     dictionary_appendlong(d, S("k"), 2); // replacement: the dictionary says so itself
@@ -551,10 +589,10 @@ TEST(Dictionary, DumpPostsEachEntry)
     atom_setsym(&av[1], S("y"));
     dictionary_appendatoms(d, S("l"), 2, av);
     dictionary_dump(d, 1, 0);
-    EXPECT_EQ(drain_posts(), (std::vector<std::string>{"key: n, type 1, value 4", "key: sub, type 4, value dictionary",
-                                                        "--begin--", "key: s, type 3, value x", "--end--",
-                                                        "key: l, type 4, value atomarray", "-> atomarray (2 items)",
-                                                        "0: 1", "1: y"}));
+    EXPECT_EQ(drain_posts(), (std::vector<std::string>{
+                                 "key: n, type 1, value 4", "key: sub, type 4, value dictionary", "--begin--",
+                                 "key: s, type 3, value x", "--end--", "key: l, type 4, value atomarray",
+                                 "-> atomarray (2 items)", "0: 1", "1: y"}));
     object_free(d);
 }
 
@@ -587,6 +625,76 @@ TEST(Dictionary, ReplaceArguments)
     EXPECT_EQ(outc, 0);
     EXPECT_EQ(outv, nullptr);
     object_free(d);
+}
+
+// An object with a scalar attribute and an array attribute.
+struct attr_owner {
+    t_object ob;
+    t_atom_long gain;
+    t_atom_long rectcount;
+    double rect[4];
+};
+
+t_kivclass *attr_owner_class()
+{
+    static t_kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("dictionary_test_attrs", nullptr, nullptr, long(sizeof(attr_owner)), nullptr, A_CANT,
+                      0);
+        class_addattr(
+            c, attr_offset_new("gain", S("long"), 0, nullptr, nullptr, long(offsetof(attr_owner, gain))));
+        class_addattr(c, attr_offset_array_new("rect", S("float64"), 4, 0, nullptr, nullptr,
+                                               long(offsetof(attr_owner, rectcount)),
+                                               long(offsetof(attr_owner, rect))));
+    }
+    return c;
+}
+
+TEST(Dictionary, AttributesInAndOut)
+{
+    auto *o = static_cast<t_object *>(object_alloc(attr_owner_class()));
+    object_attr_setlong(o, S("gain"), 5);
+    const double rect[4] = {1, 2, 3, 4};
+    object_attr_setdouble_array(o, S("rect"), 4, rect);
+
+    t_dictionary *d = dictionary_new();
+    EXPECT_EQ(dictionary_appendattribute(d, S("gain"), S("gain"), o), 0);
+    EXPECT_EQ(dictionary_appendattribute(d, S("rect"), S("rect"), o), 0);
+    EXPECT_EQ(dictionary_appendattribute(d, S("none"), S("nosuch"), o), -1);
+    EXPECT_EQ(dictionary_hasentry(d, S("none")), 0);
+    EXPECT_EQ(dictionary_entryisatomarray(d, S("gain")), 0); // one atom of a plain attribute
+    t_atom_long gain = 0;
+    dictionary_getlong(d, S("gain"), &gain);
+    EXPECT_EQ(gain, 5);
+    long n = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, S("rect"), &n, &av), 0);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(dictionary_entryisatomarray(d, S("rect")), 1);
+    // An array attribute holding one value is still stored as a list.
+    object_attr_setdouble_array(o, S("rect"), 1, rect);
+    dictionary_appendattribute(d, S("rect"), S("rect"), o);
+    EXPECT_EQ(dictionary_entryisatomarray(d, S("rect")), 1);
+
+    // Back into an object, from the dictionary or else from the prototype.
+    auto *p = static_cast<t_object *>(object_alloc(attr_owner_class()));
+    dictionary_appendlong(d, S("gain"), 9);
+    EXPECT_EQ(dictionary_getattribute(d, S("gain"), S("gain"), p), 0);
+    EXPECT_EQ(object_attr_getlong(p, S("gain")), 9);
+    t_dictionary *proto = dictionary_prototypefromclass(attr_owner_class());
+    dictionary_appendlong(proto, S("gain"), 3);
+    t_dictionary *without = dictionary_new();
+    EXPECT_EQ(dictionary_getattribute(without, S("gain"), S("gain"), p), 0);
+    EXPECT_EQ(object_attr_getlong(p, S("gain")), 3);
+    object_attr_setlong(p, S("gain"), 0);
+    EXPECT_EQ(dictionary_getattribute(nullptr, S("gain"), S("gain"), p), 0);
+    EXPECT_EQ(object_attr_getlong(p, S("gain")), 3);
+    object_free(without);
+    EXPECT_EQ(dictionary_getattribute(d, S("absent"), S("absent"), p), -1);
+    EXPECT_EQ(dictionary_getattribute(d, S("gain"), S("gain"), nullptr), -1);
+    object_free(d);
+    object_free(o);
+    object_free(p);
 }
 
 TEST(Dictionary, PrototypeOfAClassIsMadeOnce)

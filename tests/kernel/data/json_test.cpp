@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> drain_posts()
 {
@@ -102,7 +103,8 @@ bool same_dictionary(t_dictionary *a, t_dictionary *b)
             dictionary_getatoms_ext(b, kb[i], 0, &cb, &ab);
             // Compare the stored values themselves, without converting.
             same = ca == cb;
-            bool arraya = dictionary_entryisatomarray(a, ka[i]), arrayb = dictionary_entryisatomarray(b, kb[i]);
+            bool arraya = dictionary_entryisatomarray(a, ka[i]),
+                 arrayb = dictionary_entryisatomarray(b, kb[i]);
             same = same && arraya == arrayb;
             for (long k = 0; same && k < ca; k++)
                 same = same_value(aa[k], ab[k]);
@@ -156,8 +158,9 @@ bool same_value(const t_atom &a, const t_atom &b)
     }
 }
 
-class Json : public ::testing::Test {
-protected:
+class Json : public ::testing::Test
+{
+  protected:
     void SetUp() override { drain_posts(); }
     void TearDown() override { drain_posts(); }
 };
@@ -245,9 +248,15 @@ TEST_F(Json, WriterAtomForms)
     nothing.type = A_NOTHING;
     atom_setsym(&nullsym, nullptr);
     const Case cases[] = {
-        {sym_semi, "\"\\u003b\"", 0},   {sym_comma, "\"\\u002c\"", 0}, {sym_dollar, "\"\\u0024\"", 0},
-        {sym_plain, "\"a/b \xc3\xa9\"", 0}, {semi, "\";\"", -1},      {comma, "\",\"", -1},
-        {dollar, "\"$3\"", -1},          {dollsym, "\"$1-x\"", -1},    {nothing, "null", 0},
+        {sym_semi, "\"\\u003b\"", 0},
+        {sym_comma, "\"\\u002c\"", 0},
+        {sym_dollar, "\"\\u0024\"", 0},
+        {sym_plain, "\"a/b \xc3\xa9\"", 0},
+        {semi, "\";\"", -1},
+        {comma, "\",\"", -1},
+        {dollar, "\"$3\"", -1},
+        {dollsym, "\"$1-x\"", -1},
+        {nothing, "null", 0},
         {nullsym, "\"\"", 0},
     };
     for (const Case &c : cases) {
@@ -259,12 +268,27 @@ TEST_F(Json, WriterAtomForms)
 
 TEST_F(Json, WriterEscapesStrings)
 {
-    t_string *s = string_new("tab\there \"quoted\" back\\slash\nline\rret\bbs\x01" "ctl/slash");
+    t_string *s = string_new("tab\there \"quoted\" back\\slash\nline\rret\bbs\x01"
+                             "ctl/slash");
     t_atom a;
     atom_setobj(&a, s);
-    EXPECT_EQ(write_atom(a),
-              "\"tab\\there \\\"quoted\\\" back\\\\slash\\nline\\rret\\bbs\\u0001ctl/slash\"");
+    EXPECT_EQ(write_atom(a), "\"tab\\there \\\"quoted\\\" back\\\\slash\\nline\\rret\\bbs\\u0001ctl/slash\"");
     object_free(s);
+}
+
+TEST_F(Json, WriterKeepsTextFromOlderEncodingsReadable)
+{
+    // Bytes that are not UTF-8 go out as the Latin-1 characters they stand
+    // for; well-formed sequences stay as they are.
+    t_atom a;
+    atom_setsym(&a, gensym("caf\xe9 \xc3\xa9 \xed\xa0\x80 \xf0\x9f\x98"));
+    std::string text = write_atom(a);
+    EXPECT_EQ(text, "\"caf\\u00e9 \xc3\xa9 \\u00ed\\u00a0\\u0080 \\u00f0\\u009f\\u0098\"");
+    Parsed p;
+    parse("[" + text + "]", p);
+    ASSERT_EQ(p.err, 0) << p.error;
+    EXPECT_STREQ(text_of(p.array()->av[0]),
+                 "caf\xc3\xa9 \xc3\xa9 \xc3\xad\xc2\xa0\xc2\x80 \xc3\xb0\xc2\x9f\xc2\x98");
 }
 
 TEST_F(Json, WriterOtherObjectsAndUnsupportedTypes)
@@ -296,7 +320,8 @@ TEST_F(Json, WriterNonFiniteFloatsBecomeZeroWithAWarning)
     }
     std::vector<std::string> posts = drain_posts();
     ASSERT_EQ(posts.size(), 3u);
-    EXPECT_EQ(posts[0], "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
+    EXPECT_EQ(posts[0],
+              "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
 }
 
 TEST_F(Json, WriterOutputCanBeDetached)
@@ -342,7 +367,7 @@ TEST_F(Json, NumbersReadAndWrittenBack)
         {"3.141592653589793", A_FLOAT, 0, 3.141592653589793, "3.141592653589793"},
         {"123456.7", A_FLOAT, 0, 123456.7, "123456.69999999999709"},
         {"1e-20", A_FLOAT, 0, 1e-20, "0.0"},
-        {"1e-400", A_FLOAT, 0, 0.0, "0.0"},  // underflow is a value
+        {"1e-400", A_FLOAT, 0, 0.0, "0.0"}, // underflow is a value
         {"1.5e300", A_FLOAT, 0, 1.5e300, nullptr},
     };
     for (const Case &c : cases) {
@@ -508,7 +533,9 @@ TEST_F(Json, StringFormsOfMessageAtoms)
 TEST_F(Json, EscapesAndUnicode)
 {
     Parsed p;
-    parse("[ \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\\u00e9\\u20ac\", \"\\ud83d\\ude00\", \"\xc3\xa9\xe2\x82\xac\" ]", p);
+    parse("[ \"\\\"\\\\\\/\\b\\f\\n\\r\\t\", \"\\u00e9\\u20ac\", \"\\ud83d\\ude00\", "
+          "\"\xc3\xa9\xe2\x82\xac\" ]",
+          p);
     ASSERT_EQ(p.err, 0) << p.error;
     t_atom *av = p.array()->av;
     EXPECT_STREQ(text_of(av[0]), "\"\\/\b\f\n\r\t");
@@ -522,7 +549,9 @@ TEST_F(Json, ControlBytesAndByte160)
     {
         // Control bytes are skipped wherever they stand, even inside strings.
         Parsed p;
-        parse(std::string("[1,\x01 2, \"a\x02" "b\"]"), p);
+        parse(std::string("[1,\x01 2, \"a\x02"
+                          "b\"]"),
+              p);
         ASSERT_EQ(p.err, 0) << p.error;
         ASSERT_EQ(atomarray_getsize(p.array()), 3);
         EXPECT_STREQ(text_of(p.array()->av[2]), "ab");
@@ -530,7 +559,9 @@ TEST_F(Json, ControlBytesAndByte160)
     {
         // A lone 160 between tokens is white space ...
         Parsed p;
-        parse("[1,\xa0" "2]", p);
+        parse("[1,\xa0"
+              "2]",
+              p);
         ASSERT_EQ(p.err, 0) << p.error;
         EXPECT_EQ(atomarray_getsize(p.array()), 2);
     }
@@ -544,7 +575,9 @@ TEST_F(Json, ControlBytesAndByte160)
     {
         // ... and alone inside a string it is refused, as white space is.
         Parsed p;
-        parse("[\"a\xa0" "b\"]", p);
+        parse("[\"a\xa0"
+              "b\"]",
+              p);
         EXPECT_EQ(p.err, -1);
     }
 }
@@ -810,6 +843,17 @@ TEST_F(Json, LongStrings)
         EXPECT_EQ(p.err, -1);
         EXPECT_EQ(p.error.substr(0, p.error.find(':')), "string longer than 1000000 bytes");
     }
+    jsonreader_setlimits({JSONREADER_MAXDEPTH, 1000});
+    {
+        // Escapes are counted byte by byte against the same limit.
+        std::string escapes;
+        for (int i = 0; i < 1200; i++)
+            escapes += "\\n";
+        Parsed p;
+        parse("[\"" + escapes + "\"]", p);
+        EXPECT_EQ(p.err, -1);
+        EXPECT_EQ(p.error.substr(0, p.error.find(':')), "string longer than 1000 bytes");
+    }
     jsonreader_setlimits(old);
 }
 
@@ -818,7 +862,9 @@ TEST_F(Json, FailedParsesFreeWhatWasBuilt)
     // Every kind of partial value at the failure; the sanitizer build shows
     // that nothing leaks.
     Parsed p;
-    parse("{ \"a\" : { \"b\" : [ 1, \"s\", { \"c\" : \"t\" }, [ \"u\" ] ], \"d\" : \"v\" }, \"e\" : [ \"w\", x ] }", p);
+    parse("{ \"a\" : { \"b\" : [ 1, \"s\", { \"c\" : \"t\" }, [ \"u\" ] ], \"d\" : \"v\" }, \"e\" : [ \"w\", "
+          "x ] }",
+          p);
     EXPECT_EQ(p.err, -1);
 }
 
@@ -840,7 +886,8 @@ TEST_F(Json, ReaderByClassName)
     t_object *r = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jsonreader")));
     ASSERT_NE(r, nullptr);
     t_atom result{};
-    t_max_err err = t_max_err(reinterpret_cast<intptr_t>(object_method(r, gensym("parse"), const_cast<char *>("{\"a\":1}"), &result)));
+    t_max_err err = t_max_err(reinterpret_cast<intptr_t>(
+        object_method(r, gensym("parse"), const_cast<char *>("{\"a\":1}"), &result)));
     EXPECT_EQ(err, 0);
     ASSERT_TRUE(atomisdictionary(&result));
     object_free(result.value.w_obj);

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(StringObject, AppendGrowsByTheMargin)
 {
@@ -61,7 +62,10 @@ TEST(StringObject, Chop)
         long result;
     };
     const Case cases[] = {
-        {"abc", 10, "", -7}, {"abc", 3, "", 0}, {"abcdef", 2, "abcd", 4}, {"abc", 0, "abc", 3},
+        {"abc", 10, "", -7},
+        {"abc", 3, "", 0},
+        {"abcdef", 2, "abcd", 4},
+        {"abc", 0, "abc", 3},
     };
     for (const Case &c : cases) {
         t_string *x = string_new(c.text);
@@ -155,9 +159,50 @@ TEST(StringObject, Blobs)
     object_free(empty);
 }
 
+TEST(StringObject, Substitute)
+{
+    t_string *x = string_new("a-b-c");
+    string_substitute(x, "-", "+=", 0);
+    EXPECT_STREQ(string_getptr(x), "a+=b+=c");
+    string_setvaluetext(x, "ABCabc");
+    string_substitute(x, "b", "x", 0);
+    EXPECT_STREQ(string_getptr(x), "ABCaxc");
+    string_substitute(x, "b", "y", 1);
+    EXPECT_STREQ(string_getptr(x), "AyCaxc");
+    object_free(x);
+}
+
+TEST(StringObject, ValueAsAtoms)
+{
+    t_string *x = string_new("");
+    t_atom av[3];
+    atom_setlong(&av[0], 1);
+    atom_setfloat(&av[1], 2.5);
+    atom_setsym(&av[2], gensym("x"));
+    EXPECT_EQ(string_setvalueof(x, 3, av), 0);
+    long size = 0;
+    char *expect = nullptr;
+    atom_gettext(3, av, &size, &expect, 0);
+    EXPECT_STREQ(string_getptr(x), expect);
+    EXPECT_EQ(x->reserved, sysmem_ptrsize(const_cast<char *>(string_getptr(x))));
+    string_append(x, " more");
+    EXPECT_EQ(std::string(string_getptr(x)), std::string(expect) + " more");
+    sysmem_freeptr(expect);
+
+    long ac = 0;
+    t_atom *out = nullptr;
+    EXPECT_EQ(string_getvalueof(x, &ac, &out), 0);
+    ASSERT_EQ(ac, 4);
+    EXPECT_EQ(out[0].value.w_long, 1);
+    EXPECT_EQ(out[3].value.w_sym, gensym("more"));
+    sysmem_freeptr(out);
+    object_free(x);
+}
+
 TEST(StringObject, MessagesReachTheFunctions)
 {
-    auto *x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("string"), const_cast<char *>("msg")));
+    auto *x =
+        static_cast<t_object *>(object_new(gensym("nobox"), gensym("string"), const_cast<char *>("msg")));
     ASSERT_NE(x, nullptr);
     object_method(x, gensym("append"), const_cast<char *>("!"));
     EXPECT_STREQ(static_cast<const char *>(object_method(x, gensym("getptr"))), "msg!");

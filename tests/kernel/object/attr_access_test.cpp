@@ -168,8 +168,6 @@ TEST(AttrAccess, ArraysReportTheFullCountAndStoreAtMostTheLimit)
 
 TEST(AttrAccess, TouchMarksDirtyAndNotifies)
 {
-    if (!attr_peer_setparse)
-        GTEST_SKIP() << "the atom text forms are not linked in";
     std::vector<std::string> heard;
     ThingPtr x = new_thing(&heard);
     t_object *o = &x->ob;

@@ -466,8 +466,6 @@ std::string text_of(t_object *attr, void *owner, long maxatoms, long maxchars)
 
 TEST(AttributeMessages, TextIsCutByAtomsAndCharacters)
 {
-    if (!attr_peer_gettext)
-        GTEST_SKIP() << "the atom text forms are not linked in";
     Owner *x = new_owner();
     AttrPtr nums(attribute_new("v", gensym("long"), 0, nullptr, nullptr));
     set(nums.get(), nullptr, {L(1), L(2), L(3), L(4), L(5)});

@@ -739,6 +739,9 @@ TEST_F(Outlets, RunawayRecursionStopsDisablesThePatcherAndRecovers)
     EXPECT_EQ(send_on_thread(a->out), 1);
     EXPECT_EQ(a->refused + b->refused, 1);
     EXPECT_EQ(patcher->disabled, 1);
+    // The message waits for the main thread's queue pass.
+    EXPECT_EQ(g_obtrusive_count.load(), 0);
+    sched_dequeue();
     EXPECT_EQ(g_obtrusive_count.load(), 1);
     ASSERT_NE(g_listener, nullptr);
     int lines = 0;
@@ -770,6 +773,8 @@ TEST_F(Outlets, RunawayRecursionStopsDisablesThePatcherAndRecovers)
 
     outlet_rm(a->out, b);
     outlet_rm(b->out, a);
+    object_obex_store(a, gensym("#P"), nullptr);
+    object_obex_store(b, gensym("#P"), nullptr);
     delivery_seams_setpatcher(nullptr);
     object_free(patcher);
 }
@@ -788,6 +793,7 @@ TEST_F(Outlets, TopPatcherFallsBackToWhatTheFirstOutletFeeds)
     EXPECT_EQ(object_top_patcher(owner), nullptr);
     EXPECT_EQ(object_top_patcher_with_fallback(owner), patcher);
     EXPECT_EQ(object_top_patcher(inside), patcher);
+    object_obex_store(inside, gensym("#P"), nullptr);
     delivery_seams_setpatcher(nullptr);
     object_free(patcher);
 }

@@ -1,0 +1,71 @@
+// Internals shared by the clock, scheduler, queue, system-queue, main-thread
+// and timer files.
+#pragma once
+
+#include "kiv_sched.h"
+
+#include <atomic>
+
+// Fields of the public records that several threads touch are read and
+// written through these, so that every access is an atomic one (the records
+// keep their plain C layout).
+template <class T> inline T sched_load(T &v, std::memory_order o = std::memory_order_relaxed)
+{
+    return std::atomic_ref<T>(v).load(o);
+}
+template <class T> inline void sched_store(T &v, T x, std::memory_order o = std::memory_order_relaxed)
+{
+    std::atomic_ref<T>(v).store(x, o);
+}
+
+// ---------------------------------------------------------------- classes
+
+// The "clock" and "defer" classes (older set-up interface) and the static
+// "qelem" record; made once, by scheduler_init or the first use.
+void sched_classes_init();
+t_kivclass *sched_qelem_class();
+// The class set-up of each file, run by sched_classes_init.
+void clock_classinit();
+void defer_classinit();
+
+// ---------------------------------------------------------------- clocks
+
+// Unlinks c from the list its slot names; the caller holds the mutex of
+// that list. Leaves the slot alone.
+bool clock_unlink_locked(t_clock *c);
+// Makes every clock of s a clock of the global scheduler (s is being freed).
+void clock_forget_scheduler(t_scheduler *s);
+// The scheduler a clock belongs to (null: the global one).
+t_scheduler *clock_scheduler(t_clock *c);
+
+// ---------------------------------------------------------------- schedulers
+
+// Null before scheduler_init.
+t_scheduler *scheduler_global_or_null();
+// Locks the clock mutex that applies to s (null: the global scheduler) and
+// returns it; retried when chaining moved the scheduler's clocks meanwhile.
+t_systhread_mutex scheduler_lock_clocks(t_scheduler *s);
+// Empties a clock list, leaving every clock unset; the caller holds its mutex.
+void scheduler_emptylist_locked(t_clock **head);
+// Hooks of the schedule records (made elsewhere): the class free method
+// that marks a clock owner as a schedule record, and how such a record is
+// freed when its clock is purged.
+void scheduler_set_schedule_hooks(method schedule_free, void (*schedule_purgefree)(void *record));
+
+// ---------------------------------------------------------------- main-thread services
+
+// The settings, read once per pass.
+t_atom_long sched_pollthrottle();
+double sched_slop();
+bool sched_overdrive();
+void sched_serial_raise();
+bool sched_closing();
+// The trigger of the system queue (sysqueue.cpp keeps it).
+void sysqelem_trigger();
+
+// ---------------------------------------------------------------- timer
+
+// Whether the timer thread exists, and whether the caller is it.
+bool systimer_running();
+// The current time the timer thread took at its last wake-up for work.
+double systimer_currenttime();

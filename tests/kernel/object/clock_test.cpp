@@ -1,0 +1,409 @@
+// Clocks and schedulers, driven by explicit polls and runs on the test's
+// own thread (the timer thread is not started here).
+#include "kiv.h"
+
+#include "console/postqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+template <class Fn> method M(Fn f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+std::vector<std::string> drain()
+{
+    std::vector<std::string> out;
+    for (Postrow *r : postqueue_console().drain()) {
+        out.emplace_back(r->text);
+        postrow_free(r);
+    }
+    return out;
+}
+
+struct Fired {
+    int id;
+    double logical;
+};
+
+struct Rig;
+struct Owner {
+    Rig *rig;
+    int id;
+    t_clock *clock;
+    int refire = 0;         // times to set itself again for 0 ms later
+    t_clock *also = nullptr; // a clock to set from inside the callback
+    double also_at = 0;
+};
+
+struct Rig {
+    std::vector<Fired> fired;
+    std::vector<Owner *> owners;
+    ~Rig()
+    {
+        for (Owner *o : owners) {
+            object_free(o->clock);
+            delete o;
+        }
+    }
+    Owner *make(int id, t_scheduler *s = nullptr);
+};
+
+void tick(Owner *o)
+{
+    double t = 0;
+    clock_getftime(&t);
+    o->rig->fired.push_back({o->id, t});
+    if (o->refire > 0) {
+        --o->refire;
+        clock_fdelay(o->clock, 0);
+    }
+    if (o->also) {
+        clock_fset(o->also, o->also_at);
+        o->also = nullptr;
+    }
+}
+
+Owner *Rig::make(int id, t_scheduler *s)
+{
+    auto *o = new Owner{this, id, nullptr};
+    o->clock = s ? clock_new_withscheduler(o, M(tick), s) : clock_new(o, M(tick));
+    owners.push_back(o);
+    return o;
+}
+
+std::vector<int> ids(const Rig &r)
+{
+    std::vector<int> v;
+    for (const Fired &f : r.fired)
+        v.push_back(f.id);
+    return v;
+}
+
+// A logical time well past anything set before, so that tests do not see
+// each other's clocks.
+double fresh_time()
+{
+    static double s_base = 1.0e6;
+    s_base += 1.0e5;
+    return s_base;
+}
+
+void poll_at(double t)
+{
+    sched_takepoll(1, &t);
+}
+
+} // namespace
+
+TEST(Clock, EqualTimesFireInSetOrderAndSeeTheirRequestedTime)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1), *b = rig.make(2), *c = rig.make(3), *d = rig.make(4);
+    clock_fset(a->clock, t);
+    clock_fset(b->clock, t);
+    clock_fset(c->clock, t);
+    // Set while the first one runs, for the same time: behind the other two.
+    a->also = d->clock;
+    a->also_at = t;
+    poll_at(t + 5);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1, 2, 3, 4}));
+    for (const Fired &f : rig.fired)
+        EXPECT_DOUBLE_EQ(f.logical, t);
+}
+
+TEST(Clock, ResetFromItsOwnCallback)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1);
+    a->refire = 3;
+    clock_fset(a->clock, t);
+    poll_at(t);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1, 1, 1, 1})) << "0 ms later fires within the same poll";
+    EXPECT_FALSE(clock_isset_nolock(a->clock));
+
+    // Set for later from the callback: it waits for a later poll.
+    rig.fired.clear();
+    a->also = a->clock;
+    a->also_at = t + 50;
+    clock_fset(a->clock, t + 10);
+    poll_at(t + 10);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1}));
+    EXPECT_TRUE(clock_isset_nolock(a->clock));
+    poll_at(t + 50);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1, 1}));
+}
+
+TEST(Clock, MovingUnsettingAndNegativeDelays)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1), *b = rig.make(2);
+    clock_fset(a->clock, t);
+    clock_fset(a->clock, t + 20); // moves: one entry
+    clock_unset(b->clock);        // not set: nothing happens
+    poll_at(t);
+    EXPECT_TRUE(rig.fired.empty());
+    poll_at(t + 20);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1}));
+    poll_at(t + 40);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1}));
+
+    clock_fset(b->clock, t + 60);
+    clock_unset(b->clock);
+    poll_at(t + 60);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1}));
+
+    // A negative delay counts as 0: due at the current logical time.
+    poll_at(t + 100);
+    rig.fired.clear();
+    double now = 0;
+    clock_getftime(&now);
+    clock_delay(b->clock, -10);
+    poll_at(now);
+    ASSERT_EQ(ids(rig), (std::vector<int>{2}));
+    EXPECT_DOUBLE_EQ(rig.fired[0].logical, now);
+}
+
+TEST(Clock, OffsetAndSlopDecideTheLogicalTime)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1);
+    clock_fset2(a->clock, t + 100, -10);
+    poll_at(t + 89);
+    EXPECT_TRUE(rig.fired.empty());
+    poll_at(t + 90);
+    ASSERT_EQ(rig.fired.size(), 1u);
+    EXPECT_DOUBLE_EQ(rig.fired[0].logical, t + 100);
+
+    const struct {
+        double late;
+        bool own_time;
+    } cases[] = {{0, true}, {10, true}, {24.9, true}, {30, false}};
+    double base = t + 1000;
+    for (const auto &c : cases) {
+        rig.fired.clear();
+        base += 1000;
+        clock_fset(a->clock, base);
+        poll_at(base + c.late);
+        ASSERT_EQ(rig.fired.size(), 1u);
+        EXPECT_DOUBLE_EQ(rig.fired[0].logical, c.own_time ? base : base + c.late) << c.late;
+    }
+    double prev = 0;
+    sched_setslop(-1.0, &prev);
+    EXPECT_DOUBLE_EQ(prev, 25.0);
+    EXPECT_DOUBLE_EQ(sched_getslop(), 25.0);
+}
+
+TEST(Clock, PollThrottleBoundsOnePoll)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1), *b = rig.make(2);
+    clock_fset(a->clock, t);
+    clock_fset(b->clock, t);
+    t_atom_long prev = 0;
+    sched_setpollthrottle(1, &prev);
+    EXPECT_EQ(prev, 40);
+    poll_at(t);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1}));
+    poll_at(t);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1, 2}));
+    sched_setpollthrottle(0, nullptr);
+    clock_fset(a->clock, t);
+    poll_at(t);
+    EXPECT_EQ(rig.fired.size(), 2u) << "a throttle of 0 runs none";
+    sched_setpollthrottle(prev, nullptr);
+    poll_at(t);
+    EXPECT_EQ(rig.fired.size(), 3u);
+}
+
+TEST(Clock, StopDropsPendingClocksAndShowsOneAlert)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1), *b = rig.make(2);
+    clock_fset(a->clock, t);
+    drain();
+    sched_stop();
+    sched_stop();
+    const std::vector<std::string> lines = drain();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Choose Resume to restart the scheduler."), 1);
+    EXPECT_FALSE(clock_isset_nolock(a->clock));
+    clock_fset(b->clock, t);
+    poll_at(t); // a stopped scheduler drops clocks at every poll
+    EXPECT_FALSE(clock_isset_nolock(b->clock));
+    sched_restart();
+    clock_fset(b->clock, t + 1);
+    poll_at(t + 1);
+    EXPECT_EQ(ids(rig), (std::vector<int>{2}));
+}
+
+TEST(Clock, MainThreadClockCoalescesUntilTheQueueRuns)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1);
+    clock_set_mainthread(a->clock, 1);
+    // Drain whatever the queue holds from earlier posts.
+    sched_setqueuethrottle(1000, nullptr);
+    sched_dequeue();
+    clock_fset(a->clock, t);
+    poll_at(t);
+    clock_fset(a->clock, t + 1);
+    poll_at(t + 1);
+    EXPECT_TRUE(rig.fired.empty()) << "the callback waits for the main-thread queue";
+    sched_dequeue();
+    EXPECT_EQ(ids(rig), (std::vector<int>{1}));
+    sched_setqueuethrottle(100, nullptr);
+    clock_set_mainthread(a->clock, 0);
+}
+
+// ---------------------------------------------------------------- schedulers
+
+TEST(Scheduler, CurrentSchedulerPerThread)
+{
+    t_scheduler *g = scheduler_getglobal();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(scheduler_get(), g);
+    t_scheduler *s = scheduler_new();
+    EXPECT_EQ(scheduler_set(s), g);
+    EXPECT_EQ(scheduler_get(), s);
+    t_scheduler *elsewhere = nullptr;
+    std::thread([&] { elsewhere = scheduler_get(); }).join();
+    EXPECT_EQ(elsewhere, g);
+    EXPECT_EQ(scheduler_set(nullptr), s);
+    EXPECT_EQ(scheduler_get(), g);
+    EXPECT_EQ(scheduler_any_threads_possible(), 1) << "an unchained scheduler exists";
+    object_free(s);
+    EXPECT_EQ(scheduler_any_threads_possible(), 0);
+}
+
+TEST(Scheduler, RunTakesClocksUpToUntil)
+{
+    Rig rig;
+    t_scheduler *s = scheduler_new();
+    Owner *a = rig.make(50, s), *b = rig.make(100, s), *c = rig.make(150, s);
+    clock_fset(c->clock, 150);
+    clock_fset(a->clock, 50);
+    clock_fset(b->clock, 100);
+    // Owners run their schedulers on threads of their own (audio threads),
+    // which the run marks as timer threads.
+    std::thread([&] { scheduler_run(s, 100); }).join();
+    ASSERT_EQ(ids(rig), (std::vector<int>{50, 100}));
+    EXPECT_DOUBLE_EQ(rig.fired[0].logical, 50);
+    EXPECT_DOUBLE_EQ(rig.fired[1].logical, 100);
+    double st = 0;
+    s->s_pluginterface = 1; // read the logical time without extrapolation
+    scheduler_gettime(s, &st);
+    EXPECT_DOUBLE_EQ(st, 100);
+    EXPECT_TRUE(clock_isset_nolock(c->clock));
+    object_free(s); // unsets its clocks
+    EXPECT_FALSE(clock_isset_nolock(c->clock));
+}
+
+TEST(Scheduler, ChainingMovesPendingClocksBothWays)
+{
+    Rig rig;
+    t_scheduler *s = scheduler_new();
+    const double t = fresh_time();
+    Owner *a = rig.make(1, s), *b = rig.make(2, s), *c = rig.make(3, s);
+    clock_fset2(b->clock, t + 20, -5);
+    clock_fset(a->clock, t + 10);
+    clock_fset(c->clock, t + 30);
+    scheduler_chaintoglobal(s, 1);
+    EXPECT_EQ(s->s_clocks, nullptr);
+    EXPECT_EQ(*scheduler_getclkset(s), *scheduler_getclkset(nullptr));
+    EXPECT_EQ(object_attr_getlong(&s->s_ob, gensym("chaintoglobal")), 1);
+    poll_at(t + 30); // the global poll now fires them, in due order
+    EXPECT_EQ(ids(rig), (std::vector<int>{1, 2, 3}));
+
+    rig.fired.clear();
+    clock_fset2(b->clock, t + 120, -5);
+    clock_fset(a->clock, t + 110);
+    object_attr_setlong(&s->s_ob, gensym("chaintoglobal"), 0);
+    EXPECT_EQ(scheduler_any_threads_possible(), 1);
+    ASSERT_NE(s->s_clocks, nullptr);
+    EXPECT_DOUBLE_EQ(s->s_clocks->c_time, t + 110);
+    EXPECT_DOUBLE_EQ(s->s_clocks->c_next->c_time, t + 120) << "unchaining drops the due-time offset";
+    poll_at(t + 200);
+    EXPECT_TRUE(rig.fired.empty()) << "unchained clocks wait for their scheduler's run";
+    scheduler_run(s, t + 200);
+    EXPECT_EQ(ids(rig), (std::vector<int>{1, 2}));
+    object_free(s);
+}
+
+TEST(Scheduler, TimeBetweenPollsStepsAndInsidePollsIsExact)
+{
+    t_scheduler *g = scheduler_getglobal();
+    double a = 0, b = 0;
+    scheduler_gettime(g, &a);
+    scheduler_gettime(g, &b);
+    EXPECT_DOUBLE_EQ(a, b) << "two readings within 1 ms outside a poll";
+
+    // A scheduler whose time is 0 takes the global time when read inside a
+    // poll; with an unchained scheduler around, the poll thread counts as
+    // inside the poll only when it is a timer thread.
+    t_scheduler *s = scheduler_new();
+    const double t = fresh_time();
+    struct Probe {
+        t_scheduler *s;
+        double seen = -1;
+    } probe{s};
+    t_clock *c = clock_new(&probe, M(+[](Probe *p) { scheduler_gettime_nocache(p->s, &p->seen); }));
+    clock_fset(c, t);
+    std::thread([&] {
+        double now = t;
+        sched_takepoll(0, &now);
+    }).join();
+    EXPECT_DOUBLE_EQ(probe.seen, t);
+    object_free(c);
+    object_free(s);
+}
+
+TEST(Scheduler, PurgeOnFreeRemovesTheOwnersClocks)
+{
+    // An owner that is a kernel object: freeing it purges its pending clocks
+    // even when its free function leaves them alone.
+    t_kivclass *k = class_new("clocktest_owner", nullptr, nullptr, sizeof(t_object), nullptr, 0, 0);
+    class_register(gensym("nobox"), k);
+    auto *x = static_cast<t_object *>(object_alloc(k));
+    static int s_calls = 0;
+    t_clock *c = clock_new(x, M(+[](void *) { ++s_calls; }));
+    EXPECT_TRUE(object_obex_flags_get(x) & OBEX_FLAG_SCHEDPURGE);
+    const double t = fresh_time();
+    clock_fset(c, t);
+    object_free(x);
+    poll_at(t);
+    EXPECT_EQ(s_calls, 0);
+    object_free(c);
+}
+
+TEST(Scheduler, DumpPostsTimeAndPendingClocks)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1);
+    clock_fset2(a->clock, t + 10, -2);
+    poll_at(t);
+    drain();
+    sched_takedump();
+    std::vector<std::string> lines = drain();
+    ASSERT_GE(lines.size(), 2u);
+    char want[64];
+    std::snprintf(want, sizeof want, "time %.4f", t);
+    EXPECT_EQ(lines[0], want);
+    std::snprintf(want, sizeof want, "%3ld: t %8.2f %8.2f", 1L, t + 8, t + 10);
+    EXPECT_EQ(lines[1], want);
+}
