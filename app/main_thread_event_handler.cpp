@@ -204,7 +204,8 @@ bool MainThreadEventHandler::isPassPending() const
     return passPending;
 }
 
-void MainThreadEventHandler::setLastServiceTimes(double schedDequeue, double sysqelemDequeue, double schedPoll)
+void MainThreadEventHandler::setLastServiceTimes(double schedDequeue, double sysqelemDequeue,
+                                                 double schedPoll)
 {
     const juce::ScopedLock sl(lock);
     lastSchedDequeue = schedDequeue;

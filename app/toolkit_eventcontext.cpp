@@ -22,12 +22,18 @@ std::vector<EventContextListener *> &listeners()
 t_atom_long variant_of(int type)
 {
     switch (type) {
-    case ecMouse: return EVENTCONTEXT_VARIANT_MOUSE;
-    case ecKeyboard: return EVENTCONTEXT_VARIANT_KEYBOARD;
-    case ecCommand: return EVENTCONTEXT_VARIANT_COMMAND;
-    case ecPaint: return EVENTCONTEXT_VARIANT_PAINT;
-    case ecWindow: return EVENTCONTEXT_VARIANT_WINDOW;
-    default: return EVENTCONTEXT_VARIANT_NONE;
+    case ecMouse:
+        return EVENTCONTEXT_VARIANT_MOUSE;
+    case ecKeyboard:
+        return EVENTCONTEXT_VARIANT_KEYBOARD;
+    case ecCommand:
+        return EVENTCONTEXT_VARIANT_COMMAND;
+    case ecPaint:
+        return EVENTCONTEXT_VARIANT_PAINT;
+    case ecWindow:
+        return EVENTCONTEXT_VARIANT_WINDOW;
+    default:
+        return EVENTCONTEXT_VARIANT_NONE;
     }
 }
 

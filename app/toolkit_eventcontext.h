@@ -105,12 +105,30 @@ template <class Base> class EventContextBracket : public Base
   public:
     using Base::Base;
 
-    void mouseMove(const juce::MouseEvent &e) override { inContext(ecMouse, [&] { Base::mouseMove(e); }); }
-    void mouseEnter(const juce::MouseEvent &e) override { inContext(ecMouse, [&] { Base::mouseEnter(e); }); }
-    void mouseExit(const juce::MouseEvent &e) override { inContext(ecMouse, [&] { Base::mouseExit(e); }); }
-    void mouseDown(const juce::MouseEvent &e) override { inContext(ecMouse, [&] { Base::mouseDown(e); }); }
-    void mouseDrag(const juce::MouseEvent &e) override { inContext(ecMouse, [&] { Base::mouseDrag(e); }); }
-    void mouseUp(const juce::MouseEvent &e) override { inContext(ecMouse, [&] { Base::mouseUp(e); }); }
+    void mouseMove(const juce::MouseEvent &e) override
+    {
+        inContext(ecMouse, [&] { Base::mouseMove(e); });
+    }
+    void mouseEnter(const juce::MouseEvent &e) override
+    {
+        inContext(ecMouse, [&] { Base::mouseEnter(e); });
+    }
+    void mouseExit(const juce::MouseEvent &e) override
+    {
+        inContext(ecMouse, [&] { Base::mouseExit(e); });
+    }
+    void mouseDown(const juce::MouseEvent &e) override
+    {
+        inContext(ecMouse, [&] { Base::mouseDown(e); });
+    }
+    void mouseDrag(const juce::MouseEvent &e) override
+    {
+        inContext(ecMouse, [&] { Base::mouseDrag(e); });
+    }
+    void mouseUp(const juce::MouseEvent &e) override
+    {
+        inContext(ecMouse, [&] { Base::mouseUp(e); });
+    }
     void mouseDoubleClick(const juce::MouseEvent &e) override
     {
         inContext(ecMouse, [&] { Base::mouseDoubleClick(e); });
@@ -123,7 +141,10 @@ template <class Base> class EventContextBracket : public Base
     {
         inContext(ecMouse, [&] { Base::mouseMagnify(e, s); });
     }
-    void inputAttemptWhenModal() override { inContext(ecMouse, [&] { Base::inputAttemptWhenModal(); }); }
+    void inputAttemptWhenModal() override
+    {
+        inContext(ecMouse, [&] { Base::inputAttemptWhenModal(); });
+    }
     bool keyPressed(const juce::KeyPress &k) override
     {
         bool r = false;
@@ -140,15 +161,30 @@ template <class Base> class EventContextBracket : public Base
     {
         inContext(ecKeyboard, [&] { Base::modifierKeysChanged(m); });
     }
-    void paint(juce::Graphics &g) override { inContext(ecPaint, [&] { Base::paint(g); }); }
-    void moved() override { inContext(ecWindow, [&] { Base::moved(); }); }
-    void resized() override { inContext(ecWindow, [&] { Base::resized(); }); }
+    void paint(juce::Graphics &g) override
+    {
+        inContext(ecPaint, [&] { Base::paint(g); });
+    }
+    void moved() override
+    {
+        inContext(ecWindow, [&] { Base::moved(); });
+    }
+    void resized() override
+    {
+        inContext(ecWindow, [&] { Base::resized(); });
+    }
     void focusGained(juce::Component::FocusChangeType c) override
     {
         inContext(ecWindow, [&] { Base::focusGained(c); });
     }
-    void focusLost(juce::Component::FocusChangeType c) override { inContext(ecWindow, [&] { Base::focusLost(c); }); }
-    void broughtToFront() override { inContext(ecWindow, [&] { Base::broughtToFront(); }); }
+    void focusLost(juce::Component::FocusChangeType c) override
+    {
+        inContext(ecWindow, [&] { Base::focusLost(c); });
+    }
+    void broughtToFront() override
+    {
+        inContext(ecWindow, [&] { Base::broughtToFront(); });
+    }
 
   private:
     template <class F> void inContext(int type, F &&f)

@@ -81,6 +81,12 @@ void BM_TimerLatencyThroughPump(benchmark::State &state)
     state.counters["late_p99_ms"] = percentile(late, 0.99);
     state.counters["late_max_ms"] = percentile(late, 1.0);
 }
-BENCHMARK(BM_TimerLatencyThroughPump)->ArgName("overdrive")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TimerLatencyThroughPump)
+    ->ArgName("overdrive")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

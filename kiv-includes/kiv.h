@@ -44,6 +44,7 @@
 #include "kiv_depgraph.h"
 #include "kiv_errorsub.h"
 #include "kiv_schedule.h"
+#include "kiv_through.h"
 
 #include "kiv_strutils.h"
 #include "kiv_atomtext.h"

@@ -125,7 +125,10 @@ KIV_API t_max_err dictionary_getatomarray(t_dictionary *d, t_symbol *key, t_obje
    object of another class (output set to it all the same). */
 KIV_API t_max_err dictionary_getdictionary(t_dictionary *d, t_symbol *key, t_object **value);
 /* The atoms in place (no copy; valid while the entry is unchanged): an atom
-   array's own atoms, else the entry's one atom. */
+   array's own atoms, else the entry's one atom. With convert (always for
+   dictionary_getatoms), the strings among them become symbols in place,
+   except those of arrays or entries that only reference their objects,
+   which stay their owner's. */
 KIV_API t_max_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av);
 KIV_API t_max_err dictionary_getatoms_ext(t_dictionary *d, t_symbol *key, long convert, long *ac,
                                           t_atom **av);

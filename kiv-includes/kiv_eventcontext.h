@@ -73,7 +73,8 @@ KIV_API t_eventcontext *eventcontext_set(t_eventcontext *context);
 
 /* A record, pooled when one is free, else allocated; not made current. Null
    only when memory is exhausted. */
-KIV_API t_eventcontext *eventcontext_new(t_atom_long kind, t_atom_long variant, void *source, t_object *object);
+KIV_API t_eventcontext *eventcontext_new(t_atom_long kind, t_atom_long variant, void *source,
+                                         t_object *object);
 /* A pooled record is marked free, any other is released. Null is ignored. */
 KIV_API void eventcontext_free(t_eventcontext *record);
 

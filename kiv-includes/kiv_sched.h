@@ -25,13 +25,13 @@ typedef struct _clock {
     t_tinyobject c_ob;
     struct _clock *c_next;
     void *c_owner;
-    method c_fun;              /* called as c_fun(c_owner) */
-    struct _clock **c_slot;    /* head of the list the clock is in; null while unset */
-    double c_time;             /* due time, ms: when the scheduler takes it */
-    double c_reqtime;          /* the logical time its callback runs at */
+    method c_fun;               /* called as c_fun(c_owner) */
+    struct _clock **c_slot;     /* head of the list the clock is in; null while unset */
+    double c_time;              /* due time, ms: when the scheduler takes it */
+    double c_reqtime;           /* the logical time its callback runs at */
     struct _scheduler *c_sched; /* null: the global scheduler */
-    t_object *c_purgeowner;    /* removed when this object is freed */
-    struct _qelem *c_qelem;    /* present when the callback runs on the main thread */
+    t_object *c_purgeowner;     /* removed when this object is freed */
+    struct _qelem *c_qelem;     /* present when the callback runs on the main thread */
 } t_clock;
 
 /* A clock of the scheduler that serves owner (scheduler_fromobject). */
@@ -80,12 +80,12 @@ KIV_API void clock_doexecute(t_clock *c);
 
 typedef struct _scheduler {
     t_object s_ob;
-    t_object *s_owner;     /* attribute "owner": freeing it frees the scheduler */
-    t_clock *s_clocks;     /* its own sorted list (empty while chained) */
-    double s_time;         /* logical time, ms */
-    double s_audiotime;    /* as seen from audio threads; 0: the same as s_time */
-    double s_timertime;    /* timer reading when the last poll or run began */
-    double s_cachedtime;   /* the last extrapolated time handed out between polls */
+    t_object *s_owner;   /* attribute "owner": freeing it frees the scheduler */
+    t_clock *s_clocks;   /* its own sorted list (empty while chained) */
+    double s_time;       /* logical time, ms */
+    double s_audiotime;  /* as seen from audio threads; 0: the same as s_time */
+    double s_timertime;  /* timer reading when the last poll or run began */
+    double s_cachedtime; /* the last extrapolated time handed out between polls */
     t_systhread_mutex s_mutex;
     t_critical s_critical; /* held while the scheduler is polled or run */
     t_atom_long s_chained; /* attribute "chaintoglobal"; the global scheduler has 1 */
@@ -266,8 +266,8 @@ typedef void (*t_midiin_sendinput)(long kind, t_scheduler *s, t_midiparse *parse
 typedef void (*t_stdin_sendinput)(t_scheduler *s, t_midiparse *parse, t_midiport *port, unsigned char *bytes);
 typedef void (*t_stdin_handlemapping)(t_midiparse *parse, t_midiport *port, unsigned char *bytes);
 
-extern KIV_API char g_kiv_preempt;          /* overdrive */
-extern KIV_API t_atom_long g_kiv_serialno;  /* raised by every queue and system-queue pass */
+extern KIV_API char g_kiv_preempt;         /* overdrive */
+extern KIV_API t_atom_long g_kiv_serialno; /* raised by every queue and system-queue pass */
 extern KIV_API t_sched_over g_sched_over;
 
 KIV_API void sched_init(void);

@@ -133,63 +133,73 @@ size_t utf8_sequence(const unsigned char *s, size_t n)
 // Latin-1 character, so that everything written can be read back.
 void put_string(t_jsonwriter *x, const char *text, size_t n)
 {
-    // Worst case: every byte becomes a six-byte \u escape.
-    if (!reserve(x, t_atom_long(n) * 6 + 2))
-        return;
-    char *p = tail(x);
-    char *start = p;
-    *p++ = '"';
     static const char hex[] = "0123456789abcdef";
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    for (size_t i = 0; i < n; i++) {
-        unsigned char c = bytes[i];
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            *p++ = char(c);
-            continue;
-        }
-        if (c >= 0x80) {
-            if (size_t len = utf8_sequence(bytes + i, n - i)) {
-                std::memcpy(p, bytes + i, len);
-                p += len;
-                i += len - 1;
+    // The text goes out in pieces, each with room for its worst case (every
+    // byte a six-byte escape, and a UTF-8 sequence running past its end),
+    // so that a long text needs no more room than it takes.
+    constexpr size_t piece = 4096;
+    if (!reserve(x, 1))
+        return;
+    tail(x)[0] = '"';
+    x->used++;
+    size_t i = 0;
+    while (i < n) {
+        size_t stop = n - i > piece ? i + piece : n;
+        if (!reserve(x, t_atom_long(stop - i) * 6 + 4))
+            return;
+        char *p = tail(x);
+        char *start = p;
+        for (; i < stop; i++) {
+            unsigned char c = bytes[i];
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+                *p++ = char(c);
                 continue;
             }
-        }
-        *p++ = '\\';
-        switch (c) {
-        case '"':
-            *p++ = '"';
-            break;
-        case '\\':
+            if (c >= 0x80) {
+                if (size_t len = utf8_sequence(bytes + i, n - i)) {
+                    std::memcpy(p, bytes + i, len);
+                    p += len;
+                    i += len - 1;
+                    continue;
+                }
+            }
             *p++ = '\\';
-            break;
-        case '\b':
-            *p++ = 'b';
-            break;
-        case '\t':
-            *p++ = 't';
-            break;
-        case '\n':
-            *p++ = 'n';
-            break;
-        case '\r':
-            *p++ = 'r';
-            break;
-        case '\f':
-            *p++ = 'f';
-            break;
-        default:
-            *p++ = 'u';
-            *p++ = '0';
-            *p++ = '0';
-            *p++ = hex[c >> 4];
-            *p++ = hex[c & 15];
-            break;
+            switch (c) {
+            case '"':
+                *p++ = '"';
+                break;
+            case '\\':
+                *p++ = '\\';
+                break;
+            case '\b':
+                *p++ = 'b';
+                break;
+            case '\t':
+                *p++ = 't';
+                break;
+            case '\n':
+                *p++ = 'n';
+                break;
+            case '\r':
+                *p++ = 'r';
+                break;
+            case '\f':
+                *p++ = 'f';
+                break;
+            default:
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 15];
+                break;
+            }
         }
+        *p = 0;
+        x->used += p - start;
     }
-    *p++ = '"';
-    *p = 0;
-    x->used += p - start;
+    put(x, "\"", 1);
 }
 
 inline void put_cstring(t_jsonwriter *x, const char *text)
@@ -304,8 +314,6 @@ t_max_err write_atom(t_jsonwriter *x, const t_atom *a)
             return -1;
         }
         size_t n = std::strlen(s->name);
-        if (!reserve(x, t_atom_long(n) * 6 + 3))
-            return -1;
         // "$" and the name, escaped as one string.
         char *scratch = static_cast<char *>(sysmem_newptr(long(n + 2)));
         if (!scratch) {

@@ -53,7 +53,8 @@ t_deferrec *make_record(void *receiver, method fn, t_symbol *s, short argc, t_at
     r->idle = 0;
     r->sys = 0;
     if (argc > 0 && argv) {
-        r->atoms = static_cast<t_atom *>(sysmem_newptr(static_cast<long>(argc) * static_cast<long>(sizeof(t_atom))));
+        r->atoms =
+            static_cast<t_atom *>(sysmem_newptr(static_cast<long>(argc) * static_cast<long>(sizeof(t_atom))));
         if (!r->atoms) {
             object_free(r);
             return nullptr;

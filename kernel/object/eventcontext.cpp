@@ -153,7 +153,7 @@ void eventcontext_purge(t_object *object)
 
 const char *eventcontext_kindname(t_atom_long kind)
 {
-    static const char *const k_names[] = {"class_unknown", "class_startup",  "class_ui",
+    static const char *const k_names[] = {"class_unknown", "class_startup",   "class_ui",
                                           "class_queue",   "class_scheduler", "class_sysqueue",
                                           "class_audio",   "class_midi",      "class_loading"};
     if (kind >= 0 && kind < static_cast<t_atom_long>(sizeof k_names / sizeof k_names[0]))
@@ -164,18 +164,30 @@ const char *eventcontext_kindname(t_atom_long kind)
 const char *eventcontext_variantname(t_atom_long variant)
 {
     switch (variant) {
-    case EVENTCONTEXT_VARIANT_NONE: return "variant_none";
-    case EVENTCONTEXT_VARIANT_COMMAND: return "variant_command";
-    case EVENTCONTEXT_VARIANT_MOUSE: return "variant_mouse";
-    case EVENTCONTEXT_VARIANT_KEYBOARD: return "variant_keyboard";
-    case EVENTCONTEXT_VARIANT_ENTERTEXT: return "variant_entertext";
-    case EVENTCONTEXT_VARIANT_PAINT: return "variant_paint";
-    case EVENTCONTEXT_VARIANT_WINDOW: return "variant_window";
-    case EVENTCONTEXT_VARIANT_CONSTRUCTION: return "variant_construction";
-    case EVENTCONTEXT_VARIANT_LOADBANG: return "variant_loadbang";
-    case EVENTCONTEXT_VARIANT_KIVTILDE: return "variant_kivtilde";
-    case EVENTCONTEXT_VARIANT_OKVD: return "variant_okvd";
-    default: return "variant_other";
+    case EVENTCONTEXT_VARIANT_NONE:
+        return "variant_none";
+    case EVENTCONTEXT_VARIANT_COMMAND:
+        return "variant_command";
+    case EVENTCONTEXT_VARIANT_MOUSE:
+        return "variant_mouse";
+    case EVENTCONTEXT_VARIANT_KEYBOARD:
+        return "variant_keyboard";
+    case EVENTCONTEXT_VARIANT_ENTERTEXT:
+        return "variant_entertext";
+    case EVENTCONTEXT_VARIANT_PAINT:
+        return "variant_paint";
+    case EVENTCONTEXT_VARIANT_WINDOW:
+        return "variant_window";
+    case EVENTCONTEXT_VARIANT_CONSTRUCTION:
+        return "variant_construction";
+    case EVENTCONTEXT_VARIANT_LOADBANG:
+        return "variant_loadbang";
+    case EVENTCONTEXT_VARIANT_KIVTILDE:
+        return "variant_kivtilde";
+    case EVENTCONTEXT_VARIANT_OKVD:
+        return "variant_okvd";
+    default:
+        return "variant_other";
     }
 }
 

@@ -21,16 +21,8 @@ double s_timeslot = 0.0;
 
 } // namespace
 
-t_sched_over g_sched_over = {systimer_takeaction,
-                             sched_set_takeover,
-                             0.0,
-                             44.1,
-                             1.0 / 44.1,
-                             44.1,
-                             1.0 / 44.1,
-                             &s_timeslot,
-                             0,
-                             &g_kiv_preempt};
+t_sched_over g_sched_over = {systimer_takeaction, sched_set_takeover, 0.0, 44.1,          1.0 / 44.1, 44.1,
+                             1.0 / 44.1,          &s_timeslot,        0,   &g_kiv_preempt};
 
 namespace
 {
@@ -377,7 +369,8 @@ void sched_takepoll(long frommain, double *time)
     critical_exit(g_timer_critical);
 }
 
-void sched_midipacket_scheduler(t_midiport *port, unsigned char *bytes, long length, t_scheduler *s, double time)
+void sched_midipacket_scheduler(t_midiport *port, unsigned char *bytes, long length, t_scheduler *s,
+                                double time)
 {
     sched_midipacket_impl(port, bytes, length, s, false, time);
 }
@@ -391,7 +384,8 @@ long sched_isinpoll(void)
 {
     if (scheduler_any_threads_possible())
         return systhread_istimerthread() ? 1 : 0;
-    return (systhread_ismainthread() && s_inpoll.load(std::memory_order_acquire) && !sched_overdrive()) ? 1 : 0;
+    return (systhread_ismainthread() && s_inpoll.load(std::memory_order_acquire) && !sched_overdrive()) ? 1
+                                                                                                        : 0;
 }
 
 long isr(void)

@@ -15,6 +15,7 @@
 #include "kiv_dictionary.h"
 #include "kiv_dispatch.h"
 #include "kiv_globalsym.h"
+#include "kiv_inherit.h"
 #include "kiv_hashtab.h"
 #include "kiv_linklist.h"
 #include "kiv_object.h"
@@ -119,6 +120,7 @@ t_max_err obex_init(void)
     // [the test classes "obex_tester" and "obex_tester_subclass", the
     //  file-object class "obfile", the quick map, the symobject class and the
     //  dependency multigraph go here, in that order, as each one exists.]
+    obex_tester_initclass();
     symobject_initclass();
     multigraph_init();
 

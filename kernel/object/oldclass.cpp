@@ -122,8 +122,8 @@ t_messlist *next_entry()
     if (!c)
         return nullptr;
     if (c->count >= c->capacity) {
-        auto *grown = static_cast<t_messlist *>(
-            sysmem_resizeptrclear(c->entries, (c->capacity + k_grow) * static_cast<long>(sizeof(t_messlist))));
+        auto *grown = static_cast<t_messlist *>(sysmem_resizeptrclear(
+            c->entries, (c->capacity + k_grow) * static_cast<long>(sizeof(t_messlist))));
         if (!grown) {
             cpost("out of memory while creating a class\n");
             return nullptr;
@@ -216,7 +216,8 @@ void install_older(t_installcontext *ctx, t_messlist **storage)
         add_method(kiv_fn<method>(oldclass_sendbox), gensym("sendbox"), types);
     }
     const long n = ctx->count;
-    auto *list = static_cast<t_messlist *>(sysmem_newptrclear((n + 2) * static_cast<long>(sizeof(t_messlist))));
+    auto *list =
+        static_cast<t_messlist *>(sysmem_newptrclear((n + 2) * static_cast<long>(sizeof(t_messlist))));
     if (!list) {
         cpost("out of memory while creating a class\n");
         sysmem_freeptr(c);

@@ -85,8 +85,8 @@ void setup_class()
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("scheduler", kiv_fn<method>(scheduler_new_method), kiv_fn<method>(scheduler_free),
-                              sizeof(t_scheduler), nullptr, 0, 0);
+    t_kivclass *c = class_new("scheduler", kiv_fn<method>(scheduler_new_method),
+                              kiv_fn<method>(scheduler_free), sizeof(t_scheduler), nullptr, 0, 0);
     if (!c)
         return;
     if (t_object *a = attr_offset_new("owner", gensym("object"), 0x202, nullptr, nullptr,
@@ -552,8 +552,9 @@ long scheduler_any_threads_possible(void)
 {
     if (sched_overdrive())
         return 1;
-    return (s_count.load(std::memory_order_acquire) - 1 != s_chainedcount.load(std::memory_order_acquire)) ? 1
-                                                                                                             : 0;
+    return (s_count.load(std::memory_order_acquire) - 1 != s_chainedcount.load(std::memory_order_acquire))
+               ? 1
+               : 0;
 }
 
 void scheduler_is_run_by_pluginterface(t_scheduler *s)

@@ -206,10 +206,10 @@ TEST_F(Pump, ThePassRunsInAToolkitContextThatTheKernelSeesAsUi)
     kiv::eventcontext_bridge_install();
     static t_eventcontext outer{};
     t_qelem *q = qelem_new(nullptr, M(+[](void *) {
-        t_eventcontext *c = eventcontext_get();
-        if (c && c->previous)
-            outer = *c->previous;
-    }));
+                               t_eventcontext *c = eventcontext_get();
+                               if (c && c->previous)
+                                   outer = *c->previous;
+                           }));
     qelems.push_back(q);
     qelem_set(q);
     run_loop(40);

@@ -55,7 +55,9 @@ TEST(ToolkitEventContext, ListenersRunLastAddedFirstAndMayRemoveThemselves)
     EXPECT_EQ(kiv::EventContexts::depth(), 0);
     EXPECT_EQ(log, (std::vector<int>{3, 2, 1}));
     log.clear();
-    { kiv::ScopedEventContext ctx(kiv::ecOther); }
+    {
+        kiv::ScopedEventContext ctx(kiv::ecOther);
+    }
     EXPECT_EQ(log, (std::vector<int>{2, 1}));
     kiv::EventContexts::removeEventContextListener(&a);
     kiv::EventContexts::removeEventContextListener(&b);
@@ -68,9 +70,12 @@ TEST(ToolkitEventContext, BridgeOpensKernelUiContextsWithTheToolkitVariant)
     const struct {
         int type;
         t_atom_long variant;
-    } cases[] = {{kiv::ecMouse, EVENTCONTEXT_VARIANT_MOUSE},     {kiv::ecKeyboard, EVENTCONTEXT_VARIANT_KEYBOARD},
-                 {kiv::ecCommand, EVENTCONTEXT_VARIANT_COMMAND}, {kiv::ecPaint, EVENTCONTEXT_VARIANT_PAINT},
-                 {kiv::ecWindow, EVENTCONTEXT_VARIANT_WINDOW},   {kiv::ecOther, EVENTCONTEXT_VARIANT_NONE},
+    } cases[] = {{kiv::ecMouse, EVENTCONTEXT_VARIANT_MOUSE},
+                 {kiv::ecKeyboard, EVENTCONTEXT_VARIANT_KEYBOARD},
+                 {kiv::ecCommand, EVENTCONTEXT_VARIANT_COMMAND},
+                 {kiv::ecPaint, EVENTCONTEXT_VARIANT_PAINT},
+                 {kiv::ecWindow, EVENTCONTEXT_VARIANT_WINDOW},
+                 {kiv::ecOther, EVENTCONTEXT_VARIANT_NONE},
                  {9, EVENTCONTEXT_VARIANT_NONE}};
     for (const auto &c : cases) {
         {
@@ -118,7 +123,8 @@ TEST(RepaintGate, RepaintsWaitForTheEventAndCoalesceWithinTheRefreshPeriod)
 {
     double now = 1000.0;
     std::vector<juce::RectangleList<int>> issued;
-    kiv::RepaintGate gate([&](const juce::RectangleList<int> &r) { issued.push_back(r); }, [&] { return now; });
+    kiv::RepaintGate gate([&](const juce::RectangleList<int> &r) { issued.push_back(r); },
+                          [&] { return now; });
 
     {
         kiv::ScopedEventContext mouse(kiv::ecMouse);
@@ -147,7 +153,8 @@ TEST(RepaintGate, TooManyRectanglesMergeIntoTheirBounds)
 {
     double now = 0.0;
     std::vector<juce::RectangleList<int>> issued;
-    kiv::RepaintGate gate([&](const juce::RectangleList<int> &r) { issued.push_back(r); }, [&] { return now; });
+    kiv::RepaintGate gate([&](const juce::RectangleList<int> &r) { issued.push_back(r); },
+                          [&] { return now; });
     const int old = kiv::RepaintGate::maxDeferredPaintRects();
     kiv::RepaintGate::setMaxDeferredPaintRects(3);
     {

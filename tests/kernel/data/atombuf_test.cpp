@@ -123,16 +123,19 @@ TEST(Atombuf, PoundArgumentsAreReplaced)
 {
     Block b;
     b.read("#1 foo #2");
-    t_atom five;
-    atom_setlong(&five, 5);
-    EXPECT_EQ(atombuf_replacepoundargs(b.x, 1, &five), 1);
+    // The digit indexes the arguments directly: #1 is args[1].
+    t_atom args[2];
+    atom_setsym(&args[0], gensym("zero"));
+    atom_setlong(&args[1], 5);
+    EXPECT_EQ(atombuf_replacepoundargs(b.x, 2, args), 1);
     EXPECT_EQ(b.x->atoms[0].type, A_LONG);
     EXPECT_EQ(b.x->atoms[0].value.w_long, 5);
     EXPECT_EQ(b.x->atoms[1].value.w_sym, gensym("foo"));
+    EXPECT_EQ(b.x->atoms[2].type, A_LONG) << "a missing argument becomes 0";
 
     Block plain;
     plain.read("no args here");
-    EXPECT_EQ(atombuf_replacepoundargs(plain.x, 1, &five), 0);
+    EXPECT_EQ(atombuf_replacepoundargs(plain.x, 2, args), 0);
 }
 
 TEST(Atombuf, SavedFormSpellsSeparatorsAndDollars)

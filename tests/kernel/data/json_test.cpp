@@ -291,6 +291,23 @@ TEST_F(Json, WriterKeepsTextFromOlderEncodingsReadable)
                  "caf\xc3\xa9 \xc3\xa9 \xc3\xad\xc2\xa0\xc2\x80 \xc3\xb0\xc2\x9f\xc2\x98");
 }
 
+TEST_F(Json, LongStringsAreWrittenInPieces)
+{
+    // Escapes and multi-byte characters across the writer's pieces.
+    std::string text = std::string(4095, 'a') + "\xc3\xa9";
+    for (int i = 0; i < 3000; i++)
+        text += "\t\"\xe2\x82\xac";
+    t_string *s = string_new(text.c_str());
+    t_atom a;
+    atom_setobj(&a, s);
+    std::string json = write_atom(a);
+    object_free(s);
+    Parsed p;
+    parse("[" + json + "]", p);
+    ASSERT_EQ(p.err, 0) << p.error;
+    EXPECT_EQ(std::string(text_of(p.array()->av[0])), text);
+}
+
 TEST_F(Json, WriterOtherObjectsAndUnsupportedTypes)
 {
     t_linklist *list = linklist_new();

@@ -39,7 +39,7 @@ struct Owner {
     Rig *rig;
     int id;
     t_clock *clock;
-    int refire = 0;         // times to set itself again for 0 ms later
+    int refire = 0;          // times to set itself again for 0 ms later
     t_clock *also = nullptr; // a clock to set from inside the callback
     double also_at = 0;
 };

@@ -61,8 +61,10 @@ t_object *new_catcher()
 TEST(EventContext, NestedContextsRestoreTheOuterOneAndStayOnTheirThread)
 {
     ASSERT_EQ(eventcontext_get(), nullptr);
-    t_eventcontext *outer = eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_MOUSE, nullptr, nullptr);
-    t_eventcontext *inner = eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, EVENTCONTEXT_VARIANT_LOADBANG, nullptr, nullptr);
+    t_eventcontext *outer =
+        eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_MOUSE, nullptr, nullptr);
+    t_eventcontext *inner =
+        eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, EVENTCONTEXT_VARIANT_LOADBANG, nullptr, nullptr);
     EXPECT_EQ(inner->previous, outer);
     EXPECT_EQ(eventcontext_get(), inner);
 
@@ -89,7 +91,8 @@ TEST(EventContext, MoreNestedContextsThanThePoolHolds)
     const int n = EVENTCONTEXT_POOLSIZE + 44;
     std::vector<t_eventcontext *> stack;
     for (int i = 0; i < n; ++i)
-        stack.push_back(eventcontext_begin(EVENTCONTEXT_CLASS_QUEUE, 0, reinterpret_cast<void *>(intptr_t(i)), nullptr));
+        stack.push_back(
+            eventcontext_begin(EVENTCONTEXT_CLASS_QUEUE, 0, reinterpret_cast<void *>(intptr_t(i)), nullptr));
     std::vector<t_eventcontext *> sorted = stack;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "a record was handed out twice";
@@ -144,14 +147,10 @@ TEST(EventContext, NamesOfKindsAndVariants)
         t_atom_long code;
         const char *kind;
         const char *variant;
-    } cases[] = {{0, "class_unknown", "variant_none"},
-                 {4, "class_scheduler", "variant_other"},
-                 {8, "class_loading", "variant_other"},
-                 {9, "class_other", "variant_other"},
-                 {0x200, "class_other", "variant_mouse"},
-                 {0x301, "class_other", "variant_entertext"},
-                 {0x403, "class_other", "variant_okvd"},
-                 {-1, "class_other", "variant_other"}};
+    } cases[] = {{0, "class_unknown", "variant_none"},    {4, "class_scheduler", "variant_other"},
+                 {8, "class_loading", "variant_other"},   {9, "class_other", "variant_other"},
+                 {0x200, "class_other", "variant_mouse"}, {0x301, "class_other", "variant_entertext"},
+                 {0x403, "class_other", "variant_okvd"},  {-1, "class_other", "variant_other"}};
     for (const auto &c : cases) {
         EXPECT_STREQ(eventcontext_kindname(c.code), c.kind) << c.code;
         EXPECT_STREQ(eventcontext_variantname(c.code), c.variant) << c.code;
@@ -176,7 +175,8 @@ TEST(EventReporter, ReportsTheClockContextAndTheMissingOne)
 
     drain();
     bang_reporter(reporter);
-    EXPECT_EQ(s_caught, (std::vector<std::string>{"event", "<none>", "<none>", "0", "<none>", "<none>", "<none>"}));
+    EXPECT_EQ(s_caught,
+              (std::vector<std::string>{"event", "<none>", "<none>", "0", "<none>", "<none>", "<none>"}));
     std::vector<std::string> lines = drain();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "no event context"), lines.end());
 
@@ -188,8 +188,8 @@ TEST(EventReporter, ReportsTheClockContextAndTheMissingOne)
     clock_fset(c, t);
     s_caught.clear();
     sched_takepoll(1, &t);
-    EXPECT_EQ(s_caught, (std::vector<std::string>{"event", "class_scheduler", "variant_none", "0", "eventreporter",
-                                                  "<none>", "<none>"}));
+    EXPECT_EQ(s_caught, (std::vector<std::string>{"event", "class_scheduler", "variant_none", "0",
+                                                  "eventreporter", "<none>", "<none>"}));
     object_free(c);
     object_free(reporter);
     object_free(catcher);

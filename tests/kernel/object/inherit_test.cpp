@@ -254,3 +254,62 @@ TEST_F(Inheritance, MissingSuperOrMethodIsReported)
 }
 
 } // namespace
+
+namespace
+{
+
+// ---------------------------------------------------------------- the kernel's test classes
+
+t_object *make_tester(const char *cls)
+{
+    t_dictionary *d = dictionary_new();
+    t_atom a;
+    atom_setobj(&a, d);
+    auto *x = static_cast<t_object *>(object_new(gensym("nobox"), gensym(cls), gensym(cls), 1, &a));
+    object_free(d);
+    return x;
+}
+
+TEST_F(Inheritance, TesterSubclassCallsItsSuperclassThroughTheKernel)
+{
+    EXPECT_EQ(object_new(gensym("nobox"), gensym("obex_tester"), gensym("obex_tester"), 0, nullptr), nullptr)
+        << "a dictionary is required";
+    t_object *x = make_tester("obex_tester_subclass");
+    ASSERT_TRUE(x);
+    t_kivclass *sub = class_findbyname(gensym("nobox"), gensym("obex_tester_subclass"));
+    EXPECT_EQ(object_class(x), sub);
+    EXPECT_EQ(sub->superclass, class_findbyname(gensym("nobox"), gensym("obex_tester")));
+    EXPECT_EQ(object_attr_getlong(x, gensym("anotherattrint")), 93);
+    long values[4] = {};
+    EXPECT_EQ(object_attr_getlong_array(x, gensym("attrintarray"), 4, values), 4);
+    EXPECT_EQ(values[3], 30);
+    drain_lines();
+
+    object_method(x, gensym("int"), 5);
+    const std::vector<std::string> want = {"SUBCLASS int 5", "SUBCLASS calling super int", "obex tester int 5",
+                                           "SUBCLASS calling fakebang", "obex tester bang"};
+    EXPECT_EQ(drain_lines(), want);
+
+    t_atom arg, rv;
+    atom_setlong(&arg, 7);
+    EXPECT_EQ(object_method_typed(x, gensym("gimmeback"), 1, &arg, &rv), 0);
+    EXPECT_EQ(atom_getlong(&rv), 49);
+    EXPECT_EQ(drain_lines(), std::vector<std::string>{"obex tester gimmeback av = 7"});
+
+    // Declarations made at start-up: attribute attributes, sticky settings
+    // and method attributes, inherited by the subclass.
+    t_kivclass *tester = sub->superclass;
+    EXPECT_TRUE(class_attr_attr_get(tester, gensym("attrchar"), gensym("default")));
+    EXPECT_EQ(object_attr_attr_getsym(x, gensym("attrfloat"), gensym("category")), gensym("group2"));
+    EXPECT_EQ(object_attr_attr_getsym(x, gensym("attrchar"), gensym("category")), gensym("group1"));
+    EXPECT_EQ(object_attr_attr_getsym(x, gensym("attrint"), gensym("anotherthing")), gensym("so damn sticky"));
+    EXPECT_EQ(object_attr_getlong(class_getmethod_object(tester, gensym("cant")), gensym("documentable")), 1);
+    t_object *hidden = class_getmethod_object(sub, gensym("myhiddenmess"));
+    EXPECT_EQ(object_attr_getlong(hidden, gensym("undocumented")), 1);
+    EXPECT_EQ(object_attr_getlong(hidden, gensym("obsolete")), 1);
+    EXPECT_EQ(object_attr_getsym(hidden, gensym("derived")), gensym("obex_tester"));
+    EXPECT_EQ(object_attr_getlong(class_getmethod_object(tester, gensym("gimme")), gensym("undocumented")), 0);
+    object_free(x);
+}
+
+} // namespace

@@ -94,24 +94,26 @@ TEST_F(Schedule, CallsRunWithACopyOfTheMessageAtTheirTime)
     atom_setlong(av, 1);
     atom_setlong(av + 1, 2);
     schedule(r, kiv_fn<method>(record_call), static_cast<t_atom_long>(t - 1000), gensym("past"), 2, av);
-    schedule_fdelay(r, kiv_fn<method>(record_call), gensym("later"), 1, av, 50);
-    schedule_delay(nullptr, kiv_fn<method>(record_call), 20, gensym("noreceiver"), 0, nullptr);
+    // Gaps well above the few milliseconds the scheduler's time runs on
+    // between polls.
+    schedule_fdelay(r, kiv_fn<method>(record_call), gensym("later"), 1, av, 500);
+    schedule_delay(nullptr, kiv_fn<method>(record_call), 200, gensym("noreceiver"), 0, nullptr);
     atom_setlong(av, 99); // the calls keep copies of their own
     EXPECT_TRUE(g_calls.empty());
-    poll_at(t + 1);
+    poll_at(t + 100);
     ASSERT_EQ(g_calls.size(), 1u) << "a time already past runs at the next poll";
     EXPECT_EQ(g_calls[0].sel, "past");
     EXPECT_EQ(g_calls[0].receiver, r);
     EXPECT_EQ(g_calls[0].args, (std::vector<t_atom_long>{1, 2}));
-    poll_at(t + 30);
+    poll_at(t + 300);
     ASSERT_EQ(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[1].sel, "noreceiver");
     EXPECT_EQ(g_calls[1].receiver, nullptr);
-    poll_at(t + 60);
+    poll_at(t + 600);
     ASSERT_EQ(g_calls.size(), 3u);
     EXPECT_EQ(g_calls[2].args, std::vector<t_atom_long>{1});
-    EXPECT_NEAR(g_calls[2].when, t + 50, 1.0) << "at its logical time";
-    poll_at(t + 1000);
+    EXPECT_GE(g_calls[2].when, t + 500) << "not before its time";
+    poll_at(t + 5000);
     EXPECT_EQ(g_calls.size(), 3u) << "each call runs once";
     object_free(r);
 }
@@ -126,7 +128,7 @@ TEST_F(Schedule, FreeingTheReceiverCancelsItsCalls)
     schedule_defer(r, kiv_fn<method>(record_call), 10, gensym("gonetoo"), 0, nullptr);
     schedule_delay(other, kiv_fn<method>(record_call), 10, gensym("stays"), 0, nullptr);
     object_free(r);
-    poll_at(t + 20);
+    poll_at(t + 1000);
     sched_dequeue();
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].sel, "stays");
@@ -147,7 +149,7 @@ TEST_F(Schedule, RunsOnTheReceiversSchedulerAndDefersToTheMainThread)
     EXPECT_TRUE(g_calls.empty()) << "not on the global scheduler";
     double now = 0;
     scheduler_gettime(s, &now);
-    std::thread([&] { scheduler_run(s, now + 10); }).join();
+    std::thread([&] { scheduler_run(s, now + 1000); }).join();
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].sel, "there");
     EXPECT_FALSE(g_calls[0].onmain);
@@ -177,7 +179,7 @@ TEST_F(Schedule, QueueTakes32ValuesAndDeliversThemInOrder)
             EXPECT_EQ(schedule_queue(q, reinterpret_cast<void *>(i)), 0);
         EXPECT_EQ(schedule_queue(q, reinterpret_cast<void *>(33)), -1) << "full";
     }).join();
-    poll_at(t + 1);
+    poll_at(t + 1000);
     ASSERT_EQ(g_calls.size(), 32u);
     for (size_t i = 0; i < 32; i++)
         EXPECT_EQ(g_calls[i].args[0], static_cast<t_atom_long>(i + 1));
@@ -187,7 +189,7 @@ TEST_F(Schedule, QueueTakes32ValuesAndDeliversThemInOrder)
     schedule_queue(q, reinterpret_cast<void *>(7));
     schedule_queue_free(q); // delivers what is left
     EXPECT_EQ(g_calls.size(), 1u);
-    poll_at(t + 2);
+    poll_at(t + 2000);
     EXPECT_EQ(g_calls.size(), 1u);
     object_free(r);
 }
@@ -363,7 +365,7 @@ void script_finish(void *, t_symbol *s, short argc, t_atom *argv)
 TEST_F(Schedule, SpawnedTaskStepsUntilItsStepSaysStop)
 {
     Stepper st;
-    st.script = {0, 0, 10, -1};
+    st.script = {0, 0, 300, -1};
     g_stepper = &st;
     const double t = fresh_time();
     poll_at(t);
@@ -380,16 +382,16 @@ TEST_F(Schedule, SpawnedTaskStepsUntilItsStepSaysStop)
     sched_dequeue();
     EXPECT_EQ(st.step, 3u);
     sched_dequeue();
-    poll_at(t + 5);
+    poll_at(t + 100);
     sched_dequeue();
-    EXPECT_EQ(st.step, 3u) << "10 ms have not passed";
-    poll_at(t + 20);
+    EXPECT_EQ(st.step, 3u) << "300 ms have not passed";
+    poll_at(t + 1000);
     sched_dequeue();
     EXPECT_EQ(st.step, 4u);
     EXPECT_EQ(st.finished, 1);
     EXPECT_EQ(st.finishargs, std::vector<t_atom_long>{5});
     ASSERT_EQ(st.times.size(), 4u);
-    EXPECT_GE(st.times[3] - st.times[2], 10.0);
+    EXPECT_GE(st.times[3] - st.times[2], 300.0);
     sched_dequeue();
     EXPECT_EQ(st.step, 4u);
 

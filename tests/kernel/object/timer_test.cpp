@@ -190,9 +190,9 @@ std::atomic<int> s_fires{0};
 
 struct t_tbox {
     t_object ob;
-    t_clock *own;     // freed by the class's free function
-    t_clock *orphan;  // left to the purge of object_free
-    t_qelem *work;    // left to the queue purge of object_free
+    t_clock *own;    // freed by the class's free function
+    t_clock *orphan; // left to the purge of object_free
+    t_qelem *work;   // left to the queue purge of object_free
 };
 std::vector<t_clock *> s_orphans;
 std::vector<t_qelem *> s_works;

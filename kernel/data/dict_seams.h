@@ -1,0 +1,51 @@
+// Services that the dictionary objects need from subsystems built elsewhere:
+// the patcher model's compressed text, and the file layer's watchers and
+// file dialogs. Each service is a table of functions that its own subsystem
+// installs once (dictseam_set_<service>); until then each call does what the
+// system does when the service has nothing to offer, as said beside it, and
+// never reports work it did not do.
+#pragma once
+
+#include "kiv_path.h"
+#include "kiv_types.h"
+
+// ---------------------------------------------------------------- patcher model: compressed text
+struct t_dictseam_compression {
+    // compression_decompressjson_headless: the text decoded and inflated
+    // into the handle (resized, zero-terminated). 0 when its buffer could be
+    // made.
+    long (*decompress)(const char *text, long length, t_handle handle);
+};
+void dictseam_set_compression(const t_dictseam_compression *s);
+// -1 without the patcher model: nothing is decoded, the text stays as it is.
+long dictseam_decompress(const char *text, long length, t_handle handle);
+
+// ---------------------------------------------------------------- files: watchers
+struct t_dictseam_watch {
+    // filewatcher_new: a watcher of the file that sends its owner
+    // "filechanged" (file name, path id) on the main thread when the file's
+    // modification date changes; freed with object_free.
+    t_object *(*watcher_new)(t_object *owner, short path, const char *name);
+    // filewatcher_start_result: 0 when watching began.
+    long (*watcher_start)(t_object *watcher);
+};
+void dictseam_set_watch(const t_dictseam_watch *s);
+// Null without file watching: no watcher is made, so nothing is watched.
+t_object *dictseam_watcher_new(t_object *owner, short path, const char *name);
+// -1 without file watching.
+long dictseam_watcher_start(t_object *watcher);
+
+// ---------------------------------------------------------------- files: dialogs
+struct t_dictseam_dialogs {
+    // open_dialog: 0 when the user chose a file (name, path id, type set).
+    short (*open)(char *name, short *path, t_fourcc *type, t_fourcc *types, short count);
+    // saveas_promptset then saveasdialog_extended: 0 when the user chose a
+    // file (name in: proposed, out: chosen; path id and type set).
+    short (*saveas)(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types, short count);
+};
+void dictseam_set_dialogs(const t_dictseam_dialogs *s);
+// Nonzero (as when cancelled) without the dialogs: the operation that asked
+// ends without doing anything.
+short dictseam_open_dialog(char *name, short *path, t_fourcc *type, t_fourcc *types, short count);
+short dictseam_saveas_dialog(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types,
+                             short count);
