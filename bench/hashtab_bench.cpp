@@ -20,13 +20,15 @@ std::vector<t_symbol *> make_keys(long n)
 }
 
 // Arguments: key count, slot count. Each iteration looks up every key once.
-void BM_HashtabLookupSymbol(benchmark::State &state)
+void lookup_symbols(benchmark::State &state, bool readonly)
 {
     const long n = static_cast<long>(state.range(0));
     std::vector<t_symbol *> keys = make_keys(n);
     t_hashtab *x = hashtab_new(state.range(1));
     for (long i = 0; i < n; ++i)
         hashtab_storelong(x, keys[static_cast<size_t>(i)], i);
+    if (readonly)
+        hashtab_readonly(x, 1);
     for (auto _ : state) {
         for (t_symbol *k : keys) {
             t_object *value = nullptr;
@@ -37,26 +39,17 @@ void BM_HashtabLookupSymbol(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
     object_free(x);
 }
+
+void BM_HashtabLookupSymbol(benchmark::State &state)
+{
+    lookup_symbols(state, false);
+}
 BENCHMARK(BM_HashtabLookupSymbol)->Args({7, 7})->Args({59, 0})->Args({1000, 0})->Args({1000, 1021});
 
 // The same table read-only: the slot lists take no lock.
 void BM_HashtabLookupSymbolReadonly(benchmark::State &state)
 {
-    const long n = static_cast<long>(state.range(0));
-    std::vector<t_symbol *> keys = make_keys(n);
-    t_hashtab *x = hashtab_new(state.range(1));
-    for (long i = 0; i < n; ++i)
-        hashtab_storelong(x, keys[static_cast<size_t>(i)], i);
-    hashtab_readonly(x, 1);
-    for (auto _ : state) {
-        for (t_symbol *k : keys) {
-            t_object *value = nullptr;
-            hashtab_lookup(x, k, &value);
-            benchmark::DoNotOptimize(value);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    object_free(x);
+    lookup_symbols(state, true);
 }
 BENCHMARK(BM_HashtabLookupSymbolReadonly)->Args({59, 0})->Args({1000, 1021});
 

@@ -26,7 +26,8 @@ t_kivclass *sink_class()
 {
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("through_bench_sink", nullptr, nullptr, sizeof(Sink), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(sink_int)), "int", A_LONG, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(sink_int)), "int", A_LONG,
+                        0);
         class_register(gensym("nobox"), k);
         return k;
     }();

@@ -50,5 +50,7 @@
 #include "kiv_atomtext.h"
 #include "kiv_binbuf.h"
 #include "kiv_attrdecl.h"
+#include "kiv_dictfiles.h"
+#include "kiv_dictobj.h"
 
 #endif

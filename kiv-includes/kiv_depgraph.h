@@ -49,10 +49,10 @@ typedef struct _multiedge {
 
 typedef struct _multigraph {
     t_object ob;
-    t_atom_ulong flags; /* stored, not interpreted */
-    t_object *owner;    /* stored, not used */
-    t_linklist *nodes;  /* every node, in order of addition; owns them */
-    t_linklist *edges;  /* every edge made through the graph; owns them */
+    t_atom_ulong flags;  /* stored, not interpreted */
+    t_object *owner;     /* stored, not used */
+    t_linklist *nodes;   /* every node, in order of addition; owns them */
+    t_linklist *edges;   /* every edge made through the graph; owns them */
     t_linklist *sources; /* nodes without incoming edges */
     t_linklist *sinks;   /* nodes without outgoing edges */
 } t_multigraph;
@@ -62,10 +62,11 @@ typedef struct _multigraph_scheduler {
     t_systhread_mutex mutex; /* guards everything below */
     t_systhread_cond cond;
     t_multigraph *graph;
-    t_linklist *pending; /* not yet handed out in this run, in dependency order; null for a graph with a loop */
-    t_linklist *done;    /* handed out in this run, in hand-out order */
-    t_atom_long active;  /* worker threads not waiting in acquire */
-    t_atom_long ready;   /* nodes ready to be handed out; -1 once the run is finished */
+    t_linklist
+        *pending;     /* not yet handed out in this run, in dependency order; null for a graph with a loop */
+    t_linklist *done; /* handed out in this run, in hand-out order */
+    t_atom_long active; /* worker threads not waiting in acquire */
+    t_atom_long ready;  /* nodes ready to be handed out; -1 once the run is finished */
 } t_multigraph_scheduler;
 
 /* The iterator's callback, once per node. */
@@ -80,13 +81,13 @@ typedef struct _multigraph_parallel_iterator {
 
 /* Walk flags of multinode_iterfun. */
 enum {
-    MULTINODE_ITER_UPSTREAM = 0x1,  /* along inlets to each edge's source */
-    MULTINODE_ITER_EDGES = 0x2,     /* pass the edge itself */
-    MULTINODE_ITER_DATA = 0x4,      /* pass the node's data instead of the node */
-    MULTINODE_ITER_ONCE = 0x8,      /* pass each item at most once */
-    MULTINODE_ITER_BREAK = 0x10,    /* a nonzero result ends the expansion of the node being expanded */
-    MULTINODE_ITER_SHALLOW = 0x20,  /* only the immediate neighbours */
-    MULTINODE_ITER_SELF = 0x40      /* first pass the start node (not with 0x2) */
+    MULTINODE_ITER_UPSTREAM = 0x1, /* along inlets to each edge's source */
+    MULTINODE_ITER_EDGES = 0x2,    /* pass the edge itself */
+    MULTINODE_ITER_DATA = 0x4,     /* pass the node's data instead of the node */
+    MULTINODE_ITER_ONCE = 0x8,     /* pass each item at most once */
+    MULTINODE_ITER_BREAK = 0x10,   /* a nonzero result ends the expansion of the node being expanded */
+    MULTINODE_ITER_SHALLOW = 0x20, /* only the immediate neighbours */
+    MULTINODE_ITER_SELF = 0x40     /* first pass the start node (not with 0x2) */
 };
 
 /* A walk's callback: the item and the caller's argument. */
@@ -180,7 +181,8 @@ typedef struct _multinode_counts {
 } t_multinode_counts;
 /* Keeps sources and sinks right for node after a change from `before`. The
    sizes of sources and sinks added. */
-KIV_API t_atom_long multigraph_updatefast(t_multigraph *x, t_multinode *node, const t_multinode_counts *before);
+KIV_API t_atom_long multigraph_updatefast(t_multigraph *x, t_multinode *node,
+                                          const t_multinode_counts *before);
 /* The dependency chain of the whole graph, from every sink; null on a loop. */
 KIV_API t_linklist *multigraph_dependency_chain(t_multigraph *x, t_multinode **cycle);
 
@@ -198,10 +200,12 @@ KIV_API void multigraph_scheduler_complete(t_multigraph_scheduler *x);
 
 /* workers: 0 or less for the processor count (at most 64); priority: the
    task's priority attribute. data null: the iterator itself. */
-KIV_API t_multigraph_parallel_iterator *multigraph_parallel_iterator_new(t_multigraph_scheduler *s, void *data,
+KIV_API t_multigraph_parallel_iterator *multigraph_parallel_iterator_new(t_multigraph_scheduler *s,
+                                                                         void *data,
                                                                          t_multigraph_iterator_fn fn,
                                                                          long workers, long priority);
-KIV_API void multigraph_parallel_iterator_scheduler(t_multigraph_parallel_iterator *x, t_multigraph_scheduler *s);
+KIV_API void multigraph_parallel_iterator_scheduler(t_multigraph_parallel_iterator *x,
+                                                    t_multigraph_scheduler *s);
 KIV_API void multigraph_parallel_iterator_data(t_multigraph_parallel_iterator *x, void *data);
 /* Runs fn on every node across the workers and returns when all are done:
    the result of sysparallel_task_execute; 0 when there was nothing to run. */

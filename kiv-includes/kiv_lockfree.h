@@ -12,19 +12,19 @@
 KIV_EXTERN_C_BEGIN
 
 typedef struct _lockfreequeue {
-    uint32_t write;               /* +2 per stored item; changed atomically by the producer only */
-    uint32_t read;                /* +2 per taken item; changed atomically by the consumer only */
-    t_atom_long capacity;         /* slots, a power of two */
-    t_atom_long doublecapacity;   /* counter distance of a full queue */
-    t_atom_long itemsize;         /* bytes per item, a power of two */
-    char *buffer;                 /* 2 x capacity x itemsize bytes; slot i at i x itemsize */
+    uint32_t write;             /* +2 per stored item; changed atomically by the producer only */
+    uint32_t read;              /* +2 per taken item; changed atomically by the consumer only */
+    t_atom_long capacity;       /* slots, a power of two */
+    t_atom_long doublecapacity; /* counter distance of a full queue */
+    t_atom_long itemsize;       /* bytes per item, a power of two */
+    char *buffer;               /* 2 x capacity x itemsize bytes; slot i at i x itemsize */
 } t_lockfreequeue;
 
 /* Results of push and pop. */
 enum {
     LOCKFREEQUEUE_OK = 0,
-    LOCKFREEQUEUE_FULL = 1,  /* push: no free slot; pop: empty */
-    LOCKFREEQUEUE_BUSY = 2   /* the other side's copy is still in progress */
+    LOCKFREEQUEUE_FULL = 1, /* push: no free slot; pop: empty */
+    LOCKFREEQUEUE_BUSY = 2  /* the other side's copy is still in progress */
 };
 
 /* A new queue (a sysmem block; free it with lockfreequeue_free, then

@@ -27,9 +27,9 @@ typedef struct _schedulerecord {
     t_object ob;
     void *receiver; /* null, or an object */
     t_symbol *sel;
-    method fn;      /* t_schedulefn */
+    method fn; /* t_schedulefn */
     int16_t count;
-    t_atom *atoms;  /* private copy, or null */
+    t_atom *atoms; /* private copy, or null */
     t_clock *clock;
 } t_schedulerecord;
 
@@ -38,10 +38,12 @@ typedef struct _schedulerecord {
 KIV_API void schedule(void *receiver, method fn, t_atom_long time, t_symbol *s, short argc, t_atom *argv);
 KIV_API void schedulef(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv, double time);
 /* After a delay (ms; negative counts as 0). */
-KIV_API void schedule_delay(void *receiver, method fn, t_atom_long delay, t_symbol *s, short argc, t_atom *argv);
+KIV_API void schedule_delay(void *receiver, method fn, t_atom_long delay, t_symbol *s, short argc,
+                            t_atom *argv);
 KIV_API void schedule_fdelay(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv, double delay);
 /* As the delay forms, the call then running on the main thread. */
-KIV_API void schedule_defer(void *receiver, method fn, t_atom_long delay, t_symbol *s, short argc, t_atom *argv);
+KIV_API void schedule_defer(void *receiver, method fn, t_atom_long delay, t_symbol *s, short argc,
+                            t_atom *argv);
 KIV_API void schedule_fdefer(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv, double delay);
 /* The clock functions, the free method, and the release of a record whose
    clock was purged with its receiver. */
@@ -97,9 +99,9 @@ typedef struct _setclock {
     double factor;   /* mul: multiplier; 0 is taken as 1 */
     double interval; /* tick interval, 0.001 to 50,000 ms; default 5 */
     double increment;
-    double accum;     /* interp: running time x 1,024 */
-    double lastinput; /* interp */
-    double base;      /* interp: the time at the last input */
+    double accum;               /* interp: running time x 1,024 */
+    double lastinput;           /* interp */
+    double base;                /* interp: the time at the last input */
     struct _setclock *followed; /* the time base this one ticks on; null: the scheduler */
     struct _setclock *next;     /* process-wide list */
     struct _setclock *master;   /* for a second setclock of a name: the one that owns it */

@@ -32,7 +32,7 @@ typedef struct _sysparallel_worker {
     void *data;
     method workerproc; /* long fn(t_sysparallel_worker *) */
     struct _sysparallel_task *task;
-    t_atom_long id; /* attribute "id": 0 ... worker count - 1 */
+    t_atom_long id;            /* attribute "id": 0 ... worker count - 1 */
     double begintime, endtime; /* ms, with the task's benchmark on */
     void *obex;
 } t_sysparallel_worker;
@@ -43,12 +43,12 @@ typedef struct _sysparallel_task {
     method workerproc;
     t_atom_long workercount; /* workers used per execute */
     t_sysparallel_worker *workers[SYSPARALLEL_MAXWORKERS];
-    char priority;  /* attribute "priority" */
-    char benchmark; /* attribute "benchmark": take begin and end times */
-    t_atom_long iteration; /* attribute "iteration", for the worker function */
+    char priority;             /* attribute "priority" */
+    char benchmark;            /* attribute "benchmark": take begin and end times */
+    t_atom_long iteration;     /* attribute "iteration", for the worker function */
     double begintime, endtime; /* ms around the last execute (0 without benchmark) */
-    t_atom_long cancel; /* set by "cancel"; the worker function decides */
-    void *ownpool;      /* the task's own pool, made on first use */
+    t_atom_long cancel;        /* set by "cancel"; the worker function decides */
+    void *ownpool;             /* the task's own pool, made on first use */
     t_atom_long allocatedcount;
     void *obex;
 } t_sysparallel_task;

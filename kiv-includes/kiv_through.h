@@ -21,15 +21,15 @@ KIV_EXTERN_C_BEGIN
 struct _linklist;
 
 typedef struct _through {
-    t_object ob;        /* its first outlet is the one receivers connect to */
-    t_symbol *name;     /* the main channel is bound in the name's thing; peers are not */
-    int32_t users;      /* main channel: holders; peer: receivers; changed atomically */
-    t_atom *value;      /* the shared value of `value` boxes, or null */
+    t_object ob;    /* its first outlet is the one receivers connect to */
+    t_symbol *name; /* the main channel is bound in the name's thing; peers are not */
+    int32_t users;  /* main channel: holders; peer: receivers; changed atomically */
+    t_atom *value;  /* the shared value of `value` boxes, or null */
     t_atom_long valuecount;
-    t_scheduler *scheduler;     /* the scheduler it delivers in; null for the main channel */
-    t_critical pendingregion;   /* guards pending */
-    struct _linklist *pending;  /* copies queued from other schedulers, or null */
-    t_clock *clock;             /* runs through_sendpending */
+    t_scheduler *scheduler;       /* the scheduler it delivers in; null for the main channel */
+    t_critical pendingregion;     /* guards pending */
+    struct _linklist *pending;    /* copies queued from other schedulers, or null */
+    t_clock *clock;               /* runs through_sendpending */
     t_systhread_rwlock peerslock; /* made with the first peer */
     struct _linklist *peers;      /* one peer per scheduler; does not own them */
 } t_through;
@@ -71,13 +71,14 @@ KIV_API t_through *through_findpeer(t_through *x, t_scheduler *s);
 KIV_API void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, t_object *handler, long flags,
                                                t_symbol *sel, long argc, t_atom *argv,
                                                t_through_completionfn fn, void *arg);
-KIV_API void through_scheduler_sendit(t_through *x, t_scheduler *s, t_object *handler, long flags, t_symbol *sel,
-                                      long argc, t_atom *argv);
+KIV_API void through_scheduler_sendit(t_through *x, t_scheduler *s, t_object *handler, long flags,
+                                      t_symbol *sel, long argc, t_atom *argv);
 KIV_API void through_scheduler_bang(t_through *x, t_scheduler *s, t_object *handler, long flags);
-KIV_API void through_scheduler_int(t_through *x, t_scheduler *s, t_object *handler, long flags, t_atom_long n);
+KIV_API void through_scheduler_int(t_through *x, t_scheduler *s, t_object *handler, long flags,
+                                   t_atom_long n);
 KIV_API void through_scheduler_float(t_through *x, t_scheduler *s, t_object *handler, long flags, double f);
-KIV_API void through_scheduler_list(t_through *x, t_scheduler *s, t_object *handler, long flags, t_symbol *sel,
-                                    long argc, t_atom *argv);
+KIV_API void through_scheduler_list(t_through *x, t_scheduler *s, t_object *handler, long flags,
+                                    t_symbol *sel, long argc, t_atom *argv);
 KIV_API void through_scheduler_anything(t_through *x, t_scheduler *s, t_object *handler, long flags,
                                         t_symbol *sel, long argc, t_atom *argv);
 

@@ -19,6 +19,7 @@
 #include "kiv_sysfile.h"
 
 #include <atomic>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -419,10 +420,11 @@ void msgtext_append_atoms(std::string &out, long n, const t_atom *atoms, long sl
             out += ' ';
         blank = true;
         switch (a.type) {
-        case A_LONG:
-            std::snprintf(number, sizeof number, "%" PRId64, a.value.w_long);
-            out += number;
+        case A_LONG: {
+            auto r = std::to_chars(number, number + sizeof number, a.value.w_long);
+            out.append(number, size_t(r.ptr - number));
             break;
+        }
         case A_FLOAT:
             msgtext_append_float(out, a.value.w_float);
             break;

@@ -79,7 +79,8 @@ t_linklist **new_lists(t_atom_long count)
 {
     if (count <= 0)
         return nullptr;
-    auto **lists = static_cast<t_linklist **>(sysmem_newptrclear(static_cast<long>(count * sizeof(t_linklist *))));
+    auto **lists =
+        static_cast<t_linklist **>(sysmem_newptrclear(static_cast<long>(count * sizeof(t_linklist *))));
     if (!lists)
         return nullptr;
     for (t_atom_long i = 0; i < count; i++) {
@@ -145,7 +146,7 @@ void walk_imp(Walk &w, t_multinode *node)
             t_multinode *far = up ? e->source : e->destination;
             if (!far)
                 continue;
-            void *item = (w.flags & MULTINODE_ITER_EDGES) ? static_cast<void *>(e)
+            void *item = (w.flags & MULTINODE_ITER_EDGES)  ? static_cast<void *>(e)
                          : (w.flags & MULTINODE_ITER_DATA) ? far->data
                                                            : static_cast<void *>(far);
             if (w.visited && visited_before(w, item))
@@ -335,8 +336,8 @@ void multigraph_init(void)
     std::call_once(s_graph_once, [] {
         t_symbol *nobox = gensym("nobox");
         s_sched_class = class_new("multigraph_scheduler", as_method(multigraph_scheduler_new),
-                                  as_method(multigraph_scheduler_free), sizeof(t_multigraph_scheduler), nullptr,
-                                  A_CANT, 0);
+                                  as_method(multigraph_scheduler_free), sizeof(t_multigraph_scheduler),
+                                  nullptr, A_CANT, 0);
         class_register(nobox, s_sched_class);
         s_graph_class = class_new("graph", as_method(multigraph_new), as_method(multigraph_free),
                                   sizeof(t_multigraph), nullptr, A_CANT, 0);
@@ -389,7 +390,8 @@ static void resize_side(t_linklist **&lists, t_atom_long &count, t_atom_long wan
         return;
     t_linklist **fresh = nullptr;
     if (wanted > 0) {
-        fresh = static_cast<t_linklist **>(sysmem_newptrclear(static_cast<long>(wanted * sizeof(t_linklist *))));
+        fresh =
+            static_cast<t_linklist **>(sysmem_newptrclear(static_cast<long>(wanted * sizeof(t_linklist *))));
         if (!fresh)
             return; // keeps the old side whole rather than losing its edges
     }
@@ -414,8 +416,8 @@ void multinode_resizeio(t_multinode *x, t_atom_long inlets, t_atom_long outlets)
     resize_side(x->outlets, x->outletcount, outlets);
 }
 
-t_multiedge *multiedge_new(t_multinode *source, t_atom_long outlet, t_multinode *destination, t_atom_long inlet,
-                           void *data, t_atom_ulong flags)
+t_multiedge *multiedge_new(t_multinode *source, t_atom_long outlet, t_multinode *destination,
+                           t_atom_long inlet, void *data, t_atom_ulong flags)
 {
     multinode_init();
     if (!source || !destination || !source->outlets || !destination->inlets)
@@ -622,8 +624,8 @@ t_atom_long multigraph_updatefast(t_multigraph *x, t_multinode *node, const t_mu
     return linklist_getsize(x->sources) + linklist_getsize(x->sinks);
 }
 
-t_atom_long multigraph_connect(t_multigraph *x, t_multinode *source, t_atom_long outlet, t_multinode *destination,
-                               t_atom_long inlet, void *data, t_atom_ulong flags)
+t_atom_long multigraph_connect(t_multigraph *x, t_multinode *source, t_atom_long outlet,
+                               t_multinode *destination, t_atom_long inlet, void *data, t_atom_ulong flags)
 {
     if (!x || !source || !destination)
         return -1;
@@ -825,7 +827,8 @@ t_multigraph_parallel_iterator *multigraph_parallel_iterator_new(t_multigraph_sc
                                                                  t_multigraph_iterator_fn fn, long workers,
                                                                  long priority)
 {
-    auto *x = static_cast<t_multigraph_parallel_iterator *>(sysmem_newptrclear(sizeof(t_multigraph_parallel_iterator)));
+    auto *x = static_cast<t_multigraph_parallel_iterator *>(
+        sysmem_newptrclear(sizeof(t_multigraph_parallel_iterator)));
     if (!x)
         return nullptr;
     x->scheduler = s;

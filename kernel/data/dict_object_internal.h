@@ -86,13 +86,13 @@ void dictobj_send_name(t_dictobj *x);
 
 // ---------------------------------------------------------------- files (dict_object_files.cpp)
 
-// The deferred entry points of the file and coll messages.
-void dictobj_read_deferred(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
-void dictobj_write_deferred(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
-void dictobj_writeagain_deferred(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
-void dictobj_readagain(t_dictobj *x);
+// The file and coll messages; each defers its work to the main thread.
+void dictobj_read_msg(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
+void dictobj_write_msg(t_dictobj *x, t_symbol *name);
+void dictobj_writeagain_msg(t_dictobj *x);
+void dictobj_readagain_msg(t_dictobj *x);
 void dictobj_filechanged(t_dictobj *x, char *name, short path);
 void dictobj_pull_from_coll(t_dictobj *x, t_symbol *name);
 void dictobj_push_to_coll(t_dictobj *x, t_symbol *name);
-// Ends the watch and forgets the remembered file (instance freeing).
+// Ends the watch (instance freeing).
 void dictobj_files_free(t_dictobj *x);

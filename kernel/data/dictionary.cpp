@@ -22,6 +22,7 @@
 #include "kernel/data/data_classes.h"
 #include "kernel/data/data_seams.h"
 #include "kernel/data/dictionary_internal.h"
+#include "kernel/data/json_reader_internal.h"
 
 #include <atomic>
 #include <cstdio>
@@ -425,6 +426,10 @@ void dictionary_initclass(void)
         s_entry_class = ec;
         s_dictionary_class = c;
     }
+    // Dictionaries are read and written as JSON by readers and writers that
+    // other layers make by class name.
+    jsonreader_initclass();
+    jsonwriter_initclass();
     // Registration waits for the namespaces, should a dictionary be made
     // before the object system is up.
     if (!s_dictionary_registered)

@@ -20,6 +20,7 @@
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/data/string_internal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -379,8 +380,11 @@ struct _jsonreader {
 namespace
 {
 
-t_kivclass *s_reader_class = nullptr;
-std::once_flag s_reader_once;
+// Made once under the set-up lock; registration is retried until the class
+// namespaces exist, should one be made before the object system is up.
+std::atomic<t_kivclass *> s_reader_class{nullptr};
+std::atomic<bool> s_reader_class_registered{false};
+std::mutex s_reader_class_lock;
 
 jsonreader_limits s_limits = {JSONREADER_MAXDEPTH, JSONREADER_MAXTOKEN};
 
@@ -554,7 +558,8 @@ class Parser
     }
     bool token_put(unsigned char b)
     {
-        if ((x_->tokenlength >= x_->tokencapacity - 8 || x_->tokenlength >= s_limits.maxtoken) && !token_reserve(1))
+        if ((x_->tokenlength >= x_->tokencapacity - 8 || x_->tokenlength >= s_limits.maxtoken) &&
+            !token_reserve(1))
             return false;
         x_->token[x_->tokenlength++] = char(b);
         high_ |= b;
@@ -1383,18 +1388,28 @@ void state_string(t_jsonreader *x, char *out, size_t size)
 
 void reader_classinit()
 {
-    t_kivclass *c = class_new("jsonreader", data_method(jsonreader_new), data_method(jsonreader_free),
-                              long(sizeof(t_jsonreader)), nullptr, 0);
-    if (!c)
-        return;
-    class_addmethod(c, data_method(jsonreader_parse), "parse", A_CANT, 0);
-    class_addmethod(c, data_method(jsonreader_parse_len), "parse_len", A_CANT, 0);
-    class_addmethod(c, data_method(jsonreader_errorstring), "errorstring", A_CANT, 0);
-    class_register(gensym("nobox"), c);
-    s_reader_class = c;
+    std::lock_guard<std::mutex> guard(s_reader_class_lock);
+    if (!s_reader_class) {
+        t_kivclass *c = class_new("jsonreader", data_method(jsonreader_new), data_method(jsonreader_free),
+                                  long(sizeof(t_jsonreader)), nullptr, 0);
+        if (!c)
+            return;
+        class_addmethod(c, data_method(jsonreader_parse), "parse", A_CANT, 0);
+        class_addmethod(c, data_method(jsonreader_parse_len), "parse_len", A_CANT, 0);
+        class_addmethod(c, data_method(jsonreader_errorstring), "errorstring", A_CANT, 0);
+        s_reader_class = c;
+    }
+    if (!s_reader_class_registered)
+        s_reader_class_registered = class_register(gensym("nobox"), s_reader_class) == 0;
 }
 
 } // namespace
+
+void jsonreader_initclass()
+{
+    if (!s_reader_class_registered.load(std::memory_order_acquire))
+        reader_classinit();
+}
 
 jsonreader_limits jsonreader_setlimits(jsonreader_limits limits)
 {
@@ -1407,7 +1422,7 @@ extern "C" {
 
 t_jsonreader *jsonreader_new(void)
 {
-    std::call_once(s_reader_once, reader_classinit);
+    jsonreader_initclass();
     if (!s_reader_class)
         return nullptr;
     (void)tables();

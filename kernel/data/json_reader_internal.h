@@ -1,9 +1,15 @@
-// Internals of the JSON reader that the tests reach: the limits that keep a
-// hostile document from exhausting the stack or memory can be lowered, so
-// that the refusal paths are shown without building huge texts.
+// Internals of the JSON reader: its class set-up, which the dictionary's
+// runs so that readers can be made by class name from the start, and the
+// limits that keep a hostile document from exhausting the stack or memory,
+// which tests lower to show the refusals without building huge texts.
 #pragma once
 
 #include "kiv_json.h"
+
+// Sets up the classes "jsonreader" and "jsonwriter" once (also done by the
+// first jsonreader_new or jsonwriter_new).
+void jsonreader_initclass();
+void jsonwriter_initclass();
 
 struct jsonreader_limits {
     t_atom_long maxdepth; // containers open at once

@@ -14,7 +14,9 @@
 #include "kiv_symbols.h"
 
 #include "kernel/data/data_classes.h"
+#include "kernel/data/json_reader_internal.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -40,8 +42,11 @@ namespace
 
 constexpr long s_maxindent = 511;
 
-t_kivclass *s_writer_class = nullptr;
-std::once_flag s_writer_once;
+// Made once under the set-up lock; registration is retried until the class
+// namespaces exist, should one be made before the object system is up.
+std::atomic<t_kivclass *> s_writer_class{nullptr};
+std::atomic<bool> s_writer_class_registered{false};
+std::mutex s_writer_class_lock;
 
 // Makes room for `extra` more bytes plus the terminator. The handle grows
 // to twice what is needed, so writing a large document costs amortised
@@ -382,26 +387,36 @@ t_max_err write_atomarray(t_jsonwriter *x, t_atomarray *a)
 
 void writer_classinit()
 {
-    t_kivclass *c = class_new("jsonwriter", data_method(jsonwriter_new), data_method(jsonwriter_free),
-                              long(sizeof(t_jsonwriter)), nullptr, 0);
-    if (!c)
-        return;
-    class_addmethod(c, data_method(jsonwriter_writedictionary), "writedictionary", A_CANT, 0);
-    class_addmethod(c, data_method(jsonwriter_writeatomarray), "writeatomarray", A_CANT, 0);
-    class_addmethod(c, data_method(jsonwriter_writeatom), "writeatom", A_CANT, 0);
-    class_addmethod(c, data_method(jsonwriter_getoutput), "getoutput", A_CANT, 0);
-    class_addmethod(c, data_method(jsonwriter_detachoutput), "detachoutput", A_CANT, 0);
-    class_register(gensym("nobox"), c);
-    s_writer_class = c;
+    std::lock_guard<std::mutex> guard(s_writer_class_lock);
+    if (!s_writer_class) {
+        t_kivclass *c = class_new("jsonwriter", data_method(jsonwriter_new), data_method(jsonwriter_free),
+                                  long(sizeof(t_jsonwriter)), nullptr, 0);
+        if (!c)
+            return;
+        class_addmethod(c, data_method(jsonwriter_writedictionary), "writedictionary", A_CANT, 0);
+        class_addmethod(c, data_method(jsonwriter_writeatomarray), "writeatomarray", A_CANT, 0);
+        class_addmethod(c, data_method(jsonwriter_writeatom), "writeatom", A_CANT, 0);
+        class_addmethod(c, data_method(jsonwriter_getoutput), "getoutput", A_CANT, 0);
+        class_addmethod(c, data_method(jsonwriter_detachoutput), "detachoutput", A_CANT, 0);
+        s_writer_class = c;
+    }
+    if (!s_writer_class_registered)
+        s_writer_class_registered = class_register(gensym("nobox"), s_writer_class) == 0;
 }
 
 } // namespace
+
+void jsonwriter_initclass()
+{
+    if (!s_writer_class_registered.load(std::memory_order_acquire))
+        writer_classinit();
+}
 
 extern "C" {
 
 t_jsonwriter *jsonwriter_new(void)
 {
-    std::call_once(s_writer_once, writer_classinit);
+    jsonwriter_initclass();
     if (!s_writer_class)
         return nullptr;
     auto *x = static_cast<t_jsonwriter *>(object_alloc(s_writer_class));

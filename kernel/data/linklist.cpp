@@ -89,26 +89,37 @@ inline void current_set(t_linklist *x, t_linklist_node *n)
 
 enum class Held { none, mutex, read, write };
 
+// The lock a reader or writer of x takes now: none without a lock object or
+// while a mutex-locked list is read-only.
+Held lock_kind(const t_linklist *x, bool write)
+{
+    if (!x->lock)
+        return Held::none;
+    if (x->locktype == LINKLIST_LOCK_MUTEX)
+        return x->readonly ? Held::none : Held::mutex;
+    if (x->locktype == LINKLIST_LOCK_RWLOCK)
+        return write ? Held::write : Held::read;
+    return Held::none;
+}
+
 Held take_lock(t_linklist *x, bool write)
 {
     void *lock = x->lock;
-    if (!lock)
-        return Held::none;
-    if (x->locktype == LINKLIST_LOCK_MUTEX) {
-        if (x->readonly)
-            return Held::none;
+    Held h = lock_kind(x, write);
+    switch (h) {
+    case Held::none:
+        break;
+    case Held::mutex:
         systhread_mutex_lock(lock);
-        return Held::mutex;
-    }
-    if (x->locktype == LINKLIST_LOCK_RWLOCK) {
-        if (write) {
-            systhread_rwlock_wrlock(lock);
-            return Held::write;
-        }
+        break;
+    case Held::read:
         systhread_rwlock_rdlock(lock);
-        return Held::read;
+        break;
+    case Held::write:
+        systhread_rwlock_wrlock(lock);
+        break;
     }
-    return Held::none;
+    return h;
 }
 
 void give_lock(void *lock, Held h)
@@ -556,12 +567,8 @@ void linklist_lock_read(t_linklist *x)
 
 void linklist_unlock_read(t_linklist *x)
 {
-    if (!x || !x->lock)
-        return;
-    if (x->locktype == LINKLIST_LOCK_MUTEX && !x->readonly)
-        systhread_mutex_unlock(x->lock);
-    else if (x->locktype == LINKLIST_LOCK_RWLOCK)
-        systhread_rwlock_rdunlock(x->lock);
+    if (x)
+        give_lock(x->lock, lock_kind(x, false));
 }
 
 void linklist_lock_write(t_linklist *x)
@@ -572,12 +579,8 @@ void linklist_lock_write(t_linklist *x)
 
 void linklist_unlock_write(t_linklist *x)
 {
-    if (!x || !x->lock)
-        return;
-    if (x->locktype == LINKLIST_LOCK_MUTEX && !x->readonly)
-        systhread_mutex_unlock(x->lock);
-    else if (x->locktype == LINKLIST_LOCK_RWLOCK)
-        systhread_rwlock_wrunlock(x->lock);
+    if (x)
+        give_lock(x->lock, lock_kind(x, true));
 }
 
 // ------------------------------------------------------------------- adding

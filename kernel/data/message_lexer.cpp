@@ -33,6 +33,24 @@ struct SpaceTable {
 };
 const SpaceTable s_space;
 
+// The bytes that end a run of ordinary token bytes: inside quotes only a
+// quote and a backslash; outside also white space and the separators that
+// the flags leave as separators (index: 1 commas, 2 semicolons).
+struct StopTables {
+    bool unquoted[4][256];
+    bool quoted[256];
+    StopTables()
+    {
+        for (int c = 0; c < 256; c++) {
+            quoted[c] = c == '"' || c == '\\';
+            for (int mode = 0; mode < 4; mode++)
+                unquoted[mode][c] = quoted[c] || (c < 128 && std::isspace(c)) || (c == ',' && (mode & 1)) ||
+                                    (c == ';' && (mode & 2));
+        }
+    }
+};
+const StopTables s_stops;
+
 inline bool is_space(char c)
 {
     return s_space.space[static_cast<unsigned char>(c)];
@@ -84,6 +102,23 @@ public:
         }
         m_block[m_length++] = c;
         return true;
+    }
+
+    // Appends as many of the n bytes as fit; the number appended.
+    long append(const char *p, long n)
+    {
+        if (!m_grow) {
+            long room = k_maxtoken - m_length;
+            if (n > room)
+                n = room;
+            std::memcpy(m_buffer + m_length, p, size_t(n));
+            m_length += n;
+            return n;
+        }
+        for (long k = 0; k < n; k++)
+            if (!push(p[k]))
+                return k;
+        return n;
     }
 
     void remove_at(long index)
@@ -211,7 +246,21 @@ long readatom_new_flags(char *buffer, char **text, long *position, long length, 
     const bool strings = flags & READATOM_STRINGS;
     Token tok(buffer ? buffer : thread_buffer(), strings);
     bool quoting = false, quoted = false;
+    const int mode = (commas ? 1 : 0) | (semis ? 2 : 0);
     while (i < length && !tok.full()) {
+        // Ordinary bytes go in runs.
+        const bool *stop = quoting ? s_stops.quoted : s_stops.unquoted[mode];
+        long j = i;
+        while (j < length && !stop[static_cast<unsigned char>(t[j])])
+            j++;
+        if (j > i) {
+            long n = tok.append(t + i, j - i);
+            bool partial = n < j - i;
+            i += n;
+            if (partial)
+                break;
+            continue;
+        }
         char c = t[i];
         if (c == '\\') {
             // The escaped byte is stored whatever it is; a backslash at the
@@ -234,6 +283,12 @@ long readatom_new_flags(char *buffer, char **text, long *position, long length, 
             break;
         if (!tok.push(c))
             break;
+        i++;
+    }
+    // A quoted token that fills the buffer still owns its closing quote;
+    // left behind, the quote would open a new run in the next call.
+    if (quoting && tok.full() && i < length && t[i] == '"') {
+        quoted = true;
         i++;
     }
     *position = i;

@@ -12,6 +12,7 @@
 #include <unicode/utf8.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -762,11 +763,26 @@ void msgtext_append_symbol(std::string &out, const char *name, long slashflags)
 {
     if (!name)
         name = "";
-    size_t n = std::strlen(name);
-    bool quote = n == 0 || msgtext_number_kind(name, n) != msgtext_not_number;
-    for (size_t i = 0; i < n && !quote; i++)
-        quote = is_space(static_cast<unsigned char>(name[i]));
+    // One pass decides: white space asks for quotes, the escapable bytes for
+    // backslashes; most names need neither and go out whole.
+    bool space = false, special = false;
+    size_t n = 0;
+    for (; name[n]; n++) {
+        auto c = static_cast<unsigned char>(name[n]);
+        if (is_space(c))
+            space = true;
+        else if (c == '"' || c == '\\' || (c == ';' && !(slashflags & SLASH_KEEP_SEMICOLON)) ||
+                 (c == ',' && !(slashflags & SLASH_KEEP_COMMA)))
+            special = true;
+    }
+    bool quote = space || n == 0;
+    if (!quote && (is_digit(static_cast<unsigned char>(name[0])) || name[0] == '-' || name[0] == '.'))
+        quote = msgtext_number_kind(name, n) != msgtext_not_number;
     if (!quote) {
+        if (!special && !(name[0] == '$' && is_digit(static_cast<unsigned char>(name[1])))) {
+            out.append(name, n);
+            return;
+        }
         // A leading "$0" is escaped as well: unescaped it would read back as
         // a dollar argument.
         escape_into(out, name, slashflags, true);
@@ -785,15 +801,25 @@ void msgtext_append_symbol(std::string &out, const char *name, long slashflags)
 
 void msgtext_append_dollsym(std::string &out, const char *name, long slashflags)
 {
+    // A dollar symbol cannot be quoted, so white space in its name is
+    // escaped one byte at a time.
+    std::string escaped;
+    escape_into(escaped, name ? name : "", slashflags, false);
     out += '$';
-    escape_into(out, name ? name : "", slashflags, false);
+    for (char c : escaped) {
+        if (is_space(static_cast<unsigned char>(c)))
+            out += '\\';
+        out += c;
+    }
 }
 
 void msgtext_append_float(std::string &out, double f)
 {
-    // "%f" of the largest double needs 316 bytes.
+    // "%f" of the largest double needs 316 bytes. to_chars gives the same
+    // digits as the C library's "%f", correctly rounded, much faster.
     char text[400];
-    std::snprintf(text, sizeof text, "%f", f);
+    auto r = std::to_chars(text, text + sizeof text - 1, f, std::chars_format::fixed, 6);
+    *r.ptr = '\0';
     // Only the sign and whether the value lies beyond +-1 matter to the
     // correction; truncating a large or undefined value would overflow.
     t_atom_long integerpart = 0;

@@ -46,7 +46,7 @@ t_kivclass *s_yaml_class;
 
 constexpr t_fourcc k_type_yaml = KIV_FOURCC('Y', 'A', 'M', 'L');
 // Values an alias may add on top of the nodes the document itself holds.
-constexpr long k_alias_budget = 1000000;
+constexpr long k_alias_budget = 100000;
 
 // ---------------------------------------------------------------- plain scalars
 

@@ -201,6 +201,21 @@ int copy_item_replacing(const std::string &source, const std::string &target)
     return 0;
 }
 
+// Where copying or moving name from po into dest puts it: under newname, or
+// under its own name when newname is empty.
+t_max_err transfer_target(const t_pathobject *po, const char *name, const t_pathobject *dest, const char *newname,
+                          t_fsref *item, std::string &target)
+{
+    if (!dest || lookup(po, name, item, 0) != 0)
+        return -1;
+    const char *to = newname && *newname ? newname : fsref_name(item);
+    if (!plain_name(to))
+        return FSREF_ERR_BADNAME;
+    if (fsref_childpath(&dest->ref, to, target) != 0)
+        return FSREF_ERR_BADNAME;
+    return 0;
+}
+
 } // namespace
 
 void path_setexistingfile(const char *name, int16_t id)
@@ -498,14 +513,9 @@ t_max_err pathobject_deletefile(t_pathobject *po, const char *name)
 t_max_err pathobject_copyfile(t_pathobject *po, const char *name, t_pathobject *dest, const char *newname)
 {
     t_fsref item;
-    if (!dest || lookup(po, name, &item, 0) != 0)
-        return -1;
-    const char *to = newname && *newname ? newname : fsref_name(&item);
-    if (!plain_name(to))
-        return FSREF_ERR_BADNAME;
     std::string target;
-    if (fsref_childpath(&dest->ref, to, target) != 0)
-        return FSREF_ERR_BADNAME;
+    if (t_max_err err = transfer_target(po, name, dest, newname, &item, target))
+        return err;
     if (target == item.path)
         return 0;
     return copy_item_replacing(item.path, target);
@@ -514,14 +524,9 @@ t_max_err pathobject_copyfile(t_pathobject *po, const char *name, t_pathobject *
 t_max_err pathobject_movefile(t_pathobject *po, const char *name, t_pathobject *dest, const char *newname)
 {
     t_fsref item;
-    if (!dest || lookup(po, name, &item, 0) != 0)
-        return -1;
-    const char *to = newname && *newname ? newname : fsref_name(&item);
-    if (!plain_name(to))
-        return FSREF_ERR_BADNAME;
     std::string target;
-    if (fsref_childpath(&dest->ref, to, target) != 0)
-        return FSREF_ERR_BADNAME;
+    if (t_max_err err = transfer_target(po, name, dest, newname, &item, target))
+        return err;
     if (target == item.path)
         return 0;
     std::error_code ec;

@@ -122,6 +122,14 @@ bool read_first(t_object *obj, t_symbol *name, t_atom *out)
     return true;
 }
 
+// Sets the attribute to one value.
+long write_one(t_object *obj, t_symbol *name, t_atom *a)
+{
+    if (!obj || !name)
+        return -1;
+    return object_attr_setvalueof(obj, name, 1, a);
+}
+
 template <typename T, typename Convert>
 long read_array(t_object *obj, t_symbol *name, long limit, T *values, Convert convert)
 {
@@ -543,47 +551,37 @@ t_object *object_attr_getobj(t_object *obj, t_symbol *name)
 
 long object_attr_setlong(t_object *obj, t_symbol *name, long value)
 {
-    if (!obj || !name)
-        return -1;
     t_atom a;
     atom_setlong(&a, value);
-    return object_attr_setvalueof(obj, name, 1, &a);
+    return write_one(obj, name, &a);
 }
 
 long object_attr_setfloat(t_object *obj, t_symbol *name, double value)
 {
-    if (!obj || !name)
-        return -1;
     t_atom a;
     atom_setfloat(&a, value);
-    return object_attr_setvalueof(obj, name, 1, &a);
+    return write_one(obj, name, &a);
 }
 
 long object_attr_setsym(t_object *obj, t_symbol *name, t_symbol *value)
 {
-    if (!obj || !name)
-        return -1;
     t_atom a;
     atom_setsym(&a, value);
-    return object_attr_setvalueof(obj, name, 1, &a);
+    return write_one(obj, name, &a);
 }
 
 long object_attr_setobj(t_object *obj, t_symbol *name, t_object *value)
 {
-    if (!obj || !name)
-        return -1;
     t_atom a;
     atom_setobj(&a, value);
-    return object_attr_setvalueof(obj, name, 1, &a);
+    return write_one(obj, name, &a);
 }
 
 long object_attr_setchar(t_object *obj, t_symbol *name, char value)
 {
-    if (!obj || !name)
-        return -1;
     t_atom a;
     atom_setlong(&a, static_cast<signed char>(value));
-    return object_attr_setvalueof(obj, name, 1, &a);
+    return write_one(obj, name, &a);
 }
 
 long object_attr_getlong_array(t_object *obj, t_symbol *name, long limit, long *values)

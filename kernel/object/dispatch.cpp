@@ -930,6 +930,16 @@ t_method_object *method_object_new_messlist(t_messlist *entry)
     return x;
 }
 
+void method_object_readtypes(t_messlist *entry, va_list ap)
+{
+    for (int i = 0; i < DISPATCH_MAXARGS; ++i) {
+        const int code = va_arg(ap, int);
+        if (!code)
+            break;
+        entry->type[i] = static_cast<char>(code);
+    }
+}
+
 t_method_object *method_object_new(method fun, const char *name, ...)
 {
     t_messlist entry{};
@@ -938,12 +948,7 @@ t_method_object *method_object_new(method fun, const char *name, ...)
         entry.fun = fun;
         va_list ap;
         va_start(ap, name);
-        for (int i = 0; i < DISPATCH_MAXARGS; ++i) {
-            const int code = va_arg(ap, int);
-            if (!code)
-                break;
-            entry.type[i] = static_cast<char>(code);
-        }
+        method_object_readtypes(&entry, ap);
         va_end(ap);
     }
     return method_object_new_messlist(&entry);

@@ -180,8 +180,8 @@ void post_dispatch(t_object *poster, const char *name, const char *text)
 void error_initclass(void)
 {
     std::call_once(s_errorbox_once, [] {
-        t_kivclass *c = class_new("error", as_method(errorbox_new), as_method(errorbox_free), sizeof(t_errorbox),
-                                  nullptr, A_DEFLONG, 0);
+        t_kivclass *c = class_new("error", as_method(errorbox_new), as_method(errorbox_free),
+                                  sizeof(t_errorbox), nullptr, A_DEFLONG, 0);
         if (!c)
             return;
         class_addmethod(c, as_method(errorbox_int), "int", A_LONG, 0);

@@ -309,8 +309,8 @@ long global_eventnotifier_init(void)
     if (s_notifier_class && s_notifier && ps_eventnotifier && ps_eventnotifier->thing == s_notifier)
         return 1;
     if (!s_notifier_class) {
-        t_kivclass *c = class_new("##global_eventnotifier##", as_method(notifier_new), as_method(notifier_free),
-                                  sizeof(t_object), nullptr, A_CANT, 0);
+        t_kivclass *c = class_new("##global_eventnotifier##", as_method(notifier_new),
+                                  as_method(notifier_free), sizeof(t_object), nullptr, A_CANT, 0);
         if (c && class_register(gensym("nobox"), c) == KIV_ERR_NONE)
             s_notifier_class = c;
         else if (c)
@@ -331,7 +331,8 @@ long global_eventnotifier_init(void)
 void onecopy_init(void)
 {
     std::call_once(s_onecopy_once, [] {
-        t_kivclass *c = class_new("onecopy", as_method(onecopy_new_method), nullptr, sizeof(t_object), nullptr, 0);
+        t_kivclass *c =
+            class_new("onecopy", as_method(onecopy_new_method), nullptr, sizeof(t_object), nullptr, 0);
         if (c && class_register(gensym("box"), c) == KIV_ERR_NONE)
             s_onecopy_class = c;
     });

@@ -36,8 +36,8 @@ struct Syms {
 };
 const Syms &syms()
 {
-    static const Syms s{gensym("class_stack"), gensym("derived"), gensym("originalfreefun"), gensym("long"),
-                        gensym("symbol"), gensym("methods")};
+    static const Syms s{gensym("class_stack"), gensym("derived"), gensym("originalfreefun"),
+                        gensym("long"),        gensym("symbol"),  gensym("methods")};
     return s;
 }
 
@@ -103,8 +103,8 @@ void class_stack_store(t_object *x, t_atom_long value)
     if (!attr) {
         // Set through the attribute's own setter: a super call is no change
         // of the object's state, so nobody is told about it.
-        t_object *made = attribute_threadspecific_new("class_stack", syms().lng, attrflag_nouserset, nullptr,
-                                                      nullptr);
+        t_object *made =
+            attribute_threadspecific_new("class_stack", syms().lng, attrflag_nouserset, nullptr, nullptr);
         if (!made)
             return;
         if (object_addattr(x, made) != KIV_ERR_NONE) {
@@ -181,7 +181,8 @@ t_max_err class_subclass(t_kivclass *superclass, t_kivclass *subclass)
 
     // Entry 0 is the class record, entry 1 "classname"; methods follow up to
     // the terminator.
-    for (t_atom_long i = 2; superclass->messlist && i < superclass->count && superclass->messlist[i].sym; i++) {
+    for (t_atom_long i = 2; superclass->messlist && i < superclass->count && superclass->messlist[i].sym;
+         i++) {
         const t_messlist &m = superclass->messlist[i];
         const char *t = m.type;
         class_addmethod(subclass, m.fun, m.sym->name, int(t[0]), int(t[1]), int(t[2]), int(t[3]), int(t[4]),

@@ -53,6 +53,15 @@ t_ptr resize_block(void *ptr, long size, bool clear)
     return fresh;
 }
 
+// Makes room for size more bytes of ptr in handle; old gets the former size.
+long handle_grow(void *ptr, t_handle handle, long size, long &old)
+{
+    if (!ptr || !handle || size <= 0)
+        return -1;
+    old = platform_gethandlesize(handle);
+    return sysmem_resizehandle(handle, old + size);
+}
+
 } // namespace
 
 extern "C" {
@@ -201,11 +210,8 @@ long sysmem_resizehandle(t_handle handle, long size)
 
 long sysmem_ptrandhand(void *ptr, t_handle handle, long size)
 {
-    if (!ptr || !handle || size <= 0)
-        return -1;
-    long old = platform_gethandlesize(handle);
-    long err = sysmem_resizehandle(handle, old + size);
-    if (err)
+    long old = 0;
+    if (long err = handle_grow(ptr, handle, size, old))
         return err;
     std::memmove(*handle + old, ptr, static_cast<size_t>(size));
     return 0;
@@ -213,11 +219,8 @@ long sysmem_ptrandhand(void *ptr, t_handle handle, long size)
 
 long sysmem_ptrbeforehand(void *ptr, t_handle handle, long size)
 {
-    if (!ptr || !handle || size <= 0)
-        return -1;
-    long old = platform_gethandlesize(handle);
-    long err = sysmem_resizehandle(handle, old + size);
-    if (err)
+    long old = 0;
+    if (long err = handle_grow(ptr, handle, size, old))
         return err;
     std::memmove(*handle + size, *handle, static_cast<size_t>(old));
     std::memmove(*handle, ptr, static_cast<size_t>(size));

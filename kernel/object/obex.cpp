@@ -61,6 +61,16 @@ void side_flag(t_obex_side *s, t_atom_ulong bit, long on)
         __atomic_fetch_and(&s->flags, ~bit, __ATOMIC_ACQ_REL);
 }
 
+// Sets or clears one flag of x, making its extension table if it has none.
+t_max_err object_side_flag(void *x, t_atom_ulong bit, long on)
+{
+    t_obex_side *s = side_of(object_obex_create(x));
+    if (!s)
+        return KIV_ERR_GENERIC;
+    side_flag(s, bit, on);
+    return KIV_ERR_NONE;
+}
+
 // A per-object table of the extension table (made on first use).
 t_hashtab *subtable(t_object *x, t_symbol *key, bool make)
 {
@@ -336,20 +346,12 @@ t_atom_ulong object_obex_flags_get(void *x)
 
 t_max_err object_obex_needsschedpurge_set(void *x, long on)
 {
-    t_obex_side *s = side_of(object_obex_create(x));
-    if (!s)
-        return KIV_ERR_GENERIC;
-    side_flag(s, OBEX_FLAG_SCHEDPURGE, on);
-    return KIV_ERR_NONE;
+    return object_side_flag(x, OBEX_FLAG_SCHEDPURGE, on);
 }
 
 t_max_err object_obex_needsqueuepurge_set(void *x, long on)
 {
-    t_obex_side *s = side_of(object_obex_create(x));
-    if (!s)
-        return KIV_ERR_GENERIC;
-    side_flag(s, OBEX_FLAG_QUEUEPURGE, on);
-    return KIV_ERR_NONE;
+    return object_side_flag(x, OBEX_FLAG_QUEUEPURGE, on);
 }
 
 long object_obex_needsconsolepurge_get(void *x)
@@ -436,12 +438,7 @@ t_max_err object_addmethod(t_object *x, method m, const char *name, ...)
     entry.fun = m;
     va_list ap;
     va_start(ap, name);
-    for (int i = 0; i < DISPATCH_MAXARGS; ++i) {
-        const int code = va_arg(ap, int);
-        if (!code)
-            break;
-        entry.type[i] = static_cast<char>(code);
-    }
+    method_object_readtypes(&entry, ap);
     va_end(ap);
     t_method_object *mo = method_object_new_messlist(&entry);
     if (!mo)

@@ -3,8 +3,10 @@
 // before the last step get no extension table.
 #include "kiv_obex.h"
 
+#include "kernel/data/coll_min.h"
 #include "kernel/data/hashtab_internal.h"
 #include "kernel/data/linklist_internal.h"
+#include "kernel/data/yaml_class.h"
 #include "kernel/object/object_internal.h"
 #include "kernel/object/outlets.h"
 #include "kernel/object/registry_internal.h"
@@ -13,6 +15,7 @@
 #include "kiv_class.h"
 #include "kiv_depgraph.h"
 #include "kiv_dictionary.h"
+#include "kiv_dictobj.h"
 #include "kiv_dispatch.h"
 #include "kiv_globalsym.h"
 #include "kiv_inherit.h"
@@ -117,6 +120,9 @@ t_max_err obex_init(void)
     object_reference_initclass();
     string_initclass();
     dictionary_initclass();
+    yaml_initclass();
+    coll_initclass();
+    dictobj_initclass();
     // [the test classes "obex_tester" and "obex_tester_subclass", the
     //  file-object class "obfile", the quick map, the symobject class and the
     //  dependency multigraph go here, in that order, as each one exists.]

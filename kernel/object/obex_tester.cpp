@@ -189,20 +189,22 @@ t_symbol *sym(const char *s)
 
 void sticky_category(t_kivclass *c, const char *group)
 {
-    class_sticky(c, sym("sticky_attr"), sym("category"), attribute_new_parse("category", sym("symbol"), 0, group));
+    class_sticky(c, sym("sticky_attr"), sym("category"),
+                 attribute_new_parse("category", sym("symbol"), 0, group));
 }
 
 void define()
 {
     t_symbol *nobox = sym("nobox");
-    t_kivclass *c = class_new("obex_tester", as_method(tester_new), nullptr, sizeof(t_obex_tester), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c =
+        class_new("obex_tester", as_method(tester_new), nullptr, sizeof(t_obex_tester), nullptr, A_GIMME, 0);
     if (!c)
         return;
     c->flags |= 0x2 | CLASS_FLAG_NEWDICTIONARY;
     class_obexoffset_set(c, offsetof(t_obex_tester, obex));
 
-    class_sticky(c, sym("sticky_method"), sym("documentable"), attribute_new_parse("documentable", sym("long"), 0, "1"));
+    class_sticky(c, sym("sticky_method"), sym("documentable"),
+                 attribute_new_parse("documentable", sym("long"), 0, "1"));
     class_addmethod(c, as_method(tester_cant), "cant", A_CANT, 0);
     class_sticky_clear(c, sym("sticky_method"), sym("documentable"));
     class_addmethod(c, as_method(tester_gimme), "gimme", A_GIMME, 0);
@@ -212,8 +214,10 @@ void define()
     class_addmethod(c, as_method(tester_float), "float", A_DEFFLOAT, 0);
     class_addmethod(c, as_method(tester_symbol), "symbol", A_DEFSYM, 0);
     class_addmethod(c, as_method(tester_anything), "anything", A_GIMME, 0);
-    class_sticky(c, sym("sticky_method"), sym("undocumented"), attribute_new_parse("undocumented", sym("long"), 0, "1"));
-    class_sticky(c, sym("sticky_method"), sym("obsolete"), attribute_new_parse("obsolete", sym("long"), 0, "1"));
+    class_sticky(c, sym("sticky_method"), sym("undocumented"),
+                 attribute_new_parse("undocumented", sym("long"), 0, "1"));
+    class_sticky(c, sym("sticky_method"), sym("obsolete"),
+                 attribute_new_parse("obsolete", sym("long"), 0, "1"));
     class_addmethod(c, as_method(tester_anything), "myhiddenmess", A_GIMME, 0);
     class_sticky_clear(c, sym("sticky_method"), nullptr);
     class_addmethod(c, as_method(tester_task), "task", A_GIMME, 0);
@@ -223,17 +227,19 @@ void define()
     class_sticky(c, sym("sticky_attr"), sym("anotherthing"),
                  attribute_new_parse("anotherthing", sym("symbol"), 0, "\"so damn sticky\""));
     sticky_category(c, "group1");
-    class_addattr(c, attr_offset_new("attrchar", sym("char"), 0, as_method(attrchar_get), as_method(attrchar_set),
-                                     offsetof(t_obex_tester, attrchar)));
+    class_addattr(c, attr_offset_new("attrchar", sym("char"), 0, as_method(attrchar_get),
+                                     as_method(attrchar_set), offsetof(t_obex_tester, attrchar)));
     class_attr_addattr_parse(c, "attrchar", "default", sym("char"), 0, "5");
     class_attr_addattr_parse(c, "attrchar", "save", sym("long"), 0, "1");
-    class_addattr(c, attr_offset_new("attrint", sym("long"), 0, nullptr, nullptr, offsetof(t_obex_tester, attrint)));
+    class_addattr(
+        c, attr_offset_new("attrint", sym("long"), 0, nullptr, nullptr, offsetof(t_obex_tester, attrint)));
     class_attr_addattr_parse(c, "attrint", "save", sym("long"), 0, "1");
     sticky_category(c, "group2");
     class_addattr(c, attr_offset_new("attrfloat", sym("float32"), 0, nullptr, nullptr,
                                      offsetof(t_obex_tester, attrfloat)));
     class_attr_addattr_parse(c, "attrfloat", "default", sym("float32"), 0, "27.");
-    class_addattr(c, attr_offset_new("attrsym", sym("symbol"), 0, nullptr, nullptr, offsetof(t_obex_tester, attrsym)));
+    class_addattr(
+        c, attr_offset_new("attrsym", sym("symbol"), 0, nullptr, nullptr, offsetof(t_obex_tester, attrsym)));
     sticky_category(c, "group1");
     class_addattr(c, attr_offset_array_new("attrintarray", sym("long"), 4, 0, nullptr, nullptr, 0,
                                            offsetof(t_obex_tester, attrintarray)));

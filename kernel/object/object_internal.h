@@ -3,6 +3,7 @@
 
 #include "kiv_types.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
@@ -52,6 +53,9 @@ const t_objsyms &objsyms(void);
 
 // The "method_object" and "obex_container" classes (null before start-up).
 t_kivclass *method_object_class(void);
+
+// Fills entry's type codes from ap: up to DISPATCH_MAXARGS, ending at a 0.
+void method_object_readtypes(t_messlist *entry, va_list ap);
 void obex_container_initclass(void);
 void object_reference_initclass(void);
 

@@ -39,7 +39,8 @@ t_atom *copy_atoms(short argc, t_atom *argv)
 {
     if (argc <= 0 || !argv)
         return nullptr;
-    auto *a = static_cast<t_atom *>(sysmem_newptr(static_cast<long>(argc) * static_cast<long>(sizeof(t_atom))));
+    auto *a =
+        static_cast<t_atom *>(sysmem_newptr(static_cast<long>(argc) * static_cast<long>(sizeof(t_atom))));
     if (a)
         std::memcpy(a, argv, static_cast<size_t>(argc) * sizeof(t_atom));
     return a;
@@ -77,7 +78,8 @@ void schedule_classinit()
     });
 }
 
-void schedule_setup(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv, double delay, bool deferred)
+void schedule_setup(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv, double delay,
+                    bool deferred)
 {
     schedule_classinit();
     if (!s_schedule_list)
@@ -139,7 +141,8 @@ t_setclock *s_setclocks = nullptr; // process-wide list
 
 bool is_setclock(void *o)
 {
-    return s_setclock_list && obj_islive(o) && obj_classof(o) == reinterpret_cast<t_kivclass *>(s_setclock_list[0].sym);
+    return s_setclock_list && obj_islive(o) &&
+           obj_classof(o) == reinterpret_cast<t_kivclass *>(s_setclock_list[0].sym);
 }
 
 // Every input to a follower acts on the setclock that owns the name.
@@ -159,8 +162,8 @@ t_atom_long mode_of(t_symbol *name)
     struct Mode {
         const char *name;
         t_atom_long mode;
-    } static const modes[] = {{"", SETCLOCK_MODE_PASS},     {"pass", SETCLOCK_MODE_PASS},
-                              {"add", SETCLOCK_MODE_ADD},   {"ext", SETCLOCK_MODE_EXT},
+    } static const modes[] = {{"", SETCLOCK_MODE_PASS},         {"pass", SETCLOCK_MODE_PASS},
+                              {"add", SETCLOCK_MODE_ADD},       {"ext", SETCLOCK_MODE_EXT},
                               {"interp", SETCLOCK_MODE_INTERP}, {"mul", SETCLOCK_MODE_MUL},
                               {"smpte", SETCLOCK_MODE_SMPTE}};
     for (const Mode &m : modes)
@@ -466,8 +469,8 @@ void define_setclock()
     t_symbol *name = gensym("setclock");
     s_setclock_newmess.sym = name;
     c_setup(&s_setclock_newmess, name, 0, name);
-    setup(&s_setclock_list, as_method(setclock_new), as_method(setclock_free), sizeof(t_setclock), nullptr, A_GIMME,
-          0);
+    setup(&s_setclock_list, as_method(setclock_new), as_method(setclock_free), sizeof(t_setclock), nullptr,
+          A_GIMME, 0);
     addint(as_method(setclock_int));
     addfloat(as_method(setclock_float));
     addftx(as_method(setclock_ft1), 1);

@@ -382,8 +382,7 @@ long sysparallel_task_execute(t_sysparallel_task *x)
         if (ok) {
             s.worker = x->workers[i];
             s.state = SLOT_RUN;
-            if (!s.thread &&
-                systhread_create(as_method(slot_thread), &s, 0, 0, 0, &s.thread) != 0) {
+            if (!s.thread && systhread_create(as_method(slot_thread), &s, 0, 0, 0, &s.thread) != 0) {
                 s.thread = nullptr;
                 s.state = SLOT_IDLE;
                 ok = false;

@@ -834,6 +834,13 @@ const RwOps *ops_of(t_systhread_rwlock lock)
     return lock ? static_cast<RwHead *>(lock)->ops : nullptr;
 }
 
+// One locking operation of whichever kind the lock is; -1 without a lock.
+long rw_call(t_systhread_rwlock lock, long (*RwOps::*op)(void *))
+{
+    const RwOps *ops = ops_of(lock);
+    return ops ? (ops->*op)(lock) : -1;
+}
+
 } // namespace
 
 extern "C" {
@@ -885,38 +892,32 @@ long systhread_rwlock_free(t_systhread_rwlock lock)
 
 long systhread_rwlock_rdlock(t_systhread_rwlock lock)
 {
-    const RwOps *ops = ops_of(lock);
-    return ops ? ops->rdlock(lock) : -1;
+    return rw_call(lock, &RwOps::rdlock);
 }
 
 long systhread_rwlock_tryrdlock(t_systhread_rwlock lock)
 {
-    const RwOps *ops = ops_of(lock);
-    return ops ? ops->tryrdlock(lock) : -1;
+    return rw_call(lock, &RwOps::tryrdlock);
 }
 
 long systhread_rwlock_rdunlock(t_systhread_rwlock lock)
 {
-    const RwOps *ops = ops_of(lock);
-    return ops ? ops->rdunlock(lock) : -1;
+    return rw_call(lock, &RwOps::rdunlock);
 }
 
 long systhread_rwlock_wrlock(t_systhread_rwlock lock)
 {
-    const RwOps *ops = ops_of(lock);
-    return ops ? ops->wrlock(lock) : -1;
+    return rw_call(lock, &RwOps::wrlock);
 }
 
 long systhread_rwlock_trywrlock(t_systhread_rwlock lock)
 {
-    const RwOps *ops = ops_of(lock);
-    return ops ? ops->trywrlock(lock) : -1;
+    return rw_call(lock, &RwOps::trywrlock);
 }
 
 long systhread_rwlock_wrunlock(t_systhread_rwlock lock)
 {
-    const RwOps *ops = ops_of(lock);
-    return ops ? ops->wrunlock(lock) : -1;
+    return rw_call(lock, &RwOps::wrunlock);
 }
 
 long systhread_rwlock_setspintime(t_systhread_rwlock lock, double spintime_ms)

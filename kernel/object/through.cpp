@@ -40,10 +40,10 @@ struct Syms {
 };
 const Syms &syms()
 {
-    static const Syms s{gensym("bang"),   gensym("int"),      gensym("float"),   gensym("list"),
-                        gensym("handlesend"), gensym("#S"),   gensym("#B"),      gensym("through"),
-                        gensym("receive"), gensym("send"),    gensym("value"),   gensym("dblclick"),
-                        gensym("patcher"), gensym("fulltitle"), gensym("nobox")};
+    static const Syms s{gensym("bang"),       gensym("int"),       gensym("float"), gensym("list"),
+                        gensym("handlesend"), gensym("#S"),        gensym("#B"),    gensym("through"),
+                        gensym("receive"),    gensym("send"),      gensym("value"), gensym("dblclick"),
+                        gensym("patcher"),    gensym("fulltitle"), gensym("nobox")};
     return s;
 }
 
@@ -377,10 +377,17 @@ void through_detach(t_through *x)
 {
     if (!x)
         return;
-    // Unbinding and freeing under the binding lock: a through_new that finds
-    // the name meanwhile must not take a channel that is going away.
-    std::lock_guard<std::mutex> guard(s_bind_lock);
-    if (users_add(x, -1) <= 0)
+    // The name is let go under the binding lock, so that a through_new
+    // meanwhile makes a new channel instead of taking this one; the freeing
+    // itself (which waits for the scheduler's region) happens outside it.
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> guard(s_bind_lock);
+        last = users_add(x, -1) <= 0;
+        if (last && x->name && x->name->thing == &x->ob)
+            x->name->thing = nullptr;
+    }
+    if (last)
         object_free(x);
 }
 
@@ -468,8 +475,9 @@ void through_rm(t_through *x, t_scheduler *s, void *receiver)
     object_free(peer);
 }
 
-void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, t_object *handler, long flags, t_symbol *sel,
-                                       long argc, t_atom *argv, t_through_completionfn fn, void *arg)
+void through_scheduler_sendit_extended(t_through *x, t_scheduler *s, t_object *handler, long flags,
+                                       t_symbol *sel, long argc, t_atom *argv, t_through_completionfn fn,
+                                       void *arg)
 {
     if (!x || !sel) {
         if (fn)
@@ -604,7 +612,8 @@ void through_newdata(t_through *x, t_atom_long n)
     x->valuecount = 0;
     if (n <= 0)
         return;
-    x->value = static_cast<t_atom *>(sysmem_newptr(static_cast<long>(n * static_cast<t_atom_long>(sizeof(t_atom)))));
+    x->value =
+        static_cast<t_atom *>(sysmem_newptr(static_cast<long>(n * static_cast<t_atom_long>(sizeof(t_atom)))));
     if (x->value)
         x->valuecount = n;
 }

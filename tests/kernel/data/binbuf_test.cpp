@@ -165,6 +165,15 @@ TEST(Binbuf, AppendingRewritesSymbols)
     binbuf_set(buf.b, nullptr, 1, atoms);
     EXPECT_EQ(binbuf_countatoms(buf.b), 1);
 
+    // The buffer answers "set" and "append" as messages too.
+    t_atom msg[2];
+    atom_setsym(&msg[0], gensym("m"));
+    atom_setlong(&msg[1], 2);
+    auto *as_object = reinterpret_cast<t_object *>(buf.b);
+    typedmess(as_object, gensym("set"), 2, msg);
+    typedmess(as_object, gensym("append"), 1, msg);
+    EXPECT_EQ(describe(atoms_of(buf.b)), "S<m> L2 S<m>");
+
     Buffer ins;
     t_atom pound[2];
     atom_setsym(&pound[0], gensym("#1"));

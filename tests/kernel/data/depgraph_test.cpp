@@ -75,7 +75,8 @@ TEST(Depgraph, ChainAndDescendants)
     EXPECT_EQ(chain_of(graph), "ABC");
     EXPECT_EQ(multinode_hasdescendant(graph.node("A"), graph.node("C")), 1);
     EXPECT_EQ(multinode_hasdescendant(graph.node("C"), graph.node("A")), 0);
-    EXPECT_EQ(multinode_hasdescendant(graph.node("A"), graph.node("A")), 0) << "a node is not its own descendant";
+    EXPECT_EQ(multinode_hasdescendant(graph.node("A"), graph.node("A")), 0)
+        << "a node is not its own descendant";
     EXPECT_EQ(multinode_hasdescendant(nullptr, graph.node("A")), 0);
 
     t_multinode *cycle = graph.node("A");
@@ -272,8 +273,8 @@ TEST(Depgraph, RemoveDisconnectsEveryEdgeBeforeRemoving)
     ASSERT_EQ(graph.connect("B", "C"), 0);
     EXPECT_EQ(multigraph_remove(graph.g, graph.node("B")), 2);
     s_heard = nullptr;
-    const std::vector<std::string> want = {"add A",      "add B",      "add C",   "connect",
-                                           "connect",    "disconnect", "disconnect", "remove B"};
+    const std::vector<std::string> want = {"add A",   "add B",      "add C",      "connect",
+                                           "connect", "disconnect", "disconnect", "remove B"};
     EXPECT_EQ(heard, want);
     EXPECT_EQ(linklist_getsize(graph.g->edges), 0);
     EXPECT_EQ(graph.node("A")->outgoing, 0);

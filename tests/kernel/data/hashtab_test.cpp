@@ -1,4 +1,5 @@
 #include "kiv.h"
+#include "tests/support/counting_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -10,52 +11,9 @@
 namespace
 {
 
-template <typename F> method as_method(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
-// A small object that counts how often it is freed and messaged.
-struct Probe {
-    t_object ob;
-    int *frees;
-    int pokes;
-};
-
-void *probe_new()
-{
-    return nullptr;
-}
-
-void probe_free(Probe *p)
-{
-    if (p->frees)
-        ++*p->frees;
-}
-
-void *probe_poke(Probe *p, void *amount)
-{
-    p->pokes += static_cast<int>(reinterpret_cast<intptr_t>(amount));
-    return nullptr;
-}
-
-t_kivclass *probe_class()
-{
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("hashtab_test_probe", as_method(probe_new), as_method(probe_free),
-                                  sizeof(Probe), nullptr, 0);
-        class_addmethod(k, as_method(probe_poke), "poke", A_CANT, 0);
-        return k;
-    }();
-    return c;
-}
-
 t_object *probe(int *frees = nullptr)
 {
-    auto *p = static_cast<Probe *>(object_alloc(probe_class()));
-    p->frees = frees;
-    p->pokes = 0;
-    return reinterpret_cast<t_object *>(p);
+    return &probe_make(0, frees)->ob;
 }
 
 int pokes(t_object *o)

@@ -1,4 +1,5 @@
 #include "kiv.h"
+#include "tests/support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -87,15 +88,6 @@ struct Objects {
             object_free(o);
     }
 };
-
-// Compares long texts without printing them.
-testing::AssertionResult same_long_text(const char *got, const std::string &want)
-{
-    if (got && want == got)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "texts differ: got " << (got ? std::strlen(got) : 0) << " bytes, expected " << want.size();
-}
 
 } // namespace
 

@@ -78,15 +78,21 @@ long set(t_object *attr, void *owner, std::vector<t_atom> atoms)
                                                 atoms.empty() ? nullptr : atoms.data()));
 }
 
-std::vector<t_atom> get(t_object *attr, void *owner)
+// What attr hands back for a "get"-like message, its block freed.
+std::vector<t_atom> fetch(t_object *attr, const char *sel, void *owner)
 {
     long count = 0;
     t_atom *atoms = nullptr;
-    object_method(attr, gensym("get"), owner, &count, &atoms);
+    object_method(attr, gensym(sel), owner, &count, &atoms);
     std::vector<t_atom> out(atoms, atoms + count);
     if (atoms && count)
         sysmem_freeptr(atoms);
     return out;
+}
+
+std::vector<t_atom> get(t_object *attr, void *owner)
+{
+    return fetch(attr, "get", owner);
 }
 
 // ---------------------------------------------------------------- every type
@@ -423,13 +429,7 @@ TEST(AttributeMessages, SetMethodNullRestoresTheClassDefault)
 
 std::vector<t_atom> format_of(t_object *attr, void *owner)
 {
-    long count = 0;
-    t_atom *atoms = nullptr;
-    object_method(attr, gensym("getformat"), owner, &count, &atoms);
-    std::vector<t_atom> out(atoms, atoms + count);
-    if (atoms && count)
-        sysmem_freeptr(atoms);
-    return out;
+    return fetch(attr, "getformat", owner);
 }
 
 TEST(AttributeMessages, FormatIsOneDollarPerValueBetweenOneAndNine)

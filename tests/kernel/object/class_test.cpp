@@ -1,6 +1,6 @@
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "tests/support/kernel_fixtures.h"
 #include "kernel/object/seams.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +12,6 @@
 
 namespace
 {
-
-std::vector<std::string> drain(int kind)
-{
-    std::vector<std::string> out;
-    for (Postrow *r : postqueue_console().drain()) {
-        if (r->kind == kind)
-            out.push_back(r->text);
-        postrow_free(r);
-    }
-    return out;
-}
-
-template <class Fn> method M(Fn f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 void m_first(t_object *) {}
 void m_second(t_object *) {}
@@ -47,7 +31,7 @@ t_symbol *box()
 
 t_kivclass *plain(const char *name, long size = sizeof(t_object))
 {
-    return class_new(name, M(m_new), nullptr, size, nullptr, A_LONG, A_DEFSYM, 0);
+    return class_new(name, as_method(m_new), nullptr, size, nullptr, A_LONG, A_DEFSYM, 0);
 }
 
 TEST(Class, NewClassRecord)
@@ -78,7 +62,7 @@ TEST(Class, NewClassRecord)
 
     // Reading stops after gimme.
     t_kivclass *g =
-        class_new("class_test_gimme", M(m_new), nullptr, sizeof(t_object), nullptr, A_GIMME, A_LONG, 0);
+        class_new("class_test_gimme", as_method(m_new), nullptr, sizeof(t_object), nullptr, A_GIMME, A_LONG, 0);
     EXPECT_EQ(g->newmess->type[0], A_GIMME);
     EXPECT_EQ(g->newmess->type[1], 0);
     class_free(g);
@@ -87,27 +71,27 @@ TEST(Class, NewClassRecord)
 TEST(Class, AddingASelectorTwiceReplaces)
 {
     t_kivclass *c = plain("class_test_twice");
-    EXPECT_EQ(class_addmethod(c, M(m_first), "bang", 0), 0);
-    EXPECT_EQ(class_addmethod(c, M(m_second), "bang", 0), 0);
+    EXPECT_EQ(class_addmethod(c, as_method(m_first), "bang", 0), 0);
+    EXPECT_EQ(class_addmethod(c, as_method(m_second), "bang", 0), 0);
     EXPECT_EQ(c->count, 4);
     int bangs = 0;
     for (t_messlist *m = c->messlist + 1; m->sym; ++m)
         bangs += m->sym == gensym("bang");
     EXPECT_EQ(bangs, 1);
-    EXPECT_EQ(class_method(c, gensym("bang")), M(m_second));
-    EXPECT_EQ(class_addmethod(nullptr, M(m_first), "bang", 0), -2);
+    EXPECT_EQ(class_method(c, gensym("bang")), as_method(m_second));
+    EXPECT_EQ(class_addmethod(nullptr, as_method(m_first), "bang", 0), -2);
     class_free(c);
 }
 
 TEST(Class, TooManyArgumentTypes)
 {
     t_kivclass *c = plain("class_test_many_args");
-    drain(POST_LEVEL_BUG);
-    class_addmethod(c, M(m_first), "six", A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, 0);
-    EXPECT_TRUE(drain(POST_LEVEL_BUG).empty());
-    class_addmethod(c, M(m_first), "seven", A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_FLOAT, A_SYM,
+    console_texts(POST_LEVEL_BUG);
+    class_addmethod(c, as_method(m_first), "six", A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, 0);
+    EXPECT_TRUE(console_texts(POST_LEVEL_BUG).empty());
+    class_addmethod(c, as_method(m_first), "seven", A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_FLOAT, A_SYM,
                     0);
-    EXPECT_EQ(drain(POST_LEVEL_BUG), std::vector<std::string>{"class_addmethod: too many args!"});
+    EXPECT_EQ(console_texts(POST_LEVEL_BUG), std::vector<std::string>{"class_addmethod: too many args!"});
     t_messlist *m = class_mess(c, gensym("seven"));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->type[6], A_FLOAT); // the seventh is kept
@@ -118,14 +102,14 @@ TEST(Class, TooManyArgumentTypes)
 TEST(Class, MethodAndEntryLookups)
 {
     t_kivclass *c = plain("class_test_lookup");
-    class_addmethod(c, M(m_first), "go", 0);
-    EXPECT_EQ(class_method(c, gensym("free")), M(object_free));
-    EXPECT_EQ(class_method(c, gensym("absent")), M(method_false));
-    EXPECT_EQ(class_method(nullptr, gensym("go")), M(method_false));
-    EXPECT_EQ(class_mess(nullptr, gensym("go"))->fun, M(method_false));
-    EXPECT_EQ(class_mess(c, gensym("free"))->fun, M(object_free));
+    class_addmethod(c, as_method(m_first), "go", 0);
+    EXPECT_EQ(class_method(c, gensym("free")), as_method(object_free));
+    EXPECT_EQ(class_method(c, gensym("absent")), as_method(method_false));
+    EXPECT_EQ(class_method(nullptr, gensym("go")), as_method(method_false));
+    EXPECT_EQ(class_mess(nullptr, gensym("go"))->fun, as_method(method_false));
+    EXPECT_EQ(class_mess(c, gensym("free"))->fun, as_method(object_free));
     EXPECT_EQ(class_mess(c, gensym("absent")), nullptr);
-    EXPECT_EQ(class_mess(c, gensym("go"))->fun, M(m_first));
+    EXPECT_EQ(class_mess(c, gensym("go"))->fun, as_method(m_first));
     class_free(c);
 }
 
@@ -201,7 +185,7 @@ TEST(Class, CaseFreeAndSuffixedNames)
 TEST(Class, AliasesAndCopies)
 {
     t_kivclass *c = plain("class_test_orig");
-    class_addmethod(c, M(m_first), "go", 0);
+    class_addmethod(c, as_method(m_first), "go", 0);
     class_register(box(), c);
     EXPECT_EQ(class_alias(c, gensym("class_test_alias")), 0);
     t_kivclass *a = class_findbyname(box(), gensym("class_test_alias"));
@@ -209,7 +193,7 @@ TEST(Class, AliasesAndCopies)
     EXPECT_NE(a, c);
     EXPECT_TRUE(a->flags & CLASS_FLAG_ALIAS);
     EXPECT_EQ(a->messlist, c->messlist);
-    EXPECT_EQ(class_method(a, gensym("go")), M(m_first));
+    EXPECT_EQ(class_method(a, gensym("go")), as_method(m_first));
     EXPECT_EQ(class_getifloaded(nobox(), gensym("class_test_alias")), nullptr);
 
     EXPECT_EQ(class_copy(box(), gensym("class_test_orig"), nobox(), gensym("class_test_copy")), 0);
@@ -217,7 +201,7 @@ TEST(Class, AliasesAndCopies)
     ASSERT_NE(k, nullptr);
     EXPECT_TRUE(k->flags & CLASS_FLAG_ALIAS);
     EXPECT_TRUE(k->flags & CLASS_FLAG_BOX);
-    EXPECT_EQ(class_method(k, gensym("go")), M(m_first));
+    EXPECT_EQ(class_method(k, gensym("go")), as_method(m_first));
     EXPECT_EQ(class_copy(box(), gensym("class_test_missing"), nullptr, nullptr), -1);
 }
 
@@ -271,7 +255,7 @@ void box_hello(t_object *, t_atom_long n)
 TEST(Class, SendboxForwardsToTheBox)
 {
     t_kivclass *bc = plain("class_test_thebox");
-    class_addmethod(bc, M(box_hello), "hello", A_LONG, 0);
+    class_addmethod(bc, as_method(box_hello), "hello", A_LONG, 0);
     class_register(nobox(), bc);
     t_kivclass *c = plain("class_test_inbox");
     class_register(box(), c);

@@ -1,6 +1,6 @@
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "tests/support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,34 +11,6 @@
 
 namespace
 {
-
-struct Line {
-    std::string text;
-    int kind;
-};
-
-std::vector<Line> drain()
-{
-    std::vector<Line> out;
-    for (Postrow *r : postqueue_console().drain()) {
-        out.push_back({r->text, r->kind});
-        postrow_free(r);
-    }
-    return out;
-}
-
-bool posted(const std::vector<Line> &lines, const std::string &text, int kind)
-{
-    for (const Line &l : lines)
-        if (l.text == text && l.kind == kind)
-            return true;
-    return false;
-}
-
-template <class Fn> method M(Fn f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 // What the last method call received.
 struct Seen {
@@ -138,21 +110,21 @@ t_kivclass *dclass()
 {
     if (s_dclass)
         return s_dclass;
-    t_kivclass *c = class_new("dispatch_tester", M(dtest_new), nullptr, sizeof(t_dtest), nullptr, 0);
-    class_addmethod(c, M(m_long_deffloat), "ldf", A_LONG, A_DEFFLOAT, 0);
-    class_addmethod(c, M(m_sym), "sym", A_SYM, 0);
-    class_addmethod(c, M(m_long_long), "ll", A_LONG, A_LONG, 0);
-    class_addmethod(c, M(m_long), "l", A_LONG, 0);
-    class_addmethod(c, M(m_float), "f", A_FLOAT, 0);
-    class_addmethod(c, M(m_obj), "o", A_OBJ, 0);
-    class_addmethod(c, M(m_mixed), "mixed", A_FLOAT, A_LONG, A_FLOAT, A_LONG, 0);
-    class_addmethod(c, M(m_five), "five", A_FLOAT, A_LONG, A_LONG, A_LONG, A_LONG, 0);
-    class_addmethod(c, M(m_gimmeback), "gb", A_GIMMEBACK, 0);
-    class_addmethod(c, M(m_cant), "cant", A_CANT, 0);
-    class_addmethod(c, M(m_bad_code), "badcode", A_LONG, A_GIMME, 0);
-    class_addmethod(c, M(m_words), "words", A_CANT, 0);
+    t_kivclass *c = class_new("dispatch_tester", as_method(dtest_new), nullptr, sizeof(t_dtest), nullptr, 0);
+    class_addmethod(c, as_method(m_long_deffloat), "ldf", A_LONG, A_DEFFLOAT, 0);
+    class_addmethod(c, as_method(m_sym), "sym", A_SYM, 0);
+    class_addmethod(c, as_method(m_long_long), "ll", A_LONG, A_LONG, 0);
+    class_addmethod(c, as_method(m_long), "l", A_LONG, 0);
+    class_addmethod(c, as_method(m_float), "f", A_FLOAT, 0);
+    class_addmethod(c, as_method(m_obj), "o", A_OBJ, 0);
+    class_addmethod(c, as_method(m_mixed), "mixed", A_FLOAT, A_LONG, A_FLOAT, A_LONG, 0);
+    class_addmethod(c, as_method(m_five), "five", A_FLOAT, A_LONG, A_LONG, A_LONG, A_LONG, 0);
+    class_addmethod(c, as_method(m_gimmeback), "gb", A_GIMMEBACK, 0);
+    class_addmethod(c, as_method(m_cant), "cant", A_CANT, 0);
+    class_addmethod(c, as_method(m_bad_code), "badcode", A_LONG, A_GIMME, 0);
+    class_addmethod(c, as_method(m_words), "words", A_CANT, 0);
     // Messages naming a registered object of this class arrive here.
-    class_addmethod(c, M(m_sym), "dispatch_tester", A_SYM, 0);
+    class_addmethod(c, as_method(m_sym), "dispatch_tester", A_SYM, 0);
     class_register(gensym("nobox"), c);
     s_dclass = c;
     return c;
@@ -197,12 +169,12 @@ class Dispatch : public ::testing::Test
     {
         g_seen = Seen{};
         x = make();
-        drain();
+        console_rows();
     }
     void TearDown() override
     {
         object_free(x);
-        drain();
+        console_rows();
     }
     void *send(const char *sel, std::vector<t_atom> av)
     {
@@ -237,7 +209,7 @@ TEST_F(Dispatch, DeclaredTypesConvertAndDefault)
     EXPECT_EQ(g_seen.f[1], 3.0);
     EXPECT_EQ(g_seen.l[1], 4);
     EXPECT_EQ(g_seen.calls, 7);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(console_rows().empty());
 }
 
 TEST_F(Dispatch, ObjectArgumentFromBoundSymbol)
@@ -256,14 +228,14 @@ TEST_F(Dispatch, ObjectArgumentFromBoundSymbol)
 
     name->thing = nullptr;
     send("o", {S("dispatch_test_bound")});
-    auto lines = drain();
+    auto lines = console_rows();
     EXPECT_TRUE(posted(lines, "dispatch_test_bound: no such object", POST_LEVEL_ERROR));
     EXPECT_TRUE(posted(lines, "bad arguments for message \"o\"", POST_LEVEL_ERROR));
 
     t_object garbage{};
     name->thing = &garbage;
     send("o", {S("dispatch_test_bound")});
-    lines = drain();
+    lines = console_rows();
     EXPECT_TRUE(posted(lines, "dispatch_test_bound: garbage object", POST_LEVEL_BUG));
     EXPECT_TRUE(posted(lines, "bad arguments for message \"o\"", POST_LEVEL_ERROR));
     name->thing = nullptr;
@@ -307,7 +279,7 @@ TEST_F(Dispatch, FailureTexts)
     for (Case &c : cases) {
         g_seen = Seen{};
         send(c.sel, c.av);
-        auto lines = drain();
+        auto lines = console_rows();
         for (auto &[text, kind] : c.lines)
             EXPECT_TRUE(posted(lines, text, kind)) << c.sel << ": " << text;
         EXPECT_EQ(lines.size(), c.lines.size()) << c.sel;
@@ -323,10 +295,10 @@ TEST_F(Dispatch, CorruptAndNullTargets)
     t_object dead{};
     dead.messlist = x->messlist;
     EXPECT_EQ(typedmess(&dead, gensym("l"), 0, nullptr), nullptr);
-    EXPECT_EQ(getfn(&dead, gensym("l")), M(nullfn));
-    EXPECT_EQ(egetfn(&dead, gensym("l")), M(nullfn));
-    EXPECT_EQ(zgetfn(&dead, gensym("l")), M(nullfn));
-    auto lines = drain();
+    EXPECT_EQ(getfn(&dead, gensym("l")), as_method(nullfn));
+    EXPECT_EQ(egetfn(&dead, gensym("l")), as_method(nullfn));
+    EXPECT_EQ(zgetfn(&dead, gensym("l")), as_method(nullfn));
+    auto lines = console_rows();
     EXPECT_TRUE(posted(lines, "typedmess: l: corrupt object", POST_LEVEL_BUG));
     EXPECT_TRUE(posted(lines, "getfn (l): corrupt object", POST_LEVEL_BUG));
     EXPECT_TRUE(posted(lines, "egetfn (l): corrupt object", POST_LEVEL_BUG));
@@ -335,7 +307,7 @@ TEST_F(Dispatch, CorruptAndNullTargets)
     EXPECT_EQ(object_method(x, nullptr), nullptr);
     EXPECT_EQ(object_method(nullptr, gensym("l")), nullptr);
     EXPECT_EQ(object_method_typed(nullptr, gensym("l"), 0, nullptr, nullptr), -1);
-    lines = drain();
+    lines = console_rows();
     EXPECT_TRUE(posted(lines, "trying to call NULL method", POST_LEVEL_WARN));
     EXPECT_TRUE(posted(lines, "method l called on invalid object", POST_LEVEL_WARN));
     EXPECT_EQ(g_seen.calls, 0);
@@ -345,15 +317,15 @@ TEST_F(Dispatch, FunctionLookups)
 {
     EXPECT_EQ(zgetfn(x, gensym("nosuch")), nullptr);
     method e = egetfn(x, gensym("nosuch"));
-    EXPECT_EQ(e, M(nullfn));
+    EXPECT_EQ(e, as_method(nullfn));
     EXPECT_EQ(e(nullptr), nullptr);
-    EXPECT_TRUE(drain().empty());
-    EXPECT_EQ(getfn(x, gensym("nosuch")), M(nullfn));
-    EXPECT_TRUE(posted(drain(), "doesn't understand \"nosuch\"", POST_LEVEL_ERROR));
-    EXPECT_EQ(zgetfn(x, gensym("l")), M(m_long));
-    EXPECT_EQ(object_getmethod(x, gensym("l")), M(m_long));
-    EXPECT_EQ(object_getmethod(x, gensym("nosuch")), M(method_false));
-    EXPECT_EQ(getml(x, gensym("sym"))->fun, M(m_sym));
+    EXPECT_TRUE(console_rows().empty());
+    EXPECT_EQ(getfn(x, gensym("nosuch")), as_method(nullfn));
+    EXPECT_TRUE(posted(console_rows(), "doesn't understand \"nosuch\"", POST_LEVEL_ERROR));
+    EXPECT_EQ(zgetfn(x, gensym("l")), as_method(m_long));
+    EXPECT_EQ(object_getmethod(x, gensym("l")), as_method(m_long));
+    EXPECT_EQ(object_getmethod(x, gensym("nosuch")), as_method(method_false));
+    EXPECT_EQ(getml(x, gensym("sym"))->fun, as_method(m_sym));
 }
 
 TEST_F(Dispatch, TypedWithResultAtom)
@@ -368,9 +340,9 @@ TEST_F(Dispatch, TypedWithResultAtom)
 
     // A plain typed send has no result atom to give.
     send("gb", {});
-    EXPECT_TRUE(posted(drain(), "missing arguments for message \"gb\"", POST_LEVEL_ERROR));
+    EXPECT_TRUE(posted(console_rows(), "missing arguments for message \"gb\"", POST_LEVEL_ERROR));
     send("gb", {L(2)});
-    EXPECT_TRUE(posted(drain(), "bad arguments for message \"gb\"", POST_LEVEL_ERROR));
+    EXPECT_TRUE(posted(console_rows(), "bad arguments for message \"gb\"", POST_LEVEL_ERROR));
     EXPECT_EQ(g_seen.calls, 1);
 
     // A refused conversion is a failure, not a success.
@@ -382,7 +354,7 @@ TEST_F(Dispatch, TypedWithResultAtom)
     t_atom named[2] = {S("l"), L(9)};
     EXPECT_EQ(object_method_typed(x, nullptr, 2, named, nullptr), 0);
     EXPECT_EQ(g_seen.l[0], 9);
-    drain();
+    console_rows();
 }
 
 TEST_F(Dispatch, ReferencesToRegisteredObjects)
@@ -392,25 +364,25 @@ TEST_F(Dispatch, ReferencesToRegisteredObjects)
     send("obj:nobox:dispatch_target", {});
     EXPECT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.s, gensym("dispatch_target"));
-    EXPECT_EQ(typedmess_lookup(x, gensym("obj:nobox:dispatch_target"), 0)->fun, M(m_sym));
-    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(typedmess_lookup(x, gensym("obj:nobox:dispatch_target"), 0)->fun, as_method(m_sym));
+    EXPECT_TRUE(console_rows().empty());
     // Nothing registered under the name: an ordinary unknown selector.
     send("obj:nobox:dispatch_nobody", {});
-    EXPECT_TRUE(posted(drain(), "doesn't understand \"obj:nobox:dispatch_nobody\"", POST_LEVEL_ERROR));
+    EXPECT_TRUE(posted(console_rows(), "doesn't understand \"obj:nobox:dispatch_nobody\"", POST_LEVEL_ERROR));
     object_free(target);
 }
 
 TEST_F(Dispatch, AnythingCatchesUnknownSelectors)
 {
     t_kivclass *c = class_new("dispatch_anything", nullptr, nullptr, sizeof(t_dtest), nullptr, 0);
-    class_addmethod(c, M(m_anything), "anything", A_GIMME, 0);
+    class_addmethod(c, as_method(m_anything), "anything", A_GIMME, 0);
     class_register(gensym("nobox"), c);
     auto *y = static_cast<t_object *>(object_alloc(c));
     t_atom av[2] = {L(1), L(2)};
     typedmess(y, gensym("whatever"), 2, av);
     EXPECT_EQ(g_seen.sel, gensym("whatever"));
     EXPECT_EQ(g_seen.argc, 2);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(console_rows().empty());
     object_free(y);
 }
 
@@ -425,7 +397,7 @@ TEST_F(Dispatch, UntypedCallPassesWordsAndPadsWithZero)
     // Missing methods answer 0 without a word.
     EXPECT_EQ(object_method(x, gensym("nosuch")), nullptr);
     EXPECT_EQ(object_method(x, gensym("classname")), dclass()->name);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(console_rows().empty());
 }
 
 TEST_F(Dispatch, ReferenceReachesItsObject)
@@ -434,7 +406,7 @@ TEST_F(Dispatch, ReferenceReachesItsObject)
     ASSERT_NE(ref, nullptr);
     object_method(ref, gensym("words"), reinterpret_cast<void *>(5));
     EXPECT_EQ(g_seen.w[0], reinterpret_cast<void *>(5));
-    EXPECT_EQ(object_getmethod(ref, gensym("l")), M(m_long));
+    EXPECT_EQ(object_getmethod(ref, gensym("l")), as_method(m_long));
     EXPECT_EQ(object_method_direct_getobject(ref, gensym("l")), x);
     object_free(ref);
     EXPECT_FALSE(object_isnogood(x)); // freeing the reference leaves x alone
@@ -447,7 +419,7 @@ TEST(DispatchTable, LongClassesUseTheMethodsTable)
     char name[16];
     for (int i = 0; i < 25; ++i) {
         std::snprintf(name, sizeof name, "m%d", i);
-        class_addmethod(c, M(m_long), name, A_LONG, 0);
+        class_addmethod(c, as_method(m_long), name, A_LONG, 0);
     }
     ASSERT_GT(c->count, CLASS_MESSLIST_SCANMAX);
     t_messlist *before = class_mess(c, gensym("m24"));
@@ -467,7 +439,7 @@ TEST(DispatchTable, LongClassesUseTheMethodsTable)
     t_atom a = L(24);
     typedmess(y, gensym("m24"), 1, &a);
     EXPECT_EQ(g_seen.l[0], 24);
-    EXPECT_EQ(zgetfn(y, gensym("m3")), M(m_long));
+    EXPECT_EQ(zgetfn(y, gensym("m3")), as_method(m_long));
     EXPECT_EQ(zgetfn(y, gensym("m25")), nullptr);
     object_free(y);
 }
@@ -489,7 +461,7 @@ TEST(DispatchAttributes, SelectorsReachAttributes)
                                      nullptr, nullptr, offsetof(t_attrobj, hidden)));
     class_register(gensym("nobox"), c);
     auto *x = static_cast<t_attrobj *>(object_alloc(c));
-    drain();
+    console_rows();
 
     t_atom v = L(7);
     typedmess(&x->ob, gensym("level"), 1, &v);
@@ -500,9 +472,9 @@ TEST(DispatchAttributes, SelectorsReachAttributes)
 
     typedmess(&x->ob, gensym("hidden"), 1, &v);
     EXPECT_EQ(x->hidden, 0);
-    EXPECT_TRUE(posted(drain(), "doesn't understand \"hidden\"", POST_LEVEL_ERROR));
+    EXPECT_TRUE(posted(console_rows(), "doesn't understand \"hidden\"", POST_LEVEL_ERROR));
     EXPECT_EQ(typedmess_lookup(&x->ob, gensym("gethidden"), 0), nullptr);
-    drain();
+    console_rows();
 
     // An untyped call reaches the setter directly.
     t_atom w = L(11);
@@ -559,9 +531,9 @@ TEST(DispatchVideo, HooksServeVideoObjects)
     // A glimra object with one hook missing binds nothing.
     auto glimra_with = [&](const char *cname, int hooks) {
         t_kivclass *gc = class_new(cname, nullptr, nullptr, sizeof(t_object), nullptr, 0);
-        class_addmethod(gc, M(vzt_object_method), names[0], A_CANT, 0);
+        class_addmethod(gc, as_method(vzt_object_method), names[0], A_CANT, 0);
         for (int i = 1; i < hooks; ++i)
-            class_addmethod(gc, M(vzt_other), names[i], A_CANT, 0);
+            class_addmethod(gc, as_method(vzt_other), names[i], A_CANT, 0);
         class_register(gensym("nobox"), gc);
         return static_cast<t_object *>(object_alloc(gc));
     };
@@ -577,7 +549,7 @@ TEST(DispatchVideo, HooksServeVideoObjects)
     EXPECT_EQ(g_seen.sel, gensym("jit_matrix"));
     EXPECT_EQ(g_seen.w[0], reinterpret_cast<void *>(3));
     EXPECT_EQ(g_seen.w[1], &vob);
-    EXPECT_EQ(obex_vzt_hook(gensym("exp_kiv_vzt_usurp_method")), M(vzt_other));
+    EXPECT_EQ(obex_vzt_hook(gensym("exp_kiv_vzt_usurp_method")), as_method(vzt_other));
 }
 
 } // namespace

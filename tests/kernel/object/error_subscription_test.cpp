@@ -77,7 +77,8 @@ t_object *make_box(long arg, Catcher *to)
 {
     t_atom a;
     atom_setlong(&a, arg);
-    auto *box = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("error"), arg < 0 ? 0 : 1, &a));
+    auto *box =
+        static_cast<t_object *>(object_new_typed(gensym("box"), gensym("error"), arg < 0 ? 0 : 1, &a));
     if (box && to)
         outlet_add(outlet_nth(box, 0), to);
     return box;

@@ -59,7 +59,8 @@ t_kivclass *bound_class()
 }
 t_kivclass *other_class()
 {
-    static t_kivclass *c = make_class("b_gsym_test_x"); // "a" + this name makes the same key as "a_b" + gsym_test_x
+    static t_kivclass *c =
+        make_class("b_gsym_test_x"); // "a" + this name makes the same key as "a_b" + gsym_test_x
     return c;
 }
 
@@ -94,7 +95,8 @@ TEST(GlobalSymbol, ClientsHearBindingsMadeAfterTheyReferenced)
     EXPECT_EQ(heard[0].globalname, "gs.one");
     EXPECT_EQ(heard[0].data, first);
 
-    ASSERT_EQ(globalsymbol_bind(&second->ob, "gs.one"), 0) << "a second object of the class replaces the first";
+    ASSERT_EQ(globalsymbol_bind(&second->ob, "gs.one"), 0)
+        << "a second object of the class replaces the first";
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[1].data, second);
     EXPECT_EQ(globalsymbol_reference(nullptr, "gs.one", "gsym_test_x"), second);
@@ -147,7 +149,8 @@ TEST(GlobalSymbol, TheBindingLastsWhileReferencedOrBound)
     EXPECT_EQ(globalsymbol_reference(&b->ob, "gs.two", "gsym_test_x"), obj);
     globalsymbol_dereference(&b->ob, "gs.two", "gsym_test_x");
     globalsymbol_unbind(&obj->ob, "gs.two");
-    EXPECT_EQ(globalsymbol_reference(nullptr, "gs.two", "gsym_test_x"), nullptr) << "unbound with no references";
+    EXPECT_EQ(globalsymbol_reference(nullptr, "gs.two", "gsym_test_x"), nullptr)
+        << "unbound with no references";
     globalsymbol_dereference(nullptr, "gs.two", "gsym_test_x");
     object_free(a);
     object_free(b);

@@ -129,13 +129,14 @@ void make_classes()
     class_addmethod(s_base, kiv_fn<method>(base_tag), "tag", A_CANT, 0);
     class_register(gensym("nobox"), s_base);
 
-    s_mid = derive(s_base, "inherit_test_mid", kiv_fn<method>(mid_new), kiv_fn<method>(mid_free), sizeof(Mid));
+    s_mid =
+        derive(s_base, "inherit_test_mid", kiv_fn<method>(mid_new), kiv_fn<method>(mid_free), sizeof(Mid));
     class_addmethod(s_mid, kiv_fn<method>(mid_int), "int", A_LONG, 0);
     class_addmethod(s_mid, kiv_fn<method>(mid_tag), "tag", A_CANT, 0);
     class_register(gensym("nobox"), s_mid);
 
-    s_leaf = derive(s_mid, "inherit_test_leaf", kiv_fn<method>(leaf_new), kiv_fn<method>(leaf_free),
-                    sizeof(Leaf));
+    s_leaf =
+        derive(s_mid, "inherit_test_leaf", kiv_fn<method>(leaf_new), kiv_fn<method>(leaf_free), sizeof(Leaf));
     class_addmethod(s_leaf, kiv_fn<method>(leaf_int), "int", A_LONG, 0);
     class_addmethod(s_leaf, kiv_fn<method>(leaf_tag), "tag", A_CANT, 0);
     class_register(gensym("nobox"), s_leaf);
@@ -286,8 +287,9 @@ TEST_F(Inheritance, TesterSubclassCallsItsSuperclassThroughTheKernel)
     drain_lines();
 
     object_method(x, gensym("int"), 5);
-    const std::vector<std::string> want = {"SUBCLASS int 5", "SUBCLASS calling super int", "obex tester int 5",
-                                           "SUBCLASS calling fakebang", "obex tester bang"};
+    const std::vector<std::string> want = {"SUBCLASS int 5", "SUBCLASS calling super int",
+                                           "obex tester int 5", "SUBCLASS calling fakebang",
+                                           "obex tester bang"};
     EXPECT_EQ(drain_lines(), want);
 
     t_atom arg, rv;
@@ -302,13 +304,15 @@ TEST_F(Inheritance, TesterSubclassCallsItsSuperclassThroughTheKernel)
     EXPECT_TRUE(class_attr_attr_get(tester, gensym("attrchar"), gensym("default")));
     EXPECT_EQ(object_attr_attr_getsym(x, gensym("attrfloat"), gensym("category")), gensym("group2"));
     EXPECT_EQ(object_attr_attr_getsym(x, gensym("attrchar"), gensym("category")), gensym("group1"));
-    EXPECT_EQ(object_attr_attr_getsym(x, gensym("attrint"), gensym("anotherthing")), gensym("so damn sticky"));
+    EXPECT_EQ(object_attr_attr_getsym(x, gensym("attrint"), gensym("anotherthing")),
+              gensym("so damn sticky"));
     EXPECT_EQ(object_attr_getlong(class_getmethod_object(tester, gensym("cant")), gensym("documentable")), 1);
     t_object *hidden = class_getmethod_object(sub, gensym("myhiddenmess"));
     EXPECT_EQ(object_attr_getlong(hidden, gensym("undocumented")), 1);
     EXPECT_EQ(object_attr_getlong(hidden, gensym("obsolete")), 1);
     EXPECT_EQ(object_attr_getsym(hidden, gensym("derived")), gensym("obex_tester"));
-    EXPECT_EQ(object_attr_getlong(class_getmethod_object(tester, gensym("gimme")), gensym("undocumented")), 0);
+    EXPECT_EQ(object_attr_getlong(class_getmethod_object(tester, gensym("gimme")), gensym("undocumented")),
+              0);
     object_free(x);
 }
 

@@ -1,4 +1,4 @@
-#include "console/postqueue.h"
+#include "tests/support/kernel_fixtures.h"
 #include "kiv.h"
 
 #include <gtest/gtest.h>
@@ -78,25 +78,20 @@ void own_userconnect(t_owner *x, t_outlet *)
     logcall(std::string("userconnect ") + x->name);
 }
 
-template <class F> method M(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
 t_kivclass *owner_class(bool noinlet = false)
 {
     auto make = [](const char *name, bool noin) {
         t_kivclass *c = class_new(name, nullptr, nullptr, sizeof(t_owner), nullptr, 0);
-        class_addmethod(c, M(own_bang), "bang", 0);
-        class_addmethod(c, M(own_int), "int", A_LONG, 0);
-        class_addmethod(c, M(own_float), "float", A_FLOAT, 0);
-        class_addmethod(c, M(own_gimme), "list", A_GIMME, 0);
-        class_addmethod(c, M(own_gimme), "set", A_GIMME, 0);
-        class_addmethod(c, M(own_gimme), "foo", A_GIMME, 0);
-        class_addmethod(c, M(own_in3), "in3", A_LONG, 0);
-        class_addmethod(c, M(own_ft1), "ft1", A_FLOAT, 0);
-        class_addmethod(c, M(own_fixfix), "fixfix", A_LONG, A_LONG, 0);
-        class_addmethod(c, M(own_userconnect), "userconnect", A_CANT, 0);
+        class_addmethod(c, as_method(own_bang), "bang", 0);
+        class_addmethod(c, as_method(own_int), "int", A_LONG, 0);
+        class_addmethod(c, as_method(own_float), "float", A_FLOAT, 0);
+        class_addmethod(c, as_method(own_gimme), "list", A_GIMME, 0);
+        class_addmethod(c, as_method(own_gimme), "set", A_GIMME, 0);
+        class_addmethod(c, as_method(own_gimme), "foo", A_GIMME, 0);
+        class_addmethod(c, as_method(own_in3), "in3", A_LONG, 0);
+        class_addmethod(c, as_method(own_ft1), "ft1", A_FLOAT, 0);
+        class_addmethod(c, as_method(own_fixfix), "fixfix", A_LONG, A_LONG, 0);
+        class_addmethod(c, as_method(own_userconnect), "userconnect", A_CANT, 0);
         if (noin)
             c->noinlet = 1;
         class_register(gensym("nobox"), c);
@@ -105,22 +100,6 @@ t_kivclass *owner_class(bool noinlet = false)
     static t_kivclass *with = make("itest_owner", false);
     static t_kivclass *without = make("itest_noinlet", true);
     return noinlet ? without : with;
-}
-
-struct Row {
-    std::string text;
-    std::string poster;
-    int kind;
-};
-
-std::vector<Row> drain()
-{
-    std::vector<Row> rows;
-    for (Postrow *r : postqueue_console().drain()) {
-        rows.push_back({r->text, postrow_refnametext(r), r->kind});
-        postrow_free(r);
-    }
-    return rows;
 }
 
 t_atom L(t_atom_long n)
@@ -136,7 +115,7 @@ class Inlets : public ::testing::Test
     void SetUp() override
     {
         g_log.clear();
-        drain();
+        console_rows();
         x = mk("X");
         sender = mk("sender");
         out = outlet_new(sender, nullptr);
@@ -149,7 +128,7 @@ class Inlets : public ::testing::Test
         for (t_owner *o : made)
             if (o != sender)
                 object_free(o);
-        drain();
+        console_rows();
     }
     t_owner *mk(const char *name, bool noinlet = false)
     {
@@ -240,12 +219,12 @@ TEST_F(Inlets, ConversionsAndRefusalsAtTypedInlets)
         // The float case of floatin1 sends 2.7; the int case sends 4.
         ASSERT_EQ(outlet_add(out, in), 0) << name;
         g_log.clear();
-        drain();
+        console_rows();
         if (name == "floatin1" && c.in == INT)
             outlet_int(out, 4);
         else
             send(c.in);
-        auto rows = drain();
+        auto rows = console_rows();
         const std::string what = name + " / case " + std::to_string(c.in);
         if (c.delivered) {
             EXPECT_EQ(g_log, std::vector<std::string>{c.delivered}) << what;
@@ -264,10 +243,10 @@ TEST_F(Inlets, ConversionsAndRefusalsAtTypedInlets)
 TEST_F(Inlets, NumberedInletsRefuseNumbersOutOfRange)
 {
     for (short n : {0, 10}) {
-        drain();
+        console_rows();
         EXPECT_EQ(intin(x, n), nullptr);
         EXPECT_EQ(floatin(x, n), nullptr);
-        auto rows = drain();
+        auto rows = console_rows();
         ASSERT_EQ(rows.size(), 4u);
         EXPECT_EQ(rows[0].text, "- external object error:");
         EXPECT_EQ(rows[1].text, "inlet " + std::to_string(n) + " out of range");
@@ -336,9 +315,9 @@ TEST_F(Inlets, BackReferencesFollowTheConnections)
     ASSERT_NE(in->i_connections, nullptr);
     EXPECT_EQ(in->i_connections->d_x2, o2); // newest first
     EXPECT_EQ(in->i_connections->d_next->d_x2, out);
-    drain();
+    console_rows();
     inlet_print(in);
-    auto rows = drain();
+    auto rows = console_rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "inlet: outlet outlet");
     outlet_rm(out, in);
@@ -348,7 +327,7 @@ TEST_F(Inlets, BackReferencesFollowTheConnections)
     // Misuse is reported and changes nothing.
     inlet_notify(in, x, in->i_connections);
     inlet_notify(in, out, nullptr);
-    rows = drain();
+    rows = console_rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].text, "inlet: can only be connected to outlets");
     EXPECT_EQ(rows[1].text, "disconnect: not in inlet");

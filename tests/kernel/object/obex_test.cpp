@@ -1,6 +1,6 @@
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "tests/support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +10,6 @@
 
 namespace
 {
-
-std::vector<std::string> drain(int kind)
-{
-    std::vector<std::string> out;
-    for (Postrow *r : postqueue_console().drain()) {
-        if (r->kind == kind)
-            out.push_back(r->text);
-        postrow_free(r);
-    }
-    return out;
-}
-
-template <class Fn> method M(Fn f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 t_symbol *nobox()
 {
@@ -77,7 +61,7 @@ TEST(Obex, WhereTheTableLives)
     object_free(s);
 
     // A tiny class with an offset has a table too, freed with the object.
-    t_kivclass *vc = class_new("obex_test_value", nullptr, M(value_free), sizeof(t_object), nullptr, 0);
+    t_kivclass *vc = class_new("obex_test_value", nullptr, as_method(value_free), sizeof(t_object), nullptr, 0);
     class_register(nobox(), vc);
     auto *t = static_cast<t_slotted *>(
         object_alloc(make("obex_test_tiny_slotted", offsetof(t_slotted, obex), true)));
@@ -113,10 +97,10 @@ TEST(Obex, LazyTableIsHeldByAContainerInTheInletList)
     EXPECT_EQ(object_obex_lookuplong(x, gensym("n"), &n), 0);
     EXPECT_EQ(n, 9);
 
-    drain(POST_LEVEL_ERROR);
+    console_texts(POST_LEVEL_ERROR);
     t_hashtab *other = hashtab_new(7);
     EXPECT_EQ(object_obex_set(x, other), -1);
-    EXPECT_EQ(drain(POST_LEVEL_ERROR),
+    EXPECT_EQ(console_texts(POST_LEVEL_ERROR),
               std::vector<std::string>{
                   "object_obex_set_sneaky: already existing outlet object hashtab for obex_test_lazy"});
     EXPECT_EQ(object_obex_get(x), holder->i_obex); // the first table stays
@@ -176,11 +160,11 @@ TEST(Obex, NotifyMethodIsCached)
 
     t_kivclass *c = class_new("obex_test_notifier", nullptr, nullptr, sizeof(t_slotted), nullptr, 0);
     class_obexoffset_set(c, offsetof(t_slotted, obex));
-    class_addmethod(c, M(has_notify), "notify", A_CANT, 0);
+    class_addmethod(c, as_method(has_notify), "notify", A_CANT, 0);
     class_register(nobox(), c);
     auto *y = object_alloc(c);
-    EXPECT_EQ(object_obex_notify_get(y), M(has_notify));
-    EXPECT_EQ(object_obex_side(y)->notifyfn, M(has_notify));
+    EXPECT_EQ(object_obex_notify_get(y), as_method(has_notify));
+    EXPECT_EQ(object_obex_side(y)->notifyfn, as_method(has_notify));
     object_free(y);
 }
 
@@ -195,20 +179,20 @@ TEST(Obex, PerObjectMethods)
     t_kivclass *c = make("obex_test_ownmethods", 0);
     auto *x = static_cast<t_object *>(object_alloc(c));
     auto *y = static_cast<t_object *>(object_alloc(c));
-    EXPECT_EQ(object_addmethod(x, M(own_method), "own", A_LONG, 0), 0);
+    EXPECT_EQ(object_addmethod(x, as_method(own_method), "own", A_LONG, 0), 0);
     EXPECT_TRUE(c->flags & CLASS_FLAG_OBJECTMETHODS);
     t_atom a;
     a.type = A_LONG;
     a.value.w_long = 3;
-    drain(POST_LEVEL_ERROR);
+    console_texts(POST_LEVEL_ERROR);
     typedmess(x, gensym("own"), 1, &a);
     EXPECT_EQ(s_own_calls, 3);
     typedmess(y, gensym("own"), 1, &a);
     EXPECT_EQ(s_own_calls, 3);
-    EXPECT_EQ(drain(POST_LEVEL_ERROR), std::vector<std::string>{"doesn't understand \"own\""});
+    EXPECT_EQ(console_texts(POST_LEVEL_ERROR), std::vector<std::string>{"doesn't understand \"own\""});
     // The class's own methods still answer.
     EXPECT_EQ(object_method(x, gensym("classname")), gensym("obex_test_ownmethods"));
-    EXPECT_EQ(zgetfn(x, gensym("own")), M(own_method));
+    EXPECT_EQ(zgetfn(x, gensym("own")), as_method(own_method));
 
     EXPECT_EQ(object_chuckmethod(y, gensym("own")), -1);
     EXPECT_EQ(object_deletemethod(x, gensym("own")), 0);
@@ -240,9 +224,9 @@ TEST(Obex, StickyKinds)
 
 TEST(Obex, QuickrefOnlyWarns)
 {
-    drain(POST_LEVEL_WARN);
+    console_texts(POST_LEVEL_WARN);
     object_obex_quickref(nullptr, nullptr, nullptr);
-    EXPECT_EQ(drain(POST_LEVEL_WARN), std::vector<std::string>{"object_obex_quickref obsolete"});
+    EXPECT_EQ(console_texts(POST_LEVEL_WARN), std::vector<std::string>{"object_obex_quickref obsolete"});
 }
 
 } // namespace

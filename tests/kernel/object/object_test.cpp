@@ -1,6 +1,6 @@
 #include "kiv.h"
 
-#include "console/postqueue.h"
+#include "tests/support/kernel_fixtures.h"
 #include "kernel/object/seams.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +11,6 @@
 
 namespace
 {
-
-std::vector<std::string> drain(int kind)
-{
-    std::vector<std::string> out;
-    for (Postrow *r : postqueue_console().drain()) {
-        if (r->kind == kind)
-            out.push_back(r->text);
-        postrow_free(r);
-    }
-    return out;
-}
-
-template <class Fn> method M(Fn f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 t_symbol *nobox()
 {
@@ -97,17 +81,17 @@ TEST(Object, ValidityAndNames)
 
 TEST(Object, FreeingNothingOrSomethingDead)
 {
-    drain(POST_LEVEL_POST);
+    console_texts(POST_LEVEL_POST);
     EXPECT_EQ(object_free(nullptr), -2);
-    EXPECT_TRUE(drain(POST_LEVEL_POST).empty());
+    EXPECT_TRUE(console_texts(POST_LEVEL_POST).empty());
     freeobject(nullptr);
-    EXPECT_EQ(drain(POST_LEVEL_POST), std::vector<std::string>{"freeobject: 0: bad object"});
+    EXPECT_EQ(console_texts(POST_LEVEL_POST), std::vector<std::string>{"freeobject: 0: bad object"});
     t_object dead{};
     dead.messlist = reinterpret_cast<t_messlist *>(16);
     freeobject(&dead);
     char text[64];
     std::snprintf(text, sizeof text, "freeobject: %lx: bad object", reinterpret_cast<unsigned long>(&dead));
-    EXPECT_EQ(drain(POST_LEVEL_POST), std::vector<std::string>{text});
+    EXPECT_EQ(console_texts(POST_LEVEL_POST), std::vector<std::string>{text});
 }
 
 // ---------------------------------------------------------------- freeing order
@@ -185,18 +169,18 @@ t_max_err client_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
 
 TEST(Object, FreeRunsInTheStatedOrder)
 {
-    t_kivclass *outc = make_class("object_test_outlet", M(rec_outlet_free), sizeof(t_rec_outlet));
+    t_kivclass *outc = make_class("object_test_outlet", as_method(rec_outlet_free), sizeof(t_rec_outlet));
     outc->tiny = 1;
-    t_kivclass *inc = make_class("object_test_inlet", M(rec_inlet_free), sizeof(t_rec_inlet));
+    t_kivclass *inc = make_class("object_test_inlet", as_method(rec_inlet_free), sizeof(t_rec_inlet));
     inc->tiny = 1;
-    t_kivclass *valc = make_class("object_test_value", M(value_free));
+    t_kivclass *valc = make_class("object_test_value", as_method(value_free));
     t_kivclass *clientc = class_new("object_test_client", nullptr, nullptr, sizeof(t_object), nullptr, 0);
-    class_addmethod(clientc, M(client_notify), "notify", A_CANT, 0);
+    class_addmethod(clientc, as_method(client_notify), "notify", A_CANT, 0);
     class_register(nobox(), clientc);
 
-    t_kivclass *base = make_class("object_test_base", M(base_free));
+    t_kivclass *base = make_class("object_test_base", as_method(base_free));
     t_kivclass *derived =
-        class_new("object_test_derived", nullptr, M(derived_free), sizeof(t_body), nullptr, 0);
+        class_new("object_test_derived", nullptr, as_method(derived_free), sizeof(t_body), nullptr, 0);
     derived->superclass = base;
     class_register(gensym("box"), derived);
 
@@ -266,8 +250,8 @@ TEST(Object, FreeRunsInTheStatedOrder)
 
 TEST(Object, InheritedFreeFunctionRunsOnce)
 {
-    t_kivclass *base = make_class("object_test_base_once", M(base_free));
-    t_kivclass *sub = class_new("object_test_sub_once", nullptr, M(base_free), sizeof(t_body), nullptr, 0);
+    t_kivclass *base = make_class("object_test_base_once", as_method(base_free));
+    t_kivclass *sub = class_new("object_test_sub_once", nullptr, as_method(base_free), sizeof(t_body), nullptr, 0);
     sub->superclass = base;
     class_register(nobox(), sub);
     auto *x = object_alloc(sub);
@@ -296,7 +280,7 @@ void *made_new(t_atom_long n, t_symbol *s)
 TEST(Object, TypedCreationConvertsArguments)
 {
     s_made_class =
-        class_new("object_test_made", M(made_new), nullptr, sizeof(t_made), nullptr, A_LONG, A_DEFSYM, 0);
+        class_new("object_test_made", as_method(made_new), nullptr, sizeof(t_made), nullptr, A_LONG, A_DEFSYM, 0);
     class_register(nobox(), s_made_class);
     t_atom a;
     a.type = A_LONG;
@@ -314,11 +298,11 @@ TEST(Object, TypedCreationConvertsArguments)
     EXPECT_EQ(x->s, gensym("five"));
     object_free(x);
 
-    drain(POST_LEVEL_ERROR);
+    console_texts(POST_LEVEL_ERROR);
     a.type = A_SYM;
     a.value.w_sym = gensym("nope");
     EXPECT_EQ(object_new_typed(nobox(), gensym("object_test_made"), 1, &a), nullptr);
-    EXPECT_EQ(drain(POST_LEVEL_ERROR),
+    EXPECT_EQ(console_texts(POST_LEVEL_ERROR),
               std::vector<std::string>{"bad arguments for message \"object_test_made\""});
     EXPECT_EQ(object_new_typed(nobox(), gensym("object_test_unknown"), 0, nullptr), nullptr);
     EXPECT_EQ(object_new(nobox(), gensym("object_test_unknown")), nullptr);
@@ -347,9 +331,9 @@ void *dictcls_new(t_symbol *, long argc, t_atom *argv)
 
 TEST(Object, DictionaryCreationFreesWhatItMade)
 {
-    s_proto_class = make_class("object_test_proto", M(proto_free));
+    s_proto_class = make_class("object_test_proto", as_method(proto_free));
     s_dictcls =
-        class_new("object_test_dictcls", M(dictcls_new), nullptr, sizeof(t_made), nullptr, A_GIMME, 0);
+        class_new("object_test_dictcls", as_method(dictcls_new), nullptr, sizeof(t_made), nullptr, A_GIMME, 0);
     s_dictcls->flags |= CLASS_FLAG_NEWDICTIONARY;
     class_register(nobox(), s_dictcls);
 
@@ -388,7 +372,7 @@ TEST(Object, DefaultValueNamesTheClass)
 TEST(Object, GenericCloneCopiesTheBodyOnly)
 {
     t_kivclass *c = make_class("object_test_clone");
-    class_addmethod(c, M(object_clone_generic), "object_clone", A_CANT, 0);
+    class_addmethod(c, as_method(object_clone_generic), "object_clone", A_CANT, 0);
     auto *x = static_cast<t_body *>(object_alloc(c));
     x->a = 77;
     x->b = 1.5;
@@ -409,7 +393,7 @@ TEST(Object, GenericCloneCopiesTheBodyOnly)
 TEST(Object, CloneGetsItsOwnAttributeTable)
 {
     t_kivclass *c = make_class("object_test_clone_attrs");
-    class_addmethod(c, M(object_clone_generic), "object_clone", A_CANT, 0);
+    class_addmethod(c, as_method(object_clone_generic), "object_clone", A_CANT, 0);
     auto *x = static_cast<t_object *>(object_alloc(c));
     ASSERT_EQ(object_addattr(x, attribute_new("colour", gensym("long"), 0, nullptr, nullptr)), 0);
     object_attr_setlong(x, gensym("colour"), 3);

@@ -1,4 +1,4 @@
-#include "console/postqueue.h"
+#include "tests/support/kernel_fixtures.h"
 #include "kernel/object/delivery_seams.h"
 #include "kiv.h"
 
@@ -101,11 +101,6 @@ void echo_int(t_probe *x, t_atom_long n)
     }
 }
 
-template <class F> method M(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
 t_kivclass *make_class(const char *name, std::function<void(t_kivclass *)> fill)
 {
     t_kivclass *c = class_new(name, nullptr, nullptr, sizeof(t_probe), nullptr, 0);
@@ -117,12 +112,12 @@ t_kivclass *make_class(const char *name, std::function<void(t_kivclass *)> fill)
 t_kivclass *full_class()
 {
     static t_kivclass *c = make_class("otest_full", [](t_kivclass *c) {
-        class_addmethod(c, M(probe_bang), "bang", 0);
-        class_addmethod(c, M(probe_int), "int", A_LONG, 0);
-        class_addmethod(c, M(probe_float), "float", A_FLOAT, 0);
-        class_addmethod(c, M(probe_list), "list", A_GIMME, 0);
-        class_addmethod(c, M(probe_anything), "anything", A_GIMME, 0);
-        class_addmethod(c, M(probe_monitor), "monitor", A_CANT, 0);
+        class_addmethod(c, as_method(probe_bang), "bang", 0);
+        class_addmethod(c, as_method(probe_int), "int", A_LONG, 0);
+        class_addmethod(c, as_method(probe_float), "float", A_FLOAT, 0);
+        class_addmethod(c, as_method(probe_list), "list", A_GIMME, 0);
+        class_addmethod(c, as_method(probe_anything), "anything", A_GIMME, 0);
+        class_addmethod(c, as_method(probe_monitor), "monitor", A_CANT, 0);
     });
     return c;
 }
@@ -130,23 +125,23 @@ t_kivclass *full_class()
 t_kivclass *intonly_class()
 {
     static t_kivclass *c = make_class(
-        "otest_intonly", [](t_kivclass *c) { class_addmethod(c, M(probe_int), "int", A_LONG, 0); });
+        "otest_intonly", [](t_kivclass *c) { class_addmethod(c, as_method(probe_int), "int", A_LONG, 0); });
     return c;
 }
 
 t_kivclass *floatonly_class()
 {
     static t_kivclass *c = make_class(
-        "otest_floatonly", [](t_kivclass *c) { class_addmethod(c, M(probe_float), "float", A_FLOAT, 0); });
+        "otest_floatonly", [](t_kivclass *c) { class_addmethod(c, as_method(probe_float), "float", A_FLOAT, 0); });
     return c;
 }
 
 t_kivclass *spread_class()
 {
     static t_kivclass *c = make_class("otest_spread", [](t_kivclass *c) {
-        class_addmethod(c, M(probe_int), "int", A_LONG, 0);
-        class_addmethod(c, M(probe_in1), "in1", A_LONG, 0);
-        class_addmethod(c, M(probe_in2), "in2", A_LONG, 0);
+        class_addmethod(c, as_method(probe_int), "int", A_LONG, 0);
+        class_addmethod(c, as_method(probe_in1), "in1", A_LONG, 0);
+        class_addmethod(c, as_method(probe_in2), "in2", A_LONG, 0);
     });
     return c;
 }
@@ -154,7 +149,7 @@ t_kivclass *spread_class()
 t_kivclass *echo_class()
 {
     static t_kivclass *c =
-        make_class("otest_echo", [](t_kivclass *c) { class_addmethod(c, M(echo_int), "int", A_LONG, 0); });
+        make_class("otest_echo", [](t_kivclass *c) { class_addmethod(c, as_method(echo_int), "int", A_LONG, 0); });
     return c;
 }
 
@@ -163,30 +158,6 @@ t_probe *probe(const char *name, t_kivclass *c = nullptr)
     auto *x = static_cast<t_probe *>(object_alloc(c ? c : full_class()));
     x->name = name;
     return x;
-}
-
-struct Row {
-    std::string text;
-    std::string poster;
-    int kind;
-};
-
-std::vector<Row> drain()
-{
-    std::vector<Row> rows;
-    for (Postrow *r : postqueue_console().drain()) {
-        rows.push_back({r->text, postrow_refnametext(r), r->kind});
-        postrow_free(r);
-    }
-    return rows;
-}
-
-bool posted(const std::vector<Row> &rows, const std::string &text, int kind)
-{
-    for (const Row &r : rows)
-        if (r.text == text && r.kind == kind)
-            return true;
-    return false;
 }
 
 t_atom L(t_atom_long n)
@@ -214,7 +185,7 @@ class Outlets : public ::testing::Test
     void SetUp() override
     {
         g_log.clear();
-        drain();
+        console_rows();
         owner = probe("owner");
     }
     void TearDown() override
@@ -224,7 +195,7 @@ class Outlets : public ::testing::Test
         for (t_probe *p : made)
             object_free(p);
         g_outlet_cache = 0;
-        drain();
+        console_rows();
     }
     t_probe *mk(const char *name, t_kivclass *c = nullptr)
     {
@@ -304,9 +275,9 @@ TEST_F(Outlets, ConnectingTwiceIsRefusedWithTheReceiversWarning)
     t_outlet *o = intout(owner);
     t_probe *a = mk("A");
     EXPECT_EQ(outlet_add(o, a), 0);
-    drain();
+    console_rows();
     EXPECT_EQ(outlet_add(o, a), 1);
-    auto rows = drain();
+    auto rows = console_rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "outlet_add: already in table");
     EXPECT_EQ(rows[0].kind, 2);
@@ -329,10 +300,10 @@ TEST_F(Outlets, TypeCheckOfReceiversWithoutCheckin)
     for (const Case &c : cases) {
         t_outlet *o = outlet_new(owner, c.type);
         t_probe *r = mk("R", c.cls());
-        drain();
+        console_rows();
         EXPECT_EQ(outlet_canadd(o, r), c.refused ? 0 : 1) << c.type;
         EXPECT_EQ(outlet_add(o, r), c.refused) << c.type;
-        EXPECT_TRUE(drain().empty()) << "refused silently: " << c.type;
+        EXPECT_TRUE(console_rows().empty()) << "refused silently: " << c.type;
     }
 }
 
@@ -341,11 +312,11 @@ TEST_F(Outlets, CheckinRefusalIsReportedForTheOwner)
     t_probe *r = mk("R", intonly_class());
     t_inlet *bangin = inlet_new(r, "bang");
     t_outlet *o = intout(owner);
-    drain();
+    console_rows();
     EXPECT_EQ(outlet_canadd(o, bangin), 0);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(console_rows().empty());
     EXPECT_EQ(outlet_add(o, bangin), 1);
-    auto rows = drain();
+    auto rows = console_rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].text, "can't connect (otest_full) to (otest_intonly)");
     EXPECT_EQ(rows[1].text, "(doesn't match \"int\")");
@@ -357,13 +328,13 @@ TEST_F(Outlets, MisuseIsReportedAsInternalErrors)
 {
     t_outlet *o = intout(owner);
     t_probe *a = mk("A");
-    drain();
+    console_rows();
     outlet_rm(o, a);
-    EXPECT_TRUE(posted(drain(), "outlet_rm: wasn't in table", 3));
+    EXPECT_TRUE(posted(console_rows(), "outlet_rm: wasn't in table", 3));
     EXPECT_EQ(outlet_add(a, o), 1);
-    EXPECT_TRUE(posted(drain(), "chainapply", 3));
+    EXPECT_TRUE(posted(console_rows(), "chainapply", 3));
     EXPECT_EQ(outlet_canadd(nullptr, a), 0);
-    EXPECT_TRUE(posted(drain(), "chainapply", 3));
+    EXPECT_TRUE(posted(console_rows(), "chainapply", 3));
 }
 
 // ---------------------------------------------------------------- untyped delivery and default methods
@@ -375,10 +346,10 @@ TEST_F(Outlets, UntypedSendToAReceiverWithoutThatMethodGoesOnWithTheNext)
     outlet_add(o, a);
     outlet_add(o, f);
     outlet_add(o, c);
-    drain();
+    console_rows();
     EXPECT_EQ(outlet_int(o, 3), 1);
     EXPECT_EQ(g_log, (std::vector<std::string>{"C:int 3", "A:int 3"}));
-    auto rows = drain();
+    auto rows = console_rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "doesn't understand \"int\"");
     EXPECT_EQ(rows[0].poster, "otest_floatonly");
@@ -423,12 +394,12 @@ TEST_F(Outlets, DefaultMethods)
     stdfloat(r, -2.9);
     stdfloat(r, 1e300); // out of range clamps instead of wrapping
     EXPECT_EQ(g_log, (std::vector<std::string>{"R:int -2", "R:int 9223372036854775807"}));
-    drain();
+    console_rows();
     nomess(r, gensym("zap"));
     nomess(r, nullptr);
     t_probe dead{};
     nomess(&dead, ps_bang);
-    auto rows = drain();
+    auto rows = console_rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].text, "doesn't understand \"zap\"");
     EXPECT_EQ(rows[1].text, "bad message");
@@ -733,7 +704,7 @@ TEST_F(Outlets, RunawayRecursionStopsDisablesThePatcherAndRecovers)
     object_obex_store(b, gensym("#P"), &patcher->ob);
     a->limit = b->limit = INT64_MAX;
     a->lastresult = b->lastresult = -1;
-    drain();
+    console_rows();
 
     // The outermost send walked; the one that found the limit answered 0.
     EXPECT_EQ(send_on_thread(a->out), 1);
@@ -745,7 +716,7 @@ TEST_F(Outlets, RunawayRecursionStopsDisablesThePatcherAndRecovers)
     EXPECT_EQ(g_obtrusive_count.load(), 1);
     ASSERT_NE(g_listener, nullptr);
     int lines = 0;
-    for (const Row &r : drain())
+    for (const ConsoleRow &r : console_rows())
         lines +=
             (r.text == "stack overflow -- outlets are disabled until this message is cleared" && r.kind == 1);
     EXPECT_EQ(lines, 1);
@@ -862,7 +833,7 @@ TEST_F(Outlets, SubstitutionRewiresTheTargetForOneMessage)
 {
     static t_kivclass *gc = [] {
         t_kivclass *c = class_new("otest_grabbed", nullptr, nullptr, sizeof(t_grabbed), nullptr, 0);
-        class_addmethod(c, M(grabbed_bang), "bang", 0);
+        class_addmethod(c, as_method(grabbed_bang), "bang", 0);
         class_register(gensym("nobox"), c);
         return c;
     }();

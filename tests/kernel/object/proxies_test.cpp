@@ -1,4 +1,4 @@
-#include "console/postqueue.h"
+#include "tests/support/kernel_fixtures.h"
 #include "kiv.h"
 
 #include <gtest/gtest.h>
@@ -67,21 +67,16 @@ void p_map(t_powner *x, t_symbol *s, long argc, t_atom *argv)
     seen(x, "mapped " + std::string(s->name) + " " + std::to_string(argc) + atoms_text(argc, argv));
 }
 
-template <class F> method M(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
 t_kivclass *make(const char *name, bool full)
 {
     t_kivclass *c = class_new(name, nullptr, nullptr, sizeof(t_powner), nullptr, 0);
-    class_addmethod(c, M(p_int), "int", A_LONG, 0);
+    class_addmethod(c, as_method(p_int), "int", A_LONG, 0);
     if (full) {
-        class_addmethod(c, M(p_bang), "bang", 0);
-        class_addmethod(c, M(p_float), "float", A_FLOAT, 0);
-        class_addmethod(c, M(p_gimme), "list", A_GIMME, 0);
-        class_addmethod(c, M(p_gimme), "foo", A_GIMME, 0);
-        class_addmethod(c, M(p_map), "mapped", A_GIMME, 0);
+        class_addmethod(c, as_method(p_bang), "bang", 0);
+        class_addmethod(c, as_method(p_float), "float", A_FLOAT, 0);
+        class_addmethod(c, as_method(p_gimme), "list", A_GIMME, 0);
+        class_addmethod(c, as_method(p_gimme), "foo", A_GIMME, 0);
+        class_addmethod(c, as_method(p_map), "mapped", A_GIMME, 0);
     }
     class_register(gensym("nobox"), c);
     return c;
@@ -98,21 +93,6 @@ t_kivclass *intonly_class()
     return c;
 }
 
-struct Row {
-    std::string text;
-    int kind;
-};
-
-std::vector<Row> drain()
-{
-    std::vector<Row> rows;
-    for (Postrow *r : postqueue_console().drain()) {
-        rows.push_back({r->text, r->kind});
-        postrow_free(r);
-    }
-    return rows;
-}
-
 t_atom L(t_atom_long n)
 {
     t_atom a;
@@ -126,7 +106,7 @@ class Proxies : public ::testing::Test
     void SetUp() override
     {
         g_log.clear();
-        drain();
+        console_rows();
         sender = mk(intonly_class());
         out = outlet_new(sender, nullptr);
     }
@@ -142,7 +122,7 @@ class Proxies : public ::testing::Test
         for (t_powner *o : made)
             if (o != sender)
                 object_free(o);
-        drain();
+        console_rows();
     }
     t_powner *mk(t_kivclass *c)
     {
@@ -216,7 +196,7 @@ TEST_F(Proxies, ConversionsAndFallbacksAtAProxy)
         t_inlet *in = static_cast<t_inlet *>(inlet_nth(o, 2));
         outlet_add(out, in);
         g_log.clear();
-        drain();
+        console_rows();
         t_atom two[2] = {L(1), L(2)};
         switch (c.in) {
         case BANG:
@@ -238,7 +218,7 @@ TEST_F(Proxies, ConversionsAndFallbacksAtAProxy)
             outlet_anything(out, gensym("bar"), 2, two);
             break;
         }
-        auto rows = drain();
+        auto rows = console_rows();
         const std::string what = std::string(c.full ? "full" : "intonly") + " / " + std::to_string(c.in);
         if (c.delivered) {
             EXPECT_EQ(g_log, std::vector<std::string>{c.delivered}) << what;
@@ -333,7 +313,7 @@ TEST_F(Proxies, TypeCheckFollowsTheOwnersMethods)
             << c.type;
         EXPECT_EQ(inlet_checkin(proxy_getinletptr(p1), gensym(c.type)), c.answer) << c.type;
         t_outlet *typed = outlet_new(sender, c.type);
-        drain();
+        console_rows();
         EXPECT_EQ(outlet_add(typed, inlet_nth(o, 1)), c.answer) << c.type;
         (void)o;
     }

@@ -371,8 +371,8 @@ TEST_F(Schedule, SpawnedTaskStepsUntilItsStepSaysStop)
     poll_at(t);
     t_atom a;
     atom_setlong(&a, 5);
-    t_spawnrecord *x = spawn_new(nullptr, kiv_fn<method>(script_step), kiv_fn<method>(script_finish), gensym("go"),
-                                 1, &a, 0);
+    t_spawnrecord *x = spawn_new(nullptr, kiv_fn<method>(script_step), kiv_fn<method>(script_finish),
+                                 gensym("go"), 1, &a, 0);
     ASSERT_TRUE(x);
     EXPECT_EQ(st.step, 0u) << "queued, not run";
     sched_dequeue();
@@ -399,8 +399,8 @@ TEST_F(Schedule, SpawnedTaskStepsUntilItsStepSaysStop)
     Stepper killed;
     killed.script = {0, 0, 0};
     g_stepper = &killed;
-    t_spawnrecord *y = spawn_new(nullptr, kiv_fn<method>(script_step), kiv_fn<method>(script_finish), gensym("go"),
-                                 0, nullptr, 1);
+    t_spawnrecord *y = spawn_new(nullptr, kiv_fn<method>(script_step), kiv_fn<method>(script_finish),
+                                 gensym("go"), 0, nullptr, 1);
     sched_dequeue();
     spawn_kill(y);
     sched_dequeue();

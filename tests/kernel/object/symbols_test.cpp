@@ -1,6 +1,7 @@
 #include "kernel/object/symbols.h"
 
 #include "kiv.h"
+#include "tests/support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,6 @@ class ContextGuard
     long m_inuse;
     long m_number;
 };
-
-// Compares long texts without printing them.
-testing::AssertionResult same_long_text(const char *got, const std::string &want)
-{
-    if (got && want == got)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "texts differ: got " << (got ? std::strlen(got) : 0) << " bytes, expected " << want.size();
-}
 
 } // namespace
 

@@ -59,7 +59,8 @@ TEST(Taskpool, WorkerCounts)
     Seen seen;
     struct Case {
         long asked, want;
-    } cases[] = {{1, 1}, {3, 3}, {100, 64}, {0, sysparallel_processorcount()}, {-2, sysparallel_processorcount()}};
+    } cases[] = {
+        {1, 1}, {3, 3}, {100, 64}, {0, sysparallel_processorcount()}, {-2, sysparallel_processorcount()}};
     for (const Case &c : cases) {
         Task t(sysparallel_task_new(&seen, kiv_fn<method>(record_worker), c.asked));
         ASSERT_TRUE(t);

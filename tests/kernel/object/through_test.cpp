@@ -69,7 +69,8 @@ void rx_free(Rx *x)
 t_kivclass *rx_class()
 {
     static t_kivclass *c = [] {
-        t_kivclass *k = class_new("through_test_rx", nullptr, kiv_fn<method>(rx_free), sizeof(Rx), nullptr, 0);
+        t_kivclass *k =
+            class_new("through_test_rx", nullptr, kiv_fn<method>(rx_free), sizeof(Rx), nullptr, 0);
         class_addmethod(k, kiv_fn<method>(rx_bang), "bang", 0);
         class_addmethod(k, kiv_fn<method>(rx_int), "int", A_LONG, 0);
         class_addmethod(k, kiv_fn<method>(rx_float), "float", A_FLOAT, 0);
@@ -188,8 +189,8 @@ TEST_F(Through, SendersReachEveryReceiverAtOnceNewestFirst)
     atom_setlong(av + 1, 5);
     through_anything(send2, gensym("hello"), 2, av);
     through_bang(send1);
-    const std::vector<std::string> want = {"3:int 7",    "2:int 7",    "1:int 7",  "3:hello 4 5", "2:hello 4 5",
-                                           "1:hello 4 5", "3:bang",    "2:bang",   "1:bang"};
+    const std::vector<std::string> want = {"3:int 7",     "2:int 7", "1:int 7", "3:hello 4 5", "2:hello 4 5",
+                                           "1:hello 4 5", "3:bang",  "2:bang",  "1:bang"};
     EXPECT_EQ(log.texts(), want);
 
     object_free(a);
@@ -240,8 +241,8 @@ void sender_tick(Sender *s)
         t_atom av[2];
         atom_setlong(av, i);
         atom_setlong(av + 1, i * i);
-        through_scheduler_sendit_extended(s->channel, scheduler_get(), nullptr, s->flags, gensym("msg"), 2, av,
-                                          completed, s);
+        through_scheduler_sendit_extended(s->channel, scheduler_get(), nullptr, s->flags, gensym("msg"), 2,
+                                          av, completed, s);
         atom_setlong(av, -1); // the queued copy is not this array
     }
     s->sent = true;
@@ -339,8 +340,9 @@ TEST_F(Through, ReceiverFreedWhileACopyIsPendingGetsNothing)
     Rx *goes = receive(log, 2, ch, other.s);
     std::atomic<int> completions{0};
     std::thread([&] {
-        through_scheduler_sendit_extended(ch, scheduler_getglobal(), nullptr, 0, gensym("msg"), 0, nullptr,
-                                          [](void *arg) { ++*static_cast<std::atomic<int> *>(arg); }, &completions);
+        through_scheduler_sendit_extended(
+            ch, scheduler_getglobal(), nullptr, 0, gensym("msg"), 0, nullptr,
+            [](void *arg) { ++*static_cast<std::atomic<int> *>(arg); }, &completions);
     }).join();
     EXPECT_EQ(log.size(), 0u);
     object_free(goes);
@@ -356,8 +358,9 @@ TEST_F(Through, ReceiverFreedWhileACopyIsPendingGetsNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     completions = 0;
     std::thread([&] {
-        through_scheduler_sendit_extended(ch, scheduler_getglobal(), nullptr, 0, gensym("late"), 0, nullptr,
-                                          [](void *arg) { ++*static_cast<std::atomic<int> *>(arg); }, &completions);
+        through_scheduler_sendit_extended(
+            ch, scheduler_getglobal(), nullptr, 0, gensym("late"), 0, nullptr,
+            [](void *arg) { ++*static_cast<std::atomic<int> *>(arg); }, &completions);
     }).join();
     object_free(stays);
     other.running = true;
@@ -453,8 +456,13 @@ TEST_F(Through, DoubleClickListsAtMost256Boxes)
     s_shown = nullptr;
     throughseam_set_ui(&s_fake_ui);
 
-    through_dblclick(ch);
-    EXPECT_TRUE(items.empty()) << "nothing until the listing is switched on";
+    // The listing is switched on once per process, for good.
+    static bool s_first_time = true;
+    if (s_first_time) {
+        through_dblclick(ch);
+        EXPECT_TRUE(items.empty()) << "nothing until the listing is switched on";
+        s_first_time = false;
+    }
     through_ui_initclass();
     through_dblclick(ch);
     ASSERT_EQ(items.size(), 256u);
