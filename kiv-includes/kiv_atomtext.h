@@ -58,13 +58,13 @@ KIV_API long cmdlex_setoldreadatom(long flag);
 /* atom_gettext flags; 0 is the plain form. Without gettext_longfloat and
    gettext_shortfloat floats have 6 decimals. */
 enum {
-    gettext_raw = 0x2,        /* symbols unchanged: no quotes, no backslashes */
-    gettext_quote = 0x4,      /* every symbol in double quotes */
-    gettext_comma = 0x8,      /* atoms separated by ", " */
-    gettext_keepzeros = 0x10, /* floats keep their trailing zeros */
-    gettext_longfloat = 0x20, /* 12 decimals */
+    gettext_raw = 0x2,         /* symbols unchanged: no quotes, no backslashes */
+    gettext_quote = 0x4,       /* every symbol in double quotes */
+    gettext_comma = 0x8,       /* atoms separated by ", " */
+    gettext_keepzeros = 0x10,  /* floats keep their trailing zeros */
+    gettext_longfloat = 0x20,  /* 12 decimals */
     gettext_shortfloat = 0x40, /* 2 decimals (unless gettext_longfloat) */
-    gettext_noescape = 0x80,  /* no backslashes anywhere (quotes still) */
+    gettext_noescape = 0x80,   /* no backslashes anywhere (quotes still) */
     gettext_linebreaks = 0x100 /* no separator next to a line-break symbol */
 };
 

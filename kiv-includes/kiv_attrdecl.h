@@ -30,7 +30,8 @@ struct _binbuf;
 /* An "attribute" object with the default getter and setter holding the
    atoms (type "symbol" with no atoms holds one empty symbol). Null when it
    cannot be made. */
-KIV_API t_object *attribute_new_atoms(const char *name, t_symbol *type, long flags, long count, t_atom *atoms);
+KIV_API t_object *attribute_new_atoms(const char *name, t_symbol *type, long flags, long count,
+                                      t_atom *atoms);
 KIV_API t_object *attribute_new_parse(const char *name, t_symbol *type, long flags, const char *text);
 KIV_API t_object *attribute_new_binbuf(const char *name, t_symbol *type, long flags, struct _binbuf *b);
 KIV_API t_object *attribute_new_attrval(const char *name, t_symbol *type, long flags, t_symbol *attrname,
@@ -49,8 +50,8 @@ KIV_API t_max_err class_addattr_parse(t_kivclass *c, const char *name, t_symbol 
                                       const char *text);
 KIV_API t_max_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, long flags,
                                        const char *fmt, ...);
-KIV_API t_max_err object_addattr_atoms(t_object *obj, const char *name, t_symbol *type, long flags, long count,
-                                       t_atom *atoms);
+KIV_API t_max_err object_addattr_atoms(t_object *obj, const char *name, t_symbol *type, long flags,
+                                       long count, t_atom *atoms);
 KIV_API t_max_err object_addattr_parse(t_object *obj, const char *name, t_symbol *type, long flags,
                                        const char *text);
 KIV_API t_max_err object_addattr_format(t_object *obj, const char *name, t_symbol *type, long flags,
@@ -121,7 +122,8 @@ KIV_API t_max_err object_method_long_array(void *obj, t_symbol *sel, long count,
 KIV_API t_max_err object_method_float_array(void *obj, t_symbol *sel, long count, float *values, t_atom *rv);
 KIV_API t_max_err object_method_double_array(void *obj, t_symbol *sel, long count, double *values,
                                              t_atom *rv);
-KIV_API t_max_err object_method_sym_array(void *obj, t_symbol *sel, long count, t_symbol **values, t_atom *rv);
+KIV_API t_max_err object_method_sym_array(void *obj, t_symbol *sel, long count, t_symbol **values,
+                                          t_atom *rv);
 KIV_API t_max_err object_method_obj_array(void *obj, t_symbol *sel, long count, t_object **values,
                                           t_atom *rv);
 
@@ -143,7 +145,8 @@ KIV_API long call_method_sym(method fn, void *obj, t_symbol *sel, t_symbol *v, t
 KIV_API long call_method_obj(method fn, void *obj, t_symbol *sel, t_object *v, t_atom *rv);
 KIV_API long call_method_char_array(method fn, void *obj, t_symbol *sel, long count, unsigned char *values,
                                     t_atom *rv);
-KIV_API long call_method_long_array(method fn, void *obj, t_symbol *sel, long count, long *values, t_atom *rv);
+KIV_API long call_method_long_array(method fn, void *obj, t_symbol *sel, long count, long *values,
+                                    t_atom *rv);
 KIV_API long call_method_float_array(method fn, void *obj, t_symbol *sel, long count, float *values,
                                      t_atom *rv);
 KIV_API long call_method_double_array(method fn, void *obj, t_symbol *sel, long count, double *values,

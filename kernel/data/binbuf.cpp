@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace
 {
@@ -399,7 +400,8 @@ long binbuf_smartquotestoquotes(char *text, long length)
         if (!complete)
             break;
         if (n == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0x98 || static_cast<unsigned char>(text[i + 2]) == 0x99)) {
+            (static_cast<unsigned char>(text[i + 2]) == 0x98 ||
+             static_cast<unsigned char>(text[i + 2]) == 0x99)) {
             text[out++] = '"';
         } else {
             std::memmove(text + out, text + i, size_t(n));
@@ -487,31 +489,43 @@ long msgtext_tohandle(const std::string &text, char ***texthandle, long *length)
 long binbuf_totext(t_binbuf *b, char ***texthandle, long *length)
 {
     std::string out;
-    if (b && b->storage && b->count > 0) {
-        out.reserve(size_t(b->count) * 6);
-        // Rendered in runs, so that a large buffer is not copied as atoms whole.
-        t_atom run[256];
-        long ti = 0, vi = 0, n = 0;
-        t_atom prev{A_NOTHING, {0}};
-        bool first = true;
-        while (true) {
-            t_atom a;
-            bool end = binbuf_getatom(b, &ti, &vi, &a) != 0;
-            if (!end)
-                run[n++] = a;
-            if (n == 256 || (end && n > 0)) {
-                // Each run is written as a whole list; the spacing between
-                // runs follows the same rule as inside one.
-                if (!first && prev.type != A_SEMI && run[0].type != A_COMMA && run[0].type != A_SEMI)
-                    out += ' ';
-                msgtext_append_atoms(out, n, run, 0);
-                prev = run[n - 1];
-                first = false;
-                n = 0;
+    try {
+        if (b && b->storage && b->count > 0) {
+            out.reserve(size_t(b->count) * 6);
+            // Rendered in runs, so that a large buffer is not copied as atoms whole.
+            t_atom run[256];
+            long ti = 0, vi = 0, n = 0;
+            t_atom prev{A_NOTHING, {0}};
+            bool first = true;
+            while (true) {
+                t_atom a;
+                bool end = binbuf_getatom(b, &ti, &vi, &a) != 0;
+                if (!end)
+                    run[n++] = a;
+                if (n == 256 || (end && n > 0)) {
+                    // Each run is written as a whole list; the spacing between
+                    // runs follows the same rule as inside one.
+                    if (!first && prev.type != A_SEMI && run[0].type != A_COMMA && run[0].type != A_SEMI)
+                        out += ' ';
+                    msgtext_append_atoms(out, n, run, 0);
+                    prev = run[n - 1];
+                    first = false;
+                    n = 0;
+                }
+                if (end)
+                    break;
             }
-            if (end)
-                break;
         }
+    } catch (const std::bad_alloc &) {
+        // No room for the text: the handle is left as the failure says.
+        if (texthandle && *texthandle) {
+            long was = sysmem_lockhandle(*texthandle, 0);
+            sysmem_resizehandle(*texthandle, 1);
+            sysmem_lockhandle(*texthandle, was);
+        }
+        if (length)
+            *length = 0;
+        return 1;
     }
     return msgtext_tohandle(out, texthandle, length);
 }

@@ -876,10 +876,10 @@ void dictobj_initclass(void)
     class_attr_addattr_parse(c, "quiet", "style", ssym, 0, "onoff");
     class_attr_addattr_parse(c, "quiet", "basic", slong, 0, "1");
     class_attr_addattr_parse(c, "quiet", "introduced", ssym, 0, "7.0.0");
+    class_register(dictobj_syms().box, c);
+    // Method objects exist once the class is registered.
     for (const char *m : {"gettype", "parse", "readany", "setparse"})
         method_introduced(c, m);
-
-    class_register(dictobj_syms().box, c);
     s_dictobj_class = c;
     dictwrap_initclass();
 }

@@ -315,14 +315,14 @@ void dictwrap_initclass(void)
     add(c, wrap_writeagain, "writeagain");
     add(c, wrap_pull, "pull_from_coll");
     add(c, wrap_push, "push_to_coll");
-    for (const char *m : {"set", "replace", "append", "parse", "setparse"})
-        method_atomex(c, m);
-
     t_symbol *ssym = gensym("symbol");
     class_addattr(c, attr_offset_new("name", ssym, 0, nullptr, data_method(dictobj_setname),
                                      long(offsetof(t_dictobj, name))));
     class_addattr(c, attr_offset_new("quiet", gensym("char"), 0, nullptr, nullptr, long(offsetof(t_dictobj, quiet))));
     c->flags |= k_flag_returning;
     class_register(dictobj_syms().nobox, c);
+    // Method objects exist once the class is registered.
+    for (const char *m : {"set", "replace", "append", "parse", "setparse"})
+        method_atomex(c, m);
     s_dictwrap_class = c;
 }

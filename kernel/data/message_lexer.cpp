@@ -66,7 +66,7 @@ char *thread_buffer()
 // growing block of which the caller's buffer gets the first bytes.
 class Token
 {
-public:
+  public:
     Token(char *buffer, bool grow) : m_buffer(buffer), m_grow(grow) {}
     ~Token() { sysmem_freeptr(m_block); }
     Token(const Token &) = delete;
@@ -141,7 +141,7 @@ public:
         }
     }
 
-private:
+  private:
     // Without a block the token is limited to the caller's buffer.
     bool fallback(char c)
     {

@@ -579,7 +579,8 @@ char *stringutils_substitute(const char *text, const char *find, const char *rep
                 int32_t idx = int32_t(i);
                 U8_NEXT(reinterpret_cast<const uint8_t *>(s), idx, int32_t(len), c);
                 i = size_t(idx);
-                cps.push_back(c < 0 ? 0x110000 + static_cast<unsigned char>(s[at]) : u_foldCase(c, U_FOLD_CASE_DEFAULT));
+                cps.push_back(c < 0 ? 0x110000 + static_cast<unsigned char>(s[at])
+                                    : u_foldCase(c, U_FOLD_CASE_DEFAULT));
                 if (starts)
                     starts->push_back(at);
             }

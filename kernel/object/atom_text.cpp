@@ -141,8 +141,8 @@ void gettext_object(std::string &out, t_object *o)
     if (method m = zgetfn(o, s_getvaluetext)) {
         long freeflag = 0;
         char *text = nullptr;
-        reinterpret_cast<void *(*)(t_object *, long *, char **)>(reinterpret_cast<void (*)()>(m))(o, &freeflag,
-                                                                                            &text);
+        reinterpret_cast<void *(*)(t_object *, long *, char **)>(reinterpret_cast<void (*)()>(m))(
+            o, &freeflag, &text);
         if (freeflag && text) {
             out += text;
             sysmem_freeptr(text);
@@ -287,7 +287,8 @@ void pack(Packer &p, const char *fmt, va_list *ap)
             t_symbol *name = va_arg(*ap, t_symbol *);
             auto *o = va_arg(*ap, t_object *);
             if (o && name)
-                pack_source(p, [&](long *ac, t_atom **av) { return long(object_attr_getvalueof(o, name, ac, av)); });
+                pack_source(
+                    p, [&](long *ac, t_atom **av) { return long(object_attr_getvalueof(o, name, ac, av)); });
             break;
         }
         case 'b': {
@@ -321,7 +322,8 @@ void pack(Packer &p, const char *fmt, va_list *ap)
         }
         case 'D': {
             int count = va_arg(*ap, int);
-            pack_array(p, count, va_arg(*ap, const double *), [](t_atom *d, double v) { atom_setfloat(d, v); });
+            pack_array(p, count, va_arg(*ap, const double *),
+                       [](t_atom *d, double v) { atom_setfloat(d, v); });
             break;
         }
         case 'F': {
@@ -345,7 +347,8 @@ void pack(Packer &p, const char *fmt, va_list *ap)
         }
         case 'S': {
             int count = va_arg(*ap, int);
-            pack_array(p, count, va_arg(*ap, t_symbol *const *), [](t_atom *d, t_symbol *v) { atom_setsym(d, v); });
+            pack_array(p, count, va_arg(*ap, t_symbol *const *),
+                       [](t_atom *d, t_symbol *v) { atom_setsym(d, v); });
             break;
         }
         case 'Z': {
@@ -433,7 +436,8 @@ void unpack(long ac, t_atom *av, const char *fmt, va_list *ap)
         }
         case 'D': {
             int count = va_arg(*ap, int);
-            i += unpack_array(ac - i, a, count, va_arg(*ap, double *), [](const t_atom *s) { return atom_getfloat(s); });
+            i += unpack_array(ac - i, a, count, va_arg(*ap, double *),
+                              [](const t_atom *s) { return atom_getfloat(s); });
             break;
         }
         case 'F': {
@@ -447,17 +451,20 @@ void unpack(long ac, t_atom *av, const char *fmt, va_list *ap)
             [[fallthrough]];
         case 'X': {
             int count = va_arg(*ap, int);
-            i += unpack_array(ac - i, a, count, va_arg(*ap, t_atom_long *), [](const t_atom *s) { return atom_getlong(s); });
+            i += unpack_array(ac - i, a, count, va_arg(*ap, t_atom_long *),
+                              [](const t_atom *s) { return atom_getlong(s); });
             break;
         }
         case 'O': {
             int count = va_arg(*ap, int);
-            i += unpack_array(ac - i, a, count, va_arg(*ap, void **), [](const t_atom *s) { return atom_getobj(s); });
+            i += unpack_array(ac - i, a, count, va_arg(*ap, void **),
+                              [](const t_atom *s) { return atom_getobj(s); });
             break;
         }
         case 'S': {
             int count = va_arg(*ap, int);
-            i += unpack_array(ac - i, a, count, va_arg(*ap, t_symbol **), [](const t_atom *s) { return atom_getsym(s); });
+            i += unpack_array(ac - i, a, count, va_arg(*ap, t_symbol **),
+                              [](const t_atom *s) { return atom_getsym(s); });
             break;
         }
         case 'Z': {
@@ -635,8 +642,10 @@ t_max_err atom_gettext_precision(long ac, t_atom *av, long *textsize, char **tex
         precision = -1;
     if (precision > 256)
         precision = 256;
-    long p = precision >= 0 ? precision
-                            : (flags & gettext_longfloat) ? 12 : (flags & gettext_shortfloat) ? 2 : 6;
+    long p = precision >= 0                 ? precision
+             : (flags & gettext_longfloat)  ? 12
+             : (flags & gettext_shortfloat) ? 2
+                                            : 6;
     const char *separator = (flags & gettext_comma) ? ", " : " ";
     std::string out;
     try {
@@ -889,7 +898,8 @@ t_max_err atom_getchar_array(long ac, const t_atom *av, long count, unsigned cha
 
 t_max_err atom_getfloat_array(long ac, const t_atom *av, long count, float *values)
 {
-    return get_array(ac, av, count, values, [](const t_atom *a) { return static_cast<float>(atom_getfloat(a)); });
+    return get_array(ac, av, count, values,
+                     [](const t_atom *a) { return static_cast<float>(atom_getfloat(a)); });
 }
 
 t_max_err atom_getdouble_array(long ac, const t_atom *av, long count, double *values)

@@ -95,7 +95,8 @@ t_object *attribute_new_binbuf(const char *name, t_symbol *type, long flags, str
                       [&](long n, t_atom *av) { return attribute_new_atoms(name, type, flags, n, av); });
 }
 
-t_object *attribute_new_attrval(const char *name, t_symbol *type, long flags, t_symbol *attrname, t_object *obj)
+t_object *attribute_new_attrval(const char *name, t_symbol *type, long flags, t_symbol *attrname,
+                                t_object *obj)
 {
     return with_atoms([&](long *ac, t_atom **av) { atom_setattrval(ac, av, attrname, obj); },
                       [&](long n, t_atom *av) { return attribute_new_atoms(name, type, flags, n, av); });
@@ -133,10 +134,12 @@ t_max_err class_addattr_atoms(t_kivclass *c, const char *name, t_symbol *type, l
 
 t_max_err class_addattr_parse(t_kivclass *c, const char *name, t_symbol *type, long flags, const char *text)
 {
-    return add_made(new_from_parse(name, type, flags, text), [&](t_object *attr) { return class_addattr(c, attr); });
+    return add_made(new_from_parse(name, type, flags, text),
+                    [&](t_object *attr) { return class_addattr(c, attr); });
 }
 
-t_max_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, long flags, const char *fmt, ...)
+t_max_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, long flags, const char *fmt,
+                               ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -154,10 +157,12 @@ t_max_err object_addattr_atoms(t_object *obj, const char *name, t_symbol *type, 
 
 t_max_err object_addattr_parse(t_object *obj, const char *name, t_symbol *type, long flags, const char *text)
 {
-    return add_made(new_from_parse(name, type, flags, text), [&](t_object *attr) { return object_addattr(obj, attr); });
+    return add_made(new_from_parse(name, type, flags, text),
+                    [&](t_object *attr) { return object_addattr(obj, attr); });
 }
 
-t_max_err object_addattr_format(t_object *obj, const char *name, t_symbol *type, long flags, const char *fmt, ...)
+t_max_err object_addattr_format(t_object *obj, const char *name, t_symbol *type, long flags, const char *fmt,
+                                ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -190,8 +195,9 @@ t_max_err class_attr_addattr_atoms(t_kivclass *c, const char *attrname, const ch
 t_max_err class_attr_addattr_parse(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
                                    long flags, const char *text)
 {
-    return with_atoms([&](long *ac, t_atom **av) { atom_setparse(ac, av, text); },
-                      [&](long n, t_atom *av) { return class_attr_addattr_atoms(c, attrname, name, type, flags, n, av); });
+    return with_atoms(
+        [&](long *ac, t_atom **av) { atom_setparse(ac, av, text); },
+        [&](long n, t_atom *av) { return class_attr_addattr_atoms(c, attrname, name, type, flags, n, av); });
 }
 
 t_max_err class_attr_addattr_format(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
@@ -225,7 +231,8 @@ t_max_err object_attr_enforcelocal(t_object *obj, t_symbol *attrname)
             object_free(copy);
         }
     }
-    error("object_attr_enforcelocal: could not enforce %s in %s", attrname->name, object_classname(obj)->name);
+    error("object_attr_enforcelocal: could not enforce %s in %s", attrname->name,
+          object_classname(obj)->name);
     return KIV_ERR_GENERIC;
 }
 
@@ -253,7 +260,9 @@ t_max_err object_attr_addattr_parse(t_object *obj, const char *attrname, const c
                                     long flags, const char *text)
 {
     return with_atoms([&](long *ac, t_atom **av) { atom_setparse(ac, av, text); },
-                      [&](long n, t_atom *av) { return object_attr_addattr_atoms(obj, attrname, name, type, flags, n, av); });
+                      [&](long n, t_atom *av) {
+                          return object_attr_addattr_atoms(obj, attrname, name, type, flags, n, av);
+                      });
 }
 
 t_max_err object_attr_addattr_format(t_object *obj, const char *attrname, const char *name, t_symbol *type,
@@ -261,9 +270,10 @@ t_max_err object_attr_addattr_format(t_object *obj, const char *attrname, const 
 {
     va_list ap;
     va_start(ap, fmt);
-    t_max_err r = with_atoms(
-        [&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); },
-        [&](long n, t_atom *av) { return object_attr_addattr_atoms(obj, attrname, name, type, flags, n, av); });
+    t_max_err r = with_atoms([&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); },
+                             [&](long n, t_atom *av) {
+                                 return object_attr_addattr_atoms(obj, attrname, name, type, flags, n, av);
+                             });
     va_end(ap);
     return r;
 }

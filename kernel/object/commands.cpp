@@ -183,7 +183,8 @@ t_max_err object_attr_setinvisible(t_object *obj, t_symbol *name, long value)
     } else {
         t_atom a;
         atom_setlong(&a, value);
-        if (object_attr_addattr_atoms(obj, name->name, "invisible", syms().type_char, 0, 1, &a) != KIV_ERR_NONE)
+        if (object_attr_addattr_atoms(obj, name->name, "invisible", syms().type_char, 0, 1, &a) !=
+            KIV_ERR_NONE)
             return KIV_ERR_GENERIC;
         attr = object_attr_get(obj, name);
     }

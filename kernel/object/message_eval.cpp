@@ -30,7 +30,7 @@ constexpr long k_max_message = 32767;
 // the block's end is never read.
 class PackedSource
 {
-public:
+  public:
     PackedSource(t_handle h, long valueoffset) : m_h(h), m_valueoffset(valueoffset), m_value(valueoffset) {}
 
     bool next(t_atom &a)
@@ -56,7 +56,7 @@ public:
         return true;
     }
 
-private:
+  private:
     t_handle m_h;
     long m_valueoffset;
     long m_type = 0;
@@ -68,7 +68,7 @@ private:
 // are no longer the ones the walk started on.
 class BufferSource
 {
-public:
+  public:
     explicit BufferSource(t_binbuf *b)
         : m_b(b), m_valueoffset(b->valueoffset), m_count(b->count), m_size(b->size), m_block(*b->storage)
     {
@@ -87,7 +87,7 @@ public:
         return true;
     }
 
-private:
+  private:
     t_binbuf *m_b;
     t_atom_long m_valueoffset, m_count, m_size;
     const char *m_block;
@@ -97,7 +97,7 @@ private:
 
 class ArraySource
 {
-public:
+  public:
     ArraySource(long n, const t_atom *atoms) : m_n(atoms ? n : 0), m_atoms(atoms) {}
     bool next(t_atom &a)
     {
@@ -107,7 +107,7 @@ public:
         return true;
     }
 
-private:
+  private:
     long m_n;
     const t_atom *m_atoms;
     long m_i = 0;

@@ -157,8 +157,8 @@ t_max_err object_method_format(void *obj, t_symbol *sel, t_atom *rv, const char 
 {
     va_list ap;
     va_start(ap, fmt);
-    t_max_err r = from_source([&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); },
-                              sender(obj, sel, rv));
+    t_max_err r =
+        from_source([&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); }, sender(obj, sel, rv));
     va_end(ap);
     return r;
 }
@@ -305,7 +305,8 @@ long call_method_obj(method fn, void *obj, t_symbol *sel, t_object *v, t_atom *r
     return caller(fn, obj, sel, rv)(1, &a);
 }
 
-long call_method_char_array(method fn, void *obj, t_symbol *sel, long count, unsigned char *values, t_atom *rv)
+long call_method_char_array(method fn, void *obj, t_symbol *sel, long count, unsigned char *values,
+                            t_atom *rv)
 {
     return from_array(count, values, atom_setchar_array, caller(fn, obj, sel, rv), long(KIV_ERR_GENERIC));
 }

@@ -103,10 +103,12 @@ TEST(Binbuf, MessageTextRoundTrip)
         {"say\\\"hi\\\" \"q \\\" \\\\ z\"", "S<say\"hi\"> S<q \" \\ z>", nullptr},
         {"\"a;b c\"", "S<a;b c>", nullptr},
         {"$1 $2-x $0", "$1 D<2-x> $0", nullptr},
+        {"$1a\\ b", "D<1a b>", nullptr},
         {"\"\"", "S<>", nullptr},
         {"\"tab\there\"", "S<tab\there>", nullptr},
         {"0.5 3. 100.0 -0.25", "F0.5 F3 F100 F-0.25", "0.5 3. 100. -0.25"},
-        {"2.999999 -2.999999 2.199999 2.129983 2.300012", "F3 F-3 F2.2 F2.12998 F2.30001", "3. -3. 2.2 2.13 2.3"},
+        {"2.999999 -2.999999 2.199999 2.129983 2.300012", "F3 F-3 F2.2 F2.12998 F2.30001",
+         "3. -3. 2.2 2.13 2.3"},
         {"0.999999 1.999999", "F0.999999 F2", nullptr},
         {"caf\xC3\xA9 \xE2\x99\xAA;", "S<caf\xC3\xA9> S<\xE2\x99\xAA> ;", "caf\xC3\xA9 \xE2\x99\xAA;\r"},
     };
@@ -372,7 +374,7 @@ TEST_F(BinbufEval, TextFileOfMessagesRoundTrip)
     atom_setsym(&arg, gensym("argument"));
     binbuf_eval(buf.b, 1, &arg, nullptr);
     EXPECT_EQ(a.log, (std::vector<std::string>{"color 0.5 0.25 1.", "size 12", "bang",
-                                                 "list 1 2 three \\$1 argument"}));
+                                               "list 1 2 three \\$1 argument"}));
     EXPECT_EQ(b.log, (std::vector<std::string>{"name \"My Patch\"", "int 7"}));
 
     ASSERT_EQ(binbuf_write(buf.b, "copy.txt", path, 0), 0);

@@ -326,3 +326,38 @@ TEST_F(DictObject, ValueOfForStoredStates)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(DictClass, DeclaresItsAttributesAndMessages)
+{
+    t_kivclass *c = class_findbyname(gensym("box"), gensym("dict"));
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        const char *attr, *attrattr, *value;
+    } cases[] = {
+        {"name", "category", "Dictionary"}, {"name", "label", "Name"},   {"embed", "category", "Storage"},
+        {"embed", "style", "onoff"},        {"quiet", "label", "Quiet"}, {"quiet", "introduced", "7.0.0"},
+    };
+    for (const Case &k : cases) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        ASSERT_EQ(class_attr_attr_getvalueof(c, gensym(k.attr), gensym(k.attrattr), &ac, &av), 0) << k.attr;
+        ASSERT_EQ(ac, 1) << k.attr << " " << k.attrattr;
+        EXPECT_EQ(av[0].value.w_sym, gensym(k.value)) << k.attr << " " << k.attrattr;
+        sysmem_freeptr(av);
+    }
+    for (const char *m : {"gettype", "parse", "readany", "setparse"}) {
+        t_object *mo = class_getmethod_object(c, gensym(m));
+        ASSERT_NE(mo, nullptr) << m;
+        EXPECT_EQ(object_attr_getsym(mo, gensym("introduced")), gensym("7.0.0")) << m;
+    }
+    char text[512];
+    dicttest::Dict d;
+    object_method(d.get(), gensym("assist"), nullptr, reinterpret_cast<void *>(1), reinterpret_cast<void *>(1),
+                  text);
+    EXPECT_STREQ(text, "dictionary input clones but does not send");
+}
+
+} // namespace

@@ -148,7 +148,16 @@ class Client
     {
         x_->heard = new std::vector<std::string>;
     }
-    ~Client() { object_free(x_); }
+    ~Client()
+    {
+        // Only in tests does a box go before the object it holds (declare a
+        // Client after that object): the object must not reach it then.
+        if (boxof_)
+            if (t_obex_side *side = object_obex_side(boxof_))
+                if (side->box == object())
+                    side->box = nullptr;
+        object_free(x_);
+    }
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
     t_object *object() { return &x_->ob; }
@@ -159,6 +168,9 @@ class Client
         object_obex_enforce(&d->ob);
         if (t_obex_side *side = object_obex_side(d))
             side->box = object();
+        boxof_ = &d->ob;
+        // What reaches a box is what the box hears of itself.
+        object_obex_autostimulate_set(object(), 1);
     }
     long count(const char *msg) const
     {
@@ -171,6 +183,7 @@ class Client
 
   private:
     t_client *x_;
+    t_object *boxof_ = nullptr;
 };
 
 // ---------------------------------------------------------------- messages and posts

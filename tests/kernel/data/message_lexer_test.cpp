@@ -213,6 +213,14 @@ TEST(MessageLexer, OverlongTokensAreSplitAtTheBufferSize)
     atoms = lex(quoted);
     ASSERT_EQ(atoms.size(), 2u);
     EXPECT_EQ(std::strlen(atoms[0].value.w_sym->name), size_t(READATOM_BUFSIZE - 1));
+
+    // A quoted token that exactly fills the buffer keeps its closing quote,
+    // so it stays a symbol and the quote opens nothing after it.
+    std::string digits = "\"" + std::string(READATOM_BUFSIZE - 1, '7') + "\" next";
+    atoms = lex(digits);
+    ASSERT_EQ(atoms.size(), 2u);
+    EXPECT_EQ(atoms[0].type, A_SYM);
+    EXPECT_STREQ(atoms[1].value.w_sym->name, "next");
 }
 
 TEST(MessageLexer, StringModeMakesStringObjectsOfAnyLength)

@@ -65,8 +65,8 @@ inline void receiver_float(Receiver *x, double v)
 inline t_kivclass *receiver_class()
 {
     static t_kivclass *s_class = [] {
-        t_kivclass *c = class_new("msgtext_test_receiver", nullptr, nullptr, long(sizeof(Receiver)), nullptr,
-                                  A_CANT, 0);
+        t_kivclass *c =
+            class_new("msgtext_test_receiver", nullptr, nullptr, long(sizeof(Receiver)), nullptr, A_CANT, 0);
         class_addmethod(c, as_method(receiver_bang), "bang", 0);
         class_addmethod(c, as_method(receiver_int), "int", A_LONG, 0);
         class_addmethod(c, as_method(receiver_float), "float", A_FLOAT, 0);

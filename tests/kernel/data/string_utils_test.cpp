@@ -141,9 +141,18 @@ TEST(StringUtils, FloatTextLosesZerosAndPrintNoise)
         double value;
         const char *text;
     } cases[] = {
-        {0.5, "0.5"},       {100.0, "100."},     {2.999999, "3."},      {2.199999, "2.2"},
-        {2.129983, "2.13"}, {2.300012, "2.3"},   {-2.999999, "-3."},    {0.999999, "0.999999"},
-        {1.999999, "1.999999"}, {-0.25, "-0.25"}, {99.999999, "100."},  {2.12345, "2.12345"},
+        {0.5, "0.5"},
+        {100.0, "100."},
+        {2.999999, "3."},
+        {2.199999, "2.2"},
+        {2.129983, "2.13"},
+        {2.300012, "2.3"},
+        {-2.999999, "-3."},
+        {0.999999, "0.999999"},
+        {1.999999, "1.999999"},
+        {-0.25, "-0.25"},
+        {99.999999, "100."},
+        {2.12345, "2.12345"},
         {1e20, "100000000000000000000."},
     };
     for (const auto &c : cases) {
@@ -166,8 +175,11 @@ TEST(StringUtils, SubstituteReplacesEveryOccurrence)
     char *r = stringutils_substitute("one two one", "one", "1", 0);
     EXPECT_STREQ(r, "1 two 1");
     sysmem_freeptr(r);
-    r = stringutils_substitute("Stra\xC3\x9F" "e \xC3\x84PFEL \xC3\xA4pfel", "\xC3\xA4pfel", "x", 1);
-    EXPECT_STREQ(r, "Stra\xC3\x9F" "e x x");
+    r = stringutils_substitute("Stra\xC3\x9F"
+                               "e \xC3\x84PFEL \xC3\xA4pfel",
+                               "\xC3\xA4pfel", "x", 1);
+    EXPECT_STREQ(r, "Stra\xC3\x9F"
+                    "e x x");
     sysmem_freeptr(r);
     r = stringutils_substitute("abc", "", "x", 0);
     EXPECT_STREQ(r, "abc");

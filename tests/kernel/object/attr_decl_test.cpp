@@ -99,7 +99,8 @@ TEST(AttrDecl, FailuresAreReported)
     msgtest::posted();
     EXPECT_EQ(object_attr_enforcelocal(a.ob(), gensym("nosuch")), -1);
     EXPECT_EQ(msgtest::posted(),
-              std::vector<std::string>{"object_attr_enforcelocal: could not enforce nosuch in attrdecl_test_thing"});
+              std::vector<std::string>{
+                  "object_attr_enforcelocal: could not enforce nosuch in attrdecl_test_thing"});
     EXPECT_EQ(object_attr_addattr_parse(a.ob(), "nosuch", "label", gensym("symbol"), 0, "x"), -1);
     EXPECT_EQ(object_attr_attr_getvalueof(a.ob(), gensym("nosuch"), gensym("label"), nullptr, nullptr), -1);
 }

@@ -88,8 +88,9 @@ inline t_kivclass *thing_class()
         class_addmethod(k, as_method(thing_sym), "takesym", A_SYM, 0);
         class_addmethod(k, as_method(thing_gimme), "takeall", A_GIMME, 0);
         class_addmethod(k, as_method(thing_count), "count", A_GIMMEBACK, 0);
-        class_addattr(k, attr_offset_array_new("color", gensym("float64"), 4, 0, nullptr, nullptr,
-                                               long(offsetof(Thing, colorcount)), long(offsetof(Thing, color))));
+        class_addattr(k,
+                      attr_offset_array_new("color", gensym("float64"), 4, 0, nullptr, nullptr,
+                                            long(offsetof(Thing, colorcount)), long(offsetof(Thing, color))));
         class_register(gensym("nobox"), k);
         return k;
     }();

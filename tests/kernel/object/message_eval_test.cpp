@@ -210,8 +210,8 @@ void clearer_anything(Clearer *, t_symbol *, long, t_atom *)
 TEST_F(MessageEval, AReceiverMayChangeTheBufferDuringTheWalk)
 {
     static t_kivclass *c = [] {
-        t_kivclass *k = class_new("msgtext_test_clearer", nullptr, nullptr, long(sizeof(Clearer)), nullptr,
-                                  A_CANT, 0);
+        t_kivclass *k =
+            class_new("msgtext_test_clearer", nullptr, nullptr, long(sizeof(Clearer)), nullptr, A_CANT, 0);
         class_addmethod(k, msgtest::as_method(clearer_anything), "anything", A_GIMME, 0);
         class_register(gensym("nobox"), k);
         return k;
