@@ -122,7 +122,8 @@ void data_free(t_coll_data *d)
 
 void *coll_new(t_symbol *, long ac, t_atom *av)
 {
-    t_symbol *name = (ac > 0 && av[0].type == A_SYM && av[0].value.w_sym != ps_) ? av[0].value.w_sym : nullptr;
+    t_symbol *name =
+        (ac > 0 && av[0].type == A_SYM && av[0].value.w_sym != ps_) ? av[0].value.w_sym : nullptr;
     t_coll_data *d = name ? coll_data_find(name) : nullptr;
     if (name && !d && name->thing) {
         // The name is bound to something else: this coll keeps its rows to

@@ -23,10 +23,10 @@ struct t_coll_row {
 // The shared data of one name ("coll_data"), bound to the name's thing.
 struct t_coll_data {
     t_object ob;
-    t_symbol *name;    // null for an unnamed coll
-    t_linklist *rows;  // t_coll_row, in row order; owned
-    long refcount;     // colls using it
-    char kept;         // stays after the last coll of the name is freed
+    t_symbol *name;   // null for an unnamed coll
+    t_linklist *rows; // t_coll_row, in row order; owned
+    long refcount;    // colls using it
+    char kept;        // stays after the last coll of the name is freed
 };
 
 // Sets up "coll" (box), "coll_data" and "coll_row" (nobox). Once, at

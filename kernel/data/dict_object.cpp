@@ -146,9 +146,8 @@ bool store_many(t_dictionary *d, t_symbol *key, Converted &c)
     }
     // One list cannot own some of its objects and not others: it gets
     // copies of all of them, and the copies made here go.
-    const bool ok =
-        dictionary_appendatoms_flags(d, key, long(c.atoms.size()), c.atoms.data(), DICTIONARY_ENTRY_FLAG_CLONE) ==
-        0;
+    const bool ok = dictionary_appendatoms_flags(d, key, long(c.atoms.size()), c.atoms.data(),
+                                                 DICTIONARY_ENTRY_FLAG_CLONE) == 0;
     c.free_copies();
     return ok;
 }
@@ -173,7 +172,8 @@ bool store_at(t_dictionary *d, t_symbol *key, long index, Converted &c)
     atomarray_getindex(aa, index, &old);
     if (atomarray_setindex(aa, index, &value) != 0)
         return false;
-    if (owns && old.type == A_OBJ && old.value.w_obj && !(value.type == A_OBJ && value.value.w_obj == old.value.w_obj))
+    if (owns && old.type == A_OBJ && old.value.w_obj &&
+        !(value.type == A_OBJ && value.value.w_obj == old.value.w_obj))
         object_free(old.value.w_obj);
     return true;
 }
@@ -330,7 +330,8 @@ void dictobj_assist(t_dictobj *, void *, long m, long a, char *s)
         return;
     const char *text = "";
     if (m == ASSIST_INLET) {
-        text = a == 0 ? "dictionary input clones and sends, bang sends" : "dictionary input clones but does not send";
+        text = a == 0 ? "dictionary input clones and sends, bang sends"
+                      : "dictionary input clones but does not send";
     } else if (m == ASSIST_OUTLET) {
         switch (a) {
         case 0:
@@ -507,7 +508,8 @@ t_max_err dictobj_do_append(t_dictobj *x, long ac, t_atom *av)
                     if (copy)
                         atom_setobj(&c.atoms[i], copy);
                     else
-                        atom_setsym(&c.atoms[i], ps_other_object ? ps_other_object : gensym("<other-object>"));
+                        atom_setsym(&c.atoms[i],
+                                    ps_other_object ? ps_other_object : gensym("<other-object>"));
                 }
         }
         atomarray_appendatoms(aa, long(c.atoms.size()), c.atoms.data());
@@ -568,7 +570,8 @@ t_max_err dictobj_do_remove(t_dictobj *x, t_symbol *key)
         return KIV_ERR_GENERIC;
     t_dictionary *d = nullptr;
     t_symbol *k = nullptr;
-    const bool ok = resolve_sym(x, key, false, x->quiet, &d, &k, nullptr) && dictionary_deleteentry(d, k) == 0;
+    const bool ok =
+        resolve_sym(x, key, false, x->quiet, &d, &k, nullptr) && dictionary_deleteentry(d, k) == 0;
     if (ok || x->quiet)
         dictobj_modify(ob(x), ok ? d : nullptr);
     else

@@ -30,8 +30,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -152,7 +152,8 @@ void read_file(t_dictobj *x, const char *name, short path, t_fourcc type, bool w
     if (!x->dictionary)
         return;
     t_dictionary *read = nullptr;
-    t_max_err err = type == k_yaml ? dictionary_read_yaml(name, path, &read) : dictionary_read(name, path, &read);
+    t_max_err err =
+        type == k_yaml ? dictionary_read_yaml(name, path, &read) : dictionary_read(name, path, &read);
     if (err || !read) {
         // A file whose top level is no dictionary read "successfully" but
         // gave nothing: that is a failed read all the same.
@@ -277,7 +278,8 @@ short dictseam_open_dialog(char *name, short *path, t_fourcc *type, t_fourcc *ty
 short dictseam_saveas_dialog(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types,
                              short count)
 {
-    return s_dialogs && s_dialogs->saveas ? s_dialogs->saveas(prompt, name, path, type, types, count) : short(1);
+    return s_dialogs && s_dialogs->saveas ? s_dialogs->saveas(prompt, name, path, type, types, count)
+                                          : short(1);
 }
 
 // ---------------------------------------------------------------- messages

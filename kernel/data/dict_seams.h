@@ -41,7 +41,8 @@ struct t_dictseam_dialogs {
     short (*open)(char *name, short *path, t_fourcc *type, t_fourcc *types, short count);
     // saveas_promptset then saveasdialog_extended: 0 when the user chose a
     // file (name in: proposed, out: chosen; path id and type set).
-    short (*saveas)(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types, short count);
+    short (*saveas)(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types,
+                    short count);
 };
 void dictseam_set_dialogs(const t_dictseam_dialogs *s);
 // Nonzero (as when cancelled) without the dialogs: the operation that asked

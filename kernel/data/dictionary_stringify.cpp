@@ -164,7 +164,8 @@ t_max_err binarydata_appendtodictionary(const void *data, long bytes, t_symbol *
     for (long i = 0; i < chars; i++)
         text[i] = s_alphabet[getBitRange(data, bytes, 6 * i, 6)];
     text[chars] = 0;
-    t_string *s = static_cast<t_string *>(object_new(gensym("nobox"), gensym("string"), static_cast<void *>(nullptr)));
+    t_string *s =
+        static_cast<t_string *>(object_new(gensym("nobox"), gensym("string"), static_cast<void *>(nullptr)));
     if (!s) {
         sysmem_freeptr(text);
         return KIV_ERR_GENERIC;

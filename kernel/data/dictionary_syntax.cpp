@@ -123,7 +123,8 @@ bool is_integer(const std::string &t)
 // The whole token is a float with a point.
 bool is_float(const std::string &t)
 {
-    if (t.find('.') == std::string::npos || t.find(' ') != std::string::npos || t.find('"') != std::string::npos)
+    if (t.find('.') == std::string::npos || t.find(' ') != std::string::npos ||
+        t.find('"') != std::string::npos)
         return false;
     char *end = nullptr;
     std::strtod(t.c_str(), &end);
@@ -351,8 +352,8 @@ struct Rewrite {
 
 const Rewrite &rewrite_syms()
 {
-    static const Rewrite s_rw{gensym("{"), gensym("}"), gensym(":"), gensym("\"{\""), gensym("\"}\""),
-                              gensym("\":\"")};
+    static const Rewrite s_rw{gensym("{"),     gensym("}"),     gensym(":"),
+                              gensym("\"{\""), gensym("\"}\""), gensym("\":\"")};
     return s_rw;
 }
 

@@ -318,7 +318,8 @@ void dictwrap_initclass(void)
     t_symbol *ssym = gensym("symbol");
     class_addattr(c, attr_offset_new("name", ssym, 0, nullptr, data_method(dictobj_setname),
                                      long(offsetof(t_dictobj, name))));
-    class_addattr(c, attr_offset_new("quiet", gensym("char"), 0, nullptr, nullptr, long(offsetof(t_dictobj, quiet))));
+    class_addattr(
+        c, attr_offset_new("quiet", gensym("char"), 0, nullptr, nullptr, long(offsetof(t_dictobj, quiet))));
     c->flags |= k_flag_returning;
     class_register(dictobj_syms().nobox, c);
     // Method objects exist once the class is registered.

@@ -298,7 +298,8 @@ t_max_err dictobj_key_parse(t_object *x, t_dictionary *d, t_atom *akey, char cre
                 }
             } else if (create) {
                 t_dictionary *made = dictionary_new();
-                if (!made || dictionary_appenddictionary(current, segsym, reinterpret_cast<t_object *>(made)) != 0) {
+                if (!made ||
+                    dictionary_appenddictionary(current, segsym, reinterpret_cast<t_object *>(made)) != 0) {
                     if (made)
                         object_free(made);
                     return KIV_ERR_GENERIC;

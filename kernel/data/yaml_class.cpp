@@ -56,7 +56,7 @@ bool all_digits(const char *s, const char *end, int base)
         return false;
     for (; s < end; s++) {
         const char c = *s;
-        const bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+        const bool ok = base == 16  ? std::isxdigit(static_cast<unsigned char>(c)) != 0
                         : base == 8 ? (c >= '0' && c <= '7')
                                     : (c >= '0' && c <= '9');
         if (!ok)
@@ -268,7 +268,8 @@ struct Loader {
                 object_free(d);
                 return nullptr;
             }
-            const std::string key(reinterpret_cast<const char *>(k->data.scalar.value), k->data.scalar.length);
+            const std::string key(reinterpret_cast<const char *>(k->data.scalar.value),
+                                  k->data.scalar.length);
             t_atom a;
             if (!value(yaml_document_get_node(doc, p->value), depth + 1, &a)) {
                 object_free(d);
@@ -354,8 +355,8 @@ bool needs_quotes(const std::string &t)
     t_atom a;
     if (resolve_plain(t, &a))
         return true;
-    static const char *const s_words[] = {"yes", "Yes", "YES", "no", "No", "NO", "on", "On", "ON",
-                                          "off", "Off", "OFF", "y", "Y", "n", "N"};
+    static const char *const s_words[] = {"yes", "Yes", "YES", "no",  "No", "NO", "on", "On",
+                                          "ON",  "off", "Off", "OFF", "y",  "Y",  "n",  "N"};
     for (const char *w : s_words)
         if (t == w)
             return true;

@@ -2,6 +2,7 @@
 
 #include "kernel/object/atom_text.h"
 
+#include "kiv_dictfiles.h"
 #include "kiv_post.h"
 #include "kiv_sched.h"
 
@@ -28,9 +29,11 @@ void post_seam_atomtext(const t_atom *a, char *text, size_t size)
     atom_text_write(a, text, size);
 }
 
-char *post_seam_dictionary_stringify(struct _dictionary *)
+char *post_seam_dictionary_stringify(struct _dictionary *d)
 {
-    return nullptr;
+    char *text = nullptr;
+    dictionary_stringify(d, &text);
+    return text;
 }
 
 namespace

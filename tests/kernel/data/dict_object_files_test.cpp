@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -26,11 +28,16 @@ TEST(DictSuffix, TheSuffixRule)
         const char *expected;
         t_fourcc expectedtype;
     } cases[] = {
-        {"foo", 0, "foo.json", JSON},           {"foo.json", 0, "foo.json", JSON},
-        {"foo.yaml", 0, "foo.yaml", YAML},      {"foo.yml", 0, "foo.yml", YAML},
-        {"notes.txt", 0, "notes.txt.json", JSON}, {"foo.yaml", JSON, "foo.yaml.json", JSON},
-        {"foo.json", YAML, "foo.json.yaml", YAML}, {"foo", YAML, "foo.yaml", YAML},
-        {"foo.yml", YAML, "foo.yml", YAML},     {"foo", TEXT, "foo", TEXT},
+        {"foo", 0, "foo.json", JSON},
+        {"foo.json", 0, "foo.json", JSON},
+        {"foo.yaml", 0, "foo.yaml", YAML},
+        {"foo.yml", 0, "foo.yml", YAML},
+        {"notes.txt", 0, "notes.txt.json", JSON},
+        {"foo.yaml", JSON, "foo.yaml.json", JSON},
+        {"foo.json", YAML, "foo.json.yaml", YAML},
+        {"foo", YAML, "foo.yaml", YAML},
+        {"foo.yml", YAML, "foo.yml", YAML},
+        {"foo", TEXT, "foo", TEXT},
         {"FOO.JSON", 0, "FOO.JSON", JSON},
     };
     for (const Case &c : cases) {
@@ -156,6 +163,59 @@ TEST_F(DictFiles, WithoutDialogsNothingHappens)
     EXPECT_TRUE(posts().empty());
 }
 
+struct FakeDialog {
+    static std::string prompt;
+    static std::vector<t_fourcc> types;
+    static short answer; // 0: the user chose "picked" in the test folder
+    static short folder;
+};
+std::string FakeDialog::prompt;
+std::vector<t_fourcc> FakeDialog::types;
+short FakeDialog::answer = 0;
+short FakeDialog::folder = 0;
+
+short fake_open(char *name, short *path, t_fourcc *type, t_fourcc *, short)
+{
+    strncpy_zero(name, "picked.json", MAX_PATH_CHARS);
+    *path = FakeDialog::folder;
+    *type = 0;
+    return FakeDialog::answer;
+}
+
+short fake_saveas(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types, short count)
+{
+    FakeDialog::prompt = prompt;
+    FakeDialog::types.assign(types, types + count);
+    strncpy_zero(name, "picked", MAX_PATH_CHARS);
+    *path = FakeDialog::folder;
+    *type = YAML;
+    return FakeDialog::answer;
+}
+
+TEST_F(DictFiles, ExportWithoutANameAsksWithTheSaveDialog)
+{
+    const t_dictseam_dialogs dialogs{fake_open, fake_saveas};
+    dictseam_set_dialogs(&dialogs);
+    FakeDialog::folder = path;
+    FakeDialog::answer = 1; // cancelled: nothing is written
+    Dict d("files_export");
+    d.msg("set", "a 1");
+    d.msg("export");
+    EXPECT_EQ(FakeDialog::prompt, "Export as file...");
+    EXPECT_EQ(FakeDialog::types, (std::vector<t_fourcc>{KIV_FOURCC('D', 'I', 'C', 'T'), JSON, YAML}));
+    EXPECT_FALSE(exists("picked.yaml"));
+
+    FakeDialog::answer = 0;
+    d.msg("export");
+    EXPECT_TRUE(exists("picked.yaml")) << "the chosen type decides the suffix";
+    EXPECT_EQ(d->filename, gensym("picked.yaml"));
+
+    kivtest::write_file(file("picked.json"), "{\"from\" : \"dialog\"}");
+    d.msg("read");
+    EXPECT_EQ(syntax_of(d->dictionary), "from : dialog");
+    dictseam_set_dialogs(nullptr);
+}
+
 // ---------------------------------------------------------------- watching
 
 struct FakeWatcher {
@@ -193,7 +253,8 @@ TEST_F(DictFiles, AChangedFileIsReadAgainWithoutASecondWatch)
     EXPECT_EQ(FakeWatcher::owner, &d->ob);
 
     kivtest::write_file(file("watched.json"), "{\"v\" : 2}");
-    object_method(d.get(), gensym("filechanged"), const_cast<char *>("watched.json"), reinterpret_cast<void *>(intptr_t(path)));
+    object_method(d.get(), gensym("filechanged"), const_cast<char *>("watched.json"),
+                  reinterpret_cast<void *>(intptr_t(path)));
     EXPECT_EQ(syntax_of(d->dictionary), "v : 2");
     EXPECT_EQ(FakeWatcher::made, 1) << "the reread keeps the watch";
 

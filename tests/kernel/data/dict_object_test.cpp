@@ -12,10 +12,10 @@ t_object *registered(const char *name)
     return object_findregistered(gensym("dictionary"), gensym(name));
 }
 
-// A box with its value and keys outlets listened to.
+// A box with its outlets listened to (the receivers outlive the box).
 struct Box {
-    Dict d;
     Receiver value, keys, names, out;
+    Dict d;
     explicit Box(const char *args) : d(args)
     {
         value.listen(d->outlet_value);
@@ -239,10 +239,17 @@ TEST_F(DictObject, SizesTypesAndKeys)
     struct Case {
         const char *msg, *key, *expected;
     } cases[] = {
-        {"getsize", "l", "l 3"},        {"getsize", "i", "i 1"},       {"getsize", "sub[0]", "sub[0] 2"},
-        {"getsize", "l[0]", "l[0] 0"},  {"getsize", "nope", "nope 0"}, {"gettype", "i", "i int"},
-        {"gettype", "f", "f float"},    {"gettype", "s", "s string"},  {"gettype", "l", "l array"},
-        {"gettype", "l[1]", "l[1] int"}, {"gettype", "sub", "sub dictionary"},
+        {"getsize", "l", "l 3"},
+        {"getsize", "i", "i 1"},
+        {"getsize", "sub[0]", "sub[0] 2"},
+        {"getsize", "l[0]", "l[0] 0"},
+        {"getsize", "nope", "nope 0"},
+        {"gettype", "i", "i int"},
+        {"gettype", "f", "f float"},
+        {"gettype", "s", "s string"},
+        {"gettype", "l", "l array"},
+        {"gettype", "l[1]", "l[1] int"},
+        {"gettype", "sub", "sub dictionary"},
     };
     for (const Case &c : cases) {
         b.d.msg(c.msg, c.key);
@@ -355,8 +362,8 @@ TEST(DictClass, DeclaresItsAttributesAndMessages)
     }
     char text[512];
     dicttest::Dict d;
-    object_method(d.get(), gensym("assist"), nullptr, reinterpret_cast<void *>(1), reinterpret_cast<void *>(1),
-                  text);
+    object_method(d.get(), gensym("assist"), nullptr, reinterpret_cast<void *>(1),
+                  reinterpret_cast<void *>(1), text);
     EXPECT_STREQ(text, "dictionary input clones but does not send");
 }
 

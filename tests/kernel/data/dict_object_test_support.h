@@ -77,8 +77,8 @@ inline void receiver_free(t_receiver *x)
 inline t_kivclass *receiver_class()
 {
     static t_kivclass *s_class = [] {
-        t_kivclass *c = class_new("dicttest_receiver", nullptr, M(receiver_free), long(sizeof(t_receiver)),
-                                  nullptr, 0);
+        t_kivclass *c =
+            class_new("dicttest_receiver", nullptr, M(receiver_free), long(sizeof(t_receiver)), nullptr, 0);
         class_addmethod(c, M(receiver_anything), "anything", A_GIMME, 0);
         class_addmethod(c, M(receiver_anything), "list", A_GIMME, 0);
         class_addmethod(c, M(receiver_int), "int", A_LONG, 0);

@@ -89,7 +89,8 @@ TEST_F(DictionaryFiles, YamlRoundTrip)
     ASSERT_EQ(dictionary_write_yaml(d, "round.yaml", path), 0);
     const std::string text = kivtest::read_file(file("round.yaml"));
     EXPECT_NE(text.find("num: 42\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"y\": z\n"), std::string::npos) << "a key an older reader takes for false is quoted";
+    EXPECT_NE(text.find("\"y\": z\n"), std::string::npos)
+        << "a key an older reader takes for false is quoted";
     EXPECT_NE(text.find("looks_true: \"true\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("list: [1, 2.5, three]\n"), std::string::npos) << text;
     EXPECT_EQ(text.find('{'), text.find("{}")) << "only the empty dictionary is written inline";
@@ -170,7 +171,8 @@ TEST_F(DictionaryFiles, WhatBrokenAndOddFilesGive)
             EXPECT_EQ(dictionary_getentrycount(d), 0) << c.name;
             object_free(d);
         }
-        EXPECT_EQ(log.find(std::string(c.name) + ":") != std::string::npos, c.logged) << c.name << "\n" << log;
+        EXPECT_EQ(log.find(std::string(c.name) + ":") != std::string::npos, c.logged) << c.name << "\n"
+                                                                                      << log;
     }
     EXPECT_TRUE(posts().empty()) << "reasons go to the system log, not the console";
 }

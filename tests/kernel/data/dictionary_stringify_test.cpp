@@ -40,7 +40,8 @@ TEST(DictionaryStringify, IndentedLines)
     atom_setsym(&list[2], gensym("after"));
     dictionary_appendatoms(d, gensym("g"), 3, list);
     dictionary_appendstring(d, gensym("s"), "text");
-    EXPECT_EQ(stringify(d), "a: 1\nb: \n   c: x y\nd: \ng: 5 \n   e: 2.5\n   f: \"two words\"\nafter\ns: text");
+    EXPECT_EQ(stringify(d),
+              "a: 1\nb: \n   c: x y\nd: \ng: 5 \n   e: 2.5\n   f: \"two words\"\nafter\ns: text");
 
     t_dictionary *empty = dictionary_new();
     EXPECT_EQ(stringify(empty), "");

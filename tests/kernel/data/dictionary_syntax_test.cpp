@@ -34,12 +34,12 @@ TEST(DictionarySyntax, TextsToDictionaries)
         {"e : { f : 1.5 }", "e : { f : 1.5 }"},
         {"e : { f : { g : x } h : 2 } i : 3", "e : { f : { g : x } h : 2 } i : 3"},
         {"name : \"two words\" n : -4", "name : two words n : -4"},
-        {"q : \"{\"", "q : \"{\""},                // a quoted brace is a value
+        {"q : \"{\"", "q : \"{\""},               // a quoted brace is a value
         {"path : c:\\dir", "path : * c : \\dir"}, // a bare colon always separates
         {"s : \"\"", "s : "},                     // an empty text is a value
         {"x : .5 y : 007 z : 1.", "x : 0.5 y : 7 z : 1"},
         {"l : .5 007 -3", "l : 0.5 7 -3"},
-        {"l : 1.5abc 2", "l : 1.5abc 2"},     // not a float: text
+        {"l : 1.5abc 2", "l : 1.5abc 2"},       // not a float: text
         {"b : back\\slash", "b : back\\slash"}, // a backslash stays text
         {"no pair here", "<fails>"},
         {"", "<fails>"},

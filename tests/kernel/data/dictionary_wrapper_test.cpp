@@ -14,7 +14,8 @@ class Wrap
     explicit Wrap(const char *args = "")
     {
         Atoms a(args);
-        x_ = static_cast<t_dictobj *>(object_new_typed(gensym("nobox"), gensym("dictwrap"), a.count(), a.atoms()));
+        x_ = static_cast<t_dictobj *>(
+            object_new_typed(gensym("nobox"), gensym("dictwrap"), a.count(), a.atoms()));
     }
     ~Wrap()
     {
@@ -128,7 +129,8 @@ TEST(DictionaryWrapper, QueriesAndStringify)
     w.call("set", "c 3", &rv);
     ASSERT_EQ(w.call("stringify", "", &rv), 0);
     EXPECT_EQ(rv.value.w_obj, first) << "the wrapper keeps one string";
-    EXPECT_NE(std::string(string_getptr(reinterpret_cast<t_string *>(first))).find("\"c\" : 3"), std::string::npos);
+    EXPECT_NE(std::string(string_getptr(reinterpret_cast<t_string *>(first))).find("\"c\" : 3"),
+              std::string::npos);
 
     w.call("remove", "c", &rv);
     w.call("clear", "", &rv);

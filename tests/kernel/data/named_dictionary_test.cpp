@@ -190,11 +190,9 @@ TEST(NamedDictionary, ValidateAgainstATemplate)
         const char *candidate;
         long expected;
     } cases[] = {
-        {"@mode fast @size 2 @any 1", 1},
-        {"@mode fast @size 2 @any x y z @extra 0", 1},
-        {"@mode slow @size 2 @any 1", 0},
-        {"@mode fast @size 2.0 @any 1", 0}, // a float is not the long 2
-        {"@mode fast @size 2", 0},          // "*" still needs the key
+        {"@mode fast @size 2 @any 1", 1}, {"@mode fast @size 2 @any x y z @extra 0", 1},
+        {"@mode slow @size 2 @any 1", 0}, {"@mode fast @size 2.0 @any 1", 0}, // a float is not the long 2
+        {"@mode fast @size 2", 0},                                            // "*" still needs the key
     };
     for (const Case &c : cases) {
         t_dictionary *cand = dictionary_sprintf("%s", c.candidate);

@@ -239,6 +239,22 @@ TEST_F(Posting, PostdictionaryPostsTheJsonTextAsOneCutLine)
     object_free(d);
 }
 
+TEST_F(Posting, ObjectPostdictionaryPostsTheReadableTextWhole)
+{
+    t_dictionary *d = dictionary_new();
+    ASSERT_NE(d, nullptr);
+    object_postdictionary(nullptr, d);
+    EXPECT_TRUE(drain_rows().empty()) << "an empty dictionary has no text to post";
+
+    dictionary_appendstring(d, gensym("long"), std::string(3000, 'x').c_str());
+    object_postdictionary(nullptr, d);
+    std::vector<Row> rows = drain_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_GT(rows[0].text.size(), 3000u) << "not cut to a line";
+    EXPECT_EQ(rows[0].text.rfind("long", 0), 0u) << rows[0].text.substr(0, 40);
+    object_free(d);
+}
+
 TEST_F(Posting, SymbolPostsKeepTheirTextUnchanged)
 {
     // On the main thread the post happens before the call returns.
