@@ -138,14 +138,7 @@ long atombuf_totext_flags(t_atombuf *x, char ***texthandle, long *length, long f
         }
     } catch (const std::bad_alloc &) {
         out.clear();
-        if (texthandle && *texthandle) {
-            long was = sysmem_lockhandle(*texthandle, 0);
-            sysmem_resizehandle(*texthandle, 1);
-            sysmem_lockhandle(*texthandle, was);
-        }
-        if (length)
-            *length = 0;
-        return 1;
+        return msgtext_failhandle(texthandle, length);
     }
     return msgtext_tohandle(out, texthandle, length);
 }

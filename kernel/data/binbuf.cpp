@@ -459,6 +459,18 @@ void msgtext_append_atoms(std::string &out, long n, const t_atom *atoms, long sl
     }
 }
 
+long msgtext_failhandle(char ***texthandle, long *length)
+{
+    if (texthandle && *texthandle) {
+        long was = sysmem_lockhandle(*texthandle, 0);
+        sysmem_resizehandle(*texthandle, 1);
+        sysmem_lockhandle(*texthandle, was);
+    }
+    if (length)
+        *length = 0;
+    return 1;
+}
+
 long msgtext_tohandle(const std::string &text, char ***texthandle, long *length)
 {
     if (length)
@@ -518,14 +530,7 @@ long binbuf_totext(t_binbuf *b, char ***texthandle, long *length)
         }
     } catch (const std::bad_alloc &) {
         // No room for the text: the handle is left as the failure says.
-        if (texthandle && *texthandle) {
-            long was = sysmem_lockhandle(*texthandle, 0);
-            sysmem_resizehandle(*texthandle, 1);
-            sysmem_lockhandle(*texthandle, was);
-        }
-        if (length)
-            *length = 0;
-        return 1;
+        return msgtext_failhandle(texthandle, length);
     }
     return msgtext_tohandle(out, texthandle, length);
 }

@@ -57,5 +57,8 @@ void msgtext_append_atoms(std::string &out, long n, const t_atom *atoms, long sl
 // exactly, keeping its lock state. 0, or 1 when it cannot grow (then cut to
 // 1 byte and *length 0).
 long msgtext_tohandle(const std::string &text, char ***texthandle, long *length);
+// The handle as a failed text leaves it: cut to 1 byte (lock state kept),
+// *length 0. Returns 1, the failure result of the text calls.
+long msgtext_failhandle(char ***texthandle, long *length);
 // The rewriting that binbuf_append and atombuf_set apply to each symbol.
 void msgtext_rewrite_symbol(t_atom *a);

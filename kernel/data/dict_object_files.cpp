@@ -26,6 +26,7 @@
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dict_object_internal.h"
 #include "kernel/data/dict_seams.h"
+#include "kernel/data/string_internal.h"
 #include "kernel/files/path_services.h"
 
 #include <cstdio>
@@ -184,20 +185,6 @@ bool reread(t_dictobj *x, bool watch)
     }
     read_file(x, leaf, id, file_type(id, leaf), watch);
     return true;
-}
-
-bool text_of(const t_atom &a, std::string &out)
-{
-    if (a.type == A_SYM && a.value.w_sym) {
-        out = a.value.w_sym->name;
-        return true;
-    }
-    if (a.type == A_OBJ && data_isstring(a.value.w_obj)) {
-        const char *s = string_getptr(reinterpret_cast<t_string *>(a.value.w_obj));
-        out = s ? s : "";
-        return true;
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------- deferred calls
@@ -395,7 +382,7 @@ void dictobj_doimport(t_object *xo, t_symbol *s, long ac, t_atom *av)
     if (s == fs.readagain && reread(x, ac <= 1))
         return;
     std::string given;
-    if (s != fs.readagain && ac > 0 && av && text_of(av[0], given) && !given.empty()) {
+    if (s != fs.readagain && ac > 0 && av && string_atomtext(av[0], given) && !given.empty()) {
         char name[MAX_PATH_CHARS];
         strncpy_zero(name, given.c_str(), 2048);
         if (s != fs.readany) {

@@ -345,6 +345,17 @@ t_dictionary *make_dictionary(long slots, bool locking)
     return d;
 }
 
+// 1 when key holds a value that passes test (read under the lock), else 0,
+// also for a null dictionary.
+template <class Test> long entry_passes(t_dictionary *d, t_symbol *key, Test test)
+{
+    if (!d)
+        return 0;
+    Lock lock(d);
+    t_dictionary_entry *e = find(d, key);
+    return e && test(e->value) ? 1 : 0;
+}
+
 } // namespace
 
 t_dictionary *dictionary_new_unlocked(long slots)
@@ -942,29 +953,19 @@ t_max_err dictionary_copydefatoms(t_dictionary *d, t_symbol *key, long *ac, t_at
 
 long dictionary_entryisstring(t_dictionary *d, t_symbol *key)
 {
-    if (!d)
-        return 0;
-    Lock lock(d);
-    t_dictionary_entry *e = find(d, key);
-    return e && atomisstring(&e->value) ? 1 : 0;
+    return entry_passes(d, key, [](const t_atom &v) { return atomisstring(&v); });
 }
 
 long dictionary_entryisatomarray(t_dictionary *d, t_symbol *key)
 {
-    if (!d)
-        return 0;
-    Lock lock(d);
-    t_dictionary_entry *e = find(d, key);
-    return e && e->value.type == A_OBJ && data_isatomarray(e->value.value.w_obj) ? 1 : 0;
+    return entry_passes(d, key,
+                        [](const t_atom &v) { return v.type == A_OBJ && data_isatomarray(v.value.w_obj); });
 }
 
 long dictionary_entryisdictionary(t_dictionary *d, t_symbol *key)
 {
-    if (!d)
-        return 0;
-    Lock lock(d);
-    t_dictionary_entry *e = find(d, key);
-    return e && e->value.type == A_OBJ && data_isdictionary(e->value.value.w_obj) ? 1 : 0;
+    return entry_passes(d, key,
+                        [](const t_atom &v) { return v.type == A_OBJ && data_isdictionary(v.value.w_obj); });
 }
 
 long dictionary_hasentry(t_dictionary *d, t_symbol *key)

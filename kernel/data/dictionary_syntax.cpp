@@ -16,6 +16,7 @@
 
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dict_seams.h"
+#include "kernel/data/string_internal.h"
 
 #include <cctype>
 #include <cstdio>
@@ -328,21 +329,6 @@ t_dictionary *parse_json(const char *text, t_max_err *err, char *errstring)
     return d;
 }
 
-// The text of a symbol or string atom; false for other atoms.
-bool first_text(const t_atom &a, std::string &out)
-{
-    if (a.type == A_SYM && a.value.w_sym) {
-        out = a.value.w_sym->name;
-        return true;
-    }
-    if (a.type == A_OBJ && data_isstring(a.value.w_obj)) {
-        const char *s = string_getptr(reinterpret_cast<t_string *>(a.value.w_obj));
-        out = s ? s : "";
-        return true;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- writing atoms
 
 struct Rewrite {
@@ -499,7 +485,7 @@ t_max_err dictobj_dictionaryfromatoms_extended(t_dictionary **d, t_symbol *, lon
     if (!d)
         return KIV_ERR_INVALID_PTR;
     std::string text;
-    if (ac <= 0 || !av || !first_text(av[0], text))
+    if (ac <= 0 || !av || !string_atomtext(av[0], text))
         return KIV_ERR_GENERIC;
     if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
         t_handle h = sysmem_newhandle(0);

@@ -64,6 +64,20 @@ t_string *string_new_len(const char *text, size_t length)
     return x;
 }
 
+bool string_atomtext(const t_atom &a, std::string &out)
+{
+    if (a.type == A_SYM && a.value.w_sym) {
+        out = a.value.w_sym->name;
+        return true;
+    }
+    if (a.type == A_OBJ && data_isstring(a.value.w_obj)) {
+        const char *s = string_getptr(reinterpret_cast<t_string *>(a.value.w_obj));
+        out = s ? s : "";
+        return true;
+    }
+    return false;
+}
+
 extern "C" {
 
 void string_initclass(void)

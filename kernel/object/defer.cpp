@@ -65,6 +65,22 @@ t_deferrec *make_record(void *receiver, method fn, t_symbol *s, short argc, t_at
     return r;
 }
 
+// A record with its own queue element, not yet queued; null (and nothing
+// left behind) when either cannot be made.
+t_deferrec *make_queued_record(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv)
+{
+    t_deferrec *r = make_record(receiver, fn, s, argc, argv);
+    if (!r)
+        return nullptr;
+    t_qelem *q = qelem_new(r, kiv_fn<method>(defer_exec));
+    if (!q) {
+        object_free(r);
+        return nullptr;
+    }
+    r->element = q;
+    return r;
+}
+
 void exec_sys(void *record, void *)
 {
     defer_exec(static_cast<t_object *>(record));
@@ -109,15 +125,10 @@ void *defer_medium(void *receiver, method fn, t_symbol *s, short argc, t_atom *a
 
 void *defer_low(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv)
 {
-    t_deferrec *r = make_record(receiver, fn, s, argc, argv);
+    t_deferrec *r = make_queued_record(receiver, fn, s, argc, argv);
     if (!r)
         return nullptr;
-    t_qelem *q = qelem_new(r, kiv_fn<method>(defer_exec));
-    if (!q) {
-        object_free(r);
-        return nullptr;
-    }
-    r->element = q;
+    auto *q = static_cast<t_qelem *>(r->element);
     if (s != idlepriority())
         qelem_setowner(q, static_cast<t_object *>(receiver));
     qelem_set(q);
@@ -126,15 +137,10 @@ void *defer_low(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv
 
 void *defer_front(void *receiver, method fn, t_symbol *s, short argc, t_atom *argv)
 {
-    t_deferrec *r = make_record(receiver, fn, s, argc, argv);
+    t_deferrec *r = make_queued_record(receiver, fn, s, argc, argv);
     if (!r)
         return nullptr;
-    t_qelem *q = qelem_new(r, kiv_fn<method>(defer_exec));
-    if (!q) {
-        object_free(r);
-        return nullptr;
-    }
-    r->element = q;
+    auto *q = static_cast<t_qelem *>(r->element);
     if (s == idlepriority()) {
         r->idle = 1;
         qelem_idlefront(q);

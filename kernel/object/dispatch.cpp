@@ -693,8 +693,7 @@ void *(object_method)(void *x, t_symbol *sel, ...)
     va_list ap;
     va_start(ap, sel);
     void *p[8];
-    for (auto &w : p)
-        w = va_arg(ap, void *);
+    va_take_words(ap, p);
     va_end(ap);
     return object_method_imp(x, sel, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
 }

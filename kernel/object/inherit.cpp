@@ -228,8 +228,7 @@ void *(class_super_construct)(t_kivclass *cls, ...)
     va_list ap;
     va_start(ap, cls);
     void *p[8];
-    for (auto &w : p)
-        w = va_arg(ap, void *);
+    va_take_words(ap, p);
     va_end(ap);
     return class_super_construct_imp(cls, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
 }
@@ -263,8 +262,7 @@ void *(object_super_method)(t_object *x, t_symbol *sel, ...)
     va_list ap;
     va_start(ap, sel);
     void *p[8];
-    for (auto &w : p)
-        w = va_arg(ap, void *);
+    va_take_words(ap, p);
     va_end(ap);
     return object_super_method_imp(x, sel, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
 }
@@ -288,8 +286,7 @@ void *(object_this_method)(t_object *x, t_symbol *sel, ...)
     va_list ap;
     va_start(ap, sel);
     void *p[8];
-    for (auto &w : p)
-        w = va_arg(ap, void *);
+    va_take_words(ap, p);
     va_end(ap);
     return object_this_method_imp(x, sel, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
 }

@@ -109,6 +109,15 @@ void sched_midipacket_impl(t_midiport *port, unsigned char *bytes, long length, 
     }
 }
 
+// Sets a throttle to n, or only reads it when n is -1; the value it had.
+t_atom_long swap_throttle(std::atomic<t_atom_long> &throttle, t_atom_long n, t_atom_long *previous)
+{
+    const t_atom_long old = n == -1 ? throttle.load() : throttle.exchange(n);
+    if (previous)
+        *previous = old;
+    return old;
+}
+
 } // namespace
 
 t_atom_long sched_pollthrottle()
@@ -232,10 +241,7 @@ void sched_set_stdin_handlemapping_method(t_stdin_handlemapping fn)
 
 t_atom_long sched_setpollthrottle(t_atom_long n, t_atom_long *previous)
 {
-    const t_atom_long old = n == -1 ? s_pollthrottle.load() : s_pollthrottle.exchange(n);
-    if (previous)
-        *previous = old;
-    return old;
+    return swap_throttle(s_pollthrottle, n, previous);
 }
 
 t_atom_long sched_getpollthrottle(void)
@@ -245,10 +251,7 @@ t_atom_long sched_getpollthrottle(void)
 
 t_atom_long sched_setqueuethrottle(t_atom_long n, t_atom_long *previous)
 {
-    const t_atom_long old = n == -1 ? s_queuethrottle.load() : s_queuethrottle.exchange(n);
-    if (previous)
-        *previous = old;
-    return old;
+    return swap_throttle(s_queuethrottle, n, previous);
 }
 
 t_atom_long sched_getqueuethrottle(void)

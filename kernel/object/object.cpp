@@ -161,8 +161,7 @@ void *(object_new)(t_symbol *name_space, t_symbol *classname, ...)
     va_list ap;
     va_start(ap, classname);
     void *p[8];
-    for (auto &w : p)
-        w = va_arg(ap, void *);
+    va_take_words(ap, p);
     va_end(ap);
     return object_new_imp(name_space, classname, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
 }

@@ -30,6 +30,15 @@ inline bool obj_islive(const void *x)
            static_cast<const t_tinyobject *>(x)->messlist;
 }
 
+// The eight pointer-sized words a variadic entry point hands on to its
+// fixed-arity form. Callers pass only the words their method takes, and the
+// method reads no more than those.
+inline void va_take_words(va_list ap, void *(&words)[8])
+{
+    for (auto &w : words)
+        w = va_arg(ap, void *);
+}
+
 // The entry of sel in the class's message list, or null: through the methods
 // table once the class is registered with a long list, else by scanning.
 t_messlist *class_fastlookup(t_kivclass *c, t_symbol *sel);

@@ -3,6 +3,7 @@
 #include "kiv.h"
 
 #include "console/postqueue.h"
+#include "kernel/object/console_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@ namespace
 template <class Fn> method M(Fn f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
-
-std::vector<std::string> drain()
-{
-    std::vector<std::string> out;
-    for (Postrow *r : postqueue_console().drain()) {
-        out.emplace_back(r->text);
-        postrow_free(r);
-    }
-    return out;
 }
 
 struct Fired {
@@ -235,10 +226,10 @@ TEST(Clock, StopDropsPendingClocksAndShowsOneAlert)
     const double t = fresh_time();
     Owner *a = rig.make(1), *b = rig.make(2);
     clock_fset(a->clock, t);
-    drain();
+    drain_lines();
     sched_stop();
     sched_stop();
-    const std::vector<std::string> lines = drain();
+    const std::vector<std::string> lines = drain_lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Choose Resume to restart the scheduler."), 1);
     EXPECT_FALSE(clock_isset_nolock(a->clock));
     clock_fset(b->clock, t);
@@ -397,9 +388,9 @@ TEST(Scheduler, DumpPostsTimeAndPendingClocks)
     Owner *a = rig.make(1);
     clock_fset2(a->clock, t + 10, -2);
     poll_at(t);
-    drain();
+    drain_lines();
     sched_takedump();
-    std::vector<std::string> lines = drain();
+    std::vector<std::string> lines = drain_lines();
     ASSERT_GE(lines.size(), 2u);
     char want[64];
     std::snprintf(want, sizeof want, "time %.4f", t);

@@ -1,6 +1,7 @@
 #include "kiv.h"
 
 #include "console/postqueue.h"
+#include "kernel/object/console_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ namespace
 template <class Fn> method M(Fn f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
-}
-
-std::vector<std::string> drain()
-{
-    std::vector<std::string> out;
-    for (Postrow *r : postqueue_console().drain()) {
-        out.emplace_back(r->text);
-        postrow_free(r);
-    }
-    return out;
 }
 
 // A receiver that keeps the last message it was sent.
@@ -173,11 +164,11 @@ TEST(EventReporter, ReportsTheClockContextAndTheMissingOne)
     t_object *catcher = new_catcher();
     ASSERT_EQ(outlet_add(outlet_nth(reporter, 0), catcher), 0);
 
-    drain();
+    drain_lines();
     bang_reporter(reporter);
     EXPECT_EQ(s_caught,
               (std::vector<std::string>{"event", "<none>", "<none>", "0", "<none>", "<none>", "<none>"}));
-    std::vector<std::string> lines = drain();
+    std::vector<std::string> lines = drain_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "no event context"), lines.end());
 
     // Inside a clock callback: the scheduler context, about the clock's owner.

@@ -2,6 +2,7 @@
 #include "kiv.h"
 
 #include "console/postqueue.h"
+#include "kernel/object/console_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,6 @@ Client *make(t_kivclass *c, std::vector<Heard> *heard = nullptr)
     auto *x = static_cast<Client *>(object_alloc(c));
     x->heard = heard;
     return x;
-}
-
-std::vector<std::string> drain_lines()
-{
-    std::vector<std::string> lines;
-    for (Postrow *r : postqueue_console().drain()) {
-        lines.push_back(r->text);
-        postrow_free(r);
-    }
-    return lines;
 }
 
 TEST(GlobalSymbol, ClientsHearBindingsMadeAfterTheyReferenced)

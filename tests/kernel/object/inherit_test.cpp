@@ -2,6 +2,7 @@
 #include "kiv.h"
 
 #include "console/postqueue.h"
+#include "kernel/object/console_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -144,16 +145,6 @@ void make_classes()
     // No free function and no methods of its own.
     s_deep = derive(s_leaf, "inherit_test_deep", kiv_fn<method>(deep_new), nullptr, sizeof(Deep));
     class_register(gensym("nobox"), s_deep);
-}
-
-std::vector<std::string> drain_lines()
-{
-    std::vector<std::string> lines;
-    for (Postrow *r : postqueue_console().drain()) {
-        lines.push_back(r->text);
-        postrow_free(r);
-    }
-    return lines;
 }
 
 class Inheritance : public ::testing::Test

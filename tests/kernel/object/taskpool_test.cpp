@@ -2,6 +2,7 @@
 #include "kiv.h"
 
 #include "console/postqueue.h"
+#include "kernel/object/console_lines.h"
 #include "platform/thread_policy.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,6 @@
 
 namespace
 {
-
-std::vector<std::string> drain_lines()
-{
-    std::vector<std::string> lines;
-    for (Postrow *r : postqueue_console().drain()) {
-        lines.push_back(r->text);
-        postrow_free(r);
-    }
-    return lines;
-}
 
 // What each worker saw on its run.
 struct Seen {

@@ -3,6 +3,7 @@
 #include "kiv.h"
 
 #include "console/postqueue.h"
+#include "kernel/object/console_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -110,16 +111,6 @@ Rx *receive(Log &log, int id, t_through *ch, t_scheduler *s = nullptr)
     x->sched = s;
     EXPECT_EQ(through_add(ch, s, x), 0);
     return x;
-}
-
-std::vector<std::string> drain_lines()
-{
-    std::vector<std::string> lines;
-    for (Postrow *r : postqueue_console().drain()) {
-        lines.push_back(r->text);
-        postrow_free(r);
-    }
-    return lines;
 }
 
 // A scheduler of its own, run by a thread of its own that follows the timer.
