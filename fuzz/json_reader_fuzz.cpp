@@ -33,7 +33,7 @@ bool read_value(t_jsonreader *r, const char *data, size_t size, t_atom &value)
 {
     value.type = A_NOTHING;
     value.value.w_obj = nullptr;
-    t_max_err err = jsonreader_parse_len(r, data, t_atom_long(size), &value);
+    t_kiv_err err = jsonreader_parse_len(r, data, t_atom_long(size), &value);
     char description[JSONREADER_ERRORSTRING_SIZE];
     jsonreader_errorstring(r, data, description);
     if (std::strlen(description) >= sizeof(description))

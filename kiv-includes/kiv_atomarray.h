@@ -36,20 +36,20 @@ KIV_API void atomarray_free(t_atomarray *x);
    the block). Objects of the replaced atoms are never freed. 0; -1 for a
    null array or when the block cannot be allocated (the array is then
    empty). */
-KIV_API t_max_err atomarray_setatoms(t_atomarray *x, long ac, t_atom *av);
-KIV_API t_max_err atomarray_setatoms64(t_atomarray *x, t_atom_long ac, t_atom *av);
+KIV_API t_kiv_err atomarray_setatoms(t_atomarray *x, long ac, t_atom *av);
+KIV_API t_kiv_err atomarray_setatoms64(t_atomarray *x, t_atom_long ac, t_atom *av);
 /* The count and the block itself (no copy; valid until the next change).
    -1 when any argument is null. */
-KIV_API t_max_err atomarray_getatoms(t_atomarray *x, long *ac, t_atom **av);
-KIV_API t_max_err atomarray_getatoms64(t_atomarray *x, t_atom_long *ac, t_atom **av);
+KIV_API t_kiv_err atomarray_getatoms(t_atomarray *x, long *ac, t_atom **av);
+KIV_API t_kiv_err atomarray_getatoms64(t_atomarray *x, t_atom_long *ac, t_atom **av);
 /* A copy of the contents, into the caller's array when *ac and *av are both
    given (at most *ac atoms), else into a new block the caller frees with
    sysmem_freeptr. -1 for a null array. */
-KIV_API t_max_err atomarray_copyatoms(t_atomarray *x, long *ac, t_atom **av);
+KIV_API t_kiv_err atomarray_copyatoms(t_atomarray *x, long *ac, t_atom **av);
 /* The atom at index copied out / copied in (the atom replaced is not
    freed). -1 for a null array or atom, or an index outside 0...count-1. */
-KIV_API t_max_err atomarray_getindex(t_atomarray *x, long index, t_atom *av);
-KIV_API t_max_err atomarray_setindex(t_atomarray *x, long index, t_atom *av);
+KIV_API t_kiv_err atomarray_getindex(t_atomarray *x, long index, t_atom *av);
+KIV_API t_kiv_err atomarray_setindex(t_atomarray *x, long index, t_atom *av);
 /* The count; 0 for null. */
 KIV_API t_atom_long atomarray_getsize(t_atomarray *x);
 /* A shallow copy with flags 0: it owns nothing. Null for null. */
@@ -69,7 +69,7 @@ KIV_API void atomarray_chuckindex(t_atomarray *x, long index);
    copies index+1...end one place down (the last atom then occurs twice),
    direction > 0 copies index...count-2 one place up (the atom at index then
    occurs twice). 0. */
-KIV_API t_max_err atomarray_shift(t_atomarray *x, long index, long direction);
+KIV_API t_kiv_err atomarray_shift(t_atomarray *x, long index, long direction);
 /* Empties the array; objects are not freed. */
 KIV_API void atomarray_clear(t_atomarray *x);
 /* fn(pointer to the atom in place, arg) for every atom from index 0. */
@@ -79,11 +79,11 @@ KIV_API t_atom_long atomarray_getflags(t_atomarray *x);
 
 /* The array as JSON text in a handle that the caller then owns. The
    writer's result; -1 when x or handle is null. */
-KIV_API t_max_err atomarray_serializeblob(t_atomarray *x, t_handle *handle);
+KIV_API t_kiv_err atomarray_serializeblob(t_atomarray *x, t_handle *handle);
 /* Reads JSON array text (zero-terminated; size is not used) into x: the
    parsed atoms replace x's, strings become symbols; x keeps its flags. The
    reader's result (0 for success). */
-KIV_API t_max_err atomarray_deserializeblob(t_atomarray *x, long size, const char *text);
+KIV_API t_kiv_err atomarray_deserializeblob(t_atomarray *x, long size, const char *text);
 
 KIV_EXTERN_C_END
 

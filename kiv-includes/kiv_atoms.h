@@ -16,10 +16,10 @@ KIV_EXTERN_C_BEGIN
 /* ---------------------------------------------------------------- setters */
 
 /* 0, or -2 for a null atom. */
-KIV_API t_max_err atom_setlong(t_atom *a, t_atom_long v);
-KIV_API t_max_err atom_setfloat(t_atom *a, double v);
-KIV_API t_max_err atom_setsym(t_atom *a, t_symbol *s);
-KIV_API t_max_err atom_setobj(t_atom *a, void *o);
+KIV_API t_kiv_err atom_setlong(t_atom *a, t_atom_long v);
+KIV_API t_kiv_err atom_setfloat(t_atom *a, double v);
+KIV_API t_kiv_err atom_setsym(t_atom *a, t_symbol *s);
+KIV_API t_kiv_err atom_setobj(t_atom *a, void *o);
 
 /* ---------------------------------------------------------------- getters */
 
@@ -51,21 +51,21 @@ KIV_API long atomisdictionary(const t_atom *a);
 /* Argument access by index: when out and av are non-null and
    0 <= index < ac, store the getter's result for av[index] and return 0;
    otherwise return -1 and leave *out alone (the caller's default stays). */
-KIV_API t_max_err atom_arg_getlong(t_atom_long *out, long index, long ac, const t_atom *av);
-KIV_API t_max_err atom_arg_getfloat(float *out, long index, long ac, const t_atom *av);
-KIV_API t_max_err atom_arg_getdouble(double *out, long index, long ac, const t_atom *av);
-KIV_API t_max_err atom_arg_getsym(t_symbol **out, long index, long ac, const t_atom *av);
+KIV_API t_kiv_err atom_arg_getlong(t_atom_long *out, long index, long ac, const t_atom *av);
+KIV_API t_kiv_err atom_arg_getfloat(float *out, long index, long ac, const t_atom *av);
+KIV_API t_kiv_err atom_arg_getdouble(double *out, long index, long ac, const t_atom *av);
+KIV_API t_kiv_err atom_arg_getsym(t_symbol **out, long index, long ac, const t_atom *av);
 
 /* ---------------------------------------------------------------- result arrays */
 
 /* One result atom: the caller's when *ac and *av are both set (*alloc = 0),
    else a new one (*ac = 1, *alloc = 1). -4 when the allocation fails, -2 for
    a null ac or av. alloc may be null. */
-KIV_API t_max_err atom_alloc(long *ac, t_atom **av, char *alloc);
+KIV_API t_kiv_err atom_alloc(long *ac, t_atom **av, char *alloc);
 /* n result atoms: with a caller array, -1 (nothing changed) when it holds
    fewer than n, else *ac = n; otherwise n new atoms (*alloc = 1). -4 when the
    allocation fails (*ac = 0). */
-KIV_API t_max_err atom_alloc_array(long n, long *ac, t_atom **av, char *alloc);
+KIV_API t_kiv_err atom_alloc_array(long n, long *ac, t_atom **av, char *alloc);
 /* Keep a small array on the stack and pay for an allocation only when more
    atoms are needed: `fixed` when needed <= fixedcount, else a new array of
    `needed` atoms (null when that fails). atom_dynamic_end frees what
@@ -78,10 +78,10 @@ KIV_API void atom_dynamic_end(const t_atom *fixed, t_atom *used);
 /* Copies n atoms by record (objects and symbols are shared) into the caller's
    array (at most *ac) or a new one. 0, or -1 for a null ac or av, a null
    source or a failed allocation (*ac = 0). */
-KIV_API t_max_err copyatoms(long n, const t_atom *src, long *ac, t_atom **av);
+KIV_API t_kiv_err copyatoms(long n, const t_atom *src, long *ac, t_atom **av);
 /* As copyatoms, and every object is replaced by its clone; an object that
    cannot be cloned stays shared and is reported in the system log. */
-KIV_API t_max_err cloneatoms(long n, const t_atom *src, long *ac, t_atom **av);
+KIV_API t_kiv_err cloneatoms(long n, const t_atom *src, long *ac, t_atom **av);
 
 /* Longs equal floats whose truncation is the long and whose fraction is below
    0.001; symbols are equal when they are the same record; objects are never

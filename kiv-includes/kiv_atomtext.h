@@ -71,10 +71,10 @@ enum {
 /* The atoms as text. 0, or -1 for a negative count, a null array or no
    memory for the work (a failed final allocation gives 0 with a null text).
    An empty list gives the empty text. */
-KIV_API t_max_err atom_gettext(long ac, t_atom *av, long *textsize, char **text, long flags);
+KIV_API t_kiv_err atom_gettext(long ac, t_atom *av, long *textsize, char **text, long flags);
 /* The same with an explicit number of decimals (clamped to -1...256; -1:
    the default of the flags). */
-KIV_API t_max_err atom_gettext_precision(long ac, t_atom *av, long *textsize, char **text, long flags,
+KIV_API t_kiv_err atom_gettext_precision(long ac, t_atom *av, long *textsize, char **text, long flags,
                                          long precision);
 /* 1 for a symbol atom whose text is exactly one newline or carriage return. */
 KIV_API long atom_gettext_atomislinebreak(const t_atom *a);
@@ -98,14 +98,14 @@ KIV_API void text_toatoms(char *text, short *ac, t_atom *av);
 /* The atoms of the text: at most *ac into a caller array, else a new array
    of up to 1,048,576 atoms. A null or empty text gives *ac = 0. 0; -4 when
    no array can be allocated. Nothing happens for a null ac or av. */
-KIV_API t_max_err atom_setparse(long *ac, t_atom **av, const char *text);
+KIV_API t_kiv_err atom_setparse(long *ac, t_atom **av, const char *text);
 /* Every atom of the message buffer (a caller array must hold
    binbuf_countatoms atoms). 0, or -1 when no array can be allocated. */
-KIV_API t_max_err atom_setbinbuf(long *ac, t_atom **av, struct _binbuf *b);
+KIV_API t_kiv_err atom_setbinbuf(long *ac, t_atom **av, struct _binbuf *b);
 /* object_attr_getvalueof(o, attrname, ac, av). */
-KIV_API t_max_err atom_setattrval(long *ac, t_atom **av, t_symbol *attrname, t_object *o);
+KIV_API t_kiv_err atom_setattrval(long *ac, t_atom **av, t_symbol *attrname, t_object *o);
 /* object_getvalueof(o, ac, av). */
-KIV_API t_max_err atom_setobjval(long *ac, t_atom **av, t_object *o);
+KIV_API t_kiv_err atom_setobjval(long *ac, t_atom **av, t_object *o);
 
 /* Packs C values into atoms by format letters:
      c l  int            -> long       x   64-bit integer -> long
@@ -120,36 +120,36 @@ KIV_API t_max_err atom_setobjval(long *ac, t_atom **av, t_object *o);
    string. Other characters are skipped. At most *ac atoms into a caller
    array, else at most 2,048 into a new array of exactly the number made
    (none for zero atoms). 0, or -4 when that array cannot be allocated. */
-KIV_API t_max_err atom_setformat(long *ac, t_atom **av, const char *fmt, ...);
-KIV_API t_max_err atom_setformat_va(long *ac, t_atom **av, const char *fmt, va_list args);
+KIV_API t_kiv_err atom_setformat(long *ac, t_atom **av, const char *fmt, ...);
+KIV_API t_kiv_err atom_setformat_va(long *ac, t_atom **av, const char *fmt, va_list args);
 /* Unpacks atoms into C variables: c char, l x 64-bit integer, f float, d
    double, s symbol *, z char * (the symbol's own text), o object, a atom;
    each takes a pointer (null skips the atom). Upper case takes an int count
    and an array and consumes at most the atoms that remain. 0. */
-KIV_API t_max_err atom_getformat(long ac, t_atom *av, const char *fmt, ...);
-KIV_API t_max_err atom_getformat_va(long ac, t_atom *av, const char *fmt, va_list args);
+KIV_API t_kiv_err atom_getformat(long ac, t_atom *av, const char *fmt, ...);
+KIV_API t_kiv_err atom_getformat_va(long ac, t_atom *av, const char *fmt, va_list args);
 
 /* ---------------------------------------------------------------- array converters */
 
 /* Set min(ac, count) atoms from the C array, or fill min(ac, count) C values
    from the atoms through the atom getters. -2 for a null array or atoms
    (nothing done), -1 when ac < count, else 0. */
-KIV_API t_max_err atom_setlong_array(long ac, t_atom *av, long count, const long *values);
-KIV_API t_max_err atom_setplatformlong_array(long ac, t_atom *av, long count, const long *values);
-KIV_API t_max_err atom_setchar_array(long ac, t_atom *av, long count, const unsigned char *values);
-KIV_API t_max_err atom_setfloat_array(long ac, t_atom *av, long count, const float *values);
-KIV_API t_max_err atom_setdouble_array(long ac, t_atom *av, long count, const double *values);
-KIV_API t_max_err atom_setsym_array(long ac, t_atom *av, long count, t_symbol *const *values);
-KIV_API t_max_err atom_setobj_array(long ac, t_atom *av, long count, void *const *values);
-KIV_API t_max_err atom_setatom_array(long ac, t_atom *av, long count, const t_atom *values);
-KIV_API t_max_err atom_getlong_array(long ac, const t_atom *av, long count, long *values);
-KIV_API t_max_err atom_getplatformlong_array(long ac, const t_atom *av, long count, long *values);
-KIV_API t_max_err atom_getchar_array(long ac, const t_atom *av, long count, unsigned char *values);
-KIV_API t_max_err atom_getfloat_array(long ac, const t_atom *av, long count, float *values);
-KIV_API t_max_err atom_getdouble_array(long ac, const t_atom *av, long count, double *values);
-KIV_API t_max_err atom_getsym_array(long ac, const t_atom *av, long count, t_symbol **values);
-KIV_API t_max_err atom_getobj_array(long ac, const t_atom *av, long count, void **values);
-KIV_API t_max_err atom_getatom_array(long ac, const t_atom *av, long count, t_atom *values);
+KIV_API t_kiv_err atom_setlong_array(long ac, t_atom *av, long count, const long *values);
+KIV_API t_kiv_err atom_setplatformlong_array(long ac, t_atom *av, long count, const long *values);
+KIV_API t_kiv_err atom_setchar_array(long ac, t_atom *av, long count, const unsigned char *values);
+KIV_API t_kiv_err atom_setfloat_array(long ac, t_atom *av, long count, const float *values);
+KIV_API t_kiv_err atom_setdouble_array(long ac, t_atom *av, long count, const double *values);
+KIV_API t_kiv_err atom_setsym_array(long ac, t_atom *av, long count, t_symbol *const *values);
+KIV_API t_kiv_err atom_setobj_array(long ac, t_atom *av, long count, void *const *values);
+KIV_API t_kiv_err atom_setatom_array(long ac, t_atom *av, long count, const t_atom *values);
+KIV_API t_kiv_err atom_getlong_array(long ac, const t_atom *av, long count, long *values);
+KIV_API t_kiv_err atom_getplatformlong_array(long ac, const t_atom *av, long count, long *values);
+KIV_API t_kiv_err atom_getchar_array(long ac, const t_atom *av, long count, unsigned char *values);
+KIV_API t_kiv_err atom_getfloat_array(long ac, const t_atom *av, long count, float *values);
+KIV_API t_kiv_err atom_getdouble_array(long ac, const t_atom *av, long count, double *values);
+KIV_API t_kiv_err atom_getsym_array(long ac, const t_atom *av, long count, t_symbol **values);
+KIV_API t_kiv_err atom_getobj_array(long ac, const t_atom *av, long count, void **values);
+KIV_API t_kiv_err atom_getatom_array(long ac, const t_atom *av, long count, t_atom *values);
 
 /* Installs the message-text services that other layers reach through their
    seams (parsing and formatting for strings and dictionaries, message

@@ -44,57 +44,57 @@ KIV_API t_object *attribute_new_format_valist(const char *name, t_symbol *type, 
 /* An attribute holding the value, added to the class (class_addattr's
    result) or to one object (object_addattr's result); -1 when the attribute
    cannot be made. */
-KIV_API t_max_err class_addattr_atoms(t_kivclass *c, const char *name, t_symbol *type, long flags, long count,
+KIV_API t_kiv_err class_addattr_atoms(t_kivclass *c, const char *name, t_symbol *type, long flags, long count,
                                       t_atom *atoms);
-KIV_API t_max_err class_addattr_parse(t_kivclass *c, const char *name, t_symbol *type, long flags,
+KIV_API t_kiv_err class_addattr_parse(t_kivclass *c, const char *name, t_symbol *type, long flags,
                                       const char *text);
-KIV_API t_max_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, long flags,
+KIV_API t_kiv_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, long flags,
                                        const char *fmt, ...);
-KIV_API t_max_err object_addattr_atoms(t_object *obj, const char *name, t_symbol *type, long flags,
+KIV_API t_kiv_err object_addattr_atoms(t_object *obj, const char *name, t_symbol *type, long flags,
                                        long count, t_atom *atoms);
-KIV_API t_max_err object_addattr_parse(t_object *obj, const char *name, t_symbol *type, long flags,
+KIV_API t_kiv_err object_addattr_parse(t_object *obj, const char *name, t_symbol *type, long flags,
                                        const char *text);
-KIV_API t_max_err object_addattr_format(t_object *obj, const char *name, t_symbol *type, long flags,
+KIV_API t_kiv_err object_addattr_format(t_object *obj, const char *name, t_symbol *type, long flags,
                                         const char *fmt, ...);
 
 /* Adds the attribute attribute to the class's attribute attrname:
    object_addattr's result, or -1 when the class has no such attribute. */
-KIV_API t_max_err class_attr_addattr(t_kivclass *c, t_symbol *attrname, t_object *attrattr);
+KIV_API t_kiv_err class_attr_addattr(t_kivclass *c, t_symbol *attrname, t_object *attrattr);
 /* Makes the attribute attribute `name` and adds it to the class's attribute
    attrname. 0, or -1 when either step fails (nothing is added then). */
-KIV_API t_max_err class_attr_addattr_atoms(t_kivclass *c, const char *attrname, const char *name,
+KIV_API t_kiv_err class_attr_addattr_atoms(t_kivclass *c, const char *attrname, const char *name,
                                            t_symbol *type, long flags, long count, t_atom *atoms);
-KIV_API t_max_err class_attr_addattr_parse(t_kivclass *c, const char *attrname, const char *name,
+KIV_API t_kiv_err class_attr_addattr_parse(t_kivclass *c, const char *attrname, const char *name,
                                            t_symbol *type, long flags, const char *text);
-KIV_API t_max_err class_attr_addattr_format(t_kivclass *c, const char *attrname, const char *name,
+KIV_API t_kiv_err class_attr_addattr_format(t_kivclass *c, const char *attrname, const char *name,
                                             t_symbol *type, long flags, const char *fmt, ...);
 /* The same for one object: obj first gets its own copy of attrname. */
-KIV_API t_max_err object_attr_addattr(t_object *obj, t_symbol *attrname, t_object *attrattr);
-KIV_API t_max_err object_attr_addattr_atoms(t_object *obj, const char *attrname, const char *name,
+KIV_API t_kiv_err object_attr_addattr(t_object *obj, t_symbol *attrname, t_object *attrattr);
+KIV_API t_kiv_err object_attr_addattr_atoms(t_object *obj, const char *attrname, const char *name,
                                             t_symbol *type, long flags, long count, t_atom *atoms);
-KIV_API t_max_err object_attr_addattr_parse(t_object *obj, const char *attrname, const char *name,
+KIV_API t_kiv_err object_attr_addattr_parse(t_object *obj, const char *attrname, const char *name,
                                             t_symbol *type, long flags, const char *text);
-KIV_API t_max_err object_attr_addattr_format(t_object *obj, const char *attrname, const char *name,
+KIV_API t_kiv_err object_attr_addattr_format(t_object *obj, const char *attrname, const char *name,
                                              t_symbol *type, long flags, const char *fmt, ...);
 /* Gives obj its own copy (a clone) of the attribute attrname unless it has
    one already; later accesses of attrname on obj reach the copy. 0, or -1
    after posting "object_attr_enforcelocal: could not enforce %s in %s". */
-KIV_API t_max_err object_attr_enforcelocal(t_object *obj, t_symbol *attrname);
+KIV_API t_kiv_err object_attr_enforcelocal(t_object *obj, t_symbol *attrname);
 
 /* Reading and writing attribute attributes, without enforcement: on a class
    attribute these act for every instance. */
 KIV_API t_object *object_attr_attr_get(t_object *obj, t_symbol *attrname, t_symbol *name);
 KIV_API t_object *class_attr_attr_get(t_kivclass *c, t_symbol *attrname, t_symbol *name);
-KIV_API t_max_err object_attr_attr_getvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long *count,
+KIV_API t_kiv_err object_attr_attr_getvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long *count,
                                               t_atom **atoms);
-KIV_API t_max_err object_attr_attr_setvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long count,
+KIV_API t_kiv_err object_attr_attr_setvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long count,
                                               t_atom *atoms);
 KIV_API t_atom_long object_attr_attr_getlong(t_object *obj, t_symbol *attrname, t_symbol *name);
 KIV_API t_symbol *object_attr_attr_getsym(t_object *obj, t_symbol *attrname, t_symbol *name);
 /* -1 when the class has no attribute attrname. */
-KIV_API t_max_err class_attr_attr_getvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long *count,
+KIV_API t_kiv_err class_attr_attr_getvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long *count,
                                              t_atom **atoms);
-KIV_API t_max_err class_attr_attr_setvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long count,
+KIV_API t_kiv_err class_attr_attr_setvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long count,
                                              t_atom *atoms);
 
 /* ---------------------------------------------------------------- typed method calls */
@@ -104,27 +104,27 @@ typedef long (*t_typedmethod)(void *obj, t_symbol *sel, long count, t_atom *atom
 
 /* object_method_typed with the atoms of the source; its result (-1 also
    when a long array cannot be allocated). rv may be null. */
-KIV_API t_max_err object_method_parse(void *obj, t_symbol *sel, const char *text, t_atom *rv);
-KIV_API t_max_err object_method_binbuf(void *obj, t_symbol *sel, struct _binbuf *b, t_atom *rv);
-KIV_API t_max_err object_method_attrval(void *obj, t_symbol *sel, t_symbol *attrname, t_object *other,
+KIV_API t_kiv_err object_method_parse(void *obj, t_symbol *sel, const char *text, t_atom *rv);
+KIV_API t_kiv_err object_method_binbuf(void *obj, t_symbol *sel, struct _binbuf *b, t_atom *rv);
+KIV_API t_kiv_err object_method_attrval(void *obj, t_symbol *sel, t_symbol *attrname, t_object *other,
                                         t_atom *rv);
-KIV_API t_max_err object_method_objval(void *obj, t_symbol *sel, t_object *other, t_atom *rv);
-KIV_API t_max_err object_method_format(void *obj, t_symbol *sel, t_atom *rv, const char *fmt, ...);
-KIV_API t_max_err object_method_char(void *obj, t_symbol *sel, unsigned char v, t_atom *rv);
-KIV_API t_max_err object_method_long(void *obj, t_symbol *sel, long v, t_atom *rv);
-KIV_API t_max_err object_method_float(void *obj, t_symbol *sel, float v, t_atom *rv);
-KIV_API t_max_err object_method_double(void *obj, t_symbol *sel, double v, t_atom *rv);
-KIV_API t_max_err object_method_sym(void *obj, t_symbol *sel, t_symbol *v, t_atom *rv);
-KIV_API t_max_err object_method_obj(void *obj, t_symbol *sel, t_object *v, t_atom *rv);
-KIV_API t_max_err object_method_char_array(void *obj, t_symbol *sel, long count, unsigned char *values,
+KIV_API t_kiv_err object_method_objval(void *obj, t_symbol *sel, t_object *other, t_atom *rv);
+KIV_API t_kiv_err object_method_format(void *obj, t_symbol *sel, t_atom *rv, const char *fmt, ...);
+KIV_API t_kiv_err object_method_char(void *obj, t_symbol *sel, unsigned char v, t_atom *rv);
+KIV_API t_kiv_err object_method_long(void *obj, t_symbol *sel, long v, t_atom *rv);
+KIV_API t_kiv_err object_method_float(void *obj, t_symbol *sel, float v, t_atom *rv);
+KIV_API t_kiv_err object_method_double(void *obj, t_symbol *sel, double v, t_atom *rv);
+KIV_API t_kiv_err object_method_sym(void *obj, t_symbol *sel, t_symbol *v, t_atom *rv);
+KIV_API t_kiv_err object_method_obj(void *obj, t_symbol *sel, t_object *v, t_atom *rv);
+KIV_API t_kiv_err object_method_char_array(void *obj, t_symbol *sel, long count, unsigned char *values,
                                            t_atom *rv);
-KIV_API t_max_err object_method_long_array(void *obj, t_symbol *sel, long count, long *values, t_atom *rv);
-KIV_API t_max_err object_method_float_array(void *obj, t_symbol *sel, long count, float *values, t_atom *rv);
-KIV_API t_max_err object_method_double_array(void *obj, t_symbol *sel, long count, double *values,
+KIV_API t_kiv_err object_method_long_array(void *obj, t_symbol *sel, long count, long *values, t_atom *rv);
+KIV_API t_kiv_err object_method_float_array(void *obj, t_symbol *sel, long count, float *values, t_atom *rv);
+KIV_API t_kiv_err object_method_double_array(void *obj, t_symbol *sel, long count, double *values,
                                              t_atom *rv);
-KIV_API t_max_err object_method_sym_array(void *obj, t_symbol *sel, long count, t_symbol **values,
+KIV_API t_kiv_err object_method_sym_array(void *obj, t_symbol *sel, long count, t_symbol **values,
                                           t_atom *rv);
-KIV_API t_max_err object_method_obj_array(void *obj, t_symbol *sel, long count, t_object **values,
+KIV_API t_kiv_err object_method_obj_array(void *obj, t_symbol *sel, long count, t_object **values,
                                           t_atom *rv);
 
 /* fn(obj, sel, count, atoms, rv) with the atoms of the source: fn's result,
@@ -174,11 +174,11 @@ typedef long (*t_enablermethod)(void *obj, t_symbol *name);
 /* Declares the message `name` (gimmeback) with handlerfn, else cmdfn, and
    keeps cmdfn and enablerfn (may be null) in the class's command tables.
    0; -2 for a null class, name or command. */
-KIV_API t_max_err class_addcommand(t_kivclass *c, method cmdfn, method enablerfn, method handlerfn,
+KIV_API t_kiv_err class_addcommand(t_kivclass *c, method cmdfn, method enablerfn, method handlerfn,
                                    t_symbol *name);
 /* 0 with the function, or -1 (fn null) when the object's class has none. */
-KIV_API t_max_err object_getcommand(t_object *obj, t_symbol *name, method *fn);
-KIV_API t_max_err object_getenabler(t_object *obj, t_symbol *name, method *fn);
+KIV_API t_kiv_err object_getcommand(t_object *obj, t_symbol *name, method *fn);
+KIV_API t_kiv_err object_getenabler(t_object *obj, t_symbol *name, method *fn);
 /* The enabler's answer; 0 when there is no enabler. */
 KIV_API long object_commandenabled(t_object *obj, t_symbol *name);
 /* The command's result; 0 when there is no such command. */
@@ -192,35 +192,35 @@ KIV_API long object_handlecommand(t_object *obj, t_symbol *name, long count, t_a
 KIV_API long object_attr_getdisabled(t_object *obj, t_symbol *name);
 /* Stores the flag (0 or 1) in obj's own table and notifies
    "attr_setdisabled". 0, or -1 when obj has no attribute name. */
-KIV_API t_max_err object_attr_setdisabled(t_object *obj, t_symbol *name, long flag);
+KIV_API t_kiv_err object_attr_setdisabled(t_object *obj, t_symbol *name, long flag);
 /* Sets the attribute's "invisible" attribute attribute (added to obj's own
    copy of the attribute when it has none) and notifies "attr_setinvisible".
    0, or -1 when obj has no attribute name. */
-KIV_API t_max_err object_attr_setinvisible(t_object *obj, t_symbol *name, long value);
+KIV_API t_kiv_err object_attr_setinvisible(t_object *obj, t_symbol *name, long value);
 /* Freezes the attribute at its current value (freeze nonzero) or lets it
    follow its value again, and notifies "attr_freeze". 0, or -1 when obj has
    no attribute name or when unfreezing what was never frozen. */
-KIV_API t_max_err object_attr_freeze(t_object *obj, t_symbol *name, long freeze);
+KIV_API t_kiv_err object_attr_freeze(t_object *obj, t_symbol *name, long freeze);
 /* The frozen value while the attribute is frozen; otherwise -1 when
    frozenonly is nonzero, else its current value. Result arrays as
    object_attr_getvalueof. */
-KIV_API t_max_err object_attr_getvalueof_frozen(t_object *obj, t_symbol *name, long frozenonly, long *count,
+KIV_API t_kiv_err object_attr_getvalueof_frozen(t_object *obj, t_symbol *name, long frozenonly, long *count,
                                                 t_atom **atoms);
 
 /* Which entries of an attribute's enumeration are enabled: a list of longs,
    nonzero for enabled. -1 when obj has no such list at all. */
-KIV_API t_max_err object_attr_getenumenabled(t_object *obj, t_symbol *name, long *count, t_atom **atoms);
-KIV_API t_max_err object_attr_setenumenabled(t_object *obj, t_symbol *name, long count, t_atom *atoms);
+KIV_API t_kiv_err object_attr_getenumenabled(t_object *obj, t_symbol *name, long *count, t_atom **atoms);
+KIV_API t_kiv_err object_attr_setenumenabled(t_object *obj, t_symbol *name, long count, t_atom *atoms);
 
 /* Replaces, in place, the argument placeholders (mark then a digit) in the
    atoms by the arguments of obj's patcher. 0, or -1 for an object outside a
    patcher (nothing changes). */
-KIV_API t_max_err object_replaceargs(t_object *obj, long count, t_atom *atoms, char mark, char keepmissing);
+KIV_API t_kiv_err object_replaceargs(t_object *obj, long count, t_atom *atoms, char mark, char keepmissing);
 
 /* For attributes and messages still accepted from old documents that no
    longer do anything. */
-KIV_API t_max_err object_attr_obsolete_getter(t_object *obj, t_object *attr, long *count, t_atom **atoms);
-KIV_API t_max_err object_attr_obsolete_setter(t_object *obj, t_object *attr, long count, t_atom *atoms);
+KIV_API t_kiv_err object_attr_obsolete_getter(t_object *obj, t_object *attr, long *count, t_atom **atoms);
+KIV_API t_kiv_err object_attr_obsolete_setter(t_object *obj, t_object *attr, long count, t_atom *atoms);
 KIV_API void object_method_obsolete(t_object *obj, t_symbol *sel, long count, t_atom *atoms);
 
 KIV_EXTERN_C_END

@@ -50,7 +50,7 @@ KIV_API void binbuf_clear(t_binbuf *b);
    when the type area grows; keepsize resizes the storage only when it is too
    small. 0, or -1 when the storage cannot grow (posted as "couldn't grow
    binbuf to %ld"; nothing is appended). */
-KIV_API t_max_err binbuf_insq(t_binbuf *b, long n, t_atom *atoms, long growextra, long keepsize);
+KIV_API t_kiv_err binbuf_insq(t_binbuf *b, long n, t_atom *atoms, long growextra, long keepsize);
 /* Appends n atoms after rewriting, in the caller's array, every symbol: a
    name beginning with "$" through dollarprocess, the names "," and ";" to a
    comma and a semicolon, any other name without its backslash escapes. The
@@ -106,7 +106,7 @@ KIV_API long binbuf_getsemi(t_binbuf *b, long *typeindex, long *valueindex);
    values lie in [valuefrom, valueto) (byte offsets from the first value).
    0, or -1 (nothing removed) when the ranges are not those of the same
    atoms. */
-KIV_API t_max_err binbuf_delete(t_binbuf *b, long typefrom, long typeto, long valuefrom, long valueto);
+KIV_API t_kiv_err binbuf_delete(t_binbuf *b, long typefrom, long typeto, long valuefrom, long valueto);
 
 /* Reads a file of messages (binary nonzero: the binary message format)
    into the emptied buffer. 0 on success; errors are posted naming the file. */

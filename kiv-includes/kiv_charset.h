@@ -21,12 +21,12 @@ KIV_API void charset_init(void);
    block of exactly the converted bytes (no terminator); -1 for missing
    arguments, a zero length or a conversion that fails or is not exact; -4
    when memory runs out. */
-KIV_API t_max_err charset_converter_convert(t_object *x, const char *in, long inbytes, char **out,
+KIV_API t_kiv_err charset_converter_convert(t_object *x, const char *in, long inbytes, char **out,
                                             long *outbytes);
 /* Makes a converter, converts, frees it. The output ends with a zero byte,
    appended and counted when the converted bytes have none. `outbytes` may
    be null; *out is null on failure. */
-KIV_API t_max_err charset_convert(t_symbol *src, const char *in, long inbytes, t_symbol *dst, char **out,
+KIV_API t_kiv_err charset_convert(t_symbol *src, const char *in, long inbytes, t_symbol *dst, char **out,
                                   long *outbytes);
 /* Mac Roman to UTF-8 and back with one shared converter per direction; a
    negative length means zero-terminated (the terminator included). Null

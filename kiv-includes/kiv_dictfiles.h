@@ -27,15 +27,15 @@ struct _atomarray;
    goes to the system log, not the console). 0 with a null dictionary when
    the file holds no complete value or its top level is not an object: test
    the dictionary as well as the result. */
-KIV_API t_max_err dictionary_read(const char *name, short path, struct _dictionary **d);
+KIV_API t_kiv_err dictionary_read(const char *name, short path, struct _dictionary **d);
 /* Writes the dictionary as a JSON file of type "JSON". On a create failure
    posts "error %d writing %s" and returns the code; otherwise the result of
    writing and closing. -2 for a null dictionary or name. */
-KIV_API t_max_err dictionary_write(struct _dictionary *d, const char *name, short path);
+KIV_API t_kiv_err dictionary_write(struct _dictionary *d, const char *name, short path);
 /* The same for YAML files, through the "yaml" component. -1 (with an error
    posted) when that component cannot be made or lacks its methods. */
-KIV_API t_max_err dictionary_read_yaml(const char *name, short path, struct _dictionary **d);
-KIV_API t_max_err dictionary_write_yaml(struct _dictionary *d, const char *name, short path);
+KIV_API t_kiv_err dictionary_read_yaml(const char *name, short path, struct _dictionary **d);
+KIV_API t_kiv_err dictionary_write_yaml(struct _dictionary *d, const char *name, short path);
 /* Makes the YAML component and looks its two methods up, the first time
    only. */
 KIV_API void dictionary_yaml_init(void);
@@ -68,13 +68,13 @@ KIV_API void dictionary_stringify(struct _dictionary *d, char **text);
 /* Stores `bytes` bytes of data under key as the three atoms byte count,
    type and a string object holding the data in the 64-character text form.
    0; -1 when memory runs out or an argument is missing (d is unchanged). */
-KIV_API t_max_err binarydata_appendtodictionary(const void *data, long bytes, t_symbol *key, t_symbol *type,
+KIV_API t_kiv_err binarydata_appendtodictionary(const void *data, long bytes, t_symbol *key, t_symbol *type,
                                                 struct _dictionary *d);
 /* Decodes such a value. 0 with a new zero-filled block of the stored byte
    count (freed with sysmem_freeptr), the count and the type; -1 for a null
    argument, fewer than three atoms, a count below 1, a missing string or a
    character outside the alphabet (nothing is allocated then). */
-KIV_API t_max_err atomarray_decodebinarydata(struct _atomarray *a, char **data, long *bytes, t_symbol **type);
+KIV_API t_kiv_err atomarray_decodebinarydata(struct _atomarray *a, char **data, long *bytes, t_symbol **type);
 /* count bits (at most 64) from bit `first`, bit k being bit k mod 8 of byte
    k div 8; bits past the end read as 0. */
 KIV_API t_atom_ulong getBitRange(const void *data, long bytes, long first, long count);

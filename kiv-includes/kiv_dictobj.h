@@ -47,12 +47,12 @@ extern KIV_API t_symbol *ps_dictwrap;
 KIV_API struct _dictionary *dictobj_register(struct _dictionary *d, t_symbol **name);
 /* Drops one registration: 0 when d is no longer registered, -1 while other
    references hold it. */
-KIV_API t_max_err dictobj_unregister(struct _dictionary *d);
+KIV_API t_kiv_err dictobj_unregister(struct _dictionary *d);
 /* The dictionary registered under name with one more reference, or null. */
 KIV_API struct _dictionary *dictobj_findregistered_retain(t_symbol *name);
 /* Drops one reference; the last one frees the dictionary (its unique name
    goes back to the pool). */
-KIV_API t_max_err dictobj_release(struct _dictionary *d);
+KIV_API t_kiv_err dictobj_release(struct _dictionary *d);
 /* A new unregistered copy of the dictionary registered under name, or null. */
 KIV_API struct _dictionary *dictobj_findregistered_clone(t_symbol *name);
 /* d's name in "dictionary", or null when it is not registered there. */
@@ -74,7 +74,7 @@ KIV_API void dictobj_modify(t_object *x, struct _dictionary *d);
    not a dictionary, the resolution fails with -1, posting "no dictionary
    named %s, cannot access values" on x unless errors are silenced. Nothing
    is written on failure. */
-KIV_API t_max_err dictobj_key_parse(t_object *x, struct _dictionary *d, t_atom *key, char create,
+KIV_API t_kiv_err dictobj_key_parse(t_object *x, struct _dictionary *d, t_atom *key, char create,
                                     struct _dictionary **dout, t_symbol **kout, int32_t *index);
 /* "null", "int", "float", "symbol", "array" or an object's class name; the
    empty symbol for a null atom or other types. */
@@ -83,7 +83,7 @@ KIV_API t_symbol *dictobj_atomtotype(const t_atom *a);
    their "obj:dictionary:<name>" symbol) and string objects become copies,
    a wrapper becomes a copy of its dictionary, other objects stay as they
    are. The third argument is not used. 0. */
-KIV_API t_max_err dictobj_convertatoms(long ac, const t_atom *src, t_object *unused, t_atom *dst);
+KIV_API t_kiv_err dictobj_convertatoms(long ac, const t_atom *src, t_object *unused, t_atom *dst);
 /* 1 when every key of the template is in the candidate with at least one
    value and, unless the template's first value is the symbol "*", the same
    values; 0 otherwise (also for null arguments or fewer values). */
@@ -102,8 +102,8 @@ KIV_API void dictobj_atom_release(t_atom *a);
    and its name (registered under a unique name when it has none), other
    objects as safe symbols; everything else unchanged. With a prefix that is
    neither null nor empty the prefix is the selector. 0. */
-KIV_API t_max_err dictobj_outlet_atoms(void *outlet, long ac, t_atom *av);
-KIV_API t_max_err dictobj_outlet_atoms_prefix(void *outlet, t_symbol *prefix, long ac, t_atom *av);
+KIV_API t_kiv_err dictobj_outlet_atoms(void *outlet, long ac, t_atom *av);
+KIV_API t_kiv_err dictobj_outlet_atoms_prefix(void *outlet, t_symbol *prefix, long ac, t_atom *av);
 
 /* ---------------------------------------------------------------- message syntax */
 
@@ -115,28 +115,28 @@ KIV_API t_max_err dictobj_outlet_atoms_prefix(void *outlet, t_symbol *prefix, lo
    -1 with *d null when the text does not parse to a dictionary (the
    reader's reason in errstring when given, else a line in the system log);
    -2 for a null d. */
-KIV_API t_max_err dictobj_dictionaryfromstring(struct _dictionary **d, const char *text, int json,
+KIV_API t_kiv_err dictobj_dictionaryfromstring(struct _dictionary **d, const char *text, int json,
                                                char *errstring);
 /* The same from atoms in the message syntax. */
-KIV_API t_max_err dictobj_dictionaryfromatoms(struct _dictionary **d, long ac, t_atom *av);
+KIV_API t_kiv_err dictobj_dictionaryfromatoms(struct _dictionary **d, long ac, t_atom *av);
 /* Accepts, in the first atom (a symbol or string object), also JSON text
    beginning with "{" and compressed patcher text, then the message syntax
    silently. A dictionary *d holds is not freed here when JSON replaces it.
    0 whenever a text was found, even when it did not parse (test *d); -1
    without a usable first atom. `msg` is not used. */
-KIV_API t_max_err dictobj_dictionaryfromatoms_extended(struct _dictionary **d, t_symbol *msg, long ac,
+KIV_API t_kiv_err dictobj_dictionaryfromatoms_extended(struct _dictionary **d, t_symbol *msg, long ac,
                                                        t_atom *av);
 /* d as atoms in the message syntax, values that are "{", "}" or ":" in
    their quoted forms. A nonzero *ac with a given *av reuses (and grows)
    that sysmem block, else a new block is made; the caller frees it. 0, or
    -1 when no atoms resulted. */
-KIV_API t_max_err dictobj_dictionarytoatoms(struct _dictionary *d, long *ac, t_atom **av);
+KIV_API t_kiv_err dictobj_dictionarytoatoms(struct _dictionary *d, long *ac, t_atom **av);
 /* Replaces the symbols "{", "}" and ":" by their quoted three-character
    forms in place. 0. */
-KIV_API t_max_err dictobj_dictionarytoatoms_rewrite(long ac, t_atom *av);
+KIV_API t_kiv_err dictobj_dictionarytoatoms_rewrite(long ac, t_atom *av);
 /* The message-syntax text as JSON text in a new sysmem block the caller
    frees, and its length. 0; -1 for null arguments. */
-KIV_API t_max_err dictobj_jsonfromstring(long *length, char **json, const char *text);
+KIV_API t_kiv_err dictobj_jsonfromstring(long *length, char **json, const char *text);
 
 /* ---------------------------------------------------------------- the dict box */
 
@@ -149,7 +149,7 @@ KIV_API void dictobj_free(t_object *x);
 /* The `name` setter: joins or makes the dictionary of that name (a fresh
    unique name for none) and lets the previous one go. 0; -1 when the name
    is held by something that is not a dictionary (nothing changes). */
-KIV_API t_max_err dictobj_setname(t_object *x, t_object *attr, long ac, t_atom *av);
+KIV_API t_kiv_err dictobj_setname(t_object *x, t_object *attr, long ac, t_atom *av);
 /* The content of the box dictionary's "data" dictionary replaces x's. */
 KIV_API void dictobj_frompatcherdictionary(t_object *x, struct _dictionary *boxd);
 /* The "getsize" answer for a key path: the value count, or with "[n]" the
@@ -167,14 +167,14 @@ KIV_API t_atom dictobj_gettype(t_object *x, t_symbol *key);
 KIV_API void dictobj_doimport(t_object *x, t_symbol *s, long ac, t_atom *av);
 /* The deferred file write; an empty name asks with the save dialog. The
    write's result. */
-KIV_API t_max_err dictobj_doexport(t_object *x, t_symbol *name);
+KIV_API t_kiv_err dictobj_doexport(t_object *x, t_symbol *name);
 /* The suffix rule: ".json" for JSON, ".yaml" (or ".yml") for YAML, the type
    from the suffix when *type is 0. The name never grows past size - 1
    characters. 0; -2 for null arguments. */
-KIV_API t_max_err dictobj_enforce_filesuffix(char *name, long size, t_fourcc *type);
+KIV_API t_kiv_err dictobj_enforce_filesuffix(char *name, long size, t_fourcc *type);
 /* Remembers the file's absolute path, path id and name. 0, or the path
    layer's error (the remembered file is then cleared). */
-KIV_API t_max_err dictobj_cache_filepath(t_object *x, short path, const char *name);
+KIV_API t_kiv_err dictobj_cache_filepath(t_object *x, short path, const char *name);
 /* Watches the file, replacing an earlier watch. */
 KIV_API void dictobj_watch_begin(t_object *x, short path, const char *name);
 /* The named coll's shared data (posting why when there is none), or null. */
@@ -192,7 +192,7 @@ KIV_API void dictwrap_initclass(void);
 /* The result of a wrapper's "get": one plain value as a copy, one
    dictionary as a new wrapper holding a copy of it (the caller owns it),
    several values as a new atom array of copies. 0; -1 without values. */
-KIV_API t_max_err dictwrap_atoms_rval(t_atom *rv, long ac, t_atom *av);
+KIV_API t_kiv_err dictwrap_atoms_rval(t_atom *rv, long ac, t_atom *av);
 
 KIV_EXTERN_C_END
 

@@ -40,8 +40,8 @@ KIV_API void *typedmess_fun(t_object *x, t_messlist *entry, t_symbol *sel, short
 /* 0 on success, -1 on failure. A null selector takes a leading symbol atom
    (or "list" before a number). rv, when given, is cleared and receives the
    atom an A_GIMMEBACK method fills. */
-KIV_API t_max_err object_method_typed(void *x, t_symbol *sel, long argc, t_atom *argv, t_atom *rv);
-KIV_API t_max_err object_method_typedfun(void *x, t_messlist *entry, t_symbol *sel, long argc, t_atom *argv,
+KIV_API t_kiv_err object_method_typed(void *x, t_symbol *sel, long argc, t_atom *argv, t_atom *rv);
+KIV_API t_kiv_err object_method_typedfun(void *x, t_messlist *entry, t_symbol *sel, long argc, t_atom *argv,
                                          t_atom *rv);
 
 /* ---------------------------------------------------------------- untyped calls */

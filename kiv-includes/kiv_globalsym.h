@@ -42,7 +42,7 @@ KIV_API void globalsymbol_dereference(t_object *client, const char *name, const 
 /* Binds obj under name, qualified by obj's class name, replacing an earlier
    object of the class and telling the clients. 0; -1 for an empty or too
    long name or when the key belongs to another class name (posted). */
-KIV_API t_max_err globalsymbol_bind(t_object *obj, const char *name);
+KIV_API t_kiv_err globalsymbol_bind(t_object *obj, const char *name);
 /* Removes the binding of name for obj's class, whichever object was bound. */
 KIV_API void globalsymbol_unbind(t_object *obj, const char *name);
 /* Sends message with data to the clients of the binding of name for obj's

@@ -60,12 +60,12 @@ KIV_API t_hashtab *hashtab_new(t_atom_long slotcount);
 /* The free function: releases every value per the flags. */
 KIV_API void hashtab_free(t_hashtab *x);
 /* Frees the table without releasing any value. -1, always. */
-KIV_API t_max_err hashtab_chuck(t_hashtab *x);
+KIV_API t_kiv_err hashtab_chuck(t_hashtab *x);
 /* Removes every entry, releasing the values. -1, always. */
-KIV_API t_max_err hashtab_clear(t_hashtab *x);
+KIV_API t_kiv_err hashtab_clear(t_hashtab *x);
 /* Nonzero makes every slot list, present and future, take no lock. */
-KIV_API t_max_err hashtab_readonly(t_hashtab *x, t_atom_long readonly);
-KIV_API t_max_err hashtab_flags(t_hashtab *x, t_atom_long flags);
+KIV_API t_kiv_err hashtab_readonly(t_hashtab *x, t_atom_long readonly);
+KIV_API t_kiv_err hashtab_flags(t_hashtab *x, t_atom_long flags);
 KIV_API t_atom_long hashtab_getflags(t_hashtab *x);
 
 /* ---------------------------------------------------------------- storing */
@@ -73,27 +73,27 @@ KIV_API t_atom_long hashtab_getflags(t_hashtab *x);
 /* Stores value under key with the entry flags; an existing entry gets the
    value and the flags, its old value released unless the flags say it is a
    reference. 0; -1 for a null table. */
-KIV_API t_max_err hashtab_storeflags(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags);
-KIV_API t_max_err hashtab_store(t_hashtab *x, t_symbol *key, t_object *value);
+KIV_API t_kiv_err hashtab_storeflags(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags);
+KIV_API t_kiv_err hashtab_store(t_hashtab *x, t_symbol *key, t_object *value);
 /* Plain values (flags 0x2): never freed, never messaged. */
-KIV_API t_max_err hashtab_storelong(t_hashtab *x, t_symbol *key, t_atom_long value);
-KIV_API t_max_err hashtab_storesym(t_hashtab *x, t_symbol *key, t_symbol *value);
+KIV_API t_kiv_err hashtab_storelong(t_hashtab *x, t_symbol *key, t_atom_long value);
+KIV_API t_kiv_err hashtab_storesym(t_hashtab *x, t_symbol *key, t_symbol *value);
 /* As hashtab_store, but an existing entry only gets the new value: the old
    value is not released and the entry keeps its flags. */
-KIV_API t_max_err hashtab_store_safe(t_hashtab *x, t_symbol *key, t_object *value);
+KIV_API t_kiv_err hashtab_store_safe(t_hashtab *x, t_symbol *key, t_object *value);
 /* Sets the flags of the key's entry. 0; -1 when absent. */
-KIV_API t_max_err hashtab_keyflags(t_hashtab *x, t_symbol *key, t_atom_long flags);
+KIV_API t_kiv_err hashtab_keyflags(t_hashtab *x, t_symbol *key, t_atom_long flags);
 
 /* ---------------------------------------------------------------- looking up */
 
 /* *entry is set to null, then to the key's entry. 0; -1 when absent. */
-KIV_API t_max_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **entry);
+KIV_API t_kiv_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **entry);
 /* *value is set to the stored value. 0; -1 with *value null when absent. */
-KIV_API t_max_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **value);
-KIV_API t_max_err hashtab_lookuplong(t_hashtab *x, t_symbol *key, t_atom_long *value);
-KIV_API t_max_err hashtab_lookupsym(t_hashtab *x, t_symbol *key, t_symbol **value);
+KIV_API t_kiv_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **value);
+KIV_API t_kiv_err hashtab_lookuplong(t_hashtab *x, t_symbol *key, t_atom_long *value);
+KIV_API t_kiv_err hashtab_lookupsym(t_hashtab *x, t_symbol *key, t_symbol **value);
 /* Both outputs set to 0 first. -1 when either is null or the key absent. */
-KIV_API t_max_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **value, t_atom_long *flags);
+KIV_API t_kiv_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **value, t_atom_long *flags);
 /* The entry's flags; 0 when absent. */
 KIV_API t_atom_long hashtab_getkeyflags(t_hashtab *x, t_symbol *key);
 /* The number of entries; 0 for null. */
@@ -102,9 +102,9 @@ KIV_API t_atom_long hashtab_getsize(t_hashtab *x);
 /* ---------------------------------------------------------------- removing */
 
 /* Removes the key, releasing its value per the flags. 0; -1 when absent. */
-KIV_API t_max_err hashtab_delete(t_hashtab *x, t_symbol *key);
+KIV_API t_kiv_err hashtab_delete(t_hashtab *x, t_symbol *key);
 /* Removes the key without ever releasing its value. 0; -1 when absent. */
-KIV_API t_max_err hashtab_chuckkey(t_hashtab *x, t_symbol *key);
+KIV_API t_kiv_err hashtab_chuckkey(t_hashtab *x, t_symbol *key);
 
 /* ---------------------------------------------------------------- walking */
 
@@ -124,11 +124,11 @@ KIV_API void hashtab_methodall_imp(void *x, void *s, void *p1, void *p2, void *p
 KIV_API void hashtab_objfunall(t_hashtab *x, t_hashtab_valuefn fn, void *arg);
 /* The first value with fn(value, arg) nonzero into *value. 0; -1 when none
    or for a null output. */
-KIV_API t_max_err hashtab_findfirst(t_hashtab *x, void **value, t_hashtab_valuefn fn, void *arg);
+KIV_API t_kiv_err hashtab_findfirst(t_hashtab *x, void **value, t_hashtab_valuefn fn, void *arg);
 /* The keys. With a nonzero *count and a non-null *keys that array is filled
    (at most *count keys); otherwise a new array from sysmem_newptr, which the
    caller frees with sysmem_freeptr. *count is set to the number written. */
-KIV_API t_max_err hashtab_getkeys(t_hashtab *x, t_atom_long *count, t_symbol ***keys);
+KIV_API t_kiv_err hashtab_getkeys(t_hashtab *x, t_atom_long *count, t_symbol ***keys);
 /* Appends every value to list (a new list, flags 0, when null): a borrower
    frees the new list with linklist_chuck. The list; null or the given list
    for an empty table. */

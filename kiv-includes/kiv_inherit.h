@@ -18,7 +18,7 @@ KIV_EXTERN_C_BEGIN
 
 /* Derives subclass (made by class_new, not yet registered) from superclass
    (registered). 0; -2 for a null class. */
-KIV_API t_max_err class_subclass(t_kivclass *superclass, t_kivclass *subclass);
+KIV_API t_kiv_err class_subclass(t_kivclass *superclass, t_kivclass *subclass);
 
 /* Inside cls's constructor: the object built by the superclass's
    constructor, allocated as the most derived class under construction; null

@@ -37,19 +37,19 @@ KIV_API t_jsonreader *jsonreader_new(void);
 KIV_API void jsonreader_free(t_jsonreader *x);
 /* jsonreader_parse_len over strlen(text) bytes. -1 when any argument is
    null. */
-KIV_API t_max_err jsonreader_parse(t_jsonreader *x, const char *text, t_atom *result);
+KIV_API t_kiv_err jsonreader_parse(t_jsonreader *x, const char *text, t_atom *result);
 /* Parses length bytes (a last byte 0 is not parsed; a 0 byte ends the text).
    0 and, when a complete value was read, an object atom holding the
    top-level dictionary or atom array, which the caller then owns; 0 and the
    empty atom (type 0) for a text holding nothing but blanks. -1 for a
    malformed or unfinished text: everything built is freed and result is not
    written; jsonreader_errorstring tells why. */
-KIV_API t_max_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result);
+KIV_API t_kiv_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result);
 /* "error: none" after a success, else a description of where and why the
    last parse stopped, with the text before that place. `text` must be the
    text that was parsed; buffer must hold JSONREADER_ERRORSTRING_SIZE bytes.
    0. */
-KIV_API t_max_err jsonreader_errorstring(t_jsonreader *x, const char *text, char *buffer);
+KIV_API t_kiv_err jsonreader_errorstring(t_jsonreader *x, const char *text, char *buffer);
 
 /* Skips a balanced section without parsing it: when text begins with the
    first character of `open`, the position just after the balancing first
@@ -70,23 +70,23 @@ KIV_API void jsonwriter_free(t_jsonwriter *x);
    -4 when the output could not grow (what was written up to there stays).
    jsonwriter_writeatom gives -1 for atoms written in a stand-in form
    (separators, dollar atoms, objects of other classes, unsupported types). */
-KIV_API t_max_err jsonwriter_writedictionary(t_jsonwriter *x, struct _dictionary *d);
-KIV_API t_max_err jsonwriter_writeatomarray(t_jsonwriter *x, struct _atomarray *a);
-KIV_API t_max_err jsonwriter_writeatom(t_jsonwriter *x, const t_atom *a);
+KIV_API t_kiv_err jsonwriter_writedictionary(t_jsonwriter *x, struct _dictionary *d);
+KIV_API t_kiv_err jsonwriter_writeatomarray(t_jsonwriter *x, struct _atomarray *a);
+KIV_API t_kiv_err jsonwriter_writeatom(t_jsonwriter *x, const t_atom *a);
 /* The output handle, cut to the text plus its terminator; the writer still
    owns it unless it is detached. 0; -1 for a null argument. */
-KIV_API t_max_err jsonwriter_getoutput(t_jsonwriter *x, t_handle *handle);
+KIV_API t_kiv_err jsonwriter_getoutput(t_jsonwriter *x, t_handle *handle);
 /* Nonzero: the caller owns the handle from now on; 0 gives it back. */
 KIV_API void jsonwriter_detachoutput(t_jsonwriter *x, long detach);
 
 /* Pieces of the layout. */
-KIV_API t_max_err jsonwriter_write(t_jsonwriter *x, const char *text);
+KIV_API t_kiv_err jsonwriter_write(t_jsonwriter *x, const char *text);
 /* depth tabs, at most 511. */
-KIV_API t_max_err jsonwriter_writeindent(t_jsonwriter *x);
+KIV_API t_kiv_err jsonwriter_writeindent(t_jsonwriter *x);
 /* indentation, text, "\n". */
-KIV_API t_max_err jsonwriter_writeline(t_jsonwriter *x, const char *text);
+KIV_API t_kiv_err jsonwriter_writeline(t_jsonwriter *x, const char *text);
 /* The text quoted and escaped. */
-KIV_API t_max_err jsonwriter_writestring(t_jsonwriter *x, const char *text);
+KIV_API t_kiv_err jsonwriter_writestring(t_jsonwriter *x, const char *text);
 /* One dictionary entry (the callback of the dictionary walk). */
 KIV_API t_atom_long jsonwriter_writeentry(struct _dictionary_entry *entry, t_jsonwriter *x);
 

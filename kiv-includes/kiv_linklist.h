@@ -85,7 +85,7 @@ KIV_API void linklist_readonly(t_linklist *x, t_atom_long readonly);
 KIV_API void linklist_flags(t_linklist *x, t_atom_ulong flags);
 KIV_API t_atom_ulong linklist_getflags(t_linklist *x);
 /* Flags (bits 0 and 1) of the first node holding o. 0 (also when absent). */
-KIV_API t_max_err linklist_objptrflags(t_linklist *x, void *o, t_atom_ulong flags);
+KIV_API t_kiv_err linklist_objptrflags(t_linklist *x, void *o, t_atom_ulong flags);
 /* The node flags of o; 0 when absent. */
 KIV_API t_atom_ulong linklist_getobjptrflags(t_linklist *x, void *o);
 /* Nonzero while a walk is in progress. */
@@ -130,8 +130,8 @@ KIV_API t_atom_long linklist_deleteindex(t_linklist *x, t_atom_long index);
 /* As linklist_deleteindex, never freeing the element. */
 KIV_API t_atom_long linklist_chuckindex(t_linklist *x, t_atom_long index);
 /* The first node holding o (never a null o). 0; -1 when absent. */
-KIV_API t_max_err linklist_deleteobject(t_linklist *x, void *o);
-KIV_API t_max_err linklist_chuckobject(t_linklist *x, void *o);
+KIV_API t_kiv_err linklist_deleteobject(t_linklist *x, void *o);
+KIV_API t_kiv_err linklist_chuckobject(t_linklist *x, void *o);
 /* Releases every element and leaves the list empty. */
 KIV_API void linklist_clear(t_linklist *x);
 /* Removes every element with fn(element, arg) nonzero: freed per ownership,
@@ -183,15 +183,15 @@ KIV_API t_atom_long linklist_makeatomarray(t_linklist *x, t_atom_long limit, t_a
 /* The neighbour element of o (null when o is absent, null or at the end),
    moving the cursor there, so stepping through the list costs one
    comparison per step. 0. */
-KIV_API t_max_err linklist_prev(t_linklist *x, void *o, void **out);
-KIV_API t_max_err linklist_next(t_linklist *x, void *o, void **out);
+KIV_API t_kiv_err linklist_prev(t_linklist *x, void *o, void **out);
+KIV_API t_kiv_err linklist_next(t_linklist *x, void *o, void **out);
 /* The tail's element (null when empty); the cursor moves to the tail. 0. */
-KIV_API t_max_err linklist_last(t_linklist *x, void **out);
+KIV_API t_kiv_err linklist_last(t_linklist *x, void **out);
 /* fn(element at index, arg) without any lock: fn's result; 0 when there is
    no such element. */
 KIV_API t_atom_long linklist_funindex(t_linklist *x, t_atom_long index, t_linklist_fn fn, void *arg);
 /* Stores newo in the node of old; old is not freed. 0; -1 when old is absent. */
-KIV_API t_max_err linklist_substitute(t_linklist *x, void *old, void *newo);
+KIV_API t_kiv_err linklist_substitute(t_linklist *x, void *old, void *newo);
 
 /* ---------------------------------------------------------------- reordering */
 
@@ -200,7 +200,7 @@ KIV_API void linklist_reverse(t_linklist *x);
 KIV_API void linklist_rotate(t_linklist *x, t_atom_long n);
 /* Exchanges the elements (and their node flags) at two indexes. 0; -1 when
    either index is outside the list. */
-KIV_API t_max_err linklist_swap(t_linklist *x, t_atom_long a, t_atom_long b);
+KIV_API t_kiv_err linklist_swap(t_linklist *x, t_atom_long a, t_atom_long b);
 KIV_API void linklist_shuffle(t_linklist *x);
 /* Stable merge sort on the chain itself, without allocation. */
 KIV_API void linklist_sort(t_linklist *x, t_linklist_cmpfn fn);

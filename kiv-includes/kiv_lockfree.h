@@ -36,7 +36,7 @@ KIV_API t_lockfreequeue *lockfreequeue_new(t_atom_long capacity, t_atom_long ite
    nothing changes; -4 when the new buffer cannot be had (the queue keeps
    its old one); else 0. The counters stay, the old contents are lost.
    Neither side may use the queue meanwhile. */
-KIV_API t_max_err lockfreequeue_resize(t_lockfreequeue *q, t_atom_long capacity, t_atom_long itemsize);
+KIV_API t_kiv_err lockfreequeue_resize(t_lockfreequeue *q, t_atom_long capacity, t_atom_long itemsize);
 /* Copies itemsize bytes from item into the queue: LOCKFREEQUEUE_OK, _FULL,
    or _BUSY when full except for a take in progress; -2 for a null queue or
    item. The producer only. */

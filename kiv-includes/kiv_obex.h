@@ -51,7 +51,7 @@ typedef struct _obex_side {
 KIV_API struct _hashtab *object_obex_get(void *x);
 /* Puts the table pointer where the class keeps it (null clears it). 0, or -1
    when the object cannot hold a table or the inlet-list record refused. */
-KIV_API t_max_err object_obex_set(void *x, struct _hashtab *table);
+KIV_API t_kiv_err object_obex_set(void *x, struct _hashtab *table);
 /* The object's table, made (with its side record) when missing; null when the
    object cannot hold one or memory is exhausted. */
 KIV_API struct _hashtab *object_obex_create(void *x);
@@ -61,26 +61,26 @@ KIV_API t_obex_side *object_obex_side(void *x);
 /* 0 when found, else nonzero (-1 without a table); *value is cleared first.
    "attributes", "#P", "#B", "time" and "#S" are answered by the side record
    (0 even when the field is null). */
-KIV_API t_max_err object_obex_lookup(void *x, t_symbol *key, t_object **value);
-KIV_API t_max_err object_obex_lookuplong(void *x, t_symbol *key, t_atom_long *value);
-KIV_API t_max_err object_obex_lookupsym(void *x, t_symbol *key, t_symbol **value);
+KIV_API t_kiv_err object_obex_lookup(void *x, t_symbol *key, t_object **value);
+KIV_API t_kiv_err object_obex_lookuplong(void *x, t_symbol *key, t_atom_long *value);
+KIV_API t_kiv_err object_obex_lookupsym(void *x, t_symbol *key, t_symbol **value);
 
 /* Makes the table when missing. "#P", "#B" and "#S" go to the side record
    only; "attributes" and "time" are mirrored into it. */
-KIV_API t_max_err object_obex_store(void *x, t_symbol *key, t_object *value);
-KIV_API t_max_err object_obex_storeflags(void *x, t_symbol *key, t_object *value, t_atom_long flags);
+KIV_API t_kiv_err object_obex_store(void *x, t_symbol *key, t_object *value);
+KIV_API t_kiv_err object_obex_storeflags(void *x, t_symbol *key, t_object *value, t_atom_long flags);
 /* Plain values (never freed with the table). */
-KIV_API t_max_err object_obex_storelong(void *x, t_symbol *key, t_atom_long value);
-KIV_API t_max_err object_obex_storesym(void *x, t_symbol *key, t_symbol *value);
+KIV_API t_kiv_err object_obex_storelong(void *x, t_symbol *key, t_atom_long value);
+KIV_API t_kiv_err object_obex_storesym(void *x, t_symbol *key, t_symbol *value);
 /* Removes the entry without freeing its value; -1 without a table. */
-KIV_API t_max_err object_obex_chuck(void *x, t_symbol *key);
+KIV_API t_kiv_err object_obex_chuck(void *x, t_symbol *key);
 
 /* Sends the message out of the outlet stored under "dumpout". */
-KIV_API t_max_err object_obex_dumpout(void *x, t_symbol *sel, long argc, t_atom *argv);
+KIV_API t_kiv_err object_obex_dumpout(void *x, t_symbol *sel, long argc, t_atom *argv);
 
 KIV_API t_atom_ulong object_obex_flags_get(void *x);
-KIV_API t_max_err object_obex_needsschedpurge_set(void *x, long on);
-KIV_API t_max_err object_obex_needsqueuepurge_set(void *x, long on);
+KIV_API t_kiv_err object_obex_needsschedpurge_set(void *x, long on);
+KIV_API t_kiv_err object_obex_needsqueuepurge_set(void *x, long on);
 KIV_API long object_obex_needsconsolepurge_get(void *x);
 /* The object's "notify" method, cached in the side record; 0 when none. */
 KIV_API method object_obex_notify_get(void *x);
@@ -91,16 +91,16 @@ KIV_API void object_obex_quickref(void *x, long *accessor, void **p);
 
 /* Per-object attributes: 0, -2 (null argument or attribute without a name),
    -1 (no table). Notifies "attr_added". */
-KIV_API t_max_err object_addattr(void *x, t_object *attr);
+KIV_API t_kiv_err object_addattr(void *x, t_object *attr);
 /* Adds a clone of every attribute in the table to x. 0. */
-KIV_API t_max_err object_attrhash_apply(t_object *x, struct _hashtab *attrs);
-KIV_API t_max_err object_sticky(t_object *x, t_symbol *kind, t_symbol *name, t_object *value);
-KIV_API t_max_err object_sticky_clear(t_object *x, t_symbol *kind, t_symbol *name);
+KIV_API t_kiv_err object_attrhash_apply(t_object *x, struct _hashtab *attrs);
+KIV_API t_kiv_err object_sticky(t_object *x, t_symbol *kind, t_symbol *name, t_object *value);
+KIV_API t_kiv_err object_sticky_clear(t_object *x, t_symbol *kind, t_symbol *name);
 
 /* Per-object methods (sets CLASS_FLAG_OBJECTMETHODS on x's class). */
-KIV_API t_max_err object_addmethod(t_object *x, method m, const char *name, ...);
-KIV_API t_max_err object_deletemethod(t_object *x, t_symbol *sel);
-KIV_API t_max_err object_chuckmethod(t_object *x, t_symbol *sel);
+KIV_API t_kiv_err object_addmethod(t_object *x, method m, const char *name, ...);
+KIV_API t_kiv_err object_deletemethod(t_object *x, t_symbol *sel);
+KIV_API t_kiv_err object_chuckmethod(t_object *x, t_symbol *sel);
 
 /* Frees the table of an object that is being freed: detaches it from every
    registered object it is still attached to, then frees the table and clears
@@ -112,7 +112,7 @@ KIV_API void object_obex_release(void *x);
 /* Sets up the kernel's own classes in a fixed order; objects allocated before
    it completes get no extension table. 0, or -1 when the class or registry
    namespaces cannot be made; a second call returns 0 at once. */
-KIV_API t_max_err obex_init(void);
+KIV_API t_kiv_err obex_init(void);
 /* 1 once obex_init has begun, 2 once it has completed, else 0. */
 KIV_API long obex_bootstrap_state(void);
 

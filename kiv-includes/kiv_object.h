@@ -43,7 +43,7 @@ KIV_API struct _dictionary *object_dictionary_fromnewargs(t_object *patcher, t_k
 /* ---------------------------------------------------------------- freeing */
 
 /* 0, or -2 when x or its message-list pointer is null; frees with freeobject. */
-KIV_API t_max_err object_free(void *x);
+KIV_API t_kiv_err object_free(void *x);
 /* Releases one reference; once none remain: notifies "willfree", unregisters,
    runs the free functions of the class and its ancestors, purges clocks and
    queue elements when asked, frees the extension table, the outlets and the
@@ -80,13 +80,13 @@ KIV_API long object_clonable(t_object *x);
 
 /* Out-arrays follow the result-array convention (a caller array of *argc
    atoms is filled, else one is allocated that the caller frees). */
-KIV_API t_max_err object_getvalueof(void *x, long *argc, t_atom **argv);
+KIV_API t_kiv_err object_getvalueof(void *x, long *argc, t_atom **argv);
 /* Notifies "setvalueof" afterwards. -2 for a zero count or null array. */
-KIV_API t_max_err object_setvalueof(void *x, long argc, t_atom *argv);
-KIV_API t_max_err object_getvalueof_ext(void *x, long *argc, t_atom **argv, void *ext);
-KIV_API t_max_err object_setvalueof_ext(void *x, long argc, t_atom *argv, void *ext);
+KIV_API t_kiv_err object_setvalueof(void *x, long argc, t_atom *argv);
+KIV_API t_kiv_err object_getvalueof_ext(void *x, long *argc, t_atom **argv, void *ext);
+KIV_API t_kiv_err object_setvalueof_ext(void *x, long argc, t_atom *argv, void *ext);
 /* One symbol atom "object (<classname>)". */
-KIV_API t_max_err object_getvalueof_default(void *x, long *argc, t_atom **argv);
+KIV_API t_kiv_err object_getvalueof_default(void *x, long *argc, t_atom **argv);
 
 /* ---------------------------------------------------------------- references */
 

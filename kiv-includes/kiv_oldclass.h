@@ -85,7 +85,7 @@ extern KIV_API t_object g_kiv_qnewobj;
    makes it the receiver that creation by class name goes through. Once:
    later calls return 0 and change nothing. 0, or -1 when the class cannot be
    made. */
-KIV_API t_max_err qnewobj_init(method definefn);
+KIV_API t_kiv_err qnewobj_init(method definefn);
 
 KIV_EXTERN_C_END
 

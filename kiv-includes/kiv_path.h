@@ -245,7 +245,7 @@ KIV_API short path_fromunicodepathname(const uint16_t *text, int16_t *id, char *
 KIV_API short path_tourl(const char *name, char *url);
 /* The absolute name of a file or folder as a symbol. 0, 1 when nothing was
    found, -1 when the conversion failed. */
-KIV_API t_max_err path_absolutepath(t_symbol **result, const t_symbol *name, const t_fourcc *types,
+KIV_API t_kiv_err path_absolutepath(t_symbol **result, const t_symbol *name, const t_fourcc *types,
                                     short count);
 /* The operating system's path of a reference, in precomposed UTF-8. 0 or -1. */
 KIV_API long FSRefMakePathFormC(const t_fsref *ref, char *text, long size);
@@ -275,90 +275,90 @@ KIV_API long path_getnotypeinfo(void);
 
 /* ================================================================ path objects */
 
-KIV_API t_max_err pathobject_frompath(t_pathobject *po, int16_t id);
-KIV_API t_max_err pathobject_fromstring(t_pathobject *po, const char *text);
-KIV_API t_max_err pathobject_fromfsref(t_pathobject *po, const t_fsref *ref);
-KIV_API t_max_err pathobject_tofsref(const t_pathobject *po, t_fsref *ref);
+KIV_API t_kiv_err pathobject_frompath(t_pathobject *po, int16_t id);
+KIV_API t_kiv_err pathobject_fromstring(t_pathobject *po, const char *text);
+KIV_API t_kiv_err pathobject_fromfsref(t_pathobject *po, const t_fsref *ref);
+KIV_API t_kiv_err pathobject_tofsref(const t_pathobject *po, t_fsref *ref);
 /* The folder's absolute name (style 0, type 1). */
-KIV_API t_max_err pathobject_tostring(t_pathobject *po, char *text);
+KIV_API t_kiv_err pathobject_tostring(t_pathobject *po, char *text);
 KIV_API t_symbol *pathobject_revlowerhash(const char *text);
-KIV_API t_max_err pathobject_getname(t_pathobject *po, char *name);
+KIV_API t_kiv_err pathobject_getname(t_pathobject *po, char *name);
 KIV_API long pathobject_equal(t_pathobject *a, t_pathobject *b);
 /* -1 for a volume's root folder (or one that cannot be examined), else 0. */
 KIV_API long pathobject_isroot(const t_pathobject *po);
-KIV_API t_max_err pathobject_getparent(const t_pathobject *po, t_pathobject *parent);
-KIV_API t_max_err pathobject_getparent_inplace(t_pathobject *po);
-KIV_API t_max_err pathobject_subfolder(const t_pathobject *po, const char *name, t_pathobject *result);
-KIV_API t_max_err pathobject_subfolder_inplace(t_pathobject *po, const char *name);
+KIV_API t_kiv_err pathobject_getparent(const t_pathobject *po, t_pathobject *parent);
+KIV_API t_kiv_err pathobject_getparent_inplace(t_pathobject *po);
+KIV_API t_kiv_err pathobject_subfolder(const t_pathobject *po, const char *name, t_pathobject *result);
+KIV_API t_kiv_err pathobject_subfolder_inplace(t_pathobject *po, const char *name);
 /* The folder's path id, made on demand; 0 when the table cannot grow. */
 KIV_API int16_t pathobject_genpath(t_pathobject *po);
 KIV_API int16_t pathobject_genpath_pack(t_pathobject *po, long flag);
 KIV_API int16_t pathobject_genpath_dir(t_pathobject *po);
 /* Scan of the table for an equal folder; 0 when none. */
 KIV_API int16_t pathobject_lookup(t_pathobject *po);
-KIV_API t_max_err pathobject_parse(const char *text, t_pathobject *po, char *name, long flags);
-KIV_API t_max_err pathobject_topotentialname(t_pathobject *po, const char *name, char *text, long check);
-KIV_API t_max_err pathobject_userfolder(t_pathobject *po);
-KIV_API t_max_err pathobject_desktopfolder(t_pathobject *po);
-KIV_API t_max_err pathobject_tempfolder(t_pathobject *po);
+KIV_API t_kiv_err pathobject_parse(const char *text, t_pathobject *po, char *name, long flags);
+KIV_API t_kiv_err pathobject_topotentialname(t_pathobject *po, const char *name, char *text, long check);
+KIV_API t_kiv_err pathobject_userfolder(t_pathobject *po);
+KIV_API t_kiv_err pathobject_desktopfolder(t_pathobject *po);
+KIV_API t_kiv_err pathobject_tempfolder(t_pathobject *po);
 
-KIV_API t_max_err pathobject_getfileref_name(t_pathobject *po, t_fileref *ref, const char *name);
-KIV_API t_max_err pathobject_getfileinfo(t_pathobject *po, const char *name, t_fileinformation *info,
+KIV_API t_kiv_err pathobject_getfileref_name(t_pathobject *po, t_fileref *ref, const char *name);
+KIV_API t_kiv_err pathobject_getfileinfo(t_pathobject *po, const char *name, t_fileinformation *info,
                                          const t_fourcc *types, long count, long sniff);
-KIV_API t_max_err pathobject_setfileinfo(t_pathobject *po, const char *name, const t_fileinformation *info);
-KIV_API t_max_err pathobject_getmoddate(t_pathobject *po, uint64_t *date);
-KIV_API t_max_err pathobject_getfilemoddate(t_pathobject *po, const char *name, uint64_t *date);
-KIV_API t_max_err pathobject_getfilecreationdate(t_pathobject *po, const char *name, uint64_t *date);
-KIV_API t_max_err pathobject_getfilesize(t_pathobject *po, const char *name, uint64_t *size);
-KIV_API t_max_err pathobject_getfiledatesandsize(t_pathobject *po, const char *name, uint64_t *created,
+KIV_API t_kiv_err pathobject_setfileinfo(t_pathobject *po, const char *name, const t_fileinformation *info);
+KIV_API t_kiv_err pathobject_getmoddate(t_pathobject *po, uint64_t *date);
+KIV_API t_kiv_err pathobject_getfilemoddate(t_pathobject *po, const char *name, uint64_t *date);
+KIV_API t_kiv_err pathobject_getfilecreationdate(t_pathobject *po, const char *name, uint64_t *date);
+KIV_API t_kiv_err pathobject_getfilesize(t_pathobject *po, const char *name, uint64_t *size);
+KIV_API t_kiv_err pathobject_getfiledatesandsize(t_pathobject *po, const char *name, uint64_t *created,
                                                  uint64_t *modified, uint64_t *accessed, uint64_t *size);
-KIV_API t_max_err pathobject_setfilemoddate(t_pathobject *po, const char *name, uint64_t date);
-KIV_API t_max_err pathobject_openfile(t_pathobject *po, const char *name, struct _filestruct **fh, long perm);
-KIV_API t_max_err pathobject_createfile(t_pathobject *po, const char *name, struct _filestruct **fh,
+KIV_API t_kiv_err pathobject_setfilemoddate(t_pathobject *po, const char *name, uint64_t date);
+KIV_API t_kiv_err pathobject_openfile(t_pathobject *po, const char *name, struct _filestruct **fh, long perm);
+KIV_API t_kiv_err pathobject_createfile(t_pathobject *po, const char *name, struct _filestruct **fh,
                                         t_fourcc type);
-KIV_API t_max_err pathobject_openresfile(t_pathobject *po, const char *name, struct _filestruct **fh,
+KIV_API t_kiv_err pathobject_openresfile(t_pathobject *po, const char *name, struct _filestruct **fh,
                                          long perm);
-KIV_API t_max_err pathobject_createresfile(t_pathobject *po, const char *name, struct _filestruct **fh,
+KIV_API t_kiv_err pathobject_createresfile(t_pathobject *po, const char *name, struct _filestruct **fh,
                                            t_fourcc type);
-KIV_API t_max_err pathobject_renamefile(t_pathobject *po, const char *name, const char *newname);
-KIV_API t_max_err pathobject_deletefile(t_pathobject *po, const char *name);
-KIV_API t_max_err pathobject_copyfile(t_pathobject *po, const char *name, t_pathobject *dest,
+KIV_API t_kiv_err pathobject_renamefile(t_pathobject *po, const char *name, const char *newname);
+KIV_API t_kiv_err pathobject_deletefile(t_pathobject *po, const char *name);
+KIV_API t_kiv_err pathobject_copyfile(t_pathobject *po, const char *name, t_pathobject *dest,
                                       const char *newname);
-KIV_API t_max_err pathobject_movefile(t_pathobject *po, const char *name, t_pathobject *dest,
+KIV_API t_kiv_err pathobject_movefile(t_pathobject *po, const char *name, t_pathobject *dest,
                                       const char *newname);
 /* Makes (or with renew, empties and makes again) the subfolder `name`. */
-KIV_API t_max_err pathobject_createfolder(t_pathobject *po, const char *name, t_pathobject *result,
+KIV_API t_kiv_err pathobject_createfolder(t_pathobject *po, const char *name, t_pathobject *result,
                                           long renew);
 
 /* ================================================================ file references */
 
-KIV_API t_max_err fileref_fromstring(t_fileref *ref, const char *text);
-KIV_API t_max_err fileref_fromstring_no_alias_resolution(t_fileref *ref, const char *text);
-KIV_API t_max_err fileref_fromfsref(t_fileref *ref, const t_fsref *sysref);
-KIV_API t_max_err fileref_fromfsref_no_alias_resolution(t_fileref *ref, const t_fsref *sysref);
+KIV_API t_kiv_err fileref_fromstring(t_fileref *ref, const char *text);
+KIV_API t_kiv_err fileref_fromstring_no_alias_resolution(t_fileref *ref, const char *text);
+KIV_API t_kiv_err fileref_fromfsref(t_fileref *ref, const t_fsref *sysref);
+KIV_API t_kiv_err fileref_fromfsref_no_alias_resolution(t_fileref *ref, const t_fsref *sysref);
 /* `info` is the caller's catalog information of the item (may be null). */
-KIV_API t_max_err fileref_fromfsref_catinfo(t_fileref *ref, const t_fsref *sysref,
+KIV_API t_kiv_err fileref_fromfsref_catinfo(t_fileref *ref, const t_fsref *sysref,
                                             const t_fileinformation *info, t_symbol *name,
                                             t_pathobject *folder);
-KIV_API t_max_err fileref_fromfsref_catinfo_no_alias_resolution(t_fileref *ref, const t_fsref *sysref,
+KIV_API t_kiv_err fileref_fromfsref_catinfo_no_alias_resolution(t_fileref *ref, const t_fsref *sysref,
                                                                 const t_fileinformation *info, t_symbol *name,
                                                                 t_pathobject *folder);
-KIV_API t_max_err fileref_frompath(t_fileref *ref, int16_t id, const char *name);
-KIV_API t_max_err fileref_tofsref(const t_fileref *ref, t_fsref *sysref);
-KIV_API t_max_err fileref_getname(t_fileref *ref, t_symbol **name);
+KIV_API t_kiv_err fileref_frompath(t_fileref *ref, int16_t id, const char *name);
+KIV_API t_kiv_err fileref_tofsref(const t_fileref *ref, t_fsref *sysref);
+KIV_API t_kiv_err fileref_getname(t_fileref *ref, t_symbol **name);
 KIV_API long fileref_isfolder(const t_fileref *ref);
 KIV_API long fileref_ispackage(t_fileref *ref);
 KIV_API void fileref_forcepackage(t_fileref *ref, long on);
 KIV_API t_fourcc fileref_getfiletype(t_fileref *ref, long sniff);
 KIV_API int16_t fileref_getparentpath(t_fileref *ref);
-KIV_API t_max_err fileref_getparent(t_fileref *ref, t_pathobject *po);
-KIV_API t_max_err fileref_getdates(t_fileref *ref, uint64_t *modified, uint64_t *accessed, uint64_t *created);
-KIV_API t_max_err fileref_getsize(t_fileref *ref, uint64_t *size);
-KIV_API t_max_err fileref_getdatesandsize(t_fileref *ref, uint64_t *modified, uint64_t *accessed,
+KIV_API t_kiv_err fileref_getparent(t_fileref *ref, t_pathobject *po);
+KIV_API t_kiv_err fileref_getdates(t_fileref *ref, uint64_t *modified, uint64_t *accessed, uint64_t *created);
+KIV_API t_kiv_err fileref_getsize(t_fileref *ref, uint64_t *size);
+KIV_API t_kiv_err fileref_getdatesandsize(t_fileref *ref, uint64_t *modified, uint64_t *accessed,
                                           uint64_t *created, uint64_t *size);
-KIV_API t_max_err fileref_setdates(t_fileref *ref, const uint64_t *modified, const uint64_t *accessed,
+KIV_API t_kiv_err fileref_setdates(t_fileref *ref, const uint64_t *modified, const uint64_t *accessed,
                                    const uint64_t *created);
-KIV_API t_max_err fileref_resolvealias(t_fileref *ref, long chains, long *isfolder, long *flag);
+KIV_API t_kiv_err fileref_resolvealias(t_fileref *ref, long chains, long *isfolder, long *flag);
 
 KIV_EXTERN_C_END
 

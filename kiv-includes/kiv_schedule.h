@@ -67,7 +67,7 @@ typedef struct _schedulequeue {
 KIV_API t_schedulequeue *schedule_queue_new(void *owner, method fn);
 /* Stores the value and sets the clock 0 ms ahead. 0; -1 when the queue is
    full (the value is not stored). */
-KIV_API t_max_err schedule_queue(t_schedulequeue *x, void *value);
+KIV_API t_kiv_err schedule_queue(t_schedulequeue *x, void *value);
 /* The clock function: fn(owner, value) for each value in order, at most 32. */
 KIV_API void schedule_queue_exec(t_schedulequeue *x);
 /* Frees the clock, delivers what is still queued, releases the queue. */

@@ -43,14 +43,14 @@ KIV_API void string_substitute(t_string *x, const char *from, const char *to, lo
    length - n, negative when n exceeded the length. */
 KIV_API long string_chop(t_string *x, long n);
 /* The text parsed into atoms (result-array convention). */
-KIV_API t_max_err string_getvalueof(t_string *x, long *ac, t_atom **av);
+KIV_API t_kiv_err string_getvalueof(t_string *x, long *ac, t_atom **av);
 /* The text becomes the text of the atoms (as atom_gettext with flags 0). */
-KIV_API t_max_err string_setvalueof(t_string *x, long ac, t_atom *av);
+KIV_API t_kiv_err string_setvalueof(t_string *x, long ac, t_atom *av);
 /* A copy of the text cut to *size - 1 bytes, into the caller's buffer, or
    into a new block (and *size set) when *size is 0 or *text is null. 0. */
-KIV_API t_max_err string_getvaluetext(t_string *x, long *size, char **text);
+KIV_API t_kiv_err string_getvaluetext(t_string *x, long *size, char **text);
 /* Replaces the block by a copy of text. 0. */
-KIV_API t_max_err string_setvaluetext(t_string *x, const char *text);
+KIV_API t_kiv_err string_setvaluetext(t_string *x, const char *text);
 /* A new string with its own copy of the text in a block of exactly the
    text's length + 1 bytes. */
 KIV_API t_string *string_clone(t_string *x);
@@ -59,10 +59,10 @@ KIV_API t_string *string_clone(t_string *x);
 KIV_API void string_setptr(t_string *x, char *block);
 /* A new handle of length + 1 bytes holding the text and its terminator.
    0; -1 for a null argument or when the handle cannot be made. */
-KIV_API t_max_err string_serializeblob(t_string *x, t_handle *handle);
+KIV_API t_kiv_err string_serializeblob(t_string *x, t_handle *handle);
 /* Replaces the block by a block of size bytes holding data, at most size - 1
    bytes of it, zero-terminated. 0; -1 when the block cannot be allocated. */
-KIV_API t_max_err string_deserializeblob(t_string *x, long size, const char *data);
+KIV_API t_kiv_err string_deserializeblob(t_string *x, long size, const char *data);
 
 KIV_EXTERN_C_END
 

@@ -52,7 +52,7 @@ KIV_API long symbol_compare(t_symbol *a, t_symbol *b);
 
 /* Sorts n symbols in place into ascending byte order of their names.
    0, or -1 when no working list can be made. */
-KIV_API t_max_err symbolarray_sort(long n, t_symbol **array);
+KIV_API t_kiv_err symbolarray_sort(long n, t_symbol **array);
 
 /* The symbol of the text between the quotes when s's name begins and ends with
    a double quote; s itself otherwise. A lone quote gives the empty symbol. */

@@ -65,49 +65,49 @@ enum {
    system's error code (SYSFILE_EOF_ERR at the end of a file). */
 
 /* Opens a memory handle as a file handle (flags plus FILEHANDLE_HANDLE). */
-KIV_API t_max_err sysfile_openhandle(char **h, long flags, t_filehandle *fh);
+KIV_API t_kiv_err sysfile_openhandle(char **h, long flags, t_filehandle *fh);
 /* Opens `size` bytes at `p` as a file handle (flags plus FILEHANDLE_POINTER).
    A block cannot grow: FILEHANDLE_GROW makes the call fail with -1. */
-KIV_API t_max_err sysfile_openptrsize(char *p, t_atom_long size, long flags, t_filehandle *fh);
+KIV_API t_kiv_err sysfile_openptrsize(char *p, t_atom_long size, long flags, t_filehandle *fh);
 /* Turns a handle into a window over [start, start + size). */
 KIV_API void sysfile_subfile(t_filehandle fh, t_atom_long start, t_atom_long size);
 KIV_API void sysfile_subfile_64(t_filehandle fh, uint64_t start, uint64_t size);
 
-KIV_API t_max_err sysfile_read(t_filehandle fh, t_atom_long *count, void *bytes);
-KIV_API t_max_err sysfile_readnocache(t_filehandle fh, t_atom_long *count, void *bytes);
-KIV_API t_max_err sysfile_write(t_filehandle fh, t_atom_long *count, const void *bytes);
-KIV_API t_max_err sysfile_writenocache(t_filehandle fh, t_atom_long *count, const void *bytes);
+KIV_API t_kiv_err sysfile_read(t_filehandle fh, t_atom_long *count, void *bytes);
+KIV_API t_kiv_err sysfile_readnocache(t_filehandle fh, t_atom_long *count, void *bytes);
+KIV_API t_kiv_err sysfile_write(t_filehandle fh, t_atom_long *count, const void *bytes);
+KIV_API t_kiv_err sysfile_writenocache(t_filehandle fh, t_atom_long *count, const void *bytes);
 
-KIV_API t_max_err sysfile_geteof(t_filehandle fh, t_atom_long *size);
-KIV_API t_max_err sysfile_geteof_64(t_filehandle fh, uint64_t *size);
-KIV_API t_max_err sysfile_seteof(t_filehandle fh, t_atom_long size);
-KIV_API t_max_err sysfile_seteof_64(t_filehandle fh, uint64_t size);
-KIV_API t_max_err sysfile_getpos(t_filehandle fh, t_atom_long *position);
-KIV_API t_max_err sysfile_getpos_64(t_filehandle fh, int64_t *position);
-KIV_API t_max_err sysfile_setpos(t_filehandle fh, long mode, t_atom_long offset);
-KIV_API t_max_err sysfile_setpos_64(t_filehandle fh, long mode, int64_t offset);
+KIV_API t_kiv_err sysfile_geteof(t_filehandle fh, t_atom_long *size);
+KIV_API t_kiv_err sysfile_geteof_64(t_filehandle fh, uint64_t *size);
+KIV_API t_kiv_err sysfile_seteof(t_filehandle fh, t_atom_long size);
+KIV_API t_kiv_err sysfile_seteof_64(t_filehandle fh, uint64_t size);
+KIV_API t_kiv_err sysfile_getpos(t_filehandle fh, t_atom_long *position);
+KIV_API t_kiv_err sysfile_getpos_64(t_filehandle fh, int64_t *position);
+KIV_API t_kiv_err sysfile_setpos(t_filehandle fh, long mode, t_atom_long offset);
+KIV_API t_kiv_err sysfile_setpos_64(t_filehandle fh, long mode, int64_t offset);
 
 /* Copies `count` bytes (0: up to the source's end) from the source's position
    and cuts the destination behind the copy. */
-KIV_API t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, t_atom_long count);
-KIV_API t_max_err sysfile_spoolcopy_64(t_filehandle src, t_filehandle dst, uint64_t count);
+KIV_API t_kiv_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, t_atom_long count);
+KIV_API t_kiv_err sysfile_spoolcopy_64(t_filehandle src, t_filehandle dst, uint64_t count);
 /* The handle's data from its position, in a new memory handle or block. */
-KIV_API t_max_err sysfile_readtohandle(t_filehandle fh, char ***h);
-KIV_API t_max_err sysfile_readtoptr(t_filehandle fh, char **p);
+KIV_API t_kiv_err sysfile_readtohandle(t_filehandle fh, char ***h);
+KIV_API t_kiv_err sysfile_readtoptr(t_filehandle fh, char **p);
 
 KIV_API void sysfile_setobject(t_filehandle fh, t_object *o);
 /* Closes the handle and frees its record; the result of closing the file. */
-KIV_API t_max_err sysfile_close(t_filehandle fh);
+KIV_API t_kiv_err sysfile_close(t_filehandle fh);
 
 /* Reads text from the handle's position into `h` (resized), with the line
    breaks chosen by `flags`, as UTF-8 unless TEXTFILE_KEEP_ENCODING. limit 0:
    no limit. 0, or -1 (also for binary data or a failed conversion). */
-KIV_API t_max_err sysfile_readtextfile(t_filehandle fh, char **h, t_atom_long limit, long flags);
+KIV_API t_kiv_err sysfile_readtextfile(t_filehandle fh, char **h, t_atom_long limit, long flags);
 /* The reading and line-break half, without encoding handling. */
-KIV_API t_max_err sysfile_readtextfile_low(t_filehandle fh, char **h, t_atom_long limit, long flags);
+KIV_API t_kiv_err sysfile_readtextfile_low(t_filehandle fh, char **h, t_atom_long limit, long flags);
 /* Writes the text of `h` (without a final zero byte) with the chosen line
    breaks and ends the file there. 0 or -1. */
-KIV_API t_max_err sysfile_writetextfile(t_filehandle fh, char **h, long flags);
+KIV_API t_kiv_err sysfile_writetextfile(t_filehandle fh, char **h, long flags);
 /* Reads a named file of a folder as text with native line breaks into a new
    handle. 0, or 1 on failure (after posting why). */
 KIV_API short readtohandle(const char *name, int16_t path, char ***h, long *size);

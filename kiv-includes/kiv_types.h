@@ -24,7 +24,7 @@ KIV_EXTERN_C_BEGIN
 typedef int64_t t_atom_long;
 typedef uint64_t t_atom_ulong;
 typedef double t_atom_float;
-typedef t_atom_long t_max_err; /* 0 success, -1 failure, -2 bad argument, -4 no memory */
+typedef t_atom_long t_kiv_err; /* 0 success, -1 failure, -2 bad argument, -4 no memory */
 typedef void *t_ptr;
 typedef char **t_handle;
 

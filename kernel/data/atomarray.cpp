@@ -52,7 +52,7 @@ bool regrow(t_atomarray *x, t_atom_long newcount, t_atom_long at, const t_atom *
     return true;
 }
 
-t_max_err setatoms(t_atomarray *x, t_atom_long ac, const t_atom *av)
+t_kiv_err setatoms(t_atomarray *x, t_atom_long ac, const t_atom *av)
 {
     if (!x)
         return KIV_ERR_GENERIC;
@@ -150,17 +150,17 @@ void atomarray_free(t_atomarray *x)
     x->ac = 0;
 }
 
-t_max_err atomarray_setatoms(t_atomarray *x, long ac, t_atom *av)
+t_kiv_err atomarray_setatoms(t_atomarray *x, long ac, t_atom *av)
 {
     return setatoms(x, ac, av);
 }
 
-t_max_err atomarray_setatoms64(t_atomarray *x, t_atom_long ac, t_atom *av)
+t_kiv_err atomarray_setatoms64(t_atomarray *x, t_atom_long ac, t_atom *av)
 {
     return setatoms(x, ac, av);
 }
 
-t_max_err atomarray_getatoms(t_atomarray *x, long *ac, t_atom **av)
+t_kiv_err atomarray_getatoms(t_atomarray *x, long *ac, t_atom **av)
 {
     if (!x || !ac || !av)
         return KIV_ERR_GENERIC;
@@ -169,7 +169,7 @@ t_max_err atomarray_getatoms(t_atomarray *x, long *ac, t_atom **av)
     return KIV_ERR_NONE;
 }
 
-t_max_err atomarray_getatoms64(t_atomarray *x, t_atom_long *ac, t_atom **av)
+t_kiv_err atomarray_getatoms64(t_atomarray *x, t_atom_long *ac, t_atom **av)
 {
     if (!x || !ac || !av)
         return KIV_ERR_GENERIC;
@@ -178,14 +178,14 @@ t_max_err atomarray_getatoms64(t_atomarray *x, t_atom_long *ac, t_atom **av)
     return KIV_ERR_NONE;
 }
 
-t_max_err atomarray_copyatoms(t_atomarray *x, long *ac, t_atom **av)
+t_kiv_err atomarray_copyatoms(t_atomarray *x, long *ac, t_atom **av)
 {
     if (!x)
         return KIV_ERR_GENERIC;
     return copyatoms(long(x->ac), x->av, ac, av);
 }
 
-t_max_err atomarray_getindex(t_atomarray *x, long index, t_atom *av)
+t_kiv_err atomarray_getindex(t_atomarray *x, long index, t_atom *av)
 {
     if (!x || !av || index < 0 || index >= x->ac)
         return KIV_ERR_GENERIC;
@@ -193,7 +193,7 @@ t_max_err atomarray_getindex(t_atomarray *x, long index, t_atom *av)
     return KIV_ERR_NONE;
 }
 
-t_max_err atomarray_setindex(t_atomarray *x, long index, t_atom *av)
+t_kiv_err atomarray_setindex(t_atomarray *x, long index, t_atom *av)
 {
     if (!x || !av || index < 0 || index >= x->ac)
         return KIV_ERR_GENERIC;
@@ -295,7 +295,7 @@ void atomarray_chuckindex(t_atomarray *x, long index)
     x->ac--;
 }
 
-t_max_err atomarray_shift(t_atomarray *x, long index, long direction)
+t_kiv_err atomarray_shift(t_atomarray *x, long index, long direction)
 {
     if (!x || index < 0 || index >= x->ac || direction == 0)
         return KIV_ERR_NONE;
@@ -335,14 +335,14 @@ t_atom_long atomarray_getflags(t_atomarray *x)
     return x ? x->flags : 0;
 }
 
-t_max_err atomarray_serializeblob(t_atomarray *x, t_handle *handle)
+t_kiv_err atomarray_serializeblob(t_atomarray *x, t_handle *handle)
 {
     if (!x || !handle)
         return KIV_ERR_GENERIC;
     t_jsonwriter *writer = jsonwriter_new();
     if (!writer)
         return KIV_ERR_OUT_OF_MEM;
-    t_max_err err = jsonwriter_writeatomarray(writer, x);
+    t_kiv_err err = jsonwriter_writeatomarray(writer, x);
     t_handle h = nullptr;
     jsonwriter_getoutput(writer, &h);
     jsonwriter_detachoutput(writer, 1);
@@ -351,7 +351,7 @@ t_max_err atomarray_serializeblob(t_atomarray *x, t_handle *handle)
     return err;
 }
 
-t_max_err atomarray_deserializeblob(t_atomarray *x, long size, const char *text)
+t_kiv_err atomarray_deserializeblob(t_atomarray *x, long size, const char *text)
 {
     (void)size;
     if (!x || !text)
@@ -362,7 +362,7 @@ t_max_err atomarray_deserializeblob(t_atomarray *x, long size, const char *text)
     t_atom result;
     result.type = A_NOTHING;
     result.value.w_obj = nullptr;
-    t_max_err err = jsonreader_parse(reader, text, &result);
+    t_kiv_err err = jsonreader_parse(reader, text, &result);
     object_free(reader);
     if (err || result.type != A_OBJ || !result.value.w_obj)
         return err;

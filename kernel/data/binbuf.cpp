@@ -204,7 +204,7 @@ void binbuf_clear(t_binbuf *b)
 
 // ---------------------------------------------------------------- appending
 
-t_max_err binbuf_insq(t_binbuf *b, long n, t_atom *atoms, long growextra, long keepsize)
+t_kiv_err binbuf_insq(t_binbuf *b, long n, t_atom *atoms, long growextra, long keepsize)
 {
     if (!b || n < 0 || (n > 0 && !atoms))
         return KIV_ERR_GENERIC;
@@ -582,7 +582,7 @@ long binbuf_getsemi(t_binbuf *b, long *typeindex, long *valueindex)
     return 0;
 }
 
-t_max_err binbuf_delete(t_binbuf *b, long typefrom, long typeto, long valuefrom, long valueto)
+t_kiv_err binbuf_delete(t_binbuf *b, long typefrom, long typeto, long valuefrom, long valueto)
 {
     if (!b || !b->storage || typefrom < 0 || typeto < typefrom || typeto > b->count)
         return KIV_ERR_GENERIC;
@@ -642,7 +642,7 @@ short binbuf_read(t_binbuf *b, const char *name, short path, short binary)
         return -1;
     }
     // The bytes as they are: the text reader decides about their encoding.
-    t_max_err rerr = sysfile_readtextfile(fh, h, 0, TEXTFILE_KEEP_ENCODING);
+    t_kiv_err rerr = sysfile_readtextfile(fh, h, 0, TEXTFILE_KEEP_ENCODING);
     sysfile_close(fh);
     if (rerr) {
         sysmem_freehandle(h);
@@ -692,8 +692,8 @@ short binbuf_writefiletype(t_binbuf *b, const char *name, short path, short bina
     }
     // Each semicolon ends a line with a carriage return; the file gets the
     // line ends of this platform.
-    t_max_err werr = sysfile_writetextfile(fh, h, TEXTFILE_BREAKS_LF);
-    t_max_err cerr = sysfile_close(fh);
+    t_kiv_err werr = sysfile_writetextfile(fh, h, TEXTFILE_BREAKS_LF);
+    t_kiv_err cerr = sysfile_close(fh);
     sysmem_freehandle(h);
     if (werr || cerr) {
         error("%s: error %d writing file", name, int(werr ? werr : cerr));

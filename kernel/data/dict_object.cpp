@@ -51,7 +51,7 @@ bool resolve(t_dictobj *x, t_atom *key, bool create, char silent, t_dictionary *
     if (!x->dictionary)
         return false;
     const char old = dictobj_silent_exchange(silent);
-    const t_max_err err = dictobj_key_parse(ob(x), x->dictionary, key, char(create), d, k, index);
+    const t_kiv_err err = dictobj_key_parse(ob(x), x->dictionary, key, char(create), d, k, index);
     dictobj_silent_exchange(old);
     return err == 0;
 }
@@ -244,7 +244,7 @@ void dictobj_get(t_dictobj *x, t_symbol *, long ac, t_atom *av)
     t_atom *values = nullptr;
     char why[2048];
     why[0] = 0;
-    const t_max_err err = dictionary_get_ex(x->dictionary, path, &n, &values, why);
+    const t_kiv_err err = dictionary_get_ex(x->dictionary, path, &n, &values, why);
     if (err) {
         // One line for one problem: the lookup's own reason says it all.
         if (!x->quiet)
@@ -351,7 +351,7 @@ void dictobj_assist(t_dictobj *, void *, long m, long a, char *s)
     std::snprintf(s, 512, "%s", text);
 }
 
-t_max_err dictobj_getvalueof(t_dictobj *x, long *ac, t_atom **av)
+t_kiv_err dictobj_getvalueof(t_dictobj *x, long *ac, t_atom **av)
 {
     char alloc = 0;
     if (!x->dictionary || atom_alloc(ac, av, &alloc) != 0)
@@ -360,7 +360,7 @@ t_max_err dictobj_getvalueof(t_dictobj *x, long *ac, t_atom **av)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictobj_setvalueof(t_dictobj *x, long ac, t_atom *av)
+t_kiv_err dictobj_setvalueof(t_dictobj *x, long ac, t_atom *av)
 {
     if (ac < 1 || !av || av[0].type != A_OBJ || !dictobj_isdictionary(av[0].value.w_obj) || !x->dictionary)
         return KIV_ERR_GENERIC;
@@ -423,7 +423,7 @@ void dictobj_do_clone(t_dictobj *x, t_symbol *name)
         dictobj_modify(ob(x), nullptr);
 }
 
-t_max_err dictobj_do_set(t_dictobj *x, long ac, t_atom *av, bool create)
+t_kiv_err dictobj_do_set(t_dictobj *x, long ac, t_atom *av, bool create)
 {
     if (ac < 1 || !av || !x->dictionary)
         return KIV_ERR_GENERIC;
@@ -482,7 +482,7 @@ t_max_err dictobj_do_set(t_dictobj *x, long ac, t_atom *av, bool create)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictobj_do_append(t_dictobj *x, long ac, t_atom *av)
+t_kiv_err dictobj_do_append(t_dictobj *x, long ac, t_atom *av)
 {
     if (ac < 1 || !av || !x->dictionary)
         return KIV_ERR_GENERIC;
@@ -526,7 +526,7 @@ t_max_err dictobj_do_append(t_dictobj *x, long ac, t_atom *av)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictobj_do_parse(t_dictobj *x, t_symbol *s, long ac, t_atom *av)
+t_kiv_err dictobj_do_parse(t_dictobj *x, t_symbol *s, long ac, t_atom *av)
 {
     if (!x->dictionary)
         return KIV_ERR_GENERIC;
@@ -543,7 +543,7 @@ t_max_err dictobj_do_parse(t_dictobj *x, t_symbol *s, long ac, t_atom *av)
     return parsed ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
-t_max_err dictobj_do_setparse(t_dictobj *x, t_symbol *s, long ac, t_atom *av)
+t_kiv_err dictobj_do_setparse(t_dictobj *x, t_symbol *s, long ac, t_atom *av)
 {
     if (ac < 2 || !av || !x->dictionary)
         return KIV_ERR_GENERIC;
@@ -559,12 +559,12 @@ t_max_err dictobj_do_setparse(t_dictobj *x, t_symbol *s, long ac, t_atom *av)
     args[0] = av[0];
     atom_setobj(&args[1], parsed);
     // "set" stores a copy and announces the change.
-    const t_max_err err = dictobj_do_set(x, 2, args, false);
+    const t_kiv_err err = dictobj_do_set(x, 2, args, false);
     object_free(parsed);
     return err;
 }
 
-t_max_err dictobj_do_remove(t_dictobj *x, t_symbol *key)
+t_kiv_err dictobj_do_remove(t_dictobj *x, t_symbol *key)
 {
     if (!x->dictionary || !key)
         return KIV_ERR_GENERIC;
@@ -630,7 +630,7 @@ t_atomarray *dictobj_names_array(long withunique)
 
 // ---------------------------------------------------------------- exported
 
-t_max_err dictobj_setname(t_object *xo, t_object *, long ac, t_atom *av)
+t_kiv_err dictobj_setname(t_object *xo, t_object *, long ac, t_atom *av)
 {
     auto *x = reinterpret_cast<t_dictobj *>(xo);
     if (!x)

@@ -153,12 +153,12 @@ void read_file(t_dictobj *x, const char *name, short path, t_fourcc type, bool w
     if (!x->dictionary)
         return;
     t_dictionary *read = nullptr;
-    t_max_err err =
+    t_kiv_err err =
         type == k_yaml ? dictionary_read_yaml(name, path, &read) : dictionary_read(name, path, &read);
     if (err || !read) {
         // A file whose top level is no dictionary read "successfully" but
         // gave nothing: that is a failed read all the same.
-        object_error(ob(x), "cannot read dictionary: %ld", long(err ? err : t_max_err(KIV_ERR_GENERIC)));
+        object_error(ob(x), "cannot read dictionary: %ld", long(err ? err : t_kiv_err(KIV_ERR_GENERIC)));
         if (read)
             object_free(read);
         return;
@@ -318,7 +318,7 @@ void dictobj_files_free(t_dictobj *x)
 
 // ---------------------------------------------------------------- exported
 
-t_max_err dictobj_enforce_filesuffix(char *name, long size, t_fourcc *type)
+t_kiv_err dictobj_enforce_filesuffix(char *name, long size, t_fourcc *type)
 {
     if (!name || !type || size <= 0)
         return KIV_ERR_INVALID_PTR;
@@ -340,7 +340,7 @@ t_max_err dictobj_enforce_filesuffix(char *name, long size, t_fourcc *type)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictobj_cache_filepath(t_object *xo, short path, const char *name)
+t_kiv_err dictobj_cache_filepath(t_object *xo, short path, const char *name)
 {
     auto *x = reinterpret_cast<t_dictobj *>(xo);
     if (!x || !name)
@@ -409,7 +409,7 @@ void dictobj_doimport(t_object *xo, t_symbol *s, long ac, t_atom *av)
     read_file(x, name, path, type, true);
 }
 
-t_max_err dictobj_doexport(t_object *xo, t_symbol *given)
+t_kiv_err dictobj_doexport(t_object *xo, t_symbol *given)
 {
     auto *x = reinterpret_cast<t_dictobj *>(xo);
     if (!x || !x->dictionary)
@@ -431,7 +431,7 @@ t_max_err dictobj_doexport(t_object *xo, t_symbol *given)
     dictobj_enforce_filesuffix(name, sizeof name, &type);
     forget_file(x);
     end_watch(x);
-    t_max_err err = type == k_yaml ? dictionary_write_yaml(x->dictionary, name, path)
+    t_kiv_err err = type == k_yaml ? dictionary_write_yaml(x->dictionary, name, path)
                                    : dictionary_write(x->dictionary, name, path);
     if (err)
         return err;

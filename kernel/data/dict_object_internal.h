@@ -70,11 +70,11 @@ t_kivclass *dictwrap_class();
 void dictobj_do_clear(t_dictobj *x);
 void dictobj_do_clone(t_dictobj *x, t_symbol *name);
 // "set" (create 0) and "replace" (create 1). 0 when something was stored.
-t_max_err dictobj_do_set(t_dictobj *x, long ac, t_atom *av, bool create);
-t_max_err dictobj_do_append(t_dictobj *x, long ac, t_atom *av);
-t_max_err dictobj_do_parse(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
-t_max_err dictobj_do_setparse(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
-t_max_err dictobj_do_remove(t_dictobj *x, t_symbol *key);
+t_kiv_err dictobj_do_set(t_dictobj *x, long ac, t_atom *av, bool create);
+t_kiv_err dictobj_do_append(t_dictobj *x, long ac, t_atom *av);
+t_kiv_err dictobj_do_parse(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
+t_kiv_err dictobj_do_setparse(t_dictobj *x, t_symbol *s, long ac, t_atom *av);
+t_kiv_err dictobj_do_remove(t_dictobj *x, t_symbol *key);
 // 1 or 0, resolving silently.
 long dictobj_do_contains(t_dictobj *x, t_symbol *key);
 // The keys (sorted when asked) as a new atom array; null when there are none.

@@ -143,7 +143,7 @@ void entry_atoms(t_dictionary_entry *e, long convert, long *ac, t_atom **av)
     *av = &e->value;
 }
 
-t_max_err store(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulong flags)
+t_kiv_err store(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulong flags)
 {
     bool replaced = false;
     bool silent = false;
@@ -165,7 +165,7 @@ t_max_err store(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulon
                 return KIV_ERR_GENERIC;
             e->flags = flags;
             // The order list owns the entries; the hash table only finds them.
-            t_max_err err = hashtab_storeflags(d->entries, key, reinterpret_cast<t_object *>(e),
+            t_kiv_err err = hashtab_storeflags(d->entries, key, reinterpret_cast<t_object *>(e),
                                                CONTAINER_FLAG_REF | HASHTAB_FLAG_NOSEARCH);
             // The table stores nothing, and says so by no result, when it
             // cannot make the key's slot list.
@@ -189,7 +189,7 @@ t_max_err store(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulon
 }
 
 // Stores one entry of src into dst by the clone rule.
-t_max_err clone_into(t_dictionary *dst, t_dictionary_entry *e, const char *who)
+t_kiv_err clone_into(t_dictionary *dst, t_dictionary_entry *e, const char *who)
 {
     if (e->value.type != A_OBJ)
         return store(dst, e->key, &e->value, 0);
@@ -202,7 +202,7 @@ t_max_err clone_into(t_dictionary *dst, t_dictionary_entry *e, const char *who)
               o ? object_classname(o)->name : "<NULL>");
     t_atom a;
     atom_setobj(&a, clone);
-    t_max_err err = store(dst, e->key, &a, 0);
+    t_kiv_err err = store(dst, e->key, &a, 0);
     if (err && clone)
         object_free(clone);
     return err;
@@ -369,7 +369,7 @@ void dictionary_finish_unlocked(t_dictionary *d)
         hashtab_flags(d->entries, 0);
 }
 
-t_max_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *value)
+t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *value)
 {
     if (!d || !key || !value)
         return KIV_ERR_GENERIC;
@@ -514,7 +514,7 @@ void dictionary_entry_freevalue(t_dictionary_entry *entry)
     entry->value.value.w_obj = nullptr;
 }
 
-t_max_err dictionary_readonly(t_dictionary *d, long readonly)
+t_kiv_err dictionary_readonly(t_dictionary *d, long readonly)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -541,7 +541,7 @@ t_dictionary *dictionary_prototypefromclass(t_kivclass *c)
     return d;
 }
 
-t_max_err dictionary_transaction_lock(t_dictionary *d)
+t_kiv_err dictionary_transaction_lock(t_dictionary *d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -549,7 +549,7 @@ t_max_err dictionary_transaction_lock(t_dictionary *d)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_transaction_unlock(t_dictionary *d)
+t_kiv_err dictionary_transaction_unlock(t_dictionary *d)
 {
     if (!d || !d->mutex)
         return KIV_ERR_GENERIC;
@@ -559,7 +559,7 @@ t_max_err dictionary_transaction_unlock(t_dictionary *d)
 
 // ---------------------------------------------------------------- storing
 
-t_max_err dictionary_appendatom_flags(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_long flags)
+t_kiv_err dictionary_appendatom_flags(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_long flags)
 {
     if (!d || !key || !value)
         return KIV_ERR_GENERIC;
@@ -576,83 +576,83 @@ t_max_err dictionary_appendatom_flags(t_dictionary *d, t_symbol *key, const t_at
             f = DICTIONARY_ENTRY_FLAG_REF;
         }
     }
-    t_max_err err = store(d, key, &a, f);
+    t_kiv_err err = store(d, key, &a, f);
     if (err && clone)
         object_free(clone);
     return err;
 }
 
-t_max_err dictionary_appendatom(t_dictionary *d, t_symbol *key, const t_atom *value)
+t_kiv_err dictionary_appendatom(t_dictionary *d, t_symbol *key, const t_atom *value)
 {
     return dictionary_appendatom_flags(d, key, value, 0);
 }
 
-t_max_err dictionary_appendlong(t_dictionary *d, t_symbol *key, t_atom_long value)
+t_kiv_err dictionary_appendlong(t_dictionary *d, t_symbol *key, t_atom_long value)
 {
     t_atom a;
     atom_setlong(&a, value);
     return dictionary_appendatom_flags(d, key, &a, 0);
 }
 
-t_max_err dictionary_appendfloat(t_dictionary *d, t_symbol *key, double value)
+t_kiv_err dictionary_appendfloat(t_dictionary *d, t_symbol *key, double value)
 {
     t_atom a;
     atom_setfloat(&a, value);
     return dictionary_appendatom_flags(d, key, &a, 0);
 }
 
-t_max_err dictionary_appendsym(t_dictionary *d, t_symbol *key, t_symbol *value)
+t_kiv_err dictionary_appendsym(t_dictionary *d, t_symbol *key, t_symbol *value)
 {
     t_atom a;
     atom_setsym(&a, value);
     return dictionary_appendatom_flags(d, key, &a, 0);
 }
 
-t_max_err dictionary_appendobject(t_dictionary *d, t_symbol *key, t_object *value)
+t_kiv_err dictionary_appendobject(t_dictionary *d, t_symbol *key, t_object *value)
 {
     return dictionary_appendobject_flags(d, key, value, 0);
 }
 
-t_max_err dictionary_appendobject_flags(t_dictionary *d, t_symbol *key, t_object *value, t_atom_long flags)
+t_kiv_err dictionary_appendobject_flags(t_dictionary *d, t_symbol *key, t_object *value, t_atom_long flags)
 {
     t_atom a;
     atom_setobj(&a, value);
     return dictionary_appendatom_flags(d, key, &a, flags);
 }
 
-t_max_err dictionary_appendstring(t_dictionary *d, t_symbol *key, const char *text)
+t_kiv_err dictionary_appendstring(t_dictionary *d, t_symbol *key, const char *text)
 {
     if (!d || !key)
         return KIV_ERR_GENERIC;
     t_string *s = string_new(text ? text : "");
     if (!s)
         return KIV_ERR_GENERIC;
-    t_max_err err = dictionary_appendobject_flags(d, key, reinterpret_cast<t_object *>(s), 0);
+    t_kiv_err err = dictionary_appendobject_flags(d, key, reinterpret_cast<t_object *>(s), 0);
     if (err)
         object_free(s);
     return err;
 }
 
-t_max_err dictionary_appendatomarray(t_dictionary *d, t_symbol *key, t_object *value)
+t_kiv_err dictionary_appendatomarray(t_dictionary *d, t_symbol *key, t_object *value)
 {
     if (!data_isatomarray(value))
         return KIV_ERR_GENERIC;
     return dictionary_appendobject_flags(d, key, value, 0);
 }
 
-t_max_err dictionary_appenddictionary(t_dictionary *d, t_symbol *key, t_object *value)
+t_kiv_err dictionary_appenddictionary(t_dictionary *d, t_symbol *key, t_object *value)
 {
     if (!data_isdictionary(value))
         return KIV_ERR_GENERIC;
     return dictionary_appendobject_flags(d, key, value, 0);
 }
 
-t_max_err dictionary_appendatoms(t_dictionary *d, t_symbol *key, long ac, t_atom *av)
+t_kiv_err dictionary_appendatoms(t_dictionary *d, t_symbol *key, long ac, t_atom *av)
 {
     return dictionary_appendatoms_flags(d, key, ac, av, 0);
 }
 
-t_max_err dictionary_appendatoms_flags(t_dictionary *d, t_symbol *key, long ac, t_atom *av, t_atom_long flags)
+t_kiv_err dictionary_appendatoms_flags(t_dictionary *d, t_symbol *key, long ac, t_atom *av, t_atom_long flags)
 {
     if (!d || !key || ac < 0 || (ac > 0 && !av))
         return KIV_ERR_GENERIC;
@@ -665,8 +665,8 @@ t_max_err dictionary_appendatoms_flags(t_dictionary *d, t_symbol *key, long ac, 
     bool made = a && atomarray_getsize(a) == (cloning ? n : ac);
     if (made && !(t_atom_ulong(flags) & s_refbits))
         atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
-    t_max_err err = made ? dictionary_appendatomarray(d, key, reinterpret_cast<t_object *>(a))
-                         : t_max_err(KIV_ERR_GENERIC);
+    t_kiv_err err = made ? dictionary_appendatomarray(d, key, reinterpret_cast<t_object *>(a))
+                         : t_kiv_err(KIV_ERR_GENERIC);
     if (err) {
         if (a) {
             // The caller keeps what it passed; clones made here go.
@@ -683,7 +683,7 @@ t_max_err dictionary_appendatoms_flags(t_dictionary *d, t_symbol *key, long ac, 
     return err;
 }
 
-t_max_err dictionary_appendbinbuf(t_dictionary *d, t_symbol *key, void *binbuf)
+t_kiv_err dictionary_appendbinbuf(t_dictionary *d, t_symbol *key, void *binbuf)
 {
     if (!d || !key || !binbuf)
         return KIV_ERR_GENERIC;
@@ -697,17 +697,17 @@ t_max_err dictionary_appendbinbuf(t_dictionary *d, t_symbol *key, void *binbuf)
     long typeindex = 0, valueindex = 0, got = 0;
     while (got < n && binbuf_getatom(b, &typeindex, &valueindex, &av[got]) == 0)
         got++;
-    t_max_err err = got ? dictionary_appendatoms_flags(d, key, got, av, 0) : t_max_err(KIV_ERR_GENERIC);
+    t_kiv_err err = got ? dictionary_appendatoms_flags(d, key, got, av, 0) : t_kiv_err(KIV_ERR_GENERIC);
     sysmem_freeptr(av);
     return err;
 }
 
-t_max_err dictionary_appendattribute(t_dictionary *d, t_symbol *key, t_symbol *attrname, t_object *obj)
+t_kiv_err dictionary_appendattribute(t_dictionary *d, t_symbol *key, t_symbol *attrname, t_object *obj)
 {
     return dictionary_appendattribute_frozen(d, key, attrname, 0, obj);
 }
 
-t_max_err dictionary_appendattribute_frozen(t_dictionary *d, t_symbol *key, t_symbol *attrname, long frozen,
+t_kiv_err dictionary_appendattribute_frozen(t_dictionary *d, t_symbol *key, t_symbol *attrname, long frozen,
                                             t_object *obj)
 {
     if (!d || !key || !attrname || !obj)
@@ -717,7 +717,7 @@ t_max_err dictionary_appendattribute_frozen(t_dictionary *d, t_symbol *key, t_sy
         return KIV_ERR_GENERIC;
     long ac = 0;
     t_atom *av = nullptr;
-    t_max_err err = frozen ? dataseam_frozen_getvalueof(obj, attrname, frozen, &ac, &av)
+    t_kiv_err err = frozen ? dataseam_frozen_getvalueof(obj, attrname, frozen, &ac, &av)
                            : object_attr_getvalueof(obj, attrname, &ac, &av);
     if (err == 0 && ac >= 1 && av) {
         if (ac > 1 || object_classname(attr) == s_syms.attr_offset_array)
@@ -732,7 +732,7 @@ t_max_err dictionary_appendattribute_frozen(t_dictionary *d, t_symbol *key, t_sy
 
 // ---------------------------------------------------------------- getting
 
-t_max_err dictionary_getatom(t_dictionary *d, t_symbol *key, t_atom *value)
+t_kiv_err dictionary_getatom(t_dictionary *d, t_symbol *key, t_atom *value)
 {
     if (!d || !value)
         return KIV_ERR_GENERIC;
@@ -744,7 +744,7 @@ t_max_err dictionary_getatom(t_dictionary *d, t_symbol *key, t_atom *value)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_getlong(t_dictionary *d, t_symbol *key, t_atom_long *value)
+t_kiv_err dictionary_getlong(t_dictionary *d, t_symbol *key, t_atom_long *value)
 {
     t_atom a;
     if (!value || dictionary_getatom(d, key, &a) != 0)
@@ -753,7 +753,7 @@ t_max_err dictionary_getlong(t_dictionary *d, t_symbol *key, t_atom_long *value)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_getfloat(t_dictionary *d, t_symbol *key, double *value)
+t_kiv_err dictionary_getfloat(t_dictionary *d, t_symbol *key, double *value)
 {
     t_atom a;
     if (!value || dictionary_getatom(d, key, &a) != 0)
@@ -762,7 +762,7 @@ t_max_err dictionary_getfloat(t_dictionary *d, t_symbol *key, double *value)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_getsym(t_dictionary *d, t_symbol *key, t_symbol **value)
+t_kiv_err dictionary_getsym(t_dictionary *d, t_symbol *key, t_symbol **value)
 {
     t_atom a;
     if (!value || dictionary_getatom(d, key, &a) != 0)
@@ -775,7 +775,7 @@ t_max_err dictionary_getsym(t_dictionary *d, t_symbol *key, t_symbol **value)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_getobject(t_dictionary *d, t_symbol *key, t_object **value)
+t_kiv_err dictionary_getobject(t_dictionary *d, t_symbol *key, t_object **value)
 {
     if (!value)
         return KIV_ERR_GENERIC;
@@ -790,15 +790,15 @@ t_max_err dictionary_getobject(t_dictionary *d, t_symbol *key, t_object **value)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_getatomarray(t_dictionary *d, t_symbol *key, t_object **value)
+t_kiv_err dictionary_getatomarray(t_dictionary *d, t_symbol *key, t_object **value)
 {
-    t_max_err err = dictionary_getobject(d, key, value);
+    t_kiv_err err = dictionary_getobject(d, key, value);
     if (err)
         return err;
     return data_isatomarray(*value) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
-t_max_err dictionary_getdictionary(t_dictionary *d, t_symbol *key, t_object **value)
+t_kiv_err dictionary_getdictionary(t_dictionary *d, t_symbol *key, t_object **value)
 {
     if (!d || !value)
         return KIV_ERR_GENERIC;
@@ -810,12 +810,12 @@ t_max_err dictionary_getdictionary(t_dictionary *d, t_symbol *key, t_object **va
     return data_isdictionary(*value) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
-t_max_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av)
+t_kiv_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av)
 {
     return dictionary_getatoms_ext(d, key, 1, ac, av);
 }
 
-t_max_err dictionary_getatoms_ext(t_dictionary *d, t_symbol *key, long convert, long *ac, t_atom **av)
+t_kiv_err dictionary_getatoms_ext(t_dictionary *d, t_symbol *key, long convert, long *ac, t_atom **av)
 {
     if (!d || !key || !ac || !av)
         return KIV_ERR_GENERIC;
@@ -827,7 +827,7 @@ t_max_err dictionary_getatoms_ext(t_dictionary *d, t_symbol *key, long convert, 
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_copyatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av)
+t_kiv_err dictionary_copyatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av)
 {
     if (!d || !key || !ac || !av)
         return KIV_ERR_GENERIC;
@@ -839,7 +839,7 @@ t_max_err dictionary_copyatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom 
     return copyatoms(n, src, ac, av);
 }
 
-t_max_err dictionary_getstring(t_dictionary *d, t_symbol *key, const char **value)
+t_kiv_err dictionary_getstring(t_dictionary *d, t_symbol *key, const char **value)
 {
     if (!d || !value)
         return KIV_ERR_GENERIC;
@@ -884,7 +884,7 @@ t_max_err dictionary_getstring(t_dictionary *d, t_symbol *key, const char **valu
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_getattribute(t_dictionary *d, t_symbol *key, t_symbol *attrname, t_object *obj)
+t_kiv_err dictionary_getattribute(t_dictionary *d, t_symbol *key, t_symbol *attrname, t_object *obj)
 {
     if (!obj)
         return KIV_ERR_GENERIC;
@@ -898,55 +898,55 @@ t_max_err dictionary_getattribute(t_dictionary *d, t_symbol *key, t_symbol *attr
     return object_attr_setvalueof(obj, attrname, ac, av);
 }
 
-t_max_err dictionary_getdeflong(t_dictionary *d, t_symbol *key, t_atom_long *value, t_atom_long def)
+t_kiv_err dictionary_getdeflong(t_dictionary *d, t_symbol *key, t_atom_long *value, t_atom_long def)
 {
-    t_max_err err = dictionary_getlong(d, key, value);
+    t_kiv_err err = dictionary_getlong(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-t_max_err dictionary_getdeffloat(t_dictionary *d, t_symbol *key, double *value, double def)
+t_kiv_err dictionary_getdeffloat(t_dictionary *d, t_symbol *key, double *value, double def)
 {
-    t_max_err err = dictionary_getfloat(d, key, value);
+    t_kiv_err err = dictionary_getfloat(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-t_max_err dictionary_getdefsym(t_dictionary *d, t_symbol *key, t_symbol **value, t_symbol *def)
+t_kiv_err dictionary_getdefsym(t_dictionary *d, t_symbol *key, t_symbol **value, t_symbol *def)
 {
-    t_max_err err = dictionary_getsym(d, key, value);
+    t_kiv_err err = dictionary_getsym(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-t_max_err dictionary_getdefatom(t_dictionary *d, t_symbol *key, t_atom *value, t_atom *def)
+t_kiv_err dictionary_getdefatom(t_dictionary *d, t_symbol *key, t_atom *value, t_atom *def)
 {
-    t_max_err err = dictionary_getatom(d, key, value);
+    t_kiv_err err = dictionary_getatom(d, key, value);
     if (err && value && def)
         *value = *def;
     return err;
 }
 
-t_max_err dictionary_getdefstring(t_dictionary *d, t_symbol *key, const char **value, char *def)
+t_kiv_err dictionary_getdefstring(t_dictionary *d, t_symbol *key, const char **value, char *def)
 {
-    t_max_err err = dictionary_getstring(d, key, value);
+    t_kiv_err err = dictionary_getstring(d, key, value);
     if (err && value)
         *value = def;
     return err;
 }
 
-t_max_err dictionary_getdefatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av, t_atom *def)
+t_kiv_err dictionary_getdefatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av, t_atom *def)
 {
-    t_max_err err = dictionary_getatoms(d, key, ac, av);
+    t_kiv_err err = dictionary_getatoms(d, key, ac, av);
     if (err && av)
         *av = def;
     return err;
 }
 
-t_max_err dictionary_copydefatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av, t_atom *def)
+t_kiv_err dictionary_copydefatoms(t_dictionary *d, t_symbol *key, long *ac, t_atom **av, t_atom *def)
 {
     return dictionary_getdefatoms(d, key, ac, av, def);
 }
@@ -976,7 +976,7 @@ long dictionary_hasentry(t_dictionary *d, t_symbol *key)
     return find(d, key) ? 1 : 0;
 }
 
-t_max_err dictionary_get_ex(t_dictionary *d, t_symbol *path, long *ac, t_atom **av, char *errtext)
+t_kiv_err dictionary_get_ex(t_dictionary *d, t_symbol *path, long *ac, t_atom **av, char *errtext)
 {
     if (!d || !path || !path->name || !ac || !av)
         return KIV_ERR_GENERIC;
@@ -1063,20 +1063,20 @@ t_atom_long dictionary_getentrycount(t_dictionary *d)
     return linklist_getsize(d->order);
 }
 
-t_max_err dictionary_getkeys(t_dictionary *d, long *count, t_symbol ***keys)
+t_kiv_err dictionary_getkeys(t_dictionary *d, long *count, t_symbol ***keys)
 {
     if (!d || !count || !keys)
         return KIV_ERR_GENERIC;
     Lock lock(d);
     t_atom_long n = 0;
     t_symbol **k = nullptr;
-    t_max_err err = hashtab_getkeys(d->entries, &n, &k);
+    t_kiv_err err = hashtab_getkeys(d->entries, &n, &k);
     *count = long(n);
     *keys = n ? k : nullptr;
     return err;
 }
 
-t_max_err dictionary_getkeys_ordered(t_dictionary *d, long *count, t_symbol ***keys)
+t_kiv_err dictionary_getkeys_ordered(t_dictionary *d, long *count, t_symbol ***keys)
 {
     if (!d || !count || !keys)
         return KIV_ERR_GENERIC;
@@ -1140,7 +1140,7 @@ void dictionary_entry_getvalues(t_dictionary_entry *entry, long *ac, t_atom **av
 
 // ---------------------------------------------------------------- removing
 
-t_max_err dictionary_deleteentry(t_dictionary *d, t_symbol *key)
+t_kiv_err dictionary_deleteentry(t_dictionary *d, t_symbol *key)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -1153,7 +1153,7 @@ t_max_err dictionary_deleteentry(t_dictionary *d, t_symbol *key)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_chuckentry(t_dictionary *d, t_symbol *key)
+t_kiv_err dictionary_chuckentry(t_dictionary *d, t_symbol *key)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -1167,7 +1167,7 @@ t_max_err dictionary_chuckentry(t_dictionary *d, t_symbol *key)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_clear(t_dictionary *d)
+t_kiv_err dictionary_clear(t_dictionary *d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -1206,12 +1206,12 @@ t_dictionary *dictionary_clone(t_dictionary *d)
     return copy;
 }
 
-t_max_err dictionary_clone_to_existing(t_dictionary *src, t_dictionary *dst)
+t_kiv_err dictionary_clone_to_existing(t_dictionary *src, t_dictionary *dst)
 {
     if (!src || !dst || src == dst)
         return KIV_ERR_GENERIC;
     Lock lock(dst);
-    t_max_err err = dictionary_clear(dst);
+    t_kiv_err err = dictionary_clear(dst);
     if (err)
         return err;
     if (src->entries && dst->entries && src->entries->slotcount != dst->entries->slotcount) {
@@ -1226,7 +1226,7 @@ t_max_err dictionary_clone_to_existing(t_dictionary *src, t_dictionary *dst)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_copy_to_existing(t_dictionary *src, t_dictionary *dst)
+t_kiv_err dictionary_copy_to_existing(t_dictionary *src, t_dictionary *dst)
 {
     if (!src || !dst || src == dst)
         return KIV_ERR_GENERIC;
@@ -1235,12 +1235,12 @@ t_max_err dictionary_copy_to_existing(t_dictionary *src, t_dictionary *dst)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_merge_to_existing(t_dictionary *src, t_dictionary *dst)
+t_kiv_err dictionary_merge_to_existing(t_dictionary *src, t_dictionary *dst)
 {
     return dictionary_copy_to_existing(src, dst);
 }
 
-t_max_err dictionary_copyunique(t_dictionary *dst, t_dictionary *src)
+t_kiv_err dictionary_copyunique(t_dictionary *dst, t_dictionary *src)
 {
     if (!src || !dst || src == dst)
         return KIV_ERR_NONE;
@@ -1249,7 +1249,7 @@ t_max_err dictionary_copyunique(t_dictionary *dst, t_dictionary *src)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictionary_copyentries(t_dictionary *src, t_dictionary *dst, t_symbol **keys)
+t_kiv_err dictionary_copyentries(t_dictionary *src, t_dictionary *dst, t_symbol **keys)
 {
     if (!src || !dst || !keys || src == dst)
         return KIV_ERR_NONE;
@@ -1265,14 +1265,14 @@ t_max_err dictionary_copyentries(t_dictionary *src, t_dictionary *dst, t_symbol 
 
 // ---------------------------------------------------------------- text
 
-t_max_err dictionary_serializeblob(t_dictionary *d, t_handle *handle)
+t_kiv_err dictionary_serializeblob(t_dictionary *d, t_handle *handle)
 {
     if (!d || !handle)
         return KIV_ERR_GENERIC;
     t_jsonwriter *writer = jsonwriter_new();
     if (!writer)
         return KIV_ERR_OUT_OF_MEM;
-    t_max_err err = jsonwriter_writedictionary(writer, d);
+    t_kiv_err err = jsonwriter_writedictionary(writer, d);
     t_handle h = nullptr;
     jsonwriter_getoutput(writer, &h);
     jsonwriter_detachoutput(writer, 1);
@@ -1281,7 +1281,7 @@ t_max_err dictionary_serializeblob(t_dictionary *d, t_handle *handle)
     return err;
 }
 
-t_max_err dictionary_deserializeblob(t_dictionary *d, long length, const char *text)
+t_kiv_err dictionary_deserializeblob(t_dictionary *d, long length, const char *text)
 {
     (void)length;
     if (!d || !text)
@@ -1291,7 +1291,7 @@ t_max_err dictionary_deserializeblob(t_dictionary *d, long length, const char *t
         return KIV_ERR_OUT_OF_MEM;
     t_atom result;
     set_nothing(&result);
-    t_max_err err = jsonreader_parse(reader, text, &result);
+    t_kiv_err err = jsonreader_parse(reader, text, &result);
     object_free(reader);
     if (err || result.type != A_OBJ || !result.value.w_obj)
         return err;
@@ -1312,7 +1312,7 @@ t_max_err dictionary_deserializeblob(t_dictionary *d, long length, const char *t
     return err;
 }
 
-t_max_err dictionary_dump(t_dictionary *d, long recurse, long toconsole)
+t_kiv_err dictionary_dump(t_dictionary *d, long recurse, long toconsole)
 {
     if (!d)
         return KIV_ERR_GENERIC;

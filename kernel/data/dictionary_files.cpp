@@ -28,8 +28,8 @@ namespace
 
 constexpr t_fourcc k_type_json = KIV_FOURCC('J', 'S', 'O', 'N');
 
-using t_yamlread = t_max_err (*)(t_object *, const char *, short, t_dictionary **);
-using t_yamlwrite = t_max_err (*)(t_object *, t_dictionary *, const char *, short);
+using t_yamlread = t_kiv_err (*)(t_object *, const char *, short, t_dictionary **);
+using t_yamlwrite = t_kiv_err (*)(t_object *, t_dictionary *, const char *, short);
 
 std::once_flag s_yaml_once;
 t_object *s_yaml;
@@ -58,7 +58,7 @@ void yaml_setup()
 
 } // namespace
 
-t_max_err dictionary_file_readtext(const char *name, short path, t_handle *out)
+t_kiv_err dictionary_file_readtext(const char *name, short path, t_handle *out)
 {
     *out = nullptr;
     t_filehandle fh = nullptr;
@@ -70,7 +70,7 @@ t_max_err dictionary_file_readtext(const char *name, short path, t_handle *out)
         sysfile_close(fh);
         return KIV_ERR_OUT_OF_MEM;
     }
-    t_max_err rerr = sysfile_readtextfile(fh, h, 0, TEXTFILE_TERMINATE);
+    t_kiv_err rerr = sysfile_readtextfile(fh, h, 0, TEXTFILE_TERMINATE);
     sysfile_close(fh);
     if (rerr) {
         sysmem_freehandle(h);
@@ -87,7 +87,7 @@ t_max_err dictionary_file_readtext(const char *name, short path, t_handle *out)
     return 0;
 }
 
-t_max_err dictionary_file_writetext(t_handle text, const char *name, short path, t_fourcc type)
+t_kiv_err dictionary_file_writetext(t_handle text, const char *name, short path, t_fourcc type)
 {
     t_filehandle fh = nullptr;
     short cerr = path_createsysfile(name, path, type, &fh);
@@ -95,13 +95,13 @@ t_max_err dictionary_file_writetext(t_handle text, const char *name, short path,
         object_error(nullptr, "error %d writing %s", int(cerr), name);
         return cerr;
     }
-    t_max_err err = sysfile_writetextfile(fh, text, TEXTFILE_BREAKS_NATIVE);
+    t_kiv_err err = sysfile_writetextfile(fh, text, TEXTFILE_BREAKS_NATIVE);
     // Closing puts the new file in place; a failure there is a failed write.
-    t_max_err closeerr = sysfile_close(fh);
+    t_kiv_err closeerr = sysfile_close(fh);
     return err ? err : closeerr;
 }
 
-t_max_err dictionary_read(const char *name, short path, t_dictionary **d)
+t_kiv_err dictionary_read(const char *name, short path, t_dictionary **d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -109,7 +109,7 @@ t_max_err dictionary_read(const char *name, short path, t_dictionary **d)
     if (!name)
         return KIV_ERR_GENERIC;
     t_handle h = nullptr;
-    t_max_err err = dictionary_file_readtext(name, path, &h);
+    t_kiv_err err = dictionary_file_readtext(name, path, &h);
     if (err)
         return err;
     t_jsonreader *reader = jsonreader_new();
@@ -137,7 +137,7 @@ t_max_err dictionary_read(const char *name, short path, t_dictionary **d)
     return err;
 }
 
-t_max_err dictionary_write(t_dictionary *d, const char *name, short path)
+t_kiv_err dictionary_write(t_dictionary *d, const char *name, short path)
 {
     if (!d || !name)
         return KIV_ERR_INVALID_PTR;
@@ -145,12 +145,12 @@ t_max_err dictionary_write(t_dictionary *d, const char *name, short path)
     if (!writer)
         return KIV_ERR_GENERIC;
     t_handle text = nullptr;
-    t_max_err err = jsonwriter_writedictionary(writer, d);
+    t_kiv_err err = jsonwriter_writedictionary(writer, d);
     if (!err)
         err = jsonwriter_getoutput(writer, &text);
     if (err || !text) {
         object_free(writer);
-        return err ? err : t_max_err(KIV_ERR_GENERIC);
+        return err ? err : t_kiv_err(KIV_ERR_GENERIC);
     }
     err = dictionary_file_writetext(text, name, path, k_type_json);
     object_free(writer);
@@ -162,7 +162,7 @@ void dictionary_yaml_init(void)
     std::call_once(s_yaml_once, yaml_setup);
 }
 
-t_max_err dictionary_read_yaml(const char *name, short path, t_dictionary **d)
+t_kiv_err dictionary_read_yaml(const char *name, short path, t_dictionary **d)
 {
     dictionary_yaml_init();
     if (!s_yaml_read) {
@@ -174,7 +174,7 @@ t_max_err dictionary_read_yaml(const char *name, short path, t_dictionary **d)
     return s_yaml_read(s_yaml, name, path, d);
 }
 
-t_max_err dictionary_write_yaml(t_dictionary *d, const char *name, short path)
+t_kiv_err dictionary_write_yaml(t_dictionary *d, const char *name, short path)
 {
     dictionary_yaml_init();
     if (!s_yaml_write) {

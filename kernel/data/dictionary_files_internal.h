@@ -6,8 +6,8 @@
 
 // The whole file as zero-terminated UTF-8 text in a new handle that the
 // caller frees. The file layer's code on failure (nothing to free then).
-t_max_err dictionary_file_readtext(const char *name, short path, t_handle *out);
+t_kiv_err dictionary_file_readtext(const char *name, short path, t_handle *out);
 // Creates the file with that type and writes the text with line feeds. On a
 // create failure posts "error %d writing %s" and returns the code; otherwise
 // the result of writing and closing (the old file stays whole on failure).
-t_max_err dictionary_file_writetext(t_handle text, const char *name, short path, t_fourcc type);
+t_kiv_err dictionary_file_writetext(t_handle text, const char *name, short path, t_fourcc type);

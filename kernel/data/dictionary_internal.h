@@ -13,4 +13,4 @@ t_dictionary *dictionary_new_unlocked(long slots);
 void dictionary_finish_unlocked(t_dictionary *d);
 // Stores value under key with flags 0 (the dictionary owns an object value):
 // the store path of dictionary_appendatom without its clone step. 0 or -1.
-t_max_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *value);
+t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *value);

@@ -152,7 +152,7 @@ void setBitRange(void *data, long bytes, long first, long count, t_atom_ulong va
     }
 }
 
-t_max_err binarydata_appendtodictionary(const void *data, long bytes, t_symbol *key, t_symbol *type,
+t_kiv_err binarydata_appendtodictionary(const void *data, long bytes, t_symbol *key, t_symbol *type,
                                         t_dictionary *d)
 {
     if (!d || !key || bytes < 0 || (bytes > 0 && !data))
@@ -190,7 +190,7 @@ t_max_err binarydata_appendtodictionary(const void *data, long bytes, t_symbol *
     return KIV_ERR_NONE;
 }
 
-t_max_err atomarray_decodebinarydata(t_atomarray *a, char **data, long *bytes, t_symbol **type)
+t_kiv_err atomarray_decodebinarydata(t_atomarray *a, char **data, long *bytes, t_symbol **type)
 {
     if (!a || !data || !bytes || !type)
         return KIV_ERR_GENERIC;

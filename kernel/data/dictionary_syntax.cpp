@@ -299,7 +299,7 @@ std::string to_json(const char *text)
 
 // ---------------------------------------------------------------- reading
 
-t_dictionary *parse_json(const char *text, t_max_err *err, char *errstring)
+t_dictionary *parse_json(const char *text, t_kiv_err *err, char *errstring)
 {
     t_jsonreader *reader = jsonreader_new();
     if (!reader) {
@@ -424,7 +424,7 @@ long dictseam_decompress(const char *text, long length, t_handle handle)
 
 // ---------------------------------------------------------------- conversions
 
-t_max_err dictobj_jsonfromstring(long *length, char **json, const char *text)
+t_kiv_err dictobj_jsonfromstring(long *length, char **json, const char *text)
 {
     if (!length || !json || !text)
         return KIV_ERR_GENERIC;
@@ -438,7 +438,7 @@ t_max_err dictobj_jsonfromstring(long *length, char **json, const char *text)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictobj_dictionaryfromstring(t_dictionary **d, const char *text, int json, char *errstring)
+t_kiv_err dictobj_dictionaryfromstring(t_dictionary **d, const char *text, int json, char *errstring)
 {
     if (!d)
         return KIV_ERR_INVALID_PTR;
@@ -455,14 +455,14 @@ t_max_err dictobj_dictionaryfromstring(t_dictionary **d, const char *text, int j
             return KIV_ERR_GENERIC;
         text = converted;
     }
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     *d = parse_json(text, &err, errstring);
     if (converted)
         sysmem_freeptr(converted);
     return *d ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
-t_max_err dictobj_dictionaryfromatoms(t_dictionary **d, long ac, t_atom *av)
+t_kiv_err dictobj_dictionaryfromatoms(t_dictionary **d, long ac, t_atom *av)
 {
     if (!d)
         return KIV_ERR_INVALID_PTR;
@@ -475,12 +475,12 @@ t_max_err dictobj_dictionaryfromatoms(t_dictionary **d, long ac, t_atom *av)
         }
         return KIV_ERR_GENERIC;
     }
-    t_max_err err = dictobj_dictionaryfromstring(d, text, 0, nullptr);
+    t_kiv_err err = dictobj_dictionaryfromstring(d, text, 0, nullptr);
     sysmem_freeptr(text);
     return err;
 }
 
-t_max_err dictobj_dictionaryfromatoms_extended(t_dictionary **d, t_symbol *, long ac, t_atom *av)
+t_kiv_err dictobj_dictionaryfromatoms_extended(t_dictionary **d, t_symbol *, long ac, t_atom *av)
 {
     if (!d)
         return KIV_ERR_INVALID_PTR;
@@ -498,7 +498,7 @@ t_max_err dictobj_dictionaryfromatoms_extended(t_dictionary **d, t_symbol *, lon
         }
     }
     if (!text.empty() && text[0] == '{') {
-        t_max_err err = 0;
+        t_kiv_err err = 0;
         if (t_dictionary *parsed = parse_json(text.c_str(), &err, nullptr))
             *d = parsed;
         return KIV_ERR_NONE;
@@ -515,7 +515,7 @@ t_max_err dictobj_dictionaryfromatoms_extended(t_dictionary **d, t_symbol *, lon
     return KIV_ERR_NONE;
 }
 
-t_max_err dictobj_dictionarytoatoms_rewrite(long ac, t_atom *av)
+t_kiv_err dictobj_dictionarytoatoms_rewrite(long ac, t_atom *av)
 {
     if (!av)
         return KIV_ERR_NONE;
@@ -533,7 +533,7 @@ t_max_err dictobj_dictionarytoatoms_rewrite(long ac, t_atom *av)
     return KIV_ERR_NONE;
 }
 
-t_max_err dictobj_dictionarytoatoms(t_dictionary *d, long *ac, t_atom **av)
+t_kiv_err dictobj_dictionarytoatoms(t_dictionary *d, long *ac, t_atom **av)
 {
     if (!d || !ac || !av)
         return KIV_ERR_GENERIC;

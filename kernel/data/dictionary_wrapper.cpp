@@ -43,7 +43,7 @@ t_symbol *key_of(long ac, t_atom *av)
     return ac > 0 && av ? atom_getsym(av) : nullptr;
 }
 
-t_max_err wrap_clear(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *)
+t_kiv_err wrap_clear(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *)
 {
     if (!x->dictionary)
         return KIV_ERR_GENERIC;
@@ -51,7 +51,7 @@ t_max_err wrap_clear(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *)
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_remove(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_remove(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     t_symbol *key = key_of(ac, av);
     if (!x->dictionary || !key)
@@ -59,7 +59,7 @@ t_max_err wrap_remove(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
     return dictobj_do_remove(x, key);
 }
 
-t_max_err wrap_clone(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_clone(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     t_symbol *name = key_of(ac, av);
     if (!x->dictionary || !name)
@@ -68,7 +68,7 @@ t_max_err wrap_clone(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_get(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
+t_kiv_err wrap_get(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     if (ac < 1 || !av || !x->dictionary)
         return KIV_ERR_GENERIC;
@@ -76,7 +76,7 @@ t_max_err wrap_get(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
     t_symbol *key = nullptr;
     int32_t index = -1;
     const char old = dictobj_silent_exchange(x->quiet);
-    const t_max_err err = dictobj_key_parse(ob(x), x->dictionary, av, 0, &d, &key, &index);
+    const t_kiv_err err = dictobj_key_parse(ob(x), x->dictionary, av, 0, &d, &key, &index);
     dictobj_silent_exchange(old);
     if (err)
         return KIV_ERR_GENERIC;
@@ -92,32 +92,32 @@ t_max_err wrap_get(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
     return dictwrap_atoms_rval(rv, n, values);
 }
 
-t_max_err wrap_set(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_set(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     return dictobj_do_set(x, ac, av, false);
 }
 
-t_max_err wrap_replace(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_replace(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     return dictobj_do_set(x, ac, av, true);
 }
 
-t_max_err wrap_append(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_append(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     return dictobj_do_append(x, ac, av);
 }
 
-t_max_err wrap_parse(t_dictobj *x, t_symbol *s, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_parse(t_dictobj *x, t_symbol *s, long ac, t_atom *av, t_atom *)
 {
     return dictobj_do_parse(x, s, ac, av);
 }
 
-t_max_err wrap_setparse(t_dictobj *x, t_symbol *s, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_setparse(t_dictobj *x, t_symbol *s, long ac, t_atom *av, t_atom *)
 {
     return dictobj_do_setparse(x, s, ac, av);
 }
 
-t_max_err wrap_getkeys(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
+t_kiv_err wrap_getkeys(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     if (!x->dictionary || !rv)
         return KIV_ERR_GENERIC;
@@ -128,7 +128,7 @@ t_max_err wrap_getkeys(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_contains(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
+t_kiv_err wrap_contains(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     t_symbol *key = key_of(ac, av);
     if (!x->dictionary || !key || !rv)
@@ -137,7 +137,7 @@ t_max_err wrap_contains(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *r
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_getnames(t_dictobj *, t_symbol *, long ac, t_atom *av, t_atom *rv)
+t_kiv_err wrap_getnames(t_dictobj *, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     if (!rv)
         return KIV_ERR_GENERIC;
@@ -150,7 +150,7 @@ t_max_err wrap_getnames(t_dictobj *, t_symbol *, long ac, t_atom *av, t_atom *rv
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_getsize(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
+t_kiv_err wrap_getsize(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     t_symbol *key = key_of(ac, av);
     if (!x->dictionary || !key || !rv)
@@ -160,7 +160,7 @@ t_max_err wrap_getsize(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_gettype(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
+t_kiv_err wrap_gettype(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     t_symbol *key = key_of(ac, av);
     if (!x->dictionary || !key || !rv)
@@ -173,7 +173,7 @@ t_max_err wrap_gettype(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *rv
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_stringify(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *rv)
+t_kiv_err wrap_stringify(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *rv)
 {
     if (!x->dictionary || !rv)
         return KIV_ERR_GENERIC;
@@ -181,7 +181,7 @@ t_max_err wrap_stringify(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *rv)
     if (!writer)
         return KIV_ERR_GENERIC;
     t_handle text = nullptr;
-    t_max_err err = jsonwriter_writedictionary(writer, x->dictionary);
+    t_kiv_err err = jsonwriter_writedictionary(writer, x->dictionary);
     if (!err)
         err = jsonwriter_getoutput(writer, &text);
     if (!err && text && *text) {
@@ -197,7 +197,7 @@ t_max_err wrap_stringify(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *rv)
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_import(t_dictobj *x, t_symbol *s, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_import(t_dictobj *x, t_symbol *s, long ac, t_atom *av, t_atom *)
 {
     if (!x->dictionary)
         return KIV_ERR_GENERIC;
@@ -205,7 +205,7 @@ t_max_err wrap_import(t_dictobj *x, t_symbol *s, long ac, t_atom *av, t_atom *)
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_export(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_export(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     t_symbol *name = key_of(ac, av);
     if (!x->dictionary || !name)
@@ -214,7 +214,7 @@ t_max_err wrap_export(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_writeagain(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *)
+t_kiv_err wrap_writeagain(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *)
 {
     if (!x->dictionary)
         return KIV_ERR_GENERIC;
@@ -222,7 +222,7 @@ t_max_err wrap_writeagain(t_dictobj *x, t_symbol *, long, t_atom *, t_atom *)
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_pull(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_pull(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     t_symbol *name = key_of(ac, av);
     if (!x->dictionary || !name)
@@ -231,7 +231,7 @@ t_max_err wrap_pull(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
     return KIV_ERR_NONE;
 }
 
-t_max_err wrap_push(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
+t_kiv_err wrap_push(t_dictobj *x, t_symbol *, long ac, t_atom *av, t_atom *)
 {
     t_symbol *name = key_of(ac, av);
     if (!x->dictionary || !name)
@@ -260,7 +260,7 @@ t_kivclass *dictwrap_class()
     return s_dictwrap_class;
 }
 
-t_max_err dictwrap_atoms_rval(t_atom *rv, long ac, t_atom *av)
+t_kiv_err dictwrap_atoms_rval(t_atom *rv, long ac, t_atom *av)
 {
     if (!rv || ac < 1 || !av)
         return KIV_ERR_GENERIC;

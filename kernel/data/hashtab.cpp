@@ -86,7 +86,7 @@ void release_replaced(t_hashtab *x, t_hashtab_entry *e, t_object *incoming)
         object_free(e->value);
 }
 
-t_max_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags, bool safe)
+t_kiv_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags, bool safe)
 {
     if (!x || !x->slots)
         return -1;
@@ -215,7 +215,7 @@ void hashtab_free(t_hashtab *x)
         notify(x, s_sym_free, nullptr);
 }
 
-t_max_err hashtab_chuck(t_hashtab *x)
+t_kiv_err hashtab_chuck(t_hashtab *x)
 {
     if (!x)
         return -1;
@@ -226,7 +226,7 @@ t_max_err hashtab_chuck(t_hashtab *x)
     return -1;
 }
 
-t_max_err hashtab_clear(t_hashtab *x)
+t_kiv_err hashtab_clear(t_hashtab *x)
 {
     if (!x)
         return -1;
@@ -250,7 +250,7 @@ t_max_err hashtab_clear(t_hashtab *x)
     return -1;
 }
 
-t_max_err hashtab_readonly(t_hashtab *x, t_atom_long readonly)
+t_kiv_err hashtab_readonly(t_hashtab *x, t_atom_long readonly)
 {
     if (!x)
         return -1;
@@ -262,7 +262,7 @@ t_max_err hashtab_readonly(t_hashtab *x, t_atom_long readonly)
     return 0;
 }
 
-t_max_err hashtab_flags(t_hashtab *x, t_atom_long flags)
+t_kiv_err hashtab_flags(t_hashtab *x, t_atom_long flags)
 {
     if (!x)
         return -1;
@@ -277,32 +277,32 @@ t_atom_long hashtab_getflags(t_hashtab *x)
 
 // ------------------------------------------------------------------- storing
 
-t_max_err hashtab_storeflags(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags)
+t_kiv_err hashtab_storeflags(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags)
 {
     return store(x, key, value, flags, false);
 }
 
-t_max_err hashtab_store(t_hashtab *x, t_symbol *key, t_object *value)
+t_kiv_err hashtab_store(t_hashtab *x, t_symbol *key, t_object *value)
 {
     return store(x, key, value, 0, false);
 }
 
-t_max_err hashtab_storelong(t_hashtab *x, t_symbol *key, t_atom_long value)
+t_kiv_err hashtab_storelong(t_hashtab *x, t_symbol *key, t_atom_long value)
 {
     return store(x, key, reinterpret_cast<t_object *>(value), CONTAINER_FLAG_DATA, false);
 }
 
-t_max_err hashtab_storesym(t_hashtab *x, t_symbol *key, t_symbol *value)
+t_kiv_err hashtab_storesym(t_hashtab *x, t_symbol *key, t_symbol *value)
 {
     return store(x, key, reinterpret_cast<t_object *>(value), CONTAINER_FLAG_DATA, false);
 }
 
-t_max_err hashtab_store_safe(t_hashtab *x, t_symbol *key, t_object *value)
+t_kiv_err hashtab_store_safe(t_hashtab *x, t_symbol *key, t_object *value)
 {
     return store(x, key, value, 0, true);
 }
 
-t_max_err hashtab_keyflags(t_hashtab *x, t_symbol *key, t_atom_long flags)
+t_kiv_err hashtab_keyflags(t_hashtab *x, t_symbol *key, t_atom_long flags)
 {
     t_hashtab_entry *e = find(x, key);
     if (!e)
@@ -316,7 +316,7 @@ t_max_err hashtab_keyflags(t_hashtab *x, t_symbol *key, t_atom_long flags)
 
 // ------------------------------------------------------------------- looking up
 
-t_max_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **entry)
+t_kiv_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **entry)
 {
     if (!entry)
         return -1;
@@ -324,7 +324,7 @@ t_max_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **ent
     return *entry ? 0 : -1;
 }
 
-t_max_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **value)
+t_kiv_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **value)
 {
     if (!value)
         return -1;
@@ -333,7 +333,7 @@ t_max_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **value)
     return e ? 0 : -1;
 }
 
-t_max_err hashtab_lookuplong(t_hashtab *x, t_symbol *key, t_atom_long *value)
+t_kiv_err hashtab_lookuplong(t_hashtab *x, t_symbol *key, t_atom_long *value)
 {
     if (!value)
         return -1;
@@ -342,7 +342,7 @@ t_max_err hashtab_lookuplong(t_hashtab *x, t_symbol *key, t_atom_long *value)
     return e ? 0 : -1;
 }
 
-t_max_err hashtab_lookupsym(t_hashtab *x, t_symbol *key, t_symbol **value)
+t_kiv_err hashtab_lookupsym(t_hashtab *x, t_symbol *key, t_symbol **value)
 {
     if (!value)
         return -1;
@@ -351,7 +351,7 @@ t_max_err hashtab_lookupsym(t_hashtab *x, t_symbol *key, t_symbol **value)
     return e ? 0 : -1;
 }
 
-t_max_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **value, t_atom_long *flags)
+t_kiv_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **value, t_atom_long *flags)
 {
     if (value)
         *value = nullptr;
@@ -385,7 +385,7 @@ t_atom_long hashtab_getsize(t_hashtab *x)
 
 // ------------------------------------------------------------------- removing
 
-t_max_err hashtab_delete(t_hashtab *x, t_symbol *key)
+t_kiv_err hashtab_delete(t_hashtab *x, t_symbol *key)
 {
     t_linklist *list = nullptr;
     t_hashtab_entry *e = find(x, key, &list);
@@ -400,7 +400,7 @@ t_max_err hashtab_delete(t_hashtab *x, t_symbol *key)
     return 0;
 }
 
-t_max_err hashtab_chuckkey(t_hashtab *x, t_symbol *key)
+t_kiv_err hashtab_chuckkey(t_hashtab *x, t_symbol *key)
 {
     t_linklist *list = nullptr;
     t_hashtab_entry *e = find(x, key, &list);
@@ -494,7 +494,7 @@ void hashtab_objfunall(t_hashtab *x, t_hashtab_valuefn fn, void *arg)
                                    nullptr, nullptr, nullptr, nullptr);
 }
 
-t_max_err hashtab_findfirst(t_hashtab *x, void **value, t_hashtab_valuefn fn, void *arg)
+t_kiv_err hashtab_findfirst(t_hashtab *x, void **value, t_hashtab_valuefn fn, void *arg)
 {
     if (!value)
         return -1;
@@ -515,7 +515,7 @@ t_max_err hashtab_findfirst(t_hashtab *x, void **value, t_hashtab_valuefn fn, vo
     return -1;
 }
 
-t_max_err hashtab_getkeys(t_hashtab *x, t_atom_long *count, t_symbol ***keys)
+t_kiv_err hashtab_getkeys(t_hashtab *x, t_atom_long *count, t_symbol ***keys)
 {
     if (!count || !keys)
         return -1;

@@ -508,7 +508,7 @@ class Parser
   public:
     Parser(t_jsonreader *x, const unsigned char *text, t_atom_long size) : x_(x), text_(text), size_(size) {}
 
-    t_max_err run(t_atom *result);
+    t_kiv_err run(t_atom *result);
 
   private:
     t_jsonreader *x_;
@@ -973,7 +973,7 @@ void Parser::free_partial()
     frames_.count = 0;
 }
 
-t_max_err Parser::run(t_atom *result)
+t_kiv_err Parser::run(t_atom *result)
 {
     const Tables &tab = tables();
     t_jsonreader *x = x_;
@@ -1202,7 +1202,7 @@ t_max_err Parser::run(t_atom *result)
     x->state = state;
     x->finalmode = top_mode();
 
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     t_atom value;
     value.type = A_NOTHING;
     value.value.w_long = 0;
@@ -1456,14 +1456,14 @@ void jsonreader_free(t_jsonreader *x)
     }
 }
 
-t_max_err jsonreader_parse(t_jsonreader *x, const char *text, t_atom *result)
+t_kiv_err jsonreader_parse(t_jsonreader *x, const char *text, t_atom *result)
 {
     if (!x || !text || !result)
         return -1;
     return jsonreader_parse_len(x, text, t_atom_long(std::strlen(text)), result);
 }
 
-t_max_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result)
+t_kiv_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result)
 {
     if (!x || !text || !result || length < 0)
         return -1;
@@ -1475,7 +1475,7 @@ t_max_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long le
     return parser.run(result);
 }
 
-t_max_err jsonreader_errorstring(t_jsonreader *x, const char *text, char *buffer)
+t_kiv_err jsonreader_errorstring(t_jsonreader *x, const char *text, char *buffer)
 {
     if (!buffer)
         return -1;

@@ -93,7 +93,7 @@ inline void put_tabs(t_jsonwriter *x)
     x->used += n;
 }
 
-inline t_max_err status(t_jsonwriter *x)
+inline t_kiv_err status(t_jsonwriter *x)
 {
     return x->outofmemory ? KIV_ERR_OUT_OF_MEM : KIV_ERR_NONE;
 }
@@ -259,12 +259,12 @@ void put_long(t_jsonwriter *x, t_atom_long v)
     put(x, buf, r.ptr - buf);
 }
 
-t_max_err write_dictionary(t_jsonwriter *x, t_dictionary *d);
-t_max_err write_atomarray(t_jsonwriter *x, t_atomarray *a);
+t_kiv_err write_dictionary(t_jsonwriter *x, t_dictionary *d);
+t_kiv_err write_atomarray(t_jsonwriter *x, t_atomarray *a);
 
 // The result of one atom: -1 marks the stand-in forms; the text is written
 // all the same.
-t_max_err write_atom(t_jsonwriter *x, const t_atom *a)
+t_kiv_err write_atom(t_jsonwriter *x, const t_atom *a)
 {
     switch (a->type) {
     case A_NOTHING:
@@ -352,7 +352,7 @@ t_atom_long write_entry(t_dictionary_entry *entry, t_jsonwriter *x)
     return 0;
 }
 
-t_max_err write_dictionary(t_jsonwriter *x, t_dictionary *d)
+t_kiv_err write_dictionary(t_jsonwriter *x, t_dictionary *d)
 {
     put_tabs(x);
     put(x, "{\n", 2);
@@ -368,7 +368,7 @@ t_max_err write_dictionary(t_jsonwriter *x, t_dictionary *d)
     return status(x);
 }
 
-t_max_err write_atomarray(t_jsonwriter *x, t_atomarray *a)
+t_kiv_err write_atomarray(t_jsonwriter *x, t_atomarray *a)
 {
     put(x, "[ ", 2);
     x->depth++;
@@ -445,29 +445,29 @@ void jsonwriter_free(t_jsonwriter *x)
         x->output = nullptr;
 }
 
-t_max_err jsonwriter_writedictionary(t_jsonwriter *x, t_dictionary *d)
+t_kiv_err jsonwriter_writedictionary(t_jsonwriter *x, t_dictionary *d)
 {
     if (!x || !d)
         return KIV_ERR_INVALID_PTR;
     return write_dictionary(x, d);
 }
 
-t_max_err jsonwriter_writeatomarray(t_jsonwriter *x, t_atomarray *a)
+t_kiv_err jsonwriter_writeatomarray(t_jsonwriter *x, t_atomarray *a)
 {
     if (!x || !a)
         return KIV_ERR_INVALID_PTR;
     return write_atomarray(x, a);
 }
 
-t_max_err jsonwriter_writeatom(t_jsonwriter *x, const t_atom *a)
+t_kiv_err jsonwriter_writeatom(t_jsonwriter *x, const t_atom *a)
 {
     if (!x || !a)
         return KIV_ERR_INVALID_PTR;
-    t_max_err err = write_atom(x, a);
-    return x->outofmemory ? t_max_err(KIV_ERR_OUT_OF_MEM) : err;
+    t_kiv_err err = write_atom(x, a);
+    return x->outofmemory ? t_kiv_err(KIV_ERR_OUT_OF_MEM) : err;
 }
 
-t_max_err jsonwriter_getoutput(t_jsonwriter *x, t_handle *handle)
+t_kiv_err jsonwriter_getoutput(t_jsonwriter *x, t_handle *handle)
 {
     if (!x || !handle)
         return KIV_ERR_INVALID_PTR;
@@ -483,7 +483,7 @@ void jsonwriter_detachoutput(t_jsonwriter *x, long detach)
         x->detached = detach;
 }
 
-t_max_err jsonwriter_write(t_jsonwriter *x, const char *text)
+t_kiv_err jsonwriter_write(t_jsonwriter *x, const char *text)
 {
     if (!x || !text)
         return KIV_ERR_INVALID_PTR;
@@ -491,7 +491,7 @@ t_max_err jsonwriter_write(t_jsonwriter *x, const char *text)
     return status(x);
 }
 
-t_max_err jsonwriter_writeindent(t_jsonwriter *x)
+t_kiv_err jsonwriter_writeindent(t_jsonwriter *x)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
@@ -499,7 +499,7 @@ t_max_err jsonwriter_writeindent(t_jsonwriter *x)
     return status(x);
 }
 
-t_max_err jsonwriter_writeline(t_jsonwriter *x, const char *text)
+t_kiv_err jsonwriter_writeline(t_jsonwriter *x, const char *text)
 {
     if (!x || !text)
         return KIV_ERR_INVALID_PTR;
@@ -509,7 +509,7 @@ t_max_err jsonwriter_writeline(t_jsonwriter *x, const char *text)
     return status(x);
 }
 
-t_max_err jsonwriter_writestring(t_jsonwriter *x, const char *text)
+t_kiv_err jsonwriter_writestring(t_jsonwriter *x, const char *text)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;

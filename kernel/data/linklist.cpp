@@ -352,7 +352,7 @@ t_atom_long remove_index(t_linklist *x, t_atom_long index, bool keep)
     return remove_locked(x, lk, n, keep) < 0 ? -1 : index;
 }
 
-t_max_err remove_object(t_linklist *x, void *o, bool keep)
+t_kiv_err remove_object(t_linklist *x, void *o, bool keep)
 {
     if (!x || !o)
         return -1;
@@ -535,7 +535,7 @@ t_atom_ulong linklist_getflags(t_linklist *x)
     return x->flags;
 }
 
-t_max_err linklist_objptrflags(t_linklist *x, void *o, t_atom_ulong flags)
+t_kiv_err linklist_objptrflags(t_linklist *x, void *o, t_atom_ulong flags)
 {
     if (!x)
         return 0;
@@ -708,12 +708,12 @@ t_atom_long linklist_chuckindex(t_linklist *x, t_atom_long index)
     return remove_index(x, index, true);
 }
 
-t_max_err linklist_deleteobject(t_linklist *x, void *o)
+t_kiv_err linklist_deleteobject(t_linklist *x, void *o)
 {
     return remove_object(x, o, false);
 }
 
-t_max_err linklist_chuckobject(t_linklist *x, void *o)
+t_kiv_err linklist_chuckobject(t_linklist *x, void *o)
 {
     return remove_object(x, o, true);
 }
@@ -1023,7 +1023,7 @@ namespace
 {
 
 // Steps from o's node to the neighbour, over nodes waiting for the sweep.
-t_max_err step(t_linklist *x, void *o, void **out, bool forward)
+t_kiv_err step(t_linklist *x, void *o, void **out, bool forward)
 {
     if (out)
         *out = nullptr;
@@ -1045,17 +1045,17 @@ t_max_err step(t_linklist *x, void *o, void **out, bool forward)
 
 } // namespace
 
-t_max_err linklist_prev(t_linklist *x, void *o, void **out)
+t_kiv_err linklist_prev(t_linklist *x, void *o, void **out)
 {
     return step(x, o, out, false);
 }
 
-t_max_err linklist_next(t_linklist *x, void *o, void **out)
+t_kiv_err linklist_next(t_linklist *x, void *o, void **out)
 {
     return step(x, o, out, true);
 }
 
-t_max_err linklist_last(t_linklist *x, void **out)
+t_kiv_err linklist_last(t_linklist *x, void **out)
 {
     if (out)
         *out = nullptr;
@@ -1080,7 +1080,7 @@ t_atom_long linklist_funindex(t_linklist *x, t_atom_long index, t_linklist_fn fn
     return e ? fn(e, arg) : 0;
 }
 
-t_max_err linklist_substitute(t_linklist *x, void *old, void *newo)
+t_kiv_err linklist_substitute(t_linklist *x, void *old, void *newo)
 {
     if (!x)
         return -1;
@@ -1137,7 +1137,7 @@ void linklist_rotate(t_linklist *x, t_atom_long n)
     x->tail = newtail;
 }
 
-t_max_err linklist_swap(t_linklist *x, t_atom_long a, t_atom_long b)
+t_kiv_err linklist_swap(t_linklist *x, t_atom_long a, t_atom_long b)
 {
     if (!x)
         return -1;

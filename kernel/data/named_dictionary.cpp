@@ -187,7 +187,7 @@ t_dictionary *dictobj_register(t_dictionary *d, t_symbol **name)
         object_register(dictobj_syms().dictionary, *name, reinterpret_cast<t_object *>(d)));
 }
 
-t_max_err dictobj_unregister(t_dictionary *d)
+t_kiv_err dictobj_unregister(t_dictionary *d)
 {
     if (!d)
         return KIV_ERR_INVALID_PTR;
@@ -205,7 +205,7 @@ t_dictionary *dictobj_findregistered_retain(t_symbol *name)
     return reinterpret_cast<t_dictionary *>(o);
 }
 
-t_max_err dictobj_release(t_dictionary *d)
+t_kiv_err dictobj_release(t_dictionary *d)
 {
     if (!d)
         return KIV_ERR_INVALID_PTR;
@@ -252,7 +252,7 @@ void dictobj_modify(t_object *xo, t_dictionary *d)
 
 // ---------------------------------------------------------------- key paths
 
-t_max_err dictobj_key_parse(t_object *x, t_dictionary *d, t_atom *akey, char create, t_dictionary **dout,
+t_kiv_err dictobj_key_parse(t_object *x, t_dictionary *d, t_atom *akey, char create, t_dictionary **dout,
                             t_symbol **kout, int32_t *index)
 {
     std::string text;
@@ -351,7 +351,7 @@ t_symbol *dictobj_atomtotype(const t_atom *a)
 
 // ---------------------------------------------------------------- values
 
-t_max_err dictobj_convertatoms(long ac, const t_atom *src, t_object *, t_atom *dst)
+t_kiv_err dictobj_convertatoms(long ac, const t_atom *src, t_object *, t_atom *dst)
 {
     if (!src || !dst || ac <= 0)
         return KIV_ERR_NONE;
@@ -470,12 +470,12 @@ void dictobj_atom_release(t_atom *a)
         object_release(a->value.w_obj);
 }
 
-t_max_err dictobj_outlet_atoms(void *outlet, long ac, t_atom *av)
+t_kiv_err dictobj_outlet_atoms(void *outlet, long ac, t_atom *av)
 {
     return dictobj_outlet_atoms_prefix(outlet, nullptr, ac, av);
 }
 
-t_max_err dictobj_outlet_atoms_prefix(void *outlet, t_symbol *prefix, long ac, t_atom *av)
+t_kiv_err dictobj_outlet_atoms_prefix(void *outlet, t_symbol *prefix, long ac, t_atom *av)
 {
     if (ac <= 0 || !av || av[0].type != A_OBJ) {
         outlet_atoms_prefix(outlet, prefix, ac, av);

@@ -200,22 +200,22 @@ long string_chop(t_string *x, long n)
     return length - n;
 }
 
-t_max_err string_getvalueof(t_string *x, long *ac, t_atom **av)
+t_kiv_err string_getvalueof(t_string *x, long *ac, t_atom **av)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
     return atom_setparse(ac, av, x->s ? x->s : "");
 }
 
-t_max_err string_setvalueof(t_string *x, long ac, t_atom *av)
+t_kiv_err string_setvalueof(t_string *x, long ac, t_atom *av)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
     long size = 0;
     char *text = nullptr;
-    t_max_err err = atom_gettext(ac, av, &size, &text, 0);
+    t_kiv_err err = atom_gettext(ac, av, &size, &text, 0);
     if (err || !text)
-        return err ? err : t_max_err(KIV_ERR_GENERIC);
+        return err ? err : t_kiv_err(KIV_ERR_GENERIC);
     sysmem_freeptr(x->s);
     x->s = text;
     // The block's own size: for no atoms the text is empty but the block
@@ -225,7 +225,7 @@ t_max_err string_setvalueof(t_string *x, long ac, t_atom *av)
     return err;
 }
 
-t_max_err string_getvaluetext(t_string *x, long *size, char **text)
+t_kiv_err string_getvaluetext(t_string *x, long *size, char **text)
 {
     if (!x || !size || !text)
         return KIV_ERR_INVALID_PTR;
@@ -248,7 +248,7 @@ t_max_err string_getvaluetext(t_string *x, long *size, char **text)
     return KIV_ERR_NONE;
 }
 
-t_max_err string_setvaluetext(t_string *x, const char *text)
+t_kiv_err string_setvaluetext(t_string *x, const char *text)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
@@ -296,7 +296,7 @@ void string_setptr(t_string *x, char *block)
     x->reserved = size;
 }
 
-t_max_err string_serializeblob(t_string *x, t_handle *handle)
+t_kiv_err string_serializeblob(t_string *x, t_handle *handle)
 {
     if (!x || !handle)
         return KIV_ERR_GENERIC;
@@ -311,7 +311,7 @@ t_max_err string_serializeblob(t_string *x, t_handle *handle)
     return KIV_ERR_NONE;
 }
 
-t_max_err string_deserializeblob(t_string *x, long size, const char *data)
+t_kiv_err string_deserializeblob(t_string *x, long size, const char *data)
 {
     if (!x || size <= 0)
         return KIV_ERR_GENERIC;

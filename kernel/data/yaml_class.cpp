@@ -295,7 +295,7 @@ void report(const char *name, const char *what, long line, long column)
     cpost("\n");
 }
 
-t_max_err yaml_dictionary_read(t_yaml *, const char *name, short path, t_dictionary **d)
+t_kiv_err yaml_dictionary_read(t_yaml *, const char *name, short path, t_dictionary **d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -303,7 +303,7 @@ t_max_err yaml_dictionary_read(t_yaml *, const char *name, short path, t_diction
     if (!name)
         return KIV_ERR_GENERIC;
     t_handle h = nullptr;
-    t_max_err err = dictionary_file_readtext(name, path, &h);
+    t_kiv_err err = dictionary_file_readtext(name, path, &h);
     if (err)
         return err;
     yaml_parser_t parser;
@@ -526,7 +526,7 @@ struct Writer {
     }
 };
 
-t_max_err yaml_dictionary_write(t_yaml *, t_dictionary *d, const char *name, short path)
+t_kiv_err yaml_dictionary_write(t_yaml *, t_dictionary *d, const char *name, short path)
 {
     if (!d || !name)
         return KIV_ERR_INVALID_PTR;
@@ -557,7 +557,7 @@ t_max_err yaml_dictionary_write(t_yaml *, t_dictionary *d, const char *name, sho
     if (!h)
         return KIV_ERR_OUT_OF_MEM;
     std::memcpy(*h, out.data(), out.size());
-    t_max_err err = dictionary_file_writetext(h, name, path, k_type_yaml);
+    t_kiv_err err = dictionary_file_writetext(h, name, path, k_type_yaml);
     sysmem_freehandle(h);
     return err;
 }

@@ -197,7 +197,7 @@ iconv_t charset_open(t_symbol *src, t_symbol *dst)
     return cd;
 }
 
-t_max_err charset_run(iconv_t cd, const char *in, long inbytes, char **out, long *outbytes)
+t_kiv_err charset_run(iconv_t cd, const char *in, long inbytes, char **out, long *outbytes)
 {
     if (out)
         *out = nullptr;
@@ -247,7 +247,7 @@ t_max_err charset_run(iconv_t cd, const char *in, long inbytes, char **out, long
     return 0;
 }
 
-t_max_err charset_convert(t_symbol *src, const char *in, long inbytes, t_symbol *dst, char **out,
+t_kiv_err charset_convert(t_symbol *src, const char *in, long inbytes, t_symbol *dst, char **out,
                           long *outbytes)
 {
     if (out)
@@ -261,7 +261,7 @@ t_max_err charset_convert(t_symbol *src, const char *in, long inbytes, t_symbol 
         return -1;
     char *conv = nullptr;
     long n = 0;
-    t_max_err err = charset_run(cd, in, inbytes, &conv, &n);
+    t_kiv_err err = charset_run(cd, in, inbytes, &conv, &n);
     iconv_close(cd);
     if (err)
         return err;

@@ -53,7 +53,7 @@ void converter_free(t_charset_converter *x)
 
 } // namespace
 
-t_max_err charset_converter_convert(t_object *x, const char *in, long inbytes, char **out, long *outbytes)
+t_kiv_err charset_converter_convert(t_object *x, const char *in, long inbytes, char **out, long *outbytes)
 {
     if (!x || !in || !out || inbytes <= 0 || object_class(x) != s_converter_class)
         return -1;

@@ -16,4 +16,4 @@ const char *charset_libraryname(t_symbol *encoding);
 iconv_t charset_open(t_symbol *src, t_symbol *dst);
 
 // Converts with an open converter; results as charset_converter_convert.
-t_max_err charset_run(iconv_t cd, const char *in, long inbytes, char **out, long *outbytes);
+t_kiv_err charset_run(iconv_t cd, const char *in, long inbytes, char **out, long *outbytes);

@@ -38,7 +38,7 @@ bool ends_with_nocase(const char *s, const char *suffix)
     return n >= m && strcasecmp(s + n - m, suffix) == 0;
 }
 
-t_max_err from_text(t_fileref *ref, const char *text, int flags)
+t_kiv_err from_text(t_fileref *ref, const char *text, int flags)
 {
     if (!ref || !text || strlen(text) >= MAX_PATH_CHARS)
         return -1;
@@ -52,14 +52,14 @@ t_max_err from_text(t_fileref *ref, const char *text, int flags)
     // link led elsewhere.
     char last[MAX_PATH_CHARS];
     path_lastname(boot, last);
-    t_max_err err =
+    t_kiv_err err =
         (flags & FSREF_RESOLVE)
             ? fileref_fromfsref_catinfo(ref, &sys, nullptr, gensym(last), nullptr)
             : fileref_fromfsref_catinfo_no_alias_resolution(ref, &sys, nullptr, gensym(last), nullptr);
     return err;
 }
 
-t_max_err catinfo(t_fileref *ref, const t_fsref *sys, const t_fileinformation *given, t_symbol *name,
+t_kiv_err catinfo(t_fileref *ref, const t_fsref *sys, const t_fileinformation *given, t_symbol *name,
                   t_pathobject *folder, bool resolve)
 {
     if (!ref || !sys)
@@ -94,40 +94,40 @@ t_max_err catinfo(t_fileref *ref, const t_fsref *sys, const t_fileinformation *g
 
 } // namespace
 
-t_max_err fileref_fromstring(t_fileref *ref, const char *text)
+t_kiv_err fileref_fromstring(t_fileref *ref, const char *text)
 {
     return from_text(ref, text, FSREF_RESOLVE);
 }
 
-t_max_err fileref_fromstring_no_alias_resolution(t_fileref *ref, const char *text)
+t_kiv_err fileref_fromstring_no_alias_resolution(t_fileref *ref, const char *text)
 {
     return from_text(ref, text, 0);
 }
 
-t_max_err fileref_fromfsref(t_fileref *ref, const t_fsref *sys)
+t_kiv_err fileref_fromfsref(t_fileref *ref, const t_fsref *sys)
 {
     return catinfo(ref, sys, nullptr, nullptr, nullptr, true);
 }
 
-t_max_err fileref_fromfsref_no_alias_resolution(t_fileref *ref, const t_fsref *sys)
+t_kiv_err fileref_fromfsref_no_alias_resolution(t_fileref *ref, const t_fsref *sys)
 {
     return catinfo(ref, sys, nullptr, nullptr, nullptr, false);
 }
 
-t_max_err fileref_fromfsref_catinfo(t_fileref *ref, const t_fsref *sys, const t_fileinformation *info,
+t_kiv_err fileref_fromfsref_catinfo(t_fileref *ref, const t_fsref *sys, const t_fileinformation *info,
                                     t_symbol *name, t_pathobject *folder)
 {
     return catinfo(ref, sys, info, name, folder, true);
 }
 
-t_max_err fileref_fromfsref_catinfo_no_alias_resolution(t_fileref *ref, const t_fsref *sys,
+t_kiv_err fileref_fromfsref_catinfo_no_alias_resolution(t_fileref *ref, const t_fsref *sys,
                                                         const t_fileinformation *info, t_symbol *name,
                                                         t_pathobject *folder)
 {
     return catinfo(ref, sys, info, name, folder, false);
 }
 
-t_max_err fileref_frompath(t_fileref *ref, int16_t id, const char *name)
+t_kiv_err fileref_frompath(t_fileref *ref, int16_t id, const char *name)
 {
     if (!ref || !name)
         return -1;
@@ -139,7 +139,7 @@ t_max_err fileref_frompath(t_fileref *ref, int16_t id, const char *name)
     return pathobject_getfileref_name(&po, ref, name);
 }
 
-t_max_err fileref_tofsref(const t_fileref *ref, t_fsref *sys)
+t_kiv_err fileref_tofsref(const t_fileref *ref, t_fsref *sys)
 {
     if (!ref || !sys)
         return -1;
@@ -147,7 +147,7 @@ t_max_err fileref_tofsref(const t_fileref *ref, t_fsref *sys)
     return 0;
 }
 
-t_max_err fileref_getname(t_fileref *ref, t_symbol **name)
+t_kiv_err fileref_getname(t_fileref *ref, t_symbol **name)
 {
     if (!ref || !name)
         return -1;
@@ -239,7 +239,7 @@ int16_t fileref_getparentpath(t_fileref *ref)
     return ref->parent;
 }
 
-t_max_err fileref_getparent(t_fileref *ref, t_pathobject *po)
+t_kiv_err fileref_getparent(t_fileref *ref, t_pathobject *po)
 {
     if (!ref || !po)
         return -1;
@@ -251,7 +251,7 @@ t_max_err fileref_getparent(t_fileref *ref, t_pathobject *po)
     return pathobject_fromfsref(po, &up);
 }
 
-t_max_err fileref_getdatesandsize(t_fileref *ref, uint64_t *modified, uint64_t *accessed, uint64_t *created,
+t_kiv_err fileref_getdatesandsize(t_fileref *ref, uint64_t *modified, uint64_t *accessed, uint64_t *created,
                                   uint64_t *size)
 {
     if (modified)
@@ -284,17 +284,17 @@ t_max_err fileref_getdatesandsize(t_fileref *ref, uint64_t *modified, uint64_t *
     return 0;
 }
 
-t_max_err fileref_getdates(t_fileref *ref, uint64_t *modified, uint64_t *accessed, uint64_t *created)
+t_kiv_err fileref_getdates(t_fileref *ref, uint64_t *modified, uint64_t *accessed, uint64_t *created)
 {
     return fileref_getdatesandsize(ref, modified, accessed, created, nullptr);
 }
 
-t_max_err fileref_getsize(t_fileref *ref, uint64_t *size)
+t_kiv_err fileref_getsize(t_fileref *ref, uint64_t *size)
 {
     return fileref_getdatesandsize(ref, nullptr, nullptr, nullptr, size);
 }
 
-t_max_err fileref_setdates(t_fileref *ref, const uint64_t *modified, const uint64_t *accessed,
+t_kiv_err fileref_setdates(t_fileref *ref, const uint64_t *modified, const uint64_t *accessed,
                            const uint64_t *)
 {
     if (!ref)
@@ -307,7 +307,7 @@ t_max_err fileref_setdates(t_fileref *ref, const uint64_t *modified, const uint6
     return 0;
 }
 
-t_max_err fileref_resolvealias(t_fileref *ref, long chains, long *isfolder, long *flag)
+t_kiv_err fileref_resolvealias(t_fileref *ref, long chains, long *isfolder, long *flag)
 {
     if (!ref)
         return -1;

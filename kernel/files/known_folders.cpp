@@ -17,7 +17,7 @@
 namespace
 {
 
-t_max_err pathobject_from_syspath(t_pathobject *po, const std::string &sys)
+t_kiv_err pathobject_from_syspath(t_pathobject *po, const std::string &sys)
 {
     t_fsref ref;
     if (!po || sys.empty() || fsref_make(sys.c_str(), &ref, FSREF_RESOLVE) != 0)
@@ -28,7 +28,7 @@ t_max_err pathobject_from_syspath(t_pathobject *po, const std::string &sys)
 std::atomic<bool> s_tempmade{false};
 std::mutex s_tempmutex;
 
-int16_t id_of(t_max_err (*get)(t_pathobject *))
+int16_t id_of(t_kiv_err (*get)(t_pathobject *))
 {
     t_pathobject po;
     if (get(&po) != 0)
@@ -45,7 +45,7 @@ bool syspath_of_id(int16_t id, std::string &sys)
     return true;
 }
 
-bool syspath_of(t_max_err (*get)(t_pathobject *), std::string &sys)
+bool syspath_of(t_kiv_err (*get)(t_pathobject *), std::string &sys)
 {
     t_pathobject po;
     if (get(&po) != 0 || !pathobject_ensuretext(&po))
@@ -56,22 +56,22 @@ bool syspath_of(t_max_err (*get)(t_pathobject *), std::string &sys)
 
 } // namespace
 
-t_max_err pathobject_userfolder(t_pathobject *po)
+t_kiv_err pathobject_userfolder(t_pathobject *po)
 {
     return pathobject_from_syspath(po, userfolders_home());
 }
 
-t_max_err pathobject_desktopfolder(t_pathobject *po)
+t_kiv_err pathobject_desktopfolder(t_pathobject *po)
 {
     return pathobject_from_syspath(po, userfolders_desktop());
 }
 
-t_max_err pathobject_documentsfolder(t_pathobject *po)
+t_kiv_err pathobject_documentsfolder(t_pathobject *po)
 {
     return pathobject_from_syspath(po, userfolders_documents());
 }
 
-t_max_err pathobject_appsupportfolder(t_pathobject *po)
+t_kiv_err pathobject_appsupportfolder(t_pathobject *po)
 {
     return pathobject_from_syspath(po, userfolders_appsupport());
 }
@@ -96,7 +96,7 @@ const char *path_userkivfoldername(void)
     return s_name;
 }
 
-t_max_err pathobject_userkivfolder(t_pathobject *po)
+t_kiv_err pathobject_userkivfolder(t_pathobject *po)
 {
     return pathobject_from_syspath(po, userfolders_documents() + "/" + path_userkivfoldername());
 }
@@ -117,7 +117,7 @@ void pathobject_tempfolder_reset()
     s_tempmade = false;
 }
 
-t_max_err pathobject_tempfolder(t_pathobject *po)
+t_kiv_err pathobject_tempfolder(t_pathobject *po)
 {
     if (!po)
         return -1;

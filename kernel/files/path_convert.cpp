@@ -172,7 +172,7 @@ short path_tourl(const char *name, char *url)
     return path_copyout(out, url) ? 0 : -1;
 }
 
-t_max_err path_absolutepath(t_symbol **result, const t_symbol *name, const t_fourcc *types, short count)
+t_kiv_err path_absolutepath(t_symbol **result, const t_symbol *name, const t_fourcc *types, short count)
 {
     if (!result || !name)
         return -1;

@@ -48,10 +48,10 @@ long path_table_highest();
 bool pathobject_ensuretext(t_pathobject *po);
 
 // Standard folders as path objects (0 or -1).
-t_max_err pathobject_documentsfolder(t_pathobject *po);
-t_max_err pathobject_appsupportfolder(t_pathobject *po);
+t_kiv_err pathobject_documentsfolder(t_pathobject *po);
+t_kiv_err pathobject_appsupportfolder(t_pathobject *po);
 // The user's program folder in Documents, when it exists.
-t_max_err pathobject_userkivfolder(t_pathobject *po);
+t_kiv_err pathobject_userkivfolder(t_pathobject *po);
 
 // The name of the private temporary folder for a bundle identifier.
 std::string pathobject_tempfoldername(const char *identifier);

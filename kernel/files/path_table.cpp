@@ -100,7 +100,7 @@ t_pathobject *path_indexlookup(int16_t id)
     return po;
 }
 
-t_max_err pathobject_frompath(t_pathobject *po, int16_t id)
+t_kiv_err pathobject_frompath(t_pathobject *po, int16_t id)
 {
     if (!po)
         return -1;
@@ -360,7 +360,7 @@ short createfolder(int16_t id, const char *name, int16_t *result, bool mustbenew
         return -1;
     if (mustbenew && pathobject_subfolder(&po, name, &sub) == 0)
         return FSREF_ERR_DUPLICATE;
-    t_max_err err = pathobject_createfolder(&po, name, &sub, 0);
+    t_kiv_err err = pathobject_createfolder(&po, name, &sub, 0);
     if (err)
         return (short)err;
     *result = pathobject_genpath(&sub);

@@ -45,7 +45,7 @@ bool pathobject_ensuretext(t_pathobject *po)
     return po->key != nullptr;
 }
 
-t_max_err pathobject_fromstring(t_pathobject *po, const char *text)
+t_kiv_err pathobject_fromstring(t_pathobject *po, const char *text)
 {
     if (!po || !text)
         return -1;
@@ -61,7 +61,7 @@ t_max_err pathobject_fromstring(t_pathobject *po, const char *text)
     return pathobject_ensuretext(po) ? 0 : -1;
 }
 
-t_max_err pathobject_fromfsref(t_pathobject *po, const t_fsref *ref)
+t_kiv_err pathobject_fromfsref(t_pathobject *po, const t_fsref *ref)
 {
     if (!po || !ref || !fsref_isfolder(ref))
         return -1;
@@ -71,7 +71,7 @@ t_max_err pathobject_fromfsref(t_pathobject *po, const t_fsref *ref)
     return 0;
 }
 
-t_max_err pathobject_tofsref(const t_pathobject *po, t_fsref *ref)
+t_kiv_err pathobject_tofsref(const t_pathobject *po, t_fsref *ref)
 {
     if (!po || !ref)
         return -1;
@@ -79,14 +79,14 @@ t_max_err pathobject_tofsref(const t_pathobject *po, t_fsref *ref)
     return 0;
 }
 
-t_max_err pathobject_tostring(t_pathobject *po, char *text)
+t_kiv_err pathobject_tostring(t_pathobject *po, char *text)
 {
     if (!po || !text || !pathobject_ensuretext(po))
         return -1;
     return path_nameconform(po->text, text, PATH_STYLE_DEFAULT, PATH_TYPE_ABSOLUTE) == 0 ? 0 : -1;
 }
 
-t_max_err pathobject_getname(t_pathobject *po, char *name)
+t_kiv_err pathobject_getname(t_pathobject *po, char *name)
 {
     if (!po || !name || !pathobject_ensuretext(po))
         return -1;
@@ -128,7 +128,7 @@ long pathobject_isroot(const t_pathobject *po)
     return fsref_isroot(&po->ref) ? -1 : 0;
 }
 
-t_max_err pathobject_getparent(const t_pathobject *po, t_pathobject *parent)
+t_kiv_err pathobject_getparent(const t_pathobject *po, t_pathobject *parent)
 {
     if (!po || !parent)
         return -1;
@@ -138,7 +138,7 @@ t_max_err pathobject_getparent(const t_pathobject *po, t_pathobject *parent)
     return pathobject_fromfsref(parent, &up);
 }
 
-t_max_err pathobject_getparent_inplace(t_pathobject *po)
+t_kiv_err pathobject_getparent_inplace(t_pathobject *po)
 {
     t_pathobject up;
     if (pathobject_getparent(po, &up) != 0)
@@ -147,7 +147,7 @@ t_max_err pathobject_getparent_inplace(t_pathobject *po)
     return 0;
 }
 
-t_max_err pathobject_subfolder(const t_pathobject *po, const char *name, t_pathobject *result)
+t_kiv_err pathobject_subfolder(const t_pathobject *po, const char *name, t_pathobject *result)
 {
     if (!po || !name || !result)
         return -1;
@@ -157,7 +157,7 @@ t_max_err pathobject_subfolder(const t_pathobject *po, const char *name, t_patho
     return pathobject_fromfsref(result, &sub);
 }
 
-t_max_err pathobject_subfolder_inplace(t_pathobject *po, const char *name)
+t_kiv_err pathobject_subfolder_inplace(t_pathobject *po, const char *name)
 {
     t_pathobject sub;
     if (pathobject_subfolder(po, name, &sub) != 0)
@@ -166,12 +166,12 @@ t_max_err pathobject_subfolder_inplace(t_pathobject *po, const char *name)
     return 0;
 }
 
-t_max_err pathobject_parse(const char *text, t_pathobject *po, char *name, long flags)
+t_kiv_err pathobject_parse(const char *text, t_pathobject *po, char *name, long flags)
 {
     if (!text || !po || !name)
         return -1;
     t_fileref ref;
-    t_max_err err =
+    t_kiv_err err =
         (flags & 0x1) ? fileref_fromstring_no_alias_resolution(&ref, text) : fileref_fromstring(&ref, text);
     if (err)
         return err;
@@ -186,7 +186,7 @@ t_max_err pathobject_parse(const char *text, t_pathobject *po, char *name, long 
     return pathobject_fromfsref(po, &up);
 }
 
-t_max_err pathobject_topotentialname(t_pathobject *po, const char *name, char *text, long check)
+t_kiv_err pathobject_topotentialname(t_pathobject *po, const char *name, char *text, long check)
 {
     if (!po || !text)
         return -1;

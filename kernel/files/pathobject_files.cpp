@@ -203,7 +203,7 @@ int copy_item_replacing(const std::string &source, const std::string &target)
 
 // Where copying or moving name from po into dest puts it: under newname, or
 // under its own name when newname is empty.
-t_max_err transfer_target(const t_pathobject *po, const char *name, const t_pathobject *dest, const char *newname,
+t_kiv_err transfer_target(const t_pathobject *po, const char *name, const t_pathobject *dest, const char *newname,
                           t_fsref *item, std::string &target)
 {
     if (!dest || lookup(po, name, item, 0) != 0)
@@ -234,7 +234,7 @@ long path_getnotypeinfo(void)
     return s_notypeinfo;
 }
 
-t_max_err pathobject_getfileref_name(t_pathobject *po, t_fileref *ref, const char *name)
+t_kiv_err pathobject_getfileref_name(t_pathobject *po, t_fileref *ref, const char *name)
 {
     t_fsref item;
     if (!ref || lookup(po, name, &item, FSREF_RESOLVE) != 0)
@@ -248,7 +248,7 @@ t_max_err pathobject_getfileref_name(t_pathobject *po, t_fileref *ref, const cha
     return fileref_fromfsref_catinfo(ref, &item, nullptr, gensym(last), folder);
 }
 
-t_max_err pathobject_getfileinfo(t_pathobject *po, const char *name, t_fileinformation *info,
+t_kiv_err pathobject_getfileinfo(t_pathobject *po, const char *name, t_fileinformation *info,
                                  const t_fourcc *types, long count, long sniff)
 {
     if (!info)
@@ -291,7 +291,7 @@ t_max_err pathobject_getfileinfo(t_pathobject *po, const char *name, t_fileinfor
     return 0;
 }
 
-t_max_err pathobject_setfileinfo(t_pathobject *po, const char *name, const t_fileinformation *info)
+t_kiv_err pathobject_setfileinfo(t_pathobject *po, const char *name, const t_fileinformation *info)
 {
     t_fsref item;
     if (!info || lookup(po, name, &item, FSREF_RESOLVE) != 0)
@@ -300,7 +300,7 @@ t_max_err pathobject_setfileinfo(t_pathobject *po, const char *name, const t_fil
     return filetypes_set(item.path, info->type, info->creator) == 0 ? 0 : -1;
 }
 
-t_max_err pathobject_getfiledatesandsize(t_pathobject *po, const char *name, uint64_t *created,
+t_kiv_err pathobject_getfiledatesandsize(t_pathobject *po, const char *name, uint64_t *created,
                                          uint64_t *modified, uint64_t *accessed, uint64_t *size)
 {
     uint64_t *outs[] = {created, modified, accessed, size};
@@ -322,27 +322,27 @@ t_max_err pathobject_getfiledatesandsize(t_pathobject *po, const char *name, uin
     return 0;
 }
 
-t_max_err pathobject_getmoddate(t_pathobject *po, uint64_t *date)
+t_kiv_err pathobject_getmoddate(t_pathobject *po, uint64_t *date)
 {
     return pathobject_getfiledatesandsize(po, nullptr, nullptr, date, nullptr, nullptr);
 }
 
-t_max_err pathobject_getfilemoddate(t_pathobject *po, const char *name, uint64_t *date)
+t_kiv_err pathobject_getfilemoddate(t_pathobject *po, const char *name, uint64_t *date)
 {
     return pathobject_getfiledatesandsize(po, name, nullptr, date, nullptr, nullptr);
 }
 
-t_max_err pathobject_getfilecreationdate(t_pathobject *po, const char *name, uint64_t *date)
+t_kiv_err pathobject_getfilecreationdate(t_pathobject *po, const char *name, uint64_t *date)
 {
     return pathobject_getfiledatesandsize(po, name, date, nullptr, nullptr, nullptr);
 }
 
-t_max_err pathobject_getfilesize(t_pathobject *po, const char *name, uint64_t *size)
+t_kiv_err pathobject_getfilesize(t_pathobject *po, const char *name, uint64_t *size)
 {
     return pathobject_getfiledatesandsize(po, name, nullptr, nullptr, nullptr, size);
 }
 
-t_max_err pathobject_setfilemoddate(t_pathobject *po, const char *name, uint64_t date)
+t_kiv_err pathobject_setfilemoddate(t_pathobject *po, const char *name, uint64_t date)
 {
     t_fsref item;
     if (lookup(po, name, &item, FSREF_RESOLVE) != 0)
@@ -350,7 +350,7 @@ t_max_err pathobject_setfilemoddate(t_pathobject *po, const char *name, uint64_t
     return fsref_setdates(&item, &date, nullptr) == 0 ? 0 : -1;
 }
 
-t_max_err pathobject_openfile(t_pathobject *po, const char *name, t_filestruct **fh, long perm)
+t_kiv_err pathobject_openfile(t_pathobject *po, const char *name, t_filestruct **fh, long perm)
 {
     if (!fh)
         return -1;
@@ -367,7 +367,7 @@ t_max_err pathobject_openfile(t_pathobject *po, const char *name, t_filestruct *
     return *fh ? 0 : -4;
 }
 
-t_max_err pathobject_createfile(t_pathobject *po, const char *name, t_filestruct **fh, t_fourcc type)
+t_kiv_err pathobject_createfile(t_pathobject *po, const char *name, t_filestruct **fh, t_fourcc type)
 {
     if (!fh)
         return -1;
@@ -430,7 +430,7 @@ t_max_err pathobject_createfile(t_pathobject *po, const char *name, t_filestruct
     return 0;
 }
 
-t_max_err pathobject_openresfile(t_pathobject *po, const char *name, t_filestruct **fh, long perm)
+t_kiv_err pathobject_openresfile(t_pathobject *po, const char *name, t_filestruct **fh, long perm)
 {
     if (!fh)
         return -1;
@@ -473,7 +473,7 @@ t_max_err pathobject_openresfile(t_pathobject *po, const char *name, t_filestruc
     return -1;
 }
 
-t_max_err pathobject_createresfile(t_pathobject *, const char *, t_filestruct **fh, t_fourcc)
+t_kiv_err pathobject_createresfile(t_pathobject *, const char *, t_filestruct **fh, t_fourcc)
 {
     // Resource data is read from AppleDouble files only; nothing writes it.
     if (fh)
@@ -481,7 +481,7 @@ t_max_err pathobject_createresfile(t_pathobject *, const char *, t_filestruct **
     return -1;
 }
 
-t_max_err pathobject_renamefile(t_pathobject *po, const char *name, const char *newname)
+t_kiv_err pathobject_renamefile(t_pathobject *po, const char *name, const char *newname)
 {
     t_fsref item;
     // The name itself is renamed; a link is not followed to rename its target.
@@ -498,7 +498,7 @@ t_max_err pathobject_renamefile(t_pathobject *po, const char *name, const char *
     return 0;
 }
 
-t_max_err pathobject_deletefile(t_pathobject *po, const char *name)
+t_kiv_err pathobject_deletefile(t_pathobject *po, const char *name)
 {
     t_fsref item;
     if (!name || !*name || lookup(po, name, &item, 0) != 0)
@@ -510,22 +510,22 @@ t_max_err pathobject_deletefile(t_pathobject *po, const char *name)
     return rc == 0 ? 0 : fsref_oserror(errno);
 }
 
-t_max_err pathobject_copyfile(t_pathobject *po, const char *name, t_pathobject *dest, const char *newname)
+t_kiv_err pathobject_copyfile(t_pathobject *po, const char *name, t_pathobject *dest, const char *newname)
 {
     t_fsref item;
     std::string target;
-    if (t_max_err err = transfer_target(po, name, dest, newname, &item, target))
+    if (t_kiv_err err = transfer_target(po, name, dest, newname, &item, target))
         return err;
     if (target == item.path)
         return 0;
     return copy_item_replacing(item.path, target);
 }
 
-t_max_err pathobject_movefile(t_pathobject *po, const char *name, t_pathobject *dest, const char *newname)
+t_kiv_err pathobject_movefile(t_pathobject *po, const char *name, t_pathobject *dest, const char *newname)
 {
     t_fsref item;
     std::string target;
-    if (t_max_err err = transfer_target(po, name, dest, newname, &item, target))
+    if (t_kiv_err err = transfer_target(po, name, dest, newname, &item, target))
         return err;
     if (target == item.path)
         return 0;
@@ -545,7 +545,7 @@ t_max_err pathobject_movefile(t_pathobject *po, const char *name, t_pathobject *
     return ec ? FSREF_ERR_IO : 0;
 }
 
-t_max_err pathobject_createfolder(t_pathobject *po, const char *name, t_pathobject *result, long renew)
+t_kiv_err pathobject_createfolder(t_pathobject *po, const char *name, t_pathobject *result, long renew)
 {
     std::string path;
     if (!po || !name || !*name || fsref_childpath(&po->ref, name, path) != 0)

@@ -50,7 +50,7 @@ int64_t file_position(const t_filestruct *fh)
     return lseek(fh->reference, 0, SEEK_CUR);
 }
 
-t_max_err read_file(t_filestruct *fh, t_atom_long *count, void *bytes)
+t_kiv_err read_file(t_filestruct *fh, t_atom_long *count, void *bytes)
 {
     uint64_t want = std::min<uint64_t>((uint64_t)*count, k_max_transfer);
     uint64_t got = 0;
@@ -70,7 +70,7 @@ t_max_err read_file(t_filestruct *fh, t_atom_long *count, void *bytes)
     return got < want ? FSREF_ERR_EOF : 0;
 }
 
-t_max_err write_file(t_filestruct *fh, t_atom_long *count, const void *bytes)
+t_kiv_err write_file(t_filestruct *fh, t_atom_long *count, const void *bytes)
 {
     uint64_t want = std::min<uint64_t>((uint64_t)*count, k_max_transfer);
     uint64_t done = 0;
@@ -124,7 +124,7 @@ bool sysfile_setreplace(t_filestruct *fh, const char *target, const char *temp)
     return fh->replacetarget && fh->replacetemp;
 }
 
-t_max_err sysfile_openhandle(char **h, long flags, t_filehandle *fh)
+t_kiv_err sysfile_openhandle(char **h, long flags, t_filehandle *fh)
 {
     if (!fh)
         return -2;
@@ -142,7 +142,7 @@ t_max_err sysfile_openhandle(char **h, long flags, t_filehandle *fh)
     return 0;
 }
 
-t_max_err sysfile_openptrsize(char *p, t_atom_long size, long flags, t_filehandle *fh)
+t_kiv_err sysfile_openptrsize(char *p, t_atom_long size, long flags, t_filehandle *fh)
 {
     if (!fh)
         return -2;
@@ -188,7 +188,7 @@ void sysfile_subfile(t_filehandle fh, t_atom_long start, t_atom_long size)
                        (uint64_t)std::max<t_atom_long>(size, 0));
 }
 
-t_max_err sysfile_read(t_filehandle fh, t_atom_long *count, void *bytes)
+t_kiv_err sysfile_read(t_filehandle fh, t_atom_long *count, void *bytes)
 {
     if (!fh || !count || (*count > 0 && !bytes))
         return -2;
@@ -216,18 +216,18 @@ t_max_err sysfile_read(t_filehandle fh, t_atom_long *count, void *bytes)
     return read_file(fh, count, bytes);
 }
 
-t_max_err sysfile_readnocache(t_filehandle fh, t_atom_long *count, void *bytes)
+t_kiv_err sysfile_readnocache(t_filehandle fh, t_atom_long *count, void *bytes)
 {
     if (!fh || is_memory(fh))
         return sysfile_read(fh, count, bytes);
     int64_t start = file_position(fh);
-    t_max_err err = sysfile_read(fh, count, bytes);
+    t_kiv_err err = sysfile_read(fh, count, bytes);
     if (start >= 0 && count && *count > 0)
         posix_fadvise(fh->reference, start, *count, POSIX_FADV_DONTNEED);
     return err;
 }
 
-t_max_err sysfile_write(t_filehandle fh, t_atom_long *count, const void *bytes)
+t_kiv_err sysfile_write(t_filehandle fh, t_atom_long *count, const void *bytes)
 {
     if (!fh || !count || (*count > 0 && !bytes))
         return -2;
@@ -265,12 +265,12 @@ t_max_err sysfile_write(t_filehandle fh, t_atom_long *count, const void *bytes)
     return write_file(fh, count, bytes);
 }
 
-t_max_err sysfile_writenocache(t_filehandle fh, t_atom_long *count, const void *bytes)
+t_kiv_err sysfile_writenocache(t_filehandle fh, t_atom_long *count, const void *bytes)
 {
     if (!fh || is_memory(fh) || is_window(fh))
         return -1;
     int64_t start = file_position(fh);
-    t_max_err err = sysfile_write(fh, count, bytes);
+    t_kiv_err err = sysfile_write(fh, count, bytes);
     if (start >= 0 && count && *count > 0) {
         fdatasync(fh->reference);
         posix_fadvise(fh->reference, start, *count, POSIX_FADV_DONTNEED);
@@ -278,7 +278,7 @@ t_max_err sysfile_writenocache(t_filehandle fh, t_atom_long *count, const void *
     return err;
 }
 
-t_max_err sysfile_geteof_64(t_filehandle fh, uint64_t *size)
+t_kiv_err sysfile_geteof_64(t_filehandle fh, uint64_t *size)
 {
     if (!fh || !size)
         return -2;
@@ -293,19 +293,19 @@ t_max_err sysfile_geteof_64(t_filehandle fh, uint64_t *size)
     return 0;
 }
 
-t_max_err sysfile_geteof(t_filehandle fh, t_atom_long *size)
+t_kiv_err sysfile_geteof(t_filehandle fh, t_atom_long *size)
 {
     if (!size)
         return -2;
     *size = 0;
     uint64_t s = 0;
-    t_max_err err = sysfile_geteof_64(fh, &s);
+    t_kiv_err err = sysfile_geteof_64(fh, &s);
     if (!err)
         *size = (t_atom_long)s;
     return err;
 }
 
-t_max_err sysfile_seteof_64(t_filehandle fh, uint64_t size)
+t_kiv_err sysfile_seteof_64(t_filehandle fh, uint64_t size)
 {
     if (!fh)
         return -2;
@@ -327,12 +327,12 @@ t_max_err sysfile_seteof_64(t_filehandle fh, uint64_t size)
     return 0;
 }
 
-t_max_err sysfile_seteof(t_filehandle fh, t_atom_long size)
+t_kiv_err sysfile_seteof(t_filehandle fh, t_atom_long size)
 {
     return sysfile_seteof_64(fh, (uint64_t)std::max<t_atom_long>(size, 0));
 }
 
-t_max_err sysfile_getpos_64(t_filehandle fh, int64_t *position)
+t_kiv_err sysfile_getpos_64(t_filehandle fh, int64_t *position)
 {
     if (!fh || !position)
         return -2;
@@ -347,19 +347,19 @@ t_max_err sysfile_getpos_64(t_filehandle fh, int64_t *position)
     return 0;
 }
 
-t_max_err sysfile_getpos(t_filehandle fh, t_atom_long *position)
+t_kiv_err sysfile_getpos(t_filehandle fh, t_atom_long *position)
 {
     if (!position)
         return -2;
     *position = 0;
     int64_t p = 0;
-    t_max_err err = sysfile_getpos_64(fh, &p);
+    t_kiv_err err = sysfile_getpos_64(fh, &p);
     if (!err)
         *position = p;
     return err;
 }
 
-t_max_err sysfile_setpos_64(t_filehandle fh, long mode, int64_t offset)
+t_kiv_err sysfile_setpos_64(t_filehandle fh, long mode, int64_t offset)
 {
     if (!fh)
         return -2;
@@ -400,17 +400,17 @@ t_max_err sysfile_setpos_64(t_filehandle fh, long mode, int64_t offset)
     return 0;
 }
 
-t_max_err sysfile_setpos(t_filehandle fh, long mode, t_atom_long offset)
+t_kiv_err sysfile_setpos(t_filehandle fh, long mode, t_atom_long offset)
 {
     return sysfile_setpos_64(fh, mode, offset);
 }
 
-t_max_err sysfile_spoolcopy_64(t_filehandle src, t_filehandle dst, uint64_t count)
+t_kiv_err sysfile_spoolcopy_64(t_filehandle src, t_filehandle dst, uint64_t count)
 {
     if (!src || !dst)
         return -2;
     if (count == 0) {
-        t_max_err err = sysfile_geteof_64(src, &count);
+        t_kiv_err err = sysfile_geteof_64(src, &count);
         if (err)
             return err;
     }
@@ -432,18 +432,18 @@ t_max_err sysfile_spoolcopy_64(t_filehandle src, t_filehandle dst, uint64_t coun
     return 0;
 }
 
-t_max_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, t_atom_long count)
+t_kiv_err sysfile_spoolcopy(t_filehandle src, t_filehandle dst, t_atom_long count)
 {
     return sysfile_spoolcopy_64(src, dst, (uint64_t)std::max<t_atom_long>(count, 0));
 }
 
-t_max_err sysfile_readtohandle(t_filehandle fh, char ***h)
+t_kiv_err sysfile_readtohandle(t_filehandle fh, char ***h)
 {
     if (!fh || !h)
         return -2;
     *h = nullptr;
     uint64_t size = 0;
-    t_max_err err = sysfile_geteof_64(fh, &size);
+    t_kiv_err err = sysfile_geteof_64(fh, &size);
     if (err)
         return err;
     if (size > (uint64_t)LONG_MAX)
@@ -459,13 +459,13 @@ t_max_err sysfile_readtohandle(t_filehandle fh, char ***h)
     return err;
 }
 
-t_max_err sysfile_readtoptr(t_filehandle fh, char **p)
+t_kiv_err sysfile_readtoptr(t_filehandle fh, char **p)
 {
     if (!fh || !p)
         return -2;
     *p = nullptr;
     uint64_t size = 0;
-    t_max_err err = sysfile_geteof_64(fh, &size);
+    t_kiv_err err = sysfile_geteof_64(fh, &size);
     if (err)
         return err;
     if (size > (uint64_t)LONG_MAX - 1)
@@ -486,11 +486,11 @@ void sysfile_setobject(t_filehandle fh, t_object *o)
         fh->object = o;
 }
 
-t_max_err sysfile_close(t_filehandle fh)
+t_kiv_err sysfile_close(t_filehandle fh)
 {
     if (!fh)
         return -2;
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     if (is_memory(fh)) {
         uint32_t f = fh->flags;
         if (f & FILEHANDLE_POINTER) {

@@ -93,7 +93,7 @@ bool store(char **h, const std::string &text, bool terminate)
 // Detects the encoding of the handle's bytes and converts them to UTF-8 in
 // place, without a byte-order mark. 0 or -1 (binary data, or a conversion
 // that failed; the handle then keeps its bytes).
-t_max_err to_utf8(char **h)
+t_kiv_err to_utf8(char **h)
 {
     long n = sysmem_handlesize(h);
     if (n == 0)
@@ -114,7 +114,7 @@ t_max_err to_utf8(char **h)
         return -1;
     char *out = nullptr;
     long outn = 0;
-    t_max_err err = n ? charset_run(cd, *h, n, &out, &outn) : 0;
+    t_kiv_err err = n ? charset_run(cd, *h, n, &out, &outn) : 0;
     iconv_close(cd);
     if (err)
         return -1;
@@ -128,14 +128,14 @@ t_max_err to_utf8(char **h)
 
 } // namespace
 
-t_max_err sysfile_readtextfile_low(t_filehandle fh, char **h, t_atom_long limit, long flags)
+t_kiv_err sysfile_readtextfile_low(t_filehandle fh, char **h, t_atom_long limit, long flags)
 {
     if (!fh || !h)
         return 0;
     long waslocked = sysmem_lockhandle(h, 0);
     bool terminate = flags & TEXTFILE_TERMINATE;
     long size = remaining(fh, (long)limit);
-    t_max_err result = 0;
+    t_kiv_err result = 0;
 
     if (!(flags & k_breaks)) {
         if (sysmem_resizehandle(h, size + (terminate ? 1 : 0)) != 0) {
@@ -189,7 +189,7 @@ t_max_err sysfile_readtextfile_low(t_filehandle fh, char **h, t_atom_long limit,
     return result;
 }
 
-t_max_err sysfile_readtextfile(t_filehandle fh, char **h, t_atom_long limit, long flags)
+t_kiv_err sysfile_readtextfile(t_filehandle fh, char **h, t_atom_long limit, long flags)
 {
     if (!fh || !h)
         return 0;
@@ -197,7 +197,7 @@ t_max_err sysfile_readtextfile(t_filehandle fh, char **h, t_atom_long limit, lon
         return sysfile_readtextfile_low(fh, h, limit, flags);
     // The raw bytes are made UTF-8 first and their breaks converted after:
     // breaks of UTF-16 text are two bytes wide and would be torn apart.
-    t_max_err err = sysfile_readtextfile_low(fh, h, limit, 0);
+    t_kiv_err err = sysfile_readtextfile_low(fh, h, limit, 0);
     if (err)
         return err;
     long waslocked = sysmem_lockhandle(h, 0);
@@ -219,7 +219,7 @@ t_max_err sysfile_readtextfile(t_filehandle fh, char **h, t_atom_long limit, lon
     return err;
 }
 
-t_max_err sysfile_writetextfile(t_filehandle fh, char **h, long flags)
+t_kiv_err sysfile_writetextfile(t_filehandle fh, char **h, long flags)
 {
     if (!fh || !h)
         return 0;
@@ -229,7 +229,7 @@ t_max_err sysfile_writetextfile(t_filehandle fh, char **h, long flags)
     // A terminator is never written.
     if (n > 0 && text[n - 1] == 0)
         n--;
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     if (flags == 0) {
         t_atom_long count = n;
         if (n > 0 && (sysfile_write(fh, &count, text) != 0 || count != n))

@@ -481,7 +481,7 @@ void unpack(long ac, t_atom *av, const char *fmt, va_list *ap)
 
 // ---------------------------------------------------------------- array converters
 
-template <class T, class F> t_max_err set_array(long ac, t_atom *av, long count, const T *values, F set)
+template <class T, class F> t_kiv_err set_array(long ac, t_atom *av, long count, const T *values, F set)
 {
     if (!av || !values)
         return KIV_ERR_INVALID_PTR;
@@ -491,7 +491,7 @@ template <class T, class F> t_max_err set_array(long ac, t_atom *av, long count,
     return ac < count ? KIV_ERR_GENERIC : KIV_ERR_NONE;
 }
 
-template <class T, class F> t_max_err get_array(long ac, const t_atom *av, long count, T *values, F get)
+template <class T, class F> t_kiv_err get_array(long ac, const t_atom *av, long count, T *values, F get)
 {
     if (!av || !values)
         return KIV_ERR_INVALID_PTR;
@@ -634,7 +634,7 @@ long atom_gettext_atomislinebreak(const t_atom *a)
     return a && is_linebreak(*a);
 }
 
-t_max_err atom_gettext_precision(long ac, t_atom *av, long *textsize, char **text, long flags, long precision)
+t_kiv_err atom_gettext_precision(long ac, t_atom *av, long *textsize, char **text, long flags, long precision)
 {
     if (ac < 0 || (ac > 0 && !av) || !textsize || !text)
         return KIV_ERR_GENERIC;
@@ -679,7 +679,7 @@ t_max_err atom_gettext_precision(long ac, t_atom *av, long *textsize, char **tex
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_gettext(long ac, t_atom *av, long *textsize, char **text, long flags)
+t_kiv_err atom_gettext(long ac, t_atom *av, long *textsize, char **text, long flags)
 {
     return atom_gettext_precision(ac, av, textsize, text, flags, -1);
 }
@@ -700,7 +700,7 @@ void text_toatoms(char *text, short *ac, t_atom *av)
     *ac = n;
 }
 
-t_max_err atom_setparse(long *ac, t_atom **av, const char *text)
+t_kiv_err atom_setparse(long *ac, t_atom **av, const char *text)
 {
     if (!ac || !av)
         return KIV_ERR_NONE;
@@ -736,7 +736,7 @@ t_max_err atom_setparse(long *ac, t_atom **av, const char *text)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_setbinbuf(long *ac, t_atom **av, t_binbuf *b)
+t_kiv_err atom_setbinbuf(long *ac, t_atom **av, t_binbuf *b)
 {
     if (!ac || !av)
         return KIV_ERR_NONE;
@@ -766,17 +766,17 @@ t_max_err atom_setbinbuf(long *ac, t_atom **av, t_binbuf *b)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_setattrval(long *ac, t_atom **av, t_symbol *attrname, t_object *o)
+t_kiv_err atom_setattrval(long *ac, t_atom **av, t_symbol *attrname, t_object *o)
 {
     return object_attr_getvalueof(o, attrname, ac, av);
 }
 
-t_max_err atom_setobjval(long *ac, t_atom **av, t_object *o)
+t_kiv_err atom_setobjval(long *ac, t_atom **av, t_object *o)
 {
     return object_getvalueof(o, ac, av);
 }
 
-t_max_err atom_setformat_va(long *ac, t_atom **av, const char *fmt, va_list args)
+t_kiv_err atom_setformat_va(long *ac, t_atom **av, const char *fmt, va_list args)
 {
     if (!ac || !av)
         return KIV_ERR_INVALID_PTR;
@@ -809,16 +809,16 @@ t_max_err atom_setformat_va(long *ac, t_atom **av, const char *fmt, va_list args
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_setformat(long *ac, t_atom **av, const char *fmt, ...)
+t_kiv_err atom_setformat(long *ac, t_atom **av, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    t_max_err r = atom_setformat_va(ac, av, fmt, ap);
+    t_kiv_err r = atom_setformat_va(ac, av, fmt, ap);
     va_end(ap);
     return r;
 }
 
-t_max_err atom_getformat_va(long ac, t_atom *av, const char *fmt, va_list args)
+t_kiv_err atom_getformat_va(long ac, t_atom *av, const char *fmt, va_list args)
 {
     if (!fmt || !av || ac <= 0)
         return KIV_ERR_NONE;
@@ -829,95 +829,95 @@ t_max_err atom_getformat_va(long ac, t_atom *av, const char *fmt, va_list args)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_getformat(long ac, t_atom *av, const char *fmt, ...)
+t_kiv_err atom_getformat(long ac, t_atom *av, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    t_max_err r = atom_getformat_va(ac, av, fmt, ap);
+    t_kiv_err r = atom_getformat_va(ac, av, fmt, ap);
     va_end(ap);
     return r;
 }
 
 // ---------------------------------------------------------------- array converters
 
-t_max_err atom_setlong_array(long ac, t_atom *av, long count, const long *values)
+t_kiv_err atom_setlong_array(long ac, t_atom *av, long count, const long *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, long v) { atom_setlong(a, v); });
 }
 
-t_max_err atom_setplatformlong_array(long ac, t_atom *av, long count, const long *values)
+t_kiv_err atom_setplatformlong_array(long ac, t_atom *av, long count, const long *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, long v) { atom_setlong(a, v); });
 }
 
-t_max_err atom_setchar_array(long ac, t_atom *av, long count, const unsigned char *values)
+t_kiv_err atom_setchar_array(long ac, t_atom *av, long count, const unsigned char *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, unsigned char v) { atom_setlong(a, v); });
 }
 
-t_max_err atom_setfloat_array(long ac, t_atom *av, long count, const float *values)
+t_kiv_err atom_setfloat_array(long ac, t_atom *av, long count, const float *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, float v) { atom_setfloat(a, v); });
 }
 
-t_max_err atom_setdouble_array(long ac, t_atom *av, long count, const double *values)
+t_kiv_err atom_setdouble_array(long ac, t_atom *av, long count, const double *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, double v) { atom_setfloat(a, v); });
 }
 
-t_max_err atom_setsym_array(long ac, t_atom *av, long count, t_symbol *const *values)
+t_kiv_err atom_setsym_array(long ac, t_atom *av, long count, t_symbol *const *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, t_symbol *v) { atom_setsym(a, v); });
 }
 
-t_max_err atom_setobj_array(long ac, t_atom *av, long count, void *const *values)
+t_kiv_err atom_setobj_array(long ac, t_atom *av, long count, void *const *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, void *v) { atom_setobj(a, v); });
 }
 
-t_max_err atom_setatom_array(long ac, t_atom *av, long count, const t_atom *values)
+t_kiv_err atom_setatom_array(long ac, t_atom *av, long count, const t_atom *values)
 {
     return set_array(ac, av, count, values, [](t_atom *a, const t_atom &v) { *a = v; });
 }
 
-t_max_err atom_getlong_array(long ac, const t_atom *av, long count, long *values)
+t_kiv_err atom_getlong_array(long ac, const t_atom *av, long count, long *values)
 {
     return get_array(ac, av, count, values, [](const t_atom *a) { return long(atom_getlong(a)); });
 }
 
-t_max_err atom_getplatformlong_array(long ac, const t_atom *av, long count, long *values)
+t_kiv_err atom_getplatformlong_array(long ac, const t_atom *av, long count, long *values)
 {
     return get_array(ac, av, count, values, [](const t_atom *a) { return long(atom_getlong(a)); });
 }
 
-t_max_err atom_getchar_array(long ac, const t_atom *av, long count, unsigned char *values)
+t_kiv_err atom_getchar_array(long ac, const t_atom *av, long count, unsigned char *values)
 {
     return get_array(ac, av, count, values,
                      [](const t_atom *a) { return static_cast<unsigned char>(atom_getlong(a)); });
 }
 
-t_max_err atom_getfloat_array(long ac, const t_atom *av, long count, float *values)
+t_kiv_err atom_getfloat_array(long ac, const t_atom *av, long count, float *values)
 {
     return get_array(ac, av, count, values,
                      [](const t_atom *a) { return static_cast<float>(atom_getfloat(a)); });
 }
 
-t_max_err atom_getdouble_array(long ac, const t_atom *av, long count, double *values)
+t_kiv_err atom_getdouble_array(long ac, const t_atom *av, long count, double *values)
 {
     return get_array(ac, av, count, values, [](const t_atom *a) { return atom_getfloat(a); });
 }
 
-t_max_err atom_getsym_array(long ac, const t_atom *av, long count, t_symbol **values)
+t_kiv_err atom_getsym_array(long ac, const t_atom *av, long count, t_symbol **values)
 {
     return get_array(ac, av, count, values, [](const t_atom *a) { return atom_getsym(a); });
 }
 
-t_max_err atom_getobj_array(long ac, const t_atom *av, long count, void **values)
+t_kiv_err atom_getobj_array(long ac, const t_atom *av, long count, void **values)
 {
     return get_array(ac, av, count, values, [](const t_atom *a) { return atom_getobj(a); });
 }
 
-t_max_err atom_getatom_array(long ac, const t_atom *av, long count, t_atom *values)
+t_kiv_err atom_getatom_array(long ac, const t_atom *av, long count, t_atom *values)
 {
     return get_array(ac, av, count, values, [](const t_atom *a) { return *a; });
 }

@@ -72,7 +72,7 @@ t_atom *new_atoms(long n)
 
 } // namespace
 
-t_max_err atom_setlong(t_atom *a, t_atom_long v)
+t_kiv_err atom_setlong(t_atom *a, t_atom_long v)
 {
     if (!a)
         return KIV_ERR_INVALID_PTR;
@@ -81,7 +81,7 @@ t_max_err atom_setlong(t_atom *a, t_atom_long v)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_setfloat(t_atom *a, double v)
+t_kiv_err atom_setfloat(t_atom *a, double v)
 {
     if (!a)
         return KIV_ERR_INVALID_PTR;
@@ -90,7 +90,7 @@ t_max_err atom_setfloat(t_atom *a, double v)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_setsym(t_atom *a, t_symbol *s)
+t_kiv_err atom_setsym(t_atom *a, t_symbol *s)
 {
     if (!a)
         return KIV_ERR_INVALID_PTR;
@@ -99,7 +99,7 @@ t_max_err atom_setsym(t_atom *a, t_symbol *s)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_setobj(t_atom *a, void *o)
+t_kiv_err atom_setobj(t_atom *a, void *o)
 {
     if (!a)
         return KIV_ERR_INVALID_PTR;
@@ -188,7 +188,7 @@ long atom_gettype(const t_atom *a)
     return a ? long(a->type) : 0;
 }
 
-t_max_err atom_arg_getlong(t_atom_long *out, long index, long ac, const t_atom *av)
+t_kiv_err atom_arg_getlong(t_atom_long *out, long index, long ac, const t_atom *av)
 {
     if (!out || !av || index < 0 || index >= ac)
         return KIV_ERR_GENERIC;
@@ -196,7 +196,7 @@ t_max_err atom_arg_getlong(t_atom_long *out, long index, long ac, const t_atom *
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_arg_getfloat(float *out, long index, long ac, const t_atom *av)
+t_kiv_err atom_arg_getfloat(float *out, long index, long ac, const t_atom *av)
 {
     if (!out || !av || index < 0 || index >= ac)
         return KIV_ERR_GENERIC;
@@ -204,7 +204,7 @@ t_max_err atom_arg_getfloat(float *out, long index, long ac, const t_atom *av)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_arg_getdouble(double *out, long index, long ac, const t_atom *av)
+t_kiv_err atom_arg_getdouble(double *out, long index, long ac, const t_atom *av)
 {
     if (!out || !av || index < 0 || index >= ac)
         return KIV_ERR_GENERIC;
@@ -212,7 +212,7 @@ t_max_err atom_arg_getdouble(double *out, long index, long ac, const t_atom *av)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_arg_getsym(t_symbol **out, long index, long ac, const t_atom *av)
+t_kiv_err atom_arg_getsym(t_symbol **out, long index, long ac, const t_atom *av)
 {
     if (!out || !av || index < 0 || index >= ac)
         return KIV_ERR_GENERIC;
@@ -220,7 +220,7 @@ t_max_err atom_arg_getsym(t_symbol **out, long index, long ac, const t_atom *av)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_alloc(long *ac, t_atom **av, char *alloc)
+t_kiv_err atom_alloc(long *ac, t_atom **av, char *alloc)
 {
     if (!ac || !av)
         return KIV_ERR_INVALID_PTR;
@@ -242,7 +242,7 @@ t_max_err atom_alloc(long *ac, t_atom **av, char *alloc)
     return KIV_ERR_NONE;
 }
 
-t_max_err atom_alloc_array(long n, long *ac, t_atom **av, char *alloc)
+t_kiv_err atom_alloc_array(long n, long *ac, t_atom **av, char *alloc)
 {
     if (!ac || !av)
         return KIV_ERR_INVALID_PTR;
@@ -286,7 +286,7 @@ void atom_dynamic_end(const t_atom *fixed, t_atom *used)
         sysmem_freeptr(used);
 }
 
-t_max_err copyatoms(long n, const t_atom *src, long *ac, t_atom **av)
+t_kiv_err copyatoms(long n, const t_atom *src, long *ac, t_atom **av)
 {
     if (!ac || !av)
         return KIV_ERR_GENERIC;
@@ -406,9 +406,9 @@ t_symbol *atom_getsym(const t_atom *a)
     return ps_;
 }
 
-t_max_err cloneatoms(long n, const t_atom *src, long *ac, t_atom **av)
+t_kiv_err cloneatoms(long n, const t_atom *src, long *ac, t_atom **av)
 {
-    t_max_err result = copyatoms(n, src, ac, av);
+    t_kiv_err result = copyatoms(n, src, ac, av);
     if (result != KIV_ERR_NONE)
         return result;
     for (long i = 0; i < *ac; ++i) {

@@ -39,11 +39,11 @@ template <class Source, class Use> auto with_atoms(Source source, Use use) -> de
 
 // Adds a freshly made attribute with `add`; an attribute that was not taken
 // is freed rather than left behind.
-template <class Add> t_max_err add_made(t_object *attr, Add add)
+template <class Add> t_kiv_err add_made(t_object *attr, Add add)
 {
     if (!attr)
         return KIV_ERR_GENERIC;
-    t_max_err r = add(attr);
+    t_kiv_err r = add(attr);
     if (r != KIV_ERR_NONE)
         object_free(attr);
     return r;
@@ -125,20 +125,20 @@ t_object *attribute_new_format(const char *name, t_symbol *type, long flags, con
 
 // ---------------------------------------------------------------- declaring attributes
 
-t_max_err class_addattr_atoms(t_kivclass *c, const char *name, t_symbol *type, long flags, long count,
+t_kiv_err class_addattr_atoms(t_kivclass *c, const char *name, t_symbol *type, long flags, long count,
                               t_atom *atoms)
 {
     return add_made(attribute_new_atoms(name, type, flags, count, atoms),
                     [&](t_object *attr) { return class_addattr(c, attr); });
 }
 
-t_max_err class_addattr_parse(t_kivclass *c, const char *name, t_symbol *type, long flags, const char *text)
+t_kiv_err class_addattr_parse(t_kivclass *c, const char *name, t_symbol *type, long flags, const char *text)
 {
     return add_made(new_from_parse(name, type, flags, text),
                     [&](t_object *attr) { return class_addattr(c, attr); });
 }
 
-t_max_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, long flags, const char *fmt,
+t_kiv_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, long flags, const char *fmt,
                                ...)
 {
     va_list ap;
@@ -148,20 +148,20 @@ t_max_err class_addattr_format(t_kivclass *c, const char *name, t_symbol *type, 
     return add_made(attr, [&](t_object *a) { return class_addattr(c, a); });
 }
 
-t_max_err object_addattr_atoms(t_object *obj, const char *name, t_symbol *type, long flags, long count,
+t_kiv_err object_addattr_atoms(t_object *obj, const char *name, t_symbol *type, long flags, long count,
                                t_atom *atoms)
 {
     return add_made(attribute_new_atoms(name, type, flags, count, atoms),
                     [&](t_object *attr) { return object_addattr(obj, attr); });
 }
 
-t_max_err object_addattr_parse(t_object *obj, const char *name, t_symbol *type, long flags, const char *text)
+t_kiv_err object_addattr_parse(t_object *obj, const char *name, t_symbol *type, long flags, const char *text)
 {
     return add_made(new_from_parse(name, type, flags, text),
                     [&](t_object *attr) { return object_addattr(obj, attr); });
 }
 
-t_max_err object_addattr_format(t_object *obj, const char *name, t_symbol *type, long flags, const char *fmt,
+t_kiv_err object_addattr_format(t_object *obj, const char *name, t_symbol *type, long flags, const char *fmt,
                                 ...)
 {
     va_list ap;
@@ -173,7 +173,7 @@ t_max_err object_addattr_format(t_object *obj, const char *name, t_symbol *type,
 
 // ---------------------------------------------------------------- declaring attribute attributes
 
-t_max_err class_attr_addattr(t_kivclass *c, t_symbol *attrname, t_object *attrattr)
+t_kiv_err class_attr_addattr(t_kivclass *c, t_symbol *attrname, t_object *attrattr)
 {
     t_object *attr = c && attrname ? class_attr_get(c, attrname) : nullptr;
     if (!attr || !attrattr)
@@ -181,18 +181,18 @@ t_max_err class_attr_addattr(t_kivclass *c, t_symbol *attrname, t_object *attrat
     return object_addattr(attr, attrattr);
 }
 
-t_max_err class_attr_addattr_atoms(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
+t_kiv_err class_attr_addattr_atoms(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
                                    long flags, long count, t_atom *atoms)
 {
     t_symbol *s = attrname ? gensym(attrname) : nullptr;
     if (!c || !s || !class_attr_get(c, s))
         return KIV_ERR_GENERIC;
-    t_max_err r = add_made(attribute_new_atoms(name, type, flags, count, atoms),
+    t_kiv_err r = add_made(attribute_new_atoms(name, type, flags, count, atoms),
                            [&](t_object *aa) { return class_attr_addattr(c, s, aa); });
-    return r == KIV_ERR_NONE ? r : t_max_err(KIV_ERR_GENERIC);
+    return r == KIV_ERR_NONE ? r : t_kiv_err(KIV_ERR_GENERIC);
 }
 
-t_max_err class_attr_addattr_parse(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
+t_kiv_err class_attr_addattr_parse(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
                                    long flags, const char *text)
 {
     return with_atoms(
@@ -200,19 +200,19 @@ t_max_err class_attr_addattr_parse(t_kivclass *c, const char *attrname, const ch
         [&](long n, t_atom *av) { return class_attr_addattr_atoms(c, attrname, name, type, flags, n, av); });
 }
 
-t_max_err class_attr_addattr_format(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
+t_kiv_err class_attr_addattr_format(t_kivclass *c, const char *attrname, const char *name, t_symbol *type,
                                     long flags, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    t_max_err r = with_atoms(
+    t_kiv_err r = with_atoms(
         [&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); },
         [&](long n, t_atom *av) { return class_attr_addattr_atoms(c, attrname, name, type, flags, n, av); });
     va_end(ap);
     return r;
 }
 
-t_max_err object_attr_enforcelocal(t_object *obj, t_symbol *attrname)
+t_kiv_err object_attr_enforcelocal(t_object *obj, t_symbol *attrname)
 {
     if (!obj || !attrname)
         return KIV_ERR_GENERIC;
@@ -236,7 +236,7 @@ t_max_err object_attr_enforcelocal(t_object *obj, t_symbol *attrname)
     return KIV_ERR_GENERIC;
 }
 
-t_max_err object_attr_addattr(t_object *obj, t_symbol *attrname, t_object *attrattr)
+t_kiv_err object_attr_addattr(t_object *obj, t_symbol *attrname, t_object *attrattr)
 {
     if (!obj || !attrname || !attrattr || object_attr_enforcelocal(obj, attrname) != KIV_ERR_NONE)
         return KIV_ERR_GENERIC;
@@ -246,7 +246,7 @@ t_max_err object_attr_addattr(t_object *obj, t_symbol *attrname, t_object *attra
     return KIV_ERR_NONE;
 }
 
-t_max_err object_attr_addattr_atoms(t_object *obj, const char *attrname, const char *name, t_symbol *type,
+t_kiv_err object_attr_addattr_atoms(t_object *obj, const char *attrname, const char *name, t_symbol *type,
                                     long flags, long count, t_atom *atoms)
 {
     t_symbol *s = attrname ? gensym(attrname) : nullptr;
@@ -256,7 +256,7 @@ t_max_err object_attr_addattr_atoms(t_object *obj, const char *attrname, const c
                     [&](t_object *aa) { return object_attr_addattr(obj, s, aa); });
 }
 
-t_max_err object_attr_addattr_parse(t_object *obj, const char *attrname, const char *name, t_symbol *type,
+t_kiv_err object_attr_addattr_parse(t_object *obj, const char *attrname, const char *name, t_symbol *type,
                                     long flags, const char *text)
 {
     return with_atoms([&](long *ac, t_atom **av) { atom_setparse(ac, av, text); },
@@ -265,12 +265,12 @@ t_max_err object_attr_addattr_parse(t_object *obj, const char *attrname, const c
                       });
 }
 
-t_max_err object_attr_addattr_format(t_object *obj, const char *attrname, const char *name, t_symbol *type,
+t_kiv_err object_attr_addattr_format(t_object *obj, const char *attrname, const char *name, t_symbol *type,
                                      long flags, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    t_max_err r = with_atoms([&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); },
+    t_kiv_err r = with_atoms([&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); },
                              [&](long n, t_atom *av) {
                                  return object_attr_addattr_atoms(obj, attrname, name, type, flags, n, av);
                              });
@@ -292,18 +292,18 @@ t_object *class_attr_attr_get(t_kivclass *c, t_symbol *attrname, t_symbol *name)
     return attr && name ? object_attr_get(attr, name) : nullptr;
 }
 
-t_max_err object_attr_attr_getvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long *count,
+t_kiv_err object_attr_attr_getvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long *count,
                                       t_atom **atoms)
 {
     t_object *attr = obj && attrname ? object_attr_get(obj, attrname) : nullptr;
-    return attr ? object_attr_getvalueof(attr, name, count, atoms) : t_max_err(KIV_ERR_GENERIC);
+    return attr ? object_attr_getvalueof(attr, name, count, atoms) : t_kiv_err(KIV_ERR_GENERIC);
 }
 
-t_max_err object_attr_attr_setvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long count,
+t_kiv_err object_attr_attr_setvalueof(t_object *obj, t_symbol *attrname, t_symbol *name, long count,
                                       t_atom *atoms)
 {
     t_object *attr = obj && attrname ? object_attr_get(obj, attrname) : nullptr;
-    return attr ? object_attr_setvalueof(attr, name, count, atoms) : t_max_err(KIV_ERR_GENERIC);
+    return attr ? object_attr_setvalueof(attr, name, count, atoms) : t_kiv_err(KIV_ERR_GENERIC);
 }
 
 t_atom_long object_attr_attr_getlong(t_object *obj, t_symbol *attrname, t_symbol *name)
@@ -318,16 +318,16 @@ t_symbol *object_attr_attr_getsym(t_object *obj, t_symbol *attrname, t_symbol *n
     return attr ? object_attr_getsym(attr, name) : nullptr;
 }
 
-t_max_err class_attr_attr_getvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long *count,
+t_kiv_err class_attr_attr_getvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long *count,
                                      t_atom **atoms)
 {
     t_object *attr = c && attrname ? class_attr_get(c, attrname) : nullptr;
-    return attr ? object_attr_getvalueof(attr, name, count, atoms) : t_max_err(KIV_ERR_GENERIC);
+    return attr ? object_attr_getvalueof(attr, name, count, atoms) : t_kiv_err(KIV_ERR_GENERIC);
 }
 
-t_max_err class_attr_attr_setvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long count,
+t_kiv_err class_attr_attr_setvalueof(t_kivclass *c, t_symbol *attrname, t_symbol *name, long count,
                                      t_atom *atoms)
 {
     t_object *attr = c && attrname ? class_attr_get(c, attrname) : nullptr;
-    return attr ? object_attr_setvalueof(attr, name, count, atoms) : t_max_err(KIV_ERR_GENERIC);
+    return attr ? object_attr_setvalueof(attr, name, count, atoms) : t_kiv_err(KIV_ERR_GENERIC);
 }

@@ -120,7 +120,7 @@ t_atom_long copy_attr_cb(t_hashtab_entry *e, void *arg)
     return 0;
 }
 
-t_max_err addmethod_entry(t_kivclass *c, const t_messlist &entry)
+t_kiv_err addmethod_entry(t_kivclass *c, const t_messlist &entry)
 {
     const t_objsyms &ss = objsyms();
     t_method_object *old = methods_lookup(c, entry.sym);
@@ -167,7 +167,7 @@ t_max_err addmethod_entry(t_kivclass *c, const t_messlist &entry)
     return KIV_ERR_NONE;
 }
 
-t_max_err addmethod_va(t_kivclass *c, method m, const char *name, va_list ap)
+t_kiv_err addmethod_va(t_kivclass *c, method m, const char *name, va_list ap)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
@@ -342,7 +342,7 @@ t_atom_long dumpout_wrap_cb(t_hashtab_entry *e, void *arg)
 
 // The method every box class answers to "sendbox": forwards a message to the
 // object's box.
-t_max_err sendbox(t_object *x, t_symbol *, long argc, t_atom *argv)
+t_kiv_err sendbox(t_object *x, t_symbol *, long argc, t_atom *argv)
 {
     t_object *box = nullptr;
     object_obex_lookup(x, objsyms().B, &box);
@@ -499,7 +499,7 @@ t_kivclass *class_new(const char *name, method mnew, method mfree, long size, me
     return c;
 }
 
-t_max_err class_free(t_kivclass *c)
+t_kiv_err class_free(t_kivclass *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
@@ -515,16 +515,16 @@ t_max_err class_free(t_kivclass *c)
     return KIV_ERR_NONE;
 }
 
-t_max_err class_addmethod(t_kivclass *c, method m, const char *name, ...)
+t_kiv_err class_addmethod(t_kivclass *c, method m, const char *name, ...)
 {
     va_list ap;
     va_start(ap, name);
-    const t_max_err r = addmethod_va(c, m, name, ap);
+    const t_kiv_err r = addmethod_va(c, m, name, ap);
     va_end(ap);
     return r;
 }
 
-t_max_err class_replacemethod(t_kivclass *c, method m, const char *name, ...)
+t_kiv_err class_replacemethod(t_kivclass *c, method m, const char *name, ...)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
@@ -532,13 +532,13 @@ t_max_err class_replacemethod(t_kivclass *c, method m, const char *name, ...)
     c->flags &= ~CLASS_FLAG_MESSLIST_CLOSED;
     va_list ap;
     va_start(ap, name);
-    const t_max_err r = addmethod_va(c, m, name, ap);
+    const t_kiv_err r = addmethod_va(c, m, name, ap);
     va_end(ap);
     c->flags |= closed;
     return r;
 }
 
-t_max_err class_addtypedwrapper(t_kivclass *c, method m, const char *name, ...)
+t_kiv_err class_addtypedwrapper(t_kivclass *c, method m, const char *name, ...)
 {
     if (!c || !name)
         return KIV_ERR_INVALID_PTR;
@@ -572,7 +572,7 @@ t_messlist *class_typedwrapper_get(t_kivclass *c, t_symbol *s)
     return reinterpret_cast<t_messlist *>(v);
 }
 
-t_max_err class_addattr(t_kivclass *c, t_object *attr)
+t_kiv_err class_addattr(t_kivclass *c, t_object *attr)
 {
     if (!c || !attr)
         return KIV_ERR_INVALID_PTR;
@@ -598,7 +598,7 @@ t_object *class_attr_get(t_kivclass *c, t_symbol *attrname)
     return v;
 }
 
-t_max_err class_addadornment(t_kivclass *c, t_object *adornment)
+t_kiv_err class_addadornment(t_kivclass *c, t_object *adornment)
 {
     if (!c || !adornment)
         return KIV_ERR_INVALID_PTR;
@@ -619,7 +619,7 @@ t_object *class_adornment_get(t_kivclass *c, t_symbol *classname)
     return v;
 }
 
-t_max_err class_sticky(t_kivclass *c, t_symbol *kind, t_symbol *name, t_object *value)
+t_kiv_err class_sticky(t_kivclass *c, t_symbol *kind, t_symbol *name, t_object *value)
 {
     if (!c || !kind || !name || !value)
         return KIV_ERR_INVALID_PTR;
@@ -629,22 +629,22 @@ t_max_err class_sticky(t_kivclass *c, t_symbol *kind, t_symbol *name, t_object *
     return hashtab_store(t, name, value);
 }
 
-t_max_err class_sticky_clear(t_kivclass *c, t_symbol *kind, t_symbol *name)
+t_kiv_err class_sticky_clear(t_kivclass *c, t_symbol *kind, t_symbol *name)
 {
     if (!c || !kind)
         return KIV_ERR_INVALID_PTR;
     if (!name || name == objsyms().all)
-        return c->extra ? hashtab_delete(c->extra, kind) : t_max_err{KIV_ERR_GENERIC};
+        return c->extra ? hashtab_delete(c->extra, kind) : t_kiv_err{KIV_ERR_GENERIC};
     t_hashtab *t = extra_table(c, kind);
-    return t ? hashtab_delete(t, name) : t_max_err{KIV_ERR_GENERIC};
+    return t ? hashtab_delete(t, name) : t_kiv_err{KIV_ERR_GENERIC};
 }
 
-t_max_err class_extra_store(t_kivclass *c, t_symbol *key, t_object *value)
+t_kiv_err class_extra_store(t_kivclass *c, t_symbol *key, t_object *value)
 {
     return class_extra_storeflags(c, key, value, k_owned);
 }
 
-t_max_err class_extra_storeflags(t_kivclass *c, t_symbol *key, t_object *value, t_atom_long flags)
+t_kiv_err class_extra_storeflags(t_kivclass *c, t_symbol *key, t_object *value, t_atom_long flags)
 {
     if (!c || !key)
         return KIV_ERR_INVALID_PTR;
@@ -673,7 +673,7 @@ t_atom_long class_obexoffset_get(t_kivclass *c)
     return c ? c->obexoffset : 0;
 }
 
-t_max_err class_set_ui(t_kivclass *c)
+t_kiv_err class_set_ui(t_kivclass *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
@@ -686,7 +686,7 @@ long class_is_ui(t_kivclass *c)
     return (c && (c->flags & CLASS_FLAG_UI)) ? 1 : 0;
 }
 
-t_max_err class_set_multitouch(t_kivclass *c)
+t_kiv_err class_set_multitouch(t_kivclass *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
@@ -704,7 +704,7 @@ long class_is_box(t_kivclass *c)
     return (c && (c->flags & CLASS_FLAG_BOX)) ? 1 : 0;
 }
 
-t_max_err class_setpath(t_kivclass *c, short path)
+t_kiv_err class_setpath(t_kivclass *c, short path)
 {
     if (!c)
         return KIV_ERR_GENERIC;
@@ -775,7 +775,7 @@ method class_attr_method(t_kivclass *c, t_symbol *sel, t_object **attr, long *is
     return kiv_fn<method>(object_method(a, ss.getmethod, get ? ss.get : ss.set));
 }
 
-t_max_err class_dumpout_wrap(t_kivclass *c)
+t_kiv_err class_dumpout_wrap(t_kivclass *c)
 {
     if (!c || !c->attributes)
         return KIV_ERR_GENERIC;
@@ -785,7 +785,7 @@ t_max_err class_dumpout_wrap(t_kivclass *c)
 
 // ---------------------------------------------------------------- registration and lookup
 
-t_max_err class_register(t_symbol *name_space, t_kivclass *c)
+t_kiv_err class_register(t_symbol *name_space, t_kivclass *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
@@ -860,7 +860,7 @@ t_max_err class_register(t_symbol *name_space, t_kivclass *c)
     return KIV_ERR_NONE;
 }
 
-t_max_err class_doregister(t_symbol *name_space, t_kivclass *c)
+t_kiv_err class_doregister(t_symbol *name_space, t_kivclass *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
@@ -896,7 +896,7 @@ t_max_err class_doregister(t_symbol *name_space, t_kivclass *c)
     return KIV_ERR_NONE;
 }
 
-t_max_err class_alias(t_kivclass *c, t_symbol *aliasname)
+t_kiv_err class_alias(t_kivclass *c, t_symbol *aliasname)
 {
     if (!c || !aliasname)
         return KIV_ERR_GENERIC;
@@ -907,13 +907,13 @@ t_max_err class_alias(t_kivclass *c, t_symbol *aliasname)
     copy->name = aliasname;
     copy->flags |= CLASS_FLAG_ALIAS;
     const t_objsyms &ss = objsyms();
-    const t_max_err r = class_doregister(class_is_box(c) ? ss.box : ss.nobox, copy);
+    const t_kiv_err r = class_doregister(class_is_box(c) ? ss.box : ss.nobox, copy);
     if (r != KIV_ERR_NONE)
         sysmem_freeptr(copy); // nothing refers to a copy that was not registered
     return r;
 }
 
-t_max_err class_copy(t_symbol *src_ns, t_symbol *src_name, t_symbol *dst_ns, t_symbol *dst_name)
+t_kiv_err class_copy(t_symbol *src_ns, t_symbol *src_name, t_symbol *dst_ns, t_symbol *dst_name)
 {
     t_kivclass *src = class_findbyname(src_ns, src_name);
     if (!src)
@@ -924,7 +924,7 @@ t_max_err class_copy(t_symbol *src_ns, t_symbol *src_name, t_symbol *dst_ns, t_s
     std::memcpy(copy, src, sizeof *copy);
     copy->flags = (copy->flags & ~static_cast<t_atom_long>(CLASS_FLAG_BOX)) | CLASS_FLAG_ALIAS;
     copy->name = dst_name ? dst_name : src_name;
-    const t_max_err r = class_doregister(dst_ns ? dst_ns : src_ns, copy);
+    const t_kiv_err r = class_doregister(dst_ns ? dst_ns : src_ns, copy);
     if (r != KIV_ERR_NONE) {
         sysmem_freeptr(copy);
         return r;
@@ -981,7 +981,7 @@ t_hashtab *class_namespace_fromsym(t_symbol *name_space)
     return t;
 }
 
-t_max_err class_namespace_getclassnames(t_symbol *name_space, long *count, t_symbol ***names)
+t_kiv_err class_namespace_getclassnames(t_symbol *name_space, long *count, t_symbol ***names)
 {
     if (!count || !names)
         return KIV_ERR_INVALID_PTR;
@@ -991,7 +991,7 @@ t_max_err class_namespace_getclassnames(t_symbol *name_space, long *count, t_sym
     if (!t)
         return KIV_ERR_GENERIC;
     t_atom_long n = 0;
-    const t_max_err r = hashtab_getkeys(t, &n, names);
+    const t_kiv_err r = hashtab_getkeys(t, &n, names);
     *count = static_cast<long>(n);
     return r;
 }

@@ -60,7 +60,7 @@ t_hashtab *class_table(t_kivclass *c, t_symbol *key, bool make)
     return tab;
 }
 
-t_max_err table_function(t_object *obj, t_symbol *key, t_symbol *name, method *fn)
+t_kiv_err table_function(t_object *obj, t_symbol *key, t_symbol *name, method *fn)
 {
     if (fn)
         *fn = nullptr;
@@ -91,7 +91,7 @@ template <class T> T *obex_value(t_object *obj, t_symbol *key)
 
 // ---------------------------------------------------------------- commands
 
-t_max_err class_addcommand(t_kivclass *c, method cmdfn, method enablerfn, method handlerfn, t_symbol *name)
+t_kiv_err class_addcommand(t_kivclass *c, method cmdfn, method enablerfn, method handlerfn, t_symbol *name)
 {
     if (!c || !cmdfn || !name || !name->name)
         return KIV_ERR_INVALID_PTR;
@@ -107,12 +107,12 @@ t_max_err class_addcommand(t_kivclass *c, method cmdfn, method enablerfn, method
     return KIV_ERR_NONE;
 }
 
-t_max_err object_getcommand(t_object *obj, t_symbol *name, method *fn)
+t_kiv_err object_getcommand(t_object *obj, t_symbol *name, method *fn)
 {
     return table_function(obj, syms().commandtab, name, fn);
 }
 
-t_max_err object_getenabler(t_object *obj, t_symbol *name, method *fn)
+t_kiv_err object_getenabler(t_object *obj, t_symbol *name, method *fn)
 {
     return table_function(obj, syms().enablertab, name, fn);
 }
@@ -151,7 +151,7 @@ long object_attr_getdisabled(t_object *obj, t_symbol *name)
     return attr && object_attr_getlong(attr, syms().disabled) ? 1 : 0;
 }
 
-t_max_err object_attr_setdisabled(t_object *obj, t_symbol *name, long flag)
+t_kiv_err object_attr_setdisabled(t_object *obj, t_symbol *name, long flag)
 {
     t_object *attr = obj && name ? object_attr_get(obj, name) : nullptr;
     if (!attr)
@@ -172,7 +172,7 @@ t_max_err object_attr_setdisabled(t_object *obj, t_symbol *name, long flag)
     return KIV_ERR_NONE;
 }
 
-t_max_err object_attr_setinvisible(t_object *obj, t_symbol *name, long value)
+t_kiv_err object_attr_setinvisible(t_object *obj, t_symbol *name, long value)
 {
     t_object *attr = obj && name ? object_attr_get(obj, name) : nullptr;
     if (!attr)
@@ -194,7 +194,7 @@ t_max_err object_attr_setinvisible(t_object *obj, t_symbol *name, long value)
 
 // ---------------------------------------------------------------- frozen
 
-t_max_err object_attr_freeze(t_object *obj, t_symbol *name, long freeze)
+t_kiv_err object_attr_freeze(t_object *obj, t_symbol *name, long freeze)
 {
     t_object *attr = obj && name ? object_attr_get(obj, name) : nullptr;
     if (!attr)
@@ -203,7 +203,7 @@ t_max_err object_attr_freeze(t_object *obj, t_symbol *name, long freeze)
     t_atom *value = nullptr;
     if (object_attr_getvalueof(obj, name, &count, &value) != 0 || count < 0 || !value)
         count = 0;
-    t_max_err result = KIV_ERR_NONE;
+    t_kiv_err result = KIV_ERR_NONE;
     t_atom flag;
     atom_setlong(&flag, freeze);
     if (object_attr_get(attr, syms().frozen)) {
@@ -227,7 +227,7 @@ t_max_err object_attr_freeze(t_object *obj, t_symbol *name, long freeze)
     return result;
 }
 
-t_max_err object_attr_getvalueof_frozen(t_object *obj, t_symbol *name, long frozenonly, long *count,
+t_kiv_err object_attr_getvalueof_frozen(t_object *obj, t_symbol *name, long frozenonly, long *count,
                                         t_atom **atoms)
 {
     t_object *attr = obj && name ? object_attr_get(obj, name) : nullptr;
@@ -240,7 +240,7 @@ t_max_err object_attr_getvalueof_frozen(t_object *obj, t_symbol *name, long froz
 
 // ---------------------------------------------------------------- enumeration entries
 
-t_max_err object_attr_getenumenabled(t_object *obj, t_symbol *name, long *count, t_atom **atoms)
+t_kiv_err object_attr_getenumenabled(t_object *obj, t_symbol *name, long *count, t_atom **atoms)
 {
     auto *d = obex_value<t_dictionary>(obj, syms().enumenabled);
     if (!d)
@@ -248,7 +248,7 @@ t_max_err object_attr_getenumenabled(t_object *obj, t_symbol *name, long *count,
     return dictionary_copyatoms(d, name, count, atoms);
 }
 
-t_max_err object_attr_setenumenabled(t_object *obj, t_symbol *name, long count, t_atom *atoms)
+t_kiv_err object_attr_setenumenabled(t_object *obj, t_symbol *name, long count, t_atom *atoms)
 {
     if (!obj || !name)
         return KIV_ERR_INVALID_PTR;
@@ -267,7 +267,7 @@ t_max_err object_attr_setenumenabled(t_object *obj, t_symbol *name, long count, 
 
 // ---------------------------------------------------------------- arguments
 
-t_max_err object_replaceargs(t_object *obj, long count, t_atom *atoms, char mark, char keepmissing)
+t_kiv_err object_replaceargs(t_object *obj, long count, t_atom *atoms, char mark, char keepmissing)
 {
     auto *patcher = obex_value<t_object>(obj, syms().patcher);
     if (!patcher)
@@ -285,7 +285,7 @@ t_max_err object_replaceargs(t_object *obj, long count, t_atom *atoms, char mark
 
 // ---------------------------------------------------------------- obsolete members
 
-t_max_err object_attr_obsolete_getter(t_object *, t_object *, long *count, t_atom **atoms)
+t_kiv_err object_attr_obsolete_getter(t_object *, t_object *, long *count, t_atom **atoms)
 {
     if (count)
         *count = 0;
@@ -294,7 +294,7 @@ t_max_err object_attr_obsolete_getter(t_object *, t_object *, long *count, t_ato
     return KIV_ERR_NONE;
 }
 
-t_max_err object_attr_obsolete_setter(t_object *, t_object *, long, t_atom *)
+t_kiv_err object_attr_obsolete_setter(t_object *, t_object *, long, t_atom *)
 {
     return KIV_ERR_NONE;
 }

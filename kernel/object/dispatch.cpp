@@ -532,7 +532,7 @@ void *typedmess(t_object *x, t_symbol *sel, short argc, t_atom *argv)
     return entry ? typedmess_fun(x, entry, sel, argc, argv) : nullptr;
 }
 
-t_max_err object_method_typedfun(void *xv, t_messlist *entry, t_symbol *sel, long argc, t_atom *argv,
+t_kiv_err object_method_typedfun(void *xv, t_messlist *entry, t_symbol *sel, long argc, t_atom *argv,
                                  t_atom *rv)
 {
     auto *x = static_cast<t_object *>(xv);
@@ -557,7 +557,7 @@ t_max_err object_method_typedfun(void *xv, t_messlist *entry, t_symbol *sel, lon
     case A_GIMMEBACK:
         if (!rv)
             return KIV_ERR_GENERIC;
-        return static_cast<t_max_err>(
+        return static_cast<t_kiv_err>(
             reinterpret_cast<intptr_t>(call_as(entry->fun, static_cast<word>(x), static_cast<word>(sel),
                                                reinterpret_cast<word>(static_cast<intptr_t>(argc)),
                                                static_cast<word>(argv), static_cast<word>(rv))));
@@ -571,7 +571,7 @@ t_max_err object_method_typedfun(void *xv, t_messlist *entry, t_symbol *sel, lon
     }
 }
 
-t_max_err object_method_typed(void *xv, t_symbol *sel, long argc, t_atom *argv, t_atom *rv)
+t_kiv_err object_method_typed(void *xv, t_symbol *sel, long argc, t_atom *argv, t_atom *rv)
 {
     auto *x = static_cast<t_object *>(xv);
     if (!sel) {

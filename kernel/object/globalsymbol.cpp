@@ -228,7 +228,7 @@ void globalsymbol_dereference(t_object *client, const char *name, const char *cl
     critical_exit(s_gsym_critical);
 }
 
-t_max_err globalsymbol_bind(t_object *obj, const char *name)
+t_kiv_err globalsymbol_bind(t_object *obj, const char *name)
 {
     if (!obj || !name)
         return KIV_ERR_GENERIC;

@@ -158,7 +158,7 @@ void class_inheritance_stack_set(t_kivclass *cls)
         systhread_setspecific(s_slot_key, cls);
 }
 
-t_max_err class_subclass(t_kivclass *superclass, t_kivclass *subclass)
+t_kiv_err class_subclass(t_kivclass *superclass, t_kivclass *subclass)
 {
     if (!superclass || !subclass)
         return KIV_ERR_INVALID_PTR;

@@ -82,7 +82,7 @@ t_lockfreequeue *lockfreequeue_new(t_atom_long capacity, t_atom_long itemsize)
     return q;
 }
 
-t_max_err lockfreequeue_resize(t_lockfreequeue *q, t_atom_long capacity, t_atom_long itemsize)
+t_kiv_err lockfreequeue_resize(t_lockfreequeue *q, t_atom_long capacity, t_atom_long itemsize)
 {
     if (!q)
         return KIV_ERR_INVALID_PTR;

@@ -62,7 +62,7 @@ void side_flag(t_obex_side *s, t_atom_ulong bit, long on)
 }
 
 // Sets or clears one flag of x, making its extension table if it has none.
-t_max_err object_side_flag(void *x, t_atom_ulong bit, long on)
+t_kiv_err object_side_flag(void *x, t_atom_ulong bit, long on)
 {
     t_obex_side *s = side_of(object_obex_create(x));
     if (!s)
@@ -142,7 +142,7 @@ t_hashtab *object_obex_get(void *xv)
     }
 }
 
-t_max_err object_obex_set(void *xv, t_hashtab *table)
+t_kiv_err object_obex_set(void *xv, t_hashtab *table)
 {
     auto *x = static_cast<t_object *>(xv);
     if (!obj_islive(x))
@@ -206,7 +206,7 @@ t_obex_side *object_obex_side(void *x)
     return side_of(object_obex_get(x));
 }
 
-t_max_err object_obex_lookup(void *x, t_symbol *key, t_object **value)
+t_kiv_err object_obex_lookup(void *x, t_symbol *key, t_object **value)
 {
     if (!value)
         return KIV_ERR_INVALID_PTR;
@@ -240,32 +240,32 @@ t_max_err object_obex_lookup(void *x, t_symbol *key, t_object **value)
     return hashtab_lookup(t, key, value);
 }
 
-t_max_err object_obex_lookuplong(void *x, t_symbol *key, t_atom_long *value)
+t_kiv_err object_obex_lookuplong(void *x, t_symbol *key, t_atom_long *value)
 {
     if (!value)
         return KIV_ERR_INVALID_PTR;
     t_object *v = nullptr;
-    const t_max_err r = object_obex_lookup(x, key, &v);
+    const t_kiv_err r = object_obex_lookup(x, key, &v);
     *value = static_cast<t_atom_long>(reinterpret_cast<intptr_t>(v));
     return r;
 }
 
-t_max_err object_obex_lookupsym(void *x, t_symbol *key, t_symbol **value)
+t_kiv_err object_obex_lookupsym(void *x, t_symbol *key, t_symbol **value)
 {
     if (!value)
         return KIV_ERR_INVALID_PTR;
     t_object *v = nullptr;
-    const t_max_err r = object_obex_lookup(x, key, &v);
+    const t_kiv_err r = object_obex_lookup(x, key, &v);
     *value = reinterpret_cast<t_symbol *>(v);
     return r;
 }
 
-t_max_err object_obex_store(void *x, t_symbol *key, t_object *value)
+t_kiv_err object_obex_store(void *x, t_symbol *key, t_object *value)
 {
     return object_obex_storeflags(x, key, value, k_owned);
 }
 
-t_max_err object_obex_storeflags(void *x, t_symbol *key, t_object *value, t_atom_long flags)
+t_kiv_err object_obex_storeflags(void *x, t_symbol *key, t_object *value, t_atom_long flags)
 {
     if (!key)
         return KIV_ERR_INVALID_PTR;
@@ -288,7 +288,7 @@ t_max_err object_obex_storeflags(void *x, t_symbol *key, t_object *value, t_atom
             return KIV_ERR_NONE;
         }
     }
-    const t_max_err r = hashtab_storeflags(t, key, value, flags);
+    const t_kiv_err r = hashtab_storeflags(t, key, value, flags);
     if (r == KIV_ERR_NONE && s) {
         if (key == ss.attributes)
             s->attributes = reinterpret_cast<t_hashtab *>(value);
@@ -298,23 +298,23 @@ t_max_err object_obex_storeflags(void *x, t_symbol *key, t_object *value, t_atom
     return r;
 }
 
-t_max_err object_obex_storelong(void *x, t_symbol *key, t_atom_long value)
+t_kiv_err object_obex_storelong(void *x, t_symbol *key, t_atom_long value)
 {
     return object_obex_storeflags(x, key, reinterpret_cast<t_object *>(static_cast<intptr_t>(value)),
                                   k_plain);
 }
 
-t_max_err object_obex_storesym(void *x, t_symbol *key, t_symbol *value)
+t_kiv_err object_obex_storesym(void *x, t_symbol *key, t_symbol *value)
 {
     return object_obex_storeflags(x, key, reinterpret_cast<t_object *>(value), k_plain);
 }
 
-t_max_err object_obex_chuck(void *x, t_symbol *key)
+t_kiv_err object_obex_chuck(void *x, t_symbol *key)
 {
     t_hashtab *t = object_obex_get(x);
     if (!t)
         return KIV_ERR_GENERIC;
-    const t_max_err r = hashtab_chuckkey(t, key);
+    const t_kiv_err r = hashtab_chuckkey(t, key);
     // The mirrors must not keep what the table no longer holds.
     if (r == KIV_ERR_NONE)
         if (t_obex_side *s = side_of(t)) {
@@ -326,10 +326,10 @@ t_max_err object_obex_chuck(void *x, t_symbol *key)
     return r;
 }
 
-t_max_err object_obex_dumpout(void *x, t_symbol *sel, long argc, t_atom *argv)
+t_kiv_err object_obex_dumpout(void *x, t_symbol *sel, long argc, t_atom *argv)
 {
     t_object *outlet = nullptr;
-    const t_max_err r = object_obex_lookup(x, objsyms().dumpout, &outlet);
+    const t_kiv_err r = object_obex_lookup(x, objsyms().dumpout, &outlet);
     if (r != KIV_ERR_NONE)
         return r;
     if (!outlet)
@@ -344,12 +344,12 @@ t_atom_ulong object_obex_flags_get(void *x)
     return s ? side_flags(s) : 0;
 }
 
-t_max_err object_obex_needsschedpurge_set(void *x, long on)
+t_kiv_err object_obex_needsschedpurge_set(void *x, long on)
 {
     return object_side_flag(x, OBEX_FLAG_SCHEDPURGE, on);
 }
 
-t_max_err object_obex_needsqueuepurge_set(void *x, long on)
+t_kiv_err object_obex_needsqueuepurge_set(void *x, long on)
 {
     return object_side_flag(x, OBEX_FLAG_QUEUEPURGE, on);
 }
@@ -382,7 +382,7 @@ void object_obex_quickref(void *, long *, void **)
 
 // ---------------------------------------------------------------- attributes, sticky settings, methods
 
-t_max_err object_addattr(void *x, t_object *attr)
+t_kiv_err object_addattr(void *x, t_object *attr)
 {
     if (!x || !attr)
         return KIV_ERR_INVALID_PTR;
@@ -392,20 +392,20 @@ t_max_err object_addattr(void *x, t_object *attr)
     t_hashtab *attrs = subtable(static_cast<t_object *>(x), objsyms().attributes, true);
     if (!attrs)
         return KIV_ERR_GENERIC;
-    const t_max_err r = hashtab_store(attrs, name, attr);
+    const t_kiv_err r = hashtab_store(attrs, name, attr);
     if (r == KIV_ERR_NONE)
         object_notify(static_cast<t_object *>(x), objsyms().attr_added, attr);
     return r;
 }
 
-t_max_err object_attrhash_apply(t_object *x, t_hashtab *attrs)
+t_kiv_err object_attrhash_apply(t_object *x, t_hashtab *attrs)
 {
     if (x && attrs)
         hashtab_funall(attrs, apply_cb, x);
     return KIV_ERR_NONE;
 }
 
-t_max_err object_sticky(t_object *x, t_symbol *kind, t_symbol *name, t_object *value)
+t_kiv_err object_sticky(t_object *x, t_symbol *kind, t_symbol *name, t_object *value)
 {
     if (!x || !kind || !name || !value)
         return KIV_ERR_INVALID_PTR;
@@ -415,7 +415,7 @@ t_max_err object_sticky(t_object *x, t_symbol *kind, t_symbol *name, t_object *v
     return hashtab_store(t, name, value);
 }
 
-t_max_err object_sticky_clear(t_object *x, t_symbol *kind, t_symbol *name)
+t_kiv_err object_sticky_clear(t_object *x, t_symbol *kind, t_symbol *name)
 {
     t_hashtab *table = object_obex_get(x);
     if (!table || !kind)
@@ -423,10 +423,10 @@ t_max_err object_sticky_clear(t_object *x, t_symbol *kind, t_symbol *name)
     if (!name || name == objsyms().all)
         return hashtab_delete(table, kind);
     t_hashtab *t = subtable(x, kind, false);
-    return t ? hashtab_delete(t, name) : t_max_err{KIV_ERR_GENERIC};
+    return t ? hashtab_delete(t, name) : t_kiv_err{KIV_ERR_GENERIC};
 }
 
-t_max_err object_addmethod(t_object *x, method m, const char *name, ...)
+t_kiv_err object_addmethod(t_object *x, method m, const char *name, ...)
 {
     if (!obj_islive(x))
         return KIV_ERR_INVALID_PTR;
@@ -451,20 +451,20 @@ t_max_err object_addmethod(t_object *x, method m, const char *name, ...)
     return KIV_ERR_NONE;
 }
 
-t_max_err object_deletemethod(t_object *x, t_symbol *sel)
+t_kiv_err object_deletemethod(t_object *x, t_symbol *sel)
 {
     if (!x || !sel)
         return KIV_ERR_INVALID_PTR;
     t_hashtab *methods = subtable(x, objsyms().methods, false);
-    return methods ? hashtab_delete(methods, sel) : t_max_err{KIV_ERR_GENERIC};
+    return methods ? hashtab_delete(methods, sel) : t_kiv_err{KIV_ERR_GENERIC};
 }
 
-t_max_err object_chuckmethod(t_object *x, t_symbol *sel)
+t_kiv_err object_chuckmethod(t_object *x, t_symbol *sel)
 {
     if (!x || !sel)
         return KIV_ERR_INVALID_PTR;
     t_hashtab *methods = subtable(x, objsyms().methods, false);
-    return methods ? hashtab_chuckkey(methods, sel) : t_max_err{KIV_ERR_GENERIC};
+    return methods ? hashtab_chuckkey(methods, sel) : t_kiv_err{KIV_ERR_GENERIC};
 }
 
 // ---------------------------------------------------------------- freeing with the object

@@ -60,7 +60,7 @@ void obex_bootstrap_set(long state)
     s_state.store(state, std::memory_order_release);
 }
 
-t_max_err obex_init(void)
+t_kiv_err obex_init(void)
 {
     long expected = 0;
     if (!s_state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))

@@ -88,7 +88,7 @@ void tester_gimme(t_obex_tester *x, t_symbol *, long ac, t_atom *)
     say(&x->ob, "obex tester gimme: ac %d", static_cast<int>(ac));
 }
 
-t_max_err tester_gimmeback(t_obex_tester *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
+t_kiv_err tester_gimmeback(t_obex_tester *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     const t_atom_long v = ac > 0 ? atom_getlong(av) : 0;
     say(&x->ob, "obex tester gimmeback av = %d", static_cast<int>(v));

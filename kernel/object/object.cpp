@@ -262,7 +262,7 @@ struct _dictionary *object_dictionary_fromnewargs(t_object *patcher, t_kivclass 
 
 // ---------------------------------------------------------------- freeing
 
-t_max_err object_free(void *xv)
+t_kiv_err object_free(void *xv)
 {
     auto *x = static_cast<t_object *>(xv);
     if (!x || !x->messlist)
@@ -435,44 +435,44 @@ long object_clonable(t_object *x)
 
 // ---------------------------------------------------------------- value protocol
 
-t_max_err object_getvalueof(void *x, long *argc, t_atom **argv)
+t_kiv_err object_getvalueof(void *x, long *argc, t_atom **argv)
 {
     if (!argc || !argv)
         return KIV_ERR_INVALID_PTR;
-    return static_cast<t_max_err>(
+    return static_cast<t_kiv_err>(
         reinterpret_cast<intptr_t>(object_method(x, objsyms().getvalueof, argc, argv)));
 }
 
-t_max_err object_setvalueof(void *x, long argc, t_atom *argv)
+t_kiv_err object_setvalueof(void *x, long argc, t_atom *argv)
 {
     if (argc == 0 || !argv)
         return KIV_ERR_INVALID_PTR;
-    const auto r = static_cast<t_max_err>(
+    const auto r = static_cast<t_kiv_err>(
         reinterpret_cast<intptr_t>(object_method(x, objsyms().setvalueof, argc, argv)));
     object_notify(static_cast<t_object *>(x), objsyms().setvalueof, nullptr);
     return r;
 }
 
-t_max_err object_getvalueof_ext(void *x, long *argc, t_atom **argv, void *ext)
+t_kiv_err object_getvalueof_ext(void *x, long *argc, t_atom **argv, void *ext)
 {
     if (!argc || !argv)
         return KIV_ERR_INVALID_PTR;
     const t_objsyms &ss = objsyms();
     if (t_messlist *m = obj_islive(x) ? object_mess(static_cast<t_object *>(x), ss.getvalueof_ext) : nullptr;
         m && m->fun && m != &g_mess_nonmethod)
-        return static_cast<t_max_err>(
+        return static_cast<t_kiv_err>(
             reinterpret_cast<intptr_t>(object_method(x, ss.getvalueof_ext, argc, argv, ext)));
     return object_getvalueof(x, argc, argv);
 }
 
-t_max_err object_setvalueof_ext(void *x, long argc, t_atom *argv, void *ext)
+t_kiv_err object_setvalueof_ext(void *x, long argc, t_atom *argv, void *ext)
 {
     if (argc == 0 || !argv)
         return KIV_ERR_INVALID_PTR;
     const t_objsyms &ss = objsyms();
     if (t_messlist *m = obj_islive(x) ? object_mess(static_cast<t_object *>(x), ss.setvalueof_ext) : nullptr;
         m && m->fun && m != &g_mess_nonmethod) {
-        const auto r = static_cast<t_max_err>(
+        const auto r = static_cast<t_kiv_err>(
             reinterpret_cast<intptr_t>(object_method(x, ss.setvalueof_ext, argc, argv, ext)));
         object_notify(static_cast<t_object *>(x), ss.setvalueof, nullptr);
         return r;
@@ -480,7 +480,7 @@ t_max_err object_setvalueof_ext(void *x, long argc, t_atom *argv, void *ext)
     return object_setvalueof(x, argc, argv);
 }
 
-t_max_err object_getvalueof_default(void *x, long *argc, t_atom **argv)
+t_kiv_err object_getvalueof_default(void *x, long *argc, t_atom **argv)
 {
     if (!argc || !argv)
         return KIV_ERR_INVALID_PTR;

@@ -53,7 +53,7 @@ t_messlist *s_qnew_list = nullptr;
 bool s_qnew_made = false;
 
 // Forwards a message to the object's box, as every box class answers it.
-t_max_err oldclass_sendbox(t_object *x, t_symbol *, long argc, t_atom *argv)
+t_kiv_err oldclass_sendbox(t_object *x, t_symbol *, long argc, t_atom *argv)
 {
     t_object *box = nullptr;
     object_obex_lookup(x, gensym("#B"), &box);
@@ -513,7 +513,7 @@ void class_noinlet(t_messlist *list)
 
 void Install(void) {}
 
-t_max_err qnewobj_init(method definefn)
+t_kiv_err qnewobj_init(method definefn)
 {
     if (s_qnew_made)
         return KIV_ERR_NONE;

@@ -628,7 +628,7 @@ t_schedulequeue *schedule_queue_new(void *owner, method fn)
     return x;
 }
 
-t_max_err schedule_queue(t_schedulequeue *x, void *value)
+t_kiv_err schedule_queue(t_schedulequeue *x, void *value)
 {
     if (!x || !x->queue)
         return KIV_ERR_GENERIC;

@@ -508,7 +508,7 @@ t_symbol *getdollsym(t_symbol *s, long argc, t_atom *argv)
     return gensym(text);
 }
 
-t_max_err symbolarray_sort(long n, t_symbol **array)
+t_kiv_err symbolarray_sort(long n, t_symbol **array)
 {
     if (n <= 0)
         return KIV_ERR_NONE;

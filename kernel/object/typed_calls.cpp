@@ -133,103 +133,103 @@ t_atom one_obj(t_object *v)
 
 // ---------------------------------------------------------------- sending to an object
 
-t_max_err object_method_parse(void *obj, t_symbol *sel, const char *text, t_atom *rv)
+t_kiv_err object_method_parse(void *obj, t_symbol *sel, const char *text, t_atom *rv)
 {
     return from_source(parse(text), sender(obj, sel, rv));
 }
 
-t_max_err object_method_binbuf(void *obj, t_symbol *sel, t_binbuf *b, t_atom *rv)
+t_kiv_err object_method_binbuf(void *obj, t_symbol *sel, t_binbuf *b, t_atom *rv)
 {
     return from_source(buffer(b), sender(obj, sel, rv));
 }
 
-t_max_err object_method_attrval(void *obj, t_symbol *sel, t_symbol *attrname, t_object *other, t_atom *rv)
+t_kiv_err object_method_attrval(void *obj, t_symbol *sel, t_symbol *attrname, t_object *other, t_atom *rv)
 {
     return from_source(attrval(attrname, other), sender(obj, sel, rv));
 }
 
-t_max_err object_method_objval(void *obj, t_symbol *sel, t_object *other, t_atom *rv)
+t_kiv_err object_method_objval(void *obj, t_symbol *sel, t_object *other, t_atom *rv)
 {
     return from_source(objval(other), sender(obj, sel, rv));
 }
 
-t_max_err object_method_format(void *obj, t_symbol *sel, t_atom *rv, const char *fmt, ...)
+t_kiv_err object_method_format(void *obj, t_symbol *sel, t_atom *rv, const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    t_max_err r =
+    t_kiv_err r =
         from_source([&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, ap); }, sender(obj, sel, rv));
     va_end(ap);
     return r;
 }
 
-t_max_err object_method_char(void *obj, t_symbol *sel, unsigned char v, t_atom *rv)
+t_kiv_err object_method_char(void *obj, t_symbol *sel, unsigned char v, t_atom *rv)
 {
     t_atom a = one_long(v);
     return object_method_typed(obj, sel, 1, &a, rv);
 }
 
-t_max_err object_method_long(void *obj, t_symbol *sel, long v, t_atom *rv)
+t_kiv_err object_method_long(void *obj, t_symbol *sel, long v, t_atom *rv)
 {
     t_atom a = one_long(v);
     return object_method_typed(obj, sel, 1, &a, rv);
 }
 
-t_max_err object_method_float(void *obj, t_symbol *sel, float v, t_atom *rv)
+t_kiv_err object_method_float(void *obj, t_symbol *sel, float v, t_atom *rv)
 {
     t_atom a = one_float(v);
     return object_method_typed(obj, sel, 1, &a, rv);
 }
 
-t_max_err object_method_double(void *obj, t_symbol *sel, double v, t_atom *rv)
+t_kiv_err object_method_double(void *obj, t_symbol *sel, double v, t_atom *rv)
 {
     t_atom a = one_float(v);
     return object_method_typed(obj, sel, 1, &a, rv);
 }
 
-t_max_err object_method_sym(void *obj, t_symbol *sel, t_symbol *v, t_atom *rv)
+t_kiv_err object_method_sym(void *obj, t_symbol *sel, t_symbol *v, t_atom *rv)
 {
     t_atom a = one_sym(v);
     return object_method_typed(obj, sel, 1, &a, rv);
 }
 
-t_max_err object_method_obj(void *obj, t_symbol *sel, t_object *v, t_atom *rv)
+t_kiv_err object_method_obj(void *obj, t_symbol *sel, t_object *v, t_atom *rv)
 {
     t_atom a = one_obj(v);
     return object_method_typed(obj, sel, 1, &a, rv);
 }
 
-t_max_err object_method_char_array(void *obj, t_symbol *sel, long count, unsigned char *values, t_atom *rv)
+t_kiv_err object_method_char_array(void *obj, t_symbol *sel, long count, unsigned char *values, t_atom *rv)
 {
-    return from_array(count, values, atom_setchar_array, sender(obj, sel, rv), t_max_err(KIV_ERR_GENERIC));
+    return from_array(count, values, atom_setchar_array, sender(obj, sel, rv), t_kiv_err(KIV_ERR_GENERIC));
 }
 
-t_max_err object_method_long_array(void *obj, t_symbol *sel, long count, long *values, t_atom *rv)
+t_kiv_err object_method_long_array(void *obj, t_symbol *sel, long count, long *values, t_atom *rv)
 {
-    return from_array(count, values, atom_setlong_array, sender(obj, sel, rv), t_max_err(KIV_ERR_GENERIC));
+    return from_array(count, values, atom_setlong_array, sender(obj, sel, rv), t_kiv_err(KIV_ERR_GENERIC));
 }
 
-t_max_err object_method_float_array(void *obj, t_symbol *sel, long count, float *values, t_atom *rv)
+t_kiv_err object_method_float_array(void *obj, t_symbol *sel, long count, float *values, t_atom *rv)
 {
-    return from_array(count, values, atom_setfloat_array, sender(obj, sel, rv), t_max_err(KIV_ERR_GENERIC));
+    return from_array(count, values, atom_setfloat_array, sender(obj, sel, rv), t_kiv_err(KIV_ERR_GENERIC));
 }
 
-t_max_err object_method_double_array(void *obj, t_symbol *sel, long count, double *values, t_atom *rv)
+t_kiv_err object_method_double_array(void *obj, t_symbol *sel, long count, double *values, t_atom *rv)
 {
-    return from_array(count, values, atom_setdouble_array, sender(obj, sel, rv), t_max_err(KIV_ERR_GENERIC));
+    return from_array(count, values, atom_setdouble_array, sender(obj, sel, rv), t_kiv_err(KIV_ERR_GENERIC));
 }
 
-t_max_err object_method_sym_array(void *obj, t_symbol *sel, long count, t_symbol **values, t_atom *rv)
+t_kiv_err object_method_sym_array(void *obj, t_symbol *sel, long count, t_symbol **values, t_atom *rv)
 {
-    return from_array(count, values, atom_setsym_array, sender(obj, sel, rv), t_max_err(KIV_ERR_GENERIC));
+    return from_array(count, values, atom_setsym_array, sender(obj, sel, rv), t_kiv_err(KIV_ERR_GENERIC));
 }
 
-t_max_err object_method_obj_array(void *obj, t_symbol *sel, long count, t_object **values, t_atom *rv)
+t_kiv_err object_method_obj_array(void *obj, t_symbol *sel, long count, t_object **values, t_atom *rv)
 {
     auto convert = [](long ac, t_atom *av, long n, t_object **v) {
         atom_setobj_array(ac, av, n, reinterpret_cast<void *const *>(v));
     };
-    return from_array(count, values, convert, sender(obj, sel, rv), t_max_err(KIV_ERR_GENERIC));
+    return from_array(count, values, convert, sender(obj, sel, rv), t_kiv_err(KIV_ERR_GENERIC));
 }
 
 // ---------------------------------------------------------------- calling a typed method function

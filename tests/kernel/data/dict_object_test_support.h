@@ -213,7 +213,7 @@ class Atoms
 };
 
 // Sends "selector args" (given as message text) to x.
-inline t_max_err send(void *x, const char *sel, const char *args = "", t_atom *rv = nullptr)
+inline t_kiv_err send(void *x, const char *sel, const char *args = "", t_atom *rv = nullptr)
 {
     Atoms a(args);
     return object_method_typed(x, gensym(sel), a.count(), a.atoms(), rv);
@@ -258,9 +258,9 @@ class Dict
     Dict &operator=(const Dict &) = delete;
     t_dictobj *operator->() { return x_; }
     t_dictobj *get() { return x_; }
-    t_max_err msg(const char *sel, const char *args = "") { return send(x_, sel, args); }
+    t_kiv_err msg(const char *sel, const char *args = "") { return send(x_, sel, args); }
     // Through the right inlet.
-    t_max_err right(const char *sel, const char *args = "") { return send(x_->proxy, sel, args); }
+    t_kiv_err right(const char *sel, const char *args = "") { return send(x_->proxy, sel, args); }
 
   private:
     t_dictobj *x_ = nullptr;

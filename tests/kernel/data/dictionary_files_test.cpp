@@ -139,7 +139,7 @@ TEST_F(DictionaryFiles, WhatBrokenAndOddFilesGive)
         const char *name;
         const char *text;
         bool yaml;
-        t_max_err result;
+        t_kiv_err result;
         bool dictionary;
         bool logged;
     } cases[] = {
@@ -161,7 +161,7 @@ TEST_F(DictionaryFiles, WhatBrokenAndOddFilesGive)
     for (const Case &c : cases) {
         kivtest::write_file(file(c.name), c.text);
         t_dictionary *d = reinterpret_cast<t_dictionary *>(1); // must be cleared
-        t_max_err err = 0;
+        t_kiv_err err = 0;
         const std::string log = capture_log([&] {
             err = c.yaml ? dictionary_read_yaml(c.name, path, &d) : dictionary_read(c.name, path, &d);
         });
@@ -189,7 +189,7 @@ TEST_F(DictionaryFiles, AliasesCannotMultiplyADocumentWithoutEnd)
     }
     kivtest::write_file(file("bomb.yaml"), text);
     t_dictionary *d = nullptr;
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     const std::string log = capture_log([&] { err = dictionary_read_yaml("bomb.yaml", path, &d); });
     EXPECT_EQ(err, -1);
     EXPECT_EQ(d, nullptr);
@@ -216,7 +216,7 @@ TEST_F(DictionaryFiles, FilesThatCannotBeOpenedOrCreated)
     t_dictionary *w = dictionary_sprintf("@a 1");
     posts();
     const std::string missing = folder + "/no/such/folder/out.json";
-    const t_max_err err = dictionary_write(w, missing.c_str(), 0);
+    const t_kiv_err err = dictionary_write(w, missing.c_str(), 0);
     EXPECT_NE(err, 0);
     EXPECT_TRUE(posted(posts(), "error " + std::to_string(err) + " writing " + missing));
     EXPECT_NE(dictionary_write_yaml(w, missing.c_str(), 0), 0);

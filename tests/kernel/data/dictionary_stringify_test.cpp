@@ -128,7 +128,7 @@ TEST(BinaryData, RefusesWhatIsNotItsForm)
         char *data = reinterpret_cast<char *>(1);
         long n = 0;
         t_symbol *type = nullptr;
-        t_max_err err = atomarray_decodebinarydata(a, &data, &n, &type);
+        t_kiv_err err = atomarray_decodebinarydata(a, &data, &n, &type);
         if (err == 0)
             sysmem_freeptr(data);
         object_free(a);

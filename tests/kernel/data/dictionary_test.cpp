@@ -349,7 +349,7 @@ TEST(Dictionary, KeyPaths)
 
     struct Case {
         const char *path;
-        t_max_err result;
+        t_kiv_err result;
         long count;        // -1: outputs untouched
         t_atom_long first; // value of the first atom when count > 0
         const char *error;
@@ -541,7 +541,7 @@ struct listener {
     t_symbol *lastkey;
 };
 
-t_max_err listener_notify(listener *x, t_symbol *, t_symbol *msg, void *, void *data)
+t_kiv_err listener_notify(listener *x, t_symbol *, t_symbol *msg, void *, void *data)
 {
     if (msg == S("hashtab_entry_new")) {
         x->news++;

@@ -26,7 +26,7 @@ class Wrap
     Wrap &operator=(const Wrap &) = delete;
     t_dictobj *operator->() { return x_; }
     t_dictobj *get() { return x_; }
-    t_max_err call(const char *sel, const char *args, t_atom *rv)
+    t_kiv_err call(const char *sel, const char *args, t_atom *rv)
     {
         rv->type = A_NOTHING;
         rv->value.w_long = 0;

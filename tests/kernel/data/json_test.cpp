@@ -27,7 +27,7 @@ std::vector<std::string> drain_posts()
 }
 
 struct Parsed {
-    t_max_err err = 0;
+    t_kiv_err err = 0;
     t_atom value{};
     std::string error;
 
@@ -74,10 +74,10 @@ std::string write_dictionary(t_dictionary *d)
     return take_output(w);
 }
 
-std::string write_atom(const t_atom &a, t_max_err *result = nullptr)
+std::string write_atom(const t_atom &a, t_kiv_err *result = nullptr)
 {
     t_jsonwriter *w = jsonwriter_new();
-    t_max_err err = jsonwriter_writeatom(w, &a);
+    t_kiv_err err = jsonwriter_writeatom(w, &a);
     if (result)
         *result = err;
     return take_output(w);
@@ -232,7 +232,7 @@ TEST_F(Json, WriterAtomForms)
     struct Case {
         t_atom atom;
         const char *text;
-        t_max_err result;
+        t_kiv_err result;
     };
     t_atom sym_semi, sym_comma, sym_dollar, sym_plain, semi, comma, dollar, dollsym, nothing, nullsym;
     atom_setsym(&sym_semi, gensym(";"));
@@ -260,7 +260,7 @@ TEST_F(Json, WriterAtomForms)
         {nullsym, "\"\"", 0},
     };
     for (const Case &c : cases) {
-        t_max_err result = 99;
+        t_kiv_err result = 99;
         EXPECT_EQ(write_atom(c.atom, &result), c.text);
         EXPECT_EQ(result, c.result) << c.text;
     }
@@ -313,7 +313,7 @@ TEST_F(Json, WriterOtherObjectsAndUnsupportedTypes)
     t_linklist *list = linklist_new();
     t_atom a;
     atom_setobj(&a, list);
-    t_max_err result = 0;
+    t_kiv_err result = 0;
     EXPECT_EQ(write_atom(a, &result), "\"linklist\"");
     EXPECT_EQ(result, -1);
     object_free(list);
@@ -903,7 +903,7 @@ TEST_F(Json, ReaderByClassName)
     t_object *r = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jsonreader")));
     ASSERT_NE(r, nullptr);
     t_atom result{};
-    t_max_err err = t_max_err(reinterpret_cast<intptr_t>(
+    t_kiv_err err = t_kiv_err(reinterpret_cast<intptr_t>(
         object_method(r, gensym("parse"), const_cast<char *>("{\"a\":1}"), &result)));
     EXPECT_EQ(err, 0);
     ASSERT_TRUE(atomisdictionary(&result));

@@ -166,7 +166,7 @@ struct WalkState {
     std::vector<long> visited;
     int *frees;
     t_atom_long next_result = 0;
-    t_max_err ahead_result = 0;
+    t_kiv_err ahead_result = 0;
     t_atom_long size_during = 0;
     int frees_during = 0;
 };

@@ -81,7 +81,7 @@ struct KeyParse {
     t_symbol *key = nullptr;
     int32_t index = -1;
     ~KeyParse() { object_free(root); }
-    t_max_err parse(const char *text, bool create, bool withindex = false)
+    t_kiv_err parse(const char *text, bool create, bool withindex = false)
     {
         t_atom a;
         atom_setsym(&a, gensym(text));

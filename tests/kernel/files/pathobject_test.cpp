@@ -277,7 +277,7 @@ TEST_F(PathObjects, AFailedSaveLeavesTheOldFileWhole)
     setrlimit(RLIMIT_FSIZE, &small);
     std::string big(200000, 'B');
     t_atom_long n = (t_atom_long)big.size();
-    t_max_err err = sysfile_write(fh, &n, big.data());
+    t_kiv_err err = sysfile_write(fh, &n, big.data());
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
     EXPECT_NE(err, 0);

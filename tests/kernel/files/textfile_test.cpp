@@ -25,14 +25,14 @@ class TextFile : public ::testing::Test
     }
     // Reads the bytes as a file with the given flags; -1000 when the file
     // cannot be opened.
-    t_max_err read_as(const std::string &bytes, long flags, std::string &out)
+    t_kiv_err read_as(const std::string &bytes, long flags, std::string &out)
     {
         write_file(dir + "/in.txt", bytes);
         t_filehandle fh = nullptr;
         if (path_opensysfile("in.txt", id, &fh, PATH_READ_PERM) != 0)
             return -1000;
         char **h = sysmem_newhandle(0);
-        t_max_err err = sysfile_readtextfile(fh, h, 0, flags);
+        t_kiv_err err = sysfile_readtextfile(fh, h, 0, flags);
         out.assign(*h ? *h : "", (size_t)sysmem_handlesize(h));
         sysmem_freehandle(h);
         sysfile_close(fh);

@@ -68,7 +68,7 @@ inline void thing_gimme(Thing *x, t_symbol *, long argc, t_atom *argv)
 }
 
 // A gimmeback method: answers the number of atoms it got.
-inline t_max_err thing_count(Thing *x, t_symbol *, long argc, t_atom *argv, t_atom *rv)
+inline t_kiv_err thing_count(Thing *x, t_symbol *, long argc, t_atom *argv, t_atom *rv)
 {
     x->calls->push_back(call_line("count", argc, argv));
     atom_setlong(rv, argc);

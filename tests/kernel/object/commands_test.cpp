@@ -106,7 +106,7 @@ TEST(Commands, FrozenAttributesKeepTheirValue)
     EXPECT_TRUE(heard(t, "attr_freeze"));
     object_attr_setdouble_array(t.ob(), gensym("color"), 4, second);
 
-    auto read = [&](long frozenonly, t_max_err *result) {
+    auto read = [&](long frozenonly, t_kiv_err *result) {
         long ac = 0;
         t_atom *av = nullptr;
         *result = object_attr_getvalueof_frozen(t.ob(), gensym("color"), frozenonly, &ac, &av);
@@ -117,7 +117,7 @@ TEST(Commands, FrozenAttributesKeepTheirValue)
             sysmem_freeptr(av);
         return v;
     };
-    t_max_err r;
+    t_kiv_err r;
     EXPECT_EQ(read(0, &r), (std::vector<double>{1, 0, 0, 1}));
     EXPECT_EQ(r, 0);
 

@@ -513,7 +513,7 @@ TEST(DispatchVideo, HooksServeVideoObjects)
 
     g_seen = Seen{};
     EXPECT_EQ(obex_vzt_init(), 0); // nothing bound yet
-    EXPECT_EQ(object_method(&vob, gensym("jit_matrix"), reinterpret_cast<void *>(3)), nullptr);
+    EXPECT_EQ(object_method(&vob, gensym("vzt_matrix"), reinterpret_cast<void *>(3)), nullptr);
     EXPECT_EQ(g_seen.calls, 0);
 
     const char *names[12] = {"exp_vzt_object_method",
@@ -544,9 +544,9 @@ TEST(DispatchVideo, HooksServeVideoObjects)
     gensym("glimra")->thing = glimra_with("dispatch_glimra12", 12);
     EXPECT_EQ(obex_vzt_init(), 1);
 
-    EXPECT_EQ(object_method(&vob, gensym("jit_matrix"), reinterpret_cast<void *>(3)),
+    EXPECT_EQ(object_method(&vob, gensym("vzt_matrix"), reinterpret_cast<void *>(3)),
               reinterpret_cast<void *>(7));
-    EXPECT_EQ(g_seen.sel, gensym("jit_matrix"));
+    EXPECT_EQ(g_seen.sel, gensym("vzt_matrix"));
     EXPECT_EQ(g_seen.w[0], reinterpret_cast<void *>(3));
     EXPECT_EQ(g_seen.w[1], &vob);
     EXPECT_EQ(obex_vzt_hook(gensym("exp_kiv_vzt_usurp_method")), as_method(vzt_other));

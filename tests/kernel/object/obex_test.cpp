@@ -145,7 +145,7 @@ TEST(Obex, PurgeFlagsMakeTheTable)
     object_free(x);
 }
 
-t_max_err has_notify(t_object *, t_symbol *, t_symbol *, void *, void *)
+t_kiv_err has_notify(t_object *, t_symbol *, t_symbol *, void *, void *)
 {
     return 0;
 }

@@ -160,7 +160,7 @@ void value_free(t_object *)
 {
     g_order.push_back("extension table value freed");
 }
-t_max_err client_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
+t_kiv_err client_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
 {
     if (msg == gensym("willfree"))
         g_order.push_back("willfree heard by client");
