@@ -219,7 +219,22 @@ t_kiv_err hashtab_chuck(t_hashtab *x)
 {
     if (!x)
         return -1;
-    hashtab_funall(x, hashtab_entry_null, nullptr);
+    // The table is on its way out: unhooking the values needs no guarded
+    // walk per slot unless someone is stepping through that slot right now.
+    if (x->slots) {
+        for (t_atom_long i = 0; i < x->slotcount; ++i) {
+            t_linklist *list = x->slots[i];
+            if (!list)
+                continue;
+            if (linklist_isiterating(list)) {
+                linklist_funall(list, reinterpret_cast<t_linklist_fn>(hashtab_entry_null), nullptr);
+                continue;
+            }
+            for (t_linklist_node *n = list->head; n; n = n->next)
+                if (n->element)
+                    static_cast<t_hashtab_entry *>(n->element)->value = nullptr;
+        }
+    }
     if (!(x->flags & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_free, nullptr);
     object_free(x);

@@ -1,6 +1,7 @@
 #include "kiv_object.h"
 
 #include "kernel/object/object_internal.h"
+#include "kernel/object/registry_internal.h"
 #include "kernel/object/seams.h"
 #include "kiv_attributes.h"
 #include "kiv_class.h"
@@ -286,7 +287,18 @@ void freeobject(void *xv)
     bool entered = false;
     void *sched = nullptr;
 
-    if (!tiny) {
+    // Without an extension table an object holds no references, has no
+    // listeners and no registration, so those steps have nothing to do.
+    const bool plain = !tiny && !object_obex_get(x);
+    if (plain) {
+        sched = global;
+        if (c->flags & CLASS_FLAG_BOX) {
+            region = objseam_scheduler_timer_critical(sched);
+            critical_enter(region);
+            entered = true;
+        }
+        s_infree.fetch_add(1, std::memory_order_acq_rel);
+    } else if (!tiny) {
         if (!object_release_canfree(x))
             return; // still referenced: the object stays in use
         if (object_obex_needsconsolepurge_get(x))
@@ -307,7 +319,7 @@ void freeobject(void *xv)
         }
     }
 
-    object_infree(x, 1);
+    registry_freeing_mark(x, true);
     run_free_functions(c, x);
 
     if (!tiny) {
@@ -336,7 +348,7 @@ void freeobject(void *xv)
 
     if (ss.X->thing == x)
         ss.X->thing = nullptr;
-    object_infree(x, 0);
+    registry_freeing_mark(x, false);
     x->magic = 0;
     sysmem_freeptr(x);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 long g_kiv_debug = 0;
 t_systhread_mutex _reg_object_mutex = nullptr;
@@ -54,6 +55,20 @@ const Syms &syms()
 t_symbol *addr_key(const void *p)
 {
     return reinterpret_cast<t_symbol *>(const_cast<void *>(p));
+}
+
+// Objects freeobject is freeing now, across all threads; nesting keeps this
+// to a few entries, so a linear search beats any table.
+std::mutex s_freeing_lock;
+std::vector<const void *> s_freeing;
+std::atomic<size_t> s_freeing_count{0};
+
+bool is_freeing(const void *obj)
+{
+    if (s_freeing_count.load(std::memory_order_acquire) == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(s_freeing_lock);
+    return std::find(s_freeing.begin(), s_freeing.end(), obj) != s_freeing.end();
 }
 
 long namespace_slots(t_symbol *ns)
@@ -277,7 +292,7 @@ t_object *object_register(t_symbol *name_space, t_symbol *name, t_object *obj)
     if (!table)
         return nullptr;
     t_object *dummy = nullptr;
-    if (s_free_map && hashtab_lookup(s_free_map, addr_key(obj), &dummy) == 0)
+    if (is_freeing(obj) || (s_free_map && hashtab_lookup(s_free_map, addr_key(obj), &dummy) == 0))
         return nullptr;
 
     t_object *result = nullptr;
@@ -597,6 +612,25 @@ long object_release_canfree(t_object *obj)
         return 0;
     }
     return 1;
+}
+
+
+void registry_freeing_mark(t_object *obj, bool on)
+{
+    if (!s_free_map || object_classname(obj) == syms().hashtab_entry)
+        return;
+    std::lock_guard<std::mutex> lock(s_freeing_lock);
+    if (on) {
+        s_freeing.push_back(obj);
+        s_freeing_count.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    for (size_t i = s_freeing.size(); i-- > 0;)
+        if (s_freeing[i] == obj) {
+            s_freeing.erase(s_freeing.begin() + static_cast<std::ptrdiff_t>(i));
+            s_freeing_count.fetch_sub(1, std::memory_order_acq_rel);
+            return;
+        }
 }
 
 long object_infree(t_object *obj, long flag)

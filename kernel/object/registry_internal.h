@@ -51,6 +51,11 @@ struct t_regseam_shutdown {
 };
 void regseam_set_shutdown(const t_regseam_shutdown *s);
 
+// Marks obj as being freed (on) or done (off) for freeobject. Same effect
+// on object_register as object_infree, without making a table entry per
+// freed object: only a handful of objects are ever mid-free at once.
+void registry_freeing_mark(t_object *obj, bool on);
+
 // The side record of obj, or null.
 inline t_obex_side *reg_side(t_object *obj)
 {
