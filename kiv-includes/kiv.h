@@ -52,5 +52,6 @@
 #include "kiv_attrdecl.h"
 #include "kiv_dictfiles.h"
 #include "kiv_dictobj.h"
+#include "kiv_nametab.h"
 
 #endif

@@ -1,0 +1,8 @@
+// What the loader's files share among themselves.
+#pragma once
+
+#include "kiv_types.h"
+
+// Registers, for a class being installed, the aliases that the object-name
+// table lists for its file.
+void nametab_classaliases(t_kivclass *c, t_symbol *filename);
