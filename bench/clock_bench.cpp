@@ -56,6 +56,74 @@ void BM_ClockSetAndFire(benchmark::State &state)
 }
 BENCHMARK(BM_ClockSetAndFire)->Arg(16)->Arg(256)->Arg(1000);
 
+// Many pending clocks: n clocks due over one second of logical time, all set
+// and then all fired by one run that goes as fast as the machine does. The
+// per-clock cost should hardly grow with n.
+void BM_ClockSetAndFireSpread(benchmark::State &state)
+{
+    const long n = state.range(0);
+    t_scheduler *s = scheduler_new();
+    std::vector<t_clock *> clocks;
+    for (long i = 0; i < n; ++i)
+        clocks.push_back(clock_new_withscheduler(&s_sink, M(count_fire), s));
+    t_atom_long old = 0;
+    sched_setpollthrottle(-2, &old);
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> spread(0.0, 1000.0);
+    std::vector<double> offsets(static_cast<size_t>(n));
+    for (double &o : offsets)
+        o = spread(rng);
+    double base = 0;
+    for (auto _ : state) {
+        base += 2000.0;
+        for (long i = 0; i < n; ++i)
+            clock_fset(clocks[static_cast<size_t>(i)], base + offsets[static_cast<size_t>(i)]);
+        scheduler_run_flags(s, 1, base + 1000.0);
+    }
+    sched_setpollthrottle(old, nullptr);
+    state.SetItemsProcessed(state.iterations() * n);
+    for (t_clock *c : clocks)
+        object_free(c);
+    object_free(s);
+}
+BENCHMARK(BM_ClockSetAndFireSpread)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClockSetAndFireSpread)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One clock that sets itself again from its callback, one millisecond on,
+// driven one tick of logical time at a time by its scheduler: the path of a
+// fast metronome.
+struct Rearmed {
+    t_clock *clock = nullptr;
+    long fires = 0;
+};
+
+void rearm_fire(Rearmed *r)
+{
+    ++r->fires;
+    clock_fdelay(r->clock, 1.0);
+}
+
+void BM_ClockRearmedTick(benchmark::State &state)
+{
+    t_scheduler *s = scheduler_new();
+    Rearmed r;
+    r.clock = clock_new_withscheduler(&r, M(rearm_fire), s);
+    // Driven as a plug-in host drives it: its logical time is the time.
+    scheduler_is_run_by_pluginterface(s);
+    double now = 0.0;
+    clock_fset(r.clock, now + 1.0);
+    for (auto _ : state) {
+        now += 1.0;
+        scheduler_run(s, now);
+    }
+    if (r.fires != static_cast<long>(state.iterations()))
+        state.SkipWithError("the clock did not fire once per tick");
+    state.SetItemsProcessed(state.iterations());
+    object_free(r.clock);
+    object_free(s);
+}
+BENCHMARK(BM_ClockRearmedTick);
+
 // Re-setting a pending clock among others: the move of a metronome.
 void BM_ClockMovePending(benchmark::State &state)
 {

@@ -142,6 +142,116 @@ void BM_Anything(benchmark::State &state)
 }
 BENCHMARK(BM_Anything);
 
+// A three-element list split by an unpacking object into its three
+// inlets-worth of atoms, and joined again by a packing object, whose list
+// ends in a sink: items are lists.
+struct t_unpack3 {
+    t_object ob;
+    t_outlet *out[3];
+};
+
+struct t_pack3 {
+    t_object ob;
+    t_outlet *out;
+    t_atom_long a;
+    double b, c;
+};
+
+struct t_sink {
+    t_object ob;
+    t_atom_long acc;
+};
+
+void unpack3_list(t_unpack3 *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 3)
+        return;
+    outlet_float(x->out[2], atom_getfloat(argv + 2));
+    outlet_float(x->out[1], atom_getfloat(argv + 1));
+    outlet_int(x->out[0], atom_getlong(argv));
+}
+
+void pack3_int(t_pack3 *x, t_atom_long n)
+{
+    x->a = n;
+    t_atom av[3];
+    atom_setlong(av, x->a);
+    atom_setfloat(av + 1, x->b);
+    atom_setfloat(av + 2, x->c);
+    outlet_list(x->out, nullptr, 3, av);
+}
+
+void pack3_ft1(t_pack3 *x, double f)
+{
+    x->b = f;
+}
+
+void pack3_ft2(t_pack3 *x, double f)
+{
+    x->c = f;
+}
+
+void sink_list(t_sink *x, t_symbol *, long argc, t_atom *argv)
+{
+    x->acc += argc ? atom_getlong(argv) : 0;
+}
+
+void BM_PackUnpackList3(benchmark::State &state)
+{
+    static t_kivclass *unpack_class = [] {
+        t_kivclass *k = class_new("bench_unpack3", nullptr, nullptr, sizeof(t_unpack3), nullptr, 0);
+        class_addmethod(k, M(unpack3_list), "list", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    static t_kivclass *pack_class = [] {
+        t_kivclass *k = class_new("bench_pack3", nullptr, nullptr, sizeof(t_pack3), nullptr, 0);
+        class_addmethod(k, M(pack3_int), "int", A_LONG, 0);
+        class_addmethod(k, M(pack3_ft1), "ft1", A_FLOAT, 0);
+        class_addmethod(k, M(pack3_ft2), "ft2", A_FLOAT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    static t_kivclass *sink_class = [] {
+        t_kivclass *k = class_new("bench_sink", nullptr, nullptr, sizeof(t_sink), nullptr, 0);
+        class_addmethod(k, M(sink_list), "list", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *source = static_cast<t_hop *>(object_alloc(hop_class()));
+    source->out = outlet_new(source, nullptr);
+    auto *unpack = static_cast<t_unpack3 *>(object_alloc(unpack_class));
+    for (int i = 2; i >= 0; --i)
+        unpack->out[i] = outlet_new(unpack, nullptr);
+    auto *pack = static_cast<t_pack3 *>(object_alloc(pack_class));
+    floatin(pack, 2);
+    floatin(pack, 1);
+    pack->out = outlet_new(pack, nullptr);
+    auto *sink = static_cast<t_sink *>(object_alloc(sink_class));
+    sink->acc = 0;
+    outlet_add(source->out, unpack);
+    outlet_add(unpack->out[0], pack);
+    outlet_add(unpack->out[1], inlet_nth(pack, 1));
+    outlet_add(unpack->out[2], inlet_nth(pack, 2));
+    outlet_add(pack->out, sink);
+    t_atom a[3];
+    atom_setlong(&a[0], 0);
+    atom_setfloat(&a[1], 0.5);
+    atom_setfloat(&a[2], 0.25);
+    for (auto _ : state) {
+        outlet_list(source->out, ps_list, 3, a);
+        a[0].value.w_long++;
+    }
+    if (sink->acc == 0 && state.iterations() > 1)
+        state.SkipWithError("the list did not reach the sink");
+    state.SetItemsProcessed(state.iterations());
+    object_free(sink);
+    object_free(pack);
+    object_free(unpack);
+    object_free(source);
+}
+BENCHMARK(BM_PackUnpackList3);
+
 // The baseline: the hops' arithmetic through ten indirect calls, the
 // function pointers read from memory as a connection record would be.
 struct t_plain {

@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 
 namespace
@@ -140,10 +141,27 @@ void report(benchmark::State &state, size_t bytes)
     state.counters["MB"] = double(bytes) / 1e6;
 }
 
+// Heap bytes the parsed result of text keeps, per byte of text. The symbols
+// of the text are made by a first read, so that only the result counts.
+double kept_per_byte(t_jsonreader *r, const std::string &text)
+{
+    t_atom result{};
+    jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result);
+    if (result.type == A_OBJ)
+        object_free(result.value.w_obj);
+    const size_t before = mallinfo2().uordblks;
+    jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result);
+    const size_t after = mallinfo2().uordblks;
+    if (result.type == A_OBJ)
+        object_free(result.value.w_obj);
+    return (double(after) - double(before)) / double(text.size());
+}
+
 void BM_JsonRead(benchmark::State &state)
 {
     const std::string &text = document().text;
     t_jsonreader *r = jsonreader_new();
+    state.counters["heap_per_byte"] = kept_per_byte(r, text);
     for (auto _ : state) {
         t_atom result{};
         if (jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result) != 0 ||
@@ -200,6 +218,34 @@ void BM_JsonWrite(benchmark::State &state)
     report(state, bytes);
 }
 BENCHMARK(BM_JsonWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One flat object of n keys: the time per key should not grow with n.
+void BM_JsonReadFlatObject(benchmark::State &state)
+{
+    const long n = state.range(0);
+    std::string text = "{";
+    for (long i = 0; i < n; ++i) {
+        if (i)
+            text += ",";
+        text += "\"key" + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    text += "}";
+    t_jsonreader *r = jsonreader_new();
+    for (auto _ : state) {
+        t_atom result{};
+        if (jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result) != 0 ||
+            result.type != A_OBJ) {
+            state.SkipWithError("the reader refused the object");
+            break;
+        }
+        state.PauseTiming();
+        object_free(result.value.w_obj);
+        state.ResumeTiming();
+    }
+    object_free(r);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_JsonReadFlatObject)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RapidJsonDomRead(benchmark::State &state)
 {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,43 @@ void BM_gensym_miss(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_gensym_miss)->Iterations(100000)->Repetitions(3);
+
+// A million distinct new names in one go, as a very large patch or a data
+// set loads them; the counters compare the rate of the first 100,000 with
+// that of the last 100,000, which stays close when the table grows as it
+// fills.
+void BM_gensym_intern_million(benchmark::State &state)
+{
+    static std::atomic<int> run{0};
+    constexpr std::size_t n = 1000000, slice = 100000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string suffix = ".m" + std::to_string(run++);
+        std::vector<std::string> texts;
+        texts.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            texts.push_back("user." + std::to_string(i * 7919 % n) + suffix);
+        state.ResumeTiming();
+        using clock = std::chrono::steady_clock;
+        auto t0 = clock::now();
+        for (std::size_t i = 0; i < slice; ++i)
+            benchmark::DoNotOptimize(gensym(texts[i].c_str()));
+        auto t1 = clock::now();
+        for (std::size_t i = slice; i < n - slice; ++i)
+            benchmark::DoNotOptimize(gensym(texts[i].c_str()));
+        auto t2 = clock::now();
+        for (std::size_t i = n - slice; i < n; ++i)
+            benchmark::DoNotOptimize(gensym(texts[i].c_str()));
+        auto t3 = clock::now();
+        const double first = std::chrono::duration<double>(t1 - t0).count();
+        const double last = std::chrono::duration<double>(t3 - t2).count();
+        state.counters["first100k_per_s"] = double(slice) / first;
+        state.counters["last100k_per_s"] = double(slice) / last;
+        state.counters["last_over_first"] = last / first;
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+BENCHMARK(BM_gensym_intern_million)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_atom_setget(benchmark::State &state)
 {

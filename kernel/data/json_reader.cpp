@@ -42,6 +42,7 @@ enum {
     REASON_NUMBER_RANGE,
     REASON_UTF8,
     REASON_SURROGATE,
+    REASON_NUL,
     REASON_DEPTH,
     REASON_TOOLONG,
     REASON_MEMORY,
@@ -959,6 +960,10 @@ bool Parser::hex_escape(t_atom_long p)
     }
     if (cp >= 0xdc00 && cp <= 0xdfff)
         return fail(REASON_SURROGATE);
+    // Texts and symbols end at a zero byte: taking one in would silently cut
+    // the text there, and the next save would lose the rest.
+    if (cp == 0)
+        return fail(REASON_NUL);
     return token_put_codepoint(cp);
 }
 
@@ -1052,9 +1057,10 @@ t_kiv_err Parser::run(t_atom *result)
         if (is_number_state(state) && !is_number_state(t)) {
             x->position = p;
             // After a minus sign or an exponent mark the number is not
-            // complete: nothing to convert, and the state tells what was
-            // being read.
+            // complete: nothing to convert, and the byte that ended it is a
+            // syntax error in the value.
             if (state == S_MINUS || state == S_E || state == S_ESIGN) {
+                state = ACT_FAIL;
                 ok = false;
                 break;
             }
@@ -1275,6 +1281,9 @@ void state_string(t_jsonreader *x, char *out, size_t size)
         return;
     case REASON_SURROGATE:
         std::snprintf(out, size, "parsing unicode escape, unpaired surrogate");
+        return;
+    case REASON_NUL:
+        std::snprintf(out, size, "parsing unicode escape, null character not allowed");
         return;
     case REASON_DEPTH:
         std::snprintf(out, size, "nesting deeper than %ld levels", long(s_limits.maxdepth));

@@ -1254,18 +1254,17 @@ t_atom_long outlet_atoms(void *x, short argc, t_atom *argv)
 {
     if (argc <= 0 || !argv)
         return 0;
+    // The answer is that of the send made: 1 when connections were walked, 0
+    // when nothing was sent; the type code for an atom that cannot be sent.
     const short type = argv[0].type;
     if (argc == 1) {
         switch (type) {
         case A_LONG:
-            outlet_int(x, argv[0].value.w_long);
-            return 0;
+            return outlet_int(x, argv[0].value.w_long);
         case A_FLOAT:
-            outlet_float(x, argv[0].value.w_float);
-            return 0;
+            return outlet_float(x, argv[0].value.w_float);
         case A_SYM:
-            outlet_anything(x, argv[0].value.w_sym, 0, nullptr);
-            return 0;
+            return outlet_anything(x, argv[0].value.w_sym, 0, nullptr);
         default:
             return type;
         }
@@ -1273,11 +1272,9 @@ t_atom_long outlet_atoms(void *x, short argc, t_atom *argv)
     switch (type) {
     case A_LONG:
     case A_FLOAT:
-        outlet_list(x, ps_list, argc, argv);
-        return 0;
+        return outlet_list(x, ps_list, argc, argv);
     case A_SYM:
-        outlet_anything(x, argv[0].value.w_sym, static_cast<short>(argc - 1), argv + 1);
-        return 0;
+        return outlet_anything(x, argv[0].value.w_sym, static_cast<short>(argc - 1), argv + 1);
     default:
         return type;
     }

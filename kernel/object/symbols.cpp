@@ -1,9 +1,9 @@
 // The symbol table: one record per distinct text. Two layers: a fixed array of
 // pre-made symbols indexed once at start-up (read-only afterwards), and a
-// chained hash table of symbols made at run time. Lookups take no lock; only
-// making a record is serialised, and a record is published as its chain's
-// head only once its fields are written, so a reader racing with a writer sees
-// either the old chain or the complete new record.
+// chained hash table of symbols made at run time, which grows as it fills.
+// Lookups take no lock; only making a record is serialised, and a record is
+// published as its chain's head only once its fields are written, so a reader
+// racing with a writer sees either the old chain or the complete new record.
 #include "kernel/object/symbols.h"
 
 #include "kernel/object/atom_text.h"
@@ -15,6 +15,7 @@
 #include "kiv_symbols.h"
 #include "kiv_threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -23,19 +24,30 @@
 namespace
 {
 
-constexpr std::size_t k_chain_alloc = 32768; // the chain array's allocated slots
-constexpr std::size_t k_records_per_block = 160;
+constexpr std::size_t k_chains_initial = 32768; // chain heads of a new table (a power of two)
+constexpr std::size_t k_records_per_block = 128;
 constexpr std::size_t k_text_block = 32768;
 constexpr std::size_t k_hash_chars = 16;
 constexpr std::size_t k_context_remainder = 32765; // room behind the three digits
 constexpr std::size_t k_dollsym_text = 1024;
 
-// A record made at run time: the public two fields, then the chain link.
+// A record made at run time: the public two fields, then the chain link and
+// the text's hash, so that a walk compares texts only when hashes agree.
 struct _symrec {
     t_symbol sym;
     _symrec *next;
+    std::uint64_t hash;
 };
-static_assert(sizeof(_symrec) * k_records_per_block == 3840, "a record block is 3,840 bytes");
+static_assert(sizeof(_symrec) * k_records_per_block == 4096, "a record block is 4,096 bytes");
+
+// The run-time chains. The table doubles when it holds as many records as it
+// has chains, so that chains stay short however many names there are. A
+// table once published is never freed: a lookup may still be walking one
+// that has been replaced.
+struct _symchains {
+    std::size_t mask; // chain count - 1
+    _symrec *heads[1];
+};
 
 // The pre-made symbols, in their fixed order; the empty symbol comes last.
 // clang-format off
@@ -139,8 +151,9 @@ t_symbol *s_index[k_symbols_index_slots];
 std::atomic<bool> s_ready{false};
 std::once_flag s_initonce;
 
-// Run-time chains (heads read with acquire, written with release).
-std::atomic<_symrec **> s_chains{nullptr};
+// Run-time chains (heads and links read with acquire, written with release).
+std::atomic<_symchains *> s_chains{nullptr};
+std::size_t s_records = 0; // records in the chains; under s_mutex
 
 // Block cursors; touched only under s_mutex.
 t_systhread_mutex s_mutex = nullptr;
@@ -186,66 +199,119 @@ class table_lock
     bool m_locked;
 };
 
-inline _symrec *chain_head(_symrec **chains, std::size_t chain)
+inline _symrec *load_link(_symrec *const &link)
 {
-    return std::atomic_ref<_symrec *>(chains[chain]).load(std::memory_order_acquire);
+    return std::atomic_ref<_symrec *>(const_cast<_symrec *&>(link)).load(std::memory_order_acquire);
+}
+
+inline void store_link(_symrec *&link, _symrec *r)
+{
+    std::atomic_ref<_symrec *>(link).store(r, std::memory_order_release);
+}
+
+// The chain of a hash. The raw hash keeps little in its low bits, so it is
+// mixed first.
+inline std::size_t chain_of(std::uint64_t hash, std::size_t mask)
+{
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    return std::size_t(hash) & mask;
+}
+
+_symchains *new_chains(std::size_t count)
+{
+    return static_cast<_symchains *>(
+        sysmem_newptrclear(long(sizeof(_symchains) + (count - 1) * sizeof(_symrec *))));
 }
 
 // Walks a chain from `from` up to (not including) `until`.
-_symrec *walk(_symrec *from, _symrec *until, const char *text)
+_symrec *walk(_symrec *from, _symrec *until, const char *text, std::uint64_t hash)
 {
-    for (_symrec *r = from; r != until; r = r->next) {
-        if (same_text(r->sym.name, text))
+    for (_symrec *r = from; r != until; r = load_link(r->next)) {
+        if (r->hash == hash && same_text(r->sym.name, text))
             return r;
     }
     return nullptr;
 }
 
-// Both layers, no lock. Null when the text has no record yet; then *seen is
-// the chain head the walk started from.
-t_symbol *lookup(const char *text, std::uint64_t hash, _symrec **seen)
+// The pre-made symbols, found by the table's own hash.
+t_symbol *find_indexed(const char *text)
 {
-    *seen = nullptr;
-    for (std::size_t slot = hash % k_symbols_index_slots;; slot = (slot + 1) % k_symbols_index_slots) {
+    for (std::size_t slot = symbols_rawhash(text) % k_symbols_index_slots;;
+         slot = (slot + 1) % k_symbols_index_slots) {
         t_symbol *s = s_index[slot];
         if (!s)
-            break;
+            return nullptr;
         if (same_text(s->name, text))
             return s;
     }
-    _symrec **chains = s_chains.load(std::memory_order_acquire);
+}
+
+// The run-time layer, no lock. Null when the text has no record yet; then *seen is
+// the chain head the walk started from and *table the table it was in.
+t_symbol *lookup(const char *text, std::uint64_t hash, _symrec **seen, _symchains **table)
+{
+    *seen = nullptr;
+    _symchains *chains = s_chains.load(std::memory_order_acquire);
+    *table = chains;
     if (!chains)
         return nullptr;
-    *seen = chain_head(chains, hash % k_symbols_chain_count);
-    if (_symrec *r = walk(*seen, nullptr, text))
+    *seen = load_link(chains->heads[chain_of(hash, chains->mask)]);
+    if (_symrec *r = walk(*seen, nullptr, text, hash))
         return &r->sym;
     return nullptr;
 }
 
+// Moves every record into a table of twice the chains; under the table lock.
+// A lookup racing with the move may miss a record (every link it follows
+// still leads to a record, and every chain still ends); the miss is then
+// settled under the lock, in the new table.
+void grow(_symchains *old)
+{
+    const std::size_t count = (old->mask + 1) * 2;
+    _symchains *grown = new_chains(count);
+    if (!grown)
+        return; // longer chains, still correct
+    grown->mask = count - 1;
+    for (std::size_t i = 0; i <= old->mask; ++i) {
+        _symrec *r = old->heads[i];
+        while (r) {
+            _symrec *next = r->next;
+            _symrec *&head = grown->heads[chain_of(r->hash, grown->mask)];
+            store_link(r->next, head);
+            head = r;
+            r = next;
+        }
+    }
+    s_chains.store(grown, std::memory_order_release);
+}
+
 // Makes the record under the table lock, unless another thread made it since
-// the lock-free walk, which started from the chain head `seen`. Records are
-// only ever added at the head, so only those in front of `seen` are new.
-t_symbol *make(const char *text, std::uint64_t hash, _symrec *seen)
+// the lock-free walk, which started from the chain head `seen` of `table`.
+// Records are only ever added at the head, so while the table is the same
+// only those in front of `seen` are new.
+t_symbol *make(const char *text, std::uint64_t hash, _symrec *seen, _symchains *table)
 {
     table_lock lock;
     if (!lock.locked()) {
         cpost("no space for new symbol\n");
         return nullptr;
     }
-    const std::size_t chain = hash % k_symbols_chain_count;
-    _symrec **chains = s_chains.load(std::memory_order_relaxed);
+    _symchains *chains = s_chains.load(std::memory_order_relaxed);
     if (chains) {
-        if (_symrec *r =
-                walk(std::atomic_ref<_symrec *>(chains[chain]).load(std::memory_order_relaxed), seen, text))
+        _symrec *head = chains->heads[chain_of(hash, chains->mask)];
+        if (_symrec *r = walk(head, chains == table ? seen : nullptr, text, hash))
             return &r->sym;
     }
     if (!chains) {
         // Start-up could not allocate the chains; try again now.
-        chains = static_cast<_symrec **>(sysmem_newptrclear(long(k_chain_alloc * sizeof(_symrec *))));
+        chains = new_chains(k_chains_initial);
         if (!chains) {
             cpost("no space for new symbol\n");
             return nullptr;
         }
+        chains->mask = k_chains_initial - 1;
         s_chains.store(chains, std::memory_order_release);
     }
     if (!s_recblock || s_recused >= k_records_per_block) {
@@ -260,7 +326,7 @@ t_symbol *make(const char *text, std::uint64_t hash, _symrec *seen)
     const std::size_t length = interned_length(text);
     const std::size_t n = length + 1;
     if (!s_textblock || k_text_block - s_textused < n) {
-        auto *block = static_cast<char *>(sysmem_newptrclear(long(k_text_block)));
+        auto *block = static_cast<char *>(sysmem_newptrclear(long(std::max(k_text_block, n))));
         if (!block) {
             cpost("no space for new string\n");
             return nullptr;
@@ -275,20 +341,38 @@ t_symbol *make(const char *text, std::uint64_t hash, _symrec *seen)
     _symrec *r = s_recblock + s_recused;
     r->sym.name = copy;
     r->sym.thing = nullptr;
-    r->next = std::atomic_ref<_symrec *>(chains[chain]).load(std::memory_order_relaxed);
-    std::atomic_ref<_symrec *>(chains[chain]).store(r, std::memory_order_release);
+    r->hash = hash;
+    _symrec *&head = chains->heads[chain_of(hash, chains->mask)];
+    r->next = head;
+    store_link(head, r);
     ++s_recused;
     s_textused += n;
+    if (++s_records > chains->mask)
+        grow(chains);
     return &r->sym;
+}
+
+// The hash that places a run-time record: every interned byte counts, so
+// that names sharing a long beginning (paths, numbered names) spread over
+// the chains instead of all walking one.
+std::uint64_t chain_hash(const char *text)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < SYMBOL_MAXLENGTH && text[i]; ++i)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ULL;
+    return h;
 }
 
 t_symbol *intern(const char *text)
 {
-    const std::uint64_t hash = symbols_rawhash(text);
-    _symrec *seen;
-    if (t_symbol *s = lookup(text, hash, &seen))
+    if (t_symbol *s = find_indexed(text))
         return s;
-    return make(text, hash, seen);
+    const std::uint64_t hash = chain_hash(text);
+    _symrec *seen;
+    _symchains *table = nullptr;
+    if (t_symbol *s = lookup(text, hash, &seen, &table))
+        return s;
+    return make(text, hash, seen, table);
 }
 
 t_symbol *find_static(const char *text)
@@ -408,8 +492,10 @@ void mess_init(void)
         s_recblock = static_cast<_symrec *>(sysmem_newptrclear(long(k_records_per_block * sizeof(_symrec))));
         if (!s_recblock)
             cpost("no space for symtab 2\n");
-        auto *chains = static_cast<_symrec **>(sysmem_newptrclear(long(k_chain_alloc * sizeof(_symrec *))));
-        if (!chains)
+        _symchains *chains = new_chains(k_chains_initial);
+        if (chains)
+            chains->mask = k_chains_initial - 1;
+        else
             cpost("no space for symtab 3\n");
         s_chains.store(chains, std::memory_order_release);
 
@@ -434,13 +520,7 @@ t_atom_long symtab_total(void)
     table_lock lock;
     if (!lock.locked())
         return total;
-    if (_symrec **chains = s_chains.load(std::memory_order_relaxed)) {
-        for (std::size_t i = 0; i < k_symbols_chain_count; ++i) {
-            for (_symrec *r = chains[i]; r; r = r->next)
-                ++total;
-        }
-    }
-    return total;
+    return total + t_atom_long(s_records);
 }
 
 void utils_setcontext(void *, long n)

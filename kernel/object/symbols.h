@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Sizes of the two layers of the table.
+// Sizes of the pre-made layer of the table (the run-time chains grow).
 inline constexpr std::size_t k_symbols_static_count = 536;
 inline constexpr std::size_t k_symbols_index_slots = 1973;
-inline constexpr std::size_t k_symbols_chain_count = 32749;
 
 // The hash of a text as the table uses it (before taking it modulo a table
 // size): at most 16 characters, the last 16 of long "obj:" names.

@@ -439,8 +439,8 @@ TEST_F(Json, NumbersTheGrammarRefuses)
         {"[1e400]", "parsing number, number out of range"},
         {"[0e5]", "syntax error in array"},
         {"[01]", "syntax error in array"},
-        {"[-]", "parsing number"},
-        {"[1e]", "parsing number"},
+        {"[-]", "syntax error in array"},
+        {"[1e]", "syntax error in array"},
         {"[+1]", "parsing array"},
         {"[.5]", "parsing array"},
     };
@@ -783,6 +783,11 @@ TEST_F(Json, MalformedTextIsRefusedWithADescription)
         {"[\"\\ud800\"]", "parsing unicode escape, unpaired surrogate"},
         {"[\"\\ud800x\"]", "parsing unicode escape, unpaired surrogate"},
         {"[\"\\udc00\"]", "parsing unicode escape, unpaired surrogate"},
+        {"[\"ab\\u0000cd\"]", "parsing unicode escape, null character not allowed"},
+        {"{\"k\\u0000ey\":1}", "parsing unicode escape, null character not allowed"},
+        // A number cut short by a byte that cannot continue it.
+        {"{\"k\": -}", "syntax error in value for key 'k'"},
+        {"[1e+,2]", "syntax error in array"},
         // Truncated texts hand out nothing.
         {"{\"a\":[1,2", "text ended while parsing number"},
         {"{\"a\":[1,2]", "text ended while ',' or '}' character expected after value for key 'a'"},
@@ -807,6 +812,12 @@ TEST_F(Json, ErrorStringNamesLineColumnAndText)
     ASSERT_EQ(p.err, -1);
     EXPECT_EQ(p.error, "value expected in array, possible extra comma or missing ']': line=3, "
                        "char=17, text='...{ \"a\" : 1, \"b\" : [ 1, 2 ,,'");
+
+    Parsed nul;
+    parse("[\n  \"ab\\u0000\"]", nul);
+    ASSERT_EQ(nul.err, -1);
+    EXPECT_EQ(nul.error.substr(0, nul.error.find(", text=")),
+              "parsing unicode escape, null character not allowed: line=2, char=12");
 
     std::string longkey(3000, 'k');
     Parsed q;

@@ -1,6 +1,6 @@
-#include "tests/support/kernel_fixtures.h"
 #include "kernel/object/delivery_seams.h"
 #include "kiv.h"
+#include "tests/support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +131,9 @@ t_kivclass *intonly_class()
 
 t_kivclass *floatonly_class()
 {
-    static t_kivclass *c = make_class(
-        "otest_floatonly", [](t_kivclass *c) { class_addmethod(c, as_method(probe_float), "float", A_FLOAT, 0); });
+    static t_kivclass *c = make_class("otest_floatonly", [](t_kivclass *c) {
+        class_addmethod(c, as_method(probe_float), "float", A_FLOAT, 0);
+    });
     return c;
 }
 
@@ -148,8 +149,8 @@ t_kivclass *spread_class()
 
 t_kivclass *echo_class()
 {
-    static t_kivclass *c =
-        make_class("otest_echo", [](t_kivclass *c) { class_addmethod(c, as_method(echo_int), "int", A_LONG, 0); });
+    static t_kivclass *c = make_class(
+        "otest_echo", [](t_kivclass *c) { class_addmethod(c, as_method(echo_int), "int", A_LONG, 0); });
     return c;
 }
 
@@ -411,19 +412,20 @@ TEST_F(Outlets, OutletAtoms)
     t_outlet *o = outlet_new(owner, nullptr);
     t_probe *a = mk("A");
     outlet_add(o, a);
+    // Each send answers as the send it makes does: 1, the connections walked.
     t_atom one[1] = {S("go")};
-    EXPECT_EQ(outlet_atoms(o, 1, one), 0);
     t_atom num[1] = {L(3)};
-    outlet_atoms(o, 1, num);
+    t_atom flo[1] = {F(1.5)};
     t_atom msg[3] = {S("set"), L(1), L(2)};
-    outlet_atoms(o, 3, msg);
     t_atom lst[2] = {F(0.5), L(2)};
-    outlet_atoms(o, 2, lst);
+    for (auto [argc, argv] : {std::pair{1, one}, {1, num}, {1, flo}, {3, msg}, {2, lst}})
+        EXPECT_EQ(outlet_atoms(o, short(argc), argv), 1) << argv[0].type;
     t_atom bad[1];
     bad[0].type = A_OBJ;
     bad[0].value.w_obj = nullptr;
     EXPECT_EQ(outlet_atoms(o, 1, bad), A_OBJ);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"A:go", "A:int 3", "A:set 1 2", "A:list 0.5 2"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"A:go", "A:int 3", "A:float 1.5", "A:set 1 2", "A:list 0.5 2"}));
 }
 
 // ---------------------------------------------------------------- switches, probes and monitors
