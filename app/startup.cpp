@@ -29,6 +29,7 @@ void kiv_early_startup(int, char **)
     kiv::eventcontext_bridge_install();
     sched_init();
     sched_ui_init();
+    preferences_startup();
     eventreporter_init();
     sched_start();
     eventcontext_end();
@@ -37,6 +38,7 @@ void kiv_early_startup(int, char **)
 void kiv_shutdown()
 {
     if (s_started) {
+        preferences_shutdown();
         // The timer thread stops before the object system goes down, so that
         // no clock fires into objects being freed.
         sched_close();

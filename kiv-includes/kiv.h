@@ -36,6 +36,7 @@
 #include "kiv_sysfile.h"
 #include "kiv_charset.h"
 #include "kiv_prefs.h"
+#include "kiv_preferences.h"
 
 #include "kiv_lockfree.h"
 #include "kiv_inherit.h"

@@ -21,7 +21,9 @@ void kernel_startup()
         msgtext_init();
         charset_init();
         path_init();
+        kiv_globalreceiver_init();
         global_eventnotifier_init();
+        preferences_preload();
         onecopy_init();
         globalsymbol_initclass();
         error_initclass();
