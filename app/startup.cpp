@@ -4,6 +4,7 @@
 #include "app/toolkit_eventcontext.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
+#include "objects/objects.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -32,6 +33,8 @@ void kiv_early_startup(int, char **)
     preferences_startup();
     eventreporter_init();
     sched_start();
+    // The built-in box classes come last, once everything they use is up.
+    kiv_internals_init();
     eventcontext_end();
 }
 

@@ -1,16 +1,16 @@
 # One executable per test file, so that one suite's failure to build or run
-# never hides another's. Files under tests/app/ need JUCE and build only with it.
+# never hides another's. Files under tests/app/ and tests/graphics/ need JUCE and build only with it.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_library(kivtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/kernel_test_main.cpp)
-target_link_libraries(kivtest_main PUBLIC kivkernel GTest::gtest)
+target_link_libraries(kivtest_main PUBLIC kivkernel kivobjects GTest::gtest)
 target_include_directories(kivtest_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 
 file(GLOB_RECURSE KIV_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src IN LISTS KIV_TEST_SOURCES)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
-  if(rel MATCHES "^app/" AND NOT KIV_WITH_JUCE)
+  if(rel MATCHES "^(app|graphics)/" AND NOT KIV_WITH_JUCE)
     continue()
   endif()
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
@@ -25,6 +25,36 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     target_sources(${name} PRIVATE ${app_sources})
     target_link_libraries(${name} PRIVATE kivjuce)
   endif()
+  if(rel MATCHES "^graphics/")
+    target_link_libraries(${name} PRIVATE kivgraphics)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${name}")
+    PROPERTIES TIMEOUT 300 LABELS "${name}" ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endforeach()
+
+# Test bundles: modules that the loader suites load with dlopen. They link
+# nothing and resolve the kernel's functions from the test program, which
+# therefore exports the whole kernel.
+file(GLOB KIV_TEST_BUNDLE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/kernel/files/bundles/*.c)
+set(KIV_TEST_BUNDLE_DIR ${CMAKE_BINARY_DIR}/testbundles)
+set(KIV_TEST_BUNDLES)
+foreach(src IN LISTS KIV_TEST_BUNDLE_SOURCES)
+  get_filename_component(bundle ${src} NAME_WE)
+  add_library(${bundle} MODULE ${src})
+  set_target_properties(${bundle} PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_BUNDLE_DIR})
+  target_include_directories(${bundle} PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
+  target_compile_options(${bundle} PRIVATE ${KIV_WARNINGS})
+  list(APPEND KIV_TEST_BUNDLES ${bundle})
+endforeach()
+foreach(name kernel_files_external_test kernel_files_loader_test)
+  if(TARGET ${name})
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    # The kernel is already linked plainly through kivtest_main, so it is
+    # taken whole with linker options rather than a second link feature.
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "LINKER:--no-whole-archive")
+    target_compile_definitions(${name} PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")
+    add_dependencies(${name} ${KIV_TEST_BUNDLES})
+  endif()
 endforeach()

@@ -54,5 +54,7 @@
 #include "kiv_dictfiles.h"
 #include "kiv_dictobj.h"
 #include "kiv_nametab.h"
+#include "kiv_external.h"
+#include "kiv_classinfo.h"
 
 #endif

@@ -4,6 +4,28 @@
 
 #include "kiv_path.h"
 
+// The loader's type groups, as type-list flags.
+enum {
+    LDR_TYPES_PATCHERS = 0x1,
+    LDR_TYPES_EXTERNALS = 0x2,
+    LDR_TYPES_COLLECTIVES = 0x4,
+    LDR_TYPES_DEVICES = 0x8,
+    LDR_TYPES_SNIPPETS = 0x10
+};
+
+// The types of the groups in `flags` (at most 16) and their number.
+short ldr_typelist(long flags, t_fourcc *types);
+
 // Cuts from name the suffix that belongs to one of the types (a help-file
 // suffix is kept).
 void ldr_stripsuffix(char *name, const t_fourcc *types, short count);
+
+// Finds the file by name along the search order among the types of the
+// groups; 0 with its folder and type, else nonzero. name receives the name
+// found (a suffix may have been added).
+short ldr_locate(char *name, int16_t *path, t_fourcc *type, long groups);
+
+// A class name is a bare file name: no folder separators, no volume, no
+// home folder, not "." or "..", so that a name typed in a box never reaches
+// a file outside the search path.
+bool ldr_isbarename(const char *name);

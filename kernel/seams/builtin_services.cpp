@@ -1,0 +1,51 @@
+#include "kernel/seams/builtin_services.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<const t_builtin_services *> s_table{nullptr};
+
+const t_builtin_services *table()
+{
+    return s_table.load(std::memory_order_acquire);
+}
+} // namespace
+
+void builtin_services_set(const t_builtin_services *s)
+{
+    s_table.store(s, std::memory_order_release);
+}
+
+void builtin_loadbang_clearqueue(void)
+{
+    const t_builtin_services *t = table();
+    if (t && t->loadbang_clearqueue)
+        t->loadbang_clearqueue();
+}
+
+void builtin_loadbang_dequeue(void)
+{
+    const t_builtin_services *t = table();
+    if (t && t->loadbang_dequeue)
+        t->loadbang_dequeue();
+}
+
+void builtin_loadbang_patcher(t_object *x)
+{
+    const t_builtin_services *t = table();
+    if (t && t->loadbang_patcher)
+        t->loadbang_patcher(x);
+}
+
+long builtin_opened_load(const char *name, short path, t_atom_long type)
+{
+    const t_builtin_services *t = table();
+    return (t && t->opened_load) ? t->opened_load(name, path, type) : 0;
+}
+
+t_object *builtin_legacy_new(t_symbol *selector, long argc, t_atom *argv)
+{
+    const t_builtin_services *t = table();
+    return (t && t->legacy_new) ? t->legacy_new(selector, argc, argv) : nullptr;
+}

@@ -1,0 +1,31 @@
+#include "kernel/seams/docs_services.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<const t_docs_services *> s_table{nullptr};
+
+const t_docs_services *table()
+{
+    return s_table.load(std::memory_order_acquire);
+}
+} // namespace
+
+void docs_services_set(const t_docs_services *s)
+{
+    s_table.store(s, std::memory_order_release);
+}
+
+const char *docs_str_tr(const char *text)
+{
+    const t_docs_services *t = table();
+    const char *out = (t && t->str_tr) ? t->str_tr(text) : nullptr;
+    return out ? out : text;
+}
+
+short docs_lesson_open(const char *name, short path, long show)
+{
+    const t_docs_services *t = table();
+    return (t && t->lesson_open) ? t->lesson_open(name, path, show) : -1;
+}

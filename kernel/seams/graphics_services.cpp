@@ -1,0 +1,39 @@
+#include "kernel/seams/graphics_services.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<const t_graphics_services *> s_table{nullptr};
+
+const t_graphics_services *table()
+{
+    return s_table.load(std::memory_order_acquire);
+}
+} // namespace
+
+void graphics_services_set(const t_graphics_services *s)
+{
+    s_table.store(s, std::memory_order_release);
+}
+
+void *graphics_image_surface_create_referenced(const char *filename, short path)
+{
+    const t_graphics_services *t = table();
+    return (t && t->image_surface_create_referenced) ? t->image_surface_create_referenced(filename, path)
+                                                     : nullptr;
+}
+
+void graphics_surface_reference(void *surface)
+{
+    const t_graphics_services *t = table();
+    if (t && t->surface_reference && surface)
+        t->surface_reference(surface);
+}
+
+void graphics_surface_destroy(void *surface)
+{
+    const t_graphics_services *t = table();
+    if (t && t->surface_destroy && surface)
+        t->surface_destroy(surface);
+}

@@ -1,0 +1,62 @@
+#include "kernel/seams/windows_services.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<const t_windows_services *> s_table{nullptr};
+
+const t_windows_services *table()
+{
+    return s_table.load(std::memory_order_acquire);
+}
+} // namespace
+
+void windows_services_set(const t_windows_services *s)
+{
+    s_table.store(s, std::memory_order_release);
+}
+
+short windows_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count,
+                      short startfolder, const char *message, const char *prompt)
+{
+    const t_windows_services *t = table();
+    return (t && t->getfile) ? t->getfile(name, path, type, types, count, startfolder, message, prompt) : 1;
+}
+
+short windows_savefile(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count,
+                       short startfolder, const char *proposedname, const char *prompt, const char *message,
+                       long autosuffix)
+{
+    const t_windows_services *t = table();
+    return (t && t->savefile) ? t->savefile(name, path, type, types, count, startfolder, proposedname, prompt,
+                                            message, autosuffix)
+                              : 1;
+}
+
+short windows_choosefolder(short *path, short startfolder)
+{
+    const t_windows_services *t = table();
+    return (t && t->choosefolder) ? t->choosefolder(path, startfolder) : 1;
+}
+
+void windows_jed_binbuf(struct _binbuf *b)
+{
+    const t_windows_services *t = table();
+    if (t && t->jed_binbuf)
+        t->jed_binbuf(b);
+}
+
+void windows_jed_openfile(const char *name, short path)
+{
+    const t_windows_services *t = table();
+    if (t && t->jed_openfile)
+        t->jed_openfile(name, path);
+}
+
+void windows_iterate(long (*fn)(t_object *window, void *data), void *data)
+{
+    const t_windows_services *t = table();
+    if (t && t->window_iterate && fn)
+        t->window_iterate(fn, data);
+}

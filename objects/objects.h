@@ -1,0 +1,57 @@
+// The object classes compiled into the program, and what their files share:
+// registration into the box namespace, assistance texts and the conversions
+// of atoms into the type an inlet or element was declared with.
+#pragma once
+
+#include "kiv.h"
+
+#include <cstdio>
+
+extern "C" {
+// Registers the built-in box classes in their fixed order (the classes that
+// exist so far), then the MIDI family. Safe to call more than once.
+KIV_API void kiv_internals_init(void);
+KIV_API void kiv_internals_midi_init(void);
+}
+
+namespace objects
+{
+
+enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
+
+// Assistance texts are written into the box's buffer of this size.
+constexpr size_t kAssistMax = 512;
+
+// Method pointers of every signature are stored as one generic type.
+template <class F> inline method fn(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+// Registers c in the box namespace and remembers it in the file's class pointer.
+t_kivclass *register_box(t_kivclass *c);
+
+// The number an atom holds, truncated toward zero for an integer reading;
+// a symbol or any other atom reads as 0.
+t_atom_long atom_as_long(const t_atom &a);
+// A double truncated toward zero, saturating instead of trapping.
+t_atom_long trunc_to_long(double f);
+double atom_as_double(const t_atom &a);
+
+// Posts an error for the box whose object is being made ("#B"), or for no
+// one when nothing is being made.
+void error_for_box_under_construction(const char *text);
+
+// Writes an assistance text, cut to the buffer's size.
+void assist_printf(char *s, const char *fmt, ...) KIV_PRINTF(2, 3);
+
+// Registration functions of the single families, called in order by
+// kiv_internals_init.
+void obj2_init();
+void pack_initclass();
+void print_initclass();
+void select_initclass();
+void trigger_initclass();
+void unpack_initclass();
+
+} // namespace objects

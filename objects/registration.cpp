@@ -1,0 +1,87 @@
+// Registration of the built-in box classes. The order is fixed: a later
+// registration may look up a class registered before it.
+#include "objects/objects.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+namespace objects
+{
+
+t_kivclass *register_box(t_kivclass *c)
+{
+    class_register(gensym("box"), c);
+    return c;
+}
+
+t_atom_long trunc_to_long(double f)
+{
+    // Out-of-range and NaN floats must not trap when truncated.
+    if (std::isnan(f))
+        return 0;
+    if (f >= 9.2233720368547758e18)
+        return std::numeric_limits<t_atom_long>::max();
+    if (f <= -9.2233720368547758e18)
+        return std::numeric_limits<t_atom_long>::min();
+    return static_cast<t_atom_long>(f);
+}
+
+t_atom_long atom_as_long(const t_atom &a)
+{
+    if (a.type == A_LONG)
+        return a.value.w_long;
+    if (a.type == A_FLOAT)
+        return trunc_to_long(a.value.w_float);
+    return 0;
+}
+
+double atom_as_double(const t_atom &a)
+{
+    if (a.type == A_LONG)
+        return static_cast<double>(a.value.w_long);
+    if (a.type == A_FLOAT)
+        return a.value.w_float;
+    return 0.0;
+}
+
+void assist_printf(char *s, const char *fmt, ...)
+{
+    if (!s)
+        return;
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(s, kAssistMax, fmt, args);
+    va_end(args);
+}
+
+void error_for_box_under_construction(const char *text)
+{
+    object_error(gensym("#B")->thing, "%s", text);
+}
+
+} // namespace objects
+
+void kiv_internals_init(void)
+{
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
+    using namespace objects;
+    // Classes of the fixed order that are not built yet are skipped; each
+    // takes its place here when it comes.
+    obj2_init();
+    pack_initclass();
+    print_initclass();
+    select_initclass();
+    trigger_initclass();
+    unpack_initclass();
+    kiv_internals_midi_init();
+}
+
+void kiv_internals_midi_init(void)
+{
+    // The MIDI boxes and their scheduler hooks come with the MIDI driver layer.
+}
