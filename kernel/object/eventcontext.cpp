@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -26,6 +27,19 @@ std::atomic<uint32_t> s_serial{0};
 thread_local t_eventcontext *t_current = nullptr;
 
 std::atomic<const t_evseam_patcher *> s_patcherseam{nullptr};
+
+// The record a thread ended last, kept taken for its next event: the common
+// event (one clock firing after another) then takes no record from the
+// pool. Given back to the pool when the thread ends.
+struct Spare {
+    t_eventcontext *record = nullptr;
+    ~Spare()
+    {
+        if (record)
+            __atomic_store_n(&record->inuse, 0, __ATOMIC_RELEASE);
+    }
+};
+thread_local Spare t_spare;
 
 bool in_pool(const t_eventcontext *c)
 {
@@ -59,6 +73,7 @@ extern "C" {
 
 void eventcontext_startup(void)
 {
+    t_spare.record = nullptr;
     for (auto &c : s_pool) {
         __atomic_store_n(inuse_word(&c), 0, __ATOMIC_RELAXED);
         c.kind = c.variant = c.serial = 0;
@@ -70,15 +85,15 @@ void eventcontext_startup(void)
 
 t_eventcontext *eventcontext_new(t_atom_long kind, t_atom_long variant, void *source, t_object *object)
 {
-    t_eventcontext *c = nullptr;
+    t_eventcontext *c = std::exchange(t_spare.record, nullptr);
     for (auto &p : s_pool) {
+        if (c)
+            break;
         int32_t expected = 0;
         if (__atomic_load_n(inuse_word(&p), __ATOMIC_RELAXED) == 0 &&
             __atomic_compare_exchange_n(inuse_word(&p), &expected, 1, false, __ATOMIC_ACQUIRE,
-                                        __ATOMIC_RELAXED)) {
+                                        __ATOMIC_RELAXED))
             c = &p;
-            break;
-        }
     }
     if (!c) {
         c = static_cast<t_eventcontext *>(sysmem_newptrclear(sizeof(t_eventcontext)));
@@ -103,7 +118,10 @@ void eventcontext_free(t_eventcontext *c)
     if (in_pool(c)) {
         c->object = nullptr;
         c->previous = nullptr;
-        __atomic_store_n(inuse_word(c), 0, __ATOMIC_RELEASE);
+        if (!t_spare.record)
+            t_spare.record = c;
+        else
+            __atomic_store_n(inuse_word(c), 0, __ATOMIC_RELEASE);
     } else {
         sysmem_freeptr(c);
     }

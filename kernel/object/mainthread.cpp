@@ -344,9 +344,7 @@ void sched_takepoll(long frommain, double *time)
         if (c && c->c_time <= now) {
             const double t = (sched_load(g->s_time) - c->c_time < slop) ? c->c_reqtime : now;
             set_global_time(g, t, audio);
-            g->s_clocks = c->c_next;
-            c->c_next = nullptr;
-            sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
+            clock_pop_locked(&g->s_clocks);
         } else {
             c = nullptr;
             last = !midipending;

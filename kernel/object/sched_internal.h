@@ -30,9 +30,23 @@ void defer_classinit();
 
 // ---------------------------------------------------------------- clocks
 
+// The index of a scheduler's clock list (where a clock goes, which clock it
+// follows); every change of an indexed list goes through the functions
+// below, with the list's mutex held.
+typedef struct _clockindex t_clockindex;
+t_clockindex *clockindex_new(t_clock **head);
+void clockindex_free(t_clockindex *x);
+// Indexes the list afresh, after a change made to it by a walk.
+void clockindex_rebuild_locked(t_clockindex *x);
+// The index of the list that applies to s (made on first use; null without
+// memory, and the list is then walked); the caller holds the list's mutex.
+t_clockindex *scheduler_clockindex_locked(t_scheduler *s);
+
 // Unlinks c from the list its slot names; the caller holds the mutex of
 // that list. Leaves the slot alone.
 bool clock_unlink_locked(t_clock *c);
+// Takes the first clock off a list and unsets it (null: the list is empty).
+t_clock *clock_pop_locked(t_clock **head);
 // Makes every clock of s a clock of the global scheduler (s is being freed).
 void clock_forget_scheduler(t_scheduler *s);
 // The scheduler a clock belongs to (null: the global one).

@@ -17,6 +17,13 @@ t_critical g_timer_critical = nullptr;
 namespace
 {
 
+// The record behind every scheduler: the public part, then the index of its
+// clock list.
+struct t_schedrec {
+    t_scheduler s;
+    t_clockindex *index;
+};
+
 t_kivclass *s_class = nullptr;
 std::atomic<t_scheduler *> s_global{nullptr};
 std::atomic<long> s_count{0};
@@ -86,7 +93,7 @@ void setup_class()
     if (s_class)
         return;
     t_kivclass *c = class_new("scheduler", kiv_fn<method>(scheduler_new_method),
-                              kiv_fn<method>(scheduler_free), sizeof(t_scheduler), nullptr, 0, 0);
+                              kiv_fn<method>(scheduler_free), sizeof(t_schedrec), nullptr, 0, 0);
     if (!c)
         return;
     if (t_object *a = attr_offset_new("owner", gensym("object"), 0x202, nullptr, nullptr,
@@ -167,11 +174,21 @@ t_systhread_mutex scheduler_lock_clocks(t_scheduler *s)
 
 void scheduler_emptylist_locked(t_clock **head)
 {
-    while (t_clock *c = *head) {
-        *head = c->c_next;
-        c->c_next = nullptr;
-        sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
+    while (clock_pop_locked(head)) {
     }
+}
+
+t_clockindex *scheduler_clockindex_locked(t_scheduler *s)
+{
+    t_scheduler *o = list_owner(s);
+    if (!o)
+        return nullptr;
+    auto *r = reinterpret_cast<t_schedrec *>(o);
+    if (!r->index) {
+        r->index = clockindex_new(&o->s_clocks);
+        clockindex_rebuild_locked(r->index);
+    }
+    return r->index;
 }
 
 void scheduler_set_schedule_hooks(method schedule_free, void (*schedule_purgefree)(void *record))
@@ -212,6 +229,7 @@ t_scheduler *scheduler_new(void)
     s->s_time = s->s_audiotime = s->s_timertime = s->s_cachedtime = 0.0;
     s->s_chained = 0;
     s->s_pluginterface = 0;
+    reinterpret_cast<t_schedrec *>(s)->index = nullptr;
     systhread_mutex_new(&s->s_mutex, SYSTHREAD_MUTEX_NORMAL);
     critical_new(&s->s_critical);
     s_count.fetch_add(1, std::memory_order_acq_rel);
@@ -230,8 +248,7 @@ void scheduler_free(t_scheduler *s)
         t_clock **pp = scheduler_getclkset(s);
         while (t_clock *c = *pp) {
             if (c->c_sched == s) {
-                *pp = c->c_next;
-                c->c_next = nullptr;
+                clock_unlink_locked(c); // *pp is now the clock after it
                 sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
                 // The clock outlives its scheduler only as a clock of the
                 // global one, never with a dangling scheduler.
@@ -250,6 +267,8 @@ void scheduler_free(t_scheduler *s)
     if (s->s_critical && s->s_critical != g_timer_critical)
         critical_free(s->s_critical);
     s->s_critical = nullptr;
+    clockindex_free(reinterpret_cast<t_schedrec *>(s)->index);
+    reinterpret_cast<t_schedrec *>(s)->index = nullptr;
     if (s->s_mutex)
         systhread_mutex_free(s->s_mutex);
     s->s_mutex = nullptr;
@@ -333,8 +352,7 @@ void scheduler_chaintoglobal(t_scheduler *s, long on)
     for (t_clock **pp = scheduler_getclkset(s); *pp;) {
         t_clock *c = *pp;
         if (c->c_sched == s) {
-            *pp = c->c_next;
-            c->c_next = nullptr;
+            clock_unlink_locked(c);
             sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
             *tail = c;
             tail = &c->c_next;
@@ -366,13 +384,10 @@ void scheduler_gettime(t_scheduler *s, double *out)
         *out = sched_load(g_sched_over.time);
         return;
     }
-    if (systhread_isaudiothread()) {
-        // An audio time of 0 stands for the logical time itself.
-        const double a = sched_load(list_owner(s)->s_audiotime);
-        if (a != 0.0) {
-            *out = a;
-            return;
-        }
+    // An audio time of 0 stands for the logical time itself.
+    if (const double a = sched_load(list_owner(s)->s_audiotime); a != 0.0 && systhread_isaudiothread()) {
+        *out = a;
+        return;
     }
     scheduler_gettime_nocache(s, out);
 }
@@ -389,7 +404,7 @@ void scheduler_gettime_nocache(t_scheduler *s, double *out)
         return;
     }
     t_scheduler *t = list_owner(s);
-    if (sched_isinpoll() || s->s_pluginterface) {
+    if (s->s_pluginterface || sched_isinpoll()) {
         if (sched_load(s->s_time) == 0.0 && g)
             sched_store(s->s_time, sched_load(g->s_time));
         *out = sched_load(t->s_time);
@@ -444,9 +459,10 @@ void scheduler_shift(t_scheduler *s, double delta)
         for (t_clock *c = s->s_clocks; c; c = c->c_next) {
             if (c->c_sched == s) {
                 c->c_time += delta;
-                c->c_reqtime += delta;
+                sched_store(c->c_reqtime, c->c_reqtime + delta);
             }
         }
+        clockindex_rebuild_locked(reinterpret_cast<t_schedrec *>(s)->index);
     }
     systhread_mutex_unlock(m);
 }
@@ -464,7 +480,10 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     const double slop = sched_slop();
     const bool audio = systhread_isaudiothread() != 0;
     const double audiotime = sched_load(s->s_audiotime);
-    sched_store(s->s_timertime, systimer_gettime());
+    // The host time is read once per run, and only where it is used: the
+    // time of a scheduler run by a plug-in interface is never extrapolated.
+    if (!s->s_pluginterface)
+        sched_store(s->s_timertime, systimer_gettime());
 
     if (sched_isstopped()) {
         t_systhread_mutex m = scheduler_lock_clocks(s);
@@ -488,6 +507,7 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
         prev = scheduler_set(s);
     }
 
+    bool holding = !locked_by_caller;
     for (t_atom_long n = 0; limit < 0 || n < limit; ++n) {
         t_clock *c = s->s_clocks;
         if (!c || until < c->c_reqtime)
@@ -496,17 +516,24 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
         sched_store(s->s_time, t);
         if (audio)
             sched_store(s->s_audiotime, t);
-        s->s_clocks = c->c_next;
-        c->c_next = nullptr;
-        sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
+        clock_pop_locked(&s->s_clocks);
         if (!locked_by_caller)
             systhread_mutex_unlock(m);
         clock_execute(c);
-        if (!locked_by_caller)
+        if (!locked_by_caller) {
+            // Nothing more due (the usual end of a tick): done without taking
+            // the mutex again. The first clock cannot be freed meanwhile, as
+            // freeing waits for the poll region this run holds.
+            t_clock *first = sched_load(s->s_clocks, std::memory_order_acquire);
+            if (!first || until < sched_load(first->c_reqtime)) {
+                holding = false;
+                break;
+            }
             m = scheduler_lock_clocks(s);
+        }
     }
 
-    if (!locked_by_caller)
+    if (holding)
         systhread_mutex_unlock(m);
     sched_store(s->s_time, until);
     if (audio)
@@ -533,8 +560,9 @@ void scheduler_purgeclocks(t_scheduler *s, t_object *object)
     for (t_clock **pp = scheduler_getclkset(s); *pp;) {
         t_clock *c = *pp;
         if (c->c_purgeowner == object && clock_scheduler(c) == s) {
-            *pp = c->c_next;
-            c->c_next = nullptr;
+            clock_unlink_locked(c);
+            // A purged clock is unset: it no longer answers as pending.
+            sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
             if (sfree && obj_islive(c->c_owner) && obj_classof(c->c_owner)->free == sfree && nrecords < 16)
                 records[nrecords++] = c->c_owner;
         } else {

@@ -335,6 +335,74 @@ TEST(Scheduler, ChainingMovesPendingClocksBothWays)
     object_free(s);
 }
 
+// Thousands of pending clocks, many due at the same times, some moved, some
+// unset and some freed while pending: the list stays sorted with ties in
+// setting order, and a run fires exactly the clocks still set, in that order.
+TEST(Scheduler, ManyPendingClocksKeepTheirOrder)
+{
+    Rig rig;
+    t_scheduler *s = scheduler_new();
+    scheduler_is_run_by_pluginterface(s);
+    constexpr int n = 3000;
+    std::vector<Owner *> o;
+    for (int i = 0; i < n; ++i)
+        o.push_back(rig.make(i, s));
+    struct Due {
+        double time;
+        int order; // when it was last set
+        int id;
+    };
+    std::vector<Due> expected;
+    std::vector<double> due(n);
+    std::vector<int> order(n, -1);
+    int setting = 0;
+    auto set = [&](int i, double t) {
+        clock_fset(o[size_t(i)]->clock, t);
+        due[size_t(i)] = t;
+        order[size_t(i)] = setting++;
+    };
+    for (int i = 0; i < n; ++i)
+        set(i, double((i * 7919) % 97)); // 97 distinct times, about 31 clocks each
+    for (int i = 0; i < n; i += 5)
+        set(i, double((i * 31) % 97) + 0.5); // moved while pending
+    for (int i = 3; i < n; i += 11) {
+        clock_unset(o[size_t(i)]->clock);
+        order[size_t(i)] = -1;
+    }
+    // Freed while pending: taken out of the list with the clock.
+    for (int i = 1; i < n; i += 101) {
+        object_free(o[size_t(i)]->clock);
+        o[size_t(i)]->clock = clock_new_withscheduler(o[size_t(i)], M(tick), s);
+        order[size_t(i)] = -1;
+    }
+    for (int i = 0; i < n; ++i)
+        if (order[size_t(i)] >= 0)
+            expected.push_back({due[size_t(i)], order[size_t(i)], i});
+    std::sort(expected.begin(), expected.end(), [](const Due &a, const Due &b) {
+        return a.time < b.time || (a.time == b.time && a.order < b.order);
+    });
+    std::vector<int> want;
+    for (const Due &d : expected)
+        want.push_back(d.id);
+
+    std::vector<int> listed;
+    for (t_clock *c = s->s_clocks; c; c = c->c_next)
+        listed.push_back(static_cast<Owner *>(c->c_owner)->id);
+    EXPECT_EQ(listed, want) << "the list callers walk";
+
+    // Shifted, then fired: the order holds under the new times.
+    scheduler_shift(s, 1000.0);
+    clock_unset(o[0]->clock);
+    want.erase(std::find(want.begin(), want.end(), 0));
+    t_atom_long throttle = 0;
+    sched_setpollthrottle(-2, &throttle); // one run fires every due clock
+    scheduler_run(s, 1100.0);
+    sched_setpollthrottle(throttle, nullptr);
+    EXPECT_EQ(ids(rig), want);
+    EXPECT_EQ(s->s_clocks, nullptr);
+    object_free(s);
+}
+
 TEST(Scheduler, TimeBetweenPollsStepsAndInsidePollsIsExact)
 {
     t_scheduler *g = scheduler_getglobal();
