@@ -93,7 +93,10 @@ long dotext(t_binbuf *b, char ***texthandle, long length, bool replace)
         binbuf_clear(b);
     s_binbuf_error.store(false, std::memory_order_relaxed);
     long result = 0;
-    auto *chunk = static_cast<t_atom *>(sysmem_newptr(long(k_chunk * sizeof(t_atom))));
+    // Every atom takes at least one byte of text, so a short text needs no
+    // full chunk.
+    const long chunksize = length < k_chunk ? length + 1 : k_chunk;
+    auto *chunk = static_cast<t_atom *>(sysmem_newptr(long(chunksize * sizeof(t_atom))));
     if (!chunk) {
         result = 1;
     } else {
@@ -104,7 +107,7 @@ long dotext(t_binbuf *b, char ***texthandle, long length, bool replace)
             if (!replace && (a.type == A_SEMI || a.type == A_COMMA))
                 atom_setsym(&a, gensym(a.type == A_SEMI ? ";" : ","));
             chunk[n++] = a;
-            if (n == k_chunk) {
+            if (n == chunksize) {
                 if (binbuf_insq(b, n, chunk, 1, 1) != 0) {
                     result = 1;
                     break;

@@ -121,6 +121,12 @@ class Token
         return n;
     }
 
+    void truncate(long length)
+    {
+        if (length < m_length)
+            m_length = length;
+    }
+
     void remove_at(long index)
     {
         char *t = text();
@@ -155,6 +161,37 @@ class Token
     long m_capacity = 0;
     long m_length = 0;
 };
+
+// The number of bytes at the end of the n bytes at s that begin a UTF-8
+// sequence without completing it (0 when the text ends on a whole one).
+long incomplete_tail(const char *s, long n)
+{
+    for (long k = 1; k <= 3 && k <= n; k++) {
+        auto c = static_cast<unsigned char>(s[n - k]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        long need = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > k ? k : 0;
+    }
+    return 0;
+}
+
+// A token cut at the limit ends on a whole character: a sequence split by
+// the cut goes to the next token, so the symbol stays valid UTF-8 and its
+// written text reads back as the same symbol. The bytes move back only when
+// they are the very bytes before the position (no quote between them), so
+// the next call reads them in the state they were read in.
+void cut_at_character(Token &tok, const char *t, long &i, long length)
+{
+    if (!tok.full() || i >= length || (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80)
+        return;
+    long k = incomplete_tail(tok.text(), tok.length());
+    if (k == 0 || k >= tok.length() || k > i ||
+        std::memcmp(tok.text() + tok.length() - k, t + i - k, size_t(k)) != 0)
+        return;
+    tok.truncate(tok.length() - k);
+    i -= k;
+}
 
 // Steps 6 to 8 of both lexers: dollar arguments, numbers, else a symbol (or
 // a string object). `dollar`: the token's first byte in the text was "$".
@@ -285,6 +322,7 @@ long readatom_new_flags(char *buffer, char **text, long *position, long length, 
             break;
         i++;
     }
+    cut_at_character(tok, t, i, length);
     // A quoted token that fills the buffer still owns its closing quote;
     // left behind, the quote would open a new run in the next call.
     if (quoting && tok.full() && i < length && t[i] == '"') {
@@ -371,6 +409,7 @@ long readatom_old(char *buffer, char **text, long *position, long length, t_atom
         tok.push(c);
         i++;
     }
+    cut_at_character(tok, t, i, length);
     if (quoting && runspace && quotekept)
         tok.remove_at(runstart);
     *position = i;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -256,6 +257,49 @@ TEST(Binbuf, LargeInputIsHandledWhole)
     for (const t_atom &a : atoms_of(buf.b))
         total += std::strlen(a.value.w_sym->name);
     EXPECT_EQ(total, line.size());
+}
+
+std::string data_file(const char *name)
+{
+    const char *folder = std::getenv("KIV_TEST_DATA");
+    return folder ? kivtest::read_file(std::string(folder) + "/" + name) : std::string();
+}
+
+TEST(Binbuf, SymbolsCutAtTheLimitEndOnAWholeCharacterAndReadBackTheSame)
+{
+    const std::string q(32766, 'q');
+    struct {
+        const char *what;
+        std::string text;
+        std::string joined; // the symbols' names put together; empty: not checked
+    } cases[] = {
+        // Mac Roman e-acute becomes two bytes; the limit falls between them.
+        {"converted byte across the limit", q + "\x8Ex", q + "\xC3\xA9x"},
+        {"quoted four-byte character across the limit", "\"" + q.substr(2) + " \xF0\x9F\x8E\xB5\"",
+         q.substr(2) + " \xF0\x9F\x8E\xB5"},
+        {"fuzz finding", data_file("message_text/long_symbol_roundtrip.bin"), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.text.empty()) << "test data missing: is KIV_TEST_DATA set?";
+        Buffer buf;
+        ASSERT_EQ(set_text(buf.b, c.text), 0);
+        std::string joined;
+        for (const t_atom &a : atoms_of(buf.b)) {
+            if (a.type != A_SYM)
+                continue;
+            const char *name = a.value.w_sym->name;
+            EXPECT_TRUE(charset_isvalidutf8(name, long(std::strlen(name)), nullptr));
+            joined += name;
+        }
+        if (!c.joined.empty()) {
+            EXPECT_EQ(joined, c.joined) << "nothing is lost at the cut";
+        }
+        std::string written = to_text(buf.b);
+        Buffer again;
+        ASSERT_EQ(set_text(again.b, written), 0);
+        EXPECT_EQ(to_text(again.b), written);
+    }
 }
 
 TEST(Binbuf, TablesAndLoadWords)

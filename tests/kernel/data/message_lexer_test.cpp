@@ -223,6 +223,25 @@ TEST(MessageLexer, OverlongTokensAreSplitAtTheBufferSize)
     EXPECT_STREQ(atoms[1].value.w_sym->name, "next");
 }
 
+TEST(MessageLexer, TheCutAtTheBufferSizeFallsOnACharacterBoundary)
+{
+    // A three-byte character whose first byte is the last that would fit
+    // goes whole to the next token, with both lexers, escaped or not.
+    const std::string fill(READATOM_BUFSIZE - 2, 'c');
+    const std::string note = "\xE2\x99\xAA";
+    struct {
+        std::string text;
+        bool old;
+        std::vector<Expect> atoms;
+    } cases[] = {
+        {fill + note + "z", false, {sym(fill.c_str()), sym((note + "z").c_str())}},
+        {fill + note + "z", true, {sym(fill.c_str()), sym((note + "z").c_str())}},
+        {fill + "\\" + note, false, {sym(fill.c_str()), sym(note.c_str())}},
+    };
+    for (const auto &c : cases)
+        expect_atoms(c.text.substr(0, 40), lex(c.text, 0, c.old), c.atoms);
+}
+
 TEST(MessageLexer, StringModeMakesStringObjectsOfAnyLength)
 {
     std::string text = "12 " + std::string(50000, 'w') + " \"a b\"";
