@@ -600,6 +600,41 @@ t_kiv_err object_method_typed(void *xv, t_symbol *sel, long argc, t_atom *argv, 
 
 // ---------------------------------------------------------------- untyped calls
 
+namespace
+{
+
+// The latest lookups of each thread, by class and selector. Only lookups by
+// scanning the class's message list are kept: that list changes only in
+// place (the entry found stays the entry) or by growing (a new array or a
+// new count), both of which the kept record sees, whereas the table of a
+// long list may change under a kept entry.
+struct t_lookupmemo {
+    t_kivclass *c;
+    t_symbol *sel;
+    t_messlist *list;
+    t_atom_long count;
+    t_messlist *entry;
+};
+constexpr size_t k_lookupmemos = 64;
+thread_local t_lookupmemo t_memos[k_lookupmemos];
+
+inline t_messlist *class_lookup_memo(t_kivclass *c, t_symbol *sel)
+{
+    if (c->methods && c->count > CLASS_MESSLIST_SCANMAX)
+        return class_fastlookup(c, sel);
+    t_lookupmemo &m =
+        t_memos[((reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(sel) >> 3)) &
+                (k_lookupmemos - 1)];
+    if (m.c == c && m.sel == sel && m.list == c->messlist && m.count == c->count && m.entry->sym == sel)
+        return m.entry;
+    t_messlist *e = class_fastlookup(c, sel);
+    if (e)
+        m = t_lookupmemo{c, sel, c->messlist, c->count, e};
+    return e;
+}
+
+} // namespace
+
 t_messlist *object_mess(t_object *x, t_symbol *sel)
 {
     if (!x || !x->messlist)
@@ -607,7 +642,8 @@ t_messlist *object_mess(t_object *x, t_symbol *sel)
     t_kivclass *c = obj_classof(x);
     if (!c || !c->messlist)
         return &g_mess_nonmethod;
-    if (sel == objsyms().free)
+    static t_symbol *const s_free = objsyms().free;
+    if (sel == s_free)
         return &g_mess_free;
     if (c->flags & CLASS_FLAG_OBJECTMETHODS) {
         t_object *own = nullptr;
@@ -617,7 +653,7 @@ t_messlist *object_mess(t_object *x, t_symbol *sel)
                 return &reinterpret_cast<t_method_object *>(m)->messlist;
         }
     }
-    return class_fastlookup(c, sel);
+    return class_lookup_memo(c, sel);
 }
 
 t_object *object_getmethod_object(t_object *x, t_symbol *sel)
