@@ -37,6 +37,7 @@
 #include "kiv_charset.h"
 #include "kiv_prefs.h"
 #include "kiv_preferences.h"
+#include "kiv_style.h"
 
 #include "kiv_lockfree.h"
 #include "kiv_inherit.h"

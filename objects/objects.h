@@ -6,6 +6,7 @@
 #include "kiv.h"
 
 #include <cstdio>
+#include <string>
 
 extern "C" {
 // Registers the built-in box classes in their fixed order (the classes that
@@ -38,6 +39,9 @@ t_atom_long atom_as_long(const t_atom &a);
 t_atom_long trunc_to_long(double f);
 double atom_as_double(const t_atom &a);
 
+// One atom as the object model writes it in message text.
+std::string atom_text(const t_atom &a);
+
 // Posts an error for the box whose object is being made ("#B"), or for no
 // one when nothing is being made.
 void error_for_box_under_construction(const char *text);
@@ -48,10 +52,15 @@ void assist_printf(char *s, const char *fmt, ...) KIV_PRINTF(2, 3);
 // Registration functions of the single families, called in order by
 // kiv_internals_init.
 void obj2_init();
+void messfilt_initclass();
 void pack_initclass();
 void print_initclass();
+void receive_initclass();
+void route_initclass();
 void select_initclass();
+void send_initclass();
 void trigger_initclass();
 void unpack_initclass();
+void value_initclass();
 
 } // namespace objects

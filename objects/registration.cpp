@@ -46,6 +46,19 @@ double atom_as_double(const t_atom &a)
     return 0.0;
 }
 
+std::string atom_text(const t_atom &a)
+{
+    long size = 0;
+    char *text = nullptr;
+    t_atom copy = a;
+    std::string out;
+    if (atom_gettext(1, &copy, &size, &text, 0) == 0 && text) {
+        out = text;
+        sysmem_freeptr(text);
+    }
+    return out;
+}
+
 void assist_printf(char *s, const char *fmt, ...)
 {
     if (!s)
@@ -75,9 +88,14 @@ void kiv_internals_init(void)
     obj2_init();
     pack_initclass();
     print_initclass();
+    receive_initclass();
+    route_initclass();
+    messfilt_initclass();
+    send_initclass();
     select_initclass();
     trigger_initclass();
     unpack_initclass();
+    value_initclass();
     kiv_internals_midi_init();
 }
 

@@ -164,32 +164,16 @@ void select_in1(t_select *x, t_atom_long n)
     atom_setlong(&x->values[0], n);
 }
 
-void value_text(const t_atom &v, char *buf, size_t size)
-{
-    long textsize = 0;
-    char *text = nullptr;
-    t_atom a = v;
-    buf[0] = 0;
-    if (atom_gettext(1, &a, &textsize, &text, 0) == 0 && text) {
-        std::snprintf(buf, size, "%s", text);
-        sysmem_freeptr(text);
-    }
-}
-
 void select_assist(t_select *x, void *, long m, long a, char *s)
 {
-    char text[2048];
     if (m == ASSIST_INLET) {
-        if (a == 0) {
+        if (a == 0)
             assist_printf(s, "Value to be Tested");
-        } else if (a <= x->count) {
-            value_text(x->values[a - 1], text, sizeof text);
-            assist_printf(s, "Set Value (%s) to Match", text);
-        }
+        else if (a <= x->count)
+            assist_printf(s, "Set Value (%s) to Match", atom_text(x->values[a - 1]).c_str());
     } else if (m == ASSIST_OUTLET) {
         if (a >= 0 && a < x->count) {
-            value_text(x->values[a], text, sizeof text);
-            assist_printf(s, "bang if Input Matches %s", text);
+            assist_printf(s, "bang if Input Matches %s", atom_text(x->values[a]).c_str());
         } else if (a == x->count) {
             assist_printf(s, "Input if Input Doesn't Match");
         }

@@ -2,6 +2,7 @@
 
 #include "kernel/object/object_internal.h"
 #include "kernel/object/seams.h"
+#include "kernel/prefs/style_internal.h"
 #include "kiv_attributes.h"
 #include "kiv_dispatch.h"
 #include "kiv_hashtab.h"
@@ -234,7 +235,7 @@ t_atom_long style_walk_cb(t_hashtab_entry *e, void *arg)
         return 0;
     if (!object_attr_get(e->value, ss.style))
         return 0;
-    if (e->key != ss.style && e->key != ss.parentstyle && objseam_styles_isstyleattr(e->value))
+    if (e->key != ss.style && e->key != ss.parentstyle && attribute_isstyleattr(e->value))
         if (t_hashtab *names = extra_subtable(w->c, ss.stylenames, 0, true))
             hashtab_storeflags(names, e->key, reinterpret_cast<t_object *>(1), k_plain);
     t_symbol *style = object_attr_getsym(e->value, ss.style);

@@ -14,7 +14,6 @@ template <class T> struct Seam {
 };
 
 Seam<t_objseam_loader> s_loader;
-Seam<t_objseam_styles> s_styles;
 Seam<t_objseam_patcher> s_patcher;
 Seam<t_objseam_app> s_app;
 Seam<t_objseam_parameters> s_parameters;
@@ -51,18 +50,6 @@ void objseam_loader_stripsuffix(char *name)
     const size_t k = sizeof(k_suffix) - 1;
     if (n > k && std::strcmp(name + n - k, k_suffix) == 0)
         name[n - k] = 0;
-}
-
-// ---------------------------------------------------------------- styles
-void objseam_set_styles(const t_objseam_styles *s)
-{
-    s_styles.set(s);
-}
-
-long objseam_styles_isstyleattr(t_object *attr)
-{
-    const t_objseam_styles *t = s_styles.get();
-    return (t && t->isstyleattr) ? t->isstyleattr(attr) : 0;
 }
 
 // ---------------------------------------------------------------- patcher model

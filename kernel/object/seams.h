@@ -25,15 +25,6 @@ long objseam_loader_load(t_symbol *name);
 // known, and that is what is removed.
 void objseam_loader_stripsuffix(char *name);
 
-// ---------------------------------------------------------------- preferences: styles
-struct t_objseam_styles {
-    // 1 when the attribute's getter is a style getter.
-    long (*isstyleattr)(t_object *attr);
-};
-void objseam_set_styles(const t_objseam_styles *s);
-// 0 without the style layer: no attribute is a style attribute.
-long objseam_styles_isstyleattr(t_object *attr);
-
 // ---------------------------------------------------------------- patcher model
 struct t_objseam_patcher {
     // Builds the class's prototype dictionary from its attribute defaults.

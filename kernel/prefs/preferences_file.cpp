@@ -274,7 +274,7 @@ t_kiv_err document_text(t_object *x, t_symbol *key, long flags, t_handle *text)
     if (!err)
         jsonwriter_detachoutput(w, 1);
     if (w)
-        jsonwriter_free(w);
+        object_free(w);
     object_free(doc);
     return err;
 }

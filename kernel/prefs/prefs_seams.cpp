@@ -13,6 +13,7 @@ template <class T> struct Seam {
 
 Seam<t_prefseam_app> s_app;
 Seam<t_prefseam_patcher> s_patcher;
+Seam<t_prefseam_fill> s_fill;
 
 } // namespace
 
@@ -92,4 +93,37 @@ long prefseam_patcher_template_names(long *count, t_symbol ***names)
     if (names)
         *names = nullptr;
     return 0;
+}
+
+t_object *prefseam_patcher_style_override(t_object *patcher)
+{
+    const t_prefseam_patcher *t = s_patcher.get();
+    return (t && t->style_override) ? t->style_override(patcher) : nullptr;
+}
+
+long prefseam_patcher_boxes(t_object *patcher, long *count, t_object ***boxes)
+{
+    const t_prefseam_patcher *t = s_patcher.get();
+    if (t && t->boxes)
+        return t->boxes(patcher, count, boxes);
+    *count = 0;
+    *boxes = nullptr;
+    return 0;
+}
+
+long prefseam_patcher_dictionary_modernui(void)
+{
+    const t_prefseam_patcher *t = s_patcher.get();
+    return (t && t->dictionary_modernui) ? t->dictionary_modernui() : 1;
+}
+
+// ---------------------------------------------------------------- fill attributes
+void prefseam_set_fill(const t_prefseam_fill *s)
+{
+    s_fill.set(s);
+}
+
+const t_prefseam_fill *prefseam_fill(void)
+{
+    return s_fill.get();
 }

@@ -40,14 +40,37 @@ struct t_prefseam_patcher {
     // The file names of the available patcher templates: a new array the
     // caller frees with sysmem_freeptr.
     long (*template_names)(long *count, t_symbol ***names);
+    // The style override a patcher was given at creation (or its parent
+    // patcher's), or null.
+    t_object *(*style_override)(t_object *patcher);
+    // The boxes of a patcher, back to front, in a new array the caller frees
+    // with sysmem_freeptr.
+    long (*boxes)(t_object *patcher, long *count, t_object ***boxes);
+    // 1 when no document is being loaded, else whether the document being
+    // loaded is of the current interface generation (0 for the earlier one).
+    long (*dictionary_modernui)(void);
 };
 void prefseam_set_patcher(const t_prefseam_patcher *s);
 // Without the patcher model there is no log to switch, no box belongs to a
 // patcher, no box or patcher has anything to lay out or redraw, and there
-// are no templates.
+// are no templates, style overrides or boxes.
 void prefseam_patcher_crashrecovery_log(long on);
 t_object *prefseam_patcher_box_patcher(t_object *box);
 void prefseam_patcher_box_prepare_font(t_object *box);
 void prefseam_patcher_box_update_size(t_object *box);
 void prefseam_patcher_redraw_all(t_object *patcher);
 long prefseam_patcher_template_names(long *count, t_symbol ***names);
+t_object *prefseam_patcher_style_override(t_object *patcher);
+long prefseam_patcher_boxes(t_object *patcher, long *count, t_object ***boxes);
+long prefseam_patcher_dictionary_modernui(void);
+
+// ---------------------------------------------------------------- fill attributes
+struct t_prefseam_fill {
+    // The fill getter and setter of an object's fill attribute.
+    long (*get)(t_object *x, t_object *attr, long *argc, t_atom **argv);
+    long (*set)(t_object *x, t_object *attr, long argc, t_atom *argv);
+};
+void prefseam_set_fill(const t_prefseam_fill *s);
+// Null without fill attributes: a fill attribute is then read and set as a
+// plain style colour.
+const t_prefseam_fill *prefseam_fill(void);

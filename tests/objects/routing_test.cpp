@@ -88,6 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select", "1 1", {{0, "int 1"}}, {"0: bang"}},
         Case{"select", "@exact 1", {{0, "int 0"}, {0, "list 5 5"}}, {"0: bang", "1: int 5"}}));
 
+INSTANTIATE_TEST_SUITE_P(
+    Route, Routing,
+    testing::Values(Case{"route", "1 2 1", {{0, "int 1"}, {0, "int 3"}}, {"0: bang", "2: bang", "3: int 3"}},
+                    Case{"route", "1", {{0, "float 1."}, {0, "list 1. 5"}}, {"1: float 1", "0: int 5"}},
+                    Case{"route", "16777217", {{0, "list 16777216. 9"}}, {"0: int 9"}},
+                    Case{"route",
+                         "foo",
+                         {{0, "foo 1 2"}, {0, "foo bar 3"}, {0, "foo"}},
+                         {"0: list 1 2", "0: bar 3", "0: bang"}},
+                    Case{"routepass", "foo", {{0, "foo 1 2"}}, {"0: foo 1 2"}},
+                    Case{"route", "list", {{0, "list 3 4"}, {0, "list a b"}}, {"0: list 3 4", "1: list a b"}},
+                    Case{"route", "int", {{0, "int 5"}, {0, "list 5 6"}}, {"0: int 5", "1: list 5 6"}},
+                    Case{"route", "foo", {{1, "int 7"}, {0, "int 7"}}, {"0: bang"}},
+                    Case{"route", "", {{0, "int 0"}}, {"0: bang"}},
+                    Case{"route", "bang", {{0, "bang"}}, {"0: bang"}}, Case{"route", "0", {{0, "list"}}, {}},
+                    Case{"messfilt", "int float", {{0, "int 3"}, {0, "bang"}}, {"0: int 3", "2: bang"}},
+                    Case{"messfilt", "foo foo", {{0, "foo 1"}}, {"1: int 1", "0: int 1"}},
+                    Case{"messfilt", "3 foo", {{0, "foo"}, {0, "int 3"}}, {"1: bang", "2: int 3"}}));
+
 TEST(Routing, AssistTexts)
 {
     Box t("trigger", "b i 3");
@@ -100,6 +119,11 @@ TEST(Routing, AssistTexts)
     EXPECT_EQ(s.assist(objects::ASSIST_INLET, 1), "Set Value (foo) to Match");
     EXPECT_EQ(s.assist(objects::ASSIST_OUTLET, 1), "bang if Input Matches 2");
     EXPECT_EQ(s.assist(objects::ASSIST_OUTLET, 2), "Input if Input Doesn't Match");
+    Box r("routepass", "foo 3");
+    EXPECT_EQ(r.assist(objects::ASSIST_INLET, 2), "Change Selector for Match 3");
+    char help[32] = {};
+    object_method(r.get(), gensym("helpname"), help);
+    EXPECT_STREQ(help, "routepass");
 }
 
 TEST(Routing, PackSendReachesANamedObjectAndReportsAMissingName)

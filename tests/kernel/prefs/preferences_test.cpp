@@ -232,7 +232,7 @@ long s_scrollbar_refreshes = 0;
 long s_overdrive_menu = -1;
 
 const t_prefseam_patcher s_patcher_seam = {
-    [](long on) { s_log_on = on; }, nullptr, nullptr, nullptr, nullptr, nullptr};
+    [](long on) { s_log_on = on; }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 const t_prefseam_app s_app_seam = {[](long on) { s_overdrive_menu = on; }, [] { s_scrollbar_refreshes++; },
                                    nullptr, nullptr};
 
