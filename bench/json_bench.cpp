@@ -149,12 +149,17 @@ double kept_per_byte(t_jsonreader *r, const std::string &text)
     jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result);
     if (result.type == A_OBJ)
         object_free(result.value.w_obj);
-    const size_t before = mallinfo2().uordblks;
+    // Blocks the allocator maps apart (large ones) count as well.
+    auto inuse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks) + double(m.hblkhd);
+    };
+    const double before = inuse();
     jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result);
-    const size_t after = mallinfo2().uordblks;
+    const double after = inuse();
     if (result.type == A_OBJ)
         object_free(result.value.w_obj);
-    return (double(after) - double(before)) / double(text.size());
+    return (after - before) / double(text.size());
 }
 
 void BM_JsonRead(benchmark::State &state)
@@ -231,6 +236,12 @@ void BM_JsonReadFlatObject(benchmark::State &state)
     }
     text += "}";
     t_jsonreader *r = jsonreader_new();
+    // The keys' symbols are made by a first read, as for any document read
+    // again: the timed reads find them.
+    t_atom first{};
+    jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &first);
+    if (first.type == A_OBJ)
+        object_free(first.value.w_obj);
     for (auto _ : state) {
         t_atom result{};
         if (jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &result) != 0 ||

@@ -745,16 +745,17 @@ bool Parser::leave(int mode)
     }
 }
 
-// Slot count for a new dictionary of a large text, from a quick count of the
-// colons at its first level, following the nesting of braces and not
-// looking at quotes. Once an object nests deeper than ten levels the
-// estimate stops for good, so that deep documents are not rescanned at
-// every level. The scans of all objects are made together in one pass over
-// the text, the first time a large text needs one, and then looked up in
-// the order the objects open.
+// Slot count for a new dictionary, from a quick count of the colons at its
+// first level, following the nesting of braces and not looking at quotes:
+// about four entries to a slot, so that a small dictionary makes few slot
+// lists and a large one keeps its chains short. Once an object nests deeper
+// than ten levels the estimate stops for good, so that deep documents are
+// not rescanned at every level. The scans of all objects are made together
+// in one pass over the text, the first time a dictionary needs one, and then
+// looked up in the order the objects open.
 long Parser::hashsize()
 {
-    if (size_ < 250000 || x_->deep)
+    if (x_->deep)
         return 0;
     if (nextbrace_ < 0 && !count_braces())
         return 0;
@@ -770,13 +771,7 @@ long Parser::hashsize()
         x_->deep = 1;
         return 0;
     }
-    if (b.colons < 500)
-        return 0;
-    if (b.colons < 10000)
-        return 113;
-    if (b.colons < 50000)
-        return 557;
-    return 1997;
+    return long(b.colons / 4) | 1;
 }
 
 // One pass over the text with a stack of the objects open: a colon counts

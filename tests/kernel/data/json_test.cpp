@@ -625,23 +625,27 @@ TEST_F(Json, ReadDictionariesAreUnlockedAndKeepStrings)
     EXPECT_EQ(dictionary_entryisstring(d, gensym("name")), 0);
 }
 
-TEST_F(Json, LargeObjectsGetLargerHashTables)
+TEST_F(Json, HashTablesAreSizedByTheirEntries)
 {
-    // Over 250,000 bytes and 500 keys at the first level: 113 slots.
+    // About four keys to a slot, an odd count.
     std::string text = "{";
     for (int i = 0; i < 600; i++)
         text += (i ? ", \"key" : "\"key") + std::to_string(i) + "\" : \"" + std::string(420, 'v') + "\"";
     text += "}";
-    ASSERT_GE(text.size(), 250000u);
     Parsed p;
     parse(text, p);
     ASSERT_EQ(p.err, 0);
-    EXPECT_EQ(p.dict()->entries->slotcount, 113);
+    EXPECT_EQ(p.dict()->entries->slotcount, 151);
     EXPECT_EQ(dictionary_getentrycount(p.dict()), 600);
 
     Parsed small;
-    parse("{ \"a\" : 1 }", small);
-    EXPECT_EQ(small.dict()->entries->slotcount, HASHTAB_DEFAULT_SLOTS);
+    parse("{ \"a\" : 1, \"in\" : { \"b\" : 2, \"c\" : 3, \"d\" : 4, \"e\" : 5, \"f\" : 6 } }", small);
+    EXPECT_EQ(small.dict()->entries->slotcount, 1);
+    t_object *in = nullptr;
+    dictionary_getdictionary(small.dict(), gensym("in"), &in);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(reinterpret_cast<t_dictionary *>(in)->entries->slotcount, 1);
+    EXPECT_EQ(dictionary_getentrycount(reinterpret_cast<t_dictionary *>(in)), 5);
 
     // Once an object nests more than ten levels deep, no more estimates.
     std::string nested = "{ \"deep\" : ";
