@@ -1,0 +1,475 @@
+// The regular-expression object on PCRE2 (8-bit code units, UTF mode). A
+// pattern is compiled once per "set" and given machine code where the
+// library can make it; every match attempt runs under a match and a depth
+// limit, so that a pattern that backtracks without end gives up with the
+// library's error instead of holding the thread.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "kernel/data/data_classes.h"
+
+#include "kiv_atomarray.h"
+#include "kiv_atoms.h"
+#include "kiv_atomtext.h"
+#include "kiv_class.h"
+#include "kiv_commonsyms.h"
+#include "kiv_object.h"
+#include "kiv_post.h"
+#include "kiv_regexp.h"
+#include "kiv_string.h"
+#include "kiv_symbols.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace
+{
+
+constexpr size_t k_maxtext = 32767; // bytes of one match or group kept as an atom
+
+std::atomic<t_kivclass *> s_class{nullptr};
+std::once_flag s_once;
+
+pcre2_code *code_of(void *p)
+{
+    return static_cast<pcre2_code *>(p);
+}
+
+// The library's message for an error code.
+std::string message_of(int code)
+{
+    PCRE2_UCHAR text[256];
+    if (pcre2_get_error_message(code, text, sizeof text) < 0)
+        return "unknown error " + std::to_string(code);
+    return reinterpret_cast<const char *>(text);
+}
+
+t_atomarray *owning_array()
+{
+    t_atomarray *a = atomarray_new(0, nullptr);
+    if (a)
+        atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
+    return a;
+}
+
+void append_text(t_atomarray *array, const char *subject, size_t start, size_t end)
+{
+    size_t n = end - start;
+    if (n > k_maxtext)
+        n = k_maxtext;
+    std::string text(subject + start, n);
+    kivpcre_append_single_atom(text.c_str(), array);
+}
+
+// Whether a CR-LF pair counts as one newline under the pattern's convention.
+bool crlf_is_newline(const pcre2_code *code)
+{
+    uint32_t newline = 0;
+    if (pcre2_pattern_info(code, PCRE2_INFO_NEWLINE, &newline) != 0)
+        return false;
+    return newline == PCRE2_NEWLINE_CRLF || newline == PCRE2_NEWLINE_ANY || newline == PCRE2_NEWLINE_ANYCRLF;
+}
+
+// Runs one attempt; a result of 0 (more groups than recorded) is posted and
+// read as the whole vector.
+int match_once(t_kivpcre *x, const pcre2_code *code, const char *subject, size_t length, size_t start,
+               uint32_t options, pcre2_match_data *data, pcre2_match_context *context)
+{
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), length, start, options, data, context);
+    if (rc == 0) {
+        object_error(reinterpret_cast<t_object *>(x), "too many substrings, max: %d\n",
+                     KIVPCRE_MAXSUBSTRINGS - 1);
+        rc = KIVPCRE_MAXSUBSTRINGS;
+    }
+    return rc;
+}
+
+void release_pattern(t_kivpcre *x)
+{
+    pcre2_code_free(code_of(x->pattern));
+    pcre2_maketables_free(nullptr, x->tables);
+    x->pattern = x->study = nullptr;
+    x->tables = nullptr;
+}
+
+void define_class()
+{
+    t_kivclass *c = class_new("kivpcre", data_method(kivpcre_new), data_method(kivpcre_free),
+                              long(sizeof(t_kivpcre)), nullptr, A_CANT, 0);
+    if (!c)
+        return;
+    class_addmethod(c, data_method(kivpcre_execute), "execute", A_CANT, 0);
+    class_addmethod(c, data_method(kivpcre_set_regex), "set", A_CANT, 0);
+    class_addmethod(c, data_method(kivpcre_set_substitution_string), "set_substitution_string", A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    s_class.store(c, std::memory_order_release);
+}
+
+} // namespace
+
+extern "C" {
+
+void kivpcre_init(void)
+{
+    std::call_once(s_once, [] {
+        common_symbols_init();
+        define_class();
+    });
+}
+
+t_kivpcre *kivpcre_new(const char *pattern, const char *substitution)
+{
+    kivpcre_init();
+    t_kivclass *c = s_class.load(std::memory_order_acquire);
+    auto *x = c ? static_cast<t_kivpcre *>(object_alloc(c)) : nullptr;
+    if (!x)
+        return nullptr;
+    x->pattern = x->study = nullptr;
+    x->substitution = nullptr;
+    x->tables = nullptr;
+    if (pattern) {
+        kivpcre_set_regex(x, pattern);
+        if (substitution)
+            kivpcre_set_substitution_string(x, substitution);
+    }
+    return x;
+}
+
+void kivpcre_free(t_kivpcre *x)
+{
+    if (!x)
+        return;
+    release_pattern(x);
+    if (x->substitution)
+        object_free(x->substitution);
+    x->substitution = nullptr;
+}
+
+long kivpcre_compile(t_kivpcre *x, const char *pattern, void **code, const unsigned char **tables)
+{
+    if (!x || !pattern || !code || !tables)
+        return -1;
+    *code = nullptr;
+    *tables = nullptr;
+    const unsigned char *made = pcre2_maketables(nullptr);
+    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    if (!made || !context) {
+        pcre2_maketables_free(nullptr, made);
+        pcre2_compile_context_free(context);
+        object_error(reinterpret_cast<t_object *>(x), "PCRE compile error %s", "out of memory");
+        return -1;
+    }
+    pcre2_set_character_tables(context, made);
+    int err = 0;
+    PCRE2_SIZE at = 0;
+    pcre2_code *compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                         PCRE2_UTF, &err, &at, context);
+    pcre2_compile_context_free(context);
+    if (!compiled) {
+        pcre2_maketables_free(nullptr, made);
+        object_error(reinterpret_cast<t_object *>(x), "PCRE compile error %s", message_of(err).c_str());
+        return -1;
+    }
+    *code = compiled;
+    *tables = made;
+    return 0;
+}
+
+void kivpcre_set_regex(t_kivpcre *x, const char *pattern)
+{
+    void *code = nullptr;
+    const unsigned char *tables = nullptr;
+    if (!x || kivpcre_compile(x, pattern, &code, &tables) != 0)
+        return;
+    release_pattern(x);
+    x->pattern = code;
+    x->tables = tables;
+    // Machine code is an optimisation: without it the interpreter matches
+    // the same way, so a failure to make it is no error.
+    if (pcre2_jit_compile(code_of(code), PCRE2_JIT_COMPLETE) == 0)
+        x->study = code;
+}
+
+t_string *kivpcre_set_substitution_string(t_kivpcre *x, const char *text)
+{
+    if (!x)
+        return nullptr;
+    if (x->substitution)
+        object_free(x->substitution);
+    x->substitution = string_new(text ? text : "");
+    return x->substitution;
+}
+
+void kivpcre_append_single_atom(const char *text, t_atomarray *array)
+{
+    if (!array)
+        return;
+    if (!text)
+        text = "";
+    long length = long(std::strlen(text));
+    t_atom a;
+    char *p = const_cast<char *>(text);
+    long position = 0;
+    // Only a number or a symbol that is the whole text stands for it: a text
+    // the lexer would read as a dollar argument stays the text.
+    if (length > 0 &&
+        readatom_flags(nullptr, &p, &position, length, &a, READATOM_COMMA | READATOM_SEMICOLON) &&
+        position >= length && (a.type == A_LONG || a.type == A_FLOAT || a.type == A_SYM)) {
+        atomarray_appendatom(array, &a);
+        return;
+    }
+    atom_setsym(&a, gensym(text));
+    atomarray_appendatom(array, &a);
+}
+
+void kivpcre_add_result(long count, const size_t *offsets, const char *subject, t_atomarray *positions,
+                        t_atomarray *matches)
+{
+    if (count < 1 || !offsets || !subject || !positions || !matches)
+        return;
+    size_t start = offsets[0], end = offsets[1], length = std::strlen(subject);
+    if (start == end && start == length)
+        return;
+    t_atom a;
+    atom_setlong(&a, t_atom_long(start));
+    atomarray_appendatom(positions, &a);
+    atom_setlong(&a, t_atom_long(end));
+    atomarray_appendatom(positions, &a);
+    append_text(matches, subject, start, end);
+    if (count < 2)
+        return;
+    t_atomarray *groups = owning_array();
+    if (!groups)
+        return;
+    for (long g = 1; g < count; g++) {
+        size_t s = offsets[2 * g], e = offsets[2 * g + 1];
+        if (s == PCRE2_UNSET || e < s)
+            kivpcre_append_single_atom("", groups);
+        else
+            append_text(groups, subject, s, e);
+    }
+    atom_setobj(&a, groups);
+    atomarray_appendatom(matches, &a);
+}
+
+long kivpcre_do_execute(t_kivpcre *x, void *code, const char *subject, t_atomarray *positions,
+                        t_atomarray **matches)
+{
+    if (!x || !code || !subject || !positions || !matches)
+        return -1;
+    const pcre2_code *re = code_of(code);
+    pcre2_match_data *data = pcre2_match_data_create(KIVPCRE_MAXSUBSTRINGS, nullptr);
+    pcre2_match_context *context = pcre2_match_context_create(nullptr);
+    t_atomarray *found = owning_array();
+    if (!data || !context || !found) {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(context);
+        if (found)
+            object_free(found);
+        return -1;
+    }
+    pcre2_set_match_limit(context, KIVPCRE_MATCHLIMIT);
+    pcre2_set_depth_limit(context, KIVPCRE_DEPTHLIMIT);
+    const size_t length = std::strlen(subject);
+    const size_t *ov = pcre2_get_ovector_pointer(data);
+    long result = 0;
+    int rc = match_once(x, re, subject, length, 0, 0, data, context);
+    if (rc < 0) {
+        result = rc == PCRE2_ERROR_NOMATCH ? -1 : rc;
+    } else {
+        kivpcre_add_result(rc, ov, subject, positions, found);
+        const bool crlf = crlf_is_newline(re);
+        // The first attempt checked the whole subject as UTF-8; later ones
+        // need not check it again.
+        const uint32_t unchecked = PCRE2_NO_UTF_CHECK;
+        size_t start = ov[1];
+        bool empty = ov[0] == ov[1];
+        while (true) {
+            uint32_t options = unchecked;
+            if (empty) {
+                if (start >= length)
+                    break;
+                options |= PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED;
+            }
+            rc = match_once(x, re, subject, length, start, options, data, context);
+            if (rc == PCRE2_ERROR_NOMATCH) {
+                if (!empty)
+                    break;
+                // After an empty match, try again one character further on.
+                if (crlf && start + 1 < length && subject[start] == '\r' && subject[start + 1] == '\n') {
+                    start += 2;
+                } else {
+                    start++;
+                    while (start < length && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80)
+                        start++;
+                }
+                empty = false;
+                // An unanchored attempt from here may match empty again at
+                // once, which is a new position and is recorded.
+                continue;
+            }
+            if (rc < 0) {
+                result = rc;
+                break;
+            }
+            kivpcre_add_result(rc, ov, subject, positions, found);
+            empty = ov[0] == ov[1];
+            start = ov[1];
+        }
+    }
+    pcre2_match_data_free(data);
+    pcre2_match_context_free(context);
+    if (result < 0) {
+        if (result != -1)
+            object_error(reinterpret_cast<t_object *>(x), "PCRE match error %s",
+                         message_of(int(result)).c_str());
+        object_free(found);
+        return result;
+    }
+    if (atomarray_getsize(found) == 0) {
+        object_free(found);
+        return -1;
+    }
+    *matches = found;
+    return 0;
+}
+
+long kivpcre_prepare_substitution_string(const char *templ, t_atomarray *groups, t_string **out)
+{
+    if (!out)
+        return -1;
+    *out = string_new("");
+    if (!*out)
+        return -1;
+    if (!templ)
+        templ = "";
+    const size_t n = std::strlen(templ);
+    long ngroups = groups ? long(atomarray_getsize(groups)) : 0;
+    std::string text;
+    long result = 0;
+    size_t i = 0;
+    for (; n >= 2 && i + 1 < n; i++) {
+        if (templ[i] != '%') {
+            text += templ[i];
+            continue;
+        }
+        const char next = templ[i + 1];
+        if (next == '%') {
+            text += '%';
+            i++;
+            continue;
+        }
+        if (next >= '0' && next <= '9') {
+            char *after = nullptr;
+            long k = std::strtol(templ + i + 1, &after, 0);
+            if (k > ngroups) {
+                error("only %ld backreferences in result\n", ngroups);
+                text += templ + i + 1;
+                i = n;
+                result = -1;
+                break;
+            }
+            if (k > 0) {
+                t_atom a;
+                atomarray_getindex(groups, k - 1, &a);
+                char number[400];
+                if (a.type == A_SYM && a.value.w_sym)
+                    text += a.value.w_sym->name;
+                else if (a.type == A_LONG)
+                    text += (std::snprintf(number, sizeof number, "%" PRId64, a.value.w_long), number);
+                else if (a.type == A_FLOAT)
+                    text += (std::snprintf(number, sizeof number, "%f", a.value.w_float), number);
+            }
+            // A group of 0 gives nothing.
+            i = size_t(after - templ) - 1;
+            continue;
+        }
+        text += '%';
+        text += next;
+        i++;
+    }
+    if (i < n)
+        text += templ + i;
+    string_replace(*out, text.c_str());
+    return result;
+}
+
+long kivpcre_substitute(t_kivpcre *x, const char *subject, t_atomarray *positions, t_atomarray *matches,
+                        t_string *out)
+{
+    if (!subject || !positions || !matches || !out)
+        return -1;
+    long npos = 0, nmatch = 0;
+    t_atom *pos = nullptr, *found = nullptr;
+    atomarray_getatoms(positions, &npos, &pos);
+    atomarray_getatoms(matches, &nmatch, &found);
+    if (npos % 2 != 0) {
+        object_error(reinterpret_cast<t_object *>(x), "substring result array malformed\n");
+        return -1;
+    }
+    const size_t length = std::strlen(subject);
+    auto clamp = [length](t_atom_long v) {
+        return v < 0 ? size_t(0) : size_t(v) > length ? length : size_t(v);
+    };
+    auto piece = [subject](size_t from, size_t to) {
+        size_t n = to > from ? to - from : 0;
+        return std::string(subject + from, n > k_maxtext ? k_maxtext : n);
+    };
+    const char *templ = x && x->substitution ? string_getptr(x->substitution) : "";
+    std::string text;
+    size_t prev = 0;
+    long m = 0; // index into matches
+    for (long k = 0; k + 1 < npos; k += 2) {
+        size_t start = clamp(atom_getlong(&pos[k])), end = clamp(atom_getlong(&pos[k + 1]));
+        t_atomarray *groups = nullptr;
+        if (m + 1 < nmatch && found[m + 1].type == A_OBJ &&
+            data_isatomarray(static_cast<const t_object *>(found[m + 1].value.w_obj))) {
+            groups = reinterpret_cast<t_atomarray *>(found[m + 1].value.w_obj);
+            m += 2;
+        } else {
+            m += 1;
+        }
+        t_string *prepared = nullptr;
+        kivpcre_prepare_substitution_string(templ, groups, &prepared);
+        text += piece(prev, start);
+        if (prepared) {
+            text += string_getptr(prepared) ? string_getptr(prepared) : "";
+            object_free(prepared);
+        }
+        prev = end > prev ? end : prev;
+    }
+    text += piece(prev, length);
+    string_replace(out, text.c_str());
+    return 0;
+}
+
+long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t_string **result)
+{
+    if (result)
+        *result = nullptr;
+    if (!x || !x->pattern || !subject || !matches)
+        return -1;
+    t_atomarray *positions = atomarray_new(0, nullptr);
+    if (!positions)
+        return -1;
+    long rc = kivpcre_do_execute(x, x->pattern, subject, positions, matches);
+    if (rc == 0 && result && x->substitution) {
+        t_string *out = string_new("");
+        if (out && kivpcre_substitute(x, subject, positions, *matches, out) == 0) {
+            *result = out;
+        } else {
+            if (out)
+                object_free(out);
+            rc = -1;
+        }
+    }
+    object_free(positions);
+    return rc;
+}
+
+} // extern "C"

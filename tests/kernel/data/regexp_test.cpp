@@ -1,0 +1,210 @@
+// Regular expressions: matches and their groups as atoms, positions, empty
+// matches and newlines, substitution templates, bad patterns and patterns
+// that backtrack without end.
+#include "support/kernel_fixtures.h"
+
+#include "kiv_regexp.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <gtest/gtest.h>
+#include <pcre2.h>
+
+#include <string>
+
+namespace
+{
+
+struct Regex {
+    t_kivpcre *x;
+    explicit Regex(const char *pattern, const char *templ = nullptr) : x(kivpcre_new(pattern, templ)) {}
+    ~Regex() { object_free(x); }
+    Regex(const Regex &) = delete;
+    Regex &operator=(const Regex &) = delete;
+};
+
+// Atoms as text: numbers as numbers, symbols quoted, group arrays in [].
+std::string describe(t_atomarray *array)
+{
+    long n = 0;
+    t_atom *av = nullptr;
+    atomarray_getatoms(array, &n, &av);
+    std::string s;
+    for (long i = 0; i < n; i++) {
+        if (i)
+            s += ' ';
+        const t_atom &a = av[i];
+        if (a.type == A_LONG)
+            s += std::to_string(a.value.w_long);
+        else if (a.type == A_FLOAT)
+            s += "f" + std::to_string(a.value.w_float).substr(0, 4);
+        else if (a.type == A_SYM)
+            s += "'" + std::string(a.value.w_sym->name) + "'";
+        else if (a.type == A_OBJ)
+            s += "[" + describe(reinterpret_cast<t_atomarray *>(a.value.w_obj)) + "]";
+        else
+            s += "?";
+    }
+    return s;
+}
+
+TEST(Regexp, MatchesGroupsAndPositions)
+{
+    struct {
+        const char *pattern, *subject;
+        long result;
+        const char *positions, *matches;
+    } cases[] = {
+        {"[0-9]+", "a1b22c333", 0, "1 2 3 5 6 9", "1 22 333"},
+        {"(a)(b)?", "a", 0, "0 1", "'a' ['a']"},
+        {"(a)(b)?", "ab", 0, "0 2", "'ab' ['a' 'b']"},
+        {"(x)?(y)", "y", 0, "0 1", "'y' ['' 'y']"},
+        {"x*", "ab", 0, "0 0 1 1", "'' ''"},
+        {"(*CRLF)", "\r\n", 0, "0 0", "''"},
+        {"(*LF)", "\r\n", 0, "0 0 1 1", "'' ''"},
+        {"[0-9.]+", "pi 3.25 or 7.", 0, "3 7 11 13", "f3.25 f7.00"},
+        {"\\w+", "caf\xC3\xA9 ok", 0, "0 3 6 8", "'caf' 'ok'"},
+        {"(*UCP)\\w+", "caf\xC3\xA9 ok", 0, "0 5 6 8", "'caf\xC3\xA9' 'ok'"},
+        {"(?i)ab", "xAbyaB", 0, "1 3 4 6", "'Ab' 'aB'"},
+        {"^b", "a\nb", -1, "", ""},
+        {"(?m)^b", "a\nb", 0, "2 3", "'b'"},
+        {".", "\xC3\xA9", 0, "0 2", "'\xC3\xA9'"},
+        {"\\$\\d|\\S+ \\S+", "$1 x y", 0, "0 2 3 6", "'$1' 'x y'"},
+        {"z", "abc", -1, "", ""},
+        {"a", "\xC3", PCRE2_ERROR_UTF8_ERR1, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " on " + c.subject);
+        Regex re(c.pattern);
+        ASSERT_NE(re.x->pattern, nullptr);
+        t_atomarray *positions = atomarray_new(0, nullptr);
+        t_atomarray *matches = nullptr;
+        EXPECT_EQ(kivpcre_do_execute(re.x, re.x->pattern, c.subject, positions, &matches), c.result);
+        EXPECT_EQ(describe(positions), c.positions);
+        if (c.result == 0) {
+            ASSERT_NE(matches, nullptr);
+            EXPECT_EQ(describe(matches), c.matches);
+            object_free(matches);
+        } else {
+            EXPECT_EQ(matches, nullptr);
+        }
+        object_free(positions);
+    }
+    console_rows();
+}
+
+TEST(Regexp, SubstitutionTemplates)
+{
+    struct {
+        const char *pattern, *templ, *subject;
+        long result;
+        const char *text;
+        const char *error; // what each match posts, or null
+        int errors;
+    } cases[] = {
+        {"([a-z]+)=([0-9]+)", "%2:%1", "a=1 bb=22", 0, "1:a 22:bb", nullptr, 0},
+        {"x", "%%", "axb", 0, "a%b", nullptr, 0},
+        {"x", "y%", "axb", 0, "ay%b", nullptr, 0},
+        {"x", "%", "axb", 0, "a%b", nullptr, 0},
+        {"(x)", "<%0%1%z>", "axb", 0, "a<x%z>b", nullptr, 0},
+        {"(x)", "%0x1", "x", 0, "x", nullptr, 0}, // %0x1 is group 1 (base 0)
+        {"(\\d)\\.(\\d)", "%2", "1.5", 0, "5", nullptr, 0},
+        {"(\\d\\.\\d)", "<%1>", "1.5", 0, "<1.500000>", nullptr, 0},
+        {"[0-9]+", "<%1>", "a1b2", 0, "a<1>b<1>", "only 0 backreferences in result", 2},
+        {"(x)", "%2!", "x", 0, "2!", "only 1 backreferences in result", 1},
+        {"q", "z", "abc", -1, nullptr, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.templ + " on " + c.subject);
+        console_rows();
+        Regex re(c.pattern, c.templ);
+        t_atomarray *matches = nullptr;
+        t_string *text = nullptr;
+        EXPECT_EQ(kivpcre_execute(re.x, c.subject, &matches, &text), c.result);
+        if (c.text) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(string_getptr(text), c.text);
+        } else {
+            EXPECT_EQ(text, nullptr);
+        }
+        int errors = 0;
+        for (const ConsoleRow &r : console_rows()) {
+            ASSERT_TRUE(c.error) << r.text;
+            EXPECT_EQ(r.text.substr(0, std::string(c.error).size()), c.error);
+            errors++;
+        }
+        EXPECT_EQ(errors, c.errors);
+        if (matches)
+            object_free(matches);
+        if (text)
+            object_free(text);
+    }
+}
+
+TEST(Regexp, ObjectByNameAndItsMessages)
+{
+    auto *x = static_cast<t_kivpcre *>(
+        object_new(gensym("nobox"), gensym("kivpcre"), const_cast<char *>("b+"), const_cast<char *>("<%0>")));
+    ASSERT_NE(x, nullptr);
+    t_atomarray *matches = nullptr;
+    t_string *text = nullptr;
+    EXPECT_EQ(long(reinterpret_cast<t_atom_long>(
+                  object_method(x, gensym("execute"), const_cast<char *>("abba"), &matches, &text))),
+              0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(string_getptr(text), "a<>a");
+    object_free(matches);
+    object_free(text);
+    object_method(x, gensym("set_substitution_string"), const_cast<char *>("-"));
+    object_method(x, gensym("set"), const_cast<char *>("a"));
+    EXPECT_EQ(kivpcre_execute(x, "abba", &matches, &text), 0);
+    EXPECT_STREQ(string_getptr(text), "-bb-");
+    object_free(matches);
+    object_free(text);
+    object_free(x);
+}
+
+TEST(Regexp, ABadPatternIsReportedAndThePreviousOneKeepsWorking)
+{
+    console_rows();
+    Regex re("a+");
+    kivpcre_set_regex(re.x, "(unclosed");
+    auto rows = console_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text.rfind("PCRE compile error ", 0), 0u) << rows[0].text;
+    EXPECT_NE(rows[0].text.find("missing closing parenthesis"), std::string::npos) << rows[0].text;
+    t_atomarray *matches = nullptr;
+    EXPECT_EQ(kivpcre_execute(re.x, "baa", &matches, nullptr), 0);
+    EXPECT_EQ(describe(matches), "'aa'");
+    object_free(matches);
+
+    // Without any pattern nothing is found.
+    Regex none("[");
+    EXPECT_EQ(none.x->pattern, nullptr);
+    matches = nullptr;
+    EXPECT_EQ(kivpcre_execute(none.x, "[", &matches, nullptr), -1);
+    EXPECT_EQ(matches, nullptr);
+    console_rows();
+}
+
+TEST(Regexp, BacktrackingWithoutEndStopsAtTheLimit)
+{
+    // Nested repetition over a subject that almost matches: without a limit
+    // this runs for longer than the universe has existed.
+    const std::string subject = std::string(40, 'a') + "!";
+    for (const char *pattern : {"(a+)+$", "(a|aa)+$", "(\\w+\\s?)+$"}) {
+        SCOPED_TRACE(pattern);
+        console_rows();
+        Regex re(pattern);
+        t_atomarray *matches = nullptr;
+        long rc = kivpcre_execute(re.x, subject.c_str(), &matches, nullptr);
+        EXPECT_TRUE(rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+                    rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            << rc;
+        EXPECT_EQ(matches, nullptr);
+        auto rows = console_rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].text.rfind("PCRE match error ", 0), 0u) << rows[0].text;
+    }
+}
+
+} // namespace
