@@ -30,6 +30,7 @@
 #include "kiv_string.h"
 #include "kiv_dictionary.h"
 #include "kiv_json.h"
+#include "kiv_xml.h"
 #include "kiv_regexp.h"
 
 /* files and paths */

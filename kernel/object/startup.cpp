@@ -19,6 +19,7 @@ void kernel_startup()
         defer_init();
         obex_init();
         msgtext_init();
+        xmltree_init();
         kivpcre_init();
         charset_init();
         path_init();

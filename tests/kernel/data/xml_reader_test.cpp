@@ -1,0 +1,217 @@
+// Reading XML text into a document: every kind of node, entities, the
+// messages of a text that does not parse, and bad or hostile input, which
+// must be refused with the document left as it was.
+#include "kernel/data/xml_test_support.h"
+#include "kernel/files/files_test_support.h"
+#include "support/kernel_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using xmltest::Doc;
+using xmltest::parse;
+using xmltest::shape;
+using xmltest::sym;
+
+std::vector<std::string> errors()
+{
+    return console_texts(1);
+}
+
+TEST(XmlReader, EveryKindOfNode)
+{
+    Doc d;
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<?app-data some data?>\n"
+                             "<!DOCTYPE root>\n"
+                             "<root a=\"1\" b=\"x &amp; y\">\n"
+                             "<!-- note -->\n"
+                             "<item id=\"i1\">Hello &lt;world&gt; &#233;</item>\n"
+                             "<![CDATA[raw <b>]]>\n"
+                             "<empty/>\n"
+                             "</root>\n";
+    ASSERT_EQ(parse(d.x, text), 0);
+    EXPECT_EQ(shape(d.x), "document \n"
+                          "  element root @a=1 @b=x & y\n"
+                          "    text text [\n]\n"
+                          "    comment comment [ note ]\n"
+                          "    text text [\n]\n"
+                          "    element item @id=i1\n"
+                          "      text text [Hello <world> \xc3\xa9]\n"
+                          "    text text [\n]\n"
+                          "    cdata cdata [raw <b>]\n"
+                          "    text text [\n]\n"
+                          "    element empty\n"
+                          "    text text [\n]\n");
+    EXPECT_EQ(d.x->header, 1);
+    EXPECT_EQ(d.x->encoding, sym("utf-8"));
+    EXPECT_EQ(d.x->pi, 1);
+    EXPECT_EQ(d.x->pi_target, sym("app-data"));
+    EXPECT_EQ(d.x->pi_data, sym("some data"));
+    auto *root = reinterpret_cast<t_xmltree_element *>(d.root());
+    EXPECT_EQ(xmltree_element_getattributenode(root, sym("a"))->specified, 1);
+    EXPECT_EQ(xmltree_element_getattribute_long(root, sym("a")), 1);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST(XmlReader, TextIsKeptWhole)
+{
+    struct {
+        const char *what;
+        std::string text;
+        std::string data;
+    } cases[] = {
+        // An internal entity's text reaches the tree.
+        {"entity", "<!DOCTYPE r [<!ENTITY who \"world\">]><r>hello &who;</r>", "hello world"},
+        {"long line", "<r>" + std::string(10000, 'x') + "</r>", std::string(10000, 'x')},
+        {"many lines", "<r>" + std::string(3000, '\n') + "end</r>", std::string(3000, '\n') + "end"},
+        {"encoded", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><r>caf\xe9</r>", "caf\xc3\xa9"},
+    };
+    for (const auto &k : cases) {
+        Doc d;
+        ASSERT_EQ(parse(d.x, k.text), 0) << k.what;
+        auto *t = reinterpret_cast<t_xmltree_charnode *>(d.root()->firstchild);
+        ASSERT_NE(t, nullptr) << k.what;
+        EXPECT_EQ(t, reinterpret_cast<t_xmltree_charnode *>(d.root()->lastchild)) << k.what;
+        EXPECT_EQ(std::string(t->data, size_t(t->length)), k.data) << k.what;
+    }
+    // A second parse of an iso-8859-1 document converts nothing twice.
+    Doc d;
+    ASSERT_EQ(parse(d.x, cases[3].text), 0);
+    ASSERT_EQ(parse(d.x, cases[3].text), 0);
+    EXPECT_STREQ(reinterpret_cast<t_xmltree_charnode *>(d.x->node.lastchild->firstchild)->data,
+                 "caf\xc3\xa9");
+}
+
+TEST(XmlReader, ReadBufferTwiceKeepsBoth)
+{
+    Doc d;
+    ASSERT_EQ(parse(d.x, "<first/>"), 0);
+    ASSERT_EQ(parse(d.x, "<second><x/></second>"), 0);
+    EXPECT_EQ(shape(d.x), "document \n  element first\n  element second\n    element x\n");
+}
+
+TEST(XmlReader, ErrorNamesOffsetLineAndExcerpt)
+{
+    Doc d;
+    const std::string text = "<a>\n<b>\n<c></d> tail\n</a>";
+    EXPECT_EQ(parse(d.x, text), -1);
+    // expat places a mismatched end tag's error at its name.
+    const std::vector<std::string> want = {"xmltree_document: error reading buffer at byte offset " +
+                                               std::to_string(text.find("d> tail")) + " / mismatched tag",
+                                           "line (3): d> tail"};
+    EXPECT_EQ(errors(), want);
+}
+
+TEST(XmlReader, BadInputIsRefusedAndChangesNothing)
+{
+    const std::string secret_file = kivtest::fresh_folder("secret") + "/secret.txt";
+    kivtest::write_file(secret_file, "SECRET");
+    std::string bomb = "<!DOCTYPE b [<!ENTITY l0 \"lollollollol\">";
+    for (int i = 1; i < 10; i++)
+        bomb += "<!ENTITY l" + std::to_string(i) + " \"" + [&] {
+            std::string refs;
+            for (int j = 0; j < 10; j++)
+                refs += "&l" + std::to_string(i - 1) + ";";
+            return refs;
+        }() + "\">";
+    bomb += "]>";
+    std::string deep;
+    for (int i = 0; i < 2000; i++)
+        deep += "<d>";
+    const struct {
+        const char *what;
+        std::string text;
+        const char *reason;
+    } cases[] = {
+        {"unclosed element", "<a><b></b>", "no element found"},
+        {"mismatched tags", "<a></b>", "mismatched tag"},
+        {"empty text", "", "no element found"},
+        {"junk after the root", "<a/><b/>", "junk after document element"},
+        {"duplicate attribute", "<a x=\"1\" x=\"2\"/>", "duplicate attribute"},
+        {"invalid UTF-8", "<a>\xff\xfe</a>", "not well-formed (invalid token)"},
+        {"overlong UTF-8", "<a>\xc0\x80</a>", "not well-formed (invalid token)"},
+        {"zero byte", std::string("<a>\0</a>", 8), "not well-formed (invalid token)"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"klingon\"?><a/>", "unknown encoding"},
+        {"entity bomb in text", bomb + "<b>&l9;</b>", "limit on input amplification factor"},
+        {"entity bomb in an attribute", bomb + "<b v=\"&l9;\"/>", "limit on input amplification factor"},
+        {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret_file + "\">]><r>&x;</r>",
+         "external entity 'x' refused"},
+        {"external parameter entity",
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret_file + "\"> %p;]><r/>",
+         "external entity 'p' refused"},
+        {"unparsed entity",
+         "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r/>",
+         "external entity 'u' refused"},
+        {"deep nesting", deep, "elements nested more than 1024 deep"},
+    };
+    for (const auto &k : cases) {
+        Doc d;
+        ASSERT_EQ(
+            parse(d.x, "<?xml version=\"1.0\" encoding=\"us-ascii\"?><?keep me?><kept a=\"1\">x</kept>"), 0);
+        const std::string before = shape(d.x);
+        errors();
+        EXPECT_EQ(parse(d.x, k.text), -1) << k.what;
+        EXPECT_EQ(shape(d.x), before) << k.what;
+        EXPECT_EQ(d.x->encoding, sym("us-ascii")) << k.what;
+        EXPECT_EQ(d.x->header, 1) << k.what;
+        EXPECT_EQ(d.x->pi_target, sym("keep")) << k.what;
+        const std::vector<std::string> posted = errors();
+        ASSERT_EQ(posted.size(), 2u) << k.what;
+        EXPECT_EQ(posted[0].rfind("xmltree_document: error reading buffer at byte offset ", 0), 0u)
+            << posted[0];
+        EXPECT_NE(posted[0].find(k.reason), std::string::npos) << k.what << ": " << posted[0];
+        EXPECT_EQ(posted[1].rfind("line (", 0), 0u) << posted[1];
+        EXPECT_EQ(posted[1].find("SECRET"), std::string::npos) << k.what;
+    }
+}
+
+TEST(XmlReader, ReadingFiles)
+{
+    const std::string folder = kivtest::fresh_folder("xmlread");
+    const short path = kivtest::folder_id(folder);
+    kivtest::write_file(folder + "/good.xml", "<?xml version=\"1.0\"?>\r\n<new>\r\n<x/>\r\n</new>\r\n");
+    kivtest::write_file(folder + "/bad.xml", "<new>\n<x>\n</new>\n");
+
+    Doc d;
+    ASSERT_EQ(parse(d.x, "<old/>"), 0);
+    t_xmltree_document *x = d.x;
+    EXPECT_EQ(xmltree_document_readfile("bad.xml", path, &x), -1);
+    EXPECT_EQ(shape(d.x), "document \n  element old\n");
+    EXPECT_EQ(d.x->filename, sym(""));
+    const std::vector<std::string> posted = errors();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(
+        posted[0].rfind("xmltree_document: error reading file " + folder + "/bad.xml at byte offset", 0), 0u)
+        << posted[0];
+    EXPECT_EQ(posted[1], "line (3): new>");
+
+    // The old children go once the new ones are whole; line breaks are line feeds.
+    ASSERT_EQ(xmltree_document_readfile("good.xml", path, &x), 0);
+    EXPECT_EQ(shape(d.x),
+              "document \n  element new\n    text text [\n]\n    element x\n    text text [\n]\n");
+    EXPECT_EQ(d.x->filename, sym("good.xml"));
+    EXPECT_EQ(d.x->path, path);
+
+    EXPECT_EQ(xmltree_document_readfile("missing.xml", path, &x), -1);
+    EXPECT_EQ(errors(), (std::vector<std::string>{"xmltree_document: could not open file missing.xml"}));
+
+    // A new document when none is given; "read" with a name finds the file.
+    t_xmltree_document *made = nullptr;
+    ASSERT_EQ(xmltree_document_readfile("good.xml", path, &made), 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->node.firstchild->name, sym("new"));
+    object_free(made);
+    Doc byname;
+    t_atom a;
+    atom_setsym(&a, sym((folder + "/good.xml").c_str()));
+    EXPECT_EQ(xmltree_document_read(byname.x, sym("read"), 1, &a), 0);
+    EXPECT_EQ(byname.root()->name, sym("new"));
+}
+
+} // namespace
