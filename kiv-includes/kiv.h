@@ -59,5 +59,12 @@
 #include "kiv_nametab.h"
 #include "kiv_external.h"
 #include "kiv_classinfo.h"
+#include "kiv_connection.h"
+#include "kiv_compat.h"
+#include "kiv_systime.h"
+#include "kiv_sysinfo.h"
+#include "kiv_indexmap.h"
+#include "kiv_quickmap.h"
+#include "kiv_oldpatcher.h"
 
 #endif

@@ -23,6 +23,7 @@
 #include "kiv_linklist.h"
 #include "kiv_object.h"
 #include "kiv_outlets.h"
+#include "kiv_quickmap.h"
 #include "kiv_post.h"
 #include "kiv_random.h"
 #include "kiv_sched.h"
@@ -127,6 +128,7 @@ t_kiv_err obex_init(void)
     //  file-object class "obfile", the quick map, the symobject class and the
     //  dependency multigraph go here, in that order, as each one exists.]
     obex_tester_initclass();
+    quickmap_initclass();
     symobject_initclass();
     multigraph_init();
 

@@ -13,12 +13,14 @@ std::once_flag s_started;
 void kernel_startup()
 {
     std::call_once(s_started, [] {
+        sysinfo_acquire();
         systhread_init();
         mess_init();
         utils_init();
         defer_init();
         obex_init();
         msgtext_init();
+        oldpatcher_init();
         xmltree_init();
         kivpcre_init();
         charset_init();

@@ -443,13 +443,19 @@ TEST_F(BinbufEval, FileErrorsAreReportedAndLoseNothing)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("missing.txt: can't load, error ", 0), 0u) << lines[0];
 
+    // A binary file that cannot be created is reported and the file of the
+    // same name elsewhere is not touched.
     kivtest::write_file(folder + "/old.txt", "precious");
     ASSERT_EQ(set_text(buf.b, "new"), 0);
-    EXPECT_EQ(binbuf_write(buf.b, "old.txt", path, 1), 1) << "no binary format in this system";
+    std::string gone = kivtest::fresh_folder("binbuf-gone");
+    int16_t gonepath = kivtest::folder_id(gone);
+    std::filesystem::remove_all(gone);
+    EXPECT_EQ(binbuf_write(buf.b, "old.txt", gonepath, 1), 1);
     EXPECT_EQ(kivtest::read_file(folder + "/old.txt"), "precious");
     lines = msgtest::posted();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "old.txt: error -1 creating file");
+    EXPECT_EQ(lines[0].rfind("old.txt: error ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" creating file"), std::string::npos) << lines[0];
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+// Thin layers over the services that older external objects reached under
+// other names; their results must stay exactly what those callers expect.
+#include "kiv_compat.h"
+
+#include "kiv_dispatch.h"
+#include "kiv_eventcontext.h"
+#include "kiv_oldclass.h"
+#include "kiv_path.h"
+#include "kiv_sched.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<int16_t> s_version{0};
+}
+
+void *newobject(t_messlist *list)
+{
+    return list ? c_newobject(list) : nullptr;
+}
+
+void *newinstance(t_symbol *name, short argc, t_atom *argv)
+{
+    if (!name)
+        return nullptr;
+    return typedmess(&g_kiv_qnewobj, name, argc, argv);
+}
+
+long getschedtime(void)
+{
+    return static_cast<long>(clock_returntime());
+}
+
+long gettime(void)
+{
+    return getschedtime();
+}
+
+long getexttime(void)
+{
+    return 0;
+}
+
+double gettime_forobject(t_object *x)
+{
+    double t = 0;
+    object_getftime(x, &t);
+    return t;
+}
+
+short defvolume(void)
+{
+    return path_getdefault();
+}
+
+long kivversion(void)
+{
+    return s_version.load(std::memory_order_relaxed);
+}
+
+void kivversion_set(long version)
+{
+    s_version.store(static_cast<int16_t>(static_cast<uint16_t>(version & 0xffff)), std::memory_order_relaxed);
+}
+
+long evnum_get(void)
+{
+    const t_eventcontext *c = eventcontext_get();
+    return c ? static_cast<long>(c->serial) : 0;
+}
+
+void evnum_incr(void) {}
