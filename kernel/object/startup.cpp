@@ -24,6 +24,7 @@ void kernel_startup()
         xmltree_init();
         kivpcre_init();
         charset_init();
+        fileformat_init();
         path_init();
         kiv_globalreceiver_init();
         global_eventnotifier_init();
