@@ -28,9 +28,10 @@ void count_fire(long *n)
     ++*n;
 }
 
-// N clocks set at spread-out times on an unchained scheduler, then all fired
-// by one run.
-void BM_ClockSetAndFire(benchmark::State &state)
+// n clocks due at times spread over `spread` ms on an unchained scheduler,
+// all set and then all fired by one run that goes as fast as the machine
+// does.
+void set_and_fire(benchmark::State &state, double spread_ms, unsigned seed)
 {
     const long n = state.range(0);
     t_scheduler *s = scheduler_new();
@@ -39,14 +40,17 @@ void BM_ClockSetAndFire(benchmark::State &state)
         clocks.push_back(clock_new_withscheduler(&s_sink, M(count_fire), s));
     t_atom_long old = 0;
     sched_setpollthrottle(-2, &old); // a run fires every due clock
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> spread(0.0, 100.0);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> spread(0.0, spread_ms);
+    std::vector<double> offsets(static_cast<size_t>(n));
+    for (double &o : offsets)
+        o = spread(rng);
     double base = 0;
     for (auto _ : state) {
-        base += 1000.0;
-        for (t_clock *c : clocks)
-            clock_fset(c, base + spread(rng));
-        scheduler_run_flags(s, 1, base + 200.0);
+        base += 2.0 * spread_ms + 1000.0;
+        for (long i = 0; i < n; ++i)
+            clock_fset(clocks[static_cast<size_t>(i)], base + offsets[static_cast<size_t>(i)]);
+        scheduler_run_flags(s, 1, base + spread_ms);
     }
     sched_setpollthrottle(old, nullptr);
     state.SetItemsProcessed(state.iterations() * n);
@@ -54,37 +58,18 @@ void BM_ClockSetAndFire(benchmark::State &state)
         object_free(c);
     object_free(s);
 }
+
+void BM_ClockSetAndFire(benchmark::State &state)
+{
+    set_and_fire(state, 100.0, 1);
+}
 BENCHMARK(BM_ClockSetAndFire)->Arg(16)->Arg(256)->Arg(1000);
 
-// Many pending clocks: n clocks due over one second of logical time, all set
-// and then all fired by one run that goes as fast as the machine does. The
-// per-clock cost should hardly grow with n.
+// Many pending clocks, due over one second: the per-clock cost should hardly
+// grow with their number.
 void BM_ClockSetAndFireSpread(benchmark::State &state)
 {
-    const long n = state.range(0);
-    t_scheduler *s = scheduler_new();
-    std::vector<t_clock *> clocks;
-    for (long i = 0; i < n; ++i)
-        clocks.push_back(clock_new_withscheduler(&s_sink, M(count_fire), s));
-    t_atom_long old = 0;
-    sched_setpollthrottle(-2, &old);
-    std::mt19937 rng(2);
-    std::uniform_real_distribution<double> spread(0.0, 1000.0);
-    std::vector<double> offsets(static_cast<size_t>(n));
-    for (double &o : offsets)
-        o = spread(rng);
-    double base = 0;
-    for (auto _ : state) {
-        base += 2000.0;
-        for (long i = 0; i < n; ++i)
-            clock_fset(clocks[static_cast<size_t>(i)], base + offsets[static_cast<size_t>(i)]);
-        scheduler_run_flags(s, 1, base + 1000.0);
-    }
-    sched_setpollthrottle(old, nullptr);
-    state.SetItemsProcessed(state.iterations() * n);
-    for (t_clock *c : clocks)
-        object_free(c);
-    object_free(s);
+    set_and_fire(state, 1000.0, 2);
 }
 BENCHMARK(BM_ClockSetAndFireSpread)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClockSetAndFireSpread)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);

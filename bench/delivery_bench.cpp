@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <initializer_list>
 
 namespace
 {
@@ -198,26 +199,25 @@ void sink_list(t_sink *x, t_symbol *, long argc, t_atom *argv)
 
 void BM_PackUnpackList3(benchmark::State &state)
 {
-    static t_kivclass *unpack_class = [] {
-        t_kivclass *k = class_new("bench_unpack3", nullptr, nullptr, sizeof(t_unpack3), nullptr, 0);
-        class_addmethod(k, M(unpack3_list), "list", A_GIMME, 0);
+    struct Method {
+        method fn;
+        const char *name;
+        short type;
+    };
+    auto make_class = [](const char *name, long size, std::initializer_list<Method> methods) {
+        t_kivclass *k = class_new(name, nullptr, nullptr, size, nullptr, 0);
+        for (const Method &m : methods)
+            class_addmethod(k, m.fn, m.name, m.type, 0);
         class_register(gensym("nobox"), k);
         return k;
-    }();
-    static t_kivclass *pack_class = [] {
-        t_kivclass *k = class_new("bench_pack3", nullptr, nullptr, sizeof(t_pack3), nullptr, 0);
-        class_addmethod(k, M(pack3_int), "int", A_LONG, 0);
-        class_addmethod(k, M(pack3_ft1), "ft1", A_FLOAT, 0);
-        class_addmethod(k, M(pack3_ft2), "ft2", A_FLOAT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    static t_kivclass *sink_class = [] {
-        t_kivclass *k = class_new("bench_sink", nullptr, nullptr, sizeof(t_sink), nullptr, 0);
-        class_addmethod(k, M(sink_list), "list", A_GIMME, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    };
+    static t_kivclass *unpack_class =
+        make_class("bench_unpack3", sizeof(t_unpack3), {{M(unpack3_list), "list", A_GIMME}});
+    static t_kivclass *pack_class = make_class(
+        "bench_pack3", sizeof(t_pack3),
+        {{M(pack3_int), "int", A_LONG}, {M(pack3_ft1), "ft1", A_FLOAT}, {M(pack3_ft2), "ft2", A_FLOAT}});
+    static t_kivclass *sink_class =
+        make_class("bench_sink", sizeof(t_sink), {{M(sink_list), "list", A_GIMME}});
     auto *source = static_cast<t_hop *>(object_alloc(hop_class()));
     source->out = outlet_new(source, nullptr);
     auto *unpack = static_cast<t_unpack3 *>(object_alloc(unpack_class));

@@ -232,6 +232,20 @@ inline void list_emptied(t_clockindex *x)
     }
 }
 
+// What a scheduler's list x kept of a clock that has just left it from
+// between prev and next (x null: another kind of list, which keeps nothing).
+inline void left_list(t_clockrec *r, t_clockindex *x, t_clock *prev, t_clock *next)
+{
+    if (x) {
+        if (next)
+            rec(next)->prev = prev;
+        index_drop(r);
+        list_emptied(x);
+    }
+    r->prev = nullptr;
+    r->list = nullptr;
+}
+
 // Clocks of schedulers other than the global one. When such a scheduler is
 // freed its clocks become clocks of the global scheduler, so that a clock
 // never keeps a pointer to a freed scheduler.
@@ -342,14 +356,7 @@ bool clock_unlink_locked(t_clock *c)
     else
         sched_store(*head, next);
     c->c_next = nullptr;
-    if (x) {
-        if (next)
-            rec(next)->prev = prev;
-        index_drop(r);
-        list_emptied(x);
-    }
-    r->prev = nullptr;
-    r->list = nullptr;
+    left_list(r, x, prev, next);
     return true;
 }
 
@@ -362,15 +369,7 @@ t_clock *clock_pop_locked(t_clock **head)
     sched_store(*head, next);
     c->c_next = nullptr;
     sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
-    t_clockrec *r = rec(c);
-    if (t_clockindex *x = r->list) {
-        if (next)
-            rec(next)->prev = nullptr;
-        index_drop(r);
-        list_emptied(x);
-    }
-    r->prev = nullptr;
-    r->list = nullptr;
+    left_list(rec(c), rec(c)->list, nullptr, next);
     return c;
 }
 
@@ -444,13 +443,15 @@ void clock_fset2(t_clock *c, double time, double offset)
     t_scheduler *s = clock_scheduler(c);
     if (!c || !s)
         return;
-    t_systhread_mutex m = scheduler_lock_clocks(s);
+    t_scheduler *o = scheduler_lock_owner(s);
+    if (!o)
+        return;
     if (sched_load(c->c_slot)) {
         clock_unlink_locked(c);
         sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
     }
-    t_clock **head = scheduler_getclkset(s);
-    t_clockindex *x = scheduler_clockindex_locked(s);
+    t_clock **head = &o->s_clocks;
+    t_clockindex *x = scheduler_clockindex_locked(o);
     if (x && x->head != head)
         x = nullptr;
     const bool wasempty = *head == nullptr;
@@ -496,7 +497,7 @@ void clock_fset2(t_clock *c, double time, double offset)
     if ((s == scheduler_global_or_null() || sched_load(s->s_chained)) && *head &&
         (wasempty || (*head)->c_time != firstdue))
         systimer_signal();
-    systhread_mutex_unlock(m);
+    systhread_mutex_unlock(o->s_mutex);
 }
 
 void clock_fset(t_clock *c, double time)

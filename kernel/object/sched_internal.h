@@ -59,6 +59,9 @@ t_scheduler *scheduler_global_or_null();
 // Locks the clock mutex that applies to s (null: the global scheduler) and
 // returns it; retried when chaining moved the scheduler's clocks meanwhile.
 t_systhread_mutex scheduler_lock_clocks(t_scheduler *s);
+// The same, answering the scheduler whose list, mutex and index apply (null
+// before scheduler_init: nothing is locked).
+t_scheduler *scheduler_lock_owner(t_scheduler *s);
 // Empties a clock list, leaving every clock unset; the caller holds its mutex.
 void scheduler_emptylist_locked(t_clock **head);
 // Hooks of the schedule records (made elsewhere): the class free method

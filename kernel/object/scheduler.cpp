@@ -178,6 +178,19 @@ void scheduler_emptylist_locked(t_clock **head)
     }
 }
 
+t_scheduler *scheduler_lock_owner(t_scheduler *s)
+{
+    for (;;) {
+        t_scheduler *o = list_owner(s);
+        if (!o)
+            return nullptr;
+        systhread_mutex_lock(o->s_mutex);
+        if (list_owner(s) == o)
+            return o;
+        systhread_mutex_unlock(o->s_mutex);
+    }
+}
+
 t_clockindex *scheduler_clockindex_locked(t_scheduler *s)
 {
     t_scheduler *o = list_owner(s);

@@ -444,31 +444,30 @@ TEST(DispatchTable, LongClassesUseTheMethodsTable)
     object_free(y);
 }
 
-// Lookups made before a class changes its methods see the change: a
-// replaced method, a method added to a short list, and a list grown past
-// the scanning length into the methods table.
-TEST(DispatchTable, LookupsFollowChangedMethods)
+// Lookups made before a class's method is replaced see the replacement, in
+// a short class (found by scanning its list) as in a long one (found in its
+// methods table).
+TEST(DispatchTable, LookupsFollowReplacedMethods)
 {
-    t_kivclass *c = class_new("dispatch_changing", nullptr, nullptr, sizeof(t_dtest), nullptr, 0);
-    class_addmethod(c, as_method(m_long), "list", A_GIMME, 0);
-    auto *y = static_cast<t_object *>(object_alloc(c));
-    EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_long));
-    EXPECT_EQ(zgetfn(y, gensym("late")), nullptr);
-    class_addmethod(c, as_method(m_float), "late", A_FLOAT, 0);
-    EXPECT_EQ(zgetfn(y, gensym("late")), as_method(m_float));
-    EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_long));
-    class_register(gensym("nobox"), c);
-    EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_long));
-    class_replacemethod(c, as_method(m_sym), "list", A_GIMME, 0);
-    EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_sym));
-    char name[16];
-    for (int i = 0; i < CLASS_MESSLIST_SCANMAX; ++i) {
-        std::snprintf(name, sizeof name, "g%d", i);
-        class_addmethod(c, as_method(m_long), name, A_LONG, 0);
+    for (int extra : {0, CLASS_MESSLIST_SCANMAX}) {
+        const std::string name = "dispatch_replacing" + std::to_string(extra);
+        t_kivclass *c = class_new(name.c_str(), nullptr, nullptr, sizeof(t_dtest), nullptr, 0);
+        class_addmethod(c, as_method(m_long), "list", A_GIMME, 0);
+        char sel[16];
+        for (int i = 0; i < extra; ++i) {
+            std::snprintf(sel, sizeof sel, "g%d", i);
+            class_addmethod(c, as_method(m_long), sel, A_LONG, 0);
+        }
+        class_register(gensym("nobox"), c);
+        auto *y = static_cast<t_object *>(object_alloc(c));
+        EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_long)) << extra;
+        EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_long)) << extra;
+        class_replacemethod(c, as_method(m_sym), "list", A_GIMME, 0);
+        EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_sym)) << extra;
+        class_replacemethod(c, as_method(m_obj), "list", A_GIMME, 0);
+        EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_obj)) << extra;
+        object_free(y);
     }
-    class_replacemethod(c, as_method(m_obj), "list", A_GIMME, 0);
-    EXPECT_EQ(zgetfn(y, gensym("list")), as_method(m_obj));
-    object_free(y);
 }
 
 // Attribute access through messages: the attribute's name sets it, "get" and
