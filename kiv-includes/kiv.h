@@ -42,6 +42,9 @@
 #include "kiv_locate.h"
 #include "kiv_prefs.h"
 #include "kiv_preferences.h"
+
+/* drawing layer */
+#include "kiv_jgraphics.h"
 #include "kiv_style.h"
 
 #include "kiv_lockfree.h"

@@ -1,0 +1,101 @@
+#include "graphics/graphics_seams.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+t_gfxseam_app s_app{};
+t_gfxseam_prefs s_prefs{};
+t_gfxseam_files s_files{};
+t_gfxseam_video s_video{};
+
+std::mutex s_quitlock;
+std::vector<std::pair<void (*)(void *), void *>> &quittasks()
+{
+    static auto *tasks = new std::vector<std::pair<void (*)(void *), void *>>;
+    return *tasks;
+}
+
+void runquittasks()
+{
+    std::vector<std::pair<void (*)(void *), void *>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(s_quitlock);
+        tasks.swap(quittasks());
+    }
+    for (auto it = tasks.rbegin(); it != tasks.rend(); ++it)
+        it->first(it->second);
+}
+} // namespace
+
+void gfxseam_set_app(const t_gfxseam_app *s)
+{
+    s_app = s ? *s : t_gfxseam_app{};
+}
+
+void gfxseam_app_quittask_install(void (*fn)(void *), void *arg)
+{
+    if (!fn)
+        return;
+    if (s_app.quittask_install) {
+        s_app.quittask_install(fn, arg);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(s_quitlock);
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(runquittasks);
+    }
+    quittasks().emplace_back(fn, arg);
+}
+
+void gfxseam_set_prefs(const t_gfxseam_prefs *s)
+{
+    s_prefs = s ? *s : t_gfxseam_prefs{};
+}
+
+const t_gfxseam_interfacecolor *gfxseam_prefs_jcolor_lookup(t_symbol *name)
+{
+    return s_prefs.jcolor_lookup ? s_prefs.jcolor_lookup(name) : nullptr;
+}
+
+void gfxseam_set_files(const t_gfxseam_files *s)
+{
+    s_files = s ? *s : t_gfxseam_files{};
+}
+
+long gfxseam_files_fileformat_getflags(const char *name)
+{
+    if (s_files.fileformat_getflags)
+        return s_files.fileformat_getflags(name);
+    if (!name)
+        return 0;
+    const char *dot = std::strrchr(name, '.');
+    if (!dot)
+        return 0;
+    for (const char *suffix : {".png", ".jpg", ".jpeg", ".gif"})
+        if (strcasecmp(dot, suffix) == 0)
+            return 2;
+    return 0;
+}
+
+long gfxseam_files_path_copytotempfile(short path, const char *name, short *newpath, char *newname)
+{
+    return s_files.path_copytotempfile ? s_files.path_copytotempfile(path, name, newpath, newname) : -1;
+}
+
+void gfxseam_set_video(const t_gfxseam_video *s)
+{
+    s_video = s ? *s : t_gfxseam_video{};
+}
+
+t_jsurface *gfxseam_video_frameasjsurface(const char *fullpath)
+{
+    return s_video.frameasjsurface ? s_video.frameasjsurface(fullpath) : nullptr;
+}

@@ -1,0 +1,56 @@
+// Services that the drawing layer needs from subsystems built elsewhere.
+// Each is a table of functions that its own subsystem installs once
+// (gfxseam_set_<service>); until then the seam does what the system does
+// when that service has nothing to offer, as said beside each call, and
+// never reports work it did not do.
+#pragma once
+
+#include "kiv.h"
+
+// ---------------------------------------------------------------- application shell
+struct t_gfxseam_app {
+    // Calls fn(arg) when the application quits.
+    void (*quittask_install)(void (*fn)(void *), void *arg);
+};
+void gfxseam_set_app(const t_gfxseam_app *s);
+// Without the application shell the process's exit is its quit: the tasks
+// run, last installed first, when the process exits normally.
+void gfxseam_app_quittask_install(void (*fn)(void *), void *arg);
+
+// ---------------------------------------------------------------- preferences: interface colours
+struct t_gfxseam_interfacecolor {
+    t_jrgba color1;
+    t_jrgba color2;
+    long flags; // 1: a single colour, there is no second
+};
+struct t_gfxseam_prefs {
+    // The interface colour of that name, or null.
+    const t_gfxseam_interfacecolor *(*jcolor_lookup)(t_symbol *name);
+};
+void gfxseam_set_prefs(const t_gfxseam_prefs *s);
+// Null without the preferences layer: no interface colour is known.
+const t_gfxseam_interfacecolor *gfxseam_prefs_jcolor_lookup(t_symbol *name);
+
+// ---------------------------------------------------------------- files and the file-type registry
+struct t_gfxseam_files {
+    // The flags of the file's type in the file-type registry (2: an image).
+    long (*fileformat_getflags)(const char *name);
+    // Copies the file to a temporary file: 0 with its path id and name.
+    long (*path_copytotempfile)(short path, const char *name, short *newpath, char *newname);
+};
+void gfxseam_set_files(const t_gfxseam_files *s);
+// Without the registry the image suffixes the toolkit reads (.png, .jpg,
+// .jpeg, .gif, in any case) answer 2, every other name 0.
+long gfxseam_files_fileformat_getflags(const char *name);
+// -1 without the file layer's copy: nothing was copied.
+long gfxseam_files_path_copytotempfile(short path, const char *name, short *newpath, char *newname);
+
+// ---------------------------------------------------------------- video layer
+struct t_gfxseam_video {
+    // The first frame of the movie file at the full native path as a new
+    // surface, or null.
+    t_jsurface *(*frameasjsurface)(const char *fullpath);
+};
+void gfxseam_set_video(const t_gfxseam_video *s);
+// Null without the video layer: no movie reader is there.
+t_jsurface *gfxseam_video_frameasjsurface(const char *fullpath);
