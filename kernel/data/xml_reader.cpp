@@ -293,6 +293,20 @@ void drop_first(t_xmltree_node *x, t_atom_long count)
         xmltree_node_removechild(x, x->firstchild);
 }
 
+// The whole text, in pieces that expat's int length can hold.
+bool feed(XML_Parser parser, const char *text, long count)
+{
+    constexpr long k_piece = 1L << 30;
+    do {
+        const long n = std::min(count, k_piece);
+        if (XML_Parse(parser, text, int(n), n == count ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+            return false;
+        text += n;
+        count -= n;
+    } while (count > 0);
+    return true;
+}
+
 t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, const char *pathname,
                         t_atom_long *old_children)
 {
@@ -332,8 +346,7 @@ t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, con
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 100.0f);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 8 * 1024 * 1024);
 
-    const bool ok =
-        XML_Parse(parser, text ? text : "", int(count), XML_TRUE) == XML_STATUS_OK && p.refused.empty();
+    const bool ok = feed(parser, text ? text : "", count) && p.refused.empty();
     if (ok)
         flush(&p);
     t_kiv_err result = 0;
