@@ -35,7 +35,7 @@ void kiv_early_startup(int, char **)
     eventreporter_init();
     sched_start();
     // The built-in box classes come last, once everything they use is up.
-    kiv_internals_init();
+    internals_initclass();
     eventcontext_end();
 }
 

@@ -73,4 +73,7 @@
 #include "kiv_quickmap.h"
 #include "kiv_oldpatcher.h"
 
+#include "kiv_expr.h"
+#include "kiv_table.h"
+
 #endif

@@ -13,6 +13,9 @@ extern "C" {
 // exist so far), then the MIDI family. Safe to call more than once.
 KIV_API void kiv_internals_init(void);
 KIV_API void kiv_internals_midi_init(void);
+// The start-up's class registration: the classes above, then the further
+// built-in classes in their order (those that exist so far).
+KIV_API void internals_initclass(void);
 }
 
 namespace objects
@@ -52,6 +55,8 @@ void assist_printf(char *s, const char *fmt, ...) KIV_PRINTF(2, 3);
 // Registration functions of the single families, called in order by
 // kiv_internals_init.
 void obj2_init();
+void expr_initclass();
+void ifthen_initclass();
 void messfilt_initclass();
 void pack_initclass();
 void print_initclass();

@@ -103,3 +103,14 @@ void kiv_internals_midi_init(void)
 {
     // The MIDI boxes and their scheduler hooks come with the MIDI driver layer.
 }
+
+void internals_initclass(void)
+{
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
+    kiv_internals_init();
+    objects::expr_initclass();
+    objects::ifthen_initclass();
+}

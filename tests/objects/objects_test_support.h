@@ -125,7 +125,7 @@ class Box
   public:
     Box(const char *name, const char *args = "")
     {
-        kiv_internals_init();
+        internals_initclass();
         std::vector<t_atom> av = parse_atoms(args);
         obj_ = static_cast<t_object *>(
             object_new_typed(gensym("box"), gensym(name), long(av.size()), av.empty() ? nullptr : av.data()));
