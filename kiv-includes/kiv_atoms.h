@@ -42,6 +42,69 @@ KIV_API t_atom_float atom_tofloat(const t_atom *a);
 /* The type code; 0 for a null atom. */
 KIV_API long atom_gettype(const t_atom *a);
 
+/* The common cases of the hot setters and getters are inline for callers
+   built by a compiler that can (GNU C and C++); every other case, and whoever
+   takes a function's address, reaches the exported functions above, which
+   external objects also resolve by name. */
+#if defined(__GNUC__) && !defined(KIV_ATOMS_EXPORTED_ONLY)
+KIV_API t_atom_long kiv_atom_getlong_exported(const t_atom *a) __asm__("atom_getlong");
+KIV_API t_atom_float kiv_atom_getfloat_exported(const t_atom *a) __asm__("atom_getfloat");
+KIV_API t_symbol *kiv_atom_getsym_exported(const t_atom *a) __asm__("atom_getsym");
+
+#define KIV_ATOMS_INLINE extern __inline__ __attribute__((__gnu_inline__, __always_inline__))
+
+KIV_ATOMS_INLINE t_kiv_err atom_setlong(t_atom *a, t_atom_long v)
+{
+    if (!a)
+        return KIV_ERR_INVALID_PTR;
+    a->type = A_LONG;
+    a->value.w_long = v;
+    return KIV_ERR_NONE;
+}
+KIV_ATOMS_INLINE t_kiv_err atom_setfloat(t_atom *a, double v)
+{
+    if (!a)
+        return KIV_ERR_INVALID_PTR;
+    a->type = A_FLOAT;
+    a->value.w_float = v;
+    return KIV_ERR_NONE;
+}
+KIV_ATOMS_INLINE t_kiv_err atom_setsym(t_atom *a, t_symbol *s)
+{
+    if (!a)
+        return KIV_ERR_INVALID_PTR;
+    a->type = A_SYM;
+    a->value.w_sym = s;
+    return KIV_ERR_NONE;
+}
+KIV_ATOMS_INLINE t_atom_long atom_getlong(const t_atom *a)
+{
+    if (a && a->type == A_LONG)
+        return a->value.w_long;
+    return kiv_atom_getlong_exported(a);
+}
+KIV_ATOMS_INLINE t_atom_float atom_getfloat(const t_atom *a)
+{
+    if (a && a->type == A_FLOAT)
+        return a->value.w_float;
+    if (a && a->type == A_LONG)
+        return (t_atom_float)a->value.w_long;
+    return kiv_atom_getfloat_exported(a);
+}
+KIV_ATOMS_INLINE t_symbol *atom_getsym(const t_atom *a)
+{
+    if (a && a->type == A_SYM)
+        return a->value.w_sym;
+    return kiv_atom_getsym_exported(a);
+}
+KIV_ATOMS_INLINE long atom_gettype(const t_atom *a)
+{
+    return a ? (long)a->type : 0;
+}
+
+#undef KIV_ATOMS_INLINE
+#endif
+
 /* 1 when the atom holds a live object of the class "string", "atomarray" or
    "dictionary". */
 KIV_API long atomisstring(const t_atom *a);

@@ -2,6 +2,9 @@
 // result-array convention, copies and clones, equality and the replacement
 // of argument placeholders. Setting and reading an atom
 // never allocates.
+
+// The exported definitions of the accessors that callers otherwise inline.
+#define KIV_ATOMS_EXPORTED_ONLY
 #include "kernel/object/atom_text.h"
 
 #include "kiv_atoms.h"
