@@ -9,7 +9,6 @@
 struct xmltree_syms {
     t_symbol *nobox, *atomarray, *nodevalue, *specified, *document, *element, *attribute, *text, *comment,
         *cdata, *empty, *utf8, *utf16, *latin1, *ascii, *charset_converter;
-    t_symbol *cls_document, *cls_element, *cls_attribute, *cls_text, *cls_comment, *cls_cdata;
 };
 
 // Valid once xmltree_init has run.

@@ -106,11 +106,11 @@ void collect(t_xmltree_node *x, t_symbol *name, t_linklist **out)
 thread_local struct {
     t_xmltree_cmpfn fn;
     void *arg;
-} t_sort;
+} s_sort;
 
 t_atom_long sort_trampoline(void *a, void *b)
 {
-    return t_sort.fn(a, b, t_sort.arg);
+    return s_sort.fn(a, b, s_sort.arg);
 }
 
 // The classes, kept so that the parser's many constructions skip the lookup.
@@ -542,11 +542,11 @@ t_kiv_err xmltree_node_sortchildlist(t_xmltree_node *x, t_xmltree_cmpfn fn, void
     if (!x || !fn || !xmltree_node_haschildnodes(x))
         return -1;
     CriticalRegion region;
-    const auto saved = t_sort; // a comparison may sort another node's children
-    t_sort.fn = fn;
-    t_sort.arg = arg;
+    const auto saved = s_sort; // a comparison may sort another node's children
+    s_sort.fn = fn;
+    s_sort.arg = arg;
     linklist_sort(x->childnodes, sort_trampoline);
-    t_sort = saved;
+    s_sort = saved;
     // The links follow the new order, so that a walk by siblings and a walk
     // of the list agree.
     relink(x);
@@ -719,12 +719,6 @@ void xmltree_init(void)
         s_syms.latin1 = gensym("iso-8859-1");
         s_syms.ascii = gensym("us-ascii");
         s_syms.charset_converter = gensym("charset_converter");
-        s_syms.cls_document = gensym("xmltree_document");
-        s_syms.cls_element = gensym("xmltree_element");
-        s_syms.cls_attribute = gensym("xmltree_attribute");
-        s_syms.cls_text = gensym("xmltree_text");
-        s_syms.cls_comment = gensym("xmltree_comment");
-        s_syms.cls_cdata = gensym("xmltree_cdata");
 
         if (t_kivclass *c = make_class("xmltree_document", data_method(xmltree_document_new),
                                        data_method(xmltree_document_free), sizeof(t_xmltree_document))) {
