@@ -34,6 +34,9 @@ void kiv_early_startup(int, char **)
     preferences_startup();
     eventreporter_init();
     sched_start();
+    // The drawing layer; the patcher model's start-up takes this on when it
+    // comes.
+    jgraphics_init();
     // The built-in box classes come last, once everything they use is up.
     internals_initclass();
     eventcontext_end();

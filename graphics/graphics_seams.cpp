@@ -1,9 +1,7 @@
 #include "graphics/graphics_seams.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -11,7 +9,6 @@ namespace
 {
 t_gfxseam_app s_app{};
 t_gfxseam_prefs s_prefs{};
-t_gfxseam_files s_files{};
 t_gfxseam_video s_video{};
 
 std::mutex s_quitlock;
@@ -63,31 +60,6 @@ void gfxseam_set_prefs(const t_gfxseam_prefs *s)
 const t_gfxseam_interfacecolor *gfxseam_prefs_jcolor_lookup(t_symbol *name)
 {
     return s_prefs.jcolor_lookup ? s_prefs.jcolor_lookup(name) : nullptr;
-}
-
-void gfxseam_set_files(const t_gfxseam_files *s)
-{
-    s_files = s ? *s : t_gfxseam_files{};
-}
-
-long gfxseam_files_fileformat_getflags(const char *name)
-{
-    if (s_files.fileformat_getflags)
-        return s_files.fileformat_getflags(name);
-    if (!name)
-        return 0;
-    const char *dot = std::strrchr(name, '.');
-    if (!dot)
-        return 0;
-    for (const char *suffix : {".png", ".jpg", ".jpeg", ".gif"})
-        if (strcasecmp(dot, suffix) == 0)
-            return 2;
-    return 0;
-}
-
-long gfxseam_files_path_copytotempfile(short path, const char *name, short *newpath, char *newname)
-{
-    return s_files.path_copytotempfile ? s_files.path_copytotempfile(path, name, newpath, newname) : -1;
 }
 
 void gfxseam_set_video(const t_gfxseam_video *s)

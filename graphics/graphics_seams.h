@@ -31,20 +31,6 @@ void gfxseam_set_prefs(const t_gfxseam_prefs *s);
 // Null without the preferences layer: no interface colour is known.
 const t_gfxseam_interfacecolor *gfxseam_prefs_jcolor_lookup(t_symbol *name);
 
-// ---------------------------------------------------------------- files and the file-type registry
-struct t_gfxseam_files {
-    // The flags of the file's type in the file-type registry (2: an image).
-    long (*fileformat_getflags)(const char *name);
-    // Copies the file to a temporary file: 0 with its path id and name.
-    long (*path_copytotempfile)(short path, const char *name, short *newpath, char *newname);
-};
-void gfxseam_set_files(const t_gfxseam_files *s);
-// Without the registry the image suffixes the toolkit reads (.png, .jpg,
-// .jpeg, .gif, in any case) answer 2, every other name 0.
-long gfxseam_files_fileformat_getflags(const char *name);
-// -1 without the file layer's copy: nothing was copied.
-long gfxseam_files_path_copytotempfile(short path, const char *name, short *newpath, char *newname);
-
 // ---------------------------------------------------------------- video layer
 struct t_gfxseam_video {
     // The first frame of the movie file at the full native path as a new

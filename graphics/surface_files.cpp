@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <unordered_map>
 #include <zlib.h>
 
@@ -268,7 +269,7 @@ t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short
     // Positive path ids are volumes of collectives, not folders of the file
     // system: their files are read from a copy.
     if (path > 0) {
-        if (gfxseam_files_path_copytotempfile(path, filename, &temppath, tempname)) {
+        if (path_copytotempfile(filename, path, &temppath, tempname)) {
             error("jgraphics_image_surface_create_from_file: unable to write temp file");
             return nullptr;
         }
@@ -293,7 +294,7 @@ t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short
         if (!result)
             result = import_video(native);
         if (temp)
-            std::remove(native.toRawUTF8());
+            path_deletefile(tempname, temppath);
     }
     return result;
 }
@@ -302,7 +303,18 @@ long jgraphics_image_file_supported(const char *filename)
 {
     if (importer())
         return 1;
-    return gfxseam_files_fileformat_getflags(filename) & 2;
+    if (!filename)
+        return 0;
+    // A suffix the file-type registry has no row for is an image when the
+    // toolkit reads it.
+    t_fourcc type = 0;
+    if (fileformat_type(filename, &type) && type)
+        return fileformat_getflags(filename) & 2;
+    const char *dot = std::strrchr(filename, '.');
+    for (const char *suffix : {".png", ".jpg", ".jpeg", ".gif"})
+        if (dot && strcasecmp(dot, suffix) == 0)
+            return 2;
+    return 0;
 }
 
 t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data, unsigned long datalen)

@@ -7,6 +7,7 @@
 #include "kernel/object/sched_internal.h"
 #include "kernel/prefs/preferences_internal.h"
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_preferences.h"
 
@@ -370,7 +371,7 @@ long crashrecovery_get(void *, void *, long *count, t_atom **atoms)
 long crashrecovery_set(void *, void *, long count, t_atom *atoms)
 {
     s_crashrecovery = first_sym(count, atoms);
-    prefseam_patcher_crashrecovery_log(s_crashrecovery != gensym("Never"));
+    patcherseam_crashrecovery_log(s_crashrecovery != gensym("Never"));
     return 0;
 }
 
@@ -423,7 +424,7 @@ long template_get(void *, void *attr, long *count, t_atom **atoms)
     // The choice lists the templates there are at the moment it is read.
     long n = 0;
     t_symbol **names = nullptr;
-    if (prefseam_patcher_template_names(&n, &names) == 0) {
+    if (patcherseam_template_names(&n, &names) == 0) {
         std::vector<t_atom> list((size_t)n);
         for (long i = 0; i < n; i++)
             atom_setsym(&list[(size_t)i], names[i]);

@@ -12,7 +12,6 @@ template <class T> struct Seam {
 };
 
 Seam<t_prefseam_app> s_app;
-Seam<t_prefseam_patcher> s_patcher;
 Seam<t_prefseam_fill> s_fill;
 
 } // namespace
@@ -45,76 +44,6 @@ void prefseam_app_relaunch(void)
 {
     if (const t_prefseam_app *t = s_app.get(); t && t->relaunch)
         t->relaunch();
-}
-
-// ---------------------------------------------------------------- patcher model
-void prefseam_set_patcher(const t_prefseam_patcher *s)
-{
-    s_patcher.set(s);
-}
-
-void prefseam_patcher_crashrecovery_log(long on)
-{
-    if (const t_prefseam_patcher *t = s_patcher.get(); t && t->crashrecovery_log)
-        t->crashrecovery_log(on);
-}
-
-t_object *prefseam_patcher_box_patcher(t_object *box)
-{
-    const t_prefseam_patcher *t = s_patcher.get();
-    return (t && t->box_patcher) ? t->box_patcher(box) : nullptr;
-}
-
-void prefseam_patcher_box_prepare_font(t_object *box)
-{
-    if (const t_prefseam_patcher *t = s_patcher.get(); t && t->box_prepare_font)
-        t->box_prepare_font(box);
-}
-
-void prefseam_patcher_box_update_size(t_object *box)
-{
-    if (const t_prefseam_patcher *t = s_patcher.get(); t && t->box_update_size)
-        t->box_update_size(box);
-}
-
-void prefseam_patcher_redraw_all(t_object *patcher)
-{
-    if (const t_prefseam_patcher *t = s_patcher.get(); t && t->patcher_redraw_all)
-        t->patcher_redraw_all(patcher);
-}
-
-long prefseam_patcher_template_names(long *count, t_symbol ***names)
-{
-    const t_prefseam_patcher *t = s_patcher.get();
-    if (t && t->template_names)
-        return t->template_names(count, names);
-    if (count)
-        *count = 0;
-    if (names)
-        *names = nullptr;
-    return 0;
-}
-
-t_object *prefseam_patcher_style_override(t_object *patcher)
-{
-    const t_prefseam_patcher *t = s_patcher.get();
-    return (t && t->style_override) ? t->style_override(patcher) : nullptr;
-}
-
-long prefseam_patcher_boxes(t_object *patcher, long *count, t_object ***boxes)
-{
-    const t_prefseam_patcher *t = s_patcher.get();
-    if (t && t->boxes)
-        return t->boxes(patcher, count, boxes);
-    *count = 0;
-    *boxes = nullptr;
-    return 0;
-}
-
-long prefseam_patcher_dictionary_modernui(void)
-{
-    const t_prefseam_patcher *t = s_patcher.get();
-    return (t && t->dictionary_modernui) ? t->dictionary_modernui() : 1;
 }
 
 // ---------------------------------------------------------------- fill attributes

@@ -5,6 +5,7 @@
 #include "kernel/object/attributes_internal.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/prefs/style_internal.h"
+#include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_style.h"
 
@@ -333,7 +334,7 @@ t_object *style_context(t_object *x)
         return x;
     if (is_style(x))
         return reinterpret_cast<t_style *>(x)->context;
-    return prefseam_patcher_box_patcher(x);
+    return patcherseam_box_get_patcher(x);
 }
 
 t_symbol *style_hash(t_object *x, t_symbol *name)
@@ -755,10 +756,10 @@ void box_dumpstyle(t_object *box)
 
 void style_dumpcolors(t_object *box, t_symbol *filename)
 {
-    t_object *patcher = prefseam_patcher_box_patcher(box);
+    t_object *patcher = patcherseam_box_get_patcher(box);
     long n = 0;
     t_object **boxes = nullptr;
-    if (!patcher || prefseam_patcher_boxes(patcher, &n, &boxes) != 0)
+    if (!patcher || patcherseam_patcher_getboxes(patcher, &n, &boxes) != 0)
         return;
     std::string text;
     for (long i = 0; i < n; i++) {

@@ -6,6 +6,7 @@
 #include "kernel/object/attributes_internal.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/prefs/style_internal.h"
+#include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_style.h"
 
@@ -69,7 +70,7 @@ long alias_set(t_object *x, t_object *attr, long argc, t_atom *argv)
     // A legacy-only alias takes values only from documents of the earlier
     // interface generation.
     if (object_attr_getlong(attr, ps("aliaslegacy")) && object_attr_getlong(attr, ps("setlegacyonly")) &&
-        prefseam_patcher_dictionary_modernui() > 0)
+        patcherseam_dictionary_modernui() > 0)
         return 0;
     object_attr_setvalueof(x, target, argc, argv);
     return 0;

@@ -6,6 +6,7 @@
 #include "kernel/object/attributes_internal.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/prefs/style_internal.h"
+#include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_style.h"
 
@@ -292,14 +293,14 @@ t_kiv_err object_style_attr_setnamedstyle(t_object *x, t_object *, long argc, t_
         return 0;
     const bool patcher = object_classname(x) == ps("jpatcher");
     if (!patcher)
-        prefseam_patcher_box_prepare_font(x);
+        patcherseam_box_fontchange_prepare(x);
     object_obex_storesym(x, ps("style"), name);
     object_updateinherited_forstyle(x);
     object_attr_setinherited(x, ps("style"), 0, 1);
     if (patcher)
-        prefseam_patcher_redraw_all(x);
+        patcherseam_patcher_redraw_all(x);
     else
-        prefseam_patcher_box_update_size(x);
+        patcherseam_box_fontchange_finish(x);
     return 0;
 }
 
@@ -345,7 +346,7 @@ t_kiv_err jpatcher_style_getparent(t_object *x, t_object *, t_object **out)
 {
     if (!out)
         return -2;
-    t_object *o = prefseam_patcher_style_override(x);
+    t_object *o = patcherseam_patcher_style_override(x);
     *out = o ? o : reinterpret_cast<t_object *>(style_getglobal());
     return 0;
 }

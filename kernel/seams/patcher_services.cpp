@@ -1,5 +1,7 @@
 #include "kernel/seams/patcher_services.h"
 
+#include "kiv_preferences.h"
+
 #include <atomic>
 
 namespace
@@ -52,4 +54,113 @@ t_object *patcherseam_load_device(const char *name, short path, long argc, t_ato
 {
     const t_patcher_services *t = table();
     return (t && t->load_device) ? t->load_device(name, path, argc, argv) : nullptr;
+}
+
+// ---------------------------------------------------------------- boxes and patchers as styled and drawn
+
+namespace
+{
+std::atomic<const t_patcher_drawing_services *> s_drawing{nullptr};
+
+const t_patcher_drawing_services *drawing()
+{
+    return s_drawing.load(std::memory_order_acquire);
+}
+} // namespace
+
+void patcher_drawing_services_set(const t_patcher_drawing_services *s)
+{
+    s_drawing.store(s, std::memory_order_release);
+}
+
+t_object *patcherseam_box_get_patcher(t_object *box)
+{
+    const t_patcher_drawing_services *t = drawing();
+    return (t && t->box_get_patcher) ? t->box_get_patcher(box) : nullptr;
+}
+
+t_symbol *patcherseam_box_get_fontname(t_object *box)
+{
+    const t_patcher_drawing_services *t = drawing();
+    return (t && t->box_get_fontname) ? t->box_get_fontname(box) : preferences_getdefaultfontname();
+}
+
+double patcherseam_box_get_fontsize(t_object *box)
+{
+    const t_patcher_drawing_services *t = drawing();
+    return (t && t->box_get_fontsize) ? t->box_get_fontsize(box) : preferences_getdefaultfontsize();
+}
+
+long patcherseam_box_get_font_weight(t_object *box)
+{
+    const t_patcher_drawing_services *t = drawing();
+    return (t && t->box_get_font_weight) ? t->box_get_font_weight(box) : 0;
+}
+
+long patcherseam_box_get_font_slant(t_object *box)
+{
+    const t_patcher_drawing_services *t = drawing();
+    return (t && t->box_get_font_slant) ? t->box_get_font_slant(box) : 0;
+}
+
+void patcherseam_box_redraw(t_object *box)
+{
+    if (const t_patcher_drawing_services *t = drawing(); t && t->box_redraw)
+        t->box_redraw(box);
+}
+
+void patcherseam_box_fontchange_prepare(t_object *box)
+{
+    if (const t_patcher_drawing_services *t = drawing(); t && t->box_fontchange_prepare)
+        t->box_fontchange_prepare(box);
+}
+
+void patcherseam_box_fontchange_finish(t_object *box)
+{
+    if (const t_patcher_drawing_services *t = drawing(); t && t->box_fontchange_finish)
+        t->box_fontchange_finish(box);
+}
+
+void patcherseam_patcher_redraw_all(t_object *patcher)
+{
+    if (const t_patcher_drawing_services *t = drawing(); t && t->patcher_redraw_all)
+        t->patcher_redraw_all(patcher);
+}
+
+long patcherseam_patcher_getboxes(t_object *patcher, long *count, t_object ***boxes)
+{
+    const t_patcher_drawing_services *t = drawing();
+    if (t && t->patcher_getboxes)
+        return t->patcher_getboxes(patcher, count, boxes);
+    *count = 0;
+    *boxes = nullptr;
+    return 0;
+}
+
+t_object *patcherseam_patcher_style_override(t_object *patcher)
+{
+    const t_patcher_drawing_services *t = drawing();
+    return (t && t->patcher_style_override) ? t->patcher_style_override(patcher) : nullptr;
+}
+
+long patcherseam_dictionary_modernui(void)
+{
+    const t_patcher_drawing_services *t = drawing();
+    return (t && t->dictionary_modernui) ? t->dictionary_modernui() : 1;
+}
+
+void patcherseam_crashrecovery_log(long on)
+{
+    if (const t_patcher_drawing_services *t = drawing(); t && t->crashrecovery_log)
+        t->crashrecovery_log(on);
+}
+
+long patcherseam_template_names(long *count, t_symbol ***names)
+{
+    const t_patcher_drawing_services *t = drawing();
+    if (t && t->template_names)
+        return t->template_names(count, names);
+    *count = 0;
+    *names = nullptr;
+    return 0;
 }

@@ -49,3 +49,59 @@ long patcherseam_dictionaryfile_isjpatcher(const char *name, short path);
 // posted here; the caller reports the load that failed.
 t_object *patcherseam_load_namespace(const char *name, short path, long argc, t_atom *argv, t_object *box);
 t_object *patcherseam_load_device(const char *name, short path, long argc, t_atom *argv);
+
+// Boxes and patchers as styles and drawing reach them: a table of its own,
+// installed by the patcher model with patcher_drawing_services_set.
+struct t_patcher_drawing_services {
+    // jbox_get_patcher: the patcher that holds the box, or null.
+    t_object *(*box_get_patcher)(t_object *box);
+    // jbox_get_fontname, jbox_get_fontsize: the box's font name and size.
+    t_symbol *(*box_get_fontname)(t_object *box);
+    double (*box_get_fontsize)(t_object *box);
+    // jbox_get_font_weight, jbox_get_font_slant: 1 for bold, 1 for italic,
+    // from the box's fontface.
+    long (*box_get_font_weight)(t_object *box);
+    long (*box_get_font_slant)(t_object *box);
+    // jbox_redraw: asks every view of the box's patcher to repaint the box.
+    void (*box_redraw)(t_object *box);
+    // A box is about to change its font, and has changed it (fits its size).
+    void (*box_fontchange_prepare)(t_object *box);
+    void (*box_fontchange_finish)(t_object *box);
+    // Invalidates and redraws every box and patch cord of a patcher.
+    void (*patcher_redraw_all)(t_object *patcher);
+    // jpatcher_getboxes: the boxes back to front in a new array that the
+    // caller frees with sysmem_freeptr; 0.
+    long (*patcher_getboxes)(t_object *patcher, long *count, t_object ***boxes);
+    // The style override a patcher was given at creation (or its parent
+    // patcher's), or null.
+    t_object *(*patcher_style_override)(t_object *patcher);
+    // jpatcher_dictionary_modernui: 1 when no document is being loaded, else
+    // the loading document's flag (0 for the earlier interface generation).
+    long (*dictionary_modernui)(void);
+    // Switches the editor's crash-recovery log on or off.
+    void (*crashrecovery_log)(long on);
+    // The file names of the available patcher templates, in a new array
+    // that the caller frees with sysmem_freeptr; 0.
+    long (*template_names)(long *count, t_symbol ***names);
+};
+
+void patcher_drawing_services_set(const t_patcher_drawing_services *s);
+// Without the patcher model no box is in a patcher, has a font of its own
+// (the default font, 12 points, regular), is drawn or has a font change to
+// prepare; no patcher has boxes, a style override or anything to redraw;
+// no document is being loaded (1); there is no crash-recovery log and
+// there are no templates.
+t_object *patcherseam_box_get_patcher(t_object *box);
+t_symbol *patcherseam_box_get_fontname(t_object *box);
+double patcherseam_box_get_fontsize(t_object *box);
+long patcherseam_box_get_font_weight(t_object *box);
+long patcherseam_box_get_font_slant(t_object *box);
+void patcherseam_box_redraw(t_object *box);
+void patcherseam_box_fontchange_prepare(t_object *box);
+void patcherseam_box_fontchange_finish(t_object *box);
+void patcherseam_patcher_redraw_all(t_object *patcher);
+long patcherseam_patcher_getboxes(t_object *patcher, long *count, t_object ***boxes);
+t_object *patcherseam_patcher_style_override(t_object *patcher);
+long patcherseam_dictionary_modernui(void);
+void patcherseam_crashrecovery_log(long on);
+long patcherseam_template_names(long *count, t_symbol ***names);

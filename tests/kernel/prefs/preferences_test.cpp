@@ -2,6 +2,7 @@
 // attributes and default, and what setting the keys with effects does.
 #include "../files/files_test_support.h"
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/seams/patcher_services.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -231,14 +232,17 @@ long s_log_on = -1;
 long s_scrollbar_refreshes = 0;
 long s_overdrive_menu = -1;
 
-const t_prefseam_patcher s_patcher_seam = {
-    [](long on) { s_log_on = on; }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const t_patcher_drawing_services s_patcher_seam = [] {
+    t_patcher_drawing_services s{};
+    s.crashrecovery_log = [](long on) { s_log_on = on; };
+    return s;
+}();
 const t_prefseam_app s_app_seam = {[](long on) { s_overdrive_menu = on; }, [] { s_scrollbar_refreshes++; },
                                    nullptr, nullptr};
 
 TEST(GlobalReceiverPreferences, SettersReachTheirSubsystems)
 {
-    prefseam_set_patcher(&s_patcher_seam);
+    patcher_drawing_services_set(&s_patcher_seam);
     prefseam_set_app(&s_app_seam);
     preferences_setsym("crashrecovery", gensym("Never"));
     EXPECT_EQ(s_log_on, 0);
@@ -266,7 +270,7 @@ TEST(GlobalReceiverPreferences, SettersReachTheirSubsystems)
 
     preferences_setsym("crashrecovery", gensym("Ask"));
     preferences_setlong("setscrollbarmode", 0);
-    prefseam_set_patcher(nullptr);
+    patcher_drawing_services_set(nullptr);
     prefseam_set_app(nullptr);
 }
 

@@ -1,7 +1,7 @@
 // Style resolution through a box's local value, its named style and that
 // style's parents, its patcher and the global style; style attributes of
 // classes.
-#include "kernel/prefs/prefs_seams.h"
+#include "kernel/seams/patcher_services.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +79,12 @@ t_object *patcher_of_box(t_object *box)
 }
 
 t_object *s_override = nullptr;
-const t_prefseam_patcher s_seam = {
-    nullptr, patcher_of_box, nullptr, nullptr, nullptr, nullptr, [](t_object *) { return s_override; },
-    nullptr, nullptr};
+const t_patcher_drawing_services s_seam = [] {
+    t_patcher_drawing_services s{};
+    s.box_get_patcher = patcher_of_box;
+    s.patcher_style_override = [](t_object *) { return s_override; };
+    return s;
+}();
 
 std::vector<double> read(t_object *x, const char *attr)
 {
@@ -133,7 +136,7 @@ class Styles : public ::testing::Test
     void SetUp() override
     {
         style_initclass();
-        prefseam_set_patcher(&s_seam);
+        patcher_drawing_services_set(&s_seam);
         if (!s_box_class) {
             s_box_class = make_class("styletestbox", gensym("box"));
             s_other_class = make_class("styleotherbox", gensym("box"));
@@ -148,7 +151,7 @@ class Styles : public ::testing::Test
     {
         object_free(box_);
         object_free(patcher_);
-        prefseam_set_patcher(nullptr);
+        patcher_drawing_services_set(nullptr);
         style_resetdefault();
     }
     t_object *patcher_ = nullptr;
