@@ -19,13 +19,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static t_object *who = static_cast<t_object *>(object_new(gensym("box"), gensym("+")));
+    static t_object *who = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("+"), 0, nullptr));
     const std::string text(reinterpret_cast<const char *>(data), size);
     objects::t_exstate st{};
     if (objects::ex_new(who, text.c_str(), &st) == 0) {
-        for (int k = 0; k < objects::kExInlets; ++k)
-            st.inlet[k].v.i = k + 1; // numbers, and a null symbol for $s
-        st.inlet[0].v.s = nullptr;
+        // The words an object keeps: numbers, and no symbol yet for $s.
+        for (int k = 0; k < objects::kExInlets; ++k) {
+            if (st.inlettype[k] == objects::EX_SINLET)
+                st.inlet[k].v.s = nullptr;
+            else if (st.inlettype[k] == objects::EX_FINLET)
+                st.inlet[k].v.f = k + 0.5;
+            else
+                st.inlet[k].v.i = k + 1;
+        }
         objects::t_exvalue v{};
         objects::ex_eval(who, &st, st.nodes, &v);
     }

@@ -520,7 +520,8 @@ const t_exnode *ex_eval(t_object *x, const t_exstate *st, const t_exnode *node, 
         *result = mk_float(st->inlet[node->v.i].v.f);
         return node + 1;
     case EX_QUOTED_SINLET:
-        *result = mk_sym(st->inlet[node->v.i].v.s);
+        // An inlet that was never given a symbol reads as the empty one.
+        *result = mk_sym(st->inlet[node->v.i].v.s ? st->inlet[node->v.i].v.s : gensym(""));
         return node + 1;
     case EX_TABLE:
     case EX_SINLET: {

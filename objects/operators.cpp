@@ -205,9 +205,10 @@ void binop_opname(t_binop *x, char *buf)
 void *binop_new(t_symbol *s, long argc, t_atom *argv)
 {
     int i = 0;
-    while (i < kOps && std::strcmp(s_ops[i].op, s->name) != 0)
+    // The operator is the name the box was made under.
+    while (s && i < kOps && std::strcmp(s_ops[i].op, s->name) != 0)
         ++i;
-    if (i == kOps)
+    if (!s || i == kOps)
         return nullptr;
     const t_opdesc &d = s_ops[i];
     t_atom first;

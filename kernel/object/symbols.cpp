@@ -46,6 +46,9 @@ static_assert(sizeof(_symrec) * k_records_per_block == 4096, "a record block is 
 // that has been replaced.
 struct _symchains {
     std::size_t mask; // chain count - 1
+    // The table this one replaced: a lock-free reader may still walk it, so
+    // it is kept, and stays reachable, for the life of the process.
+    _symchains *retired;
     _symrec *heads[1];
 };
 
@@ -274,6 +277,7 @@ void grow(_symchains *old)
     if (!grown)
         return; // longer chains, still correct
     grown->mask = count - 1;
+    grown->retired = old;
     for (std::size_t i = 0; i <= old->mask; ++i) {
         _symrec *r = old->heads[i];
         while (r) {
