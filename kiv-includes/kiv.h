@@ -32,6 +32,8 @@
 #include "kiv_json.h"
 #include "kiv_xml.h"
 #include "kiv_regexp.h"
+#include "kiv_digest.h"
+#include "kiv_base64.h"
 
 /* files and paths */
 #include "kiv_path.h"

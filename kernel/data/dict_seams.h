@@ -15,10 +15,21 @@ struct t_dictseam_compression {
     // into the handle (resized, zero-terminated). 0 when its buffer could be
     // made.
     long (*decompress)(const char *text, long length, t_handle handle);
+    // compression_compressjson: size bytes at data compressed into the
+    // handle as compressed patcher text (resized, zero-terminated). 0.
+    long (*compressjson)(const char *data, long size, t_handle handle);
+    // compression_decompressjson: the compressed data between the begin and
+    // end marker lines of text decoded and inflated into the handle (resized,
+    // zero-terminated). 0; -1 without a begin marker or memory.
+    long (*decompressjson)(const char *text, long length, t_handle handle);
 };
 void dictseam_set_compression(const t_dictseam_compression *s);
 // -1 without the patcher model: nothing is decoded, the text stays as it is.
 long dictseam_decompress(const char *text, long length, t_handle handle);
+// -1 without the patcher model: nothing is compressed or decoded, the
+// handle stays as it is.
+long dictseam_compressjson(const char *data, long size, t_handle handle);
+long dictseam_decompressjson(const char *text, long length, t_handle handle);
 
 // ---------------------------------------------------------------- files: watchers
 struct t_dictseam_watch {

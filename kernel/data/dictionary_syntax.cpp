@@ -422,6 +422,20 @@ long dictseam_decompress(const char *text, long length, t_handle handle)
     return -1;
 }
 
+long dictseam_compressjson(const char *data, long size, t_handle handle)
+{
+    if (s_compression && s_compression->compressjson)
+        return s_compression->compressjson(data, size, handle);
+    return -1;
+}
+
+long dictseam_decompressjson(const char *text, long length, t_handle handle)
+{
+    if (s_compression && s_compression->decompressjson)
+        return s_compression->decompressjson(text, length, handle);
+    return -1;
+}
+
 // ---------------------------------------------------------------- conversions
 
 t_kiv_err dictobj_jsonfromstring(long *length, char **json, const char *text)

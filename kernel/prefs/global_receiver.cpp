@@ -3,6 +3,7 @@
 // to the application shell; the kernel makes the object, its class and the
 // settings that the preferences read and set.
 
+#include "kernel/data/signed_text_internal.h"
 #include "kernel/object/attributes_internal.h"
 #include "kiv.h"
 #include "kiv_preferences.h"
@@ -65,6 +66,7 @@ void make()
     atom_setsym(&none, gensym(""));
     add_setting(s_class, "kivurlproxy", "symbol", none);
     preferences_kivclass(s_class);
+    jcrypto_receivermethods(s_class);
     class_register(gensym("nobox"), s_class);
     s_receiver = static_cast<t_object *>(receiver_new());
     if (!s_receiver)
