@@ -239,6 +239,25 @@ TEST_F(Oldpatcher, PatcherFileReadsIntoTheSameMessagesAsItsText)
     }
 }
 
+// Loading reads names as Mac Roman, as old patchers were written; a message
+// buffer keeps the bytes as they are.
+TEST_F(Oldpatcher, LoadingConvertsNamesFromMacRoman)
+{
+    kivtest::write_file(folder + "/roman.kvb", k_header2 + std::string("\x70r\x8e\0\x71"
+                                                                       "bang\0\xA0",
+                                                                       10));
+    msgtest::Bound converted("r\xC3\xA9");
+    bf_fastload("roman.kvb", path, 1, 0, nullptr);
+    EXPECT_EQ(converted.log, std::vector<std::string>{"bang"});
+    Buffer buf;
+    ASSERT_EQ(binbuf_read(buf.b, "roman.kvb", path, 1), 0);
+    long ti = 0, vi = 0;
+    t_atom a;
+    ASSERT_EQ(binbuf_getatom(buf.b, &ti, &vi, &a), 0);
+    EXPECT_STREQ(atom_getsym(&a)->name, "r\x8e");
+    msgtest::posted();
+}
+
 TEST_F(Oldpatcher, BadFilesAreRefusedWithAClearError)
 {
     struct {
