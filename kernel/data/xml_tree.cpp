@@ -661,7 +661,7 @@ void xmltree_node_addinterface(t_kivclass *c)
 {
     if (!c)
         return;
-    class_addattr(c, attribute_new("nodevalue", s_syms.atomarray, 0, data_method(xmltree_node_getnodevalue),
+    class_addattr(c, attribute_new("nodevalue", gensym("atom"), 0, data_method(xmltree_node_getnodevalue),
                                    data_method(xmltree_node_nodevalue)));
     add_offset_attr(c, "nodename", "symbol", offsetof(t_xmltree_node, name));
     add_offset_attr(c, "nodetype", "symbol", offsetof(t_xmltree_node, type));

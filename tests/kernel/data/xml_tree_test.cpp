@@ -55,6 +55,13 @@ std::vector<std::string> names(t_xmltree_node *parent)
 
 using Names = std::vector<std::string>;
 
+// Runs first: the console still holds what start-up posted.
+TEST(XmlTree, ClassSetUpPostsNothing)
+{
+    for (const ConsoleRow &r : console_rows())
+        EXPECT_EQ(r.text.find("attribute: unknown type"), std::string::npos) << r.text;
+}
+
 TEST(XmlTree, NewDocumentAndFactories)
 {
     Doc d;
