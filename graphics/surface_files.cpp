@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <unordered_map>
 #include <zlib.h>
@@ -137,11 +138,11 @@ std::unordered_map<t_symbol *, t_jsurface *> &cache()
     return *table;
 }
 
+// "name_path", whole: a key cut at a fixed length would let two long names
+// share one surface.
 t_symbol *cache_key(const char *name, short path)
 {
-    char key[520];
-    std::snprintf(key, sizeof key, "%s_%d", name, (int)path);
-    return gensym(key);
+    return gensym((std::string(name) + "_" + std::to_string((int)path)).c_str());
 }
 
 // ---------------------------------------------------------------- writing

@@ -156,26 +156,25 @@ TEST(Matrices, OperationsAndSinglePrecision)
     EXPECT_NEAR(y, 1, 1e-6);
 }
 
+// (ux, uy) maps to (px, py) in path coordinates and back.
+void expect_maps(t_jgraphics *g, double ux, double uy, double px, double py)
+{
+    double x = ux, y = uy;
+    jgraphics_user_to_device(g, &x, &y);
+    EXPECT_NEAR(x, px, 1e-5);
+    EXPECT_NEAR(y, py, 1e-5);
+    jgraphics_device_to_user(g, &x, &y);
+    EXPECT_NEAR(x, ux, 1e-5);
+    EXPECT_NEAR(y, uy, 1e-5);
+}
+
 TEST_F(Context, UserTransformAndItsInverse)
 {
     jgraphics_translate(g, 10, 20);
     jgraphics_scale(g, 2, 2);
-    double x = 1, y = 1;
-    jgraphics_user_to_device(g, &x, &y);
-    EXPECT_EQ(x, 12);
-    EXPECT_EQ(y, 22);
-    jgraphics_device_to_user(g, &x, &y);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(y, 1);
-
+    expect_maps(g, 1, 1, 12, 22);
     jgraphics_rotate(g, M_PI / 2);
-    x = 1, y = 0;
-    jgraphics_user_to_device(g, &x, &y);
-    EXPECT_NEAR(x, 10, 1e-5);
-    EXPECT_NEAR(y, 22, 1e-5);
-    jgraphics_device_to_user(g, &x, &y);
-    EXPECT_NEAR(x, 1, 1e-5);
-    EXPECT_NEAR(y, 0, 1e-5);
+    expect_maps(g, 1, 0, 10, 22);
 
     t_jmatrix m;
     jgraphics_matrix_init_translate(&m, 3, 4);
@@ -189,17 +188,11 @@ TEST_F(Context, UserTransformAndItsInverse)
     jgraphics_set_matrix(g, &m);
     jgraphics_matrix_init_scale(&m, 2, 2);
     jgraphics_transform(g, &m); // the scale applies first
-    x = 1, y = 1;
-    jgraphics_user_to_device(g, &x, &y);
-    EXPECT_EQ(x, 5);
-    EXPECT_EQ(y, 6);
-    jgraphics_device_to_user(g, &x, &y);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(y, 1);
+    expect_maps(g, 1, 1, 5, 6);
 
     // The device transform is not part of either mapping.
     t_jgraphics *z = jgraphics_create_zoomed(surface, 2);
-    x = 3, y = 3;
+    double x = 3, y = 3;
     jgraphics_user_to_device(z, &x, &y);
     EXPECT_EQ(x, 3);
     EXPECT_NEAR(jgraphics_scale_factor_from_transform(z->state->devicetransform), 2.0, 1e-6);

@@ -284,6 +284,19 @@ TEST(Surfaces, SharedCacheCountsReferences)
     EXPECT_EQ(pixel(c, 0, 0), juce::Colour(0xff0000ff));
     jgraphics_surface_destroy(c);
     EXPECT_EQ(jgraphics_image_surface_create_referenced("not_there.png", temp), nullptr);
+
+    // Names alike in their first 520 characters are still two surfaces.
+    const std::string stem =
+        std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(200, 'c');
+    ASSERT_TRUE(juce::File(syspath(temp, "anchor")).getSiblingFile(stem).createDirectory());
+    const std::string stem_file = stem + "/";
+    ASSERT_EQ(jgraphics_image_surface_writepng(s, (stem_file + "1.png").c_str(), temp, 0), 0);
+    ASSERT_EQ(jgraphics_image_surface_writepng(s, (stem_file + "2.png").c_str(), temp, 0), 0);
+    t_jsurface *one = jgraphics_image_surface_create_referenced((stem_file + "1.png").c_str(), temp);
+    t_jsurface *two = jgraphics_image_surface_create_referenced((stem_file + "2.png").c_str(), temp);
+    EXPECT_NE(one, two);
+    jgraphics_surface_destroy(one);
+    jgraphics_surface_destroy(two);
     jgraphics_surface_destroy(s);
 }
 
