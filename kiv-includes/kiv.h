@@ -34,6 +34,7 @@
 #include "kiv_regexp.h"
 #include "kiv_digest.h"
 #include "kiv_base64.h"
+#include "kiv_dateformat.h"
 
 /* files and paths */
 #include "kiv_path.h"
