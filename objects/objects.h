@@ -55,6 +55,20 @@ void assist_printf(char *s, const char *fmt, ...) KIV_PRINTF(2, 3);
 // Registration functions of the single families, called in order by
 // kiv_internals_init.
 void obj2_init();
+void absval_initclass();
+void accum_initclass();
+void active_initclass();
+void bag_initclass();
+void bangbang_initclass();
+void change_initclass();
+void float_initclass();
+void gate_initclass();
+void grab_initclass();
+void integer_initclass();
+void random_initclass();
+void stripnote_initclass();
+void swap_initclass();
+void switch_initclass();
 void expr_initclass();
 void ifthen_initclass();
 void messfilt_initclass();

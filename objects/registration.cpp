@@ -85,17 +85,33 @@ void kiv_internals_init(void)
     using namespace objects;
     // Classes of the fixed order that are not built yet are skipped; each
     // takes its place here when it comes.
+    absval_initclass();
+    accum_initclass();
+    active_initclass();
+    bag_initclass();
+    bangbang_initclass();
+    change_initclass();
+    gate_initclass();
+    grab_initclass();
+    integer_initclass();
     obj2_init();
     pack_initclass();
     print_initclass();
+    random_initclass();
     receive_initclass();
     route_initclass();
     messfilt_initclass();
     send_initclass();
     select_initclass();
+    stripnote_initclass();
+    switch_initclass();
     trigger_initclass();
     unpack_initclass();
     value_initclass();
+    // Older patchers make these through the legacy constructors, which
+    // find them by name.
+    float_initclass();
+    swap_initclass();
     kiv_internals_midi_init();
 }
 

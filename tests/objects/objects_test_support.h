@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace objtest
@@ -214,5 +216,28 @@ class Box
 };
 
 using Lines = std::vector<std::string>;
+
+// A box made from arguments, messages sent into its inlets, and the lines
+// expected out of its outlets.
+struct Case {
+    const char *cls;
+    const char *args;
+    std::vector<std::pair<long, const char *>> steps;
+    Lines expected;
+};
+
+inline std::ostream &operator<<(std::ostream &os, const Case &c)
+{
+    return os << c.cls << " " << c.args;
+}
+
+inline void run_case(const Case &c)
+{
+    Box box(c.cls, c.args);
+    ASSERT_TRUE(box) << c;
+    for (const auto &[inlet, msg] : c.steps)
+        box.send(inlet, msg);
+    EXPECT_EQ(box.take(), c.expected) << c;
+}
 
 } // namespace objtest

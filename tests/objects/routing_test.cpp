@@ -8,17 +8,7 @@ using objtest::Lines;
 namespace
 {
 
-struct Case {
-    const char *cls;
-    const char *args;
-    std::vector<std::pair<long, const char *>> steps;
-    Lines expected;
-};
-
-std::ostream &operator<<(std::ostream &os, const Case &c)
-{
-    return os << c.cls << " " << c.args;
-}
+using objtest::Case;
 
 class Routing : public testing::TestWithParam<Case>
 {
@@ -26,12 +16,7 @@ class Routing : public testing::TestWithParam<Case>
 
 TEST_P(Routing, SendsWhatTheObjectPromises)
 {
-    const Case &c = GetParam();
-    Box box(c.cls, c.args);
-    ASSERT_TRUE(box);
-    for (const auto &[inlet, msg] : c.steps)
-        box.send(inlet, msg);
-    EXPECT_EQ(box.take(), c.expected);
+    objtest::run_case(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
