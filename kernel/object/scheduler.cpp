@@ -280,6 +280,13 @@ void scheduler_free(t_scheduler *s)
     if (s->s_critical && s->s_critical != g_timer_critical)
         critical_free(s->s_critical);
     s->s_critical = nullptr;
+    if (s->s_mutex) {
+        // Whatever is left in its own list goes unset with it, so that no
+        // clock keeps a place in a list or an index that is gone.
+        systhread_mutex_lock(s->s_mutex);
+        scheduler_emptylist_locked(&s->s_clocks);
+        systhread_mutex_unlock(s->s_mutex);
+    }
     clockindex_free(reinterpret_cast<t_schedrec *>(s)->index);
     reinterpret_cast<t_schedrec *>(s)->index = nullptr;
     if (s->s_mutex)
