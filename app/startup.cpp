@@ -39,6 +39,10 @@ void kiv_early_startup(int, char **)
     jgraphics_init();
     // The built-in box classes come last, once everything they use is up.
     internals_initclass();
+    // Old patcher lines make their objects through "#N" once every built-in
+    // class exists; remembered dialog folders come back.
+    qnew_init();
+    fileutils_init();
     eventcontext_end();
 }
 
@@ -46,6 +50,7 @@ void kiv_shutdown()
 {
     if (s_started) {
         preferences_shutdown();
+        fileutils_saveprefs();
         // The timer thread stops before the object system goes down, so that
         // no clock fires into objects being freed.
         sched_close();

@@ -32,6 +32,11 @@ KIV_API t_kivclass *qnew_getclass(void);
 /* Defines the class "#N" and its creation messages (used as the definition
    function of qnewobj_init). */
 KIV_API void c_qnew(void);
+/* Defines "#N" through c_qnew (unless qnew_getclass answers a class), makes
+   its instance the object-creation receiver and binds it to "#N". Once, at
+   the end of start-up, after the built-in classes are registered, so that
+   none of them takes a legacy message as its constructor. */
+KIV_API void qnew_init(void);
 /* The "vtable" constructor: the object "table" made with the arguments. */
 KIV_API void *vtable_new(t_symbol *name, long argc, t_atom *argv);
 

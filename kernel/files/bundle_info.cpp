@@ -3,6 +3,7 @@
 // platform/README.md, "External object bundles").
 
 #include "kernel/files/loader_filetypes.h"
+#include "kernel/files/loader_internal.h"
 #include "kiv_atoms.h"
 #include "kiv_class.h"
 #include "kiv_dictfiles.h"
@@ -150,7 +151,8 @@ long classfilename_verify_version(t_symbol *filename, short path, t_symbol *clas
     return mine > app ? 1 : -1;
 }
 
-// The kiv message "printproperty" with a class name and a key.
+} // extern "C"
+
 void classprops_printproperty(t_object *, t_symbol *, long argc, t_atom *argv)
 {
     if (argc < 2 || !argv)
@@ -163,5 +165,3 @@ void classprops_printproperty(t_object *, t_symbol *, long argc, t_atom *argv)
     if (value)
         post("property %s of %s is %s", key->name, name->name, value->name);
 }
-
-} // extern "C"

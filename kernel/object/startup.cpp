@@ -24,9 +24,11 @@ void kernel_startup()
         xmltree_init();
         kivpcre_init();
         charset_init();
+        filekind_install();
         fileformat_init();
         path_init();
         kiv_globalreceiver_init();
+        loader_init();
         global_eventnotifier_init();
         preferences_preload();
         onecopy_init();

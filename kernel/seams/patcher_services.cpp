@@ -2,7 +2,11 @@
 
 #include "kiv_preferences.h"
 
+#include "kiv_path.h"
+#include "kiv_sysfile.h"
+
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -41,7 +45,18 @@ t_object *patcherseam_box_get_textfield(t_object *box)
 long patcherseam_dictionaryfile_isjpatcher(const char *name, short path)
 {
     const t_patcher_services *t = table();
-    return (t && t->dictionaryfile_isjpatcher) ? t->dictionaryfile_isjpatcher(name, path) : 0;
+    if (t && t->dictionaryfile_isjpatcher)
+        return t->dictionaryfile_isjpatcher(name, path);
+    // Telling a patcher document by its first bytes needs no patcher model.
+    t_filehandle fh = nullptr;
+    if (!name || path_opensysfile(name, path, &fh, PATH_READ_PERM) != 0)
+        return 0;
+    char head[257] = {0};
+    t_atom_long count = 256;
+    sysfile_read(fh, &count, head);
+    sysfile_close(fh);
+    head[count > 0 && count <= 256 ? count : 0] = 0;
+    return std::strstr(head, "\"patcher\"") ? 1 : 0;
 }
 
 t_object *patcherseam_load_namespace(const char *name, short path, long argc, t_atom *argv, t_object *box)

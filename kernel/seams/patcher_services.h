@@ -43,7 +43,7 @@ long patcherseam_ispatcher(t_object *x);
 // Null without the patcher model: no box has a text field.
 t_object *patcherseam_box_get_textfield(t_object *box);
 
-// 0 without the patcher model: no file is read as a patcher document.
+// Without the patcher model the file's first 256 bytes are looked at here.
 long patcherseam_dictionaryfile_isjpatcher(const char *name, short path);
 // Null without the patcher model: no patcher can be made. Nothing is
 // posted here; the caller reports the load that failed.

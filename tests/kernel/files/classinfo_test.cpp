@@ -88,3 +88,37 @@ TEST(ObsoleteEntries, ClockFormsForwardToTheClock)
 }
 
 } // namespace
+
+namespace
+{
+
+// Old patcher lines send the class name to "#N", which makes the object.
+TEST(LegacyConstructors, HashNMakesObjectsByName)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k =
+            class_new("ci_legacy", as_method(+[]() -> void * {
+                          return object_alloc(class_findbyname(gensym("box"), gensym("ci_legacy")));
+                      }),
+                      nullptr, sizeof(t_object), nullptr, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    EXPECT_EQ(qnew_getclass(), nullptr);
+    qnew_init();
+    t_object *n = gensym("#N")->thing;
+    ASSERT_EQ(n, &g_kiv_qnewobj);
+    auto *x = static_cast<t_object *>(typedmess(n, gensym("ci_legacy"), 0, nullptr));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(object_class(x), c);
+    object_free(x);
+
+    console_rows();
+    // Without a built-in "table" or "float" class these make nothing, and say so
+    // where the name is looked for.
+    EXPECT_EQ(typedmess(n, gensym("vtable"), 0, nullptr), nullptr);
+    EXPECT_EQ(console_texts(POST_LEVEL_ERROR), std::vector<std::string>{"table: No such object"});
+    EXPECT_EQ(typedmess(n, gensym("f"), 0, nullptr), nullptr);
+}
+
+} // namespace
