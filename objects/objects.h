@@ -72,6 +72,8 @@ void switch_initclass();
 void expr_initclass();
 void ifthen_initclass();
 void messfilt_initclass();
+void midiformat_initclass();
+void midiparse_initclass();
 void pack_initclass();
 void print_initclass();
 void receive_initclass();

@@ -117,7 +117,11 @@ void kiv_internals_init(void)
 
 void kiv_internals_midi_init(void)
 {
-    // The MIDI boxes and their scheduler hooks come with the MIDI driver layer.
+    // The boxes that use MIDI ports, and the scheduler hooks through which
+    // incoming MIDI reaches them, come with the MIDI driver layer; these two
+    // work on byte streams alone.
+    objects::midiformat_initclass();
+    objects::midiparse_initclass();
 }
 
 void internals_initclass(void)
