@@ -238,11 +238,10 @@ _symrec *walk(_symrec *from, _symrec *until, const char *text, std::uint64_t has
     return nullptr;
 }
 
-// The pre-made symbols, found by the table's own hash.
-t_symbol *find_indexed(const char *text)
+// The pre-made symbols, found by the same hash as the run-time records.
+t_symbol *find_indexed(const char *text, std::uint64_t hash)
 {
-    for (std::size_t slot = symbols_rawhash(text) % k_symbols_index_slots;;
-         slot = (slot + 1) % k_symbols_index_slots) {
+    for (std::size_t slot = hash % k_symbols_index_slots;; slot = (slot + 1) % k_symbols_index_slots) {
         t_symbol *s = s_index[slot];
         if (!s)
             return nullptr;
@@ -356,22 +355,31 @@ t_symbol *make(const char *text, std::uint64_t hash, _symrec *seen, _symchains *
     return &r->sym;
 }
 
-// The hash that places a run-time record: every interned byte counts, so
-// that names sharing a long beginning (paths, numbered names) spread over
-// the chains instead of all walking one.
-std::uint64_t chain_hash(const char *text)
+// The hash that places a run-time record and finds a pre-made one: every
+// interned byte counts, so that names sharing a long beginning (paths,
+// numbered names) spread over the chains instead of all walking one.
+std::uint64_t chain_hash(const char *text, std::size_t n)
 {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (std::size_t i = 0; i < SYMBOL_MAXLENGTH && text[i]; ++i)
-        h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ULL;
-    return h;
+    // Eight bytes at a step, each step mixed, then the rest with the length.
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, text + i, n - i);
+    h = (h ^ w ^ (std::uint64_t(n) << 56)) * 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 29);
 }
 
 t_symbol *intern(const char *text)
 {
-    if (t_symbol *s = find_indexed(text))
+    const std::uint64_t hash = chain_hash(text, interned_length(text));
+    if (t_symbol *s = find_indexed(text, hash))
         return s;
-    const std::uint64_t hash = chain_hash(text);
     _symrec *seen;
     _symchains *table = nullptr;
     if (t_symbol *s = lookup(text, hash, &seen, &table))
@@ -506,7 +514,7 @@ void mess_init(void)
         symbols_init();
 
         for (t_symbol &s : s_static) {
-            std::size_t slot = symbols_rawhash(s.name) % k_symbols_index_slots;
+            std::size_t slot = chain_hash(s.name, interned_length(s.name)) % k_symbols_index_slots;
             while (s_index[slot])
                 slot = (slot + 1) % k_symbols_index_slots;
             s_index[slot] = &s;
