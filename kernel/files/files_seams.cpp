@@ -1,16 +1,12 @@
 #include "kernel/files/files_seams.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
 
 namespace
 {
 
 // Each service is published once by its subsystem and read from any thread.
-template <class T> struct Seam {
-    std::atomic<const T *> table{nullptr};
-    const T *get() const { return table.load(std::memory_order_acquire); }
-    void set(const T *t) { table.store(t, std::memory_order_release); }
-};
+template <class T> using Seam = t_seam_table<T>;
 
 Seam<t_filesseam_filekinds> s_filekinds;
 Seam<t_filesseam_filedb> s_filedb;

@@ -1,17 +1,14 @@
 #include "kernel/object/seams.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
+
 #include <cstring>
 
 namespace
 {
 
 // Each service is published once by its subsystem and read from any thread.
-template <class T> struct Seam {
-    std::atomic<const T *> table{nullptr};
-    const T *get() const { return table.load(std::memory_order_acquire); }
-    void set(const T *t) { table.store(t, std::memory_order_release); }
-};
+template <class T> using Seam = t_seam_table<T>;
 
 Seam<t_objseam_loader> s_loader;
 Seam<t_objseam_patcher> s_patcher;

@@ -1,15 +1,12 @@
 #include "kernel/prefs/prefs_seams.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
 
 namespace
 {
 
-template <class T> struct Seam {
-    std::atomic<const T *> table{nullptr};
-    const T *get() const { return table.load(std::memory_order_acquire); }
-    void set(const T *t) { table.store(t, std::memory_order_release); }
-};
+// Each service is published once by its subsystem and read from any thread.
+template <class T> using Seam = t_seam_table<T>;
 
 Seam<t_prefseam_app> s_app;
 Seam<t_prefseam_fill> s_fill;

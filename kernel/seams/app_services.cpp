@@ -1,20 +1,20 @@
 #include "kernel/seams/app_services.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
 
 namespace
 {
-std::atomic<const t_app_services *> s_table{nullptr};
+t_seam_table<t_app_services> s_table;
 } // namespace
 
 void app_services_set(const t_app_services *s)
 {
-    s_table.store(s, std::memory_order_release);
+    s_table.set(s);
 }
 
 void app_recent_add(const char *name, short path)
 {
-    const t_app_services *t = s_table.load(std::memory_order_acquire);
+    const t_app_services *t = s_table.get();
     if (t && t->recent_add)
         t->recent_add(name, path);
 }

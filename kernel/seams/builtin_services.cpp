@@ -1,20 +1,20 @@
 #include "kernel/seams/builtin_services.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
 
 namespace
 {
-std::atomic<const t_builtin_services *> s_table{nullptr};
+t_seam_table<t_builtin_services> s_table;
 
 const t_builtin_services *table()
 {
-    return s_table.load(std::memory_order_acquire);
+    return s_table.get();
 }
 } // namespace
 
 void builtin_services_set(const t_builtin_services *s)
 {
-    s_table.store(s, std::memory_order_release);
+    s_table.set(s);
 }
 
 void builtin_loadbang_clearqueue(void)

@@ -1,20 +1,20 @@
 #include "kernel/seams/graphics_services.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
 
 namespace
 {
-std::atomic<const t_graphics_services *> s_table{nullptr};
+t_seam_table<t_graphics_services> s_table;
 
 const t_graphics_services *table()
 {
-    return s_table.load(std::memory_order_acquire);
+    return s_table.get();
 }
 } // namespace
 
 void graphics_services_set(const t_graphics_services *s)
 {
-    s_table.store(s, std::memory_order_release);
+    s_table.set(s);
 }
 
 void *graphics_image_surface_create_referenced(const char *filename, short path)

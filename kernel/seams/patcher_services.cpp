@@ -1,27 +1,26 @@
 #include "kernel/seams/patcher_services.h"
 
-#include "kiv_preferences.h"
-
+#include "kernel/seams/seam_table.h"
 #include "kiv_path.h"
+#include "kiv_preferences.h"
 #include "kiv_sysfile.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace
 {
 // Published once by the patcher model, read from the loading thread.
-std::atomic<const t_patcher_services *> s_table{nullptr};
+t_seam_table<t_patcher_services> s_table;
 
 const t_patcher_services *table()
 {
-    return s_table.load(std::memory_order_acquire);
+    return s_table.get();
 }
 } // namespace
 
 void patcher_services_set(const t_patcher_services *s)
 {
-    s_table.store(s, std::memory_order_release);
+    s_table.set(s);
 }
 
 long patcherseam_isnewex(t_object *x)
@@ -75,17 +74,17 @@ t_object *patcherseam_load_device(const char *name, short path, long argc, t_ato
 
 namespace
 {
-std::atomic<const t_patcher_drawing_services *> s_drawing{nullptr};
+t_seam_table<t_patcher_drawing_services> s_drawing;
 
 const t_patcher_drawing_services *drawing()
 {
-    return s_drawing.load(std::memory_order_acquire);
+    return s_drawing.get();
 }
 } // namespace
 
 void patcher_drawing_services_set(const t_patcher_drawing_services *s)
 {
-    s_drawing.store(s, std::memory_order_release);
+    s_drawing.set(s);
 }
 
 t_object *patcherseam_box_get_patcher(t_object *box)

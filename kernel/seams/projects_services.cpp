@@ -1,20 +1,20 @@
 #include "kernel/seams/projects_services.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
 
 namespace
 {
-std::atomic<const t_projects_services *> s_table{nullptr};
+t_seam_table<t_projects_services> s_table;
 
 const t_projects_services *table()
 {
-    return s_table.load(std::memory_order_acquire);
+    return s_table.get();
 }
 } // namespace
 
 void projects_services_set(const t_projects_services *s)
 {
-    s_table.store(s, std::memory_order_release);
+    s_table.set(s);
 }
 
 short projects_xpcoll_extload(const char *name, short vol, t_symbol *classname)

@@ -1,20 +1,20 @@
 #include "kernel/seams/windows_services.h"
 
-#include <atomic>
+#include "kernel/seams/seam_table.h"
 
 namespace
 {
-std::atomic<const t_windows_services *> s_table{nullptr};
+t_seam_table<t_windows_services> s_table;
 
 const t_windows_services *table()
 {
-    return s_table.load(std::memory_order_acquire);
+    return s_table.get();
 }
 } // namespace
 
 void windows_services_set(const t_windows_services *s)
 {
-    s_table.store(s, std::memory_order_release);
+    s_table.set(s);
 }
 
 short windows_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count,

@@ -65,6 +65,20 @@ TEST(ExternalBundle, LoadsRegistersItsClassAndMakesObjects)
     EXPECT_EQ(found, 0);
 }
 
+// The object names that the name table lists for a bundle's file become
+// aliases of the class it installs.
+TEST(ExternalBundle, DeclaredObjectNamesBecomeAliases)
+{
+    BundleFolder f("aliases");
+    f.copy("kvo_good.kvo", "kvo_aliased.kvo");
+    t_atom a[2];
+    atom_setsym(a, gensym("kvo_alias_name"));
+    atom_setsym(a + 1, gensym("kvo_aliased"));
+    nametab_objectfile(nullptr, gensym("objectfile"), 2, a);
+    ASSERT_EQ(external_load("kvo_aliased.kvo", f.id, gensym("kvogood")), 0);
+    EXPECT_NE(class_findbyname(gensym("box"), gensym("kvo_alias_name")), nullptr);
+}
+
 TEST(ExternalBundle, EntryNamedMainLoads)
 {
     BundleFolder f("mainonly");
