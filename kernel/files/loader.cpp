@@ -32,6 +32,7 @@
 #include "kiv_nametab.h"
 #include "kiv_object.h"
 #include "kiv_oldclass.h"
+#include "kiv_oldpatcher.h"
 #include "kiv_path.h"
 #include "kiv_post.h"
 #include "kiv_preferences.h"
@@ -713,8 +714,14 @@ void *lowload_type(const char *name, short id, t_fourcc type, long argc, t_atom 
     }
     void *x = nullptr;
     long kind = 0;
+    short isnew = 0;
     if (plan.road == Road::json) {
         x = patcherseam_load_namespace(name, id, argc, argv, gensym("#B")->thing);
+    } else if (plan.binary && bf_newformat(name, id, &isnew) != 0) {
+        x = nullptr; // the reader has said why
+    } else if (plan.binary && isnew) {
+        x = bf_fastload(name, id, 1, static_cast<short>(argc), argv);
+        kind = 2;
     } else {
         x = load_messages(name, id, plan, argc, argv, open);
         kind = plan.binary ? 1 : 0;
