@@ -18,21 +18,6 @@ bool leap(int32_t year)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// The record as local time, in milliseconds since 1970.
-double local_milliseconds(const t_datetime &r)
-{
-    std::tm t{};
-    t.tm_year = r.year - 1900;
-    t.tm_mon = r.month - 1;
-    t.tm_mday = r.day;
-    t.tm_hour = r.hour;
-    t.tm_min = r.minute;
-    t.tm_sec = r.second;
-    t.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&t);
-    return double(seconds) * 1000.0 + double(r.millisecond);
-}
-
 void append(char *buffer, long size, const char *text)
 {
     size_t have = std::strlen(buffer), n = std::strlen(text);
@@ -86,24 +71,15 @@ void sysdateformat_adjustfortimezone(t_datetime *record)
 {
     if (!record)
         return;
-    std::tm t{};
-    t.tm_year = record->year - 1900;
-    t.tm_mon = record->month - 1;
-    t.tm_mday = record->day;
-    t.tm_hour = record->hour;
-    t.tm_min = record->minute;
-    t.tm_sec = record->second;
-    const std::time_t instant = timegm(&t);
-    std::tm local{};
-    if (!localtime_r(&instant, &local))
-        return;
-    record->year = local.tm_year + 1900;
-    record->month = local.tm_mon + 1;
-    record->day = local.tm_mday;
-    record->hour = local.tm_hour;
-    record->minute = local.tm_min;
-    record->second = local.tm_sec;
-    record->millisecond = 0;
+    std::tm utc{};
+    utc.tm_year = record->year - 1900;
+    utc.tm_mon = record->month - 1;
+    utc.tm_mday = record->day;
+    utc.tm_hour = record->hour;
+    utc.tm_min = record->minute;
+    utc.tm_sec = record->second;
+    // Whole seconds: the local record gets millisecond 0.
+    systime_jucetime_to_datetime(int64_t(timegm(&utc)) * 1000, record);
 }
 
 long sysdateformat_relative(const t_datetime *record)
@@ -124,7 +100,7 @@ void sysdateformat_formatdatetime(const t_datetime *record, long flags, void *, 
     if (!record)
         return;
     long relative = flags & SYSDATEFORMAT_RELATIVE ? sysdateformat_relative(record) : 0;
-    const double instant = local_milliseconds(*record);
+    const double instant = double(systime_datetime_to_jucetime(record));
     if (!relative) {
         platform_formatdate(instant, PLATFORM_DATE_MEDIUM, buffer, size_t(size));
         return;

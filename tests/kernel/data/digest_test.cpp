@@ -1,6 +1,7 @@
 // Digests and signed dictionary text: the published MD5 vectors, the RSA
 // step on byte strings, and signed text that reads back only with the
 // matching key and an untouched JSON.
+#include "kernel/data/dict_object_test_support.h"
 #include "kernel/data/dict_seams.h"
 #include "kiv.h"
 #include "kiv_digest.h"
@@ -133,17 +134,6 @@ long fake_decompress(const char *text, long length, t_handle h)
 
 const t_dictseam_compression s_fake = {nullptr, fake_compress, fake_decompress};
 
-std::string json(t_dictionary *d)
-{
-    t_jsonwriter *w = jsonwriter_new();
-    jsonwriter_writedictionary(w, d);
-    t_handle h = nullptr;
-    jsonwriter_getoutput(w, &h);
-    std::string s = h && *h ? *h : "";
-    object_free(w);
-    return s;
-}
-
 struct SignedText : testing::Test {
     t_dictionary *d = dictionary_new();
     t_handle text = sysmem_newhandle(0);
@@ -175,7 +165,7 @@ TEST_F(SignedText, ReadsBackOnlyWithTheMatchingKeyAndUntouchedJson)
     t_dictionary *back = nullptr;
     ASSERT_EQ(read(t, k_public, &back), 0);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(json(back), json(d));
+    EXPECT_EQ(dicttest::json_of(back), dicttest::json_of(d));
     object_free(back);
 
     // Another key, or one character of the JSON changed: no dictionary.
@@ -247,7 +237,7 @@ TEST_F(SignedText, TheGlobalReceiverPassesItsArgumentsOn)
                                 const_cast<char *>(t.data()), long(t.size()), &back)),
               0);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(json(back), json(d));
+    EXPECT_EQ(dicttest::json_of(back), dicttest::json_of(d));
     object_free(back);
 }
 
