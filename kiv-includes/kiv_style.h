@@ -145,6 +145,28 @@ KIV_API void object_attr_style_process(t_object *x, struct _dictionary *d);
 /* The attribute attribute "fill": nonzero for fill attributes. */
 KIV_API long object_attr_getfill(t_object *x, t_symbol *name);
 
+/* ---------------------------------------------------------------- patcher style colours */
+
+/* A new patcher's style name (empty) and inheritance record. */
+KIV_API void jpatcher_initstyle(t_object *patcher);
+/* The patcher's locally set colours under their document keys
+   ("default_bgcolor" for bgcolor, "bgcolor" for locked_bgcolor, ...). */
+KIV_API void jpatcher_stylecolors_appendtodictionary(t_object *patcher, struct _dictionary *d);
+/* Sets the colours a document holds ("locked_bgcolor" as its reader names
+   it); each becomes local when it differs from what it inherits. */
+KIV_API void jpatcher_stylecolors_fromdictionary(t_object *patcher, struct _dictionary *d);
+/* Tells every box that the patcher's style attribute changed: "fontchanged"
+   for the font attributes, then a redraw. */
+KIV_API void jpatcher_style_attrchanged(t_object *patcher, t_symbol *name);
+/* The global style's default colours as a "styledefaults" dictionary, and
+   back (darkcolor and lightcolor are not read; the default fill is always
+   replaced). */
+KIV_API void style_defaultcolors_appendtodictionary(struct _dictionary *d);
+KIV_API void style_defaultcolors_fromdictionary(struct _dictionary *d);
+/* Appends the object's colour attribute under key when it is local. */
+KIV_API t_kiv_err object_style_noniherited_jrgba_appendtodictionary(t_object *x, t_symbol *attr,
+                                                                    t_symbol *key, struct _dictionary *d);
+
 KIV_EXTERN_C_END
 
 #endif
