@@ -282,6 +282,18 @@ long match_window(t_object *window, void *data)
     return 1;
 }
 
+// Finds a document by name among the groups (its name, folder and type);
+// with unique, *open is the patcher of a window that already shows it.
+bool find_document(const char *name, long groups, long unique, char *file, int16_t *path, t_fourcc *type,
+                   t_object **open)
+{
+    copy_name(file, name);
+    if (ldr_locate(file, path, type, groups) != 0)
+        return false;
+    *open = unique ? loader_findtoplevelwindow(file, *path) : nullptr;
+    return true;
+}
+
 // The kiv messages of the file layer.
 void kiv_setdialogpath(t_object *, t_symbol *key, t_symbol *path)
 {
@@ -515,16 +527,15 @@ void *stringload(const char *name)
 void *stringload_unique(const char *name, long unique)
 {
     char file[MAX_FILENAME_CHARS];
-    copy_name(file, name);
     int16_t path = 0;
     t_fourcc type = 0;
-    if (ldr_locate(file, &path, &type, LDR_TYPES_PATCHERS) != 0)
+    t_object *open = nullptr;
+    if (!find_document(name, LDR_TYPES_PATCHERS, unique, file, &path, &type, &open))
         return nullptr;
-    if (unique)
-        if (t_object *patcher = loader_findtoplevelwindow(file, path)) {
-            send(patcher, "vis");
-            return patcher;
-        }
+    if (open) {
+        send(open, "vis");
+        return open;
+    }
     t_atom args[10];
     crosshatch(args);
     void *x = fileload_extended(file, path, type, 10, args, nullptr);
@@ -540,17 +551,16 @@ void *nameload(const char *name, long argc, t_atom *argv, long vis)
 void *nameload_unique(const char *name, long argc, t_atom *argv, long vis, long unique)
 {
     char file[MAX_FILENAME_CHARS];
-    copy_name(file, name);
     int16_t path = 0;
     t_fourcc type = 0;
-    if (ldr_locate(file, &path, &type, k_document_groups) != 0)
+    t_object *open = nullptr;
+    if (!find_document(name, k_document_groups, unique, file, &path, &type, &open))
         return nullptr;
-    if (unique)
-        if (t_object *patcher = loader_findtoplevelwindow(file, path)) {
-            if (vis)
-                send(patcher, "front");
-            return patcher;
-        }
+    if (open) {
+        if (vis)
+            send(open, "front");
+        return open;
+    }
     if (type == k_JSON || type == k_TEXT || type == k_kSnp || type == k_kivb) {
         loader_startrecursecheck();
         void *x = intload_type(file, path, type, nullptr, argc, argv, 0);
