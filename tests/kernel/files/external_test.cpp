@@ -103,11 +103,17 @@ TEST(ExternalBundle, BrokenBundlesPostOncePerBurst)
          "kvobroken: unable to load extern, object has no function named 'ext_main' or 'main'"},
         {"kvo_unresolved.kvo", "kvobroken: unable to load object bundle executable"},
         {"missing.kvo", "kvobroken: unable to create object bundle"},
+        {"foreign.kvo", "kvobroken: unable to load object bundle executable"},
     };
     BundleFolder f("broken");
     f.write("text.kvo", "this is no shared object\n");
     f.copy("kvo_noentry.kvo");
     f.copy("kvo_unresolved.kvo");
+    // A module built for another machine: the ELF header's machine field says so.
+    std::string foreign = kivtest::read_file(k_bundles + "/kvo_good.kvo");
+    foreign[18] = static_cast<char>(0xb7);
+    foreign[19] = 0;
+    f.write("foreign.kvo", foreign);
     for (const BrokenCase &c : cases) {
         sched_dequeue();
         console_rows();

@@ -392,6 +392,32 @@ TEST_F(Loader, UniqueLoadsReuseTheOpenWindow)
     object_free(shown);
 }
 
+TEST_F(Loader, DroppedFilesGoWhereTheirTypeSays)
+{
+    const std::string dir = kivtest::fresh_folder("drop");
+    std::filesystem::copy_file(k_bundles + "/kvo_mainonly.kvo", dir + "/kvo_dropped.kvo");
+    kivtest::write_file(dir + "/dropped.kivpat", R"({"patcher": {}})");
+    kivtest::write_file(dir + "/picture.unknownkind", std::string("\x01\x02\xff\x00", 4)); // not text
+    const int16_t id = kivtest::folder_id(dir);
+    static int s_opened = 0;
+    static const t_builtin_services opened = {
+        nullptr, nullptr, nullptr, [](const char *, short, t_atom_long) -> long { return ++s_opened; },
+        nullptr};
+    builtin_services_set(&opened);
+    // An external is loaded for the object name its file declares.
+    EXPECT_EQ(dropload("kvo_dropped.kvo", id), 1);
+    EXPECT_NE(class_getifloaded(gensym("box"), gensym("kvomain")), nullptr);
+    EXPECT_EQ(s_opened, 0);
+    // A patcher is loaded and shown; with the patcher model gone it goes to
+    // the "opened" objects.
+    EXPECT_EQ(dropload("dropped.kivpat", id), 1);
+    patcher_services_set(nullptr);
+    EXPECT_EQ(dropload("dropped.kivpat", id), 1);
+    EXPECT_EQ(s_opened, 1);
+    EXPECT_EQ(dropload("picture.unknownkind", id), 0);
+    EXPECT_EQ(s_opened, 2);
+}
+
 TEST(Crosshatch, TenPlaceholders)
 {
     t_atom a[10];
