@@ -43,6 +43,7 @@
 #include "kiv_fileformat.h"
 #include "kiv_folder.h"
 #include "kiv_locate.h"
+#include "kiv_filewatcher.h"
 #include "kiv_prefs.h"
 #include "kiv_preferences.h"
 

@@ -66,4 +66,14 @@ int pathlink_append(t_pathlink **list, int16_t id, int16_t root, int16_t parent,
 // Appends the folder and, recursively, its subfolders.
 void path_build(t_pathlink **list, int16_t id, int16_t recursive);
 void path_freelist(t_pathlink **list);
+// Appends the subfolders of `folder` below it, depth first, with root `root`.
+void path_build_children(t_pathlink **list, int16_t folder, int16_t root);
+// Called for every entry appended to a list: entries of the search list
+// enter the path cache and a new root is announced.
+void path_list_appended(t_pathlink **list, t_pathlink *link);
+// Empties the search, help, start-up and support lists and the preference
+// slots (tests).
+void path_searchpaths_reset();
+// Frees the application's path cache (tests, shutdown).
+void path_freecache();
 t_pathlink *path_defaultlist();

@@ -2,6 +2,7 @@
 // holds two entries of the same folder.
 
 #include "kernel/files/path_internal.h"
+#include "kiv_locate.h"
 #include "kiv_memory.h"
 #include "kiv_post.h"
 #include "platform/fsref.h"
@@ -19,7 +20,7 @@ namespace
 
 bool filtered_name(const char *name)
 {
-    return name[0] == '.' || strcmp(name, "node_modules") == 0;
+    return path_folder_filtered_by_name(name) || path_checkskiplist(name);
 }
 
 // The subfolders of a folder (packages count as files), sorted by name
@@ -49,7 +50,9 @@ std::vector<std::string> subfolders(const char *syspath)
     return out;
 }
 
-void build_children(t_pathlink **list, int16_t folder, int16_t root)
+} // namespace
+
+void path_build_children(t_pathlink **list, int16_t folder, int16_t root)
 {
     t_pathobject po;
     if (pathobject_frompath(&po, folder) != 0 || !pathobject_ensuretext(&po))
@@ -64,11 +67,9 @@ void build_children(t_pathlink **list, int16_t folder, int16_t root)
         t_pathlink *entry = nullptr;
         // A folder already in the list is not walked again.
         if (pathlink_append(list, id, root, folder, 1, &entry) == 1)
-            build_children(list, id, root);
+            path_build_children(list, id, root);
     }
 }
-
-} // namespace
 
 int pathlink_append(t_pathlink **list, int16_t id, int16_t root, int16_t parent, int16_t recursive,
                     t_pathlink **entry)
@@ -94,6 +95,7 @@ int pathlink_append(t_pathlink **list, int16_t id, int16_t root, int16_t parent,
     *tail = link;
     if (entry)
         *entry = link;
+    path_list_appended(list, link);
     return 1;
 }
 
@@ -111,7 +113,7 @@ void path_build(t_pathlink **list, int16_t id, int16_t recursive)
         }
     }
     if (pathlink_append(list, id, id, 0, recursive, nullptr) == 1 && recursive)
-        build_children(list, id, id);
+        path_build_children(list, id, id);
 }
 
 void path_freelist(t_pathlink **list)
