@@ -100,14 +100,6 @@ void round_trip(const unsigned char *data, size_t size)
 
 } // namespace
 
-// The symbol table retires its chain tables when it grows and never frees
-// them, since a lock-free lookup may still be walking one; inputs full of
-// new names make it grow, and the retired tables are not leaks of the reader.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:new_chains\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     kernel_startup();

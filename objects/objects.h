@@ -13,6 +13,23 @@ extern "C" {
 // exist so far), then the MIDI family. Safe to call more than once.
 KIV_API void kiv_internals_init(void);
 KIV_API void kiv_internals_midi_init(void);
+// The loadbang queue: patchers made while loading is suspended or outside a
+// file load wait here for "loadbang".
+KIV_API void loadbang_queueobject(t_object *patcher);
+KIV_API void loadbang_clearqueue(void);
+KIV_API void loadbang_deleteobject(t_object *x);
+KIV_API long loadbang_dequeue(void);
+// The loadbang pass over a loaded patcher tree, subpatchers first.
+KIV_API void loadbang_patcher(t_object *patcher);
+// One key event for the key (up 0) or keyup (up 1) objects. The modifiers
+// are the toolkit's flags (shift 1, control 2, option 4), with 0x400 for caps
+// lock and 0x200 marking an event the key objects must not see; they are
+// sent in the layout 256 command, 512 shift, 1024 caps lock, 2048 option,
+// 4096 control, the control key standing for command.
+KIV_API void key_dispatch(long character, long code, long modifiers, long picode, long up);
+// The listeners of opened documents: made by old patchers, told by the loader.
+KIV_API void *opened_new(t_symbol *type, t_symbol *file);
+KIV_API long opened_load(const char *name, short path, t_atom_long type);
 // The start-up's class registration: the classes above, then the further
 // built-in classes in their order (those that exist so far).
 KIV_API void internals_initclass(void);
@@ -52,9 +69,20 @@ void error_for_box_under_construction(const char *text);
 // Writes an assistance text, cut to the buffer's size.
 void assist_printf(char *s, const char *fmt, ...) KIV_PRINTF(2, 3);
 
+// Hands the loader the loadbang queue, the opened listeners and the objects
+// of old patcher lines.
+void install_builtin_services();
+
 // Registration functions of the single families, called in order by
 // kiv_internals_init.
 void obj2_init();
+void opened_initclass();
+void closebang_initclass();
+void freebang_initclass();
+void key_initclass();
+void keyup_initclass();
+void loadbang_initclass();
+void savebang_initclass();
 void absval_initclass();
 void accum_initclass();
 void active_initclass();

@@ -2,6 +2,8 @@
 // registration may look up a class registered before it.
 #include "objects/objects.h"
 
+#include "kernel/seams/builtin_services.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -69,6 +71,37 @@ void assist_printf(char *s, const char *fmt, ...)
     va_end(args);
 }
 
+namespace
+{
+
+void dequeue_all()
+{
+    loadbang_dequeue();
+}
+
+// The old patcher lines whose objects this layer makes itself.
+t_object *legacy_new(t_symbol *selector, long argc, t_atom *argv)
+{
+    if (selector == gensym("opened")) {
+        t_symbol *type = argc > 0 && argv[0].type == A_SYM ? argv[0].value.w_sym : gensym("");
+        t_symbol *file = argc > 1 && argv[1].type == A_SYM ? argv[1].value.w_sym : gensym("");
+        return static_cast<t_object *>(opened_new(type, file));
+    }
+    if (selector == gensym("picture"))
+        return static_cast<t_object *>(object_new(gensym("nobox"), gensym("picture")));
+    return nullptr;
+}
+
+const t_builtin_services s_builtin = {loadbang_clearqueue, dequeue_all, loadbang_patcher, opened_load,
+                                      legacy_new};
+
+} // namespace
+
+void install_builtin_services()
+{
+    builtin_services_set(&s_builtin);
+}
+
 void error_for_box_under_construction(const char *text)
 {
     object_error(gensym("#B")->thing, "%s", text);
@@ -91,6 +124,8 @@ void kiv_internals_init(void)
     bag_initclass();
     bangbang_initclass();
     change_initclass();
+    closebang_initclass();
+    freebang_initclass();
     gate_initclass();
     grab_initclass();
     integer_initclass();
@@ -102,6 +137,7 @@ void kiv_internals_init(void)
     route_initclass();
     messfilt_initclass();
     send_initclass();
+    savebang_initclass();
     select_initclass();
     stripnote_initclass();
     switch_initclass();
@@ -131,6 +167,11 @@ void internals_initclass(void)
         return;
     s_done = true;
     kiv_internals_init();
+    objects::loadbang_initclass();
     objects::expr_initclass();
     objects::ifthen_initclass();
+    objects::key_initclass();
+    objects::keyup_initclass();
+    objects::opened_initclass();
+    objects::install_builtin_services();
 }

@@ -150,10 +150,11 @@ class Box
     }
     ~Box()
     {
-        if (obj_)
-            object_free(obj_);
+        // The feeders' cords end at the box's inlets: they go first.
         for (t_feeder *f : feeders_)
             object_free(f);
+        if (obj_)
+            object_free(obj_);
         for (t_listener *l : listeners_)
             object_free(l);
     }
