@@ -119,7 +119,7 @@ bool jgraphics_path_isfinite(const juce::Path &p);
 
 // A toolkit image of the format, or a null image when the size is refused
 // (posting why under `who`).
-juce::Image jgraphics_image_make(t_jgraphics_format format, long width, long height, const char *who);
+juce::Image jgraphics_image_make(long format, long width, long height, const char *who);
 // Whether a size is within the surface limits.
 bool jgraphics_size_ok(long width, long height);
 

@@ -458,8 +458,8 @@ void jgraphics_juce3_addbubble(juce::Path &path, float x, float y, float width, 
 }
 
 void jgraphics_bubble(t_jgraphics *g, double bodyx, double bodyy, double bodywidth, double bodyheight,
-                      double cornersize, double arrowtipx, double arrowtipy, t_jgraphics_bubble_side side,
-                      double arrowedgeprop, double arrowwidth)
+                      double cornersize, double arrowtipx, double arrowtipy, long side, double arrowedgeprop,
+                      double arrowwidth)
 {
     juce::Path p;
     jgraphics_juce3_addbubble(p, (float)bodyx, (float)bodyy, (float)bodywidth, (float)bodyheight,

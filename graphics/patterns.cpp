@@ -160,14 +160,14 @@ t_jgraphics_pattern_type jgraphics_pattern_get_type(t_jpattern *p)
     return (t_jgraphics_pattern_type)p->getType();
 }
 
-void jgraphics_pattern_set_extend(t_jpattern *p, t_jgraphics_extend extend)
+void jgraphics_pattern_set_extend(t_jpattern *p, long extend)
 {
     p->extend = extend;
 }
 
-t_jgraphics_extend jgraphics_pattern_get_extend(t_jpattern *p)
+long jgraphics_pattern_get_extend(t_jpattern *p)
 {
-    return (t_jgraphics_extend)p->extend;
+    return p->extend;
 }
 
 t_jsurface *jgraphics_pattern_get_surface(t_jpattern *p)

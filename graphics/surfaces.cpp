@@ -21,7 +21,7 @@ juce::Image::PixelFormat toolkit_format(long format)
 }
 } // namespace
 
-juce::Image jgraphics_image_make(t_jgraphics_format format, long width, long height, const char *who)
+juce::Image jgraphics_image_make(long format, long width, long height, const char *who)
 {
     if (!jgraphics_size_ok(width, height)) {
         error("%s: refused a surface of %ld x %ld pixels (at most %ld pixels, %ld on a side)", who, width,
@@ -39,7 +39,7 @@ t_jsurface *jgraphics_surface_new(const juce::Image &image)
     return s;
 }
 
-t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, long width, long height)
+t_jsurface *jgraphics_image_surface_create(long format, long width, long height)
 {
     juce::Image image = jgraphics_image_make(format, width, height, "jgraphics_image_surface_create");
     return image.isValid() ? jgraphics_surface_new(image) : nullptr;
@@ -156,9 +156,9 @@ juce::ImagePixelData::Ptr RawImageType::create(juce::Image::PixelFormat format, 
 }
 } // namespace
 
-t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format,
-                                                    long width, long height, long stride,
-                                                    t_jgraphics_release_fn freefun, void *freearg)
+t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, long format, long width, long height,
+                                                    long stride, t_jgraphics_release_fn freefun,
+                                                    void *freearg)
 {
     const long pixelstride = format == JGRAPHICS_FORMAT_RGB24 ? 3 : 4;
     if (!data || width < 1 || height < 1 || !jgraphics_size_ok(width, height) ||
@@ -172,8 +172,8 @@ t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgrap
     return jgraphics_surface_new(image);
 }
 
-t_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned char *data, t_jgraphics_format format,
-                                                            long width, long height, long stride,
+t_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned char *data, long format, long width,
+                                                            long height, long stride,
                                                             t_jgraphics_release_fn freefun, void *freearg)
 {
     if (format == JGRAPHICS_FORMAT_ARGB32 && data && width > 0 && height > 0 && stride >= width * 4 &&

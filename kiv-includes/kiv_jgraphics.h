@@ -66,6 +66,9 @@ typedef struct _jfont t_jfont;
 /* A folder of resources shipped with the program (see platform/README.md). */
 typedef struct _resbundle t_resbundle;
 
+/* Pixel formats; any other value is the single-channel format. Functions
+   take them, the bubble sides and the extend values as plain integers, so
+   that every value a caller passes is defined. */
 typedef enum _jgraphics_format {
     JGRAPHICS_FORMAT_ARGB32 = 0,
     JGRAPHICS_FORMAT_RGB24 = 1,
@@ -266,8 +269,8 @@ KIV_API void jgraphics_ellipse(t_jgraphics *g, double x, double y, double width,
 KIV_API void jgraphics_triangle(t_jgraphics *g, double x1, double y1, double x2, double y2, double x3,
                                 double y3);
 KIV_API void jgraphics_bubble(t_jgraphics *g, double bodyx, double bodyy, double bodywidth, double bodyheight,
-                              double cornersize, double arrowtipx, double arrowtipy,
-                              t_jgraphics_bubble_side side, double arrowedgeprop, double arrowwidth);
+                              double cornersize, double arrowtipx, double arrowtipy, long side,
+                              double arrowedgeprop, double arrowwidth);
 
 /* ---------------------------------------------------------------- geometry */
 /* Halves round upward. */
@@ -285,7 +288,7 @@ KIV_API long jmenu_jucecommandid(t_symbol *s);
 /* ---------------------------------------------------------------- surfaces
    Sizes below 1 become 1; negative or oversized surfaces are refused (null)
    with an error on the console. */
-KIV_API t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, long width, long height);
+KIV_API t_jsurface *jgraphics_image_surface_create(long format, long width, long height);
 KIV_API t_jsurface *jgraphics_image_surface_create_referenced(const char *filename, short path);
 KIV_API t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path);
 KIV_API long jgraphics_image_file_supported(const char *filename);
@@ -297,12 +300,11 @@ KIV_API t_jsurface *jgraphics_image_surface_create_from_resource(const t_resbund
    are written only when a file was found. */
 KIV_API long jgraphics_get_resource_data(const t_resbundle *bundle, const char *name, long nextensions,
                                          t_atom *extensions, void **data, unsigned long *datasize);
-KIV_API t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format,
-                                                            long width, long height, long stride,
+KIV_API t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, long format, long width,
+                                                            long height, long stride,
                                                             t_jgraphics_release_fn freefun, void *freearg);
-KIV_API t_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned char *data,
-                                                                    t_jgraphics_format format, long width,
-                                                                    long height, long stride,
+KIV_API t_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned char *data, long format,
+                                                                    long width, long height, long stride,
                                                                     t_jgraphics_release_fn freefun,
                                                                     void *freearg);
 KIV_API t_jsurface *jgraphics_surface_reference(t_jsurface *s);
@@ -343,8 +345,8 @@ KIV_API void jgraphics_pattern_add_color_for_proportion(t_jpattern *p, double pr
 KIV_API t_jpattern *jgraphics_pattern_reference(t_jpattern *p);
 KIV_API void jgraphics_pattern_destroy(t_jpattern *p);
 KIV_API t_jgraphics_pattern_type jgraphics_pattern_get_type(t_jpattern *p);
-KIV_API void jgraphics_pattern_set_extend(t_jpattern *p, t_jgraphics_extend extend);
-KIV_API t_jgraphics_extend jgraphics_pattern_get_extend(t_jpattern *p);
+KIV_API void jgraphics_pattern_set_extend(t_jpattern *p, long extend);
+KIV_API long jgraphics_pattern_get_extend(t_jpattern *p);
 KIV_API t_jsurface *jgraphics_pattern_get_surface(t_jpattern *p);
 KIV_API void jgraphics_pattern_set_matrix(t_jpattern *p, const t_jmatrix *matrix);
 KIV_API void jgraphics_pattern_get_matrix(t_jpattern *p, t_jmatrix *matrix);

@@ -157,7 +157,7 @@ TEST_F(Paths, BubbleAndPie)
     EXPECT_NEAR(bounds().getY(), -20, 1e-3); // the arrow reaches the tip
     EXPECT_EQ(jgraphics_in_fill(g, 50, -5), 1);
     jgraphics_new_path(g);
-    jgraphics_bubble(g, 0, 0, 100, 50, 5, 50, -20, (t_jgraphics_bubble_side)7, 0.5, 10);
+    jgraphics_bubble(g, 0, 0, 100, 50, 5, 50, -20, 7, 0.5, 10);
     EXPECT_NEAR(bounds().getY(), 0, 1e-3); // no arrow
 
     jgraphics_new_path(g);

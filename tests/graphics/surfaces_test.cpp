@@ -43,7 +43,7 @@ std::string syspath(short path, const char *name)
 }
 
 // A small picture with distinct pixels in every corner.
-t_jsurface *picture(t_jgraphics_format format)
+t_jsurface *picture(long format)
 {
     t_jsurface *s = jgraphics_image_surface_create(format, 6, 4);
     for (int y = 0; y < 4; y++)
@@ -63,12 +63,12 @@ TEST(Surfaces, SizesAndFormats)
     jgraphics_surface_destroy(s);
 
     struct Case {
-        t_jgraphics_format format;
+        long format;
         juce::Image::PixelFormat want;
     } formats[] = {{JGRAPHICS_FORMAT_ARGB32, juce::Image::ARGB},
                    {JGRAPHICS_FORMAT_RGB24, juce::Image::RGB},
                    {JGRAPHICS_FORMAT_A8, juce::Image::SingleChannel},
-                   {(t_jgraphics_format)9, juce::Image::SingleChannel}};
+                   {9, juce::Image::SingleChannel}};
     for (const Case &c : formats) {
         s = jgraphics_image_surface_create(c.format, 3, 2);
         EXPECT_EQ(s->image.getFormat(), c.want);
@@ -128,7 +128,8 @@ TEST(Surfaces, PixelsReadWrittenAndLocked)
 TEST(Surfaces, PngAndJpegFilesReadBack)
 {
     const short temp = scratch();
-    for (t_jgraphics_format format : {JGRAPHICS_FORMAT_ARGB32, JGRAPHICS_FORMAT_RGB24, JGRAPHICS_FORMAT_A8}) {
+    for (long format :
+         {(long)JGRAPHICS_FORMAT_ARGB32, (long)JGRAPHICS_FORMAT_RGB24, (long)JGRAPHICS_FORMAT_A8}) {
         t_jsurface *s = picture(format);
         ASSERT_EQ(jgraphics_image_surface_writepng(s, "surfaces_test.png", temp, 72), 0);
         t_jsurface *back = jgraphics_image_surface_create_from_file("surfaces_test.png", temp);
