@@ -145,8 +145,9 @@ short external_bundleload(void *memory, const char *name, t_symbol *classname, s
     }
     c_setup(nullptr, classname, id, gensym(name));
     entry(handle);
-    t_messlist *installed = nullptr;
-    c_install(&installed);
+    // An old-style entry gave the context its class storage; a newer one
+    // registered its classes itself and only their aliases remain to do.
+    c_install(nullptr);
     classfilename_verify_version(gensym(name), id, classname, 1);
     return 0;
 }

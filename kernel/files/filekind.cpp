@@ -46,10 +46,11 @@ struct t_tables {
     std::unordered_map<t_symbol *, void *> icons;
 };
 
+// Kinds live until the process ends, so the tables are never torn down.
 t_tables &tables()
 {
-    static t_tables s_tables;
-    return s_tables;
+    static t_tables *s_tables = new t_tables;
+    return *s_tables;
 }
 
 t_kivclass *s_class = nullptr;

@@ -38,9 +38,9 @@ std::vector<std::string> errors_posted()
 TEST(ExternalBundle, LoadsRegistersItsClassAndMakesObjects)
 {
     BundleFolder f("good");
-    f.copy("kvo_good.kvo");
+    f.copy("kvo_good.kvo", "kvogood.kvo");
     console_rows();
-    ASSERT_EQ(external_load("kvo_good.kvo", f.id, gensym("kvogood")), 0);
+    ASSERT_EQ(external_load("kvogood.kvo", f.id, gensym("kvogood")), 0);
     EXPECT_TRUE(errors_posted().empty());
     t_kivclass *c = class_findbyname(gensym("box"), gensym("kvogood"));
     ASSERT_NE(c, nullptr);
@@ -70,12 +70,12 @@ TEST(ExternalBundle, LoadsRegistersItsClassAndMakesObjects)
 TEST(ExternalBundle, DeclaredObjectNamesBecomeAliases)
 {
     BundleFolder f("aliases");
-    f.copy("kvo_good.kvo", "kvo_aliased.kvo");
+    f.copy("kvo_good.kvo", "kvogood.kvo");
     t_atom a[2];
     atom_setsym(a, gensym("kvo_alias_name"));
-    atom_setsym(a + 1, gensym("kvo_aliased"));
+    atom_setsym(a + 1, gensym("kvogood"));
     nametab_objectfile(nullptr, gensym("objectfile"), 2, a);
-    ASSERT_EQ(external_load("kvo_aliased.kvo", f.id, gensym("kvogood")), 0);
+    ASSERT_EQ(external_load("kvogood.kvo", f.id, gensym("kvogood")), 0);
     EXPECT_NE(class_findbyname(gensym("box"), gensym("kvo_alias_name")), nullptr);
 }
 

@@ -34,6 +34,7 @@ struct t_ldpatcher {
 
 t_kivclass *s_patcher_class = nullptr;
 std::vector<std::string> s_loaded_files;
+t_object *s_last_patcher = nullptr;
 
 void *patcher_setclass(t_ldpatcher *x)
 {
@@ -78,6 +79,7 @@ t_object *load_namespace(const char *name, short path, long argc, t_atom *argv, 
                 object_free(box);
     gensym("#P")->thing = patcher;
     object_free(d);
+    s_last_patcher = &x->ob;
     return &x->ob;
 }
 
@@ -410,7 +412,10 @@ TEST_F(Loader, DroppedFilesGoWhereTheirTypeSays)
     EXPECT_EQ(s_opened, 0);
     // A patcher is loaded and shown; with the patcher model gone it goes to
     // the "opened" objects.
+    s_last_patcher = nullptr;
     EXPECT_EQ(dropload("dropped.kivpat", id), 1);
+    ASSERT_NE(s_last_patcher, nullptr);
+    object_free(s_last_patcher);
     patcher_services_set(nullptr);
     EXPECT_EQ(dropload("dropped.kivpat", id), 1);
     EXPECT_EQ(s_opened, 1);
