@@ -30,6 +30,7 @@ void kiv_early_startup(int, char **)
     kiv::eventcontext_bridge_install();
     sched_init();
     sched_ui_init();
+    boxcolor_init();
     style_initclass();
     preferences_startup();
     eventreporter_init();
