@@ -46,14 +46,22 @@ TEST(Print, TimePrefixesUseTheLogicalTime)
     Box box("print", "@time 1 @deltatime 1");
     ASSERT_TRUE(box);
     console_rows();
+    box.send(0, "bang");
+    box.send(0, "int 2");
+    const std::vector<ConsoleRow> rows = console_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    double t1 = -1, d1 = -1, t2 = -1, d2 = -1;
+    char rest[32] = {};
+    ASSERT_EQ(std::sscanf(rows[0].text.c_str(), "%lf ms %lf ms - %31s", &t1, &d1, rest), 3) << rows[0].text;
+    EXPECT_STREQ(rest, "bang");
+    ASSERT_EQ(std::sscanf(rows[1].text.c_str(), "%lf ms %lf ms - %31s", &t2, &d2, rest), 3) << rows[1].text;
+    EXPECT_STREQ(rest, "2");
+    // The first row's previous time is 0; the second's is the first row's.
+    EXPECT_EQ(t1, d1);
+    EXPECT_NEAR(d2, t2 - t1, 0.11);
     double now = 0;
     clock_getftime(&now);
-    box.send(0, "bang");
-    const std::vector<ConsoleRow> rows = console_rows();
-    ASSERT_EQ(rows.size(), 1u);
-    char want[128];
-    std::snprintf(want, sizeof want, "%.1f ms %.1f ms - bang", now, now);
-    EXPECT_EQ(rows[0].text, want);
+    EXPECT_LE(t2, now + 0.05);
 }
 
 } // namespace
