@@ -1,7 +1,6 @@
 // Colours: conversions between double colours and the toolkit's 8-bit
 // colours, the colour helpers, colours as atoms and the setters of colour
 // attributes.
-#include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_internal.h"
 
 #include <cmath>
@@ -42,7 +41,7 @@ t_jrgba jrgba_from_juce_color(juce::Colour c)
 
 void jcolor_getjucecolors(t_symbol *name, juce::Colour *c1, juce::Colour *c2)
 {
-    const t_gfxseam_interfacecolor *ic = gfxseam_prefs_jcolor_lookup(name);
+    const t_jcolor *ic = jcolor_lookup(name);
     if (!ic)
         return;
     // Truncated, not rounded, as the interface colours always were.
@@ -51,9 +50,9 @@ void jcolor_getjucecolors(t_symbol *name, juce::Colour *c1, juce::Colour *c2)
         return juce::Colour(trunc255(c.red), trunc255(c.green), trunc255(c.blue), (float)c.alpha);
     };
     if (c1)
-        *c1 = truncated(ic->color1);
-    if (c2 && !(ic->flags & 1))
-        *c2 = truncated(ic->color2);
+        *c1 = truncated(ic->oncolor);
+    if (c2 && !(ic->flags & JCOLOR_FLAG_NOOFF))
+        *c2 = truncated(ic->offcolor);
 }
 
 void jrgba_set(t_jrgba *c, double red, double green, double blue, double alpha)

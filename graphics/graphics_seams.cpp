@@ -8,7 +8,6 @@
 namespace
 {
 t_gfxseam_app s_app{};
-t_gfxseam_prefs s_prefs{};
 t_gfxseam_video s_video{};
 
 std::mutex s_quitlock;
@@ -50,16 +49,6 @@ void gfxseam_app_quittask_install(void (*fn)(void *), void *arg)
         std::atexit(runquittasks);
     }
     quittasks().emplace_back(fn, arg);
-}
-
-void gfxseam_set_prefs(const t_gfxseam_prefs *s)
-{
-    s_prefs = s ? *s : t_gfxseam_prefs{};
-}
-
-const t_gfxseam_interfacecolor *gfxseam_prefs_jcolor_lookup(t_symbol *name)
-{
-    return s_prefs.jcolor_lookup ? s_prefs.jcolor_lookup(name) : nullptr;
 }
 
 void gfxseam_set_video(const t_gfxseam_video *s)

@@ -17,20 +17,6 @@ void gfxseam_set_app(const t_gfxseam_app *s);
 // run, last installed first, when the process exits normally.
 void gfxseam_app_quittask_install(void (*fn)(void *), void *arg);
 
-// ---------------------------------------------------------------- preferences: interface colours
-struct t_gfxseam_interfacecolor {
-    t_jrgba color1;
-    t_jrgba color2;
-    long flags; // 1: a single colour, there is no second
-};
-struct t_gfxseam_prefs {
-    // The interface colour of that name, or null.
-    const t_gfxseam_interfacecolor *(*jcolor_lookup)(t_symbol *name);
-};
-void gfxseam_set_prefs(const t_gfxseam_prefs *s);
-// Null without the preferences layer: no interface colour is known.
-const t_gfxseam_interfacecolor *gfxseam_prefs_jcolor_lookup(t_symbol *name);
-
 // ---------------------------------------------------------------- video layer
 struct t_gfxseam_video {
     // The first frame of the movie file at the full native path as a new

@@ -134,8 +134,3 @@ t_jsurface *jgraphics_surface_new(const juce::Image &image);
 // The process-wide checkerboard pattern, made on first use.
 t_jpattern *jgraphics_shared_checkerboard();
 void jgraphics_shared_checkerboard_free();
-
-// Base64 without line breaks (standard alphabet). Decoding answers false
-// for text that is not valid base64.
-juce::String jgraphics_base64_encode(const void *data, size_t size);
-bool jgraphics_base64_decode(const char *text, size_t length, juce::MemoryBlock &out);

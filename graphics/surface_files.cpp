@@ -326,10 +326,13 @@ t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data, unsig
 
 t_jsurface *jgraphics_image_surface_create_from_base64(const char *base64, unsigned long datalen)
 {
-    juce::MemoryBlock bytes;
-    if (!base64 || !jgraphics_base64_decode(base64, datalen, bytes))
+    char *bytes = nullptr;
+    int32_t size = 0;
+    if (!base64 || datalen > (unsigned long)INT32_MAX ||
+        b64_unencode_nonl(base64, (int32_t)datalen, &bytes, &size))
         return nullptr;
-    juce::Image image = decode(bytes.getData(), bytes.getSize());
+    juce::Image image = decode(bytes, (size_t)size);
+    sysmem_freeptr(bytes);
     return jgraphics_surface_new(image.isValid() ? image : placeholder());
 }
 
@@ -411,61 +414,11 @@ void jgraphics_write_image_surface_to_base64(t_jsurface *surf, long fmt, char **
     juce::MemoryBlock block;
     if (!encode(surf, fmt, -1, 0, block))
         return;
-    const juce::String text = jgraphics_base64_encode(block.getData(), block.getSize());
-    const size_t length = text.getNumBytesAsUTF8();
-    auto *copy = (char *)sysmem_newptr((long)length + 1);
-    if (!copy)
+    char *text = nullptr;
+    int32_t length = 0;
+    if (block.getSize() > (size_t)INT32_MAX / 2 ||
+        b64_encode_nonl((const char *)block.getData(), (int32_t)block.getSize(), &text, &length))
         return;
-    std::memcpy(copy, text.toRawUTF8(), length + 1);
-    *base64 = copy;
+    *base64 = text;
     *size = (unsigned long)length;
-}
-
-// ---------------------------------------------------------------- base64
-juce::String jgraphics_base64_encode(const void *data, size_t size)
-{
-    return juce::Base64::toBase64(data, size);
-}
-
-bool jgraphics_base64_decode(const char *text, size_t length, juce::MemoryBlock &out)
-{
-    // Standard alphabet, padded, no line breaks: anything else is refused.
-    if (length % 4 != 0)
-        return false;
-    out.setSize(length / 4 * 3);
-    auto *dst = (unsigned char *)out.getData();
-    size_t written = 0;
-    for (size_t i = 0; i < length; i += 4) {
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; k++) {
-            const unsigned char c = (unsigned char)text[i + k];
-            if (c >= 'A' && c <= 'Z')
-                v[k] = c - 'A';
-            else if (c >= 'a' && c <= 'z')
-                v[k] = c - 'a' + 26;
-            else if (c >= '0' && c <= '9')
-                v[k] = c - '0' + 52;
-            else if (c == '+')
-                v[k] = 62;
-            else if (c == '/')
-                v[k] = 63;
-            else if (c == '=' && k >= 2 && i + 4 == length) {
-                v[k] = 0;
-                pad++;
-                continue;
-            } else
-                return false;
-            if (pad) // a digit after padding
-                return false;
-        }
-        const uint32_t bits = ((uint32_t)v[0] << 18) | ((uint32_t)v[1] << 12) | ((uint32_t)v[2] << 6) | v[3];
-        dst[written++] = (unsigned char)(bits >> 16);
-        if (pad < 2)
-            dst[written++] = (unsigned char)(bits >> 8);
-        if (pad < 1)
-            dst[written++] = (unsigned char)bits;
-    }
-    out.setSize(written);
-    return true;
 }

@@ -193,12 +193,25 @@ TEST(ColourAttributes, OldIntegerColoursAreScaledAndClamped)
     object_free(x);
 }
 
-TEST(Colours, InterfaceColoursUnknownWithoutPreferences)
+TEST(Colours, InterfaceColoursAsToolkitColours)
 {
+    jcolor_initclass();
     juce::Colour a = juce::Colours::red, b = juce::Colours::blue;
-    jcolor_getjucecolors(gensym("patcher_background"), &a, &b);
+    jcolor_getjucecolors(gensym("colours_test_unknown"), &a, &b);
     EXPECT_EQ(a, juce::Colours::red); // nothing written
     EXPECT_EQ(b, juce::Colours::blue);
+
+    // Channels are truncated, not rounded.
+    const t_jrgba on{0.5, 0.999, 0, 1}, off{1, 1, 1, 0.5};
+    jcolor_new(gensym("colours_test_pair"), &on, &off, 0, nullptr, nullptr);
+    jcolor_new(gensym("colours_test_single"), &on, nullptr, JCOLOR_FLAG_NOOFF, nullptr, nullptr);
+    jcolor_getjucecolors(gensym("colours_test_pair"), &a, &b);
+    EXPECT_EQ(a, juce::Colour(127, 254, 0));
+    EXPECT_EQ(b.getRed(), 255);
+    EXPECT_NEAR(b.getAlpha(), 128, 1);
+    b = juce::Colours::blue;
+    jcolor_getjucecolors(gensym("colours_test_single"), &a, &b);
+    EXPECT_EQ(b, juce::Colours::blue); // a single colour: the second stays
 }
 
 } // namespace

@@ -241,7 +241,7 @@ TEST(Surfaces, MemoryAndBase64)
     unsigned long length = 0;
     jgraphics_write_image_surface_to_base64(rgb, JGRAPHICS_FILEFORMAT_PNG, &text, &length);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::strlen(text), length);
+    EXPECT_EQ(std::strlen(text) + 1, length); // the kernel's base64 counts the terminator
     EXPECT_EQ(std::strchr(text, '\n'), nullptr);
     back = jgraphics_image_surface_create_from_base64(text, length);
     ASSERT_NE(back, nullptr);
