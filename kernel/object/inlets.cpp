@@ -328,17 +328,13 @@ void *inlet_nth(void *owner, t_atom_long index)
 {
     if (!owner || index < 0)
         return nullptr;
-    const bool own_first = !delivery_isobject(owner) || !delivery_classof(owner)->noinlet;
-    if (index == 0 && own_first)
+    if (index == 0)
         return owner;
     if (!delivery_isobject(owner) || delivery_classof(owner)->tiny)
         return nullptr;
     t_inlet *in = *inlet_listhead(owner);
     if (in && inlet_isplaceholder(in))
         return nullptr;
-    // Without a first inlet of its own, the object's inlets are all made ones.
-    if (!own_first)
-        ++index;
     while (in && --index)
         in = in->i_next;
     return in;

@@ -140,10 +140,13 @@ class Box
             outlet_add(outlet_nth(obj_, i), l);
             listeners_.push_back(l);
         }
+        // Index 0 names the object itself even when its class has no first
+        // inlet; such an object's inlets are all made ones, from index 1.
+        const t_atom_long first = object_class(obj_)->noinlet ? 1 : 0;
         for (t_atom_long i = 0; i < inlet_count(obj_); ++i) {
             auto *f = static_cast<t_feeder *>(object_alloc(feeder_class()));
             void *out = outlet_new(f, nullptr);
-            outlet_add(out, inlet_nth(obj_, i));
+            outlet_add(out, inlet_nth(obj_, first + i));
             feeders_.push_back(f);
             feeder_outlets_.push_back(out);
         }
