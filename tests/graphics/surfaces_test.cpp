@@ -146,8 +146,19 @@ TEST(Surfaces, PngAndJpegFilesReadBack)
         jgraphics_surface_destroy(back);
 
         jgraphics_surface_destroy(s);
-        if (format == JGRAPHICS_FORMAT_A8)
+        if (format == JGRAPHICS_FORMAT_A8) {
+            // A JPEG has no alpha: an alpha-only surface is written as an
+            // opaque picture of its size.
+            t_jsurface *mask = picture(format);
+            ASSERT_EQ(jgraphics_image_surface_writejpeg(mask, "surfaces_mask.jpg", temp), 0);
+            back = jgraphics_image_surface_create_from_file("surfaces_mask.jpg", temp);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(jgraphics_image_surface_get_width(back), 6);
+            EXPECT_EQ(pixel(back, 0, 0).getAlpha(), 255);
+            jgraphics_surface_destroy(back);
+            jgraphics_surface_destroy(mask);
             continue;
+        }
         // JPEG is lossy: a smooth picture comes back within a tolerance.
         s = jgraphics_image_surface_create(format, 16, 16);
         for (int y = 0; y < 16; y++)
