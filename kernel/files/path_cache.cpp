@@ -247,21 +247,15 @@ bool refresh(FileEntry *e)
     return true;
 }
 
-// Takes the entry out of its folder's list too, then frees it.
-void unlink_entry(t_pathcache_fast *c, FileEntry *e)
-{
-    if (e->folder && e->folder->files) {
-        auto &files = *e->folder->files;
-        files.erase(std::remove(files.begin(), files.end(), e), files.end());
-    }
-    free_entry(c, e);
-}
-
 void drop_stale(t_pathcache_fast *c, const std::vector<FileEntry *> &candidates)
 {
-    for (FileEntry *e : candidates)
-        if (e->stale && e->folder)
-            unlink_entry(c, e);
+    for (FileEntry *e : candidates) {
+        if (!e->stale || !e->folder)
+            continue;
+        auto &files = *e->folder->files;
+        files.erase(std::remove(files.begin(), files.end(), e), files.end());
+        free_entry(c, e);
+    }
 }
 
 std::string absname(int16_t id, const char *name)
@@ -484,7 +478,12 @@ short pathcache_fast_removefile(t_pathcache_fast *c, const char *name)
     auto n = c->names.find(lower(name));
     if (n == c->names.end())
         return -1;
-    unlink_entry(c, n->second);
+    FileEntry *e = n->second;
+    if (e->folder) {
+        auto &files = *e->folder->files;
+        files.erase(std::remove(files.begin(), files.end(), e), files.end());
+    }
+    free_entry(c, e);
     return 0;
 }
 
@@ -504,7 +503,11 @@ short pathcache_fast_removefileinfolder(t_pathcache_fast *c, const char *name, i
     if (e->path != id)
         path_resolvefile(resolved, &target, nullptr);
     if (e->path == id || target == id) {
-        unlink_entry(c, e);
+        if (e->folder) {
+            auto &files = *e->folder->files;
+            files.erase(std::remove(files.begin(), files.end(), e), files.end());
+        }
+        free_entry(c, e);
     } else {
         e->flags &= ~FE_DUPLICATES;
     }
