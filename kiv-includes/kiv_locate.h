@@ -122,6 +122,10 @@ KIV_API long path_addfolders(long count, t_symbol **paths);
    "enablepathcache", "getenablepathcache". 0 when the selector is one of
    these. */
 KIV_API short path_message(t_symbol *s, long argc, t_atom *argv);
+/* Adds the file layer's messages (the search path's above and the file-type
+   registry's "fileformat", "definesniffer" and "formats") to the global
+   receiver's class. */
+KIV_API void files_receivermethods(t_kivclass *c);
 
 /* ================================================================ path cache */
 

@@ -247,15 +247,21 @@ bool refresh(FileEntry *e)
     return true;
 }
 
-void drop_stale(t_pathcache_fast *c, const std::vector<FileEntry *> &candidates)
+// Takes the entry out of its folder's list too, then frees it.
+void unlink_entry(t_pathcache_fast *c, FileEntry *e)
 {
-    for (FileEntry *e : candidates) {
-        if (!e->stale || !e->folder)
-            continue;
+    if (e->folder && e->folder->files) {
         auto &files = *e->folder->files;
         files.erase(std::remove(files.begin(), files.end(), e), files.end());
-        free_entry(c, e);
     }
+    free_entry(c, e);
+}
+
+void drop_stale(t_pathcache_fast *c, const std::vector<FileEntry *> &candidates)
+{
+    for (FileEntry *e : candidates)
+        if (e->stale && e->folder)
+            unlink_entry(c, e);
 }
 
 std::string absname(int16_t id, const char *name)
@@ -478,12 +484,7 @@ short pathcache_fast_removefile(t_pathcache_fast *c, const char *name)
     auto n = c->names.find(lower(name));
     if (n == c->names.end())
         return -1;
-    FileEntry *e = n->second;
-    if (e->folder) {
-        auto &files = *e->folder->files;
-        files.erase(std::remove(files.begin(), files.end(), e), files.end());
-    }
-    free_entry(c, e);
+    unlink_entry(c, n->second);
     return 0;
 }
 
@@ -503,11 +504,7 @@ short pathcache_fast_removefileinfolder(t_pathcache_fast *c, const char *name, i
     if (e->path != id)
         path_resolvefile(resolved, &target, nullptr);
     if (e->path == id || target == id) {
-        if (e->folder) {
-            auto &files = *e->folder->files;
-            files.erase(std::remove(files.begin(), files.end(), e), files.end());
-        }
-        free_entry(c, e);
+        unlink_entry(c, e);
     } else {
         e->flags &= ~FE_DUPLICATES;
     }

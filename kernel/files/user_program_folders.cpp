@@ -67,8 +67,8 @@ int16_t made_sub(int16_t parent, const char *name)
     return id;
 }
 
-// True when the folder holds at least one folder.
-bool holds_folder(int16_t id)
+// True when the folder directly holds an entry of the type.
+bool holds_type(int16_t id, t_fourcc wanted)
 {
     t_folderstate *st = id ? path_openfolder(id) : nullptr;
     if (!st)
@@ -77,9 +77,14 @@ bool holds_folder(int16_t id)
     t_fourcc type;
     char name[MAX_PATH_CHARS];
     while (!found && path_foldernextfile(st, &type, name, 0))
-        found = type == KIV_FOURCC('f', 'o', 'l', 'd');
+        found = type == wanted;
     path_closefolder(st);
     return found;
+}
+
+bool holds_folder(int16_t id)
+{
+    return holds_type(id, KIV_FOURCC('f', 'o', 'l', 'd'));
 }
 
 void resume_packages(t_object *, t_symbol *, short, t_atom *)
@@ -329,18 +334,7 @@ namespace
 
 bool holds_project(int16_t id)
 {
-    if (!id || path_isknownlocation(id))
-        return false;
-    t_folderstate *st = path_openfolder(id);
-    if (!st)
-        return false;
-    bool found = false;
-    t_fourcc type;
-    char name[MAX_PATH_CHARS];
-    while (!found && path_foldernextfile(st, &type, name, 0))
-        found = type == KIV_FOURCC('k', 'P', 'r', 'j');
-    path_closefolder(st);
-    return found;
+    return id && !path_isknownlocation(id) && holds_type(id, KIV_FOURCC('k', 'P', 'r', 'j'));
 }
 
 } // namespace

@@ -68,6 +68,7 @@ void make()
     preferences_kivclass(s_class);
     jcrypto_receivermethods(s_class);
     boxcolor_receivermethods(s_class);
+    files_receivermethods(s_class);
     class_register(gensym("nobox"), s_class);
     s_receiver = static_cast<t_object *>(receiver_new());
     if (!s_receiver)

@@ -274,29 +274,25 @@ long slop_set(void *, void *, long count, t_atom *atoms)
     return 0;
 }
 
-long pollthrottle_get(void *, void *, long *count, t_atom **atoms)
+// The scheduler's throttles: the setting functions take -1 as a query.
+template <t_atom_long (*Get)(), t_atom_long (*Set)(t_atom_long, t_atom_long *)>
+long throttle_get(void *, void *, long *count, t_atom **atoms)
 {
-    return answer_long(count, atoms, sched_getpollthrottle());
+    return answer_long(count, atoms, Get());
 }
 
-long pollthrottle_set(void *, void *, long count, t_atom *atoms)
+template <t_atom_long (*Get)(), t_atom_long (*Set)(t_atom_long, t_atom_long *)>
+long throttle_set(void *, void *, long count, t_atom *atoms)
 {
     if (count > 0 && atoms)
-        sched_setpollthrottle(atom_getlong(atoms), nullptr);
+        Set(atom_getlong(atoms), nullptr);
     return 0;
 }
 
-long queuethrottle_get(void *, void *, long *count, t_atom **atoms)
-{
-    return answer_long(count, atoms, sched_getqueuethrottle());
-}
-
-long queuethrottle_set(void *, void *, long count, t_atom *atoms)
-{
-    if (count > 0 && atoms)
-        sched_setqueuethrottle(atom_getlong(atoms), nullptr);
-    return 0;
-}
+constexpr auto pollthrottle_get = throttle_get<sched_getpollthrottle, sched_setpollthrottle>;
+constexpr auto pollthrottle_set = throttle_set<sched_getpollthrottle, sched_setpollthrottle>;
+constexpr auto queuethrottle_get = throttle_get<sched_getqueuethrottle, sched_setqueuethrottle>;
+constexpr auto queuethrottle_set = throttle_set<sched_getqueuethrottle, sched_setqueuethrottle>;
 
 long sysqelemthrottle_get(void *, void *, long *count, t_atom **atoms)
 {

@@ -8,6 +8,7 @@
 #include "kiv.h"
 #include "kiv_style.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -30,25 +31,6 @@ const DocKey k_patcher_keys[] = {
     {"patchlinecolor", "patchlinecolor"},
     {"clearcolor", "clearcolor"},
     {"locked_bgcolor", "bgcolor"},
-    {"editing_bgcolor", "editing_bgcolor"},
-    {"stripecolor", "stripecolor"},
-    {"darkcolor", "darkcolor"},
-    {"lightcolor", "lightcolor"},
-};
-
-// The keys read back from a document: its reader has already moved the
-// document's "bgcolor" to "locked_bgcolor".
-const DocKey k_patcher_reads[] = {
-    {"bgcolor", "default_bgcolor"},
-    {"color", "color"},
-    {"elementcolor", "elementcolor"},
-    {"accentcolor", "accentcolor"},
-    {"selectioncolor", "selectioncolor"},
-    {"textcolor", "textcolor"},
-    {"textcolor_inverse", "textcolor_inverse"},
-    {"patchlinecolor", "patchlinecolor"},
-    {"clearcolor", "clearcolor"},
-    {"locked_bgcolor", "locked_bgcolor"},
     {"editing_bgcolor", "editing_bgcolor"},
     {"stripecolor", "stripecolor"},
     {"darkcolor", "darkcolor"},
@@ -148,10 +130,12 @@ void jpatcher_stylecolors_fromdictionary(t_object *patcher, t_dictionary *d)
 {
     if (!patcher || !d)
         return;
-    for (const DocKey &k : k_patcher_reads) {
+    for (const DocKey &k : k_patcher_keys) {
+        // The document's reader has already moved its "bgcolor" to "locked_bgcolor".
+        const char *key = !strcmp(k.attr, "locked_bgcolor") ? k.attr : k.key;
         long ac = 0;
         t_atom *av = nullptr;
-        if (dictionary_getatoms(d, gensym(k.key), &ac, &av) == 0 && ac > 0)
+        if (dictionary_getatoms(d, gensym(key), &ac, &av) == 0 && ac > 0)
             object_attr_setvalueof(patcher, gensym(k.attr), ac, av);
     }
     // The flattened fill keys are the fill layer's to read.

@@ -180,6 +180,20 @@ TEST_F(SearchPaths, SlotChoiceWhileTheFileIsReadAndAfter)
     EXPECT_EQ(ids(*path_searchlist()).size(), before);
 }
 
+TEST_F(SearchPaths, TheGlobalReceiverTakesTheMessages)
+{
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    folder("viakiv");
+    std::vector<t_atom> args = {num(6), sym(kivtest::absname(root + "/viakiv")), sym("Via")};
+    object_method_typed(kiv, gensym("setsearchpath"), (long)args.size(), args.data(), nullptr);
+    EXPECT_EQ(slot_label(6), "Via");
+    EXPECT_EQ(ids(*path_searchlist()), (std::vector<int16_t>{folder("viakiv")}));
+    std::vector<t_atom> format = {sym(".viakiv"), sym("Tvia")};
+    object_method_typed(kiv, gensym("fileformat"), (long)format.size(), format.data(), nullptr);
+    EXPECT_EQ(fileformat_suffixtotype(gensym(".viakiv")), KIV_FOURCC('T', 'v', 'i', 'a'));
+}
+
 TEST_F(SearchPaths, FoldersFoundByName)
 {
     int16_t lib = folder("lib"), sub = folder("lib/Patches");
