@@ -18,17 +18,6 @@ t_kivclass *s_change_class;
 t_kivclass *s_gate_class;
 t_kivclass *s_grab_class;
 
-// "send" name [number]: the shared form of int, float and bag. Answers the
-// object bound to the name, or null (after the error, for a bad message).
-t_object *send_target(t_object *x, long argc, t_atom *argv)
-{
-    if (argc <= 0 || !argv || argv[0].type != A_SYM) {
-        object_error(x, "missing or incorrect arguments to send");
-        return nullptr;
-    }
-    return argv[0].value.w_sym->thing;
-}
-
 // ---------------------------------------------------------------- int
 
 struct t_int {

@@ -42,11 +42,7 @@ void float_set(t_float *x, double f)
 
 void float_send(t_float *x, t_symbol *, long argc, t_atom *argv)
 {
-    if (argc <= 0 || !argv || argv[0].type != A_SYM) {
-        object_error(&x->ob, "missing or incorrect arguments to send");
-        return;
-    }
-    t_object *target = argv[0].value.w_sym->thing;
+    t_object *target = send_target(&x->ob, argc, argv);
     if (!target)
         return;
     if (argc > 1 && argv[1].type == A_LONG)

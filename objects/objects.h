@@ -5,6 +5,8 @@
 
 #include "kiv.h"
 
+#include "kernel/object/outlets.h"
+
 #include <cstdio>
 #include <string>
 
@@ -56,7 +58,14 @@ t_kivclass *register_box(t_kivclass *c);
 // a symbol or any other atom reads as 0.
 t_atom_long atom_as_long(const t_atom &a);
 // A double truncated toward zero, saturating instead of trapping.
-t_atom_long trunc_to_long(double f);
+inline t_atom_long trunc_to_long(double f)
+{
+    return delivery_trunc(f);
+}
+
+// The object a "send" message (a name, then more atoms) goes to: the thing of
+// the name, or null; a message without a name first posts the error.
+t_object *send_target(t_object *x, long argc, t_atom *argv);
 double atom_as_double(const t_atom &a);
 
 // One atom as the object model writes it in message text.

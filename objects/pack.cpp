@@ -141,14 +141,9 @@ void pack_nth(t_pack *x, t_atom_long n)
 
 void pack_send(t_pack *x, t_symbol *, long argc, t_atom *argv)
 {
-    if (argc <= 0 || !argv || argv[0].type != A_SYM) {
-        object_error(&x->ob, "missing or incorrect arguments to send");
-        return;
-    }
-    if (inlet_of(x) != 0)
-        return;
-    t_object *target = argv[0].value.w_sym->thing;
-    if (!target)
+    t_object *target = send_target(&x->ob, argc, argv);
+    // Only the left inlet sends.
+    if (!target || inlet_of(x) != 0)
         return;
     if (x->elements[0].type == A_SYM)
         typedmess(target, x->elements[0].value.w_sym, short(x->count - 1), x->elements + 1);

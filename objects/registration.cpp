@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <limits>
 
 namespace objects
 {
@@ -18,16 +17,13 @@ t_kivclass *register_box(t_kivclass *c)
     return c;
 }
 
-t_atom_long trunc_to_long(double f)
+t_object *send_target(t_object *x, long argc, t_atom *argv)
 {
-    // Out-of-range and NaN floats must not trap when truncated.
-    if (std::isnan(f))
-        return 0;
-    if (f >= 9.2233720368547758e18)
-        return std::numeric_limits<t_atom_long>::max();
-    if (f <= -9.2233720368547758e18)
-        return std::numeric_limits<t_atom_long>::min();
-    return static_cast<t_atom_long>(f);
+    if (argc <= 0 || !argv || argv[0].type != A_SYM) {
+        object_error(x, "missing or incorrect arguments to send");
+        return nullptr;
+    }
+    return argv[0].value.w_sym->thing;
 }
 
 t_atom_long atom_as_long(const t_atom &a)

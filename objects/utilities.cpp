@@ -232,11 +232,7 @@ void bag_cut(t_bag *x)
 
 void bag_send(t_bag *x, t_symbol *, long argc, t_atom *argv)
 {
-    if (argc <= 0 || !argv || argv[0].type != A_SYM) {
-        object_error(&x->ob, "missing or incorrect arguments to send");
-        return;
-    }
-    t_object *target = argv[0].value.w_sym->thing;
+    t_object *target = send_target(&x->ob, argc, argv);
     if (!target)
         return;
     t_atom a;
