@@ -376,6 +376,9 @@ TEST(GlobalReceiverPreferences, MissingKeysAnswerNotFound)
     long n = 5;
     t_atom *av = nullptr;
     EXPECT_NE(preferences_getatoms("no_such_preference", &n, &av), 0);
+    // No preferences file has been read in this process.
+    t_atom a;
+    EXPECT_NE(preferences_getatomforkey("wiggletime", &a), 0);
 }
 
 } // namespace

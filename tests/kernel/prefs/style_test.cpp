@@ -180,6 +180,38 @@ TEST_F(Styles, StyleAttributesAreDeclaredOnce)
     EXPECT_EQ(object_attr_attrname_forstylemap(box_, gensym("elementcolor")), gensym("elementcolor"));
 }
 
+TEST_F(Styles, LegacyAliasesForwardOnlyWhileAnOldDocumentLoads)
+{
+    static long modern = 1;
+    t_kivclass *c =
+        class_new("stylealiasbox", as_method(box_new), nullptr, (long)sizeof(TestBox), nullptr, 0, 0);
+    class_addattr(
+        c, attr_offset_new("fontsize", gensym("float64"), 0, nullptr, nullptr, offsetof(TestBox, fontsize)));
+    class_attr_style_alias(c, "fontsize", "legacysize", 1);
+    class_attr_style_alias(c, "fontsize", "plainsize", 0);
+    class_attr_addattr_parse(c, "legacysize", "setlegacyonly", gensym("long"), 0, "1");
+    class_register(gensym("nobox"), c);
+    t_patcher_drawing_services seam{};
+    seam.dictionary_modernui = [] { return modern; };
+    patcher_drawing_services_set(&seam);
+    auto *x = static_cast<TestBox *>(object_alloc(c));
+    struct {
+        const char *alias;
+        long modernui;
+        double sent, reads;
+    } cases[] = {{"legacysize", 1, 20, 0}, {"legacysize", 0, 20, 20}, {"plainsize", 1, 30, 30}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.alias);
+        modern = k.modernui;
+        x->fontsize = 0;
+        object_attr_setfloat(&x->ob, gensym(k.alias), k.sent);
+        EXPECT_EQ(x->fontsize, k.reads);
+        EXPECT_EQ(object_attr_getfloat(&x->ob, gensym(k.alias)), k.reads);
+    }
+    patcher_drawing_services_set(&s_seam);
+    object_free(x);
+}
+
 TEST_F(Styles, LocalValueKeepsTheCustomSetter)
 {
     set(box_, "textcolor", {1, 0, 0, 1});
