@@ -6,6 +6,9 @@ namespace
 {
 t_seam_table<t_objects_patcher_services> s_patcher;
 t_seam_table<t_objects_input_services> s_input;
+t_seam_table<t_objects_midi_services> s_midi;
+t_seam_table<t_objects_mapping_services> s_mapping;
+t_seam_table<t_objects_sequence_services> s_sequence;
 } // namespace
 
 void objects_patcher_services_set(const t_objects_patcher_services *s)
@@ -16,6 +19,21 @@ void objects_patcher_services_set(const t_objects_patcher_services *s)
 void objects_input_services_set(const t_objects_input_services *s)
 {
     s_input.set(s);
+}
+
+void objects_midi_services_set(const t_objects_midi_services *s)
+{
+    s_midi.set(s);
+}
+
+void objects_mapping_services_set(const t_objects_mapping_services *s)
+{
+    s_mapping.set(s);
+}
+
+void objects_sequence_services_set(const t_objects_sequence_services *s)
+{
+    s_sequence.set(s);
 }
 
 void objects_walk_postorder(t_object *x, void (*fn)(t_object *patcher, void *data), void *data)
@@ -38,4 +56,86 @@ long objects_modifiers(void)
 {
     const t_objects_input_services *t = s_input.get();
     return (t && t->modifiers) ? t->modifiers() : 0;
+}
+
+long objects_midi_port_count(long direction)
+{
+    const t_objects_midi_services *t = s_midi.get();
+    return (t && t->port_count) ? t->port_count(direction) : 0;
+}
+
+t_objects_midiport *objects_midi_port_nth(long direction, long index)
+{
+    const t_objects_midi_services *t = s_midi.get();
+    return (t && t->port_nth) ? t->port_nth(direction, index) : nullptr;
+}
+
+void objects_midi_sendbytes(t_objects_midiport *port, long count, long status, long data1, long data2)
+{
+    const t_objects_midi_services *t = s_midi.get();
+    if (t && t->sendbytes && port)
+        t->sendbytes(port, count, status, data1, data2);
+}
+
+void objects_midi_openports(t_object *context)
+{
+    const t_objects_midi_services *t = s_midi.get();
+    if (t && t->openports)
+        t->openports(context);
+}
+
+long objects_midi_dialog(long direction, long flags, t_objects_midiport **chosen)
+{
+    const t_objects_midi_services *t = s_midi.get();
+    if (chosen)
+        *chosen = nullptr;
+    return (t && t->dialog) ? t->dialog(direction, flags, chosen) : 0;
+}
+
+void objects_midi_listportitems(long kind, t_objects_midiport *port, long direction, long *count,
+                                t_symbol ***items)
+{
+    const t_objects_midi_services *t = s_midi.get();
+    if (count)
+        *count = 0;
+    if (items)
+        *items = nullptr;
+    if (t && t->listportitems)
+        t->listportitems(kind, port, direction, count, items);
+}
+
+long objects_midi_hasdriver(void)
+{
+    return s_midi.get() != nullptr;
+}
+
+void objects_midi_listinfo(void)
+{
+    const t_objects_midi_services *t = s_midi.get();
+    if (t && t->listinfo)
+        t->listinfo();
+}
+
+void objects_mapping_midievent(unsigned char kind, unsigned char data1, unsigned char data2, long channel,
+                               t_symbol *portname, long portletter)
+{
+    const t_objects_mapping_services *t = s_mapping.get();
+    if (t && t->midievent)
+        t->midievent(kind, data1, data2, channel, portname, portletter);
+}
+
+long objects_sequence_read(t_symbol *name, t_objects_seqevent **events, long *count)
+{
+    const t_objects_sequence_services *t = s_sequence.get();
+    if (events)
+        *events = nullptr;
+    if (count)
+        *count = 0;
+    return (t && t->read) ? t->read(name, events, count) : -1;
+}
+
+long objects_sequence_write(t_symbol *name, const t_objects_seqevent *events, long count)
+{
+    const t_objects_sequence_services *t = s_sequence.get();
+    return (t && t->write) ? t->write(name, events, count) : -1;
 }

@@ -3,6 +3,7 @@
 // system does when that service has nothing to offer.
 #pragma once
 
+#include "kiv_sched.h"
 #include "kiv_types.h"
 
 struct t_objects_patcher_services {
@@ -19,8 +20,64 @@ struct t_objects_input_services {
     long (*modifiers)(void);
 };
 
+// A port of the MIDI driver layer. `record` is the scheduler's record of an
+// input port, which comes with every packet the port delivers; output ports
+// need none.
+struct t_objects_midiport {
+    t_midiport *record;
+    t_symbol *name;
+    long id;
+    short abbrev;     // 1 = "a"; 0 none
+    short chanoffset; // a multiple of 16
+    char deleted;     // marked for deletion
+    char direction;   // 1 input, 0 output
+};
+
+struct t_objects_midi_services {
+    // The ports of a direction in the driver layer's order, deleted ones too.
+    long (*port_count)(long direction);
+    t_objects_midiport *(*port_nth)(long direction, long index);
+    // Hands a message of 1 to 3 bytes to the port's driver.
+    void (*sendbytes)(t_objects_midiport *port, long count, long status, long data1, long data2);
+    // Opens the ports a plug-in context (null: none) uses.
+    void (*openports)(t_object *context);
+    // The port pop-up: 0 cancelled, -1 "None", 1 a port (*chosen) or "All
+    // Devices by Channel" (*chosen null).
+    long (*dialog)(long direction, long flags, t_objects_midiport **chosen);
+    // The items of the box port menu, a new block of symbols.
+    void (*listportitems)(long kind, t_objects_midiport *port, long direction, long *count,
+                          t_symbol ***items);
+    // Posts the list of ports.
+    void (*listinfo)(void);
+};
+
+struct t_objects_mapping_services {
+    // One incoming channel message for the parameter mappings.
+    void (*midievent)(unsigned char kind, unsigned char data1, unsigned char data2, long channel,
+                      t_symbol *portname, long portletter);
+};
+
+// One event of a MIDI sequence: its time in milliseconds and up to three bytes.
+struct t_objects_seqevent {
+    double time;
+    unsigned char bytes[3];
+    unsigned char count;
+};
+
+struct t_objects_sequence_services {
+    // Reads a sequence file found by name into a new block of events
+    // (sysmem_freeptr); 0 on success.
+    long (*read)(t_symbol *name, t_objects_seqevent **events, long *count);
+    // Writes the events as a sequence file of that name (the empty symbol:
+    // ask for one); 0 on success.
+    long (*write)(t_symbol *name, const t_objects_seqevent *events, long count);
+};
+
 void objects_patcher_services_set(const t_objects_patcher_services *s);
 void objects_input_services_set(const t_objects_input_services *s);
+void objects_midi_services_set(const t_objects_midi_services *s);
+void objects_mapping_services_set(const t_objects_mapping_services *s);
+void objects_sequence_services_set(const t_objects_sequence_services *s);
 
 // Without the patcher model a patcher has no subpatchers to walk: fn on x alone.
 void objects_walk_postorder(t_object *x, void (*fn)(t_object *patcher, void *data), void *data);
@@ -28,3 +85,22 @@ void objects_walk_postorder(t_object *x, void (*fn)(t_object *patcher, void *dat
 void objects_parameter_loadbang(t_object *x);
 // Without windows no modifier key is held.
 long objects_modifiers(void);
+// Without a MIDI driver there are no ports: nothing to find, nothing sent.
+long objects_midi_port_count(long direction);
+t_objects_midiport *objects_midi_port_nth(long direction, long index);
+void objects_midi_sendbytes(t_objects_midiport *port, long count, long status, long data1, long data2);
+void objects_midi_openports(t_object *context);
+// Without a driver the pop-up is never shown: cancelled.
+long objects_midi_dialog(long direction, long flags, t_objects_midiport **chosen);
+// Without a driver the menu has no items.
+void objects_midi_listportitems(long kind, t_objects_midiport *port, long direction, long *count,
+                                t_symbol ***items);
+// Whether a driver layer is installed; without one "info" posts nothing.
+long objects_midi_hasdriver(void);
+void objects_midi_listinfo(void);
+// Without parameter mappings an incoming message maps to nothing.
+void objects_mapping_midievent(unsigned char kind, unsigned char data1, unsigned char data2, long channel,
+                               t_symbol *portname, long portletter);
+// Without the sequence file layer no file is read or written: -1.
+long objects_sequence_read(t_symbol *name, t_objects_seqevent **events, long *count);
+long objects_sequence_write(t_symbol *name, const t_objects_seqevent *events, long count);

@@ -1,5 +1,6 @@
 // Registration of the built-in box classes. The order is fixed: a later
 // registration may look up a class registered before it.
+#include "objects/midi_ports.h"
 #include "objects/objects.h"
 
 #include "kernel/seams/builtin_services.h"
@@ -149,11 +150,31 @@ void kiv_internals_init(void)
 
 void kiv_internals_midi_init(void)
 {
-    // The boxes that use MIDI ports, and the scheduler hooks through which
-    // incoming MIDI reaches them, come with the MIDI driver layer; these two
-    // work on byte streams alone.
-    objects::midiformat_initclass();
-    objects::midiparse_initclass();
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
+    using namespace objects;
+    bendin_initclass();
+    bendout_initclass();
+    ctlin_initclass();
+    ctlout_initclass();
+    midiformat_initclass();
+    midiin_initclass();
+    notein_initclass();
+    noteout_initclass();
+    midiout_initclass();
+    midiparse_initclass();
+    pgmin_initclass();
+    pgmout_initclass();
+    polyin_initclass();
+    polyout_initclass();
+    rtin_initclass();
+    sysexin_initclass();
+    touchin_initclass();
+    touchout_initclass();
+    sched_set_stdin_sendinput_method(stdin_sendinput);
+    sched_set_stdin_handlemapping_method(stdin_handlemapping);
 }
 
 void internals_initclass(void)
@@ -168,6 +189,13 @@ void internals_initclass(void)
     objects::ifthen_initclass();
     objects::key_initclass();
     objects::keyup_initclass();
+    for (t_kivclass *c : {objects::bendin_getclass(), objects::bendout_getclass(), objects::ctlin_getclass(),
+                          objects::ctlout_getclass(), objects::midiin_getclass(), objects::notein_getclass(),
+                          objects::noteout_getclass(), objects::midiout_getclass(), objects::pgmin_getclass(),
+                          objects::pgmout_getclass(), objects::polyin_getclass(), objects::polyout_getclass(),
+                          objects::rtin_getclass(), objects::sysexin_getclass(), objects::touchin_getclass(),
+                          objects::touchout_getclass()})
+        objects::midicommon_ui_initclass(c);
     objects::opened_initclass();
     objects::install_builtin_services();
 }
