@@ -32,10 +32,11 @@ KIV_API void path_closefolder(t_folderstate *state);
 /* True when `name` in `id` is a folder (with `packages`, not a package). */
 KIV_API short path_namesfolder(int16_t id, const char *name, long packages);
 
-/* Copy (merge off) or merge the folder `name` ... see the folder layer:
-   `source` is the folder to copy, made as `name` in `destination`; its id
-   in *result. 0 or the error. A copy onto itself or into its own subfolder
-   is refused, and a failed copy leaves the source whole. */
+/* Copies (or merges into) the folder `source` as the folder `name` of
+   `destination`; the new folder's id in *result. 0 or the error. A copy onto
+   itself or into its own subfolder is refused; a failed copy leaves the
+   source, and any folder that had the name before, whole. Entries whose
+   destination path contains one of the excluded names are not copied. */
 KIV_API short path_copyfolder(int16_t source, int16_t destination, const char *name, long recursive,
                               int16_t *result);
 KIV_API short path_mergefolder(int16_t source, int16_t destination, const char *name, long recursive,

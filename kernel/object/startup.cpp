@@ -40,6 +40,8 @@ void kernel_startup()
 
 void kernel_shutdown()
 {
+    path_deletetempfiles();
     obex_shutdown();
     systhread_shutdown();
+    fileformat_shutdown();
 }

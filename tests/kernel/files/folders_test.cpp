@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -160,6 +162,31 @@ TEST_F(FolderCopies, RefusedCopiesLeaveEverythingAsItWas)
     EXPECT_NE(path_deletefolder(dst, ".."), 0);
     EXPECT_NE(path_deletefolder(dst, "../src"), 0);
     EXPECT_TRUE(fs::exists(root + "/src/a.txt"));
+}
+
+TEST_F(FolderCopies, AFullDiskLeavesTheSourceAndTheOldCopyWhole)
+{
+    int16_t made = 0;
+    ASSERT_EQ(path_copyfolder(src, dst, "copy", 1, &made), 0);
+    write_file(root + "/src/sub/big.bin", std::string(200000, 'B'));
+    // The size limit stands in for a full disk: writes past it fail.
+    struct rlimit old, small;
+    getrlimit(RLIMIT_FSIZE, &old);
+    small = old;
+    small.rlim_cur = 65536;
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    short err = path_copyfolder(src, dst, "copy", 1, &made);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(read_file(root + "/dst/copy/sub/deeper/c.txt"), "gamma") << "the earlier copy is still there";
+    EXPECT_FALSE(fs::exists(root + "/dst/copy/sub/big.bin"));
+    EXPECT_EQ(read_file(root + "/src/sub/big.bin").size(), 200000u);
+    int entries = 0;
+    for (const auto &e : fs::directory_iterator(root + "/dst"))
+        entries += e.path().filename() != "copy";
+    EXPECT_EQ(entries, 0) << "no partial copy is left beside it";
 }
 
 TEST_F(FolderCopies, LinksAreNotFollowedOutOfTheFolder)
