@@ -101,7 +101,7 @@ void send_preset(t_send *x)
         }
         flush();
     }
-    binbuf_free(fresh);
+    object_free(fresh);
 }
 
 void send_assist(t_send *x, void *, long, long, char *s)

@@ -250,7 +250,7 @@ void if_free(t_if *x)
 {
     for (t_ifmessage *m : {&x->then_, &x->else_})
         if (m->buf)
-            binbuf_free(m->buf);
+            object_free(m->buf);
     if (x->condition)
         object_free(x->condition);
 }
