@@ -101,6 +101,11 @@ struct LangCase {
     const char *expected;
 };
 
+std::ostream &operator<<(std::ostream &os, const LangCase &c)
+{
+    return os << c.text;
+}
+
 class Language : public testing::TestWithParam<LangCase>
 {
 };
@@ -237,6 +242,11 @@ struct IfCase {
     Lines expected;
     long inlets;
 };
+
+std::ostream &operator<<(std::ostream &os, const IfCase &c)
+{
+    return os << "if " << c.args;
+}
 
 class IfBox : public testing::TestWithParam<IfCase>
 {

@@ -16,6 +16,11 @@ struct OpCase {
     Lines expected;
 };
 
+std::ostream &operator<<(std::ostream &os, const OpCase &c)
+{
+    return os << c.op << " " << c.args;
+}
+
 class Operators : public testing::TestWithParam<OpCase>
 {
 };

@@ -12,6 +12,11 @@ struct PrintCase {
     const char *poster;
 };
 
+std::ostream &operator<<(std::ostream &os, const PrintCase &c)
+{
+    return os << "print " << c.args << " <- " << c.message;
+}
+
 class PrintRows : public testing::TestWithParam<PrintCase>
 {
 };
