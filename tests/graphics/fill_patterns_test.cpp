@@ -2,6 +2,7 @@
 #include "support/graphics_fixtures.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -209,3 +210,35 @@ TEST_F(FillPatterns, AttributeFillsOnlyItsRectangle)
 }
 
 } // namespace
+
+TEST_F(FillPatterns, TransformsUseTheDrawingLayersColoursInOrder)
+{
+    jgraphics_init();
+    const t_jrgba c1 = {0.8, 0.4, 0.2, 1}, c2 = {0.2, 0.6, 1, 1};
+    t_fillspec s = gradient(270, c1, c2);
+    t_dictionary *t = dictionary_new();
+    dictionary_appendfloat(t, gensym("withalpha"), 0.5);
+    dictionary_appendfloat(t, gensym("darker"), 0.3);
+    t_atom over[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(over + i, i == 3 ? 0.5 : 1);
+    dictionary_appendatoms(t, gensym("overlay"), 4, over);
+    fillspec_transform(&s, t);
+    const t_jrgba white_half = {1, 1, 1, 0.5};
+    for (auto [got, from] : {std::pair{s.color1, c1}, std::pair{s.color2, c2}}) {
+        const t_jrgba dark = jgraphics_jrgba_darker(&from, 0.3);
+        t_jrgba want = jgraphics_jrgba_overlay(&dark, &white_half);
+        want.alpha = 0.5;
+        EXPECT_NEAR(got.red, want.red, 1e-9);
+        EXPECT_NEAR(got.blue, want.blue, 1e-9);
+        EXPECT_DOUBLE_EQ(got.alpha, 0.5);
+    }
+    // A solid fill transforms its one colour.
+    t_fillspec solid = gradient(0, c1, c2);
+    solid.gradient = 0;
+    solid.color = c1;
+    fillspec_transform(&solid, t);
+    EXPECT_DOUBLE_EQ(solid.color.alpha, 0.5);
+    EXPECT_DOUBLE_EQ(solid.color1.red, c1.red);
+    object_free(t);
+}
