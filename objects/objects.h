@@ -107,6 +107,7 @@ void stripnote_initclass();
 void swap_initclass();
 void switch_initclass();
 void expr_initclass();
+void follow_initclass();
 void ifthen_initclass();
 void messfilt_initclass();
 void midiformat_initclass();

@@ -186,6 +186,7 @@ void internals_initclass(void)
     kiv_internals_init();
     objects::loadbang_initclass();
     objects::expr_initclass();
+    objects::follow_initclass();
     objects::ifthen_initclass();
     objects::key_initclass();
     objects::keyup_initclass();

@@ -103,6 +103,21 @@ class FakePorts
     Lines sent_;
 };
 
+// Two input and two output ports, the second of each with the channel offset 16.
+class TwoPortsEach : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ina = ports.add(1, "Keys A", 1, 0);
+        inb = ports.add(1, "Pads B", 2, 16);
+        outa = ports.add(0, "Synth A", 1, 0);
+        outb = ports.add(0, "Drums B", 2, 16);
+    }
+    FakePorts ports;
+    t_objects_midiport *ina = nullptr, *inb = nullptr, *outa = nullptr, *outb = nullptr;
+};
+
 // The binding record at the start of every MIDI box.
 inline objects::t_midicommon *midicommon(const Box &b)
 {

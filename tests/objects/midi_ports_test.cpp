@@ -9,19 +9,7 @@ using objtest::midicommon;
 namespace
 {
 
-class MidiBinding : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        ina = ports.add(1, "Keys A", 1, 0);
-        inb = ports.add(1, "Pads B", 2, 16);
-        outa = ports.add(0, "Synth A", 1, 0);
-        outb = ports.add(0, "Drums B", 2, 16);
-    }
-    FakePorts ports;
-    t_objects_midiport *ina, *inb, *outa, *outb;
-};
+using MidiBinding = objtest::TwoPortsEach;
 
 TEST_F(MidiBinding, ArgumentsChooseThePortAndChannel)
 {

@@ -8,18 +8,7 @@ using objtest::Lines;
 namespace
 {
 
-class RawMidi : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        ina = ports.add(1, "Keys A", 1, 0);
-        inb = ports.add(1, "Pads B", 2, 16);
-        outa = ports.add(0, "Synth A", 1, 0);
-    }
-    FakePorts ports;
-    t_objects_midiport *ina, *inb, *outa;
-};
+using RawMidi = objtest::TwoPortsEach;
 
 Lines ints(std::initializer_list<int> values)
 {
