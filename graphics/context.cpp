@@ -223,6 +223,7 @@ void jgraphics_init(void)
     s_done = true;
     jgraphics_shared_checkerboard();
     gfxseam_app_quittask_install(quit_graphics, nullptr);
+    jgraphics_fill_init();
     // The file kinds' icons are surfaces of this layer.
     static const t_graphics_services s_services = {
         [](const char *filename, short path) -> void * {

@@ -134,3 +134,6 @@ t_jsurface *jgraphics_surface_new(const juce::Image &image);
 // The process-wide checkerboard pattern, made on first use.
 t_jpattern *jgraphics_shared_checkerboard();
 void jgraphics_shared_checkerboard_free();
+
+// Gives the style layer the colour functions that fill transforms use.
+void jgraphics_fill_init();

@@ -39,3 +39,13 @@ KIV_API double jgraphics_scale_factor_from_transform(const juce::AffineTransform
 KIV_API void jgraphics_juce3_addbubble(juce::Path &path, float x, float y, float width, float height,
                                        float cornersize, float tipx, float tipy, int side, float edgeprop,
                                        float arrowwidth);
+
+// A fill specification as a toolkit fill over (x, y, width, height): always
+// from its points and colour 2, the auto-gradient factor not applied.
+struct _fillspec;
+KIV_API void jgraphics_filltype_from_fillspec(const struct _fillspec *spec, double x, double y, double width,
+                                              double height, juce::FillType *fill);
+// The same from a fill dictionary, whose "width" and "height" (when given)
+// replace the size.
+KIV_API void jgraphics_filltype_from_dictionary(t_dictionary *d, double x, double y, double width, double height,
+                                                juce::FillType *fill);

@@ -10,6 +10,7 @@ template <class T> using Seam = t_seam_table<T>;
 
 Seam<t_prefseam_app> s_app;
 Seam<t_prefseam_fill> s_fill;
+Seam<t_prefseam_colours> s_colours;
 
 } // namespace
 
@@ -52,4 +53,15 @@ void prefseam_set_fill(const t_prefseam_fill *s)
 const t_prefseam_fill *prefseam_fill(void)
 {
     return s_fill.get();
+}
+
+// ---------------------------------------------------------------- colour functions
+void prefseam_set_colours(const t_prefseam_colours *s)
+{
+    s_colours.set(s);
+}
+
+const t_prefseam_colours *prefseam_colours(void)
+{
+    return s_colours.get();
 }

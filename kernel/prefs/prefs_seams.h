@@ -4,6 +4,7 @@
 // nothing to offer, as said beside each call.
 #pragma once
 
+#include "kiv_jgraphics.h"
 #include "kiv_types.h"
 
 // ---------------------------------------------------------------- application shell and windows
@@ -35,3 +36,17 @@ void prefseam_set_fill(const t_prefseam_fill *s);
 // Null without fill attributes: a fill attribute is then read and set as a
 // plain style colour.
 const t_prefseam_fill *prefseam_fill(void);
+
+// ---------------------------------------------------------------- colour functions of the drawing layer
+struct t_prefseam_colours {
+    t_jrgba (*darker)(const t_jrgba *c, double amount);
+    t_jrgba (*brighter)(const t_jrgba *c, double amount);
+    t_jrgba (*contrasting)(const t_jrgba *c, double amount);
+    t_jrgba (*contrastwith)(const t_jrgba *c1, const t_jrgba *c2);
+    t_jrgba (*interpolate)(const t_jrgba *c1, const t_jrgba *c2, double proportion);
+    t_jrgba (*overlay)(const t_jrgba *base, const t_jrgba *overlay);
+};
+void prefseam_set_colours(const t_prefseam_colours *s);
+// Null without the drawing layer: a fill's colour transforms then change
+// nothing but the alpha ("withalpha").
+const t_prefseam_colours *prefseam_colours(void);
