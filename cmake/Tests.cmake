@@ -28,6 +28,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^graphics/")
     target_link_libraries(${name} PRIVATE kivgraphics)
   endif()
+  if(rel MATCHES "^patcher/")
+    # The kernel again after the model, which takes only its headers.
+    target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${name}" ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endforeach()

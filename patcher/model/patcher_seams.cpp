@@ -1,0 +1,205 @@
+#include "patcher/model/patcher_seams.h"
+
+#include "kernel/seams/seam_table.h"
+#include "patcher/model/jpatcher.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+t_seam_table<t_patcher_style_services> s_style;
+t_seam_table<t_patcher_app_services> s_app;
+t_seam_table<t_patcher_view_services> s_view;
+t_seam_table<t_patcher_debug_services> s_debug;
+t_seam_table<t_patcher_model_services> s_model;
+t_seam_table<t_patcher_class_hooks> s_hooks;
+} // namespace
+
+void patcher_style_services_set(const t_patcher_style_services *s)
+{
+    s_style.set(s);
+}
+
+void patcherseam_class_style_init(t_kivclass *c)
+{
+    const t_patcher_style_services *t = s_style.get();
+    if (t && t->class_style_init)
+        t->class_style_init(c);
+}
+
+void patcher_app_services_set(const t_patcher_app_services *s)
+{
+    s_app.set(s);
+}
+
+void patcherseam_quittask_install(void (*fn)(void *), void *arg)
+{
+    const t_patcher_app_services *t = s_app.get();
+    if (t && t->quittask_install)
+        t->quittask_install(fn, arg);
+}
+
+void patcherseam_workspace_addclient(t_object *patcher)
+{
+    const t_patcher_app_services *t = s_app.get();
+    if (t && t->workspace_addclient)
+        t->workspace_addclient(patcher);
+}
+
+void patcherseam_workspace_removeclient(t_object *patcher)
+{
+    const t_patcher_app_services *t = s_app.get();
+    if (t && t->workspace_removeclient)
+        t->workspace_removeclient(patcher);
+}
+
+void patcher_view_services_set(const t_patcher_view_services *s)
+{
+    s_view.set(s);
+}
+
+t_kiv_err patcherseam_class_addtransform(t_kivclass *c, method fn, const char *name, const char *enablemsg,
+                                         const char *label)
+{
+    const t_patcher_view_services *t = s_view.get();
+    return (t && t->class_addtransform) ? t->class_addtransform(c, fn, name, enablemsg, label) : -1;
+}
+
+void patcher_debug_services_set(const t_patcher_debug_services *s)
+{
+    s_debug.set(s);
+}
+
+long patcherseam_kivdebug_isenabled(void)
+{
+    const t_patcher_debug_services *t = s_debug.get();
+    return (t && t->isenabled) ? t->isenabled() : 0;
+}
+
+void patcherseam_kivdebug_setformat(const char *name, const char *fmt, ...)
+{
+    const t_patcher_debug_services *t = s_debug.get();
+    if (!t || !t->setvalue || !name || !fmt)
+        return;
+    char text[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    t->setvalue(name, text);
+}
+
+void patcher_model_services_set(const t_patcher_model_services *s)
+{
+    s_model.set(s);
+}
+
+void patcherseam_patchernotify(t_object *patcher, t_symbol *msg)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->patchernotify)
+        t->patchernotify(patcher, msg);
+    else if (patcher && msg)
+        object_notify(patcher, msg, nullptr);
+}
+
+long patcherseam_getdirty(t_object *patcher)
+{
+    const t_patcher_model_services *t = s_model.get();
+    return (t && t->getdirty) ? t->getdirty(patcher) : 0;
+}
+
+void patcherseam_set_noedit_below(t_object *patcher)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->set_noedit_below)
+        t->set_noedit_below(patcher);
+    else if (patcher)
+        reinterpret_cast<t_jpatcher *>(patcher)->noedit = 1;
+}
+
+t_kiv_err patcherseam_objdefaults_getcolor(t_symbol *attr, t_jrgba *c)
+{
+    const t_patcher_model_services *t = s_model.get();
+    return (t && t->objdefaults_getcolor) ? t->objdefaults_getcolor(attr, c) : -1;
+}
+
+t_kiv_err patcherseam_toolbar_flags(t_symbol *id, t_atom_long *flags)
+{
+    const t_patcher_model_services *t = s_model.get();
+    return (t && t->toolbar_flags) ? t->toolbar_flags(id, flags) : -1;
+}
+
+t_object *patcherseam_tabimpl_new(t_object *owner, long value)
+{
+    const t_patcher_model_services *t = s_model.get();
+    return (t && t->tabimpl_new) ? t->tabimpl_new(owner, value) : nullptr;
+}
+
+void patcherseam_tabimpl_setshowontab(t_object *tabimpl, long value)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->tabimpl_setshowontab)
+        t->tabimpl_setshowontab(tabimpl, value);
+}
+
+long patcherseam_tabimpl_getshowontab(t_object *tabimpl)
+{
+    const t_patcher_model_services *t = s_model.get();
+    return (t && t->tabimpl_getshowontab) ? t->tabimpl_getshowontab(tabimpl) : 0;
+}
+
+void patcherseam_tabimpl_addtab(t_object *tabimpl, t_object *patcher)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->tabimpl_addtab)
+        t->tabimpl_addtab(tabimpl, patcher);
+}
+
+void patcherseam_project_attach(t_object *patcher, t_object *oldproject, t_object *project)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->project_attach)
+        t->project_attach(patcher, oldproject, project);
+}
+
+void patcherseam_box_redrawifspooled(t_object *box)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->box_redrawifspooled)
+        t->box_redrawifspooled(box);
+}
+
+void patcherseam_linenotify(t_object *patcher, t_object *cord, t_symbol *msg)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->linenotify)
+        t->linenotify(patcher, cord, msg);
+}
+
+void patcherseam_box_updatecords(t_object *patcher, t_object *box)
+{
+    const t_patcher_model_services *t = s_model.get();
+    if (t && t->box_updatecords)
+        t->box_updatecords(patcher, box);
+}
+
+void patcher_class_hooks_set(const t_patcher_class_hooks *s)
+{
+    s_hooks.set(s);
+}
+
+void patcherseam_class_addmethods(t_kivclass *c)
+{
+    const t_patcher_class_hooks *t = s_hooks.get();
+    if (t && t->addmethods)
+        t->addmethods(c);
+}
+
+void patcherseam_companions_initclass(void)
+{
+    const t_patcher_class_hooks *t = s_hooks.get();
+    if (t && t->companions_initclass)
+        t->companions_initclass();
+}
