@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,41 @@ void companions()
     g_companions_after_register = class_findbyname(gensym("nobox"), gensym("jpatcher")) != nullptr;
 }
 const t_patcher_class_hooks k_hooks = {add_methods, companions};
+
+// A stand-in view: the attributes a patcher reads of its views, and a
+// holder only when it is shown in a window.
+struct FakeView {
+    t_object ob;
+    char presentation;
+    char viewownswindow;
+    double zoomfactor;
+    double rect[4];
+    t_object *holder;
+};
+
+void *view_getholder(FakeView *v)
+{
+    return v->holder;
+}
+
+t_kivclass *view_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("jpatcher_test_view", nullptr, nullptr, sizeof(FakeView), nullptr, 0);
+        class_addattr(k, attr_offset_new("presentation", gensym("char"), 0, nullptr, nullptr,
+                                         offsetof(FakeView, presentation)));
+        class_addattr(k, attr_offset_new("viewownswindow", gensym("char"), 0, nullptr, nullptr,
+                                         offsetof(FakeView, viewownswindow)));
+        class_addattr(k, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr,
+                                         offsetof(FakeView, zoomfactor)));
+        class_addattr(k, attr_offset_array_new("rect", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               offsetof(FakeView, rect)));
+        class_addmethod(k, as_method(view_getholder), "getholder", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
 
 std::vector<std::string> g_heard;
 t_kiv_err client_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
@@ -515,6 +551,66 @@ TEST_F(PatcherClass, FileTypeFollowsTheSnippetAndTheNamespace)
             EXPECT_FALSE(dictionary_hasentry(x->snippetinfo, sym("digest")));
         }
     }
+}
+
+TEST_F(PatcherClass, ViewDelegatingAttributesReachTheViews)
+{
+    t_jpatcher *x = make();
+    FakeView *views[2];
+    for (FakeView *&v : views) {
+        v = static_cast<FakeView *>(object_alloc(view_class()));
+        v->zoomfactor = 1;
+        linklist_append(x->views, v);
+    }
+    // Only the second view is in a window.
+    views[1]->holder = &views[1]->ob;
+    views[1]->viewownswindow = 1;
+    const double r[4] = {5, 6, 700, 500};
+    std::copy(r, r + 4, views[1]->rect);
+
+    EXPECT_EQ(object_attr_getlong(&x->ob, sym("numviews")), 2);
+    EXPECT_EQ(object_attr_getlong(&x->ob, sym("numwindowviews")), 1);
+    EXPECT_EQ(object_attr_getobj(&x->ob, sym("firstview")), &views[0]->ob);
+    EXPECT_EQ(floats(x, "rect"), (std::vector<double>{5, 6, 700, 500}));
+
+    set(x, "presentation", "1");
+    set(x, "zoomfactor", "1.5");
+    for (FakeView *v : views) {
+        EXPECT_EQ(v->presentation, 1);
+        EXPECT_EQ(v->zoomfactor, 1.5);
+    }
+    EXPECT_EQ(x->presentation, 0);
+    EXPECT_EQ(x->zoomfactor, 1.0);
+    views[0]->zoomfactor = 2;
+    EXPECT_EQ(object_attr_getfloat(&x->ob, sym("zoomfactor")), 2.0);
+
+    // Setting rect moves the first view, not defrect.
+    set(x, "rect", "1 2 3 4");
+    EXPECT_EQ(std::vector<double>(views[0]->rect, views[0]->rect + 4), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(floats(x, "defrect"), (std::vector<double>{0, 0, 640, 480}));
+
+    linklist_clear(x->views);
+    for (FakeView *v : views)
+        object_free(v);
+    set(x, "presentation", "1");
+    EXPECT_EQ(x->presentation, 1);
+}
+
+TEST_F(PatcherClass, ToolbarIdDropsTheStatusBarOnlyForNoToolbar)
+{
+    t_jpatcher *x = make();
+    listen(x);
+    EXPECT_EQ(set(x, "toolbarid", "custom"), 0);
+    // No interface definition is there to say what the toolbar lacks.
+    EXPECT_EQ(x->statusbarvisible, 2);
+    EXPECT_EQ(g_heard, std::vector<std::string>{"toolbarid"});
+    g_heard.clear();
+    set(x, "toolbarid", "custom");
+    EXPECT_TRUE(g_heard.empty());
+    t_atom a;
+    atom_setsym(&a, sym(""));
+    object_attr_setvalueof(&x->ob, sym("toolbarid"), 1, &a);
+    EXPECT_EQ(x->statusbarvisible, 0);
 }
 
 TEST_F(PatcherClass, BogusColourIsSharedByEveryPatcher)
