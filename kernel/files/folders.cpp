@@ -116,7 +116,8 @@ t_folderstate *path_openfolder_flags(int16_t id, long flags)
                 continue;
             }
             t_fsref item;
-            int rflags = (flags & PATH_FOLDER_NO_ALIASES) ? 0 : FSREF_RESOLVE;
+            // The folder's own path is canonical: only a link needs resolving.
+            int rflags = (e.link && !(flags & PATH_FOLDER_NO_ALIASES)) ? FSREF_RESOLVE : 0;
             if (fsref_child(&po.ref, e.name.c_str(), &item, rflags) != 0 &&
                 fsref_child(&po.ref, e.name.c_str(), &item, 0) != 0)
                 continue; // vanished, or a link to nothing
