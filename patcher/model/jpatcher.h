@@ -237,7 +237,9 @@ KIV_API t_jpatcher *jpatcher_frompatcherid(t_symbol *id);
 // before its dictionary is read. enclosing: the patcher it is built in, or null.
 KIV_API void jpatcher_initfields(t_jpatcher *x, t_jpatcher *enclosing);
 // Frees what jpatcher_initfields and the attributes made: lists, tables,
-// the legacy font record and the collective's reference.
+// the redraw element, the tab implementation, the snippet info, the legacy
+// font record and the collective's reference; the patcher leaves the id and
+// global-name tables.
 KIV_API void jpatcher_freefields(t_jpatcher *x);
 
 // Creation and destruction, given to the class (built with patcher creation).

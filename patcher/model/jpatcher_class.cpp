@@ -411,6 +411,10 @@ void jpatcher_freefields(t_jpatcher *x)
             object_free(*h);
         *h = nullptr;
     }
+    if (x->tabimpl) {
+        object_free(x->tabimpl);
+        x->tabimpl = nullptr;
+    }
     if (x->snippetinfo) {
         object_free(x->snippetinfo);
         x->snippetinfo = nullptr;

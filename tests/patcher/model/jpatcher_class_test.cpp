@@ -450,6 +450,11 @@ TEST_F(PatcherClass, SettersThatNeedValuesRefuseWithoutThem)
         EXPECT_NE(object_attr_setvalueof(&x->ob, sym(attr), 0, nullptr), 0) << attr;
     EXPECT_NE(set(x, "rect", "1 2 3"), 0);
     EXPECT_NE(set(x, "noedit", "0"), 0);
+    EXPECT_NE(set(x, "collective", "5"), 0);
+    EXPECT_NE(set(x, "default_plcolor", "1 0"), 0);
+    EXPECT_NE(set(x, "locked_iocolor", "red green blue"), 0);
+    EXPECT_EQ(floats(x, "default_plcolor"), (std::vector<double>{.8, .8, .8, .9}));
+    EXPECT_EQ(floats(x, "locked_iocolor"), (std::vector<double>{.45, .45, .45, 1}));
     EXPECT_EQ(floats(x, "defrect"), (std::vector<double>{0, 0, 640, 480}));
     EXPECT_EQ(x->enablehscroll, 1);
     EXPECT_EQ(x->noedit, 0);
@@ -611,6 +616,60 @@ TEST_F(PatcherClass, ToolbarIdDropsTheStatusBarOnlyForNoToolbar)
     atom_setsym(&a, sym(""));
     object_attr_setvalueof(&x->ob, sym("toolbarid"), 1, &a);
     EXPECT_EQ(x->statusbarvisible, 0);
+}
+
+// A tab implementation that records what it is asked.
+struct FakeTabs {
+    t_object *owner;
+    long value;
+    std::vector<t_object *> tabs;
+};
+FakeTabs g_tabs;
+t_object *tabimpl_new(t_object *owner, long value)
+{
+    g_tabs = {owner, value, {}};
+    return reinterpret_cast<t_object *>(&g_tabs);
+}
+void tabimpl_setshowontab(t_object *, long value)
+{
+    g_tabs.value = value;
+}
+long tabimpl_getshowontab(t_object *)
+{
+    return g_tabs.value;
+}
+void tabimpl_addtab(t_object *, t_object *patcher)
+{
+    g_tabs.tabs.push_back(patcher);
+}
+
+TEST_F(PatcherClass, ShowOnTabAddsTheParentOrTheTopPatcherAsATab)
+{
+    t_patcher_model_services tabs = {};
+    tabs.tabimpl_new = tabimpl_new;
+    tabs.tabimpl_setshowontab = tabimpl_setshowontab;
+    tabs.tabimpl_getshowontab = tabimpl_getshowontab;
+    tabs.tabimpl_addtab = tabimpl_addtab;
+    patcher_model_services_set(&tabs);
+
+    t_jpatcher *top = make();
+    t_jpatcher *mid = make();
+    t_jpatcher *leaf = make();
+    mid->saved_P = &top->ob;
+    leaf->saved_P = &mid->ob;
+    // Only a nested patcher (or one with a host) has a patcher to show on.
+    leaf->box = &mid->ob;
+    EXPECT_EQ(object_attr_getlong(&leaf->ob, sym("showontab")), 0);
+    set(leaf, "showontab", "1");
+    EXPECT_EQ(g_tabs.owner, &leaf->ob);
+    EXPECT_EQ(g_tabs.tabs, std::vector<t_object *>{&mid->ob});
+    set(leaf, "showontab", "2");
+    EXPECT_EQ(object_attr_getlong(&leaf->ob, sym("showontab")), 2);
+    EXPECT_EQ(g_tabs.tabs, (std::vector<t_object *>{&mid->ob, &top->ob}));
+
+    patcher_model_services_set(nullptr);
+    leaf->box = nullptr;
+    leaf->tabimpl = nullptr;
 }
 
 TEST_F(PatcherClass, BogusColourIsSharedByEveryPatcher)
