@@ -866,6 +866,17 @@ Decl colour(t_kivclass *c, const char *name, long offset, method set, const char
     return array(c, name, 4, 0, offset, nullptr, set).category("Color").style("rgba").label(label);
 }
 
+// An on-off setting the inspector shows and the document saves.
+Decl toggle(t_kivclass *c, const char *name, long offset, const char *label, const char *category,
+            method set = nullptr)
+{
+    return field(c, name, "char", 0, offset, nullptr, set)
+        .style("onoff")
+        .label(label)
+        .category(category)
+        .selfsave();
+}
+
 void pinned(t_kivclass *c, const char *name, long offset, const char *label)
 {
     field(c, name, "char", 0, offset)
@@ -971,21 +982,9 @@ void jpatcher_addattrs_first(t_kivclass *c)
         .category("Editing")
         .label("Grid Size")
         .selfsave();
-    field(c, "gridonopen", "char", 0, FIELD(gridonopen))
-        .category("View")
-        .style("onoff")
-        .label("Show Grid on Open")
-        .selfsave();
-    field(c, "gridsnaponopen", "char", 0, FIELD(gridsnaponopen))
-        .category("View")
-        .style("onoff")
-        .label("Snap to Grid on Open")
-        .selfsave();
-    field(c, "objectsnaponopen", "char", 0, FIELD(objectsnaponopen))
-        .category("View")
-        .style("onoff")
-        .label("Snap to Objects on Open")
-        .selfsave();
+    toggle(c, "gridonopen", FIELD(gridonopen), "Show Grid on Open", "View");
+    toggle(c, "gridsnaponopen", FIELD(gridsnaponopen), "Snap to Grid on Open", "View");
+    toggle(c, "objectsnaponopen", FIELD(objectsnaponopen), "Snap to Objects on Open", "View");
     field(c, "defaultfocusbox", "symbol", 0, FIELD(defaultfocusbox))
         .label("Default Focus Box")
         .style("text_onesymbol")
@@ -1082,11 +1081,7 @@ void jpatcher_addattrs_first(t_kivclass *c)
         .style("onoff")
         .label("Show Root Patcher on Tab")
         .inv();
-    field(c, "helpsidebarclosed", "char", 0, FIELD(helpsidebarclosed))
-        .style("onoff")
-        .label("Help File Sidebar Closed")
-        .category("Editing")
-        .selfsave();
+    toggle(c, "helpsidebarclosed", FIELD(helpsidebarclosed), "Help File Sidebar Closed", "Editing");
     field(c, "description", "symbol", 0, FIELD(description), nullptr, m(snippet_text_set))
         .style("text_onesymbol")
         .label("Description")
@@ -1107,11 +1102,8 @@ void jpatcher_addattrs_first(t_kivclass *c)
     field(c, "ishelpfile", "char", 0, FIELD(ishelpfile)).inv();
     field(c, "lockededit", "char", 0, FIELD(lockededit)).inv();
     field(c, "newviewdisabled", "char", 0, FIELD(newviewdisabled)).inv().deflt("char", "0");
-    field(c, "workspacedisabled", "char", 0, FIELD(workspacedisabled), nullptr, m(workspacedisabled_set))
-        .style("onoff")
-        .label("Disable Workspace")
-        .selfsave()
-        .category("Editing");
+    toggle(c, "workspacedisabled", FIELD(workspacedisabled), "Disable Workspace", "Editing",
+           m(workspacedisabled_set));
     field(c, "globalpatchername", "symbol", 0, FIELD(globalpatchername), nullptr, m(globalpatchername_set))
         .save()
         .label("Global Patcher Name")
@@ -1121,16 +1113,9 @@ void jpatcher_addattrs_first(t_kivclass *c)
 
 void jpatcher_addattrs_rest(t_kivclass *c)
 {
-    field(c, "isolateaudio", "char", 0, FIELD(isolateaudio))
-        .style("onoff")
-        .label("Isolate Start and Stop of Patcher Audio")
-        .category("Editing")
-        .selfsave();
-    field(c, "assistshowspatchername", "char", 0, FIELD(assistshowspatchername))
-        .style("onoff")
-        .label("Assistance Shows Patcher Name")
-        .category("Description")
-        .selfsave();
+    toggle(c, "isolateaudio", FIELD(isolateaudio), "Isolate Start and Stop of Patcher Audio", "Editing");
+    toggle(c, "assistshowspatchername", FIELD(assistshowspatchername), "Assistance Shows Patcher Name",
+           "Description");
     field(c, "boxidprefix", "symbol", 0, FIELD(boxidprefix))
         .label("Box ID Prefix")
         .category("Description")

@@ -411,13 +411,10 @@ void jpatcher_freefields(t_jpatcher *x)
             object_free(*h);
         *h = nullptr;
     }
-    if (x->tabimpl) {
-        object_free(x->tabimpl);
-        x->tabimpl = nullptr;
-    }
-    if (x->snippetinfo) {
-        object_free(x->snippetinfo);
-        x->snippetinfo = nullptr;
+    for (t_object **o : {&x->tabimpl, reinterpret_cast<t_object **>(&x->snippetinfo)}) {
+        if (*o)
+            object_free(*o);
+        *o = nullptr;
     }
     if (x->collective) {
         object_release(x->collective);

@@ -344,6 +344,9 @@ TEST_F(PatcherClass, AttributesCarryTheirAttributeAttributes)
         {"locked_bgcolor", "selfsave", "1"},
         {"editing_bgcolor", "selfsave", "1"},
         {"boxidprefix", "label", "\"Box ID Prefix\""},
+        {"gridonopen", "style", "onoff"},
+        {"workspacedisabled", "category", "Editing"},
+        {"isolateaudio", "selfsave", "1"},
     };
     for (const Row &r : rows) {
         long ac = 0;
