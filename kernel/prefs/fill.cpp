@@ -248,16 +248,6 @@ t_jrgba colour_of(t_dictionary *d, const char *key)
     return {v[0], v[1], v[2], v[3]};
 }
 
-void append_colour(t_dictionary *d, const char *key, const t_jrgba &c)
-{
-    t_atom av[4];
-    atom_setfloat(av, c.red);
-    atom_setfloat(av + 1, c.green);
-    atom_setfloat(av + 2, c.blue);
-    atom_setfloat(av + 3, c.alpha);
-    dictionary_appendatoms(d, ps(key), 4, av);
-}
-
 void append_point(t_dictionary *d, const char *key, double x, double y)
 {
     t_atom av[2];
@@ -685,9 +675,9 @@ void style_setfilldefaults(t_dictionary *d)
     const t_jrgba element = {96 / 255., 98 / 255., 102 / 255., 1};
     const t_jrgba bg = {74 / 255., 79 / 255., 77 / 255., 1};
     dictionary_appendsym(d, ps("type"), ps("gradient"));
-    append_colour(d, "color1", element);
-    append_colour(d, "color2", bg);
-    append_colour(d, "color", bg);
+    style_appendcolour(d, "color1", element);
+    style_appendcolour(d, "color2", bg);
+    style_appendcolour(d, "color", bg);
     dictionary_appendfloat(d, ps("angle"), 270);
     dictionary_appendfloat(d, ps("proportion"), 0.39);
 }
@@ -751,9 +741,9 @@ void fillspec_setdictionary(const t_fillspec *spec, t_dictionary *d)
     if (!spec || !d)
         return;
     dictionary_appendsym(d, ps("type"), ps(spec->gradient ? "gradient" : "color"));
-    append_colour(d, "color", spec->color);
-    append_colour(d, "color1", spec->color1);
-    append_colour(d, "color2", spec->color2);
+    style_appendcolour(d, "color", spec->color);
+    style_appendcolour(d, "color1", spec->color1);
+    style_appendcolour(d, "color2", spec->color2);
     dictionary_appendfloat(d, ps("angle"), spec->angle);
     dictionary_appendfloat(d, ps("proportion"), spec->proportion);
     dictionary_appendfloat(d, ps("autogradient"), spec->autogradient);

@@ -3,6 +3,7 @@
 // colour themes read from and written to ".kivtheme" files.
 
 #include "kernel/object/attributes_internal.h"
+#include "kernel/prefs/style_internal.h"
 #include "kiv.h"
 #include "kiv_folder.h"
 #include "kiv_jcolor.h"
@@ -157,7 +158,9 @@ long colortheme_set(void *, void *, long argc, t_atom *argv)
     return 0;
 }
 
-void append_colour(t_dictionary *d, const char *key, const t_jrgba &c)
+} // namespace
+
+void style_appendcolour(t_dictionary *d, const char *key, const t_jrgba &c)
 {
     t_atom av[4];
     atom_setfloat(av, c.red);
@@ -166,8 +169,6 @@ void append_colour(t_dictionary *d, const char *key, const t_jrgba &c)
     atom_setfloat(av + 3, c.alpha);
     dictionary_appendatoms(d, gensym(key), 4, av);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- the table
 
@@ -386,9 +387,9 @@ t_dictionary *jcolor_create_current_theme_dictionary(long flags)
             continue;
         t_dictionary *e = dictionary_new();
         dictionary_appendsym(e, ps("id"), id);
-        append_colour(e, "oncolor", c->oncolor);
+        style_appendcolour(e, "oncolor", c->oncolor);
         if (!(c->flags & JCOLOR_FLAG_NOOFF))
-            append_colour(e, "offcolor", c->offcolor);
+            style_appendcolour(e, "offcolor", c->offcolor);
         if (c->category)
             dictionary_appendstring(e, ps("category"), c->category);
         if (c->label)

@@ -1,7 +1,13 @@
 // What the style files share.
 #pragma once
 
+#include "kiv_jgraphics.h"
 #include "kiv_types.h"
+
+struct _dictionary;
+
+// Appends a colour to the dictionary as four float atoms under key.
+void style_appendcolour(struct _dictionary *d, const char *key, const t_jrgba &c);
 
 // The most holders a lookup visits, and the most parents a copy follows: a
 // chain of styles that names itself again ends there.

@@ -2,6 +2,7 @@
 // parsing text into atoms, format packing and unpacking and the array
 // converters.
 #include "kiv.h"
+#include "tests/support/atom_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,6 @@
 namespace
 {
 
-t_atom L(t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom F(double v)
-{
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-t_atom S(const char *s)
-{
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
 t_atom D(const char *s)
 {
     t_atom a = S(s);

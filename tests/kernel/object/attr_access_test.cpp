@@ -2,6 +2,7 @@
 #include "kernel/object/seams.h"
 
 #include "kiv.h"
+#include "tests/support/atom_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -89,19 +90,6 @@ ThingPtr new_thing(std::vector<std::string> *heard = nullptr)
     if (heard)
         object_obex_autostimulate_set(&x->ob, 1);
     return ThingPtr(x);
-}
-
-t_atom L(t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom S(const char *s)
-{
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
 }
 
 uint64_t flags_of(t_object *obj, const char *name)
@@ -445,7 +433,10 @@ void *proxy_attr_get(Proxy *x, t_symbol *name)
     return name == gensym("virtual") ? s_virtual_attr : nullptr;
 }
 
-void *proxy_attr_gettarget(Proxy *x, t_symbol *) { return x->holder; }
+void *proxy_attr_gettarget(Proxy *x, t_symbol *)
+{
+    return x->holder;
+}
 
 void *proxy_attr_getnames(Proxy *, long *count, t_symbol ***names)
 {

@@ -1,6 +1,7 @@
 #include "kernel/object/attributes_internal.h"
 
 #include "kiv.h"
+#include "tests/support/atom_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -52,25 +53,6 @@ struct AttrDeleter {
     void operator()(t_object *o) const { object_free(o); }
 };
 using AttrPtr = std::unique_ptr<t_object, AttrDeleter>;
-
-t_atom L(t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom F(double v)
-{
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-t_atom S(const char *s)
-{
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
 
 long set(t_object *attr, void *owner, std::vector<t_atom> atoms)
 {

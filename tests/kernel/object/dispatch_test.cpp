@@ -1,4 +1,5 @@
 #include "kiv.h"
+#include "tests/support/atom_builders.h"
 
 #include "tests/support/kernel_fixtures.h"
 
@@ -138,28 +139,6 @@ void *dtest_new(void)
 t_object *make()
 {
     return static_cast<t_object *>(object_alloc(dclass()));
-}
-
-t_atom L(t_atom_long v)
-{
-    t_atom a;
-    a.type = A_LONG;
-    a.value.w_long = v;
-    return a;
-}
-t_atom F(double v)
-{
-    t_atom a;
-    a.type = A_FLOAT;
-    a.value.w_float = v;
-    return a;
-}
-t_atom S(const char *s)
-{
-    t_atom a;
-    a.type = A_SYM;
-    a.value.w_sym = gensym(s);
-    return a;
 }
 
 class Dispatch : public ::testing::Test

@@ -2,6 +2,7 @@
 // the themecolor box.
 #include "../files/files_test_support.h"
 #include "support/kernel_fixtures.h"
+#include "tests/support/atom_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,6 @@ class Themes : public ::testing::Test
     std::string dir_;
     int16_t id_ = 0;
 };
-
-t_atom L(t_atom_long v)
-{
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
-t_atom F(double v)
-{
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
 
 TEST(InterfaceColours, NumbersBecomeColours)
 {
