@@ -530,6 +530,37 @@ long project_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
 
 // ---------------------------------------------------------------- colours
 
+// The patcher's style colour block; bgcolor and bgfillcolor share a field,
+// darkcolor and lightcolor are declared on textcolor's.
+t_jrgba *style_colour_field(t_jpatcher *x, t_symbol *name)
+{
+    struct Entry {
+        const char *name;
+        t_jrgba t_jpatcher::*field;
+    };
+    static const Entry entries[] = {
+        {"bgcolor", &t_jpatcher::bgcolor},
+        {"bgfillcolor", &t_jpatcher::bgcolor},
+        {"color", &t_jpatcher::color},
+        {"elementcolor", &t_jpatcher::elementcolor},
+        {"selectioncolor", &t_jpatcher::selectioncolor},
+        {"accentcolor", &t_jpatcher::accentcolor},
+        {"stripecolor", &t_jpatcher::stripecolor},
+        {"textcolor", &t_jpatcher::textcolor},
+        {"textcolor_inverse", &t_jpatcher::textcolor_inverse},
+        {"darkcolor", &t_jpatcher::textcolor},
+        {"lightcolor", &t_jpatcher::textcolor},
+        {"patchlinecolor", &t_jpatcher::patchlinecolor},
+        {"clearcolor", &t_jpatcher::clearcolor},
+        {"locked_bgcolor", &t_jpatcher::locked_bgcolor},
+        {"editing_bgcolor", &t_jpatcher::editing_bgcolor},
+    };
+    for (const Entry &e : entries)
+        if (name == sym(e.name))
+            return &(x->*e.field);
+    return nullptr;
+}
+
 t_jrgba *colour_field(t_jpatcher *x, t_object *attr)
 {
     t_symbol *name = reinterpret_cast<t_attr *>(attr)->name;
@@ -545,7 +576,7 @@ t_jrgba *colour_field(t_jpatcher *x, t_object *attr)
         return &x->locked_iocolor;
     if (name == sym("unlocked_iocolor"))
         return &x->unlocked_iocolor;
-    return nullptr;
+    return style_colour_field(x, name);
 }
 
 long colour_store(t_jrgba *field, long argc, t_atom *argv)
@@ -571,6 +602,13 @@ long iocolour_set(t_jpatcher *x, t_object *attr, long argc, t_atom *argv)
         return -1;
     notify(x, "redraw");
     return 0;
+}
+
+// The four-float colour setter of the style colours: three or four numbers,
+// anything else refused with the colour kept.
+long stylecolour_set(t_jpatcher *x, t_object *attr, long argc, t_atom *argv)
+{
+    return colour_store(colour_field(x, attr), argc, argv) != 0 ? -1 : 0;
 }
 
 long boguscolor_get(t_jpatcher *, t_object *, long *argc, t_atom **argv)
@@ -1120,4 +1158,60 @@ void jpatcher_addattrs_rest(t_kivclass *c)
         .label("Box ID Prefix")
         .category("Description")
         .inv();
+}
+
+void jpatcher_class_style_init(t_kivclass *c)
+{
+    struct Row {
+        const char *name;
+        long offset;
+        const char *label;
+        const char *preview;
+    };
+    const Row rows[] = {
+        {"bgcolor", FIELD(bgcolor), "Object Background Color", "rect_fill"},
+        {"bgfillcolor", FIELD(bgcolor), "Object Background Gradient", "rect_fill"},
+        {"color", FIELD(color), "Object Color", nullptr},
+        {"elementcolor", FIELD(elementcolor), "Object Element Color", "circle_frame"},
+        {"selectioncolor", FIELD(selectioncolor), "Object Selection Color", "rect_fill"},
+        {"accentcolor", FIELD(accentcolor), "Object Accent Color", "horizontal_lines"},
+        {"stripecolor", FIELD(stripecolor), "Background Stripe Color", "rect_fill"},
+        {"textcolor", FIELD(textcolor), "Comment Text Color", "text_letter"},
+        {"textcolor_inverse", FIELD(textcolor_inverse), "Object Text Color", "text_letter"},
+        {"darkcolor", FIELD(textcolor), nullptr, nullptr},
+        {"lightcolor", FIELD(textcolor), nullptr, nullptr},
+        {"patchlinecolor", FIELD(patchlinecolor), "Patchline Color", "diagonal_line"},
+        {"clearcolor", FIELD(clearcolor), "Comment Background Color", "rect_fill"},
+        {"locked_bgcolor", FIELD(locked_bgcolor), "Locked Patcher Background Color", "rect_fill"},
+        {"editing_bgcolor", FIELD(editing_bgcolor), "Unlocked Patcher Background Color", "rect_fill"},
+    };
+    for (const Row &r : rows) {
+        const bool visible = r.label != nullptr;
+        if (std::strcmp(r.name, "editing_bgcolor") == 0)
+            toggle(c, "enabletransparentbgwithtitlebar", FIELD(enabletransparentbgwithtitlebar),
+                   "Enable Transparent Patcher With Title Bar", "Color");
+        // Users cannot set the derived dark and light colours.
+        const long flags = visible ? 0 : 0x200;
+        method set = std::strcmp(r.name, "patchlinecolor") == 0 ? m(cordcolour_set) : m(stylecolour_set);
+        Decl d = array(c, r.name, 4, flags, r.offset, nullptr, set).paint();
+        if (visible) {
+            d.style("rgba").category("Color").label(r.label);
+            if (r.preview)
+                d.aa_sym("preview", r.preview, false);
+        } else {
+            d.inv();
+        }
+        class_attr_setstyle(c, r.name);
+        if (std::strcmp(r.name, "bgfillcolor") == 0)
+            class_attr_setfill(c, r.name, 0);
+    }
+    field(c, "textjustification", "char", 0, FIELD(textjustification))
+        .style("enumindex")
+        .enumvals({"left", "center", "right"}, true)
+        .label("Text Justification")
+        .category("Font");
+    class_attr_setstyle(c, "textjustification");
+    for (const char *name : {"fontname", "fontface", "fontsize"})
+        if (class_attr_get(c, gensym(name)))
+            class_attr_setstyle(c, name);
 }

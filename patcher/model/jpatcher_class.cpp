@@ -156,7 +156,7 @@ void jpatcher_initclass(void)
     if (t_object *r = object_register(nobox, gensym("__pattr_marker_tab"),
                                       reinterpret_cast<t_object *>(g_globalpatchernames)))
         g_globalpatchernames = reinterpret_cast<t_hashtab *>(r);
-    patcherseam_class_style_init(c);
+    jpatcher_class_style_init(c);
     for (const char *name : k_style_attrs)
         if (class_attr_get(c, gensym(name)))
             jpatcher_attrorder_push(gensym(name));

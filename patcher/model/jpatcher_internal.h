@@ -14,6 +14,10 @@ template <class F> method jp_method(F f)
 // the style colours. Each name is recorded in declaration order.
 void jpatcher_addattrs_first(t_kivclass *c);
 void jpatcher_addattrs_rest(t_kivclass *c);
+// The patcher's style colours, textjustification and
+// enabletransparentbgwithtitlebar, made style attributes (bgfillcolor also a
+// fill), and the default font attributes made style attributes.
+void jpatcher_class_style_init(t_kivclass *c);
 // Records a name declared on the class, once, at the end of the order.
 void jpatcher_attrorder_push(t_symbol *name);
 // Removes the key from the table when it maps to the patcher; an entry that

@@ -8,25 +8,12 @@
 
 namespace
 {
-t_seam_table<t_patcher_style_services> s_style;
 t_seam_table<t_patcher_app_services> s_app;
 t_seam_table<t_patcher_view_services> s_view;
 t_seam_table<t_patcher_debug_services> s_debug;
 t_seam_table<t_patcher_model_services> s_model;
 t_seam_table<t_patcher_class_hooks> s_hooks;
 } // namespace
-
-void patcher_style_services_set(const t_patcher_style_services *s)
-{
-    s_style.set(s);
-}
-
-void patcherseam_class_style_init(t_kivclass *c)
-{
-    const t_patcher_style_services *t = s_style.get();
-    if (t && t->class_style_init)
-        t->class_style_init(c);
-}
 
 void patcher_app_services_set(const t_patcher_app_services *s)
 {

@@ -6,16 +6,6 @@
 
 #include "kiv.h"
 
-// ---------------------------------------------------------------- styles
-struct t_patcher_style_services {
-    // jpatcher_class_style_init: declares the patcher's style colours,
-    // textjustification and enabletransparentbgwithtitlebar on the class.
-    void (*class_style_init)(t_kivclass *c);
-};
-void patcher_style_services_set(const t_patcher_style_services *s);
-// Without the style layer the class has no style colours.
-void patcherseam_class_style_init(t_kivclass *c);
-
 // ---------------------------------------------------------------- application shell
 struct t_patcher_app_services {
     // quittask_install: fn(arg) runs once when the program quits.

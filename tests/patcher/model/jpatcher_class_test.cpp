@@ -23,16 +23,6 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-// A style layer that declares three of its colours, so that the set-up's
-// placement of them and its "selfsave" marks show.
-void style_init(t_kivclass *c)
-{
-    for (const char *name : {"bgcolor", "locked_bgcolor", "editing_bgcolor"})
-        class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0,
-                                               static_cast<long>(offsetof(t_jpatcher, bgcolor))));
-}
-const t_patcher_style_services k_style = {style_init};
-
 std::vector<std::pair<void (*)(void *), void *>> g_quittasks;
 void quittask_install(void (*fn)(void *), void *arg)
 {
@@ -123,7 +113,6 @@ class PatcherClass : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        patcher_style_services_set(&k_style);
         patcher_app_services_set(&k_app);
         patcher_view_services_set(&k_view);
         patcher_debug_services_set(&k_debug);
@@ -283,8 +272,22 @@ const AttrRow k_attrs[] = {
     {"workspacedisabled", "char", 0},
     {"globalpatchername", "symbol", 0},
     {"bgcolor", "float64", 0},
+    {"bgfillcolor", "float64", 0},
+    {"color", "float64", 0},
+    {"elementcolor", "float64", 0},
+    {"selectioncolor", "float64", 0},
+    {"accentcolor", "float64", 0},
+    {"stripecolor", "float64", 0},
+    {"textcolor", "float64", 0},
+    {"textcolor_inverse", "float64", 0},
+    {"darkcolor", "float64", 0x200},
+    {"lightcolor", "float64", 0x200},
+    {"patchlinecolor", "float64", 0},
+    {"clearcolor", "float64", 0},
     {"locked_bgcolor", "float64", 0},
+    {"enabletransparentbgwithtitlebar", "char", 0},
     {"editing_bgcolor", "float64", 0},
+    {"textjustification", "char", 0},
     {"isolateaudio", "char", 0},
     {"assistshowspatchername", "char", 0},
     {"boxidprefix", "symbol", 0},
@@ -343,6 +346,13 @@ TEST_F(PatcherClass, AttributesCarryTheirAttributeAttributes)
         {"globalpatchername", "save", "1"},
         {"locked_bgcolor", "selfsave", "1"},
         {"editing_bgcolor", "selfsave", "1"},
+        {"bgcolor", "label", "\"Object Background Color\""},
+        {"accentcolor", "preview", "horizontal_lines"},
+        {"patchlinecolor", "paint", "1"},
+        {"darkcolor", "invisible", "1"},
+        {"enabletransparentbgwithtitlebar", "style", "onoff"},
+        {"textjustification", "enumvals", "left center right"},
+        {"textjustification", "category", "Font"},
         {"boxidprefix", "label", "\"Box ID Prefix\""},
         {"gridonopen", "style", "onoff"},
         {"workspacedisabled", "category", "Editing"},
@@ -362,7 +372,7 @@ TEST_F(PatcherClass, AttributesCarryTheirAttributeAttributes)
         if (av)
             sysmem_freeptr(av);
     }
-    // The style layer's own colours get no selfsave mark from the set-up.
+    // Only the two background colours of the views get the selfsave mark.
     EXPECT_EQ(class_attr_attr_get(s_jpatcher_class, sym("bgcolor"), sym("selfsave")), nullptr);
 }
 
