@@ -8,17 +8,10 @@ using objtest::Lines;
 namespace
 {
 
-class MidiStreams : public testing::TestWithParam<Case>
-{
-};
-
-TEST_P(MidiStreams, ParseAndFormat)
-{
-    objtest::run_case(GetParam());
-}
+using objtest::BoxCases;
 
 INSTANTIATE_TEST_SUITE_P(
-    Parse, MidiStreams,
+    Parse, BoxCases,
     testing::Values(
         Case{"midiparse",
              "",
@@ -53,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"6: int 2", "2: list 7 100", "7: midievent 177 7 100"}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Format, MidiStreams,
+    Format, BoxCases,
     testing::Values(Case{"midiformat",
                          "2",
                          {{0, "list 60 100"}},

@@ -244,4 +244,16 @@ inline void run_case(const Case &c)
     EXPECT_EQ(box.take(), c.expected) << c;
 }
 
+// The one parameterised suite of box tables: each file instantiates it with
+// its own cases (files that have none may include this header too).
+class BoxCases : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(BoxCases, SendWhatTheObjectPromises)
+{
+    run_case(GetParam());
+}
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BoxCases);
+
 } // namespace objtest

@@ -10,17 +10,10 @@ namespace
 
 using objtest::Case;
 
-class Routing : public testing::TestWithParam<Case>
-{
-};
-
-TEST_P(Routing, SendsWhatTheObjectPromises)
-{
-    objtest::run_case(GetParam());
-}
+using objtest::BoxCases;
 
 INSTANTIATE_TEST_SUITE_P(
-    Trigger, Routing,
+    Trigger, BoxCases,
     testing::Values(
         Case{"trigger", "b i", {{0, "int 5"}}, {"1: int 5", "0: bang"}},
         Case{"trigger", "f i", {{0, "float 2.7"}}, {"1: int 2", "0: float 2.7"}},
@@ -33,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"trigger", "b", {{0, "list"}}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Pack, Routing,
+    Pack, BoxCases,
     testing::Values(Case{"pack", "", {{1, "int 3"}, {0, "int 1"}}, {"0: list 1 3"}},
                     Case{"pack", "0 0.", {{1, "int 5"}, {0, "float 2.7"}}, {"0: list 2 5"}},
                     Case{"pack", "foo 1", {{0, "bang"}}, {"0: foo 1"}},
@@ -49,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"pack", "0 0", {{0, "set 4 5"}, {1, "bang"}}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Unpack, Routing,
+    Unpack, BoxCases,
     testing::Values(Case{"unpack", "", {{0, "list 1 2 3"}}, {"1: int 2", "0: int 1"}},
                     Case{"unpack", "0 0.", {{0, "list 1.5 2"}}, {"1: float 2", "0: int 1"}},
                     Case{"unpack", "s s", {{0, "foo bar"}}, {"1: bar", "0: foo"}},
@@ -58,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"unpack", "1 2.5 x", {{0, "bang"}}, {"2: x", "1: float 2.5", "0: int 1"}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Select, Routing,
+    Select, BoxCases,
     testing::Values(
         Case{"select", "1 2", {{0, "float 1.9"}}, {"0: bang"}},
         Case{"select", "1 2 @exact 1", {{0, "float 1.9"}}, {"2: float 1.9"}},
@@ -74,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select", "@exact 1", {{0, "int 0"}, {0, "list 5 5"}}, {"0: bang", "1: int 5"}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Route, Routing,
+    Route, BoxCases,
     testing::Values(Case{"route", "1 2 1", {{0, "int 1"}, {0, "int 3"}}, {"0: bang", "2: bang", "3: int 3"}},
                     Case{"route", "1", {{0, "float 1."}, {0, "list 1. 5"}}, {"1: float 1", "0: int 5"}},
                     Case{"route", "16777217", {{0, "list 16777216. 9"}}, {"0: int 9"}},

@@ -10,17 +10,10 @@ using objtest::Lines;
 namespace
 {
 
-class SmallBoxes : public testing::TestWithParam<Case>
-{
-};
-
-TEST_P(SmallBoxes, SendWhatTheyPromise)
-{
-    objtest::run_case(GetParam());
-}
+using objtest::BoxCases;
 
 INSTANTIATE_TEST_SUITE_P(
-    Flow, SmallBoxes,
+    Flow, BoxCases,
     testing::Values(Case{"int",
                          "4",
                          {{0, "bang"}, {1, "int 7"}, {0, "float 2.9"}, {0, "bang"}},
@@ -52,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {1, "int 3"}},
                          {"0: foo 1", "1: int 2", "0: int 2"}}));
 
-INSTANTIATE_TEST_SUITE_P(Holders, SmallBoxes,
+INSTANTIATE_TEST_SUITE_P(Holders, BoxCases,
                          testing::Values(Case{"float",
                                               "2.5",
                                               {{0, "bang"}, {0, "int 3"}, {0, "set 1.25"}, {0, "bang"}},
@@ -74,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Holders, SmallBoxes,
                                               {"0: int 1", "0: int 3", "0: foo", "0: int 3"}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Utilities, SmallBoxes,
+    Utilities, BoxCases,
     testing::Values(
         Case{"abs", "", {{0, "int -3"}, {0, "float -2.5"}}, {"0: int 3", "0: int 2"}},
         Case{"abs", "0.5", {{0, "int -3"}, {0, "float -2.5"}}, {"0: float 3", "0: float 2.5"}},
