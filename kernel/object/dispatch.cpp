@@ -1,6 +1,7 @@
 #include "kiv_dispatch.h"
 
 #include "kernel/object/object_internal.h"
+#include "kernel/object/outlets.h"
 #include "kernel/object/seams.h"
 #include "kiv_attributes.h"
 #include "kiv_class.h"
@@ -32,18 +33,6 @@ using word = void *;
 // Outcome of checking atoms against a type list.
 enum ConvResult { k_conv_ok = 0, k_conv_bad = -1, k_conv_extra = -2, k_conv_missing = -3 };
 
-// Truncation toward zero that stays defined outside the integer range.
-t_atom_long trunc_long(double f)
-{
-    if (std::isnan(f))
-        return 0;
-    if (f >= 9.2233720368547758e18)
-        return std::numeric_limits<t_atom_long>::max();
-    if (f <= -9.2233720368547758e18)
-        return std::numeric_limits<t_atom_long>::min();
-    return static_cast<t_atom_long>(f);
-}
-
 bool hash_symbol(const t_atom &a)
 {
     return a.value.w_sym && a.value.w_sym->name && a.value.w_sym->name[0] == '#';
@@ -59,7 +48,7 @@ bool convert_one(unsigned char code, const t_atom &a, t_atom &out)
         if (a.type == A_LONG)
             out.value.w_long = a.value.w_long;
         else if (a.type == A_FLOAT)
-            out.value.w_long = trunc_long(a.value.w_float);
+            out.value.w_long = delivery_trunc(a.value.w_float);
         else if (a.type == A_SYM && hash_symbol(a))
             out.value.w_long = 0;
         else
