@@ -86,4 +86,7 @@
 #include "kiv_expr.h"
 #include "kiv_table.h"
 
+/* patcher model */
+#include "kiv_jbox.h"
+
 #endif
