@@ -88,5 +88,6 @@
 
 /* patcher model */
 #include "kiv_jbox.h"
+#include "kiv_jpatchline.h"
 
 #endif
