@@ -53,6 +53,7 @@
 #include "kiv_style.h"
 #include "kiv_jcolor.h"
 #include "kiv_boxcolor.h"
+#include "kiv_fontinfo.h"
 
 #include "kiv_lockfree.h"
 #include "kiv_inherit.h"

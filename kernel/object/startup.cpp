@@ -28,6 +28,8 @@ void kernel_startup()
         fileformat_init();
         path_init();
         kiv_globalreceiver_init();
+        fontinfo_init();
+        fontmap_init();
         loader_init();
         global_eventnotifier_init();
         preferences_preload();

@@ -6,6 +6,7 @@
 #include "kernel/data/signed_text_internal.h"
 #include "kernel/object/attributes_internal.h"
 #include "kiv.h"
+#include "kiv_fontinfo.h"
 #include "kiv_preferences.h"
 
 #include <mutex>
@@ -69,6 +70,7 @@ void make()
     jcrypto_receivermethods(s_class);
     boxcolor_receivermethods(s_class);
     files_receivermethods(s_class);
+    fontinfo_receivermethods(s_class);
     class_register(gensym("nobox"), s_class);
     s_receiver = static_cast<t_object *>(receiver_new());
     if (!s_receiver)
