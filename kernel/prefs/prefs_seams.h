@@ -50,3 +50,44 @@ void prefseam_set_colours(const t_prefseam_colours *s);
 // Null without the drawing layer: a fill's colour transforms then change
 // nothing but the alpha ("withalpha").
 const t_prefseam_colours *prefseam_colours(void);
+
+// ---------------------------------------------------------------- pop-up menus, text dialogs, menu commands
+struct _jpopupmenu;
+struct t_prefseam_menus {
+    // jpopupmenu_create, jpopupmenu_setstandardstyle, jpopupmenu_additem,
+    // jpopupmenu_addseparator, jpopupmenu_addheader: building a pop-up menu.
+    struct _jpopupmenu *(*popupmenu_create)(void);
+    void (*popupmenu_setstandardstyle)(struct _jpopupmenu *menu, long style, long flags, double size);
+    void (*popupmenu_additem)(struct _jpopupmenu *menu, long id, const char *text, const t_jrgba *textcolor,
+                              long checked, long disabled, t_object *icon);
+    void (*popupmenu_addseparator)(struct _jpopupmenu *menu);
+    void (*popupmenu_addheader)(struct _jpopupmenu *menu, const char *text);
+    // jdialog_showtext: the modal text dialog; *text stays null when
+    // cancelled, else it is a new text freed with sysmem_freeptr.
+    void (*dialog_showtext)(const char *title, const char *initialtext, long flags, char **text);
+    // jmenu_command_invalidate: the named menu command rebuilds its items.
+    void (*command_invalidate)(t_symbol *command);
+};
+void prefseam_set_menus(const t_prefseam_menus *s);
+// Without the windows layer no menu can be made (null, and nothing is added
+// to a null menu), a text dialog answers as cancelled and there is no menu
+// command to rebuild.
+struct _jpopupmenu *prefseam_popupmenu_create(void);
+void prefseam_popupmenu_setstandardstyle(struct _jpopupmenu *menu, long style, long flags, double size);
+void prefseam_popupmenu_additem(struct _jpopupmenu *menu, long id, const char *text, const t_jrgba *textcolor,
+                                long checked, long disabled, t_object *icon);
+void prefseam_popupmenu_addseparator(struct _jpopupmenu *menu);
+void prefseam_popupmenu_addheader(struct _jpopupmenu *menu, const char *text);
+void prefseam_dialog_showtext(const char *title, const char *initialtext, long flags, char **text);
+void prefseam_command_invalidate(t_symbol *command);
+
+// ---------------------------------------------------------------- packages
+struct t_prefseam_packages {
+    // packages_createsubpathlist(name, 0): the path ids of the existing
+    // folders of that name in every enabled package, in package order, in
+    // a new array freed with sysmem_freeptr; the count.
+    long (*subpathlist)(const char *name, int16_t **ids);
+};
+void prefseam_set_packages(const t_prefseam_packages *s);
+// Without the packages layer no package is enabled: 0 folders.
+long prefseam_packages_subpathlist(const char *name, int16_t **ids);
