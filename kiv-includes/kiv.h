@@ -91,5 +91,6 @@
 /* patcher model */
 #include "kiv_jbox.h"
 #include "kiv_jpatchline.h"
+#include "kiv_jnewobj.h"
 
 #endif

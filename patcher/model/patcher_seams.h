@@ -112,3 +112,51 @@ void patcher_class_hooks_set(const t_patcher_class_hooks *s);
 // no companion classes.
 void patcherseam_class_addmethods(t_kivclass *c);
 void patcherseam_companions_initclass(void);
+
+// ---------------------------------------------------------------- object boxes and placeholders
+struct t_patcher_objbox_services {
+    // defaults_register: the "defaultname" attribute of the class becomes
+    // adjustable through the object defaults.
+    void (*defaults_register)(t_kivclass *c, t_symbol *attrname);
+    // Retypes an object box from its text field (fromfrozen 0) or from its
+    // frozen text (1).
+    void (*box_retype)(t_object *box, long fromfrozen);
+    // The class factory of a patcher whose class namespace is not box.
+    t_object *(*classfactory)(t_object *patcher, t_symbol *name_space);
+};
+void patcher_objbox_services_set(const t_patcher_objbox_services *s);
+// Without object defaults no attribute is adjustable by name; without
+// retyping a box keeps the object it holds; without factories of other
+// namespaces the object-creation receiver makes every object (null here).
+void patcherseam_defaults_register(t_kivclass *c, t_symbol *attrname);
+void patcherseam_box_retype(t_object *box, long fromfrozen);
+t_object *patcherseam_classfactory(t_object *patcher, t_symbol *name_space);
+
+// ---------------------------------------------------------------- painting boxes
+struct t_patcher_paint_services {
+    // patcherview_get_jgraphics: the drawing context of the view's paint.
+    t_jgraphics *(*view_get_jgraphics)(t_object *view);
+    void (*fill_rect)(t_jgraphics *g, const t_rect *r, const t_jrgba *c);
+    void (*stroke_rect)(t_jgraphics *g, const t_rect *r, const t_jrgba *c, double linewidth);
+    // jgraphics_diagonal_line_fill in the colour.
+    void (*diagonal_line_fill)(t_jgraphics *g, double spacing, const t_rect *r, const t_jrgba *c);
+    // The width and height of one line of text in the font; 0 when measured.
+    t_kiv_err (*text_measure)(t_symbol *font, double size, long slant, long weight, const char *text,
+                              double *width, double *height);
+    // Lays the text out in the rectangle (jtextlayout_set with the flags)
+    // and draws it in the colour.
+    void (*text_draw)(t_jgraphics *g, t_symbol *font, double size, long slant, long weight, const char *text,
+                      const t_rect *r, const t_jrgba *c, long justification, long layoutflags);
+};
+void patcher_paint_services_set(const t_patcher_paint_services *s);
+// Without the drawing layer a view has no context to draw into (null), so
+// nothing is painted, and no text can be measured (-1).
+t_jgraphics *patcherseam_view_get_jgraphics(t_object *view);
+void patcherseam_fill_rect(t_jgraphics *g, const t_rect *r, const t_jrgba *c);
+void patcherseam_stroke_rect(t_jgraphics *g, const t_rect *r, const t_jrgba *c, double linewidth);
+void patcherseam_diagonal_line_fill(t_jgraphics *g, double spacing, const t_rect *r, const t_jrgba *c);
+t_kiv_err patcherseam_text_measure(t_symbol *font, double size, long slant, long weight, const char *text,
+                                   double *width, double *height);
+void patcherseam_text_draw(t_jgraphics *g, t_symbol *font, double size, long slant, long weight,
+                           const char *text, const t_rect *r, const t_jrgba *c, long justification,
+                           long layoutflags);
