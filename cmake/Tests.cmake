@@ -29,8 +29,9 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     target_link_libraries(${name} PRIVATE kivgraphics)
   endif()
   if(rel MATCHES "^patcher/")
-    # The kernel again after the model, which takes only its headers.
-    target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
+    # The objects and the kernel again after the model, which takes only
+    # their headers.
+    target_link_libraries(${name} PRIVATE kivpatcher kivobjects kivkernel)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${name}" ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")

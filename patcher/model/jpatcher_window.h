@@ -1,0 +1,37 @@
+// The patcher's messages that open and arrange its window and views, those
+// handed on to its views, and loadbang and closebang, which run its objects
+// at the start and end of its life. Main thread; front, frontnocheck,
+// select and dispose are deferred, so they may be sent from anywhere.
+#pragma once
+
+#include "kiv.h"
+
+KIV_EXTERN_C_BEGIN
+
+// What the view layer offers the patcher: making a view.
+typedef struct _jpatcher_window_services {
+    // A new patcherview of the patcher (owner: null, an owner object, or
+    // the empty symbol for a view shown inside a box), or null.
+    t_object *(*makeview)(t_object *patcher, t_object *owner, long inbox);
+} t_jpatcher_window_services;
+
+KIV_API void jpatcher_window_services_set(const t_jpatcher_window_services *s);
+// Without the view layer no view is made (null): the window messages are
+// kept in the vis-message buffer, and opening the window opens nothing.
+KIV_API t_object *jpatcher_window_makeview(t_object *patcher, t_object *owner, long inbox);
+
+// Runs loadbang in the patcher once per main-thread pass: its preset
+// boxes, then every other object, then loadbang, loadmess and patcherargs.
+KIV_API void jpatcher_loadbang(t_object *patcher);
+// Sends closebang to every object of the patcher's boxes.
+KIV_API void jpatcher_closebang(t_object *patcher);
+// Opens the window: a view when none owns a window, the recorded window
+// messages replayed, "vis" notified.
+KIV_API void jpatcher_vis(t_object *patcher);
+// The messages recorded while the patcher had no view, oldest first.
+KIV_API long jpatcher_pendingvis_count(t_object *patcher);
+
+// The patcher class's window, view and loadbang messages.
+KIV_API void jpatcher_window_addmethods(t_kivclass *c);
+
+KIV_EXTERN_C_END
