@@ -19,7 +19,7 @@ struct _jsurface {
 };
 
 struct _jfont {
-    long refcount = 1;
+    int32_t refcount = 1;
     juce::Font font;
 };
 

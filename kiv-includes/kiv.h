@@ -49,6 +49,7 @@
 
 /* drawing layer */
 #include "kiv_jgraphics.h"
+#include "kiv_jfont.h"
 #include "kiv_fill.h"
 #include "kiv_style.h"
 #include "kiv_stylelib.h"

@@ -1,0 +1,224 @@
+// Installed families and their names: the list the font menus show, the
+// family a name draws with when it is not installed, splitting a stored
+// name into family and style, fixed-width families and the toolkit's
+// default names.
+
+#include "graphics/font_internal.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace
+{
+
+std::mutex s_lock;
+// Lower-cased family → the installed spelling; read once, as the toolkit
+// scans the font folders once.
+std::map<juce::String, juce::String> *s_installed;
+std::map<juce::String, juce::String> *s_resolved;
+juce::String *s_defaultsans;
+
+const std::map<juce::String, juce::String> &installed_locked()
+{
+    if (!s_installed) {
+        s_installed = new std::map<juce::String, juce::String>;
+        for (const auto &f : juce::Font::findAllTypefaceNames())
+            s_installed->emplace(f.toLowerCase(), f);
+    }
+    return *s_installed;
+}
+
+juce::String typeface_name(const juce::String &placeholder)
+{
+    juce::Font f(placeholder, 12.0f, juce::Font::plain);
+    auto tf = f.getTypefacePtr();
+    return tf ? tf->getName() : juce::String();
+}
+
+const juce::String &default_sans_locked()
+{
+    if (!s_defaultsans) {
+        s_defaultsans = new juce::String(typeface_name(juce::Font::getDefaultSansSerifFontName()));
+        if (s_defaultsans->isEmpty())
+            *s_defaultsans = juce::Font::getDefaultSansSerifFontName();
+    }
+    return *s_defaultsans;
+}
+
+// fontconfig's candidates for the family, best first (its aliases name the
+// metric-compatible families, its generic rules the kind of face); the
+// first that the toolkit has installed.
+juce::String fontconfig_substitute_locked(const juce::String &family)
+{
+    if (!FcInit())
+        return {};
+    FcPattern *pattern = FcPatternCreate();
+    if (!pattern)
+        return {};
+    FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)family.toRawUTF8());
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet *set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    juce::String found;
+    const auto &installed = installed_locked();
+    if (set) {
+        for (int i = 0; i < set->nfont && found.isEmpty(); i++) {
+            FcChar8 *name = nullptr;
+            for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; k++) {
+                auto it = installed.find(juce::String::fromUTF8((const char *)name).toLowerCase());
+                if (it != installed.end()) {
+                    found = it->second;
+                    break;
+                }
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+juce::String copy_truncated(const juce::String &s, char *buffer, long size)
+{
+    if (!buffer || size <= 0)
+        return s;
+    const char *utf8 = s.toRawUTF8();
+    size_t n = std::strlen(utf8);
+    if (n > (size_t)size - 1) {
+        n = (size_t)size - 1;
+        // Never end inside a character.
+        while (n > 0 && ((unsigned char)utf8[n] & 0xC0) == 0x80)
+            n--;
+    }
+    std::memcpy(buffer, utf8, n);
+    buffer[n] = 0;
+    return s;
+}
+
+char s_platformname[128];
+
+} // namespace
+
+juce::String jfont_resolvefamily(const juce::String &family)
+{
+    if (family.startsWithChar('<'))
+        return family;
+    std::lock_guard<std::mutex> g(s_lock);
+    if (family.isEmpty())
+        return default_sans_locked();
+    const auto &installed = installed_locked();
+    const juce::String key = family.toLowerCase();
+    auto it = installed.find(key);
+    if (it != installed.end())
+        return it->second;
+    if (!s_resolved)
+        s_resolved = new std::map<juce::String, juce::String>;
+    auto r = s_resolved->find(key);
+    if (r != s_resolved->end())
+        return r->second;
+    juce::String sub = fontconfig_substitute_locked(family);
+    if (sub.isEmpty())
+        sub = default_sans_locked();
+    s_resolved->emplace(key, sub);
+    return sub;
+}
+
+t_kiv_err jfont_getfontlist(long *count, t_symbol ***list)
+{
+    if (!count || !list)
+        return -1;
+    std::vector<t_symbol *> entries;
+    for (const auto &family : juce::Font::findAllTypefaceNames())
+        for (const auto &style : juce::Font::findAllTypefaceStyles(family))
+            entries.push_back(gensym(style.equalsIgnoreCase("Regular") ? family.toRawUTF8()
+                                                                       : (family + " " + style).toRawUTF8()));
+    auto **array = (t_symbol **)sysmem_newptr((long)(sizeof(t_symbol *) * (entries.size() + 1)));
+    if (!array)
+        return -1;
+    for (size_t i = 0; i < entries.size(); i++)
+        array[i] = entries[i];
+    *count = (long)entries.size();
+    *list = array;
+    return 0;
+}
+
+void jfont_normalizefontname(t_symbol *name, t_symbol **family, t_symbol **style)
+{
+    const juce::String n = jfont_text(name && name->name ? name->name : "").trim();
+    juce::String fam, sty = "Regular";
+    {
+        std::lock_guard<std::mutex> g(s_lock);
+        // The longest installed family that the name starts with as a word.
+        for (const auto &[key, spelling] : installed_locked()) {
+            if (spelling.length() <= fam.length())
+                continue;
+            if (n.equalsIgnoreCase(spelling) ||
+                (n.startsWithIgnoreCase(spelling) && n[spelling.length()] == ' '))
+                fam = spelling;
+        }
+    }
+    if (fam.isNotEmpty()) {
+        const juce::String rest = n.substring(fam.length()).trim();
+        if (rest.isNotEmpty())
+            for (const auto &s : juce::Font::findAllTypefaceStyles(fam))
+                if (s.equalsIgnoreCase(rest))
+                    sty = s;
+    } else {
+        fam = jfont_resolvefamily(n);
+    }
+    if (family)
+        *family = gensym(fam.toRawUTF8());
+    if (style)
+        *style = gensym(sty.toRawUTF8());
+}
+
+long jfont_isfixedwidth(const char *family)
+{
+    juce::Font f(jfont_resolvefamily(jfont_text(family ? family : "")), 12.0f, juce::Font::plain);
+    auto tf = f.getTypefacePtr();
+    if (!tf)
+        return 0;
+    // Narrow, wide and punctuation characters share one advance only in a
+    // fixed-width face.
+    const float w = tf->getStringWidth("W");
+    if (!(w > 0))
+        return 0;
+    for (const char *probe : {"i", "m", ".", "l"})
+        if (std::abs(tf->getStringWidth(probe) - w) > w * 1e-3f)
+            return 0;
+    return 1;
+}
+
+const char *jfont_get_default_fixedwidth_name(void)
+{
+    static const juce::String *s_name = [] {
+        auto *n = new juce::String(typeface_name(juce::Font::getDefaultMonospacedFontName()));
+        if (n->isEmpty())
+            *n = juce::Font::getDefaultMonospacedFontName();
+        return n;
+    }();
+    return s_name->toRawUTF8();
+}
+
+void jfont_copy_juce_default_fontname(char *buffer, long size)
+{
+    juce::String name;
+    {
+        std::lock_guard<std::mutex> g(s_lock);
+        name = default_sans_locked();
+    }
+    copy_truncated(name, buffer, size);
+}
+
+void jfont_copy_juce_platform_fontname(char *buffer, long size)
+{
+    if (!buffer) {
+        jfont_copy_juce_default_fontname(s_platformname, (long)sizeof(s_platformname));
+        return;
+    }
+    copy_truncated(juce::String::fromUTF8(s_platformname), buffer, size);
+}
