@@ -149,6 +149,11 @@ KIV_API void jbox_markattributefrozen(t_jbox *b, t_symbol *name);
 KIV_API void jbox_process_frozen_pendingattrs(t_jbox *b);
 KIV_API void jbox_getattrattributes(t_jbox *b);
 
+/* Ends the deferred text measuring of a box made while its patcher showed
+   no view: applies the line counts kept from its dictionary and validates
+   its rectangles. The patcher calls it before it first shows a view. */
+KIV_API void jbox_apply_deferredtext(t_object *box);
+
 /* Copy the box text into the text field. _safe and _lockmutex may run on
    the scheduler thread: they read the box text under the scheduler's timer
    critical region (lockflag nonzero) or the given mutex. */

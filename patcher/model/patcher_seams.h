@@ -160,3 +160,94 @@ t_kiv_err patcherseam_text_measure(t_symbol *font, double size, long slant, long
 void patcherseam_text_draw(t_jgraphics *g, t_symbol *font, double size, long slant, long weight,
                            const char *text, const t_rect *r, const t_jrgba *c, long justification,
                            long layoutflags);
+
+// ---------------------------------------------------------------- boxes
+// What the box code calls of the later parts of the patcher model (box
+// notifications and repaints, box ids, cords), of the text field of a text
+// box, and of the font layer. Installed with patcher_box_services_set and
+// patcher_textfield_services_set; the stand-ins live in jbox_seams.cpp.
+struct t_patcher_box_services {
+    // jpatcher_boxnotify: tells the patcher's views about the box.
+    void (*boxnotify)(t_object *patcher, t_object *box, t_symbol *msg);
+    // jbox_redraw, jbox_redrawcontents: a repaint request (kind 2 or 1).
+    void (*redraw)(t_object *box);
+    void (*redrawcontents)(t_object *box);
+    // jbox_redrawpeers: repaints the other boxes of the patcher of its class.
+    void (*redrawpeers)(t_object *box);
+    // A method that a later part gives every box class under a message name
+    // ("notify", "appendtodictionary", "bringtofront", "dragenter", ...), or
+    // null when that part offers none.
+    method (*box_method)(t_symbol *name);
+    // jpatcher_newobjid: a new box id, unique and never reused.
+    t_symbol *(*newobjid)(t_object *patcher);
+    // jpatcher_getboxfromid: the box with that id, or null.
+    t_object *(*getboxfromid)(t_object *patcher, t_symbol *id);
+    // jpatcher_appendnamechange: records old -> new while a paste is active.
+    void (*appendnamechange)(t_object *patcher, t_symbol *oldid, t_symbol *newid);
+    // jpatchline_updateinletnum / _updateoutletnum: the cord renumbers its end.
+    void (*cord_updateinletnum)(t_object *cord);
+    void (*cord_updateoutletnum)(t_object *cord);
+    // The font's ratio of line height to character height at that size.
+    double (*font_heightratio)(t_symbol *fontname, double size);
+    // The name of an old font number, or null when it names none.
+    t_symbol *(*font_name_fromnumber)(long fontnumber);
+};
+void patcher_box_services_set(const t_patcher_box_services *s);
+// Without them: a box notification reaches the patcher's clients only
+// (object_notify with the box as data); a repaint request is only stored in
+// the box's redrawkind; no peer is repainted and no method is added; ids are
+// made here as "obj-%ld" / "obj-%s-%ld" from the patcher's next box id and
+// id prefix, found by a walk of the box list, and renames are written into
+// the patcher's name-change dictionary when one exists; a cord renumbers its
+// end from its inlet or outlet record; the font ratio is 1.333333333333
+// (sizes stand as given) and no font number names a font.
+void patcherseam_boxnotify(t_object *patcher, t_object *box, t_symbol *msg);
+void patcherseam_box_redraw(t_object *box, long kind);
+void patcherseam_box_redrawpeers(t_object *box);
+method patcherseam_box_method(t_symbol *name);
+t_symbol *patcherseam_newobjid(t_object *patcher);
+t_object *patcherseam_getboxfromid(t_object *patcher, t_symbol *id);
+void patcherseam_appendnamechange(t_object *patcher, t_symbol *oldid, t_symbol *newid);
+void patcherseam_cord_updateinletnum(t_object *cord);
+void patcherseam_cord_updateoutletnum(t_object *cord);
+double patcherseam_font_heightratio(t_symbol *fontname, double size);
+t_symbol *patcherseam_font_name_fromnumber(long fontnumber);
+
+struct t_patcher_textfield_services {
+    // textfield_settext.
+    void (*settext)(t_object *tf, const char *text);
+    // textfield_getlayoutinfo with wrapping on at the given size: the width
+    // and height the text needs, its lines, the smallest width and height.
+    // 0 when measured.
+    t_kiv_err (*getlayoutinfo)(t_object *tf, double width, double height, double *needwidth,
+                               double *needheight, long *lines, double *minwidth, double *minheight);
+    // textfield_sizeboxtofittext: sizes the named rectangle of the box.
+    void (*sizeboxtofittext)(t_object *tf, t_symbol *rectname, double minwidth, double maxwidth);
+    // jbox_maxonscreenwidth_forview.
+    double (*maxonscreenwidth)(t_object *box, t_object *view);
+    // The justification word (low bits 1 left, 4 centre, 2 right).
+    long (*getjustification)(t_object *tf);
+    void (*setjustification)(t_object *tf, long word);
+    // The text colour; 0 when read.
+    t_kiv_err (*gettextcolor)(t_object *tf, t_jrgba *c);
+    void (*settextcolor)(t_object *tf, const t_jrgba *c);
+    // Whether the text is being edited, whether it shows an ellipsis.
+    long (*isediting)(t_object *tf);
+    long (*useellipsis)(t_object *tf);
+};
+void patcher_textfield_services_set(const t_patcher_textfield_services *s);
+// Without the text field nothing is shown or measured (-1: sizes stand),
+// the justification word is 0, there is no text colour (-1), and the text
+// is neither edited nor cut; the widest text on screen is 600.
+void patcherseam_textfield_settext(t_object *tf, const char *text);
+t_kiv_err patcherseam_textfield_getlayoutinfo(t_object *tf, double width, double height, double *needwidth,
+                                              double *needheight, long *lines, double *minwidth,
+                                              double *minheight);
+void patcherseam_textfield_sizeboxtofittext(t_object *tf, t_symbol *rectname, double minwidth, double maxwidth);
+double patcherseam_maxonscreenwidth(t_object *box, t_object *view);
+long patcherseam_textfield_getjustification(t_object *tf);
+void patcherseam_textfield_setjustification(t_object *tf, long word);
+t_kiv_err patcherseam_textfield_gettextcolor(t_object *tf, t_jrgba *c);
+void patcherseam_textfield_settextcolor(t_object *tf, const t_jrgba *c);
+long patcherseam_textfield_isediting(t_object *tf);
+long patcherseam_textfield_useellipsis(t_object *tf);
