@@ -53,6 +53,7 @@
 #include "kiv_fill.h"
 #include "kiv_style.h"
 #include "kiv_stylelib.h"
+#include "kiv_objdefaults.h"
 #include "kiv_jcolor.h"
 #include "kiv_boxcolor.h"
 #include "kiv_fontinfo.h"
