@@ -4,6 +4,7 @@
 #include "app/toolkit_eventcontext.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
+#include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
 
 #include <clocale>
@@ -11,7 +12,22 @@
 
 namespace {
 bool s_started = false;
+
+// The toolkit's message loop, timers and off-screen drawing need no display;
+// windows open later, only where there is one.
+void start_toolkit_ui()
+{
+    juce::MessageManager::getInstance();
 }
+
+// The patcher model's start-up steps that live in the application's
+// libraries, filled before it runs.
+void fill_patcher_startup()
+{
+    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
+    jpatcher_api_setinitfn("patcherview_initjuce", start_toolkit_ui);
+}
+} // namespace
 
 void kiv_early_startup(int, char **)
 {
@@ -31,13 +47,13 @@ void kiv_early_startup(int, char **)
     sched_init();
     sched_ui_init();
     boxcolor_init();
-    style_initclass();
+    // The patcher model, after the box palette and before the preferences;
+    // it brings up the styles and the drawing layer in its order.
+    fill_patcher_startup();
+    jpatcher_api_init();
     preferences_startup();
     eventreporter_init();
     sched_start();
-    // The drawing layer; the patcher model's start-up takes this on when it
-    // comes.
-    jgraphics_init();
     // The built-in box classes come last, once everything they use is up.
     internals_initclass();
     // Old patcher lines make their objects through "#N" once every built-in

@@ -94,5 +94,6 @@
 #include "kiv_jbox.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jnewobj.h"
+#include "kiv_jpatcher_api.h"
 
 #endif

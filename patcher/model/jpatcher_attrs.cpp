@@ -120,17 +120,11 @@ template <class F> void each(t_linklist *l, F f)
             f(o);
 }
 
+// The box's patcher, the associated object's answer, or the patcher this
+// one was built in while that one lives.
 t_jpatcher *parent_of(t_jpatcher *x)
 {
-    if (x->box)
-        if (t_object *p = patcherseam_box_get_patcher(x->box))
-            return reinterpret_cast<t_jpatcher *>(p);
-    if (x->assoc && class_method(object_class(x->assoc), sym("parentpatcher")))
-        if (void *p = object_method(x->assoc, sym("parentpatcher")))
-            return static_cast<t_jpatcher *>(p);
-    if (x->saved_P)
-        return reinterpret_cast<t_jpatcher *>(x->saved_P);
-    return nullptr;
+    return reinterpret_cast<t_jpatcher *>(jpatcher_getparentpatcher(&x->ob));
 }
 
 t_jpatcher *top_of(t_jpatcher *x)
