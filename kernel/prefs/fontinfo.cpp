@@ -383,7 +383,7 @@ bool grow(char **block, size_t *capacity, char **out, size_t need)
 
 // Converts with fallbacks: a byte sequence the encoding does not define
 // becomes U+FFFD, and the conversion goes on with the next byte.
-long convert_locked(iconv_t cd, const char *text, size_t length, char **block, size_t *outlen)
+long convert_with_fallbacks(iconv_t cd, const char *text, size_t length, char **block, size_t *outlen)
 {
     size_t capacity = length > 0 ? length * 4 : 4;
     *block = (char *)sysmem_newptr((long)capacity);
@@ -570,7 +570,7 @@ long fontinfo_convert(void *x, const char *text, long length, long encoding, cha
         if (cd == (iconv_t)-1) {
             status = FONTINFO_ERR_UNSUPPORTEDENCODING;
         } else {
-            status = convert_locked(cd, text ? text : "", (size_t)length, &block, &outlen);
+            status = convert_with_fallbacks(cd, text ? text : "", (size_t)length, &block, &outlen);
             iconv_close(cd);
         }
     } else {
