@@ -583,7 +583,7 @@ long jbox_outletcanconnecttoinlet(t_object *inletbox, t_object *outletbox, long 
         if (!outlet)
             return 0;
         for (long i = 0; i < nin; i++)
-            if (void *in = jbox_getinlet(inletbox, i); in && outlet_canadd(outlet, in) == 0)
+            if (void *in = jbox_getinlet(inletbox, i); in && outlet_canadd(outlet, in))
                 return 1;
         return 0;
     }
@@ -591,7 +591,7 @@ long jbox_outletcanconnecttoinlet(t_object *inletbox, t_object *outletbox, long 
     if (!inlet)
         return 0;
     if (outlet) {
-        if (outlet_canadd(outlet, inlet) != 0)
+        if (!outlet_canadd(outlet, inlet))
             return 0;
         t_object *oheld = jbox_cast(outletbox)->heldobject;
         t_object *iheld = jbox_cast(inletbox)->heldobject;
@@ -604,7 +604,7 @@ long jbox_outletcanconnecttoinlet(t_object *inletbox, t_object *outletbox, long 
         return 1;
     }
     for (long i = 0; i < nout; i++)
-        if (void *out = jbox_getoutlet(outletbox, i); out && outlet_canadd(out, inlet) == 0)
+        if (void *out = jbox_getoutlet(outletbox, i); out && outlet_canadd(out, inlet))
             return 1;
     return 0;
 }
