@@ -251,3 +251,95 @@ t_kiv_err patcherseam_textfield_gettextcolor(t_object *tf, t_jrgba *c);
 void patcherseam_textfield_settextcolor(t_object *tf, const t_jrgba *c);
 long patcherseam_textfield_isediting(t_object *tf);
 long patcherseam_textfield_useellipsis(t_object *tf);
+
+// ---------------------------------------------------------------- patch cords
+struct _jpatchline;
+struct t_patchline_services {
+    // jpatcher_linkline / jpatcher_unlinkline: the patcher's cord list.
+    void (*linkline)(t_object *patcher, t_object *cord);
+    void (*unlinkline)(t_object *patcher, t_object *cord);
+    // jpatcher_getoffset: the offset of the paste in progress.
+    void (*getoffset)(t_object *patcher, double *x, double *y);
+    // The id a box id of the paste in progress was renamed to, or null.
+    t_symbol *(*namechange)(t_object *patcher, t_symbol *id);
+    // The box of an id (jpatcher_getbox_byid); of a scripting name.
+    t_object *(*box_fromid)(t_object *patcher, t_symbol *id);
+    t_object *(*box_fromname)(t_object *patcher, t_symbol *name);
+    // jbogus_makeoutlet / jbogus_makeinlet: a placeholder box grows its
+    // outlets (inlets) up to index and returns that one, or null.
+    void *(*bogus_makeoutlet)(t_object *box, long index);
+    void *(*bogus_makeinlet)(t_object *box, long index);
+    // Probes of a cord: a watchpoint added with its id and flags, a value
+    // probe ended, the event-probe target of an outlet cleared.
+    void (*watchpoint_add)(struct _jpatchline *cord, t_atom_long id, t_atom_long flags);
+    void (*endprobe)(struct _jpatchline *cord);
+    void (*eventprobe_clear)(void *outlet, struct _jpatchline *cord);
+    // The patcher's animator: a task of ms milliseconds that sends the cord
+    // "animate" with the record; 0 when added. Cancelling drops the cord's tasks.
+    t_kiv_err (*animator_addtask)(t_object *patcher, struct _jpatchline *cord, void *record, long ms);
+    void (*animator_canceltasks)(t_object *patcher, struct _jpatchline *cord);
+    // patcherview_get_jgraphics: the view's current drawing context, or null.
+    t_jgraphics *(*view_getjgraphics)(t_object *view);
+    // jkeyboard_getcurrentmodifiers: the modifier keys held now.
+    long (*keyboard_modifiers)(void);
+};
+void patchline_services_set(const t_patchline_services *s);
+// Without them: the cord list is the patcher's "lines" list itself; no paste
+// is in progress (offset 0, no renames); boxes are found by the patcher's id
+// and scripting-name tables; placeholder boxes grow nothing; there is no
+// probe to restore, end or clear; the animator runs its tasks on a kernel
+// clock every 33 ms, so cords animate while no view exists; no view has a
+// drawing context, so nothing is painted; no modifier key is held.
+void patchlineseam_linkline(t_object *patcher, t_object *cord);
+void patchlineseam_unlinkline(t_object *patcher, t_object *cord);
+void patchlineseam_getoffset(t_object *patcher, double *x, double *y);
+t_symbol *patchlineseam_namechange(t_object *patcher, t_symbol *id);
+t_object *patchlineseam_box_fromid(t_object *patcher, t_symbol *id);
+t_object *patchlineseam_box_fromname(t_object *patcher, t_symbol *name);
+void *patchlineseam_bogus_makeoutlet(t_object *box, long index);
+void *patchlineseam_bogus_makeinlet(t_object *box, long index);
+void patchlineseam_watchpoint_add(struct _jpatchline *cord, t_atom_long id, t_atom_long flags);
+void patchlineseam_endprobe(struct _jpatchline *cord);
+void patchlineseam_eventprobe_clear(void *outlet, struct _jpatchline *cord);
+t_kiv_err patchlineseam_animator_addtask(t_object *patcher, struct _jpatchline *cord, void *record, long ms);
+void patchlineseam_animator_canceltasks(t_object *patcher, struct _jpatchline *cord);
+t_jgraphics *patchlineseam_view_getjgraphics(t_object *view);
+long patchlineseam_keyboard_modifiers(void);
+
+// ---------------------------------------------------------------- patch cord drawing
+// One element of a cord's path as the model lays it out: move to / line to
+// (x, y in p[0], p[1]), cubic curve to (two control points, then the end),
+// or a circle (centre, radius).
+enum { PATCHLINE_PATH_MOVE = 0, PATCHLINE_PATH_LINE = 1, PATCHLINE_PATH_CURVE = 2, PATCHLINE_PATH_CIRCLE = 3 };
+struct t_patchline_pathelem {
+    long kind;
+    double p[6];
+};
+// The looks of the built-in cord kinds.
+enum {
+    PATCHLINE_LOOK_PLAIN = 0,
+    PATCHLINE_LOOK_SIGNAL = 1,
+    PATCHLINE_LOOK_MULTICHANNEL = 2,
+    PATCHLINE_LOOK_MATRIX = 3,
+    PATCHLINE_LOOK_TEXTURE = 4
+};
+struct t_patchline_draw_services {
+    // Builds the path of the elements in the cord's path context (made in
+    // *ctx on first use), rounds its corners and returns a copy with its
+    // fill extents.
+    t_jpath *(*buildpath)(t_jgraphics **ctx, const t_patchline_pathelem *elems, long count, double radius,
+                          t_rect *extents);
+    t_jpath *(*strokedpath)(t_jpath *path, double thickness, long join, long cap);
+    void (*path_destroy)(t_jpath *path);
+    void (*context_destroy)(t_jgraphics *ctx);
+    long (*path_intersectsline)(t_jpath *path, double x1, double y1, double x2, double y2);
+    // Paints the cord in one of the built-in looks into g.
+    void (*paint_look)(struct _jpatchline *cord, t_jgraphics *g, long look);
+    // The loose-end dot and the selection band.
+    void (*paint_marks)(struct _jpatchline *cord, t_jgraphics *g, long selected);
+};
+void patchline_draw_services_set(const t_patchline_draw_services *s);
+// Without the drawing layer no path can be built (null: bounds 0, nothing
+// hit without midpoints) and nothing is painted.
+const t_patchline_draw_services *patchlineseam_draw(void);
+
