@@ -16,9 +16,11 @@ configure: deps
 build: configure
 	@ninja -C $(BUILD) -j $(JOBS)
 
+# Opens the demo patcher, which computes and prints; Ctrl-C quits it.
+DEMO ?= examples/arithmetic.kivpat
 run: configure
 	@ninja -C $(BUILD) -j $(JOBS) kivapp
-	@$(BUILD)/kivapp
+	@$(BUILD)/kivapp $(DEMO)
 
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --no-tests=error

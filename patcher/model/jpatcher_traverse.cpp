@@ -363,6 +363,28 @@ t_object *jpatcher_iterate(t_object *patcher, t_jpatcher_iteratefn fn, void *dat
     return jpatcher_iterate_args(patcher, fn, data, flags, out, nullptr, nullptr, nullptr, nullptr);
 }
 
+void jpatcher_walk_postorder(t_object *patcher, void (*fn)(t_object *, void *), void *data)
+{
+    if (!patcher || !fn)
+        return;
+    if (!is_patcher(patcher)) {
+        fn(patcher, data);
+        return;
+    }
+    struct t_ctx {
+        void (*fn)(t_object *, void *);
+        void *data;
+    } ctx{fn, data};
+    jpatcher_traverse_flags(
+        patcher,
+        [](t_object *p, void *arg) -> long {
+            auto *c = static_cast<t_ctx *>(arg);
+            c->fn(p, c->data);
+            return 0;
+        },
+        &ctx, nullptr, JPATCHER_TRAVERSE_POSTORDER);
+}
+
 t_kiv_err jpatcher_clearvisited(t_object *patcher)
 {
     if (patcher && is_patcher(patcher))

@@ -82,6 +82,12 @@ KIV_API t_object *jpatcher_iterate_args(t_object *patcher, t_jpatcher_iteratefn 
 KIV_API long jpatcher_iterate_iterfun(t_object *box, t_jpatcher_iteratestate *state, void *a, void *b,
                                       void *c, void *d);
 
+// The walk of the loadbang queue: fn on every subpatcher before the
+// patcher that holds it, the patcher last. An object of another class
+// stands for a patcher without boxes: fn on it alone.
+KIV_API void jpatcher_walk_postorder(t_object *patcher, void (*fn)(t_object *patcher, void *data),
+                                     void *data);
+
 // The visited mark of the patcher, and of every patcher of its tree.
 KIV_API t_kiv_err jpatcher_clearvisited(t_object *patcher);
 KIV_API t_kiv_err jpatcher_traverseclear(t_object *patcher);

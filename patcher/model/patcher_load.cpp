@@ -20,7 +20,6 @@
 #include "kiv_path.h"
 #include "kiv_post.h"
 #include "kiv_sysfile.h"
-#include "objects/objects_seams.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
@@ -217,34 +216,6 @@ const t_patcher_services *kernel_table()
         t.load_device = seam_load_device;
         return t;
     }();
-    return &s;
-}
-
-// The walk of the loadbang queue: every subpatcher before the patcher that
-// holds it, the patcher last.
-const t_objects_patcher_services *objects_table()
-{
-    static const t_objects_patcher_services s = {[](t_object *x, void (*fn)(t_object *, void *), void *data) {
-                                                     struct t_ctx {
-                                                         void (*fn)(t_object *, void *);
-                                                         void *data;
-                                                     } ctx{fn, data};
-                                                     if (object_classname(x) != gensym("jpatcher")) {
-                                                         // Any other object stands for a patcher without
-                                                         // boxes.
-                                                         fn(x, data);
-                                                         return;
-                                                     }
-                                                     jpatcher_traverse_flags(
-                                                         x,
-                                                         [](t_object *p, void *arg) -> long {
-                                                             auto *c = static_cast<t_ctx *>(arg);
-                                                             c->fn(p, c->data);
-                                                             return 0;
-                                                         },
-                                                         &ctx, nullptr, JPATCHER_TRAVERSE_POSTORDER);
-                                                 },
-                                                 jpatcher_loadbang_parameter};
     return &s;
 }
 
@@ -577,7 +548,6 @@ void patcher_load_init(void)
         return;
     s_done = true;
     patcher_services_set(kernel_table());
-    objects_patcher_services_set(objects_table());
     if (s_jpatcher_class) {
         jpatcher_traverse_addmethods(s_jpatcher_class);
         jpatcher_window_addmethods(s_jpatcher_class);
