@@ -166,6 +166,21 @@ void class_attr_prototype_cb(t_object *attr, t_kivclass *c)
             sysmem_freeptr(av);
         return;
     }
+    // Defaults are often declared as one symbol of text ("0. 0. 100. 0."):
+    // the prototype holds the values that text reads as; a symbol attribute
+    // keeps its text whole.
+    if (ac == 1 && av[0].type == A_SYM && av[0].value.w_sym &&
+        reinterpret_cast<t_attr *>(attr)->type != gensym("symbol")) {
+        long pac = 0;
+        t_atom *pav = nullptr;
+        if (atom_setparse(&pac, &pav, av[0].value.w_sym->name) == 0 && pac > 0 && pav) {
+            sysmem_freeptr(av);
+            ac = pac;
+            av = pav;
+        } else if (pav) {
+            sysmem_freeptr(pav);
+        }
+    }
     t_dictionary *proto = dictionary_prototypefromclass(c);
     if (proto) {
         if (ac == 1)
@@ -198,7 +213,7 @@ t_kiv_err dictionary_copyunique_defaults(t_dictionary *d, t_kivclass *c)
     const t_protosyms &s = syms();
     t_dictionary *proto = nullptr;
     if (t_object *patcher = s.P->thing;
-        patcher && !object_isnogood(patcher) && object_getmethod(patcher, s.getoverriddenprototype))
+        patcher && !object_isnogood(patcher) && zgetfn(patcher, s.getoverriddenprototype))
         proto = static_cast<t_dictionary *>(object_method(patcher, s.getoverriddenprototype, c));
     if (!proto)
         proto = dictionary_prototypefromclass(c);
@@ -240,7 +255,7 @@ t_object *newobject_fromdictionary(t_object *patcher, t_dictionary *d)
 {
     if (!patcher || !d || object_isnogood(patcher))
         return nullptr;
-    if (!object_getmethod(patcher, syms().newobject))
+    if (!zgetfn(patcher, syms().newobject))
         return nullptr;
     return static_cast<t_object *>(object_method(patcher, syms().newobject, d));
 }

@@ -20,6 +20,8 @@ struct t_protoobj {
     double colour[4];
     t_atom_long mode;
     t_atom_long plain;
+    double area[4];
+    t_symbol *label;
 };
 
 t_kivclass *proto_class()
@@ -37,6 +39,14 @@ t_kivclass *proto_class()
         // No default of its own: never in the prototype.
         class_addattr(k, attr_offset_new("plain", gensym("long"), 0, nullptr, nullptr,
                                          long(offsetof(t_protoobj, plain))));
+        // Defaults declared as text: numbers are read from it, a symbol
+        // attribute keeps it whole.
+        class_addattr(k, attr_offset_array_new("area", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               long(offsetof(t_protoobj, area))));
+        class_attr_addattr_format(k, "area", "default", gensym("symbol"), 0, "s", gensym("0. 0. 100. 0."));
+        class_addattr(k, attr_offset_new("label", gensym("symbol"), 0, nullptr, nullptr,
+                                         long(offsetof(t_protoobj, label))));
+        class_attr_addattr_format(k, "label", "default", gensym("symbol"), 0, "s", gensym("two words"));
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -104,9 +114,13 @@ TEST_F(Prototypes, RegistrationStoresEachDeclaredDefault)
     EXPECT_EQ(floats_of(p, "bgcolor"), (std::vector<double>{0.5, 0.5, 0.5, 1}));
     EXPECT_EQ(floats_of(p, "mode"), (std::vector<double>{3}));
     EXPECT_FALSE(dictionary_hasentry(p, gensym("plain")));
+    EXPECT_EQ(floats_of(p, "area"), (std::vector<double>{0, 0, 100, 0}));
+    t_symbol *label = nullptr;
+    dictionary_getsym(p, gensym("label"), &label);
+    EXPECT_EQ(label, gensym("two words"));
     // Building again changes nothing.
     EXPECT_EQ(class_buildprototype(proto_class()), 0);
-    EXPECT_EQ(dictionary_getentrycount(p), 2);
+    EXPECT_EQ(dictionary_getentrycount(p), 4);
 }
 
 TEST_F(Prototypes, MissingKeysAreFilledAndGivenOnesKept)

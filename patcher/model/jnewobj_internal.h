@@ -1,0 +1,26 @@
+// What the object box, the placeholders and the prototypes share inside the
+// patcher model.
+#pragma once
+
+#include "kiv.h"
+#include "kiv_jnewobj.h"
+
+#include <string>
+
+// Methods are stored under one generic type and called through the type they
+// were declared with; going through void(*)() says so.
+template <class F> method jp_fn(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+// The object an object box holds; null for anything that is not one.
+t_object *jnewobj_heldobject(t_object *x);
+// The box's text as one line (object-box conversion when it has a box
+// text), or "".
+std::string jnewobj_boxtext(t_object *box);
+// The interface colour "object_bogus_color" (its factory value when the
+// colour table does not have it).
+t_jrgba jnewobj_boguscolor(void);
+// The font placeholder labels are written in.
+t_symbol *jnewobj_systemfont(void);
