@@ -31,8 +31,7 @@ struct t_initstep {
 
 // The order is the contract: symbols first (done before the table), the
 // drawing layer before the views, the patcher class before anything that
-// makes patchers, the file type after the classes. The box base class comes
-// just before the first box class.
+// makes patchers, the file type after the classes.
 t_initstep s_steps[] = {
     {"mgraphics_initclass", nullptr},
     {"style_initclass", style_initclass},
@@ -41,12 +40,11 @@ t_initstep s_steps[] = {
     {"patcherview_initjuce", nullptr},
     {"patcherview_initclass", nullptr},
     {"jwind_initclass", nullptr},
-    {"jpatchline_initclass", nullptr},
+    {"jpatchline_initclass", jpatchline_initclass},
     {"jpatchercontroller_initclass", nullptr},
     {"undomanager_initclass", nullptr},
     {"jsoundfile_initclass", nullptr},
     {"localize_init", nullptr},
-    {"jbox_initclass", nullptr},
     {"jnewobj_initclass", nullptr},
     {"textfield_initclass", nullptr},
     {"jinlet_initclass", nullptr},

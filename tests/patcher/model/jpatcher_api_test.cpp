@@ -35,7 +35,7 @@ template <size_t... I> constexpr std::array<void (*)(void), sizeof...(I)> record
 constexpr auto k_recorders = recorders(std::make_index_sequence<128>());
 
 // Every step that the model does not do itself records its name instead.
-const std::vector<std::string> k_own = {"style_initclass", "jpatcher_initclass",
+const std::vector<std::string> k_own = {"style_initclass", "jpatcher_initclass", "jpatchline_initclass",
                                         "jpatcher_registerfileformats"};
 
 bool own(const std::string &name)
@@ -81,7 +81,8 @@ TEST(PatcherStartup, RunsEachStepOnceInItsOrder)
     ASSERT_FALSE(g_ran.empty());
     EXPECT_EQ(g_ran.front(), "mgraphics_initclass");
     EXPECT_EQ(g_ran.back(), "chooser_initclass");
-    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("jpatcher")), nullptr);
+    for (const char *name : {"jpatcher", "jpatchline"})
+        EXPECT_NE(class_findbyname(gensym("nobox"), gensym(name)), nullptr) << name;
 
     // Again: nothing runs twice, and the slots are closed.
     t_symbol *slot = ps_patching_rect;
@@ -105,7 +106,6 @@ TEST(PatcherStartup, OrderKeepsTheContractBetweenSteps)
     EXPECT_LT(at("jgraphics_init"), at("patcherview_initjuce"));
     EXPECT_LT(at("patcherview_initjuce"), at("patcherview_initclass"));
     EXPECT_LT(at("jpatchline_initclass"), at("jnewobj_initclass"));
-    EXPECT_LT(at("jbox_initclass"), at("jnewobj_initclass"));
     EXPECT_LT(at("jnewobj_initclass"), at("jinlet_initclass"));
     EXPECT_LT(at("jinlet_initclass"), at("jbogus_initclass"));
     EXPECT_LT(at("toolbaraudiopower_initclass"), at("jpatcher_registerfileformats"));
