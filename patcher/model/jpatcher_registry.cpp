@@ -27,10 +27,12 @@ t_object *held_object(t_object *box)
     return box ? jbox_getobject(box) : nullptr;
 }
 
+// Every member of a box list begins with the box header, so the id is read
+// from it: lookups walk the list, and a walk must cost no attribute call per
+// box.
 t_symbol *box_id(t_object *box)
 {
-    jpatcher_syms_ensure();
-    return box ? object_attr_getsym(box, ps_id) : nullptr;
+    return box ? reinterpret_cast<t_jbox *>(box)->id : nullptr;
 }
 
 t_object *box_patcher(t_object *box)
@@ -76,6 +78,24 @@ void forget_box(t_hashtab *ids, t_object *box)
             return;
         hashtab_chuckkey(ids, p.key);
     }
+}
+
+struct t_cachewalk {
+    t_hashtab *ids;
+    t_symbol *wanted;
+    t_object *found;
+};
+
+t_atom_long cache_box(t_object *box, t_cachewalk *walk)
+{
+    t_symbol *id = box_id(box);
+    if (!id || !*id->name)
+        return 0;
+    if (walk->ids)
+        hashtab_storeflags(walk->ids, id, box, CONTAINER_FLAG_REF);
+    if (id == walk->wanted && !walk->found)
+        walk->found = box;
+    return 0;
 }
 
 } // namespace
@@ -155,16 +175,20 @@ t_object *jpatcher_getboxfromid(t_object *patcher, t_symbol *id)
     if (!x || !id)
         return nullptr;
     t_object *box = nullptr;
-    if (x->boxids && hashtab_lookup(x->boxids, id, &box) == 0 && box)
-        return box;
-    box = nullptr;
+    if (x->boxids && hashtab_lookup(x->boxids, id, &box) == 0 && box) {
+        if (box_id(box) == id)
+            return box;
+        // The box has been renamed since it was cached.
+        hashtab_chuckkey(x->boxids, id);
+    }
     if (!x->boxes)
         return nullptr;
-    linklist_findfirst(x->boxes, reinterpret_cast<void **>(&box),
-                       reinterpret_cast<t_linklist_fn>(jpatcher_findboxfromid), id);
-    if (box && x->boxids)
-        hashtab_storeflags(x->boxids, id, box, CONTAINER_FLAG_REF);
-    return box;
+    // A miss is the usual answer for a new id, so the walk reads only the
+    // box headers, and caches every box it passes for the lookups of ids
+    // that exist.
+    t_cachewalk walk = {x->boxids, id, nullptr};
+    linklist_funall(x->boxes, reinterpret_cast<t_linklist_fn>(cache_box), &walk);
+    return walk.found;
 }
 
 t_symbol *jpatcher_newpatcherid(void)
@@ -288,7 +312,8 @@ t_object *jpatcher_getparentpatcher(t_object *patcher)
         return &parent->ob;
     // While it is being built (or, from an old format, until its "pop") the
     // enclosing patcher is the one under construction, alive by then.
-    if (x->saved_P && !object_isnogood(x->saved_P) && object_classname_compare(x->saved_P, gensym("jpatcher")))
+    if (x->saved_P && !object_isnogood(x->saved_P) &&
+        object_classname_compare(x->saved_P, gensym("jpatcher")))
         return x->saved_P;
     return nullptr;
 }
