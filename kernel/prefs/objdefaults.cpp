@@ -258,15 +258,28 @@ t_dictionary *defaults_createoverriddenprototype(t_defaults *x, t_kivclass *c)
     t_dictionary *copy = dictionary_clone(proto);
     if (!copy)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> g(s_lock);
-    for (auto &[attr, d] : s_defaults) {
-        if (d.owner != x || d.classname != c->name)
-            continue;
-        long n = 0;
-        t_atom *av = nullptr;
-        current(d, &n, &av);
-        dictionary_appendatoms(copy, d.attrname, n, av);
+    // Only the class's own defaults: boxes are made from this often.
+    t_object *table = nullptr;
+    t_atom_long n = 0;
+    t_symbol **keys = nullptr;
+    if (hashtab_lookup(x->classes, c->name, &table) == 0 && table &&
+        hashtab_getkeys(reinterpret_cast<t_hashtab *>(table), &n, &keys) == 0 && keys) {
+        std::lock_guard<std::recursive_mutex> g(s_lock);
+        for (t_atom_long i = 0; i < n; i++) {
+            t_object *attr = nullptr;
+            Default *d = hashtab_lookup(reinterpret_cast<t_hashtab *>(table), keys[i], &attr) == 0
+                             ? default_of(attr)
+                             : nullptr;
+            if (!d)
+                continue;
+            long vn = 0;
+            t_atom *av = nullptr;
+            current(*d, &vn, &av);
+            dictionary_appendatoms(copy, d->attrname, vn, av);
+        }
     }
+    if (keys)
+        sysmem_freeptr(keys);
     dictionary_readonly(copy, 1);
     return copy;
 }
@@ -526,16 +539,6 @@ bool objdefaults_islist(t_object *attr)
     std::lock_guard<std::recursive_mutex> g(s_lock);
     Default *d = default_of(attr);
     return d && d->list;
-}
-
-std::vector<t_object *> objdefaults_ofclass(t_defaults *x, t_symbol *classname)
-{
-    std::vector<t_object *> out;
-    std::lock_guard<std::recursive_mutex> g(s_lock);
-    for (auto &[attr, d] : s_defaults)
-        if (d.owner == x && (!classname || d.classname == classname))
-            out.push_back(attr);
-    return out;
 }
 
 // ---------------------------------------------------------------- the instance

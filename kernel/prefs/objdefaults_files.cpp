@@ -507,6 +507,8 @@ void objdefaults_dumpclass(t_defaults *, t_symbol *classname, t_symbol *name_spa
     std::sort(attrs.begin(), attrs.end(),
               [](t_symbol *a, t_symbol *b) { return strcmp(a->name, b->name) < 0; });
     t_atomarray *list = atomarray_new(0, nullptr);
+    // The list refers to the definitions; they are freed here after writing.
+    std::vector<t_dictionary *> defs;
     for (t_symbol *attr : attrs) {
         if (class_attrattr(c, attr, "defaultname").empty())
             continue;
@@ -524,8 +526,9 @@ void objdefaults_dumpclass(t_defaults *, t_symbol *classname, t_symbol *name_spa
         t_atom a;
         atom_setobj(&a, def);
         atomarray_appendatom(list, &a);
+        defs.push_back(def);
     }
-    if (atomarray_getsize(list) == 0) {
+    if (defs.empty()) {
         object_free(list);
         return;
     }
@@ -537,4 +540,6 @@ void objdefaults_dumpclass(t_defaults *, t_symbol *classname, t_symbol *name_spa
     if (err)
         error("error %d writing %s", (int)err, file);
     object_free(doc);
+    for (t_dictionary *def : defs)
+        object_free(def);
 }

@@ -18,8 +18,6 @@ void objdefaults_setcategory(t_defaults *x, t_symbol *name, t_symbol *classname)
 void objdefaults_setvalue(t_object *attr, long argc, t_atom *argv, long aslist);
 long objdefaults_valuesize(t_object *attr);
 bool objdefaults_islist(t_object *attr);
-// The default attributes of x (of one class, or all for null).
-std::vector<t_object *> objdefaults_ofclass(t_defaults *x, t_symbol *classname);
 // Names of defaults whose values a setter refused go into the vector while
 // it is installed; the one installed before is returned.
 std::vector<std::string> *objdefaults_collect_refusals(std::vector<std::string> *into);

@@ -8,6 +8,7 @@
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_style.h"
+#include "kiv_stylelib.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,11 @@ long style_getparent_method(t_style *x, t_object *asker, t_object **out)
     return style_getparent(x, asker, out);
 }
 
+void style_appendtodictionary_method(t_style *x, t_dictionary *d)
+{
+    style_appendtodictionary(x, d);
+}
+
 void *style_setvalueof_method(t_style *x, t_symbol *attr, t_symbol *classname, long argc, t_atom *argv)
 {
     style_setvalueof(x, attr, classname, argc, argv);
@@ -105,6 +111,7 @@ void make_style_class()
     class_addmethod(c, as_method(style_attrlookup_method), "style_attrlookup", A_CANT, 0);
     class_addmethod(c, as_method(style_getparent_method), "style_getparent", A_CANT, 0);
     class_addmethod(c, as_method(style_setvalueof_method), "style_setvalueof", A_CANT, 0);
+    class_addmethod(c, as_method(style_appendtodictionary_method), "appendtodictionary", A_CANT, 0);
     class_addattr(c, attribute_new("fontname", gensym("symbol"), 0, nullptr, nullptr));
     class_addattr(c, attribute_new("fontsize", gensym("float64"), 0, nullptr, nullptr));
     for (const char *n : {"fontface", "textjustification", "centerjust"})
@@ -403,9 +410,9 @@ t_kiv_err style_remove(t_object *x, t_symbol *name, long deletefile)
     if (!name)
         return -2;
     t_kiv_err err = hashtab_delete(style_gethashtab(x, 0), style_hash(x, name));
-    // Library files are the style-library layer's; nothing is deleted here
-    // until it exists.
-    (void)deletefile;
+    // Only the library's styles have files.
+    if (deletefile && !x)
+        style_removelibraryfile(name);
     return err;
 }
 

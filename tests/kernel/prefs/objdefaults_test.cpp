@@ -325,8 +325,8 @@ TEST_F(ObjectDefaults, ScopedDefaultsComeFirst)
     EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), k_bg);
     EXPECT_EQ(defaults_attr_getvalueof(box, gensym("nosuch"), &n, &av, &allocated), -1);
     object_free(box);
+    // The holder's extension table owns its scoped defaults.
     object_free(holder);
-    object_free(scoped);
 }
 
 TEST_F(ObjectDefaults, SavedOnlyWhatChangedAndReadBack)

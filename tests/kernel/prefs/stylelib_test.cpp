@@ -148,9 +148,15 @@ std::vector<double> box_colour(t_object *box, const char *attr)
     return out;
 }
 
+// Dictionaries a test reads; freed when it ends.
+std::vector<t_dictionary *> s_made;
+
 t_dictionary *json(const std::string &text)
 {
-    return dictionary_fromjson(text.c_str());
+    t_dictionary *d = dictionary_fromjson(text.c_str());
+    if (d)
+        s_made.push_back(d);
+    return d;
 }
 
 class StyleLibrary : public ::testing::Test
@@ -182,6 +188,9 @@ class StyleLibrary : public ::testing::Test
         prefseam_set_menus(nullptr);
         prefseam_set_packages(nullptr);
         style_resetdefault();
+        for (t_dictionary *d : s_made)
+            object_free(d);
+        s_made.clear();
     }
 
     // A factory style, as the application's folder would give it.
@@ -292,7 +301,7 @@ TEST_F(StyleLibrary, StyleDictionariesReadBackAsTheyWereWritten)
     EXPECT_EQ(inheritab_getflags(&s->ob, gensym("empty")), 0);
 
     t_dictionary *out = dictionary_new();
-    ASSERT_EQ(style_appendtodictionary(s, out), 0);
+    object_method(&s->ob, gensym("appendtodictionary"), out);
     t_style *again = style_fromdictionary(out);
     EXPECT_TRUE(style_equal(s, again));
     t_dictionary *written = out;
@@ -309,8 +318,7 @@ TEST_F(StyleLibrary, StyleDictionariesReadBackAsTheyWereWritten)
     EXPECT_EQ(keys, (std::vector<std::string>{"toggle", "default", "parentstyle", "name", "multi"}));
     for (t_object *o : {&s->ob, &again->ob})
         object_free(o);
-    for (t_dictionary *x : {d, out})
-        object_free(x);
+    object_free(out);
 
     t_style *unnamed = style_fromdictionary(json("{\"default\": {}}"));
     ASSERT_NE(unnamed, nullptr);
@@ -413,7 +421,6 @@ TEST_F(StyleLibrary, PatcherDocumentStylesMerge)
         if (names)
             sysmem_freeptr(names);
         EXPECT_EQ(found, c.stored);
-        object_free(d);
     }
 }
 
@@ -442,7 +449,6 @@ TEST_F(StyleLibrary, ConflictingSavedStyleBecomesLocalValuesOfTheBox)
     EXPECT_EQ(n, 1);
     if (names)
         sysmem_freeptr(names);
-    object_free(saved);
 }
 
 TEST_F(StyleLibrary, LibraryFilesAreSavedAndDeletedOnlyInTheUsersFolder)
@@ -453,7 +459,9 @@ TEST_F(StyleLibrary, LibraryFilesAreSavedAndDeletedOnlyInTheUsersFolder)
     EXPECT_TRUE(path_exists(user, "keeper.kivstyle"));
     EXPECT_EQ(style_loadstylesfromfolder(user, 0, 0), 1);
     EXPECT_TRUE(style_equal(s, library_style("keeper")));
-    EXPECT_EQ(style_removelibraryfile(gensym("keeper")), 0);
+    // Removing a library style with its file deletes the file.
+    EXPECT_EQ(style_remove(nullptr, gensym("keeper"), 1), 0);
+    EXPECT_EQ(library_style("keeper"), nullptr);
     EXPECT_FALSE(path_exists(user, "keeper.kivstyle"));
     console_rows();
     EXPECT_NE(style_removelibraryfile(gensym("keeper")), 0);
@@ -464,6 +472,32 @@ TEST_F(StyleLibrary, LibraryFilesAreSavedAndDeletedOnlyInTheUsersFolder)
     for (const char *bad : {"../escape", "", ".."})
         EXPECT_EQ(style_removelibraryfile(gensym(bad)), -2) << bad;
     object_free(&s->ob);
+}
+
+TEST_F(StyleLibrary, StylesMoveOutOfTheOlderLocation)
+{
+    // The product folder is made only by the editions that may make it.
+    g_kiv_target_flags |= KIV_EDITION_AUTHORING;
+    int16_t product = path_appsupport_kivfolder();
+    ASSERT_NE(product, 0);
+    char abs[MAX_PATH_CHARS];
+    ASSERT_EQ(path_toabsolutesystempath(product, "", abs), 0);
+    const std::string kiv = std::string(abs) + "/Packages/Kiv", old = kiv + "/styles";
+    const std::string dest = fresh_folder("moved-styles");
+    std::filesystem::create_directories(old);
+    write_file(old + "/old.kivstyle", style_json("old", "bgcolor", "[1, 0, 0, 1]"));
+    write_file(old + "/both.kivstyle", "the older copy");
+    write_file(dest + "/both.kivstyle", "the user's copy");
+    style_fixup(folder_id(dest));
+    EXPECT_TRUE(std::filesystem::exists(dest + "/old.kivstyle"));
+    EXPECT_FALSE(std::filesystem::exists(old + "/old.kivstyle"));
+    // A name the user already has is not overwritten, so nothing is lost.
+    EXPECT_EQ(kivtest::read_file(dest + "/both.kivstyle"), "the user's copy");
+    EXPECT_EQ(kivtest::read_file(old + "/both.kivstyle"), "the older copy");
+    std::filesystem::remove(old + "/both.kivstyle");
+    style_fixup(folder_id(dest));
+    EXPECT_FALSE(std::filesystem::exists(kiv));
+    EXPECT_TRUE(std::filesystem::exists(std::string(abs) + "/Packages"));
 }
 
 } // namespace
