@@ -474,9 +474,13 @@ t_object *jbox_get_autocompletion(t_object *box)
 {
     if (!box)
         return nullptr;
-    t_object *kiv = object_findregistered(sym("nobox"), sym("kiv"));
-    if (kiv && object_attr_get(kiv, jbox_syms().autocompletion) &&
-        !object_attr_getlong(kiv, jbox_syms().autocompletion))
+    long n = 0;
+    t_atom *pref = nullptr;
+    const bool off =
+        preferences_getatoms("autocompletion", &n, &pref) == 0 && n > 0 && pref && !atom_getlong(pref);
+    if (pref)
+        sysmem_freeptr(pref);
+    if (off)
         return nullptr;
     // Only a method of the box's own class counts.
     t_kivclass *c = object_class(box);

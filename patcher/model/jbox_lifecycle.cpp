@@ -311,6 +311,9 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
             if (nargs > 0 && atombuf_replacepoundargs(b->boxtext, nargs, args))
                 keep_frozen_text(b, textcopy.c_str());
         }
+        // Styles: the box's inheritance record, then the style it names.
+        object_style_init(&b->ob);
+        set_attr_from(b, d, s.style);
         if (nargs > 0)
             replace_entry_args(b, d, nargs, args);
         if (args)
@@ -491,9 +494,6 @@ void jbox_free(t_jbox *b)
         sysmem_freeptr(b->hint);
         b->hint = nullptr;
     }
-    t_object *m = nullptr;
-    if (object_obex_lookup(b, s.boxtextmeasurements, &m) == 0 && m)
-        object_obex_chuck(b, s.boxtextmeasurements);
     count_instance(b, -1);
 }
 

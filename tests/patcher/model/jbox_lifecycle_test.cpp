@@ -173,7 +173,7 @@ TEST_F(BoxLifecycle, DictionaryOnlyConstructorWithoutPatcherPostsAndGoesOn)
     object_free(b);
 
     t_jpatcher *p = patcher();
-    dictionary_appendobject(d, sym("#P"), &p->ob);
+    dictionary_appendobject_flags(d, sym("#P"), &p->ob, DICTIONARY_ENTRY_FLAG_REF);
     b = static_cast<t_object *>(object_new_typed(gensym("box"), c->name, 1, &a));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(jbox_cast(b)->patcher, &p->ob);
