@@ -1,7 +1,8 @@
 # libFuzzer targets: fuzz/<name>_fuzz.cpp, built with clang and -fsanitize=fuzzer,address.
-# The kernel is instrumented for coverage too, so that the fuzzer is guided
+# The kernel and the patcher model are instrumented for coverage too, so that the fuzzer is guided
 # by the paths taken inside the code it exercises.
 target_compile_options(kivkernel PRIVATE -fsanitize=fuzzer-no-link)
+target_compile_options(kivpatcher PRIVATE -fsanitize=fuzzer-no-link)
 file(GLOB KIV_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(src IN LISTS KIV_FUZZ_SOURCES)
   get_filename_component(name ${src} NAME_WE)
@@ -9,4 +10,8 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE kivkernel kivobjects)
+  if(name MATCHES "^patcherdoc")
+    # The patcher model, then the libraries it takes only the headers of.
+    target_link_libraries(${name} PRIVATE kivpatcher kivobjects kivkernel)
+  endif()
 endforeach()
