@@ -236,6 +236,27 @@ TEST_F(StyleLibrary, LaterFoldersWinAndStylesAreKeyedByTheirName)
     EXPECT_TRUE(console_rows().empty());
 }
 
+TEST_F(StyleLibrary, FactoryFoldersFillTheFactoryAndBrackenfoldTables)
+{
+    const std::string dir = fresh_folder("factory-styles");
+    std::filesystem::create_directories(dir + "/brackenfold");
+    std::filesystem::create_directories(dir + "/more");
+    write_file(dir + "/stock.kivstyle", style_json("stock", "bgcolor", "[1, 0, 0, 1]"));
+    write_file(dir + "/more/extra.kivstyle", style_json("extra", "bgcolor", "[1, 0, 0, 1]"));
+    write_file(dir + "/brackenfold/old.kivstyle", style_json("oldlook", "bgcolor", "[0, 0, 0, 1]"));
+    EXPECT_EQ(style_loadstylesfromfolder(folder_id(dir), 1, 0), 3);
+    t_object *found = nullptr;
+    EXPECT_EQ(hashtab_lookup(style_factorytable(0), gensym("stock"), &found), 0);
+    EXPECT_EQ(hashtab_lookup(style_factorytable(0), gensym("extra"), &found), 0);
+    EXPECT_EQ(hashtab_lookup(style_factorytable(1), gensym("oldlook"), &found), 0);
+    EXPECT_EQ(hashtab_lookup(style_factorytable(0), gensym("oldlook"), &found), -1);
+    EXPECT_EQ(library_style("stock"), nullptr);
+    EXPECT_NE(style_lookup(box_, gensym("oldlook")), nullptr);
+    long row = 0, section = 0;
+    EXPECT_EQ(menu(gensym(""), &row, &section),
+              (std::vector<std::string>{"No Style=1", "-", "#Factory Styles:", "extra=6000", "stock=6001"}));
+}
+
 TEST_F(StyleLibrary, StartUpReadsFactoryPackagesThenTheUsersFolder)
 {
     const std::string pkg = fresh_folder("restore-pkg");
