@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <iconv.h>
 #include <mutex>
 #include <string>
@@ -22,7 +23,9 @@ namespace
 
 std::mutex s_lock;
 // Both tables share the records, which are never freed: a caller may hold
-// a record's name while another thread adds a number.
+// a record's name while another thread adds a number. Every record stays in
+// s_records, also the ones that later records replaced in both tables.
+std::deque<t_fontinfo> *s_records;
 std::unordered_map<int32_t, t_fontinfo *> *s_bynumber;
 std::unordered_map<std::string, t_fontinfo *> *s_byname;
 char s_checkencoding = 1;
@@ -46,12 +49,14 @@ void tables_make_locked()
         s_bynumber = new std::unordered_map<int32_t, t_fontinfo *>;
     if (!s_byname)
         s_byname = new std::unordered_map<std::string, t_fontinfo *>;
+    if (!s_records)
+        s_records = new std::deque<t_fontinfo>;
 }
 
 void add_locked(int16_t number, t_symbol *family)
 {
     tables_make_locked();
-    auto *rec = new t_fontinfo{family, number, nullptr, nullptr};
+    t_fontinfo *rec = &s_records->emplace_back(t_fontinfo{family, number, nullptr, nullptr});
     (*s_bynumber)[number] = rec;
     (*s_byname)[name_key(family->name)] = rec;
 }
