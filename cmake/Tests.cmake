@@ -32,6 +32,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^graphics/")
     target_link_libraries(${name} PRIVATE kivgraphics)
   endif()
+  if(rel MATCHES "^graphics/jpatchline_")
+    # Patch cords drawn by the drawing layer: the model as well.
+    target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
+  endif()
   if(rel MATCHES "^patcher/")
     # The objects and the kernel again after the model, which takes only
     # their headers.

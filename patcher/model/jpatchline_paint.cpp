@@ -4,6 +4,7 @@
 
 #include "patcher/model/jpatchline_internal.h"
 
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -85,20 +86,19 @@ void jpatchline_initpaintmethod(t_jpatchline *x)
     if (!x)
         return;
     x->paintmethod = nullptr;
-    t_symbol *type = nullptr;
-    if (x->outlet) {
-        type = x->outlet->o_type ? x->outlet->o_type : x->defpaintmethod;
-    } else {
-        type = jpatchline_gettype(x);
-        if (!type)
-            type = x->defpaintmethod;
-    }
-    if (!type)
-        return;
     Table &t = table();
-    auto it = t.entries.find(type);
-    if (it != t.entries.end())
-        x->paintmethod = it->second;
+    // The type the cord carries when a method is registered for it, else the
+    // cord's own default type: an outlet's message type ("int", "list")
+    // usually has no look of its own.
+    for (t_symbol *type : {jpatchline_gettype(x), x->defpaintmethod}) {
+        if (!type)
+            continue;
+        auto it = t.entries.find(type);
+        if (it != t.entries.end()) {
+            x->paintmethod = it->second;
+            return;
+        }
+    }
 }
 
 long jpatchline_issignaltype(t_jpatchline *x)
