@@ -9,11 +9,37 @@ t_seam_table<t_objects_input_services> s_input;
 t_seam_table<t_objects_midi_services> s_midi;
 t_seam_table<t_objects_mapping_services> s_mapping;
 t_seam_table<t_objects_sequence_services> s_sequence;
+t_seam_table<t_objects_popup_services> s_popup;
 } // namespace
 
 void objects_patcher_services_set(const t_objects_patcher_services *s)
 {
     s_patcher.set(s);
+}
+
+void objects_popup_services_set(const t_objects_popup_services *s)
+{
+    s_popup.set(s);
+}
+
+t_object *objects_popup_new(void)
+{
+    const t_objects_popup_services *t = s_popup.get();
+    return (t && t->popup_new) ? t->popup_new() : nullptr;
+}
+
+void objects_popup_show(t_object *bubble, t_object *object, const char *text)
+{
+    const t_objects_popup_services *t = s_popup.get();
+    if (t && t->popup_show && bubble)
+        t->popup_show(bubble, object, text);
+}
+
+void objects_popup_free(t_object *bubble)
+{
+    const t_objects_popup_services *t = s_popup.get();
+    if (t && t->popup_free && bubble)
+        t->popup_free(bubble);
 }
 
 void objects_input_services_set(const t_objects_input_services *s)

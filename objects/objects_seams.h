@@ -73,7 +73,15 @@ struct t_objects_sequence_services {
     long (*write)(t_symbol *name, const t_objects_seqevent *events, long count);
 };
 
+// The pop-up bubbles of the data-view layer: a text shown next to a box.
+struct t_objects_popup_services {
+    t_object *(*popup_new)(void);
+    void (*popup_show)(t_object *bubble, t_object *object, const char *text);
+    void (*popup_free)(t_object *bubble);
+};
+
 void objects_patcher_services_set(const t_objects_patcher_services *s);
+void objects_popup_services_set(const t_objects_popup_services *s);
 void objects_input_services_set(const t_objects_input_services *s);
 void objects_midi_services_set(const t_objects_midi_services *s);
 void objects_mapping_services_set(const t_objects_mapping_services *s);
@@ -83,6 +91,10 @@ void objects_sequence_services_set(const t_objects_sequence_services *s);
 void objects_walk_postorder(t_object *x, void (*fn)(t_object *patcher, void *data), void *data);
 // Without parameters there is nothing to prepare.
 void objects_parameter_loadbang(t_object *x);
+// Without the data views no bubble is made (null) and none is shown.
+t_object *objects_popup_new(void);
+void objects_popup_show(t_object *bubble, t_object *object, const char *text);
+void objects_popup_free(t_object *bubble);
 // Without windows no modifier key is held.
 long objects_modifiers(void);
 // Without a MIDI driver there are no ports: nothing to find, nothing sent.
