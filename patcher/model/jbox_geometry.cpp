@@ -110,7 +110,7 @@ void jbox_setrect(t_object *box, t_symbol *name, double x, double y, double widt
         jbox_moveinlet(parentbox, io);
     else if (cname == s.joutlet && joutlet_get_outlet(box, &io) == 0 && io)
         jbox_moveoutlet(parentbox, io);
-    patcherseam_box_redraw(box, 2);
+    patcherseam_box_redrawkind(box, 2);
     if (!p->freeing)
         patcherseam_box_redrawpeers(box);
 }
@@ -283,7 +283,7 @@ void jbox_settext(t_object *box, const char *text)
         return;
     patcherseam_textfield_settext(b->textfield, text);
     if (b->useimagebuffer)
-        patcherseam_box_redraw(box, 2);
+        patcherseam_box_redrawkind(box, 2);
 }
 
 void jbox_reline(t_object *box, t_symbol *name, long linecount)
@@ -444,7 +444,7 @@ void jbox_fontchanged(t_object *box, t_symbol *attrname)
     jbox_validaterects(box);
     if (attrname == jbox_syms().textjustification)
         jbox_settextjustification(box, b->textjustification);
-    patcherseam_box_redraw(box, 2);
+    patcherseam_box_redrawkind(box, 2);
 }
 
 void jbox_updatefont(t_object *box, t_symbol *attrname, t_symbol *fontname, long fontface, long justification,

@@ -69,7 +69,7 @@ t_placement_values placement_values(t_jpatcher *p)
 
 void repaint(t_object *box)
 {
-    patcherseam_box_redraw(box, 2);
+    patcherseam_box_redrawkind(box, 2);
 }
 
 void notify_inletoutlet(t_jbox *b)

@@ -2,6 +2,7 @@
 // of the text field and of the font layer, with the stand-ins that do what
 // the system does while those offer nothing.
 
+#include "kernel/seams/patcher_services.h"
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/jbox_internal.h"
 
@@ -32,7 +33,7 @@ void patcherseam_boxnotify(t_object *patcher, t_object *box, t_symbol *msg)
         object_notify(patcher, msg, box);
 }
 
-void patcherseam_box_redraw(t_object *box, long kind)
+void patcherseam_box_redrawkind(t_object *box, long kind)
 {
     const t_patcher_box_services *t = s_box.get();
     if (!box)
@@ -242,4 +243,24 @@ long patcherseam_textfield_useellipsis(t_object *tf)
 {
     const t_patcher_textfield_services *t = s_tf.get();
     return (tf && t && t->useellipsis) ? t->useellipsis(tf) : 0;
+}
+
+// ---------------------------------------------------------------- the kernel's view of boxes
+
+void jbox_drawing_services_fill(t_patcher_drawing_services *t)
+{
+    if (!t)
+        return;
+    t->box_get_patcher = jbox_get_patcher;
+    t->box_get_fontname = jbox_get_fontname;
+    t->box_get_fontsize = jbox_get_fontsize;
+    t->box_get_font_weight = [](t_object *box) -> long {
+        return box && (jbox_cast(box)->fontface & 1) ? 1 : 0;
+    };
+    t->box_get_font_slant = [](t_object *box) -> long {
+        return box && (jbox_cast(box)->fontface & 2) ? 1 : 0;
+    };
+    t->box_redraw = [](t_object *box) { patcherseam_box_redrawkind(box, 2); };
+    t->box_fontchange_prepare = jbox_prepareforfontchanges;
+    t->box_fontchange_finish = jbox_updatesizeafterfontchanges;
 }

@@ -202,7 +202,7 @@ void patcher_box_services_set(const t_patcher_box_services *s);
 // end from its inlet or outlet record; the font ratio is 1.333333333333
 // (sizes stand as given) and no font number names a font.
 void patcherseam_boxnotify(t_object *patcher, t_object *box, t_symbol *msg);
-void patcherseam_box_redraw(t_object *box, long kind);
+void patcherseam_box_redrawkind(t_object *box, long kind);
 void patcherseam_box_redrawpeers(t_object *box);
 method patcherseam_box_method(t_symbol *name);
 t_symbol *patcherseam_newobjid(t_object *patcher);
@@ -212,6 +212,11 @@ void patcherseam_cord_updateinletnum(t_object *cord);
 void patcherseam_cord_updateoutletnum(t_object *cord);
 double patcherseam_font_heightratio(t_symbol *fontname, double size);
 t_symbol *patcherseam_font_name_fromnumber(long fontnumber);
+// Fills the box entries (patcher, font name, size, weight and slant, repaint,
+// font-change preparation and fitting) of the kernel's table of boxes as
+// drawing and styles reach them, for whoever installs that table.
+struct t_patcher_drawing_services;
+void jbox_drawing_services_fill(t_patcher_drawing_services *t);
 
 struct t_patcher_textfield_services {
     // textfield_settext.

@@ -378,6 +378,32 @@ TEST_F(LayoutTest, DrawnThroughTheUserTransform)
     EXPECT_EQ(moved.getWidth(), plain.getWidth());
 }
 
+TEST_F(LayoutTest, FamiliesThatAreNotInstalledStillDraw)
+{
+    t_jfont *arial = jfont_create("Arial", 0, 0, 14);
+    jtextlayout_set(layout, "Arial", arial, 10, 10, 180, 80, 1, 0);
+    jtextlayout_draw(layout, g);
+    EXPECT_GT(kivtest::count_covered(surface), 20);
+    jfont_destroy(arial);
+}
+
+TEST_F(LayoutTest, ExtremeSizesDrawWithoutFault)
+{
+    for (double size : {0.0, -4.0, (double)NAN, 1e9}) {
+        SCOPED_TRACE(size);
+        t_jfont *f = jfont_create("DejaVu Sans", 0, 0, size);
+        jtextlayout_set(layout, "\xE2\x96\x88", f, 0, 0, 5000, 5000, 1, 0); // a full block
+        EXPECT_EQ(jtextlayout_getnumchars(layout), 1);
+        jtextlayout_draw(layout, g);
+        jgraphics_select_jfont(g, f);
+        jgraphics_move_to(g, 0, 50);
+        jgraphics_show_text(g, "\xE2\x96\x88");
+        jfont_destroy(f);
+    }
+    // The largest size covers much of the surface; the smallest next to nothing.
+    EXPECT_GT(kivtest::count_covered(surface), 2000);
+}
+
 TEST_F(LayoutTest, PathsOfTheGlyphs)
 {
     jtextlayout_set(layout, "path", font, 5, 5, 150, 50, 1, 0);

@@ -2,6 +2,7 @@
 // rectangles it starts with, its ids, the deferred text measures, the
 // newest-object slot, the dictionary-only constructor and what freeing
 // leaves behind.
+#include "kernel/seams/patcher_services.h"
 #include "patcher/model/jbox_test_support.h"
 
 #include <cmath>
@@ -304,6 +305,63 @@ TEST_F(BoxLifecycle, WithoutAViewTheLineCountsWaitInTheBoxTextInfo)
     double ratio = 0;
     jbox_measuretext(b, sym("patching_rect"), &lines, &ratio);
     EXPECT_EQ(lines, 3);
+}
+
+TEST_F(BoxLifecycle, PatcherArgumentsReplacePoundArgumentsAndTheUnreplacedTextIsKept)
+{
+    t_jpatcher *p = patcher();
+    // The arguments as a patcher holds them: "#0" first.
+    ASSERT_EQ(object_addattr_parse(&p->ob, "arguments", sym("atom"), 0, "1001 440 sine"), 0);
+    t_object *b = make(p, "@patching_rect 0 0 100 20 @text \"osc #1 #2\" @varname #2", text_class());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*tf(jbox_cast(b)->textfield)->text, "osc 440 sine");
+    t_object *kept = object_attr_getobj(b, sym("frozen_text"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(string_getptr(reinterpret_cast<t_string *>(kept)), "osc #1 #2");
+    EXPECT_EQ(object_attr_attr_getlong(b, sym("frozen_text"), sym("invisible")), 1);
+    EXPECT_EQ(jbox_get_varname(b), sym("sine"));
+    EXPECT_EQ(object_attr_attr_getlong(b, sym("varname"), sym("autofrozen")), 1);
+    // A text without arguments keeps no frozen text.
+    t_object *plain = make(p, "@patching_rect 0 0 100 20 @text \"osc 1\"", text_class());
+    EXPECT_EQ(object_attr_get(plain, sym("frozen_text")), nullptr);
+}
+
+const t_patcher_drawing_services *legacy_loading()
+{
+    static t_patcher_drawing_services s{};
+    s.dictionary_modernui = []() -> long { return 0; };
+    return &s;
+}
+
+TEST_F(BoxLifecycle, LegacyDefaultsFillWhatAnOldDocumentLeavesOut)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = make_ui_class("jboxtestlegacy", JBOX_FEATURE_COLOR, false);
+        class_attr_addattr_parse(k, "color", "legacydefault", gensym("float64"), 0, "0.5 0.5 0.5 1.");
+        class_attr_addattr_parse(k, "hidden", "legacydefault", gensym("long"), 0, "1");
+        class_attr_addattr_parse(k, "hidden", "legacyexception", gensym("long"), 0, "1");
+        t_dictionary *table = dictionary_new();
+        dictionary_appendsym(table, gensym("color"), gensym("color"));
+        class_extra_store(k, gensym("legacydefaults"), reinterpret_cast<t_object *>(table));
+        return k;
+    }();
+    TestUI *x = static_cast<TestUI *>(object_alloc(c));
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, sym("hidden"), 0); // an exception: not legacy by itself
+    jbox_processlegacydefaults(&x->box, d, 0);
+    EXPECT_FALSE(dictionary_hasentry(d, sym("color"))); // no document being loaded
+    patcher_drawing_services_set(legacy_loading());
+    jbox_processlegacydefaults(&x->box, d, 0);
+    EXPECT_FALSE(dictionary_hasentry(d, sym("color")));
+    jbox_processlegacydefaults(&x->box, d, 1);
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, sym("color"), &ac, &av), 0);
+    EXPECT_EQ(ac, 4);
+    EXPECT_EQ(atom_getfloat(av), 0.5);
+    patcher_drawing_services_set(nullptr);
+    object_free(d);
+    sysmem_freeptr(x);
 }
 
 } // namespace
