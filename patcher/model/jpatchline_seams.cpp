@@ -118,20 +118,14 @@ const t_patchline_draw_services *patchlineseam_draw(void)
 
 void patchlineseam_linkline(t_object *patcher, t_object *cord)
 {
-    if (const t_patchline_services *t = svc(); t && t->linkline)
-        return t->linkline(patcher, cord);
-    auto *p = reinterpret_cast<t_jpatcher *>(patcher);
-    if (p && p->lines)
-        linklist_append(p->lines, cord);
+    const t_patchline_services *t = svc();
+    (t && t->linkline ? t->linkline : jpatcher_linkline)(patcher, cord);
 }
 
 void patchlineseam_unlinkline(t_object *patcher, t_object *cord)
 {
-    if (const t_patchline_services *t = svc(); t && t->unlinkline)
-        return t->unlinkline(patcher, cord);
-    auto *p = reinterpret_cast<t_jpatcher *>(patcher);
-    if (p && p->lines)
-        linklist_chuckobject(p->lines, cord);
+    const t_patchline_services *t = svc();
+    (t && t->unlinkline ? t->unlinkline : jpatcher_unlinkline)(patcher, cord);
 }
 
 void patchlineseam_getoffset(t_object *patcher, double *x, double *y)
@@ -150,13 +144,8 @@ t_symbol *patchlineseam_namechange(t_object *patcher, t_symbol *id)
 
 t_object *patchlineseam_box_fromid(t_object *patcher, t_symbol *id)
 {
-    if (const t_patchline_services *t = svc(); t && t->box_fromid)
-        return t->box_fromid(patcher, id);
-    auto *p = reinterpret_cast<t_jpatcher *>(patcher);
-    t_object *box = nullptr;
-    if (p && p->boxids && hashtab_lookup(p->boxids, id, &box) == 0 && box)
-        return box;
-    return nullptr;
+    const t_patchline_services *t = svc();
+    return (t && t->box_fromid ? t->box_fromid : jpatcher_getboxfromid)(patcher, id);
 }
 
 t_object *patchlineseam_box_fromname(t_object *patcher, t_symbol *name)
@@ -173,13 +162,13 @@ t_object *patchlineseam_box_fromname(t_object *patcher, t_symbol *name)
 void *patchlineseam_bogus_makeoutlet(t_object *box, long index)
 {
     const t_patchline_services *t = svc();
-    return (t && t->bogus_makeoutlet) ? t->bogus_makeoutlet(box, index) : nullptr;
+    return (t && t->bogus_makeoutlet ? t->bogus_makeoutlet : jbogus_makeoutlet)(box, index);
 }
 
 void *patchlineseam_bogus_makeinlet(t_object *box, long index)
 {
     const t_patchline_services *t = svc();
-    return (t && t->bogus_makeinlet) ? t->bogus_makeinlet(box, index) : nullptr;
+    return (t && t->bogus_makeinlet ? t->bogus_makeinlet : jbogus_makeinlet)(box, index);
 }
 
 void patchlineseam_watchpoint_add(t_jpatchline *cord, t_atom_long id, t_atom_long flags)

@@ -289,9 +289,10 @@ struct t_patchline_services {
     long (*keyboard_modifiers)(void);
 };
 void patchline_services_set(const t_patchline_services *s);
-// Without them: the cord list is the patcher's "lines" list itself; no paste
-// is in progress (offset 0, no renames); boxes are found by the patcher's id
-// and scripting-name tables; placeholder boxes grow nothing; there is no
+// Without them: the cord list, boxes by id and placeholder boxes are the
+// patcher model's own (jpatcher_linkline, jpatcher_getboxfromid,
+// jbogus_makeoutlet); no paste is in progress (offset 0, no renames);
+// scripting names are found in the patcher's name table; there is no
 // probe to restore, end or clear; the animator runs its tasks on a kernel
 // clock every 33 ms, so cords animate while no view exists; no view has a
 // drawing context, so nothing is painted; no modifier key is held.

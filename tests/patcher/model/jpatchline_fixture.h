@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -44,12 +43,6 @@ inline std::vector<LineNote> &linenotes()
 {
     static std::vector<LineNote> n;
     return n;
-}
-
-inline std::map<t_symbol *, t_object *> &boxids()
-{
-    static std::map<t_symbol *, t_object *> m;
-    return m;
 }
 
 inline void tb_int(TestBox *x, t_atom_long v)
@@ -115,12 +108,6 @@ inline t_kivclass *fakeview_class()
     return c;
 }
 
-inline t_object *box_fromid(t_object *, t_symbol *id)
-{
-    auto it = boxids().find(id);
-    return it == boxids().end() ? nullptr : it->second;
-}
-
 class CordFixture : public ::testing::Test
 {
   protected:
@@ -139,12 +126,10 @@ class CordFixture : public ::testing::Test
         view = static_cast<t_object *>(object_alloc(fakeview_class()));
         linklist_append(p->views, view);
         services() = t_patchline_services{};
-        services().box_fromid = box_fromid;
         patchline_services_set(&services());
         deliveries().clear();
         linenotes().clear();
         updates().clear();
-        boxids().clear();
         console_rows();
     }
 
@@ -154,7 +139,6 @@ class CordFixture : public ::testing::Test
         for (TestBox *b : boxes)
             object_free(b);
         boxes.clear();
-        boxids().clear();
         flush();
         linklist_chuckobject(p->views, view);
         object_free(view);
@@ -187,7 +171,8 @@ class CordFixture : public ::testing::Test
         for (int i = nout - 1; i >= 0; i--)
             b->out[i] = intout(b);
         boxes.push_back(b);
-        boxids()[b->b.id] = reinterpret_cast<t_object *>(b);
+        // The patcher's id table holds references only.
+        hashtab_store(p->boxids, b->b.id, reinterpret_cast<t_object *>(b));
         return b;
     }
 

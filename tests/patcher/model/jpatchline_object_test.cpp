@@ -159,7 +159,8 @@ TEST_F(Cords, AnOutletDeliversToTheRightmostDestinationFirst)
     TestBox *left = box("obj-2", 50, 100, 1, 0);
     TestBox *right = box("obj-3", 100, 100, 1, 0);
     TestBox *lower = box("obj-4", 100, 200, 1, 0);
-    ASSERT_NE(cord(a, 0, left, 0), nullptr);
+    t_jpatchline *toleft = cord(a, 0, left, 0);
+    ASSERT_NE(toleft, nullptr);
     ASSERT_NE(cord(a, 0, lower, 0), nullptr);
     ASSERT_NE(cord(a, 0, right, 0), nullptr);
     outlet_int(a->out[0], 7);
@@ -169,9 +170,8 @@ TEST_F(Cords, AnOutletDeliversToTheRightmostDestinationFirst)
     EXPECT_EQ(deliveries()[2].box, left);
 
     // The position among the outlet's connections is written with the cord.
-    t_jpatchline *first = static_cast<t_jpatchline *>(linklist_getindex(p->lines, 0));
     t_dictionary *d = dictionary_new();
-    jpatchline_appendtodictionary(first, d);
+    jpatchline_appendtodictionary(toleft, d);
     t_atom_long order = -1;
     EXPECT_EQ(dictionary_getlong(d, sym("order"), &order), 0);
     EXPECT_EQ(order, 2);
@@ -217,6 +217,29 @@ TEST_F(Cords, RefusedCordsSayWhyAndLeaveNothing)
     atom_setlong(av, 3);
     EXPECT_EQ(cord_atoms(1, av), nullptr);
     EXPECT_TRUE(has(texts(), "jpatchline_new: missing patcher"));
+}
+
+TEST_F(Cords, APlaceholderBoxGrowsTheInletsAndOutletsItsCordsNeed)
+{
+    TestBox *ghost = box("obj-1", 10, 10, 1, 0);
+    TestBox *b = box("obj-2", 10, 100, 1, 0);
+    TestBox *ghost2 = box("obj-3", 100, 100, 1, 0);
+    for (TestBox *g : {ghost, ghost2}) {
+        g->b.bogus = 1;
+        g->b.heldobject = reinterpret_cast<t_object *>(g);
+    }
+    console_rows();
+    t_jpatchline *x = cord(ghost, 2, b, 0);
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(texts().empty()); // no "out of range" for a placeholder
+    EXPECT_EQ(jbox_numoutlets(ob(ghost)), 3);
+    EXPECT_EQ(x->outlet, jbox_getoutlet(ob(ghost), 2));
+    t_jpatchline *y = cord(ghost, 0, ghost2, 3);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(jbox_numinlets(ob(ghost2)), 4);
+    outlet_int(x->outlet, 4);
+    ASSERT_EQ(deliveries().size(), 1u);
+    EXPECT_EQ(deliveries()[0].box, b);
 }
 
 TEST_F(Cords, ASecondCordBetweenTheSameEndsIsRefused)
