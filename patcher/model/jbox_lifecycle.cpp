@@ -228,6 +228,7 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
     const bool dictonly = c && (c->flags & CLASS_FLAG_NEWDICTIONARY);
     t_object *patcher = nullptr;
     t_dictionary *d = nullptr;
+    t_dictionary *owned = nullptr;
     auto obj_at = [&](long i) -> t_object * {
         return (argv && i < argc && atom_gettype(argv + i) == A_OBJ)
                    ? static_cast<t_object *>(atom_getobj(argv + i))
@@ -246,8 +247,10 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         t_object *o = obj_at(1);
         if (o && object_classname(o) == sym("dictionary"))
             d = reinterpret_cast<t_dictionary *>(o);
-        else if (c)
-            d = dictionary_prototypefromclass(c);
+        else if (c && (d = dictionary_prototypefromclass(c)))
+            // The class's prototype is shared by every instance: the box
+            // works on its own copy.
+            d = owned = dictionary_clone(d);
     }
     if (patcher && object_classname(patcher) != sym("jpatcher"))
         patcher = nullptr;
@@ -428,6 +431,8 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
             object_attach_byptr(&b->ob, &b->ob);
     }
     count_instance(b, 1);
+    if (owned)
+        object_free(owned);
     return 0;
 }
 

@@ -65,14 +65,14 @@ t_object *patcherseam_getboxfromid(t_object *patcher, t_symbol *id)
     if (t && t->getboxfromid)
         return t->getboxfromid(patcher, id);
     t_jpatcher *p = as_patcher(patcher);
-    if (!p || !id || !p->boxes)
+    if (!p || !id)
         return nullptr;
+    // Every box enters its id in the patcher's id table when it is made and
+    // leaves it when freed, so the table answers without a walk.
     t_object *found = nullptr;
-    jbox_eachbox(p, [&](t_jbox *b) {
-        if (!found && b->id == id)
-            found = &b->ob;
-    });
-    return found;
+    if (p->boxids && hashtab_lookup(p->boxids, id, &found) == 0 && found)
+        return found;
+    return nullptr;
 }
 
 t_symbol *patcherseam_newobjid(t_object *patcher)

@@ -364,4 +364,18 @@ TEST_F(BoxLifecycle, LegacyDefaultsFillWhatAnOldDocumentLeavesOut)
     sysmem_freeptr(x);
 }
 
+TEST_F(BoxLifecycle, WithoutADictionaryTheClassPrototypeIsUsedAndLeftAlone)
+{
+    t_jpatcher *p = patcher();
+    t_dictionary *proto = dictionary_prototypefromclass(ui_class());
+    const t_atom_long entries = dictionary_getentrycount(proto);
+    t_atom a;
+    atom_setobj(&a, &p->ob);
+    auto *b = static_cast<t_object *>(object_new_typed(gensym("box"), ui_class()->name, 1, &a));
+    ASSERT_NE(b, nullptr);
+    m_boxes.push_back(b);
+    EXPECT_EQ(jbox_cast(b)->patcher, &p->ob);
+    EXPECT_EQ(dictionary_getentrycount(proto), entries);
+}
+
 } // namespace
