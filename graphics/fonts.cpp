@@ -3,6 +3,7 @@
 // the fonts of boxes.
 
 #include "graphics/font_internal.h"
+#include "kernel/seams/patcher_services.h"
 
 #include <cmath>
 #include <cstring>
@@ -346,9 +347,9 @@ double jgraphics_getfontscale(void)
 }
 
 // ---------------------------------------------------------------- fonts of boxes
-// The box's attributes are read through the object layer, which is what the
-// box accessors of the patcher model do too; the drawing layer does not
-// link the patcher model.
+// The box's font name and size come from the patcher model's accessors
+// (jbox_get_fontname, jbox_get_fontsize) through the kernel's seam, as the
+// drawing layer does not link the model; its face is the attribute.
 void jbox_fontface_to_weight_slant(t_object *box, long *weight, long *slant)
 {
     const char face = box ? (char)object_attr_getlong(box, gensym("fontface")) : 0;
@@ -376,9 +377,9 @@ t_jfont *jbox_createfont(t_object *box)
 {
     if (!box)
         return nullptr;
-    t_symbol *name = object_attr_getsym(box, gensym("fontname"));
+    t_symbol *name = patcherseam_box_get_fontname(box);
     long weight = 0, slant = 0;
     jbox_fontface_to_weight_slant(box, &weight, &slant);
     return jfont_create(name && name->name ? name->name : "", slant, weight,
-                        object_attr_getfloat(box, gensym("fontsize")));
+                        patcherseam_box_get_fontsize(box));
 }

@@ -145,8 +145,9 @@ KIV_API long jfont_isfixedwidth(const char *family);
 KIV_API const char *jfont_get_default_fixedwidth_name(void);
 
 /* ---------------------------------------------------------------- fonts of boxes
-   Read from the box's attributes "fontname", "fontsize" and "fontface"
-   (0 regular, 1 bold, 2 italic, 3 bold italic). */
+   The box's font name and size are its accessors' (jbox_get_fontname,
+   jbox_get_fontsize); its face is the attribute "fontface" (0 regular,
+   1 bold, 2 italic, 3 bold italic). */
 KIV_API void jbox_fontface_to_weight_slant(t_object *box, long *weight, long *slant);
 KIV_API long jbox_get_font_weight(t_object *box);
 KIV_API long jbox_get_font_slant(t_object *box);

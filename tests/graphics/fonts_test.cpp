@@ -4,6 +4,7 @@
 // ones the dependency installer puts on every machine (DejaVu and
 // Liberation).
 #include "graphics/font_internal.h"
+#include "kernel/seams/patcher_services.h"
 #include "support/graphics_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -412,8 +413,21 @@ TEST(BoxFonts, FaceGivesWeightAndSlant)
     }
 }
 
-TEST(BoxFonts, CreatedFromTheBoxAttributes)
+// Stands in for the patcher model's box accessors behind the kernel's seam.
+struct ModelAccessors {
+    t_patcher_drawing_services table{};
+    ModelAccessors()
+    {
+        table.box_get_fontname = [](t_object *b) { return reinterpret_cast<FontBox *>(b)->fontname; };
+        table.box_get_fontsize = [](t_object *b) { return reinterpret_cast<FontBox *>(b)->fontsize; };
+        patcher_drawing_services_set(&table);
+    }
+    ~ModelAccessors() { patcher_drawing_services_set(nullptr); }
+};
+
+TEST(BoxFonts, CreatedFromTheBoxFontNameSizeAndFace)
 {
+    ModelAccessors model;
     t_object *box = new_fontbox("Liberation Serif", 10.5, 3);
     FontPtr f(jbox_createfont(box));
     ASSERT_NE(f, nullptr);
