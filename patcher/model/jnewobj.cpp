@@ -7,6 +7,7 @@
 #include "kernel/seams/docs_services.h"
 #include "kiv.h"
 #include "kiv_jnewobj.h"
+#include "kiv_jpatcher_api.h"
 #include "patcher/model/jnewobj_internal.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_load.h"
@@ -176,6 +177,26 @@ void copy_position(t_dictionary *dst, t_dictionary *src, t_symbol *position, t_s
     dictionary_appendatoms(dst, position, n, two);
 }
 
+bool names_ui_class(t_jbox *b)
+{
+    t_symbol *name = first_word(b);
+    t_kivclass *c = name ? class_getifloaded_casefree(ns().box, name) : nullptr;
+    return c && class_is_ui(c) && c != s_jnewobj_class;
+}
+
+// A position and a rectangle both in d become the rectangle at the position.
+void merge_position(t_dictionary *d, t_symbol *position, t_symbol *rect)
+{
+    long pc = 0, rc = 0;
+    t_atom *pv = nullptr, *rv = nullptr;
+    if (dictionary_getatoms(d, position, &pc, &pv) != 0 || pc < 2 ||
+        dictionary_getatoms(d, rect, &rc, &rv) != 0 || rc < 4)
+        return;
+    t_atom r[4] = {pv[0], pv[1], rv[2], rv[3]};
+    dictionary_appendatoms(d, rect, 4, r);
+    dictionary_deleteentry(d, position);
+}
+
 // Step 5 of construction: the text names a user-interface class. Answers
 // true (with the replacement, possibly null) when the object box was freed.
 bool replace_by_ui(t_jnewobj *x, t_dictionary *d, t_object **replacement)
@@ -185,7 +206,7 @@ bool replace_by_ui(t_jnewobj *x, t_dictionary *d, t_object **replacement)
     if (!name)
         return false;
     t_kivclass *c = class_getifloaded_casefree(ns().box, name);
-    if (!c || !class_is_ui(c) || c == s_jnewobj_class)
+    if (!names_ui_class(b))
         return false;
     t_object *patcher = b->patcher;
     // Only the patcher can make the box that takes this one's place.
@@ -204,6 +225,10 @@ bool replace_by_ui(t_jnewobj *x, t_dictionary *d, t_object **replacement)
         copy_missing(nd, d, gensym(k));
     copy_missing(nd, d, ns().text, ns().boxtext);
     dictionary_copyunique_defaults(nd, c);
+    // The class's default rectangle gives the size; the position stays the
+    // object box's whatever order the attributes are applied in.
+    merge_position(nd, ns().patching_position, ns().patching_rect);
+    merge_position(nd, ns().presentation_position, ns().presentation_rect);
     object_free(x);
     *replacement = newobject_fromdictionary(patcher, nd);
     object_free(nd);
@@ -745,6 +770,12 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
                 atombuf_eval(b->boxtext, 0, nullptr, factory);
             }
         }
+        // While loading, a user-interface class whose constructor takes no
+        // plain arguments makes nothing here: it is replaced as one that did.
+        if (!asked_placeholder && !g_kiv_newest && !retried && names_ui_class(b)) {
+            retried = true;
+            continue;
+        }
         if (!asked_placeholder && !g_kiv_newest) {
             g_kiv_newest = make_placeholder();
             b->bogus = 1;
@@ -826,6 +857,9 @@ void jnewobj_free(t_object *box)
     t_jbox *b = &as_newobj(box)->b;
     t_object *held = b->heldobject;
     b->heldobject = nullptr;
+    // The box's chains are the held object's own lists: they go with it.
+    b->ob.inlets = nullptr;
+    b->ob.outlets = nullptr;
     if (held && held != box && !object_isnogood(held))
         object_free(held);
     jbox_free(b);
@@ -847,7 +881,7 @@ void jnewobj_jsave(t_object *box, t_dictionary *d)
         if (t_binbuf *bb = binbuf_new()) {
             object_method(obj, s.save, bb);
             dictionary_appendbinbuf(d, s.save, bb);
-            binbuf_free(bb);
+            freeobject(bb);
         }
     }
     if (zgetfn(obj, s.save2)) {
@@ -859,7 +893,7 @@ void jnewobj_jsave(t_object *box, t_dictionary *d)
                                                  DICTIONARY_ENTRY_FLAG_CLONE);
                 atombuf_free(ab);
             }
-            binbuf_free(bb);
+            freeobject(bb);
         }
     }
     if (zgetfn(obj, gensym("appendtodictionary")))
@@ -944,7 +978,7 @@ void jnewobj_stdargs(t_dictionary *d, t_symbol *s, long argc, t_atom *argv)
         }
         if (h)
             sysmem_freehandle(h);
-        binbuf_free(bb);
+        freeobject(bb);
     }
 }
 
@@ -990,3 +1024,16 @@ t_kivclass *jnewobj_class(void)
 }
 
 } // extern "C"
+
+namespace
+{
+// The patcher model's start-up makes the object box and the placeholders in
+// their places in its order.
+struct t_startup_slots {
+    t_startup_slots()
+    {
+        jpatcher_api_setinitfn("jnewobj_initclass", jnewobj_initclass);
+        jpatcher_api_setinitfn("jbogus_initclass", jbogus_initclass);
+    }
+} s_startup_slots;
+} // namespace

@@ -1,6 +1,6 @@
 // The stand-ins of the services that object boxes and placeholders call of
-// subsystems built later: object defaults, retyping, the class factories of
-// other namespaces and the drawing layer.
+// subsystems built later: retyping, the class factories of other namespaces
+// and the drawing layer.
 
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/patcher_seams.h"
@@ -14,13 +14,6 @@ t_seam_table<t_patcher_paint_services> s_paint;
 void patcher_objbox_services_set(const t_patcher_objbox_services *s)
 {
     s_objbox.set(s);
-}
-
-void patcherseam_defaults_register(t_kivclass *c, t_symbol *attrname)
-{
-    const t_patcher_objbox_services *t = s_objbox.get();
-    if (t && t->defaults_register)
-        t->defaults_register(c, attrname);
 }
 
 void patcherseam_box_retype(t_object *box, long fromfrozen)

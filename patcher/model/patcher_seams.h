@@ -115,9 +115,6 @@ void patcherseam_companions_initclass(void);
 
 // ---------------------------------------------------------------- object boxes and placeholders
 struct t_patcher_objbox_services {
-    // defaults_register: the "defaultname" attribute of the class becomes
-    // adjustable through the object defaults.
-    void (*defaults_register)(t_kivclass *c, t_symbol *attrname);
     // Retypes an object box from its text field (fromfrozen 0) or from its
     // frozen text (1).
     void (*box_retype)(t_object *box, long fromfrozen);
@@ -125,10 +122,9 @@ struct t_patcher_objbox_services {
     t_object *(*classfactory)(t_object *patcher, t_symbol *name_space);
 };
 void patcher_objbox_services_set(const t_patcher_objbox_services *s);
-// Without object defaults no attribute is adjustable by name; without
-// retyping a box keeps the object it holds; without factories of other
-// namespaces the object-creation receiver makes every object (null here).
-void patcherseam_defaults_register(t_kivclass *c, t_symbol *attrname);
+// Without retyping a box keeps the object it holds; without factories of
+// other namespaces the object-creation receiver makes every object (null
+// here).
 void patcherseam_box_retype(t_object *box, long fromfrozen);
 t_object *patcherseam_classfactory(t_object *patcher, t_symbol *name_space);
 

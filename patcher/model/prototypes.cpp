@@ -6,6 +6,7 @@
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_jnewobj.h"
+#include "kiv_objdefaults.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cstring>
@@ -190,7 +191,7 @@ void class_attr_prototype_cb(t_object *attr, t_kivclass *c)
     }
     sysmem_freeptr(av);
     if (chosen == s.defaultname)
-        patcherseam_defaults_register(c, name);
+        defaults_register(c, attr);
 }
 
 t_dictionary *class_cloneprototype(t_kivclass *c)
@@ -253,12 +254,24 @@ t_dictionary *dictionary_fromboxtext(const char *text)
 
 t_object *newobject_fromdictionary(t_object *patcher, t_dictionary *d)
 {
-    if (!patcher || !d || object_isnogood(patcher))
+    if (!patcher || !d || object_isnogood(patcher) || !zgetfn(patcher, syms().newobject))
         return nullptr;
-    if (!zgetfn(patcher, syms().newobject))
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    atom_setobj(&rv, nullptr);
+    if (object_method_typed(patcher, syms().newobject, 1, &a, &rv) != 0 || atom_gettype(&rv) != A_OBJ)
         return nullptr;
-    return static_cast<t_object *>(object_method(patcher, syms().newobject, d));
+    return static_cast<t_object *>(atom_getobj(&rv));
 }
+
+namespace
+{
+// The kernel reaches the prototypes from the start, before the patcher
+// model's own start-up: classes registered early get theirs too.
+struct t_seam_installer {
+    t_seam_installer() { prototypes_init(); }
+} s_installer;
+} // namespace
 
 void prototypes_init(void)
 {

@@ -3,6 +3,7 @@
 // (unknown names, paths, broken text, separators) leave a placeholder that
 // keeps the text, the rectangle and the id; saved content and attributes of
 // the held object travel through the box dictionary.
+#include "patcher/model/patcher_load.h"
 #include "tests/patcher/model/objbox_fixture.h"
 
 #include <cstring>
@@ -234,6 +235,94 @@ TEST_F(ObjectBox, PaintsItsBackgroundAndBandsOrTheErrorColour)
     object_method(box, gensym("paint"), nullptr);
     long answer = reinterpret_cast<long>(object_method(box, gensym("noautolockunselected")));
     EXPECT_EQ(answer, 1);
+}
+
+// A user-interface box class with a default size of its own.
+struct t_dial {
+    t_jbox b;
+    t_atom_long range;
+};
+
+// Made with the patcher and the dictionary as two arguments.
+void *dial_new(t_symbol *, long argc, t_atom *argv)
+{
+    t_dictionary *d = argc >= 2 ? object_dictionaryarg(1, argv + 1) : nullptr;
+    if (!d)
+        return nullptr;
+    auto *x = static_cast<t_dial *>(object_alloc(class_findbyname(gensym("box"), gensym("objboxdial"))));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, 0, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    attr_dictionary_process(&x->b.ob, d);
+    jbox_ready(&x->b);
+    return x;
+}
+
+void dial_free(t_dial *x)
+{
+    jbox_free(&x->b);
+}
+
+void dial_class()
+{
+    static bool done = [] {
+        t_kivclass *c = class_new("objboxdial", as_method(dial_new), as_method(dial_free),
+                                  long(sizeof(t_dial)), nullptr, A_GIMME, 0);
+        jbox_initclass(c, 0);
+        class_addattr(
+            c, attr_offset_new("range", gensym("long"), 0, nullptr, nullptr, long(offsetof(t_dial, range))));
+        class_attr_addattr_parse(c, "patching_rect", "default", gensym("float64"), 0, "0. 0. 40. 40.");
+        class_register(gensym("box"), c);
+        return true;
+    }();
+    (void)done;
+}
+
+TEST_F(ObjectBox, TypingAnInterfaceClassMakesABoxOfThatClassInItsPlace)
+{
+    dial_class();
+    ASSERT_NE(patcher_, nullptr);
+    t_jpatcher *p = reinterpret_cast<t_jpatcher *>(patcher_);
+    for (long loading : {0L, 1L}) {
+        // While a document loads the text is evaluated first; the object it
+        // makes is freed and the box replaced the same way.
+        g_jpatcher_loaddepth = loading;
+        const t_atom_long before = linklist_getsize(p->boxes);
+        t_object *box = newobj("objboxdial @range 7", "@id obj-12 @varname knob");
+        g_jpatcher_loaddepth = 0;
+        ASSERT_NE(box, nullptr) << loading;
+        EXPECT_EQ(object_classname(box), gensym("objboxdial")) << loading;
+        t_jbox *b = reinterpret_cast<t_jbox *>(box);
+        EXPECT_EQ(b->patching_rect.x, 30) << loading;
+        EXPECT_EQ(b->patching_rect.y, 40) << loading;
+        EXPECT_EQ(b->patching_rect.width, 40) << loading;
+        EXPECT_EQ(reinterpret_cast<t_dial *>(box)->range, 7) << loading;
+        EXPECT_EQ(jbox_get_varname(box), gensym("knob")) << loading;
+        // Only the new box stands in the patcher.
+        EXPECT_EQ(linklist_getsize(p->boxes), before + 1) << loading;
+        forget(box);
+        object_free(box);
+    }
+}
+
+TEST_F(ObjectBox, PTypedMakesAVisibleUnlockedSubpatcherNamedByTheRest)
+{
+    t_object *box = newobj("p inner");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(jnewobj_containspatcher(box), 1);
+    ASSERT_EQ(held_class(box), "jpatcher");
+    t_jpatcher *sub = reinterpret_cast<t_jpatcher *>(held(box));
+    EXPECT_EQ(sub->locked, 0);
+    t_object *b = nullptr;
+    object_obex_lookup(held(box), gensym("#B"), &b);
+    EXPECT_EQ(b, box);
+    if (zgetfn(held(box), gensym("p"))) {
+        EXPECT_EQ(sub->name, gensym("inner"));
+    }
+    t_dictionary *saved = dictionary_new();
+    jnewobj_jsave(box, saved);
+    object_free(saved);
 }
 
 TEST_F(ObjectBox, OldTextFormatArgumentsBecomeBoxKeys)

@@ -7,6 +7,7 @@
 #include "kiv_jnewobj.h"
 #include "objects/objects.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_paste.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ inline void classes_up()
         jpatcher_initclass();
         jpatchline_initclass();
         jnewobj_initclass();
+        jpatcher_editing_init();
         internals_initclass();
         qnew_init();
         return true;
