@@ -283,6 +283,8 @@ TEST_F(ObjectBox, TypingAnInterfaceClassMakesABoxOfThatClassInItsPlace)
 {
     dial_class();
     ASSERT_NE(patcher_, nullptr);
+    if (!zgetfn(patcher_, gensym("newobject")))
+        GTEST_SKIP() << "the patcher makes no boxes by message here";
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(patcher_);
     for (long loading : {0L, 1L}) {
         // While a document loads the text is evaluated first; the object it

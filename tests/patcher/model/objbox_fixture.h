@@ -7,10 +7,15 @@
 #include "kiv_jnewobj.h"
 #include "objects/objects.h"
 #include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_paste.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
+
+// The patcher's editing messages ("newobject") come with the editing layer.
+#if __has_include("patcher/model/jpatcher_paste.h")
+#include "patcher/model/jpatcher_paste.h"
+#define OBJBOX_HAVE_EDITING 1
+#endif
 
 #include <string>
 #include <vector>
@@ -24,7 +29,9 @@ inline void classes_up()
         jpatcher_initclass();
         jpatchline_initclass();
         jnewobj_initclass();
+#ifdef OBJBOX_HAVE_EDITING
         jpatcher_editing_init();
+#endif
         internals_initclass();
         qnew_init();
         return true;
