@@ -3,6 +3,10 @@
 // fitting their height, lines and width to their text.
 #include "patcher/model/jbox_test_support.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace jboxtest;
 
 namespace
@@ -44,6 +48,39 @@ TEST_F(BoxGeometry, TheRectAttributeSetsBothRectanglesThroughTheRules)
     EXPECT_TRUE(rect_is(jbox_cast(b)->patching_rect, 1, 2, 10, 300));
     EXPECT_EQ(count_heard(b, "presentation_rect"), 1);
     EXPECT_EQ(count_heard(b, "patching_rect"), 1);
+}
+
+std::vector<std::string> &modified()
+{
+    static std::vector<std::string> m;
+    return m;
+}
+t_kiv_err listener_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *data)
+{
+    if (msg == gensym("attr_modified") && data)
+        if (auto *name = static_cast<t_symbol *>(object_method(data, gensym("getname"))))
+            modified().push_back(name->name);
+    return 0;
+}
+
+TEST_F(BoxGeometry, TheRectAttributeAnnouncesBothRectanglesAsModified)
+{
+    static t_kivclass *listener = [] {
+        t_kivclass *k = class_new("jboxtest_listener", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(k, as_method(listener_notify), "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    t_jpatcher *p = patcher();
+    t_object *b = make(p, "@patching_rect 0 0 50 50");
+    auto *client = static_cast<t_object *>(object_alloc(listener));
+    object_attach_byptr_register(client, b, gensym("box"));
+    modified().clear();
+    EXPECT_EQ(object_attr_setparse(b, sym("rect"), "5 5 60 60"), 0);
+    EXPECT_EQ(std::count(modified().begin(), modified().end(), "presentation_rect"), 1);
+    EXPECT_EQ(std::count(modified().begin(), modified().end(), "patching_rect"), 1);
+    object_detach_byptr(client, b);
+    object_free(client);
 }
 
 TEST_F(BoxGeometry, PositionAndSizeAttributesKeepTheOtherHalf)
