@@ -6,7 +6,10 @@
 #include "patcher/model/patcher_seams.h"
 #include "tests/patcher/model/objbox_fixture.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -167,6 +170,109 @@ TEST(TextBox, DrawsAtTheLargestSizeThatFits)
     jgraphics_textbox(g, "(mywidget)", &narrow, &grey, 9, nullptr, 0.1, 10, 24, 0, 1);
     EXPECT_EQ(g_drawn_size, 0);
     patcher_paint_services_set(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// A drawing layer that records what is painted.
+struct t_paintlog {
+    std::vector<std::string> calls;
+} g_paint;
+
+std::string colour_text(const t_jrgba *c)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f %.2f", c->red, c->green, c->blue, c->alpha);
+    return buf;
+}
+std::string rect_text(const t_rect *r)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%g %g %g %g", r->x, r->y, r->width, r->height);
+    return buf;
+}
+t_jgraphics *fake_context(t_object *)
+{
+    return reinterpret_cast<t_jgraphics *>(&g_paint);
+}
+void fake_fill(t_jgraphics *, const t_rect *r, const t_jrgba *c)
+{
+    g_paint.calls.push_back("fill " + rect_text(r) + " / " + colour_text(c));
+}
+void fake_stroke(t_jgraphics *, const t_rect *r, const t_jrgba *c, double)
+{
+    g_paint.calls.push_back("stroke " + rect_text(r) + " / " + colour_text(c));
+}
+void fake_diagonal(t_jgraphics *, double spacing, const t_rect *r, const t_jrgba *c)
+{
+    g_paint.calls.push_back("diagonal " + std::to_string(int(spacing)) + " " + rect_text(r) + " / alpha " +
+                            std::to_string(c->alpha).substr(0, 3));
+}
+void fake_text(t_jgraphics *, t_symbol *, double size, long, long weight, const char *text, const t_rect *,
+               const t_jrgba *c, long justification, long)
+{
+    g_paint.calls.push_back("text " + std::string(text) + " size " + std::to_string(int(size)) + " weight " +
+                            std::to_string(weight) + " just " + std::to_string(justification) + " / " +
+                            colour_text(c));
+}
+
+class Painting : public objbox::PatcherFixture
+{
+  protected:
+    void SetUp() override
+    {
+        PatcherFixture::SetUp();
+        static t_patcher_paint_services s{};
+        s.view_get_jgraphics = fake_context;
+        s.fill_rect = fake_fill;
+        s.stroke_rect = fake_stroke;
+        s.diagonal_line_fill = fake_diagonal;
+        s.text_measure = measure;
+        s.text_draw = fake_text;
+        patcher_paint_services_set(&s);
+        g_paint.calls.clear();
+    }
+    void TearDown() override
+    {
+        patcher_paint_services_set(nullptr);
+        PatcherFixture::TearDown();
+    }
+};
+
+TEST_F(Painting, APlaceholderBoxIsHatchedAndLabelledWithItsClass)
+{
+    t_object *box = make(objbox::boxdict("juibogus", nullptr, "@realclass mywidget"), "juibogus");
+    ASSERT_NE(box, nullptr);
+    reinterpret_cast<t_jbox *>(box)->patching_rect.height = 20;
+    object_method(box, gensym("paint"), nullptr);
+    ASSERT_EQ(g_paint.calls.size(), 3u);
+    EXPECT_EQ(g_paint.calls[0], "stroke 0 0 100 20 / 0.80 0.80 0.80 1.00");
+    EXPECT_EQ(g_paint.calls[1], "diagonal 5 0 0 100 20 / alpha 0.6");
+    EXPECT_EQ(g_paint.calls[2], "text (mywidget) size 14 weight 1 just 9 / 0.40 0.40 0.40 1.00");
+}
+
+TEST_F(Painting, AnObjectBoxFillsItsBackgroundAndBandsAPlaceholderInTheErrorColour)
+{
+    t_object *good = newobj("+ 1", "@bgcolor 0.1 0.2 0.3 1. @color 0.5 0.5 0.5 1.");
+    ASSERT_NE(good, nullptr);
+    object_method(good, gensym("paint"), nullptr);
+    ASSERT_EQ(g_paint.calls.size(), 3u);
+    EXPECT_EQ(g_paint.calls[0], "fill 0 0 100 22 / 0.10 0.20 0.30 1.00");
+    EXPECT_EQ(g_paint.calls[1].substr(0, 16), "fill 0 0 100 4 /");
+    EXPECT_EQ(g_paint.calls[2].substr(0, 17), "fill 0 18 100 4 /");
+
+    g_paint.calls.clear();
+    t_object *bad = newobj("nosuchthing", "@bgcolor 0.1 0.2 0.3 1.");
+    ASSERT_NE(bad, nullptr);
+    object_method(bad, gensym("paint"), nullptr);
+    ASSERT_EQ(g_paint.calls.size(), 3u);
+    EXPECT_NE(g_paint.calls[0], "fill 0 0 100 22 / 0.10 0.20 0.30 1.00");
+    // Background and bands take the one error colour.
+    EXPECT_EQ(g_paint.calls[0].substr(g_paint.calls[0].find('/')),
+              g_paint.calls[1].substr(g_paint.calls[1].find('/')));
 }
 
 } // namespace
