@@ -3,6 +3,7 @@
 
 #include "kernel/seams/docs_services.h"
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cstddef>
@@ -76,11 +77,8 @@ t_object *sticky_long(const char *name, long value)
 
 void redraw_service(t_jpatcher *x, void *)
 {
-    if (!x || !x->boxes)
-        return;
-    const t_atom_long n = linklist_getsize(x->boxes);
-    for (t_atom_long i = 0; i < n; i++)
-        patcherseam_box_redrawifspooled(static_cast<t_object *>(linklist_getindex(x->boxes, i)));
+    if (x)
+        jpatcher_redrawqfn(&x->ob);
 }
 
 t_jrgba default_colour(const char *attr, double r, double g, double b, double a)

@@ -2,6 +2,7 @@
 
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_paste.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@ t_seam_table<t_patcher_view_services> s_view;
 t_seam_table<t_patcher_debug_services> s_debug;
 t_seam_table<t_patcher_model_services> s_model;
 t_seam_table<t_patcher_class_hooks> s_hooks;
+t_seam_table<t_patcher_params_services> s_params;
 } // namespace
 
 void patcher_app_services_set(const t_patcher_app_services *s)
@@ -84,17 +86,12 @@ void patcher_model_services_set(const t_patcher_model_services *s)
 
 void patcherseam_patchernotify(t_object *patcher, t_symbol *msg)
 {
-    const t_patcher_model_services *t = s_model.get();
-    if (t && t->patchernotify)
-        t->patchernotify(patcher, msg);
-    else if (patcher && msg)
-        object_notify(patcher, msg, nullptr);
+    jpatcher_patchernotify(patcher, msg);
 }
 
 long patcherseam_getdirty(t_object *patcher)
 {
-    const t_patcher_model_services *t = s_model.get();
-    return (t && t->getdirty) ? t->getdirty(patcher) : 0;
+    return jpatcher_getdirty(patcher);
 }
 
 void patcherseam_set_noedit_below(t_object *patcher)
@@ -153,23 +150,55 @@ void patcherseam_project_attach(t_object *patcher, t_object *oldproject, t_objec
 
 void patcherseam_box_redrawifspooled(t_object *box)
 {
-    const t_patcher_model_services *t = s_model.get();
-    if (t && t->box_redrawifspooled)
-        t->box_redrawifspooled(box);
+    jbox_boxnotifyredrawifspooled(box);
 }
 
 void patcherseam_linenotify(t_object *patcher, t_object *cord, t_symbol *msg)
 {
-    const t_patcher_model_services *t = s_model.get();
-    if (t && t->linenotify)
-        t->linenotify(patcher, cord, msg);
+    jpatcher_linenotify(patcher, cord, msg);
 }
 
 void patcherseam_box_updatecords(t_object *patcher, t_object *box)
 {
+    jpatcher_updatelinesof(patcher, box);
+}
+
+t_atom_long patcherseam_controller_topserial(t_object *controller)
+{
     const t_patcher_model_services *t = s_model.get();
-    if (t && t->box_updatecords)
-        t->box_updatecords(patcher, box);
+    return (t && t->controller_topserial && controller) ? t->controller_topserial(controller) : 0;
+}
+
+void patcher_params_services_set(const t_patcher_params_services *s)
+{
+    s_params.set(s);
+}
+
+void patcherseam_snapshots_deleteall(t_object *patcher)
+{
+    const t_patcher_params_services *t = s_params.get();
+    if (t && t->snapshots_deleteall)
+        t->snapshots_deleteall(patcher);
+}
+
+void patcherseam_snapshot_devalidate(t_object *patcher)
+{
+    const t_patcher_params_services *t = s_params.get();
+    if (t && t->snapshot_devalidate)
+        t->snapshot_devalidate(patcher);
+}
+
+t_object *patcherseam_hub_for_patcher(t_object *patcher, long create)
+{
+    const t_patcher_params_services *t = s_params.get();
+    return (t && t->hub_for_patcher) ? t->hub_for_patcher(patcher, create) : nullptr;
+}
+
+void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, long flags)
+{
+    const t_patcher_params_services *t = s_params.get();
+    if (t && t->map_fromdictionary_direct)
+        t->map_fromdictionary_direct(patcher, d, flags);
 }
 
 void patcher_class_hooks_set(const t_patcher_class_hooks *s)

@@ -47,12 +47,6 @@ void patcherseam_kivdebug_setformat(const char *name, const char *fmt, ...);
 
 // ---------------------------------------------------------------- patcher model, later parts
 struct t_patcher_model_services {
-    // jpatcher_patchernotify: sends the patcher notification to its views
-    // and clients.
-    void (*patchernotify)(t_object *patcher, t_symbol *msg);
-    // jpatcher_getdirty: 1 when the controller's top undo serial differs
-    // from the patcher's clean serial.
-    long (*getdirty)(t_object *patcher);
     // jpatcher_traverse_flags with the no-edit mark: the patcher and every
     // patcher below it get noedit set.
     void (*set_noedit_below)(t_object *patcher);
@@ -70,23 +64,16 @@ struct t_patcher_model_services {
     void (*tabimpl_addtab)(t_object *tabimpl, t_object *patcher);
     // Project clients: detach from the old project, attach to the new.
     void (*project_attach)(t_object *patcher, t_object *oldproject, t_object *project);
-    // jbox_boxnotifyredrawifspooled: repaints the box when a repaint is pending.
-    void (*box_redrawifspooled)(t_object *box);
-    // jpatcher_linenotify: sends the change of a patch cord to the views.
-    void (*linenotify)(t_object *patcher, t_object *cord, t_symbol *msg);
-    // Lays out again the patch cords connected to a box.
-    void (*box_updatecords)(t_object *patcher, t_object *box);
+    // jpatchercontroller_topserialnumber: the serial number of the newest
+    // step of the editing controller's undo history.
+    t_atom_long (*controller_topserial)(t_object *controller);
 };
 void patcher_model_services_set(const t_patcher_model_services *s);
-// Without them: the notification reaches the patcher's clients only; a
-// patcher without an undo history is not dirty; only the patcher itself is
-// marked (it has no boxes yet); there are no object defaults (-1: the
-// attribute's factory colour stands); no toolbar is defined (-1); no tab
-// implementation is made (null) and a patcher shows on no tab (0); the
-// project is stored without client bookkeeping; no box has a repaint
-// pending; no view shows a cord to tell of its change or to lay out again.
-void patcherseam_patchernotify(t_object *patcher, t_symbol *msg);
-long patcherseam_getdirty(t_object *patcher);
+// Without them: only the patcher itself is marked (it has no boxes yet);
+// there are no object defaults (-1: the attribute's factory colour stands);
+// no toolbar is defined (-1); no tab implementation is made (null) and a
+// patcher shows on no tab (0); the project is stored without client
+// bookkeeping.
 void patcherseam_set_noedit_below(t_object *patcher);
 t_kiv_err patcherseam_objdefaults_getcolor(t_symbol *attr, t_jrgba *c);
 t_kiv_err patcherseam_toolbar_flags(t_symbol *id, t_atom_long *flags);
@@ -95,9 +82,39 @@ void patcherseam_tabimpl_setshowontab(t_object *tabimpl, long value);
 long patcherseam_tabimpl_getshowontab(t_object *tabimpl);
 void patcherseam_tabimpl_addtab(t_object *tabimpl, t_object *patcher);
 void patcherseam_project_attach(t_object *patcher, t_object *oldproject, t_object *project);
+// Notifications, the dirty state, spooled repaints and cord updates are the
+// patcher model's own now (jpatcher_paste.h); these names forward to them
+// for the callers that still use them.
+void patcherseam_patchernotify(t_object *patcher, t_symbol *msg);
+long patcherseam_getdirty(t_object *patcher);
 void patcherseam_box_redrawifspooled(t_object *box);
 void patcherseam_linenotify(t_object *patcher, t_object *cord, t_symbol *msg);
 void patcherseam_box_updatecords(t_object *patcher, t_object *box);
+// Without an editing controller there is no undo history: 0, the serial
+// number a patcher starts clean with.
+t_atom_long patcherseam_controller_topserial(t_object *controller);
+
+// ---------------------------------------------------------------- parameters, presets and snapshots
+struct t_patcher_params_services {
+    // snapshotlist_deleteallsnapshots on the patcher's snapshot list.
+    void (*snapshots_deleteall)(t_object *patcher);
+    // snapshotlist_devalidate_snapshot: the current snapshot of the
+    // patcher's snapshot list no longer matches the parameters.
+    void (*snapshot_devalidate)(t_object *patcher);
+    // parameter_get_hub_for_patcher: the hub serving the patcher, made when
+    // create is nonzero; it answers "restorefromdictionary".
+    t_object *(*hub_for_patcher)(t_object *patcher, long create);
+    // parameter_map_fromdictionary_direct: the patcher's parameter mappings
+    // from its patcher dictionary.
+    void (*map_fromdictionary_direct)(t_object *patcher, t_dictionary *d, long flags);
+};
+void patcher_params_services_set(const t_patcher_params_services *s);
+// Without the parameter subsystem no patcher has snapshots or a hub, so
+// there is nothing to delete, mark, restore or map.
+void patcherseam_snapshots_deleteall(t_object *patcher);
+void patcherseam_snapshot_devalidate(t_object *patcher);
+t_object *patcherseam_hub_for_patcher(t_object *patcher, long create);
+void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, long flags);
 
 // ---------------------------------------------------------------- later parts of the patcher class
 struct t_patcher_class_hooks {

@@ -450,6 +450,8 @@ TEST_F(PatcherClass, GridSizeIgnoresSmallValuesAndNotifiesOnlyOnChange)
         g_heard.clear();
         EXPECT_EQ(set(x, "gridsize", r.set), 0) << r.set;
         EXPECT_EQ(floats(x, "gridsize"), r.want) << r.set;
+        // Patcher notifications reach clients after the operation.
+        sched_dequeue();
         EXPECT_EQ(g_heard, r.notified ? std::vector<std::string>{"snaptogrid"} : std::vector<std::string>{})
             << r.set;
     }
@@ -621,9 +623,11 @@ TEST_F(PatcherClass, ToolbarIdDropsTheStatusBarOnlyForNoToolbar)
     EXPECT_EQ(set(x, "toolbarid", "custom"), 0);
     // No interface definition is there to say what the toolbar lacks.
     EXPECT_EQ(x->statusbarvisible, 2);
+    sched_dequeue();
     EXPECT_EQ(g_heard, std::vector<std::string>{"toolbarid"});
     g_heard.clear();
     set(x, "toolbarid", "custom");
+    sched_dequeue();
     EXPECT_TRUE(g_heard.empty());
     t_atom a;
     atom_setsym(&a, sym(""));

@@ -1,0 +1,628 @@
+// Patcher, box and cord notifications, the cord updates they cause, redraw
+// spooling and the dirty state.
+//
+// Views hear of a change after the operation that made it: notifications
+// are gathered per patcher and delivered in one deferred pass, in the order
+// they were raised. What the patcher itself keeps about a box (its
+// scripting name, the new-object log, its cords when it goes) is brought up
+// to date when the notification is raised, because by the time the pass
+// runs the box may already be freed; the pass then drops every earlier
+// notification about an object that was freed, so no view is handed a
+// freed box or cord.
+
+#include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_paste_internal.h"
+#include "patcher/model/patcher_seams.h"
+
+#include "kiv_jpatcher_api.h"
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace
+{
+
+t_object *obj_of(const t_atom *a)
+{
+    return static_cast<t_object *>(atom_getobj(a));
+}
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+t_jpatcher *jp(t_object *p)
+{
+    return reinterpret_cast<t_jpatcher *>(p);
+}
+
+t_jbox *jb(t_object *b)
+{
+    return reinterpret_cast<t_jbox *>(b);
+}
+
+t_jpatchline *jl(t_object *l)
+{
+    return reinterpret_cast<t_jpatchline *>(l);
+}
+
+bool nonempty(t_symbol *s)
+{
+    return s && s->name && s->name[0];
+}
+
+// The members of a list as they stand, so that callbacks may unlink.
+std::vector<t_object *> members(t_linklist *l)
+{
+    std::vector<t_object *> out;
+    if (!l)
+        return out;
+    const t_atom_long n = linklist_getsize(l);
+    if (n <= 0)
+        return out;
+    out.resize(static_cast<size_t>(n));
+    const t_atom_long got = linklist_makearray(l, reinterpret_cast<void **>(out.data()), n);
+    out.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return out;
+}
+
+enum Kind { k_patcher, k_box, k_line };
+
+struct Pending {
+    Kind kind;
+    t_symbol *msg;
+    t_object *obj;
+};
+
+struct Batch {
+    t_symbol *patcherid = nullptr; // tells a patcher from a later one at the same address
+    bool scheduled = false;
+    std::vector<Pending> items;
+    // Objects whose freeing is already told in this batch: a box announces
+    // its freeing itself, and so may whoever frees it.
+    std::unordered_set<t_object *> freed;
+};
+
+std::mutex s_batch_mutex;
+std::unordered_map<t_object *, Batch> s_batches;
+std::unordered_set<t_object *> s_spoolrect;
+
+void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *);
+
+void push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj)
+{
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> g(s_batch_mutex);
+        Batch &b = s_batches[patcher];
+        if (b.patcherid != jp(patcher)->patcherid) {
+            b = Batch();
+            b.patcherid = jp(patcher)->patcherid;
+        }
+        if (kind != k_patcher && msg == gensym("free")) {
+            if (!b.freed.insert(obj).second)
+                return;
+        } else {
+            b.freed.erase(obj);
+        }
+        b.items.push_back({kind, msg, obj});
+        if (!b.scheduled)
+            schedule = b.scheduled = true;
+    }
+    if (schedule)
+        defer_low(patcher, jp_method(flush_deferred), nullptr, 0, nullptr);
+}
+
+void forget_batch(t_object *patcher)
+{
+    std::lock_guard<std::mutex> g(s_batch_mutex);
+    s_batches.erase(patcher);
+    s_spoolrect.erase(patcher);
+}
+
+void send_views(t_object *patcher, const char *selector, t_symbol *msg, t_object *obj)
+{
+    t_atom av[2];
+    atom_setsym(av, msg);
+    atom_setobj(av + 1, obj);
+    for (t_object *v : members(jp(patcher)->views))
+        object_method_typed(v, sym(selector), 2, av, nullptr);
+}
+
+void update_cords_of(t_object *patcher, const std::unordered_set<t_object *> &moved)
+{
+    if (moved.empty())
+        return;
+    for (t_object *c : members(jp(patcher)->lines)) {
+        t_jpatchline *l = jl(c);
+        if (moved.count(l->box1))
+            jpatchline_updateifconnected_func(c, l->box1);
+        else if (moved.count(l->box2))
+            jpatchline_updateifconnected_func(c, l->box2);
+    }
+}
+
+bool is_spooling(t_object *patcher)
+{
+    std::lock_guard<std::mutex> g(s_batch_mutex);
+    return s_spoolrect.count(patcher) != 0;
+}
+
+void deliver(t_object *patcher, std::vector<Pending> &items)
+{
+    t_jpatcher *x = jp(patcher);
+    // An object freed later in the batch is no longer there to be told of.
+    std::vector<char> skip(items.size(), 0);
+    std::unordered_set<t_object *> freed;
+    for (size_t i = items.size(); i-- > 0;) {
+        Pending &p = items[i];
+        if (p.kind == k_patcher)
+            continue;
+        if (p.msg == sym("free"))
+            freed.insert(p.obj);
+        else if (freed.count(p.obj))
+            skip[i] = 1;
+    }
+    std::unordered_set<t_object *> moved;
+    const bool spooling = is_spooling(patcher);
+    for (size_t i = 0; i < items.size(); i++) {
+        if (skip[i] || x->freeing)
+            continue;
+        Pending &p = items[i];
+        switch (p.kind) {
+        case k_patcher:
+            jpatcher_dopatchernotify(patcher, p.msg, 0, nullptr);
+            break;
+        case k_box:
+            send_views(patcher, "boxnotify", p.msg, p.obj);
+            if (p.msg == sym("patching_rect")) {
+                if (spooling)
+                    jpatcher_box_settemp(patcher, p.obj, 1);
+                else
+                    moved.insert(p.obj);
+            }
+            break;
+        case k_line:
+            send_views(patcher, "linenotify", p.msg, p.obj);
+            break;
+        }
+    }
+    // One walk over the cords for every box that moved in the batch.
+    update_cords_of(patcher, moved);
+}
+
+void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *)
+{
+    jpatcher_flushnotifications(patcher);
+}
+
+// What the patcher keeps about a box, brought up to date when the box tells
+// of the change. Main thread: the name table and lists are touched here.
+void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
+{
+    t_jpatcher *x = jp(patcher);
+    t_jbox *b = jb(box);
+    if (m == sym("free") && x->newobjlog)
+        linklist_chuckobject(x->newobjlog, box);
+    if ((m == sym("varname_unset") || m == sym("free")) && nonempty(b->varname) && x->varnames) {
+        t_object *held = nullptr;
+        if (hashtab_lookup(x->varnames, b->varname, &held) == 0 && held == box) {
+            t_symbol *name = b->varname;
+            object_notify(patcher, sym("varname_unset"), name);
+            hashtab_chuckkey(x->varnames, name);
+            t_atom a;
+            atom_setsym(&a, name);
+            defer_low(patcher, jp_method(+[](t_object *p, t_symbol *, short, t_atom *av) {
+                          jpatcher_varname_unset(p, atom_getsym(av));
+                      }),
+                      nullptr, 1, &a);
+        }
+    }
+    if (m == sym("varname_set") && nonempty(b->varname) && x->varnames) {
+        hashtab_storeflags(x->varnames, b->varname, box, 2);
+        t_object *top = patcher;
+        while (jp(top)->box && jb(jp(top)->box)->patcher)
+            top = jb(jp(top)->box)->patcher;
+        if (!jp(top)->constructing && x->loadbang_serial) {
+            t_atom a;
+            atom_setsym(&a, b->varname);
+            defer_low(patcher, jp_method(+[](t_object *p, t_symbol *, short, t_atom *av) {
+                          jpatcher_varname_set(p, atom_getsym(av));
+                      }),
+                      nullptr, 1, &a);
+        }
+    }
+    if (m == sym("free")) {
+        paste_forgetbox(patcher, box);
+        jpatcher_freelinesof(patcher, box, nullptr);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sending
+
+void jpatcher_patchernotify(t_object *patcher, t_symbol *msg)
+{
+    if (!patcher || !msg)
+        return;
+    t_jpatcher *x = jp(patcher);
+    if (msg == sym("title") && x->tabimpl)
+        object_method(x->tabimpl, sym("settabname"), patcher);
+    if (msg == sym("free")) {
+        // Untitled patchers take their snapshots with them.
+        if (x->filename == sym("") && x->name && !strncmp(x->name->name, "Untitled", 8))
+            patcherseam_snapshots_deleteall(patcher);
+        forget_batch(patcher);
+        jpatcher_dopatchernotify(patcher, msg, 0, nullptr);
+        return;
+    }
+    if (x->freeing)
+        return;
+    push(patcher, k_patcher, msg, patcher);
+}
+
+void jpatcher_dopatchernotify(t_object *patcher, t_symbol *s, long, t_atom *)
+{
+    if (!patcher || !s)
+        return;
+    send_views(patcher, "patchernotify", s, patcher);
+    object_notify(patcher, s, nullptr);
+}
+
+void jpatcher_boxnotify(t_object *patcher, t_object *box, t_symbol *msg)
+{
+    if (!patcher || !box || !msg || jp(patcher)->freeing)
+        return;
+    box_model_steps(patcher, box, msg);
+    push(patcher, k_box, msg, box);
+}
+
+void jpatcher_doboxnotify(t_object *patcher, t_symbol *, long argc, t_atom *argv)
+{
+    if (!patcher || argc < 2 || !argv)
+        return;
+    t_symbol *m = atom_getsym(argv);
+    t_object *b = obj_of(argv + 1);
+    if (!m || !b)
+        return;
+    box_model_steps(patcher, b, m);
+    send_views(patcher, "boxnotify", m, b);
+    if (m == sym("patching_rect")) {
+        if (is_spooling(patcher))
+            jpatcher_box_settemp(patcher, b, 1);
+        else
+            update_cords_of(patcher, {b});
+    }
+}
+
+void jpatcher_linenotify(t_object *patcher, t_object *cord, t_symbol *msg)
+{
+    if (!patcher || !cord || !msg || jp(patcher)->freeing)
+        return;
+    push(patcher, k_line, msg, cord);
+}
+
+void jpatcher_dolinenotify(t_object *patcher, t_symbol *, long argc, t_atom *argv)
+{
+    if (!patcher || argc < 2 || !argv)
+        return;
+    send_views(patcher, "linenotify", atom_getsym(argv), obj_of(argv + 1));
+}
+
+void jpatcher_viewnotify(t_object *, t_object *, t_symbol *) {}
+
+void jpatcher_flushnotifications(t_object *patcher)
+{
+    if (!patcher)
+        return;
+    std::vector<Pending> items;
+    {
+        std::lock_guard<std::mutex> g(s_batch_mutex);
+        auto it = s_batches.find(patcher);
+        if (it == s_batches.end())
+            return;
+        items.swap(it->second.items);
+        it->second.freed.clear();
+        it->second.scheduled = false;
+    }
+    deliver(patcher, items);
+}
+
+void jpatcher_call_object_method_typed(t_object *obj, long argc, t_atom *argv)
+{
+    if (!obj || argc < 1 || !argv || atom_gettype(argv) != A_SYM)
+        return;
+    object_method_typed(obj, atom_getsym(argv), argc - 1, argv + 1, nullptr);
+}
+
+void jpatcher_varname_set(t_object *patcher, t_symbol *name)
+{
+    if (!patcher || !name)
+        return;
+    for (t_object *pv : members(jp(patcher)->pvars))
+        object_method(pv, sym("connectsym"), name);
+    object_notify(patcher, sym("varname_set"), name);
+}
+
+void jpatcher_varname_unset(t_object *patcher, t_symbol *name)
+{
+    if (!patcher || !name)
+        return;
+    for (t_object *pv : members(jp(patcher)->pvars))
+        object_method(pv, sym("disconnectsym"), name);
+}
+
+void jpatcher_spoolrect_set(t_object *patcher, long on)
+{
+    if (!patcher)
+        return;
+    std::lock_guard<std::mutex> g(s_batch_mutex);
+    if (on)
+        s_spoolrect.insert(patcher);
+    else
+        s_spoolrect.erase(patcher);
+}
+
+// ---------------------------------------------------------------- notifications the patcher hears
+
+t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object *sender, void *data)
+{
+    if (!patcher || !msg)
+        return -2;
+    t_jpatcher *x = jp(patcher);
+    if (sender == patcher) {
+        if (msg == sym("patcherattrchange")) {
+            t_symbol *attr = static_cast<t_symbol *>(data);
+            if (attr && class_attr_get(object_class(patcher), attr) &&
+                object_attr_attr_getlong(patcher, attr, sym("style"))) {
+                for (t_object *b : members(x->boxes))
+                    object_method(b, sym("updatestylevalue"), attr);
+            }
+            if (attr == sym("enabletransparentbgwithtitlebar"))
+                jpatcher_patchernotify(patcher, sym("bgcolor"));
+            jpatcher_redraw(patcher);
+        } else if (msg == sym("attr_modified")) {
+            t_symbol *name =
+                data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")))
+                     : nullptr;
+            if (name == sym("title"))
+                if (t_object *v = static_cast<t_object *>(linklist_getindex(x->views, 0)))
+                    object_method(v, sym("commandupdate"));
+        }
+        return 0;
+    }
+    if (sender && sender == x->project && msg == sym("free")) {
+        object_detach_byptr(patcher, sender);
+        x->project = nullptr;
+        return 0;
+    }
+    if (msg == sym("param_valuechanged") && reinterpret_cast<intptr_t>(data) == 1) {
+        patcherseam_snapshot_devalidate(patcher);
+        return 0;
+    }
+    return 0;
+}
+
+void jpatcher_snaptogrid_notify(t_object *patcher)
+{
+    jpatcher_patchernotify(patcher, sym("snaptogrid"));
+}
+
+namespace
+{
+void notifypreview_tree(t_object *patcher, long value)
+{
+    for (t_object *b : members(jp(patcher)->boxes)) {
+        t_object *o = jbox_getobject(b);
+        if (!o)
+            continue;
+        if (object_classname(o) == sym("jpatcher"))
+            notifypreview_tree(o, value);
+        else if (zgetfn(o, sym("notifypreview")))
+            object_method(o, sym("notifypreview"), reinterpret_cast<void *>(static_cast<intptr_t>(value)));
+    }
+}
+} // namespace
+
+void jpatcher_notifypreview(t_object *patcher, long value)
+{
+    if (patcher && !jp(patcher)->box)
+        notifypreview_tree(patcher, value);
+}
+
+// ---------------------------------------------------------------- redraw spooling
+
+void jbox_boxnotifyredrawifspooled(t_object *box)
+{
+    t_jbox *b = jb(box);
+    if (!b || !b->redrawkind)
+        return;
+    const char kind = b->redrawkind;
+    b->redrawkind = 0;
+    if (b->patcher)
+        jpatcher_boxnotify(b->patcher, box, sym((kind & 1) ? "redrawcontents" : "redraw"));
+}
+
+void jpatcher_redrawqfn(t_object *patcher)
+{
+    if (!patcher)
+        return;
+    for (t_object *b : members(jp(patcher)->boxes))
+        jbox_boxnotifyredrawifspooled(b);
+}
+
+void jpatcher_redrawpendingnow(t_object *patcher)
+{
+    if (patcher && jp(patcher)->redrawqelem)
+        sysqelem_unset(reinterpret_cast<t_sysqelem *>(jp(patcher)->redrawqelem));
+    jpatcher_redrawqfn(patcher);
+}
+
+void jpatcher_redraw(t_object *patcher)
+{
+    // The notification is itself delivered after the operation.
+    jpatcher_patchernotify(patcher, sym("redraw"));
+}
+
+// ---------------------------------------------------------------- cords
+
+void jpatcher_updateline_func(t_object *cord, t_object *patcher)
+{
+    jpatcher_linenotify(patcher, cord, sym("linechanged"));
+}
+
+void jpatcher_updatelines(t_object *patcher)
+{
+    if (!patcher)
+        return;
+    for (t_object *c : members(jp(patcher)->lines))
+        jpatcher_updateline_func(c, patcher);
+}
+
+void jpatcher_applytolines(t_object *patcher, t_jpatcher_linefn fn, void *a, void *b, void *c)
+{
+    if (!patcher || !fn)
+        return;
+    for (t_object *l : members(jp(patcher)->lines))
+        fn(l, a, b, c);
+}
+
+namespace
+{
+void update_cord(t_object *cord, bool destination_moved)
+{
+    t_jpatchline *l = jl(cord);
+    jpatchline_updateinletnum(l, 0);
+    jpatchline_updateoutletnum(l, 0);
+    if (destination_moved && l->outlet && l->box1) {
+        jbox_sort_outlet(l->box1, l->outlet);
+        jpatchline_patchlineupdate(l, 2);
+    }
+    object_method_typed(cord, sym("straighten"), 0, nullptr, nullptr);
+    jpatchline_notifychanged(l);
+}
+} // namespace
+
+void jpatchline_updateifconnected_func(t_object *cord, t_object *box)
+{
+    if (!cord || !box)
+        return;
+    t_jpatchline *l = jl(cord);
+    if (l->box1 != box && l->box2 != box)
+        return;
+    update_cord(cord, l->box2 == box);
+}
+
+void jpatchline_updateifboxmarked_func(t_object *cord)
+{
+    if (!cord)
+        return;
+    t_jpatchline *l = jl(cord);
+    t_object *p = reinterpret_cast<t_object *>(l->patcher);
+    const bool src = l->box1 && jpatcher_box_checktemp(p, l->box1);
+    const bool dst = l->box2 && jpatcher_box_checktemp(p, l->box2);
+    if (src || dst)
+        update_cord(cord, dst);
+}
+
+void jpatcher_updatelinesof(t_object *patcher, t_object *box)
+{
+    if (!patcher || !box)
+        return;
+    for (t_object *c : members(jp(patcher)->lines))
+        jpatchline_updateifconnected_func(c, box);
+}
+
+void jpatcher_freelinesof(t_object *patcher, t_object *box, void *io)
+{
+    if (!patcher)
+        return;
+    for (t_object *c : members(jp(patcher)->lines)) {
+        t_jpatchline *l = jl(c);
+        const bool hit = io ? (static_cast<void *>(l->outlet) == io || l->inlet == io)
+                            : (box && (l->box1 == box || l->box2 == box));
+        if (hit)
+            object_free(c);
+    }
+}
+
+void jpatcher_offsetlines(t_object *cord, t_jpatcher_offsetstate *st)
+{
+    if (!cord || !st)
+        return;
+    t_jpatchline *l = jl(cord);
+    if (!l->midpoints || l->midpoints->count < 1 || l->box1 != st->box)
+        return;
+    for (long i = 0; i < st->count; i++)
+        if (st->boxes && st->boxes[i] == l->box2) {
+            jpatchline_offsetmidpoints(l, st->dx, st->dy);
+            return;
+        }
+}
+
+void jpatcher_updatetallnewobj(t_object *box, t_object *patcher)
+{
+    if (!box || object_classname(box) != sym("newobj"))
+        return;
+    object_method(box, sym("updatetextmargins"), patcher);
+    t_rect r;
+    if (jbox_get_patching_rect(box, &r) == 0)
+        jbox_set_patching_rect(box, &r);
+    for (t_object *c : members(jp(patcher)->lines))
+        jpatchline_updateifconnected_func(c, box);
+    jbox_redraw(box);
+}
+
+// ---------------------------------------------------------------- dirty state
+
+long jpatcher_getdirty_fun(t_object *patcher, long *out)
+{
+    t_jpatcher *x = jp(patcher);
+    const t_atom_long top = patcherseam_controller_topserial(x->controller);
+    const long dirty = top != static_cast<t_atom_long>(reinterpret_cast<intptr_t>(x->cleanserial));
+    if (out)
+        *out = dirty;
+    return dirty;
+}
+
+namespace
+{
+long dirty_tree(t_object *patcher)
+{
+    if (jpatcher_getdirty_fun(patcher, nullptr))
+        return 1;
+    for (t_object *b : members(jp(patcher)->boxes)) {
+        t_object *o = jbox_getobject(b);
+        // Subpatchers with a file of their own keep their own state.
+        if (o && o != b && object_classname(o) == sym("jpatcher") && jp(o)->path == 0 && dirty_tree(o))
+            return 1;
+    }
+    return 0;
+}
+} // namespace
+
+long jpatcher_getdirty(t_object *patcher)
+{
+    if (!patcher)
+        return 0;
+    t_jpatcher *x = jp(patcher);
+    if (!x->cansave || x->collective)
+        return 0;
+    return dirty_tree(patcher);
+}
+
+void jpatcher_updatedirty(t_object *patcher)
+{
+    for (t_object *p = patcher; p;) {
+        jpatcher_patchernotify(p, sym("dirty"));
+        if (jp(p)->path)
+            break;
+        p = jp(p)->box ? jb(jp(p)->box)->patcher : nullptr;
+    }
+}

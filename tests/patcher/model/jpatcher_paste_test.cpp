@@ -1,0 +1,565 @@
+// Pasting patcher dictionaries and the editing messages: boxes in document
+// order rebuilding the stacking order, cords, ids remapped on collision with
+// the cords following them, bad cords skipped with a message while the rest
+// loads, the "newobject", "newpatchline", "remove" and "replace" messages,
+// notifications reaching views and clients only after the operation, and
+// box redraw spooling.
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "support/atom_builders.h"
+#include "support/kernel_fixtures.h"
+
+#include "kiv_dictfiles.h"
+#include "kiv_jpatcher_api.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+// ---------------------------------------------------------------- a box class with chosen inlets and outlets
+
+struct TestBox {
+    t_jbox b;
+};
+
+t_kivclass *s_testbox = nullptr;
+t_kivclass *s_otherbox = nullptr;
+
+t_atom_long dict_long(t_dictionary *d, const char *key, t_atom_long def)
+{
+    t_atom_long v = def;
+    if (d)
+        dictionary_getlong(d, sym(key), &v);
+    return v;
+}
+
+void *testbox_make(t_kivclass *c, long argc, t_atom *argv)
+{
+    auto *x = static_cast<TestBox *>(object_alloc(c));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, JBOX_FLAG_DRAWFIRSTIN, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    t_dictionary *d = argc > 1 ? reinterpret_cast<t_dictionary *>(atom_getobj(argv + 1)) : nullptr;
+    const t_atom_long ins = dict_long(d, "test_ins", 1), outs = dict_long(d, "test_outs", 1);
+    for (t_atom_long i = ins - 1; i >= 1; i--)
+        proxy_new(x, i, nullptr);
+    for (t_atom_long i = 0; i < outs; i++)
+        outlet_new(x, nullptr);
+    jbox_ready(&x->b);
+    return x;
+}
+
+void *testbox_new(t_symbol *, long argc, t_atom *argv)
+{
+    return testbox_make(s_testbox, argc, argv);
+}
+
+void *otherbox_new(t_symbol *, long argc, t_atom *argv)
+{
+    return testbox_make(s_otherbox, argc, argv);
+}
+
+void testbox_free(TestBox *x)
+{
+    jbox_free(&x->b);
+}
+
+t_kivclass *make_box_class(const char *name, void *(*fn)(t_symbol *, long, t_atom *))
+{
+    t_kivclass *c =
+        class_new(name, as_method(fn), as_method(testbox_free), sizeof(TestBox), nullptr, A_GIMME, 0);
+    jbox_initclass(c, 0);
+    class_register(sym("box"), c);
+    return c;
+}
+
+// ---------------------------------------------------------------- a view that records what it hears
+
+struct FakeView {
+    t_object ob;
+    char visible;
+    char locked;
+    char presentation;
+    std::vector<std::string> *heard;
+};
+
+t_kivclass *s_view = nullptr;
+
+std::string describe(t_symbol *s, long argc, t_atom *argv)
+{
+    std::string out = s->name;
+    if (argc >= 1 && atom_gettype(argv) == A_SYM)
+        out += std::string(" ") + atom_getsym(argv)->name;
+    return out;
+}
+
+void view_boxnotify(FakeView *v, t_symbol *s, long argc, t_atom *argv)
+{
+    if (v->heard)
+        v->heard->push_back(describe(s, argc, argv));
+}
+
+// ---------------------------------------------------------------- a client of the patcher
+
+std::vector<std::string> g_client;
+t_kivclass *s_client = nullptr;
+
+t_kiv_err client_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
+{
+    if (msg != sym("attr_modified"))
+        g_client.push_back(msg->name);
+    return 0;
+}
+
+std::vector<t_object *> members(t_linklist *l)
+{
+    std::vector<t_object *> out;
+    const t_atom_long n = l ? linklist_getsize(l) : 0;
+    for (t_atom_long i = 0; i < n; i++)
+        out.push_back(static_cast<t_object *>(linklist_getindex(l, i)));
+    return out;
+}
+
+class PatcherPaste : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        jpatcher_initclass();
+        jpatchline_initclass();
+        jbogus_initclass();
+        jpatcher_editing_init();
+        if (!s_testbox) {
+            s_testbox = make_box_class("kvtestbox", testbox_new);
+            s_otherbox = make_box_class("kvotherbox", otherbox_new);
+            s_view = class_new("kvtestview", nullptr, nullptr, sizeof(FakeView), nullptr, 0);
+            class_addattr(s_view, attr_offset_new("visible", sym("char"), 0, nullptr, nullptr,
+                                                  offsetof(FakeView, visible)));
+            class_addattr(s_view, attr_offset_new("locked", sym("char"), 0, nullptr, nullptr,
+                                                  offsetof(FakeView, locked)));
+            class_addattr(s_view, attr_offset_new("presentation", sym("char"), 0, nullptr, nullptr,
+                                                  offsetof(FakeView, presentation)));
+            for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
+                class_addmethod(s_view, as_method(view_boxnotify), m, A_GIMME, 0);
+            class_register(sym("nobox"), s_view);
+            s_client = class_new("kvtestclient", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+            class_addmethod(s_client, as_method(client_notify), "notify", A_CANT, 0);
+            class_register(sym("nobox"), s_client);
+        }
+    }
+
+    void SetUp() override
+    {
+        m_patcher = static_cast<t_jpatcher *>(object_alloc(s_jpatcher_class));
+        jpatcher_initfields(m_patcher, nullptr);
+        console_rows();
+    }
+
+    void TearDown() override
+    {
+        drain();
+        for (t_object *v : m_views) {
+            linklist_chuckobject(m_patcher->views, v);
+            object_free(v);
+        }
+        for (t_object *c : m_clients)
+            object_free(c);
+        object_free(m_patcher);
+        drain();
+    }
+
+    t_object *p() { return &m_patcher->ob; }
+
+    static void drain() { sched_dequeue(); }
+
+    FakeView *add_view(char visible = 1)
+    {
+        auto *v = static_cast<FakeView *>(object_alloc(s_view));
+        v->visible = visible;
+        v->heard = &m_heard;
+        linklist_append(m_patcher->views, v);
+        m_views.push_back(&v->ob);
+        return v;
+    }
+
+    void listen()
+    {
+        auto *c = static_cast<t_object *>(object_alloc(s_client));
+        object_attach_byptr_register(c, p(), sym("nobox"));
+        m_clients.push_back(c);
+        g_client.clear();
+    }
+
+    // Pastes JSON text; the dictionary is freed afterwards.
+    void paste(const std::string &json)
+    {
+        t_dictionary *d = dictionary_fromjson(json.c_str());
+        ASSERT_NE(d, nullptr) << json;
+        jpatcher_pastefromdictionary(p(), d);
+        object_free(d);
+    }
+
+    std::vector<std::string> box_ids() const
+    {
+        std::vector<std::string> out;
+        for (t_object *b : members(m_patcher->boxes))
+            out.push_back(reinterpret_cast<t_jbox *>(b)->id->name);
+        return out;
+    }
+
+    // Each cord as "src:outlet>dst:inlet", sorted.
+    std::vector<std::string> cords() const
+    {
+        std::vector<std::string> out;
+        for (t_object *c : members(m_patcher->lines)) {
+            auto *l = reinterpret_cast<t_jpatchline *>(c);
+            out.push_back(std::string(reinterpret_cast<t_jbox *>(l->box1)->id->name) + ":" +
+                          std::to_string(l->outletnum) + ">" + reinterpret_cast<t_jbox *>(l->box2)->id->name +
+                          ":" + std::to_string(l->inletnum));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    t_object *box(const char *id) { return jpatcher_getboxfromid(p(), sym(id)); }
+
+    // A message with a free list of atoms: its handler's answer.
+    long send(const char *msg, long argc, t_atom *argv)
+    {
+        return static_cast<long>(reinterpret_cast<intptr_t>(typedmess(p(), sym(msg), short(argc), argv)));
+    }
+
+    t_jpatcher *m_patcher = nullptr;
+    std::vector<t_object *> m_views, m_clients;
+    std::vector<std::string> m_heard;
+};
+
+std::string boxjson(const char *id, const char *cls = "kvtestbox", int ins = 2, int outs = 2, int x = 10)
+{
+    return std::string(R"({"box":{"kivclass":")") + cls + R"(","id":")" + id + R"(","patching_rect":[)" +
+           std::to_string(x) + R"(,20,40,20],"test_ins":)" + std::to_string(ins) + R"(,"test_outs":)" +
+           std::to_string(outs) + "}}";
+}
+
+std::string linejson(const char *src, int outlet, const char *dst, int inlet)
+{
+    return std::string(R"({"patchline":{"source":[")") + src + "\"," + std::to_string(outlet) +
+           R"(],"destination":[")" + dst + "\"," + std::to_string(inlet) + "]}}";
+}
+
+std::string patcherjson(const std::vector<std::string> &boxes, const std::vector<std::string> &lines,
+                        const std::string &extra = "")
+{
+    std::string s = R"({"patcher":{)" + extra + R"("boxes":[)";
+    for (size_t i = 0; i < boxes.size(); i++)
+        s += (i ? "," : "") + boxes[i];
+    s += R"(],"lines":[)";
+    for (size_t i = 0; i < lines.size(); i++)
+        s += (i ? "," : "") + lines[i];
+    return s + "]}}";
+}
+
+// ---------------------------------------------------------------- pasting
+
+TEST_F(PatcherPaste, BoxesInDocumentOrderRebuildTheStackingOrderAndCordsConnect)
+{
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2"), boxjson("obj-3")},
+                      {linejson("obj-1", 0, "obj-2", 1), linejson("obj-2", 1, "obj-3", 0)}));
+    // The document lists the front-most box first; the list starts at the back.
+    EXPECT_EQ(box_ids(), (std::vector<std::string>{"obj-3", "obj-2", "obj-1"}));
+    EXPECT_EQ(cords(), (std::vector<std::string>{"obj-1:0>obj-2:1", "obj-2:1>obj-3:0"}));
+    // The name changes of a paste last only as long as the paste.
+    EXPECT_EQ(m_patcher->namechanges, nullptr);
+}
+
+TEST_F(PatcherPaste, CollidingIdsAreRemappedAndTheirCordsFollowTheCopies)
+{
+    const std::string doc =
+        patcherjson({boxjson("obj-1"), boxjson("obj-2")}, {linejson("obj-1", 0, "obj-2", 0)});
+    paste(doc);
+    paste(doc);
+    const std::vector<std::string> ids = box_ids();
+    ASSERT_EQ(ids.size(), 4u);
+    const std::vector<std::string> all = cords();
+    ASSERT_EQ(all.size(), 2u);
+    // One cord joins the originals, the other the two copies.
+    EXPECT_EQ(all[0].find("obj-1:0>obj-2:0") != std::string::npos ||
+                  all[1].find("obj-1:0>obj-2:0") != std::string::npos,
+              true);
+    for (const std::string &c : all)
+        if (c != "obj-1:0>obj-2:0") {
+            EXPECT_EQ(c.find("obj-1:"), std::string::npos) << c;
+            EXPECT_EQ(c.find(">obj-2:"), std::string::npos) << c;
+        }
+}
+
+TEST_F(PatcherPaste, BadCordsAreSkippedWithAMessageAndTheRestLoads)
+{
+    struct Case {
+        std::string line;
+        const char *posted; // a piece of the error, or null when nothing is posted here
+    };
+    const Case cases[] = {
+        {linejson("obj-1", 0, "obj-9", 0), "no box with id obj-9"},
+        {linejson("obj-1", -1, "obj-2", 0), "negative outlet or inlet"},
+        {linejson("obj-1", 0, "obj-2", -3), "negative outlet or inlet"},
+        {R"({"patchline":{"source":["obj-1"],"destination":["obj-2",0]}})",
+         "without a source or destination"},
+        {linejson("obj-1", 0, "obj-2", 0), "duplicate skipped"},
+        {R"({"notapatchline":{}})", nullptr},
+        {"7", nullptr},
+    };
+    std::vector<std::string> lines = {linejson("obj-1", 0, "obj-2", 0)};
+    for (const Case &c : cases)
+        lines.push_back(c.line);
+    lines.push_back(linejson("obj-2", 1, "obj-1", 1));
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2")}, lines));
+    EXPECT_EQ(cords(), (std::vector<std::string>{"obj-1:0>obj-2:0", "obj-2:1>obj-1:1"}));
+    const std::vector<ConsoleRow> rows = console_rows();
+    for (const Case &c : cases) {
+        if (!c.posted)
+            continue;
+        bool found = false;
+        for (const ConsoleRow &r : rows)
+            found = found || r.text.find(c.posted) != std::string::npos;
+        EXPECT_TRUE(found) << c.posted;
+    }
+}
+
+TEST_F(PatcherPaste, AnUnknownClassBecomesAPlaceholderThatKeepsItsDictionary)
+{
+    paste(
+        patcherjson({boxjson("obj-1", "nosuchthing"), boxjson("obj-2")}, {linejson("obj-1", 3, "obj-2", 0)}));
+    t_object *b = box("obj-1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(reinterpret_cast<t_jbox *>(b)->bogus);
+    EXPECT_TRUE(posted(console_rows(), "nosuchthing: no such object", 1));
+    // The placeholder grew the outlet the cord asked for.
+    EXPECT_EQ(cords(), (std::vector<std::string>{"obj-1:3>obj-2:0"}));
+}
+
+TEST_F(PatcherPaste, APasteWithoutAppversionGetsTheFallbackVersion)
+{
+    t_dictionary *d = dictionary_fromjson(patcherjson({boxjson("obj-1")}, {}).c_str());
+    jpatcher_pastefromdictionary(p(), d);
+    t_object *inner = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, sym("patcher"), &inner), 0);
+    t_object *version = nullptr;
+    EXPECT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(inner), sym("appversion"), &version),
+              0);
+    t_atom_long major = 0;
+    dictionary_getlong(reinterpret_cast<t_dictionary *>(version), sym("major"), &major);
+    EXPECT_EQ(major, 5);
+    object_free(d);
+}
+
+TEST_F(PatcherPaste, TheOffsetMovesPastedBoxesInPatchingOnly)
+{
+    jpatcher_setoffset(p(), 20, 20);
+    paste(patcherjson({boxjson("obj-1")}, {}));
+    t_rect r = reinterpret_cast<t_jbox *>(box("obj-1"))->patching_rect;
+    EXPECT_DOUBLE_EQ(r.x, 30);
+    EXPECT_DOUBLE_EQ(r.y, 40);
+    jpatcher_setoffset(p(), 0, 0);
+}
+
+TEST_F(PatcherPaste, UniqueBoxNamesCountUpPastTakenNames)
+{
+    t_object *held = nullptr;
+    hashtab_storeflags(m_patcher->varnames, sym("n"), held ? held : p(), 2);
+    hashtab_storeflags(m_patcher->varnames, sym("n[1]"), p(), 2);
+    EXPECT_EQ(jpatcher_uniqueboxname(p(), sym("n")), sym("n[2]"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p(), sym("free")), sym("free"));
+    hashtab_clear(m_patcher->varnames);
+}
+
+// ---------------------------------------------------------------- messages
+
+TEST_F(PatcherPaste, NewobjectMakesABoxOrAPlaceholder)
+{
+    t_dictionary *d = dictionary_fromjson(boxjson("obj-7").c_str());
+    t_atom a = {}, rv = {};
+    atom_setobj(&a, d);
+    EXPECT_EQ(object_method_typed(p(), sym("newobject"), 1, &a, &rv), 0);
+    EXPECT_EQ(atom_getobj(&rv), box("obj-7"));
+    EXPECT_EQ(m_patcher->lastnewbox, box("obj-7"));
+    object_free(d);
+
+    // A placeholder from a position alone is 100 by 20.
+    d = dictionary_fromjson(R"({"box":{"kivclass":"nosuchthing","id":"obj-8","patching_position":[10,20]}})");
+    atom_setobj(&a, d);
+    object_method_typed(p(), sym("newobject"), 1, &a, &rv);
+    ASSERT_NE(box("obj-8"), nullptr);
+    const t_rect r = reinterpret_cast<t_jbox *>(box("obj-8"))->patching_rect;
+    EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}), std::vector<double>({10, 20, 100, 20}));
+    object_free(d);
+
+    d = dictionary_fromjson(R"({"box":{"id":"obj-9"}})");
+    atom_setobj(&a, d);
+    EXPECT_NE(object_method_typed(p(), sym("newobject"), 1, &a, &rv), 0);
+    object_free(d);
+}
+
+TEST_F(PatcherPaste, NewpatchlineConnectsAndRefusesADuplicate)
+{
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2")}, {}));
+    t_dictionary *d = dictionary_fromjson(linejson("obj-1", 1, "obj-2", 1).c_str());
+    t_atom a = {}, rv = {};
+    atom_setobj(&a, d);
+    EXPECT_EQ(object_method_typed(p(), sym("newpatchline"), 1, &a, &rv), 0);
+    EXPECT_NE(atom_getobj(&rv), nullptr);
+    EXPECT_EQ(object_method_typed(p(), sym("newpatchline"), 1, &a, &rv), 0);
+    EXPECT_EQ(atom_getobj(&rv), nullptr);
+    EXPECT_EQ(cords(), (std::vector<std::string>{"obj-1:1>obj-2:1"}));
+    object_free(d);
+}
+
+TEST_F(PatcherPaste, RemoveTakesTheCordsFirstAndViewsHearOfItAfterwards)
+{
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2"), boxjson("obj-3")},
+                      {linejson("obj-1", 0, "obj-2", 0), linejson("obj-2", 0, "obj-3", 0)}));
+    drain();
+    add_view();
+    m_heard.clear();
+    t_atom a = S("obj-2");
+    EXPECT_EQ(send("remove", 1, &a), 0);
+    EXPECT_EQ(box("obj-2"), nullptr);
+    EXPECT_TRUE(cords().empty());
+    EXPECT_TRUE(m_heard.empty());
+    drain();
+    EXPECT_NE(std::find(m_heard.begin(), m_heard.end(), "boxnotify free"), m_heard.end());
+    EXPECT_EQ(box_ids(), (std::vector<std::string>{"obj-3", "obj-1"}));
+}
+
+TEST_F(PatcherPaste, ReplaceKeepsPlaceIdAndFittingCords)
+{
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2", "kvtestbox", 3, 3, 50), boxjson("obj-3")},
+                      {linejson("obj-1", 0, "obj-2", 0), linejson("obj-2", 2, "obj-3", 0),
+                       linejson("obj-1", 1, "obj-2", 2)}));
+    t_dictionary *tmpl =
+        dictionary_fromjson(R"({"boxes":[{"box":{"kivclass":"kvotherbox","patching_rect":[0,0,80,30],)"
+                            R"("test_ins":2,"test_outs":1}}]})");
+    t_atom av[2];
+    atom_setobj(av, tmpl);
+    av[1] = S("obj-2");
+    EXPECT_EQ(send("replace", 2, av), 0);
+    t_object *b = box("obj-2");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(object_classname(b), sym("kvotherbox"));
+    const t_rect r = reinterpret_cast<t_jbox *>(b)->patching_rect;
+    EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}), std::vector<double>({50, 20, 80, 30}));
+    EXPECT_EQ(box_ids(), (std::vector<std::string>{"obj-3", "obj-2", "obj-1"}));
+    // Outlet 2 and inlet 2 are gone on the new box; inlet 0 remains.
+    EXPECT_EQ(cords(), (std::vector<std::string>{"obj-1:0>obj-2:0"}));
+    object_free(tmpl);
+}
+
+TEST_F(PatcherPaste, ConnectByIndexAndColourAndDisconnect)
+{
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2")}, {}));
+    // Index 0 is the back-most box: obj-2.
+    t_atom av[5] = {L(0), L(0), L(1), L(1), L(-1)};
+    EXPECT_EQ(send("connect", 5, av), 0);
+    EXPECT_EQ(cords(), (std::vector<std::string>{"obj-2:0>obj-1:1"}));
+    auto *cord = reinterpret_cast<t_jpatchline *>(linklist_getindex(m_patcher->lines, 0));
+    EXPECT_TRUE(cord->hidden);
+    EXPECT_EQ(send("connect", 4, av), -1);
+    t_atom bad[2] = {S("x"), L(0)};
+    EXPECT_EQ(send("connect", 2, bad), -1);
+    EXPECT_TRUE(posted(console_rows(), "patcher: connect: invalid arguments", 1));
+    t_atom d[4];
+    atom_setobj(d, box("obj-2"));
+    d[1] = L(0);
+    atom_setobj(d + 2, box("obj-1"));
+    d[3] = L(1);
+    EXPECT_EQ(send("disconnect", 4, d), 0);
+    EXPECT_TRUE(cords().empty());
+    EXPECT_EQ(send("disconnect", 4, d), -1);
+}
+
+// ---------------------------------------------------------------- notifications
+
+TEST_F(PatcherPaste, NotificationsReachViewsAndClientsOnlyAfterTheOperation)
+{
+    add_view();
+    listen();
+    jpatcher_patchernotify(p(), sym("title"));
+    jpatcher_patchernotify(p(), sym("title"));
+    EXPECT_TRUE(g_client.empty());
+    EXPECT_TRUE(m_heard.empty());
+    drain();
+    EXPECT_EQ(g_client, (std::vector<std::string>{"title", "title"}));
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"patchernotify title", "patchernotify title"}));
+}
+
+TEST_F(PatcherPaste, ABoxFreedBeforeThePassIsNeverShownToTheViews)
+{
+    add_view();
+    paste(patcherjson({boxjson("obj-1")}, {}));
+    t_object *b = box("obj-1");
+    jpatcher_boxnotify(p(), b, sym("patching_rect"));
+    jpatcher_deleteobj(p(), b);
+    drain();
+    // "newobject" and the move were dropped; only the freeing is told.
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"boxnotify free"}));
+}
+
+TEST_F(PatcherPaste, ScriptingNamesEnterAndLeaveTheNameTable)
+{
+    paste(patcherjson(
+        {R"({"box":{"kivclass":"kvtestbox","id":"obj-1","varname":"alpha","patching_rect":[0,0,20,20]}})"},
+        {}));
+    t_object *held = nullptr;
+    ASSERT_EQ(hashtab_lookup(m_patcher->varnames, sym("alpha"), &held), 0);
+    EXPECT_EQ(held, box("obj-1"));
+    jpatcher_deleteobj(p(), box("obj-1"));
+    EXPECT_NE(hashtab_lookup(m_patcher->varnames, sym("alpha"), &held), 0);
+}
+
+TEST_F(PatcherPaste, RedrawRequestsAreSpooledAndTheLastKindWins)
+{
+    paste(patcherjson({boxjson("obj-1")}, {}));
+    drain();
+    add_view();
+    m_heard.clear();
+    t_object *b = box("obj-1");
+    jbox_redraw(b);
+    jbox_redraw(b);
+    jbox_redrawcontents(b);
+    EXPECT_EQ(reinterpret_cast<t_jbox *>(b)->redrawkind, 1);
+    jpatcher_redrawqfn(p());
+    EXPECT_EQ(reinterpret_cast<t_jbox *>(b)->redrawkind, 0);
+    drain();
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"boxnotify redrawcontents"}));
+    m_heard.clear();
+    jbox_redraw(b);
+    jpatcher_redrawqfn(p());
+    jpatcher_redrawqfn(p());
+    drain();
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"boxnotify redraw"}));
+}
+
+TEST_F(PatcherPaste, ACollectivePatcherIsNeverDirty)
+{
+    EXPECT_EQ(jpatcher_getdirty(p()), 0);
+    m_patcher->cleanserial = reinterpret_cast<t_object *>(intptr_t(3));
+    EXPECT_EQ(jpatcher_getdirty(p()), 1);
+    m_patcher->cansave = 0;
+    EXPECT_EQ(jpatcher_getdirty(p()), 0);
+    m_patcher->cansave = 1;
+    m_patcher->cleanserial = nullptr;
+}
+
+} // namespace
