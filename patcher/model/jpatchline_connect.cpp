@@ -89,6 +89,8 @@ t_jpatchlineanimator *animator_get()
         if (!a)
             return nullptr;
         a->clock = clock_new(a, jpl_method(animator_tick));
+        if (a->clock)
+            clock_set_mainthread(a->clock, 1); // the views redraw on the main thread
         a->qelem = qelem_new(a, jpl_method(animator_redraw));
         a->progress = 1;
         s_animator = a;

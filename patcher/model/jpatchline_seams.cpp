@@ -75,8 +75,12 @@ t_cordtasks *ticker()
             class_register(gensym("nobox"), s_ticker_class);
         }
         s_ticker = static_cast<t_cordtasks *>(object_alloc(s_ticker_class));
-        if (s_ticker)
+        if (s_ticker) {
+            // Cords and their views live on the main thread.
             s_ticker->clock = clock_new(s_ticker, jpl_method(tasks_tick));
+            if (s_ticker->clock)
+                clock_set_mainthread(s_ticker->clock, 1);
+        }
     }
     return s_ticker;
 }
