@@ -608,6 +608,9 @@ void jpatcher_free(t_jpatcher *x)
 
     if (sym("#P")->thing == me)
         sym("#P")->thing = nullptr;
+    // Nothing may find a freed patcher as the newest object.
+    if (g_kiv_newest == me)
+        g_kiv_newest = nullptr;
     if (x->obtrusiveerrors)
         lifeseam_clearall_obtrusiveerrors(me);
 

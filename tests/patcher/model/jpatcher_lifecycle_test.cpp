@@ -136,6 +136,7 @@ TEST_F(PatcherLifecycle, EmptyPatcherIsLockedAndQueuedAtOnce)
     EXPECT_EQ(scheduler_get(), scheduler_getglobal());
     object_free(p);
     EXPECT_EQ(s_jpatcher_instances, before);
+    EXPECT_EQ(g_kiv_newest, nullptr);
     ASSERT_EQ(g_loadbang_deleted.size(), 1u);
     EXPECT_EQ(g_loadbang_deleted[0], p);
 }
