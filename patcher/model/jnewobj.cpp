@@ -184,6 +184,38 @@ bool names_ui_class(t_jbox *b)
     return c && class_is_ui(c) && c != s_jnewobj_class;
 }
 
+// What the held object would have saved, kept from the document while the
+// box holds a placeholder, so that saving writes it back.
+constexpr const char *k_kept_keys[] = {"save", "save2", "saved_object_attributes", "frozen_object_attributes",
+                                       "saved_attribute_attributes"};
+
+t_symbol *kept_key()
+{
+    static t_symbol *s = gensym("jnewobj_keptcontent");
+    return s;
+}
+
+void keep_saved_content(t_object *box, t_dictionary *d)
+{
+    t_dictionary *kept = nullptr;
+    for (const char *k : k_kept_keys) {
+        if (!dictionary_hasentry(d, gensym(k)))
+            continue;
+        if (!kept && !(kept = dictionary_new()))
+            return;
+        copy_missing(kept, d, gensym(k));
+    }
+    if (kept && object_obex_store(box, kept_key(), reinterpret_cast<t_object *>(kept)) != 0)
+        object_free(kept);
+}
+
+t_dictionary *kept_content(t_object *box)
+{
+    t_object *kept = nullptr;
+    object_obex_lookup(box, kept_key(), &kept);
+    return kept ? reinterpret_cast<t_dictionary *>(kept) : nullptr;
+}
+
 // A position and a rectangle both in d become the rectangle at the position.
 void merge_position(t_dictionary *d, t_symbol *position, t_symbol *rect)
 {
@@ -790,6 +822,8 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
         break;
     }
     s.fresh_B->thing = nullptr;
+    if (b->bogus)
+        keep_saved_content(self, d);
 
     if (auto *newest = static_cast<t_object *>(g_kiv_newest); newest && !object_isnogood(newest)) {
         t_object *held_box = nullptr;
@@ -860,6 +894,10 @@ void jnewobj_free(t_object *box)
     // The box's chains are the held object's own lists: they go with it.
     b->ob.inlets = nullptr;
     b->ob.outlets = nullptr;
+    if (t_dictionary *kept = kept_content(box)) {
+        object_obex_chuck(box, kept_key());
+        object_free(kept);
+    }
     if (held && held != box && !object_isnogood(held))
         object_free(held);
     jbox_free(b);
@@ -874,6 +912,11 @@ void jnewobj_jsave(t_object *box, t_dictionary *d)
     t_object *obj = b->heldobject;
     if (!obj || obj == box || object_isnogood(obj))
         return;
+    if (t_dictionary *kept = kept_content(box)) {
+        for (const char *k : k_kept_keys)
+            copy_missing(d, kept, gensym(k));
+        return;
+    }
     // An abstraction's content is its file.
     if (is_patcher(obj) && !begins_with_patcher(b))
         return;

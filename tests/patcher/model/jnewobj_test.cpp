@@ -108,6 +108,33 @@ TEST_F(ObjectBox, ATextThatMakesNothingLeavesAPlaceholderKeepingWhatTheDocumentS
     EXPECT_EQ(name, gensym("nosuchthing"));
 }
 
+TEST_F(ObjectBox, APlaceholderWritesBackWhatTheMissingObjectSaved)
+{
+    t_dictionary *d = objbox::boxdict("newobj", "gone 1 2");
+    t_dictionary *attrs = dictionary_fromtext("@level 5");
+    dictionary_appenddictionary(d, gensym("saved_object_attributes"), reinterpret_cast<t_object *>(attrs));
+    t_atom two[2];
+    atom_setsym(two, gensym("set"));
+    atom_setlong(two + 1, 3);
+    dictionary_appendatoms(d, gensym("save2"), 2, two);
+    t_object *box = make(d);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(jbox_get_bogus(box), 1);
+    t_dictionary *saved = dictionary_new();
+    jnewobj_jsave(box, saved);
+    t_object *back = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(saved, gensym("saved_object_attributes"), &back), 0);
+    t_atom_long level = 0;
+    dictionary_getlong(reinterpret_cast<t_dictionary *>(back), gensym("level"), &level);
+    EXPECT_EQ(level, 5);
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(saved, gensym("save2"), &ac, &av), 0);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(atom_getlong(av + 1), 3);
+    object_free(saved);
+}
+
 TEST_F(ObjectBox, AnEmptyOrUnevaluatedTextHoldsAPlaceholderWithOneInletAndOneOutlet)
 {
     for (t_object *box : {newobj(""), newobj("+ 1", "@noeval 1")}) {
