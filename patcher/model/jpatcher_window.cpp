@@ -9,6 +9,7 @@
 #include "kiv_atomarray.h"
 #include "kiv_jbox.h"
 #include "kiv_linklist.h"
+#include "kiv_obex.h"
 #include "kiv_registry.h"
 #include "kiv_sched.h"
 #include "patcher/model/jpatcher.h"
@@ -36,8 +37,12 @@ t_linklist *pending(t_object *patcher, bool make)
     t_jpatcher *x = jp(patcher);
     if (!x->pendingvis && make) {
         t_linklist *l = linklist_new();
-        if (l)
-            linklist_flags(l, CONTAINER_FLAG_OWNED);
+        if (!l)
+            return nullptr;
+        linklist_flags(l, CONTAINER_FLAG_OWNED);
+        // Kept in the obex too, so that a patcher freed before its window
+        // ever opened frees its buffer with it.
+        object_obex_store(patcher, gensym("##pendingvis##"), reinterpret_cast<t_object *>(l));
         x->pendingvis = reinterpret_cast<t_object *>(l);
     }
     return reinterpret_cast<t_linklist *>(x->pendingvis);
@@ -89,6 +94,7 @@ void open_window(t_object *patcher, bool check)
     if (first_view(patcher))
         if (t_linklist *l = pending(patcher, false)) {
             jp(patcher)->pendingvis = nullptr;
+            object_obex_chuck(patcher, gensym("##pendingvis##"));
             const long n = long(linklist_getsize(l));
             for (long i = 0; i < n; i++) {
                 auto *a = static_cast<t_atomarray *>(linklist_getindex(l, i));

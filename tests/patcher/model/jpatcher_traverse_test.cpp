@@ -432,3 +432,78 @@ TEST_F(Tree, ConnectedBoxesFollowCordsDownstreamAndNeighboursAreNearestBelow)
 }
 
 } // namespace
+
+namespace
+{
+
+// A view that records the window messages it is sent.
+struct t_fakeview {
+    t_object ob;
+    std::vector<std::string> *heard;
+};
+void fakeview_window(t_fakeview *x, t_symbol *s, long argc, t_atom *argv)
+{
+    std::string line = s->name;
+    for (long i = 1; i < argc; i++) // the first atom is the patcher
+        line += " " + std::string(atom_gettype(argv + i) == A_SYM ? atom_getsym(argv + i)->name
+                                                                  : std::to_string(atom_getlong(argv + i)));
+    x->heard->push_back(line);
+}
+t_kivclass *fakeview_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("travtest_view", nullptr, nullptr, long(sizeof(t_fakeview)), nullptr, 0);
+        class_addmethod(k, as_method(fakeview_window), "window", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+std::vector<std::string> g_viewheard;
+t_object *g_lastview = nullptr;
+t_object *make_fakeview(t_object *patcher, t_object *, long)
+{
+    auto *v = static_cast<t_fakeview *>(object_alloc(fakeview_class()));
+    v->heard = &g_viewheard;
+    linklist_append(reinterpret_cast<t_jpatcher *>(patcher)->views, v);
+    g_lastview = &v->ob;
+    return &v->ob;
+}
+const t_jpatcher_window_services k_views = {make_fakeview};
+
+} // namespace
+
+TEST_F(Tree, WindowMessagesWaitForTheViewThatOpeningTheWindowMakes)
+{
+    t_jpatcher *p = patcher("W");
+    t_atom size[5];
+    atom_setsym(size, gensym("size"));
+    for (int i = 0; i < 4; i++)
+        atom_setlong(size + 1 + i, i < 2 ? 10 : 200);
+    object_method_typed(&p->ob, gensym("window"), 5, size, nullptr);
+    EXPECT_EQ(jpatcher_pendingvis_count(&p->ob), 1);
+    jpatcher_vis(&p->ob); // no view layer: nothing opens, the message waits
+    EXPECT_EQ(jpatcher_pendingvis_count(&p->ob), 1);
+    jpatcher_window_services_set(&k_views);
+    g_viewheard.clear();
+    object_method(&p->ob, gensym("vis"));
+    EXPECT_EQ(g_viewheard, (std::vector<std::string>{"window size 10 10 200 200"}));
+    EXPECT_EQ(jpatcher_pendingvis_count(&p->ob), 0);
+    jpatcher_window_services_set(nullptr);
+    object_free(g_lastview);
+    linklist_clear(p->views);
+
+    struct Colour {
+        std::vector<long> args;
+        t_jrgba want;
+    };
+    for (const Colour &c : {Colour{{255, 0, 0}, {1, 0, 0, 1}}, Colour{{}, {0, 0, 0, 1}}}) {
+        std::vector<t_atom> av(c.args.size());
+        for (size_t i = 0; i < av.size(); i++)
+            atom_setlong(&av[i], c.args[i]);
+        object_method_typed(&p->ob, gensym("brgb"), long(av.size()), av.data(), nullptr);
+        EXPECT_EQ(p->locked_bgcolor.red, c.want.red);
+        EXPECT_EQ(p->locked_bgcolor.green, c.want.green);
+        EXPECT_EQ(p->locked_bgcolor.alpha, c.want.alpha);
+    }
+}
