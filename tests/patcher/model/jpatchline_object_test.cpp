@@ -610,10 +610,19 @@ TEST_F(CordAnimations, CurvedCordsSwitchWithoutAnimationDuringStartUp)
     EXPECT_EQ(jpatchline_curvedprogress(), 1);
 
     jpatchline_setcurved(0);
-    run_for(550); // switching off takes 500 ms
+    run_for(400); // switching off takes 500 ms
+    EXPECT_TRUE((jpatchline_curvedprogress() < 1));
+    run_for(150);
     EXPECT_FALSE((jpatchline_curvedprogress() < 1));
+
+    // With Shift held the transition is slowed to 2,500 ms.
+    services().keyboard_modifiers = [] { return 2L; };
     jpatchline_setcurved(1);
-    run_for(1100);
+    run_for(2000);
+    EXPECT_TRUE((jpatchline_curvedprogress() < 1));
+    run_for(600);
+    EXPECT_FALSE((jpatchline_curvedprogress() < 1));
+    EXPECT_EQ(jpatchline_getcurved(), 1);
 }
 
 // ---------------------------------------------------------------- accessors and helpers
