@@ -10,16 +10,13 @@
 #include "patcher/model/jpatcher_lifecycle.h"
 
 #include "kiv_jpatcher_api.h"
+#include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_syms.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
-
-// The boxes, cords, styles and groups of the dictionary, pasted by the paste
-// layer. Until it is linked a patcher takes only its settings.
-extern "C" void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d) __attribute__((weak));
 
 namespace
 {
@@ -539,8 +536,7 @@ t_kiv_err jpatcher_fromdictionary(t_jpatcher *x, t_dictionary *d)
     jpatcher_stylecolors_fromdictionary(self(x), d);
     jpatcher_toolbarmods_fromdictionary(x, d);
     keep_unknown(x, d);
-    if (jpatcher_pastefromdictionary)
-        jpatcher_pastefromdictionary(self(x), d);
+    jpatcher_pastefromdictionary(self(x), d);
 
     // 30-32.
     if (imprint != 0) {

@@ -194,6 +194,19 @@ t_object *jpatcher_creationbox(t_jpatcher *x)
     return nullptr;
 }
 
+t_hashtab *jpatcher_getnextobexprototype(void)
+{
+    return reinterpret_cast<t_hashtab *>(gensym("##nextobexprototype##")->thing);
+}
+
+t_hashtab *jpatcher_setnextobexprototype(t_hashtab *table)
+{
+    t_symbol *s = gensym("##nextobexprototype##");
+    auto *previous = reinterpret_cast<t_hashtab *>(s->thing);
+    s->thing = reinterpret_cast<t_object *>(table);
+    return previous;
+}
+
 // ---------------------------------------------------------------- creation
 
 namespace

@@ -16,6 +16,12 @@ t_jpatcher *jpatcher_creationparent(t_jpatcher *x);
 // patcher still lives and the box is still in it or still being built.
 t_object *jpatcher_creationbox(t_jpatcher *x);
 
+// The table of obex entries that the next patcher made takes over (the thing
+// of "##nextobexprototype##"); setting answers the previous one so that a
+// caller can restore it.
+KIV_API struct _hashtab *jpatcher_getnextobexprototype(void);
+KIV_API struct _hashtab *jpatcher_setnextobexprototype(struct _hashtab *table);
+
 // ---------------------------------------------------------------- reading a document
 
 // The initial state of a fresh patcher; called first by

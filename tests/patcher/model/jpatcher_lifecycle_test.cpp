@@ -369,6 +369,52 @@ TEST_F(PatcherLifecycle, BadValuesKeepTheDefaults)
     }
 }
 
+// A box class of the box layer, to see a document's contents pasted.
+struct t_docbox {
+    t_jbox b;
+};
+t_kivclass *s_docbox = nullptr;
+void *docbox_new(t_symbol *, long argc, t_atom *argv)
+{
+    auto *x = static_cast<t_docbox *>(object_alloc(s_docbox));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, 0, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    outlet_new(x, nullptr);
+    jbox_ready(&x->b);
+    return x;
+}
+void docbox_free(t_docbox *x)
+{
+    jbox_free(&x->b);
+}
+
+TEST_F(PatcherLifecycle, DocumentContentsArePastedAfterTheSettings)
+{
+    if (!s_docbox) {
+        s_docbox = class_new("jplife_docbox", as_method(docbox_new), as_method(docbox_free), sizeof(t_docbox),
+                             nullptr, A_GIMME, 0);
+        jbox_initclass(s_docbox, 0);
+        class_register(gensym("box"), s_docbox);
+    }
+    t_dictionary *doc = dictionary_fromjson(
+        R"({"rect":[0,0,300,200],"boxes":[)"
+        R"({"box":{"kivclass":"jplife_docbox","id":"obj-1","patching_rect":[10,20,40,20]}},)"
+        R"({"box":{"kivclass":"jplife_docbox","id":"obj-2","patching_rect":[10,80,40,20]}}]})");
+    ASSERT_NE(doc, nullptr);
+    t_object *p = patcher_from(doc);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jpatcher_get_count(p), 2);
+    t_object *first = jpatcher_getboxfromid(p, gensym("obj-1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<t_jbox *>(first)->patcher, p);
+    // The document's ids are taken: a new box does not reuse them.
+    EXPECT_EQ(jpatcher_newobjid(p), gensym("obj-3"));
+    object_free(p);
+    object_free(doc);
+}
+
 // ---------------------------------------------------------------- ids and names
 
 TEST_F(PatcherLifecycle, PatcherIdsAreNeverReused)
@@ -455,13 +501,12 @@ TEST_F(PatcherLifecycle, PrototypeEntriesReachNestedPatchersOnlyWhenFlagged)
     t_object *shallow = static_cast<t_object *>(object_alloc(box_class()));
     hashtab_storeflags(proto, gensym("deepkey"), deep, 0x200 | CONTAINER_FLAG_REF);
     hashtab_storeflags(proto, gensym("shallowkey"), shallow, CONTAINER_FLAG_REF);
-    t_symbol *next = gensym("##nextobexprototype##");
-    next->thing = reinterpret_cast<t_object *>(proto);
+    EXPECT_EQ(jpatcher_setnextobexprototype(proto), nullptr);
 
     // Bound again once the patcher has taken it.
     t_object *top = new_patcher();
-    EXPECT_EQ(next->thing, reinterpret_cast<t_object *>(proto));
-    next->thing = nullptr;
+    EXPECT_EQ(jpatcher_getnextobexprototype(), proto);
+    EXPECT_EQ(jpatcher_setnextobexprototype(nullptr), proto);
     gensym("#P")->thing = top;
     t_object *mid = new_patcher();
     gensym("#P")->thing = mid;
