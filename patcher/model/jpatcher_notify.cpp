@@ -16,6 +16,7 @@
 #include "patcher/model/patcher_seams.h"
 
 #include "kiv_jpatcher_api.h"
+#include "kiv_objdefaults.h"
 
 #include <cstring>
 #include <mutex>
@@ -91,6 +92,10 @@ struct Batch {
 std::mutex s_batch_mutex;
 std::unordered_map<t_object *, Batch> s_batches;
 std::unordered_set<t_object *> s_spoolrect;
+// Patchers whose boxes are being dragged in one of their views, and the
+// views tinged when a move began, with what each answered.
+std::unordered_set<t_object *> s_dragging;
+std::vector<std::pair<t_object *, t_atom>> s_tinged;
 
 void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *);
 
@@ -259,6 +264,7 @@ void jpatcher_patchernotify(t_object *patcher, t_symbol *msg)
         if (x->filename == sym("") && x->name && !strncmp(x->name->name, "Untitled", 8))
             patcherseam_snapshots_deleteall(patcher);
         forget_batch(patcher);
+        s_dragging.erase(patcher);
         jpatcher_dopatchernotify(patcher, msg, 0, nullptr);
         return;
     }
@@ -371,6 +377,79 @@ void jpatcher_spoolrect_set(t_object *patcher, long on)
 
 // ---------------------------------------------------------------- notifications the patcher hears
 
+namespace
+{
+
+t_symbol *attr_name(void *attr)
+{
+    return attr ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(attr), gensym("getname")))
+                : nullptr;
+}
+
+bool has_defaultname(t_object *x, t_symbol *attr)
+{
+    t_symbol *dn = nullptr;
+    return x && attr && (dn = object_attr_attr_getsym(x, attr, gensym("defaultname"))) && dn->name[0];
+}
+
+// The scoped defaults of the patcher, when it has its own.
+t_object *scoped_defaults(t_object *patcher)
+{
+    t_object *d = nullptr;
+    object_obex_lookup(patcher, gensym("defaults"), &d);
+    return d;
+}
+
+bool box_is_of(t_object *box, t_symbol *cls)
+{
+    t_object *o = jbox_getobject(box);
+    return object_classname(box) == cls || (o && object_classname(o) == cls);
+}
+
+// Boxes selected in one view shown tinged in the patcher's other unlocked
+// views of the other mode.
+void tinge_check(t_object *patcher, t_object *sender, bool remember)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    object_attr_getvalueof(sender, gensym("selectedboxes"), &ac, &av);
+    const char mode = patcherview_get_presentation(sender);
+    for (t_object *v : members(jp(patcher)->views)) {
+        if (v == sender || patcherview_get_locked(v) || patcherview_get_presentation(v) == mode)
+            continue;
+        t_atom rv;
+        atom_setlong(&rv, 0);
+        object_method_typed(v, gensym("tinge"), ac, av, &rv);
+        if (remember)
+            s_tinged.emplace_back(v, rv);
+    }
+    if (av)
+        sysmem_freeptr(av);
+}
+
+void from_view(t_object *patcher, t_symbol *msg, t_object *sender, void *data)
+{
+    if (linklist_getsize(jp(patcher)->views) < 2)
+        return;
+    if (msg == gensym("attr_modified")) {
+        if (attr_name(data) == gensym("selectedboxes") && !s_dragging.count(patcher))
+            tinge_check(patcher, sender, false);
+    } else if (msg == gensym("startdrag")) {
+        s_dragging.insert(patcher);
+    } else if (msg == gensym("enddrag")) {
+        s_dragging.erase(patcher);
+        tinge_check(patcher, sender, false);
+    } else if (msg == gensym("startmoveboxes")) {
+        tinge_check(patcher, sender, true);
+    } else if (msg == gensym("endmoveboxes")) {
+        for (auto &t : s_tinged)
+            object_method_typed(t.first, gensym("fadetinge"), 1, &t.second, nullptr);
+        s_tinged.clear();
+    }
+}
+
+} // namespace
+
 t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object *sender, void *data)
 {
     if (!patcher || !msg)
@@ -387,14 +466,31 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
             if (attr == sym("enabletransparentbgwithtitlebar"))
                 jpatcher_patchernotify(patcher, sym("bgcolor"));
             jpatcher_redraw(patcher);
-        } else if (msg == sym("attr_modified")) {
-            t_symbol *name =
-                data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")))
-                     : nullptr;
-            if (name == sym("title"))
-                if (t_object *v = static_cast<t_object *>(linklist_getindex(x->views, 0)))
-                    object_method(v, sym("commandupdate"));
+        } else if (msg == sym("attr_modified") && attr_name(data) == sym("title")) {
+            if (t_object *v = static_cast<t_object *>(linklist_getindex(x->views, 0)))
+                object_method(v, sym("commandupdate"));
         }
+        return 0;
+    }
+    if (msg == sym("defaultvaluechanged") && data) {
+        auto *r = static_cast<t_defaults_change *>(data);
+        t_object *scoped = scoped_defaults(patcher);
+        if (scoped && scoped != sender && defaults_class_attr_get(scoped, r->classname, r->attrname))
+            return 0;
+        if (r->classname == object_classname(patcher) && has_defaultname(patcher, r->attrname))
+            defaults_setdefaultvalue(patcher, r);
+        for (t_object *b : members(x->boxes))
+            if (box_is_of(b, r->classname) && has_defaultname(b, r->attrname))
+                defaults_setdefaultvalue(b, r);
+        return 0;
+    }
+    if (msg == sym("defaultupdatetransaction")) {
+        t_object *scoped = scoped_defaults(patcher);
+        if (scoped && scoped != sender)
+            return 0;
+        defaults_update_transaction_object_apply(sender, patcher);
+        for (t_object *b : members(x->boxes))
+            defaults_update_transaction_object_apply(sender, b);
         return 0;
     }
     if (sender && sender == x->project && msg == sym("free")) {
@@ -406,6 +502,8 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
         patcherseam_snapshot_devalidate(patcher);
         return 0;
     }
+    if (sender && x->views && linklist_objptr2index(x->views, sender) >= 0)
+        from_view(patcher, msg, sender, data);
     return 0;
 }
 

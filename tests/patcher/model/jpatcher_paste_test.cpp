@@ -92,8 +92,33 @@ struct FakeView {
     char visible;
     char locked;
     char presentation;
+    char autolockunselected;
+    double zoomfactor;
+    t_object *selected; // the one selected box, or null
     std::vector<std::string> *heard;
 };
+
+t_kiv_err view_getselected(FakeView *v, t_object *, long *ac, t_atom **av)
+{
+    if (!*av || *ac < 1)
+        *av = static_cast<t_atom *>(sysmem_newptr(sizeof(t_atom)));
+    *ac = v->selected ? 1 : 0;
+    if (v->selected)
+        atom_setobj(*av, v->selected);
+    return 0;
+}
+
+void view_tinge(FakeView *v, t_symbol *, long argc, t_atom *argv)
+{
+    if (v->heard)
+        v->heard->push_back("tinge " + std::to_string(argc) + (argc && atom_getobj(argv) ? " box" : ""));
+}
+
+// A box class whose own hit test lets every click through.
+long box_hittest_none(t_object *, t_object *, t_pt *)
+{
+    return 0;
+}
 
 t_kivclass *s_view = nullptr;
 
@@ -151,6 +176,14 @@ class PatcherPaste : public ::testing::Test
                                                   offsetof(FakeView, locked)));
             class_addattr(s_view, attr_offset_new("presentation", sym("char"), 0, nullptr, nullptr,
                                                   offsetof(FakeView, presentation)));
+            class_addattr(s_view, attr_offset_new("autolockunselected", sym("char"), 0, nullptr, nullptr,
+                                                  offsetof(FakeView, autolockunselected)));
+            class_addattr(s_view, attr_offset_new("zoomfactor", sym("float64"), 0, nullptr, nullptr,
+                                                  offsetof(FakeView, zoomfactor)));
+            class_addattr(
+                s_view, attribute_new("selectedboxes", sym("atom"), 0, as_method(view_getselected), nullptr));
+            class_addmethod(s_view, as_method(view_tinge), "tinge", A_GIMME, 0);
+            class_addmethod(s_otherbox, as_method(box_hittest_none), "hittest", A_CANT, 0);
             for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
                 class_addmethod(s_view, as_method(view_boxnotify), m, A_GIMME, 0);
             class_register(sym("nobox"), s_view);
@@ -188,6 +221,7 @@ class PatcherPaste : public ::testing::Test
     {
         auto *v = static_cast<FakeView *>(object_alloc(s_view));
         v->visible = visible;
+        v->zoomfactor = 1;
         v->heard = &m_heard;
         linklist_append(m_patcher->views, v);
         m_views.push_back(&v->ob);
@@ -560,6 +594,83 @@ TEST_F(PatcherPaste, ACollectivePatcherIsNeverDirty)
     EXPECT_EQ(jpatcher_getdirty(p()), 0);
     m_patcher->cansave = 1;
     m_patcher->cleanserial = nullptr;
+}
+
+// ---------------------------------------------------------------- hit testing and the tinge
+
+TEST_F(PatcherPaste, HitTestFindsInletsOutletsAndTheBoxByMode)
+{
+    paste(patcherjson({boxjson("obj-1", "kvtestbox", 2, 2, 100), boxjson("obj-2", "kvotherbox", 1, 1, 200)},
+                      {}));
+    FakeView *v = add_view();
+    t_object *b = box("obj-1");
+    const t_rect r = reinterpret_cast<t_jbox *>(b)->patching_rect;
+    t_rect in0, out1;
+    ASSERT_EQ(jbox_ioplacement(b, &v->ob, 0, &in0, nullptr, 0), 0);
+    ASSERT_EQ(jbox_ioplacement(b, &v->ob, 1, &out1, nullptr, 1), 0);
+    // Just above the top edge, inside the inlet's slop.
+    const double above = in0.y - 1.5 + 0.5;
+    ASSERT_LT(above, 0);
+    struct Case {
+        const char *what;
+        char locked, autolock;
+        bool selected;
+        long flags;
+        double x, y; // relative to the box
+        long code, index;
+    };
+    const Case cases[] = {
+        {"inlet above the edge", 0, 0, false, 0, in0.x + 1, above, JBOX_HIT_INLET, 0},
+        {"cord priority cuts it", 0, 0, false, 8, in0.x + 1, above, JBOX_HIT_NONE, 0},
+        {"outlet 1", 0, 0, false, 0, out1.x + 1, out1.y + 1, JBOX_HIT_OUTLET, 1},
+        {"middle unlocked", 0, 0, false, 0, r.width / 2, r.height / 2, JBOX_HIT_EDIT, 0},
+        {"middle locked", 1, 0, false, 0, r.width / 2, r.height / 2, JBOX_HIT_BOX, 0},
+        {"5 outside, selected", 0, 0, true, 0, -5, r.height / 2, JBOX_HIT_NONE, 0},
+        {"5 outside, selected, autolock", 0, 1, true, 0, -5, r.height / 2, JBOX_HIT_EDIT, 0},
+    };
+    for (const Case &c : cases) {
+        v->locked = c.locked;
+        v->autolockunselected = c.autolock;
+        v->selected = c.selected ? b : nullptr;
+        long code = -1, index = -1;
+        EXPECT_EQ(jbox_hittest(b, &v->ob, c.flags, &code, &index, r.x + c.x, r.y + c.y), 0) << c.what;
+        EXPECT_EQ(code, c.code) << c.what;
+        if (c.code == JBOX_HIT_INLET || c.code == JBOX_HIT_OUTLET) {
+            EXPECT_EQ(index, c.index) << c.what;
+        }
+    }
+    // In a locked view a box whose own hit test answers 0 lets the click through.
+    v->locked = 1;
+    v->autolockunselected = 0;
+    v->selected = nullptr;
+    t_object *o = box("obj-2");
+    const t_rect ro = reinterpret_cast<t_jbox *>(o)->patching_rect;
+    long code = -1, index = -1;
+    jbox_hittest(o, &v->ob, 0, &code, &index, ro.x + ro.width / 2, ro.y + ro.height / 2);
+    EXPECT_EQ(code, JBOX_HIT_NONE);
+}
+
+TEST_F(PatcherPaste, SelectingInOneModeTingesTheOtherModesViewOnly)
+{
+    paste(patcherjson({boxjson("obj-1")}, {}));
+    drain();
+    FakeView *patching = add_view();
+    FakeView *presenting = add_view();
+    FakeView *same = add_view();
+    presenting->presentation = 1;
+    patching->locked = presenting->locked = same->locked = 0;
+    patching->selected = box("obj-1");
+    m_heard.clear();
+    t_object *attr = object_attr_get(&patching->ob, sym("selectedboxes"));
+    jpatcher_notify(p(), sym("nobox"), sym("attr_modified"), &patching->ob, attr);
+    // Only the presentation view is of the other mode.
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"tinge 1 box"}));
+    m_heard.clear();
+    jpatcher_notify(p(), sym("nobox"), sym("startdrag"), &patching->ob, nullptr);
+    jpatcher_notify(p(), sym("nobox"), sym("attr_modified"), &patching->ob, attr);
+    EXPECT_TRUE(m_heard.empty());
+    jpatcher_notify(p(), sym("nobox"), sym("enddrag"), &patching->ob, nullptr);
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"tinge 1 box"}));
 }
 
 } // namespace
