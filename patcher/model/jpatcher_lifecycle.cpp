@@ -426,7 +426,22 @@ void *jpatcher_new(t_symbol *, long argc, t_atom *argv)
     // 11-12. Snapshots and project.
     if (head)
         lifeseam_init_snapshotlist(self(x), dict);
-    if (t_object *project = lifeseam_event_getproject())
+    t_object *project = lifeseam_event_getproject();
+    const bool intarn = class_method(object_class(x), sym("isintarn")) && object_method(x, sym("isintarn"));
+    if (intarn || fileutils_is_lowload_okvd(self(x))) {
+        object_obex_storeflags(x, sym("##okvd##"), nullptr, CONTAINER_FLAG_REF);
+        project = nullptr;
+        if (form == t_form::dictionary) {
+            t_object *sub = nullptr, *projdict = nullptr;
+            t_dictionary *pd = dict;
+            if (dictionary_getdictionary(dict, sym("patcher"), &sub) == 0 && sub)
+                pd = reinterpret_cast<t_dictionary *>(sub);
+            if (dictionary_getdictionary(pd, sym("project"), &projdict) == 0 && projdict)
+                project = lifeseam_project_newfrompatcherdictionary(
+                    self(x), reinterpret_cast<t_dictionary *>(projdict));
+        }
+    }
+    if (project)
         jpatcher_setproject(x, project);
 
     // 13-14. Settings of the form.

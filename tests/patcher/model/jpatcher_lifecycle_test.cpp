@@ -415,6 +415,27 @@ TEST_F(PatcherLifecycle, DocumentContentsArePastedAfterTheSettings)
     object_free(doc);
 }
 
+t_object *g_project = nullptr;
+t_object *current_project()
+{
+    return g_project;
+}
+
+TEST_F(PatcherLifecycle, PatcherJoinsTheProjectOfTheLoadAndLeavesIt)
+{
+    t_patcher_lifecycle_services life = make_life();
+    life.event_getproject = current_project;
+    patcher_lifecycle_services_set(&life);
+    g_project = static_cast<t_object *>(object_alloc(box_class()));
+    t_object *p = new_patcher();
+    EXPECT_EQ(jp(p)->project, g_project);
+    object_free(p);
+    // The project is not the patcher's to free.
+    object_free(g_project);
+    g_project = nullptr;
+    patcher_lifecycle_services_set(&k_life);
+}
+
 // ---------------------------------------------------------------- ids and names
 
 TEST_F(PatcherLifecycle, PatcherIdsAreNeverReused)
