@@ -462,8 +462,13 @@ void jbox_free(t_jbox *b)
     t_jpatcher *p = jbox_patcher(&b->ob);
     if (p) {
         patcherseam_boxnotify(&p->ob, &b->ob, s.free);
-        if (p->boxes)
+        // While the patcher frees itself it takes each box out of its list
+        // before freeing it; a search of the rest for a box that is no
+        // longer there would make the teardown quadratic.
+        if (p->boxes && !p->freeing)
             linklist_chuckobject(p->boxes, b);
+        else if (p->boxes && linklist_getindex(p->boxes, 0) == b)
+            linklist_chuckindex(p->boxes, 0);
         t_object *o = nullptr;
         if (p->boxids && b->id && hashtab_lookup(p->boxids, b->id, &o) == 0 && o == &b->ob)
             hashtab_chuckkey(p->boxids, b->id);
