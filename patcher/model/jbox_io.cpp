@@ -156,7 +156,7 @@ long jbox_numoutlets(t_object *box)
 long jbox_getinletindex(t_object *box, void *inlet)
 {
     t_jbox *b = jbox_cast(box);
-    if (!b || !inlet || !jbox_getobject(box))
+    if (!b || !inlet || !b->heldobject)
         return 0;
     long i = 1;
     for (t_inlet *in = first_inlet(b); in; in = in->i_next) {
@@ -172,7 +172,7 @@ long jbox_getinletindex(t_object *box, void *inlet)
 long jbox_getoutletindex(t_object *box, void *outlet)
 {
     t_jbox *b = jbox_cast(box);
-    if (!b || !outlet || !jbox_getobject(box))
+    if (!b || !outlet || !b->heldobject)
         return 0;
     long i = 1;
     for (auto *o = static_cast<t_outlet *>(b->ob.outlets); o; o = o->o_next, i++)
