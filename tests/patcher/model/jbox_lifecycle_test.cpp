@@ -378,4 +378,25 @@ TEST_F(BoxLifecycle, WithoutADictionaryTheClassPrototypeIsUsedAndLeftAlone)
     EXPECT_EQ(dictionary_getentrycount(proto), entries);
 }
 
+TEST_F(BoxLifecycle, TheBoxTextReachesTheTextFieldUnderEitherLock)
+{
+    t_jpatcher *p = patcher();
+    t_object *b = make(p, "@patching_rect 0 0 100 20 @text \"one two\"", text_class());
+    ASSERT_NE(b, nullptr);
+    t_jbox *x = jbox_cast(b);
+    t_atom av[2];
+    atom_setsym(av, sym("three"));
+    atom_setlong(av + 1, 4);
+    atombuf_replace(&x->boxtext, nullptr, 2, av);
+    jbox_updatetextfield_safe(b, 1);
+    EXPECT_EQ(*tf(x->textfield)->text, "three 4");
+    atom_setlong(av + 1, 5);
+    atombuf_replace(&x->boxtext, nullptr, 2, av);
+    t_systhread_mutex m = nullptr;
+    ASSERT_EQ(systhread_mutex_new(&m, 0), 0);
+    jbox_updatetextfield_lockmutex(b, m);
+    systhread_mutex_free(m);
+    EXPECT_EQ(*tf(x->textfield)->text, "three 5");
+}
+
 } // namespace
