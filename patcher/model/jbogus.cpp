@@ -158,6 +158,7 @@ void *juibogus_new(t_symbol *, long argc, t_atom *argv)
     t_dictionary *d = object_dictionaryarg(argc, argv);
     if (!d || !s_juibogus_class)
         return nullptr;
+    jnewobj_patcher_byreference(d);
     auto *x = static_cast<t_juibogus *>(object_alloc(s_juibogus_class));
     if (!x)
         return nullptr;

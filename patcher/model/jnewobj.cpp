@@ -8,6 +8,7 @@
 #include "kiv.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_loader.h"
 #include "patcher/model/jnewobj_internal.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_load.h"
@@ -678,6 +679,22 @@ void declare_attributes(t_kivclass *c)
 
 // ---------------------------------------------------------------- shared inside the model
 
+void jnewobj_patcher_byreference(t_dictionary *d)
+{
+    if (!d)
+        return;
+    t_symbol *key = ns().P;
+    t_object *found = nullptr;
+    if (!d->entries || hashtab_lookup(d->entries, key, &found) != 0 || !found)
+        return;
+    auto *entry = reinterpret_cast<t_dictionary_entry *>(found);
+    if (entry->flags & (DICTIONARY_ENTRY_FLAG_REF | DICTIONARY_ENTRY_FLAG_DATA) || entry->value.type != A_OBJ)
+        return;
+    t_object *patcher = entry->value.value.w_obj;
+    dictionary_chuckentry(d, key);
+    dictionary_appendobject_flags(d, key, patcher, DICTIONARY_ENTRY_FLAG_REF);
+}
+
 t_object *jnewobj_heldobject(t_object *x)
 {
     if (!x || object_isnogood(x) || !s_jnewobj_class || object_class(x) != s_jnewobj_class)
@@ -727,6 +744,7 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
     t_dictionary *d = object_dictionaryarg(1, argv + argc - 1);
     if (!d)
         return nullptr;
+    jnewobj_patcher_byreference(d);
     t_atom_long donewobj = 0;
     dictionary_getlong(d, s.donewobj, &donewobj);
     t_object *dictpatcher = nullptr;
@@ -798,8 +816,12 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
             } else if (noeval || !b->boxtext || b->boxtext->count == 0) {
                 g_kiv_newest = make_placeholder();
                 asked_placeholder = true;
-            } else {
+            } else if (factory) {
                 atombuf_eval(b->boxtext, 0, nullptr, factory);
+            } else if (t_symbol *w = first_word(b)) {
+                // Without the creation receiver the loader makes the object
+                // by name, as the receiver would.
+                g_kiv_newest = newload(w, long(b->boxtext->count - 1), b->boxtext->atoms + 1);
             }
         }
         // While loading, a user-interface class whose constructor takes no

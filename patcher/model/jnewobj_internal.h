@@ -19,6 +19,9 @@ t_object *jnewobj_heldobject(t_object *x);
 // The box's text as one line (object-box conversion when it has a box
 // text), or "".
 std::string jnewobj_boxtext(t_object *box);
+// A box dictionary names its patcher under "#P" without owning it: an entry
+// that would free the patcher with the dictionary becomes a reference.
+void jnewobj_patcher_byreference(t_dictionary *d);
 // The interface colour "object_bogus_color" (its factory value when the
 // colour table does not have it).
 t_jrgba jnewobj_boguscolor(void);

@@ -168,6 +168,33 @@ TEST_F(ObjectBox, APlaceholderGrowsOutletsForACordButNotWithoutBound)
     EXPECT_TRUE(console_rows().empty());
 }
 
+TEST_F(ObjectBox, ABoxDictionaryNeverOwnsItsPatcher)
+{
+    ASSERT_NE(patcher_, nullptr);
+    t_dictionary *d = objbox::boxdict("newobj", "+ 1");
+    // Stored as if owned: the box keeps it a reference.
+    dictionary_appendobject(d, gensym("#P"), patcher_);
+    t_atom a;
+    atom_setobj(&a, d);
+    auto *box = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("newobj"), 1, &a));
+    ASSERT_NE(box, nullptr);
+    boxes_.push_back(box);
+    object_free(d);
+    EXPECT_FALSE(object_isnogood(patcher_));
+    EXPECT_EQ(jbox_get_patcher(box), patcher_);
+}
+
+TEST_F(ObjectBox, WithoutTheCreationReceiverTheLoaderMakesTheObject)
+{
+    t_object *saved = gensym("#N")->thing;
+    gensym("#N")->thing = nullptr;
+    t_object *box = newobj("+ 1");
+    gensym("#N")->thing = saved;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(held_class(box), "+");
+    EXPECT_EQ(jbox_numinlets(box), 2);
+}
+
 TEST_F(ObjectBox, NoDictionaryMakesNoBox)
 {
     EXPECT_EQ(jnewobj_new(gensym("newobj"), 0, nullptr), nullptr);
