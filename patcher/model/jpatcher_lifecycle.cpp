@@ -6,6 +6,7 @@
 #include "kernel/seams/seam_table.h"
 #include "kiv_jpatcher_api.h"
 #include "patcher/model/jpatcher_syms.h"
+#include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cmath>
@@ -64,10 +65,6 @@ void lifeseam_loadbang_deleteobject(t_object *patcher)
 {
     LIFESEAM_CALL(loadbang_deleteobject, (void)0, patcher);
 }
-void lifeseam_freebang(t_object *patcher)
-{
-    LIFESEAM_CALL(freebang, (void)0, patcher);
-}
 void lifeseam_init_snapshotlist(t_object *patcher, t_dictionary *d)
 {
     LIFESEAM_CALL(init_snapshotlist, (void)0, patcher, d);
@@ -115,10 +112,6 @@ void lifeseam_templates_applyattributes(t_object *patcher, t_symbol *name)
 void lifeseam_adddependency(t_object *patcher, t_symbol *name, t_fourcc type)
 {
     LIFESEAM_CALL(adddependency, (void)0, patcher, name, type);
-}
-t_object *lifeseam_defaults_getinstance(void)
-{
-    LIFESEAM_CALL(defaults_getinstance, nullptr);
 }
 void lifeseam_clearall_obtrusiveerrors(t_object *patcher)
 {
@@ -512,7 +505,7 @@ void *jpatcher_new(t_symbol *, long argc, t_atom *argv)
     }
 
     // 20-22. Clients.
-    if (t_object *defaults = lifeseam_defaults_getinstance())
+    if (t_object *defaults = defaults_getinstance())
         object_attach_byptr(self(x), defaults);
     if (t_object *defaults = obex_object(x, "defaults"))
         object_attach_byptr(self(x), defaults);
@@ -563,10 +556,8 @@ void jpatcher_free(t_jpatcher *x)
         return;
     t_object *me = self(x);
     patcherseam_workspace_removeclient(me);
-    // An enclosing patcher being freed has sent freebang through this one.
-    t_jpatcher *parent = reinterpret_cast<t_jpatcher *>(jpatcher_getparentpatcher(me));
-    if (!parent || !parent->freed)
-        lifeseam_freebang(me);
+    // Nothing when an enclosing patcher being freed has sent it already.
+    jpatcher_freebang(me);
     lifeseam_loadbang_deleteobject(me);
 
     x->freed = 1;
@@ -581,7 +572,7 @@ void jpatcher_free(t_jpatcher *x)
         object_free(x->filewatcher);
         x->filewatcher = nullptr;
     }
-    if (t_object *defaults = lifeseam_defaults_getinstance())
+    if (t_object *defaults = defaults_getinstance())
         object_detach_byptr(me, defaults);
     if (t_object *defaults = obex_object(x, "defaults"))
         object_detach_byptr(me, defaults);

@@ -54,10 +54,9 @@ struct t_patcher_lifecycle_services {
     // Hands all boxes to the controller's set-defaults edit (imprint).
     void (*controller_imprint)(t_object *controller, t_object *patcher);
     // The loadbang queue: a patcher queued when it is made, taken out when
-    // it is freed; freebang sent through a patcher being freed.
+    // it is freed.
     void (*loadbang_queueobject)(t_object *patcher);
     void (*loadbang_deleteobject)(t_object *patcher);
-    void (*freebang)(t_object *patcher);
     // The snapshot list of a patcher at the head of a load, and its freeing.
     void (*init_snapshotlist)(t_object *patcher, struct _dictionary *d);
     void (*free_snapshotlist)(t_object *patcher);
@@ -79,20 +78,19 @@ struct t_patcher_lifecycle_services {
     void (*templates_applyattributes)(t_object *patcher, t_symbol *name);
     // jpatcher_adddependency: one entry of the dependency list.
     void (*adddependency)(t_object *patcher, t_symbol *name, t_fourcc type);
-    // The object-defaults instance that patchers are clients of.
-    t_object *(*defaults_getinstance)(void);
     // jpatcher_clearall_obtrusiveerrors.
     void (*clearall_obtrusiveerrors)(t_object *patcher);
 };
 void patcher_lifecycle_services_set(const struct t_patcher_lifecycle_services *s);
 
 // Without them: no editing controller is made (null), so nothing is told of
-// loads, undo or imprinting; nothing is queued for loadbang or freebang; a
-// patcher has no snapshot list; there is no workspace data; no window opens;
-// there is no project; no template is applied; dependencies are not
-// recorded; there are no object defaults to be a client of; no obtrusive
-// error is shown. Old font sizes are converted through the box layer's font
-// seam (patcherseam_font_heightratio).
+// loads, undo or imprinting; nothing is queued for loadbang; a patcher has no
+// snapshot list; there is no workspace data; no window opens; there is no
+// project; no template is applied; dependencies are not recorded; no
+// obtrusive error is shown. Freebang (jpatcher_traverse) and the
+// object-defaults instance (kernel/prefs) are called by name; old font sizes
+// are converted through the box layer's font seam
+// (patcherseam_font_heightratio).
 t_object *lifeseam_controller_new(t_object *patcher);
 void lifeseam_controller_free(t_object *controller);
 void lifeseam_controller_notifyloadfinished(t_object *controller);
@@ -100,7 +98,6 @@ void lifeseam_controller_restoreundo(t_object *controller, struct _dictionary *u
 void lifeseam_controller_imprint(t_object *controller, t_object *patcher);
 void lifeseam_loadbang_queueobject(t_object *patcher);
 void lifeseam_loadbang_deleteobject(t_object *patcher);
-void lifeseam_freebang(t_object *patcher);
 void lifeseam_init_snapshotlist(t_object *patcher, struct _dictionary *d);
 void lifeseam_free_snapshotlist(t_object *patcher);
 t_object *lifeseam_workspace_getdata(t_symbol *key);
@@ -113,7 +110,6 @@ t_object *lifeseam_event_getproject(void);
 t_object *lifeseam_project_newfrompatcherdictionary(t_object *patcher, struct _dictionary *d);
 void lifeseam_templates_applyattributes(t_object *patcher, t_symbol *name);
 void lifeseam_adddependency(t_object *patcher, t_symbol *name, t_fourcc type);
-t_object *lifeseam_defaults_getinstance(void);
 void lifeseam_clearall_obtrusiveerrors(t_object *patcher);
 
 KIV_EXTERN_C_END

@@ -20,7 +20,7 @@ using namespace fakes;
 namespace
 {
 
-std::vector<t_object *> g_loadbang, g_loadbang_deleted, g_freebang, g_vis;
+std::vector<t_object *> g_loadbang, g_loadbang_deleted, g_vis;
 void queue(t_object *p)
 {
     g_loadbang.push_back(p);
@@ -28,10 +28,6 @@ void queue(t_object *p)
 void dequeue(t_object *p)
 {
     g_loadbang_deleted.push_back(p);
-}
-void freebang(t_object *p)
-{
-    g_freebang.push_back(p);
 }
 void vis(t_object *p, long on)
 {
@@ -44,7 +40,6 @@ t_patcher_lifecycle_services make_life()
     t_patcher_lifecycle_services s = {};
     s.loadbang_queueobject = queue;
     s.loadbang_deleteobject = dequeue;
-    s.freebang = freebang;
     s.vis = vis;
     return s;
 }
@@ -76,7 +71,6 @@ class PatcherLifecycle : public ::testing::Test
     {
         g_loadbang.clear();
         g_loadbang_deleted.clear();
-        g_freebang.clear();
         g_vis.clear();
         freed().clear();
         d = dictionary_new();
@@ -565,41 +559,70 @@ TEST_F(PatcherLifecycle, FreesCordsThenBoxesBackToFrontButNotViews)
     object_free(p);
     const std::vector<std::string> expected = {"cord two", "cord one", "box back", "box middle", "box front"};
     EXPECT_EQ(freed(), expected);
-    ASSERT_EQ(g_freebang.size(), 1u);
     object_free(view); // still a living object
 }
 
-// A box whose free takes the patcher it holds with it, as object boxes do.
-struct t_holder_box {
+// A box holding a patcher, as object boxes do: it lists it as its
+// subpatcher and takes it with it when freed.
+struct t_holder {
     t_jbox box;
     t_object *inner;
 };
-void holder_free(t_holder_box *b)
+void holder_free(t_holder *b)
 {
     if (b->inner)
         object_free(b->inner);
 }
+void *holder_subpatcher(t_holder *b, long index, void *)
+{
+    return index == 0 ? b->inner : nullptr;
+}
+
+// An object that counts the freebangs it hears.
+struct t_listener {
+    t_object ob;
+    long heard;
+};
+void listener_freebang(t_listener *x)
+{
+    x->heard++;
+}
 
 TEST_F(PatcherLifecycle, SubpatcherFreedWithItsParentHearsNoSecondFreebang)
 {
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("jpatcher_test_holder", nullptr, as_method(holder_free),
-                                  sizeof(t_holder_box), nullptr, 0);
+    static t_kivclass *holder_class = [] {
+        t_kivclass *k =
+            class_new("jpatcher_test_holder", nullptr, as_method(holder_free), sizeof(t_holder), nullptr, 0);
+        class_addmethod(k, as_method(holder_subpatcher), "subpatcher", A_CANT, 0);
         class_addattr(
             k, attr_offset_new("patcher", gensym("object"), 0, nullptr, nullptr, offsetof(t_jbox, patcher)));
         class_register(gensym("nobox"), k);
         return k;
     }();
+    static t_kivclass *listener_class = [] {
+        t_kivclass *k = class_new("jpatcher_test_listener", nullptr, nullptr, sizeof(t_listener), nullptr, 0);
+        class_addmethod(k, as_method(listener_freebang), "freebang", 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *listener = static_cast<t_listener *>(object_alloc(listener_class));
+    listener->heard = 0;
+
+    // outer holds inner through a box; inner holds the listener's box.
     t_object *outer = new_patcher();
-    auto *holder = static_cast<t_holder_box *>(object_alloc(c));
+    auto *holder = static_cast<t_holder *>(object_alloc(holder_class));
     holder->box.patcher = outer;
+    holder->box.heldobject = &holder->box.ob;
     jpatcher_linkbox(outer, &holder->box.ob);
-    holder->inner = new_patcher();
-    jp(holder->inner)->box = &holder->box.ob;
-    g_freebang.clear();
+    t_object *inner = new_patcher();
+    holder->inner = inner;
+    jp(inner)->box = &holder->box.ob;
+    t_object *box = make_box(inner, "obj-1");
+    reinterpret_cast<t_jbox *>(box)->heldobject = &listener->ob;
+
     object_free(outer);
-    ASSERT_EQ(g_freebang.size(), 1u);
-    EXPECT_EQ(g_freebang[0], outer);
+    EXPECT_EQ(listener->heard, 1);
+    object_free(listener);
 }
 
 // ---------------------------------------------------------------- numbers of attributes
