@@ -184,6 +184,9 @@ void jpatcher_initclass(void)
     hashtab_flags(s_patcherid_to_patcher, CONTAINER_FLAG_REF);
 
     patcherseam_companions_initclass();
+    // Creating, removing and pasting boxes and cords, and the notifications
+    // boxes and cords send their patcher.
+    jpatcher_editing_init();
 }
 
 void jpatcher_quittask(void)
