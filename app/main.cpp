@@ -35,7 +35,6 @@ t_patcher_lifecycle_services lifecycle_services()
     t_patcher_lifecycle_services s{};
     s.loadbang_queueobject = loadbang_queueobject;
     s.loadbang_deleteobject = loadbang_deleteobject;
-    s.freebang = jpatcher_freebang;
     s.vis = [](t_object *patcher, long on) {
         if (on)
             jpatcher_vis(patcher);

@@ -404,8 +404,10 @@ void jpatcher_loadbang(t_object *patcher)
     if (!patcher)
         return;
     t_jpatcher *p = jp(patcher);
-    const t_atom_long serial = serialno();
-    if (p->loadbang_serial == serial && serial != 0)
+    // The pass's serial number counted from 1, so that 0 keeps meaning
+    // "never ran", also for loads before the first pass of the queues.
+    const t_atom_long serial = serialno() + 1;
+    if (p->loadbang_serial == serial)
         return;
     p->loadbang_serial = serial;
     object_notify(patcher, S("loadbang_start"), nullptr);

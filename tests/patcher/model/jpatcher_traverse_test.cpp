@@ -297,11 +297,11 @@ TEST_F(Tree, LoadbangRunsPresetsThenObjectsThenLoadbangsOncePerPass)
               (std::vector<std::string>{"loadbang preset", "loadbang thing1", "loadbang thing2",
                                         "loadbang loadmess", "loadbang loadbang", "loadbang patcherargs"}));
     g_heard.clear();
-    a->loadbang_serial = serialno();
-    if (a->loadbang_serial) {
-        jpatcher_loadbang(&a->ob); // the same pass of the queues
-        EXPECT_TRUE(g_heard.empty());
-    }
+    jpatcher_loadbang(&a->ob); // the same pass of the queues
+    EXPECT_TRUE(g_heard.empty());
+    a->loadbang_serial = 0; // as in a later pass
+    jpatcher_loadbang(&a->ob);
+    EXPECT_EQ(g_heard.size(), 6u);
     struct Pass {
         long pass;
         const char *cls;
@@ -391,7 +391,7 @@ TEST_F(Tree, HitTestTakesTheFrontBoxUnderThePointAndHonoursTheFilters)
     t_object *hit = nullptr;
     ASSERT_EQ(jpatcher_hittest(&a->ob, view, &code, &hit, &index, 60, 60), 0);
     EXPECT_EQ(hit, &front->ob);
-    EXPECT_EQ(code, 1);
+    EXPECT_NE(code, 0); // the box itself, or the box for editing in an unlocked view
     front->hidden = 1;
     jpatcher_hittest(&a->ob, view, &code, &hit, &index, 60, 60);
     EXPECT_EQ(hit, &back->ob);

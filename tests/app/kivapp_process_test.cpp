@@ -1,0 +1,139 @@
+// The program as a user runs it: kivapp with a document on its command line
+// opens it, its objects compute and print, and SIGTERM or SIGINT quits it
+// through the ordinary shutdown.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+fs::path build_folder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+fs::path examples_folder()
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    return data ? fs::path(data).parent_path().parent_path() / "examples" : fs::path("examples");
+}
+
+// kivapp with its arguments, its standard error read through a pipe, in a
+// scratch home so that the user's preferences are not touched.
+class Running
+{
+  public:
+    explicit Running(const std::vector<std::string> &args)
+    {
+        home = fs::temp_directory_path() / ("kivapp_home_" + std::to_string(getpid()));
+        fs::create_directories(home);
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            unsetenv("DISPLAY");
+            const std::string exe = (build_folder() / "kivapp").string();
+            std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~Running()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    // Reads standard error until it holds `text` or the time is up.
+    bool waitFor(const std::string &text, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (log.find(text) == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(int(left.count())))
+                return log.find(text) != std::string::npos;
+        }
+        return true;
+    }
+
+    // Sends the signal and waits for the exit: the exit status, or -1.
+    int quitWith(int sig)
+    {
+        kill(pid, sig);
+        while (readSome(20000)) {
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid)
+            return -1;
+        reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string log;
+
+  private:
+    bool readSome(int ms)
+    {
+        pollfd p{out, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return false;
+        char buf[4096];
+        const ssize_t n = read(out, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        log.append(buf, size_t(n));
+        return true;
+    }
+
+    fs::path home;
+    pid_t pid = -1;
+    int out = -1;
+    bool reaped = false;
+};
+
+TEST(KivappProcess, OpensTheDocumentOnItsCommandLinePrintsAndQuitsOnSigterm)
+{
+    Running app({(examples_folder() / "arithmetic.kivpat").string()});
+    EXPECT_TRUE(app.waitFor("sum: 7\n")) << app.log;
+    EXPECT_EQ(app.quitWith(SIGTERM), 0) << app.log;
+    EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << app.log;
+}
+
+TEST(KivappProcess, RunsWithoutADocumentUntilInterrupted)
+{
+    Running app({"-psn_0_1", (examples_folder() / "missing.kivpat").string()});
+    EXPECT_TRUE(app.waitFor("Kiv: unable to open")) << app.log;
+    EXPECT_EQ(app.quitWith(SIGINT), 0) << app.log;
+    EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << app.log;
+}
+
+} // namespace
