@@ -13,6 +13,7 @@
 #include "kiv_memory.h"
 #include "kiv_registry.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_paste.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,9 +21,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// Box functions reached only when the box layer is linked in.
-#pragma weak jbox_numinlets
 
 // The parameter hub of a top-level patcher, when parameters exist.
 extern "C" t_object *parameter_get_hub_for_patcher(t_object *patcher, long create) __attribute__((weak));
@@ -215,10 +213,6 @@ double rect_distance2(const t_rect &r, double x, double y)
 }
 
 } // namespace
-
-// A box's own hit test, when the box layer offers it.
-extern "C" t_kiv_err jbox_hittest(t_object *box, t_object *view, long flags, long *code, long *index,
-                                  double x, double y) __attribute__((weak));
 
 extern "C" {
 
@@ -624,10 +618,7 @@ t_kiv_err jpatcher_hittest(t_object *patcher, t_object *view, long *code, t_obje
         }
         t_candidate c = cands[size_t(pick)];
         long hit = 0, which = -1;
-        if (jbox_hittest)
-            jbox_hittest(c.box, view, 0, &hit, &which, x, y);
-        else if (rect_contains(c.rect, x, y))
-            hit = 1;
+        jbox_hittest(c.box, view, 0, &hit, &which, x, y);
         if (hit) {
             if (code)
                 *code = hit;
@@ -730,7 +721,7 @@ t_kiv_err jpatcher_getneighbors(t_object *patcher, t_object *box, long flags, lo
     each_box(patcher, [&](t_object *b) -> long {
         if (b == box)
             return 0;
-        if (!(flags & 1) && (!jbox_numinlets || jbox_numinlets(b) <= 0))
+        if (!(flags & 1) && jbox_numinlets(b) <= 0)
             return 0;
         t_symbol *cls = object_classname(held(b) ? held(b) : b);
         for (t_symbol **e = excluded; e && *e && *e != sy().empty; e++)

@@ -6,6 +6,7 @@
 // abstraction used many times be read and parsed once.
 
 #include "patcher/model/patcher_load.h"
+#include "patcher/model/jpatcher_write.h"
 
 #include "kernel/seams/docs_services.h"
 #include "kernel/seams/patcher_services.h"
@@ -21,17 +22,12 @@
 #include "kiv_post.h"
 #include "kiv_sysfile.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_lifecycle.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
 
 #include <cstdio>
 #include <cstring>
-
-// The patcher class's prototype for the obex of the next patcher made; the
-// device road sets it around its load. Declared weak: until patcher creation
-// offers it, devices load without their prototype entries.
-extern "C" void jpatcher_setnextobexprototype(t_hashtab *table) __attribute__((weak));
-extern "C" t_hashtab *jpatcher_getnextobexprototype(void) __attribute__((weak));
 
 long g_jpatcher_loaddepth = 0;
 
@@ -108,17 +104,6 @@ t_atom_long fourcc_number(const unsigned char *b)
 {
     return (t_atom_long(b[0]) << 24) | (t_atom_long(b[1]) << 16) | (t_atom_long(b[2]) << 8) |
            t_atom_long(b[3]);
-}
-
-void set_nextprototype(t_hashtab *table)
-{
-    if (jpatcher_setnextobexprototype)
-        jpatcher_setnextobexprototype(table);
-}
-
-t_hashtab *get_nextprototype()
-{
-    return jpatcher_getnextobexprototype ? jpatcher_getnextobexprototype() : nullptr;
 }
 
 // The version check of a device's patcher: nonzero when kiv refuses it.
@@ -397,10 +382,9 @@ t_object *lowload_jpatcher_frombuffer(const char *text, long length)
 
 t_object *lowload_jpatcher_frombuffer_withobexprototype(const char *text, long length, t_hashtab *table)
 {
-    t_hashtab *previous = get_nextprototype();
-    set_nextprototype(table);
+    t_hashtab *previous = jpatcher_setnextobexprototype(table);
     t_object *x = lowload_jpatcher_frombuffer(text, length);
-    set_nextprototype(previous);
+    jpatcher_setnextobexprototype(previous);
     return x;
 }
 
@@ -551,6 +535,7 @@ void patcher_load_init(void)
     if (s_jpatcher_class) {
         jpatcher_traverse_addmethods(s_jpatcher_class);
         jpatcher_window_addmethods(s_jpatcher_class);
+        jpatcher_write_init();
     }
 }
 
