@@ -7,22 +7,9 @@
 namespace
 {
 
-// The application's start-up as far as patchers need it: the queue-element
-// class of their redraw element (else each patcher searches the disk for
-// it) and the model itself.
-void start()
-{
-    static bool s_done = [] {
-        sysqelem_initclass();
-        jpatcher_api_init();
-        return true;
-    }();
-    (void)s_done;
-}
-
 void BM_PatcherNewFree(benchmark::State &state)
 {
-    start();
+    jpatcher_api_init();
     t_symbol *nobox = gensym("nobox");
     t_symbol *cls = gensym("jpatcher");
     for (auto _ : state) {
@@ -38,7 +25,7 @@ BENCHMARK(BM_PatcherNewFree);
 // patcher (no boxes).
 void BM_PatcherFromDictionaryFree(benchmark::State &state)
 {
-    start();
+    jpatcher_api_init();
     t_dictionary *d = dictionary_new();
     t_atom r[4];
     for (int i = 0; i < 4; i++)

@@ -191,6 +191,10 @@ void jpatcher_api_init(void)
         return;
     s_done = true;
     jpatcher_syms_init();
+    // Every patcher's redraw element is a queue element; the scheduler's
+    // start-up registers its class, but a program that makes patchers
+    // without the scheduler must not search the disk for it each time.
+    sysqelem_initclass();
     for (const t_initstep &step : s_steps)
         if (step.fn)
             step.fn();

@@ -14,6 +14,12 @@
 
 // ---------------------------------------------------------------- seams
 
+// The loadbang queue of the built-in objects, a library the model does not
+// link: taken by name when the program holds it (the application and the
+// suites that load documents), else nothing is queued.
+extern "C" void loadbang_queueobject(t_object *patcher) __attribute__((weak));
+extern "C" void loadbang_deleteobject(t_object *x) __attribute__((weak));
+
 namespace
 {
 t_seam_table<t_patcher_lifecycle_services> s_life;
@@ -59,11 +65,13 @@ void lifeseam_controller_imprint(t_object *controller, t_object *patcher)
 }
 void lifeseam_loadbang_queueobject(t_object *patcher)
 {
-    LIFESEAM_CALL(loadbang_queueobject, (void)0, patcher);
+    LIFESEAM_CALL(loadbang_queueobject, loadbang_queueobject ? loadbang_queueobject(patcher) : (void)0,
+                  patcher);
 }
 void lifeseam_loadbang_deleteobject(t_object *patcher)
 {
-    LIFESEAM_CALL(loadbang_deleteobject, (void)0, patcher);
+    LIFESEAM_CALL(loadbang_deleteobject, loadbang_deleteobject ? loadbang_deleteobject(patcher) : (void)0,
+                  patcher);
 }
 void lifeseam_init_snapshotlist(t_object *patcher, t_dictionary *d)
 {

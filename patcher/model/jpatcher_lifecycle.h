@@ -54,7 +54,8 @@ struct t_patcher_lifecycle_services {
     // Hands all boxes to the controller's set-defaults edit (imprint).
     void (*controller_imprint)(t_object *controller, t_object *patcher);
     // The loadbang queue: a patcher queued when it is made, taken out when
-    // it is freed.
+    // it is freed. Without an entry, the built-in objects' queue when the
+    // program links it.
     void (*loadbang_queueobject)(t_object *patcher);
     void (*loadbang_deleteobject)(t_object *patcher);
     // The snapshot list of a patcher at the head of a load, and its freeing.
@@ -84,7 +85,8 @@ struct t_patcher_lifecycle_services {
 void patcher_lifecycle_services_set(const struct t_patcher_lifecycle_services *s);
 
 // Without them: no editing controller is made (null), so nothing is told of
-// loads, undo or imprinting; nothing is queued for loadbang; a patcher has no
+// loads, undo or imprinting; patchers are queued for loadbang only in the
+// built-in objects' queue, when it is linked (weak reference); a patcher has no
 // snapshot list; there is no workspace data; no window opens; there is no
 // project; no template is applied; dependencies are not recorded; no
 // obtrusive error is shown. Freebang (jpatcher_traverse) and the
