@@ -17,6 +17,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivgraphics kivobjects kivjuce)
+    # The start-up brings up the patcher model.
+    target_link_libraries(${name} PRIVATE kivgraphics kivpatcher kivobjects kivkernel kivjuce)
   endif()
 endforeach()
