@@ -114,6 +114,11 @@ void BM_PastePatcherDictionary(benchmark::State &state)
         state.PauseTiming();
         if (linklist_getsize(x->boxes) != n || linklist_getsize(x->lines) != n)
             state.SkipWithError("the paste lost boxes or cords");
+        // Cords, then boxes back to front: each is then first in its list.
+        while (linklist_getsize(x->lines) > 0)
+            object_free(linklist_getindex(x->lines, 0));
+        while (linklist_getsize(x->boxes) > 0)
+            object_free(linklist_getindex(x->boxes, 0));
         object_free(x);
         sched_dequeue();
         state.ResumeTiming();

@@ -692,12 +692,24 @@ void seam_updateoutletnum(t_object *cord)
     jpatchline_updateoutletnum(jl(cord), 1);
 }
 
+// The box messages this file set answers.
+method seam_box_method(t_symbol *name)
+{
+    if (name == gensym("notify"))
+        return jp_method(jbox_notify);
+    if (name == gensym("startprogress"))
+        return jp_method(jbox_startprogress);
+    if (name == gensym("stopprogress"))
+        return jp_method(jbox_stopprogress);
+    return nullptr;
+}
+
 const t_patcher_box_services k_box_services = {
     .boxnotify = jpatcher_boxnotify,
     .redraw = jbox_redraw,
     .redrawcontents = jbox_redrawcontents,
     .redrawpeers = jbox_redrawpeers,
-    .box_method = nullptr,
+    .box_method = seam_box_method,
     .newobjid = paste_newobjid,
     .getboxfromid = paste_getboxfromid,
     .appendnamechange = jpatcher_appendnamechange,

@@ -78,6 +78,7 @@ struct Pending {
     Kind kind;
     t_symbol *msg;
     t_object *obj;
+    bool model; // raised off the main thread: the patcher's own steps wait for the pass too
 };
 
 struct Batch {
@@ -98,8 +99,9 @@ std::unordered_set<t_object *> s_dragging;
 std::vector<std::pair<t_object *, t_atom>> s_tinged;
 
 void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *);
+void box_model_steps(t_object *patcher, t_object *box, t_symbol *m);
 
-void push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj)
+void push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj, bool model = false)
 {
     bool schedule = false;
     {
@@ -115,7 +117,7 @@ void push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj)
         } else {
             b.freed.erase(obj);
         }
-        b.items.push_back({kind, msg, obj});
+        b.items.push_back({kind, msg, obj, model});
         if (!b.scheduled)
             schedule = b.scheduled = true;
     }
@@ -184,6 +186,8 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
             jpatcher_dopatchernotify(patcher, p.msg, 0, nullptr);
             break;
         case k_box:
+            if (p.model)
+                box_model_steps(patcher, p.obj, p.msg);
             send_views(patcher, "boxnotify", p.msg, p.obj);
             if (p.msg == sym("patching_rect")) {
                 if (spooling)
@@ -285,6 +289,11 @@ void jpatcher_boxnotify(t_object *patcher, t_object *box, t_symbol *msg)
 {
     if (!patcher || !box || !msg || jp(patcher)->freeing)
         return;
+    // The name table and the lists are the main thread's.
+    if (!systhread_ismainthread()) {
+        push(patcher, k_box, msg, box, true);
+        return;
+    }
     box_model_steps(patcher, box, msg);
     push(patcher, k_box, msg, box);
 }

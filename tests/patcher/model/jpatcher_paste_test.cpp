@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -209,6 +210,11 @@ class PatcherPaste : public ::testing::Test
         }
         for (t_object *c : m_clients)
             object_free(c);
+        // Cords, then boxes back to front, as removing them would.
+        for (t_object *c : members(m_patcher->lines))
+            object_free(c);
+        for (t_object *b : members(m_patcher->boxes))
+            jpatcher_deleteobj(p(), b);
         object_free(m_patcher);
         drain();
     }
@@ -671,6 +677,82 @@ TEST_F(PatcherPaste, SelectingInOneModeTingesTheOtherModesViewOnly)
     EXPECT_TRUE(m_heard.empty());
     jpatcher_notify(p(), sym("nobox"), sym("enddrag"), &patching->ob, nullptr);
     EXPECT_EQ(m_heard, (std::vector<std::string>{"tinge 1 box"}));
+}
+
+TEST_F(PatcherPaste, ScriptingNamesReachPvarsOnlyAfterLoadingAndLoadbang)
+{
+    paste(patcherjson({boxjson("obj-1")}, {}));
+    drain();
+    listen();
+    t_object *b = box("obj-1");
+    auto rename = [&](const char *name) {
+        jpatcher_boxnotify(p(), b, sym("varname_unset"));
+        reinterpret_cast<t_jbox *>(b)->varname = sym(name);
+        jpatcher_boxnotify(p(), b, sym("varname_set"));
+    };
+    auto told = [&] { return std::count(g_client.begin(), g_client.end(), "varname_set"); };
+    // Before its loadbang the name table learns the name, the pvars do not.
+    m_patcher->loadbang_serial = 0;
+    rename("beta");
+    drain();
+    drain();
+    t_object *held = nullptr;
+    EXPECT_EQ(hashtab_lookup(m_patcher->varnames, sym("beta"), &held), 0);
+    EXPECT_EQ(told(), 0);
+    m_patcher->loadbang_serial = 1;
+    rename("gamma");
+    EXPECT_EQ(told(), 0);
+    drain();
+    drain();
+    EXPECT_EQ(told(), 1);
+    EXPECT_NE(hashtab_lookup(m_patcher->varnames, sym("beta"), &held), 0);
+    EXPECT_EQ(std::count(g_client.begin(), g_client.end(), "varname_unset"), 1);
+}
+
+TEST_F(PatcherPaste, SpooledMovesMarkBoxesAndLeaveCordsForTheMarkedUpdate)
+{
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2")}, {linejson("obj-1", 0, "obj-2", 0)}));
+    drain();
+    add_view();
+    auto changed = [&] { return std::count(m_heard.begin(), m_heard.end(), "linenotify linechanged"); };
+    t_pt to = {200, 200};
+    // Unspooled: the cord follows the moved box.
+    m_heard.clear();
+    jbox_set_patching_position(box("obj-2"), &to);
+    drain();
+    drain();
+    EXPECT_GE(changed(), 1);
+
+    jpatcher_spoolrect_set(p(), 1);
+    jpatcher_box_pushtemp(p());
+    jpatcher_box_cleartemp(p());
+    m_heard.clear();
+    to = {300, 300};
+    jbox_set_patching_position(box("obj-2"), &to);
+    drain();
+    drain();
+    EXPECT_EQ(changed(), 0);
+    EXPECT_NE(jpatcher_box_checktemp(p(), box("obj-2")), 0u);
+    EXPECT_EQ(jpatcher_box_checktemp(p(), box("obj-1")), 0u);
+    for (t_object *c : members(m_patcher->lines))
+        jpatchline_updateifboxmarked_func(c);
+    drain();
+    EXPECT_GE(changed(), 1);
+    jpatcher_box_poptemp(p());
+    jpatcher_spoolrect_set(p(), 0);
+}
+
+TEST_F(PatcherPaste, NotificationsFromAnotherThreadAreDeliveredOnTheMainThread)
+{
+    paste(patcherjson({boxjson("obj-1")}, {}));
+    drain();
+    add_view();
+    m_heard.clear();
+    t_object *b = box("obj-1");
+    std::thread([&] { jpatcher_boxnotify(p(), b, sym("redraw")); }).join();
+    EXPECT_TRUE(m_heard.empty());
+    drain();
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"boxnotify redraw"}));
 }
 
 } // namespace
