@@ -755,4 +755,78 @@ TEST_F(PatcherPaste, NotificationsFromAnotherThreadAreDeliveredOnTheMainThread)
     EXPECT_EQ(m_heard, (std::vector<std::string>{"boxnotify redraw"}));
 }
 
+// ---------------------------------------------------------------- the old creation messages and the log
+
+TEST_F(PatcherPaste, OldCreationMessagesPrepareTheirArguments)
+{
+    struct Case {
+        const char *cls;
+        std::vector<t_atom> in;
+        t_kiv_err result;
+        const char *cls_out;
+        long count_out;     // prepared atoms
+        const char *second; // the symbol after the patcher, or null
+    };
+    const Case cases[] = {
+        {"user", {S("com"), L(1), L(2)}, 0, "comment", 4, "twobytecomment"},
+        {"user", {S("kvsomething"), L(5)}, 0, "kvsomething", 2, nullptr},
+        {"user", {L(3)}, -1, "user", 0, nullptr},
+        {"vpicture", {L(1)}, 0, "fpic", 2, nullptr},
+    };
+    for (const Case &c : cases) {
+        t_symbol *cls = sym(c.cls);
+        long n = -1;
+        t_atom *out = nullptr;
+        std::vector<t_atom> in = c.in;
+        EXPECT_EQ(jpatcher_newinstance_prepareargs(p(), &cls, long(in.size()), in.data(), &n, &out), c.result)
+            << c.cls;
+        if (c.result != 0)
+            continue;
+        EXPECT_EQ(cls, sym(c.cls_out)) << c.cls;
+        ASSERT_EQ(n, c.count_out) << c.cls;
+        EXPECT_EQ(atom_getobj(out), p());
+        if (c.second) {
+            EXPECT_EQ(atom_getsym(out + 1), sym(c.second));
+        }
+        sysmem_freeptr(out);
+    }
+    // A preset store under way makes no preset box.
+    t_binbuf *collecting = binbuf_new();
+    sym("_preset")->thing = reinterpret_cast<t_object *>(collecting);
+    t_symbol *cls = sym("preset");
+    long n = 0;
+    t_atom *out = nullptr;
+    EXPECT_EQ(jpatcher_newinstance_prepareargs(p(), &cls, 0, nullptr, &n, &out), -1);
+    sym("_preset")->thing = nullptr;
+    object_free(collecting);
+}
+
+TEST_F(PatcherPaste, AnOldMessageForAMissingClassMakesAPlaceholderWhereItSaid)
+{
+    t_atom av[3] = {L(10), L(20), S("whatever")};
+    t_object *b = jpatcher_newinstance(p(), sym("kvnosuchold"), 3, av);
+    ASSERT_NE(b, nullptr);
+    const t_rect r = reinterpret_cast<t_jbox *>(b)->patching_rect;
+    EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}), std::vector<double>({10, 20, 100, 20}));
+    EXPECT_EQ(m_patcher->lastnewbox, b);
+    EXPECT_TRUE(posted(console_rows(), "kvnosuchold: no such object", 1));
+}
+
+TEST_F(PatcherPaste, TheNewObjectLogKeepsCreationOrderAndDropsFreedBoxes)
+{
+    long n = 0;
+    t_atom *av = nullptr;
+    EXPECT_EQ(jpatcher_getnewobjects(p(), &n, &av), -1);
+    jpatcher_beginlognewobjects(p());
+    paste(patcherjson({boxjson("obj-1"), boxjson("obj-2"), boxjson("obj-3")}, {}));
+    jpatcher_deleteobj(p(), box("obj-2"));
+    ASSERT_EQ(jpatcher_getnewobjects(p(), &n, &av), 0);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(atom_getobj(av), box("obj-1"));
+    EXPECT_EQ(atom_getobj(av + 1), box("obj-3"));
+    sysmem_freeptr(av);
+    EXPECT_EQ(jpatcher_endlognewobjects(p()), 0);
+    EXPECT_EQ(jpatcher_getnewobjectssize(p()), 0);
+}
+
 } // namespace
