@@ -362,3 +362,59 @@ void patchline_draw_services_set(const t_patchline_draw_services *s);
 // hit without midpoints) and nothing is painted.
 const t_patchline_draw_services *patchlineseam_draw(void);
 
+
+// ---------------------------------------------------------------- window frame, projects, editing controller
+// What a patcher's files, dependencies and project messages call of the
+// window frame, the projects subsystem and the editing controller. The
+// stand-ins live in jpatcher_deps.cpp.
+struct t_patcher_frame_services {
+    // PatcherFrameComponent::updateObtrusiveErrors in every window of the
+    // patcher: the error bar shows entry 0 of its obtrusive errors.
+    void (*update_obtrusiveerrors)(t_object *patcher);
+    // The tab bar of the patcher's window redraws ("tabschanged").
+    void (*tabschanged)(t_object *patcher);
+    // receive_ui_initclass: the box menu of receive boxes.
+    void (*receive_ui_initclass)(void);
+};
+void patcher_frame_services_set(const t_patcher_frame_services *s);
+// Without the frame there is no error bar and no tab bar to update, and
+// receive boxes keep their do-nothing box menu.
+void patcherseam_frame_update_obtrusiveerrors(t_object *patcher);
+void patcherseam_frame_tabschanged(t_object *patcher);
+void patcherseam_receive_ui_initclass(void);
+
+struct t_patcher_project_services {
+    // dependencylist_new / _refresh / _getsize / _getindex: a patcher's
+    // full dependency list (freed with object_free) and its entries, which
+    // have the attributes name, type, flags, sources, modtime (seconds
+    // since 1904), size.
+    t_object *(*dependencylist_new)(t_object *patcher);
+    void (*dependencylist_refresh)(t_object *list);
+    long (*dependencylist_getsize)(t_object *list);
+    t_object *(*dependencylist_getindex)(t_object *list, long index);
+    // xpcoll_beginwrite, dependencylist_buildcollective, xpcoll_endwrite:
+    // a collective with every entry of the list. 0 when written.
+    t_kiv_err (*buildcollective)(t_object *list, const char *name, int16_t path, t_fourcc type);
+};
+void patcher_project_services_set(const t_patcher_project_services *s);
+// Without projects no dependency list exists (null: "dumpall" counts 0
+// entries) and no collective can be built (-1, nothing is written).
+t_object *patcherseam_dependencylist_new(t_object *patcher);
+void patcherseam_dependencylist_refresh(t_object *list);
+long patcherseam_dependencylist_getsize(t_object *list);
+t_object *patcherseam_dependencylist_getindex(t_object *list, long index);
+t_kiv_err patcherseam_buildcollective(t_object *list, const char *name, int16_t path, t_fourcc type);
+
+struct t_patcher_controller_services {
+    // One undoable step of the editing controller that edits the patcher's
+    // dependency entries: op "add" (name, type), "remove" (index), "clear".
+    // The controller carries it out through jpatcher_adddependency and
+    // jpatcher_removedependencyat and keeps what undo needs. 0 when done.
+    t_kiv_err (*dependency_step)(t_object *controller, t_object *patcher, t_symbol *op, t_symbol *name,
+                                 t_fourcc type, long index);
+};
+void patcher_controller_services_set(const t_patcher_controller_services *s);
+// Without the controller (or a patcher without one) the edit is made at
+// once and cannot be undone.
+t_kiv_err patcherseam_dependency_step(t_object *controller, t_object *patcher, t_symbol *op, t_symbol *name,
+                                      t_fourcc type, long index);

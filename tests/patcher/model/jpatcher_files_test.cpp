@@ -1,0 +1,447 @@
+// A patcher's own dependencies, its file name and name, and saving it to a
+// file: what a save writes, the clean state it leaves, and that a save that
+// cannot be written keeps the old file whole and the patcher dirty.
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_files.h"
+#include "patcher/model/jpatcher_lifecycle.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/patcher_load.h"
+#include "patcher/model/patcher_seams.h"
+#include "support/kernel_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <linux/fs.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+// The document writer, when it is linked.
+extern "C" void jpatcher_write_init(void) __attribute__((weak));
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+t_jpatcher *jp(t_object *p)
+{
+    return reinterpret_cast<t_jpatcher *>(p);
+}
+
+// The editing controller's undo position, as the dirty state reads it.
+t_atom_long g_serial = 0;
+t_atom_long topserial(t_object *)
+{
+    return g_serial;
+}
+
+// An editing controller that records each dependency step and carries it out.
+std::vector<std::string> g_steps;
+t_kiv_err dependency_step(t_object *, t_object *patcher, t_symbol *op, t_symbol *name, t_fourcc type,
+                          long index)
+{
+    g_steps.push_back(std::string(op->name) + " " + (name ? name->name : "-"));
+    if (op == sym("add"))
+        return jpatcher_adddependency(patcher, name, type);
+    if (op == sym("remove"))
+        return jpatcher_removedependencyat(patcher, index);
+    jpatcher_cleardependencies(patcher);
+    return 0;
+}
+
+std::string slurp(const fs::path &f)
+{
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PatcherFiles : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        jpatcher_api_init();
+        patcher_load_init();
+        jpatcher_editing_init();
+        if (jpatcher_write_init)
+            jpatcher_write_init();
+        jpatcher_files_init();
+        static t_patcher_model_services model{};
+        model.controller_topserial = topserial;
+        patcher_model_services_set(&model);
+        static t_patcher_lifecycle_services life{};
+        life.adddependency = jpatcher_restoredependency;
+        patcher_lifecycle_services_set(&life);
+    }
+
+    void SetUp() override
+    {
+        console_rows();
+        char tmpl[] = "/tmp/kiv-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        char name[MAX_FILENAME_CHARS];
+        ASSERT_EQ(path_frompotentialpathname((dir / "x.kivpat").c_str(), &folder, name), 0);
+        g_serial = 0;
+        g_steps.clear();
+    }
+
+    void TearDown() override
+    {
+        for (t_object *x : made) {
+            jp(x)->controller = nullptr;
+            object_free(x);
+        }
+        if (t_object *c = controller)
+            object_free(c);
+        sched_dequeue();
+        set_immutable(false);
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+
+    // Saving needs the document writer; without it a save writes nothing.
+    bool writer() { return s_jpatcher_class && class_method(s_jpatcher_class, sym("appendtodictionary")); }
+
+    t_object *patcher(const char *text = nullptr)
+    {
+        t_object *x =
+            jpatcher_load_frombuffer(nullptr, 0, text, text ? long(std::strlen(text)) : 0, 0, nullptr);
+        if (x)
+            made.push_back(x);
+        return x;
+    }
+
+    // Gives the patcher an editing controller whose undo position moves:
+    // an edit makes it dirty.
+    void edit(t_object *x)
+    {
+        if (!controller)
+            controller = reinterpret_cast<t_object *>(dictionary_new());
+        jp(x)->controller = controller;
+        ++g_serial;
+    }
+
+    // Makes the folder refuse new files, also to a superuser when the file
+    // system allows the immutable flag. false when it cannot be done.
+    bool make_readonly()
+    {
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        if (access(dir.c_str(), W_OK) != 0)
+            return true;
+        return set_immutable(true);
+    }
+
+    bool set_immutable(bool on)
+    {
+        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok && bool(flags & FS_IMMUTABLE_FL) != on) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    std::vector<std::string> deps(t_object *x)
+    {
+        std::vector<std::string> out;
+        for (long i = 0; i < jpatcher_getdependencycount(x); i++) {
+            t_symbol *name = nullptr;
+            t_fourcc type = 0;
+            jpatcher_getdependency(x, i, &name, &type);
+            char t[8] = "";
+            if (type)
+                fileformat_typetostring(type, t);
+            out.push_back(std::string(name->name) + ":" + t);
+        }
+        return out;
+    }
+
+    void dependency(t_object *x, const char *cmd, const char *arg = nullptr)
+    {
+        t_atom av[2];
+        atom_setsym(av, sym(cmd));
+        if (arg)
+            atom_setsym(av + 1, sym(arg));
+        object_method_typed(x, sym("dependency"), arg ? 2 : 1, av, nullptr);
+    }
+
+    fs::path dir;
+    int16_t folder = 0;
+    std::vector<t_object *> made;
+    t_object *controller = nullptr;
+};
+
+// ---------------------------------------------------------------- dependencies
+
+TEST_F(PatcherFiles, DependencyAddIsOncePerEntryAndRemoveTakesTheFirstOfTheName)
+{
+    t_object *x = patcher();
+    ASSERT_NE(x, nullptr);
+    dependency(x, "add", "loop.wav");
+    dependency(x, "add", "loop.wav");
+    dependency(x, "addfolder", "media");
+    EXPECT_EQ(deps(x).size(), 2u);
+    EXPECT_EQ(deps(x).back(), "media:fold");
+    // An untyped entry equals any entry of its name; a typed one of another
+    // type does not.
+    EXPECT_EQ(jpatcher_adddependency(x, sym("media"), 0), -1);
+    EXPECT_EQ(jpatcher_adddependency(x, sym("media"), KIV_FOURCC('T', 'E', 'X', 'T')), 0);
+
+    dependency(x, "remove", "nothere");
+    EXPECT_EQ(deps(x).size(), 3u);
+    dependency(x, "remove", "media");
+    EXPECT_EQ(deps(x), (std::vector<std::string>{"loop.wav:" + deps(x)[0].substr(9), "media:TEXT"}));
+
+    t_atom av[2];
+    atom_setsym(av, sym("removeat"));
+    atom_setlong(av + 1, 0);
+    object_method_typed(x, sym("dependency"), 2, av, nullptr);
+    EXPECT_EQ(deps(x), std::vector<std::string>{"media:TEXT"});
+    dependency(x, "clear");
+    EXPECT_TRUE(deps(x).empty());
+
+    // A sub-command that is not a symbol is ignored.
+    atom_setlong(av, 3);
+    object_method_typed(x, sym("dependency"), 1, av, nullptr);
+}
+
+TEST_F(PatcherFiles, DependencyEditsAreStepsOfTheEditingController)
+{
+    static t_patcher_controller_services steps{dependency_step};
+    patcher_controller_services_set(&steps);
+    t_object *x = patcher();
+    edit(x);
+    dependency(x, "add", "a.txt");
+    dependency(x, "remove", "a.txt");
+    dependency(x, "remove", "a.txt");
+    patcher_controller_services_set(nullptr);
+    // The second remove finds nothing and asks for no step.
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"add a.txt", "remove a.txt"}));
+    EXPECT_TRUE(deps(x).empty());
+}
+
+TEST_F(PatcherFiles, DumpPostsTheHeaderAndOneLinePerEntry)
+{
+    t_object *x = patcher();
+    dependency(x, "dump");
+    EXPECT_EQ(console_texts(0), std::vector<std::string>{"patcher dependencies:"});
+    dependency(x, "addfolder", "media");
+    dependency(x, "dump");
+    EXPECT_EQ(console_texts(0), (std::vector<std::string>{"patcher dependencies:", "  media (fold)"}));
+    // Without projects there is no full list to dump.
+    dependency(x, "dumpall");
+    EXPECT_EQ(console_texts(0), std::vector<std::string>{"dependencies: 0 total"});
+}
+
+TEST_F(PatcherFiles, DependenciesTravelWithTheDocument)
+{
+    if (!writer())
+        GTEST_SKIP() << "no document writer";
+    t_object *x = patcher();
+    dependency(x, "add", "a.txt");
+    dependency(x, "addfolder", "media");
+    ASSERT_EQ(jpatcher_saveto(x, nullptr, "deps.kivpat", folder, 0), 0);
+    t_object *y = static_cast<t_object *>(jpatcher_load("deps.kivpat", folder, 0, nullptr));
+    ASSERT_NE(y, nullptr);
+    made.push_back(y);
+    EXPECT_EQ(deps(y), deps(x));
+}
+
+// ---------------------------------------------------------------- names
+
+TEST_F(PatcherFiles, FileNameNamesThePatcherWithoutItsSuffix)
+{
+    t_object *x = patcher();
+    jpatcher_filename(x, "synth.kivpat", folder);
+    EXPECT_STREQ(jp(x)->name->name, "synth");
+    EXPECT_STREQ(jp(x)->filename->name, "synth.kivpat");
+    EXPECT_EQ(int16_t(jp(x)->path), folder);
+    // Both in the path system's own form.
+    char full[MAX_PATH_CHARS];
+    ASSERT_EQ(path_topotentialname(folder, "synth.kivpat", full, 0), 0);
+    EXPECT_STREQ(jpatcher_getfilepath(x)->name, full);
+    ASSERT_EQ(path_topotentialname(folder, "", full, 0), 0);
+    EXPECT_STREQ(jpatcher_getpathname(x)->name, full);
+    EXPECT_NE(std::string(full).find(dir.string()), std::string::npos);
+
+    // A patcher from an old-format document keeps its file name empty.
+    t_object *old = patcher();
+    jp(old)->foreignformat = 1;
+    jpatcher_filename(old, "legacy.pat", folder);
+    EXPECT_STREQ(jp(old)->name->name, "legacy");
+    EXPECT_FALSE(jp(old)->filename && jp(old)->filename->name[0]);
+    EXPECT_STREQ(jp(old)->oldformatfilename->name, "legacy.pat");
+}
+
+TEST_F(PatcherFiles, NameStringFallsBackOnTheTitleThenPatcher)
+{
+    t_object *x = patcher();
+    EXPECT_STREQ(jpatcher_getnamestring(x)->name, "patcher");
+    jp(x)->title = sym("My Title");
+    EXPECT_STREQ(jpatcher_getnamestring(x)->name, "My Title");
+    jp(x)->name = sym("tool.kivpat");
+    EXPECT_STREQ(jpatcher_getnamestring(x)->name, "tool");
+    char help[512];
+    jpatcher_helpname(x, help);
+    EXPECT_STREQ(help, "tool");
+}
+
+TEST_F(PatcherFiles, ExtensionAnswersTheNeededLengthWhenTheBufferIsTooSmall)
+{
+    t_object *x = patcher();
+    char small[4] = "abc";
+    EXPECT_EQ(intptr_t(object_method(x, sym("extension"), small, (void *)4)), 7);
+    EXPECT_STREQ(small, "");
+    char big[16];
+    EXPECT_EQ(object_method(x, sym("extension"), big, (void *)16), big);
+    EXPECT_STREQ(big, ".kivpat");
+}
+
+TEST_F(PatcherFiles, FileTypeFollowsTheClassNamespace)
+{
+    t_object *x = patcher();
+    EXPECT_STREQ(jpatcher_getfiletype(x)->name, "JSON");
+    jp(x)->classnamespace = sym("abc.x");
+    EXPECT_STREQ(jpatcher_getfiletype(x)->name, "xABC");
+    jp(x)->classnamespace = sym("box");
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(PatcherFiles, SaveWritesTheDocumentAndLeavesThePatcherClean)
+{
+    if (!writer())
+        GTEST_SKIP() << "no document writer";
+    t_object *x = patcher();
+    edit(x);
+    ASSERT_TRUE(jpatcher_getdirty(x));
+    ASSERT_EQ(jpatcher_saveto(x, nullptr, "song.kivpat", folder, 0), 0);
+    const std::string text = slurp(dir / "song.kivpat");
+    EXPECT_EQ(text.rfind("{\n", 0), 0u);
+    EXPECT_NE(text.find("\"patcher\""), std::string::npos);
+    EXPECT_NE(text.find("\"classnamespace\" : \"box\""), std::string::npos) << text.substr(0, 400);
+    EXPECT_FALSE(jpatcher_getdirty(x));
+    EXPECT_STREQ(jp(x)->filename->name, "song.kivpat");
+    EXPECT_STREQ(jp(x)->name->name, "song");
+    EXPECT_EQ(int16_t(jp(x)->path), folder);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // Saved again after an edit, the file is replaced whole.
+    edit(x);
+    jp(x)->title = sym("second");
+    ASSERT_EQ(jpatcher_saveto(x, nullptr, "song.kivpat", folder, 0), 0);
+    EXPECT_NE(slurp(dir / "song.kivpat").find("second"), std::string::npos);
+    EXPECT_FALSE(jpatcher_getdirty(x));
+}
+
+TEST_F(PatcherFiles, FailedSaveIntoAReadOnlyFolderKeepsTheOldFileAndTheDirtyState)
+{
+    if (!writer())
+        GTEST_SKIP() << "no document writer";
+    t_object *x = patcher();
+    ASSERT_EQ(jpatcher_saveto(x, nullptr, "keep.kivpat", folder, 0), 0);
+    const std::string before = slurp(dir / "keep.kivpat");
+    edit(x);
+    jp(x)->title = sym("changed");
+    if (!make_readonly())
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    console_rows();
+    const t_kiv_err err = jpatcher_saveto(x, nullptr, "keep.kivpat", folder, 0);
+    set_immutable(false);
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(slurp(dir / "keep.kivpat"), before);
+    EXPECT_TRUE(jpatcher_getdirty(x));
+    EXPECT_TRUE(
+        posted(console_rows(), "jpatcher_saveto: error " + std::to_string(err) + " writing keep.kivpat", 1));
+
+    // A new name in that folder is refused the same way and names nothing.
+    make_readonly();
+    EXPECT_NE(jpatcher_saveto(x, nullptr, "other.kivpat", folder, 0), 0);
+    set_immutable(false);
+    EXPECT_STREQ(jp(x)->filename->name, "keep.kivpat");
+    EXPECT_FALSE(fs::exists(dir / "other.kivpat"));
+}
+
+TEST_F(PatcherFiles, FailedWriteOnAFullDiskKeepsTheOldFile)
+{
+    if (!writer())
+        GTEST_SKIP() << "no document writer";
+    t_object *x = patcher();
+    ASSERT_EQ(jpatcher_saveto(x, nullptr, "full.kivpat", folder, 0), 0);
+    const std::string before = slurp(dir / "full.kivpat");
+    edit(x);
+    // A file-size limit stands in for a full disk: writes past it fail.
+    std::string big(200000, 'x');
+    jp(x)->title = sym(big.c_str());
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit lim = old;
+    lim.rlim_cur = rlim_t(before.size() + 1024);
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &lim);
+    const t_kiv_err err = jpatcher_saveto(x, nullptr, "full.kivpat", folder, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, prev);
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(slurp(dir / "full.kivpat"), before);
+    EXPECT_TRUE(jpatcher_getdirty(x));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(PatcherFiles, NamesWithSeparatorsNeverWriteOutsideTheFolder)
+{
+    fs::create_directory(dir / "inner");
+    char name[MAX_FILENAME_CHARS];
+    int16_t inner = 0;
+    ASSERT_EQ(path_frompotentialpathname((dir / "inner" / "x").c_str(), &inner, name), 0);
+    t_object *x = patcher();
+    for (const char *bad : {"../escape.kivpat", "..", ".", "a/b.kivpat", "/tmp/abs.kivpat", "", "c:d"}) {
+        EXPECT_EQ(jpatcher_saveto(x, nullptr, bad, inner, 0), -1) << bad;
+    }
+    EXPECT_FALSE(fs::exists(dir / "escape.kivpat"));
+    EXPECT_FALSE(fs::exists("/tmp/abs.kivpat"));
+    EXPECT_TRUE(fs::is_empty(dir / "inner"));
+}
+
+TEST_F(PatcherFiles, SubpatcherSavedElsewhereKeepsItsIdentity)
+{
+    if (!writer())
+        GTEST_SKIP() << "no document writer";
+    t_object *top = patcher("{\"patcher\":{\"boxes\":[{\"box\":{\"id\":\"obj-1\",\"kivclass\":\"newobj\","
+                            "\"text\":\"p inner\",\"patching_rect\":[10,10,60,22],\"numinlets\":0,"
+                            "\"numoutlets\":0,\"patcher\":{\"boxes\":[],\"lines\":[]}}}],\"lines\":[]}}");
+    ASSERT_NE(top, nullptr);
+    t_object *box = jpatcher_get_firstobject(top);
+    ASSERT_NE(box, nullptr);
+    t_object *sub = jbox_get_object(box);
+    if (!sub || object_classname(sub) != sym("jpatcher"))
+        GTEST_SKIP() << "subpatchers are not made by object boxes here";
+    t_symbol *name = jp(sub)->name;
+    ASSERT_EQ(jpatcher_saveto(sub, nullptr, "copy.kivpat", folder, 0), 0);
+    EXPECT_TRUE(fs::exists(dir / "copy.kivpat"));
+    EXPECT_EQ(jp(sub)->name, name);
+    EXPECT_EQ(int16_t(jp(sub)->path), 0);
+}
+
+} // namespace
