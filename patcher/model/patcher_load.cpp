@@ -6,7 +6,6 @@
 // abstraction used many times be read and parsed once.
 
 #include "patcher/model/patcher_load.h"
-#include "patcher/model/jpatcher_write.h"
 
 #include "kernel/seams/docs_services.h"
 #include "kernel/seams/patcher_services.h"
@@ -15,6 +14,8 @@
 #include "kiv_eventcontext.h"
 #include "kiv_fileformat.h"
 #include "kiv_hashtab.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_json.h"
 #include "kiv_loader.h"
 #include "kiv_memory.h"
@@ -28,6 +29,9 @@
 
 #include <cstdio>
 #include <cstring>
+
+// The patcher class's document writer, when the writer is linked in.
+extern "C" void jpatcher_write_init(void) __attribute__((weak));
 
 long g_jpatcher_loaddepth = 0;
 
@@ -189,12 +193,11 @@ const t_patcher_services *kernel_table()
 {
     static t_patcher_services s = [] {
         t_patcher_services t{};
-        t.ispatcher = [](t_object *x) -> long { return x && object_classname(x) == gensym("jpatcher"); };
+        t.ispatcher = [](t_object *x) -> long { return x && jpatcher_is_patcher(x); };
         t.isnewex = [](t_object *x) -> long { return x && object_classname(x) == gensym("newobj"); };
+        // Read through the box's attribute: any object may be asked.
         t.box_get_textfield = [](t_object *box) -> t_object * {
-            if (!box || !zgetfn(box, gensym("get_textfield")))
-                return nullptr;
-            return static_cast<t_object *>(object_method(box, gensym("get_textfield")));
+            return box ? jbox_get_textfield(box) : nullptr;
         };
         t.dictionaryfile_isjpatcher = seam_isjpatcher;
         t.load_namespace = seam_load_namespace;
@@ -535,7 +538,8 @@ void patcher_load_init(void)
     if (s_jpatcher_class) {
         jpatcher_traverse_addmethods(s_jpatcher_class);
         jpatcher_window_addmethods(s_jpatcher_class);
-        jpatcher_write_init();
+        if (jpatcher_write_init)
+            jpatcher_write_init();
     }
 }
 
