@@ -740,9 +740,11 @@ struct Decl {
     Decl &label(const char *t) { return aa_sym("label", t, true); }
     Decl &category(const char *t) { return aa_sym("category", t, true); }
     Decl &style(const char *t) { return aa_sym("style", t, false); }
+    // The default's text kept whole as one symbol: parsed into a symbol
+    // attribute its numbers would read back as empty symbols.
     Decl &deflt(const char *text)
     {
-        class_attr_addattr_parse(c, name, "default", sym("symbol"), 0, text);
+        class_attr_addattr_format(c, name, "default", sym("symbol"), 0, "s", gensym(text));
         return *this;
     }
     Decl &parse(const char *key, const char *type, const char *text)

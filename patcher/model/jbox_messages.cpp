@@ -4,6 +4,7 @@
 // so that a part installed after the class set-up still serves them.
 
 #include "patcher/model/jbox_internal.h"
+#include "patcher/model/jbox_save.h"
 
 #include <cstddef>
 #include <iterator>
@@ -18,8 +19,7 @@ t_symbol *sym(const char *s)
 }
 
 // Messages served by later parts, in the order of the message table.
-constexpr const char *k_cant_later[] = {"appendtodictionary",
-                                        "boxcontextmenu",
+constexpr const char *k_cant_later[] = {"boxcontextmenu",
                                         "orderafter",
                                         "orderbefore",
                                         "orderincrement",
@@ -180,6 +180,7 @@ void jbox_class_addmethods(t_kivclass *c, long features)
     class_addmethod(c, jbox_m(box_subpatcher), "subpatcher", A_GIMMEBACK, 0);
     class_addmethod(c, jbox_m(box_understands), "understands", A_GIMMEBACK, 0);
     class_addmethod(c, jbox_m(box_bpupdate), "bpupdate", A_CANT, 0);
+    class_addmethod(c, jbox_m(jbox_appendtodictionary), "appendtodictionary", A_CANT, 0);
     add_cant<k_cant_later>(c, std::make_index_sequence<std::size(k_cant_later)>{});
     class_addmethod(c, jbox_m(box_boxdump), "boxdump", A_CANT, 0);
     class_addmethod(c, jbox_m(jbox_iosetup), "iosetup", A_CANT, 0);

@@ -1,0 +1,469 @@
+// A box's entry in a patcher document. The fixed keys come first, in the
+// document's order; then the attributes, written only when reading them
+// back would not give the same value anyway, so that documents stay small
+// and follow changed defaults.
+//
+// Attributes are written in the order of their names: the class's table is
+// hashed by symbol address, which differs between runs, and a document must
+// come out the same each time it is saved.
+
+#include "patcher/model/jbox_save.h"
+
+#include "kiv_jbox.h"
+#include "kiv_objdefaults.h"
+#include "kiv_style.h"
+#include "patcher/model/jbox_internal.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_write.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+struct t_save_syms {
+    t_symbol *save, *instanceattr, *frozen, *autofrozen, *bogus, *attr_attr_save, *deflt, *defaultname,
+        *stylealias, *imprint, *realclass, *kivclass, *hint, *annotation, *varname, *prototypename, *text,
+        *frozen_text, *save_frozen_text, *dontsave, *linecount, *presentation_linecount, *presentation_rect,
+        *jspainterfile, *jsave, *instance_attributes, *frozen_box_attributes, *valueof,
+        *saved_attribute_attributes, *displaycontainingview;
+};
+
+const t_save_syms &ss()
+{
+    static const t_save_syms s = {sym("save"),
+                                  sym("instanceattr"),
+                                  sym("frozen"),
+                                  sym("autofrozen"),
+                                  sym("bogus"),
+                                  sym("attr_attr_save"),
+                                  sym("default"),
+                                  sym("defaultname"),
+                                  sym("stylealias"),
+                                  sym("imprint"),
+                                  sym("realclass"),
+                                  sym("kivclass"),
+                                  sym("hint"),
+                                  sym("annotation"),
+                                  sym("varname"),
+                                  sym("prototypename"),
+                                  sym("text"),
+                                  sym("frozen_text"),
+                                  sym("save_frozen_text"),
+                                  sym("dontsave"),
+                                  sym("linecount"),
+                                  sym("presentation_linecount"),
+                                  sym("presentation_rect"),
+                                  sym("jspainterfile"),
+                                  sym("jsave"),
+                                  sym("instance_attributes"),
+                                  sym("frozen_box_attributes"),
+                                  sym("valueof"),
+                                  sym("saved_attribute_attributes"),
+                                  sym("displaycontainingview")};
+    return s;
+}
+
+bool is_dictionary(t_object *o)
+{
+    return o && !object_isnogood(o) && object_classname_compare(o, sym("dictionary"));
+}
+
+bool empty_sym(t_symbol *s)
+{
+    return !s || !*s->name;
+}
+
+// The attribute names of x: its class's, or only its own (instance) ones,
+// sorted by name.
+std::vector<t_symbol *> attribute_names(t_object *x, bool instance_only)
+{
+    std::vector<t_symbol *> out;
+    long n = 0;
+    t_symbol **names = nullptr;
+    if (object_attr_getnames(x, &n, &names) != 0 || !names)
+        return out;
+    t_kivclass *c = object_class(x);
+    for (long i = 0; i < n; i++) {
+        if (!names[i])
+            continue;
+        const bool in_class = c && class_attr_get(c, names[i]);
+        if (in_class != instance_only)
+            out.push_back(names[i]);
+    }
+    sysmem_freeptr(names);
+    if (!out.empty())
+        symbolarray_sort(static_cast<long>(out.size()), out.data());
+    return out;
+}
+
+// Atoms equal as values: numbers by value, whatever their kind.
+bool atoms_equal(const t_atom *a, const t_atom *b)
+{
+    const long ta = atom_gettype(a), tb = atom_gettype(b);
+    const bool na = ta == A_LONG || ta == A_FLOAT, nb = tb == A_LONG || tb == A_FLOAT;
+    if (na || nb) {
+        if (!(na && nb))
+            return false;
+        if (ta == A_LONG && tb == A_LONG)
+            return atom_getlong(a) == atom_getlong(b);
+        return atom_getfloat(a) == atom_getfloat(b);
+    }
+    if (ta != tb)
+        return false;
+    if (ta == A_SYM)
+        return atom_getsym(a) == atom_getsym(b);
+    if (ta == A_OBJ)
+        return atom_getobj(a) == atom_getobj(b);
+    return true;
+}
+
+// The value of x's attribute equals its "default" attribute attribute.
+bool equals_default(t_object *x, t_symbol *name)
+{
+    long dn = 0, vn = 0;
+    t_atom *dv = nullptr, *vv = nullptr;
+    if (object_attr_attr_getvalueof(x, name, ss().deflt, &dn, &dv) != 0 || dn < 1 || !dv) {
+        if (dv)
+            sysmem_freeptr(dv);
+        return false;
+    }
+    // A default declared as text ("0", "0. 0. 0. 0.") is compared as the
+    // values the text reads as.
+    if (dn == 1 && atom_gettype(dv) == A_SYM) {
+        long pn = 0;
+        t_atom *pv = nullptr;
+        if (atom_setparse(&pn, &pv, atom_getsym(dv)->name) == 0 && pn > 0 && pv) {
+            sysmem_freeptr(dv);
+            dv = pv;
+            dn = pn;
+        } else if (pv) {
+            sysmem_freeptr(pv);
+        }
+    }
+    bool same = object_attr_getvalueof(x, name, &vn, &vv) == 0 && vn == dn && vv;
+    for (long i = 0; same && i < dn; i++)
+        same = atoms_equal(dv + i, vv + i);
+    sysmem_freeptr(dv);
+    if (vv)
+        sysmem_freeptr(vv);
+    return same;
+}
+
+long attr_flag(t_object *x, t_symbol *name, t_symbol *flag)
+{
+    return static_cast<long>(object_attr_attr_getlong(x, name, flag));
+}
+
+// Appends the attribute's value (its frozen value when frozen); nothing for
+// an attribute without atoms.
+void append_value(t_dictionary *d, t_object *x, t_symbol *name, long frozen)
+{
+    dictionary_appendattribute_frozen(d, name, name, frozen, x);
+}
+
+long patcher_imprint(t_object *box)
+{
+    t_jpatcher *p = jbox_patcher(box);
+    if (!p || !object_attr_get(&p->ob, ss().imprint))
+        return 0;
+    return object_attr_getlong(&p->ob, ss().imprint);
+}
+
+// One attribute by the rule shared by class and instance attributes:
+// written when flagged for saving or frozen, skipped while it holds its
+// default unless frozen or imprinting.
+void write_attribute(t_object *box, t_object *x, t_symbol *name, t_dictionary *d, bool imprint,
+                     std::vector<t_symbol *> &frozen_names, t_symbol *flag)
+{
+    const long frozen = attr_flag(x, name, ss().frozen);
+    if (!attr_flag(x, name, flag) && !frozen)
+        return;
+    if (!frozen && !imprint && jbox_isdefaultattribute(box, name))
+        return;
+    append_value(d, x, name, frozen);
+    if (frozen && !attr_flag(x, name, ss().autofrozen))
+        frozen_names.push_back(name);
+}
+
+// A view the box could show its patcher in: answers displaycontainingview.
+bool can_contain_view(t_object *box)
+{
+    return box && zgetfn(box, ss().displaycontainingview) && object_attr_get(box, sym("viewvisibility"));
+}
+
+std::string box_text(t_jbox *b)
+{
+    if (!b->boxtext)
+        return {};
+    char **h = nullptr;
+    long len = 0;
+    const long flags = b->objectboxtext ? (SLASH_KEEP_COMMA | SLASH_KEEP_SEMICOLON) : 0;
+    atombuf_totext_flags(b->boxtext, &h, &len, flags);
+    std::string out;
+    if (h && *h) {
+        const long size = sysmem_handlesize(h);
+        out.assign(*h, static_cast<size_t>(len >= 0 && len <= size ? len : 0));
+        sysmem_freehandle(h);
+    }
+    while (!out.empty() && out.back() == 0)
+        out.pop_back();
+    return out;
+}
+
+// The lines the text field lays out at the width of that rectangle, or 0.
+long text_lines(t_object *tf, const t_rect &r)
+{
+    double w = 0, h = 0, mw = 0, mh = 0;
+    long lines = 0;
+    if (patcherseam_textfield_getlayoutinfo(tf, r.width, r.height, &w, &h, &lines, &mw, &mh) != 0)
+        return 0;
+    return lines;
+}
+
+} // namespace
+
+extern "C" {
+
+long jbox_isdefaultattribute(t_object *x, t_symbol *name)
+{
+    if (!x || !name || !object_attr_get(x, name))
+        return 0;
+    if (object_attr_isstyleattr(x, name) && object_attr_getinherited(x, name))
+        return 1;
+    t_symbol *alias = object_attr_attr_getsym(x, name, ss().stylealias);
+    if (!empty_sym(alias) && object_attr_get(x, alias) && object_attr_isstyleattr(x, alias) &&
+        object_attr_getinherited(x, alias))
+        return 1;
+    if (object_attr_attr_get(x, name, ss().defaultname))
+        return defaults_comparevalue(x, name) ? 1 : 0;
+    return equals_default(x, name) ? 1 : 0;
+}
+
+void jbox_appendobjectattributes(t_object *x, t_dictionary *d, t_symbol *flagname, long frozen, t_symbol *key)
+{
+    if (!x || !d || !flagname || !key)
+        return;
+    long n = 0;
+    t_symbol **names = nullptr;
+    if (object_attr_getnames(x, &n, &names) != 0 || !names)
+        return;
+    std::vector<t_symbol *> flagged;
+    for (long i = 0; i < n; i++)
+        if (names[i] && attr_flag(x, names[i], flagname))
+            flagged.push_back(names[i]);
+    sysmem_freeptr(names);
+    if (flagged.empty())
+        return;
+    symbolarray_sort(static_cast<long>(flagged.size()), flagged.data());
+    t_dictionary *inner = dictionary_new();
+    if (!inner)
+        return;
+    for (t_symbol *name : flagged) {
+        const long f = frozen ? attr_flag(x, name, ss().frozen) : 0;
+        append_value(inner, x, name, f);
+    }
+    dictionary_appenddictionary(d, key, reinterpret_cast<t_object *>(inner));
+}
+
+void jbox_removedefaultattributes(t_object *box, t_dictionary *d)
+{
+    if (!box || !d)
+        return;
+    long n = 0;
+    t_symbol **keys = nullptr;
+    if (dictionary_getkeys_ordered(d, &n, &keys) != 0 || !keys)
+        return;
+    for (long i = 0; i < n; i++) {
+        t_symbol *name = keys[i];
+        if (!name)
+            continue;
+        t_object *inner = nullptr;
+        if (dictionary_getdictionary(d, name, &inner) == 0 && is_dictionary(inner)) {
+            t_object *attr = object_attr_get(box, name);
+            auto *set = reinterpret_cast<t_dictionary *>(inner);
+            long m = 0;
+            t_symbol **ikeys = nullptr;
+            if (attr && dictionary_getkeys_ordered(set, &m, &ikeys) == 0 && ikeys) {
+                for (long j = 0; j < m; j++)
+                    if (ikeys[j] && jbox_isdefaultattribute(attr, ikeys[j]))
+                        dictionary_deleteentry(set, ikeys[j]);
+                dictionary_freekeys(set, m, ikeys);
+            }
+            if (dictionary_getentrycount(set) == 0)
+                dictionary_deleteentry(d, name);
+        } else if (jbox_isdefaultattribute(box, name)) {
+            dictionary_deleteentry(d, name);
+        }
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+void jbox_appendattrattributes(t_object *box, t_dictionary *d)
+{
+    if (!box || !d)
+        return;
+    t_dictionary *sets = dictionary_new();
+    if (!sets)
+        return;
+    long n = 0;
+    t_symbol **names = nullptr;
+    std::vector<t_symbol *> flagged;
+    if (object_attr_getnames(box, &n, &names) == 0 && names) {
+        for (long i = 0; i < n; i++)
+            if (names[i] && attr_flag(box, names[i], ss().attr_attr_save))
+                flagged.push_back(names[i]);
+        sysmem_freeptr(names);
+    }
+    if (!flagged.empty())
+        symbolarray_sort(static_cast<long>(flagged.size()), flagged.data());
+    for (t_symbol *name : flagged)
+        if (t_object *attr = object_attr_get(box, name))
+            jbox_appendobjectattributes(attr, sets, ss().save, 0, name);
+    jbox_removedefaultattributes(box, sets);
+    if (dictionary_getentrycount(sets) > 0)
+        dictionary_appenddictionary(d, ss().saved_attribute_attributes, reinterpret_cast<t_object *>(sets));
+    else
+        object_free(sets);
+}
+
+void jbox_appendparameters(t_object *box, t_dictionary *d)
+{
+    if (!box || !d)
+        return;
+    if (object_attr_get(box, ss().valueof) && attr_flag(box, ss().valueof, ss().save))
+        append_value(d, box, ss().valueof, 0);
+    jbox_appendattrattributes(box, d);
+}
+
+void jbox_appendattributes(t_object *box, t_dictionary *d)
+{
+    if (!box || !d)
+        return;
+    std::vector<t_symbol *> frozen_names;
+    const bool imprint = patcher_imprint(box) != 0;
+
+    for (t_symbol *name : attribute_names(box, false))
+        write_attribute(box, box, name, d, imprint, frozen_names, ss().save);
+
+    const std::vector<t_symbol *> own = attribute_names(box, true);
+    bool any_instance = false;
+    for (t_symbol *name : own)
+        if (attr_flag(box, name, ss().instanceattr)) {
+            any_instance = true;
+            break;
+        }
+    if (any_instance) {
+        if (t_dictionary *inst = dictionary_new()) {
+            for (t_symbol *name : own)
+                if (attr_flag(box, name, ss().instanceattr))
+                    write_attribute(box, box, name, inst, imprint, frozen_names, ss().instanceattr);
+            dictionary_appenddictionary(d, ss().instance_attributes, reinterpret_cast<t_object *>(inst));
+        }
+    }
+    if (jbox_get_bogus(box)) {
+        std::vector<t_symbol *> unused;
+        for (t_symbol *name : own)
+            if (attr_flag(box, name, ss().bogus) && !dictionary_hasentry(d, name))
+                write_attribute(box, box, name, d, imprint, unused, ss().bogus);
+    }
+    if (!frozen_names.empty()) {
+        std::vector<t_atom> av(frozen_names.size());
+        for (size_t i = 0; i < frozen_names.size(); i++)
+            atom_setsym(&av[i], frozen_names[i]);
+        dictionary_appendatoms(d, ss().frozen_box_attributes, static_cast<long>(av.size()), av.data());
+    }
+    jbox_appendparameters(box, d);
+}
+
+void jbox_append_boxview_attributes(t_object *box, t_dictionary *d)
+{
+    if (!box || !d || !can_contain_view(box))
+        return;
+    for (const char *name : {"viewvisibility", "offset", "lockeddragscroll", "clickthrough", "enablehscroll",
+                             "enablevscroll", "bgmode", "border"})
+        if (object_attr_get(box, sym(name)) && !dictionary_hasentry(d, sym(name)))
+            append_value(d, box, sym(name), 0);
+}
+
+void jbox_appendtodictionary(t_object *box, t_dictionary *d)
+{
+    if (!box || !d || object_isnogood(box))
+        return;
+    const t_save_syms &s = ss();
+    t_jbox *b = jbox_cast(box);
+    t_jpatcher *p = jbox_patcher(box);
+    // A subpatcher held by the box is written by its own message.
+    jpatcher_write_init();
+
+    t_symbol *cls = object_attr_get(box, s.realclass) ? object_attr_getsym(box, s.realclass) : nullptr;
+    if (empty_sym(cls))
+        cls = object_classname(box);
+    dictionary_appendsym(d, s.kivclass, cls ? cls : gensym(""));
+    if (b->hint && *b->hint)
+        dictionary_appendsym(d, s.hint, gensym(b->hint));
+    if (b->annotation && *b->annotation)
+        dictionary_appendsym(d, s.annotation, gensym(b->annotation));
+    if (!empty_sym(b->varname))
+        dictionary_appendsym(d, s.varname, b->varname);
+    if (!empty_sym(b->prototypename))
+        dictionary_appendsym(d, s.prototypename, b->prototypename);
+    jbox_append_boxview_attributes(box, d);
+
+    bool wrote_text = false;
+    if (b->boxtext) {
+        t_object *frozen =
+            object_attr_get(box, s.frozen_text) ? object_attr_getobj(box, s.frozen_text) : nullptr;
+        if (frozen && !object_isnogood(frozen) && p && p->save_frozen_text) {
+            const char *t = string_getptr(reinterpret_cast<t_string *>(frozen));
+            dictionary_appendsym(d, s.text, gensym(t ? t : ""));
+            wrote_text = true;
+        } else {
+            const std::string text = box_text(b);
+            if (!text.empty()) {
+                dictionary_appendsym(d, s.text, gensym(text.c_str()));
+                wrote_text = true;
+            }
+        }
+    }
+    if (t_object *tf = b->textfield;
+        tf && !object_isnogood(tf) &&
+        !(object_attr_get(tf, s.dontsave) && object_attr_getlong(tf, s.dontsave))) {
+        if (!wrote_text && !b->boxtext && zgetfn(tf, gensym("gettextptr"))) {
+            char *text = nullptr;
+            long size = 0;
+            object_method(tf, gensym("gettextptr"), &text, &size);
+            if (text && *text)
+                dictionary_appendsym(d, s.text, gensym(text));
+        }
+        if (const long lines = text_lines(tf, b->patching_rect); lines > 1)
+            dictionary_appendlong(d, s.linecount, lines);
+        if (b->presentation_rect.width > 0 && b->presentation_rect.height > 0)
+            if (const long lines = text_lines(tf, b->presentation_rect); lines > 1)
+                dictionary_appendlong(d, s.presentation_linecount, lines);
+    }
+    if (b->presentation) {
+        t_atom r[4];
+        atom_setfloat(r, b->presentation_rect.x);
+        atom_setfloat(r + 1, b->presentation_rect.y);
+        atom_setfloat(r + 2, b->presentation_rect.width);
+        atom_setfloat(r + 3, b->presentation_rect.height);
+        dictionary_appendatoms(d, s.presentation_rect, 4, r);
+    }
+    jbox_appendattributes(box, d);
+    t_symbol *painter = nullptr;
+    if (object_obex_lookupsym(box, s.jspainterfile, &painter) == 0 && !empty_sym(painter))
+        dictionary_appendsym(d, s.jspainterfile, painter);
+    if (method jsave = zgetfn(box, s.jsave))
+        jbox_fn<void (*)(t_object *, t_dictionary *)>(jsave)(box, d);
+}
+
+} // extern "C"

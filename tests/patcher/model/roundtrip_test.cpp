@@ -1,0 +1,247 @@
+// A document opened, run and written back as the file writer writes it
+// (the patcher dictionary turned into JSON text by the kernel's writer)
+// gives the file it came from, byte for byte: every example, and a larger
+// generated patcher with fan-outs, hidden and bent cords, named and
+// presentation boxes.
+#include "kiv_json.h"
+#include "objects/objects.h"
+#include "objects/objects_seams.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_traverse.h"
+#include "patcher/model/jpatcher_write.h"
+#include "patcher/model/patcher_load.h"
+#include "support/kernel_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+
+fs::path examples()
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    return data ? fs::path(data).parent_path().parent_path() / "examples" : fs::path("examples");
+}
+
+std::string read_file(const fs::path &f)
+{
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The document text of the patcher, as the file writer makes it.
+std::string write_text(t_object *patcher)
+{
+    t_dictionary *d = dictionary_new();
+    EXPECT_EQ(jpatcher_appendtodictionary(patcher, d), 0);
+    t_jsonwriter *w = jsonwriter_new();
+    std::string out;
+    t_handle h = nullptr;
+    if (jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &h) == 0 && h && *h)
+        out = *h;
+    object_free(w);
+    object_free(d);
+    return out;
+}
+
+// Where two texts first differ, with the lines around it, for the failure
+// message.
+std::string first_difference(const std::string &got, const std::string &want)
+{
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        i++;
+    const size_t from = i > 160 ? i - 160 : 0;
+    return "at byte " + std::to_string(i) + "\n--- written:\n" + got.substr(from, 320) + "\n--- file:\n" +
+           want.substr(from, 320);
+}
+
+// The box entry the writer makes for an object box with one inlet row and
+// its outlets typed.
+std::string box_entry(long id, const std::string &text, double x, double y, double w, int ins,
+                      const std::vector<std::string> &outs, const std::string &before_text = "",
+                      const std::string &after_text = "", const std::string &after_rect = "")
+{
+    std::ostringstream s;
+    char rect[160];
+    std::snprintf(rect, sizeof rect, "[ %.1f, %.1f, %g%s, 22.0 ]", x, y, w, w == long(w) ? ".0" : "");
+    s << "\t\t\t{\n\t\t\t\t\"box\" : \t\t\t\t{\n";
+    s << "\t\t\t\t\t\"kivclass\" : \"newobj\",\n";
+    s << before_text;
+    s << "\t\t\t\t\t\"text\" : \"" << text << "\",\n";
+    s << after_text;
+    s << "\t\t\t\t\t\"id\" : \"obj-" << id << "\",\n";
+    s << "\t\t\t\t\t\"numinlets\" : " << ins << ",\n";
+    s << "\t\t\t\t\t\"numoutlets\" : " << outs.size() << ",\n";
+    if (outs.size() == 1)
+        s << "\t\t\t\t\t\"outlettype\" : \"" << outs[0] << "\",\n";
+    else if (outs.size() > 1) {
+        s << "\t\t\t\t\t\"outlettype\" : [ ";
+        for (size_t i = 0; i < outs.size(); i++)
+            s << (i ? ", " : "") << "\"" << outs[i] << "\"";
+        s << " ],\n";
+    }
+    s << "\t\t\t\t\t\"patching_rect\" : " << rect << after_rect << "\n";
+    s << "\t\t\t\t}\n\n\t\t\t}\n";
+    return s.str();
+}
+
+std::string cord_entry(long from, long outlet, long to, long inlet, const std::string &extra = "")
+{
+    std::ostringstream s;
+    s << "\t\t\t{\n\t\t\t\t\"patchline\" : \t\t\t\t{\n";
+    s << "\t\t\t\t\t\"source\" : [ \"obj-" << from << "\", " << outlet << " ],\n";
+    s << "\t\t\t\t\t\"destination\" : [ \"obj-" << to << "\", " << inlet << " ]" << extra << "\n";
+    s << "\t\t\t\t}\n\n\t\t\t}\n";
+    return s.str();
+}
+
+// The place of chain c's trigger among the loadbang's cords in the order
+// the outlet sends: right to left, lower boxes first where they line up.
+long fanout_order(long c, long chains)
+{
+    auto x = [](long k) { return k % 50; };
+    auto y = [](long k) { return k / 50; };
+    long before = 0;
+    for (long k = 0; k < chains; k++)
+        if (x(k) > x(c) || (x(k) == x(c) && y(k) > y(c)))
+            before++;
+    return before;
+}
+
+// A patcher of n chains "+ 1" -> "* 2" -> "print", each fed by one loadbang
+// and trigger, with a fan-out, a hidden cord, a bent cord, a named box and
+// a box in presentation; its header is the one of the arithmetic example.
+std::string generated(const std::string &example, long chains)
+{
+    const std::string head =
+        example.substr(0, example.find("\"boxes\" : [ ") + std::string("\"boxes\" : [ ").size());
+    std::vector<std::string> boxes, cords;
+    long id = 0;
+    auto add = [&](const std::string &e) { boxes.push_back(e); };
+    const long bang = ++id;
+    add(box_entry(bang, "loadbang", 20, 20, 58, 1, {"bang"}));
+    for (long c = 0; c < chains; c++) {
+        const double x = 20 + (c % 50) * 120, y = 60 + (c / 50) * 200;
+        const long t = ++id, plus = ++id, times = ++id, print = ++id;
+        add(box_entry(t, "t " + std::to_string(c) + " 1", x, y, 40, 1, {"int", "int"}));
+        const std::string named =
+            c % 7 == 0 ? "\t\t\t\t\t\"varname\" : \"adder" + std::to_string(c) + "\",\n" : "";
+        add(box_entry(plus, "+ 1", x, y + 40, 29.5, 2, {"int"}, named));
+        const std::string shown = c % 11 == 0 ? "\t\t\t\t\t\"presentation_rect\" : [ 10.0, " +
+                                                    std::to_string(20 * c) + ".0, 40.0, 22.0 ],\n"
+                                              : "";
+        // "presentation" sorts after "patching_rect".
+        const std::string flag = c % 11 == 0 ? ",\n\t\t\t\t\t\"presentation\" : 1" : "";
+        add(box_entry(times, "* 2", x, y + 80, 29.5, 2, {"int"}, "", shown, flag));
+        add(box_entry(print, "print chain" + std::to_string(c), x, y + 120, 80, 1, {}));
+        cords.push_back(
+            cord_entry(bang, 0, t, 0, ",\n\t\t\t\t\t\"order\" : " + std::to_string(fanout_order(c, chains))));
+        cords.push_back(cord_entry(t, 0, plus, 0));
+        cords.push_back(cord_entry(t, 1, plus, 1, c % 5 == 0 ? ",\n\t\t\t\t\t\"hidden\" : 1" : ""));
+        cords.push_back(cord_entry(plus, 0, times, 0,
+                                   c % 3 == 0 ? ",\n\t\t\t\t\t\"midpoints\" : [ " + std::to_string(long(x)) +
+                                                    ".0, " + std::to_string(long(y) + 70) + ".0 ]"
+                                              : ""));
+        cords.push_back(cord_entry(times, 0, print, 0));
+    }
+    // Front-most first: the last box made is in front.
+    std::string s = head;
+    for (size_t i = boxes.size(); i-- > 0;)
+        s += (i + 1 == boxes.size() ? "" : ", ") + boxes[i];
+    s += " ],\n\t\t\"lines\" : [ ";
+    for (size_t i = 0; i < cords.size(); i++)
+        s += (i ? ", " : "") + cords[i];
+    s += " ],\n\t\t\"dependency_cache\" : [  ]\n\t}\n\n}\n";
+    return s;
+}
+
+class RoundTrip : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        jpatcher_api_init();
+        internals_initclass();
+        patcher_load_init();
+        objects_patcher_services_set(&k_walks);
+        // The version the example documents were written with.
+        kivversion_set(0x0600);
+    }
+    void SetUp() override { console_rows(); }
+    void TearDown() override
+    {
+        for (t_object *x : opened)
+            object_free(x);
+        if (!scratch.empty())
+            fs::remove_all(scratch);
+    }
+
+    t_object *open(const fs::path &file)
+    {
+        int16_t id = 0;
+        char name[MAX_FILENAME_CHARS];
+        if (path_frompathname(file.c_str(), &id, name) != 0)
+            return nullptr;
+        auto *x = static_cast<t_object *>(fileload(name, id));
+        if (x)
+            opened.push_back(x);
+        return x;
+    }
+
+    std::vector<t_object *> opened;
+    fs::path scratch;
+};
+
+TEST_F(RoundTrip, EveryExampleIsWrittenBackByteForByteAfterRunning)
+{
+    long seen = 0;
+    for (const auto &entry : fs::directory_iterator(examples())) {
+        if (entry.path().extension() != ".kivpat")
+            continue;
+        seen++;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string want = read_file(entry.path());
+        t_object *x = open(entry.path());
+        ASSERT_NE(x, nullptr);
+        // The example ran: its loadbang printed.
+        EXPECT_FALSE(console_rows().empty());
+        const std::string got = write_text(x);
+        EXPECT_TRUE(got == want) << first_difference(got, want);
+        // Written twice, the same text.
+        EXPECT_EQ(write_text(x), got);
+    }
+    EXPECT_GE(seen, 2);
+}
+
+TEST_F(RoundTrip, ALargeGeneratedPatcherIsWrittenBackByteForByte)
+{
+    const std::string want = generated(read_file(examples() / "arithmetic.kivpat"), 300);
+    scratch = fs::temp_directory_path() / ("kiv_roundtrip_" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    std::ofstream(scratch / "large.kivpat", std::ios::binary) << want;
+    t_object *x = open(scratch / "large.kivpat");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(linklist_getsize(reinterpret_cast<t_jpatcher *>(x)->boxes), 1 + 4 * 300);
+    EXPECT_EQ(linklist_getsize(reinterpret_cast<t_jpatcher *>(x)->lines), 5 * 300);
+    // Every chain ran.
+    EXPECT_EQ(console_rows().size(), 300u);
+    const std::string got = write_text(x);
+    EXPECT_TRUE(got == want) << first_difference(got, want);
+}
+
+} // namespace
