@@ -130,6 +130,22 @@ template <class F> long each_subpatcher(t_object *object, F &&f)
 
 // ---------------------------------------------------------------- traversal
 
+// A patcher's key in a visited table: its patcher id, which no other
+// patcher shares; its address only for a record without one.
+t_symbol *visited_key(t_object *patcher)
+{
+    if (t_symbol *id = jp(patcher)->patcherid; id && id != sy().empty)
+        return id;
+    char key[32];
+    std::snprintf(key, sizeof key, "%p", static_cast<void *>(patcher));
+    return gensym(key);
+}
+
+t_symbol *or_empty(t_symbol *s)
+{
+    return s ? s : sy().empty;
+}
+
 long traverse_boxes(t_object *patcher, t_jpatcher_traversestate *state)
 {
     return each_box(patcher, [state](t_object *box) { return jpatcher_traverse_iterfun(box, state); });
@@ -246,11 +262,10 @@ long jpatcher_traverse_iterfun(t_object *box, t_jpatcher_traversestate *state)
             return 0;
         if (s.visited) {
             t_object *seen = nullptr;
-            char key[32];
-            std::snprintf(key, sizeof key, "%p", static_cast<void *>(sub));
-            if (hashtab_lookup(s.visited, gensym(key), &seen) == 0)
+            t_symbol *key = visited_key(sub);
+            if (hashtab_lookup(s.visited, key, &seen) == 0)
                 return 0;
-            hashtab_storeflags(s.visited, gensym(key), sub, CONTAINER_FLAG_REF);
+            hashtab_storeflags(s.visited, key, sub, CONTAINER_FLAG_REF);
         }
         if (!(s.flags & JPATCHER_TRAVERSE_POSTORDER)) {
             if (s.fn(sub, s.data)) {
@@ -557,7 +572,7 @@ t_kiv_err jpatcher_find(t_object *patcher, t_symbol *pattern, long flags, long *
         if (!*boxes)
             return -4;
         for (size_t i = 0; i < f.own.size(); i++)
-            atom_setsym(*boxes + i, jb(f.own[i])->id);
+            atom_setsym(*boxes + i, or_empty(jb(f.own[i])->id));
         *boxcount = long(f.own.size());
     }
     if (!f.others.empty()) {
@@ -565,7 +580,7 @@ t_kiv_err jpatcher_find(t_object *patcher, t_symbol *pattern, long flags, long *
         if (!*patchers)
             return -4;
         for (size_t i = 0; i < f.others.size(); i++) {
-            atom_setsym(*patchers + 2 * i, jp(f.others[i].first)->patcherid);
+            atom_setsym(*patchers + 2 * i, or_empty(jp(f.others[i].first)->patcherid));
             atom_setlong(*patchers + 2 * i + 1, f.others[i].second);
         }
         *patchercount = long(f.others.size() * 2);

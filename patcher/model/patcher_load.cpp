@@ -311,7 +311,9 @@ t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const c
         if (doc && object_classname(doc) == gensym("dictionary")) {
             auto *d = reinterpret_cast<t_dictionary *>(doc);
             x = jpatcher_load_fromdictionary_namespace(name, id, d, argc, argv, ns);
-            if (name && st().cache)
+            // A document already cached under the key may be in use by the
+            // load that cached it: keep that one.
+            if (name && st().cache && !cache_lookup(name, id))
                 hashtab_store(st().cache, cache_key(name, id), doc);
             else
                 object_free(doc);
