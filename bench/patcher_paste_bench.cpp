@@ -127,8 +127,38 @@ void BM_PastePatcherDictionary(benchmark::State &state)
     object_free(doc);
 }
 
+// The same document pasted into a patcher that already holds it: every id
+// collides, every box is renamed and every cord follows the renames.
+void BM_PasteCollidingIds(benchmark::State &state)
+{
+    setup_once();
+    const long n = static_cast<long>(state.range(0));
+    t_dictionary *doc = make_document(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *x = static_cast<t_jpatcher *>(object_alloc(s_jpatcher_class));
+        jpatcher_initfields(x, nullptr);
+        jpatcher_pastefromdictionary(&x->ob, doc);
+        state.ResumeTiming();
+        jpatcher_pastefromdictionary(&x->ob, doc);
+        state.PauseTiming();
+        if (linklist_getsize(x->boxes) != 2 * n || linklist_getsize(x->lines) != 2 * n)
+            state.SkipWithError("the paste lost boxes or cords");
+        while (linklist_getsize(x->lines) > 0)
+            object_free(linklist_getindex(x->lines, 0));
+        while (linklist_getsize(x->boxes) > 0)
+            object_free(linklist_getindex(x->boxes, 0));
+        object_free(x);
+        sched_dequeue();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    object_free(doc);
+}
+
 } // namespace
 
+BENCHMARK(BM_PasteCollidingIds)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PastePatcherDictionary)
     ->Arg(5000)
     ->Arg(10000)

@@ -425,13 +425,17 @@ void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d)
     const bool context = x->path > 0;
     if (context)
         eventcontext_begin(10, 0, nullptr, patcher);
-    const bool ownnames = !x->namechanges;
-    if (ownnames)
-        x->namechanges = reinterpret_cast<t_object *>(dictionary_new());
-
     t_dictionary *P = sub_dict(d, "patcher");
     if (!P)
         P = d;
+    // Room for a rename of every box, so that renames stay quick to find.
+    const bool ownnames = !x->namechanges;
+    if (ownnames) {
+        long nboxes = 0;
+        t_atom *boxes = nullptr;
+        dictionary_getatoms(P, sym("boxes"), &nboxes, &boxes);
+        x->namechanges = reinterpret_cast<t_object *>(dictionary_new_hashsize(nboxes > 59 ? nboxes : 59));
+    }
     PD->thing = reinterpret_cast<t_object *>(P);
     if (!dictionary_hasentry(P, sym("appversion")))
         if (t_dictionary *v = jpatcher_fallback_version())
@@ -729,7 +733,8 @@ void jpatcher_appendnamechange(t_object *patcher, t_symbol *oldid, t_symbol *new
 {
     if (patcher && oldid && newid && jp(patcher)->namechanges) {
         auto *d = reinterpret_cast<t_dictionary *>(jp(patcher)->namechanges);
-        dictionary_deleteentry(d, oldid);
+        if (dictionary_hasentry(d, oldid))
+            dictionary_deleteentry(d, oldid);
         dictionary_appendsym(d, oldid, newid);
     }
 }
