@@ -55,6 +55,7 @@ constexpr t_fourcc k_kvac = KIV_FOURCC('k', 'v', '@', 'c');
 struct t_loadstate {
     t_hashtab *cache = nullptr; // key "%s+%d" -> parsed document
     bool bulk = false;
+    long parses = 0;
 };
 
 t_loadstate &st()
@@ -301,6 +302,7 @@ t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const c
     result.type = A_NOTHING;
     result.value.w_long = 0;
     t_object *x = nullptr;
+    st().parses++;
     if (jsonreader_parse_len(reader, text, length, &result) != 0) {
         char why[JSONREADER_ERRORSTRING_SIZE];
         jsonreader_errorstring(reader, text, why);
@@ -405,6 +407,11 @@ void jpatcher_bulk_load_end(void)
     if (st().bulk)
         cache_free();
     st().bulk = false;
+}
+
+long jpatcher_documentparses(void)
+{
+    return st().parses;
 }
 
 long jpatcher_parsecache_count(void)

@@ -51,6 +51,9 @@ KIV_API t_object *lowload_jpatcher_frombuffer_withobexprototype(const char *text
 // Bracket several loads that share one parse cache.
 KIV_API void jpatcher_bulk_load_begin(void);
 KIV_API void jpatcher_bulk_load_end(void);
+// How many patcher documents have been parsed since start-up: a load
+// statistic, which shows the parse cache at work.
+KIV_API long jpatcher_documentparses(void);
 // Whether a parse cache exists, and how many documents it holds.
 KIV_API long jpatcher_parsecache_count(void);
 

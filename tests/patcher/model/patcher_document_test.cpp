@@ -130,6 +130,35 @@ TEST_F(Document, LoadbangRunsOnceAtTheEndOfTheLoad)
     EXPECT_TRUE(printed().empty());
 }
 
+TEST_F(Document, AnAbstractionUsedTenTimesIsReadAndParsedOnce)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kiv_abstraction_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto box = [](int n, const char *text) {
+        return "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"" + std::string(text) +
+               "\", \"patching_rect\" : [ 10.0, " + std::to_string(30 * n) +
+               ".0, 60.0, 22.0 ], \"id\" : \"obj-" + std::to_string(n) + "\" } }";
+    };
+    const std::string pad = ", \"description\" : \"" + std::string(300, ' ') + "\"";
+    std::string boxes;
+    for (int i = 1; i <= 10; i++)
+        boxes += (i > 1 ? ", " : "") + box(i, "kivtest_inner");
+    std::ofstream(dir / "outer.kivpat") << "{ \"patcher\" : { \"fileversion\" : 1" << pad
+                                        << ", \"boxes\" : [ " << boxes << " ], \"lines\" : [ ] } }\n";
+    std::ofstream(dir / "kivtest_inner.kivpat")
+        << "{ \"patcher\" : { \"fileversion\" : 1" << pad << ", \"boxes\" : [ " << box(2, "print inner")
+        << ", " << box(1, "loadbang")
+        << " ], \"lines\" : [ { \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ "
+           "\"obj-2\", 0 ] } } ] } }\n";
+    const long before = jpatcher_documentparses();
+    t_object *x = open(dir / "outer.kivpat");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(jpatcher_documentparses() - before, 2); // the patcher and its abstraction
+    // Every instance hears loadbang once, inside the outer patcher's load.
+    EXPECT_EQ(printed(), std::vector<std::string>(10, "inner: bang"));
+    fs::remove_all(dir);
+}
+
 TEST_F(Document, DamagedDocumentsSayWhyAndLoadWhatTheyCan)
 {
     const fs::path dir = fs::temp_directory_path() / ("kiv_document_" + std::to_string(getpid()));
