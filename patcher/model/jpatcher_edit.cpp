@@ -13,6 +13,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -383,12 +384,28 @@ void jpatcher_deleteobj(t_object *patcher, t_object *box)
     object_free(box);
 }
 
+const std::unordered_set<t_object *> *g_paste_cordsfreed = nullptr;
+
 t_kiv_err jpatcher_remove(t_object *patcher, t_symbol *, long argc, t_atom *argv)
 {
     if (!patcher || argc < 1 || !argv || trace_refuses())
         return -1;
-    for (long i = 0; i < argc; i++)
-        jpatcher_deleteobj(patcher, jpatcher_resolveboxatom(patcher, argv + i));
+    std::vector<t_object *> boxes;
+    std::unordered_set<t_object *> set;
+    for (long i = 0; i < argc; i++) {
+        t_object *b = jpatcher_resolveboxatom(patcher, argv + i);
+        if (b && jb(b)->patcher == patcher && set.insert(b).second)
+            boxes.push_back(b);
+    }
+    // One walk over the cords for all the boxes, before any box goes.
+    for (t_object *c : paste_members(jp(patcher)->lines))
+        if (set.count(jl(c)->box1) || set.count(jl(c)->box2))
+            object_free(c);
+    const std::unordered_set<t_object *> *outer = g_paste_cordsfreed;
+    g_paste_cordsfreed = &set;
+    for (t_object *b : boxes)
+        jpatcher_deleteobj(patcher, b);
+    g_paste_cordsfreed = outer;
     return 0;
 }
 

@@ -248,7 +248,8 @@ void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
     }
     if (m == sym("free")) {
         paste_forgetbox(patcher, box);
-        jpatcher_freelinesof(patcher, box, nullptr);
+        if (!g_paste_cordsfreed || !g_paste_cordsfreed->count(box))
+            jpatcher_freelinesof(patcher, box, nullptr);
     }
 }
 

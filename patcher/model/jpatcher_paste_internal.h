@@ -75,3 +75,7 @@ t_object *paste_getboxfromid(t_object *patcher, t_symbol *id);
 t_symbol *paste_newobjid(t_object *patcher);
 // A box being freed leaves the maps of the pastes under way.
 void paste_forgetbox(t_object *patcher, t_object *box);
+
+// While set, the boxes whose cords are already freed: their "free"
+// notification need not look through the patcher's cords again.
+extern const std::unordered_set<t_object *> *g_paste_cordsfreed;

@@ -481,6 +481,12 @@ TEST_F(PatcherPaste, RemoveTakesTheCordsFirstAndViewsHearOfItAfterwards)
     drain();
     EXPECT_NE(std::find(m_heard.begin(), m_heard.end(), "boxnotify free"), m_heard.end());
     EXPECT_EQ(box_ids(), (std::vector<std::string>{"obj-3", "obj-1"}));
+    // Both ends of a cord in one message, one of them named twice.
+    paste(patcherjson({boxjson("obj-4"), boxjson("obj-5")}, {linejson("obj-4", 0, "obj-5", 0)}));
+    t_atom both[3] = {S("obj-4"), S("obj-5"), S("obj-4")};
+    EXPECT_EQ(send("remove", 3, both), 0);
+    EXPECT_EQ(box_ids(), (std::vector<std::string>{"obj-3", "obj-1"}));
+    EXPECT_TRUE(cords().empty());
 }
 
 TEST_F(PatcherPaste, ReplaceKeepsPlaceIdAndFittingCords)
