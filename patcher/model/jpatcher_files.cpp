@@ -55,16 +55,14 @@ t_object *holding_box(t_jpatcher *x)
     return x->box;
 }
 
-long set_abstraction(t_object *patcher, void *data)
+void set_abstraction(t_object *patcher, void *data)
 {
     jp(patcher)->abstraction = char(reinterpret_cast<intptr_t>(data));
-    return 0;
 }
 
-long set_noedit(t_object *patcher, void *)
+void set_noedit(t_object *patcher, void *)
 {
     jp(patcher)->noedit = 1;
-    return 0;
 }
 
 void send_pupdate(t_jpatcher *x, t_object *target)
@@ -191,12 +189,12 @@ void m_opentoppatcher(t_object *p)
 
 void m_setclass(t_object *p)
 {
-    jpatcher_traverse_flags(p, set_abstraction, reinterpret_cast<void *>(intptr_t(1)), nullptr, 0);
+    jpatcher_files_eachpatcher(p, set_abstraction, reinterpret_cast<void *>(intptr_t(1)), false);
 }
 
 void m_clearclass(t_object *p)
 {
-    jpatcher_traverse_flags(p, set_abstraction, nullptr, nullptr, 0);
+    jpatcher_files_eachpatcher(p, set_abstraction, nullptr, false);
 }
 
 void m_getdontshowsubpatcher(t_object *, t_atom_long *out)
@@ -302,6 +300,33 @@ void m_path(t_object *p, void *outlet)
 
 // ---------------------------------------------------------------- the exported operations
 
+void jpatcher_files_eachpatcher(t_object *patcher, void (*fn)(t_object *patcher, void *data), void *data,
+                                bool skipfiles)
+{
+    if (!is_patcher(patcher) || !fn)
+        return;
+    fn(patcher, data);
+    t_linklist *boxes = jp(patcher)->boxes;
+    const t_atom_long n = boxes ? linklist_getsize(boxes) : 0;
+    for (t_atom_long i = 0; i < n; i++) {
+        t_object *box = static_cast<t_object *>(linklist_getindex(boxes, i));
+        t_object *obj = box ? jbox_get_object(box) : nullptr;
+        if (!obj || obj == box || obj == patcher)
+            continue;
+        auto visit = [&](t_object *sub) {
+            if (is_patcher(sub) && sub != patcher && !(skipfiles && jp(sub)->path))
+                jpatcher_files_eachpatcher(sub, fn, data, skipfiles);
+        };
+        if (is_patcher(obj)) {
+            visit(obj);
+            continue;
+        }
+        long index = 0;
+        while (t_object *sub = jpatcher_object_subpatcher(obj, &index, nullptr))
+            visit(sub);
+    }
+}
+
 void jpatcher_filename(t_object *patcher, const char *name, int16_t path)
 {
     if (!patcher || !name)
@@ -371,7 +396,7 @@ void jpatcher_helpname(t_object *patcher, char *text)
 void jpatcher_lockdown(t_object *patcher)
 {
     if (patcher)
-        jpatcher_traverse_flags(patcher, set_noedit, nullptr, nullptr, 0);
+        jpatcher_files_eachpatcher(patcher, set_noedit, nullptr, false);
 }
 
 void jpatcher_pupdate(t_object *patcher, t_object *obj)

@@ -68,6 +68,9 @@ KIV_API t_object *jpatcher_getoverriddenprototype(t_object *patcher, t_symbol *n
 
 // ---------------------------------------------------------------- saving
 
+// The opened-as-copy mark and the source file name of a patcher opened from
+// a file it does not own are its object-extension entries
+// "##openedascopy##" and "##sourcefilename##"; a successful save drops both.
 // Writes the patcher to the file `name` of folder `path` (flag bit 0: save
 // the enclosing file of an embedded subpatcher). The old file is replaced
 // only once the new text is written whole. 0; -1 when saving is not

@@ -43,6 +43,12 @@ inline bool is_patcher(t_object *o)
 
 } // namespace jpfiles
 
+// fn on the patcher and on every patcher below it: those the boxes hold
+// themselves and those their objects list as subpatchers. With
+// skipfiles, subpatchers that have a file of their own are left out.
+void jpatcher_files_eachpatcher(t_object *patcher, void (*fn)(t_object *patcher, void *data), void *data,
+                                bool skipfiles);
+
 // The messages of each file, added by jpatcher_files_init.
 void jpatcher_deps_addmethods(t_kivclass *c);
 void jpatcher_names_addmethods(t_kivclass *c);

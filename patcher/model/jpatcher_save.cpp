@@ -52,18 +52,17 @@ t_symbol *fullpath_of(int16_t path, const char *name)
     return sym(text);
 }
 
-long mark_clean(t_object *patcher, void *)
+void mark_clean(t_object *patcher, void *)
 {
     t_jpatcher *x = jp(patcher);
     x->cleanserial = reinterpret_cast<t_object *>(intptr_t(patcherseam_controller_topserial(x->controller)));
-    return 0;
 }
 
 // The patcher and every subpatcher saved inside its file are clean now.
 void clear_dirty(t_object *patcher)
 {
     const long was = jpatcher_getdirty(patcher);
-    jpatcher_traverse_flags(patcher, mark_clean, nullptr, nullptr, JPATCHER_TRAVERSE_NOABSTRACTIONS);
+    jpatcher_files_eachpatcher(patcher, mark_clean, nullptr, true);
     // The dirty attribute's setter leaves the state to the undo position.
     jpatcher_set_dirty(patcher, 0);
     if (was)

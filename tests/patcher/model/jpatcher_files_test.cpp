@@ -445,3 +445,113 @@ TEST_F(PatcherFiles, SubpatcherSavedElsewhereKeepsItsIdentity)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- projects, devices and signal chains
+
+namespace
+{
+
+// A stand-in chain and defaults object that count what they are asked.
+struct Recorder {
+    t_object ob;
+    long refs;
+    long derefs;
+    long prototypes;
+};
+t_kivclass *s_recorder = nullptr;
+
+void rec_ref(Recorder *r, t_object *)
+{
+    r->refs++;
+}
+void rec_deref(Recorder *r, t_object *)
+{
+    r->derefs++;
+}
+t_dictionary *rec_prototype(Recorder *r, t_symbol *)
+{
+    r->prototypes++;
+    return dictionary_new();
+}
+
+Recorder *recorder()
+{
+    if (!s_recorder) {
+        s_recorder = class_new("kvfilesrecorder", nullptr, nullptr, sizeof(Recorder), nullptr, 0);
+        class_addmethod(s_recorder, as_method(rec_ref), "refpatcher", A_CANT, 0);
+        class_addmethod(s_recorder, as_method(rec_deref), "derefpatcher", A_CANT, 0);
+        class_addmethod(s_recorder, as_method(rec_prototype), "createoverriddenprototype", A_CANT, 0);
+        class_register(gensym("nobox"), s_recorder);
+    }
+    auto *r = static_cast<Recorder *>(object_alloc(s_recorder));
+    r->refs = r->derefs = r->prototypes = 0;
+    return r;
+}
+
+const char *k_nested =
+    "{\"patcher\":{\"boxes\":[{\"box\":{\"id\":\"obj-1\",\"kivclass\":\"newobj\",\"text\":\"p a\","
+    "\"patching_rect\":[10,10,60,22],\"numinlets\":0,\"numoutlets\":0,\"patcher\":{\"boxes\":["
+    "{\"box\":{\"id\":\"obj-2\",\"kivclass\":\"newobj\",\"text\":\"p b\",\"patching_rect\":"
+    "[10,10,60,22],\"numinlets\":0,\"numoutlets\":0,\"patcher\":{\"boxes\":[],\"lines\":[]}}}],"
+    "\"lines\":[]}}}],\"lines\":[]}}";
+
+t_object *first_sub(t_object *p)
+{
+    t_object *box = p ? jpatcher_get_firstobject(p) : nullptr;
+    t_object *o = box ? jbox_get_object(box) : nullptr;
+    return o && object_classname(o) == gensym("jpatcher") ? o : nullptr;
+}
+
+} // namespace
+
+TEST_F(PatcherFiles, SignalChainOfADeepSubpatcherIsTheTopLevelOnes)
+{
+    t_object *top = patcher(k_nested);
+    t_object *a = first_sub(top);
+    t_object *b = first_sub(a);
+    if (!b)
+        GTEST_SKIP() << "subpatchers are not made by object boxes here";
+    Recorder *chain = recorder();
+    jpatcher_setdspchain(top, &chain->ob);
+    jpatcher_setdspchain(top, &chain->ob);
+    EXPECT_EQ(chain->refs, 1);
+    EXPECT_EQ(jpatcher_getdspchain(b), &chain->ob);
+    t_object *out = nullptr;
+    object_method(b, sym("getdspchain"), &out);
+    EXPECT_EQ(out, &chain->ob);
+    jpatcher_setdspchain(top, nullptr);
+    EXPECT_EQ(chain->derefs, 1);
+    EXPECT_EQ(jpatcher_getdspchain(b), nullptr);
+    object_free(chain);
+
+    // Locking the top-level patcher down locks every subpatcher.
+    object_method(top, sym("lockdown"));
+    EXPECT_TRUE(jp(a)->noedit && jp(b)->noedit);
+}
+
+TEST_F(PatcherFiles, OutsideAnyDeviceThePatcherIsInNone)
+{
+    t_object *x = patcher();
+    EXPECT_EQ(jpatcher_is_in_tarn(x), 0);
+    EXPECT_EQ(jpatcher_is_in_kivtilde(x), 0);
+    EXPECT_EQ(jpatcher_holdsokvd(x), 0);
+    t_object *dev = nullptr;
+    object_method(x, sym("getplugdevice"), &dev);
+    EXPECT_EQ(dev, nullptr);
+}
+
+TEST_F(PatcherFiles, OverriddenPrototypeIsAskedOfTheDefaultsOnce)
+{
+    t_object *x = patcher();
+    EXPECT_EQ(jpatcher_getoverriddenprototype(x, sym("slider")), nullptr);
+    Recorder *defaults = recorder();
+    object_obex_store(x, sym("defaults"), &defaults->ob);
+    t_object *p1 = jpatcher_getoverriddenprototype(x, sym("slider"));
+    t_object *p2 = jpatcher_getoverriddenprototype(x, sym("slider"));
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(defaults->prototypes, 1);
+    t_object *owner = nullptr;
+    dictionary_getobject(reinterpret_cast<t_dictionary *>(p1), sym("#P"), &owner);
+    EXPECT_EQ(owner, x);
+}
