@@ -9,6 +9,7 @@
 #include "kiv.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
+#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_lifecycle.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
@@ -29,12 +30,13 @@ std::atomic<int> s_signal{0};
 const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
 
 // What making and freeing a patcher calls of the loadbang queue, the bang
-// passes and the window.
+// passes, the window and the dependency entries of a document.
 t_patcher_lifecycle_services lifecycle_services()
 {
     t_patcher_lifecycle_services s{};
     s.loadbang_queueobject = loadbang_queueobject;
     s.loadbang_deleteobject = loadbang_deleteobject;
+    s.adddependency = jpatcher_restoredependency;
     s.vis = [](t_object *patcher, long on) {
         if (on)
             jpatcher_vis(patcher);

@@ -32,6 +32,8 @@
 
 // The patcher class's document writer, when the writer is linked in.
 extern "C" void jpatcher_write_init(void) __attribute__((weak));
+// The messages of a patcher's files, names, dependencies and projects.
+extern "C" void jpatcher_files_init(void) __attribute__((weak));
 
 long g_jpatcher_loaddepth = 0;
 
@@ -549,6 +551,8 @@ void patcher_load_init(void)
         jpatcher_window_addmethods(s_jpatcher_class);
         if (jpatcher_write_init)
             jpatcher_write_init();
+        if (jpatcher_files_init)
+            jpatcher_files_init();
     }
 }
 
