@@ -370,7 +370,10 @@ t_kiv_err jpatcher_fromdictionary(t_jpatcher *x, t_dictionary *d)
 
     // 2. The box that will hold this patcher, while it loads.
     t_object *holder = nullptr;
-    const bool has_holder = dictionary_getobject(d, sym("###box###"), &holder) == 0 && holder;
+    // Only the loader puts a box here; anything else a document says under
+    // this key is not taken for one.
+    const bool has_holder = dictionary_getobject(d, sym("###box###"), &holder) == 0 && holder &&
+                            object_attr_get(holder, sym("patching_rect"));
     if (has_holder)
         object_obex_storeflags(x, sym("###box###"), holder, CONTAINER_FLAG_REF);
 

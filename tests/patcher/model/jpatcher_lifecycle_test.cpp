@@ -227,8 +227,17 @@ TEST_F(PatcherLifecycle, DocumentSettingsAndTheirQuirks)
     dictionary_appendatom(d, gensym("fileversion"), &a);
     atom_setsym(&a, gensym("later"));
     dictionary_appendatom(d, gensym("futurekey"), &a);
+    t_dictionary *inner = dictionary_new();
+    dictionary_appendlong(inner, gensym("depth"), 2);
+    dictionary_appenddictionary(d, gensym("futuredict"), reinterpret_cast<t_object *>(inner));
+    // A dictionary under the loader's key is not taken for the holding box.
+    dictionary_appenddictionary(d, gensym("###box###"), reinterpret_cast<t_object *>(dictionary_new()));
     t_object *p = patcher_from(d);
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jpatcher_get_box_loadsafe(p), nullptr);
+    // What is kept outlives the document it came from.
+    object_free(d);
+    d = dictionary_new();
     t_rect r;
     ASSERT_EQ(object_attr_get_rect(p, gensym("rect"), &r), 0);
     expect_rect(r, 30, 40, 500, 400);
@@ -249,6 +258,11 @@ TEST_F(PatcherLifecycle, DocumentSettingsAndTheirQuirks)
     t_symbol *v = nullptr;
     EXPECT_EQ(dictionary_getsym(kept, gensym("futurekey"), &v), 0);
     EXPECT_EQ(v, gensym("later"));
+    t_object *kept_inner = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(kept, gensym("futuredict"), &kept_inner), 0);
+    t_atom_long depth = 0;
+    EXPECT_EQ(dictionary_getlong(reinterpret_cast<t_dictionary *>(kept_inner), gensym("depth"), &depth), 0);
+    EXPECT_EQ(depth, 2);
     EXPECT_FALSE(dictionary_hasentry(kept, gensym("rect")));
     object_free(p);
 
