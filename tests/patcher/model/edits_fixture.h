@@ -1,0 +1,184 @@
+// A patcher with real boxes for the editing suites: a box class whose
+// inlets and outlets come from its dictionary ("test_ins", "test_outs"),
+// boxes and cords pasted from JSON, and helpers that read the stacking
+// order and the cords back as text.
+#pragma once
+
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "support/kernel_fixtures.h"
+
+#include "kiv_dictfiles.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace editstest
+{
+
+inline t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+struct TestBox {
+    t_jbox b;
+};
+
+inline t_kivclass *&testbox_class()
+{
+    static t_kivclass *c = nullptr;
+    return c;
+}
+
+inline t_atom_long dict_long(t_dictionary *d, const char *key, t_atom_long def)
+{
+    t_atom_long v = def;
+    if (d)
+        dictionary_getlong(d, sym(key), &v);
+    return v;
+}
+
+inline void *testbox_new(t_symbol *, long argc, t_atom *argv)
+{
+    auto *x = static_cast<TestBox *>(object_alloc(testbox_class()));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, JBOX_FLAG_DRAWFIRSTIN, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    t_dictionary *d = argc > 1 ? reinterpret_cast<t_dictionary *>(atom_getobj(argv + 1)) : nullptr;
+    const t_atom_long ins = dict_long(d, "test_ins", 2), outs = dict_long(d, "test_outs", 2);
+    for (t_atom_long i = ins - 1; i >= 1; i--)
+        proxy_new(x, i, nullptr);
+    for (t_atom_long i = 0; i < outs; i++)
+        outlet_new(x, nullptr);
+    jbox_ready(&x->b);
+    return x;
+}
+
+inline void testbox_free(TestBox *x)
+{
+    jbox_free(&x->b);
+}
+
+inline std::vector<t_object *> members(t_linklist *l)
+{
+    std::vector<t_object *> out;
+    const t_atom_long n = l ? linklist_getsize(l) : 0;
+    for (t_atom_long i = 0; i < n; i++)
+        out.push_back(static_cast<t_object *>(linklist_getindex(l, i)));
+    return out;
+}
+
+inline std::string boxjson(const char *id, int x = 10, int y = 20, int w = 40, int h = 20, int ins = 2,
+                           int outs = 2, bool background = false)
+{
+    return std::string(R"({"box":{"kivclass":"kvedittestbox","id":")") + id + R"(","patching_rect":[)" +
+           std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h) +
+           R"(],"test_ins":)" + std::to_string(ins) + R"(,"test_outs":)" + std::to_string(outs) +
+           (background ? R"(,"background":1)" : "") + "}}";
+}
+
+inline std::string linejson(const char *src, int outlet, const char *dst, int inlet)
+{
+    return std::string(R"({"patchline":{"source":[")") + src + "\"," + std::to_string(outlet) +
+           R"(],"destination":[")" + dst + "\"," + std::to_string(inlet) + "]}}";
+}
+
+inline std::string patcherjson(const std::vector<std::string> &boxes, const std::vector<std::string> &lines)
+{
+    std::string s = R"({"patcher":{"boxes":[)";
+    for (size_t i = 0; i < boxes.size(); i++)
+        s += (i ? "," : "") + boxes[i];
+    s += R"(],"lines":[)";
+    for (size_t i = 0; i < lines.size(); i++)
+        s += (i ? "," : "") + lines[i];
+    return s + "]}}";
+}
+
+class EditsFixture : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        jpatcher_initclass();
+        jpatchline_initclass();
+        jbogus_initclass();
+        jpatcher_editing_init();
+        if (!testbox_class()) {
+            t_kivclass *c = class_new("kvedittestbox", as_method(testbox_new), as_method(testbox_free),
+                                      sizeof(TestBox), nullptr, A_GIMME, 0);
+            jbox_initclass(c, JBOX_FEATURE_COLOR);
+            class_register(sym("box"), c);
+            testbox_class() = c;
+        }
+    }
+
+    void SetUp() override
+    {
+        m_patcher = static_cast<t_jpatcher *>(object_alloc(s_jpatcher_class));
+        jpatcher_initfields(m_patcher, nullptr);
+        console_rows();
+    }
+
+    void TearDown() override
+    {
+        drain();
+        for (t_object *c : members(m_patcher->lines))
+            object_free(c);
+        for (t_object *b : members(m_patcher->boxes))
+            jpatcher_deleteobj(p(), b);
+        object_free(m_patcher);
+        drain();
+    }
+
+    static void drain() { sched_dequeue(); }
+
+    t_object *p() { return &m_patcher->ob; }
+
+    void paste(const std::string &json)
+    {
+        t_dictionary *d = dictionary_fromjson(json.c_str());
+        ASSERT_NE(d, nullptr) << json;
+        jpatcher_pastefromdictionary(p(), d);
+        object_free(d);
+    }
+
+    // Ids in stacking order, back-most first.
+    std::vector<std::string> order() const
+    {
+        std::vector<std::string> out;
+        for (t_object *b : members(m_patcher->boxes))
+            out.push_back(reinterpret_cast<t_jbox *>(b)->id->name);
+        return out;
+    }
+
+    static std::string cordtext(t_object *c)
+    {
+        auto *l = reinterpret_cast<t_jpatchline *>(c);
+        return std::string(reinterpret_cast<t_jbox *>(l->box1)->id->name) + ":" +
+               std::to_string(l->outletnum) + ">" + reinterpret_cast<t_jbox *>(l->box2)->id->name + ":" +
+               std::to_string(l->inletnum);
+    }
+
+    // Each cord as "src:outlet>dst:inlet", sorted.
+    std::vector<std::string> cords() const
+    {
+        std::vector<std::string> out;
+        for (t_object *c : members(m_patcher->lines))
+            out.push_back(cordtext(c));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    t_object *box(const char *id) { return jpatcher_getboxfromid(p(), sym(id)); }
+
+    t_jpatcher *m_patcher = nullptr;
+};
+
+} // namespace editstest
