@@ -137,6 +137,30 @@ PasteScope *scope_of(t_object *patcher)
     return nullptr;
 }
 
+// The patcher's box-id table has a fixed number of slots, small for a
+// fresh patcher; before a large paste it is remade with room for the boxes
+// to come, so that looking ids up stays quick. It is a cache of references:
+// its entries move over as they are.
+void grow_boxids(t_jpatcher *x, t_atom_long boxes)
+{
+    if (!x->boxids || boxes <= x->boxids->slotcount * 2)
+        return;
+    t_hashtab *bigger = hashtab_new(boxes);
+    if (!bigger)
+        return;
+    hashtab_flags(bigger, hashtab_getflags(x->boxids));
+    hashtab_funall(
+        x->boxids,
+        [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+            hashtab_storeflags(static_cast<t_hashtab *>(arg), e->key, e->value, e->flags);
+            return 0;
+        },
+        bigger);
+    t_hashtab *old = x->boxids;
+    x->boxids = bigger;
+    hashtab_chuck(old);
+}
+
 void scope_begin(PasteScope &scope, t_object *patcher)
 {
     t_jpatcher *x = jp(patcher);
@@ -441,6 +465,12 @@ void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d)
         if (t_dictionary *v = jpatcher_fallback_version())
             dictionary_appenddictionary(P, sym("appversion"), reinterpret_cast<t_object *>(v));
 
+    {
+        long nboxes = 0;
+        t_atom *boxes = nullptr;
+        dictionary_getatoms(P, sym("boxes"), &nboxes, &boxes);
+        grow_boxids(x, linklist_getsize(x->boxes) + nboxes);
+    }
     PasteScope scope;
     scope_begin(scope, patcher);
     long conflicts = 0;
