@@ -3,6 +3,7 @@
 // from outlet and inlet, removal, replacement in place, and the old
 // creation messages. All run on the main thread.
 
+#include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_paste_internal.h"
@@ -718,7 +719,7 @@ method seam_box_method(t_symbol *name)
         return jp_method(jbox_startprogress);
     if (name == gensym("stopprogress"))
         return jp_method(jbox_stopprogress);
-    return nullptr;
+    return jbox_order_boxmethod(name);
 }
 
 const t_patcher_box_services k_box_services = {
@@ -764,4 +765,5 @@ void jpatcher_editing_init(void)
     jpatcher_edit_addmethods(s_jpatcher_class);
     patcher_box_services_set(&k_box_services);
     patchline_services_set(&k_patchline_services);
+    jpatcher_edits_init();
 }
