@@ -507,3 +507,21 @@ TEST_F(Tree, WindowMessagesWaitForTheViewThatOpeningTheWindowMakes)
         EXPECT_EQ(p->locked_bgcolor.alpha, c.want.alpha);
     }
 }
+
+TEST_F(Tree, ALoadOfTheTopLevelPatcherCoversItsSubpatchers)
+{
+    t_jpatcher *top = patcher("Top"), *sub = patcher("Sub"), *other = patcher("Other");
+    hold(box(top, "travtest_holder", "h"), sub);
+    EXPECT_EQ(jpatcher_loading_eventcontext(), 0);
+    eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_MOUSE, nullptr, &top->ob);
+    EXPECT_EQ(jpatcher_in_toplevel_load(&sub->ob), 0); // not a loading context
+    eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, EVENTCONTEXT_VARIANT_LOADBANG, nullptr, &top->ob);
+    EXPECT_EQ(jpatcher_loading_eventcontext(), 1);
+    EXPECT_EQ(jpatcher_in_toplevel_load(&sub->ob), 1);
+    EXPECT_EQ(jpatcher_in_toplevel_load(&top->ob), 1);
+    EXPECT_EQ(jpatcher_in_toplevel_load(&other->ob), 0);
+    EXPECT_EQ(jpatcher_in_toplevel_load(nullptr), 0);
+    eventcontext_end();
+    eventcontext_end();
+    EXPECT_EQ(jpatcher_loading_eventcontext(), 0);
+}
