@@ -10,6 +10,7 @@
 
 #include "kiv_jpatcher_api.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
 
 #include <cstring>
@@ -47,8 +48,8 @@ t_initstep s_steps[] = {
     {"localize_init", nullptr},
     {"jnewobj_initclass", jnewobj_initclass},
     {"textfield_initclass", nullptr},
-    {"jinlet_initclass", nullptr},
-    {"joutlet_initclass", nullptr},
+    {"jinlet_initclass", jinlet_initclass},
+    {"joutlet_initclass", joutlet_initclass},
     {"clipboard_initclass", nullptr},
     {"kivwindow_initclass", nullptr},
     {"jweb_initclass", nullptr},
@@ -59,7 +60,7 @@ t_initstep s_steps[] = {
     {"jpopupholder_initclass", nullptr},
     {"jgraphics_tester_initclass", nullptr},
     {"jdatatest_initclass", nullptr},
-    {"indexmap_initclass", nullptr},
+    {"indexmap_initclass", indexmap_initclass},
     {"jdataview_initclass", nullptr},
     {"jdatatree_initclass", nullptr},
     {"jinspector_initclass", nullptr},

@@ -35,9 +35,9 @@ template <size_t... I> constexpr std::array<void (*)(void), sizeof...(I)> record
 constexpr auto k_recorders = recorders(std::make_index_sequence<128>());
 
 // Every step that the model does not do itself records its name instead.
-const std::vector<std::string> k_own = {"style_initclass",      "jpatcher_initclass",
-                                        "jpatchline_initclass", "jnewobj_initclass",
-                                        "jbogus_initclass",     "jpatcher_registerfileformats"};
+const std::vector<std::string> k_own = {
+    "style_initclass",    "jpatcher_initclass", "jpatchline_initclass",        "jnewobj_initclass",
+    "indexmap_initclass", "jbogus_initclass",   "jpatcher_registerfileformats"};
 
 bool own(const std::string &name)
 {
