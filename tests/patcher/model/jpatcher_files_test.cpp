@@ -1,6 +1,7 @@
 // A patcher's own dependencies, its file name and name, and saving it to a
 // file: what a save writes, the clean state it leaves, and that a save that
 // cannot be written keeps the old file whole and the patcher dirty.
+#include "objects/objects.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_lifecycle.h"
@@ -75,6 +76,7 @@ class PatcherFiles : public ::testing::Test
     static void SetUpTestSuite()
     {
         jpatcher_api_init();
+        internals_initclass();
         patcher_load_init();
         jpatcher_editing_init();
         if (jpatcher_write_init)
@@ -353,6 +355,11 @@ TEST_F(PatcherFiles, SaveWritesTheDocumentAndLeavesThePatcherClean)
     ASSERT_EQ(jpatcher_saveto(x, nullptr, "song.kivpat", folder, 0), 0);
     EXPECT_NE(slurp(dir / "song.kivpat").find("second"), std::string::npos);
     EXPECT_FALSE(jpatcher_getdirty(x));
+    // The file stays watched across the patcher's own write.
+    t_atom_long watching = 0;
+    EXPECT_NE(jp(x)->filewatcher, nullptr);
+    EXPECT_EQ(object_obex_lookuplong(x, sym("##watching##"), &watching), 0);
+    EXPECT_EQ(watching, 1);
 }
 
 TEST_F(PatcherFiles, FailedSaveIntoAReadOnlyFolderKeepsTheOldFileAndTheDirtyState)
