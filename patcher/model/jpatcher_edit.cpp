@@ -167,10 +167,13 @@ t_object *paste_makebox(t_object *patcher, t_dictionary *boxd)
     if (c) {
         t_atom av[2];
         if (c->flags & CLASS_FLAG_NEWDICTIONARY) {
-            dictionary_appendobject(boxd, sym("#P"), patcher);
+            // The dictionary only refers to the patcher: taking the entry out
+            // again must not free it.
+            dictionary_chuckentry(boxd, sym("#P"));
+            dictionary_appendobject_flags(boxd, sym("#P"), patcher, CONTAINER_FLAG_REF);
             atom_setobj(av, reinterpret_cast<t_object *>(boxd));
             box = static_cast<t_object *>(object_new_typed(ns, c->name, 1, av));
-            dictionary_deleteentry(boxd, sym("#P"));
+            dictionary_chuckentry(boxd, sym("#P"));
             // The box dictionary goes back to the values the document holds.
             t_object *replaced = nullptr;
             if (dictionary_getdictionary(boxd, sym("replaced_args"), &replaced) == 0 && replaced) {

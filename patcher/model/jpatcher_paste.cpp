@@ -576,7 +576,7 @@ t_kiv_err jpatcher_newinstance_prepareargs(t_object *patcher, t_symbol **classna
         *classname = c->name;
         t_dictionary *d = dictionary_new();
         if (d) {
-            dictionary_appendobject_flags(d, sym("#P"), patcher, 1);
+            dictionary_appendobject_flags(d, sym("#P"), patcher, CONTAINER_FLAG_REF);
             if (c->name == sym("newex") || c->name == sym("newobj")) {
                 jnewobj_stdargs(d, c->name, n - 1, av + 1);
                 atom_setobj(av, reinterpret_cast<t_object *>(d));
@@ -651,8 +651,9 @@ t_object *jpatcher_makejuibogus(t_object *patcher, t_symbol *classname, t_dictio
     t_dictionary *copy = d ? dictionary_clone(d) : dictionary_new();
     if (!copy)
         return nullptr;
-    dictionary_deleteentry(copy, sym("#P"));
-    dictionary_appendobject_flags(copy, sym("#P"), patcher, 1);
+    // A copied "#P" refers to a patcher the copy does not own.
+    dictionary_chuckentry(copy, sym("#P"));
+    dictionary_appendobject_flags(copy, sym("#P"), patcher, CONTAINER_FLAG_REF);
     dictionary_deleteentry(copy, sym("realclass"));
     dictionary_appendsym(copy, sym("realclass"), classname ? classname : sym(""));
     t_atom a;

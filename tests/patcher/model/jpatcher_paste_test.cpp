@@ -36,6 +36,7 @@ struct TestBox {
 
 t_kivclass *s_testbox = nullptr;
 t_kivclass *s_otherbox = nullptr;
+t_kivclass *s_dictbox = nullptr;
 
 t_atom_long dict_long(t_dictionary *d, const char *key, t_atom_long def)
 {
@@ -70,6 +71,19 @@ void *testbox_new(t_symbol *, long argc, t_atom *argv)
 void *otherbox_new(t_symbol *, long argc, t_atom *argv)
 {
     return testbox_make(s_otherbox, argc, argv);
+}
+
+// Made from its box dictionary alone, which names the patcher under "#P".
+void *dictbox_new(t_symbol *, long argc, t_atom *argv)
+{
+    auto *x = static_cast<TestBox *>(object_alloc(s_dictbox));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, JBOX_FLAG_DRAWFIRSTIN, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    outlet_new(x, nullptr);
+    jbox_ready(&x->b);
+    return x;
 }
 
 void testbox_free(TestBox *x)
@@ -170,6 +184,11 @@ class PatcherPaste : public ::testing::Test
         if (!s_testbox) {
             s_testbox = make_box_class("kvtestbox", testbox_new);
             s_otherbox = make_box_class("kvotherbox", otherbox_new);
+            s_dictbox = class_new("kvdictbox", as_method(dictbox_new), as_method(testbox_free),
+                                  sizeof(TestBox), nullptr, A_GIMME, 0);
+            jbox_initclass(s_dictbox, 0);
+            s_dictbox->flags |= CLASS_FLAG_NEWDICTIONARY;
+            class_register(sym("box"), s_dictbox);
             s_view = class_new("kvtestview", nullptr, nullptr, sizeof(FakeView), nullptr, 0);
             class_addattr(s_view, attr_offset_new("visible", sym("char"), 0, nullptr, nullptr,
                                                   offsetof(FakeView, visible)));
@@ -833,6 +852,31 @@ TEST_F(PatcherPaste, TheNewObjectLogKeepsCreationOrderAndDropsFreedBoxes)
     sysmem_freeptr(av);
     EXPECT_EQ(jpatcher_endlognewobjects(p()), 0);
     EXPECT_EQ(jpatcher_getnewobjectssize(p()), 0);
+}
+
+TEST_F(PatcherPaste, ADictionaryOnlyClassIsToldItsPatcherWhichOutlivesThePaste)
+{
+    t_dictionary *d =
+        dictionary_fromjson(patcherjson({boxjson("obj-1", "kvdictbox"), boxjson("obj-2", "kvdictbox")},
+                                        {linejson("obj-1", 0, "obj-2", 0)})
+                                .c_str());
+    jpatcher_pastefromdictionary(p(), d);
+    ASSERT_EQ(box_ids(), (std::vector<std::string>{"obj-2", "obj-1"}));
+    EXPECT_EQ(reinterpret_cast<t_jbox *>(box("obj-1"))->patcher, p());
+    EXPECT_EQ(cords(), (std::vector<std::string>{"obj-1:0>obj-2:0"}));
+    // The patcher is only lent to the box dictionaries: they give it back.
+    long n = 0;
+    t_atom *entries = nullptr;
+    t_object *inner = nullptr;
+    dictionary_getdictionary(d, sym("patcher"), &inner);
+    dictionary_getatoms(reinterpret_cast<t_dictionary *>(inner), sym("boxes"), &n, &entries);
+    ASSERT_EQ(n, 2);
+    t_object *boxd = nullptr;
+    dictionary_getdictionary(reinterpret_cast<t_dictionary *>(atom_getobj(entries)), sym("box"), &boxd);
+    EXPECT_FALSE(dictionary_hasentry(reinterpret_cast<t_dictionary *>(boxd), sym("#P")));
+    object_free(d);
+    EXPECT_FALSE(object_isnogood(p()));
+    EXPECT_EQ(m_patcher->boxes != nullptr, true);
 }
 
 } // namespace
