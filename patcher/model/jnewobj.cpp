@@ -889,7 +889,12 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
     if (parameter_enable && object_attr_get(target, s.parameter_enable))
         object_attr_setlong(target, s.parameter_enable, 1);
 
+    // A subpatcher box's dictionary holds its patcher's content under
+    // "patcher", the name of the box's own (read-only) patcher attribute:
+    // the box stays in the patcher it was made in.
+    t_object *owner = b->patcher;
     attr_dictionary_process(self, d);
+    b->patcher = owner;
 
     if (t_object *tf = b->textfield) {
         set_textfield_char(tf, "editwhenunlocked", 1);

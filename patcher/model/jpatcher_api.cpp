@@ -11,6 +11,7 @@
 #include "kiv_jpatcher_api.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
+#include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
 
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "kernel/seams/docs_services.h"
 #include "kernel/seams/patcher_services.h"
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cstddef>
@@ -372,7 +373,7 @@ long noedit_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
     // Editing comes back only through the allowedit message.
     if (argc < 1 || !argv || atom_getlong(argv) == 0)
         return -1;
-    patcherseam_set_noedit_below(self(x));
+    jpatcher_noedit(self(x));
     return 0;
 }
 

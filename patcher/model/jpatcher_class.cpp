@@ -3,6 +3,7 @@
 
 #include "kernel/seams/docs_services.h"
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/patcher_seams.h"
 
@@ -162,11 +163,12 @@ void jpatcher_initclass(void)
         if (class_attr_get(c, gensym(name)))
             class_attr_addattr_parse(c, name, "selfsave", gensym("long"), 0, "1");
     jpatcher_addattrs_rest(c);
+    jpatcher_messages_addedit(c);
 
     patcherseam_quittask_install(quittask_trampoline, nullptr);
 
     class_sticky(c, gensym("sticky_method"), gensym("undocumented"), sticky_long("undocumented", 1));
-    patcherseam_class_addmethods(c);
+    jpatcher_messages_addmethods(c);
     patcherseam_class_addtransform(c, jp_method(transform_tobpatcher), "transform_tobpatcher", nullptr,
                                    docs_str_tr("Patcher to Bpatcher"));
     patcherseam_class_addtransform(c, jp_method(transform_tosubpatcher), "transform_tosubpatcher",

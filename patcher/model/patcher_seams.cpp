@@ -94,15 +94,6 @@ long patcherseam_getdirty(t_object *patcher)
     return jpatcher_getdirty(patcher);
 }
 
-void patcherseam_set_noedit_below(t_object *patcher)
-{
-    const t_patcher_model_services *t = s_model.get();
-    if (t && t->set_noedit_below)
-        t->set_noedit_below(patcher);
-    else if (patcher)
-        reinterpret_cast<t_jpatcher *>(patcher)->noedit = 1;
-}
-
 t_kiv_err patcherseam_objdefaults_getcolor(t_symbol *attr, t_jrgba *c)
 {
     const t_patcher_model_services *t = s_model.get();
@@ -204,13 +195,6 @@ void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, l
 void patcher_class_hooks_set(const t_patcher_class_hooks *s)
 {
     s_hooks.set(s);
-}
-
-void patcherseam_class_addmethods(t_kivclass *c)
-{
-    const t_patcher_class_hooks *t = s_hooks.get();
-    if (t && t->addmethods)
-        t->addmethods(c);
 }
 
 void patcherseam_companions_initclass(void)

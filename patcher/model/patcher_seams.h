@@ -47,9 +47,6 @@ void patcherseam_kivdebug_setformat(const char *name, const char *fmt, ...);
 
 // ---------------------------------------------------------------- patcher model, later parts
 struct t_patcher_model_services {
-    // jpatcher_traverse_flags with the no-edit mark: the patcher and every
-    // patcher below it get noedit set.
-    void (*set_noedit_below)(t_object *patcher);
     // The object-defaults value of a colour attribute of the patcher class.
     // 0 when there is one.
     t_kiv_err (*objdefaults_getcolor)(t_symbol *attr, t_jrgba *c);
@@ -69,12 +66,10 @@ struct t_patcher_model_services {
     t_atom_long (*controller_topserial)(t_object *controller);
 };
 void patcher_model_services_set(const t_patcher_model_services *s);
-// Without them: only the patcher itself is marked (it has no boxes yet);
-// there are no object defaults (-1: the attribute's factory colour stands);
+// Without them: there are no object defaults (-1: the attribute's factory colour stands);
 // no toolbar is defined (-1); no tab implementation is made (null) and a
 // patcher shows on no tab (0); the project is stored without client
 // bookkeeping.
-void patcherseam_set_noedit_below(t_object *patcher);
 t_kiv_err patcherseam_objdefaults_getcolor(t_symbol *attr, t_jrgba *c);
 t_kiv_err patcherseam_toolbar_flags(t_symbol *id, t_atom_long *flags);
 t_object *patcherseam_tabimpl_new(t_object *owner, long value);
@@ -118,16 +113,13 @@ void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, l
 
 // ---------------------------------------------------------------- later parts of the patcher class
 struct t_patcher_class_hooks {
-    // The message table, added in its order while "undocumented" is sticky.
-    void (*addmethods)(t_kivclass *c);
     // The class factory, the file-watcher manager and client classes and the
     // patcher-tab implementation class.
     void (*companions_initclass)(void);
 };
 void patcher_class_hooks_set(const t_patcher_class_hooks *s);
-// Without them the class answers no messages beyond its attributes and has
-// no companion classes.
-void patcherseam_class_addmethods(t_kivclass *c);
+// Without them the class has no companion classes. (Its message table is
+// the model's own: jpatcher_messages.h.)
 void patcherseam_companions_initclass(void);
 
 // ---------------------------------------------------------------- object boxes and placeholders

@@ -50,19 +50,13 @@ void debug_setvalue(const char *name, const char *text)
 }
 const t_patcher_debug_services k_debug = {debug_isenabled, debug_setvalue};
 
-// The message table's hook adds one message while the set-up holds
-// "undocumented" sticky; the companions' hook records that it ran after.
+// The companions' hook records that it ran after registration.
 bool g_companions_after_register = false;
-void hidden_message(t_object *) {}
-void add_methods(t_kivclass *c)
-{
-    class_addmethod(c, as_method(hidden_message), "hiddenmessage", 0);
-}
 void companions()
 {
     g_companions_after_register = class_findbyname(gensym("nobox"), gensym("jpatcher")) != nullptr;
 }
-const t_patcher_class_hooks k_hooks = {add_methods, companions};
+const t_patcher_class_hooks k_hooks = {companions};
 
 // A stand-in view: the attributes a patcher reads of its views, and a
 // holder only when it is shown in a window.
@@ -386,8 +380,8 @@ TEST_F(PatcherClass, SetUpInstallsItsQuitTaskAndTransformsAndTheNameTable)
               }));
     EXPECT_EQ(object_findregistered(sym("nobox"), sym("__pattr_marker_tab")),
               reinterpret_cast<t_object *>(g_globalpatchernames));
-    EXPECT_EQ(object_attr_getlong(class_getmethod_object(s_jpatcher_class, sym("hiddenmessage")),
-                                  sym("undocumented")),
+    // The message table is added while "undocumented" is sticky.
+    EXPECT_EQ(object_attr_getlong(class_getmethod_object(s_jpatcher_class, sym("imbed")), sym("undocumented")),
               1);
     EXPECT_TRUE(g_companions_after_register);
     // A second set-up changes nothing.
