@@ -34,7 +34,7 @@ struct t_save_syms {
         *stylealias, *imprint, *realclass, *kivclass, *hint, *annotation, *varname, *prototypename, *text,
         *frozen_text, *save_frozen_text, *dontsave, *linecount, *presentation_linecount, *presentation_rect,
         *jspainterfile, *jsave, *instance_attributes, *frozen_box_attributes, *valueof,
-        *saved_attribute_attributes, *displaycontainingview;
+        *saved_attribute_attributes, *displaycontainingview, *freezevalue;
 };
 
 const t_save_syms &ss()
@@ -68,7 +68,8 @@ const t_save_syms &ss()
                                   sym("frozen_box_attributes"),
                                   sym("valueof"),
                                   sym("saved_attribute_attributes"),
-                                  sym("displaycontainingview")};
+                                  sym("displaycontainingview"),
+                                  sym("freezevalue")};
     return s;
 }
 
@@ -164,10 +165,24 @@ long attr_flag(t_object *x, t_symbol *name, t_symbol *flag)
 }
 
 // Appends the attribute's value (its frozen value when frozen); nothing for
-// an attribute without atoms.
+// an attribute without atoms. Several values, or one of an array attribute,
+// go as an array; one value otherwise as that atom.
 void append_value(t_dictionary *d, t_object *x, t_symbol *name, long frozen)
 {
-    dictionary_appendattribute_frozen(d, name, name, frozen, x);
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (frozen && object_attr_attr_getvalueof(x, name, ss().freezevalue, &ac, &av) == 0 && ac > 0 && av) {
+        t_object *attr = object_attr_get(x, name);
+        if (ac > 1 || (attr && object_classname(attr) == gensym("attr_offset_array")))
+            dictionary_appendatoms_flags(d, name, ac, av, DICTIONARY_ENTRY_FLAG_CLONE);
+        else
+            dictionary_appendatom_flags(d, name, av, DICTIONARY_ENTRY_FLAG_CLONE);
+        sysmem_freeptr(av);
+        return;
+    }
+    if (av)
+        sysmem_freeptr(av);
+    dictionary_appendattribute_frozen(d, name, name, 0, x);
 }
 
 long patcher_imprint(t_object *box)
