@@ -18,6 +18,7 @@
 #include "kiv_style.h"
 #include "patcher/model/jbox_save.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_lifecycle.h"
 #include "patcher/model/patcher_seams.h"
 
@@ -26,15 +27,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// The patcher's own dependency entries and its full dependency list, from
-// the dependencies layer; without it a patcher has neither.
-extern "C" long jpatcher_getdependencycount(t_object *patcher) __attribute__((weak));
-extern "C" t_kiv_err jpatcher_getdependency(t_object *patcher, long index, t_symbol **name, t_fourcc *type)
-    __attribute__((weak));
-extern "C" t_object *jpatcher_getdependencylist(t_object *patcher) __attribute__((weak));
-long patcherseam_dependencylist_getsize(t_object *list) __attribute__((weak));
-t_object *patcherseam_dependencylist_getindex(t_object *list, long index) __attribute__((weak));
 
 namespace
 {
@@ -470,8 +462,6 @@ t_kiv_err jpatcher_savedependencies(t_object *patcher, t_dictionary *d)
 {
     if (!is_patcher(patcher) || !d || jp(patcher)->project)
         return 0;
-    if (!jpatcher_getdependencycount || !jpatcher_getdependency)
-        return 0;
     const long n = jpatcher_getdependencycount(patcher);
     if (n <= 0)
         return 0;
@@ -534,14 +524,11 @@ t_kiv_err jpatcher_doappenddependencycachetodictionary(t_object *patcher, t_dict
         atom_setobj(&a, e);
         av.push_back(a);
     };
-    if (jpatcher_getdependencylist && patcherseam_dependencylist_getsize &&
-        patcherseam_dependencylist_getindex) {
-        if (t_object *list = jpatcher_getdependencylist(patcher)) {
-            const long n = patcherseam_dependencylist_getsize(list);
-            for (long i = 0; i < n; i++)
-                if (t_object *dep = patcherseam_dependencylist_getindex(list, i))
-                    push(cache_entry(x, dep, externals != 0));
-        }
+    if (t_object *list = jpatcher_getdependencylist(patcher)) {
+        const long n = patcherseam_dependencylist_getsize(list);
+        for (long i = 0; i < n; i++)
+            if (t_object *dep = patcherseam_dependencylist_getindex(list, i))
+                push(cache_entry(x, dep, externals != 0));
     }
     if (externals && x->classnamespace == sym("box")) {
         if (t_linklist *found = linklist_new()) {

@@ -8,6 +8,7 @@
 #include "objects/objects_seams.h"
 #include "patcher/model/jbox_save.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_write.h"
 #include "patcher/model/patcher_load.h"
@@ -408,6 +409,32 @@ TEST_F(Writer, OnlyTheTopLevelPatcherWritesTheDependencyCache)
     // Its window is closed: not to be opened on load.
     EXPECT_FALSE(dictionary_hasentry(sp, sym("visible")));
     EXPECT_EQ(entries(sp, "boxes", "box").size(), 1u);
+}
+
+TEST_F(Writer, ThePatchersOwnDependenciesAreWrittenByNameAndType)
+{
+    auto *x = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 0, nullptr));
+    ASSERT_NE(x, nullptr);
+    opened_.push_back(x);
+    EXPECT_FALSE(dictionary_hasentry(write(x), sym("dependencies")));
+    ASSERT_EQ(jpatcher_adddependency(x, sym("notes.txt"), KIV_FOURCC('T', 'E', 'X', 'T')), 0);
+    t_dictionary *p = write(x);
+    const std::vector<std::string> k = keys(p);
+    auto at = [&k](const char *name) { return std::find(k.begin(), k.end(), name) - k.begin(); };
+    // After the settings, before the lists.
+    EXPECT_LT(at("assistshowspatchername"), at("dependencies"));
+    EXPECT_LT(at("dependencies"), at("boxes"));
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(p, sym("dependencies"), &ac, &av), 0);
+    ASSERT_EQ(ac, 1);
+    auto *e = static_cast<t_dictionary *>(atom_getobj(av));
+    EXPECT_EQ(keys(e), (std::vector<std::string>{"name", "type"}));
+    t_symbol *s = nullptr;
+    dictionary_getsym(e, sym("name"), &s);
+    EXPECT_EQ(s, sym("notes.txt"));
+    dictionary_getsym(e, sym("type"), &s);
+    EXPECT_EQ(s, sym("TEXT"));
 }
 
 TEST_F(Writer, KeysTheSystemDoesNotKnowAreWrittenBack)
