@@ -11,7 +11,6 @@
 #include "kiv_jpatcher_api.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
-#include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
 
 #include <cstring>
@@ -136,6 +135,19 @@ t_initstep s_steps[] = {
     {"chooser_initclass", nullptr},
 };
 
+// Some classes registered here add messages to the global receiver's class
+// (the object box's "newobj_border"). Growing a class's message list moves
+// it, and the receiver, made long before, would go on reading the old one:
+// it is pointed at the list its class has now, before anything is sent to
+// it again.
+void follow_receiver_class()
+{
+    t_object *kiv = kiv_globalreceiver();
+    t_kivclass *c = preferences_class();
+    if (kiv && c && c->messlist)
+        kiv->messlist = c->messlist + 1;
+}
+
 } // namespace
 
 void jpatcher_syms_init(void)
@@ -197,7 +209,10 @@ void jpatcher_api_init(void)
     // start-up registers its class, but a program that makes patchers
     // without the scheduler must not search the disk for it each time.
     sysqelem_initclass();
-    for (const t_initstep &step : s_steps)
-        if (step.fn)
-            step.fn();
+    for (const t_initstep &step : s_steps) {
+        if (!step.fn)
+            continue;
+        step.fn();
+        follow_receiver_class();
+    }
 }

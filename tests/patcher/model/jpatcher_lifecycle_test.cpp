@@ -500,6 +500,9 @@ TEST_F(PatcherLifecycle, NestedPatcherSharesSchedulerPrefixAndParent)
     EXPECT_EQ(jpatcher_get_toppatcher(inner), outer);
 
     // Once the parent is gone it is no parent, and its memory is not read.
+    // (The scheduler it lent goes with it; a patcher outliving the one it
+    // was built in, which only this test makes, must not keep it.)
+    object_obex_storeflags(inner, gensym("#S"), nullptr, CONTAINER_FLAG_REF);
     object_free(outer);
     EXPECT_EQ(jpatcher_getparentpatcher(inner), nullptr);
     EXPECT_EQ(jpatcher_get_box_loadsafe(inner), nullptr);

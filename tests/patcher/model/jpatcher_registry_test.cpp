@@ -213,10 +213,13 @@ TEST_F(PatcherRegistry, BoxOfAnObjectAndContainment)
     EXPECT_EQ(jpatcher_containedwithin(innermost, cls, 0), 1);
     EXPECT_EQ(jpatcher_containedwithin(outer, cls, 0), 0);
 
+    // Apart again before anything is freed, so that no box holds a freed object.
+    reinterpret_cast<t_jbox *>(innerbox)->heldobject = nullptr;
     jp(innermost)->box = nullptr;
     jp(inner)->box = nullptr;
     object_free(innermost);
     object_free(inner);
+    reinterpret_cast<t_jbox *>(box)->heldobject = nullptr;
     object_free(held);
 }
 
