@@ -383,13 +383,13 @@ extern "C" void jpatcher_edits_init(void)
     static bool s_patcher_done = false, s_cord_done = false;
     if (!s_patcher_done && s_jpatcher_class) {
         s_patcher_done = true;
-        class_addmethod(s_jpatcher_class, jp_method(jpatcher_bringtofront), "bringtofront", A_GIMME, 0);
+        class_replacemethod(s_jpatcher_class, jp_method(jpatcher_bringtofront), "bringtofront", A_GIMME, 0);
     }
     if (!s_cord_done) {
         if (t_kivclass *c = class_findbyname(gensym("nobox"), gensym("jpatchline"))) {
             s_cord_done = true;
-            class_addmethod(c, jp_method(jpatchline_route), "route", A_CANT, 0);
-            class_addmethod(c, jp_method(jpatchline_movementcost), "movementcost", A_CANT, 0);
+            class_replacemethod(c, jp_method(jpatchline_route), "route", A_CANT, 0);
+            class_replacemethod(c, jp_method(jpatchline_movementcost), "movementcost", A_CANT, 0);
         }
     }
 }
