@@ -240,10 +240,24 @@ t_object *jpatcher_object_subpatcher(t_object *object, long *index, void *data)
     if (!m)
         return nullptr;
     using t_fn = void *(*)(t_object *, long, void *);
+    // Boxes answer "subpatcher" as a typed message that returns its answer
+    // in an atom; calling that handler with the raw arguments would hand it
+    // garbage, so ask it the typed way.
+    const t_messlist *entry = class_mess(object_class(object), sy().subpatcher);
+    const bool typed = entry && entry->type[0] == A_GIMMEBACK;
     // An object lists its subpatchers by index until it answers null (or
     // the no-more marker -1); anything that is not a patcher ends the list.
     while (*index >= 0 && *index < (1L << 24)) {
-        void *r = reinterpret_cast<t_fn>(m)(object, *index, data);
+        void *r;
+        if (typed) {
+            t_atom arg, rv;
+            atom_setlong(&arg, *index);
+            atom_setobj(&rv, nullptr);
+            object_method_typed(object, sy().subpatcher, 1, &arg, &rv);
+            r = atom_gettype(&rv) == A_OBJ ? atom_getobj(&rv) : nullptr;
+        } else {
+            r = reinterpret_cast<t_fn>(m)(object, *index, data);
+        }
         (*index)++;
         if (!r || r == reinterpret_cast<void *>(-1))
             return nullptr;
