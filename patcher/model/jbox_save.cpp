@@ -16,6 +16,7 @@
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_write.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -83,26 +84,38 @@ bool empty_sym(t_symbol *s)
     return !s || !*s->name;
 }
 
-// The attribute names of x: its class's, or only its own (instance) ones,
-// sorted by name.
-std::vector<t_symbol *> attribute_names(t_object *x, bool instance_only)
+void sort_names(std::vector<t_symbol *> &names)
 {
-    std::vector<t_symbol *> out;
+    std::sort(names.begin(), names.end(),
+              [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; });
+}
+
+// The attribute names of x, sorted: its class's, and its own (instance)
+// ones that the class does not have.
+struct t_names {
+    std::vector<t_symbol *> in_class, own;
+};
+
+t_names attribute_names(t_object *x)
+{
+    t_names out;
     long n = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(x, &n, &names) != 0 || !names)
         return out;
     t_kivclass *c = object_class(x);
+    out.in_class.reserve(static_cast<size_t>(n));
     for (long i = 0; i < n; i++) {
         if (!names[i])
             continue;
-        const bool in_class = c && class_attr_get(c, names[i]);
-        if (in_class != instance_only)
-            out.push_back(names[i]);
+        if (c && class_attr_get(c, names[i]))
+            out.in_class.push_back(names[i]);
+        else
+            out.own.push_back(names[i]);
     }
     sysmem_freeptr(names);
-    if (!out.empty())
-        symbolarray_sort(static_cast<long>(out.size()), out.data());
+    sort_names(out.in_class);
+    sort_names(out.own);
     return out;
 }
 
@@ -278,7 +291,7 @@ void jbox_appendobjectattributes(t_object *x, t_dictionary *d, t_symbol *flagnam
     sysmem_freeptr(names);
     if (flagged.empty())
         return;
-    symbolarray_sort(static_cast<long>(flagged.size()), flagged.data());
+    sort_names(flagged);
     t_dictionary *inner = dictionary_new();
     if (!inner)
         return;
@@ -326,9 +339,6 @@ void jbox_appendattrattributes(t_object *box, t_dictionary *d)
 {
     if (!box || !d)
         return;
-    t_dictionary *sets = dictionary_new();
-    if (!sets)
-        return;
     long n = 0;
     t_symbol **names = nullptr;
     std::vector<t_symbol *> flagged;
@@ -338,8 +348,12 @@ void jbox_appendattrattributes(t_object *box, t_dictionary *d)
                 flagged.push_back(names[i]);
         sysmem_freeptr(names);
     }
-    if (!flagged.empty())
-        symbolarray_sort(static_cast<long>(flagged.size()), flagged.data());
+    if (flagged.empty())
+        return;
+    sort_names(flagged);
+    t_dictionary *sets = dictionary_new();
+    if (!sets)
+        return;
     for (t_symbol *name : flagged)
         if (t_object *attr = object_attr_get(box, name))
             jbox_appendobjectattributes(attr, sets, ss().save, 0, name);
@@ -366,10 +380,11 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
     std::vector<t_symbol *> frozen_names;
     const bool imprint = patcher_imprint(box) != 0;
 
-    for (t_symbol *name : attribute_names(box, false))
+    const t_names names = attribute_names(box);
+    for (t_symbol *name : names.in_class)
         write_attribute(box, box, name, d, imprint, frozen_names, ss().save);
 
-    const std::vector<t_symbol *> own = attribute_names(box, true);
+    const std::vector<t_symbol *> &own = names.own;
     bool any_instance = false;
     for (t_symbol *name : own)
         if (attr_flag(box, name, ss().instanceattr)) {

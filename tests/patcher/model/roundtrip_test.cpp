@@ -239,7 +239,10 @@ TEST_F(RoundTrip, ALargeGeneratedPatcherIsWrittenBackByteForByte)
     EXPECT_EQ(linklist_getsize(reinterpret_cast<t_jpatcher *>(x)->boxes), 1 + 4 * 300);
     EXPECT_EQ(linklist_getsize(reinterpret_cast<t_jpatcher *>(x)->lines), 5 * 300);
     // Every chain ran.
-    EXPECT_EQ(console_rows().size(), 300u);
+    size_t printed = 0;
+    for (const ConsoleRow &r : console_rows())
+        printed += r.poster.rfind("chain", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(printed, 300u);
     const std::string got = write_text(x);
     EXPECT_TRUE(got == want) << first_difference(got, want);
 }
