@@ -10,6 +10,7 @@
 #include "patcher/model/jpatcher_lifecycle.h"
 
 #include "kiv_jpatcher_api.h"
+#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_syms.h"
 #include "patcher/model/patcher_seams.h"
@@ -577,7 +578,7 @@ t_kiv_err jpatcher_restoredependencies(t_jpatcher *x, t_dictionary *d)
         if (type)
             fileformat_symtofiletype(type, &ftype);
         if (!x->project) {
-            lifeseam_adddependency(self(x), name, ftype);
+            jpatcher_adddependency(self(x), name, ftype);
             continue;
         }
         char text[MAX_PATH_CHARS];

@@ -97,10 +97,6 @@ void lifeseam_workspace_removedata(t_symbol *key)
 {
     LIFESEAM_CALL(workspace_removedata, (void)0, key);
 }
-void lifeseam_unfreeze(t_object *patcher)
-{
-    LIFESEAM_CALL(unfreeze, (void)0, patcher);
-}
 void lifeseam_vis(t_object *patcher, long on)
 {
     LIFESEAM_CALL(vis, (void)0, patcher, on);
@@ -116,10 +112,6 @@ t_object *lifeseam_project_newfrompatcherdictionary(t_object *patcher, t_diction
 void lifeseam_templates_applyattributes(t_object *patcher, t_symbol *name)
 {
     LIFESEAM_CALL(templates_applyattributes, (void)0, patcher, name);
-}
-void lifeseam_adddependency(t_object *patcher, t_symbol *name, t_fourcc type)
-{
-    LIFESEAM_CALL(adddependency, (void)0, patcher, name, type);
 }
 void lifeseam_clearall_obtrusiveerrors(t_object *patcher)
 {

@@ -67,8 +67,6 @@ struct t_patcher_lifecycle_services {
     void (*workspace_setrestoring)(long on);
     void (*workspace_restore_initpatcher)(t_object *patcher, t_object *data);
     void (*workspace_removedata)(t_symbol *key);
-    // jpatcher_unfreeze, deferred for a device patcher.
-    void (*unfreeze)(t_object *patcher);
     // jpatcher_vis_imp: opens the patcher's window.
     void (*vis)(t_object *patcher, long on);
     // The project of the current event context; a project made from a
@@ -77,8 +75,6 @@ struct t_patcher_lifecycle_services {
     t_object *(*project_newfrompatcherdictionary)(t_object *patcher, struct _dictionary *d);
     // templates_applyattributes: applies a subpatcher template's attributes.
     void (*templates_applyattributes)(t_object *patcher, t_symbol *name);
-    // jpatcher_adddependency: one entry of the dependency list.
-    void (*adddependency)(t_object *patcher, t_symbol *name, t_fourcc type);
     // jpatcher_clearall_obtrusiveerrors.
     void (*clearall_obtrusiveerrors)(t_object *patcher);
 };
@@ -88,7 +84,7 @@ void patcher_lifecycle_services_set(const struct t_patcher_lifecycle_services *s
 // loads, undo or imprinting; patchers are queued for loadbang only in the
 // built-in objects' queue, when it is linked (weak reference); a patcher has no
 // snapshot list; there is no workspace data; no window opens; there is no
-// project; no template is applied; dependencies are not recorded; no
+// project; no template is applied; no
 // obtrusive error is shown. Freebang (jpatcher_traverse) and the
 // object-defaults instance (kernel/prefs) are called by name; old font sizes
 // are converted through the box layer's font seam
@@ -106,12 +102,10 @@ t_object *lifeseam_workspace_getdata(t_symbol *key);
 void lifeseam_workspace_setrestoring(long on);
 void lifeseam_workspace_restore_initpatcher(t_object *patcher, t_object *data);
 void lifeseam_workspace_removedata(t_symbol *key);
-void lifeseam_unfreeze(t_object *patcher);
 void lifeseam_vis(t_object *patcher, long on);
 t_object *lifeseam_event_getproject(void);
 t_object *lifeseam_project_newfrompatcherdictionary(t_object *patcher, struct _dictionary *d);
 void lifeseam_templates_applyattributes(t_object *patcher, t_symbol *name);
-void lifeseam_adddependency(t_object *patcher, t_symbol *name, t_fourcc type);
 void lifeseam_clearall_obtrusiveerrors(t_object *patcher);
 
 KIV_EXTERN_C_END

@@ -36,7 +36,8 @@ constexpr auto k_recorders = recorders(std::make_index_sequence<128>());
 
 // Every step that the model does not do itself records its name instead.
 const std::vector<std::string> k_own = {
-    "style_initclass",    "jpatcher_initclass", "jpatchline_initclass",        "jnewobj_initclass",
+    "style_initclass",    "jpatcher_initclass", "jpatchline_initclass",
+    "jnewobj_initclass",  "jinlet_initclass",   "joutlet_initclass",
     "indexmap_initclass", "jbogus_initclass",   "jpatcher_registerfileformats"};
 
 bool own(const std::string &name)
@@ -84,7 +85,7 @@ TEST(PatcherStartup, RunsEachStepOnceInItsOrder)
     EXPECT_EQ(g_ran.back(), "chooser_initclass");
     for (const char *name : {"jpatcher", "jpatchline"})
         EXPECT_NE(class_findbyname(gensym("nobox"), gensym(name)), nullptr) << name;
-    for (const char *name : {"newobj", "jbogus"})
+    for (const char *name : {"newobj", "jbogus", "inlet", "outlet"})
         EXPECT_NE(class_findbyname(gensym("box"), gensym(name)), nullptr) << name;
 
     // Again: nothing runs twice, and the slots are closed.
