@@ -432,8 +432,11 @@ t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
     if (object_attr_getnames(obj, &n, &names) != 0 || !names)
         return nullptr;
     std::vector<t_symbol *> chosen;
+    // A style value the object inherits is not its own: written here it
+    // would come back as a local value.
     for (long i = 0; i < n; ++i)
-        if (names[i] && object_attr_attr_getlong(obj, names[i], flag) != 0)
+        if (names[i] && object_attr_attr_getlong(obj, names[i], flag) != 0 &&
+            !(object_attr_isstyleattr(obj, names[i]) && object_attr_getinherited(obj, names[i])))
             chosen.push_back(names[i]);
     sysmem_freeptr(names);
     if (chosen.empty())

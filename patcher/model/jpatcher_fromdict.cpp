@@ -240,7 +240,9 @@ void keep_unknown(t_jpatcher *x, t_dictionary *d)
         return;
     t_dictionary *kept = nullptr;
     for (long i = 0; i < n; i++) {
-        if (!keys[i] || is_known(keys[i]))
+        // Keys beginning with "#" are bindings handed along with a document
+        // (the box making the patcher, "#B"), never part of it.
+        if (!keys[i] || is_known(keys[i]) || keys[i]->name[0] == '#')
             continue;
         if (!kept)
             kept = dictionary_new();

@@ -247,4 +247,36 @@ TEST_F(RoundTrip, ALargeGeneratedPatcherIsWrittenBackByteForByte)
     EXPECT_TRUE(got == want) << first_difference(got, want);
 }
 
+// A patcher holding a subpatcher, written and read back, writes the same
+// text again: the writer's own form is a fixed point of reading.
+TEST_F(RoundTrip, WrittenTextReadBackIsWrittenTheSameWithSubpatchers)
+{
+    const std::string inner =
+        "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"p inner\", \"id\" : \"obj-2\", "
+        "\"patching_rect\" : [ 40.0, 80.0, 60.0, 22.0 ], \"numinlets\" : 1, \"numoutlets\" : 0, "
+        "\"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 10.0, 10.0, 200.0, 200.0 ], \"boxes\" : [ "
+        "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"inlet\", \"id\" : \"obj-1\", "
+        "\"patching_rect\" : [ 20.0, 20.0, 30.0, 22.0 ] } } ], \"lines\" : [ ] } } }";
+    const std::string outer =
+        "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ " + inner +
+        ", { \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"loadbang\", \"id\" : "
+        "\"obj-1\", \"patching_rect\" : [ 40.0, 40.0, 58.0, 22.0 ] } } ], \"lines\" : [ "
+        "{ \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ \"obj-2\", 0 "
+        "] } } ] } }";
+    t_object *x = lowload_jpatcher_frombuffer(outer.c_str(), static_cast<long>(outer.size()));
+    ASSERT_NE(x, nullptr);
+    opened.push_back(x);
+    const std::string first = write_text(x);
+    t_object *y = lowload_jpatcher_frombuffer(first.c_str(), static_cast<long>(first.size()));
+    ASSERT_NE(y, nullptr);
+    opened.push_back(y);
+    const std::string second = write_text(y);
+    EXPECT_TRUE(second == first) << first_difference(second, first);
+    EXPECT_NE(first.find("\"text\" : \"p inner\""), std::string::npos);
+    // The inlet became the inlet box its text names; the box that made the
+    // subpatcher is not part of the subpatcher's document.
+    EXPECT_NE(first.find("\"kivclass\" : \"inlet\""), std::string::npos);
+    EXPECT_EQ(first.find("\"#B\""), std::string::npos);
+}
+
 } // namespace
