@@ -9,6 +9,7 @@
 // one by name fails the ordinary way.
 
 #include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
@@ -42,8 +43,8 @@ t_initstep s_steps[] = {
     {"patcherview_initclass", nullptr},
     {"jwind_initclass", nullptr},
     {"jpatchline_initclass", jpatchline_initclass},
-    {"jpatchercontroller_initclass", nullptr},
-    {"undomanager_initclass", nullptr},
+    {"jpatchercontroller_initclass", jpatchercontroller_initclass},
+    {"undomanager_initclass", undomanager_initclass},
     {"jsoundfile_initclass", nullptr},
     {"localize_init", nullptr},
     {"jnewobj_initclass", jnewobj_initclass},

@@ -5,6 +5,7 @@
 
 #include "kernel/seams/seam_table.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
 #include "patcher/model/jpatcher_syms.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/patcher_seams.h"
@@ -45,19 +46,20 @@ void patcher_lifecycle_services_set(const t_patcher_lifecycle_services *s)
 
 t_object *lifeseam_controller_new(t_object *patcher)
 {
-    LIFESEAM_CALL(controller_new, nullptr, patcher);
+    return reinterpret_cast<t_object *>(jpatchercontroller_new(patcher));
 }
 void lifeseam_controller_free(t_object *controller)
 {
-    LIFESEAM_CALL(controller_free, (void)0, controller);
+    if (controller)
+        object_free(controller);
 }
 void lifeseam_controller_notifyloadfinished(t_object *controller)
 {
-    LIFESEAM_CALL(controller_notifyloadfinished, (void)0, controller);
+    jpatchercontroller_notifyloadfinished(reinterpret_cast<t_jpatchercontroller *>(controller));
 }
 void lifeseam_controller_restoreundo(t_object *controller, t_dictionary *undo)
 {
-    LIFESEAM_CALL(controller_restoreundo, (void)0, controller, undo);
+    jpatchercontroller_restoreundofromdictionary(reinterpret_cast<t_jpatchercontroller *>(controller), undo);
 }
 void lifeseam_controller_imprint(t_object *controller, t_object *patcher)
 {

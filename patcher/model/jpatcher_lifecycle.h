@@ -45,13 +45,7 @@ KIV_API struct _dictionary *jpatcher_getunknownkeys(t_jpatcher *x);
 // ---------------------------------------------------------------- later parts and subsystems
 
 struct t_patcher_lifecycle_services {
-    // The editing controller: made for a new patcher, freed with it, told
-    // that a workspace restore finished, and restoring its undo stacks.
-    t_object *(*controller_new)(t_object *patcher);
-    void (*controller_free)(t_object *controller);
-    void (*controller_notifyloadfinished)(t_object *controller);
-    void (*controller_restoreundo)(t_object *controller, struct _dictionary *undo);
-    // Hands all boxes to the controller's set-defaults edit (imprint).
+    // Hands all boxes to the editing controller's set-defaults edit (imprint).
     void (*controller_imprint)(t_object *controller, t_object *patcher);
     // The loadbang queue: a patcher queued when it is made, taken out when
     // it is freed. Without an entry, the built-in objects' queue when the
@@ -80,8 +74,9 @@ struct t_patcher_lifecycle_services {
 };
 void patcher_lifecycle_services_set(const struct t_patcher_lifecycle_services *s);
 
-// Without them: no editing controller is made (null), so nothing is told of
-// loads, undo or imprinting; patchers are queued for loadbang only in the
+// The editing controller is the model's own (kiv_undo.h): the
+// lifeseam_controller_ functions below make, free, tell and restore it
+// directly. Without the table: boxes are not imprinted; patchers are queued for loadbang only in the
 // built-in objects' queue, when it is linked (weak reference); a patcher has no
 // snapshot list; there is no workspace data; no window opens; there is no
 // project; no template is applied; no

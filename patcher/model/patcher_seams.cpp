@@ -3,6 +3,7 @@
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "kiv_undo.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -157,7 +158,12 @@ void patcherseam_box_updatecords(t_object *patcher, t_object *box)
 t_atom_long patcherseam_controller_topserial(t_object *controller)
 {
     const t_patcher_model_services *t = s_model.get();
-    return (t && t->controller_topserial && controller) ? t->controller_topserial(controller) : 0;
+    if (t && t->controller_topserial && controller)
+        return t->controller_topserial(controller);
+    // The model's own controller answers for itself.
+    if (controller && object_classname(controller) == gensym("jpatchercontroller"))
+        return jpatchercontroller_topserialnumber(reinterpret_cast<t_jpatchercontroller *>(controller));
+    return 0;
 }
 
 void patcher_params_services_set(const t_patcher_params_services *s)

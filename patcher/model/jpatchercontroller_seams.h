@@ -1,0 +1,33 @@
+// What the editing controller calls of subsystems built later: the labels of
+// interface commands and menus that name transactions, the views' begin and
+// end notices of transactions, and the workspace restore's notice of
+// recovered edits.
+#pragma once
+
+#include "kiv_types.h"
+
+KIV_EXTERN_C_BEGIN
+
+struct t_controller_ui_services {
+    // jcommand_lookup: the label of the interface command, or null when
+    // there is no such command.
+    const char *(*command_label)(t_symbol *command);
+    // The label of the menu of that name, or null.
+    const char *(*menu_label)(t_symbol *menu);
+    // jpatcher_notifybegintransaction / endtransaction: to the view when one
+    // is given, else to every view of the patcher.
+    void (*notify_transaction)(t_object *patcher, t_object *view, long begin);
+    // kivworkspace_inside_restore of the global workspace: nonzero while a
+    // restore runs with its flag set.
+    long (*workspace_inside_restore)(void);
+    // Shows the patcher's first view (making one, sending "vis" when its tab
+    // shows) and posts the obtrusive error with the tag.
+    void (*show_restored)(t_object *patcher, const char *text, t_symbol *tag);
+};
+void controller_ui_services_set(const struct t_controller_ui_services *s);
+
+// Without them: no command or menu has a label (empty names), no view hears
+// of transactions, no workspace restore is under way (so the notice of
+// restored edits is never shown).
+
+KIV_EXTERN_C_END
