@@ -16,6 +16,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_style.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -106,6 +107,21 @@ bool push_monikers(t_jpatchercontroller *x, std::vector<t_atom> &args, long coun
         args.push_back(a);
     }
     return true;
+}
+
+// The patcher's boxes, back-most first, in one walk of the list.
+std::vector<t_object *> boxes_of(t_jpatchercontroller *x)
+{
+    std::vector<t_object *> out;
+    t_linklist *l = x && x->patcher ? x->patcher->boxes : nullptr;
+    const t_atom_long n = l ? linklist_getsize(l) : 0;
+    if (n <= 0)
+        return out;
+    std::vector<void *> raw(static_cast<size_t>(n));
+    const t_atom_long got = linklist_makearray(l, raw.data(), n);
+    for (t_atom_long i = 0; i < got; i++)
+        out.push_back(static_cast<t_object *>(raw[static_cast<size_t>(i)]));
+    return out;
 }
 
 t_symbol *box_id(t_object *box)
@@ -340,13 +356,24 @@ t_kiv_err jpatchercontroller_savezorders(t_jpatchercontroller *x, t_linklist *li
 {
     if (!x || !x->command || !list)
         return -1;
+    // One walk of the box list (back to front) finds every box's neighbour
+    // in front, so a large selection costs no search per box.
+    std::unordered_map<t_object *, t_object *> infront;
+    {
+        const std::vector<t_object *> all = boxes_of(x);
+        t_object *prev = nullptr;
+        for (size_t i = all.size(); i-- > 0;) {
+            infront[all[i]] = prev;
+            prev = all[i];
+        }
+    }
     std::vector<t_atom> args;
     for (long i = 0; i < count && boxes; i++) {
-        if (!boxes[i])
+        if (!boxes[i] || !infront.count(boxes[i]))
             continue;
         t_atom a[2];
         atom_setsym(a, box_id(boxes[i]));
-        t_object *next = jbox_get_nextobject(boxes[i]);
+        t_object *next = infront[boxes[i]];
         atom_setsym(a + 1, next ? box_id(next) : gensym(""));
         args.insert(args.end(), a, a + 2);
     }
@@ -465,9 +492,13 @@ t_invocation *jpatchercontroller_create_newobjects_invocation(t_jpatchercontroll
             jpatcher_box_settemp(p, boxes[i], 1);
     std::vector<t_atom> args(1);
     atom_setlong(&args[0], flags);
-    // Front-most first, whatever order the caller gave.
-    for (t_object *b = jpatcher_get_lastobject(p); b; b = jbox_get_prevobject(b)) {
-        if (!jpatcher_box_checktemp(p, b))
+    // Front-most first, whatever order the caller gave. The patcher's box
+    // list runs back to front, so the box in front of one is the next
+    // element.
+    const std::vector<t_object *> all = boxes_of(x);
+    for (size_t i = all.size(); i-- > 0;) {
+        t_object *b = all[i];
+        if (!b || !jpatcher_box_checktemp(p, b))
             continue;
         t_dictionary *d = dictionary_new();
         t_dictionary *wrap = d ? dictionary_new() : nullptr;
@@ -477,7 +508,7 @@ t_invocation *jpatchercontroller_create_newobjects_invocation(t_jpatchercontroll
             continue;
         }
         object_method(b, sym("appendtodictionary"), d);
-        if (t_object *next = jbox_get_nextobject(b))
+        if (t_object *next = i + 1 < all.size() ? all[i + 1] : nullptr)
             dictionary_appendsym(d, sym("orderbefore"), box_id(next));
         else
             dictionary_appendlong(d, sym("orderfront"), 1);
