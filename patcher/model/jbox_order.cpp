@@ -377,9 +377,11 @@ method jbox_order_boxmethod(t_symbol *name)
 } // extern "C"
 
 #include "patcher/model/cordroute.h"
+#include "patcher/model/jpatcher_editops.h"
 
 extern "C" void jpatcher_edits_init(void)
 {
+    jpatchercontroller_editops_init();
     static bool s_patcher_done = false, s_cord_done = false;
     if (!s_patcher_done && s_jpatcher_class) {
         s_patcher_done = true;

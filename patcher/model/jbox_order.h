@@ -72,8 +72,9 @@ void patcher_drag_services_set(const struct t_patcher_drag_services *s);
 
 // The box messages of this file by name, or null; for the box seam.
 method jbox_order_boxmethod(t_symbol *name);
-// Gives the patcher class its "bringtofront" and the cords "route" and
-// "movementcost"; later calls do nothing.
+// Gives the patcher class its "bringtofront", the cords "route" and
+// "movementcost" and the editing controller its edit messages; later calls
+// do nothing.
 void jpatcher_edits_init(void);
 
 KIV_EXTERN_C_END

@@ -6,6 +6,7 @@
 
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_syms.h"
 #include "support/kernel_fixtures.h"
 
 #include "kiv_dictfiles.h"
@@ -106,6 +107,9 @@ class EditsFixture : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
+        // The pre-made symbols the accessors read, as the model's start-up
+        // makes them.
+        jpatcher_syms_init();
         jpatcher_initclass();
         jpatchline_initclass();
         jbogus_initclass();
