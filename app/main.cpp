@@ -36,7 +36,6 @@ t_patcher_lifecycle_services lifecycle_services()
     t_patcher_lifecycle_services s{};
     s.loadbang_queueobject = loadbang_queueobject;
     s.loadbang_deleteobject = loadbang_deleteobject;
-    s.adddependency = jpatcher_restoredependency;
     s.vis = [](t_object *patcher, long on) {
         if (on)
             jpatcher_vis(patcher);
@@ -85,7 +84,7 @@ class KivApplication : public juce::JUCEApplication
 {
   public:
     const juce::String getApplicationName() override { return "Kiv"; }
-    const juce::String getApplicationVersion() override { return "6.0"; }
+    const juce::String getApplicationVersion() override { return KIV_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise(const juce::String &) override

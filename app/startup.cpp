@@ -40,6 +40,8 @@ void kiv_early_startup(int, char **)
     if (!setlocale(LC_ALL, "en_US.UTF-8"))
         setlocale(LC_ALL, "C.UTF-8");
     kernel_startup();
+    // The version word goes into every document saved from here on.
+    get_kivversion();
     s_started = true;
     eventcontext_startup();
     eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, EVENTCONTEXT_VARIANT_NONE, nullptr, nullptr);
@@ -51,7 +53,11 @@ void kiv_early_startup(int, char **)
     // it brings up the styles and the drawing layer in its order.
     fill_patcher_startup();
     jpatcher_api_init();
+    // The style library's files, once the style class exists.
+    style_restorelibrary();
     preferences_startup();
+    // Saved object defaults apply to every box made from here on.
+    defaults_startup();
     eventreporter_init();
     sched_start();
     // The built-in box classes come last, once everything they use is up.
@@ -67,6 +73,7 @@ void kiv_shutdown()
 {
     if (s_started) {
         preferences_shutdown();
+        defaults_shutdown();
         fileutils_saveprefs();
         // The timer thread stops before the object system goes down, so that
         // no clock fires into objects being freed.

@@ -30,6 +30,9 @@ KIV_API short defvolume(void);
 KIV_API long kivversion(void);
 /* Keeps the low 16 bits of version as the version word. */
 KIV_API void kivversion_set(long version);
+/* Sets the version word from the application's version text "major.minor.
+   revision" (first × 256 + second × 16 + third; 2074 when that gives 0). */
+KIV_API void get_kivversion(void);
 
 /* The serial number of the calling thread's current event context; 0 when
    it has none. */

@@ -9,6 +9,7 @@
 #include "kiv_sched.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace
 {
@@ -62,6 +63,14 @@ long kivversion(void)
 void kivversion_set(long version)
 {
     s_version.store(static_cast<int16_t>(static_cast<uint16_t>(version & 0xffff)), std::memory_order_relaxed);
+}
+
+void get_kivversion(void)
+{
+    unsigned major = 0, minor = 0, revision = 0;
+    sscanf(KIV_VERSION_STRING, "%u.%u.%u", &major, &minor, &revision);
+    long v = static_cast<long>(major * 256 + minor * 16 + revision);
+    kivversion_set(v ? v : 2074);
 }
 
 long evnum_get(void)

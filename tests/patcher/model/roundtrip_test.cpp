@@ -179,8 +179,8 @@ class RoundTrip : public ::testing::Test
         internals_initclass();
         patcher_load_init();
         objects_patcher_services_set(&k_walks);
-        // The version the example documents were written with.
-        kivversion_set(0x0600);
+        // The application's own version, as kivapp sets it at start-up.
+        get_kivversion();
     }
     void SetUp() override { console_rows(); }
     void TearDown() override
