@@ -35,6 +35,11 @@ KIV_API long opened_load(const char *name, short path, t_atom_long type);
 // The start-up's class registration: the classes above, then the further
 // built-in classes in their order (those that exist so far).
 KIV_API void internals_initclass(void);
+// The outlets of the thispatcher object passing a message to its patcher
+// on the calling thread (left: window replies, right: the path name), or
+// null when none is.
+KIV_API void *thispatcher_getoutlet1(void);
+KIV_API void *thispatcher_getoutlet2(void);
 }
 
 namespace objects
@@ -121,5 +126,8 @@ void send_initclass();
 void trigger_initclass();
 void unpack_initclass();
 void value_initclass();
+void thispatcher_initclass();
+void pcontrol_initclass();
+void pvar_initclass();
 
 } // namespace objects

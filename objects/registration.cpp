@@ -141,6 +141,9 @@ void kiv_internals_init(void)
     trigger_initclass();
     unpack_initclass();
     value_initclass();
+    thispatcher_initclass();
+    pcontrol_initclass();
+    pvar_initclass();
     // Older patchers make these through the legacy constructors, which
     // find them by name.
     float_initclass();

@@ -303,8 +303,11 @@ void jio_free(t_object *self)
     const bool owner_freeing = !x->owner || reinterpret_cast<t_jpatcher *>(x->owner)->freeing;
     // The cords at this inlet (outlet) of the containing box go first, while
     // the box still lists the record.
-    if (box && outer && !owner_freeing && !reinterpret_cast<t_jpatcher *>(outer)->freeing)
+    // With the flag set the outer patcher frees the record too.
+    if (box && outer && x->io && !owner_freeing && !reinterpret_cast<t_jpatcher *>(outer)->freeing) {
         jpatcher_freelinesconnectedto(outer, box, 1, x->io);
+        x->io = nullptr;
+    }
     if (x->io) {
         if (x->outletbox)
             outlet_delete(static_cast<t_outlet *>(x->io));

@@ -894,10 +894,21 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
 
     // A subpatcher box's dictionary holds its patcher's content under
     // "patcher", the name of the box's own (read-only) patcher attribute:
-    // the box stays in the patcher it was made in.
-    t_object *owner = b->patcher;
+    // it is kept out of the attributes, so the box stays in its patcher.
+    t_object *content = nullptr;
+    long content_flags = 0;
+    if (t_object *found = nullptr;
+        d->entries && hashtab_lookup(d->entries, gensym("patcher"), &found) == 0 && found) {
+        auto *entry = reinterpret_cast<t_dictionary_entry *>(found);
+        if (entry->value.type == A_OBJ) {
+            content = entry->value.value.w_obj;
+            content_flags = long(entry->flags);
+            dictionary_chuckentry(d, gensym("patcher"));
+        }
+    }
     attr_dictionary_process(self, d);
-    b->patcher = owner;
+    if (content)
+        dictionary_appendobject_flags(d, gensym("patcher"), content, content_flags);
 
     if (t_object *tf = b->textfield) {
         set_textfield_char(tf, "editwhenunlocked", 1);

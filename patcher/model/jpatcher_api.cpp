@@ -12,6 +12,7 @@
 #include "kiv_undo.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
+#include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
 
 #include <cstring>

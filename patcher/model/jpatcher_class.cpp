@@ -2,9 +2,12 @@
 // the patcher ids and the initial values of a patcher's record.
 
 #include "kernel/seams/docs_services.h"
+#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_traverse.h"
+#include "patcher/model/jpatcher_window.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cstddef>
@@ -189,6 +192,12 @@ void jpatcher_initclass(void)
     // Creating, removing and pasting boxes and cords, and the notifications
     // boxes and cords send their patcher.
     jpatcher_editing_init();
+    // The handlers of the files, walks, windows and loadbang messages take
+    // their places in the table, so that no message of a built part is left
+    // with its stand-in.
+    jpatcher_files_init();
+    jpatcher_traverse_addmethods(c);
+    jpatcher_window_addmethods(c);
 }
 
 void jpatcher_quittask(void)

@@ -334,9 +334,13 @@ void unavailable(t_object *x, const char *name)
     object_error(x, "patcher: the message \"%s\" is not available", name);
 }
 
+// Messages users can send say so; internal messages, which other code sends
+// to find out whether a service is there, answer nothing, as a patcher
+// without that service does.
 template <size_t I> void *later_fn(t_object *x)
 {
-    unavailable(x, k_table[I].name);
+    if (k_table[I].kind != K_CANT)
+        unavailable(x, k_table[I].name);
     return nullptr;
 }
 

@@ -6,7 +6,9 @@
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_messages.h"
+#include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/patcher_load.h"
 #include "support/kernel_fixtures.h"
@@ -33,6 +35,7 @@ struct Box {
     double x, y;
     std::string sub = "";
     std::string kivclass = "newobj";
+    std::string more = ""; // further entries of the box, as JSON
 };
 struct Cord {
     std::string from;
@@ -67,6 +70,8 @@ std::string patcher_json(const std::vector<Box> &boxes, const std::vector<Cord> 
         j += ", \"patching_rect\" : [ " + std::to_string(b.x) + ", " + std::to_string(b.y) + ", 30.0, 22.0 ]";
         if (!b.sub.empty())
             j += ", \"patcher\" : " + b.sub;
+        if (!b.more.empty())
+            j += ", " + b.more;
         j += " } }";
     }
     j += " ]";
@@ -107,6 +112,9 @@ class Nested : public ::testing::Test
         jpatcher_api_init();
         internals_initclass();
         patcher_load_init();
+        // The file messages of the patcher ("filename", "setclass"), which
+        // mark abstractions.
+        jpatcher_files_init();
         objects_patcher_services_set(&k_walks);
     }
     void SetUp() override
@@ -214,11 +222,12 @@ TEST_F(Nested, MessagesOfMissingPartsSayTheyAreNotAvailable)
     t_object *x = open_text("empty.kivpat", document({}, {}));
     ASSERT_NE(x, nullptr);
     console_rows();
-    t_atom a;
-    atom_setsym(&a, gensym("hide"));
-    object_method_typed(x, gensym("script"), 1, &a, nullptr);
-    ASSERT_FALSE(errors().empty());
-    EXPECT_NE(errors().back().find("\"script\" is not available"), std::string::npos);
+    // The dependency-conflict editor is a window of the view layer.
+    object_method_typed(x, gensym("resolveconflicts"), 0, nullptr, nullptr);
+    EXPECT_EQ(errors(), (std::vector<std::string>{"patcher: the message \"resolveconflicts\" is not available"}));
+    // Internal messages of missing parts answer nothing and say nothing.
+    EXPECT_EQ(object_method(x, gensym("getkivworkspacedata"), nullptr), nullptr);
+    EXPECT_TRUE(errors().empty());
     // Do-nothing handlers answer 0 and change nothing.
     EXPECT_EQ(object_method(x, gensym("inletinfo"), nullptr, 0, nullptr), nullptr);
 }
@@ -426,7 +435,18 @@ TEST_F(Nested, AnAbstractionContainingItselfIsStopped)
     write("pong.kivpat", document({{"other", "ping", 20, 20}}, {}));
     t_object *x = open_text("loops.kivpat", document({{"a", "selfref", 20, 20}, {"b", "ping", 20, 60}}, {}));
     ASSERT_NE(x, nullptr);
-    EXPECT_FALSE(errors().empty());
+    const std::vector<std::string> said = errors();
+    ASSERT_FALSE(said.empty());
+    auto said_it = [&](const std::string &text) {
+        for (const std::string &e : said)
+            if (e == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(said_it("patcher attempting to load itself: selfref.kivpat"));
+    EXPECT_TRUE(said_it("patcher attempting to load itself: ping.kivpat"));
+    // The boxes that would recurse hold nothing; the document itself loads.
+    EXPECT_EQ(linklist_getsize(jp(x)->boxes), 2);
 }
 
 // ---------------------------------------------------------------- loadbang order
@@ -459,6 +479,243 @@ TEST_F(Nested, ThousandsOfNestedLevelsLoadOrAreRefusedWithoutACrash)
             x, [](t_object *, void *) -> long { return 0; }, nullptr, &out);
         EXPECT_EQ(out, nullptr);
     }
+}
+
+// ---------------------------------------------------------------- thispatcher, pcontrol, pvar
+
+// A patcher message that replies through the asking thispatcher's right outlet.
+void reply_path(t_object *)
+{
+    if (void *out = thispatcher_getoutlet2())
+        outlet_anything(out, gensym("replied"), 0, nullptr);
+}
+
+TEST_F(Nested, ThisPatcherRepliesThroughTheAskingObjectOnly)
+{
+    class_addmethod(class_findbyname(gensym("nobox"), gensym("jpatcher")),
+                    reinterpret_cast<method>(reply_path), "nestedtest_reply", 0);
+    t_object *x = open_text("tp.kivpat", document({{"tp1", "thispatcher", 20, 20},
+                                                   {"tp2", "thispatcher", 120, 20},
+                                                   {"pr1", "print one", 20, 60},
+                                                   {"pr2", "print two", 120, 60}},
+                                                  {{"tp1", 1, "pr1", 0}, {"tp2", 1, "pr2", 0}}));
+    ASSERT_NE(x, nullptr);
+    console_rows();
+    object_method_typed(sub_of(x, "tp1"), gensym("nestedtest_reply"), 0, nullptr, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"one: replied"}));
+    EXPECT_EQ(thispatcher_getoutlet2(), nullptr);
+    // bgcolor sets the locked background colour.
+    t_atom c[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(c + i, i == 3 ? 1.0 : 0.25);
+    object_method_typed(sub_of(x, "tp2"), gensym("bgcolor"), 4, c, nullptr);
+    EXPECT_DOUBLE_EQ(jp(x)->locked_bgcolor.red, 0.25);
+    // setactivetab with a float does nothing.
+    t_atom f;
+    atom_setfloat(&f, 1.5);
+    object_method_typed(sub_of(x, "tp2"), gensym("setactivetab"), 1, &f, nullptr);
+}
+
+TEST_F(Nested, PcontrolReachesSubpatchersOnlyAndWaitsForTheQueue)
+{
+    const std::string inner = patcher_json({{"in", "", 20, 20, "", "inlet"}}, {});
+    t_object *x = open_text(
+        "pc.kivpat",
+        document({{"pc", "pcontrol", 20, 20}, {"sub", "p inner", 20, 60, inner}, {"plus", "+ 1", 120, 60}},
+                 {{"pc", 0, "sub", 0}, {"pc", 0, "plus", 0}}));
+    ASSERT_NE(x, nullptr);
+    t_object *pc = sub_of(x, "pc");
+    console_rows();
+    // A number first is no file name: nothing is loaded.
+    t_atom n;
+    atom_setlong(&n, 3);
+    object_method_typed(pc, gensym("load"), 1, &n, nullptr);
+    object_method_typed(pc, gensym("close"), 0, nullptr, nullptr);
+    object_method_typed(pc, gensym("enable"), 1, &n, nullptr);
+    sched_dequeue();
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(Nested, PvarFollowsItsNameAndPassesOnItsOutlets)
+{
+    t_object *x =
+        open_text("pv.kivpat", document({{"pv", "pvar four 2", 20, 20},
+                                         {"t", "t 1 2 3 4", 20, 60, "", "newobj", "\"varname\" : \"four\""},
+                                         {"t2", "t 5 6", 120, 60},
+                                         {"a", "print a", 20, 100},
+                                         {"b", "print b", 120, 100}},
+                                        {{"pv", 0, "a", 0}, {"pv", 1, "b", 0}}));
+    ASSERT_NE(x, nullptr);
+    t_object *pv = sub_of(x, "pv");
+    console_rows();
+    object_method_typed(pv, gensym("bang"), 0, nullptr, nullptr);
+    // Only the first two of the four outlets come out, right to left.
+    EXPECT_EQ(printed(), (std::vector<std::string>{"b: 2", "a: 1"}));
+    // The name taken away detaches the pvar; another box taking it attaches it there.
+    // The patcher tells its pvars when a box loses or takes a name.
+    object_attr_setsym(box_by_id(x, "t"), gensym("varname"), gensym("gone"));
+    jpatcher_varname_unset(x, gensym("four"));
+    object_attr_setsym(box_by_id(x, "t2"), gensym("varname"), gensym("four"));
+    jpatcher_varname_set(x, gensym("four"));
+    console_rows();
+    object_method_typed(sub_of(x, "t"), gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_TRUE(printed().empty());
+    object_method_typed(pv, gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"b: 6", "a: 5"}));
+    char text[512] = "";
+    object_method(pv, gensym("assist"), nullptr, 1, 0, text);
+    EXPECT_STREQ(text, "Messages for Object four (Connected)");
+}
+
+TEST_F(Nested, APvarMadeBeforeItsBoxConnectsAtLoadbang)
+{
+    t_object *x =
+        open_text("pvlate.kivpat", document({{"pv", "pvar late", 20, 20},
+                                             {"t", "t 9", 20, 60, "", "newobj", "\"varname\" : \"late\""},
+                                             {"a", "print late", 20, 100}},
+                                            {{"pv", 0, "a", 0}}));
+    ASSERT_NE(x, nullptr);
+    console_rows();
+    object_method_typed(sub_of(x, "t"), gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"late: 9"}));
+}
+
+TEST_F(Nested, ABadPvarOutletCountIsRefused)
+{
+    t_object *x = open_text("pvbad.kivpat", document({{"pv", "pvar thing -2", 20, 20}}, {}));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(jbox_numoutlets(box_by_id(x, "pv")), 0);
+}
+
+// ---------------------------------------------------------------- bpatchers
+
+t_object *bp_patcher(t_object *box)
+{
+    t_object *held = jb(box)->heldobject;
+    return (held && held != box) ? held : nullptr;
+}
+
+TEST_F(Nested, ABpatcherShowsItsFileWithArgumentsInletsAndOutlets)
+{
+    write("bpadd.kivpat", abstraction_adder());
+    t_object *x = open_text(
+        "bpmain.kivpat",
+        document({{"lb", "loadbang", 20, 20},
+                  {"t", "t 4", 20, 50},
+                  {"bp", "", 20, 80, "", "bpatcher", "\"name\" : \"bpadd.kivpat\", \"args\" : [ 20 ]"},
+                  {"pr", "print bp", 20, 220}},
+                 {{"lb", 0, "t", 0}, {"t", 0, "bp", 0}, {"bp", 0, "pr", 0}}));
+    ASSERT_NE(x, nullptr);
+    t_object *box = box_by_id(x, "bp");
+    ASSERT_NE(box, nullptr);
+    t_object *p = bp_patcher(box);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jp(p)->box, box);
+    EXPECT_EQ(jbox_numinlets(box), 1);
+    EXPECT_EQ(jbox_numoutlets(box), 1);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"bp: 24"}));
+}
+
+TEST_F(Nested, AnEmbeddedBpatcherIsSavedUnderPatcherAndReplacedKeepsItsCords)
+{
+    write("bpadd.kivpat", abstraction_adder());
+    const std::string embedded = patcher_json(
+        {{"in", "", 20, 20, "", "inlet"}, {"plus", "+ 1", 20, 80}, {"out", "", 20, 140, "", "outlet"}},
+        {{"in", 0, "plus", 0}, {"plus", 0, "out", 0}});
+    t_object *x =
+        open_text("bpemb.kivpat", document({{"t", "t 4", 20, 50},
+                                            {"bp", "", 20, 80, embedded, "bpatcher", "\"embed\" : 1"},
+                                            {"pr", "print e", 20, 220}},
+                                           {{"t", 0, "bp", 0}, {"bp", 0, "pr", 0}}));
+    ASSERT_NE(x, nullptr);
+    t_object *box = box_by_id(x, "bp");
+    t_object *p = bp_patcher(box);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jbox_numinlets(box), 1);
+    console_rows();
+    object_method_typed(sub_of(x, "t"), gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"e: 5"}));
+    // Saving writes the content under "patcher".
+    t_dictionary *d = dictionary_new();
+    object_method(box, gensym("jsave"), d);
+    EXPECT_TRUE(dictionary_hasentry(d, gensym("patcher")));
+    object_free(d);
+    // Replaced by a file: the cords attached to the box are made again.
+    ASSERT_EQ(linklist_getsize(jp(x)->lines), 2);
+    object_attr_setlong(box, gensym("embed"), 0);
+    object_method(box, gensym("replace"), gensym("bpadd.kivpat"));
+    ASSERT_NE(bp_patcher(box), nullptr);
+    EXPECT_NE(box_by_id(bp_patcher(box), "plus"), nullptr);
+    EXPECT_EQ(linklist_getsize(jp(x)->lines), 2);
+    console_rows();
+    object_method_typed(sub_of(x, "t"), gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"e: 4"}));
+}
+
+TEST_F(Nested, AMissingBpatcherFileShowsNothingAndKeepsItsName)
+{
+    t_object *x =
+        open_text("bpmiss.kivpat",
+                  document({{"bp", "", 20, 80, "", "bpatcher", "\"name\" : \"nosuchfile.kivpat\""}}, {}));
+    ASSERT_NE(x, nullptr);
+    const std::vector<std::string> said = errors();
+    t_object *box = box_by_id(x, "bp");
+    EXPECT_EQ(bp_patcher(box), nullptr);
+    EXPECT_EQ(object_attr_getsym(box, gensym("name")), gensym("nosuchfile.kivpat"));
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "bpatcher: error loading patcher nosuchfile.kivpat");
+}
+
+TEST_F(Nested, ExtractShowsTheInnerEmbeddedBpatcherAtItsSize)
+{
+    const std::string inner = patcher_json({{"plus", "+ 1", 20, 80}}, {});
+    write("bpouter.kivpat", document({{"ib", "", 20, 20, inner, "bpatcher",
+                                       "\"embed\" : 1, \"patching_rect\" : [ 20.0, 20.0, 77.0, 55.0 ]"}},
+                                     {}));
+    t_object *x = open_text(
+        "bpext.kivpat",
+        document({{"bp", "", 30, 40, "", "bpatcher", "\"name\" : \"bpouter.kivpat\", \"extract\" : 1"}}, {}));
+    ASSERT_NE(x, nullptr);
+    t_object *box = box_by_id(x, "bp");
+    t_object *p = bp_patcher(box);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(jpatcher_getboxfromid(p, gensym("plus")), nullptr);
+    EXPECT_DOUBLE_EQ(jb(box)->patching_rect.width, 77.0);
+    EXPECT_DOUBLE_EQ(jb(box)->patching_rect.height, 55.0);
+    EXPECT_DOUBLE_EQ(jb(box)->patching_rect.x, 30.0);
+}
+
+TEST_F(Nested, OldFormatBpatcherArguments)
+{
+    t_object *x = open_text("bpold.kivpat", document({}, {}));
+    ASSERT_NE(x, nullptr);
+    t_kivclass *c = class_findbyname(gensym("box"), gensym("bpatcher"));
+    ASSERT_NE(c, nullptr);
+    t_atom av[10];
+    for (int i = 0; i < 6; i++)
+        atom_setlong(av + i, 10 * (i + 1));
+    atom_setsym(av + 6, gensym("thing.kivpat"));
+    atom_setlong(av + 7, 3);
+    atom_setlong(av + 8, 7);
+    atom_setsym(av + 9, gensym("more"));
+    t_dictionary *d = dictionary_new();
+    using t_stdargs = t_kiv_err (*)(t_object *, t_dictionary *, t_symbol *, long, t_atom *);
+    auto fn = reinterpret_cast<t_stdargs>(class_method(c, gensym("stdargs")));
+    EXPECT_EQ(fn(nullptr, d, gensym("bpatcher"), 10, av), 0);
+    t_symbol *name = nullptr;
+    t_atom_long embed = 0, border = 0;
+    dictionary_getsym(d, gensym("name"), &name);
+    dictionary_getlong(d, gensym("embed"), &embed);
+    dictionary_getlong(d, gensym("border"), &border);
+    EXPECT_EQ(name, gensym("thing.kivpat"));
+    EXPECT_EQ(embed, 1);
+    EXPECT_EQ(border, 1);
+    long n = 0;
+    t_atom *args = nullptr;
+    dictionary_getatoms(d, gensym("args"), &n, &args);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(fn(nullptr, d, gensym("bpatcher"), 5, av), -1);
+    object_free(d);
 }
 
 } // namespace
