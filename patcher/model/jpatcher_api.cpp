@@ -12,7 +12,6 @@
 #include "kiv_undo.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
-#include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
 
 #include <cstring>
@@ -57,7 +56,7 @@ t_initstep s_steps[] = {
     {"jweb_initclass", nullptr},
     {"jglbox_initclass", nullptr},
     {"qd_initclass", nullptr},
-    {"jbpatcher_initclass", nullptr},
+    {"jbpatcher_initclass", jbpatcher_initclass},
     {"jpatcherholder_initclass", nullptr},
     {"jpopupholder_initclass", nullptr},
     {"jgraphics_tester_initclass", nullptr},
