@@ -4,6 +4,7 @@
 
 #include "kernel/seams/docs_services.h"
 #include "patcher/model/jbox_internal.h"
+#include "patcher/model/jpatcher_script.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -438,17 +439,8 @@ long varname_set(t_object *x, t_object *, long argc, t_atom *argv)
 {
     if (!argv || argc < 1 || atom_gettype(argv) != A_SYM)
         return -1;
-    t_jbox *b = jb(x);
-    t_symbol *name = atom_getsym(argv);
-    t_jpatcher *p = jbox_patcher(x);
-    if (p && p->varnames) {
-        t_object *o = nullptr;
-        if (b->varname && *b->varname->name && hashtab_lookup(p->varnames, b->varname, &o) == 0 && o == x)
-            hashtab_chuckkey(p->varnames, b->varname);
-        if (*name->name)
-            hashtab_storeflags(p->varnames, name, x, CONTAINER_FLAG_REF);
-    }
-    b->varname = name;
+    // Unique within the patcher: a name another box has is numbered.
+    jbox_setname(x, atom_getsym(argv));
     return 0;
 }
 

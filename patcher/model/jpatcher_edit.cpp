@@ -6,6 +6,7 @@
 #include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/patcher_seams.h"
 
@@ -769,4 +770,5 @@ void jpatcher_editing_init(void)
     patcher_box_services_set(&k_box_services);
     patchline_services_set(&k_patchline_services);
     jpatcher_edits_init();
+    jpatcher_script_init();
 }

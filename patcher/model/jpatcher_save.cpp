@@ -16,6 +16,7 @@
 #include "patcher/model/patcher_seams.h"
 
 #include "kiv_filewatcher.h"
+#include "patcher/model/jpatcher_script.h"
 #include "kiv_jpatcher_api.h"
 
 #include <cctype>
@@ -132,7 +133,8 @@ void jpatcher_watch_set(t_jpatcher *x, int16_t path, const char *name)
         jpatcher_watch_free(x);
     if (x->filewatcher || path >= 0 || !name || !*name)
         return;
-    x->filewatcher = filewatcher_new(self(x), path, name);
+    // One watch per file, shared with every other patcher showing it.
+    x->filewatcher = filewatcherclient_new(self(x), path, name);
     if (x->filewatcher)
         object_obex_storesym(x, sym("##watchkey##"), key);
 }
@@ -142,7 +144,7 @@ void jpatcher_watch_start(t_jpatcher *x)
     t_atom_long on = 0;
     if (!x || !x->filewatcher || (object_obex_lookuplong(x, sym("##watching##"), &on) == 0 && on))
         return;
-    if (filewatcher_start(x->filewatcher) == 0)
+    if (filewatcherclient_start(x->filewatcher) == 0)
         object_obex_storelong(x, sym("##watching##"), 1);
 }
 
@@ -151,7 +153,7 @@ long jpatcher_watch_stop(t_jpatcher *x)
     t_atom_long on = 0;
     if (!x || !x->filewatcher || object_obex_lookuplong(x, sym("##watching##"), &on) != 0 || !on)
         return 0;
-    filewatcher_stop(x->filewatcher);
+    filewatcherclient_stop(x->filewatcher);
     object_obex_storelong(x, sym("##watching##"), 0);
     return 1;
 }
@@ -454,6 +456,10 @@ t_kiv_err jpatcher_saveto(t_object *patcher, t_object *view, const char *name, i
         object_attr_setlong(x->project, sym("pluginvol"), path);
         jpatcher_parentpatcher_changed(P, x->project);
     }
+    // The other patchers showing this file hear of the change now; the
+    // saver's own client is muted meanwhile.
+    if (same && x->filewatcher)
+        filewatcherclient_notifyothers(x->filewatcher);
     return 0;
 }
 

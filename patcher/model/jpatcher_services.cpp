@@ -1,0 +1,248 @@
+// Small services the patcher offers the rest of the system: objects that
+// hear about the mouse over its boxes, postponing cord updates while many
+// boxes move, transaction notices for its views, the class factory object
+// boxes create their objects through, and a few hooks of the patcher object.
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_script.h"
+
+#include "kiv_jpatcher_api.h"
+
+#include <vector>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+t_jpatcher *jp(t_object *x)
+{
+    return reinterpret_cast<t_jpatcher *>(x);
+}
+
+bool is_patcher(t_object *x)
+{
+    return x && !object_isnogood(x) && object_classname(x) == sym("jpatcher");
+}
+
+struct t_classfactory {
+    t_object ob;
+    t_symbol *ns;
+    t_classfactory_fn fn;
+};
+
+t_kivclass *s_factory_class = nullptr;
+
+void *factory_new(t_symbol *, long, t_atom *)
+{
+    return s_factory_class ? object_alloc(s_factory_class) : nullptr;
+}
+
+void factory_free(t_classfactory *) {}
+
+void factory_initclass()
+{
+    if (s_factory_class)
+        return;
+    if (t_kivclass *existing = class_findbyname(sym("nobox"), sym("jpatcher_classfactory"))) {
+        s_factory_class = existing;
+        return;
+    }
+    t_kivclass *c = class_new("jpatcher_classfactory", jp_method(factory_new), jp_method(factory_free),
+                              sizeof(t_classfactory), nullptr, A_GIMME, 0);
+    class_addmethod(c, jp_method(jpatcher_classfactory_anything), "anything", A_GIMMEBACK, 0);
+    class_register(sym("nobox"), c);
+    s_factory_class = c;
+}
+
+void send_views(t_object *patcher, t_object *view, const char *msg)
+{
+    if (view) {
+        object_notify(view, sym(msg), patcher);
+        return;
+    }
+    t_jpatcher *p = jp(patcher);
+    std::vector<t_object *> views;
+    const t_atom_long n = p->views ? linklist_getsize(p->views) : 0;
+    for (t_atom_long i = 0; i < n; i++)
+        views.push_back(static_cast<t_object *>(linklist_getindex(p->views, i)));
+    for (t_object *v : views)
+        if (v)
+            object_notify(v, sym(msg), patcher);
+}
+
+} // namespace
+
+extern "C" {
+
+void jpatcher_addboxlistener(t_object *patcher, t_object *listener)
+{
+    if (!is_patcher(patcher) || !listener)
+        return;
+    t_jpatcher *p = jp(patcher);
+    if (!p->boxlisteners) {
+        p->boxlisteners = linklist_new();
+        if (!p->boxlisteners)
+            return;
+        linklist_flags(p->boxlisteners, CONTAINER_FLAG_REF);
+    }
+    linklist_append(p->boxlisteners, listener);
+}
+
+void jpatcher_removeboxlistener(t_object *patcher, t_object *listener)
+{
+    if (!is_patcher(patcher) || !listener)
+        return;
+    t_jpatcher *p = jp(patcher);
+    if (!p->boxlisteners)
+        return;
+    const long index = long(linklist_objptr2index(p->boxlisteners, listener));
+    if (index >= 0)
+        linklist_chuckindex(p->boxlisteners, index);
+    if (linklist_getsize(p->boxlisteners) == 0) {
+        object_free(p->boxlisteners);
+        p->boxlisteners = nullptr;
+    }
+}
+
+void jpatcher_beginbulkupdate(t_object *patcher)
+{
+    if (!is_patcher(patcher))
+        return;
+    // Moves already under way reach their cords before the bulk begins.
+    jpatcher_flushnotifications(patcher);
+    jpatcher_box_pushtemp(patcher);
+    jpatcher_box_cleartemp(patcher);
+    jp(patcher)->bulkupdate = 1;
+    jpatcher_spoolrect_set(patcher, 1);
+}
+
+void jpatcher_finishbulkupdate(t_object *patcher)
+{
+    if (!is_patcher(patcher))
+        return;
+    t_jpatcher *p = jp(patcher);
+    if (!p->bulkupdate)
+        return;
+    // The moves still waiting mark their boxes first.
+    jpatcher_flushnotifications(patcher);
+    std::vector<t_object *> cords;
+    const t_atom_long n = p->lines ? linklist_getsize(p->lines) : 0;
+    for (t_atom_long i = 0; i < n; i++)
+        cords.push_back(static_cast<t_object *>(linklist_getindex(p->lines, i)));
+    for (t_object *c : cords)
+        if (c && !object_isnogood(c))
+            jpatchline_updateifboxmarked_func(c);
+    jpatcher_box_poptemp(patcher);
+    jpatcher_spoolrect_set(patcher, 0);
+    p->bulkupdate = 0;
+}
+
+void jpatcher_notifybegintransaction(t_object *patcher, t_object *view)
+{
+    if (is_patcher(patcher))
+        send_views(patcher, view, "begintransaction");
+}
+
+void jpatcher_notifyendtransaction(t_object *patcher, t_object *view)
+{
+    if (is_patcher(patcher))
+        send_views(patcher, view, "endtransaction");
+}
+
+t_object *jpatcher_classfactory_new(t_symbol *ns, t_classfactory_fn fn)
+{
+    factory_initclass();
+    auto *x = static_cast<t_classfactory *>(
+        object_new_typed(sym("nobox"), sym("jpatcher_classfactory"), 0, nullptr));
+    if (!x)
+        return nullptr;
+    x->ns = ns ? ns : sym("box");
+    x->fn = fn;
+    return &x->ob;
+}
+
+t_object *jpatcher_classfactory_anything(t_object *factory, t_symbol *classname, long argc, t_atom *argv)
+{
+    if (!factory || !classname || object_classname(factory) != sym("jpatcher_classfactory"))
+        return nullptr;
+    auto *x = reinterpret_cast<t_classfactory *>(factory);
+    t_object *o = x->fn ? x->fn(x->ns, classname, argc, argv)
+                        : static_cast<t_object *>(object_new_typed(x->ns, classname, argc, argv));
+    g_kiv_newest = o;
+    return o;
+}
+
+t_object *jpatcher_getclassfactory(t_object *patcher)
+{
+    t_symbol *ns = is_patcher(patcher) ? jp(patcher)->classnamespace : nullptr;
+    if (!ns || !*ns->name || ns == sym("box"))
+        return sym("#N")->thing;
+    t_object *f = static_cast<t_object *>(object_findregistered(sym("jpatcher_classfactory"), ns));
+    if (f)
+        return f;
+    f = jpatcher_classfactory_new(ns, nullptr);
+    if (f && !object_register(sym("jpatcher_classfactory"), ns, f)) {
+        object_free(f);
+        return nullptr;
+    }
+    return f;
+}
+
+long jpatcher_is_vek_patcher(t_object *patcher)
+{
+    t_object *a = is_patcher(patcher) ? jp(patcher)->assoc : nullptr;
+    return a && !object_isnogood(a) && object_classname(a) == sym("vek.patcher");
+}
+
+long jpatcher_is_wuvo_patcher(t_object *patcher)
+{
+    t_object *a = is_patcher(patcher) ? jp(patcher)->assoc : nullptr;
+    return a && !object_isnogood(a) && object_classname(a) == sym("wuvopatcher");
+}
+
+t_kiv_err jpatcher_latency_get(t_object *, t_object *, long *argc, t_atom **argv)
+{
+    if (!argc || !argv)
+        return -2;
+    if (!*argv || *argc < 1) {
+        *argv = static_cast<t_atom *>(sysmem_newptr(long(sizeof(t_atom))));
+        if (!*argv)
+            return -4;
+    }
+    *argc = 1;
+    atom_setlong(*argv, 0);
+    return 0;
+}
+
+t_kiv_err jpatcher_latency_set(t_object *, t_object *, long, t_atom *)
+{
+    return 0;
+}
+
+void jpatcher_swapboxlist(t_object *patcher, t_linklist *list)
+{
+    if (!is_patcher(patcher))
+        return;
+    t_linklist *old = jp(patcher)->boxes;
+    jp(patcher)->boxes = list;
+    if (old && old != list) {
+        linklist_chuck(old);
+    }
+}
+
+void jpatcher_swaplinelist(t_object *patcher, t_linklist *list)
+{
+    if (!is_patcher(patcher))
+        return;
+    t_linklist *old = jp(patcher)->lines;
+    jp(patcher)->lines = list;
+    if (old && old != list)
+        linklist_chuck(old);
+}
+
+} // extern "C"
