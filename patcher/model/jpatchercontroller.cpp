@@ -8,6 +8,7 @@
 
 #include "patcher/model/docs_seams.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_lifecycle.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_traverse.h"
@@ -141,8 +142,12 @@ void jpatchercontroller_initclass(void)
     undomanager_initclass();
     t_kivclass *c = class_new("jpatchercontroller", nullptr, meth(jpatchercontroller_free),
                               sizeof(t_jpatchercontroller), nullptr, 0);
-    class_register(sym("nobox"), c);
     s_class = c;
+    // The edit messages go in before any controller exists: an object keeps
+    // the message list it was made with, and adding to the list later
+    // reallocates it under the controllers already made.
+    jpatchercontroller_editops_init();
+    class_register(sym("nobox"), c);
 }
 
 t_kivclass *jpatchercontroller_class(void)
