@@ -183,4 +183,53 @@ TEST_F(Transactions, StackingOrderTextAndNothingOpen)
     jpatchercontroller_canceltransaction(c, 0);
 }
 
+// Sets the colour of the boxes through the controller's own edit message.
+static void setcolor(t_jpatchercontroller *c, std::vector<const char *> ids, double r)
+{
+    std::vector<t_atom> av(7);
+    atom_setsym(&av[0], gensym("color"));
+    atom_setlong(&av[1], -1);
+    atom_setlong(&av[2], 4);
+    atom_setfloat(&av[3], r);
+    atom_setfloat(&av[4], 0);
+    atom_setfloat(&av[5], 0);
+    atom_setfloat(&av[6], 1);
+    for (const char *id : ids) {
+        t_atom a;
+        atom_setsym(&a, gensym(id));
+        av.push_back(a);
+    }
+    t_atom rv;
+    object_method_typed(c, gensym("setattr"), long(av.size()), av.data(), &rv);
+}
+
+static double red_of(t_object *box)
+{
+    return reinterpret_cast<t_jbox *>(box)->color.red;
+}
+
+TEST_F(Transactions, AColourDragUndoesToTheFirstColourEvenWhenABoxWentInBetween)
+{
+    const double start = red_of(box("a"));
+    jpatchercontroller_begintransaction(c, "Colour");
+    for (double r : {0.1, 0.2, 0.3})
+        setcolor(c, {"a", "b"}, r);
+    jpatchercontroller_endtransaction(c);
+    t_undoable_command *cmd = top();
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_STREQ(cmd->name, "Colour");
+    EXPECT_EQ(linklist_getsize(cmd->undolist), 2) << "one per box";
+    EXPECT_EQ(linklist_getsize(cmd->dolist), 2);
+    ASSERT_DOUBLE_EQ(red_of(box("a")), 0.3);
+    // A box the step names is deleted before the undo: it is skipped, the
+    // others go back.
+    jpatcher_deleteobj(p(), box("b"));
+    ASSERT_EQ(box("b"), nullptr);
+    EXPECT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_DOUBLE_EQ(red_of(box("a")), start);
+    EXPECT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_DOUBLE_EQ(red_of(box("a")), 0.3);
+    EXPECT_FALSE(jpatchercontroller_canredo(c));
+}
+
 } // namespace
