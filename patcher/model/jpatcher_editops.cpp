@@ -157,6 +157,89 @@ bool answers(t_object *o, const char *msg)
     return o && !object_isnogood(o) && zgetfn(o, sym(msg));
 }
 
+// Sends the patcher "newobject" with each dictionary atom, in order. The
+// boxes are made as one paste of a "boxes" list (which makes each the same
+// way), so that each new box checks its id against the paste's table of the
+// patcher's boxes instead of a walk of the box list: making n boxes then
+// grows with n, not n squared.
+void make_boxes(t_object *patcher, long argc, t_atom *argv)
+{
+    std::vector<t_atom> entries;
+    for (long i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == A_OBJ && atom_getobj(argv + i))
+            entries.push_back(argv[i]);
+    if (entries.empty())
+        return;
+    t_dictionary *doc = dictionary_new();
+    if (!doc || dictionary_appendatoms_flags(doc, sym("boxes"), static_cast<long>(entries.size()),
+                                             entries.data(), DICTIONARY_ENTRY_FLAG_REF) != 0) {
+        // Without room for the list, one box at a time.
+        if (doc)
+            object_free(doc);
+        for (t_atom &a : entries) {
+            t_atom rv;
+            atom_setobj(&rv, nullptr);
+            jpatcher_newobject(patcher, sym("newobject"), 1, &a, &rv);
+        }
+        return;
+    }
+    // The entries stay the caller's: the list only refers to them.
+    jpatcher_pastefromdictionary(patcher, doc);
+    object_free(doc);
+}
+
+// Sends the patcher "newpatchline" with each dictionary atom, as one paste
+// of a "lines" list, so that each cord is checked against one index of the
+// patcher's cords instead of a walk of the cord list. The cords made, in
+// order; *result is 0 when every dictionary made a cord, else -1.
+std::vector<t_object *> make_cords(t_object *patcher, long argc, t_atom *argv, t_atom_long *result)
+{
+    std::vector<t_atom> entries;
+    for (long i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == A_OBJ && atom_getobj(argv + i))
+            entries.push_back(argv[i]);
+    std::vector<t_object *> made;
+    *result = -1;
+    if (entries.empty())
+        return made;
+    t_linklist *lines = reinterpret_cast<t_jpatcher *>(patcher)->lines;
+    t_dictionary *doc = dictionary_new();
+    if (!lines || !doc ||
+        dictionary_appendatoms_flags(doc, sym("lines"), static_cast<long>(entries.size()), entries.data(),
+                                     DICTIONARY_ENTRY_FLAG_REF) != 0) {
+        if (doc)
+            object_free(doc);
+        for (t_atom &a : entries) {
+            t_atom rv;
+            atom_setobj(&rv, nullptr);
+            *result = jpatcher_newpatchline(patcher, sym("newpatchline"), 1, &a, &rv);
+            if (auto *cord = static_cast<t_object *>(atom_getobj(&rv)))
+                made.push_back(cord);
+        }
+        return made;
+    }
+    // New cords join the front of the cord list.
+    t_object *before = static_cast<t_object *>(linklist_getindex(lines, 0));
+    jpatcher_pastefromdictionary(patcher, doc);
+    object_free(doc);
+    std::vector<t_object *> front;
+    const t_atom_long n = linklist_getsize(lines);
+    if (n > 0) {
+        std::vector<t_atom> all(static_cast<size_t>(n));
+        const t_atom_long got = linklist_makeatomarray(lines, n, all.data());
+        for (t_atom_long i = 0; i < got; i++) {
+            auto *c = static_cast<t_object *>(atom_getobj(&all[static_cast<size_t>(i)]));
+            if (c == before)
+                break;
+            front.push_back(c);
+        }
+    }
+    made.assign(front.rbegin(), front.rend());
+    // Each dictionary that made no cord was refused with a message.
+    *result = made.size() == entries.size() ? 0 : -1;
+    return made;
+}
+
 } // namespace
 
 extern "C" {
@@ -181,13 +264,7 @@ t_atom_long jpatchercontroller_newobjects_imp(t_jpatchercontroller *x, t_symbol 
     if (!replay)
         jpatchercontroller_begintransaction_localized(x, sym(nboxes == 1 ? "insertobject" : "insertobjects"));
     jpatcher_beginlognewobjects(patcher);
-    for (long i = 1; i < argc; i++) {
-        if (atom_gettype(argv + i) != A_OBJ)
-            continue;
-        t_atom rv;
-        atom_setobj(&rv, nullptr);
-        jpatcher_newobject(patcher, sym("newobject"), 1, argv + i, &rv);
-    }
+    make_boxes(patcher, argc - 1, argv + 1);
     jpatchercontroller_processnewobjects(x, x->view, flags);
     jpatchercontroller_freesavedselections(x);
     if (!x->keepnewobjects)
@@ -438,19 +515,10 @@ t_atom_long jpatchercontroller_newlines_imp(t_jpatchercontroller *x, t_symbol *,
     const bool replay = replaying(x);
     if (!replay)
         jpatchercontroller_begintransaction_localized(x, sym(argc < 2 ? "insertline" : "insertlines"));
-    std::vector<t_object *> made;
     t_atom_long result = -1;
-    for (long i = 0; i < argc; i++) {
-        if (atom_gettype(argv + i) != A_OBJ)
-            continue;
-        t_atom rv;
-        atom_setobj(&rv, nullptr);
-        result = jpatcher_newpatchline(patcher, sym("newpatchline"), 1, argv + i, &rv);
-        if (auto *cord = static_cast<t_object *>(atom_getobj(&rv))) {
-            made.push_back(cord);
-            notify_outlet(cord);
-        }
-    }
+    std::vector<t_object *> made = make_cords(patcher, argc, argv, &result);
+    for (t_object *cord : made)
+        notify_outlet(cord);
     if (x->view && !loading(x) && answers(x->view, "selectline"))
         for (t_object *c : made)
             object_method(x->view, sym("selectline"), c);
