@@ -153,4 +153,32 @@ TEST_F(EditOps, MalformedEditsAreRefusedBeforeAnyTransaction)
     EXPECT_EQ(jpatchercontroller_canundo(c), 0);
 }
 
+TEST_F(EditOps, AnEditNamingABoxFreedSinceIsSkippedOnUndoAndRedo)
+{
+    paste(patcherjson({boxjson("A"), boxjson("B")}, {linejson("A", 0, "B", 0)}));
+    const t_jrgba red = {1, 0, 0, 1};
+    const t_jrgba oldb = colour("B");
+    ASSERT_NE(oldb.green, 0);
+    t_atom targets[2];
+    atom_setobj(targets, box("A"));
+    atom_setobj(targets + 1, box("B"));
+    ASSERT_EQ(jpatchercontroller_setcolorattr(c, 2, targets, sym("color"), -1, &red), 0);
+    // A freed outside any edit: the recorded edit names it by id only.
+    for (t_object *l : members(m_patcher->lines))
+        object_free(l);
+    jpatcher_deleteobj(p(), box("A"));
+    EXPECT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(box("A"), nullptr);
+    EXPECT_DOUBLE_EQ(colour("B").green, oldb.green);
+    EXPECT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_DOUBLE_EQ(colour("B").green, 0);
+
+    // Removing cords that name nothing removes nothing.
+    t_atom bogus[2];
+    atom_setobj(bogus, box("B"));
+    atom_setsym(bogus + 1, sym("nosuchcord"));
+    EXPECT_EQ(jpatchercontroller_removelines(c, 2, bogus), 0);
+    EXPECT_EQ(order(), (std::vector<std::string>{"B"}));
+}
+
 } // namespace
