@@ -398,7 +398,10 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         jbox_cacheattrattributes(b, d);
     }
 
-    if (flags & JBOX_FLAG_TEXTFIELD) {
+    // The text field class is built in and registers itself with the
+    // text-editing layer; until it has, a box has no text field, and asking
+    // the loader for it would search the disk once per box.
+    if ((flags & JBOX_FLAG_TEXTFIELD) && class_getifloaded(s.nobox, s.textfield)) {
         t_atom a;
         atom_setobj(&a, &b->ob);
         b->textfield = static_cast<t_object *>(object_new_typed(s.nobox, s.textfield, 1, &a));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace jpfiles;
 
@@ -20,6 +21,19 @@ namespace
 {
 
 constexpr const char *k_suffix = ".kivpat";
+
+// The boxes of a patcher in order, taken in one pass: stepping through the
+// list by index would walk it from its head for every box.
+std::vector<t_object *> boxes_of(t_linklist *boxes)
+{
+    std::vector<t_object *> out(boxes ? size_t(linklist_getsize(boxes)) : 0);
+    if (out.empty())
+        return out;
+    const t_atom_long n =
+        linklist_makearray(boxes, reinterpret_cast<void **>(out.data()), t_atom_long(out.size()));
+    out.resize(n > 0 ? size_t(n) : 0);
+    return out;
+}
 
 const t_fourcc k_patcher_kinds[] = {KIV_FOURCC('J', 'S', 'O', 'N'), KIV_FOURCC('k', 'i', 'v', 'b'),
                                     KIV_FOURCC('T', 'E', 'X', 'T'), KIV_FOURCC('k', 'v', '@', 'h')};
@@ -306,10 +320,7 @@ void jpatcher_files_eachpatcher(t_object *patcher, void (*fn)(t_object *patcher,
     if (!is_patcher(patcher) || !fn)
         return;
     fn(patcher, data);
-    t_linklist *boxes = jp(patcher)->boxes;
-    const t_atom_long n = boxes ? linklist_getsize(boxes) : 0;
-    for (t_atom_long i = 0; i < n; i++) {
-        t_object *box = static_cast<t_object *>(linklist_getindex(boxes, i));
+    for (t_object *box : boxes_of(jp(patcher)->boxes)) {
         t_object *obj = box ? jbox_get_object(box) : nullptr;
         if (!obj || obj == box || obj == patcher)
             continue;
