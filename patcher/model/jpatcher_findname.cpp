@@ -171,6 +171,17 @@ bool class_matches(t_object *box, t_symbol *cls)
     return object_classname(o) == cls;
 }
 
+std::vector<t_object *> boxes_backmost_first(t_object *patcher)
+{
+    std::vector<t_object *> out;
+    t_linklist *l = jp(patcher)->boxes;
+    const t_atom_long n = l ? linklist_getsize(l) : 0;
+    for (t_atom_long i = 0; i < n; i++)
+        if (auto *b = static_cast<t_object *>(linklist_getindex(l, i)))
+            out.push_back(b);
+    return out;
+}
+
 } // namespace
 
 extern "C" {
@@ -486,7 +497,7 @@ t_object *jpatcher_classintobox(t_object *patcher, long argc, t_atom *argv)
     if (!is_patcher(patcher) || argc < 1 || !argv || atom_gettype(argv) != A_SYM || !jp(patcher)->boxes)
         return nullptr;
     t_symbol *cls = atom_getsym(argv);
-    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+    for (t_object *b : boxes_backmost_first(patcher)) {
         if (!class_matches(b, cls))
             continue;
         t_atombuf *t = jb(b)->boxtext;
@@ -505,7 +516,7 @@ t_object *jpatcher_nthintobox(t_object *patcher, long argc, t_atom *argv)
     if (n < 1)
         return nullptr;
     t_atom_long seen = 0;
-    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+    for (t_object *b : boxes_backmost_first(patcher))
         if (class_matches(b, cls) && ++seen == n)
             return b;
     return nullptr;
@@ -523,12 +534,25 @@ void jpatcher_script_replace(t_object *patcher, long argc, t_atom *argv)
     t_symbol *msg = atom_getsym(argv + 1);
     t_object *savedP = sym("#P")->thing;
 
+    t_rect where{};
+    jbox_get_patching_rect(old, &where);
+    // The new box keeps the old one's place even where its template gave
+    // only a size of 0, which places nothing.
+    auto keep_place = [&]() {
+        t_object *fresh = lookup_name(patcher, name);
+        t_rect r{};
+        if (fresh && jbox_get_patching_rect(fresh, &r) == 0 && (r.x != where.x || r.y != where.y)) {
+            const t_pt at{where.x, where.y};
+            jbox_set_patching_position(fresh, &at);
+        }
+    };
     auto replace_with = [&](t_dictionary *wrapper) {
         jbox_setname(old, sym(""));
         t_atom av[2];
         atom_setobj(av, wrapper);
         atom_setobj(av + 1, old);
         jpatcher_replace(patcher, sym("replace"), 2, av);
+        keep_place();
     };
 
     const method creator = zgetfn(patcher, msg);
@@ -584,6 +608,7 @@ void jpatcher_script_replace(t_object *patcher, long argc, t_atom *argv)
             atom_setobj(av, d);
             atom_setobj(av + 1, old);
             jpatcher_replace(patcher, sym("replace"), 2, av);
+            keep_place();
         }
         object_free(d);
     }

@@ -83,11 +83,23 @@ std::string quoted_text(long argc, t_atom *argv)
 
 constexpr size_t k_textmax = 4094;
 
+// A box from box dictionary text ("@kivclass newobj @varname ...").
 t_object *make_from_text(t_object *patcher, std::string text)
 {
     if (text.size() > k_textmax)
         text.resize(k_textmax);
-    return newobject_fromboxtext(patcher, text.c_str());
+    t_dictionary *boxd = dictionary_fromtext(text.c_str());
+    if (!boxd)
+        return nullptr;
+    t_dictionary *entry = dictionary_new();
+    if (!entry) {
+        object_free(boxd);
+        return nullptr;
+    }
+    dictionary_appenddictionary(entry, sym("box"), reinterpret_cast<t_object *>(boxd));
+    t_object *box = newobject_fromdictionary(patcher, entry);
+    object_free(entry);
+    return box;
 }
 
 bool carries_magic(t_object *o)
@@ -138,21 +150,10 @@ void do_newobject(t_object *patcher, long argc, t_atom *argv)
     long size = 0;
     if (atom_gettext(argc, argv, &size, &text, 0) != 0 || !text)
         return;
-    std::string t(text);
+    // Box text: "newobj ..." is read as box dictionary text, anything
+    // else becomes the text of an object box.
+    newobject_fromboxtext(patcher, text);
     sysmem_freeptr(text);
-    std::string boxtext;
-    if (t.rfind("newobj", 0) == 0) {
-        boxtext = "@kivclass " + t;
-    } else {
-        std::string esc;
-        for (char c : t) {
-            if (c == '"')
-                esc += '\\';
-            esc += c;
-        }
-        boxtext = "@kivclass newobj @text \"" + esc + "\"";
-    }
-    make_from_text(patcher, boxtext);
 }
 
 void do_newdefault(t_object *patcher, long argc, t_atom *argv, bool hidden)
@@ -187,7 +188,26 @@ void do_newdefault(t_object *patcher, long argc, t_atom *argv, bool hidden)
     }
     if (argc > rest)
         text += " @text " + quoted_text(argc - rest, argv + rest);
-    make_from_text(patcher, text);
+    t_object *box = make_from_text(patcher, text);
+    // An object box sized by its class may come out at the origin: the
+    // position asked for is set on the box itself.
+    if (box && position) {
+        const t_pt at{x, y};
+        jbox_set_patching_position(box, &at);
+    }
+}
+
+// The cord between two boxes (boxes, not their objects), or null.
+t_object *cord_between(t_object *patcher, t_object *src, long outlet, t_object *dst, long inlet)
+{
+    t_linklist *l = jp(patcher)->lines;
+    const t_atom_long n = l ? linklist_getsize(l) : 0;
+    for (t_atom_long i = 0; i < n; i++) {
+        auto *c = static_cast<t_jpatchline *>(linklist_getindex(l, i));
+        if (c && c->box1 == src && c->box2 == dst && c->outletnum == outlet && c->inletnum == inlet)
+            return &c->ob;
+    }
+    return nullptr;
 }
 
 void name_box(t_object *patcher, t_object *box, t_symbol *name)
@@ -209,13 +229,13 @@ void do_connect(t_object *patcher, t_symbol *cmd, long argc, t_atom *argv, bool 
     if (connect) {
         if (!src || !dst || outlet < 0 || inlet < 0 ||
             !jbox_outletcanconnecttoinlet(dst, src, outlet, inlet)) {
-            if (src && dst && jpatcher_linefromobjects(patcher, src, dst, outlet, inlet))
+            if (src && dst && cord_between(patcher, src, outlet, dst, inlet))
                 return;
             object_error(patcher, "script connect: can't make connection (%s %ld -> %s %ld)",
                          atom_getsym(argv)->name, outlet, atom_getsym(argv + 2)->name, inlet);
             return;
         }
-        if (jpatcher_linefromobjects(patcher, src, dst, outlet, inlet))
+        if (cord_between(patcher, src, outlet, dst, inlet))
             return;
         t_atom av[5];
         atom_setobj(av, src);
@@ -230,7 +250,7 @@ void do_connect(t_object *patcher, t_symbol *cmd, long argc, t_atom *argv, bool 
         jpatcher_connect(patcher, sym("connect"), n, av);
         return;
     }
-    t_object *cord = src && dst ? jpatcher_linefromobjects(patcher, src, dst, outlet, inlet) : nullptr;
+    t_object *cord = src && dst ? cord_between(patcher, src, outlet, dst, inlet) : nullptr;
     if (!cord) {
         object_error(patcher, "script disconnect: connection not found");
         return;
