@@ -41,8 +41,12 @@ t_object *named_object(t_pvar *x)
     return o ? o : box;
 }
 
+// The connected object is watched: when it is freed the pairings go before
+// its outlets do, so no pointer into it is kept.
 void disconnect(t_pvar *x)
 {
+    if (x->object)
+        object_detach_byptr(&x->ob, x->object);
     for (long i = 0; i < x->count; i++)
         if (x->feeding[i]) {
             outlet_rm(x->feeding[i], x->outs[i]);
@@ -64,6 +68,7 @@ void connect(t_pvar *x, t_object *o)
         if (outlet_add(out, x->outs[i]) == 0)
             x->feeding[i] = out;
     x->object = o;
+    object_attach_byptr_register(&x->ob, o, gensym("nobox"));
     x->pending = 0;
     if (g_kiv_debug)
         post("pvar_connect %s", x->name->name);
@@ -115,7 +120,7 @@ void *pvar_new(t_symbol *, long argc, t_atom *argv)
 
 void pvar_free(t_pvar *x)
 {
-    if (x->object || named_object(x))
+    if (x->object)
         disconnect(x);
     sysmem_freeptr(x->outs);
     sysmem_freeptr(x->feeding);
@@ -183,6 +188,15 @@ void pvar_disconnectsym(t_pvar *x, t_symbol *name)
     }
 }
 
+t_kiv_err pvar_notify(t_pvar *x, t_symbol *, t_symbol *msg, void *sender, void *)
+{
+    if (sender && sender == x->object && (msg == gensym("willfree") || msg == gensym("free"))) {
+        disconnect(x);
+        x->pending = 1;
+    }
+    return 0;
+}
+
 void pvar_assist(t_pvar *x, void *, long m, long a, char *s)
 {
     const char *state = named_object(x) ? "Connected" : "Disconnected";
@@ -209,6 +223,7 @@ void pvar_initclass()
     class_addmethod(c, fn(pvar_connectsym), "connectsym", A_CANT, 0);
     class_addmethod(c, fn(pvar_disconnectsym), "disconnectsym", A_CANT, 0);
     class_addmethod(c, fn(pvar_assist), "assist", A_CANT, 0);
+    class_addmethod(c, fn(pvar_notify), "notify", A_CANT, 0);
     s_pvar_class = register_box(c);
 }
 

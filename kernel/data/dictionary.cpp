@@ -725,7 +725,8 @@ t_kiv_err dictionary_appendattribute_frozen(t_dictionary *d, t_symbol *key, t_sy
         else
             dictionary_appendatom_flags(d, key, av, DICTIONARY_ENTRY_FLAG_CLONE);
     }
-    if (ac && av)
+    // A getter may hand back an array with a count of 0.
+    if (av)
         sysmem_freeptr(av);
     return err;
 }

@@ -325,7 +325,7 @@ void jio_free(t_object *self)
         patcherseam_box_redrawpeers(self);
     jbox_free(&x->b);
     if (x->comment) {
-        string_free(x->comment);
+        object_free(x->comment);
         x->comment = nullptr;
     }
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -224,7 +225,8 @@ TEST_F(Nested, MessagesOfMissingPartsSayTheyAreNotAvailable)
     console_rows();
     // The dependency-conflict editor is a window of the view layer.
     object_method_typed(x, gensym("resolveconflicts"), 0, nullptr, nullptr);
-    EXPECT_EQ(errors(), (std::vector<std::string>{"patcher: the message \"resolveconflicts\" is not available"}));
+    EXPECT_EQ(errors(),
+              (std::vector<std::string>{"patcher: the message \"resolveconflicts\" is not available"}));
     // Internal messages of missing parts answer nothing and say nothing.
     EXPECT_EQ(object_method(x, gensym("getkivworkspacedata"), nullptr), nullptr);
     EXPECT_TRUE(errors().empty());
@@ -565,6 +567,14 @@ TEST_F(Nested, PvarFollowsItsNameAndPassesOnItsOutlets)
     char text[512] = "";
     object_method(pv, gensym("assist"), nullptr, 1, 0, text);
     EXPECT_STREQ(text, "Messages for Object four (Connected)");
+    // The named box freed: the pvar lets go of it and keeps working.
+    object_free(box_by_id(x, "t2"));
+    console_rows();
+    object_method_typed(pv, gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_TRUE(printed().empty());
+    object_method(pv, gensym("setname"), gensym("gone"));
+    object_method_typed(pv, gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"b: 2", "a: 1"}));
 }
 
 TEST_F(Nested, APvarMadeBeforeItsBoxConnectsAtLoadbang)
@@ -716,6 +726,24 @@ TEST_F(Nested, OldFormatBpatcherArguments)
     EXPECT_EQ(n, 2);
     EXPECT_EQ(fn(nullptr, d, gensym("bpatcher"), 5, av), -1);
     object_free(d);
+}
+
+// ---------------------------------------------------------------- the example document
+
+TEST_F(Nested, TheNestedExampleAddsInItsSubpatcherAndScalesInItsAbstraction)
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    const fs::path examples =
+        data ? fs::path(data).parent_path().parent_path() / "examples" : fs::path("examples");
+    t_object *x = open(examples / "nested.kivpat");
+    ASSERT_NE(x, nullptr);
+    // (3 + 10) * 2
+    EXPECT_EQ(printed(), (std::vector<std::string>{"result: 26"}));
+    t_object *abs = sub_of(x, "obj-4");
+    ASSERT_NE(abs, nullptr);
+    char text[512] = "";
+    object_method(box_by_id(abs, "obj-1"), gensym("assist"), nullptr, 2, 0, text);
+    EXPECT_STREQ(text, "\"a number\"");
 }
 
 } // namespace
