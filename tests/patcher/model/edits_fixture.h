@@ -29,6 +29,8 @@ inline t_symbol *sym(const char *s)
 
 struct TestBox {
     t_jbox b;
+    t_proxy *proxies[16];
+    long nproxies;
 };
 
 inline t_kivclass *&testbox_class()
@@ -54,8 +56,9 @@ inline void *testbox_new(t_symbol *, long argc, t_atom *argv)
     x->b.heldobject = &x->b.ob;
     t_dictionary *d = argc > 1 ? reinterpret_cast<t_dictionary *>(atom_getobj(argv + 1)) : nullptr;
     const t_atom_long ins = dict_long(d, "test_ins", 2), outs = dict_long(d, "test_outs", 2);
-    for (t_atom_long i = ins - 1; i >= 1; i--)
-        proxy_new(x, i, nullptr);
+    x->nproxies = 0;
+    for (t_atom_long i = ins - 1; i >= 1 && x->nproxies < 16; i--)
+        x->proxies[x->nproxies++] = proxy_new(x, i, nullptr);
     for (t_atom_long i = 0; i < outs; i++)
         outlet_new(x, nullptr);
     jbox_ready(&x->b);
@@ -65,6 +68,9 @@ inline void *testbox_new(t_symbol *, long argc, t_atom *argv)
 inline void testbox_free(TestBox *x)
 {
     jbox_free(&x->b);
+    // The proxies and their inlets are the box's own.
+    for (long i = 0; i < x->nproxies; i++)
+        proxy_delete(x->proxies[i]);
 }
 
 inline std::vector<t_object *> members(t_linklist *l)
