@@ -181,4 +181,43 @@ TEST_F(EditOps, AnEditNamingABoxFreedSinceIsSkippedOnUndoAndRedo)
     EXPECT_EQ(order(), (std::vector<std::string>{"B"}));
 }
 
+TEST_F(EditOps, RedoingACreationBringsBackTheStateJustBeforeItsUndo)
+{
+    t_atom entry = box_entry("A", 10, 20);
+    ASSERT_EQ(jpatchercontroller_newobjects(c, 0, 1, &entry), 0);
+    object_free(atom_getobj(&entry));
+    // A change that is not an edit of its own.
+    t_rect r = {200, 300, 40, 20};
+    jbox_set_patching_rect(box("A"), &r);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(box("A"), nullptr);
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    ASSERT_NE(box("A"), nullptr);
+    ASSERT_EQ(jbox_get_patching_rect(box("A"), &r), 0);
+    EXPECT_DOUBLE_EQ(r.x, 200);
+    EXPECT_DOUBLE_EQ(r.y, 300);
+}
+
+TEST_F(EditOps, RepeatedSettingsInOneTransactionLeaveOneEntryEachWay)
+{
+    paste(patcherjson({boxjson("A")}, {}));
+    const t_jrgba olda = colour("A");
+    t_atom target;
+    atom_setobj(&target, box("A"));
+    jpatchercontroller_begintransaction(c, "colours");
+    for (double g : {0.1, 0.2, 0.3}) {
+        const t_jrgba col = {1, g, 0, 1};
+        jpatchercontroller_setcolorattr(c, 1, &target, sym("color"), -1, &col);
+    }
+    ASSERT_NE(c->command, nullptr);
+    EXPECT_EQ(linklist_getsize(c->command->dolist), 1);
+    EXPECT_EQ(linklist_getsize(c->command->undolist), 1);
+    jpatchercontroller_endtransaction(c);
+    EXPECT_DOUBLE_EQ(colour("A").green, 0.3);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_DOUBLE_EQ(colour("A").green, olda.green);
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_DOUBLE_EQ(colour("A").green, 0.3);
+}
+
 } // namespace
