@@ -8,7 +8,6 @@
 
 #include "patcher/model/cordroute.h"
 
-#include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher_internal.h"
 
 #include "kiv_jbox.h"
@@ -384,7 +383,6 @@ t_kiv_err jpatchline_route(t_jpatchline *cord)
 {
     if (!cord || object_isnogood(cord))
         return -2;
-    jpatcher_edits_init();
     double sx = 0, sy = 0, ex = 0, ey = 0;
     jpatchline_getstartpoint(cord, &sx, &sy);
     jpatchline_getendpoint(cord, &ex, &ey);

@@ -10,6 +10,7 @@
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
+#include "kiv_jpatchline.h"
 
 #include <atomic>
 #include <vector>
@@ -387,7 +388,12 @@ extern "C" void jpatcher_edits_init(void)
         s_patcher_done = true;
         class_replacemethod(s_jpatcher_class, jp_method(jpatcher_bringtofront), "bringtofront", A_GIMME, 0);
     }
+    // Messages go into a class before any instance exists: an object keeps
+    // the message list it was made with, and adding to it later reallocates
+    // it under the instances already made. So the cord class is made here,
+    // with the patcher class, rather than when the first cord is routed.
     if (!s_cord_done) {
+        jpatchline_initclass();
         if (t_kivclass *c = class_findbyname(gensym("nobox"), gensym("jpatchline"))) {
             s_cord_done = true;
             class_replacemethod(c, jp_method(jpatchline_route), "route", A_CANT, 0);
