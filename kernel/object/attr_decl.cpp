@@ -49,6 +49,28 @@ template <class Add> t_kiv_err add_made(t_object *attr, Add add)
     return r;
 }
 
+// Parses the text of an attribute attribute. A symbol-typed one (the usual
+// type of declared defaults, such as "0. 0. 100. 0.") would turn every number
+// into the empty symbol, so a text that reads as anything but symbols is kept
+// whole as one symbol; whoever reads it parses it in the attribute's own type.
+void parse_attrattr(long *ac, t_atom **av, t_symbol *type, const char *text)
+{
+    atom_setparse(ac, av, text);
+    if (type != sym_symbol() || *ac <= 0 || !*av)
+        return;
+    for (long i = 0; i < *ac; i++)
+        if (atom_gettype(*av + i) != A_SYM) {
+            t_atom *whole = static_cast<t_atom *>(sysmem_newptr(long(sizeof(t_atom))));
+            if (!whole)
+                return;
+            atom_setsym(whole, gensym(text));
+            sysmem_freeptr(*av);
+            *av = whole;
+            *ac = 1;
+            return;
+        }
+}
+
 t_object *new_from_format(const char *name, t_symbol *type, long flags, const char *fmt, va_list args)
 {
     return with_atoms([&](long *ac, t_atom **av) { atom_setformat_va(ac, av, fmt, args); },
@@ -196,7 +218,7 @@ t_kiv_err class_attr_addattr_parse(t_kivclass *c, const char *attrname, const ch
                                    long flags, const char *text)
 {
     return with_atoms(
-        [&](long *ac, t_atom **av) { atom_setparse(ac, av, text); },
+        [&](long *ac, t_atom **av) { parse_attrattr(ac, av, type, text); },
         [&](long n, t_atom *av) { return class_attr_addattr_atoms(c, attrname, name, type, flags, n, av); });
 }
 
@@ -259,7 +281,7 @@ t_kiv_err object_attr_addattr_atoms(t_object *obj, const char *attrname, const c
 t_kiv_err object_attr_addattr_parse(t_object *obj, const char *attrname, const char *name, t_symbol *type,
                                     long flags, const char *text)
 {
-    return with_atoms([&](long *ac, t_atom **av) { atom_setparse(ac, av, text); },
+    return with_atoms([&](long *ac, t_atom **av) { parse_attrattr(ac, av, type, text); },
                       [&](long n, t_atom *av) {
                           return object_attr_addattr_atoms(obj, attrname, name, type, flags, n, av);
                       });

@@ -182,16 +182,6 @@ void class_attr_prototype_cb(t_object *attr, t_kivclass *c)
             sysmem_freeptr(pav);
         }
     }
-    // A default that lost its value on the way (numbers stored as a symbol
-    // attribute read back as empty symbols) would make every box dictionary
-    // carry an unreadable value: such a default is left out.
-    bool empty = reinterpret_cast<t_attr *>(attr)->type != gensym("symbol");
-    for (long i = 0; i < ac && empty; ++i)
-        empty = av[i].type == A_SYM && (!av[i].value.w_sym || !av[i].value.w_sym->name[0]);
-    if (empty) {
-        sysmem_freeptr(av);
-        return;
-    }
     t_dictionary *proto = dictionary_prototypefromclass(c);
     if (proto) {
         if (ac == 1)

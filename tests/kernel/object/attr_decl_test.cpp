@@ -72,6 +72,36 @@ TEST(AttrDecl, AttributeAttributesOnTheClass)
     EXPECT_NE(class_attr_attr_get(c, gensym("color"), gensym("label")), nullptr);
 }
 
+// Defaults are usually declared with the type "symbol" whatever they hold:
+// a text of numbers must come back whole, not as empty symbols.
+TEST(AttrDecl, SymbolTypedAttributeAttributesKeepNumbersAsText)
+{
+    t_kivclass *c = thing_class();
+    struct Case {
+        const char *text;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"0. 0. 100. 0.", {"0. 0. 100. 0."}}, {"0", {"0"}}, {"left 2", {"left 2"}}, {"rgba", {"rgba"}},
+        {"two words", {"two", "words"}},
+    };
+    int n = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text);
+        const std::string name = "decl_default" + std::to_string(n++);
+        ASSERT_EQ(class_addattr_parse(c, name.c_str(), gensym("float64"), 0, ""), 0);
+        ASSERT_EQ(class_attr_addattr_parse(c, name.c_str(), "default", gensym("symbol"), 0, k.text), 0);
+        long ac = 0;
+        t_atom *av = nullptr;
+        ASSERT_EQ(class_attr_attr_getvalueof(c, gensym(name.c_str()), gensym("default"), &ac, &av), 0);
+        std::vector<std::string> got;
+        for (long i = 0; i < ac; i++)
+            got.push_back(atom_gettype(av + i) == A_SYM ? atom_getsym(av + i)->name : "<not a symbol>");
+        if (ac > 0)
+            sysmem_freeptr(av);
+        EXPECT_EQ(got, k.want);
+    }
+}
+
 TEST(AttrDecl, ObjectsGetTheirOwnCopyBeforeAChange)
 {
     Instance a, b;
