@@ -104,6 +104,16 @@ KIV_API t_kiv_err jpatcher_latency_get(t_object *patcher, t_object *attr, long *
 KIV_API t_kiv_err jpatcher_latency_set(t_object *patcher, t_object *attr, long argc, t_atom *argv);
 KIV_API void jpatcher_swapboxlist(t_object *patcher, struct _linklist *list);
 KIV_API void jpatcher_swaplinelist(t_object *patcher, struct _linklist *list);
+KIV_API long jpatcher_getnumdependencies(t_object *patcher);
+KIV_API t_kiv_err jpatcher_getdependencyat(t_object *patcher, long index, t_symbol **name, t_fourcc *type);
+// The background a subpatcher shown inside its box paints with: its own, the
+// box's "bgcolor" or transparent, by the box's "bgmode".
+KIV_API void jpatcher_bgcolor_override(t_object *patcher, t_jrgba *colour);
+KIV_API void jpatcher_appendboxstyletodictionary(t_object *patcher, t_symbol *stylename, t_atom *out);
+KIV_API void jpatcher_dostartprogress_forbox(t_object *view, t_object *box, t_atom_long value);
+KIV_API void jpatcher_dostopprogress_forbox(t_object *view, t_object *box);
+KIV_API void jpatcher_setenable_iterfun(t_atom_long value, t_object *object);
+KIV_API void jpatcher_notifypreview_fun(t_atom_long value, t_object *object);
 
 // ---------------------------------------------------------------- shared file watchers
 KIV_API void filewatchermanager_initclass(void);

@@ -3,11 +3,13 @@
 // boxes move, transaction notices for its views, the class factory object
 // boxes create their objects through, and a few hooks of the patcher object.
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
 
 #include "kiv_jpatcher_api.h"
+#include "kiv_style.h"
 
 #include <vector>
 
@@ -243,6 +245,94 @@ void jpatcher_swaplinelist(t_object *patcher, t_linklist *list)
     jp(patcher)->lines = list;
     if (old && old != list)
         linklist_chuck(old);
+}
+
+long jpatcher_getnumdependencies(t_object *patcher)
+{
+    return is_patcher(patcher) ? jpatcher_getdependencycount(patcher) : 0;
+}
+
+t_kiv_err jpatcher_getdependencyat(t_object *patcher, long index, t_symbol **name, t_fourcc *type)
+{
+    if (name)
+        *name = nullptr;
+    if (type)
+        *type = 0;
+    if (!is_patcher(patcher) || index < 0 || index >= jpatcher_getnumdependencies(patcher))
+        return -1;
+    t_symbol *n = nullptr;
+    t_fourcc t = 0;
+    if (jpatcher_getdependency(patcher, index, &n, &t) != 0)
+        return -1;
+    if (name)
+        *name = n;
+    if (type)
+        *type = t;
+    return 0;
+}
+
+void jpatcher_bgcolor_override(t_object *patcher, t_jrgba *colour)
+{
+    if (!is_patcher(patcher) || !colour)
+        return;
+    t_object *box = jp(patcher)->box;
+    // Only a patcher shown inside its box (a bpatcher's) paints the box's
+    // background.
+    if (!box || object_isnogood(box) || object_classname(box) != sym("bpatcher") ||
+        !object_attr_get(box, sym("bgmode")))
+        return;
+    const t_atom_long mode = object_attr_getlong(box, sym("bgmode"));
+    if (mode == 1)
+        return;
+    if (mode == 2) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (object_attr_getvalueof(box, sym("bgcolor"), &ac, &av) == 0 && ac >= 3)
+            jpatcher_atoms_to_colour(ac, av, colour);
+        if (av)
+            sysmem_freeptr(av);
+        return;
+    }
+    colour->alpha = 0;
+}
+
+void jpatcher_appendboxstyletodictionary(t_object *patcher, t_symbol *stylename, t_atom *out)
+{
+    if (!is_patcher(patcher) || !stylename || !out)
+        return;
+    t_style *style = style_lookup(patcher, stylename);
+    if (!style)
+        return;
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return;
+    dictionary_appendsym(d, sym("name"), stylename);
+    object_method(reinterpret_cast<t_object *>(style), sym("appendtodictionary"), d);
+    atom_setobj(out, d);
+}
+
+void jpatcher_dostartprogress_forbox(t_object *view, t_object *box, t_atom_long value)
+{
+    if (view && box && zgetfn(view, sym("startprogress")))
+        object_method(view, sym("startprogress"), box, reinterpret_cast<void *>(value));
+}
+
+void jpatcher_dostopprogress_forbox(t_object *view, t_object *box)
+{
+    if (view && box && zgetfn(view, sym("stopprogress")))
+        object_method(view, sym("stopprogress"), box);
+}
+
+void jpatcher_setenable_iterfun(t_atom_long value, t_object *object)
+{
+    if (object && !object_isnogood(object) && class_method(object_class(object), sym("enable")))
+        object_method(object, sym("enable"), reinterpret_cast<void *>(value));
+}
+
+void jpatcher_notifypreview_fun(t_atom_long value, t_object *object)
+{
+    if (object && !object_isnogood(object) && zgetfn(object, sym("notifypreview")))
+        object_method(object, sym("notifypreview"), reinterpret_cast<void *>(value));
 }
 
 } // extern "C"

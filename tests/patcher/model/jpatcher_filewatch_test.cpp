@@ -188,9 +188,13 @@ TEST_F(FileWatch, AManagerLeftEmptyByItsNotificationGoes)
         }
     };
     // An owner that closes when told: the manager goes after the notification.
-    t_kivclass *k = class_new("kvwatchleaver", nullptr, nullptr, sizeof(Owner), nullptr, 0);
-    class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(Leaver::go)), "filechanged",
-                    A_GIMME, 0);
+    static t_kivclass *k = [] {
+        t_kivclass *c = class_new("kvwatchleaver", nullptr, nullptr, sizeof(Owner), nullptr, 0);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(Leaver::go)), "filechanged",
+                        A_GIMME, 0);
+        class_register(sym("nobox"), c);
+        return c;
+    }();
     auto *l = static_cast<Owner *>(object_alloc(k));
     l->filechanged = 0;
     l->client = filewatcherclient_new(&l->ob, folder, "other.kivpat");
