@@ -85,9 +85,6 @@ class PatcherFiles : public ::testing::Test
         static t_patcher_model_services model{};
         model.controller_topserial = topserial;
         patcher_model_services_set(&model);
-        static t_patcher_lifecycle_services life{};
-        life.adddependency = jpatcher_restoredependency;
-        patcher_lifecycle_services_set(&life);
     }
 
     void SetUp() override
