@@ -5,6 +5,7 @@
 #include "edits_fixture.h"
 #include "patcher/model/jbox_order.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace
@@ -184,6 +185,55 @@ TEST_F(BoxOrder, DragStateIsSetAndClearedAndALockedBoxWithoutHandlerRefuses)
     // No windows layer: no drag role is known and no context menu is offered.
     EXPECT_EQ(jbox_acceptsdrag(b, nullptr, nullptr), 0);
     EXPECT_EQ(call(b, "boxcontextmenu"), 0);
+}
+
+struct LockView {
+    t_object ob;
+    char locked;
+};
+
+t_kivclass *lockview_class()
+{
+    static t_kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("kveditlockview", nullptr, nullptr, sizeof(LockView), nullptr, 0);
+        class_addattr(
+            c, attr_offset_new("locked", sym("char"), 0, nullptr, nullptr, offsetof(LockView, locked)));
+        class_register(sym("nobox"), c);
+    }
+    return c;
+}
+
+long roles_accept(t_object *, t_object *, t_object *, t_object *)
+{
+    return 1;
+}
+
+// The windows layer's drop action that deletes the box it lands on.
+long drop_deletes(t_object *, t_object *box, t_symbol *)
+{
+    jpatcher_deleteobj(jbox_get_patcher(box), box);
+    return 1;
+}
+
+TEST_F(BoxOrder, ALockedViewAsksOnlyTheTargetAndADropThatFreesTheBoxLeavesItAlone)
+{
+    make_layers();
+    const t_patcher_drag_services services = {roles_accept, drop_deletes, nullptr};
+    patcher_drag_services_set(&services);
+    auto *view = static_cast<LockView *>(object_alloc(lockview_class()));
+    view->locked = 0;
+    EXPECT_EQ(jbox_acceptsdrag(box("A"), nullptr, &view->ob), 1);
+    // Locked: the target has no "acceptsdrag_locked", so every drag is refused.
+    view->locked = 1;
+    EXPECT_EQ(jbox_acceptsdrag(box("A"), nullptr, &view->ob), 0);
+
+    jbox_dragenter(box("B"), nullptr, &view->ob);
+    EXPECT_EQ(jbox_dragdrop(box("B"), nullptr, &view->ob), 0);
+    EXPECT_EQ(box("B"), nullptr);
+    EXPECT_EQ(order(), (std::vector<std::string>{"bg1", "bg2", "A", "C", "D"}));
+    patcher_drag_services_set(nullptr);
+    object_free(view);
 }
 
 } // namespace
