@@ -9,7 +9,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
   endif()
   add_executable(${name} ${src} ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_link_libraries(${name} PRIVATE kivkernel kivobjects benchmark::benchmark)
-  if(name MATCHES "^(patcher|undo)_")
+  if(name MATCHES "^(patcher|undo|abstraction)_")
     # The kernel again after the model, which takes only its headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()
