@@ -662,6 +662,75 @@ TEST_F(Nested, AnEmbeddedBpatcherIsSavedUnderPatcherAndReplacedKeepsItsCords)
     EXPECT_EQ(printed(), (std::vector<std::string>{"e: 4"}));
 }
 
+TEST_F(Nested, NewArgumentsReloadAFileBackedBpatcherButNotAnEmbeddedOne)
+{
+    write("bpadd.kivpat", abstraction_adder());
+    t_object *x = open_text(
+        "bpargs.kivpat",
+        document({{"t", "t 4", 20, 50},
+                  {"bp", "", 20, 80, "", "bpatcher", "\"name\" : \"bpadd.kivpat\", \"args\" : [ 20 ]"},
+                  {"emb", "", 200, 80, patcher_json({}, {}), "bpatcher", "\"embed\" : 1"},
+                  {"pr", "print bp", 20, 220}},
+                 {{"t", 0, "bp", 0}, {"bp", 0, "pr", 0}}));
+    ASSERT_NE(x, nullptr);
+    t_object *box = box_by_id(x, "bp");
+    t_atom a;
+    atom_setlong(&a, 300);
+    object_attr_setvalueof(box, gensym("args"), 1, &a);
+    console_rows();
+    object_method_typed(sub_of(x, "t"), gensym("bang"), 0, nullptr, nullptr);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"bp: 304"}));
+    t_object *emb = box_by_id(x, "emb");
+    t_object *before = bp_patcher(emb);
+    object_attr_setvalueof(emb, gensym("args"), 1, &a);
+    EXPECT_EQ(errors(), (std::vector<std::string>{"args will be updated when patcher is reloaded"}));
+    EXPECT_EQ(bp_patcher(emb), before);
+}
+
+TEST_F(Nested, ABoxMarkedNotToTakeInletsGetsNone)
+{
+    t_object *x = open_text("noimbed.kivpat", document({{"t", "t b", 20, 20}}, {}));
+    ASSERT_NE(x, nullptr);
+    t_object *holder = box_by_id(x, "t");
+    t_object *sub = open_text("noimbedsub.kivpat", document({{"in", "", 20, 20, "", "inlet"}}, {}));
+    ASSERT_NE(sub, nullptr);
+    object_obex_store(holder, gensym("##noimbedinoutlets##"), holder);
+    const long before = jbox_numinlets(holder);
+    object_method(box_by_id(sub, "in"), gensym("imbed"), holder);
+    EXPECT_EQ(jbox_numinlets(holder), before);
+}
+
+TEST_F(Nested, AnOldFormatCommentGoesToTheNextInletBoxOnly)
+{
+    t_kivclass *c = class_findbyname(gensym("box"), gensym("inlet"));
+    ASSERT_NE(c, nullptr);
+    using t_stdargs = t_kiv_err (*)(t_object *, t_dictionary *, t_symbol *, long, t_atom *);
+    auto fn = reinterpret_cast<t_stdargs>(class_method(c, gensym("stdargs")));
+    t_atom words[2];
+    atom_setsym(words, gensym("left"));
+    atom_setsym(words + 1, gensym("operand"));
+    jinlet_comlet(gensym("comlet"), 2, words);
+    t_atom xy[3];
+    atom_setlong(xy, 10);
+    atom_setlong(xy + 1, 20);
+    atom_setlong(xy + 2, 15);
+    t_dictionary *first = dictionary_new();
+    t_dictionary *second = dictionary_new();
+    EXPECT_EQ(fn(nullptr, first, gensym("inlet"), 3, xy), 0);
+    EXPECT_EQ(fn(nullptr, second, gensym("inlet"), 3, xy), 0);
+    const char *text = nullptr;
+    ASSERT_EQ(dictionary_getstring(first, gensym("comment"), &text), 0);
+    EXPECT_STREQ(text, "left operand");
+    EXPECT_FALSE(dictionary_hasentry(second, gensym("comment")));
+    long n = 0;
+    t_atom *r = nullptr;
+    dictionary_getatoms(first, gensym("patching_rect"), &n, &r);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(atom_getfloat(r + 3), 15.0);
+    object_free(first);
+    object_free(second);
+}
+
 TEST_F(Nested, AMissingBpatcherFileShowsNothingAndKeepsItsName)
 {
     t_object *x =
