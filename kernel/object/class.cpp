@@ -20,6 +20,9 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <unordered_map>
+#include <vector>
+#include <algorithm>
 
 namespace
 {
@@ -121,6 +124,59 @@ t_atom_long copy_attr_cb(t_hashtab_entry *e, void *arg)
     return 0;
 }
 
+// Objects point into their class's message list (its second entry), so a
+// list that grows while objects exist must stay where it is: a full list
+// is copied into one of twice the room and the old one is kept until the
+// class is freed. The doubling keeps what is kept within the size of the
+// final list.
+struct t_messlist_blocks {
+    t_messlist *current = nullptr;
+    long capacity = 0; // entries of current, the terminator included
+    std::vector<t_messlist *> retired;
+};
+std::mutex s_messlist_lock;
+std::unordered_map<t_kivclass *, t_messlist_blocks> &messlist_blocks()
+{
+    static auto *m = new std::unordered_map<t_kivclass *, t_messlist_blocks>;
+    return *m;
+}
+
+// Room for one more entry after the terminator, or null when out of memory.
+t_messlist *messlist_room(t_kivclass *c)
+{
+    std::lock_guard<std::mutex> g(s_messlist_lock);
+    t_messlist_blocks &b = messlist_blocks()[c];
+    if (b.current != c->messlist) { // made by class_new: sized to its entries
+        b.current = c->messlist;
+        b.capacity = c->count;
+    }
+    if (c->count + 1 <= b.capacity)
+        return c->messlist;
+    const long capacity = std::max<long>(2 * (c->count + 1), 8);
+    auto *grown = static_cast<t_messlist *>(sysmem_newptrclear(static_cast<long>(capacity * sizeof(t_messlist))));
+    if (!grown)
+        return nullptr;
+    std::memcpy(grown, c->messlist, static_cast<size_t>(c->count) * sizeof(t_messlist));
+    b.retired.push_back(c->messlist);
+    b.current = grown;
+    b.capacity = capacity;
+    c->messlist = grown;
+    return grown;
+}
+
+// Frees the lists a class kept for objects that pointed into them.
+void messlist_release(t_kivclass *c)
+{
+    std::lock_guard<std::mutex> g(s_messlist_lock);
+    auto &all = messlist_blocks();
+    auto it = all.find(c);
+    if (it == all.end())
+        return;
+    for (t_messlist *old : it->second.retired)
+        sysmem_freeptr(old);
+    all.erase(it);
+}
+
 t_kiv_err addmethod_entry(t_kivclass *c, const t_messlist &entry)
 {
     const t_objsyms &ss = objsyms();
@@ -135,13 +191,11 @@ t_kiv_err addmethod_entry(t_kivclass *c, const t_messlist &entry)
         } else if (!old) {
             // The terminator becomes the new entry and a new terminator
             // follows it.
-            auto *grown = static_cast<t_messlist *>(
-                sysmem_resizeptr(c->messlist, static_cast<long>((c->count + 1) * sizeof(t_messlist))));
+            t_messlist *grown = messlist_room(c);
             if (!grown) {
                 error("class_addmethod: out of memory adding %s to %s", entry.sym->name, c->name->name);
                 return KIV_ERR_OUT_OF_MEM;
             }
-            c->messlist = grown;
             grown[c->count - 1] = entry;
             std::memset(&grown[c->count], 0, sizeof(t_messlist));
             ++c->count;
@@ -504,6 +558,7 @@ t_kiv_err class_free(t_kivclass *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
+    messlist_release(c);
     if (c->messlist)
         sysmem_freeptr(c->messlist);
     if (c->attributes)

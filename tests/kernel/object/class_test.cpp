@@ -83,6 +83,34 @@ TEST(Class, AddingASelectorTwiceReplaces)
     class_free(c);
 }
 
+// Objects point into their class's message list; methods added after an
+// object exists (start-up adds messages to classes whose objects are up)
+// must leave that object's view of its class valid and reach it.
+int s_late_calls = 0;
+void m_late(t_object *)
+{
+    ++s_late_calls;
+}
+
+TEST(Class, MethodsAddedAfterAnObjectExistsReachIt)
+{
+    t_kivclass *c = plain("class_test_late");
+    class_register(nobox(), c);
+    auto *x = static_cast<t_object *>(object_alloc(c));
+    ASSERT_NE(x, nullptr);
+    char name[32];
+    for (int i = 0; i < 40; ++i) {
+        snprintf(name, sizeof name, "late%d", i);
+        ASSERT_EQ(class_addmethod(c, as_method(m_late), name, 0), 0);
+    }
+    EXPECT_EQ(object_class(x), c);
+    s_late_calls = 0;
+    object_method(x, gensym("late0"));
+    object_method(x, gensym("late39"));
+    EXPECT_EQ(s_late_calls, 2);
+    object_free(x);
+}
+
 TEST(Class, TooManyArgumentTypes)
 {
     t_kivclass *c = plain("class_test_many_args");
