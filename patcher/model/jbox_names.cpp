@@ -67,11 +67,8 @@ t_object *containing_box(t_object *patcher, long *index)
 {
     *index = 0;
     auto *p = reinterpret_cast<t_jpatcher *>(patcher);
-    t_object *assoc = nullptr;
-    if (zgetfn(patcher, sym("getassoc")))
-        object_method(patcher, sym("getassoc"), &assoc);
-    if (!assoc)
-        assoc = p->assoc;
+    // The association the patcher's "getassoc" answers, read in place.
+    t_object *assoc = p->assoc;
     if (assoc && !object_isnogood(assoc)) {
         if (zgetfn(assoc, sym("getindex"))) {
             const long n = long(reinterpret_cast<intptr_t>(object_method(assoc, sym("getindex"), patcher)));

@@ -107,11 +107,8 @@ t_object *parent_of(t_object *patcher)
     t_object *parent = jpatcher_get_parentpatcher(patcher);
     if (parent)
         return parent;
-    t_object *assoc = nullptr;
-    if (zgetfn(patcher, sym("getassoc")))
-        object_method(patcher, sym("getassoc"), &assoc);
-    if (!assoc)
-        assoc = jp(patcher)->assoc;
+    // The association the patcher's "getassoc" answers, read in place.
+    t_object *assoc = jp(patcher)->assoc;
     if (assoc && !object_isnogood(assoc) && object_classname(assoc) == sym("poly~") &&
         zgetfn(assoc, sym("parentpatcher")))
         return static_cast<t_object *>(object_method(assoc, sym("parentpatcher")));

@@ -348,6 +348,7 @@ TEST_F(Script, NamePathsReachThreeLevelsDown)
     EXPECT_EQ(jpatcher_resolvebox_boxpath(m_p, sym(want.c_str())), c);
 
     EXPECT_EQ(jbox_getdescription(a), sym("patcher - outer"));
+    EXPECT_TRUE(console_rows().empty());
 }
 
 TEST_F(Script, NamePathsSplitAtSeparatorRuns)
@@ -392,6 +393,16 @@ TEST_F(Script, ADeepChainOfSubpatchersResolvesWithoutRecursion)
     }
     t_object *leaf = make("t b", "leaf", in);
     EXPECT_EQ(jpatcher_resolvebox(m_p, sym((path + "::leaf").c_str()), nullptr), leaf);
+    // One id per level in the box path.
+    const std::string boxpath = jbox_get_boxpath(leaf)->name;
+    size_t seps = 0;
+    for (size_t at = boxpath.find("::"); at != std::string::npos; at = boxpath.find("::", at + 2))
+        seps++;
+    EXPECT_EQ(seps, size_t(depth));
+    std::string toolong;
+    for (int i = 0; i < 300; i++)
+        toolong += "n::";
+    EXPECT_EQ(jpatcher_resolvebox(m_p, sym((toolong + "leaf").c_str()), nullptr), nullptr);
 }
 
 } // namespace
