@@ -3,6 +3,7 @@
 // with its features word.
 
 #include "kernel/seams/docs_services.h"
+#include "patcher/model/jbox_order.h"
 #include "patcher/model/jbox_internal.h"
 #include "patcher/model/jpatcher_script.h"
 
@@ -396,10 +397,8 @@ long background_set(t_object *x, t_object *, long argc, t_atom *argv)
 {
     if (!argv || argc < 1)
         return -1;
-    jb(x)->background = atom_getlong(argv) != 0;
-    if (jb(x)->patcher)
-        patcherseam_boxnotify(jb(x)->patcher, x, jbox_syms().background);
-    return 0;
+    // A box changing layers goes to the back of its new layer.
+    return jbox_setbackground(x, atom_getlong(argv) != 0) == 0 ? 0 : -1;
 }
 
 long ignoreclick_set(t_object *x, t_object *, long argc, t_atom *argv)
