@@ -405,4 +405,51 @@ TEST_F(Script, ADeepChainOfSubpatchersResolvesWithoutRecursion)
     EXPECT_EQ(jpatcher_resolvebox(m_p, sym((toolong + "leaf").c_str()), nullptr), nullptr);
 }
 
+TEST_F(Script, DuplicateAndPastereplaceCopyBoxes)
+{
+    t_object *a = make("t b b", "a");
+    make("print x", "b");
+    make("print y", "c");
+    script("duplicate a nobody");
+    EXPECT_EQ(boxcount(), 4u);
+    script("duplicate nobody");
+    EXPECT_EQ(boxcount(), 4u);
+    // b and c become copies of a, keeping their names.
+    script("pastereplace a b c");
+    EXPECT_EQ(boxcount(), 4u);
+    ASSERT_TRUE(named("b") && named("c"));
+    EXPECT_EQ(jbox_numoutlets(named("b")), 2);
+    EXPECT_EQ(jbox_numoutlets(named("c")), 2);
+    EXPECT_EQ(named("a"), a);
+}
+
+TEST_F(Script, TheOldInterfaceTellsKindsAndWalksSubpatchers)
+{
+    t_object *sub = make("p inner", "s");
+    t_object *pr = make("print x", "pr");
+    ASSERT_TRUE(sub && pr);
+    EXPECT_FALSE(ispatcher(nullptr));
+    EXPECT_FALSE(isnewex(nullptr));
+    EXPECT_FALSE(isbpatcher(nullptr));
+    EXPECT_TRUE(ispatcher(m_p));
+    EXPECT_TRUE(isnewex(pr));
+    EXPECT_FALSE(ispatcher(pr));
+    EXPECT_FALSE(isbpatcher(pr));
+
+    long index = 0;
+    EXPECT_EQ(object_subpatcher(jbox_get_object(pr), &index, nullptr), nullptr);
+    index = 0;
+    t_object *held = jbox_get_object(sub);
+    EXPECT_EQ(object_subpatcher(held, &index, nullptr), held);
+    EXPECT_EQ(object_subpatcher(held, &index, nullptr), nullptr);
+
+    t_symbol *name = nullptr;
+    EXPECT_EQ(patcher_boxname(nullptr, pr, &name), 0);
+    EXPECT_EQ(name, sym("pr"));
+    EXPECT_EQ(patcher_boxname(nullptr, nullptr, &name), -1);
+    EXPECT_EQ(patcher_boxname(nullptr, pr, nullptr), -1);
+    // No window class here: nothing is visited.
+    EXPECT_EQ(patcher_eachdo([](t_object *, void *) -> long { return 0; }, nullptr), 0);
+}
+
 } // namespace
