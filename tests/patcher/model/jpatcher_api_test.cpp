@@ -36,9 +36,9 @@ constexpr auto k_recorders = recorders(std::make_index_sequence<128>());
 
 // Every step that the model does not do itself records its name instead.
 const std::vector<std::string> k_own = {
-    "style_initclass",    "jpatcher_initclass", "jpatchline_initclass",
-    "jnewobj_initclass",  "jinlet_initclass",   "joutlet_initclass",
-    "indexmap_initclass", "jbogus_initclass",   "jpatcher_registerfileformats"};
+    "style_initclass",       "jpatcher_initclass", "jpatchline_initclass", "jpatchercontroller_initclass",
+    "undomanager_initclass", "jnewobj_initclass",  "jinlet_initclass",     "joutlet_initclass",
+    "jbpatcher_initclass",   "indexmap_initclass", "jbogus_initclass",     "jpatcher_registerfileformats"};
 
 bool own(const std::string &name)
 {
