@@ -694,7 +694,7 @@ TEST_F(Nested, ABoxMarkedNotToTakeInletsGetsNone)
     t_object *holder = box_by_id(x, "t");
     t_object *sub = open_text("noimbedsub.kivpat", document({{"in", "", 20, 20, "", "inlet"}}, {}));
     ASSERT_NE(sub, nullptr);
-    object_obex_store(holder, gensym("##noimbedinoutlets##"), holder);
+    object_obex_storeflags(holder, gensym("##noimbedinoutlets##"), holder, CONTAINER_FLAG_REF);
     const long before = jbox_numinlets(holder);
     object_method(box_by_id(sub, "in"), gensym("imbed"), holder);
     EXPECT_EQ(jbox_numinlets(holder), before);
