@@ -223,11 +223,12 @@ long jpatcher_dictionaryfile_isjpatcher(const char *name, short id)
     t_atom_long count = 256;
     const t_kiv_err err = sysfile_read(fh, &count, head);
     sysfile_close(fh);
-    if (err || count != 256)
+    // A short document is whole in its head.
+    if (err || count <= 0 || count > 256)
         return 0;
-    head[256] = 0;
+    head[count] = 0;
     // A zero byte in the head would end the search early; look past it.
-    for (long i = 0; i < 256; i++)
+    for (long i = 0; i < count; i++)
         if (!head[i])
             head[i] = ' ';
     return std::strstr(head, "\"patcher\"") ? 1 : 0;
