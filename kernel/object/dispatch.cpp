@@ -1,5 +1,6 @@
 #include "kiv_dispatch.h"
 
+#include "kernel/object/dispatch_memo.h"
 #include "kernel/object/object_internal.h"
 #include "kernel/object/outlets.h"
 #include "kernel/object/seams.h"
@@ -589,31 +590,18 @@ t_kiv_err object_method_typed(void *xv, t_symbol *sel, long argc, t_atom *argv, 
 
 // ---------------------------------------------------------------- untyped calls
 
+// The latest lookups of each thread, by class and selector.
+constinit thread_local t_lookupmemo t_dispatch_memos[k_lookupmemos]
+    __attribute__((tls_model("initial-exec"))) = {};
+
 namespace
 {
-
-// The latest lookups of each thread, by class and selector. Only lookups by
-// scanning the class's message list are kept: that list changes only in
-// place (the entry found stays the entry) or by growing (a new array or a
-// new count), both of which the kept record sees, whereas the table of a
-// long list may change under a kept entry.
-struct t_lookupmemo {
-    t_kivclass *c;
-    t_symbol *sel;
-    t_messlist *list;
-    t_atom_long count;
-    t_messlist *entry;
-};
-constexpr size_t k_lookupmemos = 64;
-thread_local t_lookupmemo t_memos[k_lookupmemos];
 
 inline t_messlist *class_lookup_memo(t_kivclass *c, t_symbol *sel)
 {
     if (c->methods && c->count > CLASS_MESSLIST_SCANMAX)
         return class_fastlookup(c, sel);
-    t_lookupmemo &m =
-        t_memos[((reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(sel) >> 3)) &
-                (k_lookupmemos - 1)];
+    t_lookupmemo &m = dispatch_memo_slot(c, sel);
     if (m.c == c && m.sel == sel && m.list == c->messlist && m.count == c->count && m.entry->sym == sel)
         return m.entry;
     t_messlist *e = class_fastlookup(c, sel);

@@ -9,6 +9,7 @@
 #include "kernel/object/outlets.h"
 
 #include "kernel/object/delivery_seams.h"
+#include "kernel/object/dispatch_memo.h"
 #include "kernel/object/threads_internal.h"
 #include "kiv.h"
 
@@ -400,7 +401,7 @@ void outlet_cache_free_atoms(t_outlet *x)
 // selector, else "doesn't understand".
 inline t_messlist *outlet_exact(void *receiver, t_symbol *s)
 {
-    t_messlist *m = object_mess(static_cast<t_object *>(receiver), s);
+    t_messlist *m = dispatch_mess(static_cast<t_object *>(receiver), s);
     return (m && m->sym == s) ? m : nullptr;
 }
 
@@ -1048,6 +1049,41 @@ template <typename Deliver> inline t_fastresult outlet_fastsend_nested(t_outlet 
     return FAST_SENT;
 }
 
+// The lean typed path of a nested send: a single connection (the usual
+// cord) leaves nothing to walk or gate after its delivery, so the send keeps
+// nothing across the call; more connections are walked by a call of its own.
+// A record put in during a delivery goes first and is not part of this walk.
+template <typename Deliver, typename Walk>
+[[gnu::always_inline]] inline t_fastresult outlet_typedsend_nested(t_outlet *x, Deliver deliver, Walk walk)
+{
+    if (__builtin_expect(outlet_stackpointer() <= s_outlet_thread.nestedlimit, 0))
+        return FAST_OUTERMOST;
+    t_dll *only = x->o_connections;
+    if (__builtin_expect(only && !only->d_next, 1))
+        deliver(only);
+    else if (only)
+        walk(x);
+    return FAST_SENT;
+}
+
+[[gnu::noinline]] void outlet_bang_walk(t_outlet *x)
+{
+    auto deliver = [](t_dll *r) { deliver_bang_typed(r); };
+    outlet_fastwalk(x, deliver);
+}
+
+[[gnu::noinline]] void outlet_int_walk(t_outlet *x, t_atom_long n)
+{
+    auto deliver = [n](t_dll *r) { deliver_int_typed(r, n); };
+    outlet_fastwalk(x, deliver);
+}
+
+[[gnu::noinline]] void outlet_float_walk(t_outlet *x, double f)
+{
+    auto deliver = [f](t_dll *r) { deliver_float_typed(r, f); };
+    outlet_fastwalk(x, deliver);
+}
+
 // The common case, without the general frame: nothing to record or trace, no
 // overflow anywhere, an owner without proxies and the stack far from its
 // limit. A send nested inside another on its thread then writes nothing to
@@ -1167,8 +1203,9 @@ t_atom_long outlet_bang(void *o)
         return 0;
     // Typed "bang", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_BANG, 1)) {
-        auto deliver = [](t_dll *r) { deliver_bang_typed(r); };
-        if (outlet_fastsend_nested(x, deliver) == FAST_SENT)
+        if (outlet_typedsend_nested(
+                x, [](t_dll *r) { deliver_bang_typed(r); }, [](t_outlet *w) { outlet_bang_walk(w); }) ==
+            FAST_SENT)
             return 1;
         return outlet_bang_outer(x);
     }
@@ -1186,8 +1223,9 @@ t_atom_long outlet_int(void *o, t_atom_long n)
         return 0;
     // Typed "int", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_INT, 1)) {
-        auto deliver = [n](t_dll *r) { deliver_int_typed(r, n); };
-        if (outlet_fastsend_nested(x, deliver) == FAST_SENT)
+        if (outlet_typedsend_nested(
+                x, [n](t_dll *r) { deliver_int_typed(r, n); }, [n](t_outlet *w) { outlet_int_walk(w, n); }) ==
+            FAST_SENT)
             return 1;
         return outlet_int_outer(x, n);
     }
@@ -1205,8 +1243,9 @@ t_atom_long outlet_float(void *o, double f)
         return 0;
     // Typed "float", enabled, no proxies: the lean path.
     if (__builtin_expect((x->o_flags & OUTLET_LEAN_MASK) == OUTLET_KIND_FLOAT, 1)) {
-        auto deliver = [f](t_dll *r) { deliver_float_typed(r, f); };
-        if (outlet_fastsend_nested(x, deliver) == FAST_SENT)
+        if (outlet_typedsend_nested(
+                x, [f](t_dll *r) { deliver_float_typed(r, f); },
+                [f](t_outlet *w) { outlet_float_walk(w, f); }) == FAST_SENT)
             return 1;
         return outlet_float_outer(x, f);
     }
@@ -1525,7 +1564,10 @@ void stdlist(void *o, t_symbol *s, short argc, t_atom *argv)
         delivery_fn<t_gimmefn>(getfn(x, ps_list))(x, s, argc, argv);
         return;
     }
-    if (method fn = zgetfn(x, ps_list)) {
+    // The receiver is known live here; its "list" entry comes from the
+    // lookup memo while its class's message list is unchanged.
+    const t_messlist *entry = dispatch_mess(x, ps_list);
+    if (method fn = entry ? entry->fun : nullptr) {
         delivery_fn<t_gimmefn>(fn)(x, s, argc, argv);
         return;
     }
