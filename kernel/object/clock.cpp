@@ -20,6 +20,15 @@
 // in small sorted blocks, ordered by due time and, for equal times, by a
 // number counting the settings, which keeps clocks due together in the order
 // they were set.
+// Brings a clock's record (two cache lines) towards the cache before it is
+// written: with many pending clocks, the neighbours a setting links and the
+// clocks a run fires next lie anywhere in memory.
+inline void clock_prefetch(const t_clock *c)
+{
+    __builtin_prefetch(c, 1);
+    __builtin_prefetch(reinterpret_cast<const char *>(c) + 64, 1);
+}
+
 struct _clockindex {
     struct Entry {
         double time;
@@ -27,6 +36,7 @@ struct _clockindex {
         t_clock *clock;
     };
     static constexpr int k_block = 64;
+    static constexpr int k_fire_ahead = 6;
     struct Block {
         int lo = 0, hi = 0; // entries in e[lo, hi)
         Entry e[k_block];
@@ -95,6 +105,17 @@ struct _clockindex {
             spare = b;
     }
 
+    // With many blocks a block found is seldom in the cache, and a search
+    // in it would wait for each line in turn: all its lines are asked for
+    // at once.
+    static void prefetch_block(const Block *b)
+    {
+        const char *p = reinterpret_cast<const char *>(b->e + b->lo);
+        const char *end = reinterpret_cast<const char *>(b->e + b->hi);
+        for (; p < end; p += 64)
+            __builtin_prefetch(p);
+    }
+
     void refirst(size_t bi)
     {
         const Entry &f = blocks[bi]->e[blocks[bi]->lo];
@@ -111,6 +132,7 @@ struct _clockindex {
         }
         size_t bi = block_of(t, seq);
         Block *b = blocks[bi];
+        prefetch_block(b);
         if (b->hi - b->lo == k_block) {
             // Full: the upper half moves to a new block after it.
             Block *n = take_block();
@@ -139,6 +161,13 @@ struct _clockindex {
                 lo = mid + 1;
         }
         const int pos = lo;
+        // The clocks it goes between are written next: their loads overlap.
+        if (pos < b->hi)
+            clock_prefetch(b->e[pos].clock);
+        else if (bi + 1 < blocks.size())
+            clock_prefetch(blocks[bi + 1]->e[blocks[bi + 1]->lo].clock);
+        if (pos > b->lo)
+            clock_prefetch(b->e[pos - 1].clock);
         std::memmove(b->e + pos + 1, b->e + pos, sizeof(Entry) * size_t(b->hi - pos));
         b->e[pos] = Entry{t, seq, c};
         ++b->hi;
@@ -156,6 +185,10 @@ struct _clockindex {
         Block *b = blocks[bi];
         const bool first = pos == b->lo;
         if (first) {
+            // The first clock leaves as it fires: the clocks a run fires
+            // next are on their way meanwhile.
+            if (bi == 0 && pos + k_fire_ahead < b->hi)
+                clock_prefetch(b->e[pos + k_fire_ahead].clock);
             ++b->lo;
         } else {
             std::memmove(b->e + pos, b->e + pos + 1, sizeof(Entry) * size_t(b->hi - pos - 1));
@@ -176,6 +209,8 @@ struct _clockindex {
             return false;
         const size_t bi = block_of(t, seq);
         Block *b = blocks[bi];
+        if (bi != 0)
+            prefetch_block(b);
         int lo = b->lo, hi = b->hi;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;

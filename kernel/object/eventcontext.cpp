@@ -129,9 +129,20 @@ void eventcontext_free(t_eventcontext *c)
 
 t_eventcontext *eventcontext_begin(t_atom_long kind, t_atom_long variant, void *source, t_object *object)
 {
-    t_eventcontext *c = eventcontext_new(kind, variant, source, object);
-    if (!c)
+    // The record the thread's last event ended with is reused as it is: the
+    // common event (one clock firing after another) touches no pool word.
+    t_eventcontext *c = t_spare.record;
+    if (__builtin_expect(c != nullptr, 1)) {
+        t_spare.record = nullptr;
+        c->kind = kind;
+        c->variant = variant;
+        c->source = source;
+        c->object = object;
+        const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+        c->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
+    } else if (!(c = eventcontext_new(kind, variant, source, object))) {
         return nullptr;
+    }
     c->previous = t_current;
     t_current = c;
     return c;
@@ -145,6 +156,12 @@ void eventcontext_end(void)
         return;
     }
     t_current = c->previous;
+    if (__builtin_expect(!t_spare.record && in_pool(c), 1)) {
+        c->object = nullptr;
+        c->previous = nullptr;
+        t_spare.record = c;
+        return;
+    }
     eventcontext_free(c);
 }
 

@@ -29,6 +29,7 @@ std::atomic<t_scheduler *> s_global{nullptr};
 std::atomic<long> s_count{0};
 std::atomic<long> s_chainedcount{0};
 thread_local t_scheduler *t_current = nullptr;
+thread_local bool t_timerstack_ready = false;
 
 std::atomic<method> s_schedule_free{nullptr};
 std::atomic<void (*)(void *)> s_schedule_purgefree{nullptr};
@@ -36,18 +37,18 @@ std::atomic<void (*)(void *)> s_schedule_purgefree{nullptr};
 std::once_flag s_classes_once;
 std::once_flag s_init_once;
 
-t_scheduler *global()
+[[gnu::always_inline]] inline t_scheduler *global()
 {
     return s_global.load(std::memory_order_acquire);
 }
 
-bool is_chained(t_scheduler *s)
+[[gnu::always_inline]] inline bool is_chained(t_scheduler *s)
 {
     return s == global() || sched_load(s->s_chained) != 0;
 }
 
 // The scheduler whose list, mutex and region apply to s.
-t_scheduler *list_owner(t_scheduler *s)
+[[gnu::always_inline]] inline t_scheduler *list_owner(t_scheduler *s)
 {
     t_scheduler *g = global();
     if (!s)
@@ -511,8 +512,12 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
         systhread_mutex_unlock(m);
         return;
     }
-    if (!(flags & 1))
+    // A thread's timer stack is the same on every run: set up once, as soon
+    // as the thread system could mark it.
+    if (!(flags & 1) && !t_timerstack_ready) {
         systhread_timerstacksetup();
+        t_timerstack_ready = systhread_istimerthread() || systhread_ismainthread();
+    }
 
     const bool locked_by_caller = (flags & 2) != 0;
     t_critical region = scheduler_get_timer_critical(s);
