@@ -3,6 +3,7 @@
 // arrives there leaves the inlet box's own outlet inside the patcher); each
 // outlet box gives it one outlet. The containing box keeps its inlets and
 // outlets in the left-to-right order of their boxes.
+#include "kiv_style.h"
 #include "patcher/model/jbox_internal.h"
 #include "patcher/model/jnewobj_internal.h"
 #include "patcher/model/jpatcher_messages.h"
@@ -100,9 +101,13 @@ void m_jsave(t_object *self, t_dictionary *d)
     update_index(x);
     if (!d)
         return;
-    const char *text = x->comment ? string_getptr(x->comment) : "";
-    dictionary_appendstring(d, sym("comment"), text ? text : "");
-    dictionary_appendlong(d, sym("index"), x->index);
+    // Only what differs from a fresh box: an empty comment or the index of a
+    // box in no containing box would be carried along by every save.
+    const char *text = x->comment ? string_getptr(x->comment) : nullptr;
+    if (text && *text)
+        dictionary_appendstring(d, sym("comment"), text);
+    if (x->index)
+        dictionary_appendlong(d, sym("index"), x->index);
 }
 
 void m_dblclick(t_object *self)
@@ -372,7 +377,9 @@ t_kivclass *make_class(const char *name, method mnew, bool outletbox)
     class_attr_addattr_parse(c, "tricolor", "label", sym("symbol"), 0, "Triangle Color");
     class_attr_addattr_parse(c, "tricolor", "save", sym("long"), 0, "1");
     class_attr_addattr_parse(c, "tricolor", "preview", sym("symbol"), 0, "triangle_fill_270");
-    class_attr_addattr_parse(c, "tricolor", "stylemap", sym("symbol"), 0, "color");
+    // A style attribute: while the box inherits its colour it writes none.
+    class_attr_setstyle(c, "tricolor");
+    class_attr_stylemap(c, "tricolor", "color");
     class_attr_addattr_parse(c, "tricolor", "introduced", sym("symbol"), 0, "7.0.0");
     if (!outletbox) {
         class_addattr(c,

@@ -9,6 +9,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_loader.h"
+#include "patcher/model/jbox_save.h"
 #include "patcher/model/jnewobj_internal.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_load.h"
@@ -457,7 +458,10 @@ t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
         }
         long dc = 0;
         t_atom *dv = nullptr;
-        if (proto && dictionary_getatoms(proto, name, &dc, &dv) == 0 && atoms_equal(ac, av, dc, dv)) {
+        // At its default an attribute comes back the same without being
+        // written; a frozen value is kept whatever it is.
+        if ((proto && dictionary_getatoms(proto, name, &dc, &dv) == 0 && atoms_equal(ac, av, dc, dv)) ||
+            (!frozen && jbox_isdefaultattribute(obj, name))) {
             sysmem_freeptr(av);
             continue;
         }

@@ -1117,16 +1117,19 @@ void jpatcher_addattrs_first(t_kivclass *c)
     toggle(c, "helpsidebarclosed", FIELD(helpsidebarclosed), "Help File Sidebar Closed", "Editing");
     field(c, "description", "symbol", 0, FIELD(description), nullptr, m(snippet_text_set))
         .style("text_onesymbol")
+        .deflt("symbol", "\"\"")
         .label("Description")
         .category("Description")
         .save();
     field(c, "digest", "symbol", 0, FIELD(digest), nullptr, m(snippet_text_set))
         .style("text_onesymbol")
+        .deflt("symbol", "\"\"")
         .label("Digest")
         .category("Description")
         .save();
     field(c, "tags", "symbol", 0, FIELD(tags), nullptr, m(snippet_text_set))
         .style("text_onesymbol")
+        .deflt("symbol", "\"\"")
         .label("Tags")
         .category("Description")
         .save();
@@ -1139,6 +1142,7 @@ void jpatcher_addattrs_first(t_kivclass *c)
            m(workspacedisabled_set));
     field(c, "globalpatchername", "symbol", 0, FIELD(globalpatchername), nullptr, m(globalpatchername_set))
         .save()
+        .deflt("symbol", "\"\"")
         .label("Global Patcher Name")
         .category("Description")
         .selfsave();

@@ -218,8 +218,22 @@ TEST_F(RoundTrip, EveryExampleIsWrittenBackByteForByteAfterRunning)
         const std::string want = read_file(entry.path());
         t_object *x = open(entry.path());
         ASSERT_NE(x, nullptr);
-        // The example ran: its loadbang printed.
-        EXPECT_FALSE(console_rows().empty());
+        // A document holding a loadbang ran at opening and printed; one
+        // without (an abstraction opened alone) has nothing to start it.
+        const std::vector<ConsoleRow> rows = console_rows();
+        if (want.find("\"text\" : \"loadbang\"") != std::string::npos) {
+            EXPECT_FALSE(rows.empty());
+        }
+        for (const ConsoleRow &r : rows)
+            EXPECT_NE(r.kind, POST_LEVEL_ERROR) << r.poster << ": " << r.text;
+        // The nested example computes through its subpatcher and its
+        // abstraction: (3 + 10) * 2.
+        if (entry.path().filename() == "nested.kivpat") {
+            bool result = false;
+            for (const ConsoleRow &r : rows)
+                result = result || (r.poster == "result" && r.text == "26");
+            EXPECT_TRUE(result);
+        }
         const std::string got = write_text(x);
         EXPECT_TRUE(got == want) << first_difference(got, want);
         // Written twice, the same text.
@@ -277,6 +291,55 @@ TEST_F(RoundTrip, WrittenTextReadBackIsWrittenTheSameWithSubpatchers)
     // subpatcher is not part of the subpatcher's document.
     EXPECT_NE(first.find("\"kivclass\" : \"inlet\""), std::string::npos);
     EXPECT_EQ(first.find("\"#B\""), std::string::npos);
+}
+
+// Only what differs from a fresh box is written: an inlet box's own colour
+// and comment, the index it has in its containing box, the subpatcher's
+// description; the inherited colour, the empty comment and the other empty
+// descriptive attributes are not, so saving again adds nothing.
+TEST_F(RoundTrip, BoxesWriteWhatDiffersFromAFreshBoxAndNoMore)
+{
+    const std::string doc =
+        "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ "
+        "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"p inner\", \"id\" : \"obj-1\", "
+        "\"patching_rect\" : [ 40.0, 80.0, 60.0, 22.0 ], "
+        "\"patcher\" : { \"fileversion\" : 1, \"description\" : \"adds ten\", \"boxes\" : [ "
+        "{ \"box\" : { \"kivclass\" : \"inlet\", \"id\" : \"obj-1\", "
+        "\"patching_rect\" : [ 20.0, 20.0, 30.0, 22.0 ], \"comment\" : \"left\", "
+        "\"tricolor\" : [ 1.0, 0.0, 0.0, 1.0 ] } }, "
+        "{ \"box\" : { \"kivclass\" : \"inlet\", \"id\" : \"obj-2\", "
+        "\"patching_rect\" : [ 60.0, 20.0, 30.0, 22.0 ] } } ], "
+        "\"lines\" : [ ] } } } ], \"lines\" : [ ] } }";
+    t_object *x = lowload_jpatcher_frombuffer(doc.c_str(), static_cast<long>(doc.size()));
+    ASSERT_NE(x, nullptr);
+    opened.push_back(x);
+    const std::string first = write_text(x);
+    const std::string left = first.substr(first.find("\"id\" : \"obj-1\"", first.find("\"inlet\"")));
+    const std::string right = first.substr(first.find("\"id\" : \"obj-2\"", first.find("\"inlet\"")));
+    const std::string left_box = left.substr(0, left.find('}'));
+    const std::string right_box = right.substr(0, right.find('}'));
+    EXPECT_NE(left_box.find("\"tricolor\" : [ 1.0, 0.0, 0.0, 1.0 ]"), std::string::npos) << left_box;
+    EXPECT_NE(left_box.find("\"comment\" : \"left\""), std::string::npos) << left_box;
+    EXPECT_NE(left_box.find("\"index\" : 1"), std::string::npos) << left_box;
+    EXPECT_EQ(right_box.find("\"tricolor\""), std::string::npos) << right_box;
+    EXPECT_EQ(right_box.find("\"comment\""), std::string::npos) << right_box;
+    EXPECT_NE(right_box.find("\"index\" : 2"), std::string::npos) << right_box;
+    // The subpatcher box's saved attributes hold the description alone.
+    const size_t saved = first.find("\"saved_object_attributes\"");
+    ASSERT_NE(saved, std::string::npos);
+    const std::string attrs = first.substr(saved, first.find('}', saved) - saved);
+    EXPECT_NE(attrs.find("\"description\" : \"adds ten\""), std::string::npos) << attrs;
+    for (const char *empty : {"digest", "tags", "globalpatchername"})
+        EXPECT_EQ(attrs.find(empty), std::string::npos) << attrs;
+    // Read back, it writes the same text and nothing is complained about.
+    console_rows();
+    t_object *y = lowload_jpatcher_frombuffer(first.c_str(), static_cast<long>(first.size()));
+    ASSERT_NE(y, nullptr);
+    opened.push_back(y);
+    const std::string second = write_text(y);
+    EXPECT_TRUE(second == first) << first_difference(second, first);
+    for (const ConsoleRow &r : console_rows())
+        EXPECT_NE(r.kind, POST_LEVEL_ERROR) << r.poster << ": " << r.text;
 }
 
 } // namespace
