@@ -307,7 +307,9 @@ t_object *jpatcher_getoverriddenprototype(t_object *patcher, t_symbol *name)
     auto *d = static_cast<t_dictionary *>(object_method(defaults, sym("createoverriddenprototype"), name));
     if (!d)
         return nullptr;
-    dictionary_appendobject(d, sym("#P"), patcher);
+    // The patcher owns the table that holds the prototype: a reference, or
+    // freeing the patcher would free it again through its own prototype.
+    dictionary_appendobject_flags(d, sym("#P"), patcher, DICTIONARY_ENTRY_FLAG_REF);
     hashtab_store(table, name, reinterpret_cast<t_object *>(d));
     return reinterpret_cast<t_object *>(d);
 }

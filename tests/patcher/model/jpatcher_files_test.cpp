@@ -23,6 +23,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // The document writer, when it is linked.
@@ -101,10 +102,13 @@ class PatcherFiles : public ::testing::Test
 
     void TearDown() override
     {
-        for (t_object *x : made) {
-            jp(x)->controller = nullptr;
+        // A patcher frees its own editing controller: give it back the one it
+        // made before the stand-in took its place.
+        for (auto [x, own] : stood_in)
+            if (jp(x)->controller == controller)
+                jp(x)->controller = own;
+        for (t_object *x : made)
             object_free(x);
-        }
         if (t_object *c = controller)
             object_free(c);
         sched_dequeue();
@@ -131,6 +135,8 @@ class PatcherFiles : public ::testing::Test
     {
         if (!controller)
             controller = reinterpret_cast<t_object *>(dictionary_new());
+        if (jp(x)->controller != controller)
+            stood_in.emplace_back(x, jp(x)->controller);
         jp(x)->controller = controller;
         ++g_serial;
     }
@@ -188,6 +194,7 @@ class PatcherFiles : public ::testing::Test
     int16_t folder = 0;
     std::vector<t_object *> made;
     t_object *controller = nullptr;
+    std::vector<std::pair<t_object *, t_object *>> stood_in; // patcher, its own controller
 };
 
 // ---------------------------------------------------------------- dependencies
