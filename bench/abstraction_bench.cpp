@@ -2,23 +2,16 @@
 // inlet, a chain of 48 "+ #1" boxes, an outlet): the abstraction's file is
 // read and parsed once per load, and each instance makes its own boxes.
 // Items are the boxes made.
-#include "kiv.h"
-
-#include "objects/objects.h"
-#include "patcher/model/patcher_load.h"
+#include "patcher_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
 
-namespace fs = std::filesystem;
+using namespace kivbench;
 
 constexpr long k_instances = 100;
 constexpr long k_boxes = 50;
@@ -75,23 +68,13 @@ std::string document()
 }
 
 struct Files {
-    fs::path dir;
-    short id = 0;
+    ScratchFolder folder{"kiv_abstraction_bench_"};
     Files()
     {
-        jpatcher_api_init();
-        internals_initclass();
-        patcher_load_init();
-        dir = fs::temp_directory_path() / ("kiv_abstraction_bench_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        std::ofstream(dir / "benchadder.kivpat", std::ios::binary) << abstraction();
-        std::ofstream(dir / "hundred.kivpat", std::ios::binary) << document();
-        char name[MAX_FILENAME_CHARS];
-        int16_t path = 0;
-        path_frompathname((dir / "hundred.kivpat").c_str(), &path, name);
-        id = path;
+        start_model();
+        folder.write("benchadder.kivpat", abstraction());
+        folder.write("hundred.kivpat", document());
     }
-    ~Files() { fs::remove_all(dir); }
 };
 
 Files &files()
@@ -102,7 +85,7 @@ Files &files()
 
 void BM_OpenHundredAbstractions(benchmark::State &state)
 {
-    const short id = files().id;
+    const short id = files().folder.id;
     long parses = 0;
     for (auto _ : state) {
         const long before = jpatcher_documentparses();
