@@ -495,7 +495,7 @@ void reply_path(t_object *)
 TEST_F(Nested, ThisPatcherRepliesThroughTheAskingObjectOnly)
 {
     class_addmethod(class_findbyname(gensym("nobox"), gensym("jpatcher")),
-                    reinterpret_cast<method>(reply_path), "nestedtest_reply", 0);
+                    reinterpret_cast<method>(reinterpret_cast<void (*)()>(reply_path)), "nestedtest_reply", 0);
     t_object *x = open_text("tp.kivpat", document({{"tp1", "thispatcher", 20, 20},
                                                    {"tp2", "thispatcher", 120, 20},
                                                    {"pr1", "print one", 20, 60},
@@ -705,7 +705,7 @@ TEST_F(Nested, AnOldFormatCommentGoesToTheNextInletBoxOnly)
     t_kivclass *c = class_findbyname(gensym("box"), gensym("inlet"));
     ASSERT_NE(c, nullptr);
     using t_stdargs = t_kiv_err (*)(t_object *, t_dictionary *, t_symbol *, long, t_atom *);
-    auto fn = reinterpret_cast<t_stdargs>(class_method(c, gensym("stdargs")));
+    auto fn = reinterpret_cast<t_stdargs>(reinterpret_cast<void (*)()>(class_method(c, gensym("stdargs"))));
     t_atom words[2];
     atom_setsym(words, gensym("left"));
     atom_setsym(words + 1, gensym("operand"));
@@ -779,7 +779,7 @@ TEST_F(Nested, OldFormatBpatcherArguments)
     atom_setsym(av + 9, gensym("more"));
     t_dictionary *d = dictionary_new();
     using t_stdargs = t_kiv_err (*)(t_object *, t_dictionary *, t_symbol *, long, t_atom *);
-    auto fn = reinterpret_cast<t_stdargs>(class_method(c, gensym("stdargs")));
+    auto fn = reinterpret_cast<t_stdargs>(reinterpret_cast<void (*)()>(class_method(c, gensym("stdargs"))));
     EXPECT_EQ(fn(nullptr, d, gensym("bpatcher"), 10, av), 0);
     t_symbol *name = nullptr;
     t_atom_long embed = 0, border = 0;
