@@ -32,6 +32,8 @@ t_symbol *sym(const char *s)
 
 struct TestBox {
     t_jbox b;
+    t_object **proxies; // the box frees the inlets' proxies it made
+    long nproxies;
 };
 
 t_kivclass *s_testbox = nullptr;
@@ -55,8 +57,12 @@ void *testbox_make(t_kivclass *c, long argc, t_atom *argv)
     x->b.heldobject = &x->b.ob;
     t_dictionary *d = argc > 1 ? reinterpret_cast<t_dictionary *>(atom_getobj(argv + 1)) : nullptr;
     const t_atom_long ins = dict_long(d, "test_ins", 1), outs = dict_long(d, "test_outs", 1);
-    for (t_atom_long i = ins - 1; i >= 1; i--)
-        proxy_new(x, i, nullptr);
+    x->proxies = nullptr;
+    x->nproxies = 0;
+    if (ins > 1)
+        x->proxies = static_cast<t_object **>(sysmem_newptrclear(long((ins - 1) * sizeof(t_object *))));
+    for (t_atom_long i = ins - 1; i >= 1 && x->proxies; i--)
+        x->proxies[x->nproxies++] = reinterpret_cast<t_object *>(proxy_new(x, i, nullptr));
     for (t_atom_long i = 0; i < outs; i++)
         outlet_new(x, nullptr);
     jbox_ready(&x->b);
@@ -81,6 +87,8 @@ void *dictbox_new(t_symbol *, long argc, t_atom *argv)
         return nullptr;
     jbox_new(&x->b, JBOX_FLAG_DRAWFIRSTIN, argc, argv);
     x->b.heldobject = &x->b.ob;
+    x->proxies = nullptr;
+    x->nproxies = 0;
     outlet_new(x, nullptr);
     jbox_ready(&x->b);
     return x;
@@ -89,6 +97,10 @@ void *dictbox_new(t_symbol *, long argc, t_atom *argv)
 void testbox_free(TestBox *x)
 {
     jbox_free(&x->b);
+    for (long i = 0; i < x->nproxies; i++)
+        if (x->proxies[i])
+            object_free(x->proxies[i]);
+    sysmem_freeptr(x->proxies);
 }
 
 t_kivclass *make_box_class(const char *name, void *(*fn)(t_symbol *, long, t_atom *))
