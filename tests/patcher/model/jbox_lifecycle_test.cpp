@@ -361,7 +361,7 @@ TEST_F(BoxLifecycle, LegacyDefaultsFillWhatAnOldDocumentLeavesOut)
     EXPECT_EQ(atom_getfloat(av), 0.5);
     patcher_drawing_services_set(nullptr);
     object_free(d);
-    sysmem_freeptr(x);
+    object_free(x); // with its extension table
 }
 
 TEST_F(BoxLifecycle, WithoutADictionaryTheClassPrototypeIsUsedAndLeftAlone)
