@@ -4,18 +4,17 @@
 // order and the cords back as text.
 #pragma once
 
+#include "model_test_support.h"
+
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_syms.h"
 #include "support/kernel_fixtures.h"
 
-#include "kiv_dictfiles.h"
 #include "kiv_jpatcher_api.h"
-#include "kiv_jpatchline.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,14 +72,7 @@ inline void testbox_free(TestBox *x)
         proxy_delete(x->proxies[i]);
 }
 
-inline std::vector<t_object *> members(t_linklist *l)
-{
-    std::vector<t_object *> out;
-    const t_atom_long n = l ? linklist_getsize(l) : 0;
-    for (t_atom_long i = 0; i < n; i++)
-        out.push_back(static_cast<t_object *>(linklist_getindex(l, i)));
-    return out;
-}
+using modeltest::members;
 
 inline std::string boxjson(const char *id, int x = 10, int y = 20, int w = 40, int h = 20, int ins = 2,
                            int outs = 2, bool background = false)
@@ -139,52 +131,22 @@ class EditsFixture : public ::testing::Test
     void TearDown() override
     {
         drain();
-        for (t_object *c : members(m_patcher->lines))
-            object_free(c);
-        for (t_object *b : members(m_patcher->boxes))
-            jpatcher_deleteobj(p(), b);
-        object_free(m_patcher);
-        drain();
+        modeltest::free_patcher(m_patcher);
     }
 
     static void drain() { sched_dequeue(); }
 
     t_object *p() { return &m_patcher->ob; }
 
-    void paste(const std::string &json)
-    {
-        t_dictionary *d = dictionary_fromjson(json.c_str());
-        ASSERT_NE(d, nullptr) << json;
-        jpatcher_pastefromdictionary(p(), d);
-        object_free(d);
-    }
+    void paste(const std::string &json) { modeltest::paste_json(p(), json); }
 
     // Ids in stacking order, back-most first.
-    std::vector<std::string> order() const
-    {
-        std::vector<std::string> out;
-        for (t_object *b : members(m_patcher->boxes))
-            out.push_back(reinterpret_cast<t_jbox *>(b)->id->name);
-        return out;
-    }
+    std::vector<std::string> order() const { return modeltest::box_ids(m_patcher); }
 
-    static std::string cordtext(t_object *c)
-    {
-        auto *l = reinterpret_cast<t_jpatchline *>(c);
-        return std::string(reinterpret_cast<t_jbox *>(l->box1)->id->name) + ":" +
-               std::to_string(l->outletnum) + ">" + reinterpret_cast<t_jbox *>(l->box2)->id->name + ":" +
-               std::to_string(l->inletnum);
-    }
+    static std::string cordtext(t_object *c) { return modeltest::cord_text(c); }
 
     // Each cord as "src:outlet>dst:inlet", sorted.
-    std::vector<std::string> cords() const
-    {
-        std::vector<std::string> out;
-        for (t_object *c : members(m_patcher->lines))
-            out.push_back(cordtext(c));
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> cords() const { return modeltest::cord_texts(m_patcher); }
 
     t_object *box(const char *id) { return jpatcher_getboxfromid(p(), sym(id)); }
 

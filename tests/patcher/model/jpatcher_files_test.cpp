@@ -1,14 +1,11 @@
 // A patcher's own dependencies, its file name and name, and saving it to a
 // file: what a save writes, the clean state it leaves, and that a save that
 // cannot be written keeps the old file whole and the patcher dirty.
-#include "objects/objects.h"
+#include "model_test_support.h"
+
 #include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_lifecycle.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
-#include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +22,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-// The document writer, when it is linked.
-extern "C" void jpatcher_write_init(void) __attribute__((weak));
 
 namespace
 {
@@ -76,13 +70,8 @@ class PatcherFiles : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        jpatcher_api_init();
-        internals_initclass();
-        patcher_load_init();
-        jpatcher_editing_init();
-        if (jpatcher_write_init)
-            jpatcher_write_init();
-        jpatcher_files_init();
+        modeltest::start_model();
+        modeltest::start_saving();
         static t_patcher_model_services model{};
         model.controller_topserial = topserial;
         patcher_model_services_set(&model);

@@ -2,13 +2,10 @@
 // one watch, a notification reaches every client but the muted one once,
 // clients made or freed during a notification are handled, and saving a
 // patcher tells the other patchers showing its file at once.
-#include "objects/objects.h"
+#include "model_test_support.h"
+
 #include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_files.h"
-#include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
-#include "patcher/model/patcher_load.h"
-#include "support/kernel_fixtures.h"
 
 #include "kiv_jpatcher_api.h"
 
@@ -17,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
-
-extern "C" void jpatcher_write_init(void) __attribute__((weak));
 
 namespace
 {
@@ -90,13 +85,8 @@ class FileWatch : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        jpatcher_api_init();
-        internals_initclass();
-        patcher_load_init();
-        jpatcher_editing_init();
-        if (jpatcher_write_init)
-            jpatcher_write_init();
-        jpatcher_files_init();
+        modeltest::start_model();
+        modeltest::start_saving();
     }
 
     void SetUp() override

@@ -2,16 +2,11 @@
 // inlet and outlet boxes ordered by position, abstractions with arguments
 // loaded from a folder, the no-edit marks across a tree, and loadbang
 // reaching subpatchers before their patcher.
+#include "model_test_support.h"
+
 #include "kiv_jbox.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
 #include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_messages.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_traverse.h"
-#include "patcher/model/patcher_load.h"
-#include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +22,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+using modeltest::printed;
 
 // A box of a document: its id, text (an object box) and position; an
 // optional nested patcher text makes it a subpatcher box.
@@ -110,13 +105,11 @@ class Nested : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        jpatcher_api_init();
-        internals_initclass();
-        patcher_load_init();
+        modeltest::start_model();
         // The file messages of the patcher ("filename", "setclass"), which
         // mark abstractions.
         jpatcher_files_init();
-        objects_patcher_services_set(&k_walks);
+        modeltest::install_walks();
     }
     void SetUp() override
     {
@@ -142,11 +135,7 @@ class Nested : public ::testing::Test
 
     t_object *open(const fs::path &file)
     {
-        int16_t id = 0;
-        char name[MAX_FILENAME_CHARS];
-        if (path_frompathname(file.c_str(), &id, name) != 0)
-            return nullptr;
-        auto *x = static_cast<t_object *>(fileload(name, id));
+        t_object *x = modeltest::open_file(file);
         if (x)
             opened.push_back(x);
         return x;
@@ -163,15 +152,6 @@ class Nested : public ::testing::Test
     {
         t_object *box = box_by_id(patcher, id);
         return box ? jb(box)->heldobject : nullptr;
-    }
-
-    static std::vector<std::string> printed()
-    {
-        std::vector<std::string> out;
-        for (const ConsoleRow &r : console_rows())
-            if (r.kind == POST_LEVEL_POST)
-                out.push_back((r.poster.empty() ? "" : r.poster + ": ") + r.text);
-        return out;
     }
 
     static std::vector<std::string> errors()
@@ -495,7 +475,8 @@ void reply_path(t_object *)
 TEST_F(Nested, ThisPatcherRepliesThroughTheAskingObjectOnly)
 {
     class_addmethod(class_findbyname(gensym("nobox"), gensym("jpatcher")),
-                    reinterpret_cast<method>(reinterpret_cast<void (*)()>(reply_path)), "nestedtest_reply", 0);
+                    reinterpret_cast<method>(reinterpret_cast<void (*)()>(reply_path)), "nestedtest_reply",
+                    0);
     t_object *x = open_text("tp.kivpat", document({{"tp1", "thispatcher", 20, 20},
                                                    {"tp2", "thispatcher", 120, 20},
                                                    {"pr1", "print one", 20, 60},
@@ -801,10 +782,7 @@ TEST_F(Nested, OldFormatBpatcherArguments)
 
 TEST_F(Nested, TheNestedExampleAddsInItsSubpatcherAndScalesInItsAbstraction)
 {
-    const char *data = std::getenv("KIV_TEST_DATA");
-    const fs::path examples =
-        data ? fs::path(data).parent_path().parent_path() / "examples" : fs::path("examples");
-    t_object *x = open(examples / "nested.kivpat");
+    t_object *x = open(modeltest::examples() / "nested.kivpat");
     ASSERT_NE(x, nullptr);
     // (3 + 10) * 2
     EXPECT_EQ(printed(), (std::vector<std::string>{"result: 26"}));

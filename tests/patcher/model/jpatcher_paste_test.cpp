@@ -4,6 +4,8 @@
 // loads, the "newobject", "newpatchline", "remove" and "replace" messages,
 // notifications reaching views and clients only after the operation, and
 // box redraw spooling.
+#include "model_test_support.h"
+
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "support/atom_builders.h"
@@ -175,14 +177,7 @@ t_kiv_err client_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *)
     return 0;
 }
 
-std::vector<t_object *> members(t_linklist *l)
-{
-    std::vector<t_object *> out;
-    const t_atom_long n = l ? linklist_getsize(l) : 0;
-    for (t_atom_long i = 0; i < n; i++)
-        out.push_back(static_cast<t_object *>(linklist_getindex(l, i)));
-    return out;
-}
+using modeltest::members;
 
 class PatcherPaste : public ::testing::Test
 {
@@ -241,13 +236,7 @@ class PatcherPaste : public ::testing::Test
         }
         for (t_object *c : m_clients)
             object_free(c);
-        // Cords, then boxes back to front, as removing them would.
-        for (t_object *c : members(m_patcher->lines))
-            object_free(c);
-        for (t_object *b : members(m_patcher->boxes))
-            jpatcher_deleteobj(p(), b);
-        object_free(m_patcher);
-        drain();
+        modeltest::free_patcher(m_patcher);
     }
 
     t_object *p() { return &m_patcher->ob; }
@@ -274,35 +263,12 @@ class PatcherPaste : public ::testing::Test
     }
 
     // Pastes JSON text; the dictionary is freed afterwards.
-    void paste(const std::string &json)
-    {
-        t_dictionary *d = dictionary_fromjson(json.c_str());
-        ASSERT_NE(d, nullptr) << json;
-        jpatcher_pastefromdictionary(p(), d);
-        object_free(d);
-    }
+    void paste(const std::string &json) { modeltest::paste_json(p(), json); }
 
-    std::vector<std::string> box_ids() const
-    {
-        std::vector<std::string> out;
-        for (t_object *b : members(m_patcher->boxes))
-            out.push_back(reinterpret_cast<t_jbox *>(b)->id->name);
-        return out;
-    }
+    std::vector<std::string> box_ids() const { return modeltest::box_ids(m_patcher); }
 
     // Each cord as "src:outlet>dst:inlet", sorted.
-    std::vector<std::string> cords() const
-    {
-        std::vector<std::string> out;
-        for (t_object *c : members(m_patcher->lines)) {
-            auto *l = reinterpret_cast<t_jpatchline *>(c);
-            out.push_back(std::string(reinterpret_cast<t_jbox *>(l->box1)->id->name) + ":" +
-                          std::to_string(l->outletnum) + ">" + reinterpret_cast<t_jbox *>(l->box2)->id->name +
-                          ":" + std::to_string(l->inletnum));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> cords() const { return modeltest::cord_texts(m_patcher); }
 
     t_object *box(const char *id) { return jpatcher_getboxfromid(p(), sym(id)); }
 

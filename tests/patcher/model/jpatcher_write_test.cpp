@@ -3,16 +3,12 @@
 // the keys of the patcher dictionary (version, class namespace, window
 // rectangle, grid, the dependency cache of a top-level patcher only, boxes
 // front-most first, cords oldest first, keys kept from the document read).
+#include "model_test_support.h"
+
 #include "kiv_jbox.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
 #include "patcher/model/jbox_save.h"
 #include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_files.h"
-#include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_write.h"
-#include "patcher/model/patcher_load.h"
-#include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +18,6 @@
 
 namespace
 {
-
-const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
 
 t_symbol *sym(const char *s)
 {
@@ -59,10 +53,8 @@ class Writer : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        jpatcher_api_init();
-        internals_initclass();
-        patcher_load_init();
-        objects_patcher_services_set(&k_walks);
+        modeltest::start_model();
+        modeltest::install_walks();
     }
     void SetUp() override { console_rows(); }
     void TearDown() override

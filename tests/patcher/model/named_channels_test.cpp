@@ -2,11 +2,7 @@
 // receives of every other patcher, and values of one name are one value
 // wherever their boxes stand. Each patcher is loaded as a top-level
 // document, so its loadbang runs when its load ends.
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
-#include "patcher/model/jpatcher_traverse.h"
-#include "patcher/model/patcher_load.h"
-#include "support/kernel_fixtures.h"
+#include "model_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +14,7 @@
 namespace
 {
 
-const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+using modeltest::printed;
 
 // A patcher document of object boxes (by text) and cords (from, outlet,
 // to, inlet), boxes numbered from 1 in the order given.
@@ -47,10 +43,8 @@ class NamedChannels : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
-        jpatcher_api_init();
-        internals_initclass();
-        patcher_load_init();
-        objects_patcher_services_set(&k_walks);
+        modeltest::start_model();
+        modeltest::install_walks();
     }
     void SetUp() override { console_rows(); }
     void TearDown() override
@@ -65,15 +59,6 @@ class NamedChannels : public ::testing::Test
         if (x)
             opened.push_back(x);
         return x;
-    }
-
-    static std::vector<std::string> printed()
-    {
-        std::vector<std::string> out;
-        for (const ConsoleRow &r : console_rows())
-            if (r.kind == POST_LEVEL_POST)
-                out.push_back((r.poster.empty() ? "" : r.poster + ": ") + r.text);
-        return out;
     }
 
     std::vector<t_object *> opened;

@@ -2,13 +2,10 @@
 // hold the objects their texts name, the cords connect them, loadbang runs
 // once at the end of the load and the objects compute and print. Damaged
 // documents post why and load what they can.
+#include "model_test_support.h"
+
 #include "kiv_jbox.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
 #include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_traverse.h"
-#include "patcher/model/patcher_load.h"
-#include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +21,16 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-const t_objects_patcher_services k_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
-
-fs::path examples()
-{
-    const char *data = std::getenv("KIV_TEST_DATA");
-    return data ? fs::path(data).parent_path().parent_path() / "examples" : fs::path("examples");
-}
+using modeltest::examples;
+using modeltest::printed;
 
 class Document : public ::testing::Test
 {
   protected:
     static void SetUpTestSuite()
     {
-        jpatcher_api_init();
-        internals_initclass();
-        patcher_load_init();
-        objects_patcher_services_set(&k_walks);
+        modeltest::start_model();
+        modeltest::install_walks();
     }
     void SetUp() override { console_rows(); }
     void TearDown() override
@@ -53,11 +42,7 @@ class Document : public ::testing::Test
     // Opens the file as the drop loader does, through the kernel's loader.
     t_object *open(const fs::path &file)
     {
-        int16_t id = 0;
-        char name[MAX_FILENAME_CHARS];
-        if (path_frompathname(file.c_str(), &id, name) != 0)
-            return nullptr;
-        auto *x = static_cast<t_object *>(fileload(name, id));
+        t_object *x = modeltest::open_file(file);
         if (x)
             opened.push_back(x);
         return x;
@@ -79,22 +64,12 @@ class Document : public ::testing::Test
         return out;
     }
 
-    // What print boxes (and other posters) wrote, as the console shows it.
-    static std::vector<std::string> printed()
-    {
-        std::vector<std::string> out;
-        for (const ConsoleRow &r : console_rows())
-            if (r.kind == POST_LEVEL_POST)
-                out.push_back((r.poster.empty() ? "" : r.poster + ": ") + r.text);
-        return out;
-    }
-
     // Every row, errors and warnings too.
     static std::vector<std::string> everything()
     {
         std::vector<std::string> out;
         for (const ConsoleRow &r : console_rows())
-            out.push_back((r.poster.empty() ? "" : r.poster + ": ") + r.text);
+            out.push_back(modeltest::row_text(r));
         return out;
     }
 
