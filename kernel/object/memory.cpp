@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -21,6 +24,24 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == 16, "the block header is part of the external-object API");
 
 std::atomic<long> s_mempagealign{0};
+
+// Documents, patchers and their dictionaries are millions of small blocks
+// that are mostly freed together. The system allocator's fast bins hold such
+// blocks back uncoalesced, and every large free then sweeps all of them
+// again: freeing a parsed document cost twice its reading. Without fast bins
+// each block is merged as it is freed (the per-thread cache still serves
+// short-lived blocks). A setting the user gave the allocator is kept.
+bool tune_allocator()
+{
+#if defined(__GLIBC__) && defined(M_MXFAST)
+    const char *tunables = std::getenv("GLIBC_TUNABLES");
+    if (!tunables || !std::strstr(tunables, "malloc.mxfast"))
+        return mallopt(M_MXFAST, 0) == 1;
+#endif
+    return false;
+}
+
+[[maybe_unused]] const bool s_allocator_tuned = tune_allocator();
 
 BlockHeader *header_of(void *ptr)
 {
