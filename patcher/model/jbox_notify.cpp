@@ -6,6 +6,7 @@
 // thread cost one repaint.
 
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 
@@ -17,25 +18,7 @@
 namespace
 {
 
-t_object *obj_of(const t_atom *a)
-{
-    return static_cast<t_object *>(atom_getobj(a));
-}
-
-t_symbol *sym(const char *s)
-{
-    return gensym(s);
-}
-
-t_jbox *jb(t_object *b)
-{
-    return reinterpret_cast<t_jbox *>(b);
-}
-
-t_jpatcher *jp(t_object *p)
-{
-    return reinterpret_cast<t_jpatcher *>(p);
-}
+using namespace jplocal;
 
 long view_long(t_object *view, const char *attr)
 {

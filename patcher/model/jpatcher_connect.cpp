@@ -6,6 +6,7 @@
 #include "patcher/model/jpatcher_connect.h"
 
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 
 #include "kiv_jnewobj.h"
@@ -17,15 +18,7 @@
 namespace
 {
 
-t_jpatchline *jl(t_object *c)
-{
-    return reinterpret_cast<t_jpatchline *>(c);
-}
-
-t_jpatcher *jp(t_object *p)
-{
-    return reinterpret_cast<t_jpatcher *>(p);
-}
+using namespace jplocal;
 
 bool src_marked(t_object *cord, t_object *patcher)
 {

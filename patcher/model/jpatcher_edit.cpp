@@ -4,10 +4,12 @@
 // creation messages. All run on the main thread.
 
 #include "patcher/model/jbox_order.h"
+#include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_paste_internal.h"
+#include "patcher/model/jpatcher_script.h"
 #include "patcher/model/patcher_seams.h"
 
 #include "kernel/object/sched_seams.h"
@@ -21,42 +23,11 @@
 namespace
 {
 
-t_object *obj_of(const t_atom *a)
-{
-    return static_cast<t_object *>(atom_getobj(a));
-}
-
-t_symbol *sym(const char *s)
-{
-    return gensym(s);
-}
-
-t_jpatcher *jp(t_object *p)
-{
-    return reinterpret_cast<t_jpatcher *>(p);
-}
-
-t_jbox *jb(t_object *b)
-{
-    return reinterpret_cast<t_jbox *>(b);
-}
-
-t_jpatchline *jl(t_object *l)
-{
-    return reinterpret_cast<t_jpatchline *>(l);
-}
-
-bool is_dictionary(t_object *o)
-{
-    return o && object_classname(o) == sym("dictionary");
-}
+using namespace jplocal;
 
 t_dictionary *dict_arg(long argc, t_atom *argv)
 {
-    if (argc < 1 || !argv || atom_gettype(argv) != A_OBJ)
-        return nullptr;
-    t_object *o = obj_of(argv);
-    return is_dictionary(o) ? reinterpret_cast<t_dictionary *>(o) : nullptr;
+    return argc < 1 ? nullptr : as_dict(argv);
 }
 
 // A box given as an object or as its index in the stacking order.
@@ -104,24 +75,6 @@ void record_newbox(t_jpatcher *x, t_object *box)
     jpatcher_appendnewobject(&x->ob, box);
     if (x->hidenext)
         jbox_set_hidden(box, 1);
-}
-
-t_object *make_cord(t_object *patcher, t_object *src, long outlet, t_object *dst, long inlet)
-{
-    if (!src || !dst)
-        return nullptr;
-    if (jpatcher_getpatchline(patcher, src, outlet, dst, inlet))
-        return nullptr;
-    t_atom av[5];
-    atom_setobj(av, patcher);
-    atom_setobj(av + 1, src);
-    atom_setlong(av + 2, outlet);
-    atom_setobj(av + 3, dst);
-    atom_setlong(av + 4, inlet);
-    auto *cord = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatchline"), 5, av));
-    if (cord)
-        paste_lastcord() = cord;
-    return cord;
 }
 
 // Entry n of the legacy box-colour palette (16-bit channels).
@@ -296,8 +249,8 @@ t_kiv_err jpatcher_connect(t_object *patcher, t_symbol *, long argc, t_atom *arg
         object_error(patcher, "patcher: connect: invalid arguments");
         return -1;
     }
-    t_object *cord = make_cord(patcher, src, static_cast<long>(atom_getlong(argv + 1)), dst,
-                               static_cast<long>(atom_getlong(argv + 3)));
+    t_object *cord = jpatcher_doconnectobj(patcher, src, static_cast<long>(atom_getlong(argv + 1)), dst,
+                                           static_cast<long>(atom_getlong(argv + 3)));
     if (!cord)
         return -1;
     if (argc == 4) {

@@ -11,6 +11,7 @@
 // freed box or cord.
 
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/patcher_seams.h"
@@ -27,50 +28,7 @@
 namespace
 {
 
-t_object *obj_of(const t_atom *a)
-{
-    return static_cast<t_object *>(atom_getobj(a));
-}
-
-t_symbol *sym(const char *s)
-{
-    return gensym(s);
-}
-
-t_jpatcher *jp(t_object *p)
-{
-    return reinterpret_cast<t_jpatcher *>(p);
-}
-
-t_jbox *jb(t_object *b)
-{
-    return reinterpret_cast<t_jbox *>(b);
-}
-
-t_jpatchline *jl(t_object *l)
-{
-    return reinterpret_cast<t_jpatchline *>(l);
-}
-
-bool nonempty(t_symbol *s)
-{
-    return s && s->name && s->name[0];
-}
-
-// The members of a list as they stand, so that callbacks may unlink.
-std::vector<t_object *> members(t_linklist *l)
-{
-    std::vector<t_object *> out;
-    if (!l)
-        return out;
-    const t_atom_long n = linklist_getsize(l);
-    if (n <= 0)
-        return out;
-    out.resize(static_cast<size_t>(n));
-    const t_atom_long got = linklist_makearray(l, reinterpret_cast<void **>(out.data()), n);
-    out.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return out;
-}
+using namespace jplocal;
 
 enum Kind { k_patcher, k_box, k_line };
 
@@ -137,7 +95,7 @@ void send_views(t_object *patcher, const char *selector, t_symbol *msg, t_object
     t_atom av[2];
     atom_setsym(av, msg);
     atom_setobj(av + 1, obj);
-    for (t_object *v : members(jp(patcher)->views))
+    for (t_object *v : paste_members(jp(patcher)->views))
         object_method_typed(v, sym(selector), 2, av, nullptr);
 }
 
@@ -145,7 +103,7 @@ void update_cords_of(t_object *patcher, const std::unordered_set<t_object *> &mo
 {
     if (moved.empty())
         return;
-    for (t_object *c : members(jp(patcher)->lines)) {
+    for (t_object *c : paste_members(jp(patcher)->lines)) {
         t_jpatchline *l = jl(c);
         if (moved.count(l->box1))
             jpatchline_updateifconnected_func(c, l->box1);
@@ -361,7 +319,7 @@ void jpatcher_varname_set(t_object *patcher, t_symbol *name)
 {
     if (!patcher || !name)
         return;
-    for (t_object *pv : members(jp(patcher)->pvars))
+    for (t_object *pv : paste_members(jp(patcher)->pvars))
         object_method(pv, sym("connectsym"), name);
     object_notify(patcher, sym("varname_set"), name);
 }
@@ -370,7 +328,7 @@ void jpatcher_varname_unset(t_object *patcher, t_symbol *name)
 {
     if (!patcher || !name)
         return;
-    for (t_object *pv : members(jp(patcher)->pvars))
+    for (t_object *pv : paste_members(jp(patcher)->pvars))
         object_method(pv, sym("disconnectsym"), name);
 }
 
@@ -424,7 +382,7 @@ void tinge_check(t_object *patcher, t_object *sender, bool remember)
     t_atom *av = nullptr;
     object_attr_getvalueof(sender, gensym("selectedboxes"), &ac, &av);
     const char mode = patcherview_get_presentation(sender);
-    for (t_object *v : members(jp(patcher)->views)) {
+    for (t_object *v : paste_members(jp(patcher)->views)) {
         if (v == sender || patcherview_get_locked(v) || patcherview_get_presentation(v) == mode)
             continue;
         t_atom rv;
@@ -470,7 +428,7 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
             t_symbol *attr = static_cast<t_symbol *>(data);
             if (attr && class_attr_get(object_class(patcher), attr) &&
                 object_attr_attr_getlong(patcher, attr, sym("style"))) {
-                for (t_object *b : members(x->boxes))
+                for (t_object *b : paste_members(x->boxes))
                     object_method(b, sym("updatestylevalue"), attr);
             }
             if (attr == sym("enabletransparentbgwithtitlebar"))
@@ -489,7 +447,7 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
             return 0;
         if (r->classname == object_classname(patcher) && has_defaultname(patcher, r->attrname))
             defaults_setdefaultvalue(patcher, r);
-        for (t_object *b : members(x->boxes))
+        for (t_object *b : paste_members(x->boxes))
             if (box_is_of(b, r->classname) && has_defaultname(b, r->attrname))
                 defaults_setdefaultvalue(b, r);
         return 0;
@@ -499,7 +457,7 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
         if (scoped && scoped != sender)
             return 0;
         defaults_update_transaction_object_apply(sender, patcher);
-        for (t_object *b : members(x->boxes))
+        for (t_object *b : paste_members(x->boxes))
             defaults_update_transaction_object_apply(sender, b);
         return 0;
     }
@@ -526,7 +484,7 @@ namespace
 {
 void notifypreview_tree(t_object *patcher, long value)
 {
-    for (t_object *b : members(jp(patcher)->boxes)) {
+    for (t_object *b : paste_members(jp(patcher)->boxes)) {
         t_object *o = jbox_getobject(b);
         if (!o)
             continue;
@@ -561,7 +519,7 @@ void jpatcher_redrawqfn(t_object *patcher)
 {
     if (!patcher)
         return;
-    for (t_object *b : members(jp(patcher)->boxes))
+    for (t_object *b : paste_members(jp(patcher)->boxes))
         jbox_boxnotifyredrawifspooled(b);
 }
 
@@ -589,7 +547,7 @@ void jpatcher_updatelines(t_object *patcher)
 {
     if (!patcher)
         return;
-    for (t_object *c : members(jp(patcher)->lines))
+    for (t_object *c : paste_members(jp(patcher)->lines))
         jpatcher_updateline_func(c, patcher);
 }
 
@@ -597,7 +555,7 @@ void jpatcher_applytolines(t_object *patcher, t_jpatcher_linefn fn, void *a, voi
 {
     if (!patcher || !fn)
         return;
-    for (t_object *l : members(jp(patcher)->lines))
+    for (t_object *l : paste_members(jp(patcher)->lines))
         fn(l, a, b, c);
 }
 
@@ -643,7 +601,7 @@ void jpatcher_updatelinesof(t_object *patcher, t_object *box)
 {
     if (!patcher || !box)
         return;
-    for (t_object *c : members(jp(patcher)->lines))
+    for (t_object *c : paste_members(jp(patcher)->lines))
         jpatchline_updateifconnected_func(c, box);
 }
 
@@ -651,7 +609,7 @@ void jpatcher_freelinesof(t_object *patcher, t_object *box, void *io)
 {
     if (!patcher)
         return;
-    for (t_object *c : members(jp(patcher)->lines)) {
+    for (t_object *c : paste_members(jp(patcher)->lines)) {
         t_jpatchline *l = jl(c);
         const bool hit = io ? (static_cast<void *>(l->outlet) == io || l->inlet == io)
                             : (box && (l->box1 == box || l->box2 == box));
@@ -682,7 +640,7 @@ void jpatcher_updatetallnewobj(t_object *box, t_object *patcher)
     t_rect r;
     if (jbox_get_patching_rect(box, &r) == 0)
         jbox_set_patching_rect(box, &r);
-    for (t_object *c : members(jp(patcher)->lines))
+    for (t_object *c : paste_members(jp(patcher)->lines))
         jpatchline_updateifconnected_func(c, box);
     jbox_redraw(box);
 }
@@ -705,7 +663,7 @@ long dirty_tree(t_object *patcher)
 {
     if (jpatcher_getdirty_fun(patcher, nullptr))
         return 1;
-    for (t_object *b : members(jp(patcher)->boxes)) {
+    for (t_object *b : paste_members(jp(patcher)->boxes)) {
         t_object *o = jbox_getobject(b);
         // Subpatchers with a file of their own keep their own state.
         if (o && o != b && object_classname(o) == sym("jpatcher") && jp(o)->path == 0 && dirty_tree(o))

@@ -11,6 +11,7 @@
 #include "patcher/model/jpatcher_paste_internal.h"
 
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/patcher_seams.h"
 
 #include "kernel/seams/docs_services.h"
@@ -27,38 +28,7 @@
 namespace
 {
 
-t_object *obj_of(const t_atom *a)
-{
-    return static_cast<t_object *>(atom_getobj(a));
-}
-
-t_symbol *sym(const char *s)
-{
-    return gensym(s);
-}
-
-t_jpatcher *jp(t_object *p)
-{
-    return reinterpret_cast<t_jpatcher *>(p);
-}
-
-t_jbox *jb(t_object *b)
-{
-    return reinterpret_cast<t_jbox *>(b);
-}
-
-bool is_dictionary(t_object *o)
-{
-    return o && object_classname(o) == sym("dictionary");
-}
-
-t_dictionary *as_dict(const t_atom *a)
-{
-    if (!a || atom_gettype(a) != A_OBJ)
-        return nullptr;
-    t_object *o = obj_of(a);
-    return is_dictionary(o) ? reinterpret_cast<t_dictionary *>(o) : nullptr;
-}
+using namespace jplocal;
 
 t_dictionary *sub_dict(t_dictionary *d, const char *key)
 {
