@@ -112,6 +112,27 @@ void juibogus_paint(t_juibogus *x, t_object *view)
     jgraphics_textbox(g, label, &r, &grey, 9, jnewobj_systemfont(), 0.1, 10, 24, 0, 1);
 }
 
+// The held object of a placeholder box, grown one inlet (or outlet) at a
+// time until it has index n, its box told when it grew; null when it has
+// no held object, n is out of range or an inlet cannot be made.
+template <class Append> t_object *grow_io(t_object *box, long n, t_atom_long (*count)(void *), Append append)
+{
+    if (!box || n < 0 || n > JBOGUS_MAXIO)
+        return nullptr;
+    t_object *held = reinterpret_cast<t_jbox *>(box)->heldobject;
+    if (!held || object_isnogood(held))
+        return nullptr;
+    bool grew = false;
+    while (count(held) <= n) {
+        if (!append(held))
+            return nullptr;
+        grew = true;
+    }
+    if (grew)
+        jbox_io(box);
+    return held;
+}
+
 } // namespace
 
 // The per-entry step of the placeholder box's constructor: an attribute for
@@ -225,38 +246,16 @@ t_kivclass *juibogus_class(void)
 
 void *jbogus_makeinlet(t_object *box, long n)
 {
-    if (!box || n < 0 || n > JBOGUS_MAXIO)
-        return nullptr;
-    t_object *held = reinterpret_cast<t_jbox *>(box)->heldobject;
-    if (!held || object_isnogood(held))
-        return nullptr;
-    bool grew = false;
-    while (inlet_count(held) <= n) {
-        if (!inlet_append(held, held, nullptr, nullptr))
-            return nullptr;
-        grew = true;
-    }
-    if (grew)
-        jbox_io(box);
-    return jbox_getinlet(box, n);
+    t_object *held =
+        grow_io(box, n, inlet_count, [](t_object *h) { return inlet_append(h, h, nullptr, nullptr); });
+    return held ? jbox_getinlet(box, n) : nullptr;
 }
 
 void *jbogus_makeoutlet(t_object *box, long n)
 {
-    if (!box || n < 0 || n > JBOGUS_MAXIO)
-        return nullptr;
-    t_object *held = reinterpret_cast<t_jbox *>(box)->heldobject;
-    if (!held || object_isnogood(held))
-        return nullptr;
-    bool grew = false;
-    while (outlet_count(held) <= n) {
-        if (!outlet_append(held, nullptr, nullptr))
-            return nullptr;
-        grew = true;
-    }
-    if (grew)
-        jbox_io(box);
-    return outlet_nth(held, n);
+    t_object *held =
+        grow_io(box, n, outlet_count, [](t_object *h) { return outlet_append(h, nullptr, nullptr); });
+    return held ? outlet_nth(held, n) : nullptr;
 }
 
 } // extern "C"

@@ -86,6 +86,57 @@ bool defer_if_walking(t_jpatcher *p, t_object *box, const char *name)
     return true;
 }
 
+long index_of(t_jpatcher *p, t_object *box)
+{
+    return static_cast<long>(linklist_objptr2index(p->boxes, box));
+}
+
+// Whether the box at index may move one step within its layer; the moves
+// and the questions views ask before offering them read the same answer.
+bool can_forward(t_jpatcher *p, t_object *box, long index)
+{
+    return index >= 0 && index < layer_count(p, box) - 1;
+}
+
+bool can_backward(t_jpatcher *p, t_object *box, long index)
+{
+    return index > 0 && (jb(box)->background || index > bgcount(p));
+}
+
+// The road of the four moves: the box's patcher, a move asked during a walk
+// of the list left for later, the move (false: refused, nothing told), and
+// the views told of the new order.
+template <class Move> long restack(t_object *box, const char *name, Move move)
+{
+    t_jpatcher *p = patcher_of(box);
+    if (!p)
+        return -1;
+    if (defer_if_walking(p, box, name))
+        return 0;
+    if (!move(p, box, index_of(p, box)))
+        return -1;
+    zorder(p, box);
+    return 0;
+}
+
+// Puts the box just behind (after == 0) or just in front of (after == 1)
+// another box of the same patcher.
+long order_next_to(t_object *box, t_object *other, long after)
+{
+    t_jpatcher *p = patcher_of(box);
+    if (!p || object_isnogood(other) || jb(other)->patcher != &p->ob || linklist_isiterating(p->boxes))
+        return -1;
+    const long index = index_of(p, box);
+    if (index < 0 || linklist_objptr2index(p->boxes, other) < 0)
+        return -1;
+    if (other != box) {
+        linklist_chuckindex(p->boxes, index);
+        linklist_insertindex(p->boxes, box, linklist_objptr2index(p->boxes, other) + after);
+    }
+    zorder(p, box);
+    return 0;
+}
+
 std::atomic<const t_patcher_drag_services *> s_drag{nullptr};
 
 } // namespace
@@ -99,103 +150,57 @@ void patcher_drag_services_set(const t_patcher_drag_services *s)
 
 long jbox_bringtofront(t_object *box)
 {
-    t_jpatcher *p = patcher_of(box);
-    if (!p)
-        return -1;
-    if (defer_if_walking(p, box, "bringtofront"))
-        return 0;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    if (index >= 0) {
-        linklist_chuckindex(p->boxes, index);
-        if (jb(box)->background)
-            linklist_insertindex(p->boxes, box, bgcount(p));
-        else
-            linklist_append(p->boxes, box);
-    }
-    zorder(p, box);
-    return 0;
+    return restack(box, "bringtofront", [](t_jpatcher *p, t_object *b, long index) {
+        if (index >= 0) {
+            linklist_chuckindex(p->boxes, index);
+            if (jb(b)->background)
+                linklist_insertindex(p->boxes, b, bgcount(p));
+            else
+                linklist_append(p->boxes, b);
+        }
+        return true;
+    });
 }
 
 long jbox_bringforward(t_object *box)
 {
-    t_jpatcher *p = patcher_of(box);
-    if (!p)
-        return -1;
-    if (defer_if_walking(p, box, "bringforward"))
-        return 0;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    if (index >= 0 && index < layer_count(p, box) - 1)
-        move_to(p, box, index, index + 1);
-    zorder(p, box);
-    return 0;
+    return restack(box, "bringforward", [](t_jpatcher *p, t_object *b, long index) {
+        if (can_forward(p, b, index))
+            move_to(p, b, index, index + 1);
+        return true;
+    });
 }
 
 long jbox_sendtoback(t_object *box)
 {
-    t_jpatcher *p = patcher_of(box);
-    if (!p)
-        return -1;
-    if (defer_if_walking(p, box, "sendtoback"))
-        return 0;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    if (index >= 0) {
-        linklist_chuckindex(p->boxes, index);
-        linklist_insertindex(p->boxes, box, jb(box)->background ? 0 : bgcount(p));
-    }
-    zorder(p, box);
-    return 0;
+    return restack(box, "sendtoback", [](t_jpatcher *p, t_object *b, long index) {
+        if (index >= 0) {
+            linklist_chuckindex(p->boxes, index);
+            linklist_insertindex(p->boxes, b, jb(b)->background ? 0 : bgcount(p));
+        }
+        return true;
+    });
 }
 
 long jbox_sendbackward(t_object *box)
 {
-    t_jpatcher *p = patcher_of(box);
-    if (!p)
-        return -1;
-    if (defer_if_walking(p, box, "sendbackward"))
-        return 0;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    if (index == 0)
-        return -1;
-    if (index > 0 && (jb(box)->background || index > bgcount(p)))
-        move_to(p, box, index, index - 1);
-    zorder(p, box);
-    return 0;
+    return restack(box, "sendbackward", [](t_jpatcher *p, t_object *b, long index) {
+        if (index == 0)
+            return false;
+        if (can_backward(p, b, index))
+            move_to(p, b, index, index - 1);
+        return true;
+    });
 }
 
 long jbox_orderafter(t_object *box, t_object *other)
 {
-    if (!other)
-        return jbox_sendtoback(box);
-    t_jpatcher *p = patcher_of(box);
-    if (!p || object_isnogood(other) || jb(other)->patcher != &p->ob || linklist_isiterating(p->boxes))
-        return -1;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    if (index < 0 || linklist_objptr2index(p->boxes, other) < 0)
-        return -1;
-    if (other != box) {
-        linklist_chuckindex(p->boxes, index);
-        linklist_insertindex(p->boxes, box, linklist_objptr2index(p->boxes, other) + 1);
-    }
-    zorder(p, box);
-    return 0;
+    return other ? order_next_to(box, other, 1) : jbox_sendtoback(box);
 }
 
 long jbox_orderbefore(t_object *box, t_object *other)
 {
-    if (!other)
-        return jbox_bringtofront(box);
-    t_jpatcher *p = patcher_of(box);
-    if (!p || object_isnogood(other) || jb(other)->patcher != &p->ob || linklist_isiterating(p->boxes))
-        return -1;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    if (index < 0 || linklist_objptr2index(p->boxes, other) < 0)
-        return -1;
-    if (other != box) {
-        linklist_chuckindex(p->boxes, index);
-        linklist_insertindex(p->boxes, box, linklist_objptr2index(p->boxes, other));
-    }
-    zorder(p, box);
-    return 0;
+    return other ? order_next_to(box, other, 0) : jbox_bringtofront(box);
 }
 
 long jbox_orderincrement(t_object *box)
@@ -203,7 +208,7 @@ long jbox_orderincrement(t_object *box)
     t_jpatcher *p = patcher_of(box);
     if (!p)
         return -1;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
+    const long index = index_of(p, box);
     if (index < 0 || index >= linklist_getsize(p->boxes) - 1)
         return -1;
     return jbox_orderafter(box, static_cast<t_object *>(linklist_getindex(p->boxes, index + 1)));
@@ -214,7 +219,7 @@ long jbox_orderdecrement(t_object *box)
     t_jpatcher *p = patcher_of(box);
     if (!p)
         return -1;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
+    const long index = index_of(p, box);
     if (index <= 0)
         return -1;
     return jbox_orderbefore(box, static_cast<t_object *>(linklist_getindex(p->boxes, index - 1)));
@@ -223,19 +228,13 @@ long jbox_orderdecrement(t_object *box)
 long jbox_canmoveforward(t_object *box)
 {
     t_jpatcher *p = patcher_of(box);
-    if (!p)
-        return 0;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    return index >= 0 && index < layer_count(p, box) - 1 ? 1 : 0;
+    return p && can_forward(p, box, index_of(p, box)) ? 1 : 0;
 }
 
 long jbox_canmovebackward(t_object *box)
 {
     t_jpatcher *p = patcher_of(box);
-    if (!p)
-        return 0;
-    const long index = static_cast<long>(linklist_objptr2index(p->boxes, box));
-    return index > 0 && (jb(box)->background || index > bgcount(p)) ? 1 : 0;
+    return p && can_backward(p, box, index_of(p, box)) ? 1 : 0;
 }
 
 t_kiv_err jbox_setbackground(t_object *box, long flag)

@@ -94,19 +94,32 @@ t_invocation *make(t_jpatchercontroller *x, const char *message, std::vector<t_a
     return inv;
 }
 
-// The monikers of objects as atoms the invocation will own; false when one
-// cannot be made.
+// The monikers of objects as atoms the invocation will own; false (and the
+// arguments freed) when one cannot be made.
 bool push_monikers(t_jpatchercontroller *x, std::vector<t_atom> &args, long count, t_object **objs)
 {
     for (long i = 0; i < count; i++) {
         t_dictionary *m = objs[i] ? jpatcher_monikerforobject(patcher_of(x), objs[i]) : nullptr;
-        if (!m)
+        if (!m) {
+            free_args(args);
             return false;
+        }
         t_atom a;
         atom_setobj(&a, m);
         args.push_back(a);
     }
     return true;
+}
+
+// An invocation of the message on the monikers of the objects alone.
+t_invocation *moniker_invocation(t_jpatchercontroller *x, const char *message, long count, t_object **objs)
+{
+    if (!x || count <= 0 || !objs)
+        return nullptr;
+    std::vector<t_atom> args;
+    if (!push_monikers(x, args, count, objs))
+        return nullptr;
+    return make(x, message, args);
 }
 
 // The patcher's boxes, back-most first, in one walk of the list.
@@ -243,10 +256,8 @@ t_kiv_err jpatchercontroller_saveattr(t_jpatchercontroller *x, long which, long 
         atom_setlong(&args[2], cn);
         args.insert(args.end(), clones, clones + cn);
         sysmem_freeptr(clones);
-        if (!push_monikers(x, args, 1, &o)) {
-            free_args(args);
+        if (!push_monikers(x, args, 1, &o))
             continue;
-        }
         if (t_invocation *inv = make(x, "setattr", args))
             undoable_command_add_invocation(x->command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv,
                                             jpatchercontroller_match_setattr_invocation,
@@ -298,10 +309,8 @@ t_kiv_err jpatchercontroller_dosaveboxrects(t_jpatchercontroller *x, t_linklist 
         std::vector<t_atom> args(2);
         atom_setsym(&args[0], kind);
         atom_setlong(&args[1], 1);
-        if (!push_monikers(x, args, 1, &box)) {
-            free_args(args);
+        if (!push_monikers(x, args, 1, &box))
             continue;
-        }
         for (double v : {r.x, r.y, r.width, r.height}) {
             t_atom a;
             atom_setfloat(&a, v);
@@ -394,7 +403,7 @@ t_kiv_err jpatchercontroller_savetext(t_jpatchercontroller *x, t_linklist *list,
     const char *text = static_cast<const char *>(object_method(tf, sym("getptr")));
     std::vector<t_atom> args;
     if (!push_monikers(x, args, 1, &box))
-        return free_args(args), -1;
+        return -1;
     t_atom a[2];
     atom_setlong(a, 0);
     t_string *s = string_new(text ? text : "");
@@ -417,10 +426,8 @@ t_invocation *jpatchercontroller_create_newlines_invocation(t_jpatchercontroller
     if (!x || count <= 0 || !cords)
         return nullptr;
     std::vector<t_atom> monikers;
-    if (!push_monikers(x, monikers, count, cords)) {
-        free_args(monikers);
+    if (!push_monikers(x, monikers, count, cords))
         return nullptr;
-    }
     t_atom *dicts = nullptr;
     const t_kiv_err err = jpatcher_linestodictionaries(patcher_of(x), count, monikers.data(), &dicts);
     free_args(monikers);
@@ -437,27 +444,13 @@ t_invocation *jpatchercontroller_create_newlines_invocation(t_jpatchercontroller
 t_invocation *jpatchercontroller_create_removelines_invocation(t_jpatchercontroller *x, long count,
                                                                t_object **cords)
 {
-    if (!x || count <= 0 || !cords)
-        return nullptr;
-    std::vector<t_atom> args;
-    if (!push_monikers(x, args, count, cords)) {
-        free_args(args);
-        return nullptr;
-    }
-    return make(x, "removelines", args);
+    return moniker_invocation(x, "removelines", count, cords);
 }
 
 t_invocation *jpatchercontroller_create_removeobjects_invocation(t_jpatchercontroller *x, long count,
                                                                  t_object **boxes)
 {
-    if (!x || count <= 0 || !boxes)
-        return nullptr;
-    std::vector<t_atom> args;
-    if (!push_monikers(x, args, count, boxes)) {
-        free_args(args);
-        return nullptr;
-    }
-    return make(x, "removeobjects", args);
+    return moniker_invocation(x, "removeobjects", count, boxes);
 }
 
 t_invocation *jpatchercontroller_create_newobjects_invocation(t_jpatchercontroller *x, long flags, long count,
@@ -540,17 +533,13 @@ t_kiv_err jpatchercontroller_saveboxes(t_jpatchercontroller *x, t_undoable_comma
     }
     // Either way the list runs newobjects before newlines: the do list
     // appends, the undo list prepends.
-    if (list == command->dolist) {
-        undoable_command_add_invocation(command, list, UNDOABLE_ADD_REPLACE_IN_DO, objects, nullptr, nullptr);
-        if (lines)
-            undoable_command_add_invocation(command, list, UNDOABLE_ADD_REPLACE_IN_DO, lines, nullptr,
-                                            nullptr);
-    } else {
-        if (lines)
-            undoable_command_add_invocation(command, list, UNDOABLE_ADD_REPLACE_IN_DO, lines, nullptr,
-                                            nullptr);
-        undoable_command_add_invocation(command, list, UNDOABLE_ADD_REPLACE_IN_DO, objects, nullptr, nullptr);
-    }
+    const auto add = [&](t_invocation *inv) {
+        if (inv)
+            undoable_command_add_invocation(command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv, nullptr, nullptr);
+    };
+    const bool appends = list == command->dolist;
+    add(appends ? objects : lines);
+    add(appends ? lines : objects);
     return 0;
 }
 
