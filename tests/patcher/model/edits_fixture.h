@@ -123,8 +123,7 @@ class EditsFixture : public ::testing::Test
 
     void SetUp() override
     {
-        m_patcher = static_cast<t_jpatcher *>(object_alloc(s_jpatcher_class));
-        jpatcher_initfields(m_patcher, nullptr);
+        m_patcher = modeltest::new_patcher();
         console_rows();
     }
 

@@ -100,28 +100,26 @@ t_jbox *jb(t_object *x)
     return reinterpret_cast<t_jbox *>(x);
 }
 
-class Nested : public ::testing::Test
+class Nested : public modeltest::DocumentsTest
 {
   protected:
     static void SetUpTestSuite()
     {
-        modeltest::start_model();
+        DocumentsTest::SetUpTestSuite();
         // The file messages of the patcher ("filename", "setclass"), which
         // mark abstractions.
         jpatcher_files_init();
-        modeltest::install_walks();
     }
     void SetUp() override
     {
-        console_rows();
+        DocumentsTest::SetUp();
         char tmpl[] = "/tmp/kiv-nested-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder = tmpl;
     }
     void TearDown() override
     {
-        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-            object_free(*it);
+        DocumentsTest::TearDown();
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
@@ -133,13 +131,7 @@ class Nested : public ::testing::Test
         return p;
     }
 
-    t_object *open(const fs::path &file)
-    {
-        t_object *x = modeltest::open_file(file);
-        if (x)
-            opened.push_back(x);
-        return x;
-    }
+    t_object *open(const fs::path &file) { return open_path(file); }
 
     t_object *open_text(const std::string &name, const std::string &text) { return open(write(name, text)); }
 
@@ -164,7 +156,6 @@ class Nested : public ::testing::Test
     }
 
     fs::path folder;
-    std::vector<t_object *> opened;
 };
 
 // ---------------------------------------------------------------- the message table

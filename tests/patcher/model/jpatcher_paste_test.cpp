@@ -222,8 +222,7 @@ class PatcherPaste : public ::testing::Test
 
     void SetUp() override
     {
-        m_patcher = static_cast<t_jpatcher *>(object_alloc(s_jpatcher_class));
-        jpatcher_initfields(m_patcher, nullptr);
+        m_patcher = modeltest::new_patcher();
         console_rows();
     }
 

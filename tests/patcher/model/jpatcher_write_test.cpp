@@ -48,30 +48,17 @@ std::string document(const std::vector<std::string> &boxes, const std::vector<st
     return s + " ] } }";
 }
 
-class Writer : public ::testing::Test
+class Writer : public modeltest::DocumentsTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        modeltest::start_model();
-        modeltest::install_walks();
-    }
-    void SetUp() override { console_rows(); }
     void TearDown() override
     {
         for (t_object *d : written_)
             object_free(d);
-        for (t_object *x : opened_)
-            object_free(x);
+        DocumentsTest::TearDown();
     }
 
-    t_object *open(const std::string &text)
-    {
-        t_object *x = lowload_jpatcher_frombuffer(text.c_str(), static_cast<long>(text.size()));
-        if (x)
-            opened_.push_back(x);
-        return x;
-    }
+    t_object *open(const std::string &text) { return open_text(text); }
 
     // The patcher dictionary the writer makes.
     t_dictionary *write(t_object *patcher)
@@ -140,7 +127,7 @@ class Writer : public ::testing::Test
         return static_cast<t_object *>(linklist_getindex(reinterpret_cast<t_jpatcher *>(patcher)->boxes, i));
     }
 
-    std::vector<t_object *> opened_, written_;
+    std::vector<t_object *> written_;
 };
 
 // ---------------------------------------------------------------- box attributes
@@ -258,7 +245,7 @@ TEST_F(Writer, AnEmptyPatcherWritesItsFixedKeysInOrder)
 {
     auto *x = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 0, nullptr));
     ASSERT_NE(x, nullptr);
-    opened_.push_back(x);
+    keep(x);
     EXPECT_EQ(jpatcher_appendtodictionary(x, nullptr), -1);
     const long saved = kivversion();
     kivversion_set(0x0853);
@@ -407,7 +394,7 @@ TEST_F(Writer, ThePatchersOwnDependenciesAreWrittenByNameAndType)
 {
     auto *x = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 0, nullptr));
     ASSERT_NE(x, nullptr);
-    opened_.push_back(x);
+    keep(x);
     EXPECT_FALSE(dictionary_hasentry(write(x), sym("dependencies")));
     ASSERT_EQ(jpatcher_adddependency(x, sym("notes.txt"), KIV_FOURCC('T', 'E', 'X', 'T')), 0);
     t_dictionary *p = write(x);

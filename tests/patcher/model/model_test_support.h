@@ -93,6 +93,45 @@ inline std::vector<std::string> printed()
     return out;
 }
 
+// A suite of documents opened with the built-in objects and the walks:
+// each test starts with the console read and frees what it opened, the
+// last opened first (a later document may lean on an earlier one).
+class DocumentsTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        start_model();
+        install_walks();
+    }
+    void SetUp() override { console_rows(); }
+    void TearDown() override
+    {
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+            object_free(*it);
+        opened.clear();
+    }
+
+    // The patcher, kept to be freed after the test; null stays null.
+    t_object *keep(t_object *x)
+    {
+        if (x)
+            opened.push_back(x);
+        return x;
+    }
+
+    // Opens the file as the drop loader does.
+    t_object *open_path(const fs::path &file) { return keep(open_file(file)); }
+
+    // Loads document text as a top-level patcher, its loadbang run.
+    t_object *open_text(const std::string &text)
+    {
+        return keep(lowload_jpatcher_frombuffer(text.c_str(), static_cast<long>(text.size())));
+    }
+
+    std::vector<t_object *> opened;
+};
+
 // The members of a list, copied, so the list may change while they are
 // visited.
 inline std::vector<t_object *> members(t_linklist *l)
@@ -102,6 +141,14 @@ inline std::vector<t_object *> members(t_linklist *l)
     for (t_atom_long i = 0; i < n; i++)
         out.push_back(static_cast<t_object *>(linklist_getindex(l, i)));
     return out;
+}
+
+// An empty patcher of the model, not opened from a file.
+inline t_jpatcher *new_patcher()
+{
+    auto *x = static_cast<t_jpatcher *>(object_alloc(s_jpatcher_class));
+    jpatcher_initfields(x, nullptr);
+    return x;
 }
 
 // Pastes JSON text into the patcher; the dictionary is freed afterwards.

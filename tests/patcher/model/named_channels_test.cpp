@@ -38,30 +38,10 @@ std::string document(const std::vector<std::string> &texts,
            "],\"lines\":[" + lines + "]}}";
 }
 
-class NamedChannels : public ::testing::Test
+class NamedChannels : public modeltest::DocumentsTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        modeltest::start_model();
-        modeltest::install_walks();
-    }
-    void SetUp() override { console_rows(); }
-    void TearDown() override
-    {
-        for (t_object *x : opened)
-            object_free(x);
-    }
-
-    t_object *load(const std::string &text)
-    {
-        t_object *x = lowload_jpatcher_frombuffer(text.c_str(), static_cast<long>(text.size()));
-        if (x)
-            opened.push_back(x);
-        return x;
-    }
-
-    std::vector<t_object *> opened;
+    t_object *load(const std::string &text) { return open_text(text); }
 };
 
 TEST_F(NamedChannels, ASendInOnePatcherReachesTheReceivesOfOthers)

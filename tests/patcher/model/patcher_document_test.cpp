@@ -24,29 +24,11 @@ namespace fs = std::filesystem;
 using modeltest::examples;
 using modeltest::printed;
 
-class Document : public ::testing::Test
+class Document : public modeltest::DocumentsTest
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        modeltest::start_model();
-        modeltest::install_walks();
-    }
-    void SetUp() override { console_rows(); }
-    void TearDown() override
-    {
-        for (t_object *x : opened)
-            object_free(x);
-    }
-
     // Opens the file as the drop loader does, through the kernel's loader.
-    t_object *open(const fs::path &file)
-    {
-        t_object *x = modeltest::open_file(file);
-        if (x)
-            opened.push_back(x);
-        return x;
-    }
+    t_object *open(const fs::path &file) { return open_path(file); }
 
     // "class: text" of every box, back to front.
     static std::vector<std::string> boxes(t_object *patcher)
@@ -72,8 +54,6 @@ class Document : public ::testing::Test
             out.push_back(modeltest::row_text(r));
         return out;
     }
-
-    std::vector<t_object *> opened;
 };
 
 TEST_F(Document, TheArithmeticExampleHoldsItsObjectsAndPrintsTheSum)
