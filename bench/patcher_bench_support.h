@@ -12,6 +12,8 @@
 
 #include "kiv_jpatcher_api.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +242,24 @@ struct ScratchFolder {
 inline std::string chain_file_name(long n)
 {
     return "chain" + std::to_string(n) + ".kivpat";
+}
+
+// Opens the chain file of n boxes once an iteration; freeing what it opened
+// is not timed. Items are boxes.
+inline void measure_opening(benchmark::State &state, short id, long n)
+{
+    const std::string name = chain_file_name(n);
+    for (auto _ : state) {
+        t_object *x = jpatcher_load(name.c_str(), id, 0, nullptr);
+        if (!x) {
+            state.SkipWithError("the patcher did not load");
+            break;
+        }
+        state.PauseTiming();
+        object_free(x);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
 }
 
 } // namespace kivbench

@@ -97,20 +97,7 @@ BENCHMARK(BM_WritePatcherText)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillise
 // Opening the same file, for comparison.
 void BM_OpenSamePatcherFile(benchmark::State &state)
 {
-    const long n = long(state.range(0));
-    const std::string name = chain_file_name(n);
-    const short id = patchers().folder.id;
-    for (auto _ : state) {
-        t_object *x = jpatcher_load(name.c_str(), id, 0, nullptr);
-        if (!x) {
-            state.SkipWithError("the patcher did not load");
-            break;
-        }
-        state.PauseTiming();
-        object_free(x);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    measure_opening(state, patchers().folder.id, long(state.range(0)));
 }
 BENCHMARK(BM_OpenSamePatcherFile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
