@@ -767,9 +767,7 @@ t_symbol *jpatcher_uniqueboxname(t_object *patcher, t_symbol *name)
     }
 }
 
-namespace
-{
-t_object *make_from_boxdict(t_object *patcher, t_dictionary *boxd)
+t_object *paste_newobject_frombox(t_object *patcher, t_dictionary *boxd)
 {
     if (!boxd)
         return nullptr;
@@ -783,13 +781,12 @@ t_object *make_from_boxdict(t_object *patcher, t_dictionary *boxd)
     object_free(entry);
     return box;
 }
-} // namespace
 
 t_object *newobject_fromboxtext(t_object *patcher, const char *text)
 {
     if (!patcher || !text)
         return nullptr;
-    return make_from_boxdict(patcher, dictionary_fromboxtext(text));
+    return paste_newobject_frombox(patcher, dictionary_fromboxtext(text));
 }
 
 t_object *newobject_sprintf(t_object *patcher, const char *fmt, ...)
@@ -800,5 +797,5 @@ t_object *newobject_sprintf(t_object *patcher, const char *fmt, ...)
     va_start(ap, fmt);
     t_dictionary *d = dictionary_vsprintf(fmt, ap);
     va_end(ap);
-    return make_from_boxdict(patcher, d);
+    return paste_newobject_frombox(patcher, d);
 }

@@ -25,6 +25,10 @@ inline std::vector<t_object *> paste_members(t_linklist *l)
 // The cord made last by connect, fasten or a legacy cord message.
 t_object *&paste_lastcord();
 
+// Makes a box from a box dictionary it takes over (freed with the box's
+// entry); null for a null dictionary or a box that cannot be made.
+t_object *paste_newobject_frombox(t_object *patcher, t_dictionary *boxd);
+
 // Makes one box from its box dictionary (the "box" entry of a box entry):
 // the class of its "kivclass" in the patcher's class namespace, else a
 // placeholder keeping the dictionary. The paste offset is applied. Null

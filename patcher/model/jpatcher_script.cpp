@@ -6,6 +6,7 @@
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_write.h"
 
 #include "kiv_jpatcher_api.h"
@@ -88,18 +89,7 @@ t_object *make_from_text(t_object *patcher, std::string text)
 {
     if (text.size() > k_textmax)
         text.resize(k_textmax);
-    t_dictionary *boxd = dictionary_fromtext(text.c_str());
-    if (!boxd)
-        return nullptr;
-    t_dictionary *entry = dictionary_new();
-    if (!entry) {
-        object_free(boxd);
-        return nullptr;
-    }
-    dictionary_appenddictionary(entry, sym("box"), reinterpret_cast<t_object *>(boxd));
-    t_object *box = newobject_fromdictionary(patcher, entry);
-    object_free(entry);
-    return box;
+    return paste_newobject_frombox(patcher, dictionary_fromtext(text.c_str()));
 }
 
 bool carries_magic(t_object *o)
