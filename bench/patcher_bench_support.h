@@ -95,6 +95,20 @@ inline void register_bench_box(const char *classname)
     class_register(sym("box"), bench_box_class());
 }
 
+// Both of the above, once for the process; `more` sets up what a benchmark
+// needs besides, before the box is registered.
+inline void start_paste_bench(const char *classname, void (*more)() = nullptr)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    start_paste_model();
+    if (more)
+        more();
+    register_bench_box(classname);
+}
+
 // N boxes of `classname`, each with a cord to the next (the last one back to
 // the first), so boxes and cords grow together.
 inline t_dictionary *make_ring_dictionary(long n, const char *classname)

@@ -14,12 +14,7 @@ using namespace kivbench;
 
 void setup_once()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    start_paste_model();
-    register_bench_box("kvbenchbox");
+    start_paste_bench("kvbenchbox");
 }
 
 void BM_PastePatcherDictionary(benchmark::State &state)

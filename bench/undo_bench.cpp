@@ -18,15 +18,11 @@ using namespace kivbench;
 
 void setup_once()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    start_paste_model();
-    undomanager_initclass();
-    jpatchercontroller_initclass();
-    jpatchercontroller_editops_init();
-    register_bench_box("kvundobenchbox");
+    start_paste_bench("kvundobenchbox", [] {
+        undomanager_initclass();
+        jpatchercontroller_initclass();
+        jpatchercontroller_editops_init();
+    });
 }
 
 void BM_UndoRedoDeletion(benchmark::State &state)

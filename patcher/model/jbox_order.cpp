@@ -6,6 +6,7 @@
 #include "patcher/model/jbox_order.h"
 
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/patcher_seams.h"
 
 #include "kiv_jbox.h"
@@ -18,15 +19,7 @@
 namespace
 {
 
-t_symbol *sym(const char *s)
-{
-    return gensym(s);
-}
-
-t_jbox *jb(t_object *b)
-{
-    return reinterpret_cast<t_jbox *>(b);
-}
+using namespace jplocal;
 
 t_jpatcher *patcher_of(t_object *box)
 {

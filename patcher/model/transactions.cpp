@@ -111,6 +111,18 @@ bool push_monikers(t_jpatchercontroller *x, std::vector<t_atom> &args, long coun
     return true;
 }
 
+// Makes the invocation and adds it to the controller's command, where it
+// replaces one the match rule finds; -1 when it cannot be made.
+t_kiv_err record(t_jpatchercontroller *x, t_linklist *list, const char *message, std::vector<t_atom> &args,
+                 t_invocation_matchfn match = nullptr, t_invocation_hashfn hash = nullptr)
+{
+    t_invocation *inv = make(x, message, args);
+    if (!inv)
+        return -1;
+    undoable_command_add_invocation(x->command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv, match, hash);
+    return 0;
+}
+
 // An invocation of the message on the monikers of the objects alone.
 t_invocation *moniker_invocation(t_jpatchercontroller *x, const char *message, long count, t_object **objs)
 {
@@ -258,10 +270,8 @@ t_kiv_err jpatchercontroller_saveattr(t_jpatchercontroller *x, long which, long 
         sysmem_freeptr(clones);
         if (!push_monikers(x, args, 1, &o))
             continue;
-        if (t_invocation *inv = make(x, "setattr", args))
-            undoable_command_add_invocation(x->command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv,
-                                            jpatchercontroller_match_setattr_invocation,
-                                            jpatchercontroller_hash_setattr_invocation);
+        record(x, list, "setattr", args, jpatchercontroller_match_setattr_invocation,
+               jpatchercontroller_hash_setattr_invocation);
     }
     return 0;
 }
@@ -286,12 +296,7 @@ t_kiv_err jpatchercontroller_savepatcherattr(t_jpatchercontroller *x, long which
     atom_setlong(&args[1], cn);
     args.insert(args.end(), clones, clones + cn);
     sysmem_freeptr(clones);
-    t_invocation *inv = make(x, "setpatcherattr", args);
-    if (!inv)
-        return -1;
-    undoable_command_add_invocation(x->command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv,
-                                    jpatchercontroller_match_setpatcherattr_invocation, nullptr);
-    return 0;
+    return record(x, list, "setpatcherattr", args, jpatchercontroller_match_setpatcherattr_invocation);
 }
 
 t_kiv_err jpatchercontroller_dosaveboxrects(t_jpatchercontroller *x, t_linklist *list, t_symbol *kind,
@@ -316,10 +321,8 @@ t_kiv_err jpatchercontroller_dosaveboxrects(t_jpatchercontroller *x, t_linklist 
             atom_setfloat(&a, v);
             args.push_back(a);
         }
-        if (t_invocation *inv = make(x, "setboxrect", args))
-            undoable_command_add_invocation(x->command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv,
-                                            jpatchercontroller_match_setboxrect_invocation,
-                                            jpatchercontroller_hash_setboxrect_invocation);
+        record(x, list, "setboxrect", args, jpatchercontroller_match_setboxrect_invocation,
+               jpatchercontroller_hash_setboxrect_invocation);
     }
     return 0;
 }
@@ -386,11 +389,7 @@ t_kiv_err jpatchercontroller_savezorders(t_jpatchercontroller *x, t_linklist *li
         atom_setsym(a + 1, next ? box_id(next) : gensym(""));
         args.insert(args.end(), a, a + 2);
     }
-    t_invocation *inv = make(x, "setzorder", args);
-    if (!inv)
-        return -1;
-    undoable_command_add_invocation(x->command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv, nullptr, nullptr);
-    return 0;
+    return record(x, list, "setzorder", args);
 }
 
 t_kiv_err jpatchercontroller_savetext(t_jpatchercontroller *x, t_linklist *list, t_object *box)
@@ -411,11 +410,7 @@ t_kiv_err jpatchercontroller_savetext(t_jpatchercontroller *x, t_linklist *list,
         return free_args(args), -1;
     atom_setobj(a + 1, s);
     args.insert(args.end(), a, a + 2);
-    t_invocation *inv = make(x, "entertext", args);
-    if (!inv)
-        return -1;
-    undoable_command_add_invocation(x->command, list, UNDOABLE_ADD_REPLACE_IN_DO, inv, nullptr, nullptr);
-    return 0;
+    return record(x, list, "entertext", args);
 }
 
 // ---------------------------------------------------------------- boxes and cords made and removed
