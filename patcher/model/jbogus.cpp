@@ -133,6 +133,15 @@ template <class Append> t_object *grow_io(t_object *box, long n, t_atom_long (*c
     return held;
 }
 
+// A placeholder has no inlet of its own and hears every message without
+// doing anything, so a document that sends to it loses nothing else.
+void swallow_messages(t_kivclass *c)
+{
+    c->noinlet = 1;
+    for (const char *sel : {"int", "float", "bang", "list", "anything"})
+        class_addmethod(c, jp_fn(jbogus_donothing), sel, A_GIMME, 0);
+}
+
 } // namespace
 
 // The per-entry step of the placeholder box's constructor: an attribute for
@@ -204,11 +213,7 @@ void jbogus_initclass(void)
         class_new("jbogus", jp_fn(jbogus_create), nullptr, long(sizeof(t_object)), nullptr, A_GIMME, 0);
     if (!c)
         return;
-    c->noinlet = 1;
-    for (const char *sel : {"int", "float", "bang"})
-        class_addmethod(c, jp_fn(jbogus_donothing), sel, A_GIMME, 0);
-    class_addmethod(c, jp_fn(jbogus_donothing), "list", A_GIMME, 0);
-    class_addmethod(c, jp_fn(jbogus_donothing), "anything", A_GIMME, 0);
+    swallow_messages(c);
     class_addmethod(c, jp_fn(jbogus_helpname), "helpname", A_CANT, 0);
     class_register(gensym("box"), c);
     s_jbogus_class = c;
@@ -219,11 +224,7 @@ void jbogus_initclass(void)
         return;
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, 0);
-    c->noinlet = 1;
-    for (const char *sel : {"int", "float", "bang"})
-        class_addmethod(c, jp_fn(jbogus_donothing), sel, A_GIMME, 0);
-    class_addmethod(c, jp_fn(jbogus_donothing), "list", A_GIMME, 0);
-    class_addmethod(c, jp_fn(jbogus_donothing), "anything", A_GIMME, 0);
+    swallow_messages(c);
     class_addmethod(c, jp_fn(juibogus_mousedown), "mousedown", A_CANT, 0);
     class_addmethod(c, jp_fn(juibogus_paint), "paint", A_CANT, 0);
     class_addmethod(c, jp_fn(juibogus_postname), "postname", A_CANT, 0);
