@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 t_critical g_timer_critical = nullptr;
 
@@ -258,15 +259,14 @@ void scheduler_free(t_scheduler *s)
         t_current = nullptr;
     t_scheduler *g = global();
     if (s != g) {
+        std::vector<t_clock *> pending;
         t_systhread_mutex m = scheduler_lock_clocks(s);
         t_clock **pp = scheduler_getclkset(s);
         while (t_clock *c = *pp) {
             if (c->c_sched == s) {
                 clock_unlink_locked(c); // *pp is now the clock after it
                 sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
-                // The clock outlives its scheduler only as a clock of the
-                // global one, never with a dangling scheduler.
-                c->c_sched = nullptr;
+                pending.push_back(c);
             } else {
                 pp = &c->c_next;
             }
@@ -275,9 +275,14 @@ void scheduler_free(t_scheduler *s)
         systhread_mutex_unlock(m);
         if (chained)
             s_chainedcount.fetch_sub(1, std::memory_order_acq_rel);
-    }
-    if (s != g)
+        // The clocks of this scheduler leave the list of clocks with their
+        // own scheduler while they still name it (a clock freed later must
+        // not be found there), and outlive it only as clocks of the global
+        // one, never with a dangling scheduler.
         clock_forget_scheduler(s);
+        for (t_clock *c : pending)
+            c->c_sched = nullptr;
+    }
     if (s->s_critical && s->s_critical != g_timer_critical)
         critical_free(s->s_critical);
     s->s_critical = nullptr;
