@@ -97,8 +97,7 @@ long patcherseam_getdirty(t_object *patcher)
 
 t_kiv_err patcherseam_objdefaults_getcolor(t_symbol *attr, t_jrgba *c)
 {
-    const t_patcher_model_services *t = s_model.get();
-    return (t && t->objdefaults_getcolor) ? t->objdefaults_getcolor(attr, c) : -1;
+    return defaults_getjrgba(gensym("jpatcher"), attr, c);
 }
 
 t_kiv_err patcherseam_toolbar_flags(t_symbol *id, t_atom_long *flags)

@@ -47,9 +47,6 @@ void patcherseam_kivdebug_setformat(const char *name, const char *fmt, ...);
 
 // ---------------------------------------------------------------- patcher model, later parts
 struct t_patcher_model_services {
-    // The object-defaults value of a colour attribute of the patcher class.
-    // 0 when there is one.
-    t_kiv_err (*objdefaults_getcolor)(t_symbol *attr, t_jrgba *c);
     // jtoolbar_lookup: the flags of the named toolbar of the interface
     // definition; 0 when it exists.
     t_kiv_err (*toolbar_flags)(t_symbol *id, t_atom_long *flags);
@@ -66,10 +63,11 @@ struct t_patcher_model_services {
     t_atom_long (*controller_topserial)(t_object *controller);
 };
 void patcher_model_services_set(const t_patcher_model_services *s);
-// Without them: there are no object defaults (-1: the attribute's factory colour stands);
-// no toolbar is defined (-1); no tab implementation is made (null) and a
+// Without them: no toolbar is defined (-1); no tab implementation is made (null) and a
 // patcher shows on no tab (0); the project is stored without client
 // bookkeeping.
+// The object-defaults value of a colour attribute of the patcher class: 0
+// when there is one (-1: the attribute's factory colour stands).
 t_kiv_err patcherseam_objdefaults_getcolor(t_symbol *attr, t_jrgba *c);
 t_kiv_err patcherseam_toolbar_flags(t_symbol *id, t_atom_long *flags);
 t_object *patcherseam_tabimpl_new(t_object *owner, long value);
