@@ -217,8 +217,9 @@ inline bool outlet_overflow_gate()
 // the general frame until its outermost send ends.
 inline bool outlet_slowmode()
 {
-    return (g_outlet_cache != 0) | (s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) |
-           (g_delivery_tracing.load(std::memory_order_relaxed) != 0);
+    // One test of the three words together: no branch between them.
+    return (int(g_outlet_cache != 0) | int(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) |
+            int(g_delivery_tracing.load(std::memory_order_relaxed) != 0)) != 0;
 }
 
 // ---------------------------------------------------------------- monitors
