@@ -3,6 +3,7 @@
 // with its features word.
 
 #include "kernel/seams/docs_services.h"
+#include "patcher/model/attr_decl_builder.h"
 #include "patcher/model/jbox_order.h"
 #include "patcher/model/jbox_internal.h"
 #include "patcher/model/jpatcher_script.h"
@@ -707,53 +708,7 @@ long jspainterfile_set(t_object *x, t_object *, long argc, t_atom *argv)
 
 // ---------------------------------------------------------------- declaration
 
-struct Decl {
-    t_kivclass *c;
-    const char *name;
-
-    Decl &aa_long(const char *key, long v)
-    {
-        t_atom a;
-        atom_setlong(&a, v);
-        class_attr_addattr_atoms(c, name, key, sym("long"), 0, 1, &a);
-        return *this;
-    }
-    Decl &aa_sym(const char *key, const char *text, bool translate)
-    {
-        t_atom a;
-        atom_setsym(&a, gensym(translate ? docs_str_tr(text) : text));
-        class_attr_addattr_atoms(c, name, key, sym("symbol"), 0, 1, &a);
-        return *this;
-    }
-    Decl &inv() { return aa_long("invisible", 1); }
-    Decl &save() { return aa_long("save", 1); }
-    Decl &paint() { return aa_long("paint", 1); }
-    Decl &label(const char *t) { return aa_sym("label", t, true); }
-    Decl &category(const char *t) { return aa_sym("category", t, true); }
-    Decl &style(const char *t) { return aa_sym("style", t, false); }
-    // The default's text kept whole as one symbol: parsed into a symbol
-    // attribute its numbers would read back as empty symbols.
-    Decl &deflt(const char *text)
-    {
-        class_attr_addattr_format(c, name, "default", sym("symbol"), 0, "s", gensym(text));
-        return *this;
-    }
-    Decl &parse(const char *key, const char *type, const char *text)
-    {
-        class_attr_addattr_parse(c, name, key, sym(type), 0, text);
-        return *this;
-    }
-    Decl &enumvals(std::initializer_list<const char *> words)
-    {
-        t_atom av[16];
-        long n = 0;
-        for (const char *w : words)
-            if (n < 16)
-                atom_setsym(av + n++, gensym(w));
-        class_attr_addattr_atoms(c, name, "enumvals", sym("atom"), 0, n, av);
-        return *this;
-    }
-};
+using Decl = AttrDecl;
 
 Decl add(t_kivclass *c, t_object *attr, const char *name)
 {

@@ -3,6 +3,7 @@
 
 #include "kernel/seams/docs_services.h"
 #include "kernel/seams/patcher_services.h"
+#include "patcher/model/attr_decl_builder.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/patcher_seams.h"
@@ -820,53 +821,7 @@ long globalpatchername_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
 
 // ---------------------------------------------------------------- declaration
 
-struct Decl {
-    t_kivclass *c;
-    const char *name;
-
-    Decl &aa_long(const char *key, long v)
-    {
-        t_atom a;
-        atom_setlong(&a, v);
-        class_attr_addattr_atoms(c, name, key, sym("long"), 0, 1, &a);
-        return *this;
-    }
-    Decl &aa_sym(const char *key, const char *text, bool translate)
-    {
-        t_atom a;
-        atom_setsym(&a, gensym(translate ? docs_str_tr(text) : text));
-        class_attr_addattr_atoms(c, name, key, sym("symbol"), 0, 1, &a);
-        return *this;
-    }
-    Decl &inv() { return aa_long("invisible", 1); }
-    Decl &label(const char *t) { return aa_sym("label", t, true); }
-    Decl &category(const char *t) { return aa_sym("category", t, true); }
-    Decl &style(const char *t) { return aa_sym("style", t, false); }
-    Decl &selfsave() { return aa_long("selfsave", 1); }
-    Decl &save() { return aa_long("save", 1); }
-    Decl &basic() { return aa_long("basic", 1); }
-    Decl &paint() { return aa_long("paint", 1); }
-    Decl &deflt(const char *type, const char *text)
-    {
-        class_attr_addattr_parse(c, name, "default", sym(type), 0, text);
-        return *this;
-    }
-    Decl &defaultname(const char *text)
-    {
-        class_attr_addattr_parse(c, name, "defaultname", sym("float64"), 0, text);
-        return *this;
-    }
-    Decl &enumvals(std::initializer_list<const char *> words, bool translate)
-    {
-        t_atom av[16];
-        long n = 0;
-        for (const char *w : words)
-            if (n < 16)
-                atom_setsym(av + n++, gensym(translate ? docs_str_tr(w) : w));
-        class_attr_addattr_atoms(c, name, "enumvals", sym("atom"), 0, n, av);
-        return *this;
-    }
-};
+using Decl = AttrDecl;
 
 Decl add(t_kivclass *c, t_object *attr, const char *name)
 {
