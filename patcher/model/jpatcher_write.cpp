@@ -326,57 +326,64 @@ void jpatcher_maybeappendlinetoatomarray(t_object *cord, t_jpatcher_collectstate
         jpatcher_appendobjtoatomarray(cord, st);
 }
 
+} // extern "C"
+
+namespace
+{
+
+// Boxes and cords are written by one walk from the end of their list: the
+// box list runs back to front, so this writes the front-most box first, and
+// each new cord goes to the head of its list, so this writes the cords in
+// the order they were made, which reading rebuilds.
+t_kiv_err append_entries(t_object *patcher, t_dictionary *d, const std::vector<t_object *> &list,
+                         long onlymarked, bool (*marked)(t_object *patcher, t_object *obj), t_symbol *kind,
+                         t_symbol *key)
+{
+    long capacity = 0;
+    if (onlymarked) {
+        for (t_object *o : list)
+            if (marked(patcher, o))
+                capacity++;
+    } else {
+        capacity = static_cast<long>(list.size());
+    }
+    t_jpatcher_collectstate st;
+    if (!begin(st, patcher, kind, capacity))
+        return -4;
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (!onlymarked || marked(patcher, *it))
+            jpatcher_appendobjtoatomarray(*it, &st);
+    return finish(d, key, st);
+}
+
+bool box_marked(t_object *patcher, t_object *box)
+{
+    return jpatcher_box_checktemp(patcher, box) != 0;
+}
+
+bool line_marked(t_object *, t_object *cord)
+{
+    return cord_marked(cord);
+}
+
+} // namespace
+
+extern "C" {
+
 t_kiv_err jpatcher_doappendboxestodictionary(t_object *patcher, t_dictionary *d, long onlymarked)
 {
     if (!is_patcher(patcher) || !d)
         return -1;
-    t_jpatcher *x = jp(patcher);
-    const std::vector<t_object *> boxes = box_list(x);
-    long capacity = 0;
-    if (onlymarked) {
-        for (t_object *b : boxes)
-            if (jpatcher_box_checktemp(patcher, b))
-                capacity++;
-    } else {
-        capacity = static_cast<long>(boxes.size());
-    }
-    t_jpatcher_collectstate st;
-    if (!begin(st, patcher, sym("box"), capacity))
-        return -4;
-    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-        if (onlymarked)
-            jpatcher_maybeappendboxtoatomarray(*it, &st);
-        else
-            jpatcher_appendobjtoatomarray(*it, &st);
-    }
-    return finish(d, sym("boxes"), st);
+    return append_entries(patcher, d, box_list(jp(patcher)), onlymarked, box_marked, sym("box"),
+                          sym("boxes"));
 }
 
 t_kiv_err jpatcher_doappendlinestodictionary(t_object *patcher, t_dictionary *d, long onlymarked)
 {
     if (!is_patcher(patcher) || !d)
         return -1;
-    const std::vector<t_object *> cords = line_list(jp(patcher));
-    long capacity = 0;
-    if (onlymarked) {
-        for (t_object *c : cords)
-            if (cord_marked(c))
-                capacity++;
-    } else {
-        capacity = static_cast<long>(cords.size());
-    }
-    t_jpatcher_collectstate st;
-    if (!begin(st, patcher, sym("patchline"), capacity))
-        return -4;
-    // Each new cord goes to the head of the list: walking from its end
-    // writes them in the order they were made, which reading rebuilds.
-    for (auto it = cords.rbegin(); it != cords.rend(); ++it) {
-        if (onlymarked)
-            jpatcher_maybeappendlinetoatomarray(*it, &st);
-        else
-            jpatcher_appendobjtoatomarray(*it, &st);
-    }
-    return finish(d, sym("lines"), st);
+    return append_entries(patcher, d, line_list(jp(patcher)), onlymarked, line_marked, sym("patchline"),
+                          sym("lines"));
 }
 
 t_kiv_err jpatcher_appendboxestodictionary(t_object *patcher, t_dictionary *d, long count, t_atom *atoms)
