@@ -22,7 +22,10 @@
 #include "kernel/data/data_classes.h"
 #include "kernel/data/data_seams.h"
 #include "kernel/data/dictionary_internal.h"
+#include "kernel/data/hashtab_internal.h"
 #include "kernel/data/json_reader_internal.h"
+#include "kernel/data/linklist_internal.h"
+#include "kernel/object/memory_group.h"
 
 #include <atomic>
 #include <cstdio>
@@ -143,6 +146,74 @@ void entry_atoms(t_dictionary_entry *e, long convert, long *ac, t_atom **av)
     *av = &e->value;
 }
 
+// An entry the dictionary makes is one block: the entry, its hash-table
+// entry and both list nodes side by side, each part freed by whichever path
+// frees it, the block going with the last. Where the records are placed is
+// all that changes: every one keeps its layout.
+constexpr long k_group_entry = k_sysmem_group_head + k_sysmem_part_header;
+constexpr long k_group_hashentry = k_group_entry + long(sizeof(t_dictionary_entry)) + k_sysmem_part_header;
+constexpr long k_group_slotnode = k_group_hashentry + long(sizeof(t_hashtab_entry));
+constexpr long k_group_ordernode = k_group_slotnode + long(sizeof(t_linklist_node));
+constexpr long k_group_bytes = k_group_ordernode + long(sizeof(t_linklist_node));
+constexpr uint32_t k_group_parts = 4;
+static_assert(k_group_entry % alignof(t_dictionary_entry) == 0 &&
+                  k_group_hashentry % alignof(t_hashtab_entry) == 0 &&
+                  k_group_slotnode % alignof(t_linklist_node) == 0,
+              "every part is aligned for its record");
+
+// Only plain classes (no extension table of their own, no box or parameter
+// roles) can have their instances placed; otherwise entries are made apart.
+bool placeable(const t_kivclass *c)
+{
+    return c && !c->tiny && c->obexoffset <= 0 && !(c->flags & (CLASS_FLAG_BOX | CLASS_FLAG_PARAMETER));
+}
+
+// The header of an object placed at mem, as object_alloc writes it.
+void place_object(t_kivclass *c, void *mem, size_t size)
+{
+    auto *x = static_cast<t_object *>(mem);
+    x->messlist = c->messlist + 1;
+    x->magic = KIV_OBJECT_MAGIC;
+    x->inlets = nullptr;
+    x->outlets = nullptr;
+    std::memset(x + 1, 0, size - sizeof(t_object));
+}
+
+// Stores a new entry for key, which the dictionary does not hold yet. 1
+// when it was made as one block, 0 when the classes need entries made apart,
+// -1 when there was no memory (nothing was stored).
+int store_grouped(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulong flags)
+{
+    t_kivclass *ec = s_entry_class.load(std::memory_order_acquire);
+    t_kivclass *hc = hashtab_entry_class_made();
+    if (!placeable(ec) || !placeable(hc) || !d->entries || !d->entries->slots || !d->order)
+        return 0;
+    void *g = sysmem_group_new(k_group_bytes, k_group_parts);
+    if (!g)
+        return -1;
+    auto *e = static_cast<t_dictionary_entry *>(
+        sysmem_group_part(g, k_group_entry - k_sysmem_part_header, long(sizeof(t_dictionary_entry))));
+    auto *he = static_cast<t_hashtab_entry *>(
+        sysmem_group_part(g, k_group_hashentry - k_sysmem_part_header, long(sizeof(t_hashtab_entry))));
+    auto *slotnode = reinterpret_cast<t_linklist_node *>(static_cast<char *>(g) + k_group_slotnode);
+    auto *ordernode = reinterpret_cast<t_linklist_node *>(static_cast<char *>(g) + k_group_ordernode);
+    place_object(ec, e, sizeof(t_dictionary_entry));
+    e->key = key;
+    e->value = *value;
+    e->flags = flags;
+    place_object(hc, he, sizeof(t_hashtab_entry));
+    he->key = key;
+    he->value = reinterpret_cast<t_object *>(e);
+    // The order list owns the entries; the hash table only finds them.
+    he->flags = CONTAINER_FLAG_REF;
+    if (hashtab_store_placed(d->entries, he, slotnode, k_group_slotnode) != 0) {
+        sysmem_group_free(g); // nothing refers to any part yet
+        return -1;
+    }
+    linklist_append_placed(d->order, ordernode, e, k_group_ordernode);
+    return 1;
+}
+
 t_kiv_err store(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulong flags)
 {
     bool replaced = false;
@@ -159,6 +230,9 @@ t_kiv_err store(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ulon
             e->flags = flags;
             replaced = true;
             silent = (hashtab_getkeyflags(d->entries, key) & CONTAINER_FLAG_SILENT) != 0;
+        } else if (const int grouped = store_grouped(d, key, value, flags); grouped != 0) {
+            if (grouped < 0)
+                return KIV_ERR_GENERIC;
         } else {
             e = dictionary_entry_new(key, value);
             if (!e)

@@ -5,6 +5,7 @@
 #include "kiv_hashtab.h"
 
 #include "kernel/data/hashtab_internal.h"
+#include "kernel/data/linklist_internal.h"
 
 #include "kiv_class.h"
 #include "kiv_dispatch.h"
@@ -126,6 +127,38 @@ t_kiv_err store(t_hashtab *x, t_symbol *key, t_object *value, t_atom_long flags,
         notify(x, s_sym_entry_new, key);
     return 0;
 }
+
+} // namespace
+
+t_kiv_err hashtab_store_placed(t_hashtab *x, t_hashtab_entry *e, t_linklist_node *n, long offset)
+{
+    if (!x || !x->slots || !e)
+        return -1;
+    const t_atom_long slot = slot_of(x, e->key);
+    t_linklist *list = x->slots[slot];
+    if (!list) {
+        list = linklist_new_readonly(x->readonly);
+        if (!list)
+            return -1;
+        x->slots[slot] = list;
+    }
+    e->parent = x;
+    if (linklist_append_placed(list, n, e, offset) < 0)
+        return -1;
+    if (!((x->flags | e->flags) & CONTAINER_FLAG_SILENT))
+        notify(x, s_sym_entry_new, e->key);
+    return 0;
+}
+
+t_kivclass *hashtab_entry_class_made()
+{
+    if (!s_entry_class)
+        hashtab_initclass();
+    return s_entry_class;
+}
+
+namespace
+{
 
 // The entries of every slot in slot order, without touching the entries.
 template <typename Each> bool each_entry_snapshot(t_hashtab *x, Each each)

@@ -2,8 +2,17 @@
 // records, to register them once the namespaces exist.
 #pragma once
 
+#include "kiv_hashtab.h"
 #include "kiv_types.h"
 
 // The classes "hashtab" and "hashtab_entry"; null before hashtab_initclass.
 t_kivclass *hashtab_class();
 t_kivclass *hashtab_entry_class();
+// The entry class, set up first when need be (null only when it cannot be).
+t_kivclass *hashtab_entry_class_made();
+// Stores an entry made by the caller, without looking for the key, on a
+// list node placed `offset` bytes into the group block that holds both (see
+// linklist_append_placed). The entry's key, value and flags are set; the
+// table sets its parent and notifies as hashtab_storeflags does. 0; -1 when
+// the key's slot list cannot be made (the entry and node are then unused).
+t_kiv_err hashtab_store_placed(t_hashtab *x, t_hashtab_entry *e, t_linklist_node *n, long offset);

@@ -13,6 +13,8 @@
 #include "kiv_random.h"
 #include "kiv_threads.h"
 
+#include "kernel/object/memory_group.h"
+
 #include <atomic>
 #include <cstdarg>
 
@@ -33,6 +35,17 @@ t_kivclass *s_linklist_class = nullptr;
 constexpr t_atom_long k_pinned = 2;
 
 constexpr t_atom_ulong k_keep_bits = CONTAINER_FLAG_REF | CONTAINER_FLAG_DATA;
+
+// A node placed inside a group block by its container carries this bit and,
+// in the high word, its distance from the group's start; callers only ever
+// see and set the ownership bits.
+constexpr t_atom_ulong k_node_placed = t_atom_ulong(1) << 30;
+constexpr t_atom_ulong k_node_place_bits = k_node_placed | (t_atom_ulong(0xFFFFFFFF) << 32);
+
+inline t_atom_ulong own_bits(const t_linklist_node *n)
+{
+    return n->flags & ~k_node_place_bits;
+}
 
 // --------------------------------------------------------------- atomics
 // The walk counter, the count and the cursor are read without the lock (or
@@ -303,6 +316,14 @@ bool detach(t_linklist *x, t_linklist_node *n, bool keep, Released &r)
     return false;
 }
 
+void free_node(t_linklist_node *n)
+{
+    if (n->flags & k_node_placed)
+        sysmem_group_release(reinterpret_cast<char *>(n) - (n->flags >> 32));
+    else
+        sysmem_freeptr(n);
+}
+
 void finish(Released &r)
 {
     if (r.element) {
@@ -313,7 +334,7 @@ void finish(Released &r)
         r.element = nullptr;
     }
     if (r.node) {
-        sysmem_freeptr(r.node);
+        free_node(r.node);
         r.node = nullptr;
     }
 }
@@ -322,7 +343,7 @@ void free_chain(t_linklist_node *n)
 {
     while (n) {
         t_linklist_node *next = n->next;
-        sysmem_freeptr(n);
+        free_node(n);
         n = next;
     }
 }
@@ -541,7 +562,7 @@ t_kiv_err linklist_objptrflags(t_linklist *x, void *o, t_atom_ulong flags)
         return 0;
     ListLock lk(x, true);
     if (t_linklist_node *n = node_of(x, o))
-        n->flags = flags & k_keep_bits;
+        n->flags = (n->flags & k_node_place_bits) | (flags & k_keep_bits);
     return 0;
 }
 
@@ -551,7 +572,7 @@ t_atom_ulong linklist_getobjptrflags(t_linklist *x, void *o)
         return 0;
     ListLock lk(x, false);
     t_linklist_node *n = node_of(x, o);
-    return n ? n->flags : 0;
+    return n ? own_bits(n) : 0;
 }
 
 t_atom_long linklist_isiterating(t_linklist *x)
@@ -604,6 +625,20 @@ t_linklist_node *linklist_insertptr_nolock(t_linklist *x, void *o, t_linklist_no
     if (n)
         link_before(x, n, node);
     return n;
+}
+
+t_atom_long linklist_append_placed(t_linklist *x, t_linklist_node *n, void *o, long offset)
+{
+    if (!x || !n)
+        return -1;
+    n->element = o;
+    n->next = nullptr;
+    n->prev = nullptr;
+    n->flags = k_node_placed | (t_atom_ulong(offset) << 32);
+    n->marked = 0;
+    ListLock lk(x, true);
+    link_before(x, n, nullptr);
+    return count_get(x);
 }
 
 t_atom_long linklist_append(t_linklist *x, void *o)
@@ -742,7 +777,7 @@ void linklist_clear(t_linklist *x)
                 else
                     freeobject(static_cast<t_object *>(chain->element));
             }
-            sysmem_freeptr(chain);
+            free_node(chain);
             chain = next;
         }
         return;
@@ -876,7 +911,7 @@ void linklist_sweep(t_linklist *x)
         t_linklist_node *next = n->next;
         if (n->marked == 1) {
             unlink_node(x, n);
-            sysmem_freeptr(n);
+            free_node(n);
         }
         n = next;
     }
@@ -1148,7 +1183,9 @@ t_kiv_err linklist_swap(t_linklist *x, t_atom_long a, t_atom_long b)
         return -1;
     // The node flags say how to release the element, so they travel with it.
     std::swap(na->element, nb->element);
-    std::swap(na->flags, nb->flags);
+    const t_atom_ulong fa = own_bits(na), fb = own_bits(nb);
+    na->flags = (na->flags & k_node_place_bits) | fb;
+    nb->flags = (nb->flags & k_node_place_bits) | fa;
     return 0;
 }
 

@@ -2,7 +2,13 @@
 // register it once the namespaces exist.
 #pragma once
 
+#include "kiv_linklist.h"
 #include "kiv_types.h"
 
 // The class "linklist"; null before linklist_initclass.
 t_kivclass *linklist_class();
+
+// Appends o on a node the caller placed `offset` bytes into a group block
+// (see memory_group.h): the list releases the group's share for the node
+// wherever it would free a node of its own. The count, or -1.
+t_atom_long linklist_append_placed(t_linklist *x, t_linklist_node *n, void *o, long offset);

@@ -5,11 +5,14 @@
 #include "kiv_memory.h"
 #include "kiv_post.h"
 
+#include "kernel/object/memory_group.h"
+
 #include "platform/handles.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -48,10 +51,28 @@ BlockHeader *header_of(void *ptr)
     return reinterpret_cast<BlockHeader *>(static_cast<char *>(ptr) - sizeof(BlockHeader));
 }
 
+// A part of a group block: the high word marks it, the low word is the
+// distance back from its header to the group's record.
+constexpr uint64_t k_part_mark = 0x50415254ULL << 32;
+constexpr uint64_t k_mark_mask = 0xFFFFFFFFULL << 32;
+
+bool tag_is_part(uint64_t tag)
+{
+    return (tag & k_mark_mask) == k_part_mark;
+}
+
 bool tag_in_use(uint64_t tag)
 {
-    return tag == SYSMEM_TAG_LARGE || tag == SYSMEM_TAG_SMALL;
+    return tag == SYSMEM_TAG_LARGE || tag == SYSMEM_TAG_SMALL || tag_is_part(tag);
 }
+
+// The group's record: how many parts are still in use.
+struct GroupHead {
+    std::atomic<uint32_t> parts;
+    uint32_t spare;
+};
+static_assert(sizeof(GroupHead) == k_sysmem_group_head, "parts are placed behind the group's record");
+static_assert(sizeof(BlockHeader) == k_sysmem_part_header, "a part carries the ordinary header");
 
 // Shared by the resize calls: the old block always goes, the new one keeps
 // min(old, new) bytes and, when asked, zeroes what lies beyond the old size.
@@ -135,7 +156,12 @@ void sysmem_freeptr(void *ptr)
         cpost("sysmem_freeptr: trying to free bad ptr %p\n", ptr);
         return;
     }
+    const uint64_t tag = h->tag;
     h->tag = 0;
+    if (tag_is_part(tag)) {
+        sysmem_group_release(reinterpret_cast<char *>(h) - (tag & ~k_mark_mask));
+        return;
+    }
     std::free(h);
 }
 
@@ -145,6 +171,46 @@ void sysmem_copyptr(const void *src, void *dst, long bytes)
         return;
     std::memmove(dst, src, static_cast<size_t>(bytes));
 }
+
+// ---------------------------------------------------------------- groups
+
+} // extern "C"
+
+void *sysmem_group_new(long bytes, uint32_t parts)
+{
+    if (bytes < k_sysmem_group_head || parts == 0)
+        return nullptr;
+    auto *g = static_cast<GroupHead *>(std::malloc(static_cast<size_t>(bytes)));
+    if (!g) {
+        cpost("sysmem_newptr: unable to allocate block of size %ld!\n", bytes);
+        return nullptr;
+    }
+    new (&g->parts) std::atomic<uint32_t>(parts);
+    g->spare = 0;
+    return g;
+}
+
+t_ptr sysmem_group_part(void *group, long offset, long size)
+{
+    auto *h = reinterpret_cast<BlockHeader *>(static_cast<char *>(group) + offset);
+    h->size = static_cast<uint64_t>(size);
+    h->tag = k_part_mark | static_cast<uint64_t>(offset);
+    return h + 1;
+}
+
+void sysmem_group_release(void *group)
+{
+    auto *g = static_cast<GroupHead *>(group);
+    if (g->parts.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        std::free(g);
+}
+
+void sysmem_group_free(void *group)
+{
+    std::free(group);
+}
+
+extern "C" {
 
 // ---------------------------------------------------------------- handles
 

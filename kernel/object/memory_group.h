@@ -1,0 +1,32 @@
+// Blocks of several parts: containers that always make a handful of small
+// records together (a dictionary entry with its hash-table entry and list
+// nodes) take one system block for all of them instead of one each. Every
+// part is still freed on its own, by whichever path frees it today; the
+// block goes back to the system with its last part.
+//
+// A part made with sysmem_group_part carries the ordinary block header, so
+// sysmem_freeptr (and with it object_free) releases it like any other
+// block. A part without a header (a list node) is released with
+// sysmem_group_release by the one container that knows it placed it.
+#pragma once
+
+#include "kiv_memory.h"
+
+#include <cstdint>
+
+// The size of the group's own record at the start of the block; parts
+// begin at or after it.
+constexpr long k_sysmem_group_head = 8;
+// The size of the header in front of a part made with sysmem_group_part.
+constexpr long k_sysmem_part_header = 16;
+
+// A block of `bytes` bytes (the group's record included) that goes when
+// `parts` releases have been made. Null when there is no memory.
+void *sysmem_group_new(long bytes, uint32_t parts);
+// Writes a block header at `offset` into the group and answers the part of
+// `size` bytes behind it, which sysmem_freeptr and sysmem_ptrsize accept.
+t_ptr sysmem_group_part(void *group, long offset, long size);
+// One part of the group is gone; the last one frees the block.
+void sysmem_group_release(void *group);
+// Frees a group none of whose parts was handed out.
+void sysmem_group_free(void *group);
