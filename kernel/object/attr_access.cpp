@@ -700,13 +700,43 @@ void object_attr_parameter_process(t_object *obj, t_dictionary *d)
 
 long object_attr_cleanall(t_object *obj)
 {
-    long count = 0;
-    t_symbol **names = nullptr;
-    object_attr_getnames(obj, &count, &names);
-    for (long i = 0; i < count; i++)
-        attr_flags_clear(reinterpret_cast<t_attr *>(object_attr_get(obj, names[i])), attrflag_dirty);
-    if (names)
-        sysmem_freeptr(names);
+    t_kivclass *c = obj ? object_class(obj) : nullptr;
+    if (!c || (c->flags & CLASS_FLAG_NOATTRIBUTES))
+        return 0;
+    // A class that answers for its names or its attributes is asked for each.
+    if (class_hook(obj, c, Hook::getnames) || class_hook(obj, c, Hook::get)) {
+        long count = 0;
+        t_symbol **names = nullptr;
+        object_attr_getnames(obj, &count, &names);
+        for (long i = 0; i < count; i++)
+            attr_flags_clear(reinterpret_cast<t_attr *>(object_attr_get(obj, names[i])), attrflag_dirty);
+        if (names)
+            sysmem_freeptr(names);
+        return 0;
+    }
+    // Otherwise the attributes are the object's own and those of its class
+    // that none of its own replaces: walked in place, as every new box from
+    // a document comes through here.
+    t_hashtab *own = own_table(obj);
+    if (c->attributes)
+        hashtab_funall(
+            c->attributes,
+            [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+                t_object *mine = nullptr;
+                auto *table = static_cast<t_hashtab *>(arg);
+                if (!table || hashtab_lookup(table, e->key, &mine) != 0 || !mine)
+                    attr_flags_clear(reinterpret_cast<t_attr *>(e->value), attrflag_dirty);
+                return 0;
+            },
+            own);
+    if (own)
+        hashtab_funall(
+            own,
+            [](t_hashtab_entry *e, void *) -> t_atom_long {
+                attr_flags_clear(reinterpret_cast<t_attr *>(e->value), attrflag_dirty);
+                return 0;
+            },
+            nullptr);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "kernel/seams/patcher_services.h"
 #include "patcher/model/jbox_internal.h"
+#include "patcher/model/jpatcher_local.h"
 
 #include <cstddef>
 #include <cstring>
@@ -236,7 +237,7 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
     };
     if (dictonly) {
         t_object *o = obj_at(0);
-        if (o && object_classname(o) == sym("dictionary"))
+        if (o && object_classname(o) == JP_SYM("dictionary"))
             d = reinterpret_cast<t_dictionary *>(o);
         if (!d || dictionary_getobject(d, s.sharp_p, &patcher) != 0 || !patcher) {
             patcher = nullptr;
@@ -245,14 +246,14 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
     } else {
         patcher = obj_at(0);
         t_object *o = obj_at(1);
-        if (o && object_classname(o) == sym("dictionary"))
+        if (o && object_classname(o) == JP_SYM("dictionary"))
             d = reinterpret_cast<t_dictionary *>(o);
         else if (c && (d = dictionary_prototypefromclass(c)))
             // The class's prototype is shared by every instance: the box
             // works on its own copy.
             d = owned = dictionary_clone(d);
     }
-    if (patcher && object_classname(patcher) != sym("jpatcher"))
+    if (patcher && object_classname(patcher) != JP_SYM("jpatcher"))
         patcher = nullptr;
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(patcher);
 
@@ -350,7 +351,7 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         t_symbol *idsym = nullptr;
         if (dictionary_getsym(d, s.id, &idsym) == 0 && idsym && *idsym->name)
             given_id = idsym;
-        for (t_symbol *key : {s.background, s.ignoreclick, sym("boxalpha"), s.annotation, s.hinttrack})
+        for (t_symbol *key : {s.background, s.ignoreclick, JP_SYM("boxalpha"), s.annotation, s.hinttrack})
             set_attr_from(b, d, key);
         t_symbol *proto = nullptr;
         if (dictionary_getsym(d, s.prototypename, &proto) == 0 && proto)

@@ -65,7 +65,7 @@ t_dictionary *cord_entry(t_object *cord)
         return nullptr;
     }
     jpatchline_appendtodictionary(jl(cord), inner);
-    dictionary_appenddictionary(entry, sym("patchline"), reinterpret_cast<t_object *>(inner));
+    dictionary_appenddictionary(entry, JP_SYM("patchline"), reinterpret_cast<t_object *>(inner));
     return entry;
 }
 
@@ -113,9 +113,9 @@ t_object *paste_makebox(t_object *patcher, t_dictionary *boxd)
 {
     t_jpatcher *x = jp(patcher);
     t_symbol *cls = nullptr;
-    if (dictionary_getsym(boxd, sym("kivclass"), &cls) != 0 || !cls || !cls->name[0])
+    if (dictionary_getsym(boxd, JP_SYM("kivclass"), &cls) != 0 || !cls || !cls->name[0])
         return nullptr;
-    t_symbol *ns = (x->classnamespace && x->classnamespace->name[0]) ? x->classnamespace : sym("box");
+    t_symbol *ns = (x->classnamespace && x->classnamespace->name[0]) ? x->classnamespace : JP_SYM("box");
     t_kivclass *c = class_findbyname_casefree(ns, cls);
     t_object *box = nullptr;
     if (c) {
@@ -123,14 +123,14 @@ t_object *paste_makebox(t_object *patcher, t_dictionary *boxd)
         if (c->flags & CLASS_FLAG_NEWDICTIONARY) {
             // The dictionary only refers to the patcher: taking the entry out
             // again must not free it.
-            dictionary_chuckentry(boxd, sym("#P"));
-            dictionary_appendobject_flags(boxd, sym("#P"), patcher, CONTAINER_FLAG_REF);
+            dictionary_chuckentry(boxd, JP_SYM("#P"));
+            dictionary_appendobject_flags(boxd, JP_SYM("#P"), patcher, CONTAINER_FLAG_REF);
             atom_setobj(av, reinterpret_cast<t_object *>(boxd));
             box = static_cast<t_object *>(object_new_typed(ns, c->name, 1, av));
-            dictionary_chuckentry(boxd, sym("#P"));
+            dictionary_chuckentry(boxd, JP_SYM("#P"));
             // The box dictionary goes back to the values the document holds.
             t_object *replaced = nullptr;
-            if (dictionary_getdictionary(boxd, sym("replaced_args"), &replaced) == 0 && replaced) {
+            if (dictionary_getdictionary(boxd, JP_SYM("replaced_args"), &replaced) == 0 && replaced) {
                 long n = 0;
                 t_symbol **keys = nullptr;
                 t_dictionary *r = reinterpret_cast<t_dictionary *>(replaced);
@@ -146,14 +146,14 @@ t_object *paste_makebox(t_object *patcher, t_dictionary *boxd)
                     }
                     dictionary_freekeys(r, n, keys);
                 }
-                dictionary_deleteentry(boxd, sym("replaced_args"));
+                dictionary_deleteentry(boxd, JP_SYM("replaced_args"));
             }
         } else {
             atom_setobj(av, patcher);
             atom_setobj(av + 1, reinterpret_cast<t_object *>(boxd));
             box = static_cast<t_object *>(object_new_typed(ns, c->name, 2, av));
         }
-    } else if (ns == sym("box")) {
+    } else if (ns == JP_SYM("box")) {
         // Not loaded yet: creation by name loads it on the way.
         t_atom av[2];
         atom_setobj(av, patcher);
@@ -164,17 +164,17 @@ t_object *paste_makebox(t_object *patcher, t_dictionary *boxd)
         jpatcher_offsetobject(patcher, box);
         return box;
     }
-    if (!dictionary_hasentry(boxd, sym("patching_rect")) &&
-        dictionary_hasentry(boxd, sym("patching_position"))) {
+    if (!dictionary_hasentry(boxd, JP_SYM("patching_rect")) &&
+        dictionary_hasentry(boxd, JP_SYM("patching_position"))) {
         long ac = 0;
         t_atom *pv = nullptr;
-        if (dictionary_getatoms(boxd, sym("patching_position"), &ac, &pv) == 0 && ac >= 2) {
+        if (dictionary_getatoms(boxd, JP_SYM("patching_position"), &ac, &pv) == 0 && ac >= 2) {
             t_atom r[4];
             atom_setfloat(r, atom_getfloat(pv));
             atom_setfloat(r + 1, atom_getfloat(pv + 1));
             atom_setfloat(r + 2, 100);
             atom_setfloat(r + 3, 20);
-            dictionary_appendatoms(boxd, sym("patching_rect"), 4, r);
+            dictionary_appendatoms(boxd, JP_SYM("patching_rect"), 4, r);
         }
     }
     box = jpatcher_makejuibogus(patcher, cls, boxd);
@@ -188,7 +188,7 @@ t_kiv_err jpatcher_newobject(t_object *patcher, t_symbol *, long argc, t_atom *a
     if (!patcher || argc < 1 || !argv)
         return -1;
     t_jpatcher *x = jp(patcher);
-    t_symbol *P = sym("#P");
+    t_symbol *P = JP_SYM("#P");
     t_object *savedP = P->thing;
     P->thing = patcher;
     const int16_t savedpath = path_getdefault();
@@ -200,7 +200,7 @@ t_kiv_err jpatcher_newobject(t_object *patcher, t_symbol *, long argc, t_atom *a
     if (t_dictionary *d = dict_arg(argc, argv)) {
         t_object *inner = nullptr;
         t_dictionary *boxd = d;
-        if (dictionary_getdictionary(d, sym("box"), &inner) == 0 && inner)
+        if (dictionary_getdictionary(d, JP_SYM("box"), &inner) == 0 && inner)
             boxd = reinterpret_cast<t_dictionary *>(inner);
         box = paste_makebox(patcher, boxd);
     } else if (atom_gettype(argv) == A_SYM) {
@@ -229,7 +229,7 @@ t_kiv_err jpatcher_newpatchline(t_object *patcher, t_symbol *, long argc, t_atom
     t_object *cord = nullptr;
     t_dictionary *d = dict_arg(argc, argv);
     t_object *pl = nullptr;
-    if (patcher && d && dictionary_getdictionary(d, sym("patchline"), &pl) == 0 && pl)
+    if (patcher && d && dictionary_getdictionary(d, JP_SYM("patchline"), &pl) == 0 && pl)
         cord = paste_makecord(patcher, reinterpret_cast<t_dictionary *>(pl), nullptr);
     if (rv)
         atom_setobj(rv, cord);
@@ -279,7 +279,7 @@ void jpatcher_fasten(t_object *patcher, t_symbol *s, long argc, t_atom *argv)
     std::vector<t_atom> pts(static_cast<size_t>(pairs * 2));
     for (long i = 0; i < pairs * 2; i++)
         atom_setfloat(&pts[static_cast<size_t>(i)], static_cast<double>(atom_getlong(argv + 4 + i)));
-    object_attr_setvalueof(paste_lastcord(), sym("midpoints"), pairs * 2, pts.data());
+    object_attr_setvalueof(paste_lastcord(), JP_SYM("midpoints"), pairs * 2, pts.data());
 }
 
 void jpatcher_lcolor(t_object *patcher, t_atom_long n)
@@ -338,7 +338,7 @@ void jpatcher_deleteobj(t_object *patcher, t_object *box)
         return;
     // The box's cords and scripting name go with the "free" notification,
     // before the box itself.
-    jpatcher_boxnotify(patcher, box, sym("free"));
+    jpatcher_boxnotify(patcher, box, JP_SYM("free"));
     object_free(box);
 }
 
@@ -415,12 +415,12 @@ t_kiv_err jpatcher_replace(t_object *patcher, t_symbol *, long argc, t_atom *arg
         return -1;
     long ac = 0;
     t_atom *av = nullptr;
-    if (dictionary_getatoms(tmpl, sym("boxes"), &ac, &av) != 0 || ac < 1 || atom_gettype(av) != A_OBJ)
+    if (dictionary_getatoms(tmpl, JP_SYM("boxes"), &ac, &av) != 0 || ac < 1 || atom_gettype(av) != A_OBJ)
         return -1;
     t_object *entry = obj_of(av);
     t_object *boxo = nullptr;
     if (!is_dictionary(entry) ||
-        dictionary_getdictionary(reinterpret_cast<t_dictionary *>(entry), sym("box"), &boxo) != 0 || !boxo)
+        dictionary_getdictionary(reinterpret_cast<t_dictionary *>(entry), JP_SYM("box"), &boxo) != 0 || !boxo)
         return -1;
     t_dictionary *tb = reinterpret_cast<t_dictionary *>(boxo);
     long i = 1;
@@ -447,11 +447,11 @@ t_kiv_err jpatcher_replace(t_object *patcher, t_symbol *, long argc, t_atom *arg
         const t_rect pr = b->patching_rect, sr = b->presentation_rect;
         const char inpres = b->presentation;
         t_object *next = jbox_get_nextobject(box);
-        dictionary_deleteentry(tb, sym("id"));
-        dictionary_appendsym(tb, sym("id"), b->id);
+        dictionary_deleteentry(tb, JP_SYM("id"));
+        dictionary_appendsym(tb, JP_SYM("id"), b->id);
         if (b->varname && b->varname->name[0]) {
-            dictionary_deleteentry(tb, sym("varname"));
-            dictionary_appendsym(tb, sym("varname"), b->varname);
+            dictionary_deleteentry(tb, JP_SYM("varname"));
+            dictionary_appendsym(tb, JP_SYM("varname"), b->varname);
         }
         if (keep) {
             put_text(tb, "annotation", b->annotation);
@@ -463,7 +463,7 @@ t_kiv_err jpatcher_replace(t_object *patcher, t_symbol *, long argc, t_atom *arg
         if (tw != 0 && th != 0) {
             put_rect(tb, "patching_rect", pr.x, pr.y, tw, th, 4);
         } else {
-            dictionary_deleteentry(tb, sym("patching_rect"));
+            dictionary_deleteentry(tb, JP_SYM("patching_rect"));
             put_rect(tb, "patching_position", pr.x, pr.y, 0, 0, 2);
         }
         if (inpres) {
@@ -473,24 +473,24 @@ t_kiv_err jpatcher_replace(t_object *patcher, t_symbol *, long argc, t_atom *arg
                 put_rect(tb, "presentation_position", sr.x, sr.y, 0, 0, 2);
             put_long(tb, "presentation", 1);
         } else {
-            dictionary_deleteentry(tb, sym("presentation"));
-            dictionary_deleteentry(tb, sym("presentation_rect"));
+            dictionary_deleteentry(tb, JP_SYM("presentation"));
+            dictionary_deleteentry(tb, JP_SYM("presentation_rect"));
         }
-        dictionary_deleteentry(tb, sym("orderbefore"));
-        dictionary_deleteentry(tb, sym("orderfront"));
+        dictionary_deleteentry(tb, JP_SYM("orderbefore"));
+        dictionary_deleteentry(tb, JP_SYM("orderfront"));
         if (next && jb(next)->id)
-            dictionary_appendsym(tb, sym("orderbefore"), jb(next)->id);
+            dictionary_appendsym(tb, JP_SYM("orderbefore"), jb(next)->id);
         else
-            dictionary_appendlong(tb, sym("orderfront"), 1);
+            dictionary_appendlong(tb, JP_SYM("orderfront"), 1);
         jpatcher_deleteobj(patcher, box);
         std::vector<t_atom> la(lines.size());
         for (size_t k = 0; k < lines.size(); k++)
             atom_setobj(&la[k], reinterpret_cast<t_object *>(lines[k]));
-        dictionary_deleteentry(tmpl, sym("lines"));
-        dictionary_appendatoms(tmpl, sym("lines"), static_cast<long>(la.size()), la.data());
+        dictionary_deleteentry(tmpl, JP_SYM("lines"));
+        dictionary_appendatoms(tmpl, JP_SYM("lines"), static_cast<long>(la.size()), la.data());
         paste_boxesandlines(patcher, tmpl);
         // The "lines" entry owned the cord dictionaries.
-        dictionary_deleteentry(tmpl, sym("lines"));
+        dictionary_deleteentry(tmpl, JP_SYM("lines"));
     }
     return 0;
 }
@@ -505,7 +505,7 @@ t_kiv_err jpatcher_freelinesconnectedto(t_object *patcher, t_object *box, long f
         jbox_io(box);
         for (t_object *c : cords_of(patcher, box))
             jpatchline_updateifconnected_func(c, box);
-        jpatcher_boxnotify(patcher, box, sym("inletoutlet"));
+        jpatcher_boxnotify(patcher, box, JP_SYM("inletoutlet"));
         jbox_redraw(box);
     }
     return 0;
@@ -584,7 +584,7 @@ void jpatcher_background(t_object *patcher)
 
 void jpatcher_objectname(t_object *patcher, t_symbol *, long argc, t_atom *argv)
 {
-    t_object *b = sym("g_kiv_newest_box")->thing;
+    t_object *b = JP_SYM("g_kiv_newest_box")->thing;
     if (patcher && b && argc >= 1 && atom_gettype(argv) == A_SYM)
         jbox_set_varname(b, atom_getsym(argv));
 }
@@ -594,11 +594,11 @@ void jpatcher_pop(t_object *patcher, t_atom_long n)
     if (!patcher)
         return;
     t_jpatcher *x = jp(patcher);
-    sym("#P")->thing = x->saved_P;
-    sym("#B")->thing = x->saved_B;
+    JP_SYM("#P")->thing = x->saved_P;
+    JP_SYM("#B")->thing = x->saved_B;
     x->saved_P = x->saved_B = nullptr;
-    if (n && !g_dont_show_subpatchers && !sym("inhibit_subpatcher_vis")->thing)
-        object_method(patcher, sym("vis"));
+    if (n && !g_dont_show_subpatchers && !JP_SYM("inhibit_subpatcher_vis")->thing)
+        object_method(patcher, JP_SYM("vis"));
     x->importing = 0;
     if (x->legacyfont)
         x->legacyfont->number = -1;

@@ -19,6 +19,14 @@ inline t_symbol *sym(const char *s)
     return gensym(s);
 }
 
+// The symbol of a fixed text, looked up once for the place that names it:
+// the paths a load takes for every box and cord name their symbols often.
+#define JP_SYM(text)                                                                                         \
+    ([]() -> t_symbol * {                                                                                    \
+        static t_symbol *const s_sym = gensym(text);                                                         \
+        return s_sym;                                                                                        \
+    }())
+
 inline t_jpatcher *jp(t_object *p)
 {
     return reinterpret_cast<t_jpatcher *>(p);
@@ -41,7 +49,7 @@ inline bool nonempty(const t_symbol *s)
 
 inline bool is_dictionary(t_object *o)
 {
-    return o && object_classname(o) == gensym("dictionary");
+    return o && object_classname(o) == JP_SYM("dictionary");
 }
 
 // The dictionary an atom holds, or null.

@@ -128,7 +128,7 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
         Pending &p = items[i];
         if (p.kind == k_patcher)
             continue;
-        if (p.msg == sym("free"))
+        if (p.msg == JP_SYM("free"))
             freed.insert(p.obj);
         else if (freed.count(p.obj))
             skip[i] = 1;
@@ -147,7 +147,7 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
             if (p.model)
                 box_model_steps(patcher, p.obj, p.msg);
             send_views(patcher, "boxnotify", p.msg, p.obj);
-            if (p.msg == sym("patching_rect")) {
+            if (p.msg == JP_SYM("patching_rect")) {
                 if (spooling)
                     jpatcher_box_settemp(patcher, p.obj, 1);
                 else
@@ -174,13 +174,13 @@ void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
 {
     t_jpatcher *x = jp(patcher);
     t_jbox *b = jb(box);
-    if (m == sym("free") && x->newobjlog)
+    if (m == JP_SYM("free") && x->newobjlog)
         linklist_chuckobject(x->newobjlog, box);
-    if ((m == sym("varname_unset") || m == sym("free")) && nonempty(b->varname) && x->varnames) {
+    if ((m == JP_SYM("varname_unset") || m == JP_SYM("free")) && nonempty(b->varname) && x->varnames) {
         t_object *held = nullptr;
         if (hashtab_lookup(x->varnames, b->varname, &held) == 0 && held == box) {
             t_symbol *name = b->varname;
-            object_notify(patcher, sym("varname_unset"), name);
+            object_notify(patcher, JP_SYM("varname_unset"), name);
             hashtab_chuckkey(x->varnames, name);
             t_atom a;
             atom_setsym(&a, name);
@@ -190,7 +190,7 @@ void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
                       nullptr, 1, &a);
         }
     }
-    if (m == sym("varname_set") && nonempty(b->varname) && x->varnames) {
+    if (m == JP_SYM("varname_set") && nonempty(b->varname) && x->varnames) {
         hashtab_storeflags(x->varnames, b->varname, box, 2);
         t_object *top = patcher;
         while (jp(top)->box && jb(jp(top)->box)->patcher)
@@ -204,7 +204,7 @@ void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
                       nullptr, 1, &a);
         }
     }
-    if (m == sym("free")) {
+    if (m == JP_SYM("free")) {
         paste_forgetbox(patcher, box);
         if (!g_paste_cordsfreed || !g_paste_cordsfreed->count(box))
             jpatcher_freelinesof(patcher, box, nullptr);
@@ -220,11 +220,11 @@ void jpatcher_patchernotify(t_object *patcher, t_symbol *msg)
     if (!patcher || !msg)
         return;
     t_jpatcher *x = jp(patcher);
-    if (msg == sym("title") && x->tabimpl)
-        object_method(x->tabimpl, sym("settabname"), patcher);
-    if (msg == sym("free")) {
+    if (msg == JP_SYM("title") && x->tabimpl)
+        object_method(x->tabimpl, JP_SYM("settabname"), patcher);
+    if (msg == JP_SYM("free")) {
         // Untitled patchers take their snapshots with them.
-        if (x->filename == sym("") && x->name && !strncmp(x->name->name, "Untitled", 8))
+        if (x->filename == JP_SYM("") && x->name && !strncmp(x->name->name, "Untitled", 8))
             patcherseam_snapshots_deleteall(patcher);
         forget_batch(patcher);
         s_dragging.erase(patcher);
@@ -267,7 +267,7 @@ void jpatcher_doboxnotify(t_object *patcher, t_symbol *, long argc, t_atom *argv
         return;
     box_model_steps(patcher, b, m);
     send_views(patcher, "boxnotify", m, b);
-    if (m == sym("patching_rect")) {
+    if (m == JP_SYM("patching_rect")) {
         if (is_spooling(patcher))
             jpatcher_box_settemp(patcher, b, 1);
         else
@@ -320,8 +320,8 @@ void jpatcher_varname_set(t_object *patcher, t_symbol *name)
     if (!patcher || !name)
         return;
     for (t_object *pv : paste_members(jp(patcher)->pvars))
-        object_method(pv, sym("connectsym"), name);
-    object_notify(patcher, sym("varname_set"), name);
+        object_method(pv, JP_SYM("connectsym"), name);
+    object_notify(patcher, JP_SYM("varname_set"), name);
 }
 
 void jpatcher_varname_unset(t_object *patcher, t_symbol *name)
@@ -329,7 +329,7 @@ void jpatcher_varname_unset(t_object *patcher, t_symbol *name)
     if (!patcher || !name)
         return;
     for (t_object *pv : paste_members(jp(patcher)->pvars))
-        object_method(pv, sym("disconnectsym"), name);
+        object_method(pv, JP_SYM("disconnectsym"), name);
 }
 
 void jpatcher_spoolrect_set(t_object *patcher, long on)
@@ -424,23 +424,23 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
         return -2;
     t_jpatcher *x = jp(patcher);
     if (sender == patcher) {
-        if (msg == sym("patcherattrchange")) {
+        if (msg == JP_SYM("patcherattrchange")) {
             t_symbol *attr = static_cast<t_symbol *>(data);
             if (attr && class_attr_get(object_class(patcher), attr) &&
-                object_attr_attr_getlong(patcher, attr, sym("style"))) {
+                object_attr_attr_getlong(patcher, attr, JP_SYM("style"))) {
                 for (t_object *b : paste_members(x->boxes))
-                    object_method(b, sym("updatestylevalue"), attr);
+                    object_method(b, JP_SYM("updatestylevalue"), attr);
             }
-            if (attr == sym("enabletransparentbgwithtitlebar"))
-                jpatcher_patchernotify(patcher, sym("bgcolor"));
+            if (attr == JP_SYM("enabletransparentbgwithtitlebar"))
+                jpatcher_patchernotify(patcher, JP_SYM("bgcolor"));
             jpatcher_redraw(patcher);
-        } else if (msg == sym("attr_modified") && attr_name(data) == sym("title")) {
+        } else if (msg == JP_SYM("attr_modified") && attr_name(data) == JP_SYM("title")) {
             if (t_object *v = static_cast<t_object *>(linklist_getindex(x->views, 0)))
-                object_method(v, sym("commandupdate"));
+                object_method(v, JP_SYM("commandupdate"));
         }
         return 0;
     }
-    if (msg == sym("defaultvaluechanged") && data) {
+    if (msg == JP_SYM("defaultvaluechanged") && data) {
         auto *r = static_cast<t_defaults_change *>(data);
         t_object *scoped = scoped_defaults(patcher);
         if (scoped && scoped != sender && defaults_class_attr_get(scoped, r->classname, r->attrname))
@@ -452,7 +452,7 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
                 defaults_setdefaultvalue(b, r);
         return 0;
     }
-    if (msg == sym("defaultupdatetransaction")) {
+    if (msg == JP_SYM("defaultupdatetransaction")) {
         t_object *scoped = scoped_defaults(patcher);
         if (scoped && scoped != sender)
             return 0;
@@ -461,12 +461,12 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
             defaults_update_transaction_object_apply(sender, b);
         return 0;
     }
-    if (sender && sender == x->project && msg == sym("free")) {
+    if (sender && sender == x->project && msg == JP_SYM("free")) {
         object_detach_byptr(patcher, sender);
         x->project = nullptr;
         return 0;
     }
-    if (msg == sym("param_valuechanged") && reinterpret_cast<intptr_t>(data) == 1) {
+    if (msg == JP_SYM("param_valuechanged") && reinterpret_cast<intptr_t>(data) == 1) {
         patcherseam_snapshot_devalidate(patcher);
         return 0;
     }
@@ -477,7 +477,7 @@ t_kiv_err jpatcher_notify(t_object *patcher, t_symbol *, t_symbol *msg, t_object
 
 void jpatcher_snaptogrid_notify(t_object *patcher)
 {
-    jpatcher_patchernotify(patcher, sym("snaptogrid"));
+    jpatcher_patchernotify(patcher, JP_SYM("snaptogrid"));
 }
 
 namespace
@@ -488,10 +488,10 @@ void notifypreview_tree(t_object *patcher, long value)
         t_object *o = jbox_getobject(b);
         if (!o)
             continue;
-        if (object_classname(o) == sym("jpatcher"))
+        if (object_classname(o) == JP_SYM("jpatcher"))
             notifypreview_tree(o, value);
-        else if (zgetfn(o, sym("notifypreview")))
-            object_method(o, sym("notifypreview"), reinterpret_cast<void *>(static_cast<intptr_t>(value)));
+        else if (zgetfn(o, JP_SYM("notifypreview")))
+            object_method(o, JP_SYM("notifypreview"), reinterpret_cast<void *>(static_cast<intptr_t>(value)));
     }
 }
 } // namespace
@@ -533,14 +533,14 @@ void jpatcher_redrawpendingnow(t_object *patcher)
 void jpatcher_redraw(t_object *patcher)
 {
     // The notification is itself delivered after the operation.
-    jpatcher_patchernotify(patcher, sym("redraw"));
+    jpatcher_patchernotify(patcher, JP_SYM("redraw"));
 }
 
 // ---------------------------------------------------------------- cords
 
 void jpatcher_updateline_func(t_object *cord, t_object *patcher)
 {
-    jpatcher_linenotify(patcher, cord, sym("linechanged"));
+    jpatcher_linenotify(patcher, cord, JP_SYM("linechanged"));
 }
 
 void jpatcher_updatelines(t_object *patcher)
@@ -570,7 +570,7 @@ void update_cord(t_object *cord, bool destination_moved)
         jbox_sort_outlet(l->box1, l->outlet);
         jpatchline_patchlineupdate(l, 2);
     }
-    object_method_typed(cord, sym("straighten"), 0, nullptr, nullptr);
+    object_method_typed(cord, JP_SYM("straighten"), 0, nullptr, nullptr);
     jpatchline_notifychanged(l);
 }
 } // namespace
@@ -634,9 +634,9 @@ void jpatcher_offsetlines(t_object *cord, t_jpatcher_offsetstate *st)
 
 void jpatcher_updatetallnewobj(t_object *box, t_object *patcher)
 {
-    if (!box || object_classname(box) != sym("newobj"))
+    if (!box || object_classname(box) != JP_SYM("newobj"))
         return;
-    object_method(box, sym("updatetextmargins"), patcher);
+    object_method(box, JP_SYM("updatetextmargins"), patcher);
     t_rect r;
     if (jbox_get_patching_rect(box, &r) == 0)
         jbox_set_patching_rect(box, &r);
@@ -666,7 +666,7 @@ long dirty_tree(t_object *patcher)
     for (t_object *b : paste_members(jp(patcher)->boxes)) {
         t_object *o = jbox_getobject(b);
         // Subpatchers with a file of their own keep their own state.
-        if (o && o != b && object_classname(o) == sym("jpatcher") && jp(o)->path == 0 && dirty_tree(o))
+        if (o && o != b && object_classname(o) == JP_SYM("jpatcher") && jp(o)->path == 0 && dirty_tree(o))
             return 1;
     }
     return 0;
@@ -686,7 +686,7 @@ long jpatcher_getdirty(t_object *patcher)
 void jpatcher_updatedirty(t_object *patcher)
 {
     for (t_object *p = patcher; p;) {
-        jpatcher_patchernotify(p, sym("dirty"));
+        jpatcher_patchernotify(p, JP_SYM("dirty"));
         if (jp(p)->path)
             break;
         p = jp(p)->box ? jb(jp(p)->box)->patcher : nullptr;

@@ -30,10 +30,10 @@ namespace
 
 using namespace jplocal;
 
-t_dictionary *sub_dict(t_dictionary *d, const char *key)
+t_dictionary *sub_dict(t_dictionary *d, t_symbol *key)
 {
     t_object *o = nullptr;
-    if (d && dictionary_getdictionary(d, sym(key), &o) == 0 && is_dictionary(o))
+    if (d && dictionary_getdictionary(d, key, &o) == 0 && is_dictionary(o))
         return reinterpret_cast<t_dictionary *>(o);
     return nullptr;
 }
@@ -43,11 +43,11 @@ t_dictionary *sub_dict(t_dictionary *d, const char *key)
 t_hashtab *s_style_conflicts = nullptr;
 
 // One end of a cord entry: [box id, number].
-bool read_end(t_dictionary *d, const char *key, t_symbol **id, t_atom_long *n)
+bool read_end(t_dictionary *d, t_symbol *key, t_symbol **id, t_atom_long *n)
 {
     long ac = 0;
     t_atom *av = nullptr;
-    if (dictionary_getatoms(d, sym(key), &ac, &av) != 0 || ac < 2 || atom_gettype(av) != A_SYM ||
+    if (dictionary_getatoms(d, key, &ac, &av) != 0 || ac < 2 || atom_gettype(av) != A_SYM ||
         (atom_gettype(av + 1) != A_LONG && atom_gettype(av + 1) != A_FLOAT))
         return false;
     *id = atom_getsym(av);
@@ -220,7 +220,8 @@ t_object *paste_makecord(t_object *patcher, t_dictionary *pld, t_paste_index *in
         return nullptr;
     t_symbol *srcid = nullptr, *dstid = nullptr;
     t_atom_long outlet = 0, inlet = 0;
-    if (!read_end(pld, "source", &srcid, &outlet) || !read_end(pld, "destination", &dstid, &inlet)) {
+    if (!read_end(pld, JP_SYM("source"), &srcid, &outlet) ||
+        !read_end(pld, JP_SYM("destination"), &dstid, &inlet)) {
         object_error(patcher,
                      "patchcord without a source or destination box id and number: patchcord skipped");
         return nullptr;
@@ -257,7 +258,7 @@ t_object *paste_makecord(t_object *patcher, t_dictionary *pld, t_paste_index *in
     t_atom av[2];
     atom_setobj(av, patcher);
     atom_setobj(av + 1, reinterpret_cast<t_object *>(pld));
-    auto *cord = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatchline"), 2, av));
+    auto *cord = static_cast<t_object *>(object_new_typed(JP_SYM("nobox"), JP_SYM("jpatchline"), 2, av));
     if (cord && index) {
         auto *pl = reinterpret_cast<t_jpatchline *>(cord);
         index->cords.insert(
@@ -274,7 +275,7 @@ void jpatcher_definestylesfromdictionary(t_object *patcher, t_dictionary *p, lon
         *conflict = 0;
     long ac = 0;
     t_atom *av = nullptr;
-    if (!patcher || !p || dictionary_getatoms(p, sym("styles"), &ac, &av) != 0)
+    if (!patcher || !p || dictionary_getatoms(p, JP_SYM("styles"), &ac, &av) != 0)
         return;
     for (long i = 0; i < ac; i++) {
         t_dictionary *sd = as_dict(av + i);
@@ -284,7 +285,7 @@ void jpatcher_definestylesfromdictionary(t_object *patcher, t_dictionary *p, lon
         if (style_mergetopatcher(patcher, sd, &differs) != 0 || !differs)
             continue;
         t_symbol *name = nullptr;
-        if (dictionary_getsym(sd, sym("name"), &name) != 0 || !name)
+        if (dictionary_getsym(sd, JP_SYM("name"), &name) != 0 || !name)
             continue;
         if (!s_style_conflicts) {
             s_style_conflicts = hashtab_new(5);
@@ -300,7 +301,7 @@ void jpatcher_checkstylename(t_object *patcher, t_object *box)
 {
     if (!patcher || !box || !s_style_conflicts)
         return;
-    t_symbol *name = object_attr_getsym(box, sym("style"));
+    t_symbol *name = object_attr_getsym(box, JP_SYM("style"));
     t_object *sd = nullptr;
     if (name && name->name[0] && hashtab_lookup(s_style_conflicts, name, &sd) == 0 && sd)
         style_applydifferences(patcher, box, name, reinterpret_cast<t_dictionary *>(sd));
@@ -310,7 +311,7 @@ t_object *jpatcher_get_hubholder(t_object *patcher)
 {
     if (!patcher)
         return nullptr;
-    t_symbol *key = sym("##plugdevice##");
+    t_symbol *key = JP_SYM("##plugdevice##");
     t_object *p = patcher, *top = patcher;
     for (; p; p = jpatcher_getparentpatcher(p)) {
         top = p;
@@ -335,7 +336,7 @@ namespace
 {
 void paste_parameters(t_object *patcher, t_dictionary *P)
 {
-    t_dictionary *params = sub_dict(P, "parameters");
+    t_dictionary *params = sub_dict(P, JP_SYM("parameters"));
     if (!params || jpatcher_get_hubholder(patcher) != patcher)
         return;
     t_dictionary *clone = dictionary_clone(params);
@@ -343,7 +344,7 @@ void paste_parameters(t_object *patcher, t_dictionary *P)
         return;
     long ac = 0;
     t_atom *av = nullptr;
-    if (object_attr_getvalueof(patcher, sym("arguments"), &ac, &av) == 0 && ac > 0) {
+    if (object_attr_getvalueof(patcher, JP_SYM("arguments"), &ac, &av) == 0 && ac > 0) {
         long n = 0;
         t_symbol **keys = nullptr;
         if (dictionary_getkeys(clone, &n, &keys) == 0) {
@@ -359,7 +360,7 @@ void paste_parameters(t_object *patcher, t_dictionary *P)
     if (av)
         sysmem_freeptr(av);
     if (t_object *hub = patcherseam_hub_for_patcher(patcher, 1)) {
-        object_method(hub, sym("restorefromdictionary"), clone);
+        object_method(hub, JP_SYM("restorefromdictionary"), clone);
         patcherseam_map_fromdictionary_direct(patcher, P, 0);
     }
     object_free(clone);
@@ -369,7 +370,7 @@ void paste_boxes(t_object *patcher, t_dictionary *P, bool conflicts, t_paste_ind
 {
     long ac = 0;
     t_atom *av = nullptr;
-    if (dictionary_getatoms(P, sym("boxes"), &ac, &av) != 0)
+    if (dictionary_getatoms(P, JP_SYM("boxes"), &ac, &av) != 0)
         return;
     index.boxes.reserve(static_cast<size_t>(ac));
     for (long i = 0; i < ac; i++) {
@@ -394,10 +395,10 @@ void paste_lines(t_object *patcher, t_dictionary *P, t_paste_index &index)
 {
     long ac = 0;
     t_atom *av = nullptr;
-    if (dictionary_getatoms(P, sym("lines"), &ac, &av) != 0)
+    if (dictionary_getatoms(P, JP_SYM("lines"), &ac, &av) != 0)
         return;
     for (long i = 0; i < ac; i++) {
-        t_dictionary *pl = sub_dict(as_dict(av + i), "patchline");
+        t_dictionary *pl = sub_dict(as_dict(av + i), JP_SYM("patchline"));
         if (pl)
             paste_makecord(patcher, pl, &index);
     }
@@ -414,12 +415,12 @@ void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d)
     if (!patcher || !d)
         return nullptr;
     t_jpatcher *x = jp(patcher);
-    t_symbol *PD = sym("#PD");
+    t_symbol *PD = JP_SYM("#PD");
     t_object *savedPD = PD->thing;
     const bool context = x->path > 0;
     if (context)
         eventcontext_begin(10, 0, nullptr, patcher);
-    t_dictionary *P = sub_dict(d, "patcher");
+    t_dictionary *P = sub_dict(d, JP_SYM("patcher"));
     if (!P)
         P = d;
     // Room for a rename of every box, so that renames stay quick to find.
@@ -427,18 +428,18 @@ void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d)
     if (ownnames) {
         long nboxes = 0;
         t_atom *boxes = nullptr;
-        dictionary_getatoms(P, sym("boxes"), &nboxes, &boxes);
+        dictionary_getatoms(P, JP_SYM("boxes"), &nboxes, &boxes);
         x->namechanges = reinterpret_cast<t_object *>(dictionary_new_hashsize(nboxes > 59 ? nboxes : 59));
     }
     PD->thing = reinterpret_cast<t_object *>(P);
-    if (!dictionary_hasentry(P, sym("appversion")))
+    if (!dictionary_hasentry(P, JP_SYM("appversion")))
         if (t_dictionary *v = jpatcher_fallback_version())
-            dictionary_appenddictionary(P, sym("appversion"), reinterpret_cast<t_object *>(v));
+            dictionary_appenddictionary(P, JP_SYM("appversion"), reinterpret_cast<t_object *>(v));
 
     {
         long nboxes = 0;
         t_atom *boxes = nullptr;
-        dictionary_getatoms(P, sym("boxes"), &nboxes, &boxes);
+        dictionary_getatoms(P, JP_SYM("boxes"), &nboxes, &boxes);
         grow_boxids(x, linklist_getsize(x->boxes) + nboxes);
     }
     PasteScope scope;
@@ -483,17 +484,17 @@ t_kiv_err jpatcher_pastefrombinbuf(t_object *patcher, t_object *binbuf, long use
         name[1] = static_cast<char>('0' + i);
         atom_setsym(args + i, sym(name));
     }
-    sym("patcher")->thing = patcher;
-    sym("#P")->thing = patcher;
+    JP_SYM("patcher")->thing = patcher;
+    JP_SYM("#P")->thing = patcher;
     if (x->legacyfont)
         x->legacyfont->number = -1;
     x->linecount = 0;
     if (usePO)
-        sym("#PO")->thing = patcher;
+        JP_SYM("#PO")->thing = patcher;
     binbuf_make(reinterpret_cast<t_binbuf *>(binbuf), 10, args, nullptr);
     if (usePO)
-        sym("#PO")->thing = nullptr;
-    sym("#P")->thing = nullptr;
+        JP_SYM("#PO")->thing = nullptr;
+    JP_SYM("#P")->thing = nullptr;
     if (x->legacyfont)
         x->legacyfont->number = -1;
     x->linecount = 0;
@@ -512,20 +513,20 @@ t_kiv_err jpatcher_newinstance_prepareargs(t_object *patcher, t_symbol **classna
     *outv = nullptr;
     t_jpatcher *x = jp(patcher);
     bool comment = false;
-    if (*classname == sym("user")) {
+    if (*classname == JP_SYM("user")) {
         if (argc < 1 || atom_gettype(argv) != A_SYM)
             return -1;
         *classname = atom_getsym(argv);
         argc--;
         argv++;
-        if (*classname == sym("com")) {
-            *classname = sym("comment");
+        if (*classname == JP_SYM("com")) {
+            *classname = JP_SYM("comment");
             comment = true;
         }
     }
-    if (*classname == sym("preset") && sym("_preset")->thing)
+    if (*classname == JP_SYM("preset") && JP_SYM("_preset")->thing)
         return -1;
-    sym("#P")->thing = patcher;
+    JP_SYM("#P")->thing = patcher;
     if (x->path)
         path_setdefault(static_cast<int16_t>(x->path), 0);
     const long n = argc + (comment ? 2 : 1);
@@ -535,19 +536,19 @@ t_kiv_err jpatcher_newinstance_prepareargs(t_object *patcher, t_symbol **classna
     long k = 0;
     atom_setobj(av + k++, patcher);
     if (comment)
-        atom_setsym(av + k++, sym("twobytecomment"));
+        atom_setsym(av + k++, JP_SYM("twobytecomment"));
     for (long i = 0; i < argc; i++)
         av[k++] = argv[i];
-    if (*classname == sym("vpicture"))
-        *classname = sym("fpic");
-    t_symbol *ns = (x->classnamespace && x->classnamespace->name[0]) ? x->classnamespace : sym("box");
+    if (*classname == JP_SYM("vpicture"))
+        *classname = JP_SYM("fpic");
+    t_symbol *ns = (x->classnamespace && x->classnamespace->name[0]) ? x->classnamespace : JP_SYM("box");
     t_kivclass *c = class_findbyname_casefree(ns, *classname);
     if (c && (c->flags & CLASS_FLAG_NEWDICTIONARY)) {
         *classname = c->name;
         t_dictionary *d = dictionary_new();
         if (d) {
-            dictionary_appendobject_flags(d, sym("#P"), patcher, CONTAINER_FLAG_REF);
-            if (c->name == sym("newex") || c->name == sym("newobj")) {
+            dictionary_appendobject_flags(d, JP_SYM("#P"), patcher, CONTAINER_FLAG_REF);
+            if (c->name == JP_SYM("newex") || c->name == JP_SYM("newobj")) {
                 jnewobj_stdargs(d, c->name, n - 1, av + 1);
                 atom_setobj(av, reinterpret_cast<t_object *>(d));
                 *outc = 1;
@@ -567,18 +568,18 @@ t_object *jpatcher_newinstance(t_object *patcher, t_symbol *s, long argc, t_atom
     if (!patcher || !s)
         return nullptr;
     t_jpatcher *x = jp(patcher);
-    t_object *savedP = sym("#P")->thing;
+    t_object *savedP = JP_SYM("#P")->thing;
     const int16_t savedpath = path_getdefault();
     t_symbol *cls = s;
     long ac = 0;
     t_atom *av = nullptr;
     if (jpatcher_newinstance_prepareargs(patcher, &cls, argc, argv, &ac, &av) != 0) {
-        sym("#P")->thing = savedP;
+        JP_SYM("#P")->thing = savedP;
         path_setdefault(savedpath, 0);
         return nullptr;
     }
     t_dictionary *owned = (ac >= 1 && as_dict(av)) ? as_dict(av) : nullptr;
-    t_symbol *ns = (x->classnamespace && x->classnamespace->name[0]) ? x->classnamespace : sym("box");
+    t_symbol *ns = (x->classnamespace && x->classnamespace->name[0]) ? x->classnamespace : JP_SYM("box");
     auto *box = static_cast<t_object *>(object_new_typed(ns, cls, ac, av));
     if (!box) {
         // Where the message put its box; the origin when it named no place.
@@ -594,7 +595,7 @@ t_object *jpatcher_newinstance(t_object *patcher, t_symbol *s, long argc, t_atom
             atom_setfloat(r + 1, py);
             atom_setfloat(r + 2, 100.0);
             atom_setfloat(r + 3, 20.0);
-            dictionary_appendatoms(d, sym("patching_rect"), 4, r);
+            dictionary_appendatoms(d, JP_SYM("patching_rect"), 4, r);
             box = jpatcher_makejuibogus(patcher, cls, d);
             object_free(d);
         }
@@ -609,7 +610,7 @@ t_object *jpatcher_newinstance(t_object *patcher, t_symbol *s, long argc, t_atom
         object_free(owned);
     if (box && x->hidenext)
         jbox_set_hidden(box, 1);
-    sym("#P")->thing = savedP;
+    JP_SYM("#P")->thing = savedP;
     path_setdefault(savedpath, 0);
     return box;
 }
@@ -622,13 +623,13 @@ t_object *jpatcher_makejuibogus(t_object *patcher, t_symbol *classname, t_dictio
     if (!copy)
         return nullptr;
     // A copied "#P" refers to a patcher the copy does not own.
-    dictionary_chuckentry(copy, sym("#P"));
-    dictionary_appendobject_flags(copy, sym("#P"), patcher, CONTAINER_FLAG_REF);
-    dictionary_deleteentry(copy, sym("realclass"));
-    dictionary_appendsym(copy, sym("realclass"), classname ? classname : sym(""));
+    dictionary_chuckentry(copy, JP_SYM("#P"));
+    dictionary_appendobject_flags(copy, JP_SYM("#P"), patcher, CONTAINER_FLAG_REF);
+    dictionary_deleteentry(copy, JP_SYM("realclass"));
+    dictionary_appendsym(copy, JP_SYM("realclass"), classname ? classname : JP_SYM(""));
     t_atom a;
     atom_setobj(&a, reinterpret_cast<t_object *>(copy));
-    auto *box = static_cast<t_object *>(object_new_typed(sym("box"), sym("juibogus"), 1, &a));
+    auto *box = static_cast<t_object *>(object_new_typed(JP_SYM("box"), JP_SYM("juibogus"), 1, &a));
     object_free(copy);
     if (box) {
         jb(box)->bogus = 1;
@@ -776,7 +777,7 @@ t_object *paste_newobject_frombox(t_object *patcher, t_dictionary *boxd)
         object_free(boxd);
         return nullptr;
     }
-    dictionary_appenddictionary(entry, sym("box"), reinterpret_cast<t_object *>(boxd));
+    dictionary_appenddictionary(entry, JP_SYM("box"), reinterpret_cast<t_object *>(boxd));
     t_object *box = newobject_fromdictionary(patcher, entry);
     object_free(entry);
     return box;

@@ -31,7 +31,8 @@ t_symbol *sym(const char *s)
 
 bool is_dictionary(t_object *o)
 {
-    return o && object_classname(o) == sym("dictionary");
+    static t_symbol *const s_dictionary = gensym("dictionary");
+    return o && object_classname(o) == s_dictionary;
 }
 
 bool is_box(t_object *o)
@@ -622,16 +623,16 @@ void *jpatchline_new(t_symbol *, long argc, t_atom *argv)
 
     if (d) {
         const struct {
-            const char *key, *attr;
-        } k_applied[] = {{"hidden", "hidden"},
-                         {"color", "patchlinecolor"},
-                         {"midpoints", "midpoints"},
-                         {"disabled", "disabled"}};
+            t_symbol *key, *attr;
+        } k_applied[] = {{g_jpl.hidden, g_jpl.hidden},
+                         {g_jpl.color, g_jpl.patchlinecolor},
+                         {g_jpl.midpoints, g_jpl.midpoints},
+                         {g_jpl.disabled, g_jpl.disabled}};
         for (const auto &r : k_applied) {
             long ac = 0;
             t_atom *av = nullptr;
-            if (dictionary_getatoms(d, sym(r.key), &ac, &av) == 0 && ac > 0)
-                object_attr_setvalueof(reinterpret_cast<t_object *>(x), sym(r.attr), ac, av);
+            if (dictionary_getatoms(d, r.key, &ac, &av) == 0 && ac > 0)
+                object_attr_setvalueof(reinterpret_cast<t_object *>(x), r.attr, ac, av);
         }
     }
 
