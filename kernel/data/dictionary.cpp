@@ -26,6 +26,7 @@
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/data/linklist_internal.h"
 #include "kernel/object/memory_group.h"
+#include "kernel/object/seams.h"
 
 #include <atomic>
 #include <cstdio>
@@ -390,12 +391,85 @@ t_atom_long keys_cb(t_dictionary_entry *e, KeysWalk *w)
 
 const char *const s_dollar_texts[] = {"$0", "$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9"};
 
+// Tables of at most this many slots are made in the dictionary's block.
+constexpr t_atom_long k_group_maxslots = 4096;
+
+// The dictionary, its hash table with the slot array, and its order list in
+// one block; a read dictionary of one slot gets that slot's list there too,
+// as its first entry would make it. Each record is freed on its own as
+// before (a cleared dictionary frees its old containers, a read one may
+// hand them to another), the block going with the last. Null when the
+// classes need the records made apart or there is no memory.
+t_dictionary *make_grouped(t_atom_long slots, bool locking)
+{
+    t_kivclass *dc = s_dictionary_class.load(std::memory_order_acquire);
+    t_kivclass *hc = hashtab_class_made();
+    t_kivclass *lc = linklist_class_made();
+    if (!placeable(dc) || !placeable(hc) || !placeable(lc) || objseam_inheritance_slot_get())
+        return nullptr;
+    if (slots <= 0)
+        slots = HASHTAB_DEFAULT_SLOTS;
+    if ((slots & 1) == 0)
+        ++slots; // as the table itself would make it
+    if (slots > k_group_maxslots)
+        return nullptr;
+    const bool slotlist = slots == 1 && !locking;
+    constexpr long h = k_sysmem_part_header;
+    const long off_d = k_sysmem_group_head + h;
+    const long off_h = off_d + long(sizeof(t_dictionary)) + h;
+    const long off_o = off_h + long(sizeof(t_hashtab)) + h;
+    const long off_s = off_o + long(sizeof(t_linklist)) + h;
+    const long off_l = off_s + long(slots) * long(sizeof(t_linklist *)) + h;
+    const long bytes =
+        slotlist ? off_l + long(sizeof(t_linklist)) : off_s + long(slots * sizeof(t_linklist *));
+    void *g = sysmem_group_new(bytes, slotlist ? 5 : 4);
+    if (!g)
+        return nullptr;
+    auto part = [g](long offset, size_t size) { return sysmem_group_part(g, offset - h, long(size)); };
+    auto *d = static_cast<t_dictionary *>(part(off_d, sizeof(t_dictionary)));
+    auto *table = static_cast<t_hashtab *>(part(off_h, sizeof(t_hashtab)));
+    auto *order = static_cast<t_linklist *>(part(off_o, sizeof(t_linklist)));
+    auto **slotarray = static_cast<t_linklist **>(part(off_s, size_t(slots) * sizeof(t_linklist *)));
+    place_object(dc, d, sizeof(t_dictionary));
+    place_object(hc, table, sizeof(t_hashtab));
+    place_object(lc, order, sizeof(t_linklist));
+    hashtab_init_placed(table, slots, slotarray);
+    d->entries = table;
+    d->order = order;
+    d->mutex = nullptr;
+    d->locking = locking ? 1 : 0;
+    bool ok = linklist_init_placed(order, locking ? 0 : 1);
+    if (slotlist) {
+        auto *list = static_cast<t_linklist *>(part(off_l, sizeof(t_linklist)));
+        place_object(lc, list, sizeof(t_linklist));
+        linklist_init_placed(list, 1); // no lock to make
+        slotarray[0] = list;
+    }
+    if (!locking) {
+        // The lists the table makes later are unlocked by this flag; until
+        // the reader has filled the dictionary nobody can listen to it, so
+        // the table is silent meanwhile.
+        table->readonly = 1;
+        hashtab_flags(table, CONTAINER_FLAG_SILENT);
+    } else if (ok && systhread_mutex_new(&d->mutex, SYSTHREAD_MUTEX_RECURSIVE) != 0) {
+        d->mutex = nullptr;
+        ok = false;
+    }
+    if (!ok) {
+        object_free(d); // every part is wired: the usual frees release them all
+        return nullptr;
+    }
+    return d;
+}
+
 t_dictionary *make_dictionary(long slots, bool locking)
 {
     if (!s_dictionary_class)
         dictionary_initclass();
     if (!s_dictionary_class)
         return nullptr;
+    if (t_dictionary *grouped = make_grouped(slots, locking))
+        return grouped;
     auto *d = static_cast<t_dictionary *>(object_alloc(s_dictionary_class));
     if (!d)
         return nullptr;

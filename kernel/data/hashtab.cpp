@@ -150,6 +150,24 @@ t_kiv_err hashtab_store_placed(t_hashtab *x, t_hashtab_entry *e, t_linklist_node
     return 0;
 }
 
+t_kivclass *hashtab_class_made()
+{
+    if (!s_hashtab_class)
+        hashtab_initclass();
+    return s_hashtab_class;
+}
+
+void hashtab_init_placed(t_hashtab *x, t_atom_long slotcount, t_linklist **slots)
+{
+    x->slotcount = slotcount;
+    x->slots = slots;
+    for (t_atom_long i = 0; i < slotcount; ++i)
+        slots[i] = nullptr;
+    x->readonly = 0;
+    x->flags = 0;
+    x->extension = nullptr;
+}
+
 t_kivclass *hashtab_entry_class_made()
 {
     if (!s_entry_class)

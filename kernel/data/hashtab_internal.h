@@ -16,3 +16,9 @@ t_kivclass *hashtab_entry_class_made();
 // table sets its parent and notifies as hashtab_storeflags does. 0; -1 when
 // the key's slot list cannot be made (the entry and node are then unused).
 t_kiv_err hashtab_store_placed(t_hashtab *x, t_hashtab_entry *e, t_linklist_node *n, long offset);
+// The table class, set up first when need be (null only when it cannot be).
+t_kivclass *hashtab_class_made();
+// Sets every field of a table whose object header the caller placed, with
+// the caller's block of slotcount (odd) slots, which the table frees with
+// sysmem_freeptr as its own.
+void hashtab_init_placed(t_hashtab *x, t_atom_long slotcount, t_linklist **slots);

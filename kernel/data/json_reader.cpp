@@ -747,8 +747,8 @@ bool Parser::leave(int mode)
 
 // Slot count for a new dictionary, from a quick count of the colons at its
 // first level, following the nesting of braces and not looking at quotes:
-// about four entries to a slot, so that a small dictionary makes few slot
-// lists and a large one keeps its chains short. Once an object nests deeper
+// about six entries to a slot for a small dictionary, so that it makes few
+// slot lists, and two for a large one, whose chains stay short. Once an object nests deeper
 // than ten levels the estimate stops for good, so that deep documents are
 // not rescanned at every level. The scans of all objects are made together
 // in one pass over the text, the first time a dictionary needs one, and then
@@ -771,7 +771,9 @@ long Parser::hashsize()
         x_->deep = 1;
         return 0;
     }
-    return long(b.colons / 4) | 1;
+    // A small table is searched along one short chain; in a large one every
+    // step along a chain is a cache miss, so chains are kept shorter there.
+    return long(b.colons <= 64 ? b.colons / 6 : b.colons / 2) | 1;
 }
 
 // One pass over the text with a stack of the objects open: a colon counts

@@ -421,16 +421,9 @@ template <typename Visit> t_atom_long walk(t_linklist *x, Visit visit, bool stop
     return stopped;
 }
 
-t_linklist *make(t_atom_long locktype, t_atom_long readonly)
+// Every field of a new list; false when its lock cannot be made.
+bool init_fields(t_linklist *x, t_atom_long locktype, t_atom_long readonly)
 {
-    if (!s_linklist_class)
-        linklist_initclass();
-    if (!s_linklist_class)
-        return nullptr;
-    auto *x = static_cast<t_linklist *>(object_alloc(s_linklist_class));
-    if (!x)
-        return nullptr;
-    // The class does not zero its instances.
     x->count = 0;
     x->head = nullptr;
     x->tail = nullptr;
@@ -445,10 +438,25 @@ t_linklist *make(t_atom_long locktype, t_atom_long readonly)
     x->limbo = nullptr;
     if (!readonly && (locktype == LINKLIST_LOCK_MUTEX || locktype == LINKLIST_LOCK_RWLOCK)) {
         linklist_lock_new(x);
-        if (!x->lock) { // an unguarded list would look fine until two threads meet
-            freeobject(reinterpret_cast<t_object *>(x));
-            return nullptr;
-        }
+        if (!x->lock) // an unguarded list would look fine until two threads meet
+            return false;
+    }
+    return true;
+}
+
+t_linklist *make(t_atom_long locktype, t_atom_long readonly)
+{
+    if (!s_linklist_class)
+        linklist_initclass();
+    if (!s_linklist_class)
+        return nullptr;
+    auto *x = static_cast<t_linklist *>(object_alloc(s_linklist_class));
+    if (!x)
+        return nullptr;
+    // The class does not zero its instances.
+    if (!init_fields(x, locktype, readonly)) {
+        freeobject(reinterpret_cast<t_object *>(x));
+        return nullptr;
     }
     return x;
 }
@@ -475,6 +483,18 @@ t_linklist *linklist_new_locktype(t_atom_long type)
 t_linklist *linklist_new_readonly(t_atom_long readonly)
 {
     return make(LINKLIST_LOCK_MUTEX, readonly);
+}
+
+t_kivclass *linklist_class_made()
+{
+    if (!s_linklist_class)
+        linklist_initclass();
+    return s_linklist_class;
+}
+
+bool linklist_init_placed(t_linklist *x, t_atom_long readonly)
+{
+    return init_fields(x, LINKLIST_LOCK_MUTEX, readonly);
 }
 
 void linklist_lock_new(t_linklist *x)

@@ -12,3 +12,9 @@ t_kivclass *linklist_class();
 // (see memory_group.h): the list releases the group's share for the node
 // wherever it would free a node of its own. The count, or -1.
 t_atom_long linklist_append_placed(t_linklist *x, t_linklist_node *n, void *o, long offset);
+// The list class, set up first when need be (null only when it cannot be).
+t_kivclass *linklist_class_made();
+// Sets every field of a list whose object header the caller placed, as
+// linklist_new_readonly makes it; false when its lock cannot be made (the
+// object can then only be freed).
+bool linklist_init_placed(t_linklist *x, t_atom_long readonly);

@@ -627,7 +627,8 @@ TEST_F(Json, ReadDictionariesAreUnlockedAndKeepStrings)
 
 TEST_F(Json, HashTablesAreSizedByTheirEntries)
 {
-    // About four keys to a slot, an odd count.
+    // An odd count: about two keys to a slot in a large object, six in a
+    // small one.
     std::string text = "{";
     for (int i = 0; i < 600; i++)
         text += (i ? ", \"key" : "\"key") + std::to_string(i) + "\" : \"" + std::string(420, 'v') + "\"";
@@ -635,7 +636,7 @@ TEST_F(Json, HashTablesAreSizedByTheirEntries)
     Parsed p;
     parse(text, p);
     ASSERT_EQ(p.err, 0);
-    EXPECT_EQ(p.dict()->entries->slotcount, 151);
+    EXPECT_EQ(p.dict()->entries->slotcount, 301);
     EXPECT_EQ(dictionary_getentrycount(p.dict()), 600);
 
     Parsed small;
