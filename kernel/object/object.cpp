@@ -203,8 +203,9 @@ void *object_new_typed(t_symbol *name_space, t_symbol *classname, long argc, t_a
 
 struct _dictionary *object_dictionaryarg(long argc, t_atom *argv)
 {
+    static t_symbol *const s_dictionary = gensym("dictionary");
     if (argc > 0 && argv && argv[0].type == A_OBJ && obj_islive(argv[0].value.w_obj) &&
-        object_classname(argv[0].value.w_obj) == gensym("dictionary"))
+        object_classname(argv[0].value.w_obj) == s_dictionary)
         return reinterpret_cast<struct _dictionary *>(argv[0].value.w_obj);
     return nullptr;
 }

@@ -38,7 +38,8 @@ inline t_object *obex_get(t_object *x, const char *key)
 
 inline bool is_patcher(t_object *o)
 {
-    return o && object_classname(o) == gensym("jpatcher");
+    static t_symbol *const s_jpatcher = gensym("jpatcher");
+    return o && object_classname(o) == s_jpatcher;
 }
 
 } // namespace jpfiles

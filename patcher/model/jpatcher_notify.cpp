@@ -69,7 +69,7 @@ void push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj, bool model
             b = Batch();
             b.patcherid = jp(patcher)->patcherid;
         }
-        if (kind != k_patcher && msg == gensym("free")) {
+        if (kind != k_patcher && msg == JP_SYM("free")) {
             if (!b.freed.insert(obj).second)
                 return;
         } else {

@@ -59,9 +59,8 @@ t_object *find_box(t_object *patcher, t_symbol *id, t_paste_index *index)
 {
     t_symbol *renamed = jpatcher_getnamechange(patcher, id);
     if (index) {
-        auto it = index->boxes.find(renamed);
-        if (it != index->boxes.end())
-            return it->second;
+        if (t_object **found = index->boxes.find(renamed))
+            return *found;
     }
     if (t_object *b = paste_getboxfromid(patcher, renamed))
         return b;
@@ -83,7 +82,7 @@ void load_cords(t_object *patcher, t_paste_index *index)
     for (t_object *c : paste_members(l)) {
         auto *pl = reinterpret_cast<t_jpatchline *>(c);
         index->cords.insert(
-            {pl->box1, static_cast<long>(pl->outletnum), pl->box2, static_cast<long>(pl->inletnum)});
+            {pl->box1, static_cast<long>(pl->outletnum), pl->box2, static_cast<long>(pl->inletnum)}, 0);
     }
 }
 
@@ -93,7 +92,7 @@ void load_cords(t_object *patcher, t_paste_index *index)
 // thousands of boxes.
 struct PasteScope {
     t_object *patcher;
-    std::unordered_map<t_symbol *, t_object *> ids;
+    t_paste_table<t_symbol *, t_object *, std::hash<const void *>> ids;
     bool complete; // the map holds every box of the patcher
     PasteScope *outer;
 };
@@ -142,7 +141,7 @@ void scope_begin(PasteScope &scope, t_object *patcher)
     scope.ids.reserve(boxes.size() * 2 + 16);
     for (t_object *b : boxes)
         if (jb(b)->id && jb(b)->id->name[0])
-            scope.ids.emplace(jb(b)->id, b);
+            scope.ids.insert(jb(b)->id, b);
     scope.complete = scope.ids.size() == boxes.size();
 }
 
@@ -159,7 +158,7 @@ void scope_add(t_object *patcher, t_object *box)
     if (!scope)
         return;
     t_symbol *id = jb(box)->id;
-    if (id && id->name[0] && scope->ids.emplace(id, box).second && scope->complete)
+    if (id && id->name[0] && scope->ids.insert(id, box) && scope->complete)
         scope->complete = static_cast<t_atom_long>(scope->ids.size()) == linklist_getsize(jp(patcher)->boxes);
     else
         scope->complete = false;
@@ -171,9 +170,8 @@ t_object *paste_getboxfromid(t_object *patcher, t_symbol *id)
 {
     PasteScope *scope = (patcher && id) ? scope_of(patcher) : nullptr;
     if (scope) {
-        auto it = scope->ids.find(id);
-        if (it != scope->ids.end())
-            return it->second;
+        if (t_object **found = scope->ids.find(id))
+            return *found;
         if (scope->complete &&
             static_cast<t_atom_long>(scope->ids.size()) == linklist_getsize(jp(patcher)->boxes))
             return nullptr;
@@ -186,9 +184,8 @@ void paste_forgetbox(t_object *patcher, t_object *box)
     for (PasteScope *s = s_scope; s; s = s->outer) {
         if (s->patcher != patcher || !jb(box)->id)
             continue;
-        auto it = s->ids.find(jb(box)->id);
-        if (it != s->ids.end() && it->second == box)
-            s->ids.erase(it);
+        if (t_object **found = s->ids.find(jb(box)->id); found && *found == box)
+            s->ids.erase(jb(box)->id);
     }
 }
 
@@ -244,7 +241,7 @@ t_object *paste_makecord(t_object *patcher, t_dictionary *pld, t_paste_index *in
     bool duplicate;
     if (index) {
         load_cords(patcher, index);
-        duplicate = index->cords.count(key) != 0;
+        duplicate = index->cords.find(key) != nullptr;
     } else {
         duplicate =
             jpatcher_getpatchline(patcher, src, static_cast<long>(outlet), dst, static_cast<long>(inlet));
@@ -262,7 +259,7 @@ t_object *paste_makecord(t_object *patcher, t_dictionary *pld, t_paste_index *in
     if (cord && index) {
         auto *pl = reinterpret_cast<t_jpatchline *>(cord);
         index->cords.insert(
-            {pl->box1, static_cast<long>(pl->outletnum), pl->box2, static_cast<long>(pl->inletnum)});
+            {pl->box1, static_cast<long>(pl->outletnum), pl->box2, static_cast<long>(pl->inletnum)}, 0);
     }
     return cord;
 }
@@ -373,6 +370,8 @@ void paste_boxes(t_object *patcher, t_dictionary *P, bool conflicts, t_paste_ind
     if (dictionary_getatoms(P, JP_SYM("boxes"), &ac, &av) != 0)
         return;
     index.boxes.reserve(static_cast<size_t>(ac));
+    if (PasteScope *scope = scope_of(patcher))
+        scope->ids.reserve(scope->ids.size() + static_cast<size_t>(ac));
     for (long i = 0; i < ac; i++) {
         if (!as_dict(av + i))
             continue;
@@ -387,7 +386,7 @@ void paste_boxes(t_object *patcher, t_dictionary *P, bool conflicts, t_paste_ind
             jpatcher_checkstylename(patcher, box);
         scope_add(patcher, box);
         if (t_symbol *id = jb(box)->id)
-            index.boxes[id] = box;
+            index.boxes.assign(id, box);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "patcher/model/jpatcher_paste.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,6 +37,114 @@ t_object *paste_newobject_frombox(t_object *patcher, t_dictionary *boxd);
 // when the dictionary names no class.
 t_object *paste_makebox(t_object *patcher, t_dictionary *boxd);
 
+// A table of a paste's keys held in one block, with no allocation per
+// entry: a paste of tens of thousands of boxes fills and drops its tables in
+// one go, and a node per entry cost more to free than to look up. Keys are
+// placed by open addressing; erased places are marked and reused on growth.
+template <class K, class V, class Hash> class t_paste_table
+{
+  public:
+    size_t size() const { return m_size; }
+
+    void reserve(size_t n)
+    {
+        size_t want = 16;
+        while (want < n * 2)
+            want *= 2;
+        if (want > m_slots.size())
+            rehash(want);
+    }
+
+    // The value of key, or null.
+    V *find(const K &key)
+    {
+        Slot *s = find_slot(key);
+        return s ? &s->value : nullptr;
+    }
+
+    // Adds key unless it is there; true when added.
+    bool insert(const K &key, const V &value)
+    {
+        if (find(key))
+            return false;
+        // Kept at most three quarters full; a table full of erased places is
+        // remade at its size, a full one at twice it.
+        if ((m_used + 1) * 4 > m_slots.size() * 3)
+            rehash(std::max<size_t>(16,
+                                    (m_size + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size()));
+        const size_t mask = m_slots.size() - 1;
+        size_t i = place(key);
+        while (m_slots[i].state == k_full)
+            i = (i + 1) & mask;
+        if (m_slots[i].state == k_empty)
+            m_used++;
+        m_slots[i] = {key, value, k_full};
+        m_size++;
+        return true;
+    }
+
+    // Sets the value of key, adding it when it is not there.
+    void assign(const K &key, const V &value)
+    {
+        if (V *v = find(key))
+            *v = value;
+        else
+            insert(key, value);
+    }
+
+    void erase(const K &key)
+    {
+        if (Slot *s = find_slot(key)) {
+            s->state = k_erased;
+            m_size--;
+        }
+    }
+
+  private:
+    static constexpr unsigned char k_empty = 0, k_full = 1, k_erased = 2;
+    struct Slot {
+        K key;
+        V value;
+        unsigned char state;
+    };
+    std::vector<Slot> m_slots;
+    size_t m_size = 0; // keys held
+    size_t m_used = 0; // places held or marked erased
+
+    Slot *find_slot(const K &key)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = place(key);; i = (i + 1) & mask) {
+            Slot &s = m_slots[i];
+            if (s.state == k_empty)
+                return nullptr;
+            if (s.state == k_full && s.key == key)
+                return &s;
+        }
+    }
+
+    size_t place(const K &key) const
+    {
+        // Pointers share their low bits: the high bits of a multiplied hash
+        // spread them over the table.
+        const uint64_t h = static_cast<uint64_t>(Hash()(key)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & (m_slots.size() - 1);
+    }
+
+    void rehash(size_t capacity)
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(capacity, Slot{K{}, V{}, k_empty});
+        m_size = m_used = 0;
+        for (const Slot &s : old)
+            if (s.state == k_full)
+                insert(s.key, s.value);
+    }
+};
+
 // What a paste knows while it makes cords: the boxes it made by id and the
 // cords that exist, so that each cord is checked without walking lists.
 struct t_paste_index {
@@ -57,8 +167,8 @@ struct t_paste_index {
             return h;
         }
     };
-    std::unordered_map<t_symbol *, t_object *> boxes;
-    std::unordered_set<Key, KeyHash> cords;
+    t_paste_table<t_symbol *, t_object *, std::hash<const void *>> boxes;
+    t_paste_table<Key, char, KeyHash> cords;
     bool cords_loaded = false;
 };
 
