@@ -21,6 +21,7 @@
 #include "kernel/data/string_internal.h"
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -776,6 +777,32 @@ long Parser::hashsize()
     return long(b.colons <= 64 ? b.colons / 6 : b.colons / 2) | 1;
 }
 
+// The first position from p on, eight bytes at a time, that may hold one of
+// the bytes the brace count looks at ('{', '}', ':' or a zero), or the last
+// few bytes of the text: the caller looks at the bytes one by one from there.
+// In each word the lowest flagged byte is exact (a borrow only ever flags
+// bytes above a real match).
+inline t_atom_long next_mark(const unsigned char *text, t_atom_long p, t_atom_long size)
+{
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    auto has = [](uint64_t v, unsigned char c) {
+        const uint64_t x = v ^ (ones * c);
+        return (x - ones) & ~x & highs;
+    };
+    if constexpr (std::endian::native != std::endian::little)
+        return p; // the lowest byte of a word must come first in the text
+    while (p + 8 <= size) {
+        uint64_t v;
+        std::memcpy(&v, text + p, 8);
+        const uint64_t m = has(v, '{') | has(v, '}') | has(v, ':') | has(v, 0);
+        if (m)
+            return p + t_atom_long(__builtin_ctzll(m) / 8);
+        p += 8;
+    }
+    return p;
+}
+
 // One pass over the text with a stack of the objects open: a colon counts
 // for the innermost, and the object ten levels below the innermost one is
 // then nested more than ten deep. Without memory for the counts the
@@ -789,6 +816,7 @@ bool Parser::count_braces()
     } s_marks;
     Stack<t_atom_long> open; // indexes into braces_
     for (t_atom_long p = 0; p < size_; p++) {
+        p = next_mark(text_, p, size_);
         while (p < size_ && !s_marks.m[text_[p]])
             p++;
         if (p >= size_)
