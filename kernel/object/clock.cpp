@@ -8,6 +8,7 @@
 #include "kiv_symbols.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -15,18 +16,26 @@
 #include <vector>
 
 // The sorted list of a scheduler is what callers see; its index finds where
-// a clock goes and which clock comes before it, so that setting, unsetting
+// a clock goes and which clocks it goes between, so that setting, unsetting
 // and firing cost the same however many clocks are pending. Entries are kept
 // in small sorted blocks, ordered by due time and, for equal times, by a
 // number counting the settings, which keeps clocks due together in the order
-// they were set.
-// Brings a clock's record (two cache lines) towards the cache before it is
-// written: with many pending clocks, the neighbours a setting links and the
-// clocks a run fires next lie anywhere in memory.
+// they were set. What a step needs of a block (where it starts and ends, its
+// first key) lies in arrays of their own, so that finding the block touches
+// no block, and the lines of the one block found are asked for at once.
+// Brings the link of a clock's record, or all of the record (which spans
+// two cache lines), towards the cache before it is written: with many
+// pending clocks the neighbour a setting links and the clocks a run fires
+// next lie anywhere in memory.
+inline void clock_prefetch_link(const t_clock *c)
+{
+    __builtin_prefetch(&c->c_next, 1);
+}
 inline void clock_prefetch(const t_clock *c)
 {
     __builtin_prefetch(c, 1);
     __builtin_prefetch(reinterpret_cast<const char *>(c) + 64, 1);
+    __builtin_prefetch(reinterpret_cast<const char *>(c) + 111, 1);
 }
 
 struct _clockindex {
@@ -36,22 +45,29 @@ struct _clockindex {
         t_clock *clock;
     };
     static constexpr int k_block = 64;
-    static constexpr int k_fire_ahead = 6;
+    static constexpr int k_fire_ahead = 8;
     struct Block {
-        int lo = 0, hi = 0; // entries in e[lo, hi)
         Entry e[k_block];
     };
-    struct Key {
-        double time;
-        uint64_t seq;
+    struct Ref {
+        Block *b;
+        int32_t lo, hi; // entries in b->e[lo, hi)
+    };
+    // The clocks a new entry goes between (null: none).
+    struct Around {
+        t_clock *prev, *next;
     };
 
     t_clock **head;
     bool active = false; // indexed: every clock of the list has an entry
+    long count = 0;      // clocks in the list
     uint64_t nextseq = 1;
     Block *spare = nullptr; // the last block emptied, for the next one needed
-    std::vector<Block *> blocks;
-    std::vector<Key> firsts; // the first key of each block, searched without touching the blocks
+    // The first key of each block, searched without touching the blocks;
+    // the numbers are looked at only for equal times.
+    std::vector<double> ftimes;
+    std::vector<uint64_t> fseqs;
+    std::vector<Ref> refs;
 
     static bool before(double t1, uint64_t s1, double t2, uint64_t s2)
     {
@@ -69,31 +85,33 @@ struct _clockindex {
 
     void clear()
     {
-        for (Block *b : blocks)
-            delete b;
-        blocks.clear();
-        firsts.clear();
+        for (const Ref &r : refs)
+            delete r.b;
+        refs.clear();
+        ftimes.clear();
+        fseqs.clear();
     }
 
-    // The block a key belongs in: the last whose first key is not after it.
+    // The block a key belongs in: the last whose first key is not after it
+    // (the first block for a key before all).
     size_t block_of(double t, uint64_t seq) const
     {
-        size_t lo = 0, hi = firsts.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (before(t, seq, firsts[mid].time, firsts[mid].seq))
-                hi = mid;
-            else
-                lo = mid + 1;
+        const double *times = ftimes.data();
+        size_t base = 0, n = ftimes.size();
+        while (n > 1) {
+            const size_t half = n / 2;
+            const size_t mid = base + half;
+            const double mt = times[mid];
+            base = (t < mt || (t == mt && seq < fseqs[mid])) ? base : mid;
+            n -= half;
         }
-        return lo ? lo - 1 : 0;
+        return base;
     }
 
     Block *take_block()
     {
         Block *b = spare ? spare : new Block;
         spare = nullptr;
-        b->lo = b->hi = 0;
         return b;
     }
 
@@ -105,124 +123,141 @@ struct _clockindex {
             spare = b;
     }
 
-    // With many blocks a block found is seldom in the cache, and a search
-    // in it would wait for each line in turn: all its lines are asked for
-    // at once.
-    static void prefetch_block(const Block *b)
+    static void prefetch_entries(const Ref &r)
     {
-        const char *p = reinterpret_cast<const char *>(b->e + b->lo);
-        const char *end = reinterpret_cast<const char *>(b->e + b->hi);
+        const char *p = reinterpret_cast<const char *>(r.b->e + r.lo);
+        const char *end = reinterpret_cast<const char *>(r.b->e + r.hi);
         for (; p < end; p += 64)
-            __builtin_prefetch(p);
+            __builtin_prefetch(p, 1);
     }
 
     void refirst(size_t bi)
     {
-        const Entry &f = blocks[bi]->e[blocks[bi]->lo];
-        firsts[bi] = Key{f.time, f.seq};
+        const Entry &f = refs[bi].b->e[refs[bi].lo];
+        ftimes[bi] = f.time;
+        fseqs[bi] = f.seq;
     }
 
-    // Adds c at its due time; answers the clock it now follows (null: it is
-    // the first).
-    t_clock *insert(t_clock *c, double t, uint64_t seq)
+    t_clock *last_before(size_t bi) const
     {
-        if (blocks.empty()) {
-            blocks.push_back(take_block());
-            firsts.push_back(Key{t, seq});
+        return bi ? refs[bi - 1].b->e[refs[bi - 1].hi - 1].clock : nullptr;
+    }
+
+    t_clock *first_after(size_t bi) const
+    {
+        return bi + 1 < refs.size() ? refs[bi + 1].b->e[refs[bi + 1].lo].clock : nullptr;
+    }
+
+    // Adds c at its key; answers the clocks it now goes between.
+    Around insert(t_clock *c, double t, uint64_t seq)
+    {
+        if (refs.empty()) {
+            refs.push_back(Ref{take_block(), 0, 0});
+            ftimes.push_back(t);
+            fseqs.push_back(seq);
         }
         size_t bi = block_of(t, seq);
-        Block *b = blocks[bi];
-        prefetch_block(b);
-        if (b->hi - b->lo == k_block) {
+        prefetch_entries(refs[bi]);
+        if (refs[bi].hi - refs[bi].lo == k_block) {
             // Full: the upper half moves to a new block after it.
+            Ref &r = refs[bi];
             Block *n = take_block();
-            const int half = k_block / 2;
-            std::memcpy(n->e, b->e + b->lo + half, sizeof(Entry) * half);
-            n->hi = half;
-            b->hi = b->lo + half;
-            blocks.insert(blocks.begin() + long(bi) + 1, n);
-            firsts.insert(firsts.begin() + long(bi) + 1, Key{n->e[0].time, n->e[0].seq});
-            if (!before(t, seq, n->e[0].time, n->e[0].seq)) {
+            constexpr int half = k_block / 2;
+            std::memcpy(n->e, r.b->e + r.lo + half, sizeof(Entry) * half);
+            r.hi = r.lo + half;
+            refs.insert(refs.begin() + long(bi) + 1, Ref{n, 0, half});
+            ftimes.insert(ftimes.begin() + long(bi) + 1, n->e[0].time);
+            fseqs.insert(fseqs.begin() + long(bi) + 1, n->e[0].seq);
+            if (!before(t, seq, n->e[0].time, n->e[0].seq))
                 ++bi;
-                b = n;
-            }
         }
-        if (b->hi == k_block) {
-            std::memmove(b->e, b->e + b->lo, sizeof(Entry) * size_t(b->hi - b->lo));
-            b->hi -= b->lo;
-            b->lo = 0;
+        Ref &r = refs[bi];
+        Entry *e = r.b->e;
+        if (r.hi == k_block) {
+            std::memmove(e, e + r.lo, sizeof(Entry) * size_t(r.hi - r.lo));
+            r.hi -= r.lo;
+            r.lo = 0;
         }
-        int lo = b->lo, hi = b->hi; // the first entry after the key
+        int lo = r.lo, hi = r.hi; // the first entry after the key
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (before(t, seq, b->e[mid].time, b->e[mid].seq))
+            if (before(t, seq, e[mid].time, e[mid].seq))
                 hi = mid;
             else
                 lo = mid + 1;
         }
         const int pos = lo;
-        // The clocks it goes between are written next: their loads overlap.
-        if (pos < b->hi)
-            clock_prefetch(b->e[pos].clock);
-        else if (bi + 1 < blocks.size())
-            clock_prefetch(blocks[bi + 1]->e[blocks[bi + 1]->lo].clock);
-        if (pos > b->lo)
-            clock_prefetch(b->e[pos - 1].clock);
-        std::memmove(b->e + pos + 1, b->e + pos, sizeof(Entry) * size_t(b->hi - pos));
-        b->e[pos] = Entry{t, seq, c};
-        ++b->hi;
-        if (pos == b->lo)
+        Around a{pos > r.lo ? e[pos - 1].clock : last_before(bi),
+                 pos < r.hi ? e[pos].clock : first_after(bi)};
+        if (a.prev)
+            clock_prefetch_link(a.prev);
+        std::memmove(e + pos + 1, e + pos, sizeof(Entry) * size_t(r.hi - pos));
+        e[pos] = Entry{t, seq, c};
+        ++r.hi;
+        if (pos == r.lo)
             refirst(bi);
-        if (pos > b->lo)
-            return b->e[pos - 1].clock;
-        if (bi > 0)
-            return blocks[bi - 1]->e[blocks[bi - 1]->hi - 1].clock;
-        return nullptr;
+        return a;
     }
 
-    void erase_at(size_t bi, int pos)
+    // Takes out the entry at pos of block bi; answers the clock before it.
+    t_clock *erase_at(size_t bi, int pos)
     {
-        Block *b = blocks[bi];
-        const bool first = pos == b->lo;
+        Ref &r = refs[bi];
+        Entry *e = r.b->e;
+        const bool first = pos == r.lo;
+        t_clock *prev = first ? last_before(bi) : e[pos - 1].clock;
         if (first) {
             // The first clock leaves as it fires: the clocks a run fires
             // next are on their way meanwhile.
-            if (bi == 0 && pos + k_fire_ahead < b->hi)
-                clock_prefetch(b->e[pos + k_fire_ahead].clock);
-            ++b->lo;
+            if (bi == 0) {
+                if (pos + k_fire_ahead < r.hi)
+                    clock_prefetch(e[pos + k_fire_ahead].clock);
+                else if (refs.size() > 1 && refs[1].lo + (pos + k_fire_ahead - r.hi) < refs[1].hi)
+                    clock_prefetch(refs[1].b->e[refs[1].lo + (pos + k_fire_ahead - r.hi)].clock);
+            }
+            ++r.lo;
         } else {
-            std::memmove(b->e + pos, b->e + pos + 1, sizeof(Entry) * size_t(b->hi - pos - 1));
-            --b->hi;
+            std::memmove(e + pos, e + pos + 1, sizeof(Entry) * size_t(r.hi - pos - 1));
+            --r.hi;
         }
-        if (b->lo == b->hi) {
-            give_block(b);
-            blocks.erase(blocks.begin() + long(bi));
-            firsts.erase(firsts.begin() + long(bi));
+        if (r.lo == r.hi) {
+            give_block(r.b);
+            refs.erase(refs.begin() + long(bi));
+            ftimes.erase(ftimes.begin() + long(bi));
+            fseqs.erase(fseqs.begin() + long(bi));
         } else if (first) {
             refirst(bi);
         }
+        return prev;
     }
 
-    bool erase(double t, uint64_t seq)
+    // Takes out the entry of a key; found answers whether it was there.
+    t_clock *erase(double t, uint64_t seq, bool *found)
     {
-        if (blocks.empty())
-            return false;
+        *found = false;
+        if (refs.empty())
+            return nullptr;
+        // The first entry (a clock that fires) needs no search.
+        if (refs[0].b->e[refs[0].lo].seq == seq) {
+            *found = true;
+            return erase_at(0, refs[0].lo);
+        }
         const size_t bi = block_of(t, seq);
-        Block *b = blocks[bi];
-        if (bi != 0)
-            prefetch_block(b);
-        int lo = b->lo, hi = b->hi;
+        const Ref &r = refs[bi];
+        const Entry *e = r.b->e;
+        prefetch_entries(r);
+        int lo = r.lo, hi = r.hi;
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (before(b->e[mid].time, b->e[mid].seq, t, seq))
+            if (before(e[mid].time, e[mid].seq, t, seq))
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        if (lo == b->hi || b->e[lo].seq != seq)
-            return false;
-        erase_at(bi, lo);
-        return true;
+        if (lo == r.hi || e[lo].seq != seq)
+            return nullptr;
+        *found = true;
+        return erase_at(bi, lo);
     }
 };
 
@@ -232,10 +267,9 @@ namespace
 t_messlist *s_clock_list = nullptr;
 
 // The record behind every clock: the public part, then what a scheduler's
-// list keeps of it: the clock it follows and its key in the list's index.
+// list keeps of it: its key in the list's index.
 struct t_clockrec {
     t_clock c;
-    t_clock *prev;
     t_clockindex *list; // the scheduler list it is in (null: unset, or in another kind of list)
     double itime;       // its key in that list's index; iseq 0: not indexed
     uint64_t iseq;
@@ -246,39 +280,62 @@ inline t_clockrec *rec(t_clock *c)
     return reinterpret_cast<t_clockrec *>(c);
 }
 
-// A list whose walks grow longer than this is indexed until it empties.
-constexpr int k_walk_before_index = 16;
+// A list longer than this is indexed until it empties; a shorter one is
+// walked, which costs no more than a search.
+constexpr long k_walk_before_index = 16;
 
-// Takes c out of its list's index, if it is in one.
-inline void index_drop(t_clockrec *r)
+// Takes c out of its list's index, if it is in one; answers whether it was,
+// and the clock before it.
+inline bool index_drop(t_clockrec *r, t_clock **prev)
 {
+    bool found = false;
     if (r->iseq) {
-        r->list->erase(r->itime, r->iseq);
+        *prev = r->list->erase(r->itime, r->iseq, &found);
         r->iseq = 0;
     }
+    return found;
 }
 
-// The last clock of a list left: its index goes idle.
-inline void list_emptied(t_clockindex *x)
-{
-    if (x->active && !*x->head) {
-        x->clear();
-        x->active = false;
-    }
-}
-
-// What a scheduler's list x kept of a clock that has just left it from
-// between prev and next (x null: another kind of list, which keeps nothing).
-inline void left_list(t_clockrec *r, t_clockindex *x, t_clock *prev, t_clock *next)
+// What a scheduler's list x keeps of a clock that has just left it (x null:
+// another kind of list, which keeps nothing). The last clock leaving puts
+// the index to rest.
+inline void left_list(t_clockrec *r, t_clockindex *x)
 {
     if (x) {
-        if (next)
-            rec(next)->prev = prev;
-        index_drop(r);
-        list_emptied(x);
+        --x->count;
+        if (!*x->head) {
+            x->count = 0;
+            if (x->active) {
+                x->clear();
+                x->active = false;
+            }
+        }
     }
-    r->prev = nullptr;
     r->list = nullptr;
+    r->iseq = 0;
+}
+
+// The index of the list that o owns, made on first use (null without memory).
+inline t_clockindex *owner_index(t_scheduler *o)
+{
+    auto *r = reinterpret_cast<t_schedrec *>(o);
+    if (__builtin_expect(r->index != nullptr, 1))
+        return r->index;
+    return scheduler_clockindex_locked(o);
+}
+
+// Locks the mutex of the list that applies to s; answers its owner.
+inline t_scheduler *lock_owner(t_scheduler *s)
+{
+    for (;;) {
+        t_scheduler *o = sched_list_owner(s);
+        if (!o)
+            return nullptr;
+        systhread_mutex_lock(o->s_mutex);
+        if (sched_list_owner(s) == o)
+            return o;
+        systhread_mutex_unlock(o->s_mutex);
+    }
 }
 
 // Clocks of schedulers other than the global one. When such a scheduler is
@@ -317,7 +374,7 @@ void clock_classinit()
 t_scheduler *clock_scheduler(t_clock *c)
 {
     t_scheduler *s = c ? c->c_sched : nullptr;
-    return s ? s : scheduler_global_or_null();
+    return s ? s : sched_global();
 }
 
 void clock_forget_scheduler(t_scheduler *s)
@@ -348,15 +405,14 @@ void clockindex_rebuild_locked(t_clockindex *x)
     if (!x)
         return;
     x->clear();
-    t_clock *prev = nullptr;
-    for (t_clock *c = *x->head; c; prev = c, c = c->c_next) {
+    x->count = 0;
+    for (t_clock *c = *x->head; c; c = c->c_next) {
         t_clockrec *r = rec(c);
-        r->prev = prev;
         r->list = x;
         r->iseq = 0;
-        if (x->active && c->c_time == c->c_time) {
-            // In list order every key goes last (a time that is not a number
-            // stays out: such clocks are only ever first).
+        ++x->count;
+        if (x->active) {
+            // In list order every key goes last.
             r->itime = c->c_time;
             r->iseq = x->nextseq++;
             x->insert(c, r->itime, r->iseq);
@@ -372,11 +428,10 @@ bool clock_unlink_locked(t_clock *c)
     t_clockrec *r = rec(c);
     t_clockindex *x = r->list && r->list->head == head ? r->list : nullptr;
     t_clock *prev = nullptr;
-    if (x) {
-        // A scheduler's list keeps every clock's predecessor.
-        prev = r->prev;
-    } else {
-        // Any other list is walked; its links are not looked after here.
+    // An indexed list knows the clock before; a short one, or any other
+    // kind of list, is walked.
+    if (!(x && index_drop(r, &prev))) {
+        prev = nullptr;
         t_clock *p = *head;
         while (p && p != c) {
             prev = p;
@@ -391,7 +446,7 @@ bool clock_unlink_locked(t_clock *c)
     else
         sched_store(*head, next);
     c->c_next = nullptr;
-    left_list(r, x, prev, next);
+    left_list(r, x);
     return true;
 }
 
@@ -400,12 +455,25 @@ t_clock *clock_pop_locked(t_clock **head)
     t_clock *c = *head;
     if (!c)
         return nullptr;
-    t_clock *next = c->c_next;
-    sched_store(*head, next);
+    t_clockrec *r = rec(c);
+    t_clockindex *x = r->list && r->list->head == head ? r->list : nullptr;
+    t_clock *prev = nullptr;
+    if (x)
+        index_drop(r, &prev);
+    sched_store(*head, c->c_next, std::memory_order_release);
     c->c_next = nullptr;
     sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
-    left_list(rec(c), rec(c)->list, nullptr, next);
+    left_list(r, x);
     return c;
+}
+
+void clock_run_taken(t_clock *c)
+{
+    if (t_qelem *q = sched_load(c->c_qelem)) {
+        qelem_set(q);
+        return;
+    }
+    eventcontext_run_clock(c);
 }
 
 extern "C" {
@@ -424,7 +492,6 @@ t_clock *clock_new_withscheduler(void *owner, method fn, t_scheduler *s)
     c->c_sched = s;
     c->c_purgeowner = nullptr;
     c->c_qelem = nullptr;
-    rec(c)->prev = nullptr;
     rec(c)->list = nullptr;
     rec(c)->itime = 0.0;
     rec(c)->iseq = 0;
@@ -475,10 +542,12 @@ void clock_dofree(t_clock *c)
 
 void clock_fset2(t_clock *c, double time, double offset)
 {
-    t_scheduler *s = clock_scheduler(c);
-    if (!c || !s)
+    if (!c)
         return;
-    t_scheduler *o = scheduler_lock_owner(s);
+    t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
+    if (!s)
+        return;
+    t_scheduler *o = lock_owner(s);
     if (!o)
         return;
     if (sched_load(c->c_slot)) {
@@ -486,51 +555,53 @@ void clock_fset2(t_clock *c, double time, double offset)
         sched_store(c->c_slot, static_cast<t_clock **>(nullptr));
     }
     t_clock **head = &o->s_clocks;
-    t_clockindex *x = scheduler_clockindex_locked(o);
+    t_clockindex *x = owner_index(o);
     if (x && x->head != head)
         x = nullptr;
     const bool wasempty = *head == nullptr;
     const double firstdue = wasempty ? 0.0 : (*head)->c_time;
-    const double due = time + offset;
+    double due = time + offset;
+    // A due time that is not a number would compare false with every other:
+    // it would stop every walk and, first in the list, keep the clocks
+    // behind it from ever being due. It counts as due at once.
+    if (due != due)
+        due = -HUGE_VAL;
     t_clockrec *r = rec(c);
-    t_clock *prev = nullptr;
-    bool walked_far = false;
-    if (x && x->active && due == due) {
+    t_clock *prev = nullptr, *next = nullptr;
+    if (x && x->active) {
         r->itime = due;
         r->iseq = x->nextseq++;
-        prev = x->insert(c, due, r->iseq);
+        const t_clockindex::Around a = x->insert(c, due, r->iseq);
+        prev = a.prev;
+        next = a.next;
     } else {
-        // A short list (or one without an index: no memory for it, or a due
-        // time that is not a number) is walked.
-        int steps = 0;
-        for (t_clock *p = *head; p && p->c_time <= due; p = p->c_next, ++steps)
+        // A short list (or one without an index, for want of memory) is
+        // walked.
+        for (t_clock *p = *head; p && p->c_time <= due; p = p->c_next)
             prev = p;
-        walked_far = steps > k_walk_before_index;
+        next = prev ? prev->c_next : *head;
     }
-    t_clock *next = prev ? prev->c_next : *head;
+    // Runs look at the first clock without the mutex: its times are
+    // written before it is linked.
+    sched_store(c->c_reqtime, time);
+    c->c_time = due;
+    sched_store(c->c_slot, head);
     c->c_next = next;
     if (prev)
         prev->c_next = c;
     else
-        sched_store(*head, c);
+        sched_store(*head, c, std::memory_order_release);
     if (x) {
-        r->prev = prev;
         r->list = x;
-        if (next)
-            rec(next)->prev = c;
-    }
-    sched_store(c->c_reqtime, time); // runs look at the first clock's without the mutex
-    c->c_time = due;
-    sched_store(c->c_slot, head);
-    if (x && walked_far && !x->active) {
-        x->active = true;
-        clockindex_rebuild_locked(x);
+        if (++x->count > k_walk_before_index && !x->active) {
+            x->active = true;
+            clockindex_rebuild_locked(x);
+        }
     }
     // The timer sleeps until the first clock is due: it must recompute its
     // wait when the first clock changes. An empty list counts as a change
     // even for a clock due at 0.
-    if ((s == scheduler_global_or_null() || sched_load(s->s_chained)) && *head &&
-        (wasempty || (*head)->c_time != firstdue))
+    if (o == sched_global() && (wasempty || (*head)->c_time != firstdue))
         systimer_signal();
     systhread_mutex_unlock(o->s_mutex);
 }
@@ -552,11 +623,20 @@ void clock_set(t_clock *c, t_atom_long time)
 
 void clock_fdelay2(t_clock *c, double delay, double offset)
 {
-    t_scheduler *s = clock_scheduler(c);
-    if (!c || !s)
+    if (!c)
+        return;
+    t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
+    if (!s)
         return;
     double now = 0.0;
-    scheduler_gettime(s, &now);
+    // The common reading (a scheduler run by its owner's plug-in interface,
+    // outside an audio thread's own time) is a field read.
+    t_scheduler *t = sched_list_owner(s);
+    t_scheduler *g = sched_global();
+    if (s->s_pluginterface && t && g && sched_load(t->s_audiotime) == 0.0 && sched_load(s->s_time) != 0.0)
+        now = sched_load(t->s_time);
+    else
+        scheduler_gettime(s, &now);
     clock_fset2(c, delay + now, offset);
 }
 
@@ -657,15 +737,7 @@ void clock_execute(t_clock *c)
 {
     if (!c)
         return;
-    if (t_qelem *q = sched_load(c->c_qelem)) {
-        qelem_set(q);
-        return;
-    }
-    eventcontext_begin(EVENTCONTEXT_CLASS_SCHEDULER, EVENTCONTEXT_VARIANT_NONE, nullptr,
-                       static_cast<t_object *>(c->c_owner));
-    if (c->c_fun)
-        kiv_fn<void (*)(void *)>(c->c_fun)(c->c_owner);
-    eventcontext_end();
+    clock_run_taken(c);
 }
 
 void clock_doexecute(t_clock *c)

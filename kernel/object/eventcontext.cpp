@@ -2,6 +2,7 @@
 
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/object/object_internal.h"
+#include "kernel/object/sched_internal.h"
 #include "kernel/object/seams.h"
 #include "kiv_class.h"
 #include "kiv_memory.h"
@@ -185,6 +186,21 @@ void eventcontext_purge(t_object *object)
         if (c->object == object)
             c->object = nullptr;
 }
+
+} // extern "C"
+
+// Here, beside the thread's records, so that opening and closing the
+// context of every clock fired costs no calls.
+void eventcontext_run_clock(t_clock *c)
+{
+    eventcontext_begin(EVENTCONTEXT_CLASS_SCHEDULER, EVENTCONTEXT_VARIANT_NONE, nullptr,
+                       static_cast<t_object *>(c->c_owner));
+    if (c->c_fun)
+        kiv_fn<void (*)(void *)>(c->c_fun)(c->c_owner);
+    eventcontext_end();
+}
+
+extern "C" {
 
 const char *eventcontext_kindname(t_atom_long kind)
 {

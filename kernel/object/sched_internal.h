@@ -28,6 +28,27 @@ t_kivclass *sched_qelem_class();
 void clock_classinit();
 void defer_classinit();
 
+// ---------------------------------------------------------------- the global scheduler
+
+// Kept by scheduler.cpp (null before scheduler_init); read inline on the
+// paths every clock takes.
+extern std::atomic<t_scheduler *> g_sched_global;
+
+[[gnu::always_inline]] inline t_scheduler *sched_global()
+{
+    return g_sched_global.load(std::memory_order_acquire);
+}
+
+// The scheduler whose list, mutex, index and region apply to s (null: the
+// global one).
+[[gnu::always_inline]] inline t_scheduler *sched_list_owner(t_scheduler *s)
+{
+    t_scheduler *g = sched_global();
+    if (!s)
+        return g;
+    return (s == g || sched_load(s->s_chained) != 0) ? g : s;
+}
+
 // ---------------------------------------------------------------- clocks
 
 // The index of a scheduler's clock list (where a clock goes, which clock it
@@ -42,11 +63,22 @@ void clockindex_rebuild_locked(t_clockindex *x);
 // memory, and the list is then walked); the caller holds the list's mutex.
 t_clockindex *scheduler_clockindex_locked(t_scheduler *s);
 
+// The record behind every scheduler: the public part, then the index of its
+// clock list.
+struct t_schedrec {
+    t_scheduler s;
+    t_clockindex *index;
+};
+
 // Unlinks c from the list its slot names; the caller holds the mutex of
 // that list. Leaves the slot alone.
 bool clock_unlink_locked(t_clock *c);
 // Takes the first clock off a list and unsets it (null: the list is empty).
 t_clock *clock_pop_locked(t_clock **head);
+// Runs a clock taken from its list: its main-thread element is set, or its
+// callback runs inside a scheduler event context (eventcontext.cpp).
+void clock_run_taken(t_clock *c);
+void eventcontext_run_clock(t_clock *c);
 // Makes every clock of s a clock of the global scheduler (s is being freed).
 void clock_forget_scheduler(t_scheduler *s);
 // The scheduler a clock belongs to (null: the global one).

@@ -14,19 +14,12 @@
 #include <vector>
 
 t_critical g_timer_critical = nullptr;
+std::atomic<t_scheduler *> g_sched_global{nullptr};
 
 namespace
 {
 
-// The record behind every scheduler: the public part, then the index of its
-// clock list.
-struct t_schedrec {
-    t_scheduler s;
-    t_clockindex *index;
-};
-
 t_kivclass *s_class = nullptr;
-std::atomic<t_scheduler *> s_global{nullptr};
 std::atomic<long> s_count{0};
 std::atomic<long> s_chainedcount{0};
 thread_local t_scheduler *t_current = nullptr;
@@ -40,7 +33,7 @@ std::once_flag s_init_once;
 
 [[gnu::always_inline]] inline t_scheduler *global()
 {
-    return s_global.load(std::memory_order_acquire);
+    return sched_global();
 }
 
 [[gnu::always_inline]] inline bool is_chained(t_scheduler *s)
@@ -48,13 +41,32 @@ std::once_flag s_init_once;
     return s == global() || sched_load(s->s_chained) != 0;
 }
 
-// The scheduler whose list, mutex and region apply to s.
 [[gnu::always_inline]] inline t_scheduler *list_owner(t_scheduler *s)
 {
-    t_scheduler *g = global();
-    if (!s)
-        return g;
-    return is_chained(s) ? g : s;
+    return sched_list_owner(s);
+}
+
+// Locks the clock mutex that applies to s, retried when chaining moved the
+// scheduler's clocks meanwhile.
+[[gnu::always_inline]] inline t_systhread_mutex lock_clocks(t_scheduler *s)
+{
+    for (;;) {
+        t_scheduler *o = list_owner(s);
+        t_systhread_mutex m = o ? o->s_mutex : nullptr;
+        systhread_mutex_lock(m);
+        t_scheduler *now = list_owner(s);
+        if ((now ? now->s_mutex : nullptr) == m)
+            return m;
+        systhread_mutex_unlock(m);
+    }
+}
+
+[[gnu::always_inline]] inline t_critical timer_critical(t_scheduler *s)
+{
+    t_scheduler *o = list_owner(s);
+    if (!o || o == global())
+        return g_timer_critical ? g_timer_critical : critical_global();
+    return o->s_critical;
 }
 
 long chain_get(t_scheduler *s, void *, long *count, t_atom **atoms)
@@ -165,13 +177,7 @@ t_scheduler *scheduler_global_or_null()
 
 t_systhread_mutex scheduler_lock_clocks(t_scheduler *s)
 {
-    for (;;) {
-        t_systhread_mutex m = scheduler_get_clock_mutex(s);
-        systhread_mutex_lock(m);
-        if (scheduler_get_clock_mutex(s) == m)
-            return m;
-        systhread_mutex_unlock(m);
-    }
+    return lock_clocks(s);
 }
 
 void scheduler_emptylist_locked(t_clock **head)
@@ -226,7 +232,7 @@ void scheduler_init(void)
         sched_store(g->s_chained, static_cast<t_atom_long>(1));
         critical_free(g->s_critical);
         g->s_critical = g_timer_critical;
-        s_global.store(g, std::memory_order_release);
+        g_sched_global.store(g, std::memory_order_release);
         objseam_set_scheduler(&s_objseam);
     });
 }
@@ -300,7 +306,7 @@ void scheduler_free(t_scheduler *s)
     s->s_mutex = nullptr;
     s_count.fetch_sub(1, std::memory_order_acq_rel);
     if (s == g)
-        s_global.store(nullptr, std::memory_order_release);
+        g_sched_global.store(nullptr, std::memory_order_release);
 }
 
 t_scheduler *scheduler_getglobal(void)
@@ -354,10 +360,7 @@ t_systhread_mutex scheduler_get_clock_mutex(t_scheduler *s)
 
 t_critical scheduler_get_timer_critical(t_scheduler *s)
 {
-    t_scheduler *o = list_owner(s);
-    if (!o || o == global())
-        return g_timer_critical ? g_timer_critical : critical_global();
-    return o->s_critical;
+    return timer_critical(s);
 }
 
 void scheduler_chaintoglobal(t_scheduler *s, long on)
@@ -502,8 +505,6 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
 {
     if (!s)
         return;
-    const t_atom_long limit = sched_pollthrottle();
-    const double slop = sched_slop();
     const bool audio = systhread_isaudiothread() != 0;
     const double audiotime = sched_load(s->s_audiotime);
     // The host time is read once per run, and only where it is used: the
@@ -525,52 +526,51 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     }
 
     const bool locked_by_caller = (flags & 2) != 0;
-    t_critical region = scheduler_get_timer_critical(s);
-    t_systhread_mutex m = nullptr;
-    t_scheduler *prev = nullptr;
+    t_critical region = nullptr;
     if (!locked_by_caller) {
+        region = timer_critical(s);
         if (critical_tryenter(region) != 0)
             return;
-        prev = scheduler_set(s);
-        m = scheduler_lock_clocks(s);
-    } else {
-        prev = scheduler_set(s);
     }
+    t_scheduler *prev = t_current ? t_current : global();
+    t_current = s;
+    const t_atom_long limit = sched_pollthrottle();
+    const double slop = sched_slop();
 
-    bool holding = !locked_by_caller;
     for (t_atom_long n = 0; limit < 0 || n < limit; ++n) {
+        t_systhread_mutex m = nullptr;
+        if (!locked_by_caller) {
+            // Nothing due (the usual end of a tick) is seen without the
+            // mutex. The first clock cannot be freed meanwhile, as freeing
+            // waits for the poll region this run holds, and a clock is
+            // linked only after its times are written.
+            t_clock *first = sched_load(s->s_clocks, std::memory_order_acquire);
+            if (!first || until < sched_load(first->c_reqtime))
+                break;
+            m = lock_clocks(s);
+        }
         t_clock *c = s->s_clocks;
-        if (!c || until < c->c_reqtime)
+        if (!c || until < c->c_reqtime) {
+            if (m)
+                systhread_mutex_unlock(m);
             break;
+        }
         const double t = (sched_load(s->s_time) - c->c_time < slop) ? c->c_reqtime : until;
         sched_store(s->s_time, t);
         if (audio)
             sched_store(s->s_audiotime, t);
         clock_pop_locked(&s->s_clocks);
-        if (!locked_by_caller)
+        if (m)
             systhread_mutex_unlock(m);
-        clock_execute(c);
-        if (!locked_by_caller) {
-            // Nothing more due (the usual end of a tick): done without taking
-            // the mutex again. The first clock cannot be freed meanwhile, as
-            // freeing waits for the poll region this run holds.
-            t_clock *first = sched_load(s->s_clocks, std::memory_order_acquire);
-            if (!first || until < sched_load(first->c_reqtime)) {
-                holding = false;
-                break;
-            }
-            m = scheduler_lock_clocks(s);
-        }
+        clock_run_taken(c);
     }
 
-    if (holding)
-        systhread_mutex_unlock(m);
     sched_store(s->s_time, until);
     if (audio)
         sched_store(s->s_audiotime, audiotime);
     if (!locked_by_caller)
         critical_exit(region);
-    scheduler_set(prev);
+    t_current = prev;
 }
 
 void scheduler_purgeclocks(t_scheduler *s, t_object *object)

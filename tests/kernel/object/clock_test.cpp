@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,11 @@ std::vector<int> ids(const Rig &r)
 
 // A logical time well past anything set before, so that tests do not see
 // each other's clocks.
+double sched_load_for_test(double &v)
+{
+    return std::atomic_ref<double>(v).load();
+}
+
 double fresh_time()
 {
     static double s_base = 1.0e6;
@@ -400,6 +406,169 @@ TEST(Scheduler, ManyPendingClocksKeepTheirOrder)
     sched_setpollthrottle(throttle, nullptr);
     EXPECT_EQ(ids(rig), want);
     EXPECT_EQ(s->s_clocks, nullptr);
+    object_free(s);
+}
+
+// Lists short enough to be walked, at the length where they begin to be
+// indexed, and long ones: whichever way, setting, moving and unsetting
+// (first, last and middle clocks) keep the list in due order with ties in
+// setting order, and a run fires exactly that order.
+TEST(Scheduler, ListsOfEveryLengthKeepTheirOrder)
+{
+    for (int n : {1, 3, 16, 17, 18, 40, 300}) {
+        SCOPED_TRACE(n);
+        Rig rig;
+        t_scheduler *s = scheduler_new();
+        std::vector<Owner *> o;
+        for (int i = 0; i < n; ++i)
+            o.push_back(rig.make(i, s));
+        std::vector<double> due(size_t(n), 0.0);
+        std::vector<int> order(size_t(n), -1);
+        int setting = 0;
+        auto set = [&](int i, double t) {
+            clock_fset(o[size_t(i)]->clock, t);
+            due[size_t(i)] = t;
+            order[size_t(i)] = setting++;
+        };
+        for (int i = 0; i < n; ++i)
+            set(i, double((i * 37) % 7)); // ties
+        set(n - 1, 3.0);
+        set(0, -1.0);
+        for (int i = 2; i < n; i += 3)
+            set(i, double((i * 5) % 11) + 0.5);
+        for (int i : {n / 2, n - 1, 0}) {
+            clock_unset(o[size_t(i)]->clock);
+            order[size_t(i)] = -1;
+        }
+        std::vector<int> want;
+        for (int i = 0; i < n; ++i)
+            if (order[size_t(i)] >= 0)
+                want.push_back(i);
+        std::sort(want.begin(), want.end(), [&](int a, int b) {
+            return due[size_t(a)] < due[size_t(b)] ||
+                   (due[size_t(a)] == due[size_t(b)] && order[size_t(a)] < order[size_t(b)]);
+        });
+        std::vector<int> listed;
+        for (t_clock *c = s->s_clocks; c; c = c->c_next)
+            listed.push_back(static_cast<Owner *>(c->c_owner)->id);
+        EXPECT_EQ(listed, want);
+        t_atom_long throttle = 0;
+        sched_setpollthrottle(-2, &throttle);
+        scheduler_run(s, 100.0);
+        sched_setpollthrottle(throttle, nullptr);
+        EXPECT_EQ(ids(rig), want);
+        EXPECT_EQ(s->s_clocks, nullptr);
+        object_free(s);
+    }
+}
+
+// A due time that is not a number counts as due at once: it fires at the
+// next poll, first, and does not keep the clocks behind it from firing.
+TEST(Clock, DueTimeThatIsNotANumberFiresAtOnce)
+{
+    Rig rig;
+    const double t = fresh_time();
+    Owner *a = rig.make(1), *b = rig.make(2), *c = rig.make(3);
+    clock_fset(a->clock, t + 10);
+    clock_fset(b->clock, __builtin_nan(""));
+    clock_fset(c->clock, t + 5);
+    poll_at(t);
+    EXPECT_EQ(ids(rig), (std::vector<int>{2}));
+    poll_at(t + 10);
+    EXPECT_EQ(ids(rig), (std::vector<int>{2, 3, 1}));
+
+    // The same on an indexed list of a scheduler of its own.
+    Rig many;
+    t_scheduler *s = scheduler_new();
+    std::vector<Owner *> o;
+    for (int i = 0; i < 40; ++i) {
+        o.push_back(many.make(i, s));
+        clock_fset(o.back()->clock, 10.0 + i);
+    }
+    clock_fset(o[20]->clock, __builtin_nan(""));
+    ASSERT_NE(s->s_clocks, nullptr);
+    EXPECT_EQ(s->s_clocks, o[20]->clock);
+    scheduler_run(s, 0.0);
+    EXPECT_EQ(ids(many), (std::vector<int>{20}));
+    object_free(s);
+}
+
+// An unchained scheduler run tick by tick on one thread, with a clock that
+// sets itself again each tick, while another thread sets, moves, unsets and
+// frees clocks of the same scheduler: every clock left set fires once, and
+// the re-armed one fires on every tick.
+TEST(Scheduler, ClocksSetFromAnotherThreadDuringRunsAreSeen)
+{
+    t_scheduler *s = scheduler_new();
+    scheduler_is_run_by_pluginterface(s);
+    struct Metro {
+        t_clock *clock = nullptr;
+        std::atomic<int> fires{0};
+    } metro;
+    metro.clock = clock_new_withscheduler(&metro, M(+[](Metro *m) {
+        m->fires.fetch_add(1, std::memory_order_relaxed);
+        clock_fdelay(m->clock, 1.0);
+    }),
+                                          s);
+    clock_fset(metro.clock, 1.0);
+    constexpr int n = 200;
+    std::vector<std::atomic<int>> fired(n);
+    struct Other {
+        t_object *header = nullptr; // room for the object test the clock makes of its owner
+        std::atomic<int> *count = nullptr;
+    };
+    std::vector<Other> others(n);
+    std::vector<t_clock *> clocks(n);
+    for (int i = 0; i < n; ++i) {
+        others[size_t(i)].count = &fired[size_t(i)];
+        clocks[size_t(i)] = clock_new_withscheduler(
+            &others[size_t(i)], M(+[](Other *x) { x->count->fetch_add(1, std::memory_order_relaxed); }), s);
+    }
+    constexpr int ticks = 3000;
+    std::atomic<bool> setter_done{false};
+    double metro_next = 0;
+    t_atom_long throttle = 0;
+    sched_setpollthrottle(-2, &throttle); // a run fires every due clock
+    std::thread runner([&] {
+        for (int tick = 1; tick <= ticks; ++tick)
+            scheduler_run(s, double(tick));
+        while (!setter_done.load())
+            std::this_thread::yield();
+        // A run that finds the region taken (a clock being freed) returns at
+        // once; a later one catches up (or, later than the slop, goes on
+        // from its own time).
+        scheduler_run(s, double(ticks));
+        metro_next = sched_load_for_test(metro.clock->c_reqtime);
+        clock_unset(metro.clock);
+        scheduler_run(s, double(ticks) + 100.0); // whatever was set late
+    });
+    std::vector<bool> kept(n, false);
+    for (int i = 0; i < n; ++i) {
+        // Set for after the ticks (so that none can have fired yet), then
+        // moved into them, or unset, or freed, while the runs go on.
+        clock_fset(clocks[size_t(i)], double(ticks) + 10.0 + i % 17);
+        if (i % 7 == 3) {
+            clock_unset(clocks[size_t(i)]);
+        } else if (i % 11 == 5) {
+            object_free(clocks[size_t(i)]);
+            clocks[size_t(i)] = nullptr;
+        } else {
+            clock_fset(clocks[size_t(i)], double(i % 2900) + 0.5);
+            kept[size_t(i)] = true;
+        }
+    }
+    setter_done.store(true);
+    runner.join();
+    sched_setpollthrottle(throttle, nullptr);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(fired[size_t(i)].load(), kept[size_t(i)] ? 1 : 0) << i;
+    EXPECT_GT(metro.fires.load(), 0);
+    EXPECT_LE(metro.fires.load(), ticks);
+    EXPECT_DOUBLE_EQ(metro_next, double(ticks) + 1.0) << "the re-armed clock kept going";
+    for (t_clock *c : clocks)
+        if (c)
+            object_free(c);
+    object_free(metro.clock);
     object_free(s);
 }
 
