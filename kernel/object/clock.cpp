@@ -331,10 +331,10 @@ inline t_scheduler *lock_owner(t_scheduler *s)
         t_scheduler *o = sched_list_owner(s);
         if (!o)
             return nullptr;
-        systhread_mutex_lock(o->s_mutex);
+        sched_mutex_lock(o->s_mutex);
         if (sched_list_owner(s) == o)
             return o;
-        systhread_mutex_unlock(o->s_mutex);
+        sched_mutex_unlock(o->s_mutex);
     }
 }
 
@@ -603,7 +603,7 @@ void clock_fset2(t_clock *c, double time, double offset)
     // even for a clock due at 0.
     if (o == sched_global() && (wasempty || (*head)->c_time != firstdue))
         systimer_signal();
-    systhread_mutex_unlock(o->s_mutex);
+    sched_mutex_unlock(o->s_mutex);
 }
 
 void clock_fset(t_clock *c, double time)

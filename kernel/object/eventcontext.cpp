@@ -193,8 +193,23 @@ void eventcontext_purge(t_object *object)
 // context of every clock fired costs no calls.
 void eventcontext_run_clock(t_clock *c)
 {
-    eventcontext_begin(EVENTCONTEXT_CLASS_SCHEDULER, EVENTCONTEXT_VARIANT_NONE, nullptr,
-                       static_cast<t_object *>(c->c_owner));
+    t_object *owner = static_cast<t_object *>(c->c_owner);
+    t_eventcontext *x = t_spare.record;
+    if (__builtin_expect(x != nullptr, 1)) {
+        // The record the thread's last event ended with, as in
+        // eventcontext_begin.
+        t_spare.record = nullptr;
+        x->kind = EVENTCONTEXT_CLASS_SCHEDULER;
+        x->variant = EVENTCONTEXT_VARIANT_NONE;
+        x->source = nullptr;
+        x->object = owner;
+        const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+        x->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
+        x->previous = t_current;
+        t_current = x;
+    } else {
+        eventcontext_begin(EVENTCONTEXT_CLASS_SCHEDULER, EVENTCONTEXT_VARIANT_NONE, nullptr, owner);
+    }
     if (c->c_fun)
         kiv_fn<void (*)(void *)>(c->c_fun)(c->c_owner);
     eventcontext_end();

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include <pthread.h>
+
 // Fields of the public records that several threads touch are read and
 // written through these, so that every access is an atomic one (the records
 // keep their plain C layout).
@@ -27,6 +29,34 @@ t_kivclass *sched_qelem_class();
 // The class set-up of each file, run by sched_classes_init.
 void clock_classinit();
 void defer_classinit();
+
+// ---------------------------------------------------------------- locks on the clock paths
+
+// The kernel's mutexes and critical regions are POSIX mutexes behind their
+// handles (threads.cpp); the paths every clock takes lock them without the
+// wrappers' calls.
+[[gnu::always_inline]] inline void sched_mutex_lock(t_systhread_mutex m)
+{
+    pthread_mutex_lock(static_cast<pthread_mutex_t *>(m));
+}
+[[gnu::always_inline]] inline void sched_mutex_unlock(t_systhread_mutex m)
+{
+    pthread_mutex_unlock(static_cast<pthread_mutex_t *>(m));
+}
+// 0 when entered.
+[[gnu::always_inline]] inline long sched_region_tryenter(t_critical region)
+{
+    if (!region || region == reinterpret_cast<t_critical>(-1))
+        return critical_tryenter(region);
+    return pthread_mutex_trylock(reinterpret_cast<pthread_mutex_t *>(region));
+}
+[[gnu::always_inline]] inline void sched_region_exit(t_critical region)
+{
+    if (!region || region == reinterpret_cast<t_critical>(-1))
+        critical_exit(region);
+    else
+        pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t *>(region));
+}
 
 // ---------------------------------------------------------------- the global scheduler
 

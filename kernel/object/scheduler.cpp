@@ -53,11 +53,13 @@ std::once_flag s_init_once;
     for (;;) {
         t_scheduler *o = list_owner(s);
         t_systhread_mutex m = o ? o->s_mutex : nullptr;
-        systhread_mutex_lock(m);
+        if (!m)
+            return nullptr;
+        sched_mutex_lock(m);
         t_scheduler *now = list_owner(s);
         if ((now ? now->s_mutex : nullptr) == m)
             return m;
-        systhread_mutex_unlock(m);
+        sched_mutex_unlock(m);
     }
 }
 
@@ -529,7 +531,7 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     t_critical region = nullptr;
     if (!locked_by_caller) {
         region = timer_critical(s);
-        if (critical_tryenter(region) != 0)
+        if (sched_region_tryenter(region) != 0)
             return;
     }
     t_scheduler *prev = t_current ? t_current : global();
@@ -552,7 +554,7 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
         t_clock *c = s->s_clocks;
         if (!c || until < c->c_reqtime) {
             if (m)
-                systhread_mutex_unlock(m);
+                sched_mutex_unlock(m);
             break;
         }
         const double t = (sched_load(s->s_time) - c->c_time < slop) ? c->c_reqtime : until;
@@ -561,7 +563,7 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
             sched_store(s->s_audiotime, t);
         clock_pop_locked(&s->s_clocks);
         if (m)
-            systhread_mutex_unlock(m);
+            sched_mutex_unlock(m);
         clock_run_taken(c);
     }
 
@@ -569,7 +571,7 @@ void scheduler_run_flags(t_scheduler *s, long flags, double until)
     if (audio)
         sched_store(s->s_audiotime, audiotime);
     if (!locked_by_caller)
-        critical_exit(region);
+        sched_region_exit(region);
     t_current = prev;
 }
 
