@@ -93,18 +93,19 @@ struct _clockindex {
     }
 
     // The block a key belongs in: the last whose first key is not after it
-    // (the first block for a key before all).
+    // (the first block for a key before all). The search compares times
+    // alone, without branches; equal first times then step back by number.
     size_t block_of(double t, uint64_t seq) const
     {
         const double *times = ftimes.data();
         size_t base = 0, n = ftimes.size();
         while (n > 1) {
             const size_t half = n / 2;
-            const size_t mid = base + half;
-            const double mt = times[mid];
-            base = (t < mt || (t == mt && seq < fseqs[mid])) ? base : mid;
+            base = times[base + half] <= t ? base + half : base;
             n -= half;
         }
+        while (base > 0 && times[base] == t && fseqs[base] > seq)
+            --base;
         return base;
     }
 
