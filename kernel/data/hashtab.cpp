@@ -39,6 +39,9 @@ t_symbol *s_sym_free = nullptr;
 
 constexpr t_atom_long k_ref_bits = CONTAINER_FLAG_REF | CONTAINER_FLAG_DATA;
 constexpr t_atom_long k_nomessage_bits = CONTAINER_FLAG_DATA | CONTAINER_FLAG_MEMORY;
+// Set on a table only while hashtab_chuck frees it: its entries then let go
+// of their values instead of releasing them, with no walk of their own.
+constexpr t_atom_long k_chucking = 0x40000000;
 
 // Clients attached to the table hear of its entries through the registry.
 void notify(t_hashtab *x, t_symbol *msg, void *data)
@@ -270,24 +273,19 @@ t_kiv_err hashtab_chuck(t_hashtab *x)
 {
     if (!x)
         return -1;
-    // The table is on its way out: unhooking the values needs no guarded
-    // walk per slot unless someone is stepping through that slot right now.
+    // A slot that someone is stepping through right now has its values
+    // unhooked at once, so that the walk sees them gone; every other entry
+    // lets go of its value as the table frees it, saving a pass over them.
     if (x->slots) {
         for (t_atom_long i = 0; i < x->slotcount; ++i) {
             t_linklist *list = x->slots[i];
-            if (!list)
-                continue;
-            if (linklist_isiterating(list)) {
+            if (list && linklist_isiterating(list))
                 linklist_funall(list, reinterpret_cast<t_linklist_fn>(hashtab_entry_null), nullptr);
-                continue;
-            }
-            for (t_linklist_node *n = list->head; n; n = n->next)
-                if (n->element)
-                    static_cast<t_hashtab_entry *>(n->element)->value = nullptr;
         }
     }
     if (!(x->flags & CONTAINER_FLAG_SILENT))
         notify(x, s_sym_free, nullptr);
+    x->flags |= k_chucking;
     object_free(x);
     return -1;
 }
@@ -679,6 +677,8 @@ void hashtab_entry_free(t_hashtab_entry *x)
     if (!x)
         return;
     const t_atom_long flags = x->flags | (x->parent ? x->parent->flags : 0);
+    if (x->parent && (x->parent->flags & k_chucking))
+        x->value = nullptr; // the table was chucked: the value stays with its owner
     if (x->value) {
         if (flags & CONTAINER_FLAG_MEMORY)
             sysmem_freeptr(x->value);

@@ -220,6 +220,19 @@ TEST(Hashtab, OwnershipFlagsDecideWhatIsFreed)
     t_hashtab *e = hashtab_new(0);
     hashtab_storeflags(e, key("block"), static_cast<t_object *>(sysmem_newptr(24)), CONTAINER_FLAG_MEMORY);
     object_free(e);
+    // Chucking a table leaves every block with the caller, whether the
+    // table's flags or the entry's say that the values are blocks.
+    void *kept = sysmem_newptr(24);
+    void *kept_entry = sysmem_newptr(24);
+    t_hashtab *c = hashtab_new(0);
+    hashtab_flags(c, CONTAINER_FLAG_MEMORY);
+    hashtab_store(c, key("kept"), static_cast<t_object *>(kept));
+    hashtab_chuck(c);
+    t_hashtab *ce = hashtab_new(0);
+    hashtab_storeflags(ce, key("kept"), static_cast<t_object *>(kept_entry), CONTAINER_FLAG_MEMORY);
+    hashtab_chuck(ce);
+    sysmem_freeptr(kept);
+    sysmem_freeptr(kept_entry);
 }
 
 TEST(Hashtab, NonObjectValuesAreNeverFreedNorMessaged)
