@@ -70,6 +70,25 @@ void eventcontext_setpatcherseam(const t_evseam_patcher *s)
     s_patcherseam.store(s, std::memory_order_release);
 }
 
+// The end of the current event, shared by eventcontext_end and the clock
+// path.
+[[gnu::always_inline]] static inline void end_current()
+{
+    t_eventcontext *c = t_current;
+    if (!c) {
+        t_current = nullptr;
+        return;
+    }
+    t_current = c->previous;
+    if (__builtin_expect(!t_spare.record && in_pool(c), 1)) {
+        c->object = nullptr;
+        c->previous = nullptr;
+        t_spare.record = c;
+        return;
+    }
+    eventcontext_free(c);
+}
+
 extern "C" {
 
 void eventcontext_startup(void)
@@ -151,19 +170,7 @@ t_eventcontext *eventcontext_begin(t_atom_long kind, t_atom_long variant, void *
 
 void eventcontext_end(void)
 {
-    t_eventcontext *c = t_current;
-    if (!c) {
-        t_current = nullptr;
-        return;
-    }
-    t_current = c->previous;
-    if (__builtin_expect(!t_spare.record && in_pool(c), 1)) {
-        c->object = nullptr;
-        c->previous = nullptr;
-        t_spare.record = c;
-        return;
-    }
-    eventcontext_free(c);
+    end_current();
 }
 
 t_eventcontext *eventcontext_get(void)
@@ -212,7 +219,7 @@ void eventcontext_run_clock(t_clock *c)
     }
     if (c->c_fun)
         kiv_fn<void (*)(void *)>(c->c_fun)(c->c_owner);
-    eventcontext_end();
+    end_current();
 }
 
 extern "C" {

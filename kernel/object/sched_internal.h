@@ -35,13 +35,17 @@ void defer_classinit();
 // The kernel's mutexes and critical regions are POSIX mutexes behind their
 // handles (threads.cpp); the paths every clock takes lock them without the
 // wrappers' calls.
+// A scheduler made without memory for its mutex has none, as the wrappers
+// allow.
 [[gnu::always_inline]] inline void sched_mutex_lock(t_systhread_mutex m)
 {
-    pthread_mutex_lock(static_cast<pthread_mutex_t *>(m));
+    if (m)
+        pthread_mutex_lock(static_cast<pthread_mutex_t *>(m));
 }
 [[gnu::always_inline]] inline void sched_mutex_unlock(t_systhread_mutex m)
 {
-    pthread_mutex_unlock(static_cast<pthread_mutex_t *>(m));
+    if (m)
+        pthread_mutex_unlock(static_cast<pthread_mutex_t *>(m));
 }
 // 0 when entered.
 [[gnu::always_inline]] inline long sched_region_tryenter(t_critical region)

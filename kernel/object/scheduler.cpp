@@ -53,8 +53,6 @@ std::once_flag s_init_once;
     for (;;) {
         t_scheduler *o = list_owner(s);
         t_systhread_mutex m = o ? o->s_mutex : nullptr;
-        if (!m)
-            return nullptr;
         sched_mutex_lock(m);
         t_scheduler *now = list_owner(s);
         if ((now ? now->s_mutex : nullptr) == m)
