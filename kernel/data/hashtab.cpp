@@ -61,6 +61,9 @@ bool is_object(const void *v)
 
 inline t_atom_long slot_of(const t_hashtab *x, const void *key)
 {
+    // Small read dictionaries have one slot: no division to find it.
+    if (x->slotcount == 1)
+        return 0;
     return static_cast<t_atom_long>(reinterpret_cast<uintptr_t>(key) % static_cast<uint64_t>(x->slotcount));
 }
 
