@@ -28,9 +28,21 @@ t_hashtab *s_factory_bf;
 t_style *s_global;
 std::once_flag s_once;
 
+// Names the style lookups use on every styled attribute read, looked up once.
+struct Syms {
+    t_symbol *def, *jpatcher, *styletab, *color, *global;
+};
+
+const Syms &syms()
+{
+    static const Syms s = {gensym("default"), gensym("jpatcher"), gensym("__styletab__"), gensym("color"),
+                           gensym("global")};
+    return s;
+}
+
 t_symbol *ps_default()
 {
-    return gensym("default");
+    return syms().def;
 }
 
 bool is_style(t_object *x)
@@ -337,7 +349,7 @@ t_object *style_context(t_object *x)
 {
     if (!x)
         return nullptr;
-    if (object_classname(x) == gensym("jpatcher"))
+    if (object_classname(x) == syms().jpatcher)
         return x;
     if (is_style(x))
         return reinterpret_cast<t_style *>(x)->context;
@@ -375,12 +387,12 @@ t_hashtab *style_gethashtab(t_object *x, long create)
     if (!x)
         return s_library;
     t_object *table = nullptr;
-    if (object_obex_lookup(x, gensym("__styletab__"), &table) == 0 && table)
+    if (object_obex_lookup(x, syms().styletab, &table) == 0 && table)
         return reinterpret_cast<t_hashtab *>(table);
     if (!create)
         return s_library;
     t_hashtab *made = hashtab_new(0);
-    object_obex_store(x, gensym("__styletab__"), reinterpret_cast<t_object *>(made));
+    object_obex_store(x, syms().styletab, reinterpret_cast<t_object *>(made));
     return made;
 }
 
@@ -498,7 +510,7 @@ t_kiv_err style_getvalueof(t_style *s, t_symbol *lookupname, t_symbol *attrname,
             return fill_result(1, av, argc, argv);
         long cn = 0;
         t_atom *cv = nullptr;
-        if (dictionary_getatoms(fill, gensym("color"), &cn, &cv) != 0 || cn <= 0)
+        if (dictionary_getatoms(fill, syms().color, &cn, &cv) != 0 || cn <= 0)
             return -1;
         if (*argc != 4) {
             *argc = 0;
@@ -536,8 +548,8 @@ t_kiv_err style_getparent(t_style *s, t_object *x, t_object **out)
     *out = nullptr;
     if (!s || !s->parent || !*s->parent->name)
         return -1;
-    *out = s->parent == gensym("global") ? &s_global->ob
-                                         : reinterpret_cast<t_object *>(style_lookup(x, s->parent));
+    *out =
+        s->parent == syms().global ? &s_global->ob : reinterpret_cast<t_object *>(style_lookup(x, s->parent));
     return 0;
 }
 

@@ -16,15 +16,36 @@
 namespace
 {
 
-t_symbol *ps(const char *s)
+// The getter runs for every styled attribute read (twice per box and per
+// cord while a document opens), so its fixed names are looked up once.
+struct Syms {
+    t_symbol *inheritab, *defaultattr, *get, *set, *get_default, *set_default, *empty, *style,
+        *setdefaultattr, *attr_modified, *stylemap, *style_getparent, *jpatcher, *patcher_key;
+};
+
+const Syms &syms()
 {
-    return gensym(s);
+    static const Syms s = {gensym("inheritab"),
+                           gensym("defaultattr"),
+                           gensym("get"),
+                           gensym("set"),
+                           gensym("get_default"),
+                           gensym("set_default"),
+                           gensym(""),
+                           gensym("style"),
+                           gensym("setdefaultattr"),
+                           gensym("attr_modified"),
+                           gensym("stylemap"),
+                           gensym("style_getparent"),
+                           gensym("jpatcher"),
+                           gensym("#P")};
+    return s;
 }
 
 t_inheritab *record_of(t_object *x)
 {
     t_object *r = nullptr;
-    if (!x || object_obex_lookup(x, ps("inheritab"), &r) != 0 || !r)
+    if (!x || object_obex_lookup(x, syms().inheritab, &r) != 0 || !r)
         return nullptr;
     return reinterpret_cast<t_inheritab *>(r);
 }
@@ -41,17 +62,17 @@ t_attr *as_attr(t_object *a)
 
 bool has_defaultattr(t_object *x, t_symbol *name)
 {
-    return object_attr_attr_get(x, name, ps("defaultattr")) != nullptr;
+    return object_attr_attr_get(x, name, syms().defaultattr) != nullptr;
 }
 
 // The class's own accessor set aside when the style accessors were
 // installed, else the attribute's default one.
-method own_accessor(t_object *attr, const char *which)
+method own_accessor(t_object *attr, bool getter)
 {
-    if (method m = reinterpret_cast<method>(object_attr_getobj(attr, ps(which))))
+    const Syms &ss = syms();
+    if (method m = reinterpret_cast<method>(object_attr_getobj(attr, getter ? ss.get : ss.set)))
         return m;
-    return reinterpret_cast<method>(
-        object_method(attr, ps(!strcmp(which, "get") ? "get_default" : "set_default")));
+    return reinterpret_cast<method>(object_method(attr, getter ? ss.get_default : ss.set_default));
 }
 
 long read_own(t_object *h, t_symbol *l, long *argc, t_atom **argv)
@@ -59,7 +80,7 @@ long read_own(t_object *h, t_symbol *l, long *argc, t_atom **argv)
     t_object *ha = object_attr_get(h, l);
     if (!ha)
         return -1;
-    method get = own_accessor(ha, "get");
+    method get = own_accessor(ha, true);
     return get ? method_as<t_attr_getter>(get)(h, ha, argc, argv) : -1;
 }
 
@@ -78,11 +99,11 @@ t_symbol *named_style(t_object *x)
 {
     if (is_style(x)) {
         t_symbol *p = reinterpret_cast<t_style *>(x)->parent;
-        return p ? p : ps("");
+        return p ? p : syms().empty;
     }
     t_symbol *s = nullptr;
-    if (object_obex_lookupsym(x, ps("style"), &s) != 0 || !s)
-        return ps("");
+    if (object_obex_lookupsym(x, syms().style, &s) != 0 || !s)
+        return syms().empty;
     return s;
 }
 
@@ -98,7 +119,7 @@ bool differs(long an, t_atom *a, long bn, t_atom *b)
 
 long invoke_setter(t_object *x, t_object *attr, long argc, t_atom *argv)
 {
-    method set = own_accessor(attr, "set");
+    method set = own_accessor(attr, false);
     return set ? method_as<t_attr_setter>(set)(x, attr, argc, argv) : -1;
 }
 
@@ -140,7 +161,7 @@ long answer_sym(long *argc, t_atom **argv, t_symbol *s)
     char alloc = 0;
     if (atom_alloc(argc, argv, &alloc))
         return -4;
-    atom_setsym(*argv, s ? s : ps(""));
+    atom_setsym(*argv, s ? s : syms().empty);
     return 0;
 }
 
@@ -150,10 +171,10 @@ long answer_sym(long *argc, t_atom **argv, t_symbol *s)
 
 void object_style_init(t_object *x)
 {
-    if (!x || record_of(x) || !class_attr_get(object_class(x), ps("style")) || !inheritab_class())
+    if (!x || record_of(x) || !class_attr_get(object_class(x), syms().style) || !inheritab_class())
         return;
     if (t_object *r = static_cast<t_object *>(object_alloc(inheritab_class())))
-        object_obex_store(x, ps("inheritab"), r);
+        object_obex_store(x, syms().inheritab, r);
 }
 
 long object_hasstyle(t_object *x)
@@ -168,7 +189,7 @@ void inheritab_setflag(t_object *x, t_symbol *name, t_atom_long mask, long on, l
     t_inheritab *r = record_of(x);
     if (!r) {
         if ((mask & 1) && has_defaultattr(x, name))
-            object_method(x, ps("setdefaultattr"), name, reinterpret_cast<void *>((intptr_t)!on),
+            object_method(x, syms().setdefaultattr, name, reinterpret_cast<void *>((intptr_t)!on),
                           reinterpret_cast<void *>((intptr_t)notify));
         return;
     }
@@ -194,7 +215,7 @@ t_atom_long inheritab_getflags(t_object *x, t_symbol *name)
         return word;
     }
     if (has_defaultattr(x, name))
-        return object_method(x, ps("defaultattr"), name) ? 0 : 1;
+        return object_method(x, syms().defaultattr, name) ? 0 : 1;
     return 0;
 }
 
@@ -218,7 +239,7 @@ t_kiv_err object_attr_setinherited(t_object *x, t_symbol *name, long inherited, 
         return -2;
     inheritab_setflag(x, name, 1, !inherited, 0);
     if (notify)
-        object_notify(x, ps("attr_modified"), object_attr_get(x, name));
+        object_notify(x, syms().attr_modified, object_attr_get(x, name));
     return 0;
 }
 
@@ -245,7 +266,7 @@ t_kiv_err object_style_getter(t_object *x, t_object *attr, long *argc, t_atom **
     t_symbol *n = as_attr(attr)->name;
     t_symbol *l = n;
     if (!(inheritab_getflags(x, n) & 1)) {
-        t_symbol *map = object_attr_getsym(attr, ps("stylemap"));
+        t_symbol *map = object_attr_getsym(attr, syms().stylemap);
         if (map && *map->name)
             l = map;
     }
@@ -261,7 +282,7 @@ t_kiv_err object_style_getter(t_object *x, t_object *attr, long *argc, t_atom **
             }
         }
         t_object *out = nullptr;
-        long r = (long)(intptr_t)object_method(q, ps("style_getparent"), x, &out);
+        long r = (long)(intptr_t)object_method(q, syms().style_getparent, x, &out);
         if (r)
             return r;
         if (!out)
@@ -288,15 +309,15 @@ t_kiv_err object_style_attr_getnamedstyle(t_object *x, t_object *, long *argc, t
 
 t_kiv_err object_style_attr_setnamedstyle(t_object *x, t_object *, long argc, t_atom *argv)
 {
-    t_symbol *name = argc > 0 && argv && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : ps("");
+    t_symbol *name = argc > 0 && argv && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : syms().empty;
     if (!*name->name && !*named_style(x)->name)
         return 0;
-    const bool patcher = object_classname(x) == ps("jpatcher");
+    const bool patcher = object_classname(x) == syms().jpatcher;
     if (!patcher)
         patcherseam_box_fontchange_prepare(x);
-    object_obex_storesym(x, ps("style"), name);
+    object_obex_storesym(x, syms().style, name);
     object_updateinherited_forstyle(x);
-    object_attr_setinherited(x, ps("style"), 0, 1);
+    object_attr_setinherited(x, syms().style, 0, 1);
     if (patcher)
         patcherseam_patcher_redraw_all(x);
     else
@@ -331,7 +352,7 @@ t_kiv_err object_style_getparent(t_object *x, t_object *, t_object **out)
         return -2;
     *out = nullptr;
     t_object *patcher = nullptr;
-    if (!x || object_obex_lookup(x, ps("#P"), &patcher) != 0 || !patcher)
+    if (!x || object_obex_lookup(x, syms().patcher_key, &patcher) != 0 || !patcher)
         return -1;
     *out = patcher;
     return 0;
