@@ -4,6 +4,7 @@
 #include "kernel/object/registry_internal.h"
 
 #include "kernel/object/attributes_internal.h"
+#include "kernel/object/object_internal.h"
 #include "kiv.h"
 
 #include <algorithm>
@@ -31,6 +32,9 @@ constexpr size_t k_unique_base_size = 256;
 t_hashtab *s_namespaces;
 t_hashtab *s_pointer_map;
 t_hashtab *s_free_map;
+// Named before the free map is made, so that freeobject's marks, which
+// look at it for every freed object, need not ask for the name each time.
+t_symbol *s_hashtab_entry_name;
 std::atomic<t_dictionary *> s_unique_pool{nullptr};
 std::atomic<int64_t> _object_uid{0};
 t_systhread_mutex _unique_symbol_lock = nullptr;
@@ -57,18 +61,90 @@ t_symbol *addr_key(const void *p)
     return reinterpret_cast<t_symbol *>(const_cast<void *>(p));
 }
 
-// Objects freeobject is freeing now, across all threads; nesting keeps this
-// to a few entries, so a linear search beats any table.
+// Objects freeobject is freeing now, across all threads. Nesting keeps this
+// to a few entries, and every freed object is marked and unmarked, so the
+// marks live in a row of slots taken and given back without a lock; only
+// the slots below the highest ever taken are searched. Should all the slots
+// be taken, further marks wait in a locked list.
+constexpr size_t k_freeing_slots = 64;
+std::atomic<const void *> s_freeing_slots[k_freeing_slots];
+std::atomic<size_t> s_freeing_top{0};
 std::mutex s_freeing_lock;
-std::vector<const void *> s_freeing;
-std::atomic<size_t> s_freeing_count{0};
+std::vector<const void *> s_freeing_overflow;
+std::atomic<size_t> s_freeing_overflow_count{0};
 
 bool is_freeing(const void *obj)
 {
-    if (s_freeing_count.load(std::memory_order_acquire) == 0)
+    const size_t top = s_freeing_top.load(std::memory_order_seq_cst);
+    for (size_t i = 0; i < top; i++)
+        if (s_freeing_slots[i].load(std::memory_order_seq_cst) == obj)
+            return true;
+    if (s_freeing_overflow_count.load(std::memory_order_seq_cst) == 0)
         return false;
     std::lock_guard<std::mutex> lock(s_freeing_lock);
-    return std::find(s_freeing.begin(), s_freeing.end(), obj) != s_freeing.end();
+    return std::find(s_freeing_overflow.begin(), s_freeing_overflow.end(), obj) != s_freeing_overflow.end();
+}
+
+// The slots this thread took, innermost last: a nested free gives back the
+// slot it took most recently, so the common case finds it at once.
+constexpr size_t k_freeing_own = 64;
+constinit thread_local unsigned char t_freeing_own[k_freeing_own];
+constinit thread_local size_t t_freeing_depth = 0;
+
+[[gnu::noinline]] void freeing_add(const void *obj)
+{
+    // The slot after this thread's innermost one is usually free: one
+    // thread freeing nested objects fills the row from the bottom.
+    const size_t hint =
+        t_freeing_depth ? size_t(t_freeing_own[(t_freeing_depth - 1) % k_freeing_own]) + 1 : 0;
+    // (an overflowed mark's "none" wraps round to the bottom)
+    for (size_t n = 0; n < k_freeing_slots; n++) {
+        const size_t i = (hint + n) % k_freeing_slots;
+        const void *empty = nullptr;
+        if (s_freeing_slots[i].load(std::memory_order_relaxed) == nullptr &&
+            s_freeing_slots[i].compare_exchange_strong(empty, obj, std::memory_order_seq_cst)) {
+            size_t top = s_freeing_top.load(std::memory_order_seq_cst);
+            while (top <= i && !s_freeing_top.compare_exchange_weak(top, i + 1, std::memory_order_seq_cst)) {
+            }
+            if (t_freeing_depth < k_freeing_own)
+                t_freeing_own[t_freeing_depth] = static_cast<unsigned char>(i);
+            t_freeing_depth++;
+            return;
+        }
+    }
+    if (t_freeing_depth < k_freeing_own)
+        t_freeing_own[t_freeing_depth] = static_cast<unsigned char>(k_freeing_slots); // none
+    t_freeing_depth++;
+    std::lock_guard<std::mutex> lock(s_freeing_lock);
+    s_freeing_overflow.push_back(obj);
+    s_freeing_overflow_count.fetch_add(1, std::memory_order_seq_cst);
+}
+
+[[gnu::noinline]] void freeing_remove(const void *obj)
+{
+    if (t_freeing_depth > 0) {
+        t_freeing_depth--;
+        if (t_freeing_depth < k_freeing_own) {
+            const size_t i = t_freeing_own[t_freeing_depth];
+            if (i < k_freeing_slots && s_freeing_slots[i].load(std::memory_order_relaxed) == obj) {
+                s_freeing_slots[i].store(nullptr, std::memory_order_seq_cst);
+                return;
+            }
+        }
+    }
+    const size_t top = s_freeing_top.load(std::memory_order_seq_cst);
+    for (size_t i = top; i-- > 0;)
+        if (s_freeing_slots[i].load(std::memory_order_relaxed) == obj) {
+            s_freeing_slots[i].store(nullptr, std::memory_order_seq_cst);
+            return;
+        }
+    std::lock_guard<std::mutex> lock(s_freeing_lock);
+    for (size_t i = s_freeing_overflow.size(); i-- > 0;)
+        if (s_freeing_overflow[i] == obj) {
+            s_freeing_overflow.erase(s_freeing_overflow.begin() + static_cast<std::ptrdiff_t>(i));
+            s_freeing_overflow_count.fetch_sub(1, std::memory_order_seq_cst);
+            return;
+        }
 }
 
 long namespace_slots(t_symbol *ns)
@@ -241,6 +317,7 @@ long reg_object_init(void)
     hashtab_flags(s_namespaces, CONTAINER_FLAG_SILENT);
     s_pointer_map = hashtab_new(k_pointer_map_slots);
     hashtab_flags(s_pointer_map, CONTAINER_FLAG_SILENT);
+    s_hashtab_entry_name = syms().hashtab_entry;
     s_free_map = hashtab_new(0);
     hashtab_flags(s_free_map, CONTAINER_FLAG_SILENT);
     return 0;
@@ -614,23 +691,17 @@ long object_release_canfree(t_object *obj)
     return 1;
 }
 
-
+// The marks themselves stay out of line: most freed objects are hash-table
+// entries, which leave here at once.
 void registry_freeing_mark(t_object *obj, bool on)
 {
-    if (!s_free_map || object_classname(obj) == syms().hashtab_entry)
+    // obj is live: freeobject checked it.
+    if (!s_free_map || obj_classof(obj)->name == s_hashtab_entry_name)
         return;
-    std::lock_guard<std::mutex> lock(s_freeing_lock);
-    if (on) {
-        s_freeing.push_back(obj);
-        s_freeing_count.fetch_add(1, std::memory_order_acq_rel);
-        return;
-    }
-    for (size_t i = s_freeing.size(); i-- > 0;)
-        if (s_freeing[i] == obj) {
-            s_freeing.erase(s_freeing.begin() + static_cast<std::ptrdiff_t>(i));
-            s_freeing_count.fetch_sub(1, std::memory_order_acq_rel);
-            return;
-        }
+    if (on)
+        freeing_add(obj);
+    else
+        freeing_remove(obj);
 }
 
 long object_infree(t_object *obj, long flag)

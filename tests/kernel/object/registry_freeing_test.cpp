@@ -1,0 +1,115 @@
+// An object that freeobject is freeing cannot be registered, at any depth of
+// nested frees and while other threads free their own objects; once freed,
+// its marks are gone.
+#include "kernel/object/attributes_internal.h"
+#include "kiv.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// Each object frees the next of its chain from its free function, asking
+// to be registered before and after that inner free.
+struct Link {
+    t_object ob;
+    t_object *obex;
+    Link *inner;
+    std::atomic<int> *refused;
+    std::atomic<int> *accepted;
+};
+
+t_symbol *ns()
+{
+    return gensym("registry_freeing_test");
+}
+
+t_symbol *fresh()
+{
+    static std::atomic<int> counter{0};
+    return gensym(("freeing." + std::to_string(counter++)).c_str());
+}
+
+void try_register(Link *x)
+{
+    if (object_register(ns(), fresh(), &x->ob))
+        ++*x->accepted;
+    else
+        ++*x->refused;
+}
+
+void link_free(Link *x)
+{
+    try_register(x);
+    if (x->inner)
+        object_free(x->inner);
+    try_register(x);
+}
+
+t_kivclass *link_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k =
+            class_new("registry_freeing_link", nullptr, as_method(link_free), sizeof(Link), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Link, obex));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+Link *chain(int length, std::atomic<int> *refused, std::atomic<int> *accepted)
+{
+    Link *outer = nullptr;
+    for (int i = 0; i < length; i++) {
+        auto *x = static_cast<Link *>(object_alloc(link_class()));
+        x->inner = outer;
+        x->refused = refused;
+        x->accepted = accepted;
+        outer = x;
+    }
+    return outer;
+}
+
+TEST(RegistryFreeing, NestedFreesRefuseRegistrationAtEveryDepth)
+{
+    // 1 is a single free; 150 nests deeper than the lock-free marks reach.
+    for (int length : {1, 3, 150}) {
+        std::atomic<int> refused{0}, accepted{0};
+        object_free(chain(length, &refused, &accepted));
+        EXPECT_EQ(refused.load(), 2 * length) << length;
+        EXPECT_EQ(accepted.load(), 0) << length;
+    }
+    // The marks are all gone: a new object registers, and frees cleanly.
+    auto *x = static_cast<Link *>(object_alloc(link_class()));
+    EXPECT_EQ(object_register(ns(), fresh(), &x->ob), &x->ob);
+    std::atomic<int> refused{0}, accepted{0};
+    x->refused = &refused;
+    x->accepted = &accepted;
+    object_free(x);
+    EXPECT_EQ(refused.load(), 2);
+}
+
+TEST(RegistryFreeing, ThreadsFreeingAtOnceEachKeepTheirMarks)
+{
+    constexpr int k_threads = 4, k_rounds = 20, k_length = 40; // 160 at once: past the lock-free marks
+    std::atomic<int> refused{0}, accepted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; t++)
+        threads.emplace_back([&] {
+            for (int r = 0; r < k_rounds; r++)
+                object_free(chain(k_length, &refused, &accepted));
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(refused.load(), 2 * k_threads * k_rounds * k_length);
+    EXPECT_EQ(accepted.load(), 0);
+}
+
+} // namespace
