@@ -324,7 +324,10 @@ void freeobject(void *xv)
     run_free_functions(c, x);
 
     if (!tiny) {
-        const t_atom_ulong flags = object_obex_flags_get(x);
+        // Most freed objects (a document's entries, lists and strings) never
+        // had an extension table; the free functions may still have made one.
+        const bool has_table = object_obex_get(x) != nullptr;
+        const t_atom_ulong flags = has_table ? object_obex_flags_get(x) : 0;
         if (flags & OBEX_FLAG_SCHEDPURGE) {
             objseam_scheduler_purge_clocks(sched, x);
             if (global != sched)
@@ -332,7 +335,8 @@ void freeobject(void *xv)
         }
         if (flags & OBEX_FLAG_QUEUEPURGE)
             objseam_queue_purge(x);
-        object_obex_release(x);
+        if (has_table)
+            object_obex_release(x);
         s_infree.fetch_sub(1, std::memory_order_acq_rel);
         if (entered)
             critical_exit(region);

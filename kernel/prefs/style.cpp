@@ -255,8 +255,8 @@ bool local_on(t_object *x, t_symbol *name)
 t_dictionary *values_of(t_style *s, t_symbol *attr)
 {
     t_object *sub = nullptr;
-    if (!s->values || !dictionary_entryisdictionary(s->values, attr) ||
-        dictionary_getdictionary(s->values, attr, &sub) != 0)
+    // Answers an error unless the entry holds a dictionary.
+    if (!s->values || dictionary_getdictionary(s->values, attr, &sub) != 0)
         return nullptr;
     return reinterpret_cast<t_dictionary *>(sub);
 }
@@ -495,7 +495,7 @@ t_kiv_err style_getvalueof(t_style *s, t_symbol *lookupname, t_symbol *attrname,
     long n = 0;
     t_atom *av = nullptr;
     t_symbol *key = classname ? classname : ps_default();
-    if ((!dictionary_hasentry(sub, key) || dictionary_getatoms(sub, key, &n, &av) != 0) && !s->multi) {
+    if (dictionary_getatoms(sub, key, &n, &av) != 0 && !s->multi) {
         t_symbol *first = dictionary_getorderedkey(sub, 0);
         if (!first || dictionary_getatoms(sub, first, &n, &av) != 0)
             n = 0;

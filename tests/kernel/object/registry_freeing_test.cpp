@@ -112,4 +112,43 @@ TEST(RegistryFreeing, ThreadsFreeingAtOnceEachKeepTheirMarks)
     EXPECT_EQ(accepted.load(), 0);
 }
 
+// What an object's free function stores in its own extension table is
+// freed with the object.
+struct Late {
+    t_object ob;
+    t_object *obex;
+};
+
+std::atomic<int> g_held_frees{0};
+
+void held_free(Late *)
+{
+    ++g_held_frees;
+}
+
+void late_free(Late *x)
+{
+    static t_kivclass *held = [] {
+        t_kivclass *k =
+            class_new("registry_freeing_held", nullptr, as_method(held_free), sizeof(Late), nullptr, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    object_obex_store(x, gensym("registry_freeing_late"), static_cast<t_object *>(object_alloc(held)));
+}
+
+TEST(RegistryFreeing, WhatAFreeFunctionStoresGoesWithTheObject)
+{
+    static t_kivclass *late = [] {
+        t_kivclass *k =
+            class_new("registry_freeing_late", nullptr, as_method(late_free), sizeof(Late), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Late, obex));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<Late *>(object_alloc(late));
+    object_free(x);
+    EXPECT_EQ(g_held_frees.load(), 1);
+}
+
 } // namespace
