@@ -189,6 +189,23 @@ template <typename Fn> void each_attr_arg(short ac, t_atom *av, Fn fn)
     }
 }
 
+// The rest of object_attr_setvalueof once attr is found in holder.
+long set_found(t_object *obj, t_object *holder, t_object *attr, t_symbol *name, long count, t_atom *atoms)
+{
+    t_object *target = object_attr_gettarget(holder, name);
+    auto fn = method_as<t_attr_setter>(attr_accessor(reinterpret_cast<t_attr *>(attr), 0));
+    if (!fn)
+        return -1;
+    const long result = fn(target, attr, count, atoms);
+    attr_flags_set(reinterpret_cast<t_attr *>(attr), attrflag_dirty);
+    // Reached through a box, the box speaks for what it holds; otherwise a
+    // separate target hears it as well.
+    object_notify(obj, syms().attr_modified, attr);
+    if (holder == obj && target && target != obj)
+        object_notify(target, syms().attr_modified, attr);
+    return result;
+}
+
 struct DictApply {
     t_object *obj;
 };
@@ -212,7 +229,7 @@ t_atom_long apply_dictionary_entry(void *entry, void *arg)
         atomarray_getatoms(array, &count, &atoms);
         for (long i = 0; i < count; i++)
             string_toatom(atoms + i);
-        object_attr_setvalueof(apply->obj, key, count, atoms);
+        set_found(apply->obj, apply->obj, attr, key, count, atoms);
         return 0;
     }
     if (atomisstring(&value)) {
@@ -220,7 +237,9 @@ t_atom_long apply_dictionary_entry(void *entry, void *arg)
     } else if (value.type == A_SYM && !value.value.w_sym) {
         atom_setsym(&value, syms().empty);
     }
-    object_attr_setvalueof(apply->obj, key, 1, &value);
+    // attr is what object_attr_setvalueof would find: the object's own
+    // lookup comes first there too.
+    set_found(apply->obj, apply->obj, attr, key, 1, &value);
     return 0;
 }
 
@@ -393,18 +412,7 @@ long object_attr_setvalueof(t_object *obj, t_symbol *name, long count, t_atom *a
     t_object *attr = find_attr(obj, name, &holder);
     if (!attr)
         return -1;
-    t_object *target = object_attr_gettarget(holder, name);
-    auto fn = method_as<t_attr_setter>(attr_accessor(reinterpret_cast<t_attr *>(attr), 0));
-    if (!fn)
-        return -1;
-    const long result = fn(target, attr, count, atoms);
-    attr_flags_set(reinterpret_cast<t_attr *>(attr), attrflag_dirty);
-    // Reached through a box, the box speaks for what it holds; otherwise a
-    // separate target hears it as well.
-    object_notify(obj, syms().attr_modified, attr);
-    if (holder == obj && target && target != obj)
-        object_notify(target, syms().attr_modified, attr);
-    return result;
+    return set_found(obj, holder, attr, name, count, atoms);
 }
 
 namespace
