@@ -31,6 +31,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -324,22 +328,6 @@ inline uint64_t word_stops(uint64_t w)
     return below_blank | has_byte(w, '"') | has_byte(w, '\\') | has_byte(w, 0xa0);
 }
 
-// The end of the run of plain string bytes from `from` on.
-inline t_atom_long plain_run(const unsigned char *text, t_atom_long from, t_atom_long size)
-{
-    t_atom_long q = from;
-    while (q + 8 <= size) {
-        uint64_t w;
-        std::memcpy(&w, text + q, 8);
-        if (word_stops(w))
-            break;
-        q += 8;
-    }
-    while (q < size && plain_string_byte(text[q]))
-        q++;
-    return q;
-}
-
 // The high bits of n bytes, so that only texts with bytes from 128 up are
 // checked for UTF-8.
 inline unsigned high_bits(const unsigned char *s, t_atom_long n)
@@ -354,6 +342,56 @@ inline unsigned high_bits(const unsigned char *s, t_atom_long n)
     for (; i < n; i++)
         acc |= s[i];
     return (acc & s_highs) ? 0x80 : 0;
+}
+
+// The end of the run of plain string bytes from `from` on; the high bits of
+// the bytes of the run are ORed into *high.
+inline t_atom_long plain_run(const unsigned char *text, t_atom_long from, t_atom_long size, unsigned *high)
+{
+    t_atom_long q = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the first stop found exactly.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i nbsp = _mm_set1_epi8(char(0xa0));
+    const __m128i control = _mm_set1_epi8(0x1f);
+    int highs = 0;
+    while (q + 16 <= size) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + q));
+        __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, nbsp), _mm_cmpeq_epi8(_mm_min_epu8(v, control), v)));
+        int m = _mm_movemask_epi8(stop);
+        int h = _mm_movemask_epi8(v);
+        if (m) {
+            int n = __builtin_ctz(unsigned(m));
+            highs |= h & ((1 << n) - 1);
+            q += n;
+            if (highs)
+                *high |= 0x80;
+            return q;
+        }
+        highs |= h;
+        q += 16;
+    }
+    if (highs)
+        *high |= 0x80;
+#else
+    t_atom_long start = q;
+    while (q + 8 <= size) {
+        uint64_t w;
+        std::memcpy(&w, text + q, 8);
+        if (word_stops(w))
+            break;
+        q += 8;
+    }
+    *high |= high_bits(text + start, q - start);
+#endif
+    unsigned acc = 0;
+    while (q < size && plain_string_byte(text[q]))
+        acc |= text[q++];
+    *high |= acc & 0x80;
+    return q;
 }
 
 } // namespace
@@ -842,12 +880,62 @@ bool Parser::count_braces()
     return true;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double s_exact_tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number of the grammar's form without an exponent whose digits, less the
+// point, make an integer below 2^53 and that has at most 22 decimals: the
+// integer and the power of ten are exact doubles, so their one quotient is
+// the correctly rounded value, the very bits the C library reads from the
+// text. False for anything else, which is left to the full conversion.
+inline bool short_decimal(const char *s, const char *e, double *out)
+{
+    bool negative = *s == '-';
+    if (negative)
+        s++;
+    uint64_t m = 0;
+    int decimals = -1;
+    int digits = 0;
+    for (; s < e; s++) {
+        char c = *s;
+        if (c == '.') {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        // Leading zeros add nothing to the integer.
+        if (m || c != '0')
+            if (++digits > 15)
+                return false;
+        m = m * 10 + uint64_t(c - '0');
+        if (decimals >= 0)
+            decimals++;
+    }
+    if (decimals < 0 || decimals > 22)
+        return false;
+    double v = double(m) / s_exact_tens[decimals];
+    *out = negative ? -v : v;
+    return true;
+}
+
 bool Parser::end_number(int state)
 {
     const char *s = x_->token;
     const char *e = s + x_->tokenlength;
     t_atom a;
     if (state == S_ZERO || state == S_INT) {
+        // Up to 18 digits cannot overflow: added up directly.
+        if (e - s <= 18) {
+            const char *d = s + (*s == '-');
+            long long v = 0;
+            for (; d < e; d++)
+                v = v * 10 + (*d - '0');
+            a.type = A_LONG;
+            a.value.w_long = *s == '-' ? -v : v;
+            return push_atom(a);
+        }
         long long v = 0;
         auto r = std::from_chars(s, e, v);
         if (r.ec != std::errc() || r.ptr != e)
@@ -856,6 +944,11 @@ bool Parser::end_number(int state)
         a.value.w_long = v;
     } else {
         double v = 0;
+        if (state == S_FRAC && short_decimal(s, e, &v)) {
+            a.type = A_FLOAT;
+            a.value.w_float = v;
+            return push_atom(a);
+        }
         auto r = std::from_chars(s, e, v);
         if (r.ec != std::errc() || r.ptr != e) {
             // Underflow is a value (zero or subnormal, as the C library reads
@@ -930,10 +1023,20 @@ t_symbol *Parser::key_symbol(const char *s, size_t n)
     // Texts that gensym may rewrite (three leading hyphens) are not kept.
     if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-'))
         return gensym(s);
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-    KeyCache &slot = keys_[(h ^ (h >> 8)) & 255];
+    // Eight bytes at a time.
+    uint64_t h = n * 0x9e3779b97f4a7c15ULL;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        std::memcpy(&w, s + i, n - i);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+    }
+    KeyCache &slot = keys_[(h >> 56) & 255];
     if (slot.sym && slot.length == n && std::memcmp(slot.sym->name, s, n) == 0)
         return slot.sym;
     t_symbol *sym = gensym(s);
@@ -1190,13 +1293,14 @@ t_kiv_err Parser::run(t_atom *result)
             }
             // The run of plain bytes that follows inside a string, in one go.
             if (stored && t == S_STRING && !surrogate_) {
-                t_atom_long q = plain_run(text, p + 1, size);
+                unsigned high = 0;
+                t_atom_long q = plain_run(text, p + 1, size, &high);
                 t_atom_long run = q - p - 1;
                 if (run > 0) {
                     stored = token_reserve(run);
                     if (stored) {
                         std::memcpy(x->token + x->tokenlength, text + p + 1, size_t(run));
-                        high_ |= high_bits(text + p + 1, run);
+                        high_ |= high;
                         x->tokenlength += run;
                         column += run;
                         p = q - 1;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -424,6 +426,70 @@ TEST_F(Json, NumbersReadAndWrittenBack)
         while (expect.size() > 2 && expect.back() == '0' && expect[expect.size() - 2] != '.')
             expect.pop_back();
         EXPECT_EQ(write_atom(x), expect);
+    }
+}
+
+// Short decimals and integers are converted without the C library; the
+// bits must be the ones it gives, at the edges of that path and across many
+// digit patterns.
+TEST_F(Json, NumbersReadAsTheCLibraryReadsThem)
+{
+    std::vector<std::string> texts = {
+        "0.000000000000000000001",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "123456789012345.0",
+        "1234567890123456.0",
+        "9007199254740993.0",
+        "0.999999999999999",
+        "0.9999999999999999",
+        "-0.000",
+        "1.7976931348623157",
+        "4.9406564584124654",
+        "0.30000000000000004",
+        "999999999999999.9",
+        "2.2250738585072014",
+        "1.",
+        "999999999999999999",
+        "-999999999999999999",
+        "1000000000000000000",
+        "-1000000000000000000",
+        "0.000000000000000000000000000001",
+    };
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 3000; i++) {
+        const int whole = int(next() % 9);
+        const int frac = int(next() % 24);
+        std::string t = next() % 2 ? "-" : "";
+        t += std::to_string(next() % 10 + (whole ? 1 : 0));
+        for (int k = 1; k < whole; k++)
+            t += char('0' + next() % 10);
+        t += '.';
+        for (int k = 0; k < frac; k++)
+            t += char('0' + next() % 10);
+        texts.push_back(t);
+    }
+    for (const std::string &t : texts) {
+        Parsed p;
+        parse("[" + t + "]", p);
+        ASSERT_EQ(p.err, 0) << t << ": " << p.error;
+        t_atom a;
+        atomarray_getindex(p.array(), 0, &a);
+        if (t.find('.') == std::string::npos) {
+            ASSERT_EQ(a.type, A_LONG) << t;
+            EXPECT_EQ(a.value.w_long, std::strtoll(t.c_str(), nullptr, 10)) << t;
+            continue;
+        }
+        ASSERT_EQ(a.type, A_FLOAT) << t;
+        const double expect = std::strtod(t.c_str(), nullptr);
+        uint64_t got_bits, expect_bits;
+        std::memcpy(&got_bits, &a.value.w_float, 8);
+        std::memcpy(&expect_bits, &expect, 8);
+        EXPECT_EQ(got_bits, expect_bits) << t;
     }
 }
 
