@@ -506,6 +506,16 @@ template <class Test> long entry_passes(t_dictionary *d, t_symbol *key, Test tes
 
 } // namespace
 
+bool data_placeable(const t_kivclass *c)
+{
+    return placeable(c) && !objseam_inheritance_slot_get();
+}
+
+void data_place_object(t_kivclass *c, void *mem, size_t size)
+{
+    place_object(c, mem, size);
+}
+
 t_dictionary *dictionary_new_unlocked(long slots)
 {
     return make_dictionary(slots, false);

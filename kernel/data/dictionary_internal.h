@@ -14,3 +14,10 @@ void dictionary_finish_unlocked(t_dictionary *d);
 // Stores value under key with flags 0 (the dictionary owns an object value):
 // the store path of dictionary_appendatom without its clone step. 0 or -1.
 t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *value);
+
+// Whether instances of class c may be placed inside a block made elsewhere
+// (a plain class: no extension table, no box or parameter roles, and no
+// subclass being made), and the object header object_alloc would write for
+// one placed at mem (the rest of its `size` bytes zeroed).
+bool data_placeable(const t_kivclass *c);
+void data_place_object(t_kivclass *c, void *mem, size_t size);

@@ -853,29 +853,60 @@ bool Parser::count_braces()
         Marks() { m[int('{')] = m[int('}')] = m[int(':')] = m[0] = true; }
     } s_marks;
     Stack<t_atom_long> open; // indexes into braces_
-    for (t_atom_long p = 0; p < size_; p++) {
-        p = next_mark(text_, p, size_);
-        while (p < size_ && !s_marks.m[text_[p]])
-            p++;
-        if (p >= size_)
-            break;
-        unsigned char b = text_[p];
-        if (b == '{') {
-            if (!braces_.push(BraceCount{p, 0, false}) || !open.push(braces_.count - 1)) {
-                braces_.count = 0;
-                return false;
-            }
+    // 1: go on, 0: the text ends here (a zero byte), -1: no memory.
+    auto mark = [&](t_atom_long p, unsigned char b) {
+        if (b == ':') {
+            if (open.count)
+                braces_.items[open.items[open.count - 1]].colons++;
+        } else if (b == '{') {
+            if (!braces_.push(BraceCount{p, 0, false}) || !open.push(braces_.count - 1))
+                return -1;
             if (open.count > 10)
                 braces_.items[open.items[open.count - 11]].deep = true;
         } else if (b == '}') {
             if (open.count)
                 open.count--;
-        } else if (b == ':') {
-            if (open.count)
-                braces_.items[open.items[open.count - 1]].colons++;
-        } else if (b == 0) {
-            break;
+        } else {
+            return 0;
         }
+        return 1;
+    };
+    t_atom_long p = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, every mark of a chunk taken from its bit mask.
+    const __m128i lcurb = _mm_set1_epi8('{');
+    const __m128i rcurb = _mm_set1_epi8('}');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i zero = _mm_setzero_si128();
+    for (; p + 16 <= size_; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lcurb), _mm_cmpeq_epi8(v, rcurb)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, zero)));
+        for (unsigned m = unsigned(_mm_movemask_epi8(hit)); m; m &= m - 1) {
+            const t_atom_long at = p + __builtin_ctz(m);
+            const int r = mark(at, text_[at]);
+            if (r < 0) {
+                braces_.count = 0;
+                return false;
+            }
+            if (r == 0)
+                return true;
+        }
+    }
+#endif
+    for (; p < size_; p++) {
+        p = next_mark(text_, p, size_);
+        while (p < size_ && !s_marks.m[text_[p]])
+            p++;
+        if (p >= size_)
+            break;
+        const int r = mark(p, text_[p]);
+        if (r < 0) {
+            braces_.count = 0;
+            return false;
+        }
+        if (r == 0)
+            break;
     }
     return true;
 }

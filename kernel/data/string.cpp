@@ -13,7 +13,9 @@
 #include "kiv_symbols.h"
 
 #include "kernel/data/data_classes.h"
+#include "kernel/data/dictionary_internal.h"
 #include "kernel/data/string_internal.h"
+#include "kernel/object/memory_group.h"
 
 #include <atomic>
 #include <cstring>
@@ -40,6 +42,35 @@ char *copy_block(const char *old, size_t keep, t_atom_long size)
     return block;
 }
 
+// The string and its text as one block, each still freed on its own (the
+// text may be replaced by a larger block later, the string outlive it), the
+// block going with the last. Null when the class needs the string made
+// apart or there is no memory.
+constexpr long k_group_string = k_sysmem_group_head + k_sysmem_part_header;
+constexpr long k_group_text =
+    k_group_string + long((sizeof(t_string) + 7) & ~size_t(7)) + k_sysmem_part_header;
+
+t_string *new_grouped(const char *text, size_t length)
+{
+    t_kivclass *c = s_string_class.load(std::memory_order_acquire);
+    if (!data_placeable(c) || length >= size_t(0x7fffffff) - size_t(k_group_text))
+        return nullptr;
+    void *g = sysmem_group_new(k_group_text + long(length) + 1, 2);
+    if (!g)
+        return nullptr;
+    auto *x = static_cast<t_string *>(
+        sysmem_group_part(g, k_group_string - k_sysmem_part_header, long(sizeof(t_string))));
+    auto *block =
+        static_cast<char *>(sysmem_group_part(g, k_group_text - k_sysmem_part_header, long(length) + 1));
+    data_place_object(c, x, sizeof(t_string));
+    if (length)
+        std::memcpy(block, text, length);
+    block[length] = 0;
+    x->s = block;
+    x->reserved = t_atom_long(length) + 1;
+    return x;
+}
+
 size_t text_length(const t_string *x)
 {
     return x->s ? std::strlen(x->s) : 0;
@@ -51,6 +82,9 @@ t_string *string_new_len(const char *text, size_t length)
 {
     if (!s_string_class)
         string_initclass();
+    if (text)
+        if (t_string *grouped = new_grouped(text, length))
+            return grouped;
     auto *x = static_cast<t_string *>(object_alloc(s_string_class));
     if (!x)
         return nullptr;

@@ -35,6 +35,29 @@ TEST(StringObject, AppendGrowsByTheMargin)
     object_free(x);
 }
 
+// A string and its text share one block; either may go first, and the
+// text keeps the size of an ordinary block of its own.
+TEST(StringObject, StringAndTextAreFreedInEitherOrder)
+{
+    t_string *x = string_new("abc");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(sysmem_ptrsize(const_cast<char *>(string_getptr(x))), 4);
+    char *other = static_cast<char *>(sysmem_newptr(8));
+    std::strcpy(other, "other");
+    string_setptr(x, other); // the first text goes before the string
+    EXPECT_STREQ(string_getptr(x), "other");
+    object_free(x);
+
+    t_string *y = string_new("kept");
+    ASSERT_NE(y, nullptr);
+    char *text = const_cast<char *>(string_getptr(y));
+    y->s = nullptr; // the text outlives its string
+    y->reserved = 0;
+    object_free(y);
+    EXPECT_STREQ(text, "kept");
+    sysmem_freeptr(text);
+}
+
 TEST(StringObject, WithoutTextUntilOneIsSet)
 {
     t_string *x = string_new(nullptr);
