@@ -11,6 +11,8 @@
 #include "kiv_symbols.h"
 
 #include "kernel/data/data_classes.h"
+#include "kernel/data/dictionary_internal.h"
+#include "kernel/object/memory_group.h"
 
 #include <atomic>
 #include <cstring>
@@ -33,6 +35,35 @@ void copy_atoms(t_atom *dst, const t_atom *src, t_atom_long n)
 {
     if (n > 0)
         std::memmove(dst, src, size_t(n) * sizeof(t_atom));
+}
+
+// The array and its atoms as one block, each still freed on its own (the
+// atoms are replaced by another block whenever the count changes), the
+// block going with the last. Null when the class needs the array made apart,
+// the array is large (replaced atoms stay in the block until the array
+// goes, which is only worth it for small ones) or there is no memory.
+constexpr long k_group_array = k_sysmem_group_head + k_sysmem_part_header;
+constexpr long k_group_atoms = k_group_array + long(sizeof(t_atomarray)) + k_sysmem_part_header;
+static_assert(k_group_atoms % alignof(t_atom) == 0 && k_group_array % alignof(t_atomarray) == 0,
+              "every part is aligned for its record");
+
+t_atomarray *new_grouped(long ac, const t_atom *av)
+{
+    t_kivclass *c = s_atomarray_class.load(std::memory_order_acquire);
+    if (ac > 256 || !data_placeable(c))
+        return nullptr;
+    const long atoms = ac * long(sizeof(t_atom));
+    void *g = sysmem_group_new(k_group_atoms + atoms, 2);
+    if (!g)
+        return nullptr;
+    auto *x = static_cast<t_atomarray *>(
+        sysmem_group_part(g, k_group_array - k_sysmem_part_header, long(sizeof(t_atomarray))));
+    auto *block = static_cast<t_atom *>(sysmem_group_part(g, k_group_atoms - k_sysmem_part_header, atoms));
+    data_place_object(c, x, sizeof(t_atomarray));
+    copy_atoms(block, av, ac);
+    x->av = block;
+    x->ac = ac;
+    return x;
 }
 
 // Puts `n` atoms at `at` into a block one size larger or smaller than now.
@@ -118,6 +149,9 @@ t_atomarray *atomarray_new(long ac, t_atom *av)
 {
     if (!s_atomarray_class)
         atomarray_init();
+    if (ac > 0 && av)
+        if (t_atomarray *grouped = new_grouped(ac, av))
+            return grouped;
     auto *x = static_cast<t_atomarray *>(object_alloc(s_atomarray_class));
     if (!x)
         return nullptr;

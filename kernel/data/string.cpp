@@ -45,7 +45,8 @@ char *copy_block(const char *old, size_t keep, t_atom_long size)
 // The string and its text as one block, each still freed on its own (the
 // text may be replaced by a larger block later, the string outlive it), the
 // block going with the last. Null when the class needs the string made
-// apart or there is no memory.
+// apart, the text is long (a replaced text stays in the block until the
+// string goes, which is only worth it for short ones) or there is no memory.
 constexpr long k_group_string = k_sysmem_group_head + k_sysmem_part_header;
 constexpr long k_group_text =
     k_group_string + long((sizeof(t_string) + 7) & ~size_t(7)) + k_sysmem_part_header;
@@ -53,7 +54,7 @@ constexpr long k_group_text =
 t_string *new_grouped(const char *text, size_t length)
 {
     t_kivclass *c = s_string_class.load(std::memory_order_acquire);
-    if (!data_placeable(c) || length >= size_t(0x7fffffff) - size_t(k_group_text))
+    if (length > 4096 || !data_placeable(c))
         return nullptr;
     void *g = sysmem_group_new(k_group_text + long(length) + 1, 2);
     if (!g)

@@ -91,6 +91,35 @@ TEST(AtomArray, GrowsAndShrinksExactly)
     object_free(x);
 }
 
+// An array made with its atoms (one block for both when small) keeps an
+// exact block of its own through every change, and its atoms may go first.
+TEST(AtomArray, MadeWithAtomsKeepsExactBlocks)
+{
+    for (long n : {1L, 256L, 257L}) {
+        std::vector<t_atom> in(static_cast<size_t>(n));
+        for (long i = 0; i < n; i++)
+            atom_setlong(&in[size_t(i)], i);
+        t_atomarray *x = atomarray_new(n, in.data());
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(atomarray_getsize(x), n);
+        EXPECT_EQ(sysmem_ptrsize(x->av), n * long(sizeof(t_atom))) << n;
+        t_atom a;
+        atom_setlong(&a, -1);
+        atomarray_appendatom(x, &a);
+        atomarray_chuckindex(x, 0);
+        EXPECT_EQ(atomarray_getsize(x), n);
+        EXPECT_EQ(sysmem_ptrsize(x->av), n * long(sizeof(t_atom))) << n;
+        EXPECT_EQ(x->av[n - 1].value.w_long, -1);
+        object_free(x);
+
+        t_atomarray *y = atomarray_new(n, in.data());
+        ASSERT_NE(y, nullptr);
+        atomarray_clear(y); // the first atoms go before the array
+        EXPECT_EQ(atomarray_getsize(y), 0);
+        object_free(y);
+    }
+}
+
 TEST(AtomArray, IndexAccessChecksBounds)
 {
     t_atomarray *x = make({5, 6, 7});
