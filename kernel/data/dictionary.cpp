@@ -534,6 +534,18 @@ t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *v
     return store(d, key, value, 0);
 }
 
+t_kiv_err dictionary_store_new_owned(t_dictionary *d, t_symbol *key, const t_atom *value)
+{
+    if (!d || !key || !value)
+        return KIV_ERR_GENERIC;
+    {
+        Lock lock(d);
+        if (const int grouped = store_grouped(d, key, value, 0); grouped != 0)
+            return grouped > 0 ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+    }
+    return store(d, key, value, 0);
+}
+
 extern "C" {
 
 void dictionary_initclass(void)

@@ -14,6 +14,9 @@ void dictionary_finish_unlocked(t_dictionary *d);
 // Stores value under key with flags 0 (the dictionary owns an object value):
 // the store path of dictionary_appendatom without its clone step. 0 or -1.
 t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *value);
+// As dictionary_store_owned, for a key the caller knows d does not hold:
+// the entry is made without looking for the key first.
+t_kiv_err dictionary_store_new_owned(t_dictionary *d, t_symbol *key, const t_atom *value);
 
 // Whether instances of class c may be placed inside a block made elsewhere
 // (a plain class: no extension table, no box or parameter roles, and no

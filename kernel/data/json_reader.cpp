@@ -328,6 +328,27 @@ inline uint64_t word_stops(uint64_t w)
     return below_blank | has_byte(w, '"') | has_byte(w, '\\') | has_byte(w, 0xa0);
 }
 
+// The end of the run of blanks and tabs from `from` on.
+inline t_atom_long blank_run(const unsigned char *text, t_atom_long from, t_atom_long size)
+{
+    t_atom_long q = from;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    while (q + 16 <= size) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + q));
+        unsigned m =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab))));
+        if (m != 0xffff)
+            return q + __builtin_ctz(~m);
+        q += 16;
+    }
+#endif
+    while (q < size && (text[q] == ' ' || text[q] == '\t'))
+        q++;
+    return q;
+}
+
 // The high bits of n bytes, so that only texts with bytes from 128 up are
 // checked for UTF-8.
 inline unsigned high_bits(const unsigned char *s, t_atom_long n)
@@ -494,10 +515,22 @@ bool valid_utf8(const unsigned char *s, size_t n)
 // A stack entry: its mode and where its atoms begin on the shared atom
 // stack. The atoms of all entries lie in one array, so an entry's atoms are
 // always the top of it and handing them to the parent costs nothing.
+// A dictionary's entry also keeps a filter of the keys stored in it so far
+// (a bit for each key's symbol): a key whose bit is clear is new there and
+// is stored without looking for it first; any other takes the full store,
+// which finds a repeated key.
 struct Frame {
     int32_t mode;
     t_atom_long start;
+    uint64_t keys[2];
 };
+
+inline uint64_t &key_bit(Frame &f, const t_symbol *key, uint64_t *bit)
+{
+    const uint64_t h = (uint64_t(uintptr_t(key)) >> 4) * 0x9e3779b97f4a7c15ULL;
+    *bit = uint64_t(1) << ((h >> 57) & 63);
+    return f.keys[h >> 63];
+}
 
 // What a scan of the object opened at `position` finds: the colons at its
 // first level, and whether the nesting inside it goes past ten levels.
@@ -672,7 +705,7 @@ bool Parser::enter(int mode)
             return fail(REASON_DEPTH);
         depth_++;
     }
-    if (!frames_.push(Frame{mode, atoms_.count}))
+    if (!frames_.push(Frame{mode, atoms_.count, {0, 0}}))
         return fail(REASON_MEMORY);
     if (mode == MODE_DICTVALUE) {
         t_atom k;
@@ -752,7 +785,13 @@ bool Parser::leave(int mode)
                 object_free(value.value.w_obj);
             return true;
         }
-        if (dictionary_store_owned(reinterpret_cast<t_dictionary *>(pa->value.w_obj), key, &value) != 0) {
+        uint64_t bit = 0;
+        uint64_t &word = key_bit(parent, key, &bit);
+        auto *d = reinterpret_cast<t_dictionary *>(pa->value.w_obj);
+        const t_kiv_err stored = (word & bit) || !key ? dictionary_store_owned(d, key, &value)
+                                                      : dictionary_store_new_owned(d, key, &value);
+        word |= bit;
+        if (stored != 0) {
             if (value.type == A_OBJ && value.value.w_obj)
                 object_free(value.value.w_obj);
             return fail(REASON_MEMORY);
@@ -1176,6 +1215,10 @@ t_kiv_err Parser::run(t_atom *result)
         if (blank_state(state)) {
             for (;;) {
                 if (b == ' ' || b == '\t') {
+                    // Indentation: the blanks that follow, many at a time.
+                    const t_atom_long q = blank_run(text, p + 1, size);
+                    column += q - p - 1;
+                    p = q - 1;
                 } else if (b == '\n') {
                     x->linestart = p;
                     column = 1;

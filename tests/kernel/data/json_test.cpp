@@ -677,6 +677,32 @@ TEST_F(Json, DuplicateKeysKeepTheFirstPlaceAndTheLastValue)
     EXPECT_EQ(dictionary_entryisdictionary(d, gensym("a")), 1);
 }
 
+// Repeats among many keys, each key repeated at once and far apart, in
+// small and large objects: one entry per key, in first place, last value.
+TEST_F(Json, DuplicateKeysAmongManyKeys)
+{
+    for (int n : {3, 40, 300}) {
+        std::string text = "{";
+        for (int i = 0; i < n; i++)
+            text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        for (int i = 0; i < n; i++)
+            text += "\"k" + std::to_string(i) + "\": " + std::to_string(-i) + ", \"k" + std::to_string(i) +
+                    "\": " + std::to_string(1000 + i) + (i + 1 < n ? ", " : "}");
+        Parsed p;
+        parse(text, p);
+        ASSERT_EQ(p.err, 0) << p.error;
+        t_dictionary *d = p.dict();
+        ASSERT_EQ(dictionary_getentrycount(d), n);
+        for (int i = 0; i < n; i++) {
+            t_symbol *k = gensym(("k" + std::to_string(i)).c_str());
+            EXPECT_EQ(dictionary_getorderedkey(d, i), k);
+            t_atom_long v = 0;
+            EXPECT_EQ(dictionary_getlong(d, k, &v), 0);
+            EXPECT_EQ(v, 1000 + i);
+        }
+    }
+}
+
 TEST_F(Json, ReadDictionariesAreUnlockedAndKeepStrings)
 {
     Parsed p;
@@ -889,6 +915,21 @@ TEST_F(Json, ErrorStringNamesLineColumnAndText)
     ASSERT_EQ(nul.err, -1);
     EXPECT_EQ(nul.error.substr(0, nul.error.find(", text=")),
               "parsing unicode escape, null character not allowed: line=2, char=12");
+
+    // Runs of blanks of every length around the sixteen bytes looked at
+    // at once still count byte by byte.
+    for (size_t k : {0, 1, 15, 16, 17, 33, 40}) {
+        std::string run;
+        for (size_t i = 0; i < k; i++)
+            run += i % 3 ? '\t' : ' ';
+        Parsed b;
+        parse("[1,\n" + run + "x]", b);
+        ASSERT_EQ(b.err, -1);
+        EXPECT_EQ(b.error.substr(0, b.error.find(", text=")),
+                  "value expected in array, possible extra comma or missing ']': line=2, char=" +
+                      std::to_string(k + 2))
+            << k;
+    }
 
     std::string longkey(3000, 'k');
     Parsed q;
