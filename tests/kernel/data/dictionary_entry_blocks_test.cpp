@@ -159,6 +159,35 @@ TEST_P(DictionaryEntryBlocks, AnEntryKeptByTheCallerOutlivesItsDictionary)
     object_free(e);
 }
 
+// A read dictionary of a few slots, its slot lists made as keys arrive:
+// each path that empties or replaces its slot lists frees every one once.
+TEST(DictionaryEntryBlocks, ReadDictionariesWithSeveralSlotLists)
+{
+    for (int n : {12, 30, 47}) {
+        std::string text = "{";
+        for (int i = 0; i < n; i++)
+            text += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+        text += "}";
+        for (int path = 0; path < 3; path++) {
+            SCOPED_TRACE(std::to_string(n) + " keys, path " + std::to_string(path));
+            t_dictionary *d = dictionary_fromjson(text.c_str());
+            ASSERT_NE(d, nullptr);
+            EXPECT_GT(d->entries->slotcount, 1);
+            for (int i = 0; i < n; i += 2)
+                EXPECT_EQ(dictionary_deleteentry(d, S(("k" + std::to_string(i)).c_str())), 0);
+            EXPECT_EQ(dictionary_getentrycount(d), n / 2);
+            if (path == 1) {
+                EXPECT_EQ(dictionary_clear(d), 0);
+            } else if (path == 2) {
+                EXPECT_EQ(dictionary_deserializeblob(d, 0, "{\"z\": 1}"), 0);
+            }
+            dictionary_appendlong(d, S("late"), 1);
+            EXPECT_TRUE(dictionary_hasentry(d, S("late")));
+            object_free(d);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LockingAndRead, DictionaryEntryBlocks, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &i) {
                              return i.param ? "Locking" : "Read";
