@@ -89,6 +89,28 @@ void eventcontext_setpatcherseam(const t_evseam_patcher *s)
     eventcontext_free(c);
 }
 
+// The record the thread's last event ended with is reused as it is: the
+// common event (one clock firing after another) touches no pool word.
+[[gnu::always_inline]] static inline t_eventcontext *begin_current(t_atom_long kind, t_atom_long variant,
+                                                                   void *source, t_object *object)
+{
+    t_eventcontext *c = t_spare.record;
+    if (__builtin_expect(c != nullptr, 1)) {
+        t_spare.record = nullptr;
+        c->kind = kind;
+        c->variant = variant;
+        c->source = source;
+        c->object = object;
+        const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+        c->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
+    } else if (!(c = eventcontext_new(kind, variant, source, object))) {
+        return nullptr;
+    }
+    c->previous = t_current;
+    t_current = c;
+    return c;
+}
+
 extern "C" {
 
 void eventcontext_startup(void)
@@ -149,23 +171,7 @@ void eventcontext_free(t_eventcontext *c)
 
 t_eventcontext *eventcontext_begin(t_atom_long kind, t_atom_long variant, void *source, t_object *object)
 {
-    // The record the thread's last event ended with is reused as it is: the
-    // common event (one clock firing after another) touches no pool word.
-    t_eventcontext *c = t_spare.record;
-    if (__builtin_expect(c != nullptr, 1)) {
-        t_spare.record = nullptr;
-        c->kind = kind;
-        c->variant = variant;
-        c->source = source;
-        c->object = object;
-        const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
-        c->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
-    } else if (!(c = eventcontext_new(kind, variant, source, object))) {
-        return nullptr;
-    }
-    c->previous = t_current;
-    t_current = c;
-    return c;
+    return begin_current(kind, variant, source, object);
 }
 
 void eventcontext_end(void)
@@ -200,23 +206,8 @@ void eventcontext_purge(t_object *object)
 // context of every clock fired costs no calls.
 void eventcontext_run_clock(t_clock *c)
 {
-    t_object *owner = static_cast<t_object *>(c->c_owner);
-    t_eventcontext *x = t_spare.record;
-    if (__builtin_expect(x != nullptr, 1)) {
-        // The record the thread's last event ended with, as in
-        // eventcontext_begin.
-        t_spare.record = nullptr;
-        x->kind = EVENTCONTEXT_CLASS_SCHEDULER;
-        x->variant = EVENTCONTEXT_VARIANT_NONE;
-        x->source = nullptr;
-        x->object = owner;
-        const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
-        x->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
-        x->previous = t_current;
-        t_current = x;
-    } else {
-        eventcontext_begin(EVENTCONTEXT_CLASS_SCHEDULER, EVENTCONTEXT_VARIANT_NONE, nullptr, owner);
-    }
+    begin_current(EVENTCONTEXT_CLASS_SCHEDULER, EVENTCONTEXT_VARIANT_NONE, nullptr,
+                  static_cast<t_object *>(c->c_owner));
     if (c->c_fun)
         kiv_fn<void (*)(void *)>(c->c_fun)(c->c_owner);
     end_current();
