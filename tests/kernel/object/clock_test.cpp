@@ -80,6 +80,23 @@ std::vector<int> ids(const Rig &r)
     return v;
 }
 
+// The owners' ids in the order of the scheduler's list, as callers walk it.
+std::vector<int> listed_ids(t_scheduler *s)
+{
+    std::vector<int> v;
+    for (t_clock *c = s->s_clocks; c; c = c->c_next)
+        v.push_back(static_cast<Owner *>(c->c_owner)->id);
+    return v;
+}
+
+// One run that fires every clock due by t.
+void run_all_due(t_scheduler *s, double t)
+{
+    t_atom_long throttle = 0;
+    sched_setpollthrottle(-2, &throttle);
+    scheduler_run(s, t);
+    sched_setpollthrottle(throttle, nullptr);
+}
 // A logical time well past anything set before, so that tests do not see
 // each other's clocks.
 double sched_load_for_test(double &v)
@@ -391,19 +408,13 @@ TEST(Scheduler, ManyPendingClocksKeepTheirOrder)
     for (const Due &d : expected)
         want.push_back(d.id);
 
-    std::vector<int> listed;
-    for (t_clock *c = s->s_clocks; c; c = c->c_next)
-        listed.push_back(static_cast<Owner *>(c->c_owner)->id);
-    EXPECT_EQ(listed, want) << "the list callers walk";
+    EXPECT_EQ(listed_ids(s), want) << "the list callers walk";
 
     // Shifted, then fired: the order holds under the new times.
     scheduler_shift(s, 1000.0);
     clock_unset(o[0]->clock);
     want.erase(std::find(want.begin(), want.end(), 0));
-    t_atom_long throttle = 0;
-    sched_setpollthrottle(-2, &throttle); // one run fires every due clock
-    scheduler_run(s, 1100.0);
-    sched_setpollthrottle(throttle, nullptr);
+    run_all_due(s, 1100.0);
     EXPECT_EQ(ids(rig), want);
     EXPECT_EQ(s->s_clocks, nullptr);
     object_free(s);
@@ -448,14 +459,8 @@ TEST(Scheduler, ListsOfEveryLengthKeepTheirOrder)
             return due[size_t(a)] < due[size_t(b)] ||
                    (due[size_t(a)] == due[size_t(b)] && order[size_t(a)] < order[size_t(b)]);
         });
-        std::vector<int> listed;
-        for (t_clock *c = s->s_clocks; c; c = c->c_next)
-            listed.push_back(static_cast<Owner *>(c->c_owner)->id);
-        EXPECT_EQ(listed, want);
-        t_atom_long throttle = 0;
-        sched_setpollthrottle(-2, &throttle);
-        scheduler_run(s, 100.0);
-        sched_setpollthrottle(throttle, nullptr);
+        EXPECT_EQ(listed_ids(s), want);
+        run_all_due(s, 100.0);
         EXPECT_EQ(ids(rig), want);
         EXPECT_EQ(s->s_clocks, nullptr);
         object_free(s);
