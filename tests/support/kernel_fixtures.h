@@ -63,3 +63,17 @@ inline testing::AssertionResult same_long_text(const char *got, const std::strin
     return testing::AssertionFailure()
            << "texts differ: got " << (got ? std::strlen(got) : 0) << " bytes, expected " << want.size();
 }
+
+// A dictionary's keys in their order, as texts.
+inline std::vector<std::string> dictionary_keys_in_order(t_dictionary *d)
+{
+    long n = 0;
+    t_symbol **keys = nullptr;
+    std::vector<std::string> out;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    for (long i = 0; i < n; i++)
+        out.push_back(keys[i]->name);
+    if (keys)
+        dictionary_freekeys(d, n, keys);
+    return out;
+}

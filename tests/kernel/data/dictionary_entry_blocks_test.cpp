@@ -3,6 +3,7 @@
 // records away must free it once and leave the others usable; the memory
 // checkers of the sanitizer builds catch a record freed twice or too early.
 #include "kiv.h"
+#include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@ namespace
 t_symbol *S(const char *s)
 {
     return gensym(s);
-}
-
-std::vector<std::string> keys_of(t_dictionary *d)
-{
-    long n = 0;
-    t_symbol **keys = nullptr;
-    dictionary_getkeys_ordered(d, &n, &keys);
-    std::vector<std::string> out;
-    for (long i = 0; i < n; i++)
-        out.push_back(keys[i]->name);
-    dictionary_freekeys(d, n, keys);
-    return out;
 }
 
 // A dictionary of keys a..e, the values owned objects where they can be.
@@ -100,7 +89,7 @@ TEST_P(DictionaryEntryBlocks, EveryRemovalPathFreesEachRecordOnce)
         t_dictionary *d = five(GetParam());
         ASSERT_NE(d, nullptr);
         r.remove(d);
-        EXPECT_EQ(keys_of(d), r.left);
+        EXPECT_EQ(dictionary_keys_in_order(d), r.left);
         // What is left still reads and takes new entries.
         dictionary_appendlong(d, S("f"), 6);
         t_atom_long f = 0;
@@ -133,7 +122,7 @@ TEST_P(DictionaryEntryBlocks, DeletingDuringAWalk)
         })),
         &w);
     EXPECT_EQ(w.seen, 5);
-    EXPECT_EQ(keys_of(d), (std::vector<std::string>{"a", "c", "e"}));
+    EXPECT_EQ(dictionary_keys_in_order(d), (std::vector<std::string>{"a", "c", "e"}));
     object_free(d);
 }
 

@@ -3,6 +3,7 @@
 // atom lists as atom arrays, key paths, copies and clones, notification of
 // changes, and the recursive lock.
 #include "kiv.h"
+#include "support/kernel_fixtures.h"
 
 #include "console/postqueue.h"
 #include "tests/kernel/data/data_test_probe.h"
@@ -24,18 +25,6 @@ t_symbol *S(const char *s)
     return gensym(s);
 }
 
-std::vector<std::string> keys_of(t_dictionary *d)
-{
-    long n = 0;
-    t_symbol **keys = nullptr;
-    dictionary_getkeys_ordered(d, &n, &keys);
-    std::vector<std::string> out;
-    for (long i = 0; i < n; i++)
-        out.push_back(keys[i]->name);
-    dictionary_freekeys(d, n, keys);
-    return out;
-}
-
 std::vector<std::string> drain_posts()
 {
     std::vector<std::string> lines;
@@ -52,7 +41,7 @@ TEST(Dictionary, ReplacingKeepsThePlace)
     dictionary_appendlong(d, S("a"), 1);
     dictionary_appendlong(d, S("b"), 2);
     dictionary_appendfloat(d, S("a"), 3.5);
-    EXPECT_EQ(keys_of(d), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(dictionary_keys_in_order(d), (std::vector<std::string>{"a", "b"}));
     double f = 0;
     EXPECT_EQ(dictionary_getfloat(d, S("a"), &f), 0);
     EXPECT_EQ(f, 3.5);
@@ -398,7 +387,7 @@ TEST(Dictionary, CloneAndCopies)
     t_dictionary *copy = dictionary_clone(src);
     std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(keys_of(copy), keys_of(src));
+    EXPECT_EQ(dictionary_keys_in_order(copy), dictionary_keys_in_order(src));
     EXPECT_EQ(copy->entries->slotcount, 101);
     t_object *o = nullptr;
     dictionary_getobject(copy, S("owned"), &o);
@@ -424,7 +413,8 @@ TEST(Dictionary, CloneAndCopies)
     dictionary_appendlong(dst, S("mine"), 5);
     dictionary_appendlong(dst, S("n"), 99);
     EXPECT_EQ(dictionary_merge_to_existing(copy, dst), 0);
-    EXPECT_EQ(keys_of(dst), (std::vector<std::string>{"mine", "n", "owned", "ref", "plain", "sub"}));
+    EXPECT_EQ(dictionary_keys_in_order(dst),
+              (std::vector<std::string>{"mine", "n", "owned", "ref", "plain", "sub"}));
     t_atom_long l = 0;
     dictionary_getlong(dst, S("n"), &l);
     EXPECT_EQ(l, 1);
@@ -440,11 +430,11 @@ TEST(Dictionary, CloneAndCopies)
     t_dictionary *picked = dictionary_new();
     t_symbol *wanted[] = {S("n"), S("sub"), S("nothere"), nullptr};
     EXPECT_EQ(dictionary_copyentries(src, picked, wanted), 0);
-    EXPECT_EQ(keys_of(picked), (std::vector<std::string>{"n", "sub"}));
+    EXPECT_EQ(dictionary_keys_in_order(picked), (std::vector<std::string>{"n", "sub"}));
 
     // Cloning into an existing dictionary replaces all of it.
     EXPECT_EQ(dictionary_clone_to_existing(picked, u), 0);
-    EXPECT_EQ(keys_of(u), (std::vector<std::string>{"n", "sub"}));
+    EXPECT_EQ(dictionary_keys_in_order(u), (std::vector<std::string>{"n", "sub"}));
 
     long frees = counts.frees;
     for (t_dictionary *x : {copy, dst, u, picked, src})
@@ -530,7 +520,7 @@ TEST(Dictionary, ClearEmptiesAndFrees)
     EXPECT_EQ(counts.frees, frees + 1);
     EXPECT_EQ(dictionary_getentrycount(d), 0);
     dictionary_appendlong(d, S("again"), 1);
-    EXPECT_EQ(keys_of(d), (std::vector<std::string>{"again"}));
+    EXPECT_EQ(dictionary_keys_in_order(d), (std::vector<std::string>{"again"}));
     object_free(d);
 }
 
@@ -714,7 +704,7 @@ TEST(Dictionary, MadeByNameAndCloneMessage)
     dictionary_appendlong(d, S("k"), 1);
     auto *copy = reinterpret_cast<t_dictionary *>(object_clone(reinterpret_cast<t_object *>(d)));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(keys_of(copy), (std::vector<std::string>{"k"}));
+    EXPECT_EQ(dictionary_keys_in_order(copy), (std::vector<std::string>{"k"}));
     object_free(copy);
     object_free(d);
 }

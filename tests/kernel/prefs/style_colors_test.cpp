@@ -77,19 +77,6 @@ std::vector<double> atoms_of(t_dictionary *d, const char *key)
     return out;
 }
 
-std::vector<std::string> keys_of(t_dictionary *d)
-{
-    long n = 0;
-    t_symbol **keys = nullptr;
-    std::vector<std::string> out;
-    dictionary_getkeys_ordered(d, &n, &keys);
-    for (long i = 0; i < n; i++)
-        out.push_back(keys[i]->name);
-    if (keys)
-        dictionary_freekeys(d, n, keys);
-    return out;
-}
-
 class StyleColours : public ::testing::Test
 {
   protected:
@@ -118,7 +105,8 @@ TEST_F(StyleColours, PatcherColoursToAndFromItsDocument)
     set(p, "patchlinecolor", {0.7, 0.7, 0.7, 1});
     t_dictionary *doc = dictionary_new();
     jpatcher_stylecolors_appendtodictionary(p, doc);
-    EXPECT_EQ(keys_of(doc), (std::vector<std::string>{"default_bgcolor", "patchlinecolor", "bgcolor"}));
+    EXPECT_EQ(dictionary_keys_in_order(doc),
+              (std::vector<std::string>{"default_bgcolor", "patchlinecolor", "bgcolor"}));
     EXPECT_EQ(atoms_of(doc, "default_bgcolor"), (std::vector<double>{0.1, 0.2, 0.3, 1}));
     EXPECT_EQ(atoms_of(doc, "bgcolor"), (std::vector<double>{0.4, 0.5, 0.6, 1}));
 
@@ -138,7 +126,7 @@ TEST_F(StyleColours, PatcherColoursToAndFromItsDocument)
     EXPECT_EQ(object_attr_getinherited(q, gensym("color")), 1);
     t_dictionary *again = dictionary_new();
     jpatcher_stylecolors_appendtodictionary(q, again);
-    EXPECT_EQ(keys_of(again), (std::vector<std::string>{"default_bgcolor", "bgcolor"}));
+    EXPECT_EQ(dictionary_keys_in_order(again), (std::vector<std::string>{"default_bgcolor", "bgcolor"}));
     EXPECT_EQ(atoms_of(again, "bgcolor"), (std::vector<double>{0.4, 0.5, 0.6, 1}));
     for (t_dictionary *d : {doc, read, again})
         object_free(d);
@@ -178,7 +166,7 @@ TEST_F(StyleColours, DefaultColoursAsADictionary)
 {
     t_dictionary *d = dictionary_new();
     style_defaultcolors_appendtodictionary(d);
-    std::vector<std::string> keys = keys_of(d);
+    std::vector<std::string> keys = dictionary_keys_in_order(d);
     ASSERT_GE(keys.size(), 14u);
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 3),
               (std::vector<std::string>{"bgcolor", "color", "elementcolor"}));
