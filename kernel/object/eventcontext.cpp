@@ -89,6 +89,18 @@ void eventcontext_setpatcherseam(const t_evseam_patcher *s)
     eventcontext_free(c);
 }
 
+[[gnu::always_inline]] static inline void fill_record(t_eventcontext *c, t_atom_long kind,
+                                                      t_atom_long variant, void *source, t_object *object)
+{
+    c->kind = kind;
+    c->variant = variant;
+    c->source = source;
+    c->object = object;
+    // The counter is 32 bits wide and wraps; the record keeps it sign-extended.
+    const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
+    c->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
+}
+
 // The record the thread's last event ended with is reused as it is: the
 // common event (one clock firing after another) touches no pool word.
 [[gnu::always_inline]] static inline t_eventcontext *begin_current(t_atom_long kind, t_atom_long variant,
@@ -97,12 +109,7 @@ void eventcontext_setpatcherseam(const t_evseam_patcher *s)
     t_eventcontext *c = t_spare.record;
     if (__builtin_expect(c != nullptr, 1)) {
         t_spare.record = nullptr;
-        c->kind = kind;
-        c->variant = variant;
-        c->source = source;
-        c->object = object;
-        const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
-        c->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
+        fill_record(c, kind, variant, source, object);
     } else if (!(c = eventcontext_new(kind, variant, source, object))) {
         return nullptr;
     }
@@ -142,14 +149,8 @@ t_eventcontext *eventcontext_new(t_atom_long kind, t_atom_long variant, void *so
         if (!c)
             return nullptr;
     }
-    c->kind = kind;
-    c->variant = variant;
-    c->source = source;
-    c->object = object;
+    fill_record(c, kind, variant, source, object);
     c->previous = nullptr;
-    // The counter is 32 bits wide and wraps; the record keeps it sign-extended.
-    const uint32_t n = s_serial.fetch_add(1, std::memory_order_relaxed) + 1;
-    c->serial = static_cast<t_atom_long>(static_cast<int32_t>(n));
     return c;
 }
 

@@ -97,6 +97,45 @@ void run_all_due(t_scheduler *s, double t)
     scheduler_run(s, t);
     sched_setpollthrottle(throttle, nullptr);
 }
+
+// Sets the owners' clocks and remembers each one's due time and when it was
+// last set, to say the order a list must hold: by due time, ties in the
+// order they were set.
+struct Settings {
+    std::vector<Owner *> &o;
+    std::vector<double> due;
+    std::vector<int> order;
+    int setting = 0;
+
+    explicit Settings(std::vector<Owner *> &owners)
+        : o(owners), due(owners.size(), 0.0), order(owners.size(), -1)
+    {
+    }
+    void set(int i, double t)
+    {
+        clock_fset(o[size_t(i)]->clock, t);
+        due[size_t(i)] = t;
+        order[size_t(i)] = setting++;
+    }
+    void unset(int i)
+    {
+        clock_unset(o[size_t(i)]->clock);
+        forget(i);
+    }
+    void forget(int i) { order[size_t(i)] = -1; }
+    std::vector<int> expected() const
+    {
+        std::vector<int> want;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i] >= 0)
+                want.push_back(int(i));
+        std::sort(want.begin(), want.end(), [&](int a, int b) {
+            return due[size_t(a)] < due[size_t(b)] ||
+                   (due[size_t(a)] == due[size_t(b)] && order[size_t(a)] < order[size_t(b)]);
+        });
+        return want;
+    }
+};
 // A logical time well past anything set before, so that tests do not see
 // each other's clocks.
 double sched_load_for_test(double &v)
@@ -370,43 +409,20 @@ TEST(Scheduler, ManyPendingClocksKeepTheirOrder)
     std::vector<Owner *> o;
     for (int i = 0; i < n; ++i)
         o.push_back(rig.make(i, s));
-    struct Due {
-        double time;
-        int order; // when it was last set
-        int id;
-    };
-    std::vector<Due> expected;
-    std::vector<double> due(n);
-    std::vector<int> order(n, -1);
-    int setting = 0;
-    auto set = [&](int i, double t) {
-        clock_fset(o[size_t(i)]->clock, t);
-        due[size_t(i)] = t;
-        order[size_t(i)] = setting++;
-    };
+    Settings set(o);
     for (int i = 0; i < n; ++i)
-        set(i, double((i * 7919) % 97)); // 97 distinct times, about 31 clocks each
+        set.set(i, double((i * 7919) % 97)); // 97 distinct times, about 31 clocks each
     for (int i = 0; i < n; i += 5)
-        set(i, double((i * 31) % 97) + 0.5); // moved while pending
-    for (int i = 3; i < n; i += 11) {
-        clock_unset(o[size_t(i)]->clock);
-        order[size_t(i)] = -1;
-    }
+        set.set(i, double((i * 31) % 97) + 0.5); // moved while pending
+    for (int i = 3; i < n; i += 11)
+        set.unset(i);
     // Freed while pending: taken out of the list with the clock.
     for (int i = 1; i < n; i += 101) {
         object_free(o[size_t(i)]->clock);
         o[size_t(i)]->clock = clock_new_withscheduler(o[size_t(i)], M(tick), s);
-        order[size_t(i)] = -1;
+        set.forget(i);
     }
-    for (int i = 0; i < n; ++i)
-        if (order[size_t(i)] >= 0)
-            expected.push_back({due[size_t(i)], order[size_t(i)], i});
-    std::sort(expected.begin(), expected.end(), [](const Due &a, const Due &b) {
-        return a.time < b.time || (a.time == b.time && a.order < b.order);
-    });
-    std::vector<int> want;
-    for (const Due &d : expected)
-        want.push_back(d.id);
+    std::vector<int> want = set.expected();
 
     EXPECT_EQ(listed_ids(s), want) << "the list callers walk";
 
@@ -433,32 +449,16 @@ TEST(Scheduler, ListsOfEveryLengthKeepTheirOrder)
         std::vector<Owner *> o;
         for (int i = 0; i < n; ++i)
             o.push_back(rig.make(i, s));
-        std::vector<double> due(size_t(n), 0.0);
-        std::vector<int> order(size_t(n), -1);
-        int setting = 0;
-        auto set = [&](int i, double t) {
-            clock_fset(o[size_t(i)]->clock, t);
-            due[size_t(i)] = t;
-            order[size_t(i)] = setting++;
-        };
+        Settings set(o);
         for (int i = 0; i < n; ++i)
-            set(i, double((i * 37) % 7)); // ties
-        set(n - 1, 3.0);
-        set(0, -1.0);
+            set.set(i, double((i * 37) % 7)); // ties
+        set.set(n - 1, 3.0);
+        set.set(0, -1.0);
         for (int i = 2; i < n; i += 3)
-            set(i, double((i * 5) % 11) + 0.5);
-        for (int i : {n / 2, n - 1, 0}) {
-            clock_unset(o[size_t(i)]->clock);
-            order[size_t(i)] = -1;
-        }
-        std::vector<int> want;
-        for (int i = 0; i < n; ++i)
-            if (order[size_t(i)] >= 0)
-                want.push_back(i);
-        std::sort(want.begin(), want.end(), [&](int a, int b) {
-            return due[size_t(a)] < due[size_t(b)] ||
-                   (due[size_t(a)] == due[size_t(b)] && order[size_t(a)] < order[size_t(b)]);
-        });
+            set.set(i, double((i * 5) % 11) + 0.5);
+        for (int i : {n / 2, n - 1, 0})
+            set.unset(i);
+        std::vector<int> want = set.expected();
         EXPECT_EQ(listed_ids(s), want);
         run_all_due(s, 100.0);
         EXPECT_EQ(ids(rig), want);
