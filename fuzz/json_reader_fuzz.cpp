@@ -1,9 +1,11 @@
 // Fuzzing the JSON reader: any byte string must either be refused with a
 // description, or read into values that the writer turns into text which
-// reads back into the same text again. Malformed input must never crash,
-// leak or hand out half-built values.
+// reads back into the same text again, and that the byte-wise machine reads
+// alike. Malformed input must never crash, leak or hand out half-built
+// values.
 #include "kiv.h"
 
+#include "kernel/data/json_reader_internal.h"
 #include "kernel/object/startup.h"
 
 #include <cstdint>
@@ -63,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     t_atom first;
     if (read_value(r, text.c_str(), text.size(), first)) {
         std::string written = write_value(first);
+        t_atom exact{};
+        if (jsonreader_parse_machine(r, text.c_str(), t_atom_long(text.size()), &exact) != 0 ||
+            exact.type != A_OBJ || write_value(exact) != written)
+            std::abort(); // both ways of reading take the text alike
+        object_free(exact.value.w_obj);
         t_atom second;
         if (!read_value(r, written.c_str(), written.size(), second))
             std::abort(); // the writer's text must read back

@@ -1,9 +1,10 @@
-// The JSON reader: a table-driven state machine over character classes with
-// a stack of partial values. Objects become dictionaries, arrays atom arrays,
-// strings string objects (or the message atoms ";", ",", "$n"), numbers longs
-// or floats. Every document of the system is read here, so the machine is
-// kept to one pass with one table lookup per byte, and strings and numbers
-// are gathered in one reusable token buffer.
+// The JSON reader. Objects become dictionaries, arrays atom arrays, strings
+// string objects (or the message atoms ";", ",", "$n"), numbers longs or
+// floats. Every document of the system is read here, so a direct loop reads
+// each value where it starts, in place where it can; a text it does not take
+// as it stands (a malformed one above all) is read again by a table-driven
+// state machine over character classes, one table lookup per byte, which
+// alone tells where and why a text is refused.
 #include "kiv_atomarray.h"
 #include "kiv_atoms.h"
 #include "kiv_class.h"
@@ -436,6 +437,8 @@ struct _jsonreader {
     t_atom_long deep;
     // What made the last parse fail when the state alone does not say it.
     int32_t reason;
+    // Whether the last parse was read by the direct loop.
+    int32_t direct;
 };
 
 namespace
@@ -523,6 +526,7 @@ struct Frame {
     int32_t mode;
     t_atom_long start;
     uint64_t keys[2];
+    t_symbol *key; // the direct loop's key for the container open inside this one
 };
 
 inline uint64_t &key_bit(Frame &f, const t_symbol *key, uint64_t *bit)
@@ -581,7 +585,7 @@ class Parser
   public:
     Parser(t_jsonreader *x, const unsigned char *text, t_atom_long size) : x_(x), text_(text), size_(size) {}
 
-    t_kiv_err run(t_atom *result);
+    t_kiv_err run(t_atom *result, bool machine_only);
 
   private:
     t_jsonreader *x_;
@@ -687,14 +691,23 @@ class Parser
     int top_mode() const { return frames_.count ? frames_.items[frames_.count - 1].mode : -1; }
     bool enter(int mode);
     bool leave(int mode);
-    long hashsize();
+    bool open_dictionary(t_atom_long at);
+    bool store_entry(Frame &parent, t_symbol *key, t_atom &value);
+    bool close_array(t_atom_long start);
+    long hashsize(t_atom_long at);
     bool count_braces();
 
+    const char *terminated(const char *s, size_t n);
     bool end_number(int state);
+    bool number_value(const char *s, const char *e, int state);
     bool end_string();
+    bool string_value(const char *s, size_t n, bool key, bool escaped);
     bool escape_char(unsigned char b);
     bool hex_escape(t_atom_long p);
 
+    bool direct(t_atom *result);
+    bool direct_string(t_atom_long &p, const char **s, size_t *n, bool *escaped);
+    t_kiv_err machine(t_atom *result);
     void free_partial();
 };
 
@@ -705,7 +718,7 @@ bool Parser::enter(int mode)
             return fail(REASON_DEPTH);
         depth_++;
     }
-    if (!frames_.push(Frame{mode, atoms_.count, {0, 0}}))
+    if (!frames_.push(Frame{mode, atoms_.count, {0, 0}, nullptr}))
         return fail(REASON_MEMORY);
     if (mode == MODE_DICTVALUE) {
         t_atom k;
@@ -713,16 +726,56 @@ bool Parser::enter(int mode)
         k.value.w_sym = x_->key;
         return push_atom(k);
     }
-    if (mode == MODE_DICTIONARY) {
-        t_dictionary *d = dictionary_new_unlocked(hashsize());
-        if (!d)
-            return fail(REASON_MEMORY);
-        t_atom a;
-        a.type = A_OBJ;
-        a.value.w_obj = reinterpret_cast<t_object *>(d);
-        return push_atom(a);
+    if (mode == MODE_DICTIONARY)
+        return open_dictionary(x_->position);
+    return true;
+}
+
+bool Parser::open_dictionary(t_atom_long at)
+{
+    t_dictionary *d = dictionary_new_unlocked(hashsize(at));
+    if (!d)
+        return fail(REASON_MEMORY);
+    t_atom a;
+    a.type = A_OBJ;
+    a.value.w_obj = reinterpret_cast<t_object *>(d);
+    return push_atom(a);
+}
+
+// Stores value under key in the dictionary that is parent's first atom, which
+// then owns it.
+bool Parser::store_entry(Frame &parent, t_symbol *key, t_atom &value)
+{
+    uint64_t bit = 0;
+    uint64_t &word = key_bit(parent, key, &bit);
+    auto *d = reinterpret_cast<t_dictionary *>(atoms_.items[parent.start].value.w_obj);
+    const t_kiv_err stored = (word & bit) || !key ? dictionary_store_owned(d, key, &value)
+                                                  : dictionary_store_new_owned(d, key, &value);
+    word |= bit;
+    if (stored != 0) {
+        if (value.type == A_OBJ && value.value.w_obj)
+            object_free(value.value.w_obj);
+        return fail(REASON_MEMORY);
     }
     return true;
+}
+
+// The atoms from start up become an array, which takes their place.
+bool Parser::close_array(t_atom_long start)
+{
+    t_atom_long ac = atoms_.count - start;
+    t_atomarray *a = atomarray_new(long(ac), atoms_.items + start);
+    if (!a || atomarray_getsize(a) != ac) {
+        if (a)
+            object_free(a);
+        return fail(REASON_MEMORY);
+    }
+    atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
+    atoms_.count = start;
+    t_atom r;
+    r.type = A_OBJ;
+    r.value.w_obj = reinterpret_cast<t_object *>(a);
+    return push_atom(r);
 }
 
 // A JSON string read as a key or a symbol: strings never need to be kept as
@@ -785,35 +838,12 @@ bool Parser::leave(int mode)
                 object_free(value.value.w_obj);
             return true;
         }
-        uint64_t bit = 0;
-        uint64_t &word = key_bit(parent, key, &bit);
-        auto *d = reinterpret_cast<t_dictionary *>(pa->value.w_obj);
-        const t_kiv_err stored = (word & bit) || !key ? dictionary_store_owned(d, key, &value)
-                                                      : dictionary_store_new_owned(d, key, &value);
-        word |= bit;
-        if (stored != 0) {
-            if (value.type == A_OBJ && value.value.w_obj)
-                object_free(value.value.w_obj);
-            return fail(REASON_MEMORY);
-        }
-        return true;
+        return store_entry(parent, key, value);
     }
-    case MODE_ARRAY: {
-        t_atomarray *a = atomarray_new(long(ac), av);
-        if (!a || atomarray_getsize(a) != ac) {
-            if (a)
-                object_free(a);
-            return fail(REASON_MEMORY);
-        }
-        atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
-        atoms_.count = f.start;
+    case MODE_ARRAY:
         frames_.count--;
         depth_--;
-        t_atom r;
-        r.type = A_OBJ;
-        r.value.w_obj = reinterpret_cast<t_object *>(a);
-        return push_atom(r);
-    }
+        return close_array(f.start);
     case MODE_DONE:
         frames_.count--;
         atoms_.count = f.start;
@@ -831,13 +861,13 @@ bool Parser::leave(int mode)
 // not rescanned at every level. The scans of all objects are made together
 // in one pass over the text, the first time a dictionary needs one, and then
 // looked up in the order the objects open.
-long Parser::hashsize()
+long Parser::hashsize(t_atom_long at)
 {
     if (x_->deep)
         return 0;
     if (nextbrace_ < 0 && !count_braces())
         return 0;
-    t_atom_long p = x_->position;
+    t_atom_long p = at;
     while (p < size_ && text_[p] != '{')
         p++;
     while (nextbrace_ < braces_.count && braces_.items[nextbrace_].position < p)
@@ -992,8 +1022,12 @@ inline bool short_decimal(const char *s, const char *e, double *out)
 
 bool Parser::end_number(int state)
 {
-    const char *s = x_->token;
-    const char *e = s + x_->tokenlength;
+    return number_value(x_->token, x_->token + x_->tokenlength, state);
+}
+
+// The number in s..e, whose last state was `state`.
+bool Parser::number_value(const char *s, const char *e, int state)
+{
     t_atom a;
     if (state == S_ZERO || state == S_INT) {
         // Up to 18 digits cannot overflow: added up directly.
@@ -1023,11 +1057,14 @@ bool Parser::end_number(int state)
         if (r.ec != std::errc() || r.ptr != e) {
             // Underflow is a value (zero or subnormal, as the C library reads
             // it); only overflow is refused.
-            x_->token[x_->tokenlength] = 0;
+            const size_t n = size_t(e - s);
+            const char *z = terminated(s, n);
+            if (!z)
+                return false;
             errno = 0;
             char *end = nullptr;
-            v = std::strtod(s, &end);
-            if (end != e || std::isinf(v))
+            v = std::strtod(z, &end);
+            if (end != z + n || std::isinf(v))
                 return fail(REASON_NUMBER_RANGE);
         }
         a.type = A_FLOAT;
@@ -1036,25 +1073,44 @@ bool Parser::end_number(int state)
     return push_atom(a);
 }
 
+// The n bytes at s with a zero after them, for the calls that read up to one:
+// the token itself, or a copy in it of text read in place.
+const char *Parser::terminated(const char *s, size_t n)
+{
+    if (s != x_->token) {
+        x_->tokenlength = 0;
+        if (!token_reserve(t_atom_long(n)))
+            return nullptr;
+        std::memcpy(x_->token, s, n);
+    }
+    x_->token[n] = 0;
+    return x_->token;
+}
+
 bool Parser::end_string()
 {
     if (surrogate_)
         return fail(REASON_SURROGATE);
-    const char *s = x_->token;
-    size_t n = size_t(x_->tokenlength);
-    if ((high_ & 0x80) && !valid_utf8(reinterpret_cast<const unsigned char *>(s), n))
+    const size_t n = size_t(x_->tokenlength);
+    if ((high_ & 0x80) && !valid_utf8(reinterpret_cast<const unsigned char *>(x_->token), n))
         return fail(REASON_UTF8);
-    x_->token[n] = 0;
+    return string_value(x_->token, n, top_mode() == MODE_KEY, x_->escaped != 0);
+}
+
+// The atom of a finished string of n checked bytes at s: a key only ever
+// becomes a symbol; a value is a string object unless it is written as one
+// of the message atoms (and no escape made it look like one).
+bool Parser::string_value(const char *s, size_t n, bool key, bool escaped)
+{
     t_atom a;
-    if (top_mode() == MODE_KEY) {
-        // A key only ever becomes a symbol.
+    if (key) {
         a.type = A_SYM;
         a.value.w_sym = key_symbol(s, n);
         if (!a.value.w_sym)
             return fail(REASON_MEMORY);
         return push_atom(a);
     }
-    if (!x_->escaped) {
+    if (!escaped) {
         if (n == 1 && s[0] == ';') {
             a.type = A_SEMI;
             a.value.w_long = 0;
@@ -1072,8 +1128,9 @@ bool Parser::end_string()
                 return push_atom(a);
             }
             if (!(s[2] >= '1' && s[2] <= '9')) {
+                const char *z = terminated(s, n);
                 a.type = A_DOLLSYM;
-                a.value.w_sym = gensym(s + 1);
+                a.value.w_sym = z ? gensym(z + 1) : nullptr;
                 if (!a.value.w_sym)
                     return fail(REASON_MEMORY);
                 return push_atom(a);
@@ -1091,8 +1148,10 @@ bool Parser::end_string()
 t_symbol *Parser::key_symbol(const char *s, size_t n)
 {
     // Texts that gensym may rewrite (three leading hyphens) are not kept.
-    if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-'))
-        return gensym(s);
+    if (n >= 128 || (n >= 3 && s[0] == '-' && s[1] == '-' && s[2] == '-')) {
+        const char *z = terminated(s, n);
+        return z ? gensym(z) : nullptr;
+    }
     // Eight bytes at a time.
     uint64_t h = n * 0x9e3779b97f4a7c15ULL;
     size_t i = 0;
@@ -1109,7 +1168,10 @@ t_symbol *Parser::key_symbol(const char *s, size_t n)
     KeyCache &slot = keys_[(h >> 56) & 255];
     if (slot.sym && slot.length == n && std::memcmp(slot.sym->name, s, n) == 0)
         return slot.sym;
-    t_symbol *sym = gensym(s);
+    const char *z = terminated(s, n);
+    if (!z)
+        return nullptr;
+    t_symbol *sym = gensym(z);
     if (sym && std::strlen(sym->name) == n) {
         slot.sym = sym;
         slot.length = n;
@@ -1176,13 +1238,294 @@ void Parser::free_partial()
     frames_.count = 0;
 }
 
-t_kiv_err Parser::run(t_atom *result)
+// The direct loop: each value read where it starts, with no state per byte.
+// It takes only texts that it reads exactly as the machine does, and hands
+// everything else (any refusal, and the rare forms the machine allows, such
+// as control bytes it skips or 160 as white space) back by returning false.
+
+// Blanks and line ends from p on.
+inline t_atom_long skip_blanks(const unsigned char *text, t_atom_long p, t_atom_long size)
 {
-    const Tables &tab = tables();
-    t_jsonreader *x = x_;
+    while (p < size) {
+        const unsigned char b = text[p];
+        if (b > ' ')
+            return p;
+        if (b == '\n' || b == '\r') {
+            p++;
+        } else if (b == ' ' || b == '\t') {
+            p++;
+            if (p < size && (text[p] == ' ' || text[p] == '\t'))
+                p = blank_run(text, p, size);
+        } else {
+            return p;
+        }
+    }
+    return p;
+}
+
+inline bool hex_digit(unsigned char b)
+{
+    return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'f');
+}
+
+// The string whose opening quote is at p: its bytes are left in *s and *n,
+// in the text itself when it has no escapes, and p moves past its closing
+// quote.
+bool Parser::direct_string(t_atom_long &p, const char **s, size_t *n, bool *escaped)
+{
+    const t_atom_long start = p + 1;
+    unsigned high = 0;
+    t_atom_long q = plain_run(text_, start, size_, &high);
+    // Kept well inside the token limit, whose exact edge the machine tells.
+    const t_atom_long room = s_limits.maxtoken - 16;
+    if (q < size_ && text_[q] == '"') {
+        const t_atom_long len = q - start;
+        if (len > room)
+            return false;
+        if (high && !valid_utf8(text_ + start, size_t(len)))
+            return false;
+        *s = reinterpret_cast<const char *>(text_ + start);
+        *n = size_t(len);
+        *escaped = false;
+        p = q + 1;
+        return true;
+    }
+    token_begin();
+    high_ = high;
+    for (t_atom_long from = start;;) {
+        const t_atom_long run = q - from;
+        if (run > 0) {
+            if (run > room || !token_reserve(run))
+                return false;
+            std::memcpy(x_->token + x_->tokenlength, text_ + from, size_t(run));
+            x_->tokenlength += run;
+        }
+        if (q >= size_ || x_->tokenlength > room)
+            return false;
+        const unsigned char b = text_[q];
+        if (b == '"')
+            break;
+        if (b == '\\') {
+            if (q + 1 >= size_)
+                return false;
+            const unsigned char c = text_[q + 1];
+            if (c == 'u') {
+                if (q + 5 >= size_ || !hex_digit(text_[q + 2]) || !hex_digit(text_[q + 3]) ||
+                    !hex_digit(text_[q + 4]) || !hex_digit(text_[q + 5]) || !hex_escape(q + 5))
+                    return false;
+                q += 6;
+            } else if (c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' ||
+                       c == 't') {
+                if (!escape_char(c))
+                    return false;
+                q += 2;
+            } else {
+                return false;
+            }
+        } else if (b == 160 && !surrogate_ && class_of(text_, q, b, tables()) == C_ETC) {
+            // Part of a UTF-8 sequence.
+            if (!token_put(b))
+                return false;
+            q++;
+        } else {
+            return false;
+        }
+        // After the first half of a surrogate pair only its second may come.
+        from = q;
+        if (!surrogate_) {
+            unsigned h = 0;
+            q = plain_run(text_, q, size_, &h);
+            high_ |= h;
+        }
+    }
+    if (surrogate_)
+        return false;
+    if ((high_ & 0x80) && !valid_utf8(reinterpret_cast<const unsigned char *>(x_->token), size_t(x_->tokenlength)))
+        return false;
+    *s = x_->token;
+    *n = size_t(x_->tokenlength);
+    *escaped = x_->escaped != 0;
+    p = q + 1;
+    return true;
+}
+
+bool Parser::direct(t_atom *result)
+{
     const unsigned char *text = text_;
     const t_atom_long size = size_;
+    const t_atom_long room = s_limits.maxtoken - 16;
+    t_atom_long p = skip_blanks(text, 0, size);
+    t_symbol *key = nullptr;
+    const char *s = nullptr;
+    size_t n = 0;
+    bool escaped = false;
+    if (p >= size || (text[p] != '{' && text[p] != '['))
+        return false;
 
+open:
+    // text[p] opens a container.
+    if (depth_ >= s_limits.maxdepth)
+        return false;
+    depth_++;
+    if (text[p] == '{') {
+        if (!frames_.push(Frame{MODE_DICTIONARY, atoms_.count, {0, 0}, nullptr}) || !open_dictionary(p))
+            return false;
+        p = skip_blanks(text, p + 1, size);
+        if (p < size && text[p] == '}') {
+            p++;
+            goto close;
+        }
+        goto member;
+    }
+    if (!frames_.push(Frame{MODE_ARRAY, atoms_.count, {0, 0}, nullptr}))
+        return false;
+    p = skip_blanks(text, p + 1, size);
+    if (p < size && text[p] == ']') {
+        p++;
+        goto close;
+    }
+    goto value;
+
+member:
+    // A key, its colon, and on to its value.
+    if (p >= size || text[p] != '"' || !direct_string(p, &s, &n, &escaped) || !(key = key_symbol(s, n)))
+        return false;
+    p = skip_blanks(text, p, size);
+    if (p >= size || text[p] != ':')
+        return false;
+    p = skip_blanks(text, p + 1, size);
+    frames_.top().key = key;
+
+value:
+    if (p >= size)
+        return false;
+    switch (text[p]) {
+    case '{':
+    case '[':
+        goto open;
+    case '"':
+        if (!direct_string(p, &s, &n, &escaped) || !string_value(s, n, false, escaped))
+            return false;
+        break;
+    case 't':
+    case 'f':
+    case 'n': {
+        static const char *const words[] = {"true", "false", "null"};
+        const char *w = words[text[p] == 't' ? 0 : text[p] == 'f' ? 1 : 2];
+        const t_atom_long len = t_atom_long(std::strlen(w));
+        if (size - p < len || std::memcmp(text + p, w, size_t(len)) != 0)
+            return false;
+        t_atom a;
+        if (text[p] == 'n') {
+            a.type = A_NOTHING;
+            a.value.w_long = 0;
+        } else {
+            a.type = A_LONG;
+            a.value.w_long = text[p] == 't';
+        }
+        p += len;
+        if (!push_atom(a))
+            return false;
+        break;
+    }
+    default: {
+        // -?(0|[1-9][0-9]*)(.[0-9]*)?([eE][+-]?[0-9]+)?, where a zero takes
+        // a point but no exponent straight after it.
+        const t_atom_long first = p;
+        if (text[p] == '-')
+            p++;
+        int state;
+        if (p < size && text[p] == '0') {
+            p++;
+            state = S_ZERO;
+        } else if (p < size && text[p] >= '1' && text[p] <= '9') {
+            while (++p < size && text[p] >= '0' && text[p] <= '9')
+                ;
+            state = S_INT;
+        } else {
+            return false;
+        }
+        if (p < size && text[p] == '.') {
+            while (++p < size && text[p] >= '0' && text[p] <= '9')
+                ;
+            state = S_FRAC;
+        }
+        if (p < size && (text[p] == 'e' || text[p] == 'E')) {
+            if (state == S_ZERO)
+                return false;
+            p++;
+            if (p < size && (text[p] == '+' || text[p] == '-'))
+                p++;
+            if (p >= size || text[p] < '0' || text[p] > '9')
+                return false;
+            while (++p < size && text[p] >= '0' && text[p] <= '9')
+                ;
+            state = S_EXP;
+        }
+        if (p - first > room ||
+            !number_value(reinterpret_cast<const char *>(text + first), reinterpret_cast<const char *>(text + p),
+                          state))
+            return false;
+        break;
+    }
+    }
+
+stored:
+    // The value just read is the top atom: it goes to its container, and
+    // a comma or the container's end follows.
+    {
+        Frame &f = frames_.top();
+        p = skip_blanks(text, p, size);
+        if (f.mode == MODE_DICTIONARY) {
+            t_atom v = atoms_.items[--atoms_.count];
+            if (!store_entry(f, f.key, v))
+                return false;
+            if (p < size && text[p] == ',') {
+                p = skip_blanks(text, p + 1, size);
+                goto member;
+            }
+            if (p < size && text[p] == '}') {
+                p++;
+                goto close;
+            }
+            return false;
+        }
+        if (p < size && text[p] == ',') {
+            p = skip_blanks(text, p + 1, size);
+            goto value;
+        }
+        if (p < size && text[p] == ']') {
+            p++;
+            goto close;
+        }
+        return false;
+    }
+
+close:
+    // The top container ends just before p.
+    {
+        const Frame f = frames_.top();
+        frames_.count--;
+        depth_--;
+        if (f.mode == MODE_DICTIONARY)
+            dictionary_finish_unlocked(reinterpret_cast<t_dictionary *>(atoms_.items[f.start].value.w_obj));
+        else if (!close_array(f.start))
+            return false;
+        if (frames_.count)
+            goto stored;
+    }
+    // Only blanks may follow the document, up to the end or a zero byte.
+    p = skip_blanks(text, p, size);
+    if (p < size && text[p] != 0)
+        return false;
+    *result = atoms_.items[0];
+    atoms_.count = 0;
+    return true;
+}
+
+t_kiv_err Parser::run(t_atom *result, bool machine_only)
+{
+    t_jsonreader *x = x_;
     x->error = 0;
     x->position = 0;
     x->line = 1;
@@ -1197,6 +1540,43 @@ t_kiv_err Parser::run(t_atom *result)
     x->tokenlength = 0;
     x->tokencapacity = 8192;
     x->token = static_cast<char *>(sysmem_newptr(8192));
+
+    t_kiv_err err = 0;
+    x->direct = x->token && !machine_only && direct(result);
+    if (x->direct) {
+        x->position = size_;
+        x->state = S_VALUE;
+    } else {
+        // The machine reads the text again from its start, and alone tells
+        // where and why a text is refused.
+        free_partial();
+        depth_ = 0;
+        high_ = 0;
+        surrogate_ = 0;
+        if (nextbrace_ > 0)
+            nextbrace_ = 0;
+        x->deep = 0;
+        x->key = nullptr;
+        x->escaped = 0;
+        x->tokenlength = 0;
+        x->reason = REASON_NONE;
+        err = machine(result);
+    }
+    x->error = err ? -1 : 0;
+    sysmem_freeptr(x->token);
+    x->token = nullptr;
+    x->tokenlength = 0;
+    x->tokencapacity = 0;
+    return err;
+}
+
+// The byte-wise machine: every text, with the line and column of each byte.
+t_kiv_err Parser::machine(t_atom *result)
+{
+    const Tables &tab = tables();
+    t_jsonreader *x = x_;
+    const unsigned char *text = text_;
+    const t_atom_long size = size_;
 
     bool ok = x->token != nullptr;
     if (!ok)
@@ -1440,17 +1820,10 @@ t_kiv_err Parser::run(t_atom *result)
     } else {
         err = -1;
     }
-    if (err) {
+    if (err)
         free_partial();
-        x->error = -1;
-    } else {
+    else
         *result = value;
-        x->error = 0;
-    }
-    sysmem_freeptr(x->token);
-    x->token = nullptr;
-    x->tokenlength = 0;
-    x->tokencapacity = 0;
     return err;
 }
 
@@ -1623,6 +1996,33 @@ void jsonreader_initclass()
         reader_classinit();
 }
 
+namespace
+{
+
+t_kiv_err parse_text(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result, bool machine_only)
+{
+    if (!x || !text || !result || length < 0)
+        return -1;
+    if (length > 0 && text[length - 1] == 0)
+        length--;
+    x->text = text;
+    x->size = length;
+    Parser parser(x, reinterpret_cast<const unsigned char *>(text), length);
+    return parser.run(result, machine_only);
+}
+
+} // namespace
+
+t_kiv_err jsonreader_parse_machine(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result)
+{
+    return parse_text(x, text, length, result, true);
+}
+
+bool jsonreader_readdirectly(const t_jsonreader *x)
+{
+    return x && x->direct;
+}
+
 jsonreader_limits jsonreader_setlimits(jsonreader_limits limits)
 {
     jsonreader_limits old = s_limits;
@@ -1657,6 +2057,7 @@ t_jsonreader *jsonreader_new(void)
     x->escaped = 0;
     x->deep = 0;
     x->reason = REASON_NONE;
+    x->direct = 0;
     return x;
 }
 
@@ -1677,14 +2078,7 @@ t_kiv_err jsonreader_parse(t_jsonreader *x, const char *text, t_atom *result)
 
 t_kiv_err jsonreader_parse_len(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result)
 {
-    if (!x || !text || !result || length < 0)
-        return -1;
-    if (length > 0 && text[length - 1] == 0)
-        length--;
-    x->text = text;
-    x->size = length;
-    Parser parser(x, reinterpret_cast<const unsigned char *>(text), length);
-    return parser.run(result);
+    return parse_text(x, text, length, result, false);
 }
 
 t_kiv_err jsonreader_errorstring(t_jsonreader *x, const char *text, char *buffer)

@@ -19,3 +19,10 @@ struct jsonreader_limits {
 // Sets the limits of every reader and returns the previous ones. Not for use
 // while another thread parses.
 jsonreader_limits jsonreader_setlimits(jsonreader_limits limits);
+
+// As jsonreader_parse_len, by the byte-wise machine alone, which reads every
+// text that the direct loop hands back; tests and the fuzzer check that the
+// two read alike.
+t_kiv_err jsonreader_parse_machine(t_jsonreader *x, const char *text, t_atom_long length, t_atom *result);
+// Whether x read its last text by the direct loop.
+bool jsonreader_readdirectly(const t_jsonreader *x);

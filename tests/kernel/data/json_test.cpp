@@ -997,6 +997,127 @@ TEST_F(Json, LongStrings)
     jsonreader_setlimits(old);
 }
 
+// Every text is read by a direct loop or, when it does not take the text,
+// by the byte-wise machine; both must read a text alike, so each case here
+// is read both ways and the results compared deeply.
+struct TwoReadings {
+    bool direct = false;
+    bool same = false;
+    t_kiv_err err = 0;
+    std::string error;
+};
+
+TwoReadings read_both_ways(const std::string &text)
+{
+    TwoReadings out;
+    t_jsonreader *r = jsonreader_new();
+    t_atom a{}, b{};
+    const t_kiv_err ea = jsonreader_parse_len(r, text.data(), t_atom_long(text.size()), &a);
+    out.direct = jsonreader_readdirectly(r);
+    char buf[JSONREADER_ERRORSTRING_SIZE];
+    jsonreader_errorstring(r, text.c_str(), buf);
+    out.error = buf;
+    const t_kiv_err eb = jsonreader_parse_machine(r, text.data(), t_atom_long(text.size()), &b);
+    out.err = ea;
+    out.same = ea == eb && (ea != 0 || same_value(a, b));
+    for (t_atom *v : {&a, &b})
+        if (v->type == A_OBJ && v->value.w_obj)
+            object_free(v->value.w_obj);
+    object_free(r);
+    return out;
+}
+
+TEST_F(Json, DirectLoopReadsAsTheMachine)
+{
+    struct Case {
+        std::string json;
+        bool direct; // whether the direct loop takes it
+    };
+    const std::string nul("\0", 1);
+    const Case cases[] = {
+        // Every value form, in objects and arrays, with the writer's layout.
+        {"{\n\t\"a\" : 1,\n\t\"b\" : \t{\n\t\t\"c\" : \"x\"\n\t}\n,\n\t\"d\" : [ 1, 2.5, \t\t{\n\t\t\t\"e\" : null\n"
+         "\t\t}\n ]\n}\n",
+         true},
+        {"[true,false,null,{},[],{ },[ ],\"\",0,-0,1.,-1.e5,1E+5,0.5e-3,2.50,123456789012345678]", true},
+        {"\r\n [ 9223372036854775807, -9223372036854775808, 0.1, 1e-400, 4.9e-324, 12345678901234567890.5 ]", true},
+        {"{\"a\":1,\"b\":2,\"a\":{\"deep\":[\"x\"]},\"b\":[3]}", true},
+        // Strings: escapes, pairs, message-atom forms, UTF-8 with 160 inside.
+        {"[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\u00e9\\u20AC\",\"\\ud83d\\ude00x\",\"\xc3\xa0\xe0\xa0\x80\"]", true},
+        {"[\";\",\",\",\"$1\",\"$1x\",\"$12\",\"\\u003b\",\"\\u00241\",\"a\\u0020;\",\"$\"]", true},
+        {"{\"\\u0041\\n\":1,\"---k\":2,\"\xc3\xa9\":3,\"" + std::string(200, 'k') + "\":4}", true},
+        {"{\"k\":\"" + std::string(5000, 's') + "\\n" + std::string(5000, 't') + "\"}", true},
+        {"{}" + nul + "ignored", true},
+        // Forms the machine alone reads.
+        {"", false},
+        {"  \n ", false},
+        {"[1,\x01 2, \"a\x02"
+         "b\"]",
+         false},
+        {"[1,\xa0"
+         "2]",
+         false},
+        {"[1\x01"
+         "2]",
+         false},
+        {"[\"\\u00\x01"
+         "41\"]",
+         false},
+        {"{\"a\":[] \x03}", false},
+        // Refusals, near and at each form's edge.
+        {"[\"a\xa0"
+         "b\"]",
+         false},
+        {"[01]", false},
+        {"[0e1]", false},
+        {"[1e]", false},
+        {"[-]", false},
+        {"[- 1]", false},
+        {"[1.2.3]", false},
+        {"[tru]", false},
+        {"[truex]", false},
+        {"[\"\\ud800\"]", false},
+        {"[\"\\ud800\\n\"]", false},
+        {"[\"\\udc00\"]", false},
+        {"[\"\\u0000\"]", false},
+        {"[\"\\x\"]", false},
+        {"[\"\xff\"]", false},
+        {"[\"a\tb\"]", false},
+        {"[99999999999999999999]", false},
+        {"[1e400]", false},
+        {"{\"a\":1,}", false},
+        {"[1,]", false},
+        {"{} {}", false},
+        {"{\"a\":1", false},
+        {"{\"a\"", false},
+        {"[\"abc", false},
+        {std::string(JSONREADER_MAXDEPTH, '[') + std::string(JSONREADER_MAXDEPTH, ']'), true},
+        {std::string(JSONREADER_MAXDEPTH + 1, '[') + std::string(JSONREADER_MAXDEPTH + 1, ']'), false},
+    };
+    for (const Case &c : cases) {
+        const TwoReadings r = read_both_ways(c.json);
+        EXPECT_TRUE(r.same) << c.json << " -> " << r.error;
+        EXPECT_EQ(r.direct, c.direct) << c.json << " -> " << r.error;
+    }
+}
+
+TEST_F(Json, DirectLoopKeepsTheTokenLimitsOfTheMachine)
+{
+    // Every length around a low limit, for strings with and without escapes
+    // and for numbers: the two readings agree at each one.
+    jsonreader_limits old = jsonreader_setlimits({JSONREADER_MAXDEPTH, 64});
+    for (size_t n = 30; n < 80; n++) {
+        for (const std::string &json :
+             {"[\"" + std::string(n, 'x') + "\"]", "{\"" + std::string(n, 'k') + "\":1}",
+              "[\"" + std::string(n / 2, 'x') + "\\n" + std::string(n - n / 2, 'y') + "\"]",
+              "[" + std::string(n, '7') + "]", "[1." + std::string(n, '5') + "]"}) {
+            const TwoReadings r = read_both_ways(json);
+            EXPECT_TRUE(r.same) << n << " " << json << " -> " << r.error;
+        }
+    }
+    jsonreader_setlimits(old);
+}
+
 TEST_F(Json, FailedParsesFreeWhatWasBuilt)
 {
     // Every kind of partial value at the failure; the sanitizer build shows
