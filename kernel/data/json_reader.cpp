@@ -1475,26 +1475,20 @@ stored:
     // a comma or the container's end follows.
     {
         Frame &f = frames_.top();
-        p = skip_blanks(text, p, size);
-        if (f.mode == MODE_DICTIONARY) {
+        const bool dictionary = f.mode == MODE_DICTIONARY;
+        if (dictionary) {
             t_atom v = atoms_.items[--atoms_.count];
             if (!store_entry(f, f.key, v))
                 return false;
-            if (p < size && text[p] == ',') {
-                p = skip_blanks(text, p + 1, size);
-                goto member;
-            }
-            if (p < size && text[p] == '}') {
-                p++;
-                goto close;
-            }
-            return false;
         }
+        p = skip_blanks(text, p, size);
         if (p < size && text[p] == ',') {
             p = skip_blanks(text, p + 1, size);
+            if (dictionary)
+                goto member;
             goto value;
         }
-        if (p < size && text[p] == ']') {
+        if (p < size && text[p] == (dictionary ? '}' : ']')) {
             p++;
             goto close;
         }
