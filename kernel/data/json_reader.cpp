@@ -446,6 +446,23 @@ namespace
 
 // Made once under the set-up lock; registration is retried until the class
 // namespaces exist, should one be made before the object system is up.
+// What a reader holds before it reads a text (its token buffer aside).
+void clear_reading(t_jsonreader *x)
+{
+    x->position = 0;
+    x->state = S_GO;
+    x->key = nullptr;
+    x->error = 0;
+    x->line = 1;
+    x->linestart = 0;
+    x->column = 1;
+    x->finalmode = -1;
+    x->tokenlength = 0;
+    x->escaped = 0;
+    x->deep = 0;
+    x->reason = REASON_NONE;
+}
+
 std::atomic<t_kivclass *> s_reader_class{nullptr};
 std::atomic<bool> s_reader_class_registered{false};
 std::mutex s_reader_class_lock;
@@ -633,6 +650,14 @@ class Parser
         x_->tokencapacity = cap;
         return true;
     }
+    bool token_append(const unsigned char *from, t_atom_long n)
+    {
+        if (!token_reserve(n))
+            return false;
+        std::memcpy(x_->token + x_->tokenlength, from, size_t(n));
+        x_->tokenlength += n;
+        return true;
+    }
     bool token_put(unsigned char b)
     {
         if ((x_->tokenlength >= x_->tokencapacity - 8 || x_->tokenlength >= s_limits.maxtoken) &&
@@ -731,6 +756,7 @@ bool Parser::enter(int mode)
     return true;
 }
 
+// The dictionary of the object whose brace is at `at`, on the atom stack.
 bool Parser::open_dictionary(t_atom_long at)
 {
     t_dictionary *d = dictionary_new_unlocked(hashsize(at));
@@ -853,11 +879,11 @@ bool Parser::leave(int mode)
     }
 }
 
-// Slot count for a new dictionary, from a quick count of the colons at its
-// first level, following the nesting of braces and not looking at quotes:
-// about six entries to a slot for a small dictionary, so that it makes few
-// slot lists, and two for a large one, whose chains stay short. Once an object nests deeper
-// than ten levels the estimate stops for good, so that deep documents are
+// Slot count for the dictionary of the object whose brace is at `at`, from
+// a quick count of the colons at its first level, following the nesting of
+// braces and not looking at quotes: about six entries to a slot for a small
+// dictionary, so that it makes few slot lists, and two for a large one,
+// whose chains stay short. Once an object nests deeper than ten levels the estimate stops for good, so that deep documents are
 // not rescanned at every level. The scans of all objects are made together
 // in one pass over the text, the first time a dictionary needs one, and then
 // looked up in the order the objects open.
@@ -867,12 +893,9 @@ long Parser::hashsize(t_atom_long at)
         return 0;
     if (nextbrace_ < 0 && !count_braces())
         return 0;
-    t_atom_long p = at;
-    while (p < size_ && text_[p] != '{')
-        p++;
-    while (nextbrace_ < braces_.count && braces_.items[nextbrace_].position < p)
+    while (nextbrace_ < braces_.count && braces_.items[nextbrace_].position < at)
         nextbrace_++;
-    if (nextbrace_ >= braces_.count || braces_.items[nextbrace_].position != p)
+    if (nextbrace_ >= braces_.count || braces_.items[nextbrace_].position != at)
         return 0;
     const BraceCount &b = braces_.items[nextbrace_];
     if (b.deep) {
@@ -891,18 +914,12 @@ long Parser::hashsize(t_atom_long at)
 // bytes above a real match).
 inline t_atom_long next_mark(const unsigned char *text, t_atom_long p, t_atom_long size)
 {
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    auto has = [](uint64_t v, unsigned char c) {
-        const uint64_t x = v ^ (ones * c);
-        return (x - ones) & ~x & highs;
-    };
     if constexpr (std::endian::native != std::endian::little)
         return p; // the lowest byte of a word must come first in the text
     while (p + 8 <= size) {
         uint64_t v;
         std::memcpy(&v, text + p, 8);
-        const uint64_t m = has(v, '{') | has(v, '}') | has(v, ':') | has(v, 0);
+        const uint64_t m = has_byte(v, '{') | has_byte(v, '}') | has_byte(v, ':') | has_byte(v, 0);
         if (m)
             return p + t_atom_long(__builtin_ctzll(m) / 8);
         p += 8;
@@ -1079,9 +1096,8 @@ const char *Parser::terminated(const char *s, size_t n)
 {
     if (s != x_->token) {
         x_->tokenlength = 0;
-        if (!token_reserve(t_atom_long(n)))
+        if (!token_append(reinterpret_cast<const unsigned char *>(s), t_atom_long(n)))
             return nullptr;
-        std::memcpy(x_->token, s, n);
     }
     x_->token[n] = 0;
     return x_->token;
@@ -1294,12 +1310,8 @@ bool Parser::direct_string(t_atom_long &p, const char **s, size_t *n, bool *esca
     high_ = high;
     for (t_atom_long from = start;;) {
         const t_atom_long run = q - from;
-        if (run > 0) {
-            if (run > room || !token_reserve(run))
-                return false;
-            std::memcpy(x_->token + x_->tokenlength, text_ + from, size_t(run));
-            x_->tokenlength += run;
-        }
+        if (run > 0 && (run > room || !token_append(text_ + from, run)))
+            return false;
         if (q >= size_ || x_->tokenlength > room)
             return false;
         const unsigned char b = text_[q];
@@ -1367,24 +1379,20 @@ open:
     if (depth_ >= s_limits.maxdepth)
         return false;
     depth_++;
-    if (text[p] == '{') {
-        if (!frames_.push(Frame{MODE_DICTIONARY, atoms_.count, {0, 0}, nullptr}) || !open_dictionary(p))
+    {
+        const bool dictionary = text[p] == '{';
+        if (!frames_.push(Frame{dictionary ? MODE_DICTIONARY : MODE_ARRAY, atoms_.count, {0, 0}, nullptr}) ||
+            (dictionary && !open_dictionary(p)))
             return false;
         p = skip_blanks(text, p + 1, size);
-        if (p < size && text[p] == '}') {
+        if (p < size && text[p] == (dictionary ? '}' : ']')) {
             p++;
             goto close;
         }
-        goto member;
+        if (dictionary)
+            goto member;
+        goto value;
     }
-    if (!frames_.push(Frame{MODE_ARRAY, atoms_.count, {0, 0}, nullptr}))
-        return false;
-    p = skip_blanks(text, p + 1, size);
-    if (p < size && text[p] == ']') {
-        p++;
-        goto close;
-    }
-    goto value;
 
 member:
     // A key, its colon, and on to its value.
@@ -1520,41 +1528,18 @@ close:
 t_kiv_err Parser::run(t_atom *result, bool machine_only)
 {
     t_jsonreader *x = x_;
-    x->error = 0;
-    x->position = 0;
-    x->line = 1;
-    x->linestart = 0;
-    x->column = 1;
-    x->state = S_GO;
-    x->key = nullptr;
-    x->finalmode = -1;
-    x->reason = REASON_NONE;
-    x->escaped = 0;
-    x->deep = 0;
-    x->tokenlength = 0;
+    clear_reading(x);
     x->tokencapacity = 8192;
     x->token = static_cast<char *>(sysmem_newptr(8192));
 
     t_kiv_err err = 0;
     x->direct = x->token && !machine_only && direct(result);
-    if (x->direct) {
-        x->position = size_;
-        x->state = S_VALUE;
-    } else {
-        // The machine reads the text again from its start, and alone tells
-        // where and why a text is refused.
+    if (!x->direct) {
+        // The machine reads the text again from its start, with a parser of
+        // its own, and alone tells where and why a text is refused.
         free_partial();
-        depth_ = 0;
-        high_ = 0;
-        surrogate_ = 0;
-        if (nextbrace_ > 0)
-            nextbrace_ = 0;
-        x->deep = 0;
-        x->key = nullptr;
-        x->escaped = 0;
-        x->tokenlength = 0;
-        x->reason = REASON_NONE;
-        err = machine(result);
+        clear_reading(x);
+        err = Parser(x, text_, size_).machine(result);
     }
     x->error = err ? -1 : 0;
     sysmem_freeptr(x->token);
@@ -1745,11 +1730,9 @@ t_kiv_err Parser::machine(t_atom *result)
                 t_atom_long q = plain_run(text, p + 1, size, &high);
                 t_atom_long run = q - p - 1;
                 if (run > 0) {
-                    stored = token_reserve(run);
+                    stored = token_append(text + p + 1, run);
                     if (stored) {
-                        std::memcpy(x->token + x->tokenlength, text + p + 1, size_t(run));
                         high_ |= high;
-                        x->tokenlength += run;
                         column += run;
                         p = q - 1;
                     }
@@ -1762,10 +1745,8 @@ t_kiv_err Parser::machine(t_atom *result)
                     q++;
                 t_atom_long run = q - p - 1;
                 if (run > 0) {
-                    stored = token_reserve(run);
+                    stored = token_append(text + p + 1, run);
                     if (stored) {
-                        std::memcpy(x->token + x->tokenlength, text + p + 1, size_t(run));
-                        x->tokenlength += run;
                         column += run;
                         p = q - 1;
                     }
@@ -2037,21 +2018,10 @@ t_jsonreader *jsonreader_new(void)
         return nullptr;
     x->text = nullptr;
     x->size = 0;
-    x->position = 0;
-    x->state = S_GO;
-    x->key = nullptr;
-    x->error = 0;
-    x->line = 1;
-    x->linestart = 0;
-    x->column = 1;
-    x->finalmode = -1;
     x->token = nullptr;
-    x->tokenlength = 0;
     x->tokencapacity = 0;
-    x->escaped = 0;
-    x->deep = 0;
-    x->reason = REASON_NONE;
     x->direct = 0;
+    clear_reading(x);
     return x;
 }
 
