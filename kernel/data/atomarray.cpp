@@ -12,7 +12,6 @@
 
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_internal.h"
-#include "kernel/object/memory_group.h"
 
 #include <atomic>
 #include <cstring>
@@ -42,24 +41,16 @@ void copy_atoms(t_atom *dst, const t_atom *src, t_atom_long n)
 // block going with the last. Null when the class needs the array made apart,
 // the array is large (replaced atoms stay in the block until the array
 // goes, which is only worth it for small ones) or there is no memory.
-constexpr long k_group_array = k_sysmem_group_head + k_sysmem_part_header;
-constexpr long k_group_atoms = k_group_array + long(sizeof(t_atomarray)) + k_sysmem_part_header;
-static_assert(k_group_atoms % alignof(t_atom) == 0 && k_group_array % alignof(t_atomarray) == 0,
-              "every part is aligned for its record");
-
 t_atomarray *new_grouped(long ac, const t_atom *av)
 {
-    t_kivclass *c = s_atomarray_class.load(std::memory_order_acquire);
-    if (ac > 256 || !data_placeable(c))
+    if (ac > 256)
         return nullptr;
-    const long atoms = ac * long(sizeof(t_atom));
-    void *g = sysmem_group_new(k_group_atoms + atoms, 2);
-    if (!g)
+    void *data = nullptr;
+    auto *x = static_cast<t_atomarray *>(data_new_with_block(s_atomarray_class.load(std::memory_order_acquire),
+                                                             sizeof(t_atomarray), ac * long(sizeof(t_atom)), &data));
+    if (!x)
         return nullptr;
-    auto *x = static_cast<t_atomarray *>(
-        sysmem_group_part(g, k_group_array - k_sysmem_part_header, long(sizeof(t_atomarray))));
-    auto *block = static_cast<t_atom *>(sysmem_group_part(g, k_group_atoms - k_sysmem_part_header, atoms));
-    data_place_object(c, x, sizeof(t_atomarray));
+    auto *block = static_cast<t_atom *>(data);
     copy_atoms(block, av, ac);
     x->av = block;
     x->ac = ac;

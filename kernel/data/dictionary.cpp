@@ -506,14 +506,19 @@ template <class Test> long entry_passes(t_dictionary *d, t_symbol *key, Test tes
 
 } // namespace
 
-bool data_placeable(const t_kivclass *c)
+void *data_new_with_block(t_kivclass *c, size_t size, long bytes, void **data)
 {
-    return placeable(c) && !objseam_inheritance_slot_get();
-}
-
-void data_place_object(t_kivclass *c, void *mem, size_t size)
-{
-    place_object(c, mem, size);
+    if (!placeable(c) || objseam_inheritance_slot_get())
+        return nullptr;
+    constexpr long k_object = k_sysmem_group_head + k_sysmem_part_header;
+    const long data_at = k_object + long((size + 7) & ~size_t(7)) + k_sysmem_part_header;
+    void *g = sysmem_group_new(data_at + bytes, 2);
+    if (!g)
+        return nullptr;
+    void *x = sysmem_group_part(g, k_object - k_sysmem_part_header, long(size));
+    *data = sysmem_group_part(g, data_at - k_sysmem_part_header, bytes);
+    place_object(c, x, size);
+    return x;
 }
 
 t_dictionary *dictionary_new_unlocked(long slots)

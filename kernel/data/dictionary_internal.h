@@ -18,9 +18,10 @@ t_kiv_err dictionary_store_owned(t_dictionary *d, t_symbol *key, const t_atom *v
 // the entry is made without looking for the key first.
 t_kiv_err dictionary_store_new_owned(t_dictionary *d, t_symbol *key, const t_atom *value);
 
-// Whether instances of class c may be placed inside a block made elsewhere
-// (a plain class: no extension table, no box or parameter roles, and no
-// subclass being made), and the object header object_alloc would write for
-// one placed at mem (the rest of its `size` bytes zeroed).
-bool data_placeable(const t_kivclass *c);
-void data_place_object(t_kivclass *c, void *mem, size_t size);
+// An instance of class c of `size` bytes and a data block of `bytes` bytes
+// in one memory group, each freed on its own and the group going with the
+// last: the object's header as object_alloc writes it and the rest of it
+// zeroed; *data is the block, aligned for any atom. Null when the class
+// must be made apart (an extension table, box or parameter roles, or a
+// subclass being made) or there is no memory.
+void *data_new_with_block(t_kivclass *c, size_t size, long bytes, void **data);

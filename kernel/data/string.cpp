@@ -15,7 +15,6 @@
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_internal.h"
 #include "kernel/data/string_internal.h"
-#include "kernel/object/memory_group.h"
 
 #include <atomic>
 #include <cstring>
@@ -47,23 +46,16 @@ char *copy_block(const char *old, size_t keep, t_atom_long size)
 // block going with the last. Null when the class needs the string made
 // apart, the text is long (a replaced text stays in the block until the
 // string goes, which is only worth it for short ones) or there is no memory.
-constexpr long k_group_string = k_sysmem_group_head + k_sysmem_part_header;
-constexpr long k_group_text =
-    k_group_string + long((sizeof(t_string) + 7) & ~size_t(7)) + k_sysmem_part_header;
-
 t_string *new_grouped(const char *text, size_t length)
 {
-    t_kivclass *c = s_string_class.load(std::memory_order_acquire);
-    if (length > 4096 || !data_placeable(c))
+    if (length > 4096)
         return nullptr;
-    void *g = sysmem_group_new(k_group_text + long(length) + 1, 2);
-    if (!g)
+    void *data = nullptr;
+    auto *x = static_cast<t_string *>(data_new_with_block(s_string_class.load(std::memory_order_acquire),
+                                                          sizeof(t_string), long(length) + 1, &data));
+    if (!x)
         return nullptr;
-    auto *x = static_cast<t_string *>(
-        sysmem_group_part(g, k_group_string - k_sysmem_part_header, long(sizeof(t_string))));
-    auto *block =
-        static_cast<char *>(sysmem_group_part(g, k_group_text - k_sysmem_part_header, long(length) + 1));
-    data_place_object(c, x, sizeof(t_string));
+    auto *block = static_cast<char *>(data);
     if (length)
         std::memcpy(block, text, length);
     block[length] = 0;
