@@ -325,20 +325,6 @@ inline t_clockindex *owner_index(t_scheduler *o)
     return scheduler_clockindex_locked(o);
 }
 
-// Locks the mutex of the list that applies to s; answers its owner.
-inline t_scheduler *lock_owner(t_scheduler *s)
-{
-    for (;;) {
-        t_scheduler *o = sched_list_owner(s);
-        if (!o)
-            return nullptr;
-        sched_mutex_lock(o->s_mutex);
-        if (sched_list_owner(s) == o)
-            return o;
-        sched_mutex_unlock(o->s_mutex);
-    }
-}
-
 // Clocks of schedulers other than the global one. When such a scheduler is
 // freed its clocks become clocks of the global scheduler, so that a clock
 // never keeps a pointer to a freed scheduler.
@@ -548,7 +534,7 @@ void clock_fset2(t_clock *c, double time, double offset)
     t_scheduler *s = c->c_sched ? c->c_sched : sched_global();
     if (!s)
         return;
-    t_scheduler *o = lock_owner(s);
+    t_scheduler *o = sched_lock_owner(s);
     if (!o)
         return;
     if (sched_load(c->c_slot)) {

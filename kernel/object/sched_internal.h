@@ -127,7 +127,18 @@ t_scheduler *scheduler_global_or_null();
 t_systhread_mutex scheduler_lock_clocks(t_scheduler *s);
 // The same, answering the scheduler whose list, mutex and index apply (null
 // before scheduler_init: nothing is locked).
-t_scheduler *scheduler_lock_owner(t_scheduler *s);
+[[gnu::always_inline]] inline t_scheduler *sched_lock_owner(t_scheduler *s)
+{
+    for (;;) {
+        t_scheduler *o = sched_list_owner(s);
+        if (!o)
+            return nullptr;
+        sched_mutex_lock(o->s_mutex);
+        if (sched_list_owner(s) == o)
+            return o;
+        sched_mutex_unlock(o->s_mutex);
+    }
+}
 // Empties a clock list, leaving every clock unset; the caller holds its mutex.
 void scheduler_emptylist_locked(t_clock **head);
 // Hooks of the schedule records (made elsewhere): the class free method

@@ -46,19 +46,10 @@ std::once_flag s_init_once;
     return sched_list_owner(s);
 }
 
-// Locks the clock mutex that applies to s, retried when chaining moved the
-// scheduler's clocks meanwhile.
 [[gnu::always_inline]] inline t_systhread_mutex lock_clocks(t_scheduler *s)
 {
-    for (;;) {
-        t_scheduler *o = list_owner(s);
-        t_systhread_mutex m = o ? o->s_mutex : nullptr;
-        sched_mutex_lock(m);
-        t_scheduler *now = list_owner(s);
-        if ((now ? now->s_mutex : nullptr) == m)
-            return m;
-        sched_mutex_unlock(m);
-    }
+    t_scheduler *o = sched_lock_owner(s);
+    return o ? o->s_mutex : nullptr;
 }
 
 [[gnu::always_inline]] inline t_critical timer_critical(t_scheduler *s)
@@ -183,19 +174,6 @@ t_systhread_mutex scheduler_lock_clocks(t_scheduler *s)
 void scheduler_emptylist_locked(t_clock **head)
 {
     while (clock_pop_locked(head)) {
-    }
-}
-
-t_scheduler *scheduler_lock_owner(t_scheduler *s)
-{
-    for (;;) {
-        t_scheduler *o = list_owner(s);
-        if (!o)
-            return nullptr;
-        systhread_mutex_lock(o->s_mutex);
-        if (list_owner(s) == o)
-            return o;
-        systhread_mutex_unlock(o->s_mutex);
     }
 }
 
