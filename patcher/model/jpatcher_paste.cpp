@@ -422,25 +422,19 @@ void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d)
     t_dictionary *P = sub_dict(d, JP_SYM("patcher"));
     if (!P)
         P = d;
+    // The boxes to come size the renames and the box ids up front.
+    long nboxes = 0;
+    t_atom *boxes = nullptr;
+    dictionary_getatoms(P, JP_SYM("boxes"), &nboxes, &boxes);
     // Room for a rename of every box, so that renames stay quick to find.
     const bool ownnames = !x->namechanges;
-    if (ownnames) {
-        long nboxes = 0;
-        t_atom *boxes = nullptr;
-        dictionary_getatoms(P, JP_SYM("boxes"), &nboxes, &boxes);
+    if (ownnames)
         x->namechanges = reinterpret_cast<t_object *>(dictionary_new_hashsize(nboxes > 59 ? nboxes : 59));
-    }
     PD->thing = reinterpret_cast<t_object *>(P);
     if (!dictionary_hasentry(P, JP_SYM("appversion")))
         if (t_dictionary *v = jpatcher_fallback_version())
             dictionary_appenddictionary(P, JP_SYM("appversion"), reinterpret_cast<t_object *>(v));
-
-    {
-        long nboxes = 0;
-        t_atom *boxes = nullptr;
-        dictionary_getatoms(P, JP_SYM("boxes"), &nboxes, &boxes);
-        grow_boxids(x, linklist_getsize(x->boxes) + nboxes);
-    }
+    grow_boxids(x, linklist_getsize(x->boxes) + nboxes);
     PasteScope scope;
     scope_begin(scope, patcher);
     long conflicts = 0;
