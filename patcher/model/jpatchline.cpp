@@ -3,6 +3,7 @@
 // it, writing it back, its formatting, colour and type queries.
 
 #include "patcher/model/docs_seams.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatchline_internal.h"
 
 #include <cstring>
@@ -29,11 +30,7 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-bool is_dictionary(t_object *o)
-{
-    static t_symbol *const s_dictionary = gensym("dictionary");
-    return o && object_classname(o) == s_dictionary;
-}
+using jplocal::is_dictionary;
 
 bool is_box(t_object *o)
 {

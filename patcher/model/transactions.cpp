@@ -7,6 +7,7 @@
 
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_connect.h"
+#include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatcher_write.h"
 #include "patcher/model/undo_internal.h"
 
@@ -37,10 +38,7 @@ t_object *self(t_jpatchercontroller *x)
     return reinterpret_cast<t_object *>(x);
 }
 
-bool is_dictionary(t_object *o)
-{
-    return o && object_classname(o) == sym("dictionary");
-}
+using jplocal::is_dictionary;
 
 // The box or cord an atom names: a moniker, the object itself or a box id.
 t_object *resolve(t_object *patcher, const t_atom *a)
