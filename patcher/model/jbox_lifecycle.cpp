@@ -237,7 +237,7 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
     };
     if (dictonly) {
         t_object *o = obj_at(0);
-        if (o && object_classname(o) == JP_SYM("dictionary"))
+        if (jplocal::is_dictionary(o))
             d = reinterpret_cast<t_dictionary *>(o);
         if (!d || dictionary_getobject(d, s.sharp_p, &patcher) != 0 || !patcher) {
             patcher = nullptr;
@@ -246,7 +246,7 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
     } else {
         patcher = obj_at(0);
         t_object *o = obj_at(1);
-        if (o && object_classname(o) == JP_SYM("dictionary"))
+        if (jplocal::is_dictionary(o))
             d = reinterpret_cast<t_dictionary *>(o);
         else if (c && (d = dictionary_prototypefromclass(c)))
             // The class's prototype is shared by every instance: the box
