@@ -15,6 +15,17 @@
 namespace
 {
 
+// A class of the "nobox" namespace of records of type T, freed by free_fn,
+// with its extension table at obex (negative: none).
+template <class T> t_kivclass *test_class(const char *name, void (*free_fn)(T *), long obex)
+{
+    t_kivclass *k = class_new(name, nullptr, as_method(free_fn), sizeof(T), nullptr, 0);
+    if (obex >= 0)
+        class_obexoffset_set(k, obex);
+    class_register(gensym("nobox"), k);
+    return k;
+}
+
 // Each object frees the next of its chain from its free function, asking
 // to be registered before and after that inner free.
 struct Link {
@@ -54,13 +65,7 @@ void link_free(Link *x)
 
 t_kivclass *link_class()
 {
-    static t_kivclass *c = [] {
-        t_kivclass *k =
-            class_new("registry_freeing_link", nullptr, as_method(link_free), sizeof(Link), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Link, obex));
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static t_kivclass *c = test_class("registry_freeing_link", link_free, long(offsetof(Link, obex)));
     return c;
 }
 
@@ -128,24 +133,13 @@ void held_free(Late *)
 
 void late_free(Late *x)
 {
-    static t_kivclass *held = [] {
-        t_kivclass *k =
-            class_new("registry_freeing_held", nullptr, as_method(held_free), sizeof(Late), nullptr, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static t_kivclass *held = test_class("registry_freeing_held", held_free, -1);
     object_obex_store(x, gensym("registry_freeing_late"), static_cast<t_object *>(object_alloc(held)));
 }
 
 TEST(RegistryFreeing, WhatAFreeFunctionStoresGoesWithTheObject)
 {
-    static t_kivclass *late = [] {
-        t_kivclass *k =
-            class_new("registry_freeing_late", nullptr, as_method(late_free), sizeof(Late), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Late, obex));
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static t_kivclass *late = test_class("registry_freeing_late", late_free, long(offsetof(Late, obex)));
     auto *x = static_cast<Late *>(object_alloc(late));
     object_free(x);
     EXPECT_EQ(g_held_frees.load(), 1);
