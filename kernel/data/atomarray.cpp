@@ -46,8 +46,9 @@ t_atomarray *new_grouped(long ac, const t_atom *av)
     if (ac > 256)
         return nullptr;
     void *data = nullptr;
-    auto *x = static_cast<t_atomarray *>(data_new_with_block(s_atomarray_class.load(std::memory_order_acquire),
-                                                             sizeof(t_atomarray), ac * long(sizeof(t_atom)), &data));
+    auto *x = static_cast<t_atomarray *>(
+        data_new_with_block(s_atomarray_class.load(std::memory_order_acquire), sizeof(t_atomarray),
+                            ac * long(sizeof(t_atom)), &data));
     if (!x)
         return nullptr;
     auto *block = static_cast<t_atom *>(data);

@@ -883,10 +883,11 @@ bool Parser::leave(int mode)
 // a quick count of the colons at its first level, following the nesting of
 // braces and not looking at quotes: about six entries to a slot for a small
 // dictionary, so that it makes few slot lists, and two for a large one,
-// whose chains stay short. Once an object nests deeper than ten levels the estimate stops for good, so that deep documents are
-// not rescanned at every level. The scans of all objects are made together
-// in one pass over the text, the first time a dictionary needs one, and then
-// looked up in the order the objects open.
+// whose chains stay short. Once an object nests deeper than ten levels the
+// estimate stops for good, so that deep documents are not rescanned at
+// every level. The scans of all objects are made together in one pass over
+// the text, the first time a dictionary needs one, and then looked up in the
+// order the objects open.
 long Parser::hashsize(t_atom_long at)
 {
     if (x_->deep)
@@ -1352,7 +1353,8 @@ bool Parser::direct_string(t_atom_long &p, const char **s, size_t *n, bool *esca
     }
     if (surrogate_)
         return false;
-    if ((high_ & 0x80) && !valid_utf8(reinterpret_cast<const unsigned char *>(x_->token), size_t(x_->tokenlength)))
+    if ((high_ & 0x80) &&
+        !valid_utf8(reinterpret_cast<const unsigned char *>(x_->token), size_t(x_->tokenlength)))
         return false;
     *s = x_->token;
     *n = size_t(x_->tokenlength);
@@ -1470,9 +1472,8 @@ value:
                 ;
             state = S_EXP;
         }
-        if (p - first > room ||
-            !number_value(reinterpret_cast<const char *>(text + first), reinterpret_cast<const char *>(text + p),
-                          state))
+        if (p - first > room || !number_value(reinterpret_cast<const char *>(text + first),
+                                              reinterpret_cast<const char *>(text + p), state))
             return false;
         break;
     }

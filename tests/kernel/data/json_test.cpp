@@ -1036,14 +1036,17 @@ TEST_F(Json, DirectLoopReadsAsTheMachine)
     const std::string nul("\0", 1);
     const Case cases[] = {
         // Every value form, in objects and arrays, with the writer's layout.
-        {"{\n\t\"a\" : 1,\n\t\"b\" : \t{\n\t\t\"c\" : \"x\"\n\t}\n,\n\t\"d\" : [ 1, 2.5, \t\t{\n\t\t\t\"e\" : null\n"
+        {"{\n\t\"a\" : 1,\n\t\"b\" : \t{\n\t\t\"c\" : \"x\"\n\t}\n,\n\t\"d\" : [ 1, 2.5, \t\t{\n\t\t\t\"e\" "
+         ": null\n"
          "\t\t}\n ]\n}\n",
          true},
         {"[true,false,null,{},[],{ },[ ],\"\",0,-0,1.,-1.e5,1E+5,0.5e-3,2.50,123456789012345678]", true},
-        {"\r\n [ 9223372036854775807, -9223372036854775808, 0.1, 1e-400, 4.9e-324, 12345678901234567890.5 ]", true},
+        {"\r\n [ 9223372036854775807, -9223372036854775808, 0.1, 1e-400, 4.9e-324, 12345678901234567890.5 ]",
+         true},
         {"{\"a\":1,\"b\":2,\"a\":{\"deep\":[\"x\"]},\"b\":[3]}", true},
         // Strings: escapes, pairs, message-atom forms, UTF-8 with 160 inside.
-        {"[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\u00e9\\u20AC\",\"\\ud83d\\ude00x\",\"\xc3\xa0\xe0\xa0\x80\"]", true},
+        {"[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\u00e9\\u20AC\",\"\\ud83d\\ude00x\",\"\xc3\xa0\xe0\xa0\x80\"]",
+         true},
         {"[\";\",\",\",\"$1\",\"$1x\",\"$12\",\"\\u003b\",\"\\u00241\",\"a\\u0020;\",\"$\"]", true},
         {"{\"\\u0041\\n\":1,\"---k\":2,\"\xc3\xa9\":3,\"" + std::string(200, 'k') + "\":4}", true},
         {"{\"k\":\"" + std::string(5000, 's') + "\\n" + std::string(5000, 't') + "\"}", true},
