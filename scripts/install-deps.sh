@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev lld-14
   rapidjson-dev nlohmann-json3-dev
-  xvfb xauth x11-utils fonts-dejavu-core fonts-liberation2 fontconfig-config
+  xvfb xauth x11-utils x11-apps xdotool imagemagick fonts-dejavu-core fonts-liberation2 fontconfig-config
 )
 
 missing=()

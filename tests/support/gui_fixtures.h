@@ -1,0 +1,80 @@
+// Shared pieces of the suites that open real windows: the toolkit held for
+// the whole run with a display that must exist, and pictures of what a test
+// checks, saved under build/screenshots/<suite>.<test>.png.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace kivtest
+{
+
+// A GUI suite needs an X display; without one it fails at once with a clear
+// message instead of passing without having shown anything.
+class JuceDisplayEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        const char *display = std::getenv("DISPLAY");
+        ASSERT_TRUE(display != nullptr && *display != '\0')
+            << "this suite opens windows and needs an X display: run it under scripts/with-display.sh";
+        juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        ASSERT_GT(juce::Desktop::getInstance().getDisplays().displays.size(), 0)
+            << "the X display " << display << " could not be opened";
+    }
+    void TearDown() override { juce_.reset(); }
+
+  private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+};
+
+// Runs the message loop for a while, so that windows map and repaint.
+inline void pump(int milliseconds = 100)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+inline juce::File screenshot_file(const std::string &suffix = "")
+{
+#ifdef KIV_SCREENSHOT_DIR
+    juce::File dir(KIV_SCREENSHOT_DIR);
+#else
+    juce::File dir = juce::File::getCurrentWorkingDirectory().getChildFile("screenshots");
+#endif
+    dir.createDirectory();
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "screenshot";
+    for (auto &c : name)
+        if (c == '/')
+            c = '_';
+    return dir.getChildFile(juce::String(name + suffix) + ".png");
+}
+
+// Saves a picture of the component as drawn (its own painting and its
+// children), named after the running test.
+inline juce::Image save_screenshot(juce::Component &c)
+{
+    juce::Image image = c.createComponentSnapshot(c.getLocalBounds(), true);
+    juce::File f = screenshot_file();
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    return image;
+}
+
+// Saves a picture of the whole virtual screen (with every window and its
+// menu bar) through the X server, for what a component snapshot cannot show.
+inline bool save_screen(const std::string &suffix = ".screen")
+{
+    juce::File f = screenshot_file(suffix);
+    juce::String cmd = "import -window root '" + f.getFullPathName() + "' 2>/dev/null";
+    return std::system(cmd.toRawUTF8()) == 0 && f.existsAsFile();
+}
+
+} // namespace kivtest
