@@ -1474,8 +1474,7 @@ value:
             const t_atom_long point = p;
             while (++p < size && text[p] >= '0' && text[p] <= '9')
                 ;
-            if (p == point + 1 &&
-                (state != S_ZERO || (p < size && (text[p] == 'e' || text[p] == 'E'))))
+            if (p == point + 1 && (state != S_ZERO || (p < size && (text[p] == 'e' || text[p] == 'E'))))
                 return false;
             state = S_FRAC;
         }

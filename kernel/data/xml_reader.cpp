@@ -251,8 +251,8 @@ void XMLCALL on_default(void *, const XML_Char *, int) {}
 // An entity whose text lives outside the document (a file or a URL) is
 // never read; it is noted here, so that a reference to it is refused by its
 // name. Declaring one (an unparsed one above all) does no harm.
-void XMLCALL on_entity(void *user, const XML_Char *name, int parameter, const XML_Char *, int, const XML_Char *,
-                       const XML_Char *system_id, const XML_Char *, const XML_Char *)
+void XMLCALL on_entity(void *user, const XML_Char *name, int parameter, const XML_Char *, int,
+                       const XML_Char *, const XML_Char *system_id, const XML_Char *, const XML_Char *)
 {
     Parse *p = state(user);
     if (system_id)
@@ -262,8 +262,8 @@ void XMLCALL on_entity(void *user, const XML_Char *name, int parameter, const XM
 // Called for a reference to an external entity, and for the document type's
 // external subset. The subset is simply not read (the references it would
 // declare are then skipped, and told of); a reference is refused.
-int XMLCALL on_external(XML_Parser parser, const XML_Char *context, const XML_Char *, const XML_Char *system_id,
-                        const XML_Char *)
+int XMLCALL on_external(XML_Parser parser, const XML_Char *context, const XML_Char *,
+                        const XML_Char *system_id, const XML_Char *)
 {
     Parse *p = state(XML_GetUserData(parser));
     // Parameter entities and the subset come without a context.
@@ -298,8 +298,9 @@ void tell_losses(const Parse &p, const char *pathname)
         std::string names;
         for (const std::string &n : p.skipped)
             names += (names.empty() ? "" : ", ") + n;
-        object_warn(nullptr, "xmltree_document: %s: entity references skipped, their declarations not read: %s",
-                    where, names.c_str());
+        object_warn(nullptr,
+                    "xmltree_document: %s: entity references skipped, their declarations not read: %s", where,
+                    names.c_str());
     }
     if (p.dropped)
         object_warn(nullptr,

@@ -320,7 +320,8 @@ struct Loader {
         const char *tag = reinterpret_cast<const char *>(n->tag);
         const bool explicit_tag = tagged && tagged->count(n->start_mark.index);
         if (!tag || core_tag(tag, "str"))
-            return explicit_tag || n->data.scalar.style != YAML_PLAIN_SCALAR_STYLE || !resolve_plain(text, out);
+            return explicit_tag || n->data.scalar.style != YAML_PLAIN_SCALAR_STYLE ||
+                   !resolve_plain(text, out);
         if (core_tag(tag, "seq") || core_tag(tag, "map")) {
             fail(n, ("a scalar does not fit the tag " + tag_name(tag)).c_str());
             return false;

@@ -190,10 +190,11 @@ TEST(XmlReader, EntitiesAreExpandedOrToldOf)
          "<doc>This sample shows a &tricky; method.</doc>",
          "This sample shows a error-prone method.", nullptr},
         {"external entity never used", "<!DOCTYPE r [<!ENTITY x SYSTEM \"x.txt\">]><r>ok</r>", "ok", nullptr},
-        {"unparsed entity", "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r>ok</r>",
-         "ok", nullptr},
-        {"external parameter entity never used", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"p.dtd\">]><r>ok</r>", "ok",
+        {"unparsed entity",
+         "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r>ok</r>", "ok",
          nullptr},
+        {"external parameter entity never used", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"p.dtd\">]><r>ok</r>",
+         "ok", nullptr},
         {"external subset", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>a &one; b &one; &two;</r>", "a  b  ",
          "xmltree_document: buffer: entity references skipped, their declarations not read: &one;, &two;"},
         {"after an external parameter entity",
@@ -255,10 +256,11 @@ TEST(XmlReader, ProcessingInstructionsAreKeptOrToldOf)
         const std::vector<std::string> warned = console_texts(2);
         if (k.dropped) {
             const std::string count = std::to_string(k.dropped);
-            EXPECT_EQ(warned, std::vector<std::string>{"xmltree_document: buffer: " + count +
-                                                        " processing instruction" + (k.dropped == 1 ? "" : "s") +
-                                                        " dropped: the tree keeps only one, before every other "
-                                                        "node"})
+            EXPECT_EQ(warned,
+                      std::vector<std::string>{"xmltree_document: buffer: " + count +
+                                               " processing instruction" + (k.dropped == 1 ? "" : "s") +
+                                               " dropped: the tree keeps only one, before every other "
+                                               "node"})
                 << k.text;
         } else {
             EXPECT_TRUE(warned.empty()) << k.text;
