@@ -51,8 +51,9 @@ struct Parse {
     // Declared external entities, general and parameter ones, by system
     // id: a reference names only the system id to the loader.
     std::vector<std::pair<std::string, std::string>> external, external_parameter;
-    std::vector<std::string> skipped; // entity references skipped, each once
-    long dropped = 0;                 // processing instructions the tree cannot hold
+    std::vector<std::string> skipped; // entity references skipped, each once, the first ten
+    bool skipped_more = false;
+    long dropped = 0; // processing instructions the tree cannot hold
     bool placed_pi = false;
     // The children the document holds before the parse, and whether they
     // go once it succeeds (a file read replaces them).
@@ -286,27 +287,33 @@ void XMLCALL on_skipped(void *user, const XML_Char *name, int parameter)
 {
     Parse *p = state(user);
     const std::string ref = std::string(parameter ? "%" : "&") + (name ? name : "") + ";";
-    if (std::find(p->skipped.begin(), p->skipped.end(), ref) == p->skipped.end())
+    if (std::find(p->skipped.begin(), p->skipped.end(), ref) != p->skipped.end())
+        return;
+    if (p->skipped.size() < 10)
         p->skipped.push_back(ref);
+    else
+        p->skipped_more = true;
 }
 
 // What the parse could not keep, once per document.
 void tell_losses(const Parse &p, const char *pathname)
 {
-    const char *where = pathname ? pathname : "buffer";
+    const std::string where = pathname ? std::string("reading file ") + pathname : "reading buffer";
     if (!p.skipped.empty()) {
         std::string names;
         for (const std::string &n : p.skipped)
             names += (names.empty() ? "" : ", ") + n;
+        if (p.skipped_more)
+            names += " and more";
         object_warn(nullptr,
-                    "xmltree_document: %s: entity references skipped, their declarations not read: %s", where,
-                    names.c_str());
+                    "xmltree_document: %s: entity references skipped, their declarations not read: %s",
+                    where.c_str(), names.c_str());
     }
     if (p.dropped)
         object_warn(nullptr,
                     "xmltree_document: %s: %ld processing instruction%s dropped: the tree keeps only one, "
                     "before every other node",
-                    where, p.dropped, p.dropped == 1 ? "" : "s");
+                    where.c_str(), p.dropped, p.dropped == 1 ? "" : "s");
 }
 
 // The error position's text up to the end of its line, at most 255 bytes,

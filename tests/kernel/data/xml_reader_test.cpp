@@ -196,10 +196,11 @@ TEST(XmlReader, EntitiesAreExpandedOrToldOf)
         {"external parameter entity never used", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"p.dtd\">]><r>ok</r>",
          "ok", nullptr},
         {"external subset", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>a &one; b &one; &two;</r>", "a  b  ",
-         "xmltree_document: buffer: entity references skipped, their declarations not read: &one;, &two;"},
+         "xmltree_document: reading buffer: entity references skipped, their declarations not read: &one;, "
+         "&two;"},
         {"after an external parameter entity",
          "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY in \"in\">]><r>&in;&out;</r>", "in",
-         "xmltree_document: buffer: entity references skipped, their declarations not read: &out;"},
+         "xmltree_document: reading buffer: entity references skipped, their declarations not read: &out;"},
     };
     for (const auto &k : cases) {
         Doc d;
@@ -257,7 +258,7 @@ TEST(XmlReader, ProcessingInstructionsAreKeptOrToldOf)
         if (k.dropped) {
             const std::string count = std::to_string(k.dropped);
             EXPECT_EQ(warned,
-                      std::vector<std::string>{"xmltree_document: buffer: " + count +
+                      std::vector<std::string>{"xmltree_document: reading buffer: " + count +
                                                " processing instruction" + (k.dropped == 1 ? "" : "s") +
                                                " dropped: the tree keeps only one, before every other "
                                                "node"})
