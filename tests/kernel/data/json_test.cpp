@@ -486,13 +486,17 @@ TEST_F(Json, EveryFiniteFloatReadsBackAsWritten)
         ASSERT_EQ(back.type, A_FLOAT) << text;
         EXPECT_EQ(std::memcmp(&back.value.w_float, &c.f, sizeof(double)), 0) << text;
     }
-    // And across many bit patterns, every exponent.
+    // And across many bit patterns: every exponent, then the values of
+    // documents, from a thousandth to a thousand, where fifteen decimals
+    // are sometimes too few.
     uint64_t seed = 99;
-    for (int i = 0; i < 20000; i++) {
+    for (int i = 0; i < 40000; i++) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         uint64_t bits = seed;
         double f;
         std::memcpy(&f, &bits, 8);
+        if (i >= 20000)
+            f = std::ldexp(double(seed >> 11) / 9007199254740992.0, int(seed % 20) - 10);
         if (!std::isfinite(f))
             continue;
         t_atom a;
