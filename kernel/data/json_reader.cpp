@@ -52,7 +52,8 @@ enum {
     REASON_DEPTH,
     REASON_TOOLONG,
     REASON_MEMORY,
-    REASON_UNFINISHED
+    REASON_UNFINISHED,
+    REASON_CONTROL
 };
 
 // Character classes.
@@ -120,6 +121,8 @@ enum {
     S_E,
     S_ESIGN,
     S_EXP,
+    S_POINT,  // a point after integer digits: a digit must follow
+    S_ZPOINT, // a point after a lone zero: "0.", as non-finite floats are written
     S_COLON,
     S_NEEDVALUE,
     S_NEEDKEY,
@@ -248,14 +251,25 @@ struct Tables {
         set(S_MINUS, C_DIGIT, S_INT);
 
         ends_value(S_ZERO);
-        set(S_ZERO, C_POINT, S_FRAC);
+        set(S_ZERO, C_POINT, S_ZPOINT);
+        set(S_ZERO, C_LOW_E, S_E);
+        set(S_ZERO, C_E, S_E);
 
         ends_value(S_INT);
-        set(S_INT, C_POINT, S_FRAC);
+        set(S_INT, C_POINT, S_POINT);
         set(S_INT, C_ZERO, S_INT);
         set(S_INT, C_DIGIT, S_INT);
         set(S_INT, C_LOW_E, S_E);
         set(S_INT, C_E, S_E);
+
+        set(S_POINT, C_ZERO, S_FRAC);
+        set(S_POINT, C_DIGIT, S_FRAC);
+
+        // The writer's "0." for a value it cannot write stays readable; an
+        // exponent after it does not.
+        ends_value(S_ZPOINT);
+        set(S_ZPOINT, C_ZERO, S_FRAC);
+        set(S_ZPOINT, C_DIGIT, S_FRAC);
 
         ends_value(S_FRAC);
         set(S_FRAC, C_ZERO, S_FRAC);
@@ -294,7 +308,7 @@ const Tables &tables()
 
 inline bool is_number_state(int s)
 {
-    return s >= S_MINUS && s <= S_EXP;
+    return s >= S_MINUS && s <= S_ZPOINT;
 }
 
 // States that stay as they are on blanks and line ends.
@@ -1040,7 +1054,7 @@ inline bool short_decimal(const char *s, const char *e, double *out)
 
 bool Parser::end_number(int state)
 {
-    return number_value(x_->token, x_->token + x_->tokenlength, state);
+    return number_value(x_->token, x_->token + x_->tokenlength, state == S_ZPOINT ? S_FRAC : state);
 }
 
 // The number in s..e, whose last state was `state`.
@@ -1439,8 +1453,9 @@ value:
         break;
     }
     default: {
-        // -?(0|[1-9][0-9]*)(.[0-9]*)?([eE][+-]?[0-9]+)?, where a zero takes
-        // a point but no exponent straight after it.
+        // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and a lone zero
+        // with a point and nothing more ("0.", the writer's stand-in for a
+        // value it cannot write).
         const t_atom_long first = p;
         if (text[p] == '-')
             p++;
@@ -1456,13 +1471,14 @@ value:
             return false;
         }
         if (p < size && text[p] == '.') {
+            const t_atom_long point = p;
             while (++p < size && text[p] >= '0' && text[p] <= '9')
                 ;
+            if (p == point + 1 && (state != S_ZERO || (p < size && (text[p] == 'e' || text[p] == 'E'))))
+                return false;
             state = S_FRAC;
         }
         if (p < size && (text[p] == 'e' || text[p] == 'E')) {
-            if (state == S_ZERO)
-                return false;
             p++;
             if (p < size && (text[p] == '+' || text[p] == '-'))
                 p++;
@@ -1602,8 +1618,16 @@ t_kiv_err Parser::machine(t_atom *result)
         if (!b)
             break;
         int cls = class_of(text, p, b, tab);
-        if (cls < 0)
-            continue;
+        if (cls < 0) {
+            // Skipped between tokens; inside a string it would be lost
+            // without a word, so the text is refused.
+            if (state < S_STRING || state > S_U4)
+                continue;
+            x->position = p;
+            fail(REASON_CONTROL);
+            ok = false;
+            break;
+        }
         if (b == '\n') {
             x->linestart = p;
             column = 1;
@@ -1618,10 +1642,10 @@ t_kiv_err Parser::machine(t_atom *result)
 
         if (is_number_state(state) && !is_number_state(t)) {
             x->position = p;
-            // After a minus sign or an exponent mark the number is not
-            // complete: nothing to convert, and the byte that ended it is a
-            // syntax error in the value.
-            if (state == S_MINUS || state == S_E || state == S_ESIGN) {
+            // After a minus sign, a point or an exponent mark the number is
+            // not complete: nothing to convert, and the byte that ended it
+            // is a syntax error in the value.
+            if (state == S_MINUS || state == S_POINT || state == S_E || state == S_ESIGN) {
                 state = ACT_FAIL;
                 ok = false;
                 break;
@@ -1846,6 +1870,11 @@ void state_string(t_jsonreader *x, char *out, size_t size)
         return;
     case REASON_MEMORY:
         std::snprintf(out, size, "out of memory");
+        return;
+    case REASON_CONTROL:
+        std::snprintf(out, size,
+                      inkey ? "parsing key, control character not allowed"
+                            : "parsing string, control character not allowed");
         return;
     default:
         break;

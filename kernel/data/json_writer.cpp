@@ -233,7 +233,11 @@ void put_text(t_jsonwriter *x, const char *text)
 }
 
 // Fifteen decimals, trailing zeros removed but one digit kept after the
-// point: the exact digits "%0.15f" gives, without the cost of printf.
+// point: the exact digits "%0.15f" gives, without the cost of printf. That
+// is the layout of every stored document, so it stays wherever it reads back
+// as the same double; where it does not (a value that needs more decimals,
+// down to the smallest ones, which it would write as 0.0), the shortest text
+// that does is written, in an exponent form where that is shorter.
 void put_float(t_jsonwriter *x, double f)
 {
     if (!std::isfinite(f)) {
@@ -249,6 +253,19 @@ void put_float(t_jsonwriter *x, double f)
     char *end = r.ptr;
     while (end - buf > 2 && end[-1] == '0' && end[-2] != '.')
         end--;
+    // From 10 up the fifteen decimals make at least seventeen significant
+    // digits, which always give the double back: only smaller values are
+    // read again to see.
+    double back = 0;
+    if (std::fabs(f) < 10 &&
+        (std::from_chars(buf, end, back).ec != std::errc() || std::memcmp(&back, &f, sizeof f) != 0)) {
+        end = std::to_chars(buf, buf + sizeof(buf), f).ptr;
+        // Always a float when read back: with a point or an exponent.
+        if (!std::memchr(buf, '.', size_t(end - buf)) && !std::memchr(buf, 'e', size_t(end - buf))) {
+            *end++ = '.';
+            *end++ = '0';
+        }
+    }
     put(x, buf, end - buf);
 }
 

@@ -1,7 +1,11 @@
 // Reading XML text into a document with expat: the parser's callbacks build
 // nodes under a moving current node. A text that does not parse leaves the
-// document as it was; internal entities expand only within expat's
-// amplification limits, and external entities are refused, never fetched.
+// document as it was; internal entities (parameter entities of the document
+// type too) expand only within expat's amplification limits, and external
+// entities are refused when referenced, never fetched. What the tree cannot
+// hold is told once per document, never dropped without a word: entity
+// references that were skipped, and processing instructions other than one
+// before every other node.
 #include "kernel/data/xml_internal.h"
 
 #include "kernel/data/dict_seams.h"
@@ -26,6 +30,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -42,7 +48,23 @@ struct Parse {
     std::string pending;
     t_xmltree_node *pending_at = nullptr;
     std::string refused; // why a callback stopped the parse
+    // Declared external entities, general and parameter ones, by system
+    // id: a reference names only the system id to the loader.
+    std::vector<std::pair<std::string, std::string>> external, external_parameter;
+    std::vector<std::string> skipped; // entity references skipped, each once, the first ten
+    bool skipped_more = false;
+    long dropped = 0; // processing instructions the tree cannot hold
+    bool placed_pi = false;
+    // The children the document holds before the parse, and whether they
+    // go once it succeeds (a file read replaces them).
+    t_atom_long old_children = 0;
+    bool replaces = false;
 };
+
+t_atom_long child_count(t_xmltree_node *x)
+{
+    return x->childnodes ? linklist_getsize(x->childnodes) : 0;
+}
 
 Parse *state(void *user)
 {
@@ -202,9 +224,19 @@ void XMLCALL on_cdata_end(void *user)
     leave(p);
 }
 
+// The document keeps one instruction, written before all its nodes: the
+// first one when nothing comes before it. Any other is counted, so that
+// the reader tells of it.
 void XMLCALL on_instruction(void *user, const XML_Char *target, const XML_Char *data)
 {
     Parse *p = state(user);
+    flush(p);
+    const bool first = child_count(&p->doc->node) == p->old_children && (p->replaces || !p->old_children);
+    if (p->placed_pi || p->doc->currentnode != &p->doc->node || !first) {
+        p->dropped++;
+        return;
+    }
+    p->placed_pi = true;
     Decoded t(p->doc, target);
     Decoded d(p->doc, data);
     xmltree_document_createprocessinginstruction(p->doc, gensym(t.value ? t.value : ""),
@@ -218,12 +250,70 @@ void XMLCALL on_doctype_end(void *) {}
 void XMLCALL on_default(void *, const XML_Char *, int) {}
 
 // An entity whose text lives outside the document (a file or a URL) is
-// never read: the declaration alone ends the parse.
-void XMLCALL on_entity(void *user, const XML_Char *name, int, const XML_Char *, int, const XML_Char *,
-                       const XML_Char *system_id, const XML_Char *, const XML_Char *)
+// never read; it is noted here, so that a reference to it is refused by its
+// name. Declaring one (an unparsed one above all) does no harm.
+void XMLCALL on_entity(void *user, const XML_Char *name, int parameter, const XML_Char *, int,
+                       const XML_Char *, const XML_Char *system_id, const XML_Char *, const XML_Char *)
 {
+    Parse *p = state(user);
     if (system_id)
-        stop(state(user), std::string("external entity '") + (name ? name : "") + "' refused");
+        (parameter ? p->external_parameter : p->external).emplace_back(system_id, name ? name : "");
+}
+
+// Called for a reference to an external entity, and for the document type's
+// external subset. The subset is simply not read (the references it would
+// declare are then skipped, and told of); a reference is refused.
+int XMLCALL on_external(XML_Parser parser, const XML_Char *context, const XML_Char *,
+                        const XML_Char *system_id, const XML_Char *)
+{
+    Parse *p = state(XML_GetUserData(parser));
+    // Parameter entities and the subset come without a context.
+    const auto &declared = context ? p->external : p->external_parameter;
+    for (const auto &e : declared)
+        if (system_id && e.first == system_id) {
+            stop(p, "external entity '" + e.second + "' refused");
+            return XML_STATUS_ERROR;
+        }
+    if (context) {
+        stop(p, "external entity refused");
+        return XML_STATUS_ERROR;
+    }
+    return XML_STATUS_OK;
+}
+
+// A reference to an entity whose declaration was not read (it would be in
+// the external subset, or after a parameter entity that was not read).
+void XMLCALL on_skipped(void *user, const XML_Char *name, int parameter)
+{
+    Parse *p = state(user);
+    const std::string ref = std::string(parameter ? "%" : "&") + (name ? name : "") + ";";
+    if (std::find(p->skipped.begin(), p->skipped.end(), ref) != p->skipped.end())
+        return;
+    if (p->skipped.size() < 10)
+        p->skipped.push_back(ref);
+    else
+        p->skipped_more = true;
+}
+
+// What the parse could not keep, once per document.
+void tell_losses(const Parse &p, const char *pathname)
+{
+    const std::string where = pathname ? std::string("reading file ") + pathname : "reading buffer";
+    if (!p.skipped.empty()) {
+        std::string names;
+        for (const std::string &n : p.skipped)
+            names += (names.empty() ? "" : ", ") + n;
+        if (p.skipped_more)
+            names += " and more";
+        object_warn(nullptr,
+                    "xmltree_document: %s: entity references skipped, their declarations not read: %s",
+                    where.c_str(), names.c_str());
+    }
+    if (p.dropped)
+        object_warn(nullptr,
+                    "xmltree_document: %s: %ld processing instruction%s dropped: the tree keeps only one, "
+                    "before every other node",
+                    where.c_str(), p.dropped, p.dropped == 1 ? "" : "s");
 }
 
 // The error position's text up to the end of its line, at most 255 bytes,
@@ -274,11 +364,6 @@ struct Saved {
     t_symbol *encoding, *target, *data;
 };
 
-t_atom_long child_count(t_xmltree_node *x)
-{
-    return x->childnodes ? linklist_getsize(x->childnodes) : 0;
-}
-
 // Frees the children from index `from` on (the parse's new ones), or the
 // first `count` (the old ones a read of a file replaces).
 void drop_last(t_xmltree_node *x, t_atom_long keep)
@@ -308,7 +393,7 @@ bool feed(XML_Parser parser, const char *text, long count)
 }
 
 t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, const char *pathname,
-                        t_atom_long *old_children)
+                        t_atom_long *old_children, bool replaces)
 {
     if (!x || (!text && count > 0) || count < 0)
         return -1;
@@ -330,6 +415,8 @@ t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, con
     Parse p;
     p.parser = parser;
     p.doc = x;
+    p.old_children = *old_children;
+    p.replaces = replaces;
     XML_SetUserData(parser, &p);
     XML_SetXmlDeclHandler(parser, on_declaration);
     XML_SetElementHandler(parser, on_start, on_end);
@@ -342,7 +429,11 @@ t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, con
     // being dropped, and an expansion bomb meets the amplification limit.
     XML_SetDefaultHandlerExpand(parser, on_default);
     XML_SetEntityDeclHandler(parser, on_entity);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetExternalEntityRefHandler(parser, on_external);
+    XML_SetSkippedEntityHandler(parser, on_skipped);
+    // Parameter entities of the internal subset expand, so that what they
+    // declare is not lost; external ones come to on_external.
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_UNLESS_STANDALONE);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 100.0f);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 8 * 1024 * 1024);
 
@@ -355,6 +446,8 @@ t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, con
         drop_last(&x->node, *old_children);
         saved.restore(x);
         result = -1;
+    } else {
+        tell_losses(p, pathname);
     }
     x->currentnode = &x->node;
     x->depth = 0;
@@ -389,7 +482,7 @@ bool locate(char *name, short *path)
 t_kiv_err xmltree_document_parse(t_xmltree_document *x, const char *text, long count, const char *pathname)
 {
     t_atom_long old = 0;
-    return parse_keeping(x, text, count, pathname, &old);
+    return parse_keeping(x, text, count, pathname, &old, false);
 }
 
 t_kiv_err xmltree_document_read_frombuffer(t_xmltree_document *x, const char *text, long count)
@@ -431,7 +524,7 @@ t_kiv_err xmltree_document_readfile(const char *name, short path, t_xmltree_docu
     if (path_toabsolutesystempath(path, name, full) != 0)
         strncpy_zero(full, name, MAX_PATH_CHARS);
     t_atom_long old = 0;
-    const t_kiv_err result = parse_keeping(x, *h, sysmem_handlesize(h), full, &old);
+    const t_kiv_err result = parse_keeping(x, *h, sysmem_handlesize(h), full, &old, true);
     sysmem_freehandle(h);
     if (result == 0) {
         // The old content goes only once the new content is whole.

@@ -3,7 +3,11 @@
 // and call its two methods. Values map the way the JSON reader maps them:
 // mappings are dictionaries, sequences atom arrays, text string objects,
 // whole numbers longs, other numbers floats, true and false 1 and 0, null
-// the empty atom. Quoted scalars are always text.
+// the empty atom. Quoted scalars are always text. The tags of the core
+// schema (!!str, !!int, !!float, !!bool, !!null, !!seq, !!map) decide a
+// value's kind instead; any other tag, or a value its tag does not fit, is
+// refused. A file holds one dictionary, so a stream of more than one
+// document is refused as well.
 //
 // The reader refuses documents nested deeper than the JSON reader allows and
 // caps how far aliases may multiply a document, so that a small hostile file
@@ -33,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -164,6 +169,67 @@ bool resolve_plain(const std::string &t, t_atom *out)
     return false;
 }
 
+// ---------------------------------------------------------------- tags
+
+constexpr const char *k_core = "tag:yaml.org,2002:";
+
+// The tag as written in files: the core schema's by its short form.
+std::string tag_name(const char *tag)
+{
+    const size_t n = std::strlen(k_core);
+    if (std::strncmp(tag, k_core, n) == 0)
+        return std::string("!!") + (tag + n);
+    return tag;
+}
+
+bool core_tag(const char *tag, const char *name)
+{
+    const size_t n = std::strlen(k_core);
+    return std::strncmp(tag, k_core, n) == 0 && std::strcmp(tag + n, name) == 0;
+}
+
+// The value of a scalar whose tag is `tag` (any tag but !!str); false when
+// the text does not fit the tag, or the tag is not one of the core schema's
+// scalar tags (*known tells which).
+bool resolve_tagged(const char *tag, const std::string &t, t_atom *out, bool *known)
+{
+    *known = true;
+    t_atom a;
+    const bool plain = resolve_plain(t, &a);
+    if (core_tag(tag, "null")) {
+        if (!plain || a.type != A_NOTHING)
+            return false;
+    } else if (core_tag(tag, "bool")) {
+        static const char *const s_words[] = {"true", "True", "TRUE", "false", "False", "FALSE"};
+        bool word = false;
+        for (const char *w : s_words)
+            word = word || t == w;
+        if (!word)
+            return false;
+    } else if (core_tag(tag, "int")) {
+        // Too large for a long, a whole number reads as a float untagged.
+        if (!plain || a.type != A_LONG || t == "true" || t == "True" || t == "TRUE" || t == "false" ||
+            t == "False" || t == "FALSE")
+            return false;
+    } else if (core_tag(tag, "float")) {
+        if (!plain || (a.type != A_FLOAT && a.type != A_LONG))
+            return false;
+        const char *s = t.c_str();
+        const char *body = s + ((*s == '-' || *s == '+') ? 1 : 0);
+        if (a.type == A_LONG) {
+            // Whole numbers are floats too, but not the words or other bases.
+            if (!all_digits(body, s + t.size(), 10))
+                return false;
+            atom_setfloat(&a, std::strtod(s, nullptr));
+        }
+    } else {
+        *known = false;
+        return false;
+    }
+    *out = a;
+    return true;
+}
+
 // ---------------------------------------------------------------- reading
 
 void free_atoms(std::vector<t_atom> &atoms)
@@ -177,6 +243,9 @@ void free_atoms(std::vector<t_atom> &atoms)
 struct Loader {
     yaml_document_t *doc;
     long budget;
+    // Where scalars with a tag of their own start: the loaded document gives
+    // every untagged scalar the tag !!str, which then tells nothing.
+    const std::unordered_set<size_t> *tagged;
     std::string why;
     long line = 0;
     long column = 0;
@@ -218,11 +287,56 @@ struct Loader {
         }
     }
 
+    bool wrong_tag(yaml_node_t *n, const char *tag, const std::string *text)
+    {
+        std::string what = "unknown tag " + tag_name(tag);
+        if (text) {
+            std::string shown = text->size() > 40 ? text->substr(0, 40) + "..." : *text;
+            what = "value '" + shown + "' does not fit the tag " + tag_name(tag);
+        }
+        return fail(n, what.c_str());
+    }
+
+    // A collection's tag must be its own kind's.
+    bool collection_tag(yaml_node_t *n)
+    {
+        const char *tag = reinterpret_cast<const char *>(n->tag);
+        const char *own = n->type == YAML_SEQUENCE_NODE ? "seq" : "map";
+        if (!tag || core_tag(tag, own))
+            return true;
+        if (core_tag(tag, "seq") || core_tag(tag, "map") || core_tag(tag, "str") || core_tag(tag, "int") ||
+            core_tag(tag, "float") || core_tag(tag, "bool") || core_tag(tag, "null"))
+            return fail(n, ("a " + std::string(n->type == YAML_SEQUENCE_NODE ? "sequence" : "mapping") +
+                            " does not fit the tag " + tag_name(tag))
+                               .c_str());
+        return wrong_tag(n, tag, nullptr);
+    }
+
+    // The value of a scalar by its tag: true when it is text, with the
+    // value left alone; false with the value set otherwise, or on a refusal
+    // (why then says it).
+    bool scalar_is_text(yaml_node_t *n, const std::string &text, t_atom *out)
+    {
+        const char *tag = reinterpret_cast<const char *>(n->tag);
+        const bool explicit_tag = tagged && tagged->count(n->start_mark.index);
+        if (!tag || core_tag(tag, "str"))
+            return explicit_tag || n->data.scalar.style != YAML_PLAIN_SCALAR_STYLE ||
+                   !resolve_plain(text, out);
+        if (core_tag(tag, "seq") || core_tag(tag, "map")) {
+            fail(n, ("a scalar does not fit the tag " + tag_name(tag)).c_str());
+            return false;
+        }
+        bool known = false;
+        if (!resolve_tagged(tag, text, out, &known))
+            wrong_tag(n, tag, known ? &text : nullptr);
+        return false;
+    }
+
     bool scalar(yaml_node_t *n, t_atom *out)
     {
         const std::string text(reinterpret_cast<const char *>(n->data.scalar.value), n->data.scalar.length);
-        if (n->data.scalar.style == YAML_PLAIN_SCALAR_STYLE && resolve_plain(text, out))
-            return true;
+        if (!scalar_is_text(n, text, out))
+            return why.empty();
         t_string *s = string_new(text.c_str());
         if (!s)
             return fail(n, "out of memory");
@@ -232,6 +346,8 @@ struct Loader {
 
     bool sequence(yaml_node_t *n, long depth, t_atom *out)
     {
+        if (!collection_tag(n))
+            return false;
         std::vector<t_atom> items;
         for (yaml_node_item_t *i = n->data.sequence.items.start; i < n->data.sequence.items.top; i++) {
             t_atom a;
@@ -256,6 +372,8 @@ struct Loader {
 
     t_dictionary *mapping(yaml_node_t *n, long depth)
     {
+        if (!collection_tag(n))
+            return nullptr;
         t_dictionary *d = dictionary_new();
         if (!d) {
             fail(n, "out of memory");
@@ -270,7 +388,13 @@ struct Loader {
             }
             const std::string key(reinterpret_cast<const char *>(k->data.scalar.value),
                                   k->data.scalar.length);
+            // A key stays its text, but its tag must fit it all the same.
             t_atom a;
+            scalar_is_text(k, key, &a);
+            if (!why.empty()) {
+                object_free(d);
+                return nullptr;
+            }
             if (!value(yaml_document_get_node(doc, p->value), depth + 1, &a)) {
                 object_free(d);
                 return nullptr;
@@ -295,6 +419,113 @@ void report(const char *name, const char *what, long line, long column)
     cpost("\n");
 }
 
+// The parser's own description of why it stopped.
+std::string parser_problem(const yaml_parser_t &parser)
+{
+    std::string what = parser.problem ? parser.problem : "malformed YAML";
+    if (parser.context) {
+        what += " ";
+        what += parser.context;
+    }
+    return what;
+}
+
+// One pass over the whole stream's events before it is loaded: the loader
+// reads only the first document, so a syntax error or a document after it
+// would go unseen. Also notes where the scalars with a tag of their own
+// start.
+bool scan_stream(const unsigned char *text, size_t n, std::unordered_set<size_t> &tagged, std::string &why,
+                 long &line, long &column)
+{
+    yaml_parser_t parser;
+    if (!yaml_parser_initialize(&parser)) {
+        why = "out of memory";
+        return false;
+    }
+    yaml_parser_set_input_string(&parser, text, n);
+    int documents = 0;
+    bool ok = true;
+    for (bool end = false; ok && !end;) {
+        yaml_event_t ev;
+        if (!yaml_parser_parse(&parser, &ev)) {
+            why = parser_problem(parser);
+            line = long(parser.problem_mark.line) + 1;
+            column = long(parser.problem_mark.column) + 1;
+            ok = false;
+            break;
+        }
+        switch (ev.type) {
+        case YAML_DOCUMENT_START_EVENT:
+            if (++documents > 1) {
+                why = "more than one document";
+                line = long(ev.start_mark.line) + 1;
+                column = long(ev.start_mark.column) + 1;
+                ok = false;
+            }
+            break;
+        case YAML_SCALAR_EVENT:
+            if (ev.data.scalar.tag)
+                tagged.insert(ev.start_mark.index);
+            break;
+        case YAML_STREAM_END_EVENT:
+            end = true;
+            break;
+        default:
+            break;
+        }
+        yaml_event_delete(&ev);
+    }
+    yaml_parser_delete(&parser);
+    return ok;
+}
+
+} // namespace
+
+t_kiv_err yaml_read_text(const char *text, size_t length, const char *name, t_dictionary **d)
+{
+    if (!d)
+        return KIV_ERR_GENERIC;
+    *d = nullptr;
+    if (!text)
+        return KIV_ERR_GENERIC;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    std::unordered_set<size_t> tagged;
+    std::string why;
+    long line = 0, column = 0;
+    if (!scan_stream(bytes, length, tagged, why, line, column)) {
+        report(name, why.c_str(), line, column);
+        return KIV_ERR_GENERIC;
+    }
+    yaml_parser_t parser;
+    yaml_document_t doc;
+    if (!yaml_parser_initialize(&parser))
+        return KIV_ERR_OUT_OF_MEM;
+    yaml_parser_set_input_string(&parser, bytes, length);
+    if (!yaml_parser_load(&parser, &doc)) {
+        report(name, parser_problem(parser).c_str(), long(parser.problem_mark.line) + 1,
+               long(parser.problem_mark.column) + 1);
+        yaml_parser_delete(&parser);
+        return KIV_ERR_GENERIC;
+    }
+    t_kiv_err err = 0;
+    yaml_node_t *root = yaml_document_get_root_node(&doc);
+    // Like a JSON file whose top level is not an object: no dictionary.
+    if (root && root->type == YAML_MAPPING_NODE) {
+        Loader loader{&doc, long(doc.nodes.top - doc.nodes.start) + k_alias_budget, &tagged, {}};
+        *d = loader.mapping(root, 1);
+        if (!*d) {
+            report(name, loader.why.c_str(), loader.line, loader.column);
+            err = KIV_ERR_GENERIC;
+        }
+    }
+    yaml_document_delete(&doc);
+    yaml_parser_delete(&parser);
+    return err;
+}
+
+namespace
+{
+
 t_kiv_err yaml_dictionary_read(t_yaml *, const char *name, short path, t_dictionary **d)
 {
     if (!d)
@@ -306,36 +537,7 @@ t_kiv_err yaml_dictionary_read(t_yaml *, const char *name, short path, t_diction
     t_kiv_err err = dictionary_file_readtext(name, path, &h);
     if (err)
         return err;
-    yaml_parser_t parser;
-    yaml_document_t doc;
-    if (!yaml_parser_initialize(&parser)) {
-        sysmem_freehandle(h);
-        return KIV_ERR_OUT_OF_MEM;
-    }
-    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char *>(*h), std::strlen(*h));
-    if (!yaml_parser_load(&parser, &doc)) {
-        std::string what = parser.problem ? parser.problem : "malformed YAML";
-        if (parser.context) {
-            what += " ";
-            what += parser.context;
-        }
-        report(name, what.c_str(), long(parser.problem_mark.line) + 1, long(parser.problem_mark.column) + 1);
-        yaml_parser_delete(&parser);
-        sysmem_freehandle(h);
-        return KIV_ERR_GENERIC;
-    }
-    yaml_node_t *root = yaml_document_get_root_node(&doc);
-    // Like a JSON file whose top level is not an object: no dictionary.
-    if (root && root->type == YAML_MAPPING_NODE) {
-        Loader loader{&doc, long(doc.nodes.top - doc.nodes.start) + k_alias_budget, {}};
-        *d = loader.mapping(root, 1);
-        if (!*d) {
-            report(name, loader.why.c_str(), loader.line, loader.column);
-            err = KIV_ERR_GENERIC;
-        }
-    }
-    yaml_document_delete(&doc);
-    yaml_parser_delete(&parser);
+    err = yaml_read_text(*h, std::strlen(*h), name, d);
     sysmem_freehandle(h);
     return err;
 }
@@ -531,6 +733,38 @@ t_kiv_err yaml_dictionary_write(t_yaml *, t_dictionary *d, const char *name, sho
     if (!d || !name)
         return KIV_ERR_INVALID_PTR;
     std::string out;
+    std::string why;
+    t_kiv_err err = yaml_write_text(d, out, why);
+    if (err == KIV_ERR_GENERIC) {
+        // Nothing reached the file: the text is made whole before it is written.
+        object_error(nullptr, "cannot write %s as YAML: %s", name, why.c_str());
+        return err;
+    }
+    if (err)
+        return err;
+    t_handle h = sysmem_newhandle(long(out.size()));
+    if (!h)
+        return KIV_ERR_OUT_OF_MEM;
+    std::memcpy(*h, out.data(), out.size());
+    err = dictionary_file_writetext(h, name, path, k_type_yaml);
+    sysmem_freehandle(h);
+    return err;
+}
+
+t_yaml *yaml_new()
+{
+    return static_cast<t_yaml *>(object_alloc(s_yaml_class));
+}
+
+void yaml_free(t_yaml *) {}
+
+} // namespace
+
+t_kiv_err yaml_write_text(t_dictionary *d, std::string &out, std::string &why)
+{
+    if (!d)
+        return KIV_ERR_INVALID_PTR;
+    out.clear();
     Writer w;
     if (!yaml_emitter_initialize(&w.emitter))
         return KIV_ERR_OUT_OF_MEM;
@@ -549,27 +783,12 @@ t_kiv_err yaml_dictionary_write(t_yaml *, t_dictionary *d, const char *name, sho
     w.emit(ev);
     yaml_emitter_delete(&w.emitter);
     if (!w.ok) {
-        // Nothing reached the file: the text is made whole before it is written.
-        object_error(nullptr, "cannot write %s as YAML: %s", name, w.why.c_str());
+        why = w.why;
+        out.clear();
         return KIV_ERR_GENERIC;
     }
-    t_handle h = sysmem_newhandle(long(out.size()));
-    if (!h)
-        return KIV_ERR_OUT_OF_MEM;
-    std::memcpy(*h, out.data(), out.size());
-    t_kiv_err err = dictionary_file_writetext(h, name, path, k_type_yaml);
-    sysmem_freehandle(h);
-    return err;
+    return KIV_ERR_NONE;
 }
-
-t_yaml *yaml_new()
-{
-    return static_cast<t_yaml *>(object_alloc(s_yaml_class));
-}
-
-void yaml_free(t_yaml *) {}
-
-} // namespace
 
 void yaml_initclass(void)
 {

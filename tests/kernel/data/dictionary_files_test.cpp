@@ -177,6 +177,74 @@ TEST_F(DictionaryFiles, WhatBrokenAndOddFilesGive)
     EXPECT_TRUE(posts().empty()) << "reasons go to the system log, not the console";
 }
 
+// A file holds one dictionary: later documents are refused, not dropped, and
+// a syntax error anywhere is found. Tags of the core schema decide a value's
+// kind; a value its tag does not fit, and a tag the reader does not know,
+// are refused naming the tag and the line.
+TEST_F(DictionaryFiles, YamlStreamsAndTags)
+{
+    struct Case {
+        const char *text;
+        const char *json;   // what it reads as, or null when refused
+        const char *report; // the start of the logged reason when refused
+    } cases[] = {
+        {"a: 1\n---\nb: 2\n", nullptr, "more than one document: line=2, char=1"},
+        {"--- {a: 1}\n--- {b: 2}\n", nullptr, "more than one document: line=2, char=1"},
+        {"a: 1\n---\n", nullptr, "more than one document: line=2"},
+        {"a: 1\n---\nb: [\n", nullptr, "more than one document: line=2"},
+        {"a: 1\n...\n]\n", nullptr, "did not find expected <document start>: line=3"},
+        {"a: 1\n...\n", "{\"a\" : 1}", nullptr},
+        {"--- \na: 1\n...\n# only a comment after\n", "{\"a\" : 1}", nullptr},
+        {"a: !!str 123\n", "{\"a\" : \"123\"}", nullptr},
+        {"a: !!str\n", "{\"a\" : \"\"}", nullptr},
+        {"a: !!str true\nb: ! 1.5\n", "{\"a\" : \"true\", \"b\" : \"1.5\"}", nullptr},
+        {"a: !!int \"7\"\nb: !!int -0x10\nc: !!int 0o17\n", "{\"a\" : 7, \"b\" : -16, \"c\" : 15}", nullptr},
+        {"a: !!float 1\nb: !!float '-2.5e1'\nc: !!float .5\n", "{\"a\" : 1.0, \"b\" : -25.0, \"c\" : 0.5}",
+         nullptr},
+        {"a: !!bool 'true'\nb: !!bool False\n", "{\"a\" : 1, \"b\" : 0}", nullptr},
+        {"a: !!null ''\nb: !!null ~\n", "{\"a\" : null, \"b\" : null}", nullptr},
+        {"a: !!seq [1, x]\nb: !!map {c: !!str 1}\n", "{\"a\" : [1, \"x\"], \"b\" : {\"c\" : \"1\"}}",
+         nullptr},
+        {"!!map\n!!str 1: x\n", "{\"1\" : \"x\"}", nullptr},
+        {"a: 1\nb: !!int abc\n", nullptr, "value 'abc' does not fit the tag !!int: line=2, char=4"},
+        {"a: !!int 1.5\n", nullptr, "value '1.5' does not fit the tag !!int: line=1"},
+        {"a: !!float 0x10\n", nullptr, "value '0x10' does not fit the tag !!float: line=1"},
+        {"a: !!bool yes\n", nullptr, "value 'yes' does not fit the tag !!bool: line=1"},
+        {"a: !!null 0\n", nullptr, "value '0' does not fit the tag !!null: line=1"},
+        {"a: !!int 99999999999999999999\n", nullptr,
+         "value '99999999999999999999' does not fit the tag !!int: line=1"},
+        {"a: !!seq x\n", nullptr, "a scalar does not fit the tag !!seq: line=1"},
+        {"a: !!str [1]\n", nullptr, "a sequence does not fit the tag !!str: line=1"},
+        {"a:\n  b: !!seq {c: 1}\n", nullptr, "a mapping does not fit the tag !!seq: line=2"},
+        {"a: !!binary aGk=\n", nullptr, "unknown tag !!binary: line=1"},
+        {"a:\n  - !thing x\n", nullptr, "unknown tag !thing: line=2"},
+        {"a: !<tag:example.com,2000:x> {}\n", nullptr, "unknown tag tag:example.com,2000:x: line=1"},
+        {"!!int k: 1\n", nullptr, "value 'k' does not fit the tag !!int: line=1"},
+    };
+    for (const Case &c : cases) {
+        kivtest::write_file(file("case.yaml"), c.text);
+        t_dictionary *d = nullptr;
+        t_kiv_err err = 0;
+        const std::string log = capture_log([&] { err = dictionary_read_yaml("case.yaml", path, &d); });
+        if (c.json) {
+            EXPECT_EQ(err, 0) << c.text << log;
+            ASSERT_NE(d, nullptr) << c.text << log;
+            t_dictionary *expected = dictionary_fromjson(c.json);
+            ASSERT_NE(expected, nullptr) << c.json;
+            EXPECT_EQ(json_of(d), json_of(expected)) << c.text;
+            object_free(expected);
+            object_free(d);
+        } else {
+            EXPECT_EQ(err, -1) << c.text;
+            EXPECT_EQ(d, nullptr) << c.text;
+            EXPECT_NE(log.find("dictionary_read_yaml error in case.yaml:\n" + std::string(c.report)),
+                      std::string::npos)
+                << c.text << "\n"
+                << log;
+        }
+    }
+}
+
 TEST_F(DictionaryFiles, AliasesCannotMultiplyADocumentWithoutEnd)
 {
     // Nine levels of ten aliases each stand for a billion values.

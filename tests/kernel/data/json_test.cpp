@@ -373,7 +373,12 @@ TEST_F(Json, NumbersReadAndWrittenBack)
         {"-0", A_LONG, 0, 0, "0"},
         {"9223372036854775807", A_LONG, INT64_MAX, 0, "9223372036854775807"},
         {"-9223372036854775808", A_LONG, INT64_MIN, 0, "-9223372036854775808"},
-        {"0.", A_FLOAT, 0, 0.0, "0.0"},
+        {"0.", A_FLOAT, 0, 0.0, "0.0"}, // the writer's stand-in for inf and nan
+        {"0e1", A_FLOAT, 0, 0.0, "0.0"},
+        {"0E1", A_FLOAT, 0, 0.0, "0.0"},
+        {"0e+1", A_FLOAT, 0, 0.0, "0.0"},
+        {"-0e-1", A_FLOAT, 0, -0.0, "-0.0"},
+        {"0.0e5", A_FLOAT, 0, 0.0, "0.0"},
         {"0.1", A_FLOAT, 0, 0.1, "0.1"},
         {"100.0", A_FLOAT, 0, 100.0, "100.0"},
         {"-0.5", A_FLOAT, 0, -0.5, "-0.5"},
@@ -381,11 +386,12 @@ TEST_F(Json, NumbersReadAndWrittenBack)
         {"1E+3", A_FLOAT, 0, 1000.0, "1000.0"},
         {"2.5e-3", A_FLOAT, 0, 0.0025, "0.0025"},
         {"0.123456789012345", A_FLOAT, 0, 0.123456789012345, "0.123456789012345"},
-        // Fifteen decimals: the sixteenth rounds.
-        {"0.1234567890123456", A_FLOAT, 0, 0.1234567890123456, "0.123456789012346"},
+        // Fifteen decimals where they give the value back, else the shortest
+        // text that does.
+        {"0.1234567890123456", A_FLOAT, 0, 0.1234567890123456, "0.1234567890123456"},
         {"3.141592653589793", A_FLOAT, 0, 3.141592653589793, "3.141592653589793"},
         {"123456.7", A_FLOAT, 0, 123456.7, "123456.69999999999709"},
-        {"1e-20", A_FLOAT, 0, 1e-20, "0.0"},
+        {"1e-20", A_FLOAT, 0, 1e-20, "1e-20"},
         {"1e-400", A_FLOAT, 0, 0.0, "0.0"}, // underflow is a value
         {"1.5e300", A_FLOAT, 0, 1.5e300, nullptr},
     };
@@ -416,8 +422,9 @@ TEST_F(Json, NumbersReadAndWrittenBack)
     EXPECT_TRUE(std::signbit(a.value.w_float));
     EXPECT_EQ(write_atom(a), "-0.0");
 
-    // The writer's digits are those of "%0.15f" with the zeros trimmed.
-    for (double f : {1.0 / 3, 2.0 / 3, 1e15 + 0.3, 1.7976931348623157e308, 5e-324, -123.456, 0.000123}) {
+    // The writer's digits are those of "%0.15f" with the zeros trimmed
+    // wherever they read back as the same double.
+    for (double f : {0.5, 1e15 + 0.25, 1.7976931348623157e308, -123.456, 0.000123, 1e-15, 123456.7}) {
         t_atom x;
         atom_setfloat(&x, f);
         char buf[400];
@@ -426,6 +433,81 @@ TEST_F(Json, NumbersReadAndWrittenBack)
         while (expect.size() > 2 && expect.back() == '0' && expect[expect.size() - 2] != '.')
             expect.pop_back();
         EXPECT_EQ(write_atom(x), expect);
+    }
+}
+
+// Every finite double written is read back as the same double: the values
+// next to where fifteen decimals stop being enough, large and small powers
+// of ten, subnormals and the edges of 64-bit integers held as floats.
+TEST_F(Json, EveryFiniteFloatReadsBackAsWritten)
+{
+    struct Case {
+        double f;
+        const char *written; // null: only the round trip is checked
+    };
+    const Case cases[] = {
+        {1e-15, "0.000000000000001"},
+        {1.5e-15, "1.5e-15"},
+        {1e-16, "1e-16"},
+        {-1e-78, "-1e-78"},
+        {1.234567890123456789e-6, "1.2345678901234567e-06"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1e15, "1000000000000000.0"},
+        {1e15 + 0.3, "1000000000000000.25"},
+        {1e15 + 0.125, "1000000000000000.125"},
+        {1e16, "10000000000000000.0"},
+        {1e21, "1000000000000000000000.0"},
+        {123456.7, "123456.69999999999709"}, // fifteen decimals give it back
+        {5e-324, "5e-324"},
+        {-5e-324, "-5e-324"},
+        {2.2250738585072009e-308, nullptr},
+        {2.2250738585072014e-308, nullptr},
+        {1.7976931348623157e308, nullptr},
+        {-1.7976931348623157e308, nullptr},
+        {9223372036854775807.0, "9223372036854775808.0"},
+        {-9223372036854775808.0, "-9223372036854775808.0"},
+        {9007199254740993.0, "9007199254740992.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+    };
+    for (const Case &c : cases) {
+        t_atom a;
+        atom_setfloat(&a, c.f);
+        const std::string text = write_atom(a);
+        if (c.written) {
+            EXPECT_EQ(text, c.written) << c.f;
+        }
+        Parsed p;
+        parse("[" + text + "]", p);
+        ASSERT_EQ(p.err, 0) << text << ": " << p.error;
+        t_atom back;
+        atomarray_getindex(p.array(), 0, &back);
+        ASSERT_EQ(back.type, A_FLOAT) << text;
+        EXPECT_EQ(std::memcmp(&back.value.w_float, &c.f, sizeof(double)), 0) << text;
+    }
+    // And across many bit patterns: every exponent, then the values of
+    // documents, from a thousandth to a thousand, where fifteen decimals
+    // are sometimes too few.
+    uint64_t seed = 99;
+    for (int i = 0; i < 40000; i++) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        uint64_t bits = seed;
+        double f;
+        std::memcpy(&f, &bits, 8);
+        if (i >= 20000)
+            f = std::ldexp(double(seed >> 11) / 9007199254740992.0, int(seed % 20) - 10);
+        if (!std::isfinite(f))
+            continue;
+        t_atom a;
+        atom_setfloat(&a, f);
+        const std::string text = write_atom(a);
+        Parsed p;
+        parse("[" + text + "]", p);
+        ASSERT_EQ(p.err, 0) << text << ": " << p.error;
+        t_atom back;
+        atomarray_getindex(p.array(), 0, &back);
+        ASSERT_EQ(std::memcmp(&back.value.w_float, &f, sizeof(double)), 0) << text;
     }
 }
 
@@ -449,7 +531,7 @@ TEST_F(Json, NumbersReadAsTheCLibraryReadsThem)
         "0.30000000000000004",
         "999999999999999.9",
         "2.2250738585072014",
-        "1.",
+        "1.0",
         "999999999999999999",
         "-999999999999999999",
         "1000000000000000000",
@@ -469,7 +551,7 @@ TEST_F(Json, NumbersReadAsTheCLibraryReadsThem)
         for (int k = 1; k < whole; k++)
             t += char('0' + next() % 10);
         t += '.';
-        for (int k = 0; k < frac; k++)
+        for (int k = 0; k <= frac; k++)
             t += char('0' + next() % 10);
         texts.push_back(t);
     }
@@ -503,8 +585,15 @@ TEST_F(Json, NumbersTheGrammarRefuses)
         {"[9223372036854775808]", "parsing number, number out of range"},
         {"[-9223372036854775809]", "parsing number, number out of range"},
         {"[1e400]", "parsing number, number out of range"},
-        {"[0e5]", "syntax error in array"},
         {"[01]", "syntax error in array"},
+        // A point needs a digit after it; only the writer's "0." stands alone.
+        {"[1.]", "syntax error in array"},
+        {"[-2.]", "syntax error in array"},
+        {"[0.e1]", "syntax error in array"},
+        {"[2.e3]", "syntax error in array"},
+        {"[-0.E1]", "syntax error in array"},
+        {"{\"k\" : 5.}", "syntax error in value for key 'k'"},
+        {"[1.x]", "syntax error in array"},
         {"[-]", "syntax error in array"},
         {"[1e]", "syntax error in array"},
         {"[+1]", "parsing array"},
@@ -630,14 +719,42 @@ TEST_F(Json, EscapesAndUnicode)
 TEST_F(Json, ControlBytesAndByte160)
 {
     {
-        // Control bytes are skipped wherever they stand, even inside strings.
+        // Control bytes are skipped between tokens ...
         Parsed p;
-        parse(std::string("[1,\x01 2, \"a\x02"
-                          "b\"]"),
-              p);
+        parse(std::string("[1,\x01 2,\x1f \"ab\"\x0e]"), p);
         ASSERT_EQ(p.err, 0) << p.error;
         ASSERT_EQ(atomarray_getsize(p.array()), 3);
         EXPECT_STREQ(text_of(p.array()->av[2]), "ab");
+    }
+    {
+        // ... but inside a string or a key they would be lost: the text is
+        // refused, naming where.
+        struct Case {
+            std::string json;
+            const char *error;
+        };
+        const Case cases[] = {
+            {"[\"a\x01"
+             "b\"]",
+             "parsing string, control character not allowed: line=1, char=5"},
+            {"{\"k\x02"
+             "ey\" : 1}",
+             "parsing key, control character not allowed: line=1, char=5"},
+            {"{\n\t\"k\" : \"v\x1f\"\n}", "parsing string, control character not allowed: line=2, char=11"},
+            {"[\"\\\x05n\"]", "parsing string, control character not allowed: line=1, char=5"},
+            {"[\"\\u00\x0b"
+             "41\"]",
+             "parsing string, control character not allowed: line=1, char=8"},
+            {"[\"" + std::string(40, 'x') + "\x10\"]",
+             "parsing string, control character not allowed: line=1, char=44"},
+        };
+        for (const Case &c : cases) {
+            Parsed p;
+            parse(c.json, p);
+            EXPECT_EQ(p.err, -1) << c.json;
+            EXPECT_EQ(p.value.type, A_LONG) << c.json;
+            EXPECT_EQ(p.error.substr(0, p.error.find(", text=")), c.error) << c.json;
+        }
     }
     {
         // A lone 160 between tokens is white space ...
@@ -1040,7 +1157,9 @@ TEST_F(Json, DirectLoopReadsAsTheMachine)
          ": null\n"
          "\t\t}\n ]\n}\n",
          true},
-        {"[true,false,null,{},[],{ },[ ],\"\",0,-0,1.,-1.e5,1E+5,0.5e-3,2.50,123456789012345678]", true},
+        {"[true,false,null,{},[],{ },[ "
+         "],\"\",0,-0,0.,-0.,0e1,-0E+2,1.0,-1.0e5,1E+5,0.5e-3,2.50,123456789012345678]",
+         true},
         {"\r\n [ 9223372036854775807, -9223372036854775808, 0.1, 1e-400, 4.9e-324, 12345678901234567890.5 ]",
          true},
         {"{\"a\":1,\"b\":2,\"a\":{\"deep\":[\"x\"]},\"b\":[3]}", true},
@@ -1072,7 +1191,10 @@ TEST_F(Json, DirectLoopReadsAsTheMachine)
          "b\"]",
          false},
         {"[01]", false},
-        {"[0e1]", false},
+        {"[1.]", false},
+        {"[0.e1]", false},
+        {"[\"a\x01b\"]", false},
+        {"{\"k\x1f\":1}", false},
         {"[1e]", false},
         {"[-]", false},
         {"[- 1]", false},

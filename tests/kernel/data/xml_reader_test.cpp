@@ -1,6 +1,7 @@
 // Reading XML text into a document: every kind of node, entities, the
 // messages of a text that does not parse, and bad or hostile input, which
 // must be refused with the document left as it was.
+#include "kernel/data/xml_internal.h"
 #include "kernel/data/xml_test_support.h"
 #include "kernel/files/files_test_support.h"
 #include "support/kernel_fixtures.h"
@@ -145,9 +146,10 @@ TEST(XmlReader, BadInputIsRefusedAndChangesNothing)
         {"external parameter entity",
          "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret_file + "\"> %p;]><r/>",
          "external entity 'p' refused"},
-        {"unparsed entity",
-         "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r/>",
-         "external entity 'u' refused"},
+        {"external entity among others",
+         "<!DOCTYPE r [<!ENTITY a SYSTEM \"a.txt\"><!ENTITY x SYSTEM \"file://" + secret_file +
+             "\"><!ENTITY b \"b\">]><r>&b;&x;</r>",
+         "external entity 'x' refused"},
         {"deep nesting", deep, "elements nested more than 1024 deep"},
     };
     for (const auto &k : cases) {
@@ -171,11 +173,115 @@ TEST(XmlReader, BadInputIsRefusedAndChangesNothing)
     }
 }
 
+// Entities the document declares for itself expand, parameter entities of
+// its internal subset too; external ones are refused only when referenced,
+// and nothing is fetched either way. References that cannot be expanded
+// because their declaration was not read are told of once.
+TEST(XmlReader, EntitiesAreExpandedOrToldOf)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        const char *data;    // the root's text
+        const char *warning; // the one warning posted, or null
+    } cases[] = {
+        {"internal parameter entity",
+         "<!DOCTYPE doc [<!ENTITY % e \"<!ENTITY tricky 'error-prone'>\"> %e;]>"
+         "<doc>This sample shows a &tricky; method.</doc>",
+         "This sample shows a error-prone method.", nullptr},
+        {"external entity never used", "<!DOCTYPE r [<!ENTITY x SYSTEM \"x.txt\">]><r>ok</r>", "ok", nullptr},
+        {"unparsed entity",
+         "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r>ok</r>", "ok",
+         nullptr},
+        {"external parameter entity never used", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"p.dtd\">]><r>ok</r>",
+         "ok", nullptr},
+        {"external subset", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>a &one; b &one; &two;</r>", "a  b  ",
+         "xmltree_document: reading buffer: entity references skipped, their declarations not read: &one;, "
+         "&two;"},
+        {"after an external parameter entity",
+         "<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY in \"in\">]><r>&in;&out;</r>", "in",
+         "xmltree_document: reading buffer: entity references skipped, their declarations not read: &out;"},
+    };
+    for (const auto &k : cases) {
+        Doc d;
+        console_texts(2);
+        ASSERT_EQ(parse(d.x, k.text), 0) << k.what << ": " << ::testing::PrintToString(errors());
+        ASSERT_NE(d.root(), nullptr) << k.what;
+        auto *t = reinterpret_cast<t_xmltree_charnode *>(d.root()->firstchild);
+        ASSERT_NE(t, nullptr) << k.what;
+        EXPECT_EQ(std::string(t->data, size_t(t->length)), k.data) << k.what;
+        const std::vector<std::string> warned = console_texts(2);
+        EXPECT_EQ(warned, k.warning ? std::vector<std::string>{k.warning} : std::vector<std::string>{})
+            << k.what;
+    }
+    // A document that calls itself standalone does not read its parameter
+    // entities: what they declare is missing, and the text is refused.
+    Doc d;
+    EXPECT_EQ(parse(d.x, "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE doc [<!ENTITY % e "
+                         "\"<!ENTITY w 'word'>\"> %e;]><doc>&w;</doc>"),
+              -1);
+    const std::vector<std::string> posted = errors();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_NE(posted[0].find("undefined entity"), std::string::npos) << posted[0];
+}
+
+// The tree keeps one processing instruction, written before every node:
+// the first one when nothing comes before it. Any other is told of, once
+// per document.
+TEST(XmlReader, ProcessingInstructionsAreKeptOrToldOf)
+{
+    const struct {
+        std::string text;
+        const char *target; // the one kept, or null
+        const char *written;
+        long dropped;
+    } cases[] = {
+        {"<?a x?><doc/>", "a", "<?a x?>\n\n<doc />\n", 0},
+        {"<?xml version=\"1.0\"?>\n<?a x?>\n<!DOCTYPE doc>\n<doc/>", "a", "<?a x?>\n\n<doc />\n", 0},
+        {"<doc><?a x?><?b y?></doc>", nullptr, "<doc />\n", 2},
+        {"<?a x?><?b y?><doc/>", "a", "<?a x?>\n\n<doc />\n", 1},
+        {"<!--c--><?a x?><doc/>", nullptr, "<!--c-->\n<doc />\n", 1},
+        {"<doc/><?z?>", nullptr, "<doc />\n", 1},
+    };
+    for (const auto &k : cases) {
+        Doc d;
+        console_texts(2);
+        ASSERT_EQ(parse(d.x, k.text), 0) << k.text;
+        EXPECT_EQ(d.x->pi, k.target ? 1 : 0) << k.text;
+        if (k.target) {
+            EXPECT_EQ(d.x->pi_target, sym(k.target)) << k.text;
+        }
+        std::string out;
+        ASSERT_EQ(xmltree_document_totext(d.x, out), 0);
+        EXPECT_EQ(out, k.written) << k.text;
+        const std::vector<std::string> warned = console_texts(2);
+        if (k.dropped) {
+            const std::string count = std::to_string(k.dropped);
+            EXPECT_EQ(warned,
+                      std::vector<std::string>{"xmltree_document: reading buffer: " + count +
+                                               " processing instruction" + (k.dropped == 1 ? "" : "s") +
+                                               " dropped: the tree keeps only one, before every other "
+                                               "node"})
+                << k.text;
+        } else {
+            EXPECT_TRUE(warned.empty()) << k.text;
+        }
+    }
+    // A second text read into the same document comes after its nodes.
+    Doc d;
+    ASSERT_EQ(parse(d.x, "<first/>"), 0);
+    console_texts(2);
+    ASSERT_EQ(parse(d.x, "<?a x?><second/>"), 0);
+    EXPECT_EQ(d.x->pi, 0);
+    EXPECT_EQ(console_texts(2).size(), 1u);
+}
+
 TEST(XmlReader, ReadingFiles)
 {
     const std::string folder = kivtest::fresh_folder("xmlread");
     const short path = kivtest::folder_id(folder);
-    kivtest::write_file(folder + "/good.xml", "<?xml version=\"1.0\"?>\r\n<new>\r\n<x/>\r\n</new>\r\n");
+    kivtest::write_file(folder + "/good.xml",
+                        "<?xml version=\"1.0\"?>\r\n<?app data?>\r\n<new>\r\n<x/>\r\n</new>\r\n");
     kivtest::write_file(folder + "/bad.xml", "<new>\n<x>\n</new>\n");
 
     Doc d;
@@ -197,6 +303,8 @@ TEST(XmlReader, ReadingFiles)
               "document \n  element new\n    text text [\n]\n    element x\n    text text [\n]\n");
     EXPECT_EQ(d.x->filename, sym("good.xml"));
     EXPECT_EQ(d.x->path, path);
+    EXPECT_EQ(d.x->pi_target, sym("app")) << "the old children it replaces come not before it";
+    EXPECT_TRUE(console_texts(2).empty());
 
     EXPECT_EQ(xmltree_document_readfile("missing.xml", path, &x), -1);
     EXPECT_EQ(errors(), (std::vector<std::string>{"xmltree_document: could not open file missing.xml"}));
