@@ -592,20 +592,8 @@ TEST_F(PatcherPaste, ABoxFreedBeforeThePassIsNeverShownToTheViews)
 TEST_F(PatcherPaste, APlainChangeOfAnObjectDefaultReachesWhatStillHoldsTheOldValue)
 {
     paste(patcherjson({boxjson("obj-1", "kvcolorbox"), boxjson("obj-2", "kvcolorbox")}, {}));
-    auto colour = [](t_object *o, const char *attr) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        std::vector<double> v;
-        if (object_attr_getvalueof(o, sym(attr), &ac, &av) == 0)
-            for (long i = 0; i < ac; i++)
-                v.push_back(atom_getfloat(av + i));
-        sysmem_freeptr(av);
-        return v;
-    };
-    auto set = [](t_object *o, const char *attr, std::vector<double> v) {
-        std::vector<t_atom> av(v.size());
-        for (size_t i = 0; i < v.size(); i++)
-            atom_setfloat(&av[i], v[i]);
+    auto set = [](t_object *o, const char *attr, const std::vector<double> &v) {
+        std::vector<t_atom> av = float_atoms(v);
         object_attr_setvalueof(o, sym(attr), long(av.size()), av.data());
     };
     const std::vector<double> oldv{0.1, 0.2, 0.3, 1}, newv{0.5, 0.25, 0.125, 1}, own{0, 0, 0, 1};
@@ -620,11 +608,7 @@ TEST_F(PatcherPaste, APlainChangeOfAnObjectDefaultReachesWhatStillHoldsTheOldVal
     const Case cases[] = {{sym("kvcolorbox"), "testcolor", oldv},
                           {object_classname(p()), "locked_iocolor", {0.45, 0.45, 0.45, 1}}};
     for (const Case &c : cases) {
-        std::vector<t_atom> from(c.from.size()), to(newv.size());
-        for (size_t i = 0; i < from.size(); i++)
-            atom_setfloat(&from[i], c.from[i]);
-        for (size_t i = 0; i < to.size(); i++)
-            atom_setfloat(&to[i], newv[i]);
+        std::vector<t_atom> from = float_atoms(c.from), to = float_atoms(newv);
         t_defaults_change r{};
         r.defaults = defaults_getinstance();
         r.classname = c.classname;
@@ -635,9 +619,9 @@ TEST_F(PatcherPaste, APlainChangeOfAnObjectDefaultReachesWhatStillHoldsTheOldVal
         r.newvalue = to.data();
         jpatcher_notify(p(), sym("nobox"), sym("defaultvaluechanged"), r.defaults, &r);
     }
-    EXPECT_EQ(colour(box("obj-1"), "testcolor"), newv);
-    EXPECT_EQ(colour(box("obj-2"), "testcolor"), own);
-    EXPECT_EQ(colour(p(), "locked_iocolor"), newv);
+    EXPECT_EQ(attr_doubles(box("obj-1"), "testcolor"), newv);
+    EXPECT_EQ(attr_doubles(box("obj-2"), "testcolor"), own);
+    EXPECT_EQ(attr_doubles(p(), "locked_iocolor"), newv);
 }
 
 TEST_F(PatcherPaste, MovingADestinationReSortsItsSourceOutletAlsoInTheSourcesFirstPass)
