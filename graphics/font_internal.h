@@ -8,6 +8,7 @@
 struct _jtextlayout {
     juce::GlyphArrangement *arrangement = nullptr;
     t_jrgba textcolor = {0, 0, 0, 1};
+    double fontheight = 0; // of the font the text was laid out in
 };
 
 // A size in points kept within JFONT_SIZE_MIN..JFONT_SIZE_MAX (a size that

@@ -125,6 +125,7 @@ void jtextlayout_set(t_jtextlayout *layout, const char *utf8, t_jfont *font, dou
     if (!font || !utf8 || !finite_all({x, y, width, height}) || width < 0 || height < 0)
         return;
     const juce::Font &f = font->font;
+    layout->fontheight = f.getHeight();
     const juce::String text = jfont_text(utf8);
     const int j = (int)(justification & 127);
     bool pass = (justification & (16 | 32 | 64)) != 0;
@@ -148,8 +149,10 @@ void jtextlayout_settext(t_jtextlayout *layout, const char *utf8, t_jfont *font)
     if (!layout)
         return;
     layout->arrangement->clear();
-    if (font && utf8)
+    if (font && utf8) {
+        layout->fontheight = font->font.getHeight();
         layout->arrangement->addLineOfText(font->font, jfont_text(utf8), 0.0f, 0.0f);
+    }
 }
 
 void jtextlayout_settextcolor(t_jtextlayout *layout, const t_jrgba *color)
@@ -216,12 +219,12 @@ t_kiv_err jtextlayout_getcharbox(t_jtextlayout *layout, long index, t_rect *rect
     if (!layout || !rect || index < 0 || index >= layout->arrangement->getNumGlyphs())
         return -1;
     const juce::PositionedGlyph &glyph = layout->arrangement->getGlyph((int)index);
-    // The glyph's top is its baseline less its font's ascent, its bottom the
-    // baseline plus the descent: together the font's height.
+    // The glyph's top is its baseline less its font's ascent. Its height is
+    // the font's own: bottom minus top in single precision misses it.
     rect->x = glyph.getLeft();
     rect->y = glyph.getTop();
     rect->width = glyph.getRight() - glyph.getLeft();
-    rect->height = glyph.getBottom() - glyph.getTop();
+    rect->height = layout->fontheight;
     return 0;
 }
 

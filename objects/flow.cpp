@@ -316,7 +316,7 @@ void grab_message(t_grab *x, t_symbol *s, long argc, t_atom *argv)
 {
     t_outlet *first = x->count > 0 ? static_cast<t_outlet *>(x->results[0]) : nullptr;
     if (x->connection) {
-        outlet_substmess(x->connection, first, s, short(argc), argv);
+        outlet_substmess_leftmost(x->connection, first, s, short(argc), argv);
         return;
     }
     t_object *target = x->name ? x->name->thing : nullptr;

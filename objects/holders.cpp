@@ -69,7 +69,8 @@ void *float_new(double f)
     if (!x)
         return nullptr;
     x->value = f;
-    floatin(x, 1);
+    // The right inlet stores through "in1"; an int there is converted on the way.
+    c_inlet_new(x, x, gensym("float"), gensym("in1"));
     x->outlet = floatout(x);
     return x;
 }

@@ -315,9 +315,10 @@ void random_seed(t_random *x, t_atom_long n)
 
 void random_bang(t_random *x)
 {
-    int32_t r = 0;
-    ran1s(&x->state, x->table, &r);
-    x->last = r;
+    // The last value tells the generator its table is made: a fresh zero
+    // would rebuild the table on every draw.
+    ran1s(&x->state, x->table, &x->last);
+    const int32_t r = x->last;
     const int32_t R = x->range;
     if (R > 32766)
         outlet_int(x->outlet, r % R);

@@ -107,19 +107,14 @@ t_dictionary *okvd_info()
     return nullptr;
 }
 
-void *setkey_entry(t_fourcc key)
-{
-    dialog_setkey(key);
-    return nullptr;
-}
-
 } // namespace
 
 extern "C" {
 
 void fileutils_init(void)
 {
-    gensym("dialog_setkey")->thing = reinterpret_cast<t_object *>(reinterpret_cast<void *>(setkey_entry));
+    // Outside code calls what it finds here with dialog_setkey's own signature.
+    gensym("dialog_setkey")->thing = reinterpret_cast<t_object *>(reinterpret_cast<void *>(dialog_setkey));
     state().paths.clear();
     textpreferences_read(k_file, 0, 0);
 }

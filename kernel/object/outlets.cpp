@@ -1350,22 +1350,38 @@ void substmess(void *target, t_outlet *stop, t_outlet *subst, t_symbol *s, short
     }
 }
 
-t_atom_long outlet_substmess(void *o, t_outlet *subst, t_symbol *s, short argc, t_atom *argv)
+namespace
+{
+// A connection through an inlet reaches the inlet's owner, unless only
+// leftmost inlets may be reached.
+t_atom_long substmess_connections(void *o, t_outlet *subst, t_symbol *s, short argc, t_atom *argv,
+                                  bool leftmost_only)
 {
     auto *x = static_cast<t_outlet *>(o);
     if (!outlet_sendable(x) || outlet_badatoms(argc, argv))
         return 0;
-    return outlet_send(x, s, argc, argv, WALK_TARGETS, [x, subst, s, argc, argv](t_dll *r) {
+    return outlet_send(x, s, argc, argv, WALK_TARGETS, [x, subst, s, argc, argv, leftmost_only](t_dll *r) {
         void *target = r->d_x1;
         if (inlet_isinlet(target)) {
             target = static_cast<t_inlet *>(target)->i_owner;
-            if (!delivery_isobject(target)) {
+            if (leftmost_only || !delivery_isobject(target)) {
                 object_error(x->o_owner, "grab: can only connect to leftmost inlet");
                 return;
             }
         }
         substmess(target, x, subst, s, argc, argv);
     });
+}
+} // namespace
+
+t_atom_long outlet_substmess(void *o, t_outlet *subst, t_symbol *s, short argc, t_atom *argv)
+{
+    return substmess_connections(o, subst, s, argc, argv, false);
+}
+
+t_atom_long outlet_substmess_leftmost(void *o, t_outlet *subst, t_symbol *s, short argc, t_atom *argv)
+{
+    return substmess_connections(o, subst, s, argc, argv, true);
 }
 
 t_atom_long outlet_fanmess(void *o, t_outlet *subst, t_symbol *s, short argc, t_atom *argv)

@@ -33,6 +33,11 @@ constexpr unsigned char OUTLET_LEAN_MASK = OUTLET_KIND_MASK | OUTLET_FLAG_DISABL
 // Marks the outlets of an object that has just been given a proxy.
 void outlet_markproxyowner(void *owner);
 
+// outlet_substmess for a sender that may reach only leftmost inlets: a
+// connection to any other inlet posts "grab: can only connect to leftmost
+// inlet" on behalf of the outlet's owner and is passed over.
+t_atom_long outlet_substmess_leftmost(void *o, t_outlet *subst, t_symbol *s, short argc, t_atom *argv);
+
 // 1 when x is a live object of the class "outlet" / "inlet".
 bool outlet_isoutlet(const void *x);
 bool inlet_isinlet(const void *x);

@@ -4,10 +4,10 @@
 // style attributes.
 
 #include "kernel/object/attributes_internal.h"
-#include "kernel/prefs/prefs_seams.h"
 #include "kernel/prefs/style_internal.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
+#include "kiv_fill.h"
 #include "kiv_style.h"
 
 #include <algorithm>
@@ -82,11 +82,9 @@ long attribute_isstyleattr(t_object *attr)
 {
     if (!attr)
         return 0;
+    // A fill's "%s_dictionary" attribute reads through the fill dictionary getter.
     method get = as_attr(attr)->get;
-    if (get == as_method(object_style_getter))
-        return 1;
-    const t_prefseam_fill *fill = prefseam_fill();
-    return fill && fill->get && get == as_method(fill->get);
+    return get == as_method(object_style_getter) || get == as_method(object_attr_getfilldictionary);
 }
 
 void style_override_custom_accessor(t_kivclass *c, const char *name, const char *which)

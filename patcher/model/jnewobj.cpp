@@ -558,7 +558,9 @@ void jnewobj_postname(t_jnewobj *x, t_symbol **out)
 {
     if (!out)
         return;
-    if (x->b.bogus || !x->b.heldobject) {
+    // A placeholder, whether asked for ("noeval", an empty text) or left by
+    // a text that made nothing, posts under the text's first word.
+    if (x->b.bogus || !x->b.heldobject || object_classname(x->b.heldobject) == ns().jbogus) {
         t_symbol *w = first_word(&x->b);
         *out = w ? w : ns().empty;
         return;

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,19 +45,38 @@ void copy_name(char *dst, const char *src, size_t size)
     std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-// Cuts a patcher-kind suffix (".kivpat", ".kivhelp", ".json", ".kvb" ...).
-void strip_patcher_suffix(char *name)
+// Cuts the first of the suffixes that the name ends in (ignoring case);
+// false when it ends in none of them.
+bool cut_suffix(char *name, std::initializer_list<const char *> suffixes)
 {
-    static const char *k_suffixes[] = {".kivpat", ".kivhelp", ".json", ".kvb", ".pat", ".help", ".txt"};
     const size_t n = std::strlen(name);
-    for (const char *s : k_suffixes) {
+    for (const char *s : suffixes) {
         const size_t k = std::strlen(s);
         if (n > k && strcasecmp(name + n - k, s) == 0) {
             name[n - k] = 0;
-            return;
+            return true;
         }
     }
-    fileformat_stripsuffix(name, k_patcher_kinds, k_kind_count);
+    return false;
+}
+
+// Cuts a patcher-kind suffix (".kivpat", ".kivhelp", ".json", ".kvb" ...).
+void strip_patcher_suffix(char *name)
+{
+    if (!cut_suffix(name, {".kivpat", ".kivhelp", ".json", ".kvb", ".pat", ".help", ".txt"}))
+        fileformat_stripsuffix(name, k_patcher_kinds, k_kind_count);
+}
+
+// Cuts the suffix of the patcher's own file type: for a document of the box
+// namespace ".kivpat", ".kivhelp" or ".json", else what the registry has
+// for its type.
+void strip_own_suffix(t_object *patcher, char *name)
+{
+    const t_fourcc type = jpatcher_filetype(patcher);
+    if (type == KIV_FOURCC('J', 'S', 'O', 'N') && cut_suffix(name, {".kivpat", ".kivhelp", ".json"}))
+        return;
+    if (type)
+        fileformat_stripsuffix(name, &type, 1);
 }
 
 void notify(t_jpatcher *x, const char *msg)
@@ -345,11 +365,12 @@ void jpatcher_filename(t_object *patcher, const char *name, int16_t path)
     t_jpatcher *x = jp(patcher);
     char stripped[512];
     copy_name(stripped, name, sizeof stripped);
-    // The suffix of the patcher's own type: a document of the box namespace
-    // is a ".kivpat" or ".json" file.
-    strip_patcher_suffix(stripped);
+    // A patcher named "p.txt" keeps its name: only its own type's suffix
+    // goes, and every patcher kind's for one from an old-format document.
+    strip_own_suffix(patcher, stripped);
     x->path = path;
     if (x->foreignformat) {
+        strip_patcher_suffix(stripped);
         x->name = sym(stripped);
         x->oldformatfilename = sym(name);
     } else {

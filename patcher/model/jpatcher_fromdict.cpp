@@ -510,9 +510,11 @@ t_kiv_err jpatcher_fromdictionary(t_jpatcher *x, t_dictionary *d)
             has_vol = true;
         }
     }
+    // Known both, they name the patcher as the "filename" message does.
     if (filename && *filename->name && has_vol)
-        x->filename = filename;
-    x->path = static_cast<int16_t>(has_vol ? vol : 0);
+        jpatcher_filename(self(x), filename->name, static_cast<int16_t>(vol));
+    else
+        x->path = static_cast<int16_t>(has_vol ? vol : 0);
 
     // 26. Snippet information.
     t_object *snippet = nullptr;

@@ -6,9 +6,10 @@
 // they were raised. What the patcher itself keeps about a box (its
 // scripting name, the new-object log, its cords when it goes) is brought up
 // to date when the notification is raised, because by the time the pass
-// runs the box may already be freed; the pass then drops every earlier
-// notification about an object that was freed, so no view is handed a
-// freed box or cord.
+// runs the box may already be freed. The freeing of a box or cord is the
+// exception: views hear it at once, while the object is still there to be
+// asked, and the pass drops every earlier notification about it, so no
+// view is handed a freed box or cord.
 
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_local.h"
@@ -37,6 +38,7 @@ struct Pending {
     t_symbol *msg;
     t_object *obj;
     bool model; // raised off the main thread: the patcher's own steps wait for the pass too
+    bool told;  // a freeing the views heard at once: kept only to drop what came before it
 };
 
 struct Batch {
@@ -58,8 +60,10 @@ std::vector<std::pair<t_object *, t_atom>> s_tinged;
 
 void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *);
 void box_model_steps(t_object *patcher, t_object *box, t_symbol *m);
+void free_cords_of(t_object *patcher, t_object *box);
 
-void push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj, bool model = false)
+// False when the notification is a freeing already told in this batch.
+bool push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj, bool model = false, bool told = false)
 {
     bool schedule = false;
     {
@@ -71,16 +75,17 @@ void push(t_object *patcher, Kind kind, t_symbol *msg, t_object *obj, bool model
         }
         if (kind != k_patcher && msg == JP_SYM("free")) {
             if (!b.freed.insert(obj).second)
-                return;
+                return false;
         } else {
             b.freed.erase(obj);
         }
-        b.items.push_back({kind, msg, obj, model});
+        b.items.push_back({kind, msg, obj, model, told});
         if (!b.scheduled)
             schedule = b.scheduled = true;
     }
     if (schedule)
         defer_low(patcher, jp_method(flush_deferred), nullptr, 0, nullptr);
+    return true;
 }
 
 void forget_batch(t_object *patcher)
@@ -99,16 +104,19 @@ void send_views(t_object *patcher, const char *selector, t_symbol *msg, t_object
         object_method_typed(v, sym(selector), 2, av, nullptr);
 }
 
+void update_cord(t_object *cord, bool destination_moved);
+
 void update_cords_of(t_object *patcher, const std::unordered_set<t_object *> &moved)
 {
     if (moved.empty())
         return;
+    // A cord whose two ends both moved is updated once, and re-sorted in
+    // its outlet as the destination's.
     for (t_object *c : paste_members(jp(patcher)->lines)) {
         t_jpatchline *l = jl(c);
-        if (moved.count(l->box1))
-            jpatchline_updateifconnected_func(c, l->box1);
-        else if (moved.count(l->box2))
-            jpatchline_updateifconnected_func(c, l->box2);
+        const bool destination = moved.count(l->box2) != 0;
+        if (destination || moved.count(l->box1))
+            update_cord(c, destination);
     }
 }
 
@@ -136,7 +144,7 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
     std::unordered_set<t_object *> moved;
     const bool spooling = is_spooling(patcher);
     for (size_t i = 0; i < items.size(); i++) {
-        if (skip[i] || x->freeing)
+        if (skip[i] || items[i].told || x->freeing)
             continue;
         Pending &p = items[i];
         switch (p.kind) {
@@ -168,9 +176,16 @@ void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *)
     jpatcher_flushnotifications(patcher);
 }
 
-// What the patcher keeps about a box, brought up to date when the box tells
-// of the change. Main thread: the name table and lists are touched here.
-void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
+void free_cords_of(t_object *patcher, t_object *box)
+{
+    paste_forgetbox(patcher, box);
+    if (!g_paste_cordsfreed || !g_paste_cordsfreed->count(box))
+        jpatcher_freelinesof(patcher, box, nullptr);
+}
+
+// The name table and the new-object log, brought up to date when the box
+// tells of the change. Main thread.
+void box_name_steps(t_object *patcher, t_object *box, t_symbol *m)
 {
     t_jpatcher *x = jp(patcher);
     t_jbox *b = jb(box);
@@ -204,11 +219,24 @@ void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
                       nullptr, 1, &a);
         }
     }
-    if (m == JP_SYM("free")) {
-        paste_forgetbox(patcher, box);
-        if (!g_paste_cordsfreed || !g_paste_cordsfreed->count(box))
-            jpatcher_freelinesof(patcher, box, nullptr);
-    }
+}
+
+// What the patcher keeps about a box: its names, then, when it goes, its cords.
+void box_model_steps(t_object *patcher, t_object *box, t_symbol *m)
+{
+    box_name_steps(patcher, box, m);
+    if (m == JP_SYM("free"))
+        free_cords_of(patcher, box);
+}
+
+// The views hear of a freeing at once, while the object is still there.
+// False when it was already told in this batch.
+bool tell_freed(t_object *patcher, Kind kind, t_object *obj)
+{
+    if (!push(patcher, kind, JP_SYM("free"), obj, false, true))
+        return false;
+    send_views(patcher, kind == k_box ? "boxnotify" : "linenotify", JP_SYM("free"), obj);
+    return true;
 }
 
 } // namespace
@@ -253,6 +281,13 @@ void jpatcher_boxnotify(t_object *patcher, t_object *box, t_symbol *msg)
         push(patcher, k_box, msg, box, true);
         return;
     }
+    if (msg == JP_SYM("free")) {
+        // Its names go first, then the views hear of it, then its cords go.
+        box_name_steps(patcher, box, msg);
+        if (tell_freed(patcher, k_box, box))
+            free_cords_of(patcher, box);
+        return;
+    }
     box_model_steps(patcher, box, msg);
     push(patcher, k_box, msg, box);
 }
@@ -279,7 +314,10 @@ void jpatcher_linenotify(t_object *patcher, t_object *cord, t_symbol *msg)
 {
     if (!patcher || !cord || !msg || jp(patcher)->freeing)
         return;
-    push(patcher, k_line, msg, cord);
+    if (msg == JP_SYM("free") && systhread_ismainthread())
+        tell_freed(patcher, k_line, cord);
+    else
+        push(patcher, k_line, msg, cord);
 }
 
 void jpatcher_dolinenotify(t_object *patcher, t_symbol *, long argc, t_atom *argv)
@@ -354,10 +392,20 @@ t_symbol *attr_name(void *attr)
                 : nullptr;
 }
 
+// An attribute-attribute is declared in its attribute's own type: a colour's
+// "defaultname" holds four numbers, a symbol attribute's a symbol.
 bool has_defaultname(t_object *x, t_symbol *attr)
 {
-    t_symbol *dn = nullptr;
-    return x && attr && (dn = object_attr_attr_getsym(x, attr, gensym("defaultname"))) && dn->name[0];
+    if (!x || !attr)
+        return false;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (object_attr_attr_getvalueof(x, attr, gensym("defaultname"), &ac, &av) != 0)
+        return false;
+    const bool named = ac > 0 && av && !(atom_gettype(av) == A_SYM && !atom_getsym(av)->name[0]);
+    if (av)
+        sysmem_freeptr(av);
+    return named;
 }
 
 // The scoped defaults of the patcher, when it has its own.
@@ -561,6 +609,8 @@ void jpatcher_applytolines(t_object *patcher, t_jpatcher_linefn fn, void *a, voi
 
 namespace
 {
+// The steps of jpatchline_updateifconnected_func once the box is known to
+// be one of the cord's ends.
 void update_cord(t_object *cord, bool destination_moved)
 {
     t_jpatchline *l = jl(cord);

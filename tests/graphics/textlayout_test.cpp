@@ -291,6 +291,23 @@ TEST_F(LayoutTest, HorizontallyJustifiedLinesReachBothEdges)
     EXPECT_NEAR(box(0).x, 0, 1e-3);
 }
 
+TEST_F(LayoutTest, ACharacterBoxIsAsTallAsItsFont)
+{
+    for (double size : {12.0, 11.0, 17.5}) {
+        t_jfont *f = jfont_create("DejaVu Sans", 0, 0, size);
+        t_jgraphics_font_extents e{};
+        jfont_extents(f, &e);
+        jtextlayout_set(layout, "Ag q", f, 3, 4, 150, 80, 1, 0);
+        ASSERT_EQ(jtextlayout_getnumchars(layout), 4);
+        for (long i = 0; i < 4; i++) {
+            const t_rect r = box(i);
+            EXPECT_EQ(r.height, e.height) << size << " " << i;
+            EXPECT_NEAR(r.y, layout->arrangement->getGlyph((int)i).getBaselineY() - e.ascent, 1e-4);
+        }
+        jfont_destroy(f);
+    }
+}
+
 TEST_F(LayoutTest, GlyphQueriesRefuseBadArguments)
 {
     jtextlayout_set(layout, "ab", font, 0, 0, 100, 50, 1, 0);

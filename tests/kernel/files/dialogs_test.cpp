@@ -131,6 +131,14 @@ TEST_F(Dialogs, KeyRemembersTheFolderAcrossARestart)
     ASSERT_EQ(fileutils_getdialogpath(KIV_FOURCC('a', 'b', ' ', ' '), &got), 0);
     EXPECT_EQ(got, s_panel.path);
     EXPECT_EQ(fileutils_getdialogpath(KIV_FOURCC('c', 'a', 'n', 'c'), &got), -1);
+
+    // Outside code finds the function under its name and calls it with its
+    // own signature.
+    void *published = gensym("dialog_setkey")->thing;
+    ASSERT_EQ(published, reinterpret_cast<void *>(dialog_setkey));
+    reinterpret_cast<void (*)(t_fourcc)>(published)(k_key);
+    open_dialog(name, &path, &type, nullptr, 0);
+    EXPECT_EQ(s_panel.startfolder, s_panel.path);
 }
 
 TEST_F(Dialogs, CancelledSaveKeepsZeroAndIsNotWritten)

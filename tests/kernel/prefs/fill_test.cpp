@@ -155,6 +155,9 @@ TEST_F(Fills, ClassGetsTheDictionaryComponentAndCompatibilityAttributes)
     EXPECT_EQ(object_attr_attr_getlong(box_, gensym("bgfillcolor"), gensym("save")), 0);
     EXPECT_EQ(object_attr_attr_getlong(box_, gensym("bgfillcolor"), gensym("selfsave")), 1);
     EXPECT_EQ(style_filldictionary_colorattrname(gensym("bgfillcolor_dictionary")), gensym("bgfillcolor"));
+    // The fill's dictionary is a style attribute, as its colour is.
+    for (const char *a : {"bgfillcolor_dictionary", "bgfillcolor"})
+        EXPECT_TRUE(object_attr_isstyleattr(box_, gensym(a))) << a;
 }
 
 TEST_F(Fills, InheritedFillIsTheGlobalGradientAndIsNotSaved)

@@ -5,6 +5,7 @@
 #include "../files/files_test_support.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kiv_objdefaults.h"
+#include "support/atom_builders.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -114,19 +115,6 @@ void set_colour(t_object *defaults, const char *name, std::vector<double> c)
     object_attr_setvalueof(defaults, gensym(name), (long)av.size(), av.data());
 }
 
-std::vector<double> default_colour(t_object *defaults, const char *name)
-{
-    long n = 0;
-    t_atom *av = nullptr;
-    std::vector<double> out;
-    if (object_attr_getvalueof(defaults, gensym(name), &n, &av) == 0)
-        for (long i = 0; i < n; i++)
-            out.push_back(atom_getfloat(av + i));
-    if (av)
-        sysmem_freeptr(av);
-    return out;
-}
-
 const std::vector<double> k_bg(k_factory_bg, k_factory_bg + 4);
 
 char *s_dialog_answer;
@@ -221,7 +209,7 @@ TEST_F(ObjectDefaults, ClassAttributesBecomeNamedDefaults)
     t_object *attr = defaults_class_attr_get(defs_, gensym("defbutton"), gensym("bgcolor"));
     ASSERT_NE(attr, nullptr);
     EXPECT_EQ(object_attr_get(defs_, gensym("defbutton_bgcolor")), attr);
-    EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), k_bg);
+    EXPECT_EQ(attr_doubles(defs_, "defbutton_bgcolor"), k_bg);
     EXPECT_EQ(object_attr_getlong(defs_, gensym("defbutton_size")), 15);
     EXPECT_EQ(defaults_class_attr_get(defs_, gensym("defbutton"), gensym("hidden")), nullptr);
     t_symbol *name = gensym("defbutton_bgcolor");
@@ -264,7 +252,7 @@ TEST_F(ObjectDefaults, AChangeReachesOnlyBoxesStillHoldingTheOldDefault)
     // A value of the wrong kind is refused and tells nobody.
     object_attr_setsym(defs_, gensym("defbutton_bgcolor"), gensym("red"));
     EXPECT_EQ(s_changes, 2);
-    EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_EQ(attr_doubles(defs_, "defbutton_bgcolor"), (std::vector<double>{1, 0, 0, 1}));
 }
 
 TEST_F(ObjectDefaults, ThreeChangesInOneTransactionArriveAsOne)
@@ -322,7 +310,7 @@ TEST_F(ObjectDefaults, ScopedDefaultsComeFirst)
     // What the scoped object does not hold comes from the process-wide one.
     ASSERT_EQ(defaults_attr_getvalueof(box, gensym("size"), &n, &av, &allocated), 0);
     EXPECT_EQ(atom_getlong(av), 15);
-    EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), k_bg);
+    EXPECT_EQ(attr_doubles(defs_, "defbutton_bgcolor"), k_bg);
     EXPECT_EQ(defaults_attr_getvalueof(box, gensym("nosuch"), &n, &av, &allocated), -1);
     object_free(box);
     // The holder's extension table owns its scoped defaults.
@@ -345,7 +333,7 @@ TEST_F(ObjectDefaults, SavedOnlyWhatChangedAndReadBack)
 
     set_colour(defs_, "defbutton_bgcolor", {0, 0, 0, 1});
     defaults_startup();
-    EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_EQ(attr_doubles(defs_, "defbutton_bgcolor"), (std::vector<double>{1, 0, 0, 1}));
 
     // A class that loads after its saved value was read gets that value,
     // and its factory value stays the class's own.
@@ -394,7 +382,7 @@ TEST_F(ObjectDefaults, UnreadableDefaultsFilesKeepTheBuiltInDefaultsAndAreCopied
         std::vector<std::string> errors = console_texts(1);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
-        EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), k_bg);
+        EXPECT_EQ(attr_doubles(defs_, "defbutton_bgcolor"), k_bg);
         EXPECT_EQ(read_file(file_ + ".unreadable"), c.text);
         set_colour(defs_, "defbutton_bgcolor", {1, 0, 0, 1});
         defaults_shutdown();
@@ -428,7 +416,7 @@ TEST_F(ObjectDefaults, SkinsSavedAndLoadedByName)
     object_method(defs_, gensym("defaultdefaults"));
     EXPECT_EQ(colour_of(box), k_bg);
     object_method(defs_, gensym("loadskin"), gensym("green"));
-    EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(attr_doubles(defs_, "defbutton_bgcolor"), (std::vector<double>{0, 1, 0, 1}));
     EXPECT_EQ(colour_of(box), (std::vector<double>{0, 1, 0, 1}));
 
     console_rows();
@@ -443,7 +431,7 @@ TEST_F(ObjectDefaults, SkinsSavedAndLoadedByName)
     std::vector<std::string> errors = console_texts(1);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "defaults: skin broken.kivdefaults cannot be read; the defaults are unchanged");
-    EXPECT_EQ(default_colour(defs_, "defbutton_bgcolor"), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(attr_doubles(defs_, "defbutton_bgcolor"), (std::vector<double>{0, 1, 0, 1}));
     s_dialog_answer = nullptr;
 }
 
@@ -463,7 +451,7 @@ TEST_F(ObjectDefaults, PackageDefinitionsAreCompletedWhenTheirClassRegisters)
     EXPECT_EQ(console_texts(1).size(), 2u);
     t_object *bg = defaults_class_attr_get(defs_, gensym("pkgdial"), gensym("bgcolor"));
     ASSERT_NE(bg, nullptr);
-    EXPECT_EQ(default_colour(defs_, "pkgdial_bgcolor"), (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(attr_doubles(defs_, "pkgdial_bgcolor"), (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(object_attr_getlong(defs_, gensym("pkgdial_size")), 3);
     EXPECT_EQ(object_attr_attr_getsym(defs_, gensym("pkgdial_size"), gensym("label")), gensym("Dial Size"));
 
@@ -473,7 +461,7 @@ TEST_F(ObjectDefaults, PackageDefinitionsAreCompletedWhenTheirClassRegisters)
     EXPECT_EQ(defaults_class_attr_get(defs_, gensym("pkgdial"), gensym("bgcolor")), bg);
     EXPECT_EQ(object_attr_attr_getsym(defs_, gensym("pkgdial_bgcolor"), gensym("label")),
               gensym("Background (pkgdial)"));
-    EXPECT_EQ(default_colour(defs_, "pkgdial_bgcolor"), k_bg);
+    EXPECT_EQ(attr_doubles(defs_, "pkgdial_bgcolor"), k_bg);
     EXPECT_EQ(object_attr_getlong(defs_, gensym("pkgdial_size")), 3);
 
     // Dumped definitions go to the first definitions folder.

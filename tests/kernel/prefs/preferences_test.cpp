@@ -211,6 +211,8 @@ TEST(GlobalReceiverPreferences, SettersStoreWhatTheirRulesSay)
         {"externaleditor", "/Applications/Editor.app", "Editor"},
         {"externaleditor", "Editor.app", "Editor.app"},
         {"externaleditor", "/usr/bin/ed", "ed"},
+        // A full stop in a folder name is not the application's suffix.
+        {"externaleditor", "/opt/ed.d/vim", "vim"},
         {"kivurlproxyname", "proxy.example:8080", ""},
         {"n4k_debug_log_name", "kiv.log", "kiv.log"},
         {"wiggletime", "400", "400"},

@@ -6,6 +6,7 @@
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv_stylelib.h"
+#include "support/atom_builders.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -133,19 +134,6 @@ t_style *library_style(const char *name)
     t_object *found = nullptr;
     hashtab_lookup(style_gethashtab(nullptr, 0), gensym(name), &found);
     return reinterpret_cast<t_style *>(found);
-}
-
-std::vector<double> box_colour(t_object *box, const char *attr)
-{
-    long n = 0;
-    t_atom *av = nullptr;
-    std::vector<double> out;
-    if (object_attr_getvalueof(box, gensym(attr), &n, &av) == 0)
-        for (long i = 0; i < n; i++)
-            out.push_back(atom_getfloat(av + i));
-    if (av)
-        sysmem_freeptr(av);
-    return out;
 }
 
 // Dictionaries a test reads; freed when it ends.
@@ -459,7 +447,7 @@ TEST_F(StyleLibrary, ConflictingSavedStyleBecomesLocalValuesOfTheBox)
     object_attr_setsym(box_, gensym("style"), gensym("house"));
     ASSERT_EQ(style_applydifferences(patcher_, box_, gensym("house"), saved), 0);
     EXPECT_EQ(object_attr_getsym(box_, gensym("style")), gensym("house"));
-    EXPECT_EQ(box_colour(box_, "bgcolor"), (std::vector<double>{0, 0, 1, 1}));
+    EXPECT_EQ(attr_doubles(box_, "bgcolor"), (std::vector<double>{0, 0, 1, 1}));
     EXPECT_EQ(object_attr_getinherited(box_, gensym("bgcolor")), 0);
     // Within a thousandth: the same colour, still inherited.
     EXPECT_EQ(object_attr_getinherited(box_, gensym("textcolor")), 1);

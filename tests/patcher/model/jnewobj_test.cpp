@@ -7,6 +7,7 @@
 #include "tests/patcher/model/objbox_fixture.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -137,13 +138,18 @@ TEST_F(ObjectBox, APlaceholderWritesBackWhatTheMissingObjectSaved)
 
 TEST_F(ObjectBox, AnEmptyOrUnevaluatedTextHoldsAPlaceholderWithOneInletAndOneOutlet)
 {
-    for (t_object *box : {newobj(""), newobj("+ 1", "@noeval 1")}) {
+    const std::pair<t_object *, const char *> cases[] = {{newobj(""), ""}, {newobj("+ 1", "@noeval 1"), "+"}};
+    for (const auto &[box, postname] : cases) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(held_class(box), "jbogus");
         // Asked for, not failed: not painted in the error colour.
         EXPECT_EQ(jbox_get_bogus(box), 0);
         EXPECT_EQ(jbox_numinlets(box), 1);
         EXPECT_EQ(jbox_numoutlets(box), 1);
+        // A placeholder posts under the first word of the text.
+        t_symbol *name = nullptr;
+        object_method(box, gensym("postname"), &name);
+        EXPECT_EQ(name, gensym(postname)) << postname;
     }
 }
 

@@ -286,6 +286,42 @@ TEST_F(PatcherFiles, FileNameNamesThePatcherWithoutItsSuffix)
     EXPECT_STREQ(jp(old)->name->name, "legacy");
     EXPECT_FALSE(jp(old)->filename && jp(old)->filename->name[0]);
     EXPECT_STREQ(jp(old)->oldformatfilename->name, "legacy.pat");
+
+    // Only the patcher's own kind of suffix is cut, unless it came from an
+    // old-format document.
+    struct Case {
+        const char *given;
+        bool oldformat;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"p.txt", false, "p.txt"}, {"p.pat", false, "p.pat"}, {"p.help", false, "p.help"},
+        {"p.kivhelp", false, "p"}, {"p.json", false, "p"},    {"p.txt", true, "p"},
+        {"p.kivpat", true, "p"},   {"p.help", true, "p"},     {"p", false, "p"},
+    };
+    for (const Case &c : cases) {
+        t_object *y = patcher();
+        jp(y)->foreignformat = c.oldformat;
+        jpatcher_filename(y, c.given, folder);
+        EXPECT_STREQ(jp(y)->name->name, c.name) << c.given << " " << c.oldformat;
+    }
+}
+
+TEST_F(PatcherFiles, ALoadedPatcherIsNamedAfterItsFile)
+{
+    {
+        // Long enough to be recognised by its first 256 bytes.
+        std::ofstream f(dir / "loaded.kivpat");
+        f << R"({"patcher":{"rect":[10,10,200,100],"boxes":[],"lines":[],"description":")"
+          << std::string(300, 'x') << R"("}})";
+    }
+    t_object *y = static_cast<t_object *>(jpatcher_load("loaded.kivpat", folder, 0, nullptr));
+    ASSERT_NE(y, nullptr);
+    made.push_back(y);
+    EXPECT_STREQ(jp(y)->name->name, "loaded");
+    EXPECT_STREQ(jp(y)->filename->name, "loaded.kivpat");
+    EXPECT_EQ(int16_t(jp(y)->path), folder);
+    EXPECT_STREQ(jpatcher_getnamestring(y)->name, "loaded");
 }
 
 TEST_F(PatcherFiles, NameStringFallsBackOnTheTitleThenPatcher)

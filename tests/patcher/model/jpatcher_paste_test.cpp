@@ -13,6 +13,7 @@
 
 #include "kiv_dictfiles.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_objdefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -105,10 +106,24 @@ void testbox_free(TestBox *x)
     sysmem_freeptr(x->proxies);
 }
 
-t_kivclass *make_box_class(const char *name, void *(*fn)(t_symbol *, long, t_atom *))
+// A test box with a colour whose object default is declared, as colour
+// defaults are, in the attribute's own type.
+struct ColorBox {
+    TestBox t;
+    double color[4];
+};
+
+t_kivclass *s_colorbox = nullptr;
+
+void *colorbox_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_kivclass *c =
-        class_new(name, as_method(fn), as_method(testbox_free), sizeof(TestBox), nullptr, A_GIMME, 0);
+    return testbox_make(s_colorbox, argc, argv);
+}
+
+t_kivclass *make_box_class(const char *name, void *(*fn)(t_symbol *, long, t_atom *),
+                           long size = sizeof(TestBox))
+{
+    t_kivclass *c = class_new(name, as_method(fn), as_method(testbox_free), size, nullptr, A_GIMME, 0);
     jbox_initclass(c, 0);
     class_register(sym("box"), c);
     return c;
@@ -161,8 +176,13 @@ std::string describe(t_symbol *s, long argc, t_atom *argv)
 
 void view_boxnotify(FakeView *v, t_symbol *s, long argc, t_atom *argv)
 {
-    if (v->heard)
-        v->heard->push_back(describe(s, argc, argv));
+    if (!v->heard)
+        return;
+    v->heard->push_back(describe(s, argc, argv));
+    // A view told that a box or cord goes may still ask it about itself.
+    if (argc >= 2 && atom_getsym(argv) == sym("free") &&
+        object_isnogood(static_cast<t_object *>(atom_getobj(argv + 1))))
+        v->heard->push_back("handed a freed object");
 }
 
 // ---------------------------------------------------------------- a client of the patcher
@@ -191,6 +211,11 @@ class PatcherPaste : public ::testing::Test
         if (!s_testbox) {
             s_testbox = make_box_class("kvtestbox", testbox_new);
             s_otherbox = make_box_class("kvotherbox", otherbox_new);
+            s_colorbox = make_box_class("kvcolorbox", colorbox_new, sizeof(ColorBox));
+            class_addattr(s_colorbox, attr_offset_array_new("testcolor", sym("float64"), 4, 0, nullptr,
+                                                            nullptr, 0, offsetof(ColorBox, color)));
+            class_attr_addattr_parse(s_colorbox, "testcolor", "defaultname", sym("float64"), 0,
+                                     "0.1 0.2 0.3 1.");
             s_dictbox = class_new("kvdictbox", as_method(dictbox_new), as_method(testbox_free),
                                   sizeof(TestBox), nullptr, A_GIMME, 0);
             jbox_initclass(s_dictbox, 0);
@@ -462,7 +487,7 @@ TEST_F(PatcherPaste, NewpatchlineConnectsAndRefusesADuplicate)
     object_free(d);
 }
 
-TEST_F(PatcherPaste, RemoveTakesTheCordsFirstAndViewsHearOfItAfterwards)
+TEST_F(PatcherPaste, RemoveTakesTheCordsFirstAndViewsHearOfItWhileTheyAreThere)
 {
     paste(patcherjson({boxjson("obj-1"), boxjson("obj-2"), boxjson("obj-3")},
                       {linejson("obj-1", 0, "obj-2", 0), linejson("obj-2", 0, "obj-3", 0)}));
@@ -473,9 +498,10 @@ TEST_F(PatcherPaste, RemoveTakesTheCordsFirstAndViewsHearOfItAfterwards)
     EXPECT_EQ(send("remove", 1, &a), 0);
     EXPECT_EQ(box("obj-2"), nullptr);
     EXPECT_TRUE(cords().empty());
-    EXPECT_TRUE(m_heard.empty());
+    const std::vector<std::string> told{"linenotify free", "linenotify free", "boxnotify free"};
+    EXPECT_EQ(m_heard, told);
     drain();
-    EXPECT_NE(std::find(m_heard.begin(), m_heard.end(), "boxnotify free"), m_heard.end());
+    EXPECT_EQ(m_heard, told);
     EXPECT_EQ(box_ids(), (std::vector<std::string>{"obj-3", "obj-1"}));
     // Both ends of a cord in one message, one of them named twice.
     paste(patcherjson({boxjson("obj-4"), boxjson("obj-5")}, {linejson("obj-4", 0, "obj-5", 0)}));
@@ -553,9 +579,83 @@ TEST_F(PatcherPaste, ABoxFreedBeforeThePassIsNeverShownToTheViews)
     t_object *b = box("obj-1");
     jpatcher_boxnotify(p(), b, sym("patching_rect"));
     jpatcher_deleteobj(p(), b);
-    drain();
-    // "newobject" and the move were dropped; only the freeing is told.
+    // The freeing is told while the box is still there.
     EXPECT_EQ(m_heard, (std::vector<std::string>{"boxnotify free"}));
+    // A box made afterwards (perhaps where the freed one was) is told of.
+    paste(patcherjson({boxjson("obj-2")}, {}));
+    drain();
+    // "newobject" and the move of the freed box were dropped.
+    EXPECT_EQ(m_heard,
+              (std::vector<std::string>{"boxnotify free", "boxnotify patching_rect", "boxnotify newobject"}));
+}
+
+TEST_F(PatcherPaste, APlainChangeOfAnObjectDefaultReachesWhatStillHoldsTheOldValue)
+{
+    paste(patcherjson({boxjson("obj-1", "kvcolorbox"), boxjson("obj-2", "kvcolorbox")}, {}));
+    auto set = [](t_object *o, const char *attr, const std::vector<double> &v) {
+        std::vector<t_atom> av = float_atoms(v);
+        object_attr_setvalueof(o, sym(attr), long(av.size()), av.data());
+    };
+    const std::vector<double> oldv{0.1, 0.2, 0.3, 1}, newv{0.5, 0.25, 0.125, 1}, own{0, 0, 0, 1};
+    set(box("obj-1"), "testcolor", oldv);
+    set(box("obj-2"), "testcolor", own);
+    set(p(), "locked_iocolor", {0.45, 0.45, 0.45, 1});
+    struct Case {
+        t_symbol *classname;
+        const char *attr;
+        std::vector<double> from;
+    };
+    const Case cases[] = {{sym("kvcolorbox"), "testcolor", oldv},
+                          {object_classname(p()), "locked_iocolor", {0.45, 0.45, 0.45, 1}}};
+    for (const Case &c : cases) {
+        std::vector<t_atom> from = float_atoms(c.from), to = float_atoms(newv);
+        t_defaults_change r{};
+        r.defaults = defaults_getinstance();
+        r.classname = c.classname;
+        r.attrname = sym(c.attr);
+        r.oldcount = long(from.size());
+        r.oldvalue = from.data();
+        r.newcount = long(to.size());
+        r.newvalue = to.data();
+        jpatcher_notify(p(), sym("nobox"), sym("defaultvaluechanged"), r.defaults, &r);
+    }
+    EXPECT_EQ(attr_doubles(box("obj-1"), "testcolor"), newv);
+    EXPECT_EQ(attr_doubles(box("obj-2"), "testcolor"), own);
+    EXPECT_EQ(attr_doubles(p(), "locked_iocolor"), newv);
+}
+
+TEST_F(PatcherPaste, MovingADestinationReSortsItsSourceOutletAlsoInTheSourcesFirstPass)
+{
+    // Whether the source's own creation news is still waiting when the move comes.
+    for (const bool fresh : {false, true}) {
+        paste(patcherjson({boxjson("src", "kvtestbox", 1, 1, 10), boxjson("one", "kvtestbox", 1, 0, 50),
+                           boxjson("two", "kvtestbox", 1, 0, 50)},
+                          {linejson("src", 0, "one", 0), linejson("src", 0, "two", 0)}));
+        if (!fresh)
+            drain();
+        auto order = [&] {
+            std::vector<t_object *> v;
+            auto *o = static_cast<t_outlet *>(outlet_nth(box("src"), 0));
+            for (t_dll *d = o ? o->o_connections : nullptr; d; d = d->d_next)
+                v.push_back(static_cast<t_object *>(d->d_x1));
+            return v;
+        };
+        const std::vector<t_object *> before = order();
+        ASSERT_EQ(before.size(), 2u);
+        // The first one goes above the other at the same x: the lower one
+        // is then the first to be sent to.
+        t_rect r;
+        jbox_get_patching_rect(before[0], &r);
+        r.y = 0;
+        jbox_set_patching_rect(before[0], &r);
+        r.y = 200;
+        jbox_set_patching_rect(before[1], &r);
+        drain();
+        EXPECT_EQ(order(), (std::vector<t_object *>{before[1], before[0]})) << fresh;
+        for (const char *id : {"src", "one", "two"})
+            jpatcher_deleteobj(p(), box(id));
+        drain();
+    }
 }
 
 TEST_F(PatcherPaste, ScriptingNamesEnterAndLeaveTheNameTable)

@@ -4,6 +4,7 @@
 // drawn and animated; and the accessors and document helpers beside them.
 #include "jpatchline_fixture.h"
 #include "patcher/model/jpatchline_internal.h"
+#include "support/atom_builders.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,18 +33,6 @@ bool has(const std::vector<std::string> &v, const std::string &t)
         if (s.find(t) != std::string::npos)
             return true;
     return false;
-}
-
-std::vector<double> doubles(t_object *o, const char *attr)
-{
-    long ac = 0;
-    t_atom *av = nullptr;
-    std::vector<double> v;
-    if (object_attr_getvalueof(o, sym(attr), &ac, &av) == 0)
-        for (long i = 0; i < ac; i++)
-            v.push_back(atom_getfloat(av + i));
-    sysmem_freeptr(av);
-    return v;
 }
 
 t_object *ob(void *x)
@@ -314,7 +303,7 @@ TEST_F(Cords, WrittenAndReadBackKeepsItsEndsFlagsColourAndMidpoints)
     atom_setfloat(mp + 2, 150);
     atom_setfloat(mp + 3, 90);
     object_attr_setvalueof(ob(x), sym("midpoints"), 4, mp);
-    const std::vector<double> mids = doubles(ob(x), "midpoints");
+    const std::vector<double> mids = attr_doubles(ob(x), "midpoints");
 
     t_dictionary *d = dictionary_new();
     ASSERT_EQ(jpatchline_appendtodictionary(x, d), 0);
@@ -344,7 +333,7 @@ TEST_F(Cords, WrittenAndReadBackKeepsItsEndsFlagsColourAndMidpoints)
     ASSERT_EQ(jpatchline_get_color(ob(y), &c), 0);
     EXPECT_EQ(c.red, 1);
     EXPECT_EQ(c.green, 0);
-    EXPECT_EQ(doubles(ob(y), "midpoints"), mids);
+    EXPECT_EQ(attr_doubles(ob(y), "midpoints"), mids);
     // Disabled: plugged but out of the outlet's list.
     outlet_int(a->out[0], 1);
     EXPECT_TRUE(deliveries().empty());
@@ -417,7 +406,7 @@ TEST_F(Cords, PointsOfACordWithTwoMidpoints)
     jpatchline_insertsegment(x, -1, 100, 80);
     jpatchline_insertsegment(x, -1, 250, 120);
     EXPECT_EQ(jpatchline_get_nummidpoints(ob(x)), 2);
-    const std::vector<double> all = doubles(ob(x), "allpoints");
+    const std::vector<double> all = attr_doubles(ob(x), "allpoints");
     ASSERT_EQ(all.size(), 8u);
     double sx, sy, ex, ey;
     ASSERT_EQ(jpatchline_get_startpoint(ob(x), &sx, &sy), 0);
