@@ -36,6 +36,25 @@ KIV_API void windowlist_traverse(long (*fn)(t_object *window, void *data), void 
 /* Nothing: the toolkit has no sub-windows to hide. */
 KIV_API void windowlist_hidesubwindows(void);
 
+/* One line of the Window menu: a window object and its title, read when
+   the item is made. Free with windowitem_free. */
+typedef struct _windowitem {
+    t_object *window;
+    t_symbol *title;
+    char dirty;
+} t_windowitem;
+KIV_API t_windowitem *windowitem_new(t_object *window);
+KIV_API void windowitem_free(t_windowitem *item);
+/* Orders by title as people read them: without regard to case, and runs of
+   digits by their value ("Untitled2" before "Untitled10"). */
+KIV_API long windowitem_comparetitles(const t_windowitem *a, const t_windowitem *b);
+/* The menu text: the title, with "*" in front when its document has
+   unsaved changes. */
+KIV_API void windowitem_makemenutitle(const t_windowitem *item, char *text, long size);
+/* Asks the menu bar to rebuild its menus (the Window menu lists the
+   windows). */
+KIV_API void cocoa_utils_updatewindowsmenu(void);
+
 /* The close path of a window ("close"): 0 when the window closed, 1 when it
    stays open (refused, cancelled or only hidden). */
 KIV_API long jwind_close(t_object *window);

@@ -5,6 +5,7 @@
 #include "ui/windows/jwind_juce.h"
 
 #include "app/toolkit_eventcontext.h"
+#include "ui/windows/menubar_hook.h"
 #include "kiv_jwind.h"
 
 #include <algorithm>
@@ -449,6 +450,7 @@ t_jwind *window_new(t_kivclass *c, t_object *owner)
     x->title = new juce::String(jwind_getuntitledprefix());
     x->window = nullptr;
     windows().push_back(x);
+    cocoa_utils_updatewindowsmenu();
     if (windows_havedisplay()) {
         x->window = new kiv::KivTopLevelWindow(*x->title);
         x->window->setContentScreenBounds(to_juce(x->rect));
@@ -485,6 +487,7 @@ void jwind_free(t_jwind *x)
         delete x->title;
         x->title = nullptr;
     }
+    cocoa_utils_updatewindowsmenu();
 }
 
 void add_messages(t_kivclass *c)
@@ -589,6 +592,47 @@ void windowlist_traverse(long (*fn)(t_object *window, void *data), void *data)
 }
 
 void windowlist_hidesubwindows(void) {}
+
+t_windowitem *windowitem_new(t_object *window)
+{
+    t_jwind *x = as_jwind(window);
+    if (!x)
+        return nullptr;
+    auto *item = static_cast<t_windowitem *>(sysmem_newptrclear(sizeof(t_windowitem)));
+    if (!item)
+        return nullptr;
+    item->window = window;
+    item->title = sym(x->title->toRawUTF8());
+    item->dirty = owner_dirty(x) ? 1 : 0;
+    return item;
+}
+
+void windowitem_free(t_windowitem *item)
+{
+    if (item)
+        sysmem_freeptr(item);
+}
+
+long windowitem_comparetitles(const t_windowitem *a, const t_windowitem *b)
+{
+    const char *s = (a && a->title) ? a->title->name : "";
+    const char *t = (b && b->title) ? b->title->name : "";
+    return juce::String::fromUTF8(s).compareNatural(juce::String::fromUTF8(t), false);
+}
+
+void windowitem_makemenutitle(const t_windowitem *item, char *text, long size)
+{
+    if (!text || size <= 0)
+        return;
+    const char *title = (item && item->title) ? item->title->name : "";
+    std::snprintf(text, size_t(size), "%s%s", (item && item->dirty) ? "*" : "", title);
+}
+
+void cocoa_utils_updatewindowsmenu(void)
+{
+    if (juce::MenuBarModel *m = kiv::menuBarModel())
+        m->menuItemsChanged();
+}
 
 void jwind_close_temporaries(void)
 {
@@ -703,6 +747,7 @@ void jwind_settitle(t_object *window, const juce::String &title)
     *x->title = title;
     if (x->window)
         x->window->setName(title);
+    cocoa_utils_updatewindowsmenu();
 }
 
 juce::String jwind_gettitle(t_object *window)

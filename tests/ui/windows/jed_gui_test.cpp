@@ -5,6 +5,7 @@
 #include "ui/windows/JedComponent.h"
 #include "ui/windows/jwind_juce.h"
 
+#include "kernel/data/dict_seams.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
 
@@ -204,6 +205,41 @@ TEST(Jed, AnEditorWithoutAnOwnerGoesAwayWithItsWindow)
     EXPECT_EQ(jwind_close(object_attr_getobj(ed, gensym("wind"))), 0);
     kivtest::pump(100);
     EXPECT_EQ(jwind_getcount(), before);
+}
+
+// A decoder as the patcher model's would be: text between the markers
+// stands for the JSON it decodes to.
+long fake_decompressjson(const char *text, long, t_handle h)
+{
+    if (std::strncmp(text, "----------begin_kiv5_patcher----------", 38) != 0)
+        return -1;
+    const char json[] = "{ \"patcher\" : {} }";
+    sysmem_resizehandle(h, sizeof json);
+    std::memcpy(*h, json, sizeof json);
+    return 0;
+}
+
+TEST(Jed, PasteDecodesCompressedPatcherTextWhenTheModelCan)
+{
+    t_object *ed = jed_new(nullptr, nullptr);
+    ASSERT_NE(ed, nullptr);
+    const juce::String compressed = "----------begin_kiv5_patcher----------\nabc\n-----------end_kiv5_patcher-----------\n";
+    juce::SystemClipboard::copyTextToClipboard(compressed);
+    // Without the decoder the text is pasted as it is.
+    object_method(ed, gensym("paste"));
+    EXPECT_EQ(gettext(ed), compressed.toStdString());
+    static const t_dictseam_compression s_fake = {nullptr, nullptr, fake_decompressjson};
+    dictseam_set_compression(&s_fake);
+    object_method(ed, gensym("settext"), const_cast<char *>(""), gensym("utf-8"));
+    object_method(ed, gensym("paste"));
+    EXPECT_EQ(gettext(ed), "{ \"patcher\" : {} }");
+    // Plain text stays plain.
+    juce::SystemClipboard::copyTextToClipboard("plain words");
+    object_method(ed, gensym("settext"), const_cast<char *>(""), gensym("utf-8"));
+    object_method(ed, gensym("paste"));
+    EXPECT_EQ(gettext(ed), "plain words");
+    dictseam_set_compression(nullptr);
+    object_free(ed);
 }
 
 TEST(Jed, TheSyntaxNameChoosesTheColouring)

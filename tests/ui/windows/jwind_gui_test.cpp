@@ -4,12 +4,15 @@
 #include "support/gui_fixtures.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/menubar_hook.h"
+#include "ui/windows/window_parenting.h"
 
 #include "kernel/object/startup.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -331,6 +334,63 @@ TEST(Jwind, TheWindowListHasTheFrontmostFirstAndIsWalked)
     EXPECT_TRUE(jwind_isfloating(&a.window()));
     EXPECT_FALSE(jwind_isactivenonfloatingwindow(&a.window()));
     kivtest::save_screen();
+}
+
+TEST(Jwind, WindowItemsAreOrderedAsPeopleReadTitles)
+{
+    Fixture a, b, c;
+    jwind_settitle(a.wind, "Untitled10");
+    jwind_settitle(b.wind, "untitled2");
+    jwind_settitle(c.wind, "Untitled2");
+    b.owner->dirty = 1;
+    t_windowitem *ia = windowitem_new(a.wind), *ib = windowitem_new(b.wind), *ic = windowitem_new(c.wind);
+    ASSERT_TRUE(ia && ib && ic);
+    EXPECT_LT(windowitem_comparetitles(ib, ia), 0);
+    EXPECT_GT(windowitem_comparetitles(ia, ic), 0);
+    EXPECT_EQ(windowitem_comparetitles(ib, ic), 0);
+    char text[64];
+    windowitem_makemenutitle(ib, text, sizeof text);
+    EXPECT_STREQ(text, "*untitled2");
+    windowitem_makemenutitle(ia, text, 4);
+    EXPECT_STREQ(text, "Unt");
+    EXPECT_EQ(windowitem_new(&a.owner->ob), nullptr); // not a window
+    windowitem_free(ia);
+    windowitem_free(ib);
+    windowitem_free(ic);
+}
+
+// The X property that the window manager reads, as xprop shows it.
+std::string transient_for(juce::Component &c)
+{
+    const auto id = reinterpret_cast<uintptr_t>(c.getPeer()->getNativeHandle());
+    const std::string cmd = "xprop -id " + std::to_string(id) + " WM_TRANSIENT_FOR 2>/dev/null";
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+TEST(Jwind, AChildWindowIsMarkedTransientForItsParent)
+{
+    Fixture parent, child;
+    object_method(parent.wind, gensym("vis"));
+    object_method(child.wind, gensym("vis"));
+    kivtest::pump(200);
+    AssociateWithParent(&child.content, &parent.window());
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent.window().getPeer()->getNativeHandle())));
+    EXPECT_NE(transient_for(child.window()).find(hex), std::string::npos) << transient_for(child.window());
+    DisassociateFromParent(&child.window());
+    EXPECT_EQ(transient_for(child.window()).find(hex), std::string::npos);
+    // Without a peer nothing happens.
+    juce::Component loose;
+    AssociateWithParent(&loose, &parent.window());
+    DisassociateFromParent(&loose);
 }
 
 TEST(Jwind, TheWindowMessageSendsItsSelectorWithThePrefix)
