@@ -50,33 +50,43 @@ juce::Colour interface_colour(const char *name, juce::Colour fallback)
     return c;
 }
 
+// The drawing layer's font for a toolkit font (the default family as the
+// drawing layer's own default).
+t_jfont *make_font(const juce::Font &font, bool bold)
+{
+    const bool sans = font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName();
+    return jfont_create(sans ? nullptr : font.getTypefaceName().toRawUTF8(),
+                        font.isItalic() ? JGRAPHICS_FONT_SLANT_ITALIC : JGRAPHICS_FONT_SLANT_NORMAL,
+                        bold ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL, font.getHeight());
+}
+
 // One line of text, left-aligned and vertically centred in the rectangle,
-// shortened with an ellipsis; answers the width it took.
+// shortened with an ellipsis (width 0: only measured); answers its width.
 double draw_text(t_jgraphics *g, const juce::String &text, const juce::Font &font, bool bold, double x, double y,
                  double w, double h, juce::Colour colour)
 {
-    if (text.isEmpty() || w <= 0 || h <= 0)
+    if (text.isEmpty() || h <= 0)
         return 0;
-    t_jfont *f = jfont_create(font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName()
-                                  ? nullptr
-                                  : font.getTypefaceName().toRawUTF8(),
-                              font.isItalic() ? JGRAPHICS_FONT_SLANT_ITALIC : JGRAPHICS_FONT_SLANT_NORMAL,
-                              bold ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL, font.getHeight());
+    t_jfont *f = make_font(font, bold);
     t_jtextlayout *layout = jtextlayout_create();
     double used = 0;
     if (f && layout) {
-        const t_jrgba rgba = jrgba_from_juce_color(colour);
-        jtextlayout_set(layout, text.toRawUTF8(), f, x, y, w, h,
-                        JGRAPHICS_TEXT_JUSTIFICATION_LEFT | JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED,
-                        JGRAPHICS_TEXTLAYOUT_NOWRAP | JGRAPHICS_TEXTLAYOUT_USEELLIPSIS);
-        jtextlayout_settextcolor(layout, &rgba);
-        jtextlayout_draw(layout, g);
+        if (w <= 0) {
+            jtextlayout_settext(layout, text.toRawUTF8(), f);
+        } else {
+            const t_jrgba rgba = jrgba_from_juce_color(colour);
+            jtextlayout_set(layout, text.toRawUTF8(), f, x, y, w, h,
+                            JGRAPHICS_TEXT_JUSTIFICATION_LEFT | JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED,
+                            JGRAPHICS_TEXTLAYOUT_NOWRAP | JGRAPHICS_TEXTLAYOUT_USEELLIPSIS);
+            jtextlayout_settextcolor(layout, &rgba);
+            jtextlayout_draw(layout, g);
+        }
         jtextlayout_measuretext(layout, 0, -1, 1, &used, nullptr, nullptr);
     }
     jtextlayout_destroy(layout);
     if (f)
         jfont_destroy(f);
-    return juce::jmin(used, w);
+    return w <= 0 ? used : juce::jmin(used, w);
 }
 
 } // namespace
@@ -179,8 +189,9 @@ void KivLookAndFeel::paintSectionHeader(juce::Graphics &g, int width, int height
     Context c(g, width, height);
     double moreWidth = 0;
     if (hasRowsAndOpen && showMore.isNotEmpty()) {
-        moreWidth = juce::jmin<double>(width / 2.0, font.getStringWidthFloat(showMore) + 8);
-        draw_text(c, showMore, font, false, width - moreWidth, 0, moreWidth - 4, height, textColour.withAlpha(0.6f));
+        const double needed = draw_text(c, showMore, font, false, 0, 0, 0, height, textColour);
+        moreWidth = juce::jmin(width / 2.0, needed + 10);
+        draw_text(c, showMore, font, false, width - moreWidth, 0, moreWidth - 6, height, textColour.withAlpha(0.6f));
     }
     const double x = 4 + tri;
     draw_text(c, title, font, true, x, 0, width - x - moreWidth, height, textColour);

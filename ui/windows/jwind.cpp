@@ -636,6 +636,8 @@ void cocoa_utils_updatewindowsmenu(void)
 
 void jwind_close_temporaries(void)
 {
+    if (!windows_havedisplay())
+        return;
     auto &desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;) {
         juce::Component *c = desktop.getComponent(i);

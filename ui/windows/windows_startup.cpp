@@ -46,7 +46,10 @@ void windows_init(void)
     jwind_initclass();
     tarnwind_initclass();
     jed_initclass();
-    KivLookAndFeel::getInstance();
+    // The look and feel is the toolkit desktop's default, and making the
+    // desktop connects to an X server: only where there is a display.
+    if (windows_havedisplay())
+        KivLookAndFeel::getInstance();
     static const t_windows_services s_table = make_table();
     windows_services_set(&s_table);
     static bool s_told = false;

@@ -1,12 +1,11 @@
 // The text editor window: it shows the text it was given, hands it back as
 // UTF-8, survives bad and huge texts, asks its owner before closing and
 // saves to a file, telling the owner.
-#include "support/gui_fixtures.h"
+#include "support/windows_fixtures.h"
 #include "ui/windows/JedComponent.h"
 #include "ui/windows/jwind_juce.h"
 
 #include "kernel/data/dict_seams.h"
-#include "kernel/object/startup.h"
 #include "kiv.h"
 
 #include <cstring>
@@ -31,17 +30,6 @@ juce::Component *content_of(t_object *ed)
     return w ? w->getContentComponent() : nullptr;
 }
 
-// Pixels that are clearly darker than the editor's light background.
-int dark_pixels(const juce::Image &img, juce::Rectangle<int> area)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (img.getPixelAt(x, y).getPerceivedBrightness() < 0.4f)
-                ++n;
-    return n;
-}
-
 TEST(Jed, AWindowShowsTheTextItWasGiven)
 {
     t_object *ed = jed_new("hello from the editor\nsecond line", nullptr);
@@ -59,8 +47,8 @@ TEST(Jed, AWindowShowsTheTextItWasGiven)
     EXPECT_EQ(c->editor().getDocument().getAllContent(), "hello from the editor\nsecond line");
     juce::Image shot = kivtest::save_screenshot(*c);
     // Text on the first line, none far below the second.
-    EXPECT_GT(dark_pixels(shot, {0, 0, 200, 18}), 20);
-    EXPECT_EQ(dark_pixels(shot, {0, 200, 200, 100}), 0);
+    EXPECT_GT(kivtest::dark_pixels(shot, {0, 0, 200, 18}), 20);
+    EXPECT_EQ(kivtest::dark_pixels(shot, {0, 200, 200, 100}), 0);
     kivtest::save_screen();
     EXPECT_EQ(gettext(ed), "hello from the editor\nsecond line");
     object_method(ed, gensym("wclose"));
@@ -253,19 +241,7 @@ TEST(Jed, TheSyntaxNameChoosesTheColouring)
 
 } // namespace
 
-// The program's look and feel and classes, as its start-up makes them.
-class WindowsEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override { windows_init(); }
-    void TearDown() override { windows_shutdown(); }
-};
-
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
-    kernel_startup();
-    return RUN_ALL_TESTS();
+    return kivtest::windows_gui_main(argc, argv);
 }

@@ -1,12 +1,11 @@
 // Window objects with a test owner: the toolkit window with the menu bar at
 // its top, showing and hiding, rectangles (also off every display), the
 // close path with the owner's answers, and the window list.
-#include "support/gui_fixtures.h"
+#include "support/windows_fixtures.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/menubar_hook.h"
 #include "ui/windows/window_parenting.h"
 
-#include "kernel/object/startup.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
 
@@ -407,19 +406,7 @@ TEST(Jwind, TheWindowMessageSendsItsSelectorWithThePrefix)
 
 } // namespace
 
-// The program's look and feel and classes, as its start-up makes them.
-class WindowsEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override { windows_init(); }
-    void TearDown() override { windows_shutdown(); }
-};
-
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);
-    kernel_startup();
-    return RUN_ALL_TESTS();
+    return kivtest::windows_gui_main(argc, argv);
 }

@@ -1,9 +1,10 @@
-// The look and feel's drawings, painted headless into images: the
-// disclosure triangle's direction, the bar background, a row's fill, its
-// icons and texts, and a section header.
+// The look and feel's drawings, painted into images: the disclosure
+// triangle's direction, the bar background, a row's fill, its icons and
+// texts, and a section header. Text needs the toolkit's desktop, which
+// connects to an X server, so the suite runs under its own display.
 #include "ui/windows/KivLookAndFeel.h"
 
-#include "kiv.h"
+#include "support/windows_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ bool is(juce::Colour c, juce::Colour want)
 
 int ink(const juce::Image &img, juce::Rectangle<int> area)
 {
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (img.getPixelAt(x, y).getPerceivedBrightness() < 0.5f)
-                ++n;
-    return n;
+    return kivtest::dark_pixels(img, area);
 }
 
 TEST(KivLookAndFeel, TheDisclosureTrianglePointsDownWhenOpenAndRightWhenClosed)
@@ -89,6 +85,13 @@ TEST(KivLookAndFeel, RowsAreFilledWithTheCurrentColourAndShowTheirIconsAndTexts)
     EXPECT_TRUE(is(two.getPixelAt(38, 6), juce::Colours::blue));
     EXPECT_GT(ink(two, {54, 0, 40, 20}), 10);
     EXPECT_EQ(ink(two, {130, 0, 170, 20}), 0); // no second text
+    juce::Image both = blank(300, 40);
+    {
+        juce::Graphics g(both);
+        g.drawImageAt(one, 0, 0);
+        g.drawImageAt(two, 0, 20);
+    }
+    kivtest::save_image(both);
 
     // Too narrow for the second text: nothing past the edge, no crash.
     juce::Image narrow = blank(60, 20);
@@ -127,15 +130,27 @@ TEST(KivLookAndFeel, BarsAndSectionHeaders)
                                            false);
     }
     EXPECT_EQ(ink(closed, {200, 0, 100, 22}), 0);
+    juce::Image all = blank(300, 92);
+    {
+        juce::Graphics g(all);
+        g.drawImageAt(active, 0, 0);
+        g.drawImageAt(inactive, 100, 0);
+        g.drawImageAt(header, 0, 34);
+        g.drawImageAt(closed, 0, 66);
+    }
+    kivtest::save_image(all);
 }
 
-TEST(KivLookAndFeel, IsTheDefaultOnceMadeAndGoesAwayCleanly)
+TEST(KivLookAndFeel, IsTheDefaultOnceTheLayerStarts)
 {
     KivLookAndFeel &laf = KivLookAndFeel::getInstance();
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &laf);
     EXPECT_EQ(&KivLookAndFeel::getInstance(), &laf);
-    KivLookAndFeel::shutdown();
-    EXPECT_NE(&juce::LookAndFeel::getDefaultLookAndFeel(), static_cast<juce::LookAndFeel *>(nullptr));
 }
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return kivtest::windows_gui_main(argc, argv);
+}
