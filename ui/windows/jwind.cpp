@@ -403,6 +403,16 @@ t_kiv_err visible_set(t_jwind *x, void *, long argc, t_atom *argv)
     return 0;
 }
 
+t_kiv_err hasgrow_set(t_jwind *x, void *, long argc, t_atom *argv)
+{
+    if (argc > 0 && argv) {
+        x->hasgrow = atom_getlong(argv) != 0;
+        if (x->window)
+            x->window->setResizable(x->hasgrow != 0, false);
+    }
+    return 0;
+}
+
 t_kiv_err fullscreen_set(t_jwind *x, void *, long argc, t_atom *argv)
 {
     if (argc > 0 && argv)
@@ -529,7 +539,7 @@ void add_messages(t_kivclass *c)
                                      long(offsetof(t_jwind, filepath))));
     class_addattr(c, attr_offset_new("fullscreen", chr, 0, nullptr, meth(fullscreen_set),
                                      long(offsetof(t_jwind, fullscreen))));
-    class_addattr(c, attr_offset_new("hasgrow", chr, 0, nullptr, nullptr, long(offsetof(t_jwind, hasgrow))));
+    class_addattr(c, attr_offset_new("hasgrow", chr, 0, nullptr, meth(hasgrow_set), long(offsetof(t_jwind, hasgrow))));
     class_addattr(c, attr_offset_new("listwindow", chr, 0, nullptr, nullptr, long(offsetof(t_jwind, listwindow))));
     class_addattr(c, attr_offset_new("visible", chr, 0, nullptr, meth(visible_set), long(offsetof(t_jwind, visible))));
 }

@@ -329,6 +329,8 @@ TEST(Jwind, TheWindowListHasTheFrontmostFirstAndIsWalked)
     windows_iterate(stop_at_first, &first);
     EXPECT_EQ(first, a.wind);
     EXPECT_TRUE(jwind_isactivenonfloatingwindow(&a.window()) || !a.window().isActiveWindow());
+    object_attr_setlong(a.wind, gensym("hasgrow"), 0);
+    EXPECT_FALSE(a.window().isResizable());
     object_method(a.wind, gensym("topmost"), 1L);
     EXPECT_TRUE(jwind_isfloating(&a.window()));
     EXPECT_FALSE(jwind_isactivenonfloatingwindow(&a.window()));
@@ -390,6 +392,20 @@ TEST(Jwind, AChildWindowIsMarkedTransientForItsParent)
     juce::Component loose;
     AssociateWithParent(&loose, &parent.window());
     DisassociateFromParent(&loose);
+}
+
+TEST(Jwind, TheDormantToolWindowClassGivesNoFocusWhenShown)
+{
+    tarnwind_initclass();
+    owner_initclass();
+    t_object *owner = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jwindtestowner")));
+    t_object *tool = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tarnwind"), owner));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(object_classname(tool), gensym("tarnwind"));
+    EXPECT_EQ(object_method(tool, gensym("focusonvis")), nullptr);
+    EXPECT_EQ(object_method(tool, gensym("getassoc")), owner);
+    object_free(tool);
+    object_free(owner);
 }
 
 TEST(Jwind, TheWindowMessageSendsItsSelectorWithThePrefix)
