@@ -105,7 +105,7 @@ void set_active(t_jwind *x, bool active)
     t_object *kiv = sym("kiv")->thing;
     if (active) {
         to_front_of_list(x);
-        if (kiv && x->window && !x->window->isFloating())
+        if (kiv && x->window && !x->window->isFloating() && object_attr_get(kiv, sym("activewindow")))
             object_attr_setobj(kiv, sym("activewindow"), &x->ob);
     }
 }
