@@ -26,6 +26,9 @@ void fill_patcher_startup()
 {
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", start_toolkit_ui);
+    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
+    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
+    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
 }
 } // namespace
 
@@ -53,6 +56,9 @@ void kiv_early_startup(int, char **)
     // it brings up the styles and the drawing layer in its order.
     fill_patcher_startup();
     jpatcher_api_init();
+    // The windows layer's look and feel and the kernel's editor and window
+    // walk; without a display it says so once and the program runs on.
+    windows_init();
     // The style library's files, once the style class exists.
     style_restorelibrary();
     preferences_startup();
@@ -72,6 +78,7 @@ void kiv_early_startup(int, char **)
 void kiv_shutdown()
 {
     if (s_started) {
+        windows_shutdown();
         preferences_shutdown();
         defaults_shutdown();
         fileutils_saveprefs();

@@ -96,4 +96,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 
+/* windows layer */
+#include "kiv_jwind.h"
+
 #endif

@@ -29,10 +29,10 @@ struct t_eachdo {
 
 // One window: its subpatchers, each top-level one walked with the tree
 // below it; a nested patcher is reached from its own top-level patcher.
-void each_window(t_object *window, t_eachdo *st)
+long each_window(t_object *window, t_eachdo *st)
 {
     if (!window || !st)
-        return;
+        return 0;
     t_object *own =
         object_attr_get(window, sym("patcher")) ? object_attr_getobj(window, sym("patcher")) : nullptr;
     long index = 0;
@@ -50,8 +50,9 @@ void each_window(t_object *window, t_eachdo *st)
         jpatcher_traverseunique(sub, reinterpret_cast<t_jpatcher_traversefn>(st->fn), st->data, st->visited,
                                 &out);
         if (out)
-            return;
+            return 1;
     }
+    return 0;
 }
 
 } // namespace
@@ -99,9 +100,11 @@ long patcher_eachdo(t_patcher_eachfn fn, void *data)
     t_eachdo st{fn, data, hashtab_new(0)};
     if (!st.visited)
         return 0;
-    using t_stepfn = void (*)(t_object *, t_eachdo *);
-    using t_iteratefn = void (*)(t_stepfn, t_eachdo *);
-    reinterpret_cast<t_iteratefn>(reinterpret_cast<void (*)()>(iterate))(each_window, &st);
+    // The class method takes the class's place first, then the function
+    // (which stops the walk by answering nonzero) and its data.
+    using t_stepfn = long (*)(t_object *, t_eachdo *);
+    using t_iteratefn = void (*)(void *, t_stepfn, t_eachdo *);
+    reinterpret_cast<t_iteratefn>(reinterpret_cast<void (*)()>(iterate))(nullptr, each_window, &st);
     hashtab_chuck(st.visited);
     return 0;
 }

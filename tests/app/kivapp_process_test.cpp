@@ -128,6 +128,19 @@ TEST(KivappProcess, OpensTheDocumentOnItsCommandLinePrintsAndQuitsOnSigterm)
     EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << app.log;
 }
 
+// The suites run it without an X display: it runs as always and says so
+// once in the system log.
+TEST(KivappProcess, WithoutADisplaySaysSoOnceAndRunsTheDocument)
+{
+    Running app({(examples_folder() / "arithmetic.kivpat").string()});
+    EXPECT_TRUE(app.waitFor("sum: 7\n")) << app.log;
+    EXPECT_EQ(app.quitWith(SIGTERM), 0) << app.log;
+    const std::string notice = "no display could be opened";
+    const size_t first = app.log.find(notice);
+    ASSERT_NE(first, std::string::npos) << app.log;
+    EXPECT_EQ(app.log.find(notice, first + 1), std::string::npos) << app.log;
+}
+
 TEST(KivappProcess, RunsWithoutADocumentUntilInterrupted)
 {
     Running app({"-psn_0_1", (examples_folder() / "missing.kivpat").string()});

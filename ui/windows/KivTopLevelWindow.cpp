@@ -1,0 +1,153 @@
+#include "ui/windows/KivTopLevelWindow.h"
+
+#include "ui/windows/menubar_hook.h"
+
+#include "kiv_jwind.h"
+
+namespace kiv
+{
+
+namespace detail
+{
+
+void KivTopLevelWindowBase::closeButtonPressed()
+{
+    if (!onCloseRequest)
+        return;
+    // The owner may free the window: the toolkit's button is still in its
+    // click handler here.
+    juce::Component::SafePointer<juce::Component> self(this);
+    callAsyncInEventContext([self, this] {
+        if (self != nullptr && onCloseRequest)
+            onCloseRequest();
+    });
+}
+
+void KivTopLevelWindowBase::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    ScopedEventContext ctx(ecWindow, this);
+    if (onActiveChange)
+        onActiveChange(isActiveWindow());
+}
+
+void KivTopLevelWindowBase::moved()
+{
+    juce::DocumentWindow::moved();
+    if (onBoundsChange)
+        onBoundsChange();
+}
+
+void KivTopLevelWindowBase::resized()
+{
+    juce::DocumentWindow::resized();
+    if (onBoundsChange)
+        onBoundsChange();
+}
+
+} // namespace detail
+
+namespace
+{
+// The part of the window that must stay on a display for the user to grab
+// and move it.
+constexpr int k_grab_height = 24;
+constexpr int k_grab_width = 80;
+} // namespace
+
+KivTopLevelWindow::KivTopLevelWindow(const juce::String &title)
+    : EventContextBracket<detail::KivTopLevelWindowBase>(
+          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons, false)
+{
+    setUsingNativeTitleBar(true);
+    setResizable(true, false);
+    if (windows_havedisplay())
+        addToDesktop();
+    menuBarModelChanges().addChangeListener(this);
+    showMenuBar();
+}
+
+KivTopLevelWindow::~KivTopLevelWindow()
+{
+    menuBarModelChanges().removeChangeListener(this);
+    setMenuBar(nullptr);
+}
+
+void KivTopLevelWindow::changeListenerCallback(juce::ChangeBroadcaster *)
+{
+    // Keep the content where it is on the screen: the bar's height changes
+    // the window, not the content.
+    const juce::Rectangle<int> content = getContentScreenBounds();
+    showMenuBar();
+    setContentScreenBounds(content);
+}
+
+void KivTopLevelWindow::showMenuBar()
+{
+    setMenuBar(kiv::menuBarModel());
+}
+
+juce::Rectangle<int> KivTopLevelWindow::getBoundsForContentComponentBounds(juce::Rectangle<int> content) const
+{
+    // The toolkit asks this of a window that it may change; it changes nothing.
+    return const_cast<KivTopLevelWindow *>(this)->getContentComponentBorder().addedTo(content);
+}
+
+juce::Rectangle<int> KivTopLevelWindow::getContentScreenBounds() const
+{
+    const juce::Rectangle<int> window = isOnDesktop() ? getScreenBounds() : getBounds();
+    return const_cast<KivTopLevelWindow *>(this)->getContentComponentBorder().subtractedFrom(window);
+}
+
+void KivTopLevelWindow::setContentScreenBounds(juce::Rectangle<int> r)
+{
+    setBounds(getBoundsForContentComponentBounds(r));
+}
+
+bool KivTopLevelWindow::moveOntoDisplay()
+{
+    const auto &displays = juce::Desktop::getInstance().getDisplays();
+    const juce::Rectangle<int> bounds = getBounds();
+    const juce::Rectangle<int> grab = bounds.withHeight(juce::jmin(k_grab_height, bounds.getHeight()));
+    for (const auto &d : displays.displays) {
+        const juce::Rectangle<int> seen = d.userArea.getIntersection(grab);
+        if (seen.getWidth() >= juce::jmin(k_grab_width, grab.getWidth()) && seen.getHeight() == grab.getHeight())
+            return false;
+    }
+    const auto *main = displays.getPrimaryDisplay();
+    if (!main)
+        return false;
+    const juce::Rectangle<int> area = main->userArea;
+    juce::Rectangle<int> moved = bounds.withSize(juce::jmin(bounds.getWidth(), area.getWidth()),
+                                                 juce::jmin(bounds.getHeight(), area.getHeight()));
+    moved = moved.constrainedWithin(area);
+    setBounds(moved);
+    return true;
+}
+
+void KivTopLevelWindow::setFloating(bool floating)
+{
+    m_floating = floating;
+    setAlwaysOnTop(floating);
+}
+
+bool KivTopLevelWindow::isFloating() const
+{
+    return m_floating;
+}
+
+void KivTopLevelWindow::refreshScrollBarMode()
+{
+    std::function<void(juce::Component &)> walk = [&](juce::Component &c) {
+        if (auto *v = dynamic_cast<juce::Viewport *>(&c)) {
+            v->setScrollBarThickness(getLookAndFeel().getDefaultScrollbarWidth());
+            v->resized();
+        }
+        for (auto *child : c.getChildren())
+            walk(*child);
+    };
+    walk(*this);
+}
+
+} // namespace kiv

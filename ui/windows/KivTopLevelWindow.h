@@ -1,0 +1,67 @@
+// The toolkit window under every window object: a document window with the
+// window manager's own title bar, the application's menu bar at its top
+// (Linux has no global menu bar, so every window shows the one model), and
+// event contexts around what the window itself handles.
+#pragma once
+
+#include "app/toolkit_eventcontext.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace kiv
+{
+namespace detail
+{
+// The window's own handlers, so that the event-context bracket wraps them.
+class KivTopLevelWindowBase : public juce::DocumentWindow
+{
+  public:
+    using juce::DocumentWindow::DocumentWindow;
+
+    // Asked when the user closes the window, outside the toolkit's button
+    // handling, so that the owner may delete the window.
+    std::function<void()> onCloseRequest;
+    std::function<void(bool active)> onActiveChange;
+    std::function<void()> onBoundsChange;
+
+    void closeButtonPressed() override;
+    void activeWindowStatusChanged() override;
+    void moved() override;
+    void resized() override;
+};
+} // namespace detail
+
+class KivTopLevelWindow : public EventContextBracket<detail::KivTopLevelWindowBase>, private juce::ChangeListener
+{
+  public:
+    // Not yet visible; on the desktop when a display is open.
+    explicit KivTopLevelWindow(const juce::String &title);
+    ~KivTopLevelWindow() override;
+
+    // The window bounds (the bar at the top and the border added) for
+    // content bounds; with the window manager's title bar, its frame lies
+    // outside these bounds.
+    juce::Rectangle<int> getBoundsForContentComponentBounds(juce::Rectangle<int> content) const;
+    // The content area on the screen, and setting it.
+    juce::Rectangle<int> getContentScreenBounds() const;
+    void setContentScreenBounds(juce::Rectangle<int> r);
+
+    // Moves the window onto the main display's usable area when no display
+    // shows its top strip (where the user grabs it); true when it moved.
+    bool moveOntoDisplay();
+    // The window keeps above the others (a tool palette).
+    void setFloating(bool floating);
+    bool isFloating() const;
+    // Applies the scroll-bar look to every viewport inside the window.
+    void refreshScrollBarMode();
+
+  private:
+    void changeListenerCallback(juce::ChangeBroadcaster *) override;
+    void showMenuBar();
+
+    bool m_floating = false;
+};
+
+} // namespace kiv

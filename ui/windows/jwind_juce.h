@@ -1,0 +1,23 @@
+// The window objects' side that speaks toolkit types: the toolkit window of
+// a window object and back, and the window questions the menus and tool
+// windows ask of toolkit windows.
+#pragma once
+
+#include "ui/windows/KivTopLevelWindow.h"
+
+#include "kiv.h"
+
+// The toolkit window of a window object; null without a display or for an
+// object that is not a window object.
+kiv::KivTopLevelWindow *jwind_getwindow(t_object *window);
+// The window object of a toolkit window, or null.
+t_object *jwind_fromwindow(const juce::TopLevelWindow *w);
+// The title shown (kept without a display too).
+void jwind_settitle(t_object *window, const juce::String &title);
+juce::String jwind_gettitle(t_object *window);
+
+bool jwind_isactivenonfloatingwindow(juce::TopLevelWindow *w);
+bool jwind_isfloating(juce::TopLevelWindow *w);
+
+// Deletes every toolkit window; the window objects stay, without windows.
+void jwind_deletewindows();

@@ -1,0 +1,11 @@
+// Child windows on X11: the child's native window is marked transient for
+// its parent's, so that the window manager keeps it above the parent and
+// moves it with it.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Nothing when either component has no native peer.
+void AssociateWithParent(juce::Component *child, juce::Component *parent);
+// Nothing when the child has no native peer or no parent window.
+void DisassociateFromParent(juce::Component *child);

@@ -1,0 +1,66 @@
+// The windows layer at start-up: its classes, the text editor and window
+// entries of the kernel's windows seam, and the one notice that the program
+// runs without windows when no display can be opened.
+#include "kernel/seams/windows_services.h"
+#include "ui/windows/KivLookAndFeel.h"
+#include "ui/windows/jwind_juce.h"
+#include "kiv_jwind.h"
+
+// The file panels are another part of this layer; when it is linked, its
+// entries join the same table.
+extern "C++" const t_windows_services *windows_services_panels() __attribute__((weak));
+
+namespace
+{
+
+void editor_binbuf(struct _binbuf *b)
+{
+    jed_binbuf(b);
+}
+
+void editor_openfile(const char *name, short path)
+{
+    jed_openfile(name, path);
+}
+
+t_windows_services make_table()
+{
+    t_windows_services t{};
+    if (windows_services_panels) {
+        if (const t_windows_services *p = windows_services_panels()) {
+            t.getfile = p->getfile;
+            t.savefile = p->savefile;
+            t.choosefolder = p->choosefolder;
+        }
+    }
+    t.jed_binbuf = editor_binbuf;
+    t.jed_openfile = editor_openfile;
+    t.window_iterate = windowlist_traverse;
+    return t;
+}
+
+} // namespace
+
+void windows_init(void)
+{
+    jwind_initclass();
+    tarnwind_initclass();
+    jed_initclass();
+    // The look and feel is the toolkit desktop's default, and making the
+    // desktop connects to an X server: only where there is a display.
+    if (windows_havedisplay())
+        KivLookAndFeel::getInstance();
+    static const t_windows_services s_table = make_table();
+    windows_services_set(&s_table);
+    static bool s_told = false;
+    if (!s_told && !windows_havedisplay()) {
+        s_told = true;
+        cpost("Kiv: no display could be opened; running without windows\n");
+    }
+}
+
+void windows_shutdown(void)
+{
+    jwind_deletewindows();
+    KivLookAndFeel::shutdown();
+}
