@@ -8,19 +8,34 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   echo "with-display: Xvfb is not installed (scripts/install-deps.sh installs it)" >&2
   exit 2
 fi
-fdfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fdfile" 2>/dev/null &
-xpid=$!
-trap 'kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; rm -f "$fdfile"' EXIT
-for _ in $(seq 1 200); do
-  [ -s "$fdfile" ] && break
-  sleep 0.02
+# The display number is chosen from a range well above :0, because programs
+# that run without a display fall back to :0: a suite of ours ending there
+# would take such a program down with it.
+xpid=
+trap '[ -n "$xpid" ] && { kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; }' EXIT
+start=$(( 100 + (RANDOM % 800) ))
+for i in $(seq 0 199); do
+  n=$(( start + i ))
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
+  xpid=$!
+  for _ in $(seq 1 250); do
+    [ -S "/tmp/.X11-unix/X$n" ] && break
+    kill -0 $xpid 2>/dev/null || break
+    sleep 0.02
+  done
+  if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 $xpid 2>/dev/null; then
+    break
+  fi
+  kill $xpid 2>/dev/null || true
+  wait $xpid 2>/dev/null || true
+  xpid=
 done
-if [ ! -s "$fdfile" ]; then
+if [ -z "$xpid" ]; then
   echo "with-display: the virtual display did not start" >&2
   exit 2
 fi
-export DISPLAY=":$(head -n1 "$fdfile")"
+export DISPLAY=":$n"
 for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
             _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN \
             _NET_FRAME_EXTENTS _NET_WORKAREA _MOTIF_WM_HINTS _NET_WM_ALLOWED_ACTIONS \
