@@ -96,4 +96,9 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 
+/* windows layer: the interface definition, pop-up menus, keys */
+#include "kiv_jmenu.h"
+#include "kiv_jpopupmenu.h"
+#include "kiv_jkeyboard.h"
+
 #endif
