@@ -100,6 +100,7 @@ void fill_interface_seams()
     prefseam_set_menus(&k_menus);
     controller_ui_services_set(&k_controller_ui);
     patcher_model_services_set(&k_model);
+    patchline_keyboard_set(jkeyboard_getcurrentmodifiers);
 }
 } // namespace
 

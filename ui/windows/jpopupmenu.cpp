@@ -10,6 +10,7 @@
 #include "kiv_jkeyboard.h"
 #include "kiv_jmenu.h"
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -271,7 +272,9 @@ namespace kiv
 
 bool display_available()
 {
-    if (!juce::MessageManager::getInstanceWithoutCreating())
+    // Without an X display the toolkit's window system is never asked.
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display || !juce::MessageManager::getInstanceWithoutCreating())
         return false;
     return juce::Desktop::getInstance().getDisplays().displays.size() > 0;
 }

@@ -1,5 +1,7 @@
 #include "ui/windows/keyboard.h"
 
+#include "ui/windows/jmenu_internal.h"
+
 #include <vector>
 
 namespace
@@ -131,6 +133,8 @@ juce::juce_wchar juce_textcharacter_from_kiv_character(long character)
 
 long jkeyboard_getcurrentmodifiers(void)
 {
+    if (!kiv::display_available())
+        return 0;
     return kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys::getCurrentModifiersRealtime(), 0);
 }
 
@@ -141,12 +145,14 @@ long jkeyboard_getcurrentmodifiers_realtime(void)
 
 long OptionKeyDown(void)
 {
+    if (!kiv::display_available())
+        return 0;
     return juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown() ? 1 : 0;
 }
 
 long CmdPeriodDown(void)
 {
-    if (!juce::Process::isForegroundProcess())
+    if (!kiv::display_available() || !juce::Process::isForegroundProcess())
         return 0;
     return juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown() && juce::KeyPress::isKeyCurrentlyDown('.')
                ? 1
