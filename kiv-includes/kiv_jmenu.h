@@ -24,17 +24,17 @@ typedef struct _jcommand {
     long key;           /* the shortcut's key (a character or a toolkit key code), 0 when none */
     long modifiers;     /* the shortcut's modifier bits (1 command, 2 shift, 4 control, 8 option) */
     long flags;
-    long id;            /* numeric id; 0 until given one */
+    long id; /* numeric id; 0 until given one */
     t_symbol *icon;
     t_symbol *downicon;
     char *caption;
     char *downcaption;
     t_symbol *color;
-    t_symbol *enummsg;  /* fills the menu with entries before it shows; empty when none */
+    t_symbol *enummsg; /* fills the menu with entries before it shows; empty when none */
     t_symbol *enabler;
     char enabled;
     char checked;
-    char invalid;       /* its enumerated entries are rebuilt when next shown */
+    char invalid; /* its enumerated entries are rebuilt when next shown */
 } t_jcommand;
 typedef t_jcommand _jcommand;
 
@@ -49,14 +49,14 @@ enum {
 /* One line of a menu. */
 typedef struct _jmenuitem {
     long kind;
-    long id;          /* unique over the run, never 0 */
-    long number;      /* an enumerated entry's number within its command's entries (from 1) */
+    long id;     /* unique over the run, never 0 */
+    long number; /* an enumerated entry's number within its command's entries (from 1) */
     t_jcommand *command;
     struct _jmenu *submenu;
     struct _jmenu *menu; /* the menu that holds the line */
-    char *text;       /* own text of an entry, else null (the command's label) */
-    t_object *object; /* remembered by whoever added the entry */
-    long key;         /* own shortcut, 0: the command's */
+    char *text;          /* own text of an entry, else null (the command's label) */
+    t_object *object;    /* remembered by whoever added the entry */
+    long key;            /* own shortcut, 0: the command's */
     long modifiers;
     long iconindex;
     char enabled;
@@ -72,9 +72,9 @@ typedef struct _jmenu {
     char *caption;
     char *downcaption;
     t_symbol *defaultcommand;
-    long flags;       /* bit 8: a toolbar button does not pop it up */
+    long flags; /* bit 8: a toolbar button does not pop it up */
     char invalid;
-    void *lines;      /* private */
+    void *lines; /* private */
 } t_jmenu;
 
 /* A menu bar: an ordered list of menus. */
@@ -217,8 +217,8 @@ KIV_API t_jcontrol *jcontrol_lookup(t_symbol *name);
 /* The check and enabled state of the item's command for the view (enabled
    left as it is when the command has no enabler answer); 0. */
 KIV_API long jtoolbaritem_getstatus(t_jtoolbaritem *item, t_object *view, long *checked, long *enabled);
-KIV_API long jtoolbaritem_processclick(t_jtoolbaritem *item, t_object *window, t_object *view, long menu, long x,
-                                       long y);
+KIV_API long jtoolbaritem_processclick(t_jtoolbaritem *item, t_object *window, t_object *view, long menu,
+                                       long x, long y);
 
 /* ---------------------------------------------------------------- menus from folders */
 
@@ -238,9 +238,9 @@ KIV_API void jmenu_enumtable_free(t_jmenu_enumtable *t);
 /* Adds a line per file of the folder to the menu; the number of lines
    added. Names beginning with "." are skipped; with types (count entries)
    only files of those types are listed; then the filter must answer 0. */
-KIV_API long jmenu_enumerate_path(t_jmenu *m, t_jcommand *c, short path, long flags, t_jmenu_filefilter filter,
-                                  const t_fourcc *types, short typecount, t_jmenu_enumtable *table,
-                                  const char *prefix);
+KIV_API long jmenu_enumerate_path(t_jmenu *m, t_jcommand *c, short path, long flags,
+                                  t_jmenu_filefilter filter, const t_fourcc *types, short typecount,
+                                  t_jmenu_enumtable *table, const char *prefix);
 /* With a folder filter as well (nonzero leaves a subfolder out). */
 KIV_API long jmenu_enumerate_path_ext(t_jmenu *m, t_jcommand *c, short path, long flags,
                                       t_jmenu_filefilter filefilter, t_jmenu_filefilter folderfilter,

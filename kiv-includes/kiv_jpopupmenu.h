@@ -30,16 +30,18 @@ KIV_API void jpopupmenu_clear(t_jpopupmenu *menu);
    wide. */
 KIV_API void jpopupmenu_setstandardstyle(t_jpopupmenu *menu, long style, long spacing, double size);
 /* A colour with alpha 0 is not applied. */
-KIV_API void jpopupmenu_setcolors(t_jpopupmenu *menu, t_jrgba text, t_jrgba background, t_jrgba highlightedtext,
-                                  t_jrgba highlightedbackground);
+KIV_API void jpopupmenu_setcolors(t_jpopupmenu *menu, t_jrgba text, t_jrgba background,
+                                  t_jrgba highlightedtext, t_jrgba highlightedbackground);
 KIV_API void jpopupmenu_setheadercolor(t_jpopupmenu *menu, t_jrgba color);
 KIV_API void jpopupmenu_setfont(t_jpopupmenu *menu, t_jfont *font);
 KIV_API void jpopupmenu_additem(t_jpopupmenu *menu, long id, const char *text, const t_jrgba *textcolor,
                                 long checked, long disabled, t_jsurface *icon);
-KIV_API void jpopupmenu_additemwithshortcut(t_jpopupmenu *menu, long id, const char *text, const t_jrgba *textcolor,
-                                            long checked, long disabled, t_jsurface *icon, const char *shortcut);
+KIV_API void jpopupmenu_additemwithshortcut(t_jpopupmenu *menu, long id, const char *text,
+                                            const t_jrgba *textcolor, long checked, long disabled,
+                                            t_jsurface *icon, const char *shortcut);
 /* The submenu stays the caller's: it must outlive the menu's showing. */
-KIV_API void jpopupmenu_addsubmenu(t_jpopupmenu *menu, const char *text, t_jpopupmenu *submenu, long disabled);
+KIV_API void jpopupmenu_addsubmenu(t_jpopupmenu *menu, const char *text, t_jpopupmenu *submenu,
+                                   long disabled);
 KIV_API void jpopupmenu_addseparator(t_jpopupmenu *menu);
 KIV_API void jpopupmenu_addseperator(t_jpopupmenu *menu);
 KIV_API void jpopupmenu_addheader(t_jpopupmenu *menu, const char *text);

@@ -63,7 +63,8 @@ struct Reader {
         if (atom_gettype(a) != A_OBJ)
             return nullptr;
         t_object *o = static_cast<t_object *>(atom_getobj(a));
-        return o && object_classname(o) == gensym("dictionary") ? reinterpret_cast<t_dictionary *>(o) : nullptr;
+        return o && object_classname(o) == gensym("dictionary") ? reinterpret_cast<t_dictionary *>(o)
+                                                                : nullptr;
     }
 
     static t_symbol *getsym(t_dictionary *d, const char *key)
@@ -116,6 +117,25 @@ struct Reader {
         return out;
     }
 
+    // Calls fn(entry, name) for each dictionary of the list that has a
+    // name; the others are faults.
+    template <class F> void each_named(t_dictionary *d, const char *key, const char *kind, F &&fn) const
+    {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (!array(d, key, &ac, &av))
+            return;
+        for (long i = 0; i < ac; i++) {
+            t_dictionary *entry = as_dictionary(av + i);
+            t_symbol *name = entry ? getsym(entry, "name") : nullptr;
+            if (!name || !name->name[0]) {
+                fault("has no name", std::string(kind) + " " + std::to_string(i + 1));
+                continue;
+            }
+            fn(entry, name);
+        }
+    }
+
     void colors(t_dictionary *d) const
     {
         long ac = 0;
@@ -148,22 +168,12 @@ struct Reader {
 
     void commands(t_dictionary *d) const
     {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (!array(d, "commands", &ac, &av))
-            return;
-        for (long i = 0; i < ac; i++) {
-            t_dictionary *c = as_dictionary(av + i);
-            t_symbol *name = c ? getsym(c, "name") : nullptr;
-            if (!name || !name->name[0]) {
-                fault("has no name", "command " + std::to_string(i + 1));
-                continue;
-            }
+        each_named(d, "commands", "command", [this](t_dictionary *c, t_symbol *name) {
             const char *shortcut = gettext(c, "shortcut");
-            t_jcommand *cmd = jcommand_new(name, gettext(c, "label"), getsym(c, "target"), getsym(c, "message"),
-                                           nullptr, getlong(c, "flags", 0));
+            t_jcommand *cmd = jcommand_new(name, gettext(c, "label"), getsym(c, "target"),
+                                           getsym(c, "message"), nullptr, getlong(c, "flags", 0));
             if (!cmd)
-                continue;
+                return;
             if (shortcut && *shortcut && jcommand_setshortcut(cmd, shortcut) != 0)
                 fault((std::string("has a shortcut that cannot be read: \"") + shortcut + "\"").c_str(),
                       std::string("command \"") + name->name + "\"");
@@ -176,25 +186,15 @@ struct Reader {
             cmd->enummsg = orempty(getsym(c, "enummsg"));
             cmd->enabler = orempty(getsym(c, "enabler"));
             cmd->checked = getlong(c, "checked", 0) ? 1 : 0;
-        }
+        });
     }
 
     void menus(t_dictionary *d) const
     {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (!array(d, "menus", &ac, &av))
-            return;
         // Every menu first, so that a submenu may be defined after the menu
         // that opens it.
         std::vector<std::pair<t_jmenu *, t_dictionary *>> made;
-        for (long i = 0; i < ac; i++) {
-            t_dictionary *m = as_dictionary(av + i);
-            t_symbol *name = m ? getsym(m, "name") : nullptr;
-            if (!name || !name->name[0]) {
-                fault("has no name", "menu " + std::to_string(i + 1));
-                continue;
-            }
+        each_named(d, "menus", "menu", [&made](t_dictionary *m, t_symbol *name) {
             t_jmenu *menu = jmenu_new(name, gettext(m, "label"));
             kiv::menu_clear(menu);
             menu->icon = orempty(getsym(m, "icon"));
@@ -204,7 +204,7 @@ struct Reader {
             menu->defaultcommand = orempty(getsym(m, "defaultcommand"));
             menu->flags = getlong(m, "flags", 0);
             made.emplace_back(menu, m);
-        }
+        });
         for (auto &[menu, m] : made)
             lines(menu, m);
     }
@@ -262,17 +262,7 @@ struct Reader {
 
     void controls(t_dictionary *d) const
     {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (!array(d, "controls", &ac, &av))
-            return;
-        for (long i = 0; i < ac; i++) {
-            t_dictionary *c = as_dictionary(av + i);
-            t_symbol *name = c ? getsym(c, "name") : nullptr;
-            if (!name || !name->name[0]) {
-                fault("has no name", "control " + std::to_string(i + 1));
-                continue;
-            }
+        each_named(d, "controls", "control", [](t_dictionary *c, t_symbol *name) {
             t_jcontrol *ctl = kiv::control_make(name);
             kiv::menu_setstring(ctl->label, gettext(c, "label"));
             ctl->classname = orempty(getsym(c, "classname"));
@@ -281,63 +271,34 @@ struct Reader {
             ctl->extra = orempty(getsym(c, "extra"));
             ctl->color = orempty(getsym(c, "color"));
             ctl->enabler = orempty(getsym(c, "enabler"));
-        }
+        });
     }
 
     void commandgroups(t_dictionary *d) const
     {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (!array(d, "commandgroups", &ac, &av))
-            return;
-        for (long i = 0; i < ac; i++) {
-            t_dictionary *g = as_dictionary(av + i);
-            t_symbol *name = g ? getsym(g, "name") : nullptr;
-            if (!name || !name->name[0]) {
-                fault("has no name", "command group " + std::to_string(i + 1));
-                continue;
-            }
-            kiv::commandgroup_store(name, names(g, "commands", std::string("command group \"") + name->name + "\""));
-        }
+        each_named(d, "commandgroups", "command group", [this](t_dictionary *g, t_symbol *name) {
+            kiv::commandgroup_store(
+                name, names(g, "commands", std::string("command group \"") + name->name + "\""));
+        });
     }
 
     void toolbars(t_dictionary *d) const
     {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (!array(d, "toolbars", &ac, &av))
-            return;
-        for (long i = 0; i < ac; i++) {
-            t_dictionary *t = as_dictionary(av + i);
-            t_symbol *name = t ? getsym(t, "name") : nullptr;
-            if (!name || !name->name[0]) {
-                fault("has no name", "toolbar " + std::to_string(i + 1));
-                continue;
-            }
+        each_named(d, "toolbars", "toolbar", [this](t_dictionary *t, t_symbol *name) {
             kiv::toolbar_store(name, getlong(t, "flags", 0),
                                names(t, "commands", std::string("toolbar \"") + name->name + "\""));
-        }
+        });
     }
 
     void toolbargroups(t_dictionary *d) const
     {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (!array(d, "toolbargroups", &ac, &av))
-            return;
-        for (long i = 0; i < ac; i++) {
-            t_dictionary *g = as_dictionary(av + i);
-            t_symbol *name = g ? getsym(g, "name") : nullptr;
-            if (!name || !name->name[0]) {
-                fault("has no name", "toolbar group " + std::to_string(i + 1));
-                continue;
-            }
+        each_named(d, "toolbargroups", "toolbar group", [](t_dictionary *g, t_symbol *name) {
             t_jtoolbargroup *group = kiv::toolbargroup_make(name);
             group->toolbar = getsym(g, "toolbar");
             group->toptoolbar = getsym(g, "toptoolbar");
             group->lefttoolbar = getsym(g, "lefttoolbar");
             group->righttoolbar = getsym(g, "righttoolbar");
-        }
+        });
     }
 
     t_kiv_err read(const char *text)
@@ -397,13 +358,26 @@ struct NamedKey {
 };
 
 const NamedKey k_keys[] = {
-    {"space", JKEY_SPACEBAR},     {"escape", JKEY_ESC},        {"esc", JKEY_ESC},
-    {"return", JKEY_RETURN},      {"enter", JKEY_ENTER},       {"tab", JKEY_TAB},
-    {"delete", JKEY_DELETE},      {"del", JKEY_DELETE},        {"backspace", JKEY_BACKSPACE},
-    {"insert", JKEY_INSERT},      {"up", JKEY_UPARROW},        {"down", JKEY_DOWNARROW},
-    {"left", JKEY_LEFTARROW},     {"right", JKEY_RIGHTARROW},  {"pageup", JKEY_PAGEUP},
-    {"pagedown", JKEY_PAGEDOWN},  {"home", JKEY_HOME},         {"end", JKEY_END},
-    {"plus", '+'},                {"minus", '-'},
+    {"space", JKEY_SPACEBAR},
+    {"escape", JKEY_ESC},
+    {"esc", JKEY_ESC},
+    {"return", JKEY_RETURN},
+    {"enter", JKEY_ENTER},
+    {"tab", JKEY_TAB},
+    {"delete", JKEY_DELETE},
+    {"del", JKEY_DELETE},
+    {"backspace", JKEY_BACKSPACE},
+    {"insert", JKEY_INSERT},
+    {"up", JKEY_UPARROW},
+    {"down", JKEY_DOWNARROW},
+    {"left", JKEY_LEFTARROW},
+    {"right", JKEY_RIGHTARROW},
+    {"pageup", JKEY_PAGEUP},
+    {"pagedown", JKEY_PAGEDOWN},
+    {"home", JKEY_HOME},
+    {"end", JKEY_END},
+    {"plus", '+'},
+    {"minus", '-'},
 };
 
 std::string lower(std::string s)

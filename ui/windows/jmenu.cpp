@@ -45,7 +45,6 @@ struct Tables {
     std::map<t_symbol *, t_jtoolbargroup *> toolbargroups;
     std::map<t_symbol *, std::set<t_symbol *>> commandgroups;
     std::unordered_map<long, t_jmenuitem *> items;
-    std::map<t_jcommand *, std::set<short>> watched;
     t_jmenubar *mainbar = nullptr;
     long nextid = 1;
     long hold = 0;
@@ -245,8 +244,8 @@ void jmenu_init(void)
         free_control(c);
     t.controls.clear();
     t.commandgroups.clear();
-    t.watched.clear();
     t.items.clear();
+    kiv::enumerate_forget(nullptr);
     kiv::interface_forget();
 }
 
@@ -465,6 +464,7 @@ void jmenu_free(t_jmenu *m)
     for (t_jmenuitem *item : kiv::menu_lines(m))
         free_item(item);
     delete static_cast<std::vector<t_jmenuitem *> *>(m->lines);
+    kiv::enumerate_forget(m);
     t.menus.erase(m->name);
     delete[] m->label;
     delete[] m->caption;
@@ -629,8 +629,9 @@ void jmenu_update(t_jmenu *m, t_object *view)
         remove_lines(m, [c](t_jmenuitem *i) { return i->kind == JMENUITEM_ENUM && i->command == c; });
         size_t before = lines.size();
         object_method(target, c->enummsg, m);
-        auto at = std::find_if(lines.begin(), lines.end(),
-                               [c](t_jmenuitem *i) { return i->kind == JMENUITEM_COMMAND && i->command == c; });
+        auto at = std::find_if(lines.begin(), lines.end(), [c](t_jmenuitem *i) {
+            return i->kind == JMENUITEM_COMMAND && i->command == c;
+        });
         if (at != lines.end() && lines.size() > before)
             std::rotate(at + 1, lines.begin() + static_cast<long>(before), lines.end());
     }
@@ -832,7 +833,8 @@ long jtoolbaritem_getstatus(t_jtoolbaritem *item, t_object *view, long *checked,
     return 0;
 }
 
-long jtoolbaritem_processclick(t_jtoolbaritem *item, t_object *window, t_object *view, long menu, long x, long y)
+long jtoolbaritem_processclick(t_jtoolbaritem *item, t_object *window, t_object *view, long menu, long x,
+                               long y)
 {
     if (!item)
         return -1;

@@ -42,6 +42,9 @@ void menu_popup_at(t_jmenu *m, t_object *view, long x, long y, t_object *window)
 t_jcommand *enumsubmenu_owner(t_jmenu *m);
 void folder_watch(t_jcommand *c, short path);
 bool folder_iswatched(t_jcommand *c, short path);
+// Forgets what the enumerations keep of a menu being freed (null: of every
+// menu and command, and ends the folder watches).
+void enumerate_forget(t_jmenu *m);
 
 } // namespace kiv
 

@@ -44,7 +44,7 @@ class MenuLook : public juce::LookAndFeel_V4
                            const juce::Colour *colour) override
     {
         juce::LookAndFeel_V4::drawPopupMenuItem(g, area, separator, active, highlight, ticked, submenu, text,
-                                                 shortcut, icon, colour);
+                                                shortcut, icon, colour);
         if (highlight && onHighlight)
             onHighlight(text);
     }
@@ -109,7 +109,8 @@ void apply_standard_style(t_jpopupmenu *m, double size)
         t_jrgba c;
         return jcolor_getcolor(gensym(name), &c, nullptr) == 0 ? colour_of(c) : fallback;
     };
-    m->look.setColour(juce::PopupMenu::backgroundColourId, colour("menu_background", juce::Colour(0xfff0f0f0)));
+    m->look.setColour(juce::PopupMenu::backgroundColourId,
+                      colour("menu_background", juce::Colour(0xfff0f0f0)));
     m->look.setColour(juce::PopupMenu::highlightedBackgroundColourId,
                       colour("menu_highlighted_background", juce::Colour(0xff3b6fd6)));
     m->look.setColour(juce::PopupMenu::textColourId, colour("menu_text", juce::Colours::black));
@@ -246,10 +247,11 @@ std::string shortcut_text(long key, long modifiers)
     if (modifiers & eShiftKey)
         s += "Shift+";
     static const std::pair<long, const char *> named[] = {
-        {JKEY_SPACEBAR, "Space"}, {JKEY_ESC, "Esc"},       {JKEY_RETURN, "Return"},  {JKEY_TAB, "Tab"},
-        {JKEY_DELETE, "Delete"},  {JKEY_BACKSPACE, "Backspace"}, {JKEY_INSERT, "Insert"}, {JKEY_UPARROW, "Up"},
-        {JKEY_DOWNARROW, "Down"}, {JKEY_LEFTARROW, "Left"}, {JKEY_RIGHTARROW, "Right"}, {JKEY_PAGEUP, "PageUp"},
-        {JKEY_PAGEDOWN, "PageDown"}, {JKEY_HOME, "Home"},   {JKEY_END, "End"}};
+        {JKEY_SPACEBAR, "Space"},    {JKEY_ESC, "Esc"},          {JKEY_RETURN, "Return"},
+        {JKEY_TAB, "Tab"},           {JKEY_DELETE, "Delete"},    {JKEY_BACKSPACE, "Backspace"},
+        {JKEY_INSERT, "Insert"},     {JKEY_UPARROW, "Up"},       {JKEY_DOWNARROW, "Down"},
+        {JKEY_LEFTARROW, "Left"},    {JKEY_RIGHTARROW, "Right"}, {JKEY_PAGEUP, "PageUp"},
+        {JKEY_PAGEDOWN, "PageDown"}, {JKEY_HOME, "Home"},        {JKEY_END, "End"}};
     if (key > 0) {
         s += static_cast<char>(std::toupper(static_cast<int>(key)));
         return s;
@@ -277,11 +279,6 @@ bool display_available()
     if (!display || !*display || !juce::MessageManager::getInstanceWithoutCreating())
         return false;
     return juce::Desktop::getInstance().getDisplays().displays.size() > 0;
-}
-
-std::string menu_shortcut_text(long key, long modifiers)
-{
-    return shortcut_text(key, modifiers);
 }
 
 } // namespace kiv
@@ -316,11 +313,12 @@ void fill_from(t_jpopupmenu *p, t_jmenu *m, std::vector<t_jmenu *> &open,
         }
         case JMENUITEM_COMMAND:
         case JMENUITEM_ENUM: {
-            const char *text = line->text ? line->text
-                                          : (line->command && line->command->label ? line->command->label : "");
+            const char *text =
+                line->text ? line->text : (line->command && line->command->label ? line->command->label : "");
             long key = line->key ? line->key : (line->command ? line->command->key : 0);
             long mods = line->key ? line->modifiers : (line->command ? line->command->modifiers : 0);
-            add(p, line->id, text, nullptr, line->checked, !line->enabled, nullptr, shortcut_text(key, mods).c_str());
+            add(p, line->id, text, nullptr, line->checked, !line->enabled, nullptr,
+                shortcut_text(key, mods).c_str());
             break;
         }
         default:
@@ -389,7 +387,8 @@ void jpopupmenu_setfont(t_jpopupmenu *menu, t_jfont *font)
     char name[256];
     const char *family = jfont_get_family(font) ? jfont_get_family(font)->name : nullptr;
     std::snprintf(name, sizeof name, "%s", family ? family : "");
-    juce::Font f(juce::String::fromUTF8(name), static_cast<float>(jfont_get_font_size(font)), juce::Font::plain);
+    juce::Font f(juce::String::fromUTF8(name), static_cast<float>(jfont_get_font_size(font)),
+                 juce::Font::plain);
     menu->look.font = f;
 }
 
@@ -471,7 +470,8 @@ juce::PopupMenu jpopupmenu_getjucemenu(t_jpopupmenu *menu)
 
 long jpopupmenu_popup(t_jpopupmenu *menu, long atmouse, long x, long y)
 {
-    juce::Point<int> at = atmouse ? mouse_position() : juce::Point<int>(static_cast<int>(x), static_cast<int>(y));
+    juce::Point<int> at =
+        atmouse ? mouse_position() : juce::Point<int>(static_cast<int>(x), static_cast<int>(y));
     return show(menu, juce::PopupMenu::Options().withTargetScreenArea(point_target(at.x, at.y)));
 }
 
@@ -512,7 +512,8 @@ long jpopupmenu_popup_nearbox(t_jpopupmenu *menu, t_object *, t_object *, long d
     // The box's place on the screen is the view's to tell; the menu opens
     // where the click on the box was.
     juce::Point<int> at = mouse_position();
-    return show(menu, juce::PopupMenu::Options().withTargetScreenArea(point_target(at.x, at.y))
+    return show(menu, juce::PopupMenu::Options()
+                          .withTargetScreenArea(point_target(at.x, at.y))
                           .withItemThatMustBeVisible(static_cast<int>(defitem)));
 }
 

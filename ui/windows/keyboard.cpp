@@ -33,12 +33,11 @@ const std::vector<NamedKey> &named_keys()
             {JKEY_HOME, juce::KeyPress::homeKey, 0},
             {JKEY_END, juce::KeyPress::endKey, 0},
         };
-        const int f[] = {juce::KeyPress::F1Key,  juce::KeyPress::F2Key,  juce::KeyPress::F3Key,
-                         juce::KeyPress::F4Key,  juce::KeyPress::F5Key,  juce::KeyPress::F6Key,
-                         juce::KeyPress::F7Key,  juce::KeyPress::F8Key,  juce::KeyPress::F9Key,
-                         juce::KeyPress::F10Key, juce::KeyPress::F11Key, juce::KeyPress::F12Key,
-                         juce::KeyPress::F13Key, juce::KeyPress::F14Key, juce::KeyPress::F15Key,
-                         juce::KeyPress::F16Key};
+        const int f[] = {
+            juce::KeyPress::F1Key,  juce::KeyPress::F2Key,  juce::KeyPress::F3Key,  juce::KeyPress::F4Key,
+            juce::KeyPress::F5Key,  juce::KeyPress::F6Key,  juce::KeyPress::F7Key,  juce::KeyPress::F8Key,
+            juce::KeyPress::F9Key,  juce::KeyPress::F10Key, juce::KeyPress::F11Key, juce::KeyPress::F12Key,
+            juce::KeyPress::F13Key, juce::KeyPress::F14Key, juce::KeyPress::F15Key, juce::KeyPress::F16Key};
         for (int i = 0; i < 16; i++)
             k.push_back({JKEY_F1 - i, f[i], 0});
         return k;
@@ -47,7 +46,6 @@ const std::vector<NamedKey> &named_keys()
 }
 
 } // namespace
-
 
 long kiv_modifiers_from_juce_modifier_keys_super(const juce::ModifierKeys &keys, long extra, bool super)
 {
@@ -154,7 +152,8 @@ long CmdPeriodDown(void)
 {
     if (!kiv::display_available() || !juce::Process::isForegroundProcess())
         return 0;
-    return juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown() && juce::KeyPress::isKeyCurrentlyDown('.')
+    return juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown() &&
+                   juce::KeyPress::isKeyCurrentlyDown('.')
                ? 1
                : 0;
 }

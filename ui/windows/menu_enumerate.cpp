@@ -89,6 +89,19 @@ void folder_watch(t_jcommand *c, short path)
         watches()[key] = Watch{c->name, token};
 }
 
+void enumerate_forget(t_jmenu *m)
+{
+    if (m) {
+        enum_submenus().erase(m);
+        return;
+    }
+    // Everything: the tables of the definition are being emptied.
+    enum_submenus().clear();
+    for (auto &[key, w] : watches())
+        folderwatch_unsubscribe(w.token);
+    watches().clear();
+}
+
 bool folder_iswatched(t_jcommand *c, short path)
 {
     return watches().count(std::make_pair(c, path)) > 0;
@@ -197,16 +210,17 @@ struct Enumeration {
         if (added > 0 && !listed)
             jmenu_addsubmenu(m, submenu);
         else if (added == 0 && made)
-            jmenu_free(submenu), enum_submenus().erase(submenu);
+            jmenu_free(submenu);
         return added;
     }
 };
 
 } // namespace
 
-long jmenu_enumerate_path_ext(t_jmenu *m, t_jcommand *c, short path, long flags, t_jmenu_filefilter filefilter,
-                              t_jmenu_filefilter folderfilter, const t_fourcc *types, short typecount,
-                              t_jmenu_enumtable *table, long, const char *prefix)
+long jmenu_enumerate_path_ext(t_jmenu *m, t_jcommand *c, short path, long flags,
+                              t_jmenu_filefilter filefilter, t_jmenu_filefilter folderfilter,
+                              const t_fourcc *types, short typecount, t_jmenu_enumtable *table, long,
+                              const char *prefix)
 {
     if (!m || !c)
         return 0;
@@ -225,7 +239,8 @@ long jmenu_enumerate_path_ext(t_jmenu *m, t_jcommand *c, short path, long flags,
 }
 
 long jmenu_enumerate_path(t_jmenu *m, t_jcommand *c, short path, long flags, t_jmenu_filefilter filter,
-                          const t_fourcc *types, short typecount, t_jmenu_enumtable *table, const char *prefix)
+                          const t_fourcc *types, short typecount, t_jmenu_enumtable *table,
+                          const char *prefix)
 {
     return jmenu_enumerate_path_ext(m, c, path, flags, filter, nullptr, types, typecount, table, 0, prefix);
 }

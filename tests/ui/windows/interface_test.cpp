@@ -64,12 +64,12 @@ TEST(InterfaceDefinition, ShippedFileDefinesTheMenusAndLinuxShortcuts)
         long key;
         long modifiers;
     } shortcuts[] = {
-        {"new", 'n', eCommandKey},     {"open", 'o', eCommandKey},
-        {"save", 's', eCommandKey},    {"saveas", 's', eCommandKey | eShiftKey},
-        {"close", 'w', eCommandKey},   {"quit", 'q', eCommandKey},
-        {"undo", 'z', eCommandKey},    {"redo", 'z', eCommandKey | eShiftKey},
-        {"cut", 'x', eCommandKey},     {"copy", 'c', eCommandKey},
-        {"paste", 'v', eCommandKey},   {"dup", 'd', eCommandKey},
+        {"new", 'n', eCommandKey},       {"open", 'o', eCommandKey},
+        {"save", 's', eCommandKey},      {"saveas", 's', eCommandKey | eShiftKey},
+        {"close", 'w', eCommandKey},     {"quit", 'q', eCommandKey},
+        {"undo", 'z', eCommandKey},      {"redo", 'z', eCommandKey | eShiftKey},
+        {"cut", 'x', eCommandKey},       {"copy", 'c', eCommandKey},
+        {"paste", 'v', eCommandKey},     {"dup", 'd', eCommandKey},
         {"selectall", 'a', eCommandKey}, {"edit", 'e', eCommandKey},
         {"find", 'f', eCommandKey},
     };
@@ -108,7 +108,10 @@ TEST(InterfaceDefinition, ShippedFileDefinesTheMenusAndLinuxShortcuts)
         top,
         [](t_jtoolbaritem *item, void *arg) {
             auto *out = static_cast<std::vector<std::string> *>(arg);
-            out->push_back(item->command ? "command" : item->control ? "control" : item->menu ? "menu" : "none");
+            out->push_back(item->command   ? "command"
+                           : item->control ? "control"
+                           : item->menu    ? "menu"
+                                           : "none");
         },
         &kinds);
     EXPECT_EQ(kinds.front(), "control");
@@ -122,23 +125,97 @@ TEST(InterfaceDefinition, ShippedFileDefinesTheMenusAndLinuxShortcuts)
 TEST(InterfaceDefinition, EveryNameTheProgramLooksUpIsDefined)
 {
     read_shipped();
-    const char *commands[] = {
-        "undo", "redo", "cut", "copy", "paste", "selectall", "closesidebar", "titleenabler", "removemap",
-        "removeallmaps", "savemappings", "loadmappings", "setdefaults", "pastereplace", "pastefrom", "dup",
-        "fixwidth", "lineup", "lineupconnections", "bfront", "back", "forward", "backward", "includebg",
-        "excludebg", "hide", "show", "ignoreclick", "respondtoclick", "addtopresentation",
-        "removefrompresentation", "customabout", "about", "quit", "preferences", "close", "window", "subwindow",
-        "subwindow2", "selectwindow", "kivwindow", "overdrive", "snaptogrid", "loadskin", "loadcolorfile",
-        "autostop", "audiomute", "openrecent", "openrecentproject", "newproj", "stopscheduler", "resume",
-        "tracestep", "tracecontinue", "traceabort", "tracepause", "traceenable", "removeallwiretaps",
-        "reference", "showmatrixprobe", "keepopenkivsidebar", "lessonbrowser", "lesson_related",
-        "sidebarsearchbar", "showanswer", "route", "savebox", "savetext", "checkforupdates", "dialog",
-        "pastefrom_box", "pastefrom_dsp.vek", "pastefrom_vzt.vek", "midimap", "keymap", "mappingenabled"};
+    const char *commands[] = {"undo",
+                              "redo",
+                              "cut",
+                              "copy",
+                              "paste",
+                              "selectall",
+                              "closesidebar",
+                              "titleenabler",
+                              "removemap",
+                              "removeallmaps",
+                              "savemappings",
+                              "loadmappings",
+                              "setdefaults",
+                              "pastereplace",
+                              "pastefrom",
+                              "dup",
+                              "fixwidth",
+                              "lineup",
+                              "lineupconnections",
+                              "bfront",
+                              "back",
+                              "forward",
+                              "backward",
+                              "includebg",
+                              "excludebg",
+                              "hide",
+                              "show",
+                              "ignoreclick",
+                              "respondtoclick",
+                              "addtopresentation",
+                              "removefrompresentation",
+                              "customabout",
+                              "about",
+                              "quit",
+                              "preferences",
+                              "close",
+                              "window",
+                              "subwindow",
+                              "subwindow2",
+                              "selectwindow",
+                              "kivwindow",
+                              "overdrive",
+                              "snaptogrid",
+                              "loadskin",
+                              "loadcolorfile",
+                              "autostop",
+                              "audiomute",
+                              "openrecent",
+                              "openrecentproject",
+                              "newproj",
+                              "stopscheduler",
+                              "resume",
+                              "tracestep",
+                              "tracecontinue",
+                              "traceabort",
+                              "tracepause",
+                              "traceenable",
+                              "removeallwiretaps",
+                              "reference",
+                              "showmatrixprobe",
+                              "keepopenkivsidebar",
+                              "lessonbrowser",
+                              "lesson_related",
+                              "sidebarsearchbar",
+                              "showanswer",
+                              "route",
+                              "savebox",
+                              "savetext",
+                              "checkforupdates",
+                              "dialog",
+                              "pastefrom_box",
+                              "pastefrom_dsp.vek",
+                              "pastefrom_vzt.vek",
+                              "midimap",
+                              "keymap",
+                              "mappingenabled"};
     for (const char *c : commands)
         EXPECT_NE(jcommand_lookup(sym(c)), nullptr) << "command " << c;
-    const char *menus[] = {"boxmappingcontextmenu", "alignmenu", "distributemenu", "windowmenu", "windowsubmenu",
-                           "customhelpmenu", "customfilemenu", "customeditmenu", "modifymenu", "boxinletmenu",
-                           "tab_actionmenu", "patchercontextmenu_box", "patchercontextmenu_dsp.vek",
+    const char *menus[] = {"boxmappingcontextmenu",
+                           "alignmenu",
+                           "distributemenu",
+                           "windowmenu",
+                           "windowsubmenu",
+                           "customhelpmenu",
+                           "customfilemenu",
+                           "customeditmenu",
+                           "modifymenu",
+                           "boxinletmenu",
+                           "tab_actionmenu",
+                           "patchercontextmenu_box",
+                           "patchercontextmenu_dsp.vek",
                            "patchercontextmenu_vzt.vek"};
     for (const char *m : menus)
         EXPECT_NE(jmenu_lookup(sym(m)), nullptr) << "menu " << m;
@@ -306,7 +383,8 @@ struct TempFolder {
     {
         char tmpl[] = "/tmp/kiv_enumerate_XXXXXX";
         root = mkdtemp(tmpl);
-        for (const char *f : {"b.kivpat", "a.txt", ".hidden", "sub/c.kivpat", "sub/deeper/d.kivpat", "empty/.x"}) {
+        for (const char *f :
+             {"b.kivpat", "a.txt", ".hidden", "sub/c.kivpat", "sub/deeper/d.kivpat", "empty/.x"}) {
             fs::create_directories((root / f).parent_path());
             std::ofstream(root / f) << "{}";
         }
@@ -493,13 +571,21 @@ TEST(Keyboard, KeyCodeAndCharacterConversions)
         long kiv;
         juce::juce_wchar text;
     } cases[] = {
-        {KP::escapeKey, JKEY_ESC, 27},        {KP::returnKey, JKEY_RETURN, '\r'}, {KP::tabKey, JKEY_TAB, '\t'},
-        {KP::deleteKey, JKEY_DELETE, 127},    {KP::backspaceKey, JKEY_BACKSPACE, 8},
-        {KP::upKey, JKEY_UPARROW, 0},         {KP::downKey, JKEY_DOWNARROW, 0},
-        {KP::leftKey, JKEY_LEFTARROW, 0},     {KP::rightKey, JKEY_RIGHTARROW, 0},
-        {KP::pageUpKey, JKEY_PAGEUP, 0},      {KP::homeKey, JKEY_HOME, 0},
-        {KP::F1Key, JKEY_F1, 0},              {KP::F12Key, JKEY_F1 - 11, 0},
-        {KP::spaceKey, JKEY_SPACEBAR, ' '},   {'a', 'a', 'a'},
+        {KP::escapeKey, JKEY_ESC, 27},
+        {KP::returnKey, JKEY_RETURN, '\r'},
+        {KP::tabKey, JKEY_TAB, '\t'},
+        {KP::deleteKey, JKEY_DELETE, 127},
+        {KP::backspaceKey, JKEY_BACKSPACE, 8},
+        {KP::upKey, JKEY_UPARROW, 0},
+        {KP::downKey, JKEY_DOWNARROW, 0},
+        {KP::leftKey, JKEY_LEFTARROW, 0},
+        {KP::rightKey, JKEY_RIGHTARROW, 0},
+        {KP::pageUpKey, JKEY_PAGEUP, 0},
+        {KP::homeKey, JKEY_HOME, 0},
+        {KP::F1Key, JKEY_F1, 0},
+        {KP::F12Key, JKEY_F1 - 11, 0},
+        {KP::spaceKey, JKEY_SPACEBAR, ' '},
+        {'a', 'a', 'a'},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(kiv_keycode_from_juce_keycode(c.juce), c.kiv) << c.juce;

@@ -33,7 +33,8 @@ class Canvas : public juce::Component
 // menus at once while no window of the program is active, and there is no
 // window manager on the virtual display to make one active.
 struct FocusedWindow : juce::DocumentWindow {
-    FocusedWindow() : juce::DocumentWindow("Untitled", juce::Colours::white, juce::DocumentWindow::allButtons, true)
+    FocusedWindow()
+        : juce::DocumentWindow("Untitled", juce::Colours::white, juce::DocumentWindow::allButtons, true)
     {
         setUsingNativeTitleBar(true);
         setContentOwned(new Canvas, false);
@@ -41,8 +42,8 @@ struct FocusedWindow : juce::DocumentWindow {
         setVisible(true);
         kivtest::pump(300);
         // The focus arrives with an event of the X server: wait for it.
-        for (int i = 0; i < 40 && !(juce::Process::isForegroundProcess() && getPeer() && getPeer()->isFocused());
-             i++) {
+        for (int i = 0;
+             i < 40 && !(juce::Process::isForegroundProcess() && getPeer() && getPeer()->isFocused()); i++) {
             getContentComponent()->grabKeyboardFocus();
             kivtest::pump(50);
         }
