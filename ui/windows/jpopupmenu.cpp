@@ -118,10 +118,14 @@ void apply_standard_style(t_jpopupmenu *m, double size)
                       colour("menu_highlighted_text", juce::Colours::white));
 }
 
-juce::PopupMenu build(t_jpopupmenu *m)
+// With own_look the menu (and each submenu) is drawn with its menu's look,
+// which must then outlive the toolkit menu; without, it keeps nothing of
+// the pop-up menu and is drawn in the program's look.
+juce::PopupMenu build(t_jpopupmenu *m, bool own_look = true)
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel(&m->look);
+    if (own_look)
+        menu.setLookAndFeel(&m->look);
     for (const Item &it : m->items) {
         switch (it.kind) {
         case Item::Separator:
@@ -132,7 +136,8 @@ juce::PopupMenu build(t_jpopupmenu *m)
             break;
         case Item::Submenu:
             if (it.submenu)
-                menu.addSubMenu(juce::String::fromUTF8(it.text.c_str()), build(it.submenu), !it.disabled);
+                menu.addSubMenu(juce::String::fromUTF8(it.text.c_str()), build(it.submenu, own_look),
+                                !it.disabled);
             break;
         case Item::Plain: {
             juce::PopupMenu::Item item(juce::String::fromUTF8(it.text.c_str()));
@@ -313,11 +318,22 @@ void fill_from(t_jpopupmenu *p, t_jmenu *m, std::vector<t_jmenu *> &open,
         }
         case JMENUITEM_COMMAND:
         case JMENUITEM_ENUM: {
+            // A command that lists entries (recent files, windows) shows as
+            // its entries; without any, its own line stands there disabled.
+            bool anchor = line->kind == JMENUITEM_COMMAND && line->command && line->command->enummsg &&
+                          line->command->enummsg != gensym("");
+            bool has_entries = false;
+            if (anchor)
+                for (t_jmenuitem *other : kiv::menu_lines(m))
+                    has_entries =
+                        has_entries || (other->kind == JMENUITEM_ENUM && other->command == line->command);
+            if (anchor && has_entries)
+                break;
             const char *text =
                 line->text ? line->text : (line->command && line->command->label ? line->command->label : "");
             long key = line->key ? line->key : (line->command ? line->command->key : 0);
             long mods = line->key ? line->modifiers : (line->command ? line->command->modifiers : 0);
-            add(p, line->id, text, nullptr, line->checked, !line->enabled, nullptr,
+            add(p, line->id, text, nullptr, line->checked, anchor || !line->enabled, nullptr,
                 shortcut_text(key, mods).c_str());
             break;
         }
@@ -466,6 +482,11 @@ void jpopupmenu_setitemcallback(t_jpopupmenu *menu, t_jpopupmenu_itemcallback fn
 juce::PopupMenu jpopupmenu_getjucemenu(t_jpopupmenu *menu)
 {
     return menu ? build(menu) : juce::PopupMenu();
+}
+
+juce::PopupMenu jpopupmenu_getjucemenu_detached(t_jpopupmenu *menu)
+{
+    return menu ? build(menu, false) : juce::PopupMenu();
 }
 
 long jpopupmenu_popup(t_jpopupmenu *menu, long atmouse, long x, long y)

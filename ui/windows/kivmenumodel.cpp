@@ -56,12 +56,10 @@ juce::PopupMenu KivMenuModel::getMenuForIndex(int index, const juce::String &)
     if (t_object *kiv = kiv_receiver(); kiv && zgetfn(kiv, gensym("updatemenu")))
         object_method(kiv, gensym("updatemenu"), m);
     jmenu_update(m, nullptr);
+    // The bar's menus are drawn in the program's look; the toolkit menu
+    // keeps its own copies of the lines.
     t_jpopupmenu *p = jpopupmenu_makefromjmenu(m);
-    jpopupmenu_setstandardstyle(p, 1, 0, 13.0);
-    juce::PopupMenu menu = jpopupmenu_getjucemenu(p);
-    // The toolkit menu keeps its own copies of the items; only the look
-    // would have been shared, and the program's look draws the bar's menus.
-    menu.setLookAndFeel(nullptr);
+    juce::PopupMenu menu = jpopupmenu_getjucemenu_detached(p);
     jpopupmenu_destroy(p);
     return menu;
 }

@@ -352,6 +352,14 @@ TEST(InterfaceCommands, EnablersRunsAndEnumeratedEntries)
     EXPECT_STREQ(jmenu_getitem(m, 4)->text, "second");
     jmenu_update(m, nullptr); // not invalid: no refill
     EXPECT_EQ(t->filled, 1);
+    // Shown, the listing command stands for its entries.
+    t_jpopupmenu *shown = jpopupmenu_makefromjmenu(m);
+    std::vector<std::string> lines;
+    juce::PopupMenu built = jpopupmenu_getjucemenu_detached(shown);
+    for (juce::PopupMenu::MenuItemIterator it(built); it.next();)
+        lines.push_back(it.getItem().isSeparator ? "-" : it.getItem().text.toStdString());
+    EXPECT_EQ(lines, (std::vector<std::string>{"doit", "-", "first", "second"}));
+    jpopupmenu_destroy(shown);
 
     EXPECT_EQ(jmenu_process(jmenu_getitem(m, 0)->id, nullptr), 0);
     EXPECT_EQ(jmenu_process(jmenu_getitem(m, 4)->id, nullptr), 0);

@@ -125,6 +125,16 @@ TEST(MenusOnScreen, WindowShowsTheDefinitionsMenuBar)
     kivtest::pump(600);
     EXPECT_NE(menu_window(&window), nullptr);
     EXPECT_TRUE(kivtest::save_screen(".filemenu"));
+    // Resting on a line with a submenu opens it beside the menu.
+    juce::Component *filemenu = menu_window(&window);
+    if (filemenu) {
+        juce::Rectangle<int> r = filemenu->getScreenBounds();
+        juce::String hover = "xdotool mousemove " + juce::String(r.getX() + 60) + " " +
+                             juce::String(r.getY() + 2 + 22 * 2 + 11);
+        std::system(hover.toRawUTF8());
+        kivtest::pump(800);
+        EXPECT_TRUE(kivtest::save_screen(".submenu"));
+    }
     juce::PopupMenu::dismissAllActiveMenus();
     kivtest::pump(200);
     window.setMenuBar(nullptr);
