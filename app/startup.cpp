@@ -6,6 +6,10 @@
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
+#include "kernel/prefs/prefs_seams.h"
+#include "patcher/model/jpatchercontroller_seams.h"
+#include "patcher/model/patcher_seams.h"
+#include "ui/windows/interface_startup.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -29,6 +33,77 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+}
+// The interface definition's commands, menus, toolbars and pop-up menus,
+// for the styles' menus and the patcher model.
+t_kiv_err toolbar_flags(t_symbol *id, t_atom_long *flags)
+{
+    t_jtoolbar *t = jtoolbar_lookup(id);
+    if (!t)
+        return -1;
+    if (flags)
+        *flags = t->flags;
+    return 0;
+}
+
+const char *command_label(t_symbol *name)
+{
+    t_jcommand *c = jcommand_lookup(name);
+    return c ? c->label : nullptr;
+}
+
+const char *menu_label(t_symbol *name)
+{
+    t_jmenu *m = jmenu_lookup(name);
+    return m ? m->label : nullptr;
+}
+
+void popupmenu_additem(t_jpopupmenu *menu, long id, const char *text, const t_jrgba *textcolor, long checked,
+                       long disabled, t_object *icon)
+{
+    jpopupmenu_additem(menu, id, text, textcolor, checked, disabled, reinterpret_cast<t_jsurface *>(icon));
+}
+
+void command_invalidate(t_symbol *command)
+{
+    jmenu_command_invalidate(command, nullptr, nullptr);
+}
+
+const t_prefseam_menus k_menus = {
+    .popupmenu_create = jpopupmenu_create,
+    .popupmenu_setstandardstyle = jpopupmenu_setstandardstyle,
+    .popupmenu_additem = popupmenu_additem,
+    .popupmenu_addseparator = jpopupmenu_addseparator,
+    .popupmenu_addheader = jpopupmenu_addheader,
+    // The text dialog is the dialogs' own entry.
+    .dialog_showtext = nullptr,
+    .command_invalidate = command_invalidate,
+};
+
+const t_controller_ui_services k_controller_ui = {
+    .command_label = command_label,
+    .menu_label = menu_label,
+    .notify_transaction = nullptr,
+    .workspace_inside_restore = nullptr,
+    .show_restored = nullptr,
+};
+
+const t_patcher_model_services k_model = {
+    .toolbar_flags = toolbar_flags,
+    .tabimpl_new = nullptr,
+    .tabimpl_setshowontab = nullptr,
+    .tabimpl_getshowontab = nullptr,
+    .tabimpl_addtab = nullptr,
+    .project_attach = nullptr,
+    .controller_topserial = nullptr,
+};
+
+void fill_interface_seams()
+{
+    prefseam_set_menus(&k_menus);
+    controller_ui_services_set(&k_controller_ui);
+    patcher_model_services_set(&k_model);
+    patchline_keyboard_set(jkeyboard_getcurrentmodifiers);
 }
 } // namespace
 
@@ -65,6 +140,10 @@ void kiv_early_startup(int, char **)
     // Saved object defaults apply to every box made from here on.
     defaults_startup();
     eventreporter_init();
+    // The commands and menus of the interface definition, before the
+    // scheduler starts.
+    kiv::interface_startup();
+    fill_interface_seams();
     sched_start();
     // The built-in box classes come last, once everything they use is up.
     internals_initclass();
@@ -78,7 +157,9 @@ void kiv_early_startup(int, char **)
 void kiv_shutdown()
 {
     if (s_started) {
+        // The windows close before the menus they show go away.
         windows_shutdown();
+        kiv::interface_shutdown();
         preferences_shutdown();
         defaults_shutdown();
         fileutils_saveprefs();

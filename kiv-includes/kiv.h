@@ -98,5 +98,9 @@
 
 /* windows layer */
 #include "kiv_jwind.h"
+/* windows layer: the interface definition, pop-up menus, keys */
+#include "kiv_jmenu.h"
+#include "kiv_jpopupmenu.h"
+#include "kiv_jkeyboard.h"
 
 #endif

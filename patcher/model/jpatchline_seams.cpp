@@ -6,6 +6,7 @@
 #include "patcher/model/jpatchline_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace
@@ -213,8 +214,21 @@ t_jgraphics *patchlineseam_view_getjgraphics(t_object *view)
     return (t && t->view_getjgraphics) ? t->view_getjgraphics(view) : nullptr;
 }
 
+namespace
+{
+std::atomic<long (*)(void)> s_keyboard{nullptr};
+} // namespace
+
+void patchline_keyboard_set(long (*modifiers)(void))
+{
+    s_keyboard.store(modifiers);
+}
+
 long patchlineseam_keyboard_modifiers(void)
 {
     const t_patchline_services *t = svc();
-    return (t && t->keyboard_modifiers) ? t->keyboard_modifiers() : 0;
+    if (t && t->keyboard_modifiers)
+        return t->keyboard_modifiers();
+    long (*keyboard)(void) = s_keyboard.load();
+    return keyboard ? keyboard() : 0;
 }

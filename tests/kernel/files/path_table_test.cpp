@@ -31,9 +31,14 @@ TEST(PathTable, StartupRegistersApplicationAndSupportFolders)
     EXPECT_LT(path_getsupportpath(), 0);
     std::string exe = std::filesystem::canonical("/proc/self/exe").string();
     EXPECT_EQ(syspath_of(path_getapppath()), exe.substr(0, exe.rfind('/')));
-    // Without a resources folder beside it, the application folder is its
-    // own support folder.
-    EXPECT_EQ(path_getsupportpath(), path_getapppath());
+    // The program's resources folder beside it is the support folder (the
+    // build puts one there); without one, the application folder is its own
+    // support folder.
+    std::string resources = exe.substr(0, exe.rfind('/')) + "/resources";
+    if (std::filesystem::is_directory(resources))
+        EXPECT_EQ(syspath_of(path_getsupportpath()), resources);
+    else
+        EXPECT_EQ(path_getsupportpath(), path_getapppath());
     EXPECT_GE(path_table_capacity(), 1024);
 }
 
