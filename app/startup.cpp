@@ -6,6 +6,7 @@
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
+#include "ui/windows/helpers_startup.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -26,6 +27,7 @@ void fill_patcher_startup()
 {
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", start_toolkit_ui);
+    kiv::windowsHelpersStartup();
 }
 } // namespace
 

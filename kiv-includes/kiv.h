@@ -96,4 +96,8 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 
+/* windows layer: panels, drags */
+#include "kiv_jdialog.h"
+#include "kiv_jdrag.h"
+
 #endif

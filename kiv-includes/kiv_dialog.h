@@ -54,6 +54,8 @@ KIV_API short getfolder(short *path);
    "testing_dialogsuppress". */
 KIV_API void fileutils_setdlgtofilepath(long on);
 KIV_API void fileutils_dialogsuppress(long on);
+/* Nonzero while dialog suppression is on: every panel answers at once. */
+KIV_API long fileutils_dialogsuppressed(void);
 
 /* The innermost host-application device load of this thread: its
    information dictionary, or null. */

@@ -294,6 +294,11 @@ void fileutils_dialogsuppress(long on)
     state().suppress = on != 0;
 }
 
+long fileutils_dialogsuppressed(void)
+{
+    return state().suppress ? 1 : 0;
+}
+
 t_dictionary *fileutils_get_okvd_info(void)
 {
     return okvd_info();
