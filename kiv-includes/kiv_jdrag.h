@@ -53,7 +53,8 @@ KIV_API void jdrag_setboxlocation(t_jdrag *drag, t_object *box);
 
 /* Adds a drop action: when chosen, the receiver gets the message once with
    (drag, item index 0, view, value); the label names it in the drop menu. */
-KIV_API void jdrag_add(t_jdrag *drag, t_object *receiver, t_symbol *message, const char *label, t_atom_long value);
+KIV_API void jdrag_add(t_jdrag *drag, t_object *receiver, t_symbol *message, const char *label,
+                       t_atom_long value);
 /* Adds a drop action run once per item: the receiver gets the message with
    (drag, item index, view, extra). */
 KIV_API void jdrag_add_iterated(t_jdrag *drag, t_object *receiver, t_symbol *message, const char *label,

@@ -2,7 +2,9 @@
 
 #include "kiv_jdrag.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jtextfield.h"
 #include "ui/windows/jdialog_internal.h"
+#include "ui/windows/textfield_internal.h"
 
 namespace kiv
 {
@@ -10,6 +12,8 @@ namespace kiv
 void windowsHelpersStartup()
 {
     jpatcher_api_setinitfn("jdrag_initclass", jdrag_initclass);
+    jpatcher_api_setinitfn("textfield_initclass", textfield_initclass);
+    patcher_textfield_services_set(patcherTextfieldServices());
     windows_services_set(windows_services_panels());
 }
 

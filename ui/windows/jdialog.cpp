@@ -82,7 +82,8 @@ char *new_text(const juce::String &s)
 
 // A modal window holding a text editor with OK and Cancel; true when
 // accepted.
-bool run_text_window(const juce::String &title, const juce::String &initial, bool multiline, juce::String &out)
+bool run_text_window(const juce::String &title, const juce::String &initial, bool multiline,
+                     juce::String &out)
 {
     juce::AlertWindow w(title, {}, juce::MessageBoxIconType::NoIcon);
     juce::TextEditor editor;
@@ -91,7 +92,9 @@ bool run_text_window(const juce::String &title, const juce::String &initial, boo
     editor.setText(initial, false);
     editor.setSize(multiline ? 420 : 300, multiline ? 200 : 24);
     w.addCustomComponent(&editor);
-    w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey, multiline ? juce::ModifierKeys::commandModifier : 0, 0));
+    w.addButton(
+        "OK", 1,
+        juce::KeyPress(juce::KeyPress::returnKey, multiline ? juce::ModifierKeys::commandModifier : 0, 0));
     w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     editor.grabKeyboardFocus();
     const int answer = w.runModalLoop();
@@ -117,6 +120,14 @@ const t_windows_services *windows_services_panels()
         return t;
     }();
     return &s_panels;
+}
+
+void prefsMenusFillDialogs(t_prefseam_menus *t)
+{
+    if (t)
+        t->dialog_showtext = [](const char *title, const char *initial, long flags, char **text) {
+            jdialog_showtext(title, initial, flags, text);
+        };
 }
 
 } // namespace kiv

@@ -343,7 +343,8 @@ long jdrag_process_drop(t_jdrag *drag, t_object *target, t_object *view, t_symbo
 t_object *jdrag_createobject(t_jdrag *drag, t_object *view, t_dictionary *box, long index)
 {
     t_object *patcher = patcher_of_view(view);
-    auto *controller = reinterpret_cast<t_jpatchercontroller *>(patcher ? jpatcher_get_controller(patcher) : nullptr);
+    auto *controller =
+        reinterpret_cast<t_jpatchercontroller *>(patcher ? jpatcher_get_controller(patcher) : nullptr);
     if (!controller || !box)
         return nullptr;
     double x = 0, y = 0;

@@ -52,7 +52,8 @@ t_atom_long receiver_acceptsdrag(Receiver *x, t_jdrag *drag, t_object *)
 void receiver_dragdrop(Receiver *x, t_jdrag *drag, t_object *view, t_atom_long px, t_atom_long py)
 {
     s_heard.messages.push_back("dragdrop " + std::to_string(px) + " " + std::to_string(py));
-    jdrag_process_drop(drag, &x->ob, view, gensym("dropaction"), static_cast<long>(px), static_cast<long>(py), 0);
+    jdrag_process_drop(drag, &x->ob, view, gensym("dropaction"), static_cast<long>(px), static_cast<long>(py),
+                       0);
 }
 
 void receiver_dropped(Receiver *, t_jdrag *, t_atom_long, t_object *, t_atom_long)
@@ -78,7 +79,8 @@ void make_classes()
 class DropTarget : public juce::Component, public DragRecipient
 {
   public:
-    explicit DropTarget(t_object *receiver) : DragRecipient(static_cast<juce::Component &>(*this)), receiver_(receiver)
+    explicit DropTarget(t_object *receiver)
+        : DragRecipient(static_cast<juce::Component &>(*this)), receiver_(receiver)
     {
         setSize(360, 160);
     }
@@ -142,8 +144,10 @@ TEST_F(DragRecipientWindow, DroppedFilesReachTheReceiverWithThePoint)
     make_classes();
     t_object *receiver = static_cast<t_object *>(object_alloc(s_receiver));
     open(receiver);
-    const juce::File a = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kiv drop a.json");
-    const juce::File b = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kivdrop_b.txt");
+    const juce::File a =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kiv drop a.json");
+    const juce::File b =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kivdrop_b.txt");
     a.replaceWithText("{}");
     b.replaceWithText("b");
     EXPECT_TRUE(drop({a.getFullPathName(), b.getFullPathName()}, {}, {40, 30}));

@@ -98,6 +98,16 @@ TEST(JDialog, TheKernelDialogsReachThePanelsThroughItsSeam)
     }
     EXPECT_EQ(path, 0);
     windows_services_set(nullptr);
+
+    // The preferences' text dialog (naming a settings file) is the modal
+    // text dialog.
+    t_prefseam_menus menus{};
+    kiv::prefsMenusFillDialogs(&menus);
+    ASSERT_NE(menus.dialog_showtext, nullptr);
+    EXPECT_EQ(menus.popupmenu_create, nullptr);
+    char *text = reinterpret_cast<char *>(1);
+    menus.dialog_showtext("Settings Filename", "untitled", 0, &text);
+    EXPECT_EQ(text, nullptr);
 }
 
 } // namespace

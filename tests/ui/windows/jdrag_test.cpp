@@ -103,7 +103,8 @@ TEST(JDrag, ItemsRolesAndTexts)
     EXPECT_EQ(jdrag_getobject(d, 1), &b->ob);
     EXPECT_EQ(jdrag_getobject(d, 2), nullptr);
     EXPECT_EQ(jdrag_matchdragrole(d, gensym("patcher"), 0), 1);
-    EXPECT_EQ(object_method(d, gensym("matchdragrole"), gensym("patcher"), nullptr), reinterpret_cast<void *>(1));
+    EXPECT_EQ(object_method(d, gensym("matchdragrole"), gensym("patcher"), nullptr),
+              reinterpret_cast<void *>(1));
     b->dragrole = gensym("helpfile");
     EXPECT_EQ(jdrag_matchdragrole(d, gensym("patcher"), 0), 0); // every item must have it
 
