@@ -3,18 +3,21 @@
 #include "app/main_thread_event_handler.h"
 #include "app/toolkit_eventcontext.h"
 #include "kernel/object/startup.h"
+#include "kernel/prefs/prefs_seams.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
-#include "kernel/prefs/prefs_seams.h"
 #include "patcher/model/jpatchercontroller_seams.h"
 #include "patcher/model/patcher_seams.h"
+#include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
+#include "ui/windows/jdialog_internal.h"
 
 #include <clocale>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 bool s_started = false;
 
 // The toolkit's message loop, timers and off-screen drawing need no display;
@@ -33,7 +36,9 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    kiv::windowsHelpersStartup();
 }
+
 // The interface definition's commands, menus, toolbars and pop-up menus,
 // for the styles' menus and the patcher model.
 t_kiv_err toolbar_flags(t_symbol *id, t_atom_long *flags)
@@ -69,16 +74,21 @@ void command_invalidate(t_symbol *command)
     jmenu_command_invalidate(command, nullptr, nullptr);
 }
 
-const t_prefseam_menus k_menus = {
-    .popupmenu_create = jpopupmenu_create,
-    .popupmenu_setstandardstyle = jpopupmenu_setstandardstyle,
-    .popupmenu_additem = popupmenu_additem,
-    .popupmenu_addseparator = jpopupmenu_addseparator,
-    .popupmenu_addheader = jpopupmenu_addheader,
+t_prefseam_menus make_menus()
+{
+    t_prefseam_menus t = {
+        .popupmenu_create = jpopupmenu_create,
+        .popupmenu_setstandardstyle = jpopupmenu_setstandardstyle,
+        .popupmenu_additem = popupmenu_additem,
+        .popupmenu_addseparator = jpopupmenu_addseparator,
+        .popupmenu_addheader = jpopupmenu_addheader,
+        .dialog_showtext = nullptr,
+        .command_invalidate = command_invalidate,
+    };
     // The text dialog is the dialogs' own entry.
-    .dialog_showtext = nullptr,
-    .command_invalidate = command_invalidate,
-};
+    kiv::prefsMenusFillDialogs(&t);
+    return t;
+}
 
 const t_controller_ui_services k_controller_ui = {
     .command_label = command_label,
@@ -100,7 +110,8 @@ const t_patcher_model_services k_model = {
 
 void fill_interface_seams()
 {
-    prefseam_set_menus(&k_menus);
+    static const t_prefseam_menus s_menus = make_menus();
+    prefseam_set_menus(&s_menus);
     controller_ui_services_set(&k_controller_ui);
     patcher_model_services_set(&k_model);
     patchline_keyboard_set(jkeyboard_getcurrentmodifiers);

@@ -102,5 +102,13 @@
 #include "kiv_jmenu.h"
 #include "kiv_jpopupmenu.h"
 #include "kiv_jkeyboard.h"
+/* windows layer: panels, drags, mouse and displays, box text fields,
+   desktop helpers, the font panel */
+#include "kiv_jdialog.h"
+#include "kiv_jdrag.h"
+#include "kiv_jmouse.h"
+#include "kiv_jtextfield.h"
+#include "kiv_osutils.h"
+#include "kiv_fontpanel.h"
 
 #endif

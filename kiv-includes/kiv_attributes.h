@@ -88,6 +88,24 @@ KIV_API long attr_addfilter_clip(t_object *attr, double min, double max, long us
 KIV_API long attr_addfilter_clip_scale(t_object *attr, double scale, double min, double max, long usemin,
                                        long usemax);
 KIV_API long attr_addfilterset_proc(t_object *attr, method proc);
+
+/* Whether an attribute may be read or set at all, and by users (messages
+   from patch cords and attribute arguments): the inverse of its flags
+   attrflag_noget, attrflag_noset, attrflag_nouserget, attrflag_nouserset.
+   0 for a null attribute. */
+KIV_API long attr_canget(t_object *attr);
+KIV_API long attr_canset(t_object *attr);
+KIV_API long attr_usercanget(t_object *attr);
+KIV_API long attr_usercanset(t_object *attr);
+/* Runs setter (an attribute setter) on the atoms after the attribute's set
+   filters changed a copy of them (at most 256 atoms); without filters the
+   atoms go to the setter as they are. The setter's answer, -2 without one. */
+KIV_API long attr_filterset_wrap_method(void *owner, t_object *attr, long count, t_atom *atoms, method setter);
+/* Frees the filters of an attribute object (its own part of the attribute). */
+KIV_API void attr_object_delete(t_object *attr);
+/* Gives copy the attribute part of source: name, type, flags, accessors and
+   copies of its filters. */
+KIV_API void attr_object_clone(t_object *source, t_object *copy);
 KIV_API long attr_addfilterget_proc(t_object *attr, method proc);
 
 /* Sets up the six attribute and filter classes; the object system's start-up

@@ -68,6 +68,13 @@ KIV_API void nametab_generalhelpforbox(t_object *box, long *count, t_symbol ***f
    "categoryhelp" (category, help file, help item). */
 KIV_API void nametab_objectfile(t_object *x, t_symbol *s, long argc, t_atom *argv);
 KIV_API void nametab_helpcategory(t_object *x, t_symbol *s, long argc, t_atom *argv);
+/* The same mappings by name: a class, a text or a tag to a help category,
+   a general category, and a help file with its item for a category. */
+KIV_API void nametab_defineclassnamehelpcategory(t_symbol *classname, t_symbol *category);
+KIV_API void nametab_definetexthelpcategory(t_symbol *text, t_symbol *category);
+KIV_API void nametab_definetaghelpcategory(t_symbol *tag, t_symbol *category);
+KIV_API void nametab_definegeneralhelpcategory(t_symbol *name, t_symbol *category);
+KIV_API void nametab_definehelpnameforcategory(t_symbol *category, t_symbol *file, t_symbol *item);
 
 KIV_EXTERN_C_END
 

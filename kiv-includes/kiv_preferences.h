@@ -22,6 +22,15 @@ KIV_API t_object *kiv_globalreceiver(void);
 /* The global receiver's class. */
 KIV_API t_kivclass *preferences_class(void);
 
+/* The preference "layoutbubbles" (Layout Bubbles), nonzero when on. */
+extern KIV_API char g_kiv_layoutbubbles;
+/* The overdrive state the preferences ask for ("overdrive"); the scheduler's
+   own flag (g_kiv_preempt) follows it through kiv_overdrive. */
+extern KIV_API char g_kiv_wantpreempt;
+/* Switches the scheduler's overdrive on or off and updates its menu item:
+   what setting the preference "overdrive" does. */
+KIV_API void kiv_overdrive(long on);
+
 /* ---------------------------------------------------------------- defining preferences */
 
 /* Defines every preference the kernel owns on the class (called once from

@@ -10,6 +10,8 @@
 #include "kiv_dispatch.h"
 #include "kiv_linklist.h"
 #include "kiv_memory.h"
+
+#include <initializer_list>
 #include "kiv_nametab.h"
 #include "kiv_object.h"
 #include "kiv_oldclass.h"
@@ -346,6 +348,43 @@ void nametab_helpcategory(t_object *, t_symbol *s, long argc, t_atom *argv)
         append(cats.files, key, value);
         append(cats.items, key, atom_getsym(argv + 2));
     }
+}
+
+namespace
+{
+void define_category(const char *message, std::initializer_list<t_symbol *> args)
+{
+    t_atom av[3];
+    long n = 0;
+    for (t_symbol *a : args)
+        atom_setsym(av + n++, a ? a : gensym(""));
+    nametab_helpcategory(nullptr, gensym(message), n, av);
+}
+} // namespace
+
+void nametab_defineclassnamehelpcategory(t_symbol *classname, t_symbol *category)
+{
+    define_category("classnamehelpcategory", {classname, category});
+}
+
+void nametab_definetexthelpcategory(t_symbol *text, t_symbol *category)
+{
+    define_category("texthelpcategory", {text, category});
+}
+
+void nametab_definetaghelpcategory(t_symbol *tag, t_symbol *category)
+{
+    define_category("taghelpcategory", {tag, category});
+}
+
+void nametab_definegeneralhelpcategory(t_symbol *name, t_symbol *category)
+{
+    define_category("generalhelpcategory", {name, category});
+}
+
+void nametab_definehelpnameforcategory(t_symbol *category, t_symbol *file, t_symbol *item)
+{
+    define_category("categoryhelp", {category, file, item});
 }
 
 } // extern "C"

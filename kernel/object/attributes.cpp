@@ -338,12 +338,7 @@ long attr_set_wrapper(void *owner, t_attr *x, long count, t_atom *atoms)
 {
     if (!x || !x->setfilter)
         return -2;
-    t_atom copy[k_filter_atoms];
-    const long n = atoms ? std::clamp<long>(count, 0, k_filter_atoms) : 0;
-    if (n)
-        std::memcpy(copy, atoms, static_cast<size_t>(n) * sizeof(t_atom));
-    object_method(x->setfilter, syms().filter, syms().filter, reinterpret_cast<void *>(n), copy, owner, x);
-    return method_as<t_attr_setter>(x->set)(owner, x, n, n ? copy : nullptr);
+    return attr_filterset_wrap_method(owner, &x->ob, count, atoms, x->set);
 }
 
 // ---------------------------------------------------------------- class defaults
@@ -1279,4 +1274,71 @@ void attr_init(void)
     class_addmethod(c, as_method(object_clone_generic), "object_clone", A_CANT, 0);
     class_register(nobox, c);
     s_attr_filter_proc_class = c;
+}
+
+// ---------------------------------------------------------------- the attribute part of attribute objects
+
+namespace
+{
+long flag_clear(t_object *attr, uint64_t flag)
+{
+    return attr && !(reinterpret_cast<t_attr *>(attr)->flags & flag) ? 1 : 0;
+}
+} // namespace
+
+long attr_canget(t_object *attr)
+{
+    return flag_clear(attr, attrflag_noget);
+}
+
+long attr_canset(t_object *attr)
+{
+    return flag_clear(attr, attrflag_noset);
+}
+
+long attr_usercanget(t_object *attr)
+{
+    return flag_clear(attr, attrflag_noget | attrflag_nouserget);
+}
+
+long attr_usercanset(t_object *attr)
+{
+    return flag_clear(attr, attrflag_noset | attrflag_nouserset);
+}
+
+long attr_filterset_wrap_method(void *owner, t_object *attr, long count, t_atom *atoms, method setter)
+{
+    auto *x = reinterpret_cast<t_attr *>(attr);
+    if (!x || !setter)
+        return -2;
+    if (!x->setfilter)
+        return method_as<t_attr_setter>(setter)(owner, x, count, atoms);
+    t_atom copy[k_filter_atoms];
+    const long n = atoms ? std::clamp<long>(count, 0, k_filter_atoms) : 0;
+    if (n)
+        std::memcpy(copy, atoms, static_cast<size_t>(n) * sizeof(t_atom));
+    object_method(x->setfilter, syms().filter, syms().filter, reinterpret_cast<void *>(n), copy, owner, x);
+    return method_as<t_attr_setter>(setter)(owner, x, n, n ? copy : nullptr);
+}
+
+void attr_object_delete(t_object *attr)
+{
+    if (attr)
+        attr_free_filters(reinterpret_cast<t_attr *>(attr));
+}
+
+void attr_object_clone(t_object *source, t_object *copy)
+{
+    auto *from = reinterpret_cast<t_attr *>(source);
+    auto *to = reinterpret_cast<t_attr *>(copy);
+    if (!from || !to || from == to)
+        return;
+    to->name = from->name;
+    to->type = from->type;
+    to->flags = from->flags;
+    to->get = from->get;
+    to->set = from->set;
+    to->getfilter = from->getfilter;
+    to->setfilter = from->setfilter;
+    clone_filters(to);
 }

@@ -84,7 +84,6 @@ OptionSwitch s_switches[] = {
     {"autofixwidth", 1},
     {"segpatchcords", 0},
     {"assistance", 1},
-    {"layoutbubbles", 0},
     {"autoconnectusesmouseposition", 0},
     {"patchingmechanics", 1},
     {"kivatstartup", 1},
@@ -134,16 +133,9 @@ long option_set(void *, void *attr, long count, t_atom *atoms)
     return 0;
 }
 
-// The overdrive switch is the scheduler's own flag; the scheduler is told
-// of the change before the flag is stored, so the option keeps a copy.
-char s_overdrive_option = 0;
-
 void overdrive_notify(void *, long value)
 {
-    const long old = g_kiv_preempt;
-    sched_preempt(old, value);
-    g_kiv_preempt = (char)(value != 0);
-    prefseam_app_overdrive_menu(value);
+    kiv_overdrive(value);
 }
 
 // ---------------------------------------------------------------- stored values of valued preferences
@@ -669,7 +661,9 @@ const PrefDef k_defs[] = {
 char *switch_of(const char *name)
 {
     if (!strcmp(name, "overdrive"))
-        return &s_overdrive_option;
+        return &g_kiv_wantpreempt;
+    if (!strcmp(name, "layoutbubbles"))
+        return &g_kiv_layoutbubbles;
     for (OptionSwitch &s : s_switches)
         if (!strcmp(s.name, name))
             return &s.value;
@@ -707,6 +701,19 @@ void default_float(const char *name, double value)
 }
 
 } // namespace
+
+char g_kiv_layoutbubbles = 0;
+// The scheduler is told of a change before its flag is stored, so the
+// preference keeps its own copy.
+char g_kiv_wantpreempt = 0;
+
+void kiv_overdrive(long on)
+{
+    const long old = g_kiv_preempt;
+    sched_preempt(old, on);
+    g_kiv_preempt = (char)(on != 0);
+    prefseam_app_overdrive_menu(on);
+}
 
 // ---------------------------------------------------------------- defining
 
@@ -777,7 +784,7 @@ void preferences_kivclass(t_kivclass *c)
 {
     if (!c)
         return;
-    s_overdrive_option = g_kiv_preempt;
+    g_kiv_wantpreempt = g_kiv_preempt;
     for (const PrefDef &d : k_defs) {
         if (d.kind == option) {
             method notifier = !strcmp(d.name, "overdrive") ? as_method(overdrive_notify) : nullptr;

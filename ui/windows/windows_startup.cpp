@@ -3,12 +3,10 @@
 // runs without windows when no display can be opened.
 #include "kernel/seams/windows_services.h"
 #include "ui/windows/KivLookAndFeel.h"
+#include "ui/windows/jdialog_internal.h"
 #include "ui/windows/jwind_juce.h"
 #include "kiv_jwind.h"
 
-// The file panels are another part of this layer; when it is linked, its
-// entries join the same table.
-extern "C++" const t_windows_services *windows_services_panels() __attribute__((weak));
 
 namespace
 {
@@ -26,13 +24,11 @@ void editor_openfile(const char *name, short path)
 t_windows_services make_table()
 {
     t_windows_services t{};
-    if (windows_services_panels) {
-        if (const t_windows_services *p = windows_services_panels()) {
-            t.getfile = p->getfile;
-            t.savefile = p->savefile;
-            t.choosefolder = p->choosefolder;
-        }
-    }
+    // The file panels are the dialogs' part of this layer.
+    const t_windows_services *p = kiv::windows_services_panels();
+    t.getfile = p->getfile;
+    t.savefile = p->savefile;
+    t.choosefolder = p->choosefolder;
     t.jed_binbuf = editor_binbuf;
     t.jed_openfile = editor_openfile;
     t.window_iterate = windowlist_traverse;

@@ -154,6 +154,25 @@ TEST(Nametab, GeneralHelpComesInCategoryOrder)
     object_free(box);
 }
 
+TEST(Nametab, NamedDefinitionsAddTheSameMappings)
+{
+    nametab_defineclassnamehelpcategory(gensym("ntab_named"), gensym("ntab_catN"));
+    nametab_definehelpnameforcategory(gensym("ntab_catN"), gensym("fN"), gensym("iN"));
+    nametab_definetexthelpcategory(gensym("ntab_text"), gensym("ntab_catN"));
+    nametab_definetaghelpcategory(gensym("ntab_tag"), gensym("ntab_catN"));
+    nametab_definegeneralhelpcategory(gensym("ntab_general"), gensym("ntab_catN"));
+    nametab_definehelpnameforcategory(gensym("ntab_catN"), nullptr, gensym("iX")); // no file: refused
+    t_linklist *fl = linklist_new(), *il = linklist_new();
+    linklist_flags(fl, CONTAINER_FLAG_DATA);
+    linklist_flags(il, CONTAINER_FLAG_DATA);
+    nametab_entriesforcategory(gensym("ntab_catN"), fl, il);
+    ASSERT_EQ(linklist_getsize(fl), 1);
+    EXPECT_EQ(linklist_getindex(fl, 0), gensym("fN"));
+    EXPECT_EQ(linklist_getindex(il, 0), gensym("iN"));
+    object_free(fl);
+    object_free(il);
+}
+
 // An object box whose text field answers its text: its first word's
 // categories contribute.
 const char *s_box_text = "ntab_word 100\tmore";

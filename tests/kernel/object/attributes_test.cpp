@@ -290,6 +290,55 @@ TEST(ClipFilter, BoundsAndScaleOnIntegerAndFloatAttributes)
     object_free(x);
 }
 
+TEST(AttrPart, FlagQueriesFilteredSetterDeleteAndClone)
+{
+    const struct {
+        long flags;
+        long get, set, userget, userset;
+    } table[] = {
+        {0, 1, 1, 1, 1},
+        {attrflag_noget, 0, 1, 0, 1},
+        {attrflag_noset, 1, 0, 1, 0},
+        {attrflag_nouserget, 1, 1, 0, 1},
+        {attrflag_nouserset | attrflag_nouserget, 1, 1, 0, 0},
+    };
+    for (const auto &row : table) {
+        AttrPtr a(attr_offset_new("l", gensym("long"), row.flags, nullptr, nullptr, offsetof(Owner, l)));
+        EXPECT_EQ(attr_canget(a.get()), row.get) << row.flags;
+        EXPECT_EQ(attr_canset(a.get()), row.set) << row.flags;
+        EXPECT_EQ(attr_usercanget(a.get()), row.userget) << row.flags;
+        EXPECT_EQ(attr_usercanset(a.get()), row.userset) << row.flags;
+    }
+    EXPECT_EQ(attr_canget(nullptr), 0);
+
+    // A setter of the caller's goes through the attribute's set filters.
+    Owner *x = new_owner();
+    AttrPtr clipped(attr_offset_new("l", gensym("long"), 0, nullptr, nullptr, offsetof(Owner, l)));
+    attr_addfilterset_clip(clipped.get(), 0, 10, 1, 1);
+    t_atom big;
+    atom_setlong(&big, 99);
+    t_attr *as_attr = reinterpret_cast<t_attr *>(clipped.get());
+    EXPECT_EQ(attr_filterset_wrap_method(x, clipped.get(), 1, &big, as_attr->set), 0);
+    EXPECT_EQ(x->l, 10);
+    EXPECT_EQ(atom_getlong(&big), 99); // the caller's atoms stay as they were
+    EXPECT_EQ(attr_filterset_wrap_method(x, clipped.get(), 1, &big, nullptr), -2);
+
+    // A copy gets the attribute part with filters of its own.
+    AttrPtr copy(attr_offset_new("other", gensym("float64"), 0, nullptr, nullptr, offsetof(Owner, f64)));
+    t_object *own_filter = reinterpret_cast<t_attr *>(copy.get())->setfilter;
+    EXPECT_EQ(own_filter, nullptr);
+    attr_object_clone(clipped.get(), copy.get());
+    t_attr *c = reinterpret_cast<t_attr *>(copy.get());
+    EXPECT_EQ(c->name, gensym("l"));
+    EXPECT_EQ(c->type, gensym("long"));
+    ASSERT_NE(c->setfilter, nullptr);
+    EXPECT_NE(c->setfilter, as_attr->setfilter);
+    attr_object_delete(copy.get());
+    EXPECT_EQ(c->setfilter, nullptr);
+    EXPECT_NE(as_attr->setfilter, nullptr);
+    object_free(x);
+}
+
 TEST(ClipFilter, ScaleBothWaysGivesBackWhatWasSet)
 {
     Owner *x = new_owner();

@@ -246,6 +246,10 @@ TEST(GlobalReceiverPreferences, SettersReachTheirSubsystems)
 {
     patcher_drawing_services_set(&s_patcher_seam);
     prefseam_set_app(&s_app_seam);
+    preferences_setlong("layoutbubbles", 1);
+    EXPECT_EQ(g_kiv_layoutbubbles, 1);
+    preferences_setlong("layoutbubbles", 0);
+    EXPECT_EQ(g_kiv_layoutbubbles, 0);
     preferences_setsym("crashrecovery", gensym("Never"));
     EXPECT_EQ(s_log_on, 0);
     preferences_setsym("crashrecovery", gensym("Always"));
@@ -259,6 +263,7 @@ TEST(GlobalReceiverPreferences, SettersReachTheirSubsystems)
     // Overdrive is the scheduler's own switch.
     preferences_setlong("overdrive", 1);
     EXPECT_EQ(g_kiv_preempt, 1);
+    EXPECT_EQ(g_kiv_wantpreempt, 1);
     EXPECT_EQ(s_overdrive_menu, 1);
     EXPECT_EQ(preferences_getlong("overdrive"), 1);
     preferences_setlong("overdrive", 0);

@@ -1,0 +1,140 @@
+// The box text field: a text box made once the class is registered has one,
+// its text is the box's text, the layout grows with the text and wraps at
+// the width, a box sized to its text keeps to the limits, and the widest
+// text on screen follows the view's visible canvas.
+#include "patcher/model/objbox_fixture.h"
+#include "support/graphics_fixtures.h"
+
+#include "kiv_jtextfield.h"
+#include "ui/windows/textfield_internal.h"
+
+#include <string>
+
+namespace
+{
+
+const auto *s_env = ::testing::AddGlobalTestEnvironment(new kivtest::JuceGraphicsEnvironment);
+
+class TextField : public objbox::PatcherFixture
+{
+  protected:
+    void SetUp() override
+    {
+        textfield_initclass();
+        patcher_textfield_services_set(kiv::patcherTextfieldServices());
+        objbox::PatcherFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        objbox::PatcherFixture::TearDown();
+        patcher_textfield_services_set(nullptr);
+    }
+};
+
+TEST_F(TextField, ABoxHasOneHoldingItsText)
+{
+    t_object *box = newobj("+ 1");
+    ASSERT_NE(box, nullptr);
+    t_object *tf = jbox_get_textfield(box);
+    ASSERT_NE(tf, nullptr);
+    EXPECT_EQ(object_classname(tf), gensym("textfield"));
+    EXPECT_EQ(textfield_get_owner(tf), box);
+    EXPECT_STREQ(static_cast<const char *>(object_method(tf, gensym("getptr"))), "+ 1");
+    char *text = nullptr;
+    long size = 0;
+    object_method(tf, gensym("gettextptr"), &text, &size);
+    EXPECT_STREQ(text, "+ 1");
+    EXPECT_EQ(size, 3);
+    // The object box's own settings reach its text field.
+    EXPECT_EQ(textfield_get_editonclick(tf), 0);
+    EXPECT_EQ(textfield_get_autofixwidth(tf), 1);
+    textfield_settext(tf, "trigger b b");
+    EXPECT_STREQ(static_cast<const char *>(object_method(tf, gensym("getptr"))), "trigger b b");
+    textfield_settext(tf, nullptr);
+    EXPECT_STREQ(static_cast<const char *>(object_method(tf, gensym("getptr"))), "");
+    t_jrgba c = {1, 0, 0, 1};
+    EXPECT_EQ(textfield_set_textcolor(tf, &c), 0);
+    t_jrgba back = {0, 0, 0, 0};
+    EXPECT_EQ(textfield_get_textcolor(tf, &back), 0);
+    EXPECT_DOUBLE_EQ(back.red, 1);
+}
+
+TEST_F(TextField, LayoutGrowsWithTheTextAndWrapsAtTheWidth)
+{
+    t_object *box = newobj("print");
+    ASSERT_NE(box, nullptr);
+    t_object *tf = jbox_get_textfield(box);
+    ASSERT_NE(tf, nullptr);
+    double w1 = 0, h1 = 0, mw = 0, mh = 0;
+    long lines = 0;
+    ASSERT_EQ(textfield_getlayoutinfo(tf, 0, &w1, &h1, &lines, &mw, &mh), 0);
+    EXPECT_GT(w1, 0);
+    EXPECT_EQ(lines, 1);
+    EXPECT_DOUBLE_EQ(mh, h1); // one line is the smallest height
+
+    textfield_settext(tf, "a much longer text of several words that will wrap");
+    double w2 = 0, h2 = 0;
+    ASSERT_EQ(textfield_getlayoutinfo(tf, 0, &w2, &h2, &lines, &mw, &mh), 0);
+    EXPECT_GT(w2, w1);
+    EXPECT_EQ(lines, 1);
+    EXPECT_LT(mw, w2); // the widest word is narrower than the line
+    double w3 = 0, h3 = 0;
+    ASSERT_EQ(textfield_getlayoutinfo(tf, 80, &w3, &h3, &lines, &mw, &mh), 0);
+    EXPECT_GT(lines, 2);
+    EXPECT_LE(w3, 80);
+    EXPECT_GT(h3, 2 * h1 - 1);
+
+    EXPECT_EQ(textfield_getlayoutinfo(nullptr, 0, &w1, &h1, &lines, &mw, &mh), -1);
+    EXPECT_EQ(textfield_getlayoutinfo(box, 0, &w1, &h1, &lines, &mw, &mh), -1); // not a text field
+}
+
+TEST_F(TextField, ABoxSizedToItsTextKeepsToTheLimits)
+{
+    t_object *box = newobj("print a much longer text of several words that will wrap");
+    ASSERT_NE(box, nullptr);
+    t_object *tf = jbox_get_textfield(box);
+    t_symbol *rect = gensym("patching_rect");
+    textfield_sizeboxtofittext(tf, rect, 20, 1000);
+    t_rect wide;
+    ASSERT_EQ(jbox_get_rect_for_sym(box, rect, &wide), 0);
+    EXPECT_GT(wide.width, 100);
+    EXPECT_EQ(wide.x, 30); // stays where it was
+
+    textfield_sizeboxtofittext(tf, rect, 20, 90);
+    t_rect capped;
+    ASSERT_EQ(jbox_get_rect_for_sym(box, rect, &capped), 0);
+    EXPECT_DOUBLE_EQ(capped.width, 90);
+    EXPECT_GT(capped.height, wide.height); // wrapped onto more lines
+
+    textfield_settext(tf, "x");
+    textfield_sizeboxtofittext(tf, rect, 60, 90);
+    ASSERT_EQ(jbox_get_rect_for_sym(box, rect, &capped), 0);
+    EXPECT_DOUBLE_EQ(capped.width, 60);
+}
+
+// A view whose visible canvas is 300 wide from x 50.
+struct View {
+    t_object ob;
+};
+void view_visible(View *, t_rect *r)
+{
+    *r = {50, 0, 300, 200};
+}
+
+TEST_F(TextField, TheWidestTextOnScreenFollowsTheVisibleCanvas)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("kvtextfieldtestview", nullptr, nullptr, sizeof(View), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(view_visible)),
+                        "getvisiblecanvasrect", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    t_object *view = static_cast<t_object *>(object_alloc(c));
+    t_object *box = newobj("+ 1"); // at x 30
+    EXPECT_DOUBLE_EQ(jbox_maxonscreenwidth_forview(box, view), 320);
+    EXPECT_DOUBLE_EQ(jbox_maxonscreenwidth_forview(box, nullptr), 600);
+    object_free(view);
+}
+
+} // namespace

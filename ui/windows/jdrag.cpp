@@ -1,0 +1,415 @@
+// The drag description: items, drop actions, the drop location, its text
+// form and the boxes a drop creates.
+#include "kiv_jdrag.h"
+
+#include "kiv.h"
+#include "kiv_undo.h"
+#include "patcher/model/jpatcher_editops.h"
+#include "ui/windows/has_display.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+struct t_jdrag_item {
+    t_object *source;
+    long flags;
+};
+
+struct t_jdrag_action {
+    t_object *receiver;
+    t_symbol *message;
+    std::string label;
+    t_atom_long value;
+    t_symbol *extra;
+    bool iterated;
+};
+
+struct t_jdrag_state {
+    std::vector<t_jdrag_item> items;
+    std::vector<t_jdrag_action> actions;
+    double x = 0, y = 0;
+    // The drop point on the screen, as the view last told it.
+    double globalx = 0, globaly = 0;
+    bool boxlocation = false;
+    double boxx = 0, boxy = 0;
+    char text[32] = {0};
+};
+
+struct _jdrag {
+    t_object ob;
+    t_jdrag_state *state;
+};
+
+namespace
+{
+
+t_kivclass *s_class = nullptr;
+t_jdrag *s_shared = nullptr;
+
+// Every description alive, so that a text names one only while it exists.
+std::set<const t_jdrag *> &live()
+{
+    static std::set<const t_jdrag *> s_live;
+    return s_live;
+}
+
+template <class F> method fn(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+void *jdrag_construct(t_symbol *, long, t_atom *)
+{
+    auto *x = static_cast<t_jdrag *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    x->state = new t_jdrag_state;
+    live().insert(x);
+    return x;
+}
+
+void jdrag_destroy(t_jdrag *x)
+{
+    live().erase(x);
+    if (s_shared == x)
+        s_shared = nullptr;
+    delete x->state;
+    x->state = nullptr;
+}
+
+long jdrag_matchdragrole_method(t_jdrag *x, t_symbol *role, long flags)
+{
+    return jdrag_matchdragrole(x, role, flags);
+}
+
+void jdrag_setglobalcoords(t_jdrag *x, double sx, double sy)
+{
+    if (x && x->state) {
+        x->state->globalx = sx;
+        x->state->globaly = sy;
+    }
+}
+
+t_jdrag_item *item_at(t_jdrag *drag, long index)
+{
+    if (!drag || !drag->state || index < 0 || index >= static_cast<long>(drag->state->items.size()))
+        return nullptr;
+    return &drag->state->items[static_cast<size_t>(index)];
+}
+
+std::string item_text(t_jdrag *drag, long index)
+{
+    t_jdrag_item *it = item_at(drag, index);
+    if (!it || !it->source || !zgetfn(it->source, gensym("getname")))
+        return {};
+    auto *s = static_cast<t_symbol *>(object_method(it->source, gensym("getname")));
+    return s && s->name ? s->name : "";
+}
+
+t_object *patcher_of_view(t_object *view)
+{
+    if (!view)
+        return nullptr;
+    if (object_classname(view) == gensym("jpatcher"))
+        return view;
+    return patcherview_get_patcher(view);
+}
+
+// The place of the box made for item index.
+void place_for(t_jdrag *drag, long index, double *x, double *y)
+{
+    t_jdrag_state *s = drag ? drag->state : nullptr;
+    const double step = 25.0 * static_cast<double>(index > 0 ? index : 0);
+    if (s && s->boxlocation) {
+        *x = s->boxx + step;
+        *y = s->boxy + step;
+    } else {
+        *x = (s ? s->x : 0) + step;
+        *y = (s ? s->y : 0) + step;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void jdrag_initclass(void)
+{
+    if (s_class)
+        return;
+    t_kivclass *c = class_new("jdrag", fn(jdrag_construct), fn(jdrag_destroy), long(sizeof(t_jdrag)), nullptr,
+                              A_GIMME, 0);
+    class_addmethod(c, fn(jdrag_matchdragrole_method), "matchdragrole", A_CANT, 0);
+    class_addmethod(c, fn(jdrag_setglobalcoords), "setglobalcoords", A_FLOAT, A_FLOAT, 0);
+    class_register(gensym("nobox"), c);
+    s_class = c;
+}
+
+t_jdrag *jdrag_new(void)
+{
+    jdrag_initclass();
+    if (!s_shared)
+        s_shared = static_cast<t_jdrag *>(object_new(gensym("nobox"), gensym("jdrag")));
+    if (s_shared && s_shared->state) {
+        *s_shared->state = t_jdrag_state{};
+    }
+    return s_shared;
+}
+
+void jdrag_addsource(t_jdrag *drag, t_object *source, long flags)
+{
+    if (drag && drag->state)
+        drag->state->items.push_back({source, flags});
+}
+
+const char *jdrag_tostring(t_jdrag *drag)
+{
+    if (!drag || !drag->state)
+        return "";
+    std::snprintf(drag->state->text, sizeof drag->state->text, "%p", static_cast<void *>(drag));
+    return drag->state->text;
+}
+
+t_jdrag *jdrag_fromstring(const char *text, long)
+{
+    if (!text || !*text)
+        return nullptr;
+    // The text is compared with the text of every live description; it is
+    // never turned into an address itself.
+    for (const t_jdrag *d : live()) {
+        char mine[32];
+        std::snprintf(mine, sizeof mine, "%p", static_cast<const void *>(d));
+        if (std::strcmp(mine, text) == 0)
+            return const_cast<t_jdrag *>(d);
+    }
+    return nullptr;
+}
+
+long jdrag_itemcount(t_jdrag *drag)
+{
+    return drag && drag->state ? static_cast<long>(drag->state->items.size()) : 0;
+}
+
+t_object *jdrag_getobject(t_jdrag *drag, long index)
+{
+    t_jdrag_item *it = item_at(drag, index);
+    return it ? it->source : nullptr;
+}
+
+const char *jdrag_getitemstring(t_jdrag *drag, long index, long quote, long)
+{
+    static std::string s_buffer;
+    s_buffer = item_text(drag, index);
+    if (quote && s_buffer.find(' ') != std::string::npos)
+        s_buffer = "\"" + s_buffer + "\"";
+    return s_buffer.c_str();
+}
+
+t_symbol *jdrag_getitemsymbol(t_jdrag *drag, long index)
+{
+    return gensym(item_text(drag, index).c_str());
+}
+
+long jdrag_matchdragrole(t_jdrag *drag, t_symbol *role, long)
+{
+    if (!drag || !drag->state || !role || drag->state->items.empty())
+        return 0;
+    for (const t_jdrag_item &it : drag->state->items)
+        if (!it.source || object_attr_getsym(it.source, gensym("dragrole")) != role)
+            return 0;
+    return 1;
+}
+
+t_kiv_err jdrag_attribute_getnames(t_jdrag *drag, long *count, t_atom **names)
+{
+    if (!count || !names)
+        return -2;
+    *count = 0;
+    *names = nullptr;
+    t_object *o = jdrag_getobject(drag, 0);
+    if (!o)
+        return -1;
+    long n = 0;
+    t_symbol **syms = nullptr;
+    object_attr_getnames(o, &n, &syms);
+    if (n > 0 && syms) {
+        *names = static_cast<t_atom *>(sysmem_newptr(n * static_cast<long>(sizeof(t_atom))));
+        if (*names) {
+            for (long i = 0; i < n; i++)
+                atom_setsym(*names + i, syms[i]);
+            *count = n;
+        }
+    }
+    if (syms)
+        sysmem_freeptr(syms);
+    return 0;
+}
+
+void jdrag_getlocation(t_jdrag *drag, long, long *x, long *y)
+{
+    const double dx = drag && drag->state ? drag->state->x : 0;
+    const double dy = drag && drag->state ? drag->state->y : 0;
+    if (x)
+        *x = static_cast<long>(dx);
+    if (y)
+        *y = static_cast<long>(dy);
+}
+
+void jdrag_setlocation(t_jdrag *drag, double x, double y)
+{
+    if (drag && drag->state) {
+        drag->state->x = x;
+        drag->state->y = y;
+    }
+}
+
+void jdrag_setboxlocation(t_jdrag *drag, t_object *box)
+{
+    t_rect r;
+    if (!drag || !drag->state || !box || jbox_get_rect_for_sym(box, gensym("patching_rect"), &r) != 0)
+        return;
+    drag->state->boxlocation = true;
+    drag->state->boxx = r.x;
+    drag->state->boxy = r.y - 40;
+}
+
+void jdrag_add(t_jdrag *drag, t_object *receiver, t_symbol *message, const char *label, t_atom_long value)
+{
+    if (drag && drag->state && message)
+        drag->state->actions.push_back({receiver, message, label ? label : "", value, nullptr, false});
+}
+
+void jdrag_add_iterated(t_jdrag *drag, t_object *receiver, t_symbol *message, const char *label,
+                        t_symbol *extra)
+{
+    if (drag && drag->state && message)
+        drag->state->actions.push_back({receiver, message, label ? label : "", 0, extra, true});
+}
+
+long jdrag_actioncount(t_jdrag *drag)
+{
+    return drag && drag->state ? static_cast<long>(drag->state->actions.size()) : 0;
+}
+
+const char *jdrag_getactionlabel(t_jdrag *drag, long index)
+{
+    if (index < 0 || index >= jdrag_actioncount(drag))
+        return nullptr;
+    return drag->state->actions[static_cast<size_t>(index)].label.c_str();
+}
+
+void jdrag_clearactions(t_jdrag *drag)
+{
+    if (drag && drag->state)
+        drag->state->actions.clear();
+}
+
+long jdrag_process_drop(t_jdrag *drag, t_object *target, t_object *view, t_symbol *, long x, long y,
+                        long modifiers)
+{
+    const long n = jdrag_actioncount(drag);
+    if (n <= 0)
+        return 0;
+    jdrag_setlocation(drag, static_cast<double>(x), static_cast<double>(y));
+    long chosen = 0;
+    if (n > 1 && (modifiers & 8) && kiv::canShowWindows()) {
+        juce::PopupMenu menu;
+        for (long i = 0; i < n; i++)
+            menu.addItem(static_cast<int>(i + 1), juce::String::fromUTF8(jdrag_getactionlabel(drag, i)));
+        const int answer = menu.show();
+        if (answer <= 0)
+            return 0;
+        chosen = answer - 1;
+    }
+    // A copy: the action may start a new drag and empty the shared one.
+    const t_jdrag_action a = drag->state->actions[static_cast<size_t>(chosen)];
+    t_object *receiver = a.receiver ? a.receiver : target;
+    if (!receiver)
+        return 0;
+    if (!a.iterated) {
+        object_method(receiver, a.message, drag, reinterpret_cast<void *>(t_atom_long(0)), view,
+                      reinterpret_cast<void *>(a.value));
+        return 1;
+    }
+    const long count = jdrag_itemcount(drag);
+    for (long i = 0; i < count; i++)
+        object_method(receiver, a.message, drag, reinterpret_cast<void *>(t_atom_long(i)), view, a.extra);
+    return 1;
+}
+
+t_object *jdrag_createobject(t_jdrag *drag, t_object *view, t_dictionary *box, long index)
+{
+    t_object *patcher = patcher_of_view(view);
+    auto *controller =
+        reinterpret_cast<t_jpatchercontroller *>(patcher ? jpatcher_get_controller(patcher) : nullptr);
+    if (!controller || !box)
+        return nullptr;
+    double x = 0, y = 0;
+    place_for(drag, index, &x, &y);
+    double w = 100, h = 22;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (dictionary_getatoms(box, gensym("patching_rect"), &ac, &av) == 0 && ac >= 4 && av) {
+        w = atom_getfloat(av + 2);
+        h = atom_getfloat(av + 3);
+    }
+    t_atom rect[4];
+    atom_setfloat(rect, x);
+    atom_setfloat(rect + 1, y);
+    atom_setfloat(rect + 2, w);
+    atom_setfloat(rect + 3, h);
+    dictionary_appendatoms(box, gensym("patching_rect"), 4, rect);
+    jpatchercontroller_begintransaction(controller, "insertobject");
+    t_object *made = jpatchercontroller_createobject(controller, box, JPC_NEW_SELECT);
+    jpatchercontroller_endtransaction(controller);
+    return made;
+}
+
+t_object *jdrag_createnewobj(t_jdrag *drag, t_object *view, const char *classtext, const char *argtext,
+                             long index)
+{
+    std::string text = classtext ? classtext : "";
+    if (argtext && *argtext)
+        text += std::string(" ") + argtext;
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return nullptr;
+    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
+    dictionary_appendstring(d, gensym("text"), text.c_str());
+    t_object *made = jdrag_createobject(drag, view, d, index);
+    object_free(d);
+    return made;
+}
+
+t_object *jdrag_createmessage(t_jdrag *drag, t_object *view, t_symbol *selector, long count, t_atom *atoms,
+                              long index)
+{
+    std::vector<t_atom> all;
+    if (selector && selector != gensym("")) {
+        t_atom a;
+        atom_setsym(&a, selector);
+        all.push_back(a);
+    }
+    for (long i = 0; atoms && i < count; i++)
+        all.push_back(atoms[i]);
+    long size = 0;
+    char *text = nullptr;
+    if (!all.empty())
+        atom_gettext(static_cast<long>(all.size()), all.data(), &size, &text, 0);
+    t_dictionary *d = dictionary_new();
+    if (!d) {
+        sysmem_freeptr(text);
+        return nullptr;
+    }
+    dictionary_appendsym(d, gensym("kivclass"), gensym("message"));
+    dictionary_appendstring(d, gensym("text"), text ? text : "");
+    sysmem_freeptr(text);
+    t_object *made = jdrag_createobject(drag, view, d, index);
+    object_free(d);
+    return made;
+}
+
+} // extern "C"

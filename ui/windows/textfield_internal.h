@@ -1,0 +1,11 @@
+// The patcher model's text-field seam, filled by the box text field.
+#pragma once
+
+#include "patcher/model/patcher_seams.h"
+
+namespace kiv
+{
+
+const t_patcher_textfield_services *patcherTextfieldServices();
+
+} // namespace kiv
