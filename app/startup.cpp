@@ -6,6 +6,12 @@
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
+#include "objects/objects_seams.h"
+#include "patcher/model/jpatcher_lifecycle.h"
+#include "patcher/model/jpatcher_traverse.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/model/patcher_load.h"
+#include "patcher/model/patcher_seams.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -27,6 +33,38 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", start_toolkit_ui);
 }
+
+// Older documents give their default font size in the units of the font's
+// character height; the model converts it by this ratio.
+double font_heightratio(t_symbol *fontname, double size)
+{
+    t_jfont *font = jfont_create(fontname && fontname->name ? fontname->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
+                                 JGRAPHICS_FONT_WEIGHT_NORMAL, size);
+    if (!font)
+        return 1.333333333333;
+    const double ratio = jfont_get_heighttocharheightratio(font);
+    jfont_destroy(font);
+    return ratio;
+}
+const t_patcher_font_services k_fonts = {font_heightratio};
+
+// The loadbang queue walks patcher trees through the patcher model.
+const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+
+// What making and freeing a patcher calls of the loadbang queue, the bang
+// passes and the window.
+t_patcher_lifecycle_services lifecycle_services()
+{
+    t_patcher_lifecycle_services s{};
+    s.loadbang_queueobject = loadbang_queueobject;
+    s.loadbang_deleteobject = loadbang_deleteobject;
+    s.vis = [](t_object *patcher, long on) {
+        if (on)
+            jpatcher_vis(patcher);
+    };
+    return s;
+}
+const t_patcher_lifecycle_services k_lifecycle = lifecycle_services();
 } // namespace
 
 void kiv_early_startup(int, char **)
@@ -52,6 +90,7 @@ void kiv_early_startup(int, char **)
     // The patcher model, after the box palette and before the preferences;
     // it brings up the styles and the drawing layer in its order.
     fill_patcher_startup();
+    patcher_font_services_set(&k_fonts);
     jpatcher_api_init();
     // The style library's files, once the style class exists.
     style_restorelibrary();
@@ -67,6 +106,11 @@ void kiv_early_startup(int, char **)
     qnew_init();
     fileutils_init();
     eventcontext_end();
+    // Patcher documents read from files, and what the objects and the
+    // making of patchers ask of the model.
+    patcher_load_init();
+    objects_patcher_services_set(&k_patcher_walks);
+    patcher_lifecycle_services_set(&k_lifecycle);
 }
 
 void kiv_shutdown()
