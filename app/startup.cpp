@@ -2,6 +2,7 @@
 
 #include "app/main_thread_event_handler.h"
 #include "app/toolkit_eventcontext.h"
+#include "graphics/jpatchline_draw.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
@@ -92,6 +93,7 @@ void kiv_early_startup(int, char **)
     fill_patcher_startup();
     patcher_font_services_set(&k_fonts);
     jpatcher_api_init();
+    jpatchline_draw_install();
     // The style library's files, once the style class exists.
     style_restorelibrary();
     preferences_startup();

@@ -71,3 +71,11 @@ foreach(name kernel_files_external_test kernel_files_loader_test)
     add_dependencies(${name} ${KIV_TEST_BUNDLES})
   endif()
 endforeach()
+
+# The started program's seams: its libraries taken whole, as kivapp takes
+# them, so that what installs itself at load time is there as in the program.
+if(TARGET app_startup_seams_test)
+  target_link_options(app_startup_seams_test PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+    "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivgraphics>" "LINKER:--no-whole-archive")
+  set_target_properties(app_startup_seams_test PROPERTIES ENABLE_EXPORTS ON)
+endif()

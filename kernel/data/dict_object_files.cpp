@@ -10,6 +10,7 @@
 #include "kiv_atoms.h"
 
 #include "kernel/seams/seam_table.h"
+#include "kiv_filewatcher.h"
 #include "kiv_dictfiles.h"
 #include "kiv_dictionary.h"
 #include "kiv_dictobj.h"
@@ -44,7 +45,6 @@ constexpr t_fourcc k_json = KIV_FOURCC('J', 'S', 'O', 'N');
 constexpr t_fourcc k_yaml = KIV_FOURCC('Y', 'A', 'M', 'L');
 constexpr t_fourcc k_dict = KIV_FOURCC('D', 'I', 'C', 'T');
 
-t_seam_table<t_dictseam_watch> s_watch;
 t_seam_table<t_dictseam_dialogs> s_dialogs;
 
 struct FileSyms {
@@ -239,23 +239,6 @@ t_atom_long pull_row(void *element, void *arg)
 
 // ---------------------------------------------------------------- seams
 
-void dictseam_set_watch(const t_dictseam_watch *s)
-{
-    s_watch.set(s);
-}
-
-t_object *dictseam_watcher_new(t_object *owner, short path, const char *name)
-{
-    const t_dictseam_watch *t = s_watch.get();
-    return t && t->watcher_new ? t->watcher_new(owner, path, name) : nullptr;
-}
-
-long dictseam_watcher_start(t_object *watcher)
-{
-    const t_dictseam_watch *t = s_watch.get();
-    return t && t->watcher_start ? t->watcher_start(watcher) : -1;
-}
-
 void dictseam_set_dialogs(const t_dictseam_dialogs *s)
 {
     s_dialogs.set(s);
@@ -369,10 +352,10 @@ void dictobj_watch_begin(t_object *xo, short path, const char *name)
     if (!x || !name)
         return;
     end_watch(x);
-    t_object *w = dictseam_watcher_new(xo, path, name);
+    t_object *w = filewatcher_new(xo, path, name);
     if (!w)
         return;
-    if (dictseam_watcher_start(w) != 0) {
+    if (filewatcher_start(w) != 0) {
         object_free(w);
         return;
     }

@@ -211,9 +211,9 @@ void jpatcher_api_init(void)
     // start-up registers its class, but a program that makes patchers
     // without the scheduler must not search the disk for it each time.
     sysqelem_initclass();
-    // Styles and fills ask about boxes and the document being read from the
-    // first class on.
-    jpatcher_drawing_services_init();
+    // Styles, fills and message delivery ask about boxes, patchers and the
+    // document being read from the first class on.
+    jpatcher_kernel_services_init();
     for (const t_initstep &step : s_steps) {
         if (!step.fn)
             continue;

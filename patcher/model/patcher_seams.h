@@ -225,9 +225,10 @@ double patcherseam_font_heightratio(t_symbol *fontname, double size);
 struct t_patcher_drawing_services;
 void jbox_drawing_services_fill(t_patcher_drawing_services *t);
 // Installs that table with the box entries, a patcher's boxes, redraw and
-// style override, and the interface generation of the document being read;
-// the model's start-up does it.
-void jpatcher_drawing_services_init(void);
+// style override, and the interface generation of the document being read,
+// and the kernel's delivery and event-reporter seams of patchers; the
+// model's start-up does it.
+void jpatcher_kernel_services_init(void);
 
 struct t_patcher_textfield_services {
     // textfield_settext.
