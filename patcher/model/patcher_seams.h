@@ -125,15 +125,10 @@ struct t_patcher_objbox_services {
     // Retypes an object box from its text field (fromfrozen 0) or from its
     // frozen text (1).
     void (*box_retype)(t_object *box, long fromfrozen);
-    // The class factory of a patcher whose class namespace is not box.
-    t_object *(*classfactory)(t_object *patcher, t_symbol *name_space);
 };
 void patcher_objbox_services_set(const t_patcher_objbox_services *s);
-// Without retyping a box keeps the object it holds; without factories of
-// other namespaces the object-creation receiver makes every object (null
-// here).
+// Without retyping a box keeps the object it holds.
 void patcherseam_box_retype(t_object *box, long fromfrozen);
-t_object *patcherseam_classfactory(t_object *patcher, t_symbol *name_space);
 
 // ---------------------------------------------------------------- painting boxes
 struct t_patcher_paint_services {

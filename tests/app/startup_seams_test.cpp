@@ -4,7 +4,7 @@
 // a new seam, or a subsystem that arrives without filling its seam, changes
 // this list visibly. Then what the filled seams change in documents read by
 // the started program.
-#include "app/startup.h"
+#include "support/started_program.h"
 
 #include "console/postseams.h"
 #include "graphics/graphics_seams.h"
@@ -42,13 +42,10 @@
 #include "patcher/model/patcher_load.h"
 
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,35 +53,7 @@
 namespace
 {
 
-namespace fs = std::filesystem;
-
-// The real start-up and shutdown, in a scratch home so that the user's
-// preferences are not touched.
-class StartedProgram : public ::testing::Environment
-{
-  public:
-    void SetUp() override
-    {
-        home = fs::temp_directory_path() / ("kiv_startup_home_" + std::to_string(getpid()));
-        fs::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        kiv_early_startup(0, nullptr);
-    }
-    void TearDown() override
-    {
-        kiv_shutdown();
-        juce_.reset();
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-
-  private:
-    fs::path home;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
-};
-const auto *s_env = ::testing::AddGlobalTestEnvironment(new StartedProgram);
+const auto *s_env = ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
 
 struct Entry {
     const char *table;
@@ -105,6 +74,7 @@ std::vector<Entry> all_entries()
     SEAM_ENTRY(t_builtin_services, loadbang_patcher),
     SEAM_ENTRY(t_builtin_services, opened_load),
     SEAM_ENTRY(t_builtin_services, legacy_new),
+    SEAM_ENTRY(t_builtin_services, thispatcher_outlet2),
     SEAM_ENTRY(t_controller_ui_services, command_label),
     SEAM_ENTRY(t_controller_ui_services, menu_label),
     SEAM_ENTRY(t_controller_ui_services, notify_transaction),
@@ -272,7 +242,6 @@ std::vector<Entry> all_entries()
     SEAM_ENTRY(t_patcher_model_services, project_attach),
     SEAM_ENTRY(t_patcher_model_services, controller_topserial),
     SEAM_ENTRY(t_patcher_objbox_services, box_retype),
-    SEAM_ENTRY(t_patcher_objbox_services, classfactory),
     SEAM_ENTRY(t_patcher_paint_services, view_get_jgraphics),
     SEAM_ENTRY(t_patcher_paint_services, fill_rect),
     SEAM_ENTRY(t_patcher_paint_services, stroke_rect),
