@@ -52,7 +52,9 @@ t_patcher_drawing_services make_services()
     jbox_drawing_services_fill(&t);
     t.patcher_getboxes = patcher_boxes;
     t.patcher_redraw_all = patcher_redraw_all;
-    t.patcher_style_override = [](t_object *patcher) { return patcher ? jp(patcher)->styleoverride : nullptr; };
+    t.patcher_style_override = [](t_object *patcher) {
+        return patcher ? jp(patcher)->styleoverride : nullptr;
+    };
     // Legacy style aliases and the old fill forms apply only while a
     // document of the earlier interface generation is read.
     t.dictionary_modernui = [] { return jpatcher_dictionary_modernui(nullptr); };
@@ -68,7 +70,9 @@ t_object *as_object(void *p)
 // to the console until the patcher windows exist.
 const t_delivery_patcher_services k_delivery = {
     .toppatcher = [](void *patcher) -> void * { return jpatcher_get_toppatcher(as_object(patcher)); },
-    .get_outletsdisabled = [](void *patcher) -> long { return jpatcher_get_outletsdisabled(as_object(patcher)); },
+    .get_outletsdisabled = [](void *patcher) -> long {
+        return jpatcher_get_outletsdisabled(as_object(patcher));
+    },
     .set_outletsdisabled =
         [](void *patcher, long value) { jpatcher_set_outletsdisabled(as_object(patcher), value ? 1 : 0); },
     .error_obtrusive_owner = nullptr,
