@@ -7,13 +7,6 @@
 #include "app/main_thread_event_handler.h"
 #include "app/startup.h"
 #include "kiv.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
-#include "patcher/model/jpatcher_files.h"
-#include "patcher/model/jpatcher_lifecycle.h"
-#include "patcher/model/jpatcher_traverse.h"
-#include "patcher/model/jpatcher_window.h"
-#include "patcher/model/patcher_load.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,24 +18,6 @@ namespace
 {
 
 std::atomic<int> s_signal{0};
-
-// The loadbang queue walks patcher trees through the patcher model.
-const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
-
-// What making and freeing a patcher calls of the loadbang queue, the bang
-// passes, the window and the dependency entries of a document.
-t_patcher_lifecycle_services lifecycle_services()
-{
-    t_patcher_lifecycle_services s{};
-    s.loadbang_queueobject = loadbang_queueobject;
-    s.loadbang_deleteobject = loadbang_deleteobject;
-    s.vis = [](t_object *patcher, long on) {
-        if (on)
-            jpatcher_vis(patcher);
-    };
-    return s;
-}
-const t_patcher_lifecycle_services k_lifecycle = lifecycle_services();
 
 extern "C" void on_quit_signal(int sig)
 {
@@ -95,9 +70,6 @@ class KivApplication : public juce::JUCEApplication
         kiv::setJoinedCommandLine(arguments);
         startedUp = true;
         kiv_early_startup(0, nullptr);
-        patcher_load_init();
-        objects_patcher_services_set(&k_patcher_walks);
-        patcher_lifecycle_services_set(&k_lifecycle);
         pump = std::make_unique<MainThreadEventHandler>();
         MainThreadEventHandler::setCurrent(pump.get());
         pump->triggerSysqelemDequeue();

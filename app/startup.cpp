@@ -2,12 +2,19 @@
 
 #include "app/main_thread_event_handler.h"
 #include "app/toolkit_eventcontext.h"
+#include "graphics/jpatchline_draw.h"
 #include "kernel/object/startup.h"
+#include "kernel/seams/seam_table.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
+#include "objects/objects_seams.h"
+#include "patcher/model/jpatcher_lifecycle.h"
+#include "patcher/model/jpatcher_traverse.h"
+#include "patcher/model/jpatcher_window.h"
 #include "patcher/model/jpatchercontroller_seams.h"
+#include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
@@ -98,24 +105,57 @@ const t_controller_ui_services k_controller_ui = {
     .show_restored = nullptr,
 };
 
-const t_patcher_model_services k_model = {
-    .toolbar_flags = toolbar_flags,
-    .tabimpl_new = nullptr,
-    .tabimpl_setshowontab = nullptr,
-    .tabimpl_getshowontab = nullptr,
-    .tabimpl_addtab = nullptr,
-    .project_attach = nullptr,
-    .controller_topserial = nullptr,
-};
+// The model installs its own entries of this table first; the toolbars'
+// entry joins them.
+void fill_model_toolbar()
+{
+    static t_patcher_model_services s_model{};
+    if (const t_patcher_model_services *installed = t_seam_table<t_patcher_model_services>::installed())
+        s_model = *installed;
+    s_model.toolbar_flags = toolbar_flags;
+    patcher_model_services_set(&s_model);
+}
 
 void fill_interface_seams()
 {
     static const t_prefseam_menus s_menus = make_menus();
     prefseam_set_menus(&s_menus);
     controller_ui_services_set(&k_controller_ui);
-    patcher_model_services_set(&k_model);
+    fill_model_toolbar();
     patchline_keyboard_set(jkeyboard_getcurrentmodifiers);
 }
+
+// Older documents give their default font size in the units of the font's
+// character height; the model converts it by this ratio.
+double font_heightratio(t_symbol *fontname, double size)
+{
+    t_jfont *font = jfont_create(fontname && fontname->name ? fontname->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
+                                 JGRAPHICS_FONT_WEIGHT_NORMAL, size);
+    if (!font)
+        return 1.333333333333;
+    const double ratio = jfont_get_heighttocharheightratio(font);
+    jfont_destroy(font);
+    return ratio;
+}
+const t_patcher_font_services k_fonts = {font_heightratio};
+
+// The loadbang queue walks patcher trees through the patcher model.
+const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
+
+// What making and freeing a patcher calls of the loadbang queue, the bang
+// passes and the window.
+t_patcher_lifecycle_services lifecycle_services()
+{
+    t_patcher_lifecycle_services s{};
+    s.loadbang_queueobject = loadbang_queueobject;
+    s.loadbang_deleteobject = loadbang_deleteobject;
+    s.vis = [](t_object *patcher, long on) {
+        if (on)
+            jpatcher_vis(patcher);
+    };
+    return s;
+}
+const t_patcher_lifecycle_services k_lifecycle = lifecycle_services();
 } // namespace
 
 void kiv_early_startup(int, char **)
@@ -141,7 +181,9 @@ void kiv_early_startup(int, char **)
     // The patcher model, after the box palette and before the preferences;
     // it brings up the styles and the drawing layer in its order.
     fill_patcher_startup();
+    patcher_font_services_set(&k_fonts);
     jpatcher_api_init();
+    jpatchline_draw_install();
     // The windows layer's look and feel and the kernel's editor and window
     // walk; without a display it says so once and the program runs on.
     windows_init();
@@ -163,6 +205,11 @@ void kiv_early_startup(int, char **)
     qnew_init();
     fileutils_init();
     eventcontext_end();
+    // Patcher documents read from files, and what the objects and the
+    // making of patchers ask of the model.
+    patcher_load_init();
+    objects_patcher_services_set(&k_patcher_walks);
+    patcher_lifecycle_services_set(&k_lifecycle);
 }
 
 void kiv_shutdown()

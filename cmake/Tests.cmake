@@ -82,3 +82,14 @@ foreach(name kernel_files_external_test kernel_files_loader_test)
     add_dependencies(${name} ${KIV_TEST_BUNDLES})
   endif()
 endforeach()
+
+# The suites of the started program: its libraries taken whole, as kivapp
+# takes them, so that what installs itself at load time is there as in the
+# program.
+foreach(name app_startup_seams_test app_message_kinds_test)
+  if(TARGET ${name})
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivgraphics>" "LINKER:--no-whole-archive")
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
+endforeach()

@@ -8,6 +8,17 @@
 #include "kiv_sched.h"
 
 #include "console/postqueue.h"
+#include "kernel/seams/seam_table.h"
+
+namespace
+{
+t_seam_table<t_postseam_services> s_services;
+} // namespace
+
+void postseam_services_set(const t_postseam_services *s)
+{
+    s_services.set(s);
+}
 
 t_symbol *postseam_postname(t_object *x)
 {
@@ -34,11 +45,14 @@ bool postseam_info(t_object *x, t_object **shown, t_atom_long *tag)
 
 t_object *postseam_livereference(t_object *x)
 {
-    return x;
+    const t_postseam_services *t = s_services.get();
+    return t && t->livereference ? t->livereference(x) : x;
 }
 
-t_object *postseam_device(t_object *, t_symbol **devicename)
+t_object *postseam_device(t_object *x, t_symbol **devicename)
 {
+    if (const t_postseam_services *t = s_services.get(); t && t->device)
+        return t->device(x, devicename);
     if (devicename)
         *devicename = ps_;
     return nullptr;
@@ -86,17 +100,22 @@ void postseam_requestoverflownotice()
     qelem_set(s_notice);
 }
 
-bool postseam_isalive(t_object *)
+bool postseam_isalive(t_object *x)
 {
-    return false;
+    const t_postseam_services *t = s_services.get();
+    return t && t->isalive ? t->isalive(x) : false;
 }
 
 void postseam_error_obtrusive(t_object *x, const char *text)
 {
-    object_error(x, "%s", text);
+    if (const t_postseam_services *t = s_services.get(); t && t->error_obtrusive)
+        t->error_obtrusive(x, text);
+    else
+        object_error(x, "%s", text);
 }
 
 const char *postseam_translate(const char *text)
 {
-    return text;
+    const t_postseam_services *t = s_services.get();
+    return t && t->translate ? t->translate(text) : text;
 }

@@ -13,13 +13,6 @@ t_symbol *postseam_classname(t_object *x);
 // Asks a forwarding poster (kind 4) for the object to show and a tag with
 // "info"; a poster without the method leaves both slots as they were.
 bool postseam_info(t_object *x, t_object **shown, t_atom_long *tag);
-// The reference under which a row keeps its poster, entering the poster in
-// the console's referent table. The poster itself until the console object
-// (which learns of frees) exists.
-t_object *postseam_livereference(t_object *x);
-// The device of the poster's patcher and its name; null and the empty symbol
-// until patchers exist.
-t_object *postseam_device(t_object *x, t_symbol **devicename);
 // The scheduler's current time in milliseconds; 0 until the scheduler exists.
 double postseam_time();
 // Tells the error listeners (level 1) or post listeners (level 0). Nothing
@@ -32,13 +25,32 @@ void postseam_requesttransfer();
 // main-thread deferral exists (the episode then stays open: no further
 // notices are asked for).
 void postseam_requestoverflownotice();
-// True when a poster kept by a row still exists. False until the console's
-// referent table, which hears of frees, exists: a pointer that may have been
-// freed is never used.
+
+// What the console, the devices, the patcher windows and the translation
+// tables offer the post path: a table that they install once
+// (postseam_services_set, the table outliving its use).
+struct t_postseam_services {
+    // The reference under which a row keeps its poster, entering the poster
+    // in the console's referent table.
+    t_object *(*livereference)(t_object *x);
+    // True when a poster kept by a row still exists.
+    bool (*isalive)(t_object *x);
+    // The device of the poster's patcher and its name.
+    t_object *(*device)(t_object *x, t_symbol **devicename);
+    // Shows an error in the message bar of the object's patcher window.
+    void (*error_obtrusive)(t_object *x, const char *text);
+    // The translation of a user-visible text.
+    const char *(*translate)(const char *text);
+};
+void postseam_services_set(const t_postseam_services *s);
+// Until the console object exists a row keeps the poster itself, and no
+// kept poster counts as alive: a pointer that may have been freed is never
+// used. Until devices exist a poster has none (null, the empty symbol).
+// Until the patcher windows exist an obtrusive error is an ordinary error of
+// the object; until the translation tables exist a text is its own
+// translation.
+t_object *postseam_livereference(t_object *x);
 bool postseam_isalive(t_object *x);
-// Shows an error in the message bar of the object's patcher window. Until
-// the console and patcher windows exist, an ordinary error of the object.
+t_object *postseam_device(t_object *x, t_symbol **devicename);
 void postseam_error_obtrusive(t_object *x, const char *text);
-// The translation of a user-visible text; the text itself until the
-// translation tables exist.
 const char *postseam_translate(const char *text);

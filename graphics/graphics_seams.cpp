@@ -1,5 +1,7 @@
 #include "graphics/graphics_seams.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -7,8 +9,8 @@
 
 namespace
 {
-t_gfxseam_app s_app{};
-t_gfxseam_video s_video{};
+t_seam_table<t_gfxseam_app> s_app;
+t_seam_table<t_gfxseam_video> s_video;
 
 std::mutex s_quitlock;
 std::vector<std::pair<void (*)(void *), void *>> &quittasks()
@@ -31,15 +33,15 @@ void runquittasks()
 
 void gfxseam_set_app(const t_gfxseam_app *s)
 {
-    s_app = s ? *s : t_gfxseam_app{};
+    s_app.set(s);
 }
 
 void gfxseam_app_quittask_install(void (*fn)(void *), void *arg)
 {
     if (!fn)
         return;
-    if (s_app.quittask_install) {
-        s_app.quittask_install(fn, arg);
+    if (const t_gfxseam_app *t = s_app.get(); t && t->quittask_install) {
+        t->quittask_install(fn, arg);
         return;
     }
     std::lock_guard<std::mutex> lock(s_quitlock);
@@ -53,10 +55,11 @@ void gfxseam_app_quittask_install(void (*fn)(void *), void *arg)
 
 void gfxseam_set_video(const t_gfxseam_video *s)
 {
-    s_video = s ? *s : t_gfxseam_video{};
+    s_video.set(s);
 }
 
 t_jsurface *gfxseam_video_frameasjsurface(const char *fullpath)
 {
-    return s_video.frameasjsurface ? s_video.frameasjsurface(fullpath) : nullptr;
+    const t_gfxseam_video *t = s_video.get();
+    return t && t->frameasjsurface ? t->frameasjsurface(fullpath) : nullptr;
 }

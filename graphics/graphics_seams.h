@@ -1,6 +1,6 @@
 // Services that the drawing layer needs from subsystems built elsewhere.
 // Each is a table of functions that its own subsystem installs once
-// (gfxseam_set_<service>); until then the seam does what the system does
+// (gfxseam_set_<service>, the table outliving its use); until then the seam does what the system does
 // when that service has nothing to offer, as said beside each call, and
 // never reports work it did not do.
 #pragma once

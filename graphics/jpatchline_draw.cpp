@@ -233,9 +233,6 @@ const t_patchline_draw_services k_draw = {
     buildpath,  strokedpath, jgraphics_path_destroy, context_destroy, jgraphics_path_intersectsline,
     paint_look, paint_marks};
 
-// The application links the drawing layer whole, so it installs itself.
-const bool s_installed = (jpatchline_draw_install(), true);
-
 } // namespace
 
 void jpatchline_draw_install(void)

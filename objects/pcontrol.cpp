@@ -68,9 +68,12 @@ void *pcontrol_new()
     return x;
 }
 
-void pcontrol_enable(t_pcontrol *x, t_symbol *s, long argc, t_atom *argv)
+void pcontrol_enable(t_pcontrol *x, long n, long m)
 {
-    defer_low(x, fn(do_enable), s, short(argc), argv);
+    t_atom av[2];
+    atom_setlong(av, n);
+    atom_setlong(av + 1, m);
+    defer_low(x, fn(do_enable), gensym("enable"), 2, av);
 }
 
 void pcontrol_open(t_pcontrol *x, t_symbol *s, long, t_atom *)
@@ -106,7 +109,7 @@ void pcontrol_assist(t_pcontrol *, void *, long m, long, char *s)
 void pcontrol_initclass()
 {
     t_kivclass *c = class_new("pcontrol", fn(pcontrol_new), nullptr, long(sizeof(t_pcontrol)), nullptr, 0);
-    class_addmethod(c, fn(pcontrol_enable), "enable", A_GIMME, 0);
+    class_addmethod(c, fn(pcontrol_enable), "enable", A_LONG, A_DEFLONG, 0);
     class_addmethod(c, fn(pcontrol_open), "open", A_GIMME, 0);
     class_addmethod(c, fn(pcontrol_close), "close", A_GIMME, 0);
     class_addmethod(c, fn(pcontrol_load), "load", A_GIMME, 0);

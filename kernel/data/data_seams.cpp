@@ -2,23 +2,25 @@
 // until its service is installed.
 #include "kernel/data/data_seams.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "kiv_attributes.h"
 
 #include <atomic>
 
 namespace
 {
-std::atomic<const t_dataseam_frozen *> s_frozen{nullptr};
+t_seam_table<t_dataseam_frozen> s_frozen;
 } // namespace
 
 void dataseam_set_frozen(const t_dataseam_frozen *s)
 {
-    s_frozen.store(s, std::memory_order_release);
+    s_frozen.set(s);
 }
 
 long dataseam_frozen_getvalueof(t_object *obj, t_symbol *name, long frozenonly, long *count, t_atom **atoms)
 {
-    const t_dataseam_frozen *s = s_frozen.load(std::memory_order_acquire);
+    const t_dataseam_frozen *s = s_frozen.get();
     if (s && s->getvalueof_frozen)
         return s->getvalueof_frozen(obj, name, frozenonly, count, atoms);
     if (frozenonly)

@@ -8,6 +8,9 @@
 // the whole file is read and parsed before any content is replaced, and
 // files are written through the file layer's temporary file.
 #include "kiv_atoms.h"
+
+#include "kernel/seams/seam_table.h"
+#include "kiv_filewatcher.h"
 #include "kiv_dictfiles.h"
 #include "kiv_dictionary.h"
 #include "kiv_dictobj.h"
@@ -42,8 +45,7 @@ constexpr t_fourcc k_json = KIV_FOURCC('J', 'S', 'O', 'N');
 constexpr t_fourcc k_yaml = KIV_FOURCC('Y', 'A', 'M', 'L');
 constexpr t_fourcc k_dict = KIV_FOURCC('D', 'I', 'C', 'T');
 
-const t_dictseam_watch *s_watch;
-const t_dictseam_dialogs *s_dialogs;
+t_seam_table<t_dictseam_dialogs> s_dialogs;
 
 struct FileSyms {
     t_symbol *read = gensym("read");
@@ -237,35 +239,22 @@ t_atom_long pull_row(void *element, void *arg)
 
 // ---------------------------------------------------------------- seams
 
-void dictseam_set_watch(const t_dictseam_watch *s)
-{
-    s_watch = s;
-}
-
-t_object *dictseam_watcher_new(t_object *owner, short path, const char *name)
-{
-    return s_watch && s_watch->watcher_new ? s_watch->watcher_new(owner, path, name) : nullptr;
-}
-
-long dictseam_watcher_start(t_object *watcher)
-{
-    return s_watch && s_watch->watcher_start ? s_watch->watcher_start(watcher) : -1;
-}
-
 void dictseam_set_dialogs(const t_dictseam_dialogs *s)
 {
-    s_dialogs = s;
+    s_dialogs.set(s);
 }
 
 short dictseam_open_dialog(char *name, short *path, t_fourcc *type, t_fourcc *types, short count)
 {
-    return s_dialogs && s_dialogs->open ? s_dialogs->open(name, path, type, types, count) : short(1);
+    const t_dictseam_dialogs *t = s_dialogs.get();
+    return t && t->open ? t->open(name, path, type, types, count) : short(1);
 }
 
 short dictseam_saveas_dialog(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types,
                              short count)
 {
-    return s_dialogs && s_dialogs->saveas ? s_dialogs->saveas(prompt, name, path, type, types, count)
+    const t_dictseam_dialogs *t = s_dialogs.get();
+    return t && t->saveas ? t->saveas(prompt, name, path, type, types, count)
                                           : short(1);
 }
 
@@ -363,10 +352,10 @@ void dictobj_watch_begin(t_object *xo, short path, const char *name)
     if (!x || !name)
         return;
     end_watch(x);
-    t_object *w = dictseam_watcher_new(xo, path, name);
+    t_object *w = filewatcher_new(xo, path, name);
     if (!w)
         return;
-    if (dictseam_watcher_start(w) != 0) {
+    if (filewatcher_start(w) != 0) {
         object_free(w);
         return;
     }

@@ -1,6 +1,5 @@
 // Services that the dictionary objects need from subsystems built elsewhere:
-// the patcher model's compressed text, and the file layer's watchers and
-// file dialogs. Each service is a table of functions that its own subsystem
+// the patcher model's compressed text and the file dialogs. Each service is a table of functions that its own subsystem
 // installs once (dictseam_set_<service>); until then each call does what the
 // system does when the service has nothing to offer, as said beside it, and
 // never reports work it did not do.
@@ -30,21 +29,6 @@ long dictseam_decompress(const char *text, long length, t_handle handle);
 // handle stays as it is.
 long dictseam_compressjson(const char *data, long size, t_handle handle);
 long dictseam_decompressjson(const char *text, long length, t_handle handle);
-
-// ---------------------------------------------------------------- files: watchers
-struct t_dictseam_watch {
-    // filewatcher_new: a watcher of the file that sends its owner
-    // "filechanged" (file name, path id) on the main thread when the file's
-    // modification date changes; freed with object_free.
-    t_object *(*watcher_new)(t_object *owner, short path, const char *name);
-    // filewatcher_start_result: 0 when watching began.
-    long (*watcher_start)(t_object *watcher);
-};
-void dictseam_set_watch(const t_dictseam_watch *s);
-// Null without file watching: no watcher is made, so nothing is watched.
-t_object *dictseam_watcher_new(t_object *owner, short path, const char *name);
-// -1 without file watching.
-long dictseam_watcher_start(t_object *watcher);
 
 // ---------------------------------------------------------------- files: dialogs
 struct t_dictseam_dialogs {

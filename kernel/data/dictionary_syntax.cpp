@@ -4,6 +4,8 @@
 // by the JSON reader, so that both forms give the same dictionaries; the
 // reverse direction renders a dictionary as atoms in the same syntax.
 #include "kiv_atoms.h"
+
+#include "kernel/seams/seam_table.h"
 #include "kiv_atomtext.h"
 #include "kiv_dictionary.h"
 #include "kiv_dictobj.h"
@@ -30,7 +32,7 @@ namespace
 
 // ---------------------------------------------------------------- seam: compressed text
 
-const t_dictseam_compression *s_compression;
+t_seam_table<t_dictseam_compression> s_compression;
 
 // ---------------------------------------------------------------- tokens
 
@@ -412,27 +414,30 @@ void to_atoms(t_dictionary *d, AtomBuffer &buf)
 
 void dictseam_set_compression(const t_dictseam_compression *s)
 {
-    s_compression = s;
+    s_compression.set(s);
 }
 
 long dictseam_decompress(const char *text, long length, t_handle handle)
 {
-    if (s_compression && s_compression->decompress)
-        return s_compression->decompress(text, length, handle);
+    const t_dictseam_compression *t = s_compression.get();
+    if (t && t->decompress)
+        return t->decompress(text, length, handle);
     return -1;
 }
 
 long dictseam_compressjson(const char *data, long size, t_handle handle)
 {
-    if (s_compression && s_compression->compressjson)
-        return s_compression->compressjson(data, size, handle);
+    const t_dictseam_compression *t = s_compression.get();
+    if (t && t->compressjson)
+        return t->compressjson(data, size, handle);
     return -1;
 }
 
 long dictseam_decompressjson(const char *text, long length, t_handle handle)
 {
-    if (s_compression && s_compression->decompressjson)
-        return s_compression->decompressjson(text, length, handle);
+    const t_dictseam_compression *t = s_compression.get();
+    if (t && t->decompressjson)
+        return t->decompressjson(text, length, handle);
     return -1;
 }
 

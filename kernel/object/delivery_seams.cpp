@@ -1,5 +1,7 @@
 #include "kernel/object/delivery_seams.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "kiv_post.h"
 
 #include <atomic>
@@ -8,29 +10,29 @@ namespace
 {
 // Published with release so that a sender on another thread sees a complete
 // table; read relaxed-acquire on every use.
-std::atomic<const t_delivery_patcher_services *> s_patcher{nullptr};
+t_seam_table<t_delivery_patcher_services> s_patcher;
 } // namespace
 
 void delivery_seams_setpatcher(const t_delivery_patcher_services *services)
 {
-    s_patcher.store(services, std::memory_order_release);
+    s_patcher.set(services);
 }
 
 void *delivery_patcher_toppatcher(void *patcher)
 {
-    const auto *p = s_patcher.load(std::memory_order_acquire);
+    const auto *p = s_patcher.get();
     return (p && p->toppatcher && patcher) ? p->toppatcher(patcher) : nullptr;
 }
 
 long delivery_patcher_get_outletsdisabled(void *patcher)
 {
-    const auto *p = s_patcher.load(std::memory_order_acquire);
+    const auto *p = s_patcher.get();
     return (p && p->get_outletsdisabled && patcher) ? p->get_outletsdisabled(patcher) : 0;
 }
 
 void delivery_patcher_set_outletsdisabled(void *patcher, long value)
 {
-    const auto *p = s_patcher.load(std::memory_order_acquire);
+    const auto *p = s_patcher.get();
     if (p && p->set_outletsdisabled && patcher)
         p->set_outletsdisabled(patcher, value);
 }
@@ -38,14 +40,13 @@ void delivery_patcher_set_outletsdisabled(void *patcher, long value)
 void delivery_patcher_error_obtrusive_owner(void *patcher, t_object *obj, const char *text,
                                             t_object *listener, void *param)
 {
-    const auto *p = s_patcher.load(std::memory_order_acquire);
+    const auto *p = s_patcher.get();
     if (p && p->error_obtrusive_owner)
         p->error_obtrusive_owner(patcher, obj, text, listener, param);
     else
         object_error(obj, "%s", text);
 }
 
-std::atomic<const t_delivery_debugger *> g_delivery_debugger{nullptr};
 std::atomic<int> g_delivery_tracing{0};
 
 void delivery_seams_settracing(int on)
@@ -55,5 +56,5 @@ void delivery_seams_settracing(int on)
 
 void delivery_seams_setdebugger(const t_delivery_debugger *debugger)
 {
-    g_delivery_debugger.store(debugger, std::memory_order_release);
+    t_seam_table<t_delivery_debugger>().set(debugger);
 }

@@ -7,6 +7,7 @@
 // when that service has nothing to offer, and says so below.
 #pragma once
 
+#include "kernel/seams/seam_table.h"
 #include "kiv_outlets.h"
 
 #include <atomic>
@@ -70,8 +71,7 @@ void delivery_seams_setdebugger(const t_delivery_debugger *debugger);
 extern std::atomic<int> g_delivery_tracing;
 void delivery_seams_settracing(int on);
 
-extern std::atomic<const t_delivery_debugger *> g_delivery_debugger;
 inline const t_delivery_debugger *delivery_debugger(void)
 {
-    return g_delivery_debugger.load(std::memory_order_acquire);
+    return t_seam_table<t_delivery_debugger>::installed();
 }

@@ -1,5 +1,7 @@
 #include "kiv_eventcontext.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/object/object_internal.h"
 #include "kernel/object/sched_internal.h"
@@ -27,7 +29,7 @@ std::atomic<uint32_t> s_serial{0};
 // thread-specific storage there is, and is made on first use by itself.
 thread_local t_eventcontext *t_current = nullptr;
 
-std::atomic<const t_evseam_patcher *> s_patcherseam{nullptr};
+t_seam_table<t_evseam_patcher> s_patcherseam;
 
 // The record a thread ended last, kept taken for its next event: the common
 // event (one clock firing after another) then takes no record from the
@@ -67,7 +69,7 @@ struct EventcontextSeamInstaller {
 
 void eventcontext_setpatcherseam(const t_evseam_patcher *s)
 {
-    s_patcherseam.store(s, std::memory_order_release);
+    s_patcherseam.set(s);
 }
 
 // The end of the current event, shared by eventcontext_end and the clock
@@ -319,7 +321,7 @@ void eventreporter_anything(t_eventreporter *x, t_symbol *, long, t_atom *)
     t_object *o = c->object;
     if (o && obj_islive(o)) {
         set_sym(av + 3, object_classname(o));
-        const t_evseam_patcher *seam = s_patcherseam.load(std::memory_order_acquire);
+        const t_evseam_patcher *seam = s_patcherseam.get();
         t_object *top = (seam && seam->toppatcher) ? seam->toppatcher(o) : nullptr;
         if (top) {
             t_symbol *file = seam->filename ? seam->filename(top) : nullptr;

@@ -2,6 +2,8 @@
 // symobjects and the small atom and method helpers.
 #include "kiv_globalsym.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "kernel/object/globalsymbol_internal.h"
 #include "kernel/object/object_internal.h"
 #include "kiv_atoms.h"
@@ -155,18 +157,18 @@ void *symobject_new_method(t_symbol *s)
     return symobject_new(s);
 }
 
-std::atomic<const t_gsymseam_loader *> s_loader{nullptr};
+t_seam_table<t_gsymseam_loader> s_loader;
 
 } // namespace
 
 void gsymseam_set_loader(const t_gsymseam_loader *s)
 {
-    s_loader.store(s, std::memory_order_release);
+    s_loader.set(s);
 }
 
 t_object *gsymseam_fileload_unique(const char *filename, short path, long type, long unique)
 {
-    const t_gsymseam_loader *t = s_loader.load(std::memory_order_acquire);
+    const t_gsymseam_loader *t = s_loader.get();
     return (t && t->fileload_unique) ? t->fileload_unique(filename, path, type, unique) : nullptr;
 }
 

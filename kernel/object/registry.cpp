@@ -3,6 +3,8 @@
 // extension table's side record, and the pool of unique names.
 #include "kernel/object/registry_internal.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "kernel/object/attributes_internal.h"
 #include "kernel/object/object_internal.h"
 #include "kiv.h"
@@ -737,19 +739,19 @@ long object_decrement_registered(t_object *obj)
 
 namespace
 {
-std::atomic<const t_regseam_shutdown *> s_shutdown_services{nullptr};
+t_seam_table<t_regseam_shutdown> s_shutdown_services;
 }
 
 void regseam_set_shutdown(const t_regseam_shutdown *s)
 {
-    s_shutdown_services.store(s, std::memory_order_release);
+    s_shutdown_services.set(s);
 }
 
 void obex_shutdown(void)
 {
     // Until the application shell and the parameter system install their
     // services, neither has anything running that needs stopping.
-    const t_regseam_shutdown *s = s_shutdown_services.load(std::memory_order_acquire);
+    const t_regseam_shutdown *s = s_shutdown_services.get();
     if (s && s->backgroundtask_terminate)
         s->backgroundtask_terminate();
     if (s && s->parameter_free)

@@ -1,27 +1,29 @@
 #include "kernel/object/sched_seams.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "kiv_post.h"
 
 #include <atomic>
 
 namespace
 {
-std::atomic<const t_schedseam_midi *> s_midi{nullptr};
-std::atomic<const t_schedseam_shell *> s_shell{nullptr};
+t_seam_table<t_schedseam_midi> s_midi;
+t_seam_table<t_schedseam_shell> s_shell;
 
 const t_schedseam_midi *midi()
 {
-    return s_midi.load(std::memory_order_acquire);
+    return s_midi.get();
 }
 const t_schedseam_shell *shell()
 {
-    return s_shell.load(std::memory_order_acquire);
+    return s_shell.get();
 }
 } // namespace
 
 void schedseam_set_midi(const t_schedseam_midi *s)
 {
-    s_midi.store(s, std::memory_order_release);
+    s_midi.set(s);
 }
 
 long schedseam_midi_usingdriver()
@@ -57,7 +59,7 @@ t_object *schedseam_itm_getglobal()
 
 void schedseam_set_shell(const t_schedseam_shell *s)
 {
-    s_shell.store(s, std::memory_order_release);
+    s_shell.set(s);
 }
 
 void schedseam_ouchstring(const char *text)

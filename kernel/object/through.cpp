@@ -2,6 +2,8 @@
 // the copies that carry a message to peers of other schedulers.
 #include "kiv_through.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "kernel/object/object_internal.h"
 #include "kernel/object/through_internal.h"
 #include "kiv_atoms.h"
@@ -55,7 +57,7 @@ std::mutex s_bind_lock;
 // Made with the first peer of a channel.
 std::mutex s_peerslock_lock;
 
-std::atomic<const t_throughseam_ui *> s_ui{nullptr};
+t_seam_table<t_throughseam_ui> s_ui;
 std::atomic<bool> s_ui_dblclick{false};
 
 // ---------------------------------------------------------------- message copies
@@ -185,7 +187,7 @@ void dblclick_nothing(t_through *x);
 
 void through_ui_dblclick(t_through *x)
 {
-    const t_throughseam_ui *ui = s_ui.load(std::memory_order_acquire);
+    const t_throughseam_ui *ui = s_ui.get();
     if (!x || !ui || !ui->each_box)
         return;
     const Syms &ss = syms();
@@ -293,7 +295,7 @@ void through_free(t_through *x)
 
 void throughseam_set_ui(const t_throughseam_ui *s)
 {
-    s_ui.store(s, std::memory_order_release);
+    s_ui.set(s);
 }
 
 extern "C" {

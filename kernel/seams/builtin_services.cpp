@@ -49,3 +49,9 @@ t_object *builtin_legacy_new(t_symbol *selector, long argc, t_atom *argv)
     const t_builtin_services *t = table();
     return (t && t->legacy_new) ? t->legacy_new(selector, argc, argv) : nullptr;
 }
+
+void *builtin_thispatcher_outlet2(void)
+{
+    const t_builtin_services *t = table();
+    return (t && t->thispatcher_outlet2) ? t->thispatcher_outlet2() : nullptr;
+}

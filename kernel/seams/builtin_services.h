@@ -18,6 +18,9 @@ struct t_builtin_services {
     // The constructor behind a legacy creation message of "#N" (such as
     // "vpatcher", "unpack", "select"); the new object, or null.
     t_object *(*legacy_new)(t_symbol *selector, long argc, t_atom *argv);
+    // thispatcher_getoutlet2: the right outlet of the thispatcher object
+    // passing a message to its patcher on the calling thread, or null.
+    void *(*thispatcher_outlet2)(void);
 };
 
 void builtin_services_set(const t_builtin_services *s);
@@ -30,3 +33,5 @@ void builtin_loadbang_patcher(t_object *x);
 long builtin_opened_load(const char *name, short path, t_atom_long type);
 // Null without built-in objects: the old line makes no object.
 t_object *builtin_legacy_new(t_symbol *selector, long argc, t_atom *argv);
+// Null without built-in objects: no thispatcher is asking.
+void *builtin_thispatcher_outlet2(void);

@@ -5,7 +5,10 @@
 
 #include "patcher/model/jbox_internal.h"
 
+#include "kiv_fontinfo.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -502,7 +505,8 @@ void jbox_bfont(t_object *box, double size, long fontnumber)
     t_jbox *b = jbox_cast(box);
     if (!b)
         return;
-    t_symbol *name = patcherseam_font_name_fromnumber(fontnumber);
+    t_symbol *name =
+        (fontnumber >= SHRT_MIN && fontnumber <= SHRT_MAX) ? fontinfo_getname(static_cast<short>(fontnumber)) : nullptr;
     if (name && *name->name)
         b->fontname = name;
     if (std::isfinite(size) && size > 0)

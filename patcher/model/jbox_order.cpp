@@ -5,6 +5,8 @@
 
 #include "patcher/model/jbox_order.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_local.h"
 #include "patcher/model/patcher_seams.h"
@@ -130,7 +132,7 @@ long order_next_to(t_object *box, t_object *other, long after)
     return 0;
 }
 
-std::atomic<const t_patcher_drag_services *> s_drag{nullptr};
+t_seam_table<t_patcher_drag_services> s_drag;
 
 } // namespace
 
@@ -138,7 +140,7 @@ extern "C" {
 
 void patcher_drag_services_set(const t_patcher_drag_services *s)
 {
-    s_drag.store(s, std::memory_order_release);
+    s_drag.set(s);
 }
 
 long jbox_bringtofront(t_object *box)
@@ -282,7 +284,7 @@ long jbox_acceptsdrag(t_object *box, t_object *drag, t_object *view)
                 object_method(target, sym("acceptsdrag_locked"), drag, view));
         return 0;
     }
-    const t_patcher_drag_services *t = s_drag.load(std::memory_order_acquire);
+    const t_patcher_drag_services *t = s_drag.get();
     if (t && t->acceptsdrag_roles) {
         const long answer = t->acceptsdrag_roles(box, target, drag, view);
         if (answer >= 0)
@@ -316,7 +318,7 @@ long jbox_dragdrop(t_object *box, t_object *drag, t_object *view)
     if (!box || object_isnogood(box))
         return 0;
     jb(box)->dropview = view;
-    const t_patcher_drag_services *t = s_drag.load(std::memory_order_acquire);
+    const t_patcher_drag_services *t = s_drag.get();
     const long freed = (t && t->drop_process) ? t->drop_process(drag, box, sym("dropaction")) : 0;
     // A box the action freed is gone: nothing of it may be touched.
     if (freed)
@@ -331,7 +333,7 @@ long jbox_boxcontextmenu(t_object *box, t_object *view)
 {
     if (!box || object_isnogood(box))
         return 0;
-    const t_patcher_drag_services *t = s_drag.load(std::memory_order_acquire);
+    const t_patcher_drag_services *t = s_drag.get();
     return (t && t->contextmenu) ? t->contextmenu(box, view) : 0;
 }
 

@@ -12,6 +12,7 @@ namespace
 {
 t_seam_table<t_patcher_box_services> s_box;
 t_seam_table<t_patcher_textfield_services> s_tf;
+t_seam_table<t_patcher_font_services> s_font;
 
 t_jpatcher *as_patcher(t_object *p)
 {
@@ -157,16 +158,15 @@ void patcherseam_cord_updateoutletnum(t_object *cord)
         renumber(cord, true);
 }
 
-double patcherseam_font_heightratio(t_symbol *fontname, double size)
+void patcher_font_services_set(const t_patcher_font_services *s)
 {
-    const t_patcher_box_services *t = s_box.get();
-    return (t && t->font_heightratio) ? t->font_heightratio(fontname, size) : 1.333333333333;
+    s_font.set(s);
 }
 
-t_symbol *patcherseam_font_name_fromnumber(long fontnumber)
+double patcherseam_font_heightratio(t_symbol *fontname, double size)
 {
-    const t_patcher_box_services *t = s_box.get();
-    return (t && t->font_name_fromnumber) ? t->font_name_fromnumber(fontnumber) : nullptr;
+    const t_patcher_font_services *t = s_font.get();
+    return (t && t->heightratio) ? t->heightratio(fontname, size) : 1.333333333333;
 }
 
 // ---------------------------------------------------------------- text field

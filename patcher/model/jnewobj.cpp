@@ -12,6 +12,7 @@
 #include "patcher/model/jbox_save.h"
 #include "patcher/model/jnewobj_internal.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_script.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
 
@@ -786,7 +787,7 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
     }
     t_object *factory = s.N->thing;
     if (name_space != s.box)
-        if (t_object *f = patcherseam_classfactory(patcher, name_space))
+        if (t_object *f = jpatcher_getclassfactory(patcher))
             factory = f;
     t_atom_long noeval = 0;
     dictionary_getlong(d, s.noeval, &noeval);

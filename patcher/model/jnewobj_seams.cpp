@@ -1,6 +1,5 @@
 // The stand-ins of the services that object boxes and placeholders call of
-// subsystems built later: retyping, the class factories of other namespaces
-// and the drawing layer.
+// subsystems built later: retyping and the drawing layer.
 
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/patcher_seams.h"
@@ -21,12 +20,6 @@ void patcherseam_box_retype(t_object *box, long fromfrozen)
     const t_patcher_objbox_services *t = s_objbox.get();
     if (t && t->box_retype)
         t->box_retype(box, fromfrozen);
-}
-
-t_object *patcherseam_classfactory(t_object *patcher, t_symbol *name_space)
-{
-    const t_patcher_objbox_services *t = s_objbox.get();
-    return (t && t->classfactory) ? t->classfactory(patcher, name_space) : nullptr;
 }
 
 void patcher_paint_services_set(const t_patcher_paint_services *s)

@@ -13,6 +13,7 @@
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
+#include "patcher/model/patcher_seams.h"
 
 #include <cstring>
 
@@ -210,6 +211,9 @@ void jpatcher_api_init(void)
     // start-up registers its class, but a program that makes patchers
     // without the scheduler must not search the disk for it each time.
     sysqelem_initclass();
+    // Styles, fills and message delivery ask about boxes, patchers and the
+    // document being read from the first class on.
+    jpatcher_kernel_services_init();
     for (const t_initstep &step : s_steps) {
         if (!step.fn)
             continue;

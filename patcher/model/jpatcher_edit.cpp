@@ -690,8 +690,6 @@ const t_patcher_box_services k_box_services = {
     .appendnamechange = jpatcher_appendnamechange,
     .cord_updateinletnum = seam_updateinletnum,
     .cord_updateoutletnum = seam_updateoutletnum,
-    .font_heightratio = nullptr,
-    .font_name_fromnumber = nullptr,
 };
 
 const t_patchline_services k_patchline_services = {

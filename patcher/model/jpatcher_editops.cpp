@@ -6,6 +6,8 @@
 
 #include "patcher/model/jpatcher_editops.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include "patcher/model/attr_edits.h"
 #include "patcher/model/docs_seams.h"
 #include "patcher/model/jbox_order.h"
@@ -33,11 +35,11 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-std::atomic<const t_editops_services *> s_services{nullptr};
+t_seam_table<t_editops_services> s_services;
 
 const t_editops_services *services()
 {
-    return s_services.load(std::memory_order_acquire);
+    return s_services.get();
 }
 
 t_object *patcher_of(t_jpatchercontroller *x)
@@ -246,7 +248,7 @@ extern "C" {
 
 void editops_services_set(const t_editops_services *s)
 {
-    s_services.store(s, std::memory_order_release);
+    s_services.set(s);
 }
 
 // ---------------------------------------------------------------- new boxes

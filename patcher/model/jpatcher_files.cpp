@@ -2,6 +2,7 @@
 // its help file, reloading when files change on disk, and locking a whole
 // tree against editing.
 
+#include "kernel/seams/builtin_services.h"
 #include "patcher/model/jpatcher_files_internal.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_traverse.h"
@@ -242,7 +243,12 @@ void m_setdontshowsubpatcher(t_object *, t_atom_long v)
     g_dont_show_subpatchers = long(v);
 }
 
-void m_filechanged(t_object *p, t_symbol *, long, t_atom *)
+void m_filechanged(t_object *p)
+{
+    jpatcher_filechanged(p);
+}
+
+void deferred_filechanged(t_object *p, t_symbol *, long, t_atom *)
 {
     jpatcher_filechanged(p);
 }
@@ -275,7 +281,7 @@ long updatepath_fn(t_object *patcher, void *)
             const int16_t old = int16_t(x->path);
             jpatcher_filename(patcher, x->filename->name, found);
             if (found != old && found != 0x7fff) {
-                defer_low(patcher, reinterpret_cast<method>(reinterpret_cast<void (*)()>(m_filechanged)),
+                defer_low(patcher, reinterpret_cast<method>(reinterpret_cast<void (*)()>(deferred_filechanged)),
                           nullptr, 0, nullptr);
                 return 0;
             }
@@ -314,11 +320,13 @@ void m_updatepathids(t_object *p)
     jpatcher_traverse_flags(p, updatepath_fn, nullptr, nullptr, JPATCHER_TRAVERSE_SKIP);
 }
 
-// The "path" message of the thispatcher object being served: the folder
-// leaves through the outlet it hands over (its second), as a selector.
-void m_path(t_object *p, void *outlet)
+// The "path" message, passed on by a thispatcher object: the folder leaves
+// through the right outlet of the thispatcher being served, as a selector.
+void m_path(t_object *p)
 {
     t_jpatcher *x = jp(p);
+    void *outlet = builtin_thispatcher_outlet2();
+
     if (!nonempty(x->filename) || !outlet)
         return;
     t_symbol *folder = jpatcher_getpathname(jpatcher_get_toppatcher(p));
@@ -505,12 +513,12 @@ void jpatcher_names_addmethods(t_kivclass *c)
     class_addmethod(c, jp_method(m_helpname), "helpname", A_CANT, 0);
     class_addmethod(c, jp_method(m_getmenuclassname), "getmenuclassname", A_CANT, 0);
     class_addmethod(c, jp_method(m_extension), "extension", A_CANT, 0);
-    class_addmethod(c, jp_method(m_path), "path", A_CANT, 0);
+    class_addmethod(c, jp_method(m_path), "path", 0);
     class_addmethod(c, jp_method(m_openoriginal), "openoriginal", A_CANT, 0);
     class_addmethod(c, jp_method(m_openparent), "openparent", A_CANT, 0);
     class_addmethod(c, jp_method(m_opentoppatcher), "opentoppatcher", A_CANT, 0);
     class_addmethod(c, jp_method(jpatcher_pupdate), "pupdate", A_CANT, 0);
-    class_addmethod(c, jp_method(m_filechanged), "filechanged", A_GIMME, 0);
+    class_addmethod(c, jp_method(m_filechanged), "filechanged", A_CANT, 0);
     class_addmethod(c, jp_method(jpatcher_classupdate), "classupdate", A_CANT, 0);
     class_addmethod(c, jp_method(m_setclass), "setclass", A_CANT, 0);
     class_addmethod(c, jp_method(m_clearclass), "clearclass", A_CANT, 0);

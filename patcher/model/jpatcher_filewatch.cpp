@@ -99,7 +99,7 @@ void manager_filechanged(t_filewatchermanager *x, char *, t_atom_long)
 void client_filechanged(t_filewatcherclient *x)
 {
     if (!x->muted && x->owner && !object_isnogood(x->owner))
-        object_method_typed(x->owner, sym("filechanged"), 0, nullptr, nullptr);
+        object_method(x->owner, sym("filechanged"));
 }
 
 void client_free(t_filewatcherclient *x)

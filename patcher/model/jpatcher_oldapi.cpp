@@ -78,8 +78,13 @@ long newex_knows(t_object *box, t_symbol *selector)
 {
     if (!isnewex(box) || !selector || !zgetfn(box, sym("understands")))
         return 0;
-    const intptr_t r = reinterpret_cast<intptr_t>(object_method(box, sym("understands"), selector));
-    return r ? -1 : 0;
+    // The box answers "understands" as a typed message with a result atom.
+    t_atom arg, rv;
+    atom_setsym(&arg, selector);
+    atom_setlong(&rv, 0);
+    if (object_method_typed(box, sym("understands"), 1, &arg, &rv) != 0)
+        return 0;
+    return atom_getlong(&rv) ? -1 : 0;
 }
 
 void *object_subpatcher(t_object *x, long *index, void *arg)

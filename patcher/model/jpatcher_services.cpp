@@ -56,7 +56,7 @@ void factory_initclass()
     }
     t_kivclass *c = class_new("jpatcher_classfactory", jp_method(factory_new), jp_method(factory_free),
                               sizeof(t_classfactory), nullptr, A_GIMME, 0);
-    class_addmethod(c, jp_method(jpatcher_classfactory_anything), "anything", A_GIMMEBACK, 0);
+    class_addmethod(c, jp_method(jpatcher_classfactory_anything), "anything", A_GIMME, 0);
     class_register(sym("nobox"), c);
     s_factory_class = c;
 }

@@ -273,10 +273,30 @@ void m_window(t_object *x, t_symbol *s, long argc, t_atom *argv)
             }
 }
 
-void m_forward_first(t_object *x, t_symbol *s, long argc, t_atom *argv)
+void forward_long(t_object *x, t_symbol *s, long value)
 {
+    t_atom a;
+    atom_setlong(&a, value);
     if (t_object *v = first_view(x))
-        object_method_typed(v, s, argc, argv, nullptr);
+        object_method_typed(v, s, 1, &a, nullptr);
+}
+
+void m_fullscreen(t_object *x, long on)
+{
+    forward_long(x, S("fullscreen"), on);
+}
+
+void m_topmost(t_object *x, long on)
+{
+    forward_long(x, S("topmost"), on);
+}
+
+// thispatcher asks for the window's settings as old-format lines: the
+// message buffer and the name they are addressed to go to the first view.
+void m_savewindow(t_object *x, void *buffer, void *name)
+{
+    if (t_object *v = first_view(x); v && zgetfn(v, S("savewindow")))
+        object_method(v, S("savewindow"), buffer, name);
 }
 
 void m_wclose(t_object *x)
@@ -305,6 +325,33 @@ long m_grabfocus(t_object *x, t_object *box)
         return -1;
     object_notify(x, S("grabfocus"), box);
     return 0;
+}
+
+// The box a message names: the box itself, or its id or scripting name.
+t_object *box_of(t_object *x, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv)
+        return nullptr;
+    if (atom_gettype(argv) == A_OBJ) {
+        t_object *o = static_cast<t_object *>(atom_getobj(argv));
+        return o && !object_isnogood(o) ? o : nullptr;
+    }
+    if (atom_gettype(argv) != A_SYM)
+        return nullptr;
+    t_symbol *name = atom_getsym(argv);
+    if (t_object *b = jpatcher_getboxfromid(x, name))
+        return b;
+    return jpatcher_getnamedbox(x, name);
+}
+
+void m_selectbox_msg(t_object *x, t_symbol *, long argc, t_atom *argv)
+{
+    m_selectbox(x, box_of(x, argc, argv));
+}
+
+void *m_grabfocus_msg(t_object *x, t_symbol *, long argc, t_atom *argv)
+{
+    return reinterpret_cast<void *>(static_cast<intptr_t>(m_grabfocus(x, box_of(x, argc, argv))));
 }
 
 void m_setbglock(t_object *x, long on)
@@ -474,11 +521,11 @@ void jpatcher_window_addmethods(t_kivclass *c)
     class_addmethod(c, jp_method(m_view), "view", A_GIMME, 0);
     class_addmethod(c, jp_method(m_window), "window", A_GIMME, 0);
     class_addmethod(c, jp_method(m_wclose), "wclose", 0);
-    class_addmethod(c, jp_method(m_forward_first), "fullscreen", A_GIMME, 0);
-    class_addmethod(c, jp_method(m_forward_first), "topmost", A_GIMME, 0);
-    class_addmethod(c, jp_method(m_forward_first), "savewindow", A_GIMME, 0);
-    class_addmethod(c, jp_method(m_selectbox), "selectbox", A_CANT, 0);
-    class_addmethod(c, jp_method(m_grabfocus), "grabfocus", A_CANT, 0);
+    class_addmethod(c, jp_method(m_fullscreen), "fullscreen", A_LONG, 0);
+    class_addmethod(c, jp_method(m_topmost), "topmost", A_LONG, 0);
+    class_addmethod(c, jp_method(m_savewindow), "savewindow", A_CANT, 0);
+    class_addmethod(c, jp_method(m_selectbox_msg), "selectbox", A_GIMME, 0);
+    class_addmethod(c, jp_method(m_grabfocus_msg), "grabfocus", A_GIMME, 0);
     class_addmethod(c, jp_method(m_setbglock), "setbglock", A_LONG, 0);
     class_addmethod(c, jp_method(m_brgb), "brgb", A_GIMME, 0);
     class_addmethod(c, jp_method(m_brgba), "brgba", A_GIMME, 0);

@@ -7,6 +7,8 @@
 // value undoes at once rather than step by step.
 
 #include "patcher/model/docs_seams.h"
+
+#include "kernel/seams/seam_table.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_lifecycle.h"
@@ -25,7 +27,7 @@ namespace
 {
 
 t_kivclass *s_class = nullptr;
-std::atomic<const t_controller_ui_services *> s_ui{nullptr};
+t_seam_table<t_controller_ui_services> s_ui;
 std::atomic<t_jpatchercontroller_clockfn> s_clock{nullptr};
 int16_t s_logspath_override = 0;
 int16_t s_logspath_default = 0;
@@ -56,7 +58,7 @@ t_object *patcher_of(t_jpatchercontroller *x)
 
 void notify(t_jpatchercontroller *x, long begin)
 {
-    const t_controller_ui_services *ui = s_ui.load();
+    const t_controller_ui_services *ui = s_ui.get();
     if (ui && ui->notify_transaction)
         ui->notify_transaction(patcher_of(x), x->view, begin);
 }
@@ -105,7 +107,7 @@ long loadfinished_visit(t_object *patcher, void *)
         return 0;
     if (jpatchercontroller_topserialnumber(c) == jpatchercontroller_patchersavedserial(c))
         return 0;
-    const t_controller_ui_services *ui = s_ui.load();
+    const t_controller_ui_services *ui = s_ui.get();
     if (!ui || !ui->workspace_inside_restore || !ui->workspace_inside_restore())
         return 0;
     if (ui->show_restored)
@@ -118,7 +120,7 @@ long loadfinished_visit(t_object *patcher, void *)
 
 void controller_ui_services_set(const t_controller_ui_services *s)
 {
-    s_ui.store(s);
+    s_ui.set(s);
 }
 
 void jpatchercontroller_setclock(t_jpatchercontroller_clockfn fn)
@@ -276,7 +278,7 @@ t_kiv_err jpatchercontroller_begintransaction_localized(t_jpatchercontroller *x,
 
 t_kiv_err jpatchercontroller_begintransaction_command(t_jpatchercontroller *x, t_symbol *command)
 {
-    const t_controller_ui_services *ui = s_ui.load();
+    const t_controller_ui_services *ui = s_ui.get();
     const char *label = ui && ui->command_label && command ? ui->command_label(command) : nullptr;
     return jpatchercontroller_begintransaction(x, label ? label : "");
 }
@@ -284,7 +286,7 @@ t_kiv_err jpatchercontroller_begintransaction_command(t_jpatchercontroller *x, t
 t_kiv_err jpatchercontroller_begintransaction_submenu_command(t_jpatchercontroller *x, t_symbol *menu,
                                                               t_symbol *command)
 {
-    const t_controller_ui_services *ui = s_ui.load();
+    const t_controller_ui_services *ui = s_ui.get();
     const char *m = ui && ui->menu_label && menu ? ui->menu_label(menu) : nullptr;
     const char *c = ui && ui->command_label && command ? ui->command_label(command) : nullptr;
     char buf[2048];

@@ -157,12 +157,7 @@ void patcherseam_box_updatecords(t_object *patcher, t_object *box)
 t_atom_long patcherseam_controller_topserial(t_object *controller)
 {
     const t_patcher_model_services *t = s_model.get();
-    if (t && t->controller_topserial && controller)
-        return t->controller_topserial(controller);
-    // The model's own controller answers for itself.
-    if (controller && object_classname(controller) == gensym("jpatchercontroller"))
-        return jpatchercontroller_topserialnumber(reinterpret_cast<t_jpatchercontroller *>(controller));
-    return 0;
+    return (t && t->controller_topserial && controller) ? t->controller_topserial(controller) : 0;
 }
 
 void patcher_params_services_set(const t_patcher_params_services *s)

@@ -125,15 +125,10 @@ struct t_patcher_objbox_services {
     // Retypes an object box from its text field (fromfrozen 0) or from its
     // frozen text (1).
     void (*box_retype)(t_object *box, long fromfrozen);
-    // The class factory of a patcher whose class namespace is not box.
-    t_object *(*classfactory)(t_object *patcher, t_symbol *name_space);
 };
 void patcher_objbox_services_set(const t_patcher_objbox_services *s);
-// Without retyping a box keeps the object it holds; without factories of
-// other namespaces the object-creation receiver makes every object (null
-// here).
+// Without retyping a box keeps the object it holds.
 void patcherseam_box_retype(t_object *box, long fromfrozen);
-t_object *patcherseam_classfactory(t_object *patcher, t_symbol *name_space);
 
 // ---------------------------------------------------------------- painting boxes
 struct t_patcher_paint_services {
@@ -190,10 +185,6 @@ struct t_patcher_box_services {
     // jpatchline_updateinletnum / _updateoutletnum: the cord renumbers its end.
     void (*cord_updateinletnum)(t_object *cord);
     void (*cord_updateoutletnum)(t_object *cord);
-    // The font's ratio of line height to character height at that size.
-    double (*font_heightratio)(t_symbol *fontname, double size);
-    // The name of an old font number, or null when it names none.
-    t_symbol *(*font_name_fromnumber)(long fontnumber);
 };
 void patcher_box_services_set(const t_patcher_box_services *s);
 // Without them: a box notification reaches the patcher's clients only
@@ -202,8 +193,7 @@ void patcher_box_services_set(const t_patcher_box_services *s);
 // made here as "obj-%ld" / "obj-%s-%ld" from the patcher's next box id and
 // id prefix, found by a walk of the box list, and renames are written into
 // the patcher's name-change dictionary when one exists; a cord renumbers its
-// end from its inlet or outlet record; the font ratio is 1.333333333333
-// (sizes stand as given) and no font number names a font.
+// end from its inlet or outlet record.
 void patcherseam_boxnotify(t_object *patcher, t_object *box, t_symbol *msg);
 void patcherseam_box_redrawkind(t_object *box, long kind);
 void patcherseam_box_redrawpeers(t_object *box);
@@ -213,13 +203,27 @@ t_object *patcherseam_getboxfromid(t_object *patcher, t_symbol *id);
 void patcherseam_appendnamechange(t_object *patcher, t_symbol *oldid, t_symbol *newid);
 void patcherseam_cord_updateinletnum(t_object *cord);
 void patcherseam_cord_updateoutletnum(t_object *cord);
+
+// The font layer, which the model does not link: the program's start-up
+// installs it with patcher_font_services_set.
+struct t_patcher_font_services {
+    // The font's ratio of line height to character height at that size
+    // (jfont_get_heighttocharheightratio of a plain font of that family).
+    double (*heightratio)(t_symbol *fontname, double size);
+};
+void patcher_font_services_set(const t_patcher_font_services *s);
+// Without the font layer the ratio is 1.333333333333: sizes stand as given.
 double patcherseam_font_heightratio(t_symbol *fontname, double size);
-t_symbol *patcherseam_font_name_fromnumber(long fontnumber);
 // Fills the box entries (patcher, font name, size, weight and slant, repaint,
 // font-change preparation and fitting) of the kernel's table of boxes as
 // drawing and styles reach them, for whoever installs that table.
 struct t_patcher_drawing_services;
 void jbox_drawing_services_fill(t_patcher_drawing_services *t);
+// Installs that table with the box entries, a patcher's boxes, redraw and
+// style override, and the interface generation of the document being read,
+// and the kernel's delivery and event-reporter seams of patchers; the
+// model's start-up does it.
+void jpatcher_kernel_services_init(void);
 
 struct t_patcher_textfield_services {
     // textfield_settext.

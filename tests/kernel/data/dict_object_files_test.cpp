@@ -218,49 +218,24 @@ TEST_F(DictFiles, ExportWithoutANameAsksWithTheSaveDialog)
 
 // ---------------------------------------------------------------- watching
 
-struct FakeWatcher {
-    static int made;
-    static int started;
-    static t_object *owner;
-};
-int FakeWatcher::made = 0;
-int FakeWatcher::started = 0;
-t_object *FakeWatcher::owner = nullptr;
-
-t_object *fake_watcher_new(t_object *owner, short, const char *)
-{
-    FakeWatcher::made++;
-    FakeWatcher::owner = owner;
-    return reinterpret_cast<t_object *>(dictionary_new()); // any object freed with object_free
-}
-
-long fake_watcher_start(t_object *)
-{
-    FakeWatcher::started++;
-    return 0;
-}
-
 TEST_F(DictFiles, AChangedFileIsReadAgainWithoutASecondWatch)
 {
-    const t_dictseam_watch watch{fake_watcher_new, fake_watcher_start};
-    dictseam_set_watch(&watch);
-    FakeWatcher::made = FakeWatcher::started = 0;
     kivtest::write_file(file("watched.json"), "{\"v\" : 1}");
     Dict d("files_watch");
     d.msg("read", "watched.json");
-    EXPECT_EQ(FakeWatcher::made, 1);
-    EXPECT_EQ(FakeWatcher::started, 1);
-    EXPECT_EQ(FakeWatcher::owner, &d->ob);
+    t_object *watcher = d->watcher;
+    ASSERT_NE(watcher, nullptr) << "a file read is watched by the file layer's watcher";
+    EXPECT_EQ(object_classname(watcher), gensym("filewatcher"));
 
     kivtest::write_file(file("watched.json"), "{\"v\" : 2}");
+    // What the watcher sends once the change has been quiet long enough.
     object_method(d.get(), gensym("filechanged"), const_cast<char *>("watched.json"),
                   reinterpret_cast<void *>(intptr_t(path)));
     EXPECT_EQ(syntax_of(d->dictionary), "v : 2");
-    EXPECT_EQ(FakeWatcher::made, 1) << "the reread keeps the watch";
+    EXPECT_EQ(d->watcher, watcher) << "the reread keeps the watch";
 
     d.msg("readagain");
-    EXPECT_EQ(FakeWatcher::made, 2) << "readagain by message watches anew";
-    dictseam_set_watch(nullptr);
+    EXPECT_NE(d->watcher, nullptr) << "readagain by message watches anew";
 }
 
 // ---------------------------------------------------------------- coll

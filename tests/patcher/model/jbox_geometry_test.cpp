@@ -228,8 +228,9 @@ TEST_F(BoxGeometry, FontSizeOfAnOlderDocumentIsScaledAndNeverBelowFour)
         GTEST_SKIP() << "the patcher's file version cannot be set to 0 here";
     static t_patcher_box_services services{};
     services.boxnotify = record_boxnotify;
-    services.font_heightratio = [](t_symbol *, double) { return 2.0; };
     patcher_box_services_set(&services);
+    static const t_patcher_font_services fonts = {[](t_symbol *, double) { return 2.0; }};
+    patcher_font_services_set(&fonts);
     EXPECT_EQ(object_attr_setfloat(b, sym("fontsize"), 12), 0);
     EXPECT_NEAR(jbox_cast(b)->fontsize, 12 * 1.333333333333 / 2, 1e-9);
     EXPECT_EQ(object_attr_setfloat(b, sym("fontsize"), 3), 0);
@@ -237,6 +238,7 @@ TEST_F(BoxGeometry, FontSizeOfAnOlderDocumentIsScaledAndNeverBelowFour)
     object_attr_setlong(&p->ob, sym("fileversion"), 1);
     EXPECT_EQ(object_attr_setfloat(b, sym("fontsize"), 3), 0);
     EXPECT_EQ(jbox_cast(b)->fontsize, 3);
+    patcher_font_services_set(nullptr);
 }
 
 TEST_F(BoxGeometry, FontAttributesAndJustification)

@@ -2,6 +2,7 @@
 // flags and attribute attributes, the class-wide tables and the patcher ids,
 // and the accessors of the attributes on a record set up with its initial
 // values.
+#include "kernel/seams/seam_table.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_seams.h"
 #include "support/kernel_fixtures.h"
@@ -656,7 +657,8 @@ void tabimpl_addtab(t_object *, t_object *patcher)
 
 TEST_F(PatcherClass, ShowOnTabAddsTheParentOrTheTopPatcherAsATab)
 {
-    t_patcher_model_services tabs = {};
+    const t_patcher_model_services *model = t_seam_table<t_patcher_model_services>::installed();
+    t_patcher_model_services tabs = model ? *model : t_patcher_model_services{};
     tabs.tabimpl_new = tabimpl_new;
     tabs.tabimpl_setshowontab = tabimpl_setshowontab;
     tabs.tabimpl_getshowontab = tabimpl_getshowontab;
@@ -678,7 +680,7 @@ TEST_F(PatcherClass, ShowOnTabAddsTheParentOrTheTopPatcherAsATab)
     EXPECT_EQ(object_attr_getlong(&leaf->ob, sym("showontab")), 2);
     EXPECT_EQ(g_tabs.tabs, (std::vector<t_object *>{&mid->ob, &top->ob}));
 
-    patcher_model_services_set(nullptr);
+    patcher_model_services_set(model);
     leaf->box = nullptr;
     leaf->tabimpl = nullptr;
 }

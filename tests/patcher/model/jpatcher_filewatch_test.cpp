@@ -37,7 +37,7 @@ struct Owner {
     const char *name;
 };
 
-void owner_filechanged(Owner *x, t_symbol *, long, t_atom *)
+void owner_filechanged(Owner *x)
 {
     x->filechanged++;
     if (x->renew && x->client) {
@@ -58,7 +58,7 @@ t_kivclass *owner_class()
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("kvwatchowner", nullptr, nullptr, sizeof(Owner), nullptr, 0);
         class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(owner_filechanged)),
-                        "filechanged", A_GIMME, 0);
+                        "filechanged", A_CANT, 0);
         class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(owner_pupdate)), "pupdate",
                         A_CANT, 0);
         class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(owner_pclose)), "pclose",

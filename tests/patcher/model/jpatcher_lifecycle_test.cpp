@@ -50,13 +50,7 @@ double font_ratio(t_symbol *, double)
 {
     return g_ratio;
 }
-t_patcher_box_services make_box_services()
-{
-    t_patcher_box_services s = {};
-    s.font_heightratio = font_ratio;
-    return s;
-}
-const t_patcher_box_services k_box = make_box_services();
+const t_patcher_font_services k_fonts = {font_ratio};
 
 class PatcherLifecycle : public ::testing::Test
 {
@@ -65,7 +59,7 @@ class PatcherLifecycle : public ::testing::Test
     {
         jpatcher_api_init();
         patcher_lifecycle_services_set(&k_life);
-        patcher_box_services_set(&k_box);
+        patcher_font_services_set(&k_fonts);
     }
     void SetUp() override
     {
