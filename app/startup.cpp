@@ -5,6 +5,7 @@
 #include "kernel/object/startup.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_midi.h"
 #include "objects/objects.h"
 
 #include <clocale>
@@ -65,6 +66,11 @@ void kiv_early_startup(int, char **)
     // Old patcher lines make their objects through "#N" once every built-in
     // class exists; remembered dialog folders come back.
     qnew_init();
+    // The MIDI layer and the drivers of its folder, once drivers can be made
+    // by class name.
+    sysmidi_initclass();
+    sysmidi_createinstance();
+    sysmidi_initdrivers();
     fileutils_init();
     eventcontext_end();
 }
