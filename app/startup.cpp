@@ -5,6 +5,7 @@
 #include "kernel/object/startup.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_itm.h"
 #include "kiv_midi.h"
 #include "objects/objects.h"
 
@@ -61,6 +62,8 @@ void kiv_early_startup(int, char **)
     defaults_startup();
     eventreporter_init();
     sched_start();
+    // Time sources come up with the key classes.
+    itm_initclass();
     // The built-in box classes come last, once everything they use is up.
     internals_initclass();
     // Old patcher lines make their objects through "#N" once every built-in

@@ -3,6 +3,7 @@
 #include "media/media.h"
 
 #include "kernel/object/sched_seams.h"
+#include "kiv_itm.h"
 #include "kiv_midi.h"
 #include "objects/objects_seams.h"
 
@@ -43,8 +44,13 @@ void sendbytes(t_midiportinfo *port, long count, long status, long data1, long d
 
 const t_objects_midi_services k_boxes = {port_count, port_nth, sendbytes, sysmidi_openports, sysmidi_listinfo};
 
+t_object *global_source()
+{
+    return reinterpret_cast<t_object *>(itm_getglobal());
+}
+
 const t_schedseam_midi k_scheduler = {sysmidi_usingdriver, sysmidi_haspacket, sysmidi_rcvpacket, sysmidi_stop,
-                                      nullptr};
+                                      global_source};
 
 } // namespace
 

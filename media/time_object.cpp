@@ -1,0 +1,6 @@
+#include "media/itm_internal.h"
+
+namespace media
+{
+void time_initclass() {}
+} // namespace media
