@@ -289,12 +289,12 @@ void move_origin(t_itm *x, double b)
     double bars = 0, beats = 0, units = 0;
     if (x->origin_ticks > b) {
         itm_tickstobarbeatunits_timesig(b, long(x->numerator), long(x->denominator), &bars, &beats, &units, 0);
-        x->origin_bar = t_atom_long(bars) + 1;
+        x->origin_bar = whole(bars) + 1;
         if (x->resetbarcount) {
             x->origin_beat = 1;
             x->origin_units = 0;
         } else {
-            x->origin_beat = t_atom_long(beats) + 1;
+            x->origin_beat = whole(beats) + 1;
             x->origin_units = units;
         }
     } else {
@@ -306,8 +306,8 @@ void move_origin(t_itm *x, double b)
             beats = 1;
             units = 0;
         }
-        x->origin_bar = t_atom_long(bars);
-        x->origin_beat = t_atom_long(beats);
+        x->origin_bar = whole(bars);
+        x->origin_beat = whole(beats);
         x->origin_units = units;
     }
     x->origin_ticks = b;
@@ -934,8 +934,8 @@ void itm_syncproc(void *record)
     put64(r, 40, d);
     const float qpb = float(4.0 / double(d));
     std::memcpy(r + 48, &qpb, sizeof qpb);
-    put64(r, 56, int64_t(beats));
-    put64(r, 64, int64_t(bars));
+    put64(r, 56, whole(beats));
+    put64(r, 64, whole(bars));
     putf64(r, 72, units / s_resolution);
     putf64(r, 80, itm_getsr(x) * 60.0 / itm_gettempo(x));
     put64(r, 88, itm_getstate(x));

@@ -63,6 +63,19 @@ struct _itmclock {
 
 namespace media
 {
+// A whole number of a value that may be huge or not a number: clamped to
+// the range of a long, 0 for not a number.
+inline t_atom_long whole(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2e18)
+        return t_atom_long(9.2e18);
+    if (v <= -9.2e18)
+        return -t_atom_long(9.2e18);
+    return t_atom_long(v);
+}
+
 // The time objects' class, made with the time sources.
 void time_initclass();
 } // namespace media
