@@ -12,6 +12,10 @@ template <class F> inline method as_method(F f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
+template <class F> inline F method_as(method m)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(m));
+}
 
 // Installs the MIDI layer's services where the scheduler and the built-in
 // MIDI boxes reach them (their seams); the time sources' global source with them.
