@@ -96,4 +96,8 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 
+/* MIDI and musical time */
+#include "kiv_midi.h"
+#include "kiv_itm.h"
+
 #endif
