@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -73,13 +74,18 @@ class TimeObjects : public testing::Test
     }
     void TearDown() override
     {
+        // An owner frees its time objects before itself.
+        for (t_timeobject *t : made)
+            object_free(reinterpret_cast<t_object *>(t));
         object_free(&owner->ob);
         itm_pause(g);
         object_attr_setfloat(&g->ob, gensym("tempo"), 120);
     }
     t_timeobject *make(const char *name, long flags, method fn = nullptr)
     {
-        return time_new(&owner->ob, gensym(name), fn, flags);
+        t_timeobject *t = time_new(&owner->ob, gensym(name), fn, flags);
+        made.push_back(t);
+        return t;
     }
     long set(t_timeobject *t, const std::string &text)
     {
@@ -98,6 +104,7 @@ class TimeObjects : public testing::Test
     t_owner *owner = nullptr;
     t_itm *g = nullptr;
     double now = 0;
+    std::vector<t_timeobject *> made;
 };
 
 TEST_F(TimeObjects, AQuarterNoteKeepsItsTicksWhenTheTempoChanges)
