@@ -8,6 +8,8 @@
 #include "kernel/prefs/prefs_seams.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_itm.h"
+#include "kiv_midi.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
 #include "patcher/model/jpatcher_lifecycle.h"
@@ -198,11 +200,18 @@ void kiv_early_startup(int, char **)
     kiv::interface_startup();
     fill_interface_seams();
     sched_start();
+    // Time sources come up with the key classes.
+    itm_initclass();
     // The built-in box classes come last, once everything they use is up.
     internals_initclass();
     // Old patcher lines make their objects through "#N" once every built-in
     // class exists; remembered dialog folders come back.
     qnew_init();
+    // The MIDI layer and the drivers of its folder, once drivers can be made
+    // by class name.
+    sysmidi_initclass();
+    sysmidi_createinstance();
+    sysmidi_initdrivers();
     fileutils_init();
     eventcontext_end();
     // Patcher documents read from files, and what the objects and the

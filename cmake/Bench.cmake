@@ -18,6 +18,16 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
     # The start-up brings up the patcher model.
-    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivkernel kivjuce)
+    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivmedia kivkernel kivjuce)
+  endif()
+  if(name MATCHES "^media_")
+    # The MIDI and time layer, exported whole for the driver modules it loads.
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    target_link_libraries(${name} PRIVATE kivmedia)
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "$<TARGET_FILE:kivmedia>" "LINKER:--no-whole-archive")
+    target_compile_definitions(${name} PRIVATE KIV_TEST_DRIVER_DIR="${KIV_TESTDRIVER_DIR}")
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_dependencies(${name} loopback)
   endif()
 endforeach()

@@ -23,7 +23,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivjuce kivpatcher kivobjects kivkernel)
+    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivjuce kivpatcher kivobjects kivmedia kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
@@ -51,6 +51,18 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # The objects and the kernel again after the model, which takes only
     # their headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivobjects kivkernel)
+  endif()
+  if(rel MATCHES "^(media/|objects/midi_)")
+    # The MIDI and time layer. The driver modules the suites load with dlopen
+    # resolve the kernel's and the layer's functions from the test program,
+    # which therefore exports both whole.
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    target_link_libraries(${name} PRIVATE kivmedia)
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "$<TARGET_FILE:kivmedia>" "LINKER:--no-whole-archive")
+    target_compile_definitions(${name} PRIVATE KIV_TEST_DRIVER_DIR="${KIV_TESTDRIVER_DIR}"
+      KIV_TEST_BUNDLE_DIR="${CMAKE_BINARY_DIR}/testbundles")
+    add_dependencies(${name} loopback kvo_good kvo_noentry)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${name}" ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")

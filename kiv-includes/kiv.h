@@ -110,5 +110,8 @@
 #include "kiv_jtextfield.h"
 #include "kiv_osutils.h"
 #include "kiv_fontpanel.h"
+/* MIDI and musical time */
+#include "kiv_midi.h"
+#include "kiv_itm.h"
 
 #endif

@@ -262,6 +262,10 @@ KIV_API void path_test(const char *name);
 /* Opens an existing file of the folder; a positive id opens an entry of a
    collective volume. 0 or an error code. */
 KIV_API short path_opensysfile(const char *name, int16_t id, struct _filestruct **fh, short perm);
+/* Opens a file's resource fork. Files on this system have none: the file
+   is looked up as by path_opensysfile and the answer is always an error
+   (FSREF_ERR_DIRNOTFOUND for a missing folder, else -1), *fh null. */
+KIV_API short path_openressysfile(const char *name, int16_t id, struct _filestruct **fh, short perm);
 /* Creates the file with a four-character type, or opens the existing one.
    Written bytes reach the file only when the handle is closed, by renaming
    a temporary file over it, so a failed save leaves the old file whole. */

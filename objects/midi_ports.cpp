@@ -33,11 +33,11 @@ bool is_special(const t_symbol *s)
     return s == gensym("none") || s == gensym("all");
 }
 
-template <class Pred> t_objects_midiport *find_port(long direction, Pred pred)
+template <class Pred> t_midiportinfo *find_port(long direction, Pred pred)
 {
     const long n = objects_midi_port_count(direction);
     for (long i = 0; i < n; ++i) {
-        t_objects_midiport *p = objects_midi_port_nth(direction, i);
+        t_midiportinfo *p = objects_midi_port_nth(direction, i);
         if (p && !p->deleted && pred(*p))
             return p;
     }
@@ -52,7 +52,7 @@ long parse_port(t_symbol *name, long direction, long *letter, long *found)
     *found = 0;
     if (is_special(name))
         return 0;
-    t_objects_midiport *p = midiport_fromname(name->name, direction, false);
+    t_midiportinfo *p = midiport_fromname(name->name, direction, false);
     if (!p && one_letter(name))
         p = midiport_fromletter(one_letter(name), direction);
     if (p) {
@@ -60,11 +60,11 @@ long parse_port(t_symbol *name, long direction, long *letter, long *found)
         *found = 1;
         return p->id;
     }
-    t_objects_midiport *first = midiport_fromindex(0, direction);
+    t_midiportinfo *first = midiport_fromindex(0, direction);
     return first ? first->id : -1;
 }
 
-void bind(t_midicommon *x, t_objects_midiport *p)
+void bind(t_midicommon *x, t_midiportinfo *p)
 {
     x->port = p;
     x->letter = p ? p->abbrev : 0;
@@ -114,7 +114,7 @@ void midicommon_anything(t_midicommon *x, t_symbol *s, long, t_atom *)
     midicommon_port(x, s);
 }
 
-void midicommon_portchanged(t_midicommon *x, t_objects_midiport *p)
+void midicommon_portchanged(t_midicommon *x, t_midiportinfo *p)
 {
     if (!p)
         return;
@@ -127,7 +127,7 @@ void midicommon_portchanged(t_midicommon *x, t_objects_midiport *p)
     if (x->pluginterface)
         return;
     const long letter = x->letter ? x->letter : x->savedletter;
-    if (t_objects_midiport *q = midiport_fromletter(letter, x->direction)) {
+    if (t_midiportinfo *q = midiport_fromletter(letter, x->direction)) {
         x->port = q;
         x->letter = int16_t(letter);
     } else {
@@ -144,7 +144,7 @@ void midicommon_dblclick(t_midicommon *x)
     long flags = (x->port || x->portmode) ? 2 : 6;
     if (x->allports)
         flags += 1;
-    t_objects_midiport *chosen = nullptr;
+    t_midiportinfo *chosen = nullptr;
     const long result = objects_midi_dialog(x->direction, flags, &chosen);
     if (result == 0)
         return;
@@ -202,7 +202,7 @@ long name_set(t_midicommon *x, void *, long count, t_atom *atoms)
     t_symbol *s = atoms[0].value.w_sym;
     if (is_special(s)) {
         unbind_special(x, s == gensym("all"));
-    } else if (t_objects_midiport *p = midiport_fromname(s->name, x->direction, true)) {
+    } else if (t_midiportinfo *p = midiport_fromname(s->name, x->direction, true)) {
         bind(x, p);
     }
     return KIV_ERR_NONE;
@@ -246,9 +246,9 @@ bool stdin_accepts(t_stdin *x, t_midiport *p, t_atom_long &c)
         return false;
     midicommon_askport(&x->mc);
     if (x->mc.port) {
-        if (p != x->mc.port->record)
+        if (p != &x->mc.port->input)
             return false;
-        c -= x->mc.port->chanoffset;
+        c -= x->mc.port->offset;
         return true;
     }
     // Without a port only a box listening to all ports hears anything: "port
@@ -338,51 +338,51 @@ void stdout_float(t_stdout *x, double f)
 
 // ---------------------------------------------------------------- port lookups
 
-t_objects_midiport *midiport_fromid(long id, long direction)
+t_midiportinfo *midiport_fromid(long id, long direction)
 {
-    return find_port(direction, [id](const t_objects_midiport &p) { return p.id == id; });
+    return find_port(direction, [id](const t_midiportinfo &p) { return p.id == id; });
 }
 
-t_objects_midiport *midiport_fromletter(long letter, long direction)
+t_midiportinfo *midiport_fromletter(long letter, long direction)
 {
     if (letter <= 0)
         return nullptr;
-    return find_port(direction, [letter](const t_objects_midiport &p) { return p.abbrev == letter; });
+    return find_port(direction, [letter](const t_midiportinfo &p) { return p.abbrev == letter; });
 }
 
-t_objects_midiport *midiport_fromindex(long n, long direction)
+t_midiportinfo *midiport_fromindex(long n, long direction)
 {
     long k = 0;
-    return n < 0 ? nullptr : find_port(direction, [&](const t_objects_midiport &) { return k++ == n; });
+    return n < 0 ? nullptr : find_port(direction, [&](const t_midiportinfo &) { return k++ == n; });
 }
 
-t_objects_midiport *midiport_fromoffset(long offset, long direction)
+t_midiportinfo *midiport_fromoffset(long offset, long direction)
 {
-    return find_port(direction, [offset](const t_objects_midiport &p) { return p.chanoffset == offset; });
+    return find_port(direction, [offset](const t_midiportinfo &p) { return p.offset == offset; });
 }
 
-t_objects_midiport *midiport_fromname(const char *text, long direction, bool substring)
+t_midiportinfo *midiport_fromname(const char *text, long direction, bool substring)
 {
     if (!text)
         return nullptr;
-    return find_port(direction, [=](const t_objects_midiport &p) {
+    return find_port(direction, [=](const t_midiportinfo &p) {
         if (!p.name)
             return false;
         return substring ? std::strstr(p.name->name, text) != nullptr : std::strcmp(p.name->name, text) == 0;
     });
 }
 
-t_objects_midiport *midiport_fromrecord(const t_midiport *record, long direction)
+t_midiportinfo *midiport_fromrecord(const t_midiport *record, long direction)
 {
     if (!record)
         return nullptr;
-    return find_port(direction, [record](const t_objects_midiport &p) { return p.record == record; });
+    return find_port(direction, [record](const t_midiportinfo &p) { return &p.input == record; });
 }
 
 long midiport_channels(long direction)
 {
     long n = 0;
-    find_port(direction, [&n](const t_objects_midiport &) {
+    find_port(direction, [&n](const t_midiportinfo &) {
         ++n;
         return false;
     });
@@ -408,7 +408,7 @@ void *getmidiargs(t_midicreate create, long direction, const char *classname, lo
                 letter = one_letter(s);
             i = 1;
         } else if (lead >= 3) {
-            t_objects_midiport *p = midiport_fromid(1, direction);
+            t_midiportinfo *p = midiport_fromid(1, direction);
             id = 1;
             found = p != nullptr;
             letter = p ? p->abbrev : 0;
@@ -475,7 +475,7 @@ void midicommon_setup(t_midicommon *x, long id, long channel, long letter, long 
         x->portnumber = x->port ? id + 1 : 0;
         if (x->port)
             channel = (channel >= 1 && channel <= midiport_channels(MIDI_INPUT))
-                          ? ((channel - 1) % 16) + x->port->chanoffset + 1
+                          ? ((channel - 1) % 16) + x->port->offset + 1
                           : 0;
     }
     x->channel = int16_t(channel);
@@ -512,10 +512,10 @@ void midicommon_askport(t_midicommon *x)
         return;
     void *p =
         object_method(x->pluginterface, gensym(x->direction == MIDI_INPUT ? "midiinport" : "midioutport"));
-    x->port = static_cast<t_objects_midiport *>(p);
+    x->port = static_cast<t_midiportinfo *>(p);
 }
 
-t_objects_midiport *midicommon_portforchannel(t_midicommon *x, long channel)
+t_midiportinfo *midicommon_portforchannel(t_midicommon *x, long channel)
 {
     return midiport_fromoffset(((std::max(1L, channel) - 1) / 16) * 16, x->direction);
 }
@@ -620,7 +620,7 @@ void stdin_handlemapping(t_midiparse *parse, t_midiport *port, unsigned char *by
     const t_atom_long kind = parse->status;
     if (kind != 0 && kind != 1 && kind != 3 && kind != 6)
         return;
-    t_objects_midiport *p = midiport_fromrecord(port, MIDI_INPUT);
+    t_midiportinfo *p = midiport_fromrecord(port, MIDI_INPUT);
     if (!p || data_bytes(port, bytes, 2) < 2)
         return;
     objects_mapping_midievent(static_cast<unsigned char>(kind), bytes[0], bytes[1], long(parse->channel),

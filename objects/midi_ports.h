@@ -19,7 +19,7 @@ enum { MIDI_OUTPUT = 0, MIDI_INPUT = 1 };
 struct t_midicommon {
     t_object ob;
     t_object *pluginterface;
-    t_objects_midiport *port;
+    t_midiportinfo *port;
     t_through *inchannel; // input boxes only
     t_scheduler *scheduler;
     long direction;
@@ -34,15 +34,15 @@ struct t_midicommon {
 };
 
 // Port lookups over the driver layer's ports of a direction; null when missing.
-t_objects_midiport *midiport_fromid(long id, long direction);
-t_objects_midiport *midiport_fromletter(long letter, long direction);
+t_midiportinfo *midiport_fromid(long id, long direction);
+t_midiportinfo *midiport_fromletter(long letter, long direction);
 // The n-th port (from 0) not marked for deletion.
-t_objects_midiport *midiport_fromindex(long n, long direction);
-t_objects_midiport *midiport_fromoffset(long offset, long direction);
+t_midiportinfo *midiport_fromindex(long n, long direction);
+t_midiportinfo *midiport_fromoffset(long offset, long direction);
 // substring 1: the first port whose name contains text; 0: the exact name.
-t_objects_midiport *midiport_fromname(const char *text, long direction, bool substring);
+t_midiportinfo *midiport_fromname(const char *text, long direction, bool substring);
 // The port whose packets carry this scheduler record.
-t_objects_midiport *midiport_fromrecord(const t_midiport *record, long direction);
+t_midiportinfo *midiport_fromrecord(const t_midiport *record, long direction);
 // 16 per port of the direction, 16 when there is none.
 long midiport_channels(long direction);
 
@@ -58,7 +58,7 @@ void midicommon_free(t_midicommon *x);
 // With a plug-in interface and no port, asks the interface for one.
 void midicommon_askport(t_midicommon *x);
 // The port whose channel offset covers the channel (counted from 1).
-t_objects_midiport *midicommon_portforchannel(t_midicommon *x, long channel);
+t_midiportinfo *midicommon_portforchannel(t_midicommon *x, long channel);
 // The messages and attributes of the binding ("enable", "port", "anything",
 // the port-deleted pair of the direction, the do-nothing menu, `name`, `matchport`).
 void midicommon_addmethods(t_kivclass *c, long direction);

@@ -44,7 +44,7 @@ void rawin_input1(t_rawin *x, t_midiport *p, const unsigned char *bytes, long le
     midicommon_askport(&x->mc);
     // A box without a port that listens to all ports (an rtin or sysexin
     // made without one) hears every port.
-    const bool ours = x->mc.port ? p == x->mc.port->record : x->mc.portmode == 1;
+    const bool ours = x->mc.port ? p == &x->mc.port->input : x->mc.portmode == 1;
     if (!ours)
         return;
     for (long i = 0; i < length; ++i)

@@ -7,6 +7,7 @@ namespace
 t_seam_table<t_objects_patcher_services> s_patcher;
 t_seam_table<t_objects_input_services> s_input;
 t_seam_table<t_objects_midi_services> s_midi;
+t_seam_table<t_objects_midimenu_services> s_midimenu;
 t_seam_table<t_objects_mapping_services> s_mapping;
 t_seam_table<t_objects_sequence_services> s_sequence;
 t_seam_table<t_objects_popup_services> s_popup;
@@ -52,6 +53,11 @@ void objects_midi_services_set(const t_objects_midi_services *s)
     s_midi.set(s);
 }
 
+void objects_midimenu_services_set(const t_objects_midimenu_services *s)
+{
+    s_midimenu.set(s);
+}
+
 void objects_mapping_services_set(const t_objects_mapping_services *s)
 {
     s_mapping.set(s);
@@ -90,13 +96,13 @@ long objects_midi_port_count(long direction)
     return (t && t->port_count) ? t->port_count(direction) : 0;
 }
 
-t_objects_midiport *objects_midi_port_nth(long direction, long index)
+t_midiportinfo *objects_midi_port_nth(long direction, long index)
 {
     const t_objects_midi_services *t = s_midi.get();
     return (t && t->port_nth) ? t->port_nth(direction, index) : nullptr;
 }
 
-void objects_midi_sendbytes(t_objects_midiport *port, long count, long status, long data1, long data2)
+void objects_midi_sendbytes(t_midiportinfo *port, long count, long status, long data1, long data2)
 {
     const t_objects_midi_services *t = s_midi.get();
     if (t && t->sendbytes && port)
@@ -110,18 +116,18 @@ void objects_midi_openports(t_object *context)
         t->openports(context);
 }
 
-long objects_midi_dialog(long direction, long flags, t_objects_midiport **chosen)
+long objects_midi_dialog(long direction, long flags, t_midiportinfo **chosen)
 {
-    const t_objects_midi_services *t = s_midi.get();
+    const t_objects_midimenu_services *t = s_midimenu.get();
     if (chosen)
         *chosen = nullptr;
     return (t && t->dialog) ? t->dialog(direction, flags, chosen) : 0;
 }
 
-void objects_midi_listportitems(long kind, t_objects_midiport *port, long direction, long *count,
+void objects_midi_listportitems(long kind, t_midiportinfo *port, long direction, long *count,
                                 t_symbol ***items)
 {
-    const t_objects_midi_services *t = s_midi.get();
+    const t_objects_midimenu_services *t = s_midimenu.get();
     if (count)
         *count = 0;
     if (items)

@@ -3,6 +3,7 @@
 // system does when that service has nothing to offer.
 #pragma once
 
+#include "kiv_midi.h"
 #include "kiv_sched.h"
 #include "kiv_types.h"
 
@@ -20,35 +21,26 @@ struct t_objects_input_services {
     long (*modifiers)(void);
 };
 
-// A port of the MIDI driver layer. `record` is the scheduler's record of an
-// input port, which comes with every packet the port delivers; output ports
-// need none.
-struct t_objects_midiport {
-    t_midiport *record;
-    t_symbol *name;
-    long id;
-    short abbrev;     // 1 = "a"; 0 none
-    short chanoffset; // a multiple of 16
-    char deleted;     // marked for deletion
-    char direction;   // 1 input, 0 output
-};
-
 struct t_objects_midi_services {
     // The ports of a direction in the driver layer's order, deleted ones too.
     long (*port_count)(long direction);
-    t_objects_midiport *(*port_nth)(long direction, long index);
+    t_midiportinfo *(*port_nth)(long direction, long index);
     // Hands a message of 1 to 3 bytes to the port's driver.
-    void (*sendbytes)(t_objects_midiport *port, long count, long status, long data1, long data2);
+    void (*sendbytes)(t_midiportinfo *port, long count, long status, long data1, long data2);
     // Opens the ports a plug-in context (null: none) uses.
     void (*openports)(t_object *context);
-    // The port pop-up: 0 cancelled, -1 "None", 1 a port (*chosen) or "All
-    // Devices by Channel" (*chosen null).
-    long (*dialog)(long direction, long flags, t_objects_midiport **chosen);
-    // The items of the box port menu, a new block of symbols.
-    void (*listportitems)(long kind, t_objects_midiport *port, long direction, long *count,
-                          t_symbol ***items);
     // Posts the list of ports.
     void (*listinfo)(void);
+};
+
+// The port menus of the MIDI boxes.
+struct t_objects_midimenu_services {
+    // The port pop-up: 0 cancelled, -1 "None", 1 a port (*chosen) or "All
+    // Devices by Channel" (*chosen null).
+    long (*dialog)(long direction, long flags, t_midiportinfo **chosen);
+    // The items of the box port menu, a new block of symbols.
+    void (*listportitems)(long kind, t_midiportinfo *port, long direction, long *count,
+                          t_symbol ***items);
 };
 
 struct t_objects_mapping_services {
@@ -84,6 +76,7 @@ void objects_patcher_services_set(const t_objects_patcher_services *s);
 void objects_popup_services_set(const t_objects_popup_services *s);
 void objects_input_services_set(const t_objects_input_services *s);
 void objects_midi_services_set(const t_objects_midi_services *s);
+void objects_midimenu_services_set(const t_objects_midimenu_services *s);
 void objects_mapping_services_set(const t_objects_mapping_services *s);
 void objects_sequence_services_set(const t_objects_sequence_services *s);
 
@@ -99,13 +92,13 @@ void objects_popup_free(t_object *bubble);
 long objects_modifiers(void);
 // Without a MIDI driver there are no ports: nothing to find, nothing sent.
 long objects_midi_port_count(long direction);
-t_objects_midiport *objects_midi_port_nth(long direction, long index);
-void objects_midi_sendbytes(t_objects_midiport *port, long count, long status, long data1, long data2);
+t_midiportinfo *objects_midi_port_nth(long direction, long index);
+void objects_midi_sendbytes(t_midiportinfo *port, long count, long status, long data1, long data2);
 void objects_midi_openports(t_object *context);
-// Without a driver the pop-up is never shown: cancelled.
-long objects_midi_dialog(long direction, long flags, t_objects_midiport **chosen);
-// Without a driver the menu has no items.
-void objects_midi_listportitems(long kind, t_objects_midiport *port, long direction, long *count,
+// Without the port menus the pop-up is never shown: cancelled.
+long objects_midi_dialog(long direction, long flags, t_midiportinfo **chosen);
+// Without the port menus the menu has no items.
+void objects_midi_listportitems(long kind, t_midiportinfo *port, long direction, long *count,
                                 t_symbol ***items);
 // Whether a driver layer is installed; without one "info" posts nothing.
 long objects_midi_hasdriver(void);

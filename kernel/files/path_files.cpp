@@ -35,6 +35,22 @@ short path_opensysfile(const char *name, int16_t id, t_filestruct **fh, short pe
     return err;
 }
 
+short path_openressysfile(const char *name, int16_t id, t_filestruct **fh, short)
+{
+    if (fh)
+        *fh = nullptr;
+    if (!fh || !name)
+        return -1;
+    t_pathobject po;
+    if (id <= 0 && pathobject_frompath(&po, id) != 0) {
+        g_kiv_file_error = FSREF_ERR_DIRNOTFOUND;
+        return FSREF_ERR_DIRNOTFOUND;
+    }
+    // No file here carries a second fork to open.
+    g_kiv_file_error = -1;
+    return -1;
+}
+
 short path_createsysfile(const char *name, int16_t id, t_fourcc type, t_filestruct **fh)
 {
     if (!fh)

@@ -1,9 +1,13 @@
-// The channel-message boxes against a fake port layer: what arrives at the
+// The channel-message boxes against the MIDI layer and its loopback driver: what arrives at the
 // input boxes from each port, and the bytes the output boxes send.
-#include "tests/objects/midi_fake_ports.h"
+#include "tests/objects/midi_loopback_ports.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using objtest::Box;
-using objtest::FakePorts;
+using objtest::LoopbackPorts;
 using objtest::Lines;
 
 namespace
@@ -31,14 +35,14 @@ class InputBoxes : public testing::TestWithParam<InCase>
 TEST_P(InputBoxes, ReceiveFromThePorts)
 {
     const InCase &c = GetParam();
-    FakePorts ports;
-    t_objects_midiport *in[2] = {ports.add(1, "Keys A", 1, 0), ports.add(1, "Pads B", 2, 16)};
+    LoopbackPorts ports;
+    t_midiportinfo **in = ports.in;
     Box box(c.cls, c.args);
     ASSERT_TRUE(box) << c;
     for (const char *m : c.messages)
         box.send(m);
     for (const auto &[port, bytes] : c.packets)
-        FakePorts::deliver(in[port], bytes);
+        ports.deliver(in[port], bytes);
     EXPECT_EQ(box.take(), c.expected) << c;
 }
 
@@ -144,9 +148,7 @@ class OutputBoxes : public testing::TestWithParam<OutCase>
 TEST_P(OutputBoxes, SendStatusAndDataBytes)
 {
     const OutCase &c = GetParam();
-    FakePorts ports;
-    ports.add(0, "Synth A", 1, 0);
-    ports.add(0, "Drums B", 2, 16);
+    LoopbackPorts ports;
     Box box(c.cls, c.args);
     ASSERT_TRUE(box) << c;
     for (const auto &[inlet, msg] : c.steps)
@@ -157,29 +159,29 @@ TEST_P(OutputBoxes, SendStatusAndDataBytes)
 INSTANTIATE_TEST_SUITE_P(
     Channels, OutputBoxes,
     testing::Values(
-        OutCase{"noteout", "", {{1, "int 100"}, {0, "int 60"}}, {"Synth A: 144 60 100"}},
-        OutCase{"noteout", "17", {{0, "int 60"}}, {"Drums B: 144 60 0"}},
-        OutCase{"noteout", "b 1", {{0, "int 60"}}, {"Drums B: 144 60 0"}},
-        OutCase{"noteout", "2", {{0, "int 200"}, {0, "int -5"}}, {"Synth A: 145 127 0", "Synth A: 145 0 0"}},
-        OutCase{"noteout", "5", {{2, "int 0"}, {0, "int 60"}}, {"Synth A: 144 60 0"}},
+        OutCase{"noteout", "", {{1, "int 100"}, {0, "int 60"}}, {"Loopback Out 1: 144 60 100"}},
+        OutCase{"noteout", "17", {{0, "int 60"}}, {"Loopback Out 2: 144 60 0"}},
+        OutCase{"noteout", "b 1", {{0, "int 60"}}, {"Loopback Out 2: 144 60 0"}},
+        OutCase{"noteout", "2", {{0, "int 200"}, {0, "int -5"}}, {"Loopback Out 1: 145 127 0", "Loopback Out 1: 145 0 0"}},
+        OutCase{"noteout", "5", {{2, "int 0"}, {0, "int 60"}}, {"Loopback Out 1: 144 60 0"}},
         // The channel follows the port offsets while no port was named.
-        OutCase{"noteout", "", {{2, "int 18"}, {0, "int 61"}}, {"Drums B: 145 61 0"}},
+        OutCase{"noteout", "", {{2, "int 18"}, {0, "int 61"}}, {"Loopback Out 2: 145 61 0"}},
         OutCase{"noteout", "", {{0, "enable 0"}, {0, "int 60"}}, {}},
-        OutCase{"noteout", "", {{0, "port b"}, {0, "float 60.7"}}, {"Drums B: 144 60 0"}},
-        OutCase{"ctlout", "", {{0, "int 64"}}, {"Synth A: 176 1 64"}},
+        OutCase{"noteout", "", {{0, "port b"}, {0, "float 60.7"}}, {"Loopback Out 2: 144 60 0"}},
+        OutCase{"ctlout", "", {{0, "int 64"}}, {"Loopback Out 1: 176 1 64"}},
         OutCase{"ctlout",
                 "7 3",
                 {{0, "int 64"}, {1, "int 300"}, {0, "int 1"}},
-                {"Synth A: 178 7 64", "Synth A: 178 127 1"}},
-        OutCase{"polyout", "60 2", {{0, "int 30"}}, {"Synth A: 161 60 30"}},
-        OutCase{"pgmout", "", {{0, "int 1"}}, {"Synth A: 192 0"}},
-        OutCase{"pgmout", "", {{1, "int 16"}, {0, "int 128"}}, {"Synth A: 207 127"}},
-        OutCase{"touchout", "3", {{0, "int 50"}}, {"Synth A: 210 50"}},
-        OutCase{"bendout", "", {{0, "int 64"}}, {"Synth A: 224 0 64"}}));
+                {"Loopback Out 1: 178 7 64", "Loopback Out 1: 178 127 1"}},
+        OutCase{"polyout", "60 2", {{0, "int 30"}}, {"Loopback Out 1: 161 60 30"}},
+        OutCase{"pgmout", "", {{0, "int 1"}}, {"Loopback Out 1: 192 0"}},
+        OutCase{"pgmout", "", {{1, "int 16"}, {0, "int 128"}}, {"Loopback Out 1: 207 127"}},
+        OutCase{"touchout", "3", {{0, "int 50"}}, {"Loopback Out 1: 210 50"}},
+        OutCase{"bendout", "", {{0, "int 64"}}, {"Loopback Out 1: 224 0 64"}}));
 
 TEST(OutputBoxes, WithoutPortsNothingIsSent)
 {
-    FakePorts ports;
+    LoopbackPorts ports(false);
     Box box("noteout", "");
     ASSERT_TRUE(box);
     box.send("int 60");
@@ -188,7 +190,7 @@ TEST(OutputBoxes, WithoutPortsNothingIsSent)
 
 TEST(MidiAssist, TextsFollowTheOutletsABoxHas)
 {
-    FakePorts ports;
+    LoopbackPorts ports(false);
     struct Row {
         const char *cls, *args;
         long kind, index;
@@ -209,6 +211,34 @@ TEST(MidiAssist, TextsFollowTheOutletsABoxHas)
         ASSERT_TRUE(box) << r.cls;
         EXPECT_EQ(box.assist(r.kind, r.index), r.text) << r.cls << " " << r.args << " " << r.index;
     }
+}
+
+// The whole way with the timer thread polling in overdrive: a noteout box
+// on the main thread, the driver's thread looping the bytes back, the timer
+// thread handing them to the notein box.
+TEST(MidiThroughTheLoopback, NoteoutReachesNoteinAcrossThreeThreads)
+{
+    LoopbackPorts ports;
+    Box out("noteout", "b 3");
+    Box in("notein", "b");
+    ASSERT_TRUE(out && in);
+    sched_init();
+    std::atomic_ref<char>(g_kiv_preempt).store(1);
+    systimer_start();
+    for (int pitch = 60; pitch < 70; ++pitch) {
+        out.send(1, "int 100");
+        out.send(0, ("int " + std::to_string(pitch)).c_str());
+    }
+    object_method(ports.in[1]->driver, gensym("flush"));
+    for (int i = 0; i < 2000 && sysmidi_haspacket(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Stopping the timer thread ends its last poll before the log is read.
+    systimer_stop();
+    std::atomic_ref<char>(g_kiv_preempt).store(0);
+    Lines want;
+    for (int pitch = 60; pitch < 70; ++pitch)
+        want.insert(want.end(), {"2: int 3", "1: int 100", "0: int " + std::to_string(pitch)});
+    EXPECT_EQ(in.take(), want);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The binding of MIDI boxes to ports: arguments, port selection by message,
 // attribute and menu, and ports that are deleted or change.
-#include "tests/objects/midi_fake_ports.h"
+#include "tests/objects/midi_loopback_ports.h"
 
 using objtest::Box;
-using objtest::FakePorts;
+using objtest::LoopbackPorts;
 using objtest::midicommon;
 
 namespace
@@ -26,7 +26,7 @@ TEST_F(MidiBinding, ArgumentsChooseThePortAndChannel)
         {"notein", "none", 0, 0, 0, 0},  {"ctlin", "nosuch", 0, 0, 1, 0},
         {"notein", "z 1", 0, 1, 1, 26},  {"notein", "a @matchport 1", 1, 0, 0, 1},
     };
-    t_objects_midiport *const byindex[] = {nullptr, ina, inb, outa, outb};
+    t_midiportinfo *const byindex[] = {nullptr, ina, inb, outa, outb};
     for (const Row &r : rows) {
         Box box(r.cls, r.args);
         ASSERT_TRUE(box) << r.cls << " " << r.args;
@@ -55,9 +55,9 @@ TEST_F(MidiBinding, TheNameAttributeMatchesAPartOfAPortName)
     Box box("notein", "");
     t_object *x = box.get();
     EXPECT_EQ(object_attr_getsym(x, gensym("name")), gensym("all"));
-    object_attr_setsym(x, gensym("name"), gensym("ads"));
+    object_attr_setsym(x, gensym("name"), gensym("In 2"));
     EXPECT_EQ(midicommon(box)->port, inb);
-    EXPECT_EQ(object_attr_getsym(x, gensym("name")), gensym("Pads B"));
+    EXPECT_EQ(object_attr_getsym(x, gensym("name")), gensym("Loopback In 2"));
     object_attr_setsym(x, gensym("name"), gensym("nothing like it"));
     EXPECT_EQ(midicommon(box)->port, inb);
     object_attr_setsym(x, gensym("name"), gensym("none"));
@@ -78,7 +78,7 @@ TEST_F(MidiBinding, ADeletedPortGivesWayToThePortWithItsLetterOrTheFirst)
     EXPECT_EQ(midicommon(onb)->port, inb);
     // Port b goes and comes back under another record with the same letter.
     inb->deleted = 1;
-    t_objects_midiport *newb = ports.add(1, "Pads B2", 2, 16);
+    t_midiportinfo *newb = ports.add(1, "Loopback In 2 again", 2, 16);
     object_method(onb.get(), gensym("inportdeleted"), inb);
     EXPECT_EQ(midicommon(onb)->port, newb);
     ina->deleted = 1;
@@ -86,32 +86,50 @@ TEST_F(MidiBinding, ADeletedPortGivesWayToThePortWithItsLetterOrTheFirst)
     EXPECT_EQ(midicommon(ona)->port, newb); // no port a left: the first port
 }
 
+// The port menus' pop-up, answering as the test says.
+struct PortDialog {
+    long result = 0;
+    t_midiportinfo *choice = nullptr;
+    long flags = -1;
+};
+PortDialog s_dialog;
+
+long port_dialog(long, long flags, t_midiportinfo **chosen)
+{
+    s_dialog.flags = flags;
+    *chosen = s_dialog.choice;
+    return s_dialog.result;
+}
+
 TEST_F(MidiBinding, ThePortMenuBindsWhatTheUserChose)
 {
+    static const t_objects_midimenu_services menus = {port_dialog, nullptr};
+    objects_midimenu_services_set(&menus);
     internals_initclass();
     Box box("notein", "");
     t_object *x = box.get();
-    ports.dialog_result = 0;
+    s_dialog.result = 0;
     object_method(x, gensym("dblclick"));
-    EXPECT_EQ(ports.last_dialog_flags, 2); // listening to all ports: "None" offered
+    EXPECT_EQ(s_dialog.flags, 2); // listening to all ports: "None" offered
     EXPECT_EQ(midicommon(box)->portmode, 1);
-    ports.dialog_result = 1;
-    ports.dialog_choice = inb;
+    s_dialog.result = 1;
+    s_dialog.choice = inb;
     object_method(x, gensym("dblclick"));
     EXPECT_EQ(midicommon(box)->port, inb);
     EXPECT_EQ(midicommon(box)->portnumber, inb->id + 1);
-    ports.dialog_result = -1;
-    ports.dialog_choice = nullptr;
+    s_dialog.result = -1;
+    s_dialog.choice = nullptr;
     object_method(x, gensym("dblclick"));
     EXPECT_EQ(midicommon(box)->port, nullptr);
     EXPECT_EQ(midicommon(box)->portmode, 0);
     object_method(x, gensym("dblclick"));
-    EXPECT_EQ(ports.last_dialog_flags, 6); // no port, no mode: "None" checked
+    EXPECT_EQ(s_dialog.flags, 6); // no port, no mode: "None" checked
     object_method(x, gensym("objectspecific_itemchosen"), reinterpret_cast<void *>(1));
     EXPECT_EQ(midicommon(box)->port, ina);
     Box raw("midiout", "");
     object_method(raw.get(), gensym("dblclick"));
-    EXPECT_EQ(ports.last_dialog_flags, 3);
+    EXPECT_EQ(s_dialog.flags, 3);
+    objects_midimenu_services_set(nullptr);
 }
 
 struct MappedEvent {
@@ -141,16 +159,16 @@ TEST_F(MidiBinding, NotesControllersAndBendsReachTheParameterMappings)
     for (const Row &r : rows) {
         s_mapped.clear();
         std::vector<unsigned char> bytes = r.bytes;
-        inb->record->data = bytes.data();
-        inb->record->length = long(bytes.size());
+        inb->input.data = bytes.data();
+        inb->input.length = long(bytes.size());
         t_midiparse parse = {(bytes[0] >> 4) & 7, (bytes[0] & 15) + 16, 0};
-        objects::stdin_handlemapping(&parse, inb->record, bytes.data() + 1);
+        objects::stdin_handlemapping(&parse, &inb->input, bytes.data() + 1);
         ASSERT_EQ(s_mapped.size(), r.mapped ? 1u : 0u) << int(bytes[0]);
         if (r.mapped) {
             EXPECT_EQ(s_mapped[0].kind, (bytes[0] >> 4) & 7);
             EXPECT_EQ(s_mapped[0].d1, bytes[1]);
             EXPECT_EQ(s_mapped[0].channel, (bytes[0] & 15) + 16);
-            EXPECT_EQ(s_mapped[0].port, "Pads B");
+            EXPECT_EQ(s_mapped[0].port, "Loopback In 2");
             EXPECT_EQ(s_mapped[0].letter, 2);
         }
     }

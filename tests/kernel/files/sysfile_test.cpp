@@ -297,4 +297,22 @@ TEST_F(SysfileOnDisk, OpeningMissingFilesAndFoldersFails)
     EXPECT_EQ(fh, nullptr);
 }
 
+TEST_F(SysfileOnDisk, ToolFileReadsByteByByteThenEnds)
+{
+    write_file(dir + "/tool.bin", std::string("\xff\0A", 3));
+    t_toolfile *t = toolfile_new("tool.bin", id, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(toolfile_getc(t), 255);
+    EXPECT_EQ(toolfile_getc(t), 0);
+    EXPECT_EQ(toolfile_getc(t), 'A');
+    EXPECT_EQ(toolfile_getc(t), -1);
+    EXPECT_EQ(toolfile_getc(t), -1);
+    toolfile_free(t);
+    EXPECT_EQ(toolfile_new("missing.bin", id, 0), nullptr);
+    // Files here have no second fork: opening it fails and hands nothing back.
+    t_filehandle fh = reinterpret_cast<t_filehandle>(1);
+    EXPECT_NE(path_openressysfile("tool.bin", id, &fh, PATH_READ_PERM), 0);
+    EXPECT_EQ(fh, nullptr);
+}
+
 } // namespace
