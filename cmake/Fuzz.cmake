@@ -3,6 +3,7 @@
 # by the paths taken inside the code it exercises.
 target_compile_options(kivkernel PRIVATE -fsanitize=fuzzer-no-link)
 target_compile_options(kivpatcher PRIVATE -fsanitize=fuzzer-no-link)
+target_compile_options(kivprojects PRIVATE -fsanitize=fuzzer-no-link)
 file(GLOB KIV_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(src IN LISTS KIV_FUZZ_SOURCES)
   get_filename_component(name ${src} NAME_WE)
@@ -13,5 +14,9 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
   if(name MATCHES "^patcherdoc")
     # The patcher model, then the libraries it takes only the headers of.
     target_link_libraries(${name} PRIVATE kivpatcher kivobjects kivkernel)
+  endif()
+  if(name MATCHES "^collective")
+    # The collective reader, then the libraries it takes only the headers of.
+    target_link_libraries(${name} PRIVATE kivprojects kivpatcher kivobjects kivkernel)
   endif()
 endforeach()
