@@ -14,6 +14,7 @@
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/patcher_load.h"
+#include "projects/projects_startup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,6 +97,7 @@ class KivApplication : public juce::JUCEApplication
         startedUp = true;
         kiv_early_startup(0, nullptr);
         patcher_load_init();
+        projects_startup();
         objects_patcher_services_set(&k_patcher_walks);
         patcher_lifecycle_services_set(&k_lifecycle);
         pump = std::make_unique<MainThreadEventHandler>();

@@ -65,7 +65,7 @@ foreach(src IN LISTS KIV_TEST_BUNDLE_SOURCES)
   target_compile_options(${bundle} PRIVATE ${KIV_WARNINGS})
   list(APPEND KIV_TEST_BUNDLES ${bundle})
 endforeach()
-foreach(name kernel_files_external_test kernel_files_loader_test)
+foreach(name kernel_files_external_test kernel_files_loader_test projects_xpcoll_test)
   if(TARGET ${name})
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     # The kernel is already linked plainly through kivtest_main, so it is

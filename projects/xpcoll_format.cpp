@@ -279,10 +279,12 @@ bool xpcoll_format_safename(const std::string &name)
     return true;
 }
 
-long xpcoll_format_readdirectory(t_filehandle fh, std::vector<t_xpcoll_record> &out, std::string &why,
-                                 const t_xpcoll_debugid *d)
+namespace
 {
-    out.clear();
+
+long read_directory(t_filehandle fh, std::vector<t_xpcoll_record> &out, std::string &why,
+                    const t_xpcoll_debugid *d)
+{
     uint64_t eof = 0;
     if (!fh || sysfile_geteof_64(fh, &eof) != 0) {
         why = "its length cannot be read";
@@ -354,12 +356,22 @@ long xpcoll_format_readdirectory(t_filehandle fh, std::vector<t_xpcoll_record> &
         }
         at += csize;
     }
-    if (!check_entries(out, diroffset, why)) {
-        out.clear();
+    if (!check_entries(out, diroffset, why))
         return -1;
-    }
     dbg(d, "---- end of directory for %lx (%s)\n", did(d), dname(d));
     return 0;
+}
+
+} // namespace
+
+long xpcoll_format_readdirectory(t_filehandle fh, std::vector<t_xpcoll_record> &out, std::string &why,
+                                 const t_xpcoll_debugid *d)
+{
+    out.clear();
+    long r = read_directory(fh, out, why, d);
+    if (r != 0)
+        out.clear(); // a refused file yields no entries at all
+    return r;
 }
 
 // ---------------------------------------------------------------- writing

@@ -250,6 +250,8 @@ TEST(CollectiveFormat, DamagedFilesAreRefused)
                                 text("fnam", "b") + word("of32", 20) + word("sz32", 4)})},
         {"short number chunk", hand_made("", {"sz32" + std::string("\0\0\0\x0a\0\0", 6)})},
         {"zero-sized chunk", hand_made("", {"sz32" + std::string(8, '\0')})},
+        {"bad chunk after a good entry",
+         hand_made("", {text("fnam", "a"), "typ\x02" + std::string(8, '\0')})},
         {"parent folder", hand_made("", {text("fnam", "../evil")})},
         {"inner parent", hand_made("", {text("fnam", "a/../../evil")})},
         {"absolute", hand_made("", {text("fnam", "/etc/passwd")})},

@@ -1,0 +1,12 @@
+// Start-up of projects, packages and collectives.
+
+#include "projects/projects_startup.h"
+
+void projects_startup(void)
+{
+    static bool s_done = false;
+    if (s_done)
+        return;
+    s_done = true;
+    projects_collectives_startup();
+}
