@@ -98,6 +98,8 @@ class KivApplication : public juce::JUCEApplication
         kiv_early_startup(0, nullptr);
         patcher_load_init();
         projects_startup();
+        db_init();
+        kivdb_startup();
         objects_patcher_services_set(&k_patcher_walks);
         patcher_lifecycle_services_set(&k_lifecycle);
         pump = std::make_unique<MainThreadEventHandler>();

@@ -44,7 +44,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^(projects|browser)/")
     # Collectives, packages and the database layer, over the model, the
     # objects and the kernel.
-    target_link_libraries(${name} PRIVATE kivprojects kivpatcher kivobjects kivkernel)
+    target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${name}" ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")

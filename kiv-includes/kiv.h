@@ -95,5 +95,6 @@
 #include "kiv_jpatchline.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_db.h"
 
 #endif
