@@ -1,6 +1,7 @@
 // Start-up of projects, packages and collectives.
 
 #include "projects/projects_startup.h"
+#include "projects/packages.h"
 
 void projects_startup(void)
 {
@@ -9,4 +10,5 @@ void projects_startup(void)
         return;
     s_done = true;
     projects_collectives_startup();
+    packages_startup();
 }

@@ -10,6 +10,7 @@
 #include "projects/xpcoll.h"
 #include "projects/kivzlib.h"
 #include "projects/projects_internal.h"
+#include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_seams.h"
@@ -92,11 +93,9 @@ t_symbol *keyof(const char *name)
     return gensym(lower(name).c_str());
 }
 
-// The standalone check of the application shell; this program always runs
-// as the editing environment.
 bool standalone()
 {
-    return false;
+    return projects_single_check() != 0;
 }
 
 std::string native(int16_t path, const char *name)
