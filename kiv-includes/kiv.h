@@ -96,5 +96,6 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_db.h"
+#include "kiv_fileusage.h"
 
 #endif
