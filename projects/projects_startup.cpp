@@ -1,6 +1,7 @@
 // Start-up of projects, packages and collectives.
 
 #include "projects/projects_startup.h"
+#include "projects/dependencylist.h"
 #include "projects/packages.h"
 
 void projects_startup(void)
@@ -11,4 +12,5 @@ void projects_startup(void)
     s_done = true;
     projects_collectives_startup();
     packages_startup();
+    dependencylist_startup();
 }
