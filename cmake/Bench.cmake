@@ -13,6 +13,10 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     # The kernel again after the model, which takes only its headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()
+  if(name MATCHES "^(collective|db)_")
+    # Collectives and the database layer, then what they take only the headers of.
+    target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
+  endif()
   if(name MATCHES "^app_")
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")

@@ -52,6 +52,9 @@ struct _xpcoll {
     // find (hidden entries are left out); the main patcher entry.
     std::unordered_map<t_symbol *, t_xpcentry *> *index;
     t_xpcentry *mainentry;
+    // The entries in directory order, for walks by position (the list's
+    // own walk by index would be quadratic).
+    std::vector<t_xpcentry *> *order;
     // The instance folder's files by lower-cased name: their folder.
     std::unordered_map<std::string, int16_t> *tempcache;
 };
@@ -126,9 +129,7 @@ void reindex(t_xpcoll *x)
 {
     x->index->clear();
     x->mainentry = nullptr;
-    long n = long(linklist_getsize(x->entries));
-    for (long i = 0; i < n; i++) {
-        auto *e = static_cast<t_xpcentry *>(linklist_getindex(x->entries, i));
+    for (t_xpcentry *e : *x->order) {
         if (!x->mainentry && (e->rec->flags & XPCOLL_FLAG_MAINPATCHER))
             x->mainentry = e;
         if (e->rec->hasname && !(e->rec->flags & XPCOLL_FLAG_HIDDEN))
@@ -259,10 +260,7 @@ short unzip_entry(t_xpcoll *x, const std::string &zipname, const std::string &de
 
 void extract_assets(t_xpcoll *x)
 {
-    long n = long(linklist_getsize(x->entries));
-    std::vector<t_xpcentry *> all;
-    for (long i = 0; i < n; i++)
-        all.push_back(static_cast<t_xpcentry *>(linklist_getindex(x->entries, i)));
+    const std::vector<t_xpcentry *> all = *x->order;
     // Stored resources: this platform has no resource files to add them to.
     for (t_xpcentry *e : all)
         if (e->rec->type == k_rsrc)
@@ -299,10 +297,7 @@ void load_documents(t_xpcoll *x, long loadarg, void *context)
     x->loadarg = loadarg;
     x->loadcontext = context;
     x->loading = 1;
-    std::vector<t_xpcentry *> all;
-    long n = long(linklist_getsize(x->entries));
-    for (long i = 0; i < n; i++)
-        all.push_back(static_cast<t_xpcentry *>(linklist_getindex(x->entries, i)));
+    const std::vector<t_xpcentry *> all = *x->order;
     for (t_xpcentry *e : all)
         if (e->rec->type == k_text && e->key->name[0] && std::strncmp(e->key->name, "init*", 5) == 0)
             load_one(x, e);
@@ -361,6 +356,7 @@ void xpcoll_classfree(t_xpcoll *x)
         x->temppath = 0;
     }
     delete x->index;
+    delete x->order;
     delete x->tempcache;
     x->index = nullptr;
     x->tempcache = nullptr;
@@ -404,9 +400,8 @@ void m_setentryflags(t_xpcoll *x, t_symbol *name, t_atom_long flags)
 
 t_atom_long m_haslowpriority(t_xpcoll *x)
 {
-    long n = long(linklist_getsize(x->entries));
-    for (long i = 0; i < n; i++)
-        if (static_cast<t_xpcentry *>(linklist_getindex(x->entries, i))->rec->flags & XPCOLL_FLAG_LOWPRIORITY)
+    for (t_xpcentry *e : *x->order)
+        if (e->rec->flags & XPCOLL_FLAG_LOWPRIORITY)
             return 1;
     return 0;
 }
@@ -519,9 +514,17 @@ short svc_open(const char *name, short path, long argc, t_atom *)
 t_xpcoll *xpcoll_make(t_symbol *name, int16_t path, bool volume)
 {
     init_classes();
+    // Volume ids only grow; after the last one below the in-handle mark they
+    // start again at 10, skipping those still open.
     if (volume && s_nextvol >= k_inhandle) {
-        error("%s: too many collectives open", name ? name->name : "");
-        return nullptr;
+        int16_t v = 10;
+        while (v < k_inhandle && xpcoll_fromvolid(v))
+            v++;
+        if (v >= k_inhandle) {
+            error("%s: too many collectives open", name ? name->name : "");
+            return nullptr;
+        }
+        s_nextvol = v;
     }
     auto *x = static_cast<t_xpcoll *>(object_alloc(s_collclass));
     if (!x)
@@ -531,9 +534,12 @@ t_xpcoll *xpcoll_make(t_symbol *name, int16_t path, bool volume)
     x->path = path;
     x->recount = 1;
     x->index = new std::unordered_map<t_symbol *, t_xpcentry *>;
+    x->order = new std::vector<t_xpcentry *>;
     x->tempcache = new std::unordered_map<std::string, int16_t>;
     if (volume) {
         x->vol = s_nextvol++;
+        while (s_nextvol < k_inhandle && xpcoll_fromvolid(s_nextvol))
+            s_nextvol++;
         s_open.push_back(x);
         make_instance_folder(x);
     }
@@ -560,6 +566,7 @@ t_xpcentry *xpcoll_addrecord(t_xpcoll *x, const t_xpcoll_record &r)
     e->owner = x;
     e->mergeaction = 2;
     linklist_append(x->entries, e);
+    x->order->push_back(e);
     if (!x->mainentry && (r.flags & XPCOLL_FLAG_MAINPATCHER))
         x->mainentry = e;
     if (r.hasname && !(r.flags & XPCOLL_FLAG_HIDDEN))
@@ -1018,12 +1025,14 @@ short event_locatefile_collectiveload(char *name, int16_t *path, t_fourcc *type,
 
 long xpcoll_getnumentries(t_xpcoll *x)
 {
-    return x ? long(linklist_getsize(x->entries)) : 0;
+    return x ? long(x->order->size()) : 0;
 }
 
 t_xpcentry *xpcoll_getentry(t_xpcoll *x, long index)
 {
-    return x ? static_cast<t_xpcentry *>(linklist_getindex(x->entries, index)) : nullptr;
+    if (!x || index < 0 || size_t(index) >= x->order->size())
+        return nullptr;
+    return (*x->order)[size_t(index)];
 }
 
 t_symbol *xpcoll_getname(t_xpcoll *x)
