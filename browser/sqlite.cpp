@@ -5,6 +5,8 @@
 
 #include "browser/sqlite.h"
 
+#include "kernel/object/attributes_internal.h"
+
 #include "kiv.h"
 
 #include <sqlite3.h>
@@ -15,11 +17,6 @@
 
 namespace
 {
-
-template <class F> inline method as_method(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
 
 struct t_sqlite_result {
     t_object ob;

@@ -700,10 +700,9 @@ void packages_initpaths(void)
     if (safemode() || s.delayed)
         return;
     init_classes();
-    if (!gensym("#packages")->thing) {
-        t_object *p = static_cast<t_object *>(object_alloc(s_class));
-        gensym("#packages")->thing = p;
-    }
+    static t_object *s_instance = nullptr;
+    if (!s_instance)
+        s_instance = static_cast<t_object *>(object_alloc(s_class));
     make_roots();
     make_watcher();
 }

@@ -223,9 +223,8 @@ long jpatcher_dictionaryfile_isjpatcher(const char *name, short id)
     t_atom_long count = 256;
     const t_kiv_err err = sysfile_read(fh, &count, head);
     sysfile_close(fh);
-    // A short document is whole in its head: the read meets the end of the
-    // file, which is no failure.
-    if ((err && err != SYSFILE_EOF_ERR) || count <= 0 || count > 256)
+    // A short document is whole in its head.
+    if (err || count <= 0 || count > 256)
         return 0;
     head[count] = 0;
     // A zero byte in the head would end the search early; look past it.

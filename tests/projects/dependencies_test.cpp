@@ -62,7 +62,8 @@ std::string patcher_doc(const std::string &boxes, const std::string &deps = "")
     std::string d = R"({"patcher":{"classnamespace":"box","rect":[0,0,100,100],"boxes":[)" + boxes + "]";
     if (!deps.empty())
         d += R"(,"dependencies":[)" + deps + "]";
-    return d + R"(,"lines":[]}})";
+    // Documents shorter than the loader's 256-byte head are not patchers.
+    return d + R"(,"lines":[]}})" + std::string(300, ' ');
 }
 
 std::string box(int id, const std::string &text)
@@ -184,6 +185,28 @@ TEST_F(Dependencies, FoldersSwallowTheirFilesAtConsolidation)
     ASSERT_TRUE(named(list, "clips"));
     EXPECT_EQ(object_attr_getlong(named(list, "clips"), gensym("flags")), 32);
     EXPECT_EQ(dependencylist_getsize(list), 1);
+    object_free(list);
+    object_free(p);
+}
+
+TEST_F(Dependencies, ACycleBetweenPatchersEnds)
+{
+    // Each names the other as a dependency; the top patcher names the first.
+    std::string own = fresh_folder("cycle");
+    write_file(own + "/cyca.kivpat", patcher_doc("", R"({"name":"cycb.kivpat","type":"JSON"})"));
+    write_file(own + "/cycb.kivpat", patcher_doc("", R"({"name":"cyca.kivpat","type":"JSON"})"));
+    write_file(own + "/top.kivpat",
+               patcher_doc(box(1, "usesfile"), R"({"name":"cyca.kivpat","type":"JSON"})"));
+    int16_t id = kivtest::folder_id(own);
+    path_setdefault(id, 0);
+    auto *p = static_cast<t_object *>(fileload_type("top.kivpat", id, KIV_FOURCC('J', 'S', 'O', 'N')));
+    ASSERT_TRUE(p);
+    t_object *list = dependencylist_new(p);
+    ASSERT_TRUE(named(list, "cyca.kivpat"));
+    ASSERT_TRUE(named(list, "cycb.kivpat"));
+    std::vector<std::string> users = sources(named(list, "cyca.kivpat"));
+    std::sort(users.begin(), users.end());
+    EXPECT_EQ(users, (std::vector<std::string>{"cycb.kivpat", "top.kivpat"}));
     object_free(list);
     object_free(p);
 }
