@@ -1047,9 +1047,21 @@ long xpcoll_getrefcount(t_xpcoll *x)
 
 } // extern "C"
 
+namespace
+{
+void m_dumpxpcolls(t_object *, t_atom_long on)
+{
+    xpcoll_setdebug(long(on));
+}
+} // namespace
+
 void projects_collectives_startup(void)
 {
     xpcoll_init();
+    // The global receiver's switch of the directory listing.
+    if (t_object *kiv = gensym("kiv")->thing)
+        if (t_kivclass *c = object_class(kiv); c && !class_method(c, gensym("dumpxpcolls")))
+            class_addmethod(c, pj_method(m_dumpxpcolls), "dumpxpcolls", A_LONG, 0);
     static const t_projects_services k_services = {svc_extload, svc_open, nullptr, nullptr};
     projects_services_set(&k_services);
 }
