@@ -18,6 +18,7 @@
 #include "patcher/model/jpatchercontroller_seams.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
+#include "projects/projects_startup.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
@@ -217,6 +218,11 @@ void kiv_early_startup(int, char **)
     // Patcher documents read from files, and what the objects and the
     // making of patchers ask of the model.
     patcher_load_init();
+    // Collectives, packages and projects, and the database layer under the
+    // file database.
+    projects_startup();
+    db_init();
+    kivdb_startup();
     objects_patcher_services_set(&k_patcher_walks);
     patcher_lifecycle_services_set(&k_lifecycle);
 }

@@ -13,12 +13,16 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     # The kernel again after the model, which takes only its headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()
+  if(name MATCHES "^(collective|db)_")
+    # Collectives and the database layer, then what they take only the headers of.
+    target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
+  endif()
   if(name MATCHES "^app_")
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
     # The start-up brings up the patcher model.
-    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivmedia kivkernel kivjuce)
+    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel kivjuce)
   endif()
   if(name MATCHES "^media_")
     # The MIDI and time layer, exported whole for the driver modules it loads.

@@ -23,7 +23,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivjuce kivpatcher kivobjects kivmedia kivkernel)
+    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivjuce kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
@@ -64,6 +64,11 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
       KIV_TEST_BUNDLE_DIR="${CMAKE_BINARY_DIR}/testbundles")
     add_dependencies(${name} loopback kvo_good kvo_noentry)
   endif()
+  if(rel MATCHES "^(projects|browser)/")
+    # Collectives, packages and the database layer, over the model, the
+    # objects and the kernel.
+    target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${name}" ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endforeach()
@@ -83,7 +88,7 @@ foreach(src IN LISTS KIV_TEST_BUNDLE_SOURCES)
   target_compile_options(${bundle} PRIVATE ${KIV_WARNINGS})
   list(APPEND KIV_TEST_BUNDLES ${bundle})
 endforeach()
-foreach(name kernel_files_external_test kernel_files_loader_test)
+foreach(name kernel_files_external_test kernel_files_loader_test projects_xpcoll_test)
   if(TARGET ${name})
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     # The kernel is already linked plainly through kivtest_main, so it is
@@ -101,7 +106,9 @@ endforeach()
 foreach(name app_startup_seams_test app_message_kinds_test)
   if(TARGET ${name})
     target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
-      "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivgraphics>" "LINKER:--no-whole-archive")
+      "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivprojects>"
+      "$<TARGET_FILE:kivbrowser>" "$<TARGET_FILE:kivmedia>" "$<TARGET_FILE:kivgraphics>"
+      "$<TARGET_FILE:kivwindows>" "LINKER:--no-whole-archive")
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
 endforeach()

@@ -95,6 +95,8 @@
 #include "kiv_jpatchline.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_db.h"
+#include "kiv_fileusage.h"
 
 /* windows layer */
 #include "kiv_jwind.h"

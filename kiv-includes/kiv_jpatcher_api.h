@@ -107,6 +107,8 @@ KIV_API t_object *jpatcher_get_box(t_object *p);
 KIV_API t_object *jpatcher_get_box_loadsafe(t_object *p);
 KIV_API char jpatcher_get_noedit(t_object *p);
 KIV_API t_object *jpatcher_get_collective(t_object *p);
+/* Holds the collective (null: none), letting go of the one held before. */
+KIV_API void jpatcher_setcoll(t_object *p, t_object *coll);
 KIV_API long jpatcher_get_count(t_object *p);
 KIV_API char jpatcher_get_locked(t_object *p);
 KIV_API t_kiv_err jpatcher_set_locked(t_object *p, char locked);

@@ -142,22 +142,26 @@ KIV_API long versioncanparse(const char *text);
 
 /* ---------------------------------------------------------------- semantic versions */
 
-/* MAJOR.MINOR.PATCH[-PRERELEASE][+BUILD], at most 255 bytes. */
+/* MAJOR.MINOR.PATCH[-PRERELEASE][+METADATA]. The caller zeroes a record
+   before parsing into it; its texts are released by semver_free, also after
+   a failed parse. */
 typedef struct _semver {
-    t_atom_long major;
-    t_atom_long minor;
-    t_atom_long patch;
-    char *prerelease; /* sysmem block, or null */
-    char *build;      /* sysmem block, or null */
+    int32_t major;
+    int32_t minor;
+    int32_t patch;
+    char *metadata;   /* what follows the first "+" (sysmem block), or null */
+    char *prerelease; /* what follows the first "-" before it, or null */
 } t_semver;
 
-/* 0 when the text is a semantic version (the version filled in; release it
-   with semver_free), else nonzero (the version holds no texts). */
+/* 0 when the text is a version: shorter than 256 bytes of digits, letters,
+   ".", "-" and "+", with up to four numbers of at most 50 characters
+   (missing ones stay as the caller left them, an empty one reads 0, a
+   fourth is ignored); -1 otherwise, the record filled as far as it got. */
 KIV_API long semver_parse(const char *text, t_semver *version);
-/* 1 when a orders after b, -1 before, 0 equal: major, minor, patch, then
-   pre-release (a release orders after its pre-releases). Build texts do not
+/* -1 when x orders before y, 0 equal, 1 after: major, minor, patch, then
+   pre-release (a release orders after its pre-releases). Metadata does not
    count. */
-KIV_API long semver_compare(const t_semver *a, const t_semver *b);
+KIV_API long semver_compare(t_semver x, t_semver y);
 KIV_API void semver_free(t_semver *version);
 
 KIV_EXTERN_C_END

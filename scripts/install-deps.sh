@@ -10,6 +10,7 @@ packages=(
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
   libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   libpcre2-dev libexpat1-dev libssl-dev libyaml-dev libicu-dev
+  libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev lld-14
   rapidjson-dev nlohmann-json3-dev

@@ -112,52 +112,6 @@ void magnitude_down(std::string &digits)
     digits = first == std::string::npos ? "0" : digits.substr(first);
 }
 
-// ---------------------------------------------------------------- semantic versions
-
-bool valid_identifiers(const char *s, size_t n, bool numeric_rule)
-{
-    if (n == 0)
-        return false;
-    size_t start = 0;
-    for (size_t i = 0; i <= n; i++) {
-        if (i < n && s[i] != '.') {
-            unsigned char c = static_cast<unsigned char>(s[i]);
-            if (!(std::isalnum(c) || c == '-'))
-                return false;
-            continue;
-        }
-        size_t len = i - start;
-        if (len == 0)
-            return false;
-        if (numeric_rule && len > 1 && s[start] == '0') {
-            bool numeric = true;
-            for (size_t j = start; j < i; j++)
-                numeric = numeric && is_digit(static_cast<unsigned char>(s[j]));
-            if (numeric)
-                return false; // numeric identifiers carry no leading zeros
-        }
-        start = i + 1;
-    }
-    return true;
-}
-
-// Reads one version number: "0" or digits without a leading zero.
-bool read_number(const char *&p, t_atom_long &v)
-{
-    if (!is_digit(static_cast<unsigned char>(*p)))
-        return false;
-    if (*p == '0' && is_digit(static_cast<unsigned char>(p[1])))
-        return false;
-    v = 0;
-    int digits = 0;
-    while (is_digit(static_cast<unsigned char>(*p))) {
-        if (++digits > 18)
-            return false;
-        v = v * 10 + (*p++ - '0');
-    }
-    return true;
-}
-
 char *copy_text(const char *s, size_t n)
 {
     char *c = static_cast<char *>(sysmem_newptr(long(n + 1)));
@@ -166,50 +120,6 @@ char *copy_text(const char *s, size_t n)
         c[n] = '\0';
     }
     return c;
-}
-
-bool all_digits(const char *s, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        if (!is_digit(static_cast<unsigned char>(s[i])))
-            return false;
-    return n > 0;
-}
-
-int compare_prerelease(const char *a, const char *b)
-{
-    while (true) {
-        size_t na = std::strcspn(a, "."), nb = std::strcspn(b, ".");
-        bool da = all_digits(a, na), db = all_digits(b, nb);
-        int c = 0;
-        if (da && db)
-            c = na != nb ? (na < nb ? -1 : 1) : std::strncmp(a, b, na);
-        else if (da != db)
-            c = da ? -1 : 1; // numeric identifiers order before alphanumeric ones
-        else {
-            c = std::strncmp(a, b, na < nb ? na : nb);
-            if (c == 0 && na != nb)
-                c = na < nb ? -1 : 1;
-        }
-        if (c)
-            return c < 0 ? -1 : 1;
-        a += na;
-        b += nb;
-        if (!*a || !*b)
-            return !*a && !*b ? 0 : (!*a ? -1 : 1); // fewer identifiers order first
-        a++;
-        b++;
-    }
-}
-
-// The channel of a pre-release: its text before the last ".".
-bool same_channel(const char *a, const char *b)
-{
-    const char *dot = std::strrchr(a, '.');
-    if (!dot)
-        return true;
-    size_t n = size_t(dot - a);
-    return std::strlen(b) >= n && std::strncmp(a, b, n) == 0;
 }
 
 } // namespace
@@ -632,105 +542,6 @@ char *sqlstring_escape(const char *text)
         }
     }
     return copy_text(out.data(), out.size());
-}
-
-long versioncmp(const char *a, const char *b)
-{
-    t_semver va{}, vb{};
-    if (semver_parse(a, &va) != 0)
-        return 0;
-    if (semver_parse(b, &vb) != 0) {
-        semver_free(&va);
-        return 0;
-    }
-    long result;
-    if (va.prerelease && vb.prerelease && !same_channel(va.prerelease, vb.prerelease))
-        result = -1;
-    else
-        result = -semver_compare(&va, &vb);
-    semver_free(&va);
-    semver_free(&vb);
-    return result;
-}
-
-long versioncanparse(const char *text)
-{
-    t_semver v{};
-    if (semver_parse(text, &v) != 0)
-        return 0;
-    semver_free(&v);
-    return 1;
-}
-
-long semver_parse(const char *text, t_semver *version)
-{
-    if (!text || !version)
-        return -1;
-    *version = t_semver{};
-    size_t n = ::strnlen(text, 256);
-    if (n == 0 || n > 255)
-        return -1;
-    for (size_t i = 0; i < n; i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!(std::isalnum(c) || c == '.' || c == '-' || c == '+'))
-            return -1;
-    }
-    const char *p = text;
-    t_semver v{};
-    if (!read_number(p, v.major) || *p++ != '.' || !read_number(p, v.minor) || *p++ != '.' ||
-        !read_number(p, v.patch))
-        return -1;
-    const char *pre = nullptr, *build = nullptr;
-    size_t npre = 0, nbuild = 0;
-    if (*p == '-') {
-        pre = ++p;
-        npre = std::strcspn(pre, "+");
-        if (!valid_identifiers(pre, npre, true))
-            return -1;
-        p += npre;
-    }
-    if (*p == '+') {
-        build = ++p;
-        nbuild = std::strlen(build);
-        if (!valid_identifiers(build, nbuild, false))
-            return -1;
-        p += nbuild;
-    }
-    if (*p)
-        return -1;
-    if (pre && !(v.prerelease = copy_text(pre, npre)))
-        return -1;
-    if (build && !(v.build = copy_text(build, nbuild))) {
-        semver_free(&v);
-        return -1;
-    }
-    *version = v;
-    return 0;
-}
-
-long semver_compare(const t_semver *a, const t_semver *b)
-{
-    if (!a || !b)
-        return 0;
-    if (a->major != b->major)
-        return a->major < b->major ? -1 : 1;
-    if (a->minor != b->minor)
-        return a->minor < b->minor ? -1 : 1;
-    if (a->patch != b->patch)
-        return a->patch < b->patch ? -1 : 1;
-    bool pa = a->prerelease && *a->prerelease, pb = b->prerelease && *b->prerelease;
-    if (!pa || !pb)
-        return pa == pb ? 0 : (pa ? -1 : 1); // a release orders after its pre-releases
-    return compare_prerelease(a->prerelease, b->prerelease);
-}
-
-void semver_free(t_semver *version)
-{
-    if (!version)
-        return;
-    sysmem_freeptr(version->prerelease);
-    sysmem_freeptr(version->build);
-    version->prerelease = version->build = nullptr;
 }
 
 // ---------------------------------------------------------------- message text writing

@@ -382,13 +382,7 @@ long collective_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
 {
     if (argc < 1 || !argv || atom_gettype(argv) != A_OBJ || !atom_getobj(argv))
         return -1;
-    auto *coll = static_cast<t_object *>(atom_getobj(argv));
-    if (coll == x->collective)
-        return 0;
-    object_retain(coll);
-    if (x->collective)
-        object_release(x->collective);
-    x->collective = coll;
+    jpatcher_setcoll(self(x), static_cast<t_object *>(atom_getobj(argv)));
     return 0;
 }
 

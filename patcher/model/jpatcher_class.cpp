@@ -428,10 +428,8 @@ void jpatcher_freefields(t_jpatcher *x)
             object_free(*o);
         *o = nullptr;
     }
-    if (x->collective) {
-        object_release(x->collective);
-        x->collective = nullptr;
-    }
+    if (x->collective)
+        jpatcher_setcoll(reinterpret_cast<t_object *>(x), nullptr);
     if (x->legacyfont) {
         sysmem_freeptr(x->legacyfont);
         x->legacyfont = nullptr;

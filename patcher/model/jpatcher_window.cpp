@@ -375,14 +375,7 @@ void m_brgba(t_object *x, t_symbol *, long argc, t_atom *argv)
 
 void m_setcoll(t_object *x, t_object *coll)
 {
-    t_jpatcher *p = jp(x);
-    if (coll == p->collective)
-        return;
-    if (coll)
-        object_retain(coll);
-    if (p->collective)
-        object_release(p->collective);
-    p->collective = coll;
+    jpatcher_setcoll(x, coll);
 }
 
 void m_frontcoll(t_object *x, t_object *coll, long flag)
@@ -434,6 +427,32 @@ long each_box_pass(t_object *patcher, long pass)
 } // namespace
 
 extern "C" {
+
+// A collective counts its holders itself ("fopen" and "fclose"), and frees
+// itself, at once or after a delay, when the last one lets go; any other
+// object is held by the kernel's reference count.
+void jpatcher_setcoll(t_object *x, t_object *coll)
+{
+    t_jpatcher *p = jp(x);
+    if (!p || coll == p->collective)
+        return;
+    static t_symbol *s_fopen = gensym("fopen"), *s_fclose = gensym("fclose");
+    if (coll) {
+        if (zgetfn(coll, s_fopen))
+            object_method(coll, s_fopen);
+        else
+            object_retain(coll);
+    }
+    t_object *old = p->collective;
+    p->collective = coll;
+    if (old) {
+        if (zgetfn(old, s_fclose))
+            object_method(old, s_fclose);
+        else
+            object_release(old);
+    }
+}
+
 
 void jpatcher_window_services_set(const t_jpatcher_window_services *s)
 {

@@ -212,24 +212,16 @@ TEST(StringUtils, VersionComparison)
         {"1.0.0-alpha", "1.0.0", 1},
         {"1.0.0-rc.10", "1.0.0-rc.9", -1},
         {"1.0.0+build.5", "1.0.0+build.7", 0},
-        {"1.0", "1.0.1", 0},
+        {"1.0", "1.0.1", 1}, // a missing patch number reads 0
         {"01.0.0", "1.0.0", 0},
         {"garbage", "1.0.0", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(versioncmp(c.a, c.b), c.result) << c.a << " vs " << c.b;
     EXPECT_EQ(versioncanparse("7.0.0"), 1);
-    EXPECT_EQ(versioncanparse("7.0"), 0);
+    EXPECT_EQ(versioncanparse("7.0"), 1);
+    EXPECT_EQ(versioncanparse("7.x"), 0);
     EXPECT_EQ(versioncanparse(std::string(300, '1').c_str()), 0);
-
-    t_semver v{};
-    ASSERT_EQ(semver_parse("3.14.15-beta.2+exp.sha", &v), 0);
-    EXPECT_EQ(v.major, 3);
-    EXPECT_EQ(v.minor, 14);
-    EXPECT_EQ(v.patch, 15);
-    EXPECT_STREQ(v.prerelease, "beta.2");
-    EXPECT_STREQ(v.build, "exp.sha");
-    semver_free(&v);
 }
 
 } // namespace

@@ -1,0 +1,8 @@
+// The zip class "kivzlib" (namespace without boxes): its message "unzip"
+// with the full path of a zip file and of a destination folder unpacks the
+// archive there and answers 0.
+#pragma once
+
+void kivzlib_initclass(void);
+// The same as the message: 0 when every member was written.
+long kivzlib_unzip(const char *zipfile, const char *destfolder);
