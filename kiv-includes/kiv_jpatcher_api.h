@@ -158,6 +158,12 @@ KIV_API char jpatcher_is_box_namespace(t_object *p);
 /* A process-wide counter from 0: the new value. */
 KIV_API long jpatcher_inc_kivsendcontext(void);
 
+/* The current user gesture (a box press uses id 1): opened with its id,
+   closed; isopen answers 1 while the open gesture has that id. */
+KIV_API void usergesture_begin(long id);
+KIV_API void usergesture_end(void);
+KIV_API long usergesture_isopen(long id);
+
 KIV_EXTERN_C_END
 
 #endif
