@@ -96,4 +96,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 
+/* application shell */
+#include "kiv_quit.h"
+
 #endif
