@@ -38,6 +38,9 @@ struct t_kivsettings {
     long dbenable = 1;
     long setdlgtofilepath = 0;
     t_symbol *buildstage = nullptr;
+    // Held until the collectives and the translations exist to take them.
+    long xpcolldebug = 0;
+    t_symbol *translation = nullptr;
     // overdrive lock
     uint8_t lockcount = 0;
     char savedoverdrive = 0;
@@ -261,6 +264,14 @@ void kiv_setdialogpath(t_object *, t_symbol *key, t_symbol *path)
 {
     fileutils_setdialogpath(key, path);
 }
+void kiv_dumpxpcolls(t_object *, t_atom_long v)
+{
+    s_set.xpcolldebug = static_cast<long>(v);
+}
+void kiv_settranslation(t_object *, t_symbol *s)
+{
+    s_set.translation = s;
+}
 void kiv_lowprioritycollectives(t_object *, t_atom_long v)
 {
     s_set.lowprioritycollectives = onoff(v);
@@ -425,6 +436,8 @@ void add_rows(t_kivclass *c)
         {"setdialogpath", M(kiv_setdialogpath), A_SYM, A_SYM},
         {"db.enable", M(kiv_dbenable), A_LONG, A_NOTHING},
         {"lowprioritycollectives", M(kiv_lowprioritycollectives), A_LONG, A_NOTHING},
+        {"dumpxpcolls", M(kiv_dumpxpcolls), A_LONG, A_NOTHING},
+        {"settranslation", M(kiv_settranslation), A_DEFSYM, A_NOTHING},
         {"userprefcfminstall", M(kiv_userprefcfminstall), A_LONG, A_NOTHING},
         {"disablecfmobjects", M(kiv_disablecfmobjects), A_LONG, A_NOTHING},
         {"setmirrortoconsole", M(kiv_setmirrortoconsole), A_LONG, A_NOTHING},
