@@ -143,11 +143,19 @@ TEST(KivappQuit, StartsWithNoWindowAndQuitsOnSigintThroughTheShutdown)
     EXPECT_EQ(run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null"), "")
         << "no window is shown";
     run("import -window root " + screenshot("KivappQuit.StartsWithNoWindow.png").string() + " 2>/dev/null");
-    kill(app.pid, SIGINT);
-    // A second interrupt while the shutdown runs does not cut it short.
-    kill(app.pid, SIGINT);
-    EXPECT_EQ(app.exitCode(), 0) << app.log;
+    // Interrupts keep coming while the shutdown runs: they do not cut it
+    // short, and the preferences file is still written.
+    int code = -1;
+    for (int i = 0; i < 400 && code < 0; ++i) {
+        kill(app.pid, SIGINT);
+        code = app.exitCode(5);
+    }
+    EXPECT_EQ(code, 0) << app.log;
     EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << app.log;
+    bool prefs = false;
+    for (const auto &e : fs::recursive_directory_iterator(app.home))
+        prefs = prefs || e.path().filename() == "kivpreferences.kivpref";
+    EXPECT_TRUE(prefs) << "the preferences file was saved";
 }
 
 TEST(KivappQuit, QuitsWithExitCodeZeroOnQuitSentToKiv)
