@@ -1,10 +1,11 @@
-// kivapp: the application object brings the kernel up, runs the toolkit's
-// message loop with the main-thread pump, and opens the documents named on
-// the command line. Until windows exist it runs with none; SIGINT and
-// SIGTERM end it through the ordinary shutdown, so that the preferences are
-// saved and "Kiv is quitting" is logged.
+// kivapp: the application object brings the kernel up in its two fixed
+// sequences, runs the toolkit's message loop with the main-thread pump, and
+// opens the documents named on the command line. SIGINT and SIGTERM ask the
+// global receiver to quit, like the system's own quit request, so that every
+// quit goes through the same shutdown: the preferences are saved and
+// "Kiv is quitting" is logged.
 #include "app/commandline.h"
-#include "app/main_thread_event_handler.h"
+#include "app/kivapplication.h"
 #include "app/startup.h"
 #include "kiv.h"
 
@@ -55,46 +56,59 @@ class QuitSignalWatcher : private juce::Timer
 
 } // namespace
 
-class KivApplication : public juce::JUCEApplication
+class KivApplication : public juce::JUCEApplication, private juce::FocusChangeListener
 {
   public:
-    const juce::String getApplicationName() override { return "Kiv"; }
-    const juce::String getApplicationVersion() override { return KIV_VERSION_STRING; }
-    bool moreThanOneInstanceAllowed() override { return true; }
+    const juce::String getApplicationName() override
+    {
+        return g_kiv_appname[0] ? juce::String(g_kiv_appname) : juce::String("Kiv");
+    }
+    const juce::String getApplicationVersion() override { return "6.0"; }
+
+    // The toolkit asks this before initialise, so the early start-up runs
+    // first of all.
+    bool moreThanOneInstanceAllowed() override
+    {
+        if (!earlyDone) {
+            earlyDone = true;
+            kiv_early_startup();
+        }
+        juce::Desktop::getInstance();
+        return true;
+    }
 
     void initialise(const juce::String &) override
     {
+        if (!earlyDone)
+            moreThanOneInstanceAllowed();
         std::vector<std::string> arguments;
         for (const juce::String &a : getCommandLineParameterArray())
             arguments.push_back(a.toStdString());
+        juce::Desktop::getInstance().addFocusChangeListener(this);
         kiv::setJoinedCommandLine(arguments);
         startedUp = true;
-        kiv_early_startup(0, nullptr);
-        pump = std::make_unique<MainThreadEventHandler>();
-        MainThreadEventHandler::setCurrent(pump.get());
-        pump->triggerSysqelemDequeue();
-        pump->triggerSchedDequeue();
-        signals = std::make_unique<QuitSignalWatcher>([] { quit(); });
+        if (kiv_startup() != 0) {
+            quit();
+            return;
+        }
+        kivapplication_init();
+        signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
         kiv::processCommandLine(arguments);
     }
 
     void shutdown() override
     {
+        // The signal handler stays installed: a second SIGINT while the
+        // shutdown runs only sets a flag nobody reads any more, so the
+        // preferences are still written.
         signals.reset();
-        MainThreadEventHandler::setCurrent(nullptr);
-        pump.reset();
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+        kivapplication_free();
         if (startedUp)
             kiv_shutdown();
     }
 
-    void systemRequestedQuit() override
-    {
-        t_object *kiv = gensym("kiv")->thing;
-        if (kiv && zgetfn(kiv, gensym("quit")))
-            object_method(kiv, gensym("quit"));
-        else
-            quit();
-    }
+    void systemRequestedQuit() override { systemRequestedQuitNow(); }
 
     void anotherInstanceStarted(const juce::String &commandLine) override
     {
@@ -102,8 +116,18 @@ class KivApplication : public juce::JUCEApplication
     }
 
   private:
+    static void systemRequestedQuitNow()
+    {
+        t_object *kiv = gensym("kiv")->thing;
+        if (kiv && zgetfn(kiv, gensym("quit")))
+            object_method(kiv, gensym("quit"));
+        else
+            quit();
+    }
+    void globalFocusChanged(juce::Component *) override {}
+
+    bool earlyDone = false;
     bool startedUp = false;
-    std::unique_ptr<MainThreadEventHandler> pump;
     std::unique_ptr<QuitSignalWatcher> signals;
 };
 

@@ -37,7 +37,12 @@ void combine(double &w, double wait)
 
 } // namespace
 
-MainThreadEventHandler::MainThreadEventHandler() = default;
+MainThreadEventHandler::MainThreadEventHandler()
+{
+    // The weak reference's shared master is made lazily and not thread-safely:
+    // make it here, on the main thread, before any other thread triggers.
+    juce::WeakReference<juce::MessageListener> warm(this);
+}
 
 MainThreadEventHandler::~MainThreadEventHandler()
 {
@@ -95,7 +100,12 @@ void MainThreadEventHandler::trigger()
         startTimer(lastTimerMs);
     } else {
         lastTimerMs = 0;
-        postMessage(new juce::Message());
+        // The handler may be gone (shutdown) before the call runs.
+        juce::WeakReference<juce::MessageListener> self(this);
+        juce::MessageManager::callAsync([self] {
+            if (juce::MessageListener *l = self.get())
+                static_cast<MainThreadEventHandler *>(l)->invoke();
+        });
     }
 }
 
@@ -211,29 +221,4 @@ void MainThreadEventHandler::setLastServiceTimes(double schedDequeue, double sys
     lastSchedDequeue = schedDequeue;
     lastSysqelemDequeue = sysqelemDequeue;
     lastSchedPoll = schedPoll;
-}
-
-void kivapplication_triggerscheddequeue()
-{
-    if (MainThreadEventHandler *h = MainThreadEventHandler::current())
-        h->triggerSchedDequeue();
-}
-
-void kivapplication_triggersysqelemdequeue()
-{
-    if (MainThreadEventHandler *h = MainThreadEventHandler::current())
-        h->triggerSysqelemDequeue();
-}
-
-void kivapplication_triggerschedpoll()
-{
-    if (MainThreadEventHandler *h = MainThreadEventHandler::current())
-        h->triggerSchedPoll();
-}
-
-void kivapplication_installtriggers()
-{
-    sched_set_triggerscheddequeuemethod(kivapplication_triggerscheddequeue);
-    sysqelem_set_triggersysqelemdequeuemethod(kivapplication_triggersysqelemdequeue);
-    sched_set_triggerschedpollmethod(kivapplication_triggerschedpoll);
 }

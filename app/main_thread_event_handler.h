@@ -66,11 +66,3 @@ class MainThreadEventHandler : public juce::MessageListener, private juce::Timer
     int lastTimerMs = 0;
     std::function<void()> firstPassWork;
 };
-
-// The three kernel hooks, installed at the very start of start-up; each
-// reaches the current handler when there is one.
-void kivapplication_triggerscheddequeue();
-void kivapplication_triggersysqelemdequeue();
-void kivapplication_triggerschedpoll();
-// Installs the three hooks into the kernel.
-void kivapplication_installtriggers();

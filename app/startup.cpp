@@ -1,14 +1,20 @@
 #include "app/startup.h"
 
+#include "app/app_seams.h"
+#include "app/kiv_receiver.h"
+#include "app/kivapplication.h"
 #include "app/main_thread_event_handler.h"
+#include "app/quittask.h"
 #include "app/toolkit_eventcontext.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/jpatchline_draw.h"
+#include "kernel/data/json_reader_internal.h"
 #include "kernel/object/startup.h"
-#include "kernel/seams/seam_table.h"
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/seams/seam_table.h"
 #include "kiv.h"
-#include "kiv_jpatcher_api.h"
 #include "kiv_itm.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_midi.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
@@ -24,11 +30,30 @@
 #include "ui/windows/jdialog_internal.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <juce_events/juce_events.h>
+#include <openssl/crypto.h>
+
+char g_kiv_safemode = 0;
 
 namespace
 {
-bool s_started = false;
+
+bool s_early = false;
+
+intptr_t s_plug_audio = 0;
+intptr_t s_plug_midi = 0;
+void *s_plug_extra = nullptr;
+
+// One built step of a sequence: recorded, then run (its result, where it
+// has one, is of no use to the sequence).
+template <class Fn> void step(const char *name, Fn fn)
+{
+    app_record(name, nullptr);
+    fn();
+}
 
 // The toolkit's message loop, timers and off-screen drawing need no display;
 // windows open later, only where there is one.
@@ -47,6 +72,41 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
+}
+
+// The classes that the objects' library cannot register itself, in their
+// places of the built-in order; those of later subsystems are named entries.
+const t_internals_laterclasses k_laterclasses = {
+    [] { app_runentry("menubar_initclass"); },    [] { app_runentry("toolfile_initclass"); },
+    [] { app_runentry("midiseq_initclass"); },    [] { app_runentry("send_ui_initclass"); },
+    [] { app_runentry("receive_ui_initclass"); },
+};
+
+// A collective named after the application among its resources makes it a
+// standalone; this build never carries one.
+long single_check()
+{
+    return 0;
+}
+
+// The outside audio library is not part of this system: there is nothing
+// to load and nothing to report.
+void ad_load() {}
+
+// Without the translation layer the interface speaks English.
+void translation_getpreferredlanguage(char **code, char **name)
+{
+    *code = static_cast<char *>(sysmem_newptr(3));
+    *name = static_cast<char *>(sysmem_newptr(8));
+    if (*code)
+        std::snprintf(*code, 3, "%s", "en");
+    if (*name)
+        std::snprintf(*name, 8, "%s", "English");
+}
+
+void default_to_app_folder()
+{
+    path_setdefault(path_getapppath(), 0);
 }
 
 // The interface definition's commands, menus, toolbars and pop-up menus,
@@ -132,8 +192,8 @@ void fill_interface_seams()
 // character height; the model converts it by this ratio.
 double font_heightratio(t_symbol *fontname, double size)
 {
-    t_jfont *font = jfont_create(fontname && fontname->name ? fontname->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
-                                 JGRAPHICS_FONT_WEIGHT_NORMAL, size);
+    t_jfont *font = jfont_create(fontname && fontname->name ? fontname->name : "",
+                                 JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, size);
     if (!font)
         return 1.333333333333;
     const double ratio = jfont_get_heighttocharheightratio(font);
@@ -159,87 +219,312 @@ t_patcher_lifecycle_services lifecycle_services()
     return s;
 }
 const t_patcher_lifecycle_services k_lifecycle = lifecycle_services();
+
+void quittask_fn(void (*fn)(void *), void *arg)
+{
+    quittask_install(reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(fn)), arg);
+}
+const t_patcher_app_services k_patcher_app = {quittask_fn, nullptr, nullptr};
+const t_gfxseam_app k_gfx_app = {quittask_fn};
+
+long windows_advise(void *syswindow, const char *message, const char *explanation, const char *button1,
+                    const char *button2, const char *button3, long firstdisabled)
+{
+    short answer = cocoa_utils_advise(static_cast<t_object *>(syswindow), message, explanation, button1,
+                                      button2, button3, firstdisabled ? 0 : 1, 1, 1);
+    // Without a display, or while dialogs are suppressed, no button was
+    // pressed: answer as a dismissed alert, as without the windows layer.
+    if (answer < 0)
+        return (button3 && *button3) ? 2 : 3;
+    return answer;
+}
+const t_app_windows_services k_app_windows = {windows_advise, jkeyboard_getcurrentmodifiers};
+
+// Every built subsystem fills its seams and its named steps here, before the
+// early start-up runs; what is left answers through its stand-in.
+void install_app_seams()
+{
+    // patcher model and built-in objects
+    objects_patcher_services_set(&k_patcher_walks);
+    patcher_lifecycle_services_set(&k_lifecycle);
+    patcher_app_services_set(&k_patcher_app);
+    gfxseam_set_app(&k_gfx_app);
+    patcher_font_services_set(&k_fonts);
+    app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
+    // windows layer and the interface definition
+    app_windows_services_set(&k_app_windows);
+    app_setentry("interface_init", [] {
+        kiv::interface_startup();
+        fill_interface_seams();
+    });
+    app_setentry("sysmenu_init", sysmenu_init);
+    app_setentry("fontpanel_refresh", fontpanel_refresh);
+    app_setentry("fontpanel_shutdown", fontpanel_shutdown);
+    app_setentry("jwind_close_temporaries", jwind_close_temporaries);
+    app_setentry("kivwindow_shutdown", [] {
+        // The windows close before the menus they show go away.
+        windows_shutdown();
+        kiv::interface_shutdown();
+    });
+    // MIDI and time sources
+    app_setentry("itm_initclass", itm_initclass);
+    app_setentry("sysmidi_initclass", sysmidi_initclass);
+    app_setentry("sysmidi_createinstance", sysmidi_createinstance);
+    // collectives, packages and the database layer
+    app_setentry("packages_startup", projects_startup);
+    app_setentry("db_init", db_init);
+    app_setentry("kivdb_startup", kivdb_startup);
+}
+
 } // namespace
 
-void kiv_early_startup(int, char **)
+void sysabout_getversion(char *text, long size)
 {
-    cpost("Kiv is starting: %s\n", KIV_VERSION_STRING);
-    // Anything may ask for main-thread work from here on.
-    kivapplication_installtriggers();
+    if (text && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "Version %s (64-bit linux)", KIV_VERSION_STRING);
+}
+
+void detect_safemode(long modifiers)
+{
+    // Kernel bits: 2 Shift, 4 Control, 8 Option; all three must be held.
+    constexpr long all = 2 | 4 | 8;
+    if ((modifiers & all) == all) {
+        g_kiv_safemode = 1;
+        cpost("Kiv: safemode enabled\n");
+    }
+}
+
+void plug_setoptions(intptr_t audio, intptr_t midi, void *extra)
+{
+    s_plug_audio = audio;
+    s_plug_midi = midi;
+    s_plug_extra = extra;
+}
+
+void plug_getoptions(intptr_t *audio, intptr_t *midi, void **extra)
+{
+    if (audio)
+        *audio = s_plug_audio;
+    if (midi)
+        *midi = s_plug_midi;
+    if (extra)
+        *extra = s_plug_extra;
+}
+
+long syscrypto_init(void)
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+    return 0;
+}
+
+void kiv_early_startup(void)
+{
+    install_app_seams();
+    char version[1024];
+    sysabout_getversion(version, sizeof(version));
+    cpost("Kiv is starting: %s\n", version);
+    // Anything may ask for main-thread work from here on; the hooks find no
+    // application object until kivapplication_init and do nothing.
+    step("kivapplication_installtriggers", kivapplication_installtriggers);
     // Messages and file names are UTF-8 throughout; a user's LANG must not
     // change how numbers are printed or texts are converted.
     unsetenv("LANG");
     if (!setlocale(LC_ALL, "en_US.UTF-8"))
         setlocale(LC_ALL, "C.UTF-8");
-    kernel_startup();
+    g_kiv_target_flags |= 2 | 4;
+    // Reads the keys through the windows layer, which answers 0 without a
+    // display: safe mode is then never set.
+    app_record("detect_safemode", nullptr);
+    detect_safemode(appseam_modifiers());
+    app_runentry("path_getappfileref");
+    // The resource-file and system-selector registration of the other
+    // platform have no counterpart here.
+    app_runentry("machoglue_init");
+    plug_setoptions(1, 1, nullptr);
+
+    step("sysinfo_acquire", sysinfo_acquire);
+    step("systhread_init", systhread_init);
+    step("mess_init", mess_init);
+    step("utils_init", utils_init);
+    step("defer_init", defer_init);
+    step("obex_init", obex_init);
+    // The message-text and old-patcher readers, which the steps below use.
+    step("msgtext_init", msgtext_init);
+    step("oldpatcher_init", oldpatcher_init);
+    app_runentry("sketch_image_init");
+    app_runentry("object_refpage_init");
+    step("xmltree_init", xmltree_init);
+    app_runentry("parameter_init");
+    step("dictobj_initclass", dictobj_initclass);
+    app_runentry("project_init");
+    step("charset_init", charset_init);
+    app_runentry("filepreferences_initclass");
+    step("jsonreader_initclass", jsonreader_initclass);
+    step("jsonwriter_initclass", jsonwriter_initclass);
+    app_runentry("msg_stack_init");
+    step("sysinfo_getappname", sysinfo_getappname);
+    // The file kinds come before the formats that name them.
+    step("filekind_install", filekind_install);
+    step("fileformat_init", fileformat_init);
+    app_runentry("remotekivpathsync_initclass");
+    step("path_init", path_init);
+    step("loader_init", loader_init);
     // The version word goes into every document saved from here on.
-    get_kivversion();
-    s_started = true;
-    eventcontext_startup();
+    step("get_kivversion", get_kivversion);
+    app_runentry("translation_init");
+    step("m_obj_init", m_obj_init);
+    step("global_eventnotifier_init", global_eventnotifier_init);
+    step("preferences_preload", preferences_preload);
+    // The error subscription and setclock classes close the kernel's own
+    // bring-up; from here on kernel_startup (which tools call) does nothing.
+    step("error_initclass", error_initclass);
+    step("setclock_initclass", setclock_initclass);
+    kernel_startup_adopt();
+    step("eventcontext_startup", eventcontext_startup);
     eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, EVENTCONTEXT_VARIANT_NONE, nullptr, nullptr);
     kiv::eventcontext_bridge_install();
-    sched_init();
-    sched_ui_init();
-    boxcolor_init();
-    // The patcher model, after the box palette and before the preferences;
-    // it brings up the styles and the drawing layer in its order.
+    step("path_initprefs", path_initprefs);
+    app_runentry("translation_initpaths");
+    app_runentry("simpleprefs_init");
+    s_early = true;
+}
+
+long kiv_startup(void)
+{
+    step("path_copyexamples", path_copyexamples);
+    step("path_tempfolder", [] { path_tempfolder(); });
+    app_runentry("xpcoll_init");
+    step("fontinfo_init", fontinfo_init);
+    step("fontmap_init", fontmap_init);
+    step("kivpcre_init", kivpcre_init);
+
+    step("sched_init", sched_init);
+    step("sched_ui_init", sched_ui_init);
+    step("fileutils_init", fileutils_init);
+    step("boxcolor_init", boxcolor_init);
+    // The patcher model brings up the styles and the drawing layer in its
+    // order; the style library's files follow once the style class exists.
     fill_patcher_startup();
-    patcher_font_services_set(&k_fonts);
-    jpatcher_api_init();
+    step("jpatcher_api_init", jpatcher_api_init);
     jpatchline_draw_install();
     // The windows layer's look and feel and the kernel's editor and window
     // walk; without a display it says so once and the program runs on.
     windows_init();
-    // The style library's files, once the style class exists.
-    style_restorelibrary();
-    preferences_startup();
-    // Saved object defaults apply to every box made from here on.
-    defaults_startup();
-    eventreporter_init();
-    // The commands and menus of the interface definition, before the
-    // scheduler starts.
-    kiv::interface_startup();
-    fill_interface_seams();
-    sched_start();
-    // Time sources come up with the key classes.
-    itm_initclass();
-    // The built-in box classes come last, once everything they use is up.
-    internals_initclass();
-    // Old patcher lines make their objects through "#N" once every built-in
-    // class exists; remembered dialog folders come back.
-    qnew_init();
-    // The MIDI layer and the drivers of its folder, once drivers can be made
-    // by class name.
-    sysmidi_initclass();
-    sysmidi_createinstance();
-    sysmidi_initdrivers();
-    fileutils_init();
-    eventcontext_end();
-    // Patcher documents read from files, and what the objects and the
-    // making of patchers ask of the model.
+    // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
-    // Collectives, packages and projects, and the database layer under the
-    // file database.
-    projects_startup();
-    db_init();
-    kivdb_startup();
-    objects_patcher_services_set(&k_patcher_walks);
-    patcher_lifecycle_services_set(&k_lifecycle);
+    step("style_restorelibrary", style_restorelibrary);
+    step("preferences_startup", preferences_startup);
+
+    step("syscrypto_init", [] { syscrypto_init(); });
+    step("onecopy_init", onecopy_init);
+    step("key_initclass", objects::key_initclass);
+    step("keyup_initclass", objects::keyup_initclass);
+    app_runentry("itm_initclass");
+
+    app_runentry_arg("startup_load", "init");
+    app_runentry_arg("startup_load_from_packages", "init");
+
+    app_runentry("sysmidi_initclass");
+    app_runentry("sysmidi_ui_initclass");
+    app_runentry("sysmidi_createinstance");
+    app_runentry("sysmidi_initdrivers");
+
+    step("ad_load", ad_load);
+
+    step("path_buildcache", path_buildcache);
+    step("proxy_initclass", proxy_initclass);
+    app_runentry("packages_startup");
+
+    app_runentry_arg("startup_load", "extensions");
+
+    app_runentry("db_init");
+    app_runentry("kivdb_startup");
+    app_runentry("sysmenu_init");
+    app_runentry("interface_init");
+
+    app_runentry_arg("startup_load_from_packages", "extensions");
+
+    app_runentry("preferences_checkvideoengineqt");
+    app_runentry("snippet_init");
+    step("defaults_startup", defaults_startup);
+
+    // From here the timer thread runs and may ask the pump for passes.
+    step("sched_start", sched_start);
+
+    app_runentry("prototype_init5");
+    app_runentry("bitwrap_init");
+    internals_setlaterclasses(&k_laterclasses);
+    step("internals_initclass", internals_initclass);
+    step("globalsymbol_initclass", globalsymbol_initclass);
+    // Old patcher lines make their objects through "#N" once every built-in
+    // class exists, so that none of them takes a legacy line as its
+    // constructor.
+    step("qnew_init", qnew_init);
+    // The drivers are external objects made by their file names, which goes
+    // through the legacy constructor object: they come up here rather than
+    // in their named place, which stays empty.
+    sysmidi_initdrivers();
+
+    if (single_check()) {
+        // A standalone opens its collective from the main-thread queue.
+        eventcontext_end();
+        return 0;
+    }
+
+    if (preferences_getchar("cluewindow_startup")) {
+        t_object *kiv = gensym("kiv")->thing;
+        if (kiv && zgetfn(kiv, gensym("showclue")))
+            object_method(kiv, gensym("showclue"));
+    }
+
+    app_runentry("kivdb_new");
+    app_record("kivupdatechecker_init", nullptr); // there is no update checker
+    app_runentry("avauthchecker_init");
+
+    char *code = nullptr;
+    char *name = nullptr;
+    translation_getpreferredlanguage(&code, &name);
+    cpost("code: %s, name %s\n", code ? code : "", name ? name : "");
+    sysmem_freeptr(code);
+    sysmem_freeptr(name);
+
+    step("eventreporter_init", eventreporter_init);
+    eventcontext_end();
+    step("path_setdefault", default_to_app_folder);
+    return 0;
 }
 
-void kiv_shutdown()
+void kiv_shutdown(void)
 {
-    if (s_started) {
-        // The windows close before the menus they show go away.
-        windows_shutdown();
-        kiv::interface_shutdown();
-        preferences_shutdown();
-        defaults_shutdown();
-        fileutils_saveprefs();
-        // The timer thread stops before the object system goes down, so that
-        // no clock fires into objects being freed.
-        sched_close();
-        kernel_shutdown();
-    }
+    if (!s_early)
+        return;
+    step("obex_shutdown", obex_shutdown);
+    app_runentry("object_refpage_free");
+    app_runentry("project_shutdown");
+    app_runentry("unibrowser_communicator_shutdown");
+    step("preferences_shutdown", preferences_shutdown);
+    step("defaults_shutdown", defaults_shutdown);
+    app_runentry("swatches_shutdown");
+    app_runentry("fontpanel_shutdown");
+    step("fileutils_saveprefs", fileutils_saveprefs);
+    step("path_saveprefpaths", [] { path_saveprefpaths(); });
+    app_runentry("recent_save");
+    app_runentry("userhistory_save");
+    // The timer thread stops before the object system goes down, so that no
+    // clock fires into objects being freed.
+    step("sched_close", sched_close);
+    app_runentry("jwind_close_temporaries");
+    step("path_deletetempfiles", path_deletetempfiles);
+    step("quittask_exec", quittask_exec);
+    step("systhread_shutdown", systhread_shutdown);
+    app_runentry("kivwindow_shutdown");
+    app_runentry("patcherview_uninitjuce");
+    app_runentry("xpcoll_close");
+    app_runentry("bitwrap_quit");
+    step("fileformat_shutdown", fileformat_shutdown);
+    app_runentry("machoglue_close");
     cpost("Kiv is quitting\n");
+    s_early = false;
 }

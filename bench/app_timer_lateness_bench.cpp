@@ -3,7 +3,7 @@
 // asks the pump to poll) and on (the timer thread polls itself). 1,000
 // clocks due 1 to 50 ms ahead; the counters give the median, the 99th
 // percentile and the largest (fire time - due time) in milliseconds.
-#include "app/main_thread_event_handler.h"
+#include "app/kivapplication.h"
 #include "kiv.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

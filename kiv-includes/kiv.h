@@ -116,4 +116,7 @@
 #include "kiv_midi.h"
 #include "kiv_itm.h"
 
+/* application shell */
+#include "kiv_quit.h"
+
 #endif

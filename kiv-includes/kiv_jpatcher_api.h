@@ -160,6 +160,19 @@ KIV_API char jpatcher_is_box_namespace(t_object *p);
 /* A process-wide counter from 0: the new value. */
 KIV_API long jpatcher_inc_kivsendcontext(void);
 
+/* The current user gesture (a box press uses id 1): opened with its id,
+   closed; isopen answers 1 while the open gesture has that id. */
+KIV_API void usergesture_begin(long id);
+KIV_API void usergesture_end(void);
+KIV_API long usergesture_isopen(long id);
+
+/* Moves each given coordinate (either may be null) to the nearest line of
+   the patcher's grid; a spacing of 0 leaves it. */
+KIV_API void jpatcher_snappointtogrid(t_object *patcher, double *x, double *y);
+/* Keeps, in place and in order, the boxes of the atoms whose object has a
+   method of that name; count is updated. */
+KIV_API void jpatcher_understands(t_object *patcher, t_symbol *message, long *count, t_atom *atoms);
+
 KIV_EXTERN_C_END
 
 #endif

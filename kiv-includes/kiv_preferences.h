@@ -17,6 +17,10 @@ struct _dictionary;
 /* Makes the global receiver's class and the receiver itself, binds it to
    the symbol `kiv` and sets the preference defaults; the first call only. */
 KIV_API void kiv_globalreceiver_init(void);
+/* The application's messages and attributes of the class, added by fn
+   before the kernel's own and before the class is registered; set before
+   kiv_globalreceiver_init. */
+KIV_API void kiv_globalreceiver_setclasshook(void (*fn)(t_kivclass *c));
 /* The global receiver, or null before kiv_globalreceiver_init. */
 KIV_API t_object *kiv_globalreceiver(void);
 /* The global receiver's class. */

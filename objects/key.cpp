@@ -3,6 +3,9 @@
 // dispatch sends through.
 #include "objects/objects.h"
 
+t_outlet **g_key_keyout = nullptr;
+t_outlet **g_keyup_keyout = nullptr;
+
 namespace objects
 {
 namespace
@@ -32,6 +35,7 @@ void *key_new_for(bool up)
     for (int r = 0; r < kRoles; ++r)
         if (!shared[r])
             shared[r] = outlet_new(nullptr, "int");
+    (up ? g_keyup_keyout : g_key_keyout) = shared;
     for (int r = kRoles - 1; r >= 0; --r)
         x->outlets[r] = intout(x);
     for (int r = 0; r < kRoles; ++r)

@@ -29,12 +29,29 @@ KIV_API void loadbang_patcher(t_object *patcher);
 // sent in the layout 256 command, 512 shift, 1024 caps lock, 2048 option,
 // 4096 control, the control key standing for command.
 KIV_API void key_dispatch(long character, long code, long modifiers, long picode, long up);
+// The four shared outlets (key, code, modifiers, platform-independent code)
+// through which every key object, and every keyup object, reports a key;
+// null until the first such object is made.
+KIV_API extern t_outlet **g_key_keyout;
+KIV_API extern t_outlet **g_keyup_keyout;
 // The listeners of opened documents: made by old patchers, told by the loader.
 KIV_API void *opened_new(t_symbol *type, t_symbol *file);
 KIV_API long opened_load(const char *name, short path, t_atom_long type);
 // The start-up's class registration: the classes above, then the further
 // built-in classes in their order (those that exist so far).
 KIV_API void internals_initclass(void);
+// The registrations of that order whose classes live in libraries the
+// objects do not link (the menu-bar box, the tool-file listener, the MIDI
+// sequencer, the box menus of send and receive). The application installs
+// them before start-up; an empty entry is a class simply missing.
+struct t_internals_laterclasses {
+    void (*menubar_initclass)(void);
+    void (*toolfile_initclass)(void);
+    void (*midiseq_initclass)(void);
+    void (*send_ui_initclass)(void);
+    void (*receive_ui_initclass)(void);
+};
+KIV_API void internals_setlaterclasses(const t_internals_laterclasses *s);
 // The outlets of the thispatcher object passing a message to its patcher
 // on the calling thread (left: window replies, right: the path name), or
 // null when none is.

@@ -180,6 +180,22 @@ void kiv_internals_midi_init(void)
     sched_set_stdin_handlemapping_method(stdin_handlemapping);
 }
 
+namespace
+{
+t_internals_laterclasses s_later{};
+
+void run_later(void (*fn)(void))
+{
+    if (fn)
+        fn();
+}
+} // namespace
+
+void internals_setlaterclasses(const t_internals_laterclasses *s)
+{
+    s_later = s ? *s : t_internals_laterclasses{};
+}
+
 void internals_initclass(void)
 {
     static bool s_done = false;
@@ -187,6 +203,7 @@ void internals_initclass(void)
         return;
     s_done = true;
     kiv_internals_init();
+    run_later(s_later.menubar_initclass);
     objects::loadbang_initclass();
     objects::expr_initclass();
     objects::follow_initclass();
@@ -200,6 +217,14 @@ void internals_initclass(void)
                           objects::rtin_getclass(), objects::sysexin_getclass(), objects::touchin_getclass(),
                           objects::touchout_getclass()})
         objects::midicommon_ui_initclass(c);
+    // pcontrol, pvar and thispatcher are registered within kiv_internals_init,
+    // which older patchers' legacy constructors rely on; registering again
+    // here would do nothing.
+    run_later(s_later.toolfile_initclass);
+    run_later(s_later.midiseq_initclass);
+    run_later(s_later.send_ui_initclass);
+    run_later(s_later.receive_ui_initclass);
+    through_ui_initclass();
     objects::opened_initclass();
     objects::install_builtin_services();
 }

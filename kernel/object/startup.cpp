@@ -2,17 +2,23 @@
 
 #include "kiv.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
-std::once_flag s_started;
+std::mutex s_lock;
+std::atomic<bool> s_started{false};
 }
 
 // The order matters: nothing may make a symbol before mess_init, and objects
 // allocated before obex_init completes get no extension table.
 void kernel_startup()
 {
-    std::call_once(s_started, [] {
+    const std::lock_guard<std::mutex> guard(s_lock);
+    if (s_started.load())
+        return;
+    s_started.store(true);
+    [] {
         sysinfo_acquire();
         systhread_init();
         mess_init();
@@ -37,7 +43,12 @@ void kernel_startup()
         globalsymbol_initclass();
         error_initclass();
         setclock_initclass();
-    });
+    }();
+}
+
+void kernel_startup_adopt()
+{
+    s_started.store(true);
 }
 
 void kernel_shutdown()

@@ -21,6 +21,7 @@ struct t_kivreceiver {
 t_kivclass *s_class;
 t_object *s_receiver;
 std::once_flag s_once;
+void (*s_classhook)(t_kivclass *c) = nullptr;
 
 void *receiver_new()
 {
@@ -28,9 +29,9 @@ void *receiver_new()
 }
 
 // A hidden setting with its starting value.
-void add_setting(t_kivclass *c, const char *name, const char *type, t_atom value)
+void add_setting(t_kivclass *c, const char *name, const char *type, t_atom value, long flags = 0)
 {
-    class_addattr_atoms(c, name, gensym(type), 0, 1, &value);
+    class_addattr_atoms(c, name, gensym(type), flags, 1, &value);
     t_atom one;
     atom_setlong(&one, 1);
     class_attr_addattr_atoms(c, name, "invisible", gensym("long"), 0, 1, &one);
@@ -50,23 +51,61 @@ void add_float(t_kivclass *c, const char *name, double v)
     add_setting(c, name, "float64", a);
 }
 
+// Settings that the application changes itself (the active windows, the
+// font panel's choice, a quit in progress): messages may read them only.
+void add_readonly(t_kivclass *c, const char *name, const char *type, t_atom value)
+{
+    add_setting(c, name, type, value, static_cast<long>(attrflag_nouserset));
+}
+
 void make()
 {
     s_class = class_new("kiv", as_method(receiver_new), nullptr, (long)sizeof(t_kivreceiver), nullptr, 0, 0);
     if (!s_class)
         return;
+    t_atom a;
+    atom_setobj(&a, nullptr);
+    add_readonly(s_class, "activewindow", "object", a);
+    add_readonly(s_class, "activenonfloatingwindow", "object", a);
     add_long(s_class, "eventinterval", 2);
-    add_float(s_class, "mixerlatency", 0);
-    add_float(s_class, "mixerramptime", 0);
+    atom_setsym(&a, gensym("Arial"));
+    add_readonly(s_class, "fontpanelfontname", "symbol", a);
+    atom_setfloat(&a, 12.0);
+    add_readonly(s_class, "fontpanelfontsize", "float64", a);
+    add_float(s_class, "mixerlatency", 30.0);
+    add_float(s_class, "mixerramptime", 10.0);
+    {
+        t_atom black[4];
+        for (int i = 0; i < 3; ++i)
+            atom_setfloat(black + i, 0.0);
+        atom_setfloat(black + 3, 1.0);
+        class_addattr_atoms(s_class, "fontpanelfontcolor", gensym("float64"),
+                            static_cast<long>(attrflag_nouserset), 4, black);
+        t_atom one;
+        atom_setlong(&one, 1);
+        class_attr_addattr_atoms(s_class, "fontpanelfontcolor", "invisible", gensym("long"), 0, 1, &one);
+        class_attr_addattr_atoms(s_class, "fontpanelfontcolor", "paint", gensym("long"), 0, 1, &one);
+    }
+    add_long(s_class, "locked", 1);
+    atom_setlong(&a, 0);
+    add_readonly(s_class, "fontpanelfontface", "char", a);
     add_long(s_class, "mixerparallel", 0);
+    add_long(s_class, "mixerasyncmode", 0);
     add_long(s_class, "mixergbitmode", 0);
-    add_long(s_class, "scrollbarmode", 0);
+    add_long(s_class, "openkivzip", 1);
+    add_long(s_class, "scrollbarmode", 2);
     add_long(s_class, "arrowkeysscrollpatcher", 0);
     add_long(s_class, "nativefontpanel", 0);
-    t_atom none;
-    atom_setsym(&none, gensym(""));
-    add_setting(s_class, "kivurlproxy", "symbol", none);
+    add_readonly(s_class, "quitting", "char", a);
+    add_long(s_class, "isruntime", 1);
+    add_long(s_class, "islib", 0);
+    atom_setsym(&a, gensym(""));
+    add_setting(s_class, "kivurlproxy", "symbol", a);
+    add_long(s_class, "disablevirtualmidisources", 0);
+    add_long(s_class, "disablevirtualmididestinations", 0);
     preferences_kivclass(s_class);
+    if (s_classhook)
+        s_classhook(s_class);
     jcrypto_receivermethods(s_class);
     boxcolor_receivermethods(s_class);
     files_receivermethods(s_class);
@@ -83,6 +122,11 @@ void make()
 }
 
 } // namespace
+
+void kiv_globalreceiver_setclasshook(void (*fn)(t_kivclass *c))
+{
+    s_classhook = fn;
+}
 
 void kiv_globalreceiver_init(void)
 {

@@ -1,5 +1,5 @@
 // The main-thread pump over the toolkit's message loop.
-#include "app/main_thread_event_handler.h"
+#include "app/kivapplication.h"
 
 #include "app/toolkit_eventcontext.h"
 #include "kernel/object/sched_seams.h"

@@ -26,7 +26,8 @@ class StartedProgram : public ::testing::Environment
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        kiv_early_startup(0, nullptr);
+        kiv_early_startup();
+        kiv_startup();
     }
     void TearDown() override
     {
