@@ -6,6 +6,8 @@
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
+#include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_juce.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -13,19 +15,13 @@
 namespace {
 bool s_started = false;
 
-// The toolkit's message loop, timers and off-screen drawing need no display;
-// windows open later, only where there is one.
-void start_toolkit_ui()
-{
-    juce::MessageManager::getInstance();
-}
-
 // The patcher model's start-up steps that live in the application's
 // libraries, filled before it runs.
 void fill_patcher_startup()
 {
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-    jpatcher_api_setinitfn("patcherview_initjuce", start_toolkit_ui);
+    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
+    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
@@ -79,6 +75,7 @@ void kiv_shutdown()
 {
     if (s_started) {
         windows_shutdown();
+        patcherview_uninitjuce();
         preferences_shutdown();
         defaults_shutdown();
         fileutils_saveprefs();

@@ -18,6 +18,6 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
     # The start-up brings up the patcher model.
-    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivkernel kivjuce)
+    target_link_libraries(${name} PRIVATE kivview kivwindows kivgraphics kivpatcher kivobjects kivkernel kivjuce)
   endif()
 endforeach()

@@ -84,12 +84,18 @@ template <class F> void each_view(t_object *patcher, F &&f)
             f(v);
 }
 
-void open_window(t_object *patcher, bool check)
+t_object *open_window(t_object *patcher, bool check)
 {
     bool has_window = false;
     each_view(patcher, [&](t_object *v) { has_window = has_window || owns_window(v); });
     if (!has_window)
         jpatcher_window_makeview(patcher, nullptr, 0);
+    // The window views are shown and brought to the front: a second "vis"
+    // raises the window already open.
+    each_view(patcher, [&](t_object *v) {
+        if (owns_window(v) && zgetfn(v, S("vis")))
+            object_method(v, check ? S("vis") : S("makevisible"));
+    });
     // The buffer is replayed only into a view; without one it waits.
     if (first_view(patcher))
         if (t_linklist *l = pending(patcher, false)) {
@@ -113,6 +119,7 @@ void open_window(t_object *patcher, bool check)
     patcherseam_patchernotify(patcher, S("vis"));
     if (!jp(patcher)->workspacedisabled && !jp(patcher)->box)
         patcherseam_workspace_addclient(patcher);
+    return first_view(patcher);
 }
 
 // ---------------------------------------------------------------- messages
@@ -447,8 +454,12 @@ void jpatcher_closebang(t_object *patcher)
 
 void jpatcher_vis(t_object *patcher)
 {
-    if (patcher)
-        open_window(patcher, true);
+    jpatcher_vis_imp(patcher, 1);
+}
+
+t_object *jpatcher_vis_imp(t_object *patcher, long front)
+{
+    return patcher ? open_window(patcher, front != 0) : nullptr;
 }
 
 long jpatcher_pendingvis_count(t_object *patcher)

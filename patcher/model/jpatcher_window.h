@@ -28,6 +28,9 @@ KIV_API void jpatcher_closebang(t_object *patcher);
 // Opens the window: a view when none owns a window, the recorded window
 // messages replayed, "vis" notified.
 KIV_API void jpatcher_vis(t_object *patcher);
+// The same; with front, the views are brought to the front and onto a
+// display. The first view, or null without one.
+KIV_API t_object *jpatcher_vis_imp(t_object *patcher, long front);
 // The messages recorded while the patcher had no view, oldest first.
 KIV_API long jpatcher_pendingvis_count(t_object *patcher);
 
