@@ -4,6 +4,7 @@
 // the view its questions on closing ("okclose", "forbidclose", "close").
 #include "patcher/view/patcherview.h"
 
+#include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview_juce.h"
@@ -113,14 +114,10 @@ void notify_attr(t_patcherview *x, const char *name)
 
 t_symbol *window_title(t_object *patcher, bool *had)
 {
-    t_symbol *t = jpatcher_get_title(patcher);
-    if (t && *t->name) {
-        *had = true;
-        return t;
-    }
-    *had = false;
-    t_symbol *n = jpatcher_get_name(patcher);
-    return n ? n : sym("");
+    long h = 0;
+    t_symbol *t = jpatcher_get_windowtitle(patcher, &h);
+    *had = h != 0;
+    return t;
 }
 
 t_symbol *view_title(t_patcherview *x)

@@ -6,6 +6,7 @@
 
 #include "app/toolkit_eventcontext.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"
@@ -246,6 +247,47 @@ TEST_F(View, Titles)
     EXPECT_STREQ(object_attr_getsym(view, gensym("title"))->name, "");
     patcherview_set_locked(view, 0);
     EXPECT_STREQ(object_attr_getsym(view, gensym("title"))->name, "sub patch");
+}
+
+TEST(Names, TitlesShortNamesUniqueNamesAndOpenWindows)
+{
+    t_object *a = kivtest::load_document("a.kivpat", 100, 100, 300, 200);
+    t_object *b = kivtest::load_document("b.kivpat", 100, 100, 300, 200);
+    t_object *c = kivtest::load_document("c.kivpat", 100, 100, 300, 200);
+    auto *ja = reinterpret_cast<t_jpatcher *>(a);
+    ja->name = gensym("foo.kivpat");
+    ja->title = gensym("");
+    long had = -1;
+    EXPECT_EQ(jpatcher_get_windowtitle(a, &had), gensym("foo.kivpat"));
+    EXPECT_EQ(had, 0);
+    ja->title = gensym("Shown");
+    EXPECT_EQ(jpatcher_get_windowtitle(a, &had), gensym("Shown"));
+    EXPECT_EQ(had, 1);
+
+    char text[512];
+    jpatcher_namestring(a, text);
+    EXPECT_STREQ(text, "foo");
+    ja->name = gensym("");
+    jpatcher_namestring(a, text);
+    EXPECT_STREQ(text, "Shown");
+    ja->title = gensym("");
+    jpatcher_namestring(a, text);
+    EXPECT_STREQ(text, "patcher");
+
+    object_attr_setsym(a, gensym("globalpatchername"), gensym("foo"));
+    EXPECT_EQ(jpatcher_uniqueglobalpatchername(a, gensym("foo")), gensym("foo"));
+    EXPECT_EQ(jpatcher_uniqueglobalpatchername(b, gensym("foo")), gensym("foo[1]"));
+    object_attr_setsym(b, gensym("globalpatchername"), gensym("foo"));
+    EXPECT_EQ(jpatcher_uniqueglobalpatchername(c, gensym("foo")), gensym("foo[2]"));
+
+    // The document shown in a window is found by its file name.
+    reinterpret_cast<t_jpatcher *>(b)->filename = gensym("b.kivpat");
+    EXPECT_EQ(jpatcher_windowalreadyopen(gensym("b.kivpat"), 0), nullptr);
+    jpatcher_vis_imp(b, 1);
+    EXPECT_EQ(jpatcher_windowalreadyopen(gensym("b.kivpat"), 0), b);
+    EXPECT_EQ(jpatcher_windowalreadyopen(gensym("other.kivpat"), 0), nullptr);
+    for (t_object *p : {a, b, c})
+        object_free(p);
 }
 
 TEST(ViewSafety, UsableRectangles)
