@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/main_thread_event_handler.h"
+#include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
@@ -40,7 +41,7 @@ void kiv_early_startup(int, char **)
         setlocale(LC_ALL, "C.UTF-8");
     kernel_startup();
     // The version word goes into every document saved from here on.
-    get_kivversion();
+    kiv_getversion();
     s_started = true;
     eventcontext_startup();
     eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, EVENTCONTEXT_VARIANT_NONE, nullptr, nullptr);
@@ -68,6 +69,11 @@ void kiv_early_startup(int, char **)
     // class exists; remembered dialog folders come back.
     qnew_init();
     fileutils_init();
+    // What the start-up folders hold runs once everything it may use is up.
+    startup_load("init");
+    startup_load_from_packages("init");
+    startup_load("extensions");
+    startup_load_from_packages("extensions");
     eventcontext_end();
 }
 
