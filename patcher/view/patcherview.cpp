@@ -503,6 +503,26 @@ void m_patchernotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
 
 void m_notify_ignore(t_patcherview *, t_symbol *, long, t_atom *) {}
 
+// The patcher's "window" messages, its own object first: handed to the
+// window, with "exec" marked as the window being set up.
+void m_window(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc > 0 && atom_gettype(argv) == A_OBJ) {
+        argc--;
+        argv++;
+    }
+    if (!x->window || argc < 1)
+        return;
+    const bool exec = x->visible && atom_gettype(argv) == A_SYM && atom_getsym(argv) == sym("exec");
+    const char was = x->windowexec;
+    if (exec) {
+        x->skipactivebroadcast = 1;
+        x->windowexec = 1;
+    }
+    object_method_typed(x->window, sym("window"), argc, argv, nullptr);
+    x->windowexec = was;
+}
+
 void m_select(t_patcherview *x)
 {
     if (x->patchercomponent && x->patchercomponent->isShowing())
@@ -671,6 +691,7 @@ void patcherview_initclass()
     class_addmethod(c, meth(m_moveifoffdisplay), "moveifoffdisplay", 0);
     class_addmethod(c, meth(m_activate), "activate", A_DEFLONG, 0);
     class_addmethod(c, meth(m_select), "select", 0);
+    class_addmethod(c, meth(m_window), "window", A_GIMME, 0);
     class_addmethod(c, meth(m_getcomponent), "getcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_patchernotify), "patchernotify", A_GIMME, 0);
     class_addmethod(c, meth(m_notify_ignore), "boxnotify", A_GIMME, 0);

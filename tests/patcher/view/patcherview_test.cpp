@@ -140,6 +140,36 @@ TEST_F(View, ShowingWithoutDisplayKeepsRectangleAndZoom)
     EXPECT_EQ(r.width, 500);
 }
 
+TEST_F(View, SettingsGoThroughTheViewsWhenThereAreViews)
+{
+    patcher = kivtest::load_document("settings.kivpat", 100, 100, 300, 200);
+    EXPECT_EQ(jpatcher_getview(patcher, 0), nullptr);
+    jpatcher_setzoomfactor(patcher, 2.0);
+    EXPECT_DOUBLE_EQ(jpatcher_getzoomfactor(patcher), 2.0);
+    jpatcher_setpresentation(patcher, 5);
+    EXPECT_EQ(jpatcher_getpresentation(patcher), 1);
+    t_object *view = jpatcher_dofrontnocheck(patcher);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(jpatcher_getview(patcher, 0), view);
+    EXPECT_EQ(jpatcher_getview(patcher, 1), view); // shown
+    EXPECT_EQ(jpatcher_getview(patcher, 2), nullptr); // no frame yet
+    EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(view), 2.0);
+    EXPECT_TRUE(patcherview_get_presentation(view));
+    jpatcher_setzoomfactor(patcher, 0.5);
+    EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(view), 0.5);
+    EXPECT_DOUBLE_EQ(jpatcher_getzoomfactor(patcher), 0.5);
+    long windows = 0;
+    jpatcher_checkviewclass_cb(view, &windows);
+    EXPECT_EQ(windows, 1);
+    // Window messages recorded before the view are handed to its window.
+    t_atom a;
+    atom_setsym(&a, gensym("nosuchsetting"));
+    jpatcher_appendvismessage(patcher, gensym("window"), 1, &a);
+    EXPECT_EQ(jpatcher_pendingvis_count(patcher), 1);
+    jpatcher_dofront(patcher);
+    EXPECT_EQ(jpatcher_pendingvis_count(patcher), 0);
+}
+
 TEST_F(View, AttributesLockPresentationAndZoomRange)
 {
     patcher = kivtest::load_document("attrs.kivpat", 100, 100, 300, 200);
