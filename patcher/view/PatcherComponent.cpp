@@ -16,8 +16,20 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     contentComponent = std::make_unique<PatcherContentComponent>(*this);
     worldComponent = std::make_unique<juce::Component>();
     worldComponent->setInterceptsMouseClicks(false, true);
+    for (auto *layer : {&backgroundBoxLayer, &boxLayer, &patchCordLayer, &hideWhenDraggingLayer, &toolsLayer,
+                        &patchingToolsLayer}) {
+        *layer = std::make_unique<juce::Component>();
+        (*layer)->setInterceptsMouseClicks(false, true);
+    }
+    // Cords are hit-tested by the canvas, never by the toolkit.
+    patchCordLayer->setInterceptsMouseClicks(false, false);
     zoomController = std::make_unique<ZoomController>(this, worldComponent.get());
     contentComponent->addAndMakeVisible(*worldComponent);
+    for (auto *layer : {backgroundBoxLayer.get(), boxLayer.get(), patchCordLayer.get(), toolsLayer.get(),
+                        hideWhenDraggingLayer.get(), patchingToolsLayer.get()}) {
+        worldComponent->addAndMakeVisible(layer);
+        layer->setBounds(0, 0, 65536, 65536);
+    }
     worldComponent->setBounds(-32768, -32768, 65536, 65536);
     viewport->setViewedComponent(contentComponent.get(), false);
     viewport->setScrollBarsShown(false, false, true, true);
@@ -27,6 +39,7 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
 PatcherComponent::~PatcherComponent()
 {
     viewport->setViewedComponent(nullptr, false);
+    worldComponent->removeAllChildren();
 }
 
 bool PatcherComponent::getLocked() const

@@ -39,6 +39,12 @@ class PatcherComponent : public juce::Component
     juce::Viewport *getViewport() { return viewport.get(); }
     ZoomController *getZoomController() { return zoomController.get(); }
     juce::Component *getWorldComponent() { return worldComponent.get(); }
+    juce::Component *getBoxLayer() { return boxLayer.get(); }
+    juce::Component *getBackgroundBoxLayer() { return backgroundBoxLayer.get(); }
+    juce::Component *getPatchCordLayer() { return patchCordLayer.get(); }
+    juce::Component *getHideWhenDraggingLayer() { return hideWhenDraggingLayer.get(); }
+    juce::Component *getToolsLayer() { return toolsLayer.get(); }
+    juce::Component *getPatchingToolsLayer() { return patchingToolsLayer.get(); }
     double getZoomFactor() const { return zoomController->zoom; }
     bool getLocked() const;
     bool getPresentation() const;
@@ -68,6 +74,11 @@ class PatcherComponent : public juce::Component
     std::unique_ptr<juce::Viewport> viewport;
     std::unique_ptr<PatcherContentComponent> contentComponent;
     std::unique_ptr<juce::Component> worldComponent;
+    // The layers of the world, back to front as added: boxes in the
+    // background, boxes, cords, tools, what hides while dragging, patching
+    // aids. Boxes and cords join them when they are drawn.
+    std::unique_ptr<juce::Component> backgroundBoxLayer, boxLayer, patchCordLayer, hideWhenDraggingLayer, toolsLayer,
+        patchingToolsLayer;
     std::unique_ptr<ZoomController> zoomController;
     int m_paints = 0;
 };

@@ -7,6 +7,7 @@
 #include "support/windows_fixtures.h"
 
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
@@ -78,6 +79,22 @@ TEST(PatcherWindow, ExampleOpensAtItsRectangleWithTitleAndCanvas)
     kivtest::pump(50);
     EXPECT_EQ(patcherview_instances(), 0);
     EXPECT_EQ(jwind_getcount(), before);
+}
+
+TEST(PatcherWindow, ATitleThatIsNotTextShowsReplacementCharacters)
+{
+    t_object *p = kivtest::load_document("title.kivpat", 100, 100, 300, 200);
+    jpatcher_set_title(p, gensym("caf\xE9 \xFF"));
+    t_object *v = jpatcher_vis_imp(p, 1);
+    kivtest::pump(100);
+    EXPECT_EQ(jwind_gettitle(patcherview_get_window(v)), juce::String::fromUTF8("caf\xEF\xBF\xBD \xEF\xBF\xBD"));
+    // A later title reaches the window too, with the patcher's notifications
+    // (which the program's main-thread pass hands out).
+    jpatcher_set_title(p, gensym("Renamed"));
+    jpatcher_flushnotifications(p);
+    kivtest::pump(100);
+    EXPECT_EQ(jwind_gettitle(patcherview_get_window(v)), juce::String("Renamed"));
+    object_free(p);
 }
 
 TEST(PatcherWindow, SecondDocumentOpensSecondWindow)

@@ -203,6 +203,23 @@ TEST_F(View, AttributesLockPresentationAndZoomRange)
     // Read-only.
     object_attr_setobj(view, gensym("patcher"), nullptr);
     EXPECT_EQ(patcherview_get_patcher(view), patcher);
+    // The canvas: canvas (0, 0) in the middle of the world at every zoom,
+    // the world's layers over all of it.
+    PatcherComponent *canvas = patcherview_get_canvas(view);
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->getWorldComponent()->getWidth(), 65536);
+    EXPECT_EQ(canvas->getBoxLayer()->getBounds(), juce::Rectangle<int>(0, 0, 65536, 65536));
+    EXPECT_EQ(canvas->getWorldComponent()->getIndexOfChildComponent(canvas->getPatchingToolsLayer()), 5);
+    for (double z : {0.25, 1.0, 3.0}) {
+        patcherview_set_zoomfactor(view, z);
+        int px = 0, py = 0;
+        canvas->getZoomController()->canvasToComponentPosition(canvas, 0, 0, px, py);
+        EXPECT_EQ(juce::Point<int>(px, py), juce::Point<int>(0, 0)) << z;
+        double cx = -1, cy = -1;
+        canvas->getZoomController()->componentPositionToCanvas(canvas, 30, 60, cx, cy);
+        EXPECT_NEAR(cx, 30 / z, 1e-4);
+        EXPECT_NEAR(cy, 60 / z, 1e-4);
+    }
     // A second view follows the first.
     t_object *second = jpatcher_window_makeview(patcher, nullptr, 0);
     EXPECT_EQ(patcherview_get_nextview(view), second);
