@@ -84,6 +84,47 @@ void BM_OpenHeadless(benchmark::State &state)
     }
 }
 
+// Opens the loaded document into a window and waits for the first paint;
+// false when that failed (the state says why).
+bool show_and_paint(benchmark::State &state, t_object *p)
+{
+    t_object *view = p ? jpatcher_vis_imp(p, 1) : nullptr;
+    PatcherComponent *canvas = view ? patcherview_get_canvas(view) : nullptr;
+    if (!canvas) {
+        state.SkipWithError("no window opened");
+        return false;
+    }
+    const double until = juce::Time::getMillisecondCounterHiRes() + 5000;
+    while (canvas->paintCount() == 0 && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    if (canvas->paintCount() == 0) {
+        state.SkipWithError("the canvas was never painted");
+        return false;
+    }
+    return true;
+}
+
+// The window alone: the document is loaded outside the timing.
+void BM_WindowOnly(benchmark::State &state)
+{
+    if (!start()) {
+        state.SkipWithError("no display: run under scripts/with-display.sh");
+        return;
+    }
+    const std::string &text = document(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        t_object *p = load(text);
+        state.ResumeTiming();
+        if (!show_and_paint(state, p))
+            break;
+        state.PauseTiming();
+        object_free(p);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        state.ResumeTiming();
+    }
+}
+
 void BM_OpenIntoWindow(benchmark::State &state)
 {
     if (!start()) {
@@ -93,19 +134,8 @@ void BM_OpenIntoWindow(benchmark::State &state)
     const std::string &text = document(state.range(0));
     for (auto _ : state) {
         t_object *p = load(text);
-        t_object *view = p ? jpatcher_vis_imp(p, 1) : nullptr;
-        PatcherComponent *canvas = view ? patcherview_get_canvas(view) : nullptr;
-        if (!canvas) {
-            state.SkipWithError("no window opened");
+        if (!show_and_paint(state, p))
             break;
-        }
-        const double until = juce::Time::getMillisecondCounterHiRes() + 5000;
-        while (canvas->paintCount() == 0 && juce::Time::getMillisecondCounterHiRes() < until)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-        if (canvas->paintCount() == 0) {
-            state.SkipWithError("the canvas was never painted");
-            break;
-        }
         state.PauseTiming();
         object_free(p);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
@@ -117,5 +147,6 @@ void BM_OpenIntoWindow(benchmark::State &state)
 #define DOCUMENTS Arg(0)->Arg(-1)->Arg(-2)->Arg(-3)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_OpenHeadless)->DOCUMENTS;
 BENCHMARK(BM_OpenIntoWindow)->DOCUMENTS;
+BENCHMARK(BM_WindowOnly)->DOCUMENTS;
 
 } // namespace
