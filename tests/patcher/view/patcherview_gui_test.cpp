@@ -97,6 +97,19 @@ TEST(PatcherWindow, ATitleThatIsNotTextShowsReplacementCharacters)
     object_free(p);
 }
 
+TEST(PatcherWindow, TheCloseButtonOfACleanDocumentFreesItsView)
+{
+    t_object *p = kivtest::load_document("button.kivpat", 100, 100, 300, 200);
+    t_object *v = jpatcher_vis_imp(p, 1);
+    kivtest::pump(100);
+    ASSERT_TRUE(window_of(v));
+    const long before = jwind_getcount();
+    window_of(v)->closeButtonPressed();
+    kivtest::pump(100);
+    EXPECT_EQ(patcherview_instances(), 0);
+    EXPECT_EQ(jwind_getcount(), before - 1);
+}
+
 TEST(PatcherWindow, SecondDocumentOpensSecondWindow)
 {
     t_object *a = load_example("arithmetic.kivpat");
