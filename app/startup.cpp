@@ -5,6 +5,7 @@
 #include "app/kivapplication.h"
 #include "app/main_thread_event_handler.h"
 #include "app/quittask.h"
+#include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/jpatchline_draw.h"
@@ -24,6 +25,8 @@
 #include "patcher/model/jpatchercontroller_seams.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_juce.h"
 #include "projects/projects_startup.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
@@ -55,19 +58,13 @@ template <class Fn> void step(const char *name, Fn fn)
     fn();
 }
 
-// The toolkit's message loop, timers and off-screen drawing need no display;
-// windows open later, only where there is one.
-void start_toolkit_ui()
-{
-    juce::MessageManager::getInstance();
-}
-
 // The patcher model's start-up steps that live in the application's
 // libraries, filled before it runs.
 void fill_patcher_startup()
 {
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-    jpatcher_api_setinitfn("patcherview_initjuce", start_toolkit_ui);
+    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
+    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
@@ -81,13 +78,6 @@ const t_internals_laterclasses k_laterclasses = {
     [] { app_runentry("midiseq_initclass"); },    [] { app_runentry("send_ui_initclass"); },
     [] { app_runentry("receive_ui_initclass"); },
 };
-
-// A collective named after the application among its resources makes it a
-// standalone; this build never carries one.
-long single_check()
-{
-    return 0;
-}
 
 // The outside audio library is not part of this system: there is nothing
 // to load and nothing to report.
@@ -273,6 +263,10 @@ void install_app_seams()
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);
+    // the start-up folders and the patcher view's toolkit set-up
+    app_setentry_arg("startup_load", [](const char *folder) { startup_load(folder); });
+    app_setentry_arg("startup_load_from_packages", startup_load_from_packages);
+    app_setentry("patcherview_uninitjuce", patcherview_uninitjuce);
     app_setentry("kivdb_startup", kivdb_startup);
 }
 
@@ -372,7 +366,7 @@ void kiv_early_startup(void)
     step("path_init", path_init);
     step("loader_init", loader_init);
     // The version word goes into every document saved from here on.
-    step("get_kivversion", get_kivversion);
+    step("get_kivversion", kiv_getversion);
     app_runentry("translation_init");
     step("m_obj_init", m_obj_init);
     step("global_eventnotifier_init", global_eventnotifier_init);
@@ -469,6 +463,7 @@ long kiv_startup(void)
 
     if (single_check()) {
         // A standalone opens its collective from the main-thread queue.
+        single_open();
         eventcontext_end();
         return 0;
     }

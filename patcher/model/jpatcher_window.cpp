@@ -6,6 +6,7 @@
 #include "patcher/model/jpatcher_window.h"
 
 #include "kernel/seams/seam_table.h"
+#include "kernel/seams/windows_services.h"
 #include "kiv_atomarray.h"
 #include "kiv_jbox.h"
 #include "kiv_linklist.h"
@@ -84,12 +85,18 @@ template <class F> void each_view(t_object *patcher, F &&f)
             f(v);
 }
 
-void open_window(t_object *patcher, bool check)
+t_object *open_window(t_object *patcher, bool check)
 {
     bool has_window = false;
     each_view(patcher, [&](t_object *v) { has_window = has_window || owns_window(v); });
     if (!has_window)
         jpatcher_window_makeview(patcher, nullptr, 0);
+    // The window views are shown and brought to the front: a second "vis"
+    // raises the window already open.
+    each_view(patcher, [&](t_object *v) {
+        if (owns_window(v) && zgetfn(v, S("vis")))
+            object_method(v, check ? S("vis") : S("makevisible"));
+    });
     // The buffer is replayed only into a view; without one it waits.
     if (first_view(patcher))
         if (t_linklist *l = pending(patcher, false)) {
@@ -113,6 +120,7 @@ void open_window(t_object *patcher, bool check)
     patcherseam_patchernotify(patcher, S("vis"));
     if (!jp(patcher)->workspacedisabled && !jp(patcher)->box)
         patcherseam_workspace_addclient(patcher);
+    return first_view(patcher);
 }
 
 // ---------------------------------------------------------------- messages
@@ -142,10 +150,15 @@ void m_frontnocheck(t_object *x)
     defer_low(x, jp_method(m_frontnocheck_deferred), nullptr, 0, nullptr);
 }
 
+long take_first_window(t_object *window, void *data)
+{
+    *static_cast<t_object **>(data) = window;
+    return 1;
+}
+
 void m_select_deferred(t_object *x, t_symbol *, short, t_atom *)
 {
-    // Without the window layer there is no active top window to ask.
-    (void)x;
+    jpatcher_doselect(x);
 }
 
 void m_select(t_object *x)
@@ -513,8 +526,112 @@ void jpatcher_closebang(t_object *patcher)
 
 void jpatcher_vis(t_object *patcher)
 {
+    jpatcher_vis_imp(patcher, 1);
+}
+
+t_object *jpatcher_vis_imp(t_object *patcher, long front)
+{
+    return patcher ? open_window(patcher, front != 0) : nullptr;
+}
+
+t_object *jpatcher_dofront(t_object *patcher)
+{
+    return jpatcher_vis_imp(patcher, 1);
+}
+
+t_object *jpatcher_dofrontnocheck(t_object *patcher)
+{
+    return jpatcher_vis_imp(patcher, 0);
+}
+
+void jpatcher_appendvismessage(t_object *patcher, t_symbol *s, long argc, t_atom *argv)
+{
+    if (patcher && s)
+        record(patcher, s, argc, argv);
+}
+
+void jpatcher_checkviewclass_cb(t_object *view, long *counter)
+{
+    if (counter && owns_window(view))
+        ++*counter;
+}
+
+t_object *jpatcher_getview(t_object *patcher, long flags)
+{
+    for (t_object *p = patcher; p;) {
+        t_object *found = nullptr;
+        each_view(p, [&](t_object *v) {
+            if (found)
+                return;
+            if ((flags & 1) && !object_attr_getlong(v, S("visible")))
+                return;
+            if ((flags & 2) && !(zgetfn(v, S("getframecomponent_nosearch")) &&
+                                 object_method(v, S("getframecomponent_nosearch"))))
+                return;
+            found = v;
+        });
+        if (found || !(flags & 4))
+            return found;
+        p = jpatcher_getparentpatcher(p);
+    }
+    return nullptr;
+}
+
+long jpatcher_canbevisible(t_object *patcher)
+{
+    if (!patcher)
+        return 0;
+    t_object *first = first_view(patcher);
+    if (!first || jp(patcher)->showrootpatcherontab)
+        return (first || jpatcher_getparentpatcher(patcher)) ? 1 : 0;
+    t_object *root = zgetfn(first, S("rootpatcherview")) ? static_cast<t_object *>(object_method(first, S("rootpatcherview"))) : first;
+    return root != first ? 1 : 0;
+}
+
+double jpatcher_getzoomfactor(t_object *patcher)
+{
+    return patcher ? object_attr_getfloat(patcher, S("zoomfactor")) : 1.0;
+}
+
+void jpatcher_setzoomfactor(t_object *patcher, double zoom)
+{
     if (patcher)
-        open_window(patcher, true);
+        object_attr_setfloat(patcher, S("zoomfactor"), zoom);
+}
+
+void jpatcher_dosetviewzoomfactor(t_object *view, double zoom)
+{
+    if (view)
+        object_attr_setfloat(view, S("zoomfactor"), zoom);
+}
+
+long jpatcher_getpresentation(t_object *patcher)
+{
+    return patcher ? object_attr_getlong(patcher, S("presentation")) : 0;
+}
+
+void jpatcher_setpresentation(t_object *patcher, long on)
+{
+    if (patcher)
+        object_attr_setlong(patcher, S("presentation"), on != 0);
+}
+
+void jpatcher_dodispose(t_object *patcher)
+{
+    if (!patcher)
+        return;
+    object_free(jp(patcher)->box ? jp(patcher)->box : patcher);
+}
+
+void jpatcher_doselect(t_object *patcher)
+{
+    t_object *top = nullptr;
+    windows_iterate(take_first_window, &top);
+    if (!top || (object_attr_get(top, S("active")) && !object_attr_getlong(top, S("active"))))
+        return;
+    t_object *view = object_attr_getobj(top, S("assoc"));
+    if (view && !object_isnogood(view) && object_attr_getobj(view, S("patcher")) == patcher)
+        object_method(view, S("select"));
 }
 
 long jpatcher_pendingvis_count(t_object *patcher)

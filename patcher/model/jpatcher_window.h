@@ -28,6 +28,29 @@ KIV_API void jpatcher_closebang(t_object *patcher);
 // Opens the window: a view when none owns a window, the recorded window
 // messages replayed, "vis" notified.
 KIV_API void jpatcher_vis(t_object *patcher);
+// The same; with front, the views are brought to the front and onto a
+// display. The first view, or null without one.
+KIV_API t_object *jpatcher_vis_imp(t_object *patcher, long front);
+KIV_API t_object *jpatcher_dofront(t_object *patcher);
+KIV_API t_object *jpatcher_dofrontnocheck(t_object *patcher);
+// Records a message for the next opening of the window.
+KIV_API void jpatcher_appendvismessage(t_object *patcher, t_symbol *s, long argc, t_atom *argv);
+// Adds 1 for a view that owns its window.
+KIV_API void jpatcher_checkviewclass_cb(t_object *view, long *counter);
+// A view of the patcher: flags 1 visible only, 2 with a frame only, 4 ask
+// the parent patchers when none qualifies. Null when none.
+KIV_API t_object *jpatcher_getview(t_object *patcher, long flags);
+KIV_API long jpatcher_canbevisible(t_object *patcher);
+// Through the views when there are views, else the patcher's own.
+KIV_API double jpatcher_getzoomfactor(t_object *patcher);
+KIV_API void jpatcher_setzoomfactor(t_object *patcher, double zoom);
+KIV_API void jpatcher_dosetviewzoomfactor(t_object *view, double zoom);
+KIV_API long jpatcher_getpresentation(t_object *patcher);
+KIV_API void jpatcher_setpresentation(t_object *patcher, long on);
+// Frees the holding box when there is one, else the patcher.
+KIV_API void jpatcher_dodispose(t_object *patcher);
+// Sends "select" to the frontmost window's view when it shows the patcher.
+KIV_API void jpatcher_doselect(t_object *patcher);
 // The messages recorded while the patcher had no view, oldest first.
 KIV_API long jpatcher_pendingvis_count(t_object *patcher);
 

@@ -384,7 +384,6 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_delivery_patcher_services.error_obtrusive_owner",
       "t_dictseam_dialogs.open",
       "t_dictseam_dialogs.saveas",
-      "t_jpatcher_window_services.makeview",
       "t_objects_input_services.modifiers",
       "t_objects_popup_services.popup_free",
       "t_objects_popup_services.popup_new",

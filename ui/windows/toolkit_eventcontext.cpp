@@ -148,7 +148,8 @@ RepaintGate::~RepaintGate()
 
 void RepaintGate::setMaxDeferredPaintRects(int n)
 {
-    s_maxRects.store(n < 1 ? 1 : n);
+    // 0 holds nothing apart: every deferred rectangle merges into one.
+    s_maxRects.store(n < 0 ? 0 : n);
 }
 
 int RepaintGate::maxDeferredPaintRects()

@@ -1,0 +1,837 @@
+// The patcher view: its state, its life (made hidden, shown, hidden,
+// closed, freed), its title and the window it owns. The canvas reads the
+// view's lock and presentation whenever it paints; the window object asks
+// the view its questions on closing ("okclose", "forbidclose", "close").
+#include "patcher/view/patcherview.h"
+
+#include "patcher/model/jpatcher_names.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/patcherview_juce.h"
+#include "ui/windows/jwind_juce.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jwind.h"
+#include "kiv_obex.h"
+#include "kiv_preferences.h"
+#include "kiv_registry.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+struct t_patcherview {
+    t_object ob;
+    t_object *obex;
+    t_object *patcher;
+    t_object *owner;
+    t_object *window;
+    t_atom_long ownswindow;
+    PatcherComponent *patchercomponent;
+    // Seam: the window frame (toolbars, drawer) and its drawer controller.
+    // Until the frame exists the canvas sits directly in the window.
+    void *patcherframe;
+    t_object *drawercontroller;
+    t_jgraphics *jgraphics;
+    t_symbol *title;
+    char visible, locked, autolockunselected, operateselected, unlockedinteraction, presentation;
+    char ismappingenabled, enablehscroll, enablevscroll, skipactivebroadcast, listwindow, windowexec;
+    char grid, gridsnap, snaptoobjects, toolbarvisible, active, closing, showcpuusage, fitinwindow;
+    t_symbol *toolbarid;
+    t_rect minimumviewspan;
+    // The rectangle the window was opened at, to tell whether the user moved it.
+    t_rect shownrect;
+    char shown;
+};
+
+t_kivclass *s_class = nullptr;
+long s_instances = 0;
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+template <class F> method meth(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_patcherview *pv(t_object *o)
+{
+    return (o && s_class && object_class(o) == s_class) ? reinterpret_cast<t_patcherview *>(o) : nullptr;
+}
+
+long answer_atoms(long *argc, t_atom **argv, long n)
+{
+    char alloc = 0;
+    return atom_alloc_array(n, argc, argv, &alloc) == 0 ? 0 : KIV_ERR_OUT_OF_MEM;
+}
+
+long answer_long(long *argc, t_atom **argv, t_atom_long v)
+{
+    if (answer_atoms(argc, argv, 1))
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setlong(*argv, v);
+    return 0;
+}
+
+long answer_sym(long *argc, t_atom **argv, t_symbol *s)
+{
+    if (answer_atoms(argc, argv, 1))
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setsym(*argv, s ? s : sym(""));
+    return 0;
+}
+
+long answer_obj(long *argc, t_atom **argv, t_object *o)
+{
+    if (answer_atoms(argc, argv, 1))
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setobj(*argv, o);
+    return 0;
+}
+
+bool owner_has_attr(t_patcherview *x, const char *name)
+{
+    return x->owner && !object_isnogood(x->owner) && object_attr_get(x->owner, sym(name));
+}
+
+long numviews(t_object *patcher, const char *which)
+{
+    return patcher ? object_attr_getlong(patcher, sym(which)) : 0;
+}
+
+void notify_attr(t_patcherview *x, const char *name)
+{
+    if (t_object *a = static_cast<t_object *>(object_attr_get(&x->ob, sym(name))))
+        object_notify(&x->ob, sym("attr_modified"), a);
+}
+
+// ---------------------------------------------------------------- title
+
+t_symbol *window_title(t_object *patcher, bool *had)
+{
+    long h = 0;
+    t_symbol *t = jpatcher_get_windowtitle(patcher, &h);
+    *had = h != 0;
+    return t;
+}
+
+t_symbol *view_title(t_patcherview *x)
+{
+    if (owner_has_attr(x, "title"))
+        return object_attr_getsym(x->owner, sym("title"));
+    if (x->title)
+        return x->title;
+    bool had = false;
+    t_symbol *t = window_title(x->patcher, &had);
+    const bool empty = !t || !*t->name;
+    // Translations come with the translation tables.
+    t_symbol *sub = sym("sub patch");
+    if (jpatcher_get_box(x->patcher) && !had && !object_attr_getlong(x->patcher, sym("editedabstraction"))) {
+        std::string s = "[" + std::string(empty ? sub->name : t->name) + "]";
+        return sym(s.c_str());
+    }
+    if (x->locked && !x->presentation)
+        return t ? t : sym("");
+    return empty ? sub : t;
+}
+
+void show_title(t_patcherview *x)
+{
+    if (x->window && x->ownswindow)
+        jwind_settitle(x->window, juce::String::fromUTF8(patcherview_validutf8(view_title(x)->name).c_str()));
+}
+
+void patcherview_updatetitle(t_patcherview *x)
+{
+    show_title(x);
+    notify_attr(x, "title");
+    if (x->patcher && zgetfn(x->patcher, sym("notifykivworkspacechange")))
+        object_method(x->patcher, sym("notifykivworkspacechange"));
+}
+
+// ---------------------------------------------------------------- showing and hiding
+
+juce::Rectangle<int> main_display_area()
+{
+    if (!windows_havedisplay())
+        return {0, 0, 1920, 1080};
+    const auto *d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return d ? d->userArea : juce::Rectangle<int>(0, 0, 1920, 1080);
+}
+
+void place_window(t_patcherview *x)
+{
+    if (!x->window || !x->ownswindow)
+        return;
+    t_rect saved{};
+    jpatcher_get_defrect(x->patcher, &saved);
+    t_rect r = patcherview_usablerect(saved, main_display_area());
+    object_method(x->window, sym("setrect"), &r);
+    object_method(x->window, sym("getrect"), &x->shownrect);
+    x->shown = 1;
+}
+
+bool same_rect(const t_rect &a, const t_rect &b)
+{
+    return std::abs(a.x - b.x) < 0.5 && std::abs(a.y - b.y) < 0.5 && std::abs(a.width - b.width) < 0.5 &&
+           std::abs(a.height - b.height) < 0.5;
+}
+
+void dovisible(t_patcherview *x, long front)
+{
+    if (!x->visible) {
+        x->visible = 1;
+        if (!x->shown)
+            place_window(x);
+    }
+    if (x->window) {
+        object_method(x->window, sym("vis"));
+        if (front)
+            object_method(x->window, sym("bringtofront"));
+    }
+    if (front && x->window && x->patchercomponent && x->patchercomponent->isShowing())
+        x->patchercomponent->grabKeyboardFocus();
+    notify_attr(x, "visible");
+}
+
+void doinvis(t_patcherview *x)
+{
+    if (!x->visible)
+        return;
+    // The saved rectangle stays as the document had it unless the user
+    // moved or sized the window.
+    if (x->window && x->ownswindow && numviews(x->patcher, "numwindowviews") == 1) {
+        t_rect now{};
+        object_method(x->window, sym("getrect"), &now);
+        if (x->shown && !same_rect(now, x->shownrect) && now.width > 0 && now.height > 0)
+            jpatcher_set_defrect(x->patcher, &now);
+    }
+    if (x->owner && zgetfn(x->owner, sym("patcherview_invis")))
+        object_method(x->owner, sym("patcherview_invis"), x);
+    if (!x->windowexec)
+        object_method(x->patcher, sym("closebang"));
+    x->visible = 0;
+    if (x->window && x->ownswindow)
+        object_method(x->window, sym("invis"));
+    notify_attr(x, "visible");
+}
+
+// ---------------------------------------------------------------- attributes
+
+long visible_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    if (atom_getlong(argv))
+        dovisible(x, 1);
+    else
+        doinvis(x);
+    return 0;
+}
+
+long presentation_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv || !x->patcher)
+        return -1;
+    x->presentation = atom_getlong(argv) != 0;
+    if (x->patchercomponent)
+        x->patchercomponent->patcherviewnotify_presentation();
+    patcherview_updatetitle(x);
+    return 0;
+}
+
+long locked_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    x->locked = atom_getlong(argv) != 0;
+    // The canvas shows the lock at once (its background differs).
+    if (x->patchercomponent)
+        x->patchercomponent->patcherviewnotify_locked();
+    return 0;
+}
+
+long zoom_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    if (answer_atoms(argc, argv, 1))
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setfloat(*argv, x->patchercomponent ? x->patchercomponent->getZoomFactor() : 1.0);
+    return 0;
+}
+
+long zoom_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv || !x->patchercomponent)
+        return -1;
+    if (x->patchercomponent->ZoomTo(atom_getfloat(argv)))
+        notify_attr(x, "zoomfactor");
+    return 0;
+}
+
+long scroll_set(char *field, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv || atom_gettype(argv) != A_LONG)
+        return -1;
+    *field = atom_getlong(argv) != 0;
+    return 0;
+}
+
+long hscroll_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    return scroll_set(&x->enablehscroll, argc, argv);
+}
+
+long vscroll_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    return scroll_set(&x->enablevscroll, argc, argv);
+}
+
+t_object *next_view(t_patcherview *x)
+{
+    bool next = false;
+    for (long i = 0;; i++) {
+        auto *v = static_cast<t_object *>(object_method(x->patcher, sym("getnthview"), reinterpret_cast<void *>(i)));
+        if (!v)
+            return nullptr;
+        if (next)
+            return v;
+        next = v == &x->ob;
+    }
+}
+
+long nextview_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    return answer_obj(argc, argv, next_view(x));
+}
+
+long topview_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    return answer_obj(argc, argv, &x->ob);
+}
+
+long viewownswindow_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    const bool owns = x->window && x->ownswindow && object_classname(x->window) == sym("jwind");
+    return answer_long(argc, argv, owns ? 1 : 0);
+}
+
+long title_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    return answer_sym(argc, argv, view_title(x));
+}
+
+long title_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    t_symbol *t = atom_getsym(argv);
+    // The empty title gives the patcher's back.
+    x->title = (t && *t->name) ? t : nullptr;
+    patcherview_updatetitle(x);
+    return 0;
+}
+
+long titleoverride_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    bool had = false;
+    window_title(x->patcher, &had);
+    return answer_long(argc, argv, (owner_has_attr(x, "title") || x->title || had) ? 1 : 0);
+}
+
+// The owner's attribute of the name when it has one, else the patcher's.
+long forwarded_get(t_patcherview *x, void *attr, long *argc, t_atom **argv)
+{
+    t_symbol *name = static_cast<t_attr *>(attr)->name;
+    t_object *from = owner_has_attr(x, name->name) ? x->owner : x->patcher;
+    return object_attr_getvalueof(from, name, argc, argv);
+}
+
+long dirty_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    t_object *to = owner_has_attr(x, "dirty") ? x->owner : x->patcher;
+    return object_attr_setvalueof(to, sym("dirty"), argc, argv);
+}
+
+long bgcolor_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    if (!x->patcher)
+        return -1;
+    t_jrgba c{};
+    if (x->locked)
+        jpatcher_get_bgcolor(x->patcher, &c);
+    else
+        jpatcher_get_editing_bgcolor(x->patcher, &c);
+    if (answer_atoms(argc, argv, 4))
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setfloat(*argv, c.red);
+    atom_setfloat(*argv + 1, c.green);
+    atom_setfloat(*argv + 2, c.blue);
+    atom_setfloat(*argv + 3, c.alpha);
+    return 0;
+}
+
+// ---------------------------------------------------------------- messages
+
+void m_vis(t_patcherview *x)
+{
+    dovisible(x, 1);
+}
+
+void m_makevisible(t_patcherview *x)
+{
+    dovisible(x, 0);
+}
+
+void m_invis(t_patcherview *x)
+{
+    doinvis(x);
+}
+
+void m_close(t_patcherview *x)
+{
+    t_object *patcher = x->patcher;
+    const long n = numviews(patcher, "numviews");
+    x->closing = 1;
+    const bool edited = object_attr_getlong(patcher, sym("editedabstraction")) != 0;
+    const bool held = jpatcher_get_box(patcher) || object_attr_getobj(patcher, sym("assoc"));
+    if (n == 1 && (!edited || !held)) {
+        doinvis(x);
+        // Freeing the patcher frees this view (its "free" notification).
+        object_free(patcher);
+    } else {
+        doinvis(x);
+        object_free(&x->ob);
+    }
+}
+
+void m_hidewindow(t_patcherview *x)
+{
+    if (!x->visible)
+        return;
+    if (numviews(x->patcher, "numviews") < 2)
+        doinvis(x);
+    else
+        object_free(&x->ob);
+}
+
+// Closing the last window view of a document with unsaved changes asks
+// here; the window layer's own question would offer a Save that cannot yet
+// keep the work.
+void m_okclose(t_patcherview *x, char *prompt, short *result)
+{
+    if (!result)
+        return;
+    if (x->owner && zgetfn(x->owner, sym("okclose"))) {
+        short r = 0;
+        object_method(x->owner, sym("okclose"), prompt, &r);
+        if (r) {
+            *result = r;
+            return;
+        }
+    }
+    if (numviews(x->patcher, "numwindowviews") >= 2) {
+        *result = 3;
+        return;
+    }
+    switch (cocoa_utils_advise(x->window, prompt ? prompt : "Save changes before closing?", nullptr, "Save",
+                               "Don't Save", "Cancel", 1, 1, 1)) {
+    case 1:
+        patcherview_save_unavailable(x->window);
+        *result = 4;
+        break;
+    case 3:
+        *result = 2;
+        break;
+    default:
+        *result = 4;
+        break;
+    }
+}
+
+long m_forbidclose(t_patcherview *)
+{
+    return 0;
+}
+
+void m_wclose(t_patcherview *x)
+{
+    if (x->window)
+        object_method(x->window, sym("close"));
+}
+
+long m_refcountoverride(t_patcherview *x)
+{
+    return object_attr_getlong(x->patcher, sym("editedabstraction")) ? 1 : 0;
+}
+
+void m_moveifoffdisplay(t_patcherview *x)
+{
+    if (x->window && x->ownswindow)
+        object_method(x->window, sym("moveifoffdisplay"));
+}
+
+void m_activate(t_patcherview *x, long state)
+{
+    const char s = state != 0;
+    if (s == x->active)
+        return;
+    x->active = s;
+    notify_attr(x, "active");
+}
+
+void m_patchernotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    t_symbol *msg = argc > 0 ? atom_getsym(argv) : nullptr;
+    if (msg == sym("free")) {
+        object_free(&x->ob);
+        return;
+    }
+    if (msg == sym("title") || msg == sym("imbed") || msg == sym("name"))
+        patcherview_updatetitle(x);
+    else if (msg == sym("bgcolor") || msg == sym("locked_bgcolor") || msg == sym("bglocked")) {
+        if (x->patchercomponent)
+            x->patchercomponent->repaintContent();
+    }
+}
+
+void m_notify_ignore(t_patcherview *, t_symbol *, long, t_atom *) {}
+
+// The patcher's "window" messages, its own object first: handed to the
+// window, with "exec" marked as the window being set up.
+void m_window(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc > 0 && atom_gettype(argv) == A_OBJ) {
+        argc--;
+        argv++;
+    }
+    if (!x->window || argc < 1)
+        return;
+    const bool exec = x->visible && atom_gettype(argv) == A_SYM && atom_getsym(argv) == sym("exec");
+    const char was = x->windowexec;
+    if (exec) {
+        x->skipactivebroadcast = 1;
+        x->windowexec = 1;
+    }
+    object_method_typed(x->window, sym("window"), argc, argv, nullptr);
+    x->windowexec = was;
+}
+
+void m_select(t_patcherview *x)
+{
+    if (x->patchercomponent && x->patchercomponent->isShowing())
+        x->patchercomponent->grabKeyboardFocus();
+}
+
+void *m_getcomponent(t_patcherview *x)
+{
+    return x->patchercomponent;
+}
+
+// ---------------------------------------------------------------- making and freeing
+
+void *patcherview_new(t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != A_OBJ || !atom_getobj(argv))
+        return nullptr;
+    t_object *patcher = static_cast<t_object *>(atom_getobj(argv));
+    t_symbol *wclass = sym("jwind");
+    t_object *owner = nullptr;
+    long n = 1;
+    if (argc > 1 && atom_gettype(argv + 1) == A_OBJ)
+        owner = static_cast<t_object *>(atom_getobj(argv + 1));
+    else if (argc > 1 && atom_gettype(argv + 1) == A_SYM) {
+        wclass = atom_getsym(argv + 1);
+        n = argc - 1;
+    }
+    auto *x = static_cast<t_patcherview *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    object_register(sym("nobox"), symbol_unique(), &x->ob);
+    object_attach_byptr(patcher, &x->ob);
+    object_attach_byptr(&x->ob, &x->ob);
+    x->patcher = patcher;
+    object_obex_storeflags(x, sym("#P"), patcher, 1);
+    x->owner = owner;
+    x->locked = jpatcher_get_locked(patcher);
+    x->presentation = jpatcher_get_presentation(patcher);
+    x->enablehscroll = char(object_attr_getlong(patcher, sym("enablehscroll")));
+    x->enablevscroll = char(object_attr_getlong(patcher, sym("enablevscroll")));
+    x->grid = char(object_attr_getlong(patcher, sym("gridonopen")));
+    x->gridsnap = char(object_attr_getlong(patcher, sym("gridsnaponopen")));
+    x->snaptoobjects = char(object_attr_getlong(patcher, sym("objectsnaponopen")));
+    x->toolbarvisible = char(object_attr_getlong(patcher, sym("toolbarvisible")));
+    x->toolbarid = object_attr_getsym(patcher, sym("toolbarid"));
+    x->listwindow = 1;
+    x->operateselected = 1;
+    x->autolockunselected = preferences_getlong("autolockunselected") != 0;
+    x->patchercomponent = new PatcherComponent(patcher, &x->ob);
+    // The zoom the document was saved with, brought into range.
+    const double z = object_attr_getfloat(patcher, sym("zoomfactor"));
+    x->patchercomponent->ZoomTo(z > 0 ? z : 1.0);
+
+    t_rect r{};
+    jpatcher_get_defrect(patcher, &r);
+    if (object_attr_getlong(patcher, sym("ishelpfile"))) {
+        r.x = std::min(r.x, 100.0);
+        r.y = std::min(r.y, 100.0);
+    }
+    const t_rect shown = patcherview_usablerect(r, main_display_area());
+    x->patchercomponent->setBounds(juce::roundToInt(shown.x), juce::roundToInt(shown.y), juce::roundToInt(shown.width),
+                                   juce::roundToInt(shown.height));
+
+    if (n > 1 && wclass == sym("jwind") && argc > 2 && atom_gettype(argv + 2) == A_OBJ) {
+        x->window = static_cast<t_object *>(atom_getobj(argv + 2));
+    } else if (wclass != sym("")) {
+        t_atom a[64];
+        atom_setobj(a, &x->ob);
+        long count = 1;
+        for (long i = 2; i < argc && count < 64; i++)
+            a[count++] = argv[i];
+        // Window classes take their owner as a pointer.
+        x->window = count == 1 ? static_cast<t_object *>(object_new(sym("nobox"), wclass, &x->ob))
+                               : static_cast<t_object *>(object_new_typed(sym("nobox"), wclass, count, a));
+        if (x->window) {
+            x->ownswindow = 1;
+            if (jpatcher_get_parentpatcher(patcher))
+                object_method(x->window, sym("retain"));
+            object_obex_storeflags(x->window, sym("#P"), patcher, 1);
+            object_attr_setobj(x->window, sym("patcher"), patcher);
+            // The frame comes later; the canvas is the window's content.
+            if (auto *w = jwind_getwindow(x->window)) {
+                x->patchercomponent->setTopLeftPosition(0, 0);
+                w->setContentNonOwned(x->patchercomponent, true);
+            }
+            show_title(x);
+        }
+    }
+    jpatcher_linkview(patcher, &x->ob);
+    ++s_instances;
+    return x;
+}
+
+void patcherview_free(t_patcherview *x)
+{
+    x->closing = 1;
+    doinvis(x);
+    if (x->window && x->ownswindow) {
+        if (auto *w = jwind_getwindow(x->window))
+            w->clearContentComponent();
+    }
+    delete x->patchercomponent;
+    x->patchercomponent = nullptr;
+    jpatcher_unlinkview(x->patcher, &x->ob);
+    object_detach_byptr(x->patcher, &x->ob);
+    if (x->window && x->ownswindow) {
+        t_object *w = x->window;
+        x->window = nullptr;
+        object_free(w);
+    }
+    object_unregister(&x->ob);
+    --s_instances;
+}
+
+t_object *makeview(t_object *patcher, t_object *owner, long inbox)
+{
+    t_atom a[2];
+    atom_setobj(a, patcher);
+    long n = 1;
+    if (owner) {
+        atom_setobj(a + 1, owner);
+        n = 2;
+    } else if (inbox) {
+        atom_setsym(a + 1, sym(""));
+        n = 2;
+    }
+    return static_cast<t_object *>(object_new_typed(sym("nobox"), sym("patcherview"), n, a));
+}
+
+const t_jpatcher_window_services k_services = {makeview};
+
+long refuse_set(t_patcherview *, void *, long, t_atom *)
+{
+    return -1;
+}
+
+void add_attr(t_kivclass *c, const char *name, const char *type, method get, method set, long offset, long flags = 0)
+{
+    // Read-only attributes refuse a set from code as well as from messages.
+    if (flags & attrflag_noset)
+        set = meth(refuse_set);
+    class_addattr(c, attr_offset_new(name, sym(type), flags, get, set, offset));
+}
+
+#define FIELD(f) long(offsetof(t_patcherview, f))
+
+} // namespace
+
+void patcherview_initclass()
+{
+    if (s_class)
+        return;
+    t_kivclass *c = class_new("patcherview", meth(patcherview_new), meth(patcherview_free), sizeof(t_patcherview),
+                              nullptr, A_GIMME, 0);
+    class_obexoffset_set(c, FIELD(obex));
+    class_addmethod(c, meth(m_vis), "vis", 0);
+    class_addmethod(c, meth(m_vis), "makefrontmost", 0);
+    class_addmethod(c, meth(m_makevisible), "makevisible", 0);
+    class_addmethod(c, meth(m_invis), "invis", 0);
+    class_addmethod(c, meth(m_close), "close", 0);
+    class_addmethod(c, meth(m_hidewindow), "hidewindow", 0);
+    class_addmethod(c, meth(m_okclose), "okclose", A_CANT, 0);
+    class_addmethod(c, meth(m_forbidclose), "forbidclose", A_CANT, 0);
+    class_addmethod(c, meth(m_wclose), "wclose", 0);
+    class_addmethod(c, meth(m_refcountoverride), "refcountoverride", A_CANT, 0);
+    class_addmethod(c, meth(m_moveifoffdisplay), "moveifoffdisplay", 0);
+    class_addmethod(c, meth(m_activate), "activate", A_DEFLONG, 0);
+    class_addmethod(c, meth(m_select), "select", 0);
+    class_addmethod(c, meth(m_window), "window", A_GIMME, 0);
+    class_addmethod(c, meth(m_getcomponent), "getcomponent", A_CANT, 0);
+    class_addmethod(c, meth(m_patchernotify), "patchernotify", A_GIMME, 0);
+    class_addmethod(c, meth(m_notify_ignore), "boxnotify", A_GIMME, 0);
+    class_addmethod(c, meth(m_notify_ignore), "linenotify", A_GIMME, 0);
+
+    const long ro = attrflag_noset;
+    add_attr(c, "visible", "char", nullptr, meth(visible_set), FIELD(visible));
+    add_attr(c, "locked", "char", nullptr, meth(locked_set), FIELD(locked));
+    add_attr(c, "autolockunselected", "char", nullptr, nullptr, FIELD(autolockunselected));
+    add_attr(c, "operateselected", "char", nullptr, nullptr, FIELD(operateselected));
+    add_attr(c, "unlockedinteraction", "char", nullptr, nullptr, FIELD(unlockedinteraction));
+    add_attr(c, "presentation", "char", nullptr, meth(presentation_set), FIELD(presentation));
+    add_attr(c, "zoomfactor", "float64", meth(zoom_get), meth(zoom_set), 0);
+    add_attr(c, "nextview", "object", meth(nextview_get), nullptr, 0, ro);
+    add_attr(c, "topview", "object", meth(topview_get), nullptr, 0, ro);
+    add_attr(c, "patcher", "object", nullptr, nullptr, FIELD(patcher), ro);
+    add_attr(c, "viewownswindow", "long", meth(viewownswindow_get), nullptr, 0, ro);
+    add_attr(c, "owner", "object", nullptr, nullptr, FIELD(owner));
+    add_attr(c, "listwindow", "char", nullptr, nullptr, FIELD(listwindow));
+    add_attr(c, "enablehscroll", "char", nullptr, meth(hscroll_set), FIELD(enablehscroll));
+    add_attr(c, "hashorizscroll", "char", nullptr, meth(hscroll_set), FIELD(enablehscroll));
+    add_attr(c, "enablevscroll", "char", nullptr, meth(vscroll_set), FIELD(enablevscroll));
+    add_attr(c, "hasvertscroll", "char", nullptr, meth(vscroll_set), FIELD(enablevscroll));
+    add_attr(c, "dirty", "char", meth(forwarded_get), meth(dirty_set), 0);
+    add_attr(c, "title", "symbol", meth(title_get), meth(title_set), 0);
+    add_attr(c, "titleoverride", "char", meth(titleoverride_get), nullptr, 0, ro);
+    for (const char *name : {"name", "filepath", "savefilepath", "filename"})
+        add_attr(c, name, "symbol", meth(forwarded_get), nullptr, 0, ro);
+    add_attr(c, "bgcolor", "float64", meth(bgcolor_get), nullptr, 0, ro);
+    add_attr(c, "active", "char", nullptr, nullptr, FIELD(active));
+    add_attr(c, "showcpuusage", "char", nullptr, nullptr, FIELD(showcpuusage));
+    add_attr(c, "grid", "char", nullptr, nullptr, FIELD(grid));
+    add_attr(c, "gridsnap", "char", nullptr, nullptr, FIELD(gridsnap));
+    add_attr(c, "snaptoobjects", "char", nullptr, nullptr, FIELD(snaptoobjects));
+    add_attr(c, "toolbarid", "symbol", nullptr, nullptr, FIELD(toolbarid));
+    add_attr(c, "toolbarvisible", "char", nullptr, nullptr, FIELD(toolbarvisible));
+    add_attr(c, "fitinwindow", "char", nullptr, nullptr, FIELD(fitinwindow));
+    add_attr(c, "ismappingenabled", "char", nullptr, nullptr, FIELD(ismappingenabled), ro);
+    class_register(sym("nobox"), c);
+    s_class = c;
+    jpatcher_window_services_set(&k_services);
+}
+
+
+
+
+
+
+
+
+
+
+
+
+t_object *patcherview_get_window(t_object *view)
+{
+    t_patcherview *x = pv(view);
+    return x ? x->window : nullptr;
+}
+
+PatcherComponent *patcherview_get_canvas(t_object *view)
+{
+    t_patcherview *x = pv(view);
+    return x ? x->patchercomponent : nullptr;
+}
+
+t_jgraphics *patcherview_get_jgraphics(t_object *view)
+{
+    t_patcherview *x = pv(view);
+    return x ? x->jgraphics : nullptr;
+}
+
+t_kiv_err patcherview_set_jgraphics(t_object *view, t_jgraphics *g)
+{
+    t_patcherview *x = pv(view);
+    if (!x)
+        return -1;
+    x->jgraphics = g;
+    return 0;
+}
+
+long patcherview_instances()
+{
+    return s_instances;
+}
+
+t_rect patcherview_usablerect(const t_rect &saved, const juce::Rectangle<int> &display)
+{
+    const double dw = std::max(display.getWidth(), 200), dh = std::max(display.getHeight(), 150);
+    t_rect r = saved;
+    const bool finite = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+    if (!finite || !(r.width >= 1) || !(r.height >= 1)) {
+        r = {display.getX() + 100.0, display.getY() + 100.0, 640, 480};
+    }
+    r.width = std::min(r.width, dw);
+    r.height = std::min(r.height, dh);
+    // Off every display: onto this one, where the user can reach it.
+    const juce::Rectangle<double> d = display.toDouble();
+    if (!d.intersects(juce::Rectangle<double>(r.x, r.y, r.width, r.height)) || r.x < d.getX() - r.width + 40 ||
+        r.y < d.getY()) {
+        r.x = juce::jlimit(d.getX(), d.getRight() - r.width, r.x);
+        r.y = juce::jlimit(d.getY(), d.getBottom() - r.height, r.y);
+    }
+    return r;
+}
+
+std::string patcherview_validutf8(const char *text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    const auto *s = reinterpret_cast<const unsigned char *>(text);
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; k++)
+            ok = (s[i + k] & 0xC0) == 0x80;
+        if (ok && len > 1) {
+            // Overlong forms and surrogates are not text.
+            unsigned cp = c & (0xFF >> (len + 1));
+            for (size_t k = 1; k < len; k++)
+                cp = (cp << 6) | (s[i + k] & 0x3F);
+            ok = !((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                   (cp >= 0xD800 && cp <= 0xDFFF));
+        }
+        if (ok) {
+            out.append(text + i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            i += 1;
+        }
+    }
+    return out;
+}
+
+void patcherview_save_unavailable(t_object *window)
+{
+    cocoa_utils_advise(window, "Saving is not available yet", "The document stays open with its changes.", "OK",
+                       nullptr, nullptr, 1, 0, 0);
+}

@@ -1,0 +1,89 @@
+// Start-up services: a standalone is a copy of the program with a
+// collective of its name in its folder, and its version carries the mark;
+// the start-up folders load what they hold, skipping "disabled" folders
+// and files of other kinds.
+#include "app/startup_folders.h"
+#include "support/kernel_fixtures.h"
+
+#include "kiv_folder.h"
+#include "kiv_path.h"
+#include "kiv_sysinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string folder_of(short id)
+{
+    char full[MAX_PATH_CHARS] = {};
+    path_toabsolutesystempath(id, "", full);
+    return full;
+}
+
+TEST(Standalone, ACollectiveOfTheProgramsNameMakesOneAndMarksTheVersion)
+{
+    const std::string saved = g_kiv_appfilename;
+    std::snprintf(g_kiv_appfilename, sizeof g_kiv_appfilename, "kivstand%d.app", int(getpid()));
+    char name[512];
+    single_filename(name);
+    EXPECT_EQ(std::string(name), "kivstand" + std::to_string(getpid()) + ".kvf");
+
+    single_reset();
+    EXPECT_EQ(single_check(), 0);
+    kiv_getversion();
+    const long plain = kivversion();
+    EXPECT_EQ(plain & 0x4000, 0);
+    EXPECT_NE(plain, 0);
+
+    const fs::path file = fs::path(folder_of(path_getapppath())) / name;
+    std::ofstream(file) << "collective";
+    single_reset();
+    EXPECT_EQ(single_check(), 1);
+    kiv_getversion();
+    EXPECT_EQ(kivversion(), plain + 0x4000);
+    fs::remove(file);
+    // Decided once: the answer stays for the process.
+    EXPECT_EQ(single_check(), 1);
+    single_reset();
+    kiv_getversion();
+    std::snprintf(g_kiv_appfilename, sizeof g_kiv_appfilename, "%s", saved.c_str());
+}
+
+TEST(StartupFolders, LoadsWhatTheyHoldSkippingDisabledFoldersAndOtherKinds)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kiv_startup_" + std::to_string(getpid()));
+    fs::create_directories(dir / "sub");
+    fs::create_directories(dir / "disabled");
+    fs::create_directories(dir / "Disabled");
+    const char *doc = "{ \"patcher\" : { \"boxes\" : [], \"lines\" : [] } }\n";
+    std::ofstream(dir / "a.kivpat") << doc;
+    std::ofstream(dir / "sub" / "b.kivpat") << doc;
+    std::ofstream(dir / "disabled" / "c.kivpat") << doc;
+    std::ofstream(dir / "Disabled" / "d.kivpat") << doc; // case matters
+    std::ofstream(dir / "picture.png") << "\x89PNG";
+    int16_t id = 0;
+    char leaf[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname((dir / "a.kivpat").c_str(), &id, leaf), 0);
+    std::vector<std::string> seen;
+    EXPECT_EQ(startup_walk(id, [&](t_fourcc type, const char *name, short) -> long {
+                  seen.push_back(name);
+                  return type == KIV_FOURCC('J', 'S', 'O', 'N') ? 1 : 0;
+              }),
+              3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a.kivpat", "d.kivpat", "picture.png", "b.kivpat"}));
+    EXPECT_EQ(startup_load_one(KIV_FOURCC('P', 'N', 'G', ' '), "picture.png", id), 0);
+    EXPECT_EQ(startup_load("no such start-up folder"), 0);
+    fs::remove_all(dir);
+}
+
+} // namespace

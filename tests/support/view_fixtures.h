@@ -1,0 +1,42 @@
+// The patcher view suites: the kernel, the patcher model with its view
+// layer and the windows layer brought up in the program's order, and
+// documents loaded from text.
+#pragma once
+
+#include "kernel/object/startup.h"
+#include "kiv.h"
+#include "kiv_jpatcher_api.h"
+#include "patcher/model/patcher_load.h"
+#include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_juce.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kivtest
+{
+
+inline void view_layer_startup()
+{
+    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
+    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
+    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
+    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
+    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
+    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    jpatcher_api_init();
+    windows_init();
+    patcher_load_init();
+}
+
+// A document with that rectangle and optional extra top-level entries.
+inline t_object *load_document(const char *name, double x, double y, double w, double h, const std::string &extra = "")
+{
+    std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ " + std::to_string(x) + ", " +
+                       std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + " ]" + extra +
+                       ", \"boxes\" : [ ], \"lines\" : [ ] } }";
+    return jpatcher_load_frombuffer(name, 0, text.c_str(), long(text.size()), 0, nullptr);
+}
+
+} // namespace kivtest
