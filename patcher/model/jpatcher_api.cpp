@@ -10,6 +10,7 @@
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_undo.h"
+#include "patcher/model/editing/compressed_text.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
@@ -206,6 +207,7 @@ void jpatcher_api_init(void)
         return;
     s_done = true;
     jpatcher_syms_init();
+    compression_init();
     // Every patcher's redraw element is a queue element; the scheduler's
     // start-up registers its class, but a program that makes patchers
     // without the scheduler must not search the disk for it each time.
