@@ -278,10 +278,15 @@ t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontroller *x, t_
     if (!x)
         return -1;
     jpatchercontroller_begintransaction_command(x, sym("pastereplace"));
-    const t_textentry_services *t = s_services.load();
-    t_dictionary *d = t && t->clipboard_todictionary ? t->clipboard_todictionary() : nullptr;
-    t_atom_long result = -1;
-    if (d) {
+    t_object *cb = static_cast<t_object *>(object_new(sym("nobox"), sym("clipboard")));
+    if (!cb) {
+        jpatchercontroller_endtransaction(x);
+        return -1;
+    }
+    t_dictionary *d = nullptr;
+    t_atom_long result = reinterpret_cast<t_atom_long>(object_method(cb, sym("todictionary"), &d));
+    object_free(cb);
+    if (result == 0 && d) {
         std::vector<t_atom> av(size_t(2 + (argc > 0 ? argc : 0)));
         atom_setlong(&av[0], JPC_NEW_SELECT | JPC_NEW_SCROLL);
         atom_setobj(&av[1], d);

@@ -33,17 +33,14 @@ KIV_API t_atom_long jpatchercontroller_pastereplaceboxes_imp(t_jpatchercontrolle
 KIV_API t_atom_long jpatchercontroller_applyboxprototype(t_jpatchercontroller *x, t_object *box, t_symbol *name,
                                                          long flags);
 
-// What text entry and replacement need of later parts: the prototypes of a
-// class by name (a new dictionary, or message text), and the system
-// clipboard's patcher content as a new dictionary. Installed once.
+// What applying a prototype needs of the prototype store: the prototypes of
+// a class by name (a new dictionary, or message text). Installed once.
 struct t_textentry_services {
     struct _dictionary *(*prototype_getdictionary)(t_symbol *classname, t_symbol *name);
     t_binbuf *(*prototype_getbinbuf)(t_symbol *classname, t_symbol *name);
-    struct _dictionary *(*clipboard_todictionary)(void);
 };
 void textentry_services_set(const struct t_textentry_services *s);
-// Without them no prototype exists and the clipboard holds no patcher
-// content: applying a prototype and paste-replace change nothing.
+// Without them no prototype exists: applying one changes nothing.
 
 void jpatchercontroller_textentry_init(t_kivclass *c);
 
