@@ -8,6 +8,7 @@
 
 #include "patcher/model/attr_edits.h"
 #include "patcher/model/docs_seams.h"
+#include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/editing/geometry.h"
 #include "patcher/model/editing/textentry.h"
 #include "patcher/model/jbox_order.h"
@@ -659,4 +660,5 @@ extern "C" void jpatchercontroller_editops_init(void)
         class_replacemethod(c, e.fn, e.name, A_GIMME, 0);
     jpatchercontroller_geometry_init(c);
     jpatchercontroller_textentry_init(c);
+    jpatchercontroller_clipboard_init(c);
 }

@@ -201,11 +201,31 @@ long edge_near(t_object *b, void *param, int which)
     return std::fabs(c - p) <= e->tolerance;
 }
 
+// The members of a box or cord list in its order, in one walk.
+std::vector<t_object *> members_of(t_linklist *list)
+{
+    std::vector<t_object *> out;
+    if (list)
+        linklist_funall(
+            list,
+            [](void *o, void *arg) -> t_atom_long {
+                static_cast<std::vector<t_object *> *>(arg)->push_back(static_cast<t_object *>(o));
+                return 0;
+            },
+            &out);
+    return out;
+}
+
+std::vector<t_object *> cords_of(t_object *patcher)
+{
+    return members_of(jp(patcher)->lines);
+}
+
 // Every box of the patcher, back-most first.
 std::vector<t_atom> all_boxes(t_object *patcher)
 {
     std::vector<t_atom> out;
-    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+    for (t_object *b : members_of(jp(patcher)->boxes)) {
         t_atom a;
         atom_setobj(&a, b);
         out.push_back(a);
@@ -481,11 +501,12 @@ t_kiv_err jpatcher_sortboxes_byzorder(t_object *patcher, long frontfirst, t_atom
         if (k < n && jpatcher_box_checktemp(patcher, b))
             atom_setobj(boxes + k++, b);
     };
+    std::vector<t_object *> stack = members_of(jp(patcher)->boxes);
     if (frontfirst)
-        for (t_object *b = jpatcher_get_lastobject(patcher); b; b = jbox_get_prevobject(b))
-            take(b);
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            take(*it);
     else
-        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        for (t_object *b : stack)
             take(b);
     jpatcher_box_cleartemp(patcher);
     jpatcher_box_poptemp(patcher);
@@ -665,7 +686,7 @@ t_kiv_err jpatcher_hittest_line(t_object *patcher, t_object *, t_object **cord, 
     atom_setfloat(args + 1, y - 2);
     atom_setfloat(args + 2, 5);
     atom_setfloat(args + 3, 5);
-    for (t_object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {
+    for (t_object *l : cords_of(patcher)) {
         t_atom rv;
         atom_setlong(&rv, -1);
         const t_atom_long seg = jpatchline_hittest(jl(l), JP_SYM("hittest"), 4, args, &rv);
@@ -687,7 +708,7 @@ void jpatcher_markconnected(t_object *patcher, t_object *box)
     // The cords leaving each box, gathered once: following them stays linear
     // in the cords however deep the patch.
     std::unordered_map<t_object *, std::vector<t_object *>> next;
-    for (t_object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
+    for (t_object *l : cords_of(patcher))
         if (jl(l)->box1 && jl(l)->box2)
             next[jl(l)->box1].push_back(jl(l)->box2);
     std::vector<t_object *> stack = {box};
@@ -818,7 +839,7 @@ t_kiv_err jpatcher_snapobjecttoconnection(t_object *patcher, t_object *box, t_at
     *ionum = -1;
     const long nin = jbox_numinlets(box), nout = jbox_numoutlets(box);
     bool choseninlet = false;
-    for (t_object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {
+    for (t_object *l : cords_of(patcher)) {
         t_jpatchline *c = jl(l);
         if (jpatchline_get_nummidpoints(l) > 0 || !c->box1 || !c->box2)
             continue;

@@ -147,6 +147,8 @@ long json_objectcount(const char *text)
     return 1;
 }
 
+long current_datatypes();
+
 // ---------------------------------------------------------------- the class
 
 t_kivclass *s_class = nullptr;
@@ -165,12 +167,12 @@ void clipboard_free(t_clipboard *) {}
 
 t_atom_long clipboard_datatypes(t_clipboard *)
 {
-    return jclipboard_datatypes();
+    return current_datatypes();
 }
 
 t_atom_long clipboard_hasdatatype(t_clipboard *, long bits)
 {
-    return (jclipboard_datatypes() & bits) ? 1 : 0;
+    return (current_datatypes() & bits) ? 1 : 0;
 }
 
 t_atom_long clipboard_objectcount(t_clipboard *)
@@ -410,7 +412,11 @@ long clipboard_textform(const char *text)
     return 256;
 }
 
-long jclipboard_datatypes(void)
+} // extern "C"
+
+namespace
+{
+long current_datatypes()
 {
     if (s_types.fresh())
         return s_types.value;
@@ -429,6 +435,9 @@ long jclipboard_datatypes(void)
     s_types.store(bits);
     return bits;
 }
+} // namespace
+
+extern "C" {
 
 void clipboard_initclass(void)
 {

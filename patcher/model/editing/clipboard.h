@@ -36,8 +36,6 @@ void systemclip_services_set(const struct t_systemclip_services *s);
 // The text form of one text: 4 JSON boxes or compressed, 16 JSON
 // attributes, 2 old patcher text, 256 none of these.
 KIV_API long clipboard_textform(const char *text);
-// The bits of what the clipboard holds (jclipboard_datatypes).
-KIV_API long jclipboard_datatypes(void);
 
 // Registers the class; later calls do nothing.
 KIV_API void clipboard_initclass(void);
