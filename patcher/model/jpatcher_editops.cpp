@@ -10,6 +10,7 @@
 #include "patcher/model/docs_seams.h"
 #include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/editing/geometry.h"
+#include "patcher/model/editing/stacking_edits.h"
 #include "patcher/model/editing/textentry.h"
 #include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher_connect.h"
@@ -661,4 +662,5 @@ extern "C" void jpatchercontroller_editops_init(void)
     jpatchercontroller_geometry_init(c);
     jpatchercontroller_textentry_init(c);
     jpatchercontroller_clipboard_init(c);
+    jpatchercontroller_stacking_init(c);
 }
