@@ -10,6 +10,7 @@
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_undo.h"
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/editing/compressed_text.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
@@ -131,7 +132,7 @@ t_initstep s_steps[] = {
     {"toolbarsnapshotmenu_initclass", nullptr},
     {"toolbaraudiopower_initclass", nullptr},
     {"jpatcher_registerfileformats", jpatcher_registerfileformats},
-    {"jboxgroup_initclass", nullptr},
+    {"jboxgroup_initclass", jboxgroup_initclass},
     {"tourguide_initclass", nullptr},
     {"jmidifile_initclass", nullptr},
     {"chooser_initclass", nullptr},

@@ -3,6 +3,7 @@
 // a paste of any size is one undo step.
 #include "patcher/model/editing/clipboard_edits.h"
 
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/editing/clipboard.h"
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_editops.h"
@@ -123,6 +124,7 @@ t_atom_long jpatchercontroller_copytodictionary(t_jpatchercontroller *x, long co
     // The cords themselves, not monikers: each then names itself at once.
     jpatcher_appendlinestodictionary(patcher, d, n, cords);
     sysmem_freeptr(cords);
+    patcherview_appendgroupstodictionary(patcher, d, long(ids.size()), ids.data());
     *out = d;
     return 0;
 }
