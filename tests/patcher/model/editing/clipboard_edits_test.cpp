@@ -142,4 +142,24 @@ TEST_F(ClipboardEdits, NothingToCopyOrPasteIsRefused)
     EXPECT_EQ(jpatchercontroller_pastedictionaryat(c, gensym("nosuchdict"), gensym("drag"), 0, 0), -1);
 }
 
+TEST_F(ClipboardEdits, DamagedCompressedTextPastesNothing)
+{
+    paste(patcherjson({boxjson("A", 100, 100)}, {}));
+    std::vector<t_atom> a = atoms({"A"});
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 1, a.data(), 1), 0);
+    t_object *cb = static_cast<t_object *>(object_new(gensym("nobox"), gensym("clipboard")));
+    t_handle h = sysmem_newhandle(0);
+    object_method(cb, gensym("getdata"), h, 1L);
+    std::string text = *h;
+    sysmem_freehandle(h);
+    // Cut off in the middle of its payload.
+    text = text.substr(0, text.size() / 2);
+    object_method(cb, gensym("setdata"), long(text.size()), 1L, const_cast<char *>(text.c_str()));
+    object_free(cb);
+    const t_atom_long serial = jpatchercontroller_topserialnumber(c);
+    EXPECT_NE(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(order(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial);
+}
+
 } // namespace
