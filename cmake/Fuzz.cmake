@@ -13,7 +13,7 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE kivkernel kivobjects)
-  if(name MATCHES "^patcherdoc")
+  if(name MATCHES "^(patcherdoc|compressedtext)")
     # The patcher model, then the libraries it takes only the headers of.
     target_link_libraries(${name} PRIVATE kivpatcher kivobjects kivkernel)
   endif()

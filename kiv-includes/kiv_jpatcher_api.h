@@ -170,8 +170,9 @@ KIV_API long usergesture_isopen(long id);
    the patcher's grid; a spacing of 0 leaves it. */
 KIV_API void jpatcher_snappointtogrid(t_object *patcher, double *x, double *y);
 /* Keeps, in place and in order, the boxes of the atoms whose object has a
-   method of that name; count is updated. */
-KIV_API void jpatcher_understands(t_object *patcher, t_symbol *message, long *count, t_atom *atoms);
+   method of its own for the selector; count is updated. */
+KIV_API t_kiv_err jpatcher_understands(t_object *patcher, t_symbol *selector, t_atom_long *count,
+                                       t_atom *boxes);
 
 KIV_EXTERN_C_END
 

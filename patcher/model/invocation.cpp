@@ -53,6 +53,31 @@ t_linklist *new_list()
     return linklist_new();
 }
 
+// A merge table has a fixed number of slots, few for a fresh command; once
+// its list holds twice as many entries the table is remade four times
+// larger, so that an edit of thousands of boxes merges each in constant
+// time. The table only points into the list: its entries move over as they
+// are.
+void grow_merge_table(t_hashtab **slot, t_linklist *list)
+{
+    t_hashtab *old = *slot;
+    if (!old || linklist_getsize(list) <= old->slotcount * 2)
+        return;
+    t_hashtab *bigger = hashtab_new(old->slotcount * 4);
+    if (!bigger)
+        return;
+    hashtab_flags(bigger, hashtab_getflags(old));
+    hashtab_funall(
+        old,
+        [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+            hashtab_storeflags(static_cast<t_hashtab *>(arg), e->key, e->value, e->flags);
+            return 0;
+        },
+        bigger);
+    *slot = bigger;
+    hashtab_chuck(old);
+}
+
 t_hashtab *merge_table(t_undoable_command *x, t_linklist *list)
 {
     t_hashtab **slot = list == x->dolist ? &x->domergetable : &x->undomergetable;
@@ -373,9 +398,11 @@ void undoable_command_add_invocation(t_undoable_command *x, t_linklist *list, lo
         linklist_append(list, inv);
     else
         linklist_insertindex(list, inv, 0);
-    if (table && key)
+    if (table && key) {
         hashtab_storeflags(table, reinterpret_cast<t_symbol *>(key), reinterpret_cast<t_object *>(inv),
                            CONTAINER_FLAG_REF | CONTAINER_FLAG_SILENT);
+        grow_merge_table(isdo ? &x->domergetable : &x->undomergetable, list);
+    }
 }
 
 void undoable_command_add_do_invocation(t_undoable_command *x, t_invocation *inv, t_invocation_matchfn match,

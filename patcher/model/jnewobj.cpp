@@ -9,6 +9,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_loader.h"
+#include "patcher/model/editing/retype.h"
 #include "patcher/model/jbox_save.h"
 #include "patcher/model/jnewobj_internal.h"
 #include "patcher/model/jpatcher.h"
@@ -547,12 +548,27 @@ void jnewobj_mousedoubleclick(t_jnewobj *x, t_object *view, t_pt pt, long modifi
 
 void jnewobj_enter(t_jnewobj *x)
 {
-    patcherseam_box_retype(&x->b.ob, 0);
+    jnewobj_enter_retype(&x->b.ob);
 }
 
+// The file behind the held object changed: retyped from its frozen text
+// when it has one, else from the text field.
 void jnewobj_pupdate(t_jnewobj *x)
 {
-    patcherseam_box_retype(&x->b.ob, 1);
+    long ac = 0;
+    t_atom *av = nullptr;
+    t_object *frozen = nullptr;
+    if (object_attr_getvalueof(&x->b.ob, gensym("frozen_text"), &ac, &av) == 0 && ac > 0 && av &&
+        atom_gettype(av) == A_OBJ)
+        frozen = static_cast<t_object *>(atom_getobj(av));
+    sysmem_freeptr(av);
+    if (frozen && object_classname(frozen) == gensym("string")) {
+        const std::string text = string_getptr(reinterpret_cast<t_string *>(frozen));
+        jbox_settext(&x->b.ob, text.c_str());
+        jnewobj_retype(&x->b.ob, text.c_str());
+        return;
+    }
+    jnewobj_enter_retype(&x->b.ob);
 }
 
 void jnewobj_postname(t_jnewobj *x, t_symbol **out)
@@ -1107,6 +1123,7 @@ void jnewobj_initclass(void)
     // The global receiver takes the old border message and ignores it.
     if (t_kivclass *k = class_findbyname(gensym("nobox"), gensym("kiv")))
         class_addmethod(k, jp_fn(jnewobj_border), "newobj_border", A_GIMME, 0);
+    jnewobj_retype_init();
 }
 
 t_kivclass *jnewobj_class(void)

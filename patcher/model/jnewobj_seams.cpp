@@ -1,26 +1,13 @@
 // The stand-ins of the services that object boxes and placeholders call of
-// subsystems built later: retyping and the drawing layer.
+// subsystems built later: the drawing layer.
 
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/patcher_seams.h"
 
 namespace
 {
-t_seam_table<t_patcher_objbox_services> s_objbox;
 t_seam_table<t_patcher_paint_services> s_paint;
 } // namespace
-
-void patcher_objbox_services_set(const t_patcher_objbox_services *s)
-{
-    s_objbox.set(s);
-}
-
-void patcherseam_box_retype(t_object *box, long fromfrozen)
-{
-    const t_patcher_objbox_services *t = s_objbox.get();
-    if (t && t->box_retype)
-        t->box_retype(box, fromfrozen);
-}
 
 void patcher_paint_services_set(const t_patcher_paint_services *s)
 {

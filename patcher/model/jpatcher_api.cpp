@@ -10,6 +10,8 @@
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_undo.h"
+#include "patcher/model/editing/boxgroups.h"
+#include "patcher/model/editing/compressed_text.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
@@ -131,7 +133,7 @@ t_initstep s_steps[] = {
     {"toolbarsnapshotmenu_initclass", nullptr},
     {"toolbaraudiopower_initclass", nullptr},
     {"jpatcher_registerfileformats", jpatcher_registerfileformats},
-    {"jboxgroup_initclass", nullptr},
+    {"jboxgroup_initclass", jboxgroup_initclass},
     {"tourguide_initclass", nullptr},
     {"jmidifile_initclass", nullptr},
     {"chooser_initclass", nullptr},
@@ -207,6 +209,7 @@ void jpatcher_api_init(void)
         return;
     s_done = true;
     jpatcher_syms_init();
+    compression_init();
     // Every patcher's redraw element is a queue element; the scheduler's
     // start-up registers its class, but a program that makes patchers
     // without the scheduler must not search the disk for it each time.

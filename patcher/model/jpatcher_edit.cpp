@@ -7,6 +7,7 @@
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_local.h"
+#include "patcher/model/editing/clipboard.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_script.h"
@@ -722,4 +723,5 @@ void jpatcher_editing_init(void)
     patchline_services_set(&k_patchline_services);
     jpatcher_edits_init();
     jpatcher_script_init();
+    clipboard_initclass();
 }

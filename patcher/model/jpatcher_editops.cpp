@@ -10,6 +10,11 @@
 
 #include "patcher/model/attr_edits.h"
 #include "patcher/model/docs_seams.h"
+#include "patcher/model/editing/autoconnect.h"
+#include "patcher/model/editing/clipboard_edits.h"
+#include "patcher/model/editing/geometry.h"
+#include "patcher/model/editing/stacking_edits.h"
+#include "patcher/model/editing/textentry.h"
 #include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_internal.h"
@@ -657,4 +662,9 @@ extern "C" void jpatchercontroller_editops_init(void)
     };
     for (const Entry &e : entries)
         class_replacemethod(c, e.fn, e.name, A_GIMME, 0);
+    jpatchercontroller_geometry_init(c);
+    jpatchercontroller_textentry_init(c);
+    jpatchercontroller_clipboard_init(c);
+    jpatchercontroller_stacking_init(c);
+    jpatchercontroller_autoconnect_init();
 }

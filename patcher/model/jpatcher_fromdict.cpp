@@ -124,6 +124,7 @@ bool usable_fontsize(double s)
 // Every key this layer, the paste layer, creation and the writer read or
 // write at the patcher level; the rest are kept as they came.
 const char *const k_known[] = {"###box###",
+                               "boxgroups",
                                "arguments",
                                "fileversion",
                                "appversion",

@@ -8,6 +8,7 @@
 // are found by id through a map, and cords are checked against a set of the
 // cords that exist, instead of walking the patcher's lists for each cord.
 
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 
 #include "patcher/model/jpatcher_internal.h"
@@ -447,9 +448,8 @@ void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d)
         s_style_conflicts = nullptr;
     }
     paste_lines(patcher, P, index);
+    jboxgroup_restorefromdictionary(patcher, P);
     scope_end(scope);
-    // Box groups are restored by the box-group layer once it exists; their
-    // entries stay in the dictionary for it.
 
     if (ownnames && x->namechanges) {
         object_free(x->namechanges);

@@ -9,6 +9,7 @@
 // The dictionaries made here belong to the one thread writing and take no
 // lock.
 
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/jpatcher_write.h"
 
 #include "kiv_jbox.h"
@@ -732,13 +733,7 @@ t_kiv_err jpatcher_appendtodictionary(t_object *patcher, t_dictionary *d)
         if (t_dictionary *copy = dictionary_clone(x->snippetinfo))
             dictionary_appenddictionary(p, sym("snippetinfo"), reinterpret_cast<t_object *>(copy));
     jpatcher_snapshot_appendtodictionary(patcher, p);
-    // Box groups have no layer of their own yet: the groups a document
-    // brought are kept as they came, in their place.
-    if (t_dictionary *kept = jpatcher_getunknownkeys(x);
-        kept && dictionary_hasentry(kept, sym("boxgroups"))) {
-        t_symbol *only[2] = {sym("boxgroups"), nullptr};
-        dictionary_copyentries(kept, p, only);
-    }
+    jboxgroup_appendtodictionary(patcher, p);
     jpatcher_boxstyles_appendtodictionary(patcher, p);
     jpatcher_toolbarmods_appendtodictionary(patcher, p);
     append_stylecolours(x, p);

@@ -120,15 +120,6 @@ void patcher_class_hooks_set(const t_patcher_class_hooks *s);
 // the model's own: jpatcher_messages.h.)
 void patcherseam_companions_initclass(void);
 
-// ---------------------------------------------------------------- object boxes and placeholders
-struct t_patcher_objbox_services {
-    // Retypes an object box from its text field (fromfrozen 0) or from its
-    // frozen text (1).
-    void (*box_retype)(t_object *box, long fromfrozen);
-};
-void patcher_objbox_services_set(const t_patcher_objbox_services *s);
-// Without retyping a box keeps the object it holds.
-void patcherseam_box_retype(t_object *box, long fromfrozen);
 
 // ---------------------------------------------------------------- painting boxes
 struct t_patcher_paint_services {

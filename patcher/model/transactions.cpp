@@ -418,12 +418,13 @@ t_invocation *jpatchercontroller_create_newlines_invocation(t_jpatchercontroller
 {
     if (!x || count <= 0 || !cords)
         return nullptr;
-    std::vector<t_atom> monikers;
-    if (!push_monikers(x, monikers, count, cords))
-        return nullptr;
+    // The cords themselves: each names itself at once, where a moniker would
+    // be looked up through the patcher's cord list.
+    std::vector<t_atom> own(static_cast<size_t>(count));
+    for (long i = 0; i < count; i++)
+        atom_setobj(&own[static_cast<size_t>(i)], cords[i]);
     t_atom *dicts = nullptr;
-    const t_kiv_err err = jpatcher_linestodictionaries(patcher_of(x), count, monikers.data(), &dicts);
-    free_args(monikers);
+    const t_kiv_err err = jpatcher_linestodictionaries(patcher_of(x), count, own.data(), &dicts);
     if (err != 0 || !dicts)
         return nullptr;
     std::vector<t_atom> args;

@@ -32,7 +32,7 @@ TEST_F(Queries, PointsSnapToTheNearestGridLineAndMessagesFilterTheBoxes)
     ASSERT_EQ(jpatcher_getboxes(p, &count, &boxes), 0);
     ASSERT_GT(count, 2);
     std::vector<t_atom> all(boxes, boxes + count);
-    long n = count;
+    t_atom_long n = count;
     jpatcher_understands(p, gensym("no_such_message_here"), &n, all.data());
     EXPECT_EQ(n, 0);
     // The print box takes no "set"; the adder does.

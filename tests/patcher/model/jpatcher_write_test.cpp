@@ -419,7 +419,8 @@ TEST_F(Writer, ThePatchersOwnDependenciesAreWrittenByNameAndType)
 TEST_F(Writer, KeysTheSystemDoesNotKnowAreWrittenBack)
 {
     t_object *x =
-        open(document({}, {}, ", \"futuresetting\" : 42, \"boxgroups\" : [ { \"boxes\" : [ \"obj-1\" ] } ]"));
+        open(document({box("obj-1", "+ 1"), box("obj-2", "+ 2")}, {},
+                      ", \"futuresetting\" : 42, \"boxgroups\" : [ { \"boxes\" : [ \"obj-1\", \"obj-2\" ] } ]"));
     ASSERT_NE(x, nullptr);
     t_dictionary *p = write(x);
     t_atom_long v = 0;

@@ -1,0 +1,58 @@
+// Box groups: boxes of one patcher tied together so that a view selects and
+// moves them as one. A patcher keeps its groups, in creation order, in its
+// object extension; documents keep them under "boxgroups" as lists of box
+// ids. The on-screen outlines belong to the patcher view. Main thread.
+#pragma once
+
+#include "kiv.h"
+
+KIV_EXTERN_C_BEGIN
+
+struct _dictionary;
+
+typedef struct _jboxgroup {
+    t_object ob;
+    t_atom_long index;        // 1-based position in its patcher's list
+    struct _linklist *boxes;  // references
+    struct _linklist *components; // the views' outlines (references)
+} t_jboxgroup;
+
+KIV_API void jboxgroup_initclass(void);
+KIV_API t_jboxgroup *jboxgroup_new(t_symbol *s, long count, t_atom *boxes);
+KIV_API void jboxgroup_free(t_jboxgroup *x);
+KIV_API t_kiv_err jboxgroup_getboxes(t_jboxgroup *x, long *count, t_atom **boxes);
+KIV_API void jboxgroup_appendbox(t_jboxgroup *x, t_object *box);
+// 1 when the group was left with one box or none and was freed.
+KIV_API long jboxgroup_removebox(t_jboxgroup *x, t_object *box, t_object *view);
+KIV_API void jpatcher_freegroup(t_object *patcher, t_jboxgroup *group);
+// The boxes of the latest group holding the box; -1 when none.
+KIV_API t_kiv_err jboxgroup_boxes_forbox(t_object *box, long *count, t_atom **boxes);
+KIV_API t_kiv_err jboxgroup_boxes_forgroup(t_jboxgroup *x, long *count, t_atom **boxes);
+KIV_API long jboxgroup_boxisgrouped(t_object *box);
+// The patcher's groups, oldest first (the list stays the patcher's), or null.
+KIV_API struct _linklist *jpatcher_getgrouplist(t_object *patcher);
+
+KIV_API t_kiv_err jboxgroup_newforpatcherview(t_object *view, t_object *patcher, long count, t_atom *boxes);
+KIV_API t_kiv_err patcherview_creategroup_withboxes(t_object *view, t_object *patcher, long count, t_atom *boxes);
+// When the boxes touch exactly one group, its boxes before removal; then the
+// boxes leave every group, and groups left with one box are dissolved. 0.
+KIV_API t_kiv_err patcherview_removefromgroup_withboxes(t_object *view, t_object *patcher, long count,
+                                                        t_atom *boxes, long *outcount, t_atom **outboxes);
+// The number of groups that removing the boxes would dissolve.
+KIV_API long patcherview_removalwoulddeletegroup(t_object *patcher, long count, t_atom *boxes);
+
+// "boxgroups": every group with boxes (all), or only the groups whose boxes
+// all lie among the given ones (a copied selection).
+KIV_API void jboxgroup_appendtodictionary(t_object *patcher, struct _dictionary *d);
+KIV_API void patcherview_appendgroupstodictionary(t_object *patcher, struct _dictionary *d, long count,
+                                                  t_atom *boxes);
+// Makes the groups of a document's "boxgroups" (dictionaries with "boxes",
+// or plain arrays of ids), ids passed through the paste's renames.
+KIV_API void jboxgroup_restorefromdictionary(t_object *patcher, struct _dictionary *d);
+
+KIV_API void jboxgroup_beginlognewgroups(void);
+KIV_API long jboxgroup_loggedgroupscount(void);
+KIV_API t_kiv_err jboxgroup_boxes_forloggedgroup(long index, long *count, t_atom **boxes);
+KIV_API void jboxgroup_endlognewgroups(void);
+
+KIV_EXTERN_C_END

@@ -1,0 +1,165 @@
+// Copy, cut, paste and duplicate through the in-memory clipboard: the paste
+// offsets, only the cords among the copied boxes, each paste one undo step.
+#include "../edits_fixture.h"
+#include "patcher/model/editing/clipboard.h"
+#include "patcher/model/editing/clipboard_edits.h"
+#include "patcher/model/jpatcher_editops.h"
+
+#include "kiv_jbox.h"
+#include "kiv_undo.h"
+
+#include <algorithm>
+
+namespace
+{
+using namespace editstest;
+
+class ClipboardEdits : public EditsFixture
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        EditsFixture::SetUpTestSuite();
+        undomanager_initclass();
+        jpatchercontroller_initclass();
+        jpatchercontroller_editops_init();
+        clipboard_initclass();
+    }
+
+    void SetUp() override
+    {
+        EditsFixture::SetUp();
+        if (!m_patcher->controller) {
+            m_patcher->controller = reinterpret_cast<t_object *>(jpatchercontroller_new(p()));
+            m_own = true;
+        }
+        c = reinterpret_cast<t_jpatchercontroller *>(m_patcher->controller);
+        jpatchercontroller_setclock([] {
+            static double t = 0;
+            return t += 1000;
+        });
+    }
+
+    void TearDown() override
+    {
+        jpatchercontroller_setclock(nullptr);
+        if (m_own) {
+            object_free(m_patcher->controller);
+            m_patcher->controller = nullptr;
+        }
+        EditsFixture::TearDown();
+    }
+
+    std::vector<t_atom> atoms(std::initializer_list<const char *> ids)
+    {
+        std::vector<t_atom> v;
+        for (const char *id : ids) {
+            t_atom a;
+            atom_setobj(&a, box(id));
+            v.push_back(a);
+        }
+        return v;
+    }
+
+    // The top-left corners of every box, sorted.
+    std::vector<std::pair<double, double>> corners()
+    {
+        std::vector<std::pair<double, double>> out;
+        for (t_object *b : members(m_patcher->boxes)) {
+            t_rect r;
+            jbox_get_patching_rect(b, &r);
+            out.push_back({r.x, r.y});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    t_jpatchercontroller *c = nullptr;
+    bool m_own = false;
+};
+
+using Corners = std::vector<std::pair<double, double>>;
+
+TEST_F(ClipboardEdits, CopyPastePasteStepsByFifteen)
+{
+    paste(patcherjson({boxjson("A", 100, 100), boxjson("B", 100, 200), boxjson("C", 300, 300)},
+                      {linejson("A", 0, "B", 0), linejson("B", 0, "C", 0)}));
+    std::vector<t_atom> ab = atoms({"A", "B"});
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 2, ab.data(), 0), 0);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(corners(), (Corners{{100, 100}, {100, 200}, {115, 115}, {115, 215}, {130, 130}, {130, 230}, {300, 300}}));
+    // Only the cord between A and B came along, once per paste.
+    EXPECT_EQ(cords().size(), 4u);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(order().size(), 5u);
+    EXPECT_EQ(cords().size(), 3u);
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_EQ(order().size(), 7u);
+}
+
+TEST_F(ClipboardEdits, CutThenPastePutsTheBoxesBack)
+{
+    paste(patcherjson({boxjson("A", 100, 100), boxjson("B", 50, 50)}, {}));
+    std::vector<t_atom> a = atoms({"A"});
+    ASSERT_EQ(jpatchercontroller_cutboxes(c, 1, a.data()), 0);
+    EXPECT_EQ(corners(), (Corners{{50, 50}}));
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(corners(), (Corners{{50, 50}, {100, 100}}));
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(corners(), (Corners{{50, 50}, {100, 100}, {115, 115}}));
+    // The cut is undone as one step.
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(corners(), (Corners{{50, 50}, {100, 100}}));
+    EXPECT_NE(box("A"), nullptr);
+}
+
+TEST_F(ClipboardEdits, DuplicateAndPasteAtAPoint)
+{
+    paste(patcherjson({boxjson("A", 100, 100)}, {}));
+    std::vector<t_atom> a = atoms({"A"});
+    ASSERT_EQ(jpatchercontroller_duplicateboxes(c, 1, a.data()), 0);
+    EXPECT_EQ(corners(), (Corners{{100, 100}, {115, 115}}));
+    // Compressed on the clipboard, pasted at a point: placing the span at
+    // the point is the view's part; the paste itself comes through.
+    jpatchercontroller_copyboxes(c, 1, a.data(), 1);
+    ASSERT_EQ(jpatchercontroller_pasteat(c, 200, 100), 0);
+    EXPECT_EQ(order().size(), 3u);
+}
+
+TEST_F(ClipboardEdits, NothingToCopyOrPasteIsRefused)
+{
+    EXPECT_EQ(jpatchercontroller_copyboxes(c, 0, nullptr, 0), -1);
+    EXPECT_EQ(jpatchercontroller_duplicateboxes(c, 0, nullptr), -1);
+    t_object *cb = static_cast<t_object *>(object_new(gensym("nobox"), gensym("clipboard")));
+    object_method(cb, gensym("setdata"), 5L, 1L, const_cast<char *>("hello"));
+    object_free(cb);
+    EXPECT_EQ(jpatchercontroller_paste(c), -1);
+    EXPECT_TRUE(order().empty());
+    EXPECT_EQ(jpatchercontroller_canundo(c), 0);
+    EXPECT_EQ(jpatchercontroller_pastedictionaryat(c, gensym("nosuchdict"), gensym("drag"), 0, 0), -1);
+}
+
+TEST_F(ClipboardEdits, DamagedCompressedTextPastesNothing)
+{
+    paste(patcherjson({boxjson("A", 100, 100)}, {}));
+    std::vector<t_atom> a = atoms({"A"});
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 1, a.data(), 1), 0);
+    t_object *cb = static_cast<t_object *>(object_new(gensym("nobox"), gensym("clipboard")));
+    t_handle h = sysmem_newhandle(0);
+    object_method(cb, gensym("getdata"), h, 1L);
+    std::string text = *h;
+    sysmem_freehandle(h);
+    // Cut off in the middle of its payload.
+    text = text.substr(0, text.size() / 2);
+    object_method(cb, gensym("setdata"), long(text.size()), 1L, const_cast<char *>(text.c_str()));
+    object_free(cb);
+    const t_atom_long serial = jpatchercontroller_topserialnumber(c);
+    EXPECT_NE(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(order(), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial);
+}
+
+} // namespace
