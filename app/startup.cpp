@@ -5,6 +5,7 @@
 #include "kernel/object/startup.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_smallstores.h"
 #include "objects/objects.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "patcher/model/jpatchercontroller_seams.h"
@@ -126,6 +127,7 @@ void kiv_early_startup(int, char **)
     kiv::eventcontext_bridge_install();
     sched_init();
     sched_ui_init();
+    simpleprefs_init();
     boxcolor_init();
     // The patcher model, after the box palette and before the preferences;
     // it brings up the styles and the drawing layer in its order.
