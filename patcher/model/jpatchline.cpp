@@ -669,10 +669,8 @@ void jpatchline_free(t_jpatchline *x)
             g->context_destroy(x->pathcontext);
         x->pathcontext = nullptr;
     }
-    if (x->wiretap) {
-        object_free(x->wiretap);
-        x->wiretap = nullptr;
-    }
+    // The debugger forgets the cord's probe before it goes.
+    jpatchline_dropwiretap(x);
     x->box1 = x->box2 = nullptr;
     x->outlet = nullptr;
     x->inlet = nullptr;

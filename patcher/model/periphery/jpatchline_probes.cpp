@@ -288,10 +288,8 @@ void jpatchline_addwiretap(t_jpatchline *x, t_atom_long id, t_atom_long flags)
     notify(x, "addwiretap");
 }
 
-void jpatchline_removewiretap(t_jpatchline *x)
+void jpatchline_dropwiretap(t_jpatchline *x)
 {
-    x->watchpoint_id = 0;
-    x->watchpoint_flags = 0;
     if (t_object *w = x->wiretap) {
         x->wiretap = nullptr;
         object_detach_byptr(self(x), w);
@@ -300,6 +298,13 @@ void jpatchline_removewiretap(t_jpatchline *x)
             t->wiretap_remove(w);
         object_free(w);
     }
+}
+
+void jpatchline_removewiretap(t_jpatchline *x)
+{
+    x->watchpoint_id = 0;
+    x->watchpoint_flags = 0;
+    jpatchline_dropwiretap(x);
     notify(x, "removewiretap");
 }
 

@@ -39,6 +39,9 @@ KIV_API void jpatchline_eventprobe_getdata(t_jpatchline *x, t_symbol **sel, t_at
 KIV_API void jpatchline_eventprobe_cleardata(t_jpatchline *x);
 KIV_API void jpatchline_addwiretap(t_jpatchline *x, t_atom_long id, t_atom_long flags);
 KIV_API void jpatchline_removewiretap(t_jpatchline *x);
+// The probe object taken out of the debugger and freed, without notifying
+// (the cord is going); id and flags stay.
+KIV_API void jpatchline_dropwiretap(t_jpatchline *x);
 KIV_API void jpatchline_disablewiretap(t_jpatchline *x);
 KIV_API void jpatchline_setwiretapinfo(t_jpatchline *x, long ac, t_atom *av);
 KIV_API void jpatchline_probenotify(t_jpatchline *x, t_symbol *msg, t_object *sender, void *data);
