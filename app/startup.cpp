@@ -11,6 +11,11 @@
 #include "graphics/jpatchline_draw.h"
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/object/startup.h"
+#include "kiv.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_smallstores.h"
+#include "kiv_toolfile.h"
+#include "objects/objects.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv.h"
@@ -263,6 +268,12 @@ void install_app_seams()
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);
+    // the small stores and the byte-wise file objects
+    app_setentry("simpleprefs_init", simpleprefs_init);
+    app_setentry("toolfile_initclass", [] {
+        obfile_initclass();
+        toolfile_initclass();
+    });
     // the start-up folders and the patcher view's toolkit set-up
     app_setentry_arg("startup_load", [](const char *folder) { startup_load(folder); });
     app_setentry_arg("startup_load_from_packages", startup_load_from_packages);

@@ -172,7 +172,8 @@ void BM_RetypeBoxWith100Cords(benchmark::State &state)
         t_atom a;
         atom_setsym(&a, sym("P"));
         jpatchercontroller_beginentertext(c, &a);
-        jpatchercontroller_entertext(c, &a, 0, texts[k ^= 1, k]);
+        k ^= 1;
+        jpatchercontroller_entertext(c, &a, 0, texts[k]);
     }
     if (linklist_getsize(x->lines) != 100)
         state.SkipWithError("retyping lost cords");

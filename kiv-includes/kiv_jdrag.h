@@ -71,17 +71,8 @@ KIV_API void jdrag_clearactions(t_jdrag *drag);
 KIV_API long jdrag_process_drop(t_jdrag *drag, t_object *target, t_object *view, t_symbol *selector, long x,
                                 long y, long modifiers);
 
-/* Box creation at the drop location (25 pixels right and down per item
-   index) as one undoable step "insertobject" of the view's patcher. The new
-   box, or null. The dictionary is the box's and stays the caller's. */
-KIV_API t_object *jdrag_createobject(t_jdrag *drag, t_object *view, struct _dictionary *box, long index);
-/* An object box whose text is the class text, a blank and the argument
-   text. */
-KIV_API t_object *jdrag_createnewobj(t_jdrag *drag, t_object *view, const char *classtext,
-                                     const char *argtext, long index);
-/* A message box holding the selector and the atoms. */
-KIV_API t_object *jdrag_createmessage(t_jdrag *drag, t_object *view, t_symbol *selector, long count,
-                                      t_atom *atoms, long index);
+/* Boxes made at the drop location are the patcher model's part of the drag
+   layer (jdrag_createobject, jdrag_createnewobj, jdrag_createmessage). */
 
 KIV_EXTERN_C_END
 

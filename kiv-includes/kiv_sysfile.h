@@ -112,13 +112,7 @@ KIV_API t_kiv_err sysfile_writetextfile(t_filehandle fh, char **h, long flags);
    handle. 0, or 1 on failure (after posting why). */
 KIV_API short readtohandle(const char *name, int16_t path, char ***h, long *size);
 
-/* Byte-wise reading of a whole file found by name in a folder: null when it
-   cannot be opened or read. toolfile_getc gives the next byte (0 to 255) or
-   -1 at the end; toolfile_free closes it. */
-typedef struct _toolfile t_toolfile;
-KIV_API t_toolfile *toolfile_new(const char *name, short path, long flags);
-KIV_API long toolfile_getc(t_toolfile *file);
-KIV_API void toolfile_free(t_toolfile *file);
+/* Byte-wise reading and writing of files: kiv_toolfile.h. */
 
 KIV_EXTERN_C_END
 

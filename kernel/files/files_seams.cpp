@@ -100,6 +100,12 @@ void filesseam_packages_resume_startup(void)
         t->resume_startup();
 }
 
+long filesseam_packages_createsubpathlist(const char *name, long flags, int16_t *ids, long max)
+{
+    const t_filesseam_packages *t = s_packages.get();
+    return (t && t->createsubpathlist && name && ids && max > 0) ? t->createsubpathlist(name, flags, ids, max) : 0;
+}
+
 // ---------------------------------------------------------------- projects
 void filesseam_set_projects(const t_filesseam_projects *s)
 {

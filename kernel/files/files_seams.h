@@ -47,6 +47,10 @@ struct t_filesseam_packages {
     // nonzero cancels the copy.
     long (*suspend_startup)(void);
     void (*resume_startup)(void);
+    // The path ids of the existing subfolders of that name in every enabled
+    // package, in package order (flags nonzero: the folder of that name on
+    // the search path first); the count, the ids in `ids` (at most `max`).
+    long (*createsubpathlist)(const char *name, long flags, int16_t *ids, long max);
 };
 void filesseam_set_packages(const t_filesseam_packages *s);
 // Without the package layer there are no package folders, no search folder
@@ -55,6 +59,8 @@ long filesseam_packages_getsearchpaths(t_symbol **names, long max);
 void filesseam_packages_path_build(void);
 long filesseam_packages_suspend_startup(void);
 void filesseam_packages_resume_startup(void);
+// Without the package layer no package has such a folder (0).
+long filesseam_packages_createsubpathlist(const char *name, long flags, int16_t *ids, long max);
 
 // ---------------------------------------------------------------- projects
 struct t_filesseam_projects {

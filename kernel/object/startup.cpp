@@ -1,6 +1,7 @@
 #include "kernel/object/startup.h"
 
 #include "kiv.h"
+#include "kiv_toolfile.h"
 
 #include <atomic>
 #include <mutex>
@@ -43,6 +44,8 @@ void kernel_startup()
         globalsymbol_initclass();
         error_initclass();
         setclock_initclass();
+        obfile_initclass();
+        toolfile_initclass();
     }();
 }
 

@@ -179,26 +179,6 @@ ReadResult restore(t_object *x, const char *filename, t_symbol *key, short path,
     return r;
 }
 
-// Keeps a copy of a file that could not be read beside it, under a name
-// not yet taken. False when no copy could be made.
-bool copy_aside(short path, const char *filename, std::string &kept)
-{
-    char abs[MAX_PATH_CHARS];
-    if (path_toabsolutesystempath(path, filename, abs) != 0)
-        return false;
-    std::error_code ec;
-    for (int i = 0; i < 100; i++) {
-        std::string target = std::string(abs) + ".unreadable" + (i ? "-" + std::to_string(i) : "");
-        if (std::filesystem::exists(target, ec))
-            continue;
-        if (!std::filesystem::copy_file(abs, target, ec) || ec)
-            return false;
-        kept = std::filesystem::path(target).filename().string();
-        return true;
-    }
-    return false;
-}
-
 void call_clients(long code, short path)
 {
     for (t_preferences_client fn : std::vector<t_preferences_client>(s_clients))
@@ -334,6 +314,24 @@ short prefs_folder(short create, int16_t *path)
 
 } // namespace
 
+bool preferences_copy_aside(short path, const char *filename, std::string &kept)
+{
+    char abs[MAX_PATH_CHARS];
+    if (path_toabsolutesystempath(path, filename, abs) != 0)
+        return false;
+    std::error_code ec;
+    for (int i = 0; i < 100; i++) {
+        std::string target = std::string(abs) + ".unreadable" + (i ? "-" + std::to_string(i) : "");
+        if (std::filesystem::exists(target, ec))
+            continue;
+        if (!std::filesystem::copy_file(abs, target, ec) || ec)
+            return false;
+        kept = std::filesystem::path(target).filename().string();
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- restoring and saving
 
 t_kiv_err preferences_restore(t_object *x, const char *filename, t_symbol *key, short path, t_dictionary **d,
@@ -459,7 +457,7 @@ void preferences_startup(void)
         preferences_defaults();
     if (r.state == ReadState::unreadable) {
         std::string kept;
-        s_save_blocked = !copy_aside(path, k_filename, kept);
+        s_save_blocked = !preferences_copy_aside(path, k_filename, kept);
         if (s_save_blocked)
             error("preferences: %s cannot be read (%s); using the defaults, and it will not be saved over",
                   k_filename, r.why.c_str());

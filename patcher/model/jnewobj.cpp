@@ -16,6 +16,7 @@
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/model/periphery/autocompletion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1112,6 +1113,7 @@ void jnewobj_initclass(void)
     class_addmethod(c, jp_fn(jnewobj_pupdate), "pupdate", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_postname), "postname", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_autocompletion), "autocompletion", A_CANT, 0);
+    autocomplete_addmethods(c);
     class_addmethod(c, jp_fn(jnewobj_updatetextmargins), "updatetextmargins", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_forward_enumerate), "objectspecific_enumerate", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_forward_itemchosen), "objectspecific_itemchosen", A_CANT, 0);

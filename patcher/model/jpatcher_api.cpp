@@ -16,6 +16,7 @@
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_syms.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/model/periphery/objectcollection.h"
 
 #include <cstring>
 
@@ -126,7 +127,7 @@ t_initstep s_steps[] = {
     {"coloreditor_initclass", nullptr},
     {"colorpopup_initclass", nullptr},
     {"objectsearch_initclass", nullptr},
-    {"objectcollection_initclass", nullptr},
+    {"objectcollection_initclass", objectcollection_initclass},
     {"caption_initclass", nullptr},
     {"rectbar_initclass", nullptr},
     {"toolbarautosavesnapshot_initclass", nullptr},

@@ -8,6 +8,7 @@
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
+#include "patcher/model/periphery/jpatcher_drop.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cstddef>
@@ -198,6 +199,7 @@ void jpatcher_initclass(void)
     jpatcher_files_init();
     jpatcher_traverse_addmethods(c);
     jpatcher_window_addmethods(c);
+    jpatcher_drop_addmethods(c);
 }
 
 void jpatcher_quittask(void)

@@ -12,6 +12,7 @@
 #include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/model/periphery/jpatchline_probes.h"
 
 #include "kernel/object/sched_seams.h"
 #include "kiv_boxcolor.h"
@@ -702,9 +703,9 @@ const t_patchline_services k_patchline_services = {
     .box_fromname = seam_box_fromname,
     .bogus_makeoutlet = jbogus_makeoutlet,
     .bogus_makeinlet = jbogus_makeinlet,
-    .watchpoint_add = nullptr,
-    .endprobe = nullptr,
-    .eventprobe_clear = nullptr,
+    .watchpoint_add = jpatchline_addwiretap,
+    .endprobe = jpatchline_endprobe,
+    .eventprobe_clear = jpatchline_eventprobe_clearoutlet,
     .animator_addtask = nullptr,
     .animator_canceltasks = nullptr,
     .view_getjgraphics = nullptr,

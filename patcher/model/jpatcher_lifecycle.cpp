@@ -9,6 +9,7 @@
 #include "patcher/model/jpatcher_syms.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 
 #include <cmath>
 #include <cstring>
@@ -110,10 +111,6 @@ t_object *lifeseam_event_getproject(void)
 t_object *lifeseam_project_newfrompatcherdictionary(t_object *patcher, t_dictionary *d)
 {
     LIFESEAM_CALL(project_newfrompatcherdictionary, nullptr, patcher, d);
-}
-void lifeseam_templates_applyattributes(t_object *patcher, t_symbol *name)
-{
-    LIFESEAM_CALL(templates_applyattributes, (void)0, patcher, name);
 }
 void lifeseam_clearall_obtrusiveerrors(t_object *patcher)
 {
@@ -445,7 +442,7 @@ void *jpatcher_new(t_symbol *, long argc, t_atom *argv)
         jpatcher_fromdictionary(x, dict);
         t_symbol *tmpl = nullptr;
         if (dictionary_getsym(dict, sym("newobj_subpatcher_template"), &tmpl) == 0 && tmpl && *tmpl->name) {
-            lifeseam_templates_applyattributes(self(x), tmpl);
+            templates_applyattributes(self(x), tmpl);
             if (!x->subpatcher_template || !*x->subpatcher_template->name)
                 x->subpatcher_template = tmpl;
         }

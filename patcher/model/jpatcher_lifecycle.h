@@ -67,8 +67,6 @@ struct t_patcher_lifecycle_services {
     // patcher dictionary.
     t_object *(*event_getproject)(void);
     t_object *(*project_newfrompatcherdictionary)(t_object *patcher, struct _dictionary *d);
-    // templates_applyattributes: applies a subpatcher template's attributes.
-    void (*templates_applyattributes)(t_object *patcher, t_symbol *name);
     // jpatcher_clearall_obtrusiveerrors.
     void (*clearall_obtrusiveerrors)(t_object *patcher);
 };
@@ -79,7 +77,7 @@ void patcher_lifecycle_services_set(const struct t_patcher_lifecycle_services *s
 // directly. Without the table: boxes are not imprinted; patchers are queued for loadbang only in the
 // built-in objects' queue, when it is linked (weak reference); a patcher has no
 // snapshot list; there is no workspace data; no window opens; there is no
-// project; no template is applied; no
+// project; no
 // obtrusive error is shown. Freebang (jpatcher_traverse) and the
 // object-defaults instance (kernel/prefs) are called by name; old font sizes
 // are converted through the box layer's font seam
@@ -100,7 +98,6 @@ void lifeseam_workspace_removedata(t_symbol *key);
 void lifeseam_vis(t_object *patcher, long on);
 t_object *lifeseam_event_getproject(void);
 t_object *lifeseam_project_newfrompatcherdictionary(t_object *patcher, struct _dictionary *d);
-void lifeseam_templates_applyattributes(t_object *patcher, t_symbol *name);
 void lifeseam_clearall_obtrusiveerrors(t_object *patcher);
 
 KIV_EXTERN_C_END

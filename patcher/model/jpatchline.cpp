@@ -5,6 +5,7 @@
 #include "patcher/model/docs_seams.h"
 #include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatchline_internal.h"
+#include "patcher/model/periphery/jpatchline_probes.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -229,8 +230,7 @@ long attr_setwiretapinfo(t_jpatchline *x, void *, long ac, t_atom *av)
 {
     if (ac < 2 || !av)
         return -1;
-    x->watchpoint_id = atom_getlong(av);
-    x->watchpoint_flags = atom_getlong(av + 1);
+    jpatchline_setwiretapinfo(x, ac, av);
     return 0;
 }
 long attr_getinlet(t_jpatchline *x, void *, long *ac, t_atom **av)
@@ -302,8 +302,8 @@ long attr_getpaintcolor(t_jpatchline *x, void *, long *ac, t_atom **av)
 }
 long attr_getchannels(t_jpatchline *x, void *, long *ac, t_atom **av)
 {
-    // Multichannel outlets answer their own count; every other outlet carries one.
-    return get_long(ac, av, x->outlet ? 1 : 0);
+    // The source object's probe methods know its channel count; a loose cord carries none.
+    return get_long(ac, av, x->outlet ? jpatchline_getchannels(x) : 0);
 }
 long attr_getstraightthresh(t_jpatchline *x, void *, long *ac, t_atom **av)
 {
@@ -369,15 +369,10 @@ void addattr(t_kivclass *c, const char *name, const char *type, method get, meth
     class_addattr(c, attribute_new(name, sym(type), flags, get, set));
 }
 
-void jpatchline_pulsate(t_jpatchline *x, long on)
-{
-    x->pulsate = on ? 1 : 0;
-    jpatchline_linenotify(x, g_jpl.linechanged);
-}
-
 // Another object's change reaches the cord only to redraw it.
-void jpatchline_notify(t_jpatchline *x, t_symbol *, t_symbol *, void *, void *)
+void jpatchline_notify(t_jpatchline *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
+    jpatchline_probenotify(x, msg, static_cast<t_object *>(sender), data);
     jpatchline_notifychanged(x);
 }
 
@@ -477,9 +472,9 @@ void jpatchline_initclass(void)
         class_addmethod(c, jpl_method(jpatchline_appendtodictionary), "appendtodictionary", A_CANT, 0);
         class_addmethod(c, jpl_method(jpatchline_getbounds_msg), "getbounds", A_CANT, 0);
         class_addmethod(c, jpl_method(jpatchline_paint), "paint", A_CANT, 0);
-        class_addmethod(c, jpl_method(jpatchline_pulsate), "pulsate", A_LONG, 0);
         class_addmethod(c, jpl_method(jpatchline_animate), "animate", A_CANT, 0);
         class_addmethod(c, jpl_method(jpatchline_notify), "notify", A_CANT, 0);
+        jpatchline_probes_addmethods(c);
         class_addmethod(c, jpl_method(jpatchline_defaultattr), "defaultattr", A_CANT, 0);
         class_addmethod(c, jpl_method(jpatchline_setdefaultattr), "setdefaultattr", A_CANT, 0);
         class_register(sym("nobox"), c);
@@ -674,10 +669,8 @@ void jpatchline_free(t_jpatchline *x)
             g->context_destroy(x->pathcontext);
         x->pathcontext = nullptr;
     }
-    if (x->wiretap) {
-        object_free(x->wiretap);
-        x->wiretap = nullptr;
-    }
+    // The debugger forgets the cord's probe before it goes.
+    jpatchline_dropwiretap(x);
     x->box1 = x->box2 = nullptr;
     x->outlet = nullptr;
     x->inlet = nullptr;

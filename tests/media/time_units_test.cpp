@@ -101,10 +101,12 @@ TEST_F(TimeUnits, EachUnitReadsAndFormatsBack)
         const Parsed p = parse(x, r.in, r.flags);
         ASSERT_EQ(p.rc, 0) << r.in;
         EXPECT_EQ(p.unit, r.unit) << r.in;
-        if (p.unit != "ms" && p.unit != "hh:mm:ss" && p.unit != "hz" && p.unit != "samples")
+        if (p.unit != "ms" && p.unit != "hh:mm:ss" && p.unit != "hz" && p.unit != "samples") {
             EXPECT_NEAR(p.ticks, r.ticks, 1e-9) << r.in;
-        if (itm_isunitfixed(gensym(p.unit.c_str())) || r.ms != 0)
+        }
+        if (itm_isunitfixed(gensym(p.unit.c_str())) || r.ms != 0) {
             EXPECT_NEAR(p.ms, r.ms, 1e-9) << r.in;
+        }
         long argc = 0;
         t_atom *argv = nullptr;
         itm_format(x, r.flags, gensym(p.unit.c_str()), &argc, &argv, p.ms, p.ticks);

@@ -1,5 +1,6 @@
 // File handles over memory handles, memory blocks, files and windows.
 #include "files_test_support.h"
+#include "kiv_toolfile.h"
 
 #include <gtest/gtest.h>
 

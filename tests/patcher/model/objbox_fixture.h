@@ -14,7 +14,9 @@
 // The patcher's editing messages ("newobject") come with the editing layer.
 #if __has_include("patcher/model/jpatcher_paste.h")
 #include "patcher/model/jpatcher_paste.h"
+#ifndef OBJBOX_HAVE_EDITING
 #define OBJBOX_HAVE_EDITING 1
+#endif
 #endif
 
 #include <string>

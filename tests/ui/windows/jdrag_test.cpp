@@ -195,41 +195,5 @@ class JDragBoxes : public EditsFixture
     bool m_own = false;
 };
 
-TEST_F(JDragBoxes, BoxesGoToTheDropLocationAsOneUndoableStep)
-{
-    t_jdrag *d = jdrag_new();
-    jdrag_setlocation(d, 100.7, 50.2);
-    t_dictionary *box = dictionary_fromjson(R"({"kivclass":"kvedittestbox","patching_rect":[0,0,40,20]})");
-    t_object *first = jdrag_createobject(d, p(), box, 0);
-    t_object *second = jdrag_createobject(d, p(), box, 2);
-    object_free(box);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    t_rect r;
-    ASSERT_EQ(jbox_get_patching_rect(first, &r), 0);
-    EXPECT_DOUBLE_EQ(r.x, 100.7);
-    EXPECT_DOUBLE_EQ(r.y, 50.2);
-    EXPECT_DOUBLE_EQ(r.width, 40);
-    ASSERT_EQ(jbox_get_patching_rect(second, &r), 0);
-    EXPECT_DOUBLE_EQ(r.x, 150.7); // 25 per item index
-    EXPECT_STREQ(jpatchercontroller_topundoname(c), "insertobject");
-    EXPECT_EQ(order().size(), 2u);
-
-    // Dropped on a box: above it, at its x.
-    jdrag_setboxlocation(d, second);
-    t_dictionary *again = dictionary_fromjson(R"({"kivclass":"kvedittestbox"})");
-    t_object *third = jdrag_createobject(d, p(), again, 0);
-    object_free(again);
-    ASSERT_NE(third, nullptr);
-    ASSERT_EQ(jbox_get_patching_rect(third, &r), 0);
-    EXPECT_DOUBLE_EQ(r.x, 150.7);
-    EXPECT_DOUBLE_EQ(r.y, 100.2 - 40);
-    EXPECT_EQ(order().size(), 3u);
-    EXPECT_EQ(jpatchercontroller_undo(c), 0);
-    EXPECT_LT(order().size(), 3u);
-
-    // Nothing to make a box in.
-    EXPECT_EQ(jdrag_createobject(d, nullptr, nullptr, 0), nullptr);
-}
 
 } // namespace

@@ -1,0 +1,36 @@
+// Drop-to-create: which drop actions a patcher offers for a drag, and the
+// handlers that make a box (or a message box, or change the patcher) at the
+// drop point. All are messages of the patcher class.
+#pragma once
+
+#include "kiv.h"
+
+KIV_EXTERN_C_BEGIN
+
+// One row of a drop-action table.
+typedef struct _drop_row {
+    const char *handler;
+    const char *label; // may hold one "%s": the item text
+    const char *extra; // null for none
+} t_drop_row;
+
+// The rows of the table a drag role names ("audiofile", "attribute", ...,
+// and the tables "documentedattribute", "dictionary", "module",
+// "patchermodule"); count 0 for a name with no table.
+KIV_API const t_drop_row *jpatcher_droptable(const char *name, long *count);
+// The name of the table the patcher would offer for the drag in the view,
+// or null when it refuses it.
+KIV_API const char *jpatcher_droptable_for(t_object *patcher, t_object *drag, t_object *view);
+
+KIV_API long jpatcher_acceptsdrag(t_object *patcher, t_object *drag, t_object *view);
+KIV_API long jpatcher_couldacceptdrag(t_object *patcher, t_object *drag);
+KIV_API long jpatcher_isindrop(t_object *patcher, t_object **drag);
+KIV_API void jpatcher_dragdrop(t_object *patcher, t_object *drag, t_object *view, t_pt *where);
+KIV_API void jpatcher_insertdrag(t_object *patcher, t_object *drag, t_object *view);
+
+
+// Gives the patcher class its drag protocol and handlers in place of their
+// stand-ins.
+void jpatcher_drop_addmethods(t_kivclass *c);
+
+KIV_EXTERN_C_END
