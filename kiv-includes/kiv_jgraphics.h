@@ -399,6 +399,27 @@ KIV_API void jgraphics_image_surface_scroll(t_jsurface *s, int x, int y, int wid
                                             int dy, t_jpath **path);
 KIV_API void jgraphics_image_surface_clear(t_jsurface *s, int x, int y, int width, int height);
 
+/* ---------------------------------------------------------------- SVG drawings */
+typedef struct _jsvg t_jsvg;
+typedef struct _jsvg_remap t_jsvg_remap;
+KIV_API t_jsvg *jsvg_create_from_file(const char *filename, short path);
+KIV_API t_jsvg *jsvg_create_from_xmlstring(const char *text);
+KIV_API t_jsvg *jsvg_create_from_resource(const t_resbundle *bundle, const char *name);
+KIV_API void jsvg_destroy(t_jsvg *svg);
+KIV_API void jsvg_get_size(t_jsvg *svg, double *width, double *height);
+/* The cache keeps what it loads until jsvg_uncache_drawable or shutdown. */
+KIV_API void jsvg_load_cached(t_symbol *name, t_jsvg **out);
+KIV_API void jsvg_uncache_drawable(t_symbol *name);
+KIV_API void jsvg_render(t_jsvg *svg, t_jgraphics *g);
+/* Flag 2: clip to the drawing's view box. */
+KIV_API void jgraphics_draw_jsvg(t_jgraphics *g, t_jsvg *svg, t_rect *rect, long flags, double opacity);
+KIV_API t_jsvg_remap *jsvg_remap_create(t_jsvg *svg);
+KIV_API void jsvg_remap_destroy(t_jsvg_remap *r);
+KIV_API void jsvg_remap_addcolor(t_jsvg_remap *r, const t_jrgba *from, const t_jrgba *to);
+KIV_API void jsvg_remap_addsinglecolor(t_jsvg_remap *r, const t_jrgba *c);
+/* The copy written to *out is the caller's. */
+KIV_API void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out);
+
 KIV_EXTERN_C_END
 
 #endif
