@@ -48,6 +48,14 @@ bool starts(const char *p, const char *end, const char *word)
     return (size_t)(end - p) >= n && std::memcmp(p, word, n) == 0;
 }
 
+bool contains(const char *p, const char *end, const char *word)
+{
+    for (; p < end; p++)
+        if (starts(p, end, word))
+            return true;
+    return false;
+}
+
 // Skips to just past `word`, or to the end.
 const char *past(const char *p, const char *end, const char *word)
 {
@@ -68,6 +76,10 @@ const char *svg_text_check(const char *text, size_t size)
     if (!utf8_valid((const unsigned char *)text, size))
         return "SVG text is not valid UTF-8";
     const char *p = text, *end = text + size;
+    // Anywhere, even where a comment seems to hide it: readers disagree on
+    // where a broken comment ends.
+    if (contains(text, end, "<!ENTITY"))
+        return "SVG text declares entities";
     int depth = 0;
     long elements = 0;
     while (p < end) {
