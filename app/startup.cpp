@@ -33,6 +33,7 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
 }
 // The interface definition's commands, menus, toolbars and pop-up menus,
 // for the styles' menus and the patcher model.

@@ -9,6 +9,7 @@ namespace
 {
 t_gfxseam_app s_app{};
 t_gfxseam_video s_video{};
+t_gfxseam_views s_views{};
 
 std::mutex s_quitlock;
 std::vector<std::pair<void (*)(void *), void *>> &quittasks()
@@ -59,4 +60,14 @@ void gfxseam_set_video(const t_gfxseam_video *s)
 t_jsurface *gfxseam_video_frameasjsurface(const char *fullpath)
 {
     return s_video.frameasjsurface ? s_video.frameasjsurface(fullpath) : nullptr;
+}
+
+void gfxseam_set_views(const t_gfxseam_views *s)
+{
+    s_views = s ? *s : t_gfxseam_views{};
+}
+
+t_jgraphics *gfxseam_views_get_jgraphics(t_object *view)
+{
+    return s_views.get_jgraphics && view ? s_views.get_jgraphics(view) : nullptr;
 }

@@ -420,6 +420,30 @@ KIV_API void jsvg_remap_addsinglecolor(t_jsvg_remap *r, const t_jrgba *c);
 /* The copy written to *out is the caller's. */
 KIV_API void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out);
 
+/* ---------------------------------------------------------------- box layers */
+/* One cached picture of a box in a view; the view keeps them (its messages
+   "getboxlayer", "invalidateboxlayer", "invalidateallboxlayers",
+   "removeboxlayer" and "getdevicescalefactor"). */
+typedef struct _boxlayer {
+    t_object ob;
+    t_object *owner;
+    double width, height; /* patcher units at the last redraw */
+    double zoom, drawingzoom;
+    t_jsurface *surface;
+    t_jgraphics *context;
+    long invalid;
+} t_boxlayer;
+KIV_API void boxlayer_initclass(void);
+KIV_API t_boxlayer *boxlayer_new(t_object *owner);
+KIV_API void boxlayer_free(t_boxlayer *x);
+/* A context to draw the layer with, or null when its picture is still good. */
+KIV_API t_jgraphics *jbox_start_layer(t_object *box, t_object *view, t_symbol *name, double width, double height);
+KIV_API t_kiv_err jbox_end_layer(t_object *box, t_object *view, t_symbol *name);
+KIV_API t_kiv_err jbox_paint_layer(t_object *box, t_object *view, t_symbol *name, double x, double y);
+/* A null view: every view of the box's patcher; a null name: every layer. */
+KIV_API t_kiv_err jbox_invalidate_layer(t_object *box, t_object *view, t_symbol *name);
+KIV_API t_kiv_err jbox_remove_layer(t_object *box, t_object *view, t_symbol *name);
+
 KIV_EXTERN_C_END
 
 #endif
