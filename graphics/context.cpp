@@ -3,6 +3,7 @@
 #include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_internal.h"
 #include "graphics/jsvg_juce.h"
+#include "kiv_bitwrap.h"
 #include "kernel/seams/graphics_services.h"
 
 #include <cmath>
@@ -226,6 +227,7 @@ void jgraphics_init(void)
     gfxseam_app_quittask_install(quit_graphics, nullptr);
     jgraphics_fill_init();
     jsvg_init();
+    bitwrap_init();
     // The file kinds' icons are surfaces of this layer.
     static const t_graphics_services s_services = {
         [](const char *filename, short path) -> void * {
@@ -240,6 +242,7 @@ void jgraphics_init(void)
 void jgraphics_shutdown(void)
 {
     jsvg_cache_free();
+    bitwrap_quit();
 }
 
 long jgraphics_system_canantialiastexttotransparentbg(void)
