@@ -4,6 +4,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "graphics/jsvg_juce.h"
 #include "kiv_bitwrap.h"
+#include "kiv_sketch_image.h"
 #include "kernel/seams/graphics_services.h"
 
 #include <cmath>
@@ -228,6 +229,7 @@ void jgraphics_init(void)
     jgraphics_fill_init();
     jsvg_init();
     bitwrap_init();
+    sketch_image_init();
     // The file kinds' icons are surfaces of this layer.
     static const t_graphics_services s_services = {
         [](const char *filename, short path) -> void * {
