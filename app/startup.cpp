@@ -5,6 +5,7 @@
 #include "kernel/object/startup.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_qd.h"
 #include "objects/objects.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "patcher/model/jpatchercontroller_seams.h"
@@ -34,6 +35,7 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
+    jpatcher_api_setinitfn("qd_initclass", qd_initclass);
 }
 // The interface definition's commands, menus, toolbars and pop-up menus,
 // for the styles' menus and the patcher model.

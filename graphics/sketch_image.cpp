@@ -51,6 +51,40 @@ struct Pixels {
     unsigned char *at(long x, long y) const { return data + y * stride + x * 4; }
 };
 
+// A copy source's pixels for reading: its locked surface, or a copy of the
+// destination's pixels when source and destination are one surface.
+struct SourcePixels {
+    t_jsurface *surface = nullptr;
+    std::vector<unsigned char> own;
+    const unsigned char *data = nullptr;
+    long stride = 0, width = 0, height = 0;
+    SourcePixels(t_jsurface *s, const Pixels &dst) : surface(s)
+    {
+        if (s == dst.surface) {
+            own.assign(dst.data, dst.data + dst.stride * dst.height);
+            data = own.data(), stride = dst.stride, width = dst.width, height = dst.height;
+            return;
+        }
+        if (!s)
+            return;
+        long bpp = 0;
+        width = jgraphics_image_surface_get_width(s);
+        height = jgraphics_image_surface_get_height(s);
+        data = jgraphics_image_surface_lockpixels_readonly(s, 0, 0, width, height, &stride, &bpp);
+        if (data && bpp != 4) {
+            jgraphics_image_surface_unlockpixels_readonly(s, data);
+            data = nullptr;
+        }
+    }
+    ~SourcePixels()
+    {
+        if (data && own.empty())
+            jgraphics_image_surface_unlockpixels_readonly(surface, data);
+    }
+    SourcePixels(const SourcePixels &) = delete;
+    SourcePixels &operator=(const SourcePixels &) = delete;
+};
+
 unsigned char to_byte(double v)
 {
     if (v > 1)
@@ -630,39 +664,14 @@ long sketch_image_docopypixels(t_sketch_image *dst, t_sketch_image *src, long mo
 {
     if (!dst || !src)
         return -1;
-    // The source's pixels are read from a copy when it is the destination.
     Pixels d(dst->surface);
     if (!d)
         return -1;
-    std::vector<unsigned char> own;
-    long sstride = 0, sw = 0, sh = 0;
-    const unsigned char *sdata = nullptr;
-    if (src->surface == dst->surface) {
-        own.assign(d.data, d.data + d.stride * d.height);
-        sdata = own.data(), sstride = d.stride, sw = d.width, sh = d.height;
-    } else {
-        long bpp = 0;
-        sw = jgraphics_image_surface_get_width(src->surface);
-        sh = jgraphics_image_surface_get_height(src->surface);
-        sdata = src->surface ? jgraphics_image_surface_lockpixels_readonly(src->surface, 0, 0, sw, sh, &sstride, &bpp)
-                             : nullptr;
-        if (sdata && bpp != 4) {
-            jgraphics_image_surface_unlockpixels_readonly(src->surface, sdata);
-            sdata = nullptr;
-        }
-    }
-    if (!sdata)
+    const SourcePixels sp(src->surface, d);
+    if (!sp.data)
         return -1;
-    struct Unlock {
-        t_jsurface *s;
-        const unsigned char *p;
-        bool own;
-        ~Unlock()
-        {
-            if (!own)
-                jgraphics_image_surface_unlockpixels_readonly(s, p);
-        }
-    } unlock{src->surface, sdata, !own.empty()};
+    const unsigned char *sdata = sp.data;
+    const long sstride = sp.stride, sw = sp.width, sh = sp.height;
 
     const bool half = modes & SKETCH_COPY_HALFRES;
     const long Ws = half ? sw >> 1 : sw, Hs = half ? sh >> 1 : sh, Wd = d.width, Hd = d.height;
@@ -730,23 +739,11 @@ long sketch_image_docopychannel(t_sketch_image *dst, t_sketch_image *src, long m
     Pixels d(dst->surface);
     if (!d)
         return -1;
-    std::vector<unsigned char> own;
-    long sstride = 0, sw = 0, sh = 0, bpp = 0;
-    const unsigned char *sdata = nullptr;
-    if (src->surface == dst->surface) {
-        own.assign(d.data, d.data + d.stride * d.height);
-        sdata = own.data(), sstride = d.stride, sw = d.width, sh = d.height;
-    } else if (src->surface) {
-        sw = jgraphics_image_surface_get_width(src->surface);
-        sh = jgraphics_image_surface_get_height(src->surface);
-        sdata = jgraphics_image_surface_lockpixels_readonly(src->surface, 0, 0, sw, sh, &sstride, &bpp);
-        if (sdata && bpp != 4) {
-            jgraphics_image_surface_unlockpixels_readonly(src->surface, sdata);
-            sdata = nullptr;
-        }
-    }
-    if (!sdata)
+    const SourcePixels sp(src->surface, d);
+    if (!sp.data)
         return -1;
+    const unsigned char *sdata = sp.data;
+    const long sstride = sp.stride, sw = sp.width, sh = sp.height;
     const bool invert = modes & SKETCH_COPY_INVERT, blend = modes & SKETCH_COPY_BLEND;
     const long f = (long)(opacity * 256);
     for (long y = 0; y < std::min(d.height, sh); y++)
@@ -757,7 +754,5 @@ long sketch_image_docopychannel(t_sketch_image *dst, t_sketch_image *src, long m
             unsigned char *q = d.at(x, y) + dstchannel;
             *q = blend ? (unsigned char)(((s * f + *q * (256 - f)) >> 8) & 0xFF) : (unsigned char)s;
         }
-    if (own.empty())
-        jgraphics_image_surface_unlockpixels_readonly(src->surface, sdata);
     return 0;
 }
