@@ -15,6 +15,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
+#include "kiv_qd.h"
 #include "objects/objects.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/seam_table.h"
@@ -74,6 +75,8 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
+    jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
+    jpatcher_api_setinitfn("qd_initclass", qd_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their

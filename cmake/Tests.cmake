@@ -47,7 +47,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^graphics/")
     target_link_libraries(${name} PRIVATE kivgraphics)
   endif()
-  if(rel MATCHES "^graphics/jpatchline_")
+  if(rel MATCHES "^graphics/(jpatchline_|boxlayer_|qd_)")
     # Patch cords drawn by the drawing layer: the model as well.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()

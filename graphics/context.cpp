@@ -2,6 +2,9 @@
 // the state stack, line style and fill rule, and the module's start-up.
 #include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_internal.h"
+#include "graphics/jsvg_juce.h"
+#include "kiv_bitwrap.h"
+#include "kiv_sketch_image.h"
 #include "kernel/seams/graphics_services.h"
 
 #include <cmath>
@@ -224,6 +227,9 @@ void jgraphics_init(void)
     jgraphics_shared_checkerboard();
     gfxseam_app_quittask_install(quit_graphics, nullptr);
     jgraphics_fill_init();
+    jsvg_init();
+    bitwrap_init();
+    sketch_image_init();
     // The file kinds' icons are surfaces of this layer.
     static const t_graphics_services s_services = {
         [](const char *filename, short path) -> void * {
@@ -237,8 +243,8 @@ void jgraphics_init(void)
 
 void jgraphics_shutdown(void)
 {
-    // The SVG drawing cache comes with the SVG drawings; nothing is cached
-    // before then.
+    jsvg_cache_free();
+    bitwrap_quit();
 }
 
 long jgraphics_system_canantialiastexttotransparentbg(void)

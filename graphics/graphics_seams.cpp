@@ -11,6 +11,7 @@ namespace
 {
 t_seam_table<t_gfxseam_app> s_app;
 t_seam_table<t_gfxseam_video> s_video;
+t_seam_table<t_gfxseam_views> s_views;
 
 std::mutex s_quitlock;
 std::vector<std::pair<void (*)(void *), void *>> &quittasks()
@@ -62,4 +63,15 @@ t_jsurface *gfxseam_video_frameasjsurface(const char *fullpath)
 {
     const t_gfxseam_video *t = s_video.get();
     return t && t->frameasjsurface ? t->frameasjsurface(fullpath) : nullptr;
+}
+
+void gfxseam_set_views(const t_gfxseam_views *s)
+{
+    s_views.set(s);
+}
+
+t_jgraphics *gfxseam_views_get_jgraphics(t_object *view)
+{
+    const t_gfxseam_views *t = s_views.get();
+    return t && t->get_jgraphics && view ? t->get_jgraphics(view) : nullptr;
 }

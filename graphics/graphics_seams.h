@@ -26,3 +26,12 @@ struct t_gfxseam_video {
 void gfxseam_set_video(const t_gfxseam_video *s);
 // Null without the video layer: no movie reader is there.
 t_jsurface *gfxseam_video_frameasjsurface(const char *fullpath);
+
+// ---------------------------------------------------------------- patcher views
+struct t_gfxseam_views {
+    // patcherview_get_jgraphics: the context of the view's paint in progress.
+    t_jgraphics *(*get_jgraphics)(t_object *view);
+};
+void gfxseam_set_views(const t_gfxseam_views *s);
+// Null without the views: no view is painting, so box layers paint nothing.
+t_jgraphics *gfxseam_views_get_jgraphics(t_object *view);

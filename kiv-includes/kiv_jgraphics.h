@@ -399,6 +399,51 @@ KIV_API void jgraphics_image_surface_scroll(t_jsurface *s, int x, int y, int wid
                                             int dy, t_jpath **path);
 KIV_API void jgraphics_image_surface_clear(t_jsurface *s, int x, int y, int width, int height);
 
+/* ---------------------------------------------------------------- SVG drawings */
+typedef struct _jsvg t_jsvg;
+typedef struct _jsvg_remap t_jsvg_remap;
+KIV_API t_jsvg *jsvg_create_from_file(const char *filename, short path);
+KIV_API t_jsvg *jsvg_create_from_xmlstring(const char *text);
+KIV_API t_jsvg *jsvg_create_from_resource(const t_resbundle *bundle, const char *name);
+KIV_API void jsvg_destroy(t_jsvg *svg);
+KIV_API void jsvg_get_size(t_jsvg *svg, double *width, double *height);
+/* The cache keeps what it loads until jsvg_uncache_drawable or shutdown. */
+KIV_API void jsvg_load_cached(t_symbol *name, t_jsvg **out);
+KIV_API void jsvg_uncache_drawable(t_symbol *name);
+KIV_API void jsvg_render(t_jsvg *svg, t_jgraphics *g);
+/* Flag 2: clip to the drawing's view box. */
+KIV_API void jgraphics_draw_jsvg(t_jgraphics *g, t_jsvg *svg, t_rect *rect, long flags, double opacity);
+KIV_API t_jsvg_remap *jsvg_remap_create(t_jsvg *svg);
+KIV_API void jsvg_remap_destroy(t_jsvg_remap *r);
+KIV_API void jsvg_remap_addcolor(t_jsvg_remap *r, const t_jrgba *from, const t_jrgba *to);
+KIV_API void jsvg_remap_addsinglecolor(t_jsvg_remap *r, const t_jrgba *c);
+/* The copy written to *out is the caller's. */
+KIV_API void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out);
+
+/* ---------------------------------------------------------------- box layers */
+/* One cached picture of a box in a view; the view keeps them (its messages
+   "getboxlayer", "invalidateboxlayer", "invalidateallboxlayers",
+   "removeboxlayer" and "getdevicescalefactor"). */
+typedef struct _boxlayer {
+    t_object ob;
+    t_object *owner;
+    double width, height; /* patcher units at the last redraw */
+    double zoom, drawingzoom;
+    t_jsurface *surface;
+    t_jgraphics *context;
+    long invalid;
+} t_boxlayer;
+KIV_API void boxlayer_initclass(void);
+KIV_API t_boxlayer *boxlayer_new(t_object *owner);
+KIV_API void boxlayer_free(t_boxlayer *x);
+/* A context to draw the layer with, or null when its picture is still good. */
+KIV_API t_jgraphics *jbox_start_layer(t_object *box, t_object *view, t_symbol *name, double width, double height);
+KIV_API t_kiv_err jbox_end_layer(t_object *box, t_object *view, t_symbol *name);
+KIV_API t_kiv_err jbox_paint_layer(t_object *box, t_object *view, t_symbol *name, double x, double y);
+/* A null view: every view of the box's patcher; a null name: every layer. */
+KIV_API t_kiv_err jbox_invalidate_layer(t_object *box, t_object *view, t_symbol *name);
+KIV_API t_kiv_err jbox_remove_layer(t_object *box, t_object *view, t_symbol *name);
+
 KIV_EXTERN_C_END
 
 #endif

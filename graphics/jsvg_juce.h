@@ -1,0 +1,53 @@
+// SVG drawings over the toolkit's drawables, and their recolouring. C++ only;
+// the plain C API is in kiv-includes/kiv_jgraphics.h.
+#pragma once
+
+#include "graphics/jgraphics_juce.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <unordered_map>
+
+struct _jsvg {
+    juce::Drawable *drawable = nullptr;
+};
+
+// Recolours copies of a drawable: chosen plain colours of its shapes become
+// other fills, or, in single-colour mode, every visible plain colour one
+// colour. Gradients and image fills are never touched.
+class DrawableRemapper
+{
+  public:
+    explicit DrawableRemapper(juce::Drawable *drawable);
+    ~DrawableRemapper();
+    DrawableRemapper(const DrawableRemapper &) = delete;
+    DrawableRemapper &operator=(const DrawableRemapper &) = delete;
+
+    void setDrawable(juce::Drawable *drawable) { m_drawable = drawable; }
+    void setSingleMapColor(juce::Colour c);
+    void setMapColor(juce::Colour from, juce::Colour to);
+    // The map takes the dictionary. The two numbers are accepted and unused.
+    void setMapDictionary(juce::Colour from, t_dictionary *fill, double, double);
+    void clear();
+    std::unique_ptr<juce::Drawable> createRemappedCopy() const;
+    void remapInternal(juce::Drawable *drawable) const;
+
+  private:
+    bool remapFill(const juce::FillType &in, juce::FillType &out) const;
+
+    juce::Drawable *m_drawable;
+    bool m_single = false;
+    juce::Colour m_singlecolour;
+    std::unordered_map<uint32_t, t_dictionary *> m_map;
+};
+
+// The toolkit drawable of an SVG element, with references to outside files
+// dropped and chains of <use> cut (see svg.cpp); null when it is no SVG.
+std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg);
+
+KIV_API void jsvg_load_drawable(t_symbol *name, juce::Drawable **out);
+// Frees every cached drawing (at shutdown).
+void jsvg_cache_free();
+// Registers the file type "svg " for ".svg" files, which the cache looks
+// names up as (at start-up).
+void jsvg_init();

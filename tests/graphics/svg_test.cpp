@@ -1,0 +1,218 @@
+// SVG drawings: from files and text, the cache, drawing into surfaces,
+// recolouring, and what unsafe or malformed SVG gets.
+#include "graphics/jsvg_juce.h"
+#include "graphics/svg_guard.h"
+#include "support/graphics_fixtures.h"
+#include "support/kernel_fixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+const auto *s_env = ::testing::AddGlobalTestEnvironment(new kivtest::JuceGraphicsEnvironment);
+
+using kivtest::pixel;
+
+char s_scratchdir[] = "/tmp/kiv-svg-XXXXXX";
+
+short scratch()
+{
+    static short s_id = [] {
+        const char *dir = mkdtemp(s_scratchdir);
+        EXPECT_NE(dir, nullptr);
+        std::atexit([] { juce::File(s_scratchdir).deleteRecursively(); });
+        const std::string anchor = std::string(s_scratchdir) + "/anchor";
+        std::fclose(std::fopen(anchor.c_str(), "w"));
+        int16_t id = 0;
+        char name[MAX_PATH_CHARS];
+        EXPECT_EQ(path_frompathname(("Root:" + anchor).c_str(), &id, name), 0);
+        jsvg_init();
+        return (short)id;
+    }();
+    return s_id;
+}
+
+void write(const char *name, const std::string &text)
+{
+    scratch();
+    juce::File(juce::String(s_scratchdir) + "/" + name).replaceWithText(text);
+}
+
+// A 10 × 20 red rectangle.
+const char *k_rect = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20" viewBox="0 0 10 20">)x"
+                     R"x(<rect x="0" y="0" width="10" height="20" fill="#ff0000"/></svg>)x";
+
+using Svg = kivtest::DrawingTest<100, 100>;
+
+TEST_F(Svg, FromTextFitsIntoTheRectangleKeepingItsShape)
+{
+    t_jsvg *svg = jsvg_create_from_xmlstring(k_rect);
+    ASSERT_NE(svg, nullptr);
+    double w, h;
+    jsvg_get_size(svg, &w, &h);
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(h, 20);
+    t_rect r = {0, 0, 100, 100};
+    // The user transform does not move a fitted drawing; it moves a rendered one.
+    jgraphics_translate(g, 50, 0);
+    jgraphics_draw_jsvg(g, svg, &r, 0, 1);
+    EXPECT_EQ(kivtest::covered_span_x(surface, 50), std::make_pair(25, 74));
+    EXPECT_EQ(kivtest::covered_span_y(surface, 50), std::make_pair(0, 99));
+    clear();
+    jsvg_render(svg, g);
+    EXPECT_EQ(kivtest::covered_span_x(surface, 5), std::make_pair(50, 59));
+    EXPECT_EQ(pixel(surface, 55, 5), juce::Colours::red);
+    // A rectangle of width 0 draws nothing; flag 2 clips to the view box.
+    clear();
+    r = {0, 0, 0, 100};
+    jgraphics_draw_jsvg(g, svg, &r, 0, 1);
+    EXPECT_EQ(kivtest::count_covered(surface), 0);
+    r = {0, 0, 100, 100};
+    jgraphics_draw_jsvg(g, svg, &r, 2, 1);
+    EXPECT_EQ(kivtest::covered_span_x(surface, 50), std::make_pair(25, 74));
+    jsvg_destroy(svg);
+    jsvg_destroy(nullptr);
+}
+
+TEST_F(Svg, FilesAndTheCache)
+{
+    write("icon.svg", k_rect);
+    write("broken.svg", "this is not < XML");
+    write("plain.svg", "<note>not svg</note>");
+    EXPECT_EQ(jsvg_create_from_file("broken.svg", scratch()), nullptr);
+    t_jsvg *plain = jsvg_create_from_file("plain.svg", scratch());
+    ASSERT_NE(plain, nullptr); // a holder with nothing to draw
+    EXPECT_EQ(plain->drawable, nullptr);
+    t_rect r = {0, 0, 100, 100};
+    jgraphics_draw_jsvg(g, plain, &r, 0, 1);
+    jsvg_render(plain, g);
+    EXPECT_EQ(kivtest::count_covered(surface), 0);
+    jsvg_destroy(plain);
+
+    t_symbol *icon = gensym((std::string(s_scratchdir) + "/icon.svg").c_str());
+    t_jsvg *a = nullptr, *b = nullptr;
+    jsvg_load_cached(icon, &a);
+    jsvg_load_cached(icon, &b);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    // After uncaching, the file is read again.
+    write("icon.svg", R"x(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="5"><rect width="30" height="5"/></svg>)x");
+    jsvg_uncache_drawable(icon);
+    t_jsvg *c = nullptr;
+    jsvg_load_cached(icon, &c);
+    ASSERT_NE(c, nullptr);
+    double w, h;
+    jsvg_get_size(c, &w, &h);
+    EXPECT_EQ(w, 30);
+    juce::Drawable *d = nullptr;
+    jsvg_load_drawable(icon, &d);
+    EXPECT_EQ(d, c->drawable);
+    t_jsvg *missing = reinterpret_cast<t_jsvg *>(1);
+    jsvg_load_cached(gensym("no_such.svg"), &missing);
+    EXPECT_EQ(missing, reinterpret_cast<t_jsvg *>(1)); // not written
+}
+
+TEST_F(Svg, Recolouring)
+{
+    const char *shapes = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="10">)x"
+                         R"x(<rect x="0" width="10" height="10" fill="#000000"/>)x"
+                         R"x(<g><rect x="10" width="10" height="10" fill="#00ff00"/></g>)x"
+                         R"x(<rect x="20" width="10" height="10" fill="#000000" fill-opacity="0"/>)x"
+                         R"x(<defs><linearGradient id="gr"><stop offset="0" stop-color="#000000"/>)x"
+                         R"x(<stop offset="1" stop-color="#000000"/></linearGradient></defs>)x"
+                         R"x(<rect x="30" width="10" height="10" fill="url(#gr)"/></svg>)x";
+    t_jsvg *svg = jsvg_create_from_xmlstring(shapes);
+    ASSERT_NE(svg, nullptr);
+    auto draw = [&](t_jsvg *s) {
+        clear();
+        jsvg_render(s, g);
+    };
+
+    t_jsvg_remap *map = jsvg_remap_create(svg);
+    t_jrgba black = {0, 0, 0, 1}, blue = {0, 0, 1, 1}, green = {0, 1, 0, 1}, white = {1, 1, 1, 1};
+    jsvg_remap_addcolor(map, &black, &blue);
+    jsvg_remap_addcolor(map, &green, &white);
+    t_jsvg *out = nullptr;
+    jsvg_remap_perform(map, &out);
+    ASSERT_NE(out, nullptr);
+    draw(out);
+    EXPECT_EQ(pixel(surface, 5, 5), juce::Colours::blue);
+    EXPECT_EQ(pixel(surface, 15, 5), juce::Colours::white); // inside a group
+    EXPECT_EQ(pixel(surface, 25, 5).getAlpha(), 0);          // transparent black is another colour
+    EXPECT_EQ(pixel(surface, 35, 5), juce::Colours::black);  // gradients stay
+    jsvg_destroy(out);
+    // The original is untouched.
+    draw(svg);
+    EXPECT_EQ(pixel(surface, 5, 5), juce::Colours::black);
+
+    t_jrgba red = {1, 0, 0, 1};
+    jsvg_remap_addsinglecolor(map, &red);
+    jsvg_remap_perform(map, &out);
+    draw(out);
+    EXPECT_EQ(pixel(surface, 5, 5), juce::Colours::red);
+    EXPECT_EQ(pixel(surface, 15, 5), juce::Colours::red);
+    EXPECT_EQ(pixel(surface, 25, 5).getAlpha(), 0);
+    EXPECT_EQ(pixel(surface, 35, 5), juce::Colours::black);
+    jsvg_destroy(out);
+    jsvg_remap_destroy(map);
+    jsvg_destroy(svg);
+}
+
+TEST(SvgInput, RefusedOrDrawnWithoutWhatReachesOutside)
+{
+    // Texts refused before parsing.
+    const std::string deep = [] {
+        std::string s = "<svg>";
+        for (int i = 0; i < 5000; i++)
+            s += "<g>";
+        return s + "</svg>";
+    }();
+    const std::string huge = "<svg>" + std::string(k_svg_maxbytes, ' ') + "</svg>";
+    const struct {
+        std::string text;
+        const char *why;
+    } refused[] = {
+        {"<svg>\xC3</svg>", "not valid UTF-8"},
+        {"<svg>\xED\xA0\x80</svg>", "not valid UTF-8"},
+        {std::string("<svg>\0</svg>", 12), "not valid UTF-8"},
+        {"<!DOCTYPE svg [<!ENTITY a \"aaaa\">]><svg>&a;</svg>", "declares entities"},
+        {"<svg><text>&ext;</text></svg>", "refers to entities"},
+        {deep, "nests too deeply"},
+        {huge, "too large"},
+    };
+    for (const auto &c : refused) {
+        const char *why = svg_text_check(c.text.data(), c.text.size());
+        ASSERT_NE(why, nullptr) << c.why;
+        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    }
+    EXPECT_EQ(svg_text_check(k_rect, std::strlen(k_rect)), nullptr);
+    EXPECT_EQ(jsvg_create_from_xmlstring(deep.c_str()), nullptr);
+    EXPECT_EQ(jsvg_create_from_xmlstring("<svg>&lt;&#65;</svg>") != nullptr, true);
+
+    // An image in a file is not read; a <use> that would use itself is cut.
+    write("outside.png", "");
+    t_jsurface *png = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 4, 4);
+    jgraphics_image_surface_writepng(png, "outside.png", scratch(), 72);
+    jgraphics_surface_destroy(png);
+    const std::string tricks = std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)x") +
+                               R"x(<image xlink:href=")x" + s_scratchdir + R"x(/outside.png" width="4" height="4"/>)x" +
+                               R"x(<use id="u" xlink:href="#u"/><use id="v" xlink:href="#w"/><use id="w" xlink:href="#v"/>)x" +
+                               R"x(<clipPath id="c"><rect width="5" height="5" clip-path="url(#c)"/></clipPath>)x" +
+                               R"x(<rect width="10" height="10" clip-path="url(#c)"/></svg>)x";
+    t_jsvg *svg = jsvg_create_from_xmlstring(tricks.c_str());
+    ASSERT_NE(svg, nullptr);
+    ASSERT_NE(svg->drawable, nullptr);
+    std::function<bool(juce::Component *)> has_image = [&](juce::Component *c) {
+        if (dynamic_cast<juce::DrawableImage *>(c))
+            return true;
+        for (auto *child : c->getChildren())
+            if (has_image(child))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(has_image(svg->drawable));
+    jsvg_destroy(svg);
+}
+} // namespace
