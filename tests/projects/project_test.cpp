@@ -1,0 +1,358 @@
+// Projects in scratch folders: items filed by kind, the project file read
+// back, relative paths, lookups asking the project first, and organising the
+// folder without ever touching a file outside it.
+#include "projects/project.h"
+#include "projects/project_internal.h"
+#include "projects/projects_startup.h"
+
+#include "kernel/files/files_test_support.h"
+#include "support/kernel_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using kivtest::folder_id;
+using kivtest::fresh_folder;
+using kivtest::read_file;
+using kivtest::write_file;
+
+t_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+void define_kinds()
+{
+    struct K {
+        const char *suffix, *type, *kind;
+    };
+    static const K k_kinds[] = {{".kivpat", "JSON", "patcher"}, {".kivhelp", "HELP", "helpfile"},
+                                {".wav", "WAVE", "audiofile"},  {".txt", "TEXT", "textfile"},
+                                {".js", "TEXT", "javascript"}};
+    for (const K &k : k_kinds)
+        fileformat_add(S(k.suffix), S(k.type), 0, S(""), S(k.kind));
+}
+
+class Projects : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        projects_startup();
+        define_kinds();
+    }
+    // A project folder named like the project, with its files.
+    void SetUp() override
+    {
+        base = fresh_folder("base");
+        dir = base + "/demo";
+        fs::create_directories(dir);
+        folder = folder_id(dir);
+    }
+    t_project *make(long flags = PROJECT_FLAG_DONTOPEN)
+    {
+        t_project *x = project_new(S("demo"), folder, flags);
+        if (x)
+            project_setsetting(x, S("autoorganize"), 0);
+        return x;
+    }
+    std::string base, dir;
+    int16_t folder = 0;
+};
+
+TEST_F(Projects, KindsLandInOneCategoryEach)
+{
+    const std::pair<const char *, const char *> k_table[] = {
+        {"patcher", "patchers"}, {"helpfile", "patchers"}, {"audiofile", "media"}, {"javascript", "code"},
+        {"json", "data"},        {"object", "externals"},  {"file", "other"},      {"nosuchkind", "other"},
+    };
+    for (auto [kind, category] : k_table)
+        EXPECT_EQ(project_category_name(project_category_forkind(kind)), S(category)) << kind;
+}
+
+TEST_F(Projects, ItemsFiledByKindWithFlags)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/second.kivpat", "{}");
+    write_file(dir + "/loop.wav", "RIFF");
+    write_file(dir + "/odd.xyz", "?");
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    EXPECT_EQ(project_add_file(x, "main.kivpat", folder, nullptr, nullptr), 1);
+    EXPECT_EQ(project_add_file(x, "second.kivpat", folder, nullptr, nullptr), 1);
+    EXPECT_EQ(project_add_file(x, "loop.wav", folder, nullptr, nullptr), 1);
+    EXPECT_EQ(project_add_file(x, "odd.xyz", folder, nullptr, nullptr), 1);
+    // Another case of a name already filed adds nothing.
+    EXPECT_EQ(project_add_file(x, "MAIN.kivpat", folder, nullptr, nullptr), 0);
+    EXPECT_EQ(project_getcategorycount(x, S("patchers")), 2);
+    EXPECT_EQ(project_getcategorycount(x, S("media")), 1);
+    EXPECT_EQ(project_getcategorycount(x, S("other")), 1);
+    t_symbol *name = nullptr;
+    long flags = 0;
+    ASSERT_TRUE(project_getitemincategory(x, S("patchers"), 0, &name, &flags));
+    EXPECT_EQ(name, S("main.kivpat"));
+    EXPECT_EQ(flags, PROJECT_ITEM_TOPLEVEL | PROJECT_ITEM_EXPLICIT | PROJECT_ITEM_LOCAL);
+    ASSERT_TRUE(project_getitemincategory(x, S("patchers"), 1, &name, &flags));
+    EXPECT_FALSE(flags & PROJECT_ITEM_TOPLEVEL);
+    EXPECT_FALSE(project_getitemincategory(x, S("patchers"), 2, &name, &flags));
+    // A name climbing out of its folder is no file of it.
+    EXPECT_EQ(project_add_file(x, "../../etc/passwd", folder, nullptr, nullptr), 0);
+    project_free(x);
+}
+
+TEST_F(Projects, DeletingAnItemOthersUseLeavesItImplicit)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/used.txt", "x");
+    t_project *x = make();
+    t_dataspec *used = nullptr;
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "used.txt", folder, nullptr, &used);
+    ASSERT_TRUE(used);
+    project_item_addparent(x, used, S("main.kivpat"));
+    project_delete_dataspec(x, used, 0);
+    ASSERT_EQ(project_finditem(x, "used.txt"), used);
+    EXPECT_FALSE(project_item_flags(used) & PROJECT_ITEM_EXPLICIT);
+    // Its parent gone, the implicit item goes too.
+    project_delete_dataspec(x, project_finditem(x, "main.kivpat"), 1);
+    EXPECT_EQ(project_finditem(x, "used.txt"), nullptr);
+    project_free(x);
+}
+
+TEST_F(Projects, RefusedFoldersAndNames)
+{
+    std::string desk = base + "/Desktop";
+    fs::create_directories(desk);
+    EXPECT_EQ(project_new(S("demo"), folder_id(desk), 0), nullptr);
+    EXPECT_EQ(project_new(S(""), folder, 0), nullptr);
+
+    std::string stuff = base + "/myproj stuff", other = base + "/Other";
+    fs::create_directories(stuff);
+    fs::create_directories(other);
+    t_object *a = project_load("MyProj.kivproj", folder_id(stuff));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(project_load("MyProj.kivproj", folder_id(stuff)), a); // one object for one file
+    EXPECT_EQ(project_load("MyProj.kivproj", folder_id(other)), nullptr);
+    project_free(reinterpret_cast<t_project *>(a));
+}
+
+TEST_F(Projects, FileReadBackKeepsOrderFlagsFoldersAndSearchPath)
+{
+    std::string outside = base + "/shared";
+    fs::create_directories(outside);
+    write_file(outside + "/lib.txt", "lib");
+    write_file(dir + "/b.kivpat", "{}");
+    write_file(dir + "/a.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "b.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "a.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "lib.txt", folder_id(outside), nullptr, nullptr);
+    std::string extra = base + "/extra";
+    fs::create_directories(extra);
+    ASSERT_EQ(project_searchpath_doadd(x, S(extra.c_str()), 1, -1, 1, 1, S("more"), nullptr), 0);
+    EXPECT_EQ(project_searchpath_doadd(x, S((base + "/nowhere").c_str()), 0, -1, 1, 0, nullptr, nullptr), -1);
+    project_setsetting(x, S("readonly"), 0);
+    ASSERT_EQ(project_write(x), 0);
+    project_free(x);
+
+    t_project *y = make();
+    ASSERT_TRUE(y);
+    t_symbol *name = nullptr;
+    long flags = 0;
+    ASSERT_TRUE(project_getitemincategory(y, S("patchers"), 0, &name, &flags));
+    EXPECT_EQ(name, S("b.kivpat"));
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+    ASSERT_TRUE(project_getitemincategory(y, S("patchers"), 1, &name, &flags));
+    EXPECT_EQ(name, S("a.kivpat"));
+    t_dataspec *lib = project_finditem(y, "lib.txt");
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(project_item_folder(lib), folder_id(outside));
+    EXPECT_EQ(project_searchpath_count(y), 2); // the project folder and "extra"
+    EXPECT_EQ(project_getsetting(y, S("readonly")), 0);
+    project_free(y);
+}
+
+TEST_F(Projects, ReadingRulesOfTheDictionary)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    t_dictionary *d = dictionary_fromjson(
+        R"({"version":2,"contents":{"Patchers":{"main.kivpat":{"kind":"patcher","toplevel":1}},)"
+        R"("bogus":{"x.txt":{"kind":"textfile"}},"other":{"../../etc/passwd":{"kind":"file"}}}})");
+    ASSERT_TRUE(d);
+    project_deserialize(x, d);
+    object_free(d);
+    EXPECT_TRUE(project_finditem(x, "main.kivpat"));
+    // Items of an unknown category are still read, into the category of their kind.
+    t_dataspec *missing = project_finditem(x, "x.txt");
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(project_item_flags(missing) & PROJECT_ITEM_MISSING);
+    EXPECT_EQ(project_getcategorycount(x, S("data")), 1);
+    EXPECT_EQ(project_finditem(x, "../../etc/passwd"), nullptr);
+    // Without "readonly" a file reads as read-only.
+    EXPECT_EQ(project_getsetting(x, S("readonly")), 1);
+    project_free(x);
+}
+
+TEST_F(Projects, BrokenProjectFileIsReportedAndNothingIsLost)
+{
+    for (const char *text : {"not json at all", R"({"contents":{"patchers":{"a)"}) {
+        write_file(dir + "/demo.kivproj", text);
+        t_project *x = make();
+        ASSERT_TRUE(x);
+        EXPECT_EQ(project_getcategorycount(x, S("patchers")), 0);
+        project_free(x);
+        EXPECT_EQ(read_file(dir + "/demo.kivproj"), text);
+    }
+}
+
+TEST_F(Projects, ItemFoundThroughRelativePathWhenTheFolderMoved)
+{
+    fs::create_directories(dir + "/sounds");
+    write_file(dir + "/sounds/kick.wav", "RIFF");
+    // Bound to a folder inside the project; the file keeps it relative too.
+    t_dictionary *d = dictionary_fromjson(
+        R"({"contents":{"media":{"kick.wav":{"kind":"audiofile","local":1,)"
+        R"("singleton":{"bootpath":"/nowhere/at/all/sounds","projectrelativepath":"./sounds"}}}}})");
+    t_project *x = make();
+    project_deserialize(x, d);
+    object_free(d);
+    t_dataspec *kick = project_finditem(x, "kick.wav");
+    ASSERT_TRUE(kick);
+    EXPECT_FALSE(project_item_flags(kick) & PROJECT_ITEM_MISSING);
+    EXPECT_EQ(project_item_folder(kick), folder_id(dir + "/sounds"));
+    project_free(x);
+}
+
+TEST_F(Projects, RelativePaths)
+{
+    std::string a = base + "/A";
+    fs::create_directories(a + "/B/X/Y");
+    fs::create_directories(a + "/bx");
+    fs::create_directories(a + "/by");
+    struct Row {
+        std::string base, target, want;
+        short result;
+    };
+    const Row k_rows[] = {
+        {a + "/B", a + "/B", ".", 0},
+        {a + "/B", a + "/B/c.txt", "./c.txt", 0},
+        {a + "/B/X/Y", a + "/B/c.txt", "../../c.txt", 0},
+        {a + "/bx", a + "/by/f", "../by/f", 0},
+    };
+    char out[MAX_PATH_CHARS];
+    for (const Row &r : k_rows) {
+        EXPECT_EQ(path_torelativepath(folder_id(r.base), r.target.c_str(), out), r.result) << r.target;
+        EXPECT_EQ(std::string(out), r.want) << r.base << " " << r.target;
+    }
+    char name[MAX_PATH_CHARS];
+    int16_t id = 0;
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B/X"), "..", name, &id, 0), 0);
+    EXPECT_EQ(id, folder_id(a + "/B"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), ".", name, &id, 0), 0);
+    EXPECT_EQ(id, folder_id(a + "/B"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), "../bx", name, &id, 0), 0);
+    EXPECT_EQ(id, folder_id(a + "/bx"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), "./new/deeper", name, &id, 1), 0);
+    EXPECT_TRUE(fs::is_directory(a + "/B/new/deeper"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a), "", name, &id, 0), -1);
+    const std::pair<const char *, short> k_rel[] = {{"", 0},        {"/abs", 0}, {"\\x", 0}, {"./a", 1},
+                                                    {"a/b", 1},     {"C:/x", 0}, {"C:\\x", 0}};
+    for (auto [text, want] : k_rel)
+        EXPECT_EQ(path_isrelativepath(text), want) << text;
+}
+
+TEST_F(Projects, LookupsAskTheProjectFirstAndSkipFilteredFolders)
+{
+    fs::create_directories(dir + "/patchers");
+    fs::create_directories(dir + "/duplicates/old");
+    fs::create_directories(dir + "/node_modules");
+    fs::create_directories(dir + "/ignored");
+    write_file(dir + "/ignored/.kivignore", "");
+    write_file(dir + "/patchers/foo.kivpat", "{}");
+    write_file(dir + "/duplicates/old/hidden.txt", "x");
+    write_file(dir + "/node_modules/mod.js", "x");
+    write_file(dir + "/ignored/skip.txt", "x");
+    t_project *x = make();
+    char name[MAX_PATH_CHARS] = "foo.pat";
+    int16_t path = 0;
+    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    EXPECT_STREQ(name, "foo.kivpat");
+    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    for (const char *n : {"hidden.txt", "mod.js", "skip.txt"}) {
+        std::snprintf(name, sizeof name, "%s", n);
+        EXPECT_NE(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0) << n;
+        EXPECT_STREQ(name, n); // the caller's name is restored
+    }
+    // The file layer's search asks the current project.
+    eventcontext_begin(EVENTCONTEXT_CLASS_UNKNOWN, 0, nullptr, &x->ob);
+    std::snprintf(name, sizeof name, "foo.kivpat");
+    t_fourcc type = 0;
+    EXPECT_EQ(locatefile_extended(name, &path, &type, nullptr, 0), 0);
+    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    eventcontext_end();
+    project_free(x);
+}
+
+TEST_F(Projects, OrganisingFilesIntoCategoryFolders)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/kick.wav", "RIFF");
+    write_file(dir + "/odd.xyz", "?");
+    write_file(dir + "/notes.txt", "root copy");
+    fs::create_directories(dir + "/data");
+    write_file(dir + "/data/notes.txt", "a different file");
+    write_file(dir + "/openactions.txt", "");
+    // A link leading out of the project is never followed nor moved.
+    std::string outside = base + "/outside";
+    fs::create_directories(outside);
+    write_file(outside + "/victim.wav", "keep");
+    fs::create_symlink(outside + "/victim.wav", dir + "/link.wav");
+    fs::create_directory_symlink(outside, dir + "/media2");
+    t_project *x = make();
+    project_setsetting(x, S("autoorganize"), 1);
+    EXPECT_EQ(project_organize(x, 1), 1);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    EXPECT_TRUE(fs::exists(dir + "/media/kick.wav"));
+    EXPECT_TRUE(fs::exists(dir + "/other/odd.xyz"));
+    EXPECT_TRUE(fs::exists(dir + "/openactions.txt"));
+    EXPECT_EQ(read_file(dir + "/data/notes.txt"), "a different file");
+    bool parked = false;
+    for (auto &e : fs::recursive_directory_iterator(dir + "/duplicates"))
+        parked |= e.path().filename() == "notes.txt" && read_file(e.path()) == "root copy";
+    EXPECT_TRUE(parked);
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.wav"));
+    EXPECT_EQ(read_file(outside + "/victim.wav"), "keep");
+    EXPECT_EQ(fs::directory_iterator(outside) == fs::directory_iterator(), false);
+    // An emptied category folder goes; a folder of another name stays.
+    fs::create_directories(dir + "/keep");
+    fs::rename(dir + "/media/kick.wav", dir + "/keep/kick.wav");
+    project_organize(x, 1);
+    EXPECT_TRUE(fs::exists(dir + "/media/kick.wav"));
+    EXPECT_TRUE(fs::is_directory(dir + "/keep"));
+    project_free(x);
+}
+
+TEST_F(Projects, OrganisingWithoutForceMovesOnlyItems)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/stray.wav", "RIFF");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_organize(x, 0);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    EXPECT_TRUE(fs::exists(dir + "/stray.wav"));
+    char name[MAX_PATH_CHARS] = "main.kivpat";
+    int16_t path = 0;
+    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    project_free(x);
+}
+
+} // namespace
