@@ -295,9 +295,8 @@ short project_doresolvefile(t_project *x, std::string &name, int16_t *path)
     auto it = x->pathcache.find(project_lower(name));
     if (it == x->pathcache.end())
         return -1;
-    // The cache may lag behind the disk until a watcher tells of a change.
-    if (!path_exists(it->second.folder, it->second.name.c_str()))
-        return -1;
+    // No look at the disk here: the folder watchers rebuild the cache when
+    // its folders change, and a lookup must cost the same for any count.
     name = it->second.name;
     *path = it->second.folder;
     return 0;

@@ -103,6 +103,9 @@ short project_locatefile_flags(t_project *x, char *name, int16_t *path, t_fourcc
                                short count, long *local, long flags);
 long project_getsearchpath(t_project *x, int16_t **list);
 int16_t project_getpathforcategory(t_project *x, long category);
+// Sorts the project folder's files into their category folders (force: every
+// file, not only items, even while patchers are open); 1 when anything moved.
+long project_organize(t_project *x, long force);
 // 1 when organising and recursive walks leave the folder out.
 long project_folder_filtered(t_project *x, const char *parentpath, const char *name, long deep);
 

@@ -91,5 +91,4 @@ short project_globallocate(char *name, int16_t *path, t_fourcc *type, const t_fo
 bool project_initload(t_project *x);
 void project_openactions_schedule(t_project *x);
 void project_filechanged(t_project *x, const char *name, int16_t path);
-long project_organize(t_project *x, long force);
 void project_open_deferred(t_project *x, t_dataspec *item);

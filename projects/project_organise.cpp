@@ -216,7 +216,7 @@ const t_filesseam_projects k_seam = {svc_locatefile, svc_defaultpotentialvol, sv
 
 } // namespace
 
-long project_organize(t_project *x, long force)
+extern "C" long project_organize(t_project *x, long force)
 {
     std::string root = project_folderpath(x->folder);
     if (root.empty() || x->organising)
