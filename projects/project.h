@@ -112,6 +112,17 @@ long project_folder_filtered(t_project *x, const char *parentpath, const char *n
 // Opens a patcher item (when it is not open) and answers its patcher.
 t_object *project_open_patcher(t_project *x, t_symbol *name, long visible);
 
+// Reloads the project from its file (deferred): a new object replaces it.
+void project_reload(t_project *x);
+// Copies the project folder into `folder` under the new name and opens the
+// copy; null when the name is not a plain folder name or the copy exists.
+t_project *project_clone(t_project *x, t_symbol *newname, int16_t folder);
+// Unpacks a zipped project into `folder` and opens it; an archive naming
+// files outside its folder is refused and leaves nothing behind.
+t_object *project_unpack(const char *archive, int16_t folder);
+// Zips a duplicate of the project into `zipfile` (a full path); 0 when written.
+long project_archive(t_project *x, const char *zipfile);
+
 // The project the current event context leads to; null when none.
 t_object *event_getproject(t_object **patcher);
 

@@ -244,14 +244,19 @@ long project_organize_setup(t_project *x, long force)
 
 void project_watchers_start(t_project *x)
 {
-    if (x->freeing || x->folder >= 0)
+    if (x->freeing || x->folder >= 0 || !x->autoorganize)
         return;
     std::string root = project_folderpath(x->folder);
     for (int i = 0; i < 6; i++) {
-        if (x->watchers[i])
-            continue;
         std::error_code ec;
-        if (i && !fs::is_directory(fs::path(root) / k_watched[i], ec))
+        if (i && !fs::is_directory(fs::path(root) / k_watched[i], ec)) {
+            if (x->watchers[i]) {
+                object_free(x->watchers[i]);
+                x->watchers[i] = nullptr;
+            }
+            continue;
+        }
+        if (x->watchers[i])
             continue;
         if (t_object *w = filewatcher_new(&x->ob, x->folder, k_watched[i])) {
             filewatcher_start(w);
@@ -293,24 +298,6 @@ void project_item_unwatch(t_dataspec *item)
     }
 }
 
-// A change on disk: a folder watcher's folder or an item's file.
-void project_filechanged(t_project *x, const char *name, int16_t)
-{
-    if (x->freeing)
-        return;
-    project_pathcache_rebuild(x);
-    if (t_dataspec *item = name && name[0] ? project_finditem(x, name) : nullptr) {
-        struct {
-            const char *name;
-            int16_t folder;
-        } rec = {item->name->name, item->folder};
-        object_notify(&x->ob, S("modified"), &rec);
-    }
-    if (x->autoorganize && !x->opencount)
-        project_organize(x, 0);
-}
-
-void project_openactions_schedule(t_project *) {}
 
 void project_open_deferred(t_project *x, t_dataspec *item)
 {

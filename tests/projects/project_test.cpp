@@ -1,6 +1,7 @@
 // Projects in scratch folders: items filed by kind, the project file read
 // back, relative paths, lookups asking the project first, and organising the
 // folder without ever touching a file outside it.
+#include "projects/kivzlib.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
 #include "projects/projects_startup.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -353,6 +357,139 @@ TEST_F(Projects, OrganisingWithoutForceMovesOnlyItems)
     ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
     EXPECT_EQ(path, folder_id(dir + "/patchers"));
     project_free(x);
+}
+
+// Runs what the scheduler and the main-thread queue hold `after` ms past now.
+void poll(double now, double after)
+{
+    double t = now + after;
+    sched_takepoll(1, &t);
+    sched_dequeue();
+}
+
+double wall()
+{
+    double t = 0;
+    clock_getftime(&t);
+    return t;
+}
+
+// Waits for the folder watchers' quiet second and runs their reports.
+void watchers_settle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    double now = wall();
+    poll(now, FILEWATCHER_DELAY_MS + 10);
+    poll(now, 2 * FILEWATCHER_DELAY_MS + 20);
+}
+
+bool finds(t_project *x, const char *n, int16_t *path = nullptr)
+{
+    char name[MAX_PATH_CHARS];
+    std::snprintf(name, sizeof name, "%s", n);
+    int16_t p = 0;
+    bool ok = project_object_locatefile(x, name, &p, nullptr, nullptr, 0, 0) == 0;
+    if (path)
+        *path = p;
+    return ok;
+}
+
+TEST_F(Projects, WatchersSeeFilesAddedRemovedAndRenamed)
+{
+    fs::create_directories(dir + "/data");
+    double start = 6.0e7;
+    poll(start, 0);
+    t_project *x = make();
+    project_setsetting(x, S("autoorganize"), 1);
+    project_watchers_start(x);
+    write_file(dir + "/data/fresh.txt", "x");
+    watchers_settle();
+    EXPECT_TRUE(finds(x, "fresh.txt"));
+    fs::rename(dir + "/data/fresh.txt", dir + "/data/renamed.txt");
+    watchers_settle();
+    EXPECT_FALSE(finds(x, "fresh.txt"));
+    EXPECT_TRUE(finds(x, "renamed.txt"));
+    fs::remove(dir + "/data/renamed.txt");
+    watchers_settle();
+    EXPECT_FALSE(finds(x, "renamed.txt"));
+    project_free(x);
+}
+
+TEST_F(Projects, OpenActionsAreEvaluatedOnceAfterOpening)
+{
+    static long s_heard = 0;
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("projprobe", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[](t_object *) { s_heard++; })),
+                        "hello", 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    S("projprobe")->thing = static_cast<t_object *>(object_alloc(c));
+    write_file(dir + "/demo.kivproj", R"({"name":"demo","autoorganize":0})");
+    write_file(dir + "/openactions.txt", "projprobe hello;\n");
+    t_project *x = make();
+    double now = wall();
+    poll(now, 10);
+    poll(now, 20);
+    EXPECT_EQ(s_heard, 1);
+    project_free(x);
+}
+
+TEST_F(Projects, DuplicatingDropsTheFirstSavedSearchPathEntry)
+{
+    for (const char *n : {"s1", "s2", "s3"})
+        fs::create_directories(base + "/" + n);
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    for (const char *n : {"s1", "s2", "s3"})
+        project_searchpath_doadd(x, S((base + "/" + n).c_str()), 0, -1, 1, 0, nullptr, nullptr);
+    ASSERT_EQ(project_write(x), 0);
+    std::string into = fresh_folder("copies");
+    t_project *y = project_clone(x, S("second"), folder_id(into));
+    ASSERT_TRUE(y);
+    EXPECT_TRUE(fs::exists(into + "/second/second.kivproj"));
+    EXPECT_FALSE(fs::exists(into + "/second/demo.kivproj"));
+    EXPECT_EQ(project_searchpath_count(y), 3); // its own folder and two entries
+    EXPECT_TRUE(project_finditem(y, "main.kivpat"));
+    // Never onto something that exists, nor under a name that climbs out.
+    EXPECT_EQ(project_clone(x, S("second"), folder_id(into)), nullptr);
+    EXPECT_EQ(project_clone(x, S("../escape"), folder_id(into)), nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(into).parent_path() / "escape"));
+    project_free(y);
+    project_free(x);
+}
+
+TEST_F(Projects, ArchivesUnpackAndClimbingArchivesAreRefused)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    ASSERT_EQ(project_write(x), 0);
+    std::string zip = base + "/demo_snapshot.kivzip";
+    ASSERT_EQ(project_archive(x, zip.c_str()), 0);
+    project_free(x);
+    std::string into = fresh_folder("unpacked");
+    t_object *y = project_unpack(zip.c_str(), folder_id(into));
+    ASSERT_TRUE(y);
+    EXPECT_TRUE(fs::exists(into + "/demo_snapshot/demo_snapshot.kivproj"));
+    EXPECT_TRUE(project_finditem(reinterpret_cast<t_project *>(y), "main.kivpat"));
+    project_free(reinterpret_cast<t_project *>(y));
+    // An archive whose member climbs out: nothing is written anywhere.
+    std::string bad = fresh_folder("bad");
+    fs::create_directories(bad + "/evil/x");
+    write_file(bad + "/evil/x/evil.kivproj", "{}");
+    std::string badzip = base + "/evil.kivzip";
+    ASSERT_EQ(kivzlib_zip((bad + "/evil").c_str(), badzip.c_str()), 0);
+    std::string bytes = read_file(badzip);
+    for (size_t at = 0; (at = bytes.find("evil/x/", at)) != std::string::npos; at += 7)
+        bytes.replace(at, 7, "evil/../");
+    std::ofstream(badzip, std::ios::binary) << bytes;
+    std::string into2 = fresh_folder("unpacked2");
+    EXPECT_EQ(project_unpack(badzip.c_str(), folder_id(into2)), nullptr);
+    EXPECT_TRUE(fs::is_empty(into2));
+    EXPECT_FALSE(fs::exists(into2 + "/../evil.kivproj"));
 }
 
 } // namespace
