@@ -15,6 +15,7 @@
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/patcher_load.h"
 #include "projects/projects_startup.h"
+#include "projects/project.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,9 @@ t_patcher_lifecycle_services lifecycle_services()
         if (on)
             jpatcher_vis(patcher);
     };
+    // A new patcher joins the current project; a device patcher makes its own.
+    s.event_getproject = [] { return event_getproject(nullptr); };
+    s.project_newfrompatcherdictionary = project_newfrompatcherdictionary;
     return s;
 }
 const t_patcher_lifecycle_services k_lifecycle = lifecycle_services();

@@ -123,6 +123,16 @@ t_object *project_unpack(const char *archive, int16_t folder);
 // Zips a duplicate of the project into `zipfile` (a full path); 0 when written.
 long project_archive(t_project *x, const char *zipfile);
 
+// Device projects: a device patcher's own project, stored in its document.
+t_project *project_newfromdevicepatcher(t_symbol *name, t_object *patcher);
+t_object *project_newfrompatcherdictionary(t_object *patcher, struct _dictionary *d);
+void project_embed_in_existing_patcher(t_project *x, t_object *patcher);
+long project_is_device(t_project *x);
+void project_set_devpathtype(t_project *x, long type);
+void project_set_devpath(t_project *x, t_symbol *path, long rebuild);
+int16_t project_get_devpath(t_project *x);
+t_symbol *project_getdevpathtext(t_project *x);
+
 // The project the current event context leads to; null when none.
 t_object *event_getproject(t_object **patcher);
 

@@ -218,7 +218,7 @@ t_dictionary *project_serialize_searchpath(t_project *x)
 t_dictionary *project_serialize(t_project *x)
 {
     t_dictionary *d = dictionary_new();
-    if (!x->okvdtype)
+    if (!project_is_device(x))
         dictionary_appendsym(d, S("name"), x->name);
     dictionary_appendlong(d, S("version"), 1);
     dictionary_appendlong(d, S("creationdate"), x->creationdate);
@@ -352,8 +352,16 @@ long project_deserialize(t_project *x, t_dictionary *d)
         return 0;
     }
     t_symbol *stored = nullptr;
-    if (dictionary_getsym(d, S("name"), &stored) == 0 && stored && stored != x->name)
+    if (project_is_device(x)) {
+        t_object *dn = nullptr;
+        if (object_obex_lookup(x->devicepatcher, S("##devicename##"), &dn) == 0 && dn &&
+            reinterpret_cast<t_symbol *>(dn)->name[0])
+            x->name = reinterpret_cast<t_symbol *>(dn);
+        else
+            object_warn(&x->ob, "missing device name");
+    } else if (dictionary_getsym(d, S("name"), &stored) == 0 && stored && stored != x->name) {
         object_warn(&x->ob, "project '%s' has been renamed to '%s'", stored->name, x->name->name);
+    }
     if (getlong(d, "version", 1) > 1)
         object_warn(&x->ob, "project %s created with a newer version of Kiv", x->name->name);
     t_atom_long date = 0;
@@ -375,11 +383,24 @@ long project_deserialize(t_project *x, t_dictionary *d)
         x->okvdtype = getlong(d, "okvdtype", 0);
     // A file written before the setting existed is read-only.
     x->readonly = getlong(d, "readonly", 1) != 0;
-    x->devpathtype = x->okvdtype ? getlong(d, "devpathtype", 0) : 0;
     t_symbol *devpath = nullptr;
     x->devpath = dictionary_getsym(d, S("devpath"), &devpath) == 0 && devpath ? devpath : S(".");
-    if (dictionary_hasentry(d, S("autoorganize")))
-        x->autoorganize = x->rememberedautoorganize = getlong(d, "autoorganize", 1);
+    x->devfolder = 0;
+    x->devpathtype = project_is_device(x) ? getlong(d, "devpathtype", 0) : 0;
+    if (x->devpathtype < 0 || x->devpathtype >= 3)
+        x->devpathtype = 0;
+    if (x->devpathtype) {
+        x->rememberedautoorganize = x->autoorganize;
+        x->autoorganize = 0;
+    }
+    if (dictionary_hasentry(d, S("autoorganize"))) {
+        x->rememberedautoorganize = getlong(d, "autoorganize", 1);
+        if (!x->devpathtype)
+            x->autoorganize = x->rememberedautoorganize;
+    }
+    // A device project's folder follows its development path.
+    if (project_is_device(x))
+        project_set_devpath(x, x->devpath, 0);
     for (t_searchentry &e : x->searchpath)
         if (e.kept)
             object_free(e.kept);

@@ -67,6 +67,9 @@ struct _project {
     long flags;
     long freeing;
     long organising;
+    t_object *devicepatcher; // the device patcher of a device project
+    int16_t pluginvol;       // the folder of the device file
+    int16_t devfolder;       // the resolved development folder, 0 until resolved
 };
 
 std::string project_lower(const std::string &s);

@@ -7,6 +7,8 @@
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/patcher_load.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,8 @@ class Projects : public ::testing::Test
   protected:
     static void SetUpTestSuite()
     {
+        jpatcher_api_init();
+        patcher_load_init();
         projects_startup();
         define_kinds();
     }
@@ -490,6 +494,73 @@ TEST_F(Projects, ArchivesUnpackAndClimbingArchivesAreRefused)
     EXPECT_EQ(project_unpack(badzip.c_str(), folder_id(into2)), nullptr);
     EXPECT_TRUE(fs::is_empty(into2));
     EXPECT_FALSE(fs::exists(into2 + "/../evil.kivproj"));
+}
+
+// A patcher marked as a device, named and with the folder of its device file.
+t_object *device_patcher(const char *name, int16_t vol)
+{
+    auto *p = static_cast<t_object *>(object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr));
+    object_obex_storeflags(p, S("##okvd##"), reinterpret_cast<t_object *>(S("okvd")), CONTAINER_FLAG_REF);
+    object_obex_storeflags(p, S("##devicename##"), reinterpret_cast<t_object *>(S(name)), CONTAINER_FLAG_REF);
+    object_obex_storeflags(p, S("vol"), reinterpret_cast<t_object *>(intptr_t(vol)), CONTAINER_FLAG_REF);
+    return p;
+}
+
+TEST_F(Projects, DeviceProjects)
+{
+    std::string devfolder = base + "/devices";
+    fs::create_directories(devfolder + "/dev/work");
+    t_object *p = device_patcher("Echo.okvd", folder_id(devfolder));
+    t_project *x = project_newfromdevicepatcher(S("Echo.okvd"), p);
+    ASSERT_TRUE(x);
+    EXPECT_TRUE(project_is_device(x));
+    // Its only item is the patcher itself, top-level and embedded.
+    t_symbol *name = nullptr;
+    long flags = 0;
+    ASSERT_TRUE(project_getitemincategory(x, S("patchers"), 0, &name, &flags));
+    EXPECT_EQ(name, S("Echo.okvd"));
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+    EXPECT_EQ(project_item_folder(project_finditem(x, "Echo.okvd")), PROJECT_NOFOLDER);
+    EXPECT_FALSE(project_getitemincategory(x, S("patchers"), 1, &name, &flags));
+    // The embedded item is not written to the dictionary.
+    t_dictionary *d = project_serialize(x);
+    t_object *contents = nullptr;
+    dictionary_getdictionary(d, S("contents"), &contents);
+    EXPECT_EQ(dictionary_getentrycount(reinterpret_cast<t_dictionary *>(contents)), 0);
+    EXPECT_FALSE(dictionary_hasentry(d, S("name")));
+    object_free(d);
+
+    // A development path turns organising off and becomes the project folder.
+    project_setsetting(x, S("autoorganize"), 1);
+    std::string abs = devfolder + "/dev/work";
+    project_set_devpathtype(x, 2);
+    project_set_devpath(x, S(abs.c_str()), 1);
+    EXPECT_EQ(project_getsetting(x, S("autoorganize")), 0);
+    EXPECT_EQ(project_getprojectfolder(x), folder_id(abs));
+    // Relative to the device and back.
+    project_set_devpathtype(x, 1);
+    EXPECT_STREQ(project_getdevpathtext(x)->name, "./dev/work");
+    project_set_devpathtype(x, 2);
+    EXPECT_EQ(fs::path(project_getdevpathtext(x)->name), fs::path(abs));
+    project_set_devpathtype(x, 0);
+    EXPECT_EQ(project_getsetting(x, S("autoorganize")), 1);
+    project_free(x);
+
+    // From the dictionary stored in the device file, named by the device.
+    t_dictionary *stored = dictionary_fromjson(R"({"name":"ignored","okvdtype":1835887981,"contents":{}})");
+    t_object *y = project_newfrompatcherdictionary(p, stored);
+    object_free(stored);
+    ASSERT_TRUE(y);
+    EXPECT_EQ(project_getname(reinterpret_cast<t_project *>(y)), S("Echo.okvd"));
+    EXPECT_EQ(project_getsetting(reinterpret_cast<t_project *>(y), S("okvdtype")), 1835887981);
+    project_free(reinterpret_cast<t_project *>(y));
+    object_free(p);
+
+    // A project that is not a device never takes a development path.
+    t_project *plain = make();
+    project_set_devpathtype(plain, 2);
+    EXPECT_EQ(project_getsetting(plain, S("devpathtype")), 0);
+    project_free(plain);
 }
 
 } // namespace
