@@ -3,6 +3,8 @@
 // folder without ever touching a file outside it.
 #include "projects/kivzlib.h"
 #include "projects/project.h"
+#include "projects/xpcoll_merge.h"
+#include "projects/xpcoll_write.h"
 #include "projects/project_internal.h"
 #include "projects/projects_startup.h"
 
@@ -14,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -561,6 +567,70 @@ TEST_F(Projects, DeviceProjects)
     project_set_devpathtype(plain, 2);
     EXPECT_EQ(project_getsetting(plain, S("devpathtype")), 0);
     project_free(plain);
+}
+
+char **handle_of(const std::string &bytes)
+{
+    char **h = sysmem_newhandle(long(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
+{
+    // Disk versions outside the project, found along the search.
+    std::string disk = fresh_folder("disk");
+    write_file(disk + "/same.txt", "same");
+    write_file(disk + "/changed.txt", "old disk text");
+    write_file(disk + "/kept.txt", "disk wins");
+    const uint32_t mdat = 3800000000u;
+    uint32_t samedate = 0;
+    {
+        // The disk file of "same.txt" carries the entry's date.
+        std::time_t guess = std::time_t(int64_t(mdat) - 2082844800LL);
+        std::tm tm{};
+        localtime_r(&guess, &tm);
+        struct timespec times[2] = {{guess - tm.tm_gmtoff, 0}, {guess - tm.tm_gmtoff, 0}};
+        utimensat(AT_FDCWD, (disk + "/same.txt").c_str(), times, 0);
+        samedate = mdat;
+    }
+    t_xpcoll *w = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("device.kvf", folder_id(base), &w), 0);
+    for (auto [name, text] : {std::pair{"same.txt", "same"}, {"changed.txt", "collective text"},
+                              {"new.txt", "fresh"}, {"kept.txt", "collective copy"}}) {
+        char **h = handle_of(text);
+        xpcoll_addhandle(w, h, name, KIV_FOURCC('T', 'E', 'X', 'T'), 0, 0, 0, samedate);
+        sysmem_freehandle(h);
+    }
+    ASSERT_EQ(xpcoll_endwrite(w), 0);
+    xpcoll_free(w);
+    t_xpcoll *x = xpcoll_open("device.kvf", folder_id(base), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
+    ASSERT_TRUE(x);
+    path_setdefault(folder_id(disk), 0);
+    xpcoll_initmerge(x, 0);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "same.txt")), XPCENTRY_MERGE_NOTHING);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "new.txt")), XPCENTRY_MERGE_USECOLLECTIVE);
+    EXPECT_EQ(xpcoll_numconflicts(x), 2);
+    // A choice made in between survives a second comparison.
+    xpcentry_setmergeaction(xpcoll_findentry(x, "kept.txt"), XPCENTRY_MERGE_USEDISK);
+    xpcoll_initmerge(x, 0);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "kept.txt")), XPCENTRY_MERGE_USEDISK);
+    EXPECT_EQ(xpcoll_merge(x, nullptr, folder_id(base), "demo", XPCOLL_MERGE_INSIDEONLY), 0);
+    EXPECT_EQ(read_file(dir + "/changed.txt"), "collective text");
+    EXPECT_EQ(read_file(dir + "/new.txt"), "fresh");
+    EXPECT_FALSE(fs::exists(dir + "/same.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/kept.txt"));
+    // Nothing outside the project folder was rewritten.
+    EXPECT_EQ(read_file(disk + "/changed.txt"), "old disk text");
+    EXPECT_EQ(read_file(disk + "/kept.txt"), "disk wins");
+    // The replaced disk file and the declined collective copy are backed up.
+    std::string backups;
+    for (auto &e : fs::recursive_directory_iterator(dir + "/discarded"))
+        if (e.is_regular_file())
+            backups += e.path().filename().string() + "=" + read_file(e.path()) + ";";
+    EXPECT_NE(backups.find("changed.txt=old disk text"), std::string::npos) << backups;
+    EXPECT_NE(backups.find("kept.txt=collective copy"), std::string::npos) << backups;
+    xpcoll_free(x);
 }
 
 } // namespace
