@@ -111,6 +111,9 @@ long project_folder_filtered(t_project *x, const char *parentpath, const char *n
 
 // Opens a patcher item (when it is not open) and answers its patcher.
 t_object *project_open_patcher(t_project *x, t_symbol *name, long visible);
+// Opens an item: a patcher as a document of the project, any other file in
+// the text editor (null then).
+t_object *project_open_dataspec_vis(t_project *x, t_dataspec *item, long visible);
 
 // Reloads the project from its file (deferred): a new object replaces it.
 void project_reload(t_project *x);

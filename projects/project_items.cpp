@@ -151,6 +151,32 @@ void m_deleteitem(t_project *x, t_symbol *, t_symbol *name)
 
 void m_vis(t_project *) {}
 
+void m_categoryitemdoubleclicked(t_project *x, t_symbol *, t_symbol *name)
+{
+    if (t_dataspec *item = project_finditem(x, name->name))
+        project_open_dataspec_vis(x, item, 1);
+}
+
+void m_getitempathname(t_project *x, t_symbol *, t_symbol *name, char **text)
+{
+    static char s_buf[2048];
+    t_dataspec *item = project_finditem(x, name->name);
+    s_buf[0] = 0;
+    if (item) {
+        char found[MAX_PATH_CHARS];
+        std::snprintf(found, sizeof found, "%s", item->name->name);
+        int16_t folder = 0;
+        long local = item->local;
+        if (item->missing || item->folder == PROJECT_NOFOLDER)
+            std::snprintf(s_buf, sizeof s_buf, "%s", item->name->name);
+        else if (project_locatefile_flags(x, found, &folder, nullptr, nullptr, 0, &local, 0) != 0)
+            std::snprintf(s_buf, sizeof s_buf, "unable to locate %s", item->name->name);
+        else
+            std::snprintf(s_buf, sizeof s_buf, "%s/%s", project_folderpath(folder).c_str(), found);
+    }
+    *text = s_buf;
+}
+
 void m_notify(t_project *x, t_symbol *, t_symbol *message, t_object *sender, void *)
 {
     if (message != S("free") || x->freeing)
@@ -185,6 +211,8 @@ void init_class()
     class_addmethod(s_class, pj_method(m_setfilewantsglobal), "setfilewantsglobal", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_deleteitem), "deleteitem", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_vis), "vis", 0);
+    class_addmethod(s_class, pj_method(m_categoryitemdoubleclicked), "categoryitemdoubleclicked", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getitempathname), "getitempathname", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, pj_method(project_filechanged), "filechanged", A_CANT, 0);
     class_register(S("nobox"), s_class);

@@ -310,24 +310,23 @@ void project_startup_services(void)
     path_services_get()->project_current = svc_project_current;
 }
 
-extern "C" t_object *project_open_patcher(t_project *x, t_symbol *name, long visible)
+extern "C" t_object *project_open_dataspec_vis(t_project *x, t_dataspec *item, long visible)
 {
-    t_dataspec *item = nullptr;
-    for (t_dataspec *i : x->items[0])
-        if (i->name == name)
-            item = i;
-    if (!item)
-        item = project_finditem(x, name->name);
-    if (!item || item->category != 0)
-        return nullptr;
-    if (item->patcher)
+    if (item->patcher) {
+        object_method(item->patcher, S("front"));
         return item->patcher;
+    }
     char buf[MAX_PATH_CHARS];
     std::snprintf(buf, sizeof buf, "%s", item->name->name);
     int16_t folder = 0;
     long local = item->local;
     if (project_locatefile_flags(x, buf, &folder, nullptr, nullptr, 0, &local, 0) != 0)
         return nullptr;
+    // Files that are not documents open in the text editor.
+    if (item->category != 0) {
+        windows_jed_openfile(buf, folder);
+        return nullptr;
+    }
     eventcontext_begin(EVENTCONTEXT_CLASS_UNKNOWN, 0, nullptr, &x->ob);
     t_object *p = reinterpret_cast<t_object *>(fileload_type(buf, folder, 0));
     eventcontext_end();
@@ -340,4 +339,17 @@ extern "C" t_object *project_open_patcher(t_project *x, t_symbol *name, long vis
     item->patcher = p;
     x->opencount++;
     return p;
+}
+
+extern "C" t_object *project_open_patcher(t_project *x, t_symbol *name, long visible)
+{
+    t_dataspec *item = nullptr;
+    for (t_dataspec *i : x->items[0])
+        if (i->name == name)
+            item = i;
+    if (!item)
+        item = project_finditem(x, name->name);
+    if (!item || item->category != 0)
+        return nullptr;
+    return project_open_dataspec_vis(x, item, visible);
 }

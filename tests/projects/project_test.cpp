@@ -9,6 +9,7 @@
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
+#include "kernel/seams/windows_services.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_load.h"
 #include "support/kernel_fixtures.h"
@@ -631,6 +632,43 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     EXPECT_NE(backups.find("changed.txt=old disk text"), std::string::npos) << backups;
     EXPECT_NE(backups.find("kept.txt=collective copy"), std::string::npos) << backups;
     xpcoll_free(x);
+}
+
+std::string g_edited;
+
+TEST_F(Projects, ItemsThatAreNotDocumentsOpenInTheTextEditor)
+{
+    t_windows_services editor{};
+    editor.jed_openfile = [](const char *name, short) { g_edited = name; };
+    windows_services_set(&editor);
+    write_file(dir + "/notes.txt", "x");
+    t_project *x = make();
+    t_dataspec *notes = nullptr;
+    project_add_file(x, "notes.txt", folder, nullptr, &notes);
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(project_open_dataspec_vis(x, notes, 1), nullptr);
+    EXPECT_EQ(g_edited, "notes.txt");
+    windows_services_set(nullptr);
+    project_free(x);
+}
+
+TEST_F(Projects, OrganisingTenThousandFilesWhileWatchingLosesNothing)
+{
+    const int k_files = 10000;
+    for (int i = 0; i < k_files; i++)
+        write_file(dir + "/f" + std::to_string(i) + (i % 2 ? ".wav" : ".txt"), std::to_string(i));
+    t_project *x = make();
+    project_setsetting(x, S("autoorganize"), 1);
+    project_watchers_start(x);
+    EXPECT_EQ(project_organize(x, 1), 1);
+    watchers_settle();
+    long found = 0;
+    for (const char *sub : {"media", "data"})
+        for (auto &e : fs::directory_iterator(dir + "/" + sub))
+            found += e.is_regular_file();
+    EXPECT_EQ(found, k_files);
+    EXPECT_EQ(read_file(dir + "/media/f9999.wav"), "9999");
+    project_free(x);
 }
 
 } // namespace
