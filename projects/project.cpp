@@ -336,7 +336,8 @@ short project_globallocate(char *name, int16_t *path, t_fourcc *type, const t_fo
         return -1;
     bool (*saved)() = ps->project_current;
     ps->project_current = nullptr; // keeps the global search from asking the project again
-    short r = ps->locatefile(name, path, type, types, count);
+    t_fourcc ignored = 0; // the locator wants somewhere to put the type
+    short r = ps->locatefile(name, path, type ? type : &ignored, types, count);
     ps->project_current = saved;
     return r;
 }

@@ -106,6 +106,10 @@ int16_t project_getpathforcategory(t_project *x, long category);
 // Sorts the project folder's files into their category folders (force: every
 // file, not only items, even while patchers are open); 1 when anything moved.
 long project_organize(t_project *x, long force);
+// Consolidating copies every item's file into its category folder and sets
+// the files no item uses aside in "_DeletedItems"; deconsolidating lets items
+// use copies found outside the project again.
+long project_consolidate(t_project *x, long consolidate, long archive);
 // 1 when organising and recursive walks leave the folder out.
 long project_folder_filtered(t_project *x, const char *parentpath, const char *name, long deep);
 

@@ -671,4 +671,34 @@ TEST_F(Projects, OrganisingTenThousandFilesWhileWatchingLosesNothing)
     project_free(x);
 }
 
+TEST_F(Projects, ConsolidatingCopiesItemsInAndSetsTheRestAside)
+{
+    std::string outside = fresh_folder("library");
+    write_file(outside + "/lib.txt", "lib");
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/junk.txt", "junk");
+    fs::create_directories(dir + "/media");
+    write_file(dir + "/media/old.wav", "RIFF");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "lib.txt", folder_id(outside), nullptr, nullptr);
+    EXPECT_EQ(project_consolidate(x, 1, 0), 0);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    EXPECT_EQ(read_file(dir + "/data/lib.txt"), "lib");
+    EXPECT_EQ(read_file(outside + "/lib.txt"), "lib"); // copied, never moved
+    EXPECT_EQ(read_file(dir + "/_DeletedItems/junk.txt"), "junk");
+    EXPECT_TRUE(fs::exists(dir + "/_DeletedItems/media/old.wav"));
+    EXPECT_FALSE(fs::exists(dir + "/_ConsolidateTemp"));
+    t_dataspec *lib = project_finditem(x, "lib.txt");
+    EXPECT_TRUE(project_item_flags(lib) & PROJECT_ITEM_LOCAL);
+    EXPECT_EQ(project_item_folder(lib), 0);
+    // Deconsolidated, the copy outside serves again; the project's own stays.
+    path_setdefault(folder_id(outside), 0);
+    EXPECT_EQ(project_consolidate(x, 0, 0), 0);
+    EXPECT_FALSE(project_item_flags(lib) & PROJECT_ITEM_LOCAL);
+    EXPECT_TRUE(project_item_flags(project_finditem(x, "main.kivpat")) & PROJECT_ITEM_LOCAL);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    project_free(x);
+}
+
 } // namespace
