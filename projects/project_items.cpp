@@ -195,6 +195,113 @@ void m_notify(t_project *x, t_symbol *, t_symbol *message, t_object *sender, voi
             }
 }
 
+// File-usage reports handed to the project copy the files into it.
+void m_addfiletype(t_project *x, long flags, t_symbol *name, long folder)
+{
+    if ((flags & 1) || !name || folder >= 0 || std::strchr(name->name, '/'))
+        return;
+    long category = project_category_forkind(project_kindof(name->name, int16_t(folder)).c_str());
+    int16_t dest = project_getpathforcategory(x, category);
+    if (!dest || path_exists(dest, name->name))
+        return;
+    if (path_copyfile(int16_t(folder), name->name, dest, name->name) == 0)
+        project_pathcache_rebuild(x);
+}
+
+void m_addfilename(t_project *x, long flags, t_symbol *name)
+{
+    char buf[MAX_PATH_CHARS];
+    std::snprintf(buf, sizeof buf, "%s", name->name);
+    int16_t folder = 0;
+    long local = 0;
+    if (project_locatefile_flags(x, buf, &folder, nullptr, nullptr, 0, &local, 0) == 0)
+        m_addfiletype(x, flags, gensym(buf), folder);
+}
+
+void m_nothing(t_project *) {}
+
+// The path-slot protocol of the search-path editor; slot 1 is the project folder.
+t_searchentry *slot(t_project *x, long n)
+{
+    return n >= 1 && n <= long(x->searchpath.size()) ? &x->searchpath[size_t(n - 1)] : nullptr;
+}
+
+void m_pathslot_getname(t_project *x, long n, t_symbol **out)
+{
+    t_searchentry *e = slot(x, n);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "project_searchpath_%ld", n - 1);
+    *out = n == 1 ? S("project default") : e && e->label && e->label->name[0] ? e->label : S(buf);
+}
+
+void m_pathslot_setname(t_project *x, long n, t_symbol *label)
+{
+    if (t_searchentry *e = slot(x, n))
+        e->label = label;
+    x->cachedirty = true;
+}
+
+void m_pathslot_getpath(t_project *x, long n, t_symbol **out)
+{
+    t_searchentry *e = slot(x, n);
+    *out = e ? e->path : S("");
+}
+
+long m_pathslot_getflags(t_project *x, long n)
+{
+    t_searchentry *e = slot(x, n);
+    return e ? (e->recursive ? 1 : 0) | (e->includeincollective && !e->self ? 0x100 : 0) : 0;
+}
+
+void m_pathslot_setflags(t_project *x, long n, long flags)
+{
+    if (t_searchentry *e = slot(x, n)) {
+        e->recursive = flags & 1;
+        if (!e->self)
+            e->includeincollective = (flags & 0x100) != 0;
+    }
+    x->cachedirty = true;
+}
+
+long m_pathslot_isreadonly(t_project *, long n)
+{
+    return n == 1;
+}
+
+long m_pathslot_getprefsize(t_project *x)
+{
+    return long(x->searchpath.size());
+}
+
+long m_pathslot_addslot(t_project *x, long n, t_symbol *path, long flags, t_symbol *label)
+{
+    return project_searchpath_doadd(x, path, flags & 1, n - 1, 1, n != 1 && (flags & 0x100), label, nullptr);
+}
+
+void m_pathslot_removeslot(t_project *x, long n)
+{
+    t_searchentry *e = slot(x, n);
+    if (!e || e->self)
+        return;
+    if (e->kept)
+        object_free(e->kept);
+    x->searchpath.erase(x->searchpath.begin() + (n - 1));
+    x->cachedirty = true;
+}
+
+void m_pathslot_setpath(t_project *x, long n, t_symbol *path)
+{
+    t_searchentry *e = slot(x, n);
+    if (e && e->self)
+        return;
+    long recursive = e ? e->recursive : 0, enabled = e ? e->enabled : 1,
+         include = e ? e->includeincollective : 0;
+    t_symbol *label = e ? e->label : nullptr;
+    if (e)
+        m_pathslot_removeslot(x, n);
+    project_searchpath_doadd(x, path, recursive, n - 1, enabled, include, label, nullptr);
+}
+
 void init_class()
 {
     if (s_class)
@@ -215,6 +322,22 @@ void init_class()
     class_addmethod(s_class, pj_method(m_getitempathname), "getitempathname", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, pj_method(project_filechanged), "filechanged", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_addfiletype), "addfiletype", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_addfiletype), "addfile", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_addfilename), "addfilename", A_CANT, 0);
+    for (const char *n : {"addpathname", "copyfolder", "makefolder", "addpackage"})
+        class_addmethod(s_class, pj_method(m_nothing), n, A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_getname), "pathslot_getname", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_setname), "pathslot_setname", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_getpath), "pathslot_getpath", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_setpath), "pathslot_setpath", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_getflags), "pathslot_getflags", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_setflags), "pathslot_setflags", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_isreadonly), "pathslot_isreadonly", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_isreadonly), "pathslot_isincludedincollective", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_getprefsize), "pathslot_getprefsize", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_addslot), "pathslot_addslot", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_removeslot), "pathslot_removeslot", A_CANT, 0);
     class_register(S("nobox"), s_class);
 }
 

@@ -188,6 +188,7 @@ long project_archive(t_project *x, const char *zipfile)
     if (!dup)
         return -1;
     std::string folder = project_folderpath(dup->folder);
+    project_consolidate(dup, 1, 0);
     project_free(dup);
     long r = kivzlib_zip(folder.c_str(), zipfile);
     if (r == 0) {

@@ -701,4 +701,30 @@ TEST_F(Projects, ConsolidatingCopiesItemsInAndSetsTheRestAside)
     project_free(x);
 }
 
+TEST_F(Projects, PathSlotsAndFileUsageReports)
+{
+    std::string extra = base + "/extra";
+    fs::create_directories(extra);
+    t_project *x = make();
+    t_object *o = &x->ob;
+    object_method(o, S("pathslot_addslot"), 2L, S(extra.c_str()), 0x100L, S(""));
+    EXPECT_EQ(long(intptr_t(object_method(o, S("pathslot_getprefsize")))), 2);
+    EXPECT_EQ(long(intptr_t(object_method(o, S("pathslot_getflags"), 2L))), 0x100);
+    t_symbol *name = nullptr;
+    object_method(o, S("pathslot_getname"), 1L, &name);
+    EXPECT_EQ(name, S("project default"));
+    object_method(o, S("pathslot_getname"), 2L, &name);
+    EXPECT_EQ(name, S("project_searchpath_1"));
+    object_method(o, S("pathslot_removeslot"), 1L); // the project folder stays
+    EXPECT_EQ(project_searchpath_count(x), 2);
+    object_method(o, S("pathslot_removeslot"), 2L);
+    EXPECT_EQ(project_searchpath_count(x), 1);
+    // A file a patcher reports is copied into its category folder.
+    write_file(extra + "/used.txt", "used");
+    object_method(o, S("addfiletype"), 0L, S("used.txt"), long(folder_id(extra)));
+    EXPECT_EQ(read_file(dir + "/data/used.txt"), "used");
+    EXPECT_EQ(read_file(extra + "/used.txt"), "used");
+    project_free(x);
+}
+
 } // namespace
