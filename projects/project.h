@@ -110,6 +110,11 @@ long project_organize(t_project *x, long force);
 // the files no item uses aside in "_DeletedItems"; deconsolidating lets items
 // use copies found outside the project again.
 long project_consolidate(t_project *x, long consolidate, long archive);
+// The default folder for new projects ("Projects") or device projects ("Kiv
+// for Tarn Devices") in the user's program folder: the existing one (0 when
+// none), or the one made on demand.
+int16_t project_getdefaultpotentialvol(long device);
+int16_t project_get_defaultpath(t_project *x);
 // 1 when organising and recursive walks leave the folder out.
 long project_folder_filtered(t_project *x, const char *parentpath, const char *name, long deep);
 

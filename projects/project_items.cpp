@@ -106,6 +106,11 @@ long m_add(t_project *x, const char *name, int16_t folder)
     return project_add_file(x, name, folder, nullptr, nullptr) ? 0 : -1;
 }
 
+long m_getdefaultpath(t_project *x)
+{
+    return project_get_defaultpath(x);
+}
+
 long m_getprojectpath(t_project *x)
 {
     return project_getprojectfolder(x);
@@ -311,6 +316,7 @@ void init_class()
     class_addmethod(s_class, pj_method(m_getitemincategory), "getitemincategory", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_add), "add", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_getprojectpath), "getprojectpath", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getdefaultpath), "getdefaultpath", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_getsearchpath), "getsearchpath", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_serialize), "serialize", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_deserialize), "deserialize", A_CANT, 0);
@@ -366,6 +372,14 @@ void project_shutdown(void)
 {
     while (!s_open.empty())
         object_free(s_open.back());
+    // The default folders go when nothing was ever put in them.
+    for (long device = 0; device < 2; device++)
+        if (int16_t id = project_getdefaultpotentialvol(device)) {
+            std::error_code ec;
+            std::string p = project_folderpath(id);
+            if (fs::is_empty(p, ec))
+                fs::remove(p, ec);
+        }
 }
 
 t_project *project_new(t_symbol *name, int16_t folder, long flags)

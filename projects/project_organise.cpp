@@ -192,9 +192,9 @@ short svc_locatefile(char *name, int16_t *path, t_fourcc *type, const t_fourcc *
     return x ? project_object_locatefile(x, name, path, type, types, count, flags) : -1;
 }
 
-int16_t svc_defaultpotentialvol(long)
+int16_t svc_defaultpotentialvol(long which)
 {
-    return 0;
+    return project_getdefaultpotentialvol(which);
 }
 
 long svc_getsearchpath(int16_t **list)
@@ -302,6 +302,35 @@ void project_item_unwatch(t_dataspec *item)
 void project_open_deferred(t_project *x, t_dataspec *item)
 {
     defer_low(x, pj_method(open_item), item->name, 0, nullptr);
+}
+
+extern "C" int16_t project_getdefaultpotentialvol(long device)
+{
+    // The folders for new projects in the user's program folder, when they exist.
+    std::string base = project_folderpath(path_userkivfolder());
+    if (base.empty())
+        return 0;
+    std::error_code ec;
+    const char *const names[] = {device ? "Kiv for Tarn Devices" : "Projects", device ? nullptr : "Kiv 6 Projects"};
+    for (const char *n : names)
+        if (n && fs::is_directory(fs::path(base) / n, ec) && !fs::is_symlink(fs::path(base) / n, ec))
+            return project_folderid((fs::path(base) / n).string());
+    return 0;
+}
+
+extern "C" int16_t project_get_defaultpath(t_project *x)
+{
+    const long device = x && project_is_device(x);
+    if (int16_t id = project_getdefaultpotentialvol(device))
+        return id;
+    std::string base = project_folderpath(path_userkivfolder());
+    if (base.empty())
+        return 0;
+    std::error_code ec;
+    fs::path p = fs::path(base) / (device ? "Kiv for Tarn Devices" : "Projects");
+    fs::create_directories(p, ec);
+    int16_t id = project_folderid(p.string());
+    return id ? id : path_userkivfolder();
 }
 
 void project_startup_services(void)

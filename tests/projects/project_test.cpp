@@ -727,4 +727,17 @@ TEST_F(Projects, PathSlotsAndFileUsageReports)
     project_free(x);
 }
 
+TEST_F(Projects, DefaultFoldersForNewProjects)
+{
+    std::string docs = project_folderpath(path_userdocfolder());
+    ASSERT_FALSE(docs.empty());
+    fs::create_directories(docs + "/" + path_userkivfoldername());
+    t_project *x = make();
+    int16_t made = project_get_defaultpath(x);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs::path(project_folderpath(made)).filename(), "Projects");
+    EXPECT_EQ(project_getdefaultpotentialvol(0), made);
+    project_free(x);
+}
+
 } // namespace
