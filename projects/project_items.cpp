@@ -72,6 +72,9 @@ void file_item(t_project *x, t_dataspec *item, t_dataspec *before)
 void project_free_method(t_project *x)
 {
     x->freeing = 1;
+    // A device patcher that still holds this project lets go of it.
+    if (x->devicepatcher && object_attr_getobj(x->devicepatcher, S("project")) == &x->ob)
+        object_method(x->devicepatcher, S("embedproject"), nullptr);
     project_watchers_stop(x);
     s_open.erase(std::remove(s_open.begin(), s_open.end(), x), s_open.end());
     for (auto &cat : x->items) {

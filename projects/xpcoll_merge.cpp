@@ -90,6 +90,20 @@ bool write_file(const fs::path &p, const std::string &bytes, uint32_t date)
     return true;
 }
 
+// Holds the collective for a run: each opened entry lets go of it when
+// closed, which would free a collective nobody else holds. A collective its
+// opener holds without a count keeps the run's reference until it is freed.
+struct t_hold {
+    t_xpcoll *x;
+    long before;
+    explicit t_hold(t_xpcoll *c) : x(c), before(xpcoll_getrefcount(c)) { xpcoll_reference(x); }
+    ~t_hold()
+    {
+        if (before > 0)
+            xpcoll_dereference(x);
+    }
+};
+
 struct t_mergecontext {
     t_xpcoll *x;
     t_object *patcher;
@@ -272,12 +286,36 @@ long xpcoll_merge(t_xpcoll *x, t_object *patcher, int16_t parent, const char *na
     if (base.empty() || !name || !name[0] || !xpcoll_format_safename(name) || std::string(name).find('/') != std::string::npos)
         return -1;
     t_mergecontext c{x, patcher, flags, fs::path(base) / name, {}};
-    // Held for the run: each opened entry lets go of the collective when closed.
-    xpcoll_reference(x);
+    t_hold hold(x);
     for (long i = 0, n = xpcoll_getnumentries(x); i < n; i++)
         merge_entry(c, xpcoll_getentry(x, i));
-    xpcoll_dereference(x);
     return 0;
+}
+
+long xpcoll_unfreezedevice(t_xpcoll *x, t_object *patcher, t_object *device)
+{
+    t_hold hold(x);
+    post("unfreezing device...");
+    int16_t folder = device ? int16_t(intptr_t(object_method(device, gensym("getprojectpath")))) : 0;
+    xpcoll_initmerge(x, 0);
+    if (xpcoll_numunresolvedconflicts(x)) {
+        t_symbol *name = patcher ? object_attr_getsym(patcher, gensym("name")) : nullptr;
+        object_error(nullptr, "%s has new unresolved conflicts and cannot be unfrozen", name ? name->name : "device");
+        return -1;
+    }
+    if (patcher)
+        object_method(patcher, gensym("setcoll"));
+    char name[MAX_PATH_CHARS] = "";
+    int16_t parent = 0;
+    long r = -1;
+    if (folder < 0 && path_getname(folder, name, &parent) == 0) {
+        long devpathtype = device ? long(object_attr_getlong(device, gensym("devpathtype"))) : 0;
+        r = xpcoll_merge(x, patcher, parent, name, devpathtype > 0 ? 6 : 2);
+    }
+    if (patcher)
+        object_attr_setlong(patcher, gensym("cansave"), 1);
+    post("unfreeze complete");
+    return r;
 }
 
 } // extern "C"

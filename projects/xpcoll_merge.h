@@ -28,4 +28,8 @@ long xpcentry_isconflict(t_xpcentry *e);
 // Writes the entries into the folder `name` of `parent`; 0 when run.
 long xpcoll_merge(t_xpcoll *x, t_object *patcher, int16_t parent, const char *name, long flags);
 
+// Writes a frozen device's files into the project folder of `device` (its
+// "getprojectpath"); -1 while unresolved conflicts remain.
+long xpcoll_unfreezedevice(t_xpcoll *x, t_object *patcher, t_object *device);
+
 KIV_EXTERN_C_END

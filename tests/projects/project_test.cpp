@@ -631,6 +631,18 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
             backups += e.path().filename().string() + "=" + read_file(e.path()) + ";";
     EXPECT_NE(backups.find("changed.txt=old disk text"), std::string::npos) << backups;
     EXPECT_NE(backups.find("kept.txt=collective copy"), std::string::npos) << backups;
+
+    // Unfreezing into the project's folder waits for every conflict to be resolved.
+    t_project *project = make();
+    write_file(disk + "/changed.txt", "newer disk text");
+    xpcoll_initmerge(x, 0);
+    xpcentry_setmergeaction(xpcoll_findentry(x, "changed.txt"), XPCENTRY_MERGE_UNRESOLVED);
+    EXPECT_EQ(xpcoll_numunresolvedconflicts(x), 1);
+    EXPECT_EQ(xpcoll_unfreezedevice(x, nullptr, &project->ob), -1);
+    write_file(disk + "/changed.txt", "a third text");
+    EXPECT_EQ(xpcoll_unfreezedevice(x, nullptr, &project->ob), 0);
+    EXPECT_EQ(read_file(dir + "/changed.txt"), "collective text");
+    project_free(project);
     xpcoll_free(x);
 }
 
