@@ -91,6 +91,7 @@ bool organise_folder(t_organiser &o, const fs::path &dir, const std::string &dir
         entries.push_back(it->path());
     std::sort(entries.begin(), entries.end());
     long remaining = long(entries.size());
+    const int16_t dirid = project_folderid(dir.string());
     for (const fs::path &p : entries) {
         const std::string leaf = p.filename().string();
         if (fs::is_symlink(p, ec))
@@ -106,8 +107,7 @@ bool organise_folder(t_organiser &o, const fs::path &dir, const std::string &dir
             continue;
         if (!o.force && !project_finditem(o.x, leaf.c_str()))
             continue;
-        int16_t id = project_folderid(dir.string());
-        std::string kind = project_kindof(leaf.c_str(), id);
+        std::string kind = project_kindof(leaf.c_str(), dirid);
         std::string category = project_category_name(project_category_forkind(kind.c_str()))->name;
         // Files of a category folder's subfolders move up into it.
         if (category != dirname || dir.parent_path() != o.root)
