@@ -33,6 +33,7 @@
 #include "patcher/model/patcher_seams.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
+#include "projects/project.h"
 #include "projects/projects_startup.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
@@ -214,6 +215,9 @@ t_patcher_lifecycle_services lifecycle_services()
         if (on)
             jpatcher_vis(patcher);
     };
+    // A new patcher joins the current project; a device patcher makes its own.
+    s.event_getproject = [] { return event_getproject(nullptr); };
+    s.project_newfrompatcherdictionary = project_newfrompatcherdictionary;
     return s;
 }
 const t_patcher_lifecycle_services k_lifecycle = lifecycle_services();

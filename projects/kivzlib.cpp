@@ -126,6 +126,109 @@ long kivzlib_unzip(const char *zipfile, const char *destfolder)
     return 0;
 }
 
+namespace
+{
+void put16(std::string &o, uint32_t v)
+{
+    o += char(v & 0xff);
+    o += char((v >> 8) & 0xff);
+}
+void put32(std::string &o, uint32_t v)
+{
+    put16(o, v & 0xffff);
+    put16(o, v >> 16);
+}
+} // namespace
+
+long kivzlib_zip(const char *folder, const char *zipfile)
+{
+    std::error_code ec;
+    if (!folder || !zipfile || !fs::is_directory(folder, ec) || fs::is_symlink(folder, ec))
+        return -1;
+    const fs::path root = fs::path(folder).lexically_normal();
+    const fs::path base = root.parent_path();
+    std::vector<fs::path> members{root};
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec))
+            continue;
+        members.push_back(it->path());
+    }
+    if (ec || members.size() > 0xffff)
+        return -1;
+    std::string body, directory;
+    for (const fs::path &p : members) {
+        const bool dir = fs::is_directory(p, ec);
+        std::string name = fs::relative(p, base, ec).generic_string() + (dir ? "/" : "");
+        std::string bytes;
+        if (!dir) {
+            std::ifstream in(p, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.good() && !in.eof())
+                return -1;
+        }
+        if (bytes.size() > 0xffffffffu || body.size() > 0xffffffffu)
+            return -1;
+        const uint32_t crc =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), uInt(bytes.size())));
+        const uint32_t offset = uint32_t(body.size());
+        put32(body, 0x04034b50);
+        put16(body, 20);
+        put16(body, 0x0800); // names are UTF-8
+        put16(body, 0);
+        put32(body, 0);
+        put32(body, crc);
+        put32(body, uint32_t(bytes.size()));
+        put32(body, uint32_t(bytes.size()));
+        put16(body, uint32_t(name.size()));
+        put16(body, 0);
+        body += name;
+        body += bytes;
+        put32(directory, 0x02014b50);
+        put16(directory, 20);
+        put16(directory, 20);
+        put16(directory, 0x0800);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, crc);
+        put32(directory, uint32_t(bytes.size()));
+        put32(directory, uint32_t(bytes.size()));
+        put16(directory, uint32_t(name.size()));
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, dir ? 0x10 : 0);
+        put32(directory, offset);
+        directory += name;
+    }
+    std::string end;
+    put32(end, 0x06054b50);
+    put16(end, 0);
+    put16(end, 0);
+    put16(end, uint32_t(members.size()));
+    put16(end, uint32_t(members.size()));
+    put32(end, uint32_t(directory.size()));
+    put32(end, uint32_t(body.size()));
+    put16(end, 0);
+    // Written beside the target and moved over it: never a half-written archive.
+    const std::string tmp = std::string(zipfile) + ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << body << directory << end;
+        if (!out) {
+            fs::remove(tmp, ec);
+            return -1;
+        }
+    }
+    fs::rename(tmp, zipfile, ec);
+    return ec ? -1 : 0;
+}
+
+t_atom_long m_kivzip(t_object *, const char *folder, const char *zipfile)
+{
+    return kivzlib_zip(folder, zipfile);
+}
+
 void kivzlib_initclass(void)
 {
     if (s_class)
@@ -133,5 +236,6 @@ void kivzlib_initclass(void)
     s_class = class_new("kivzlib", pj_method(+[]() -> void * { return object_alloc(s_class); }), nullptr,
                         sizeof(t_kivzlib), nullptr, 0);
     class_addmethod(s_class, pj_method(m_unzip), "unzip", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_kivzip), "kivzip", A_CANT, 0);
     class_register(gensym("nobox"), s_class);
 }

@@ -3,6 +3,7 @@
 #include "projects/projects_startup.h"
 #include "projects/dependencylist.h"
 #include "projects/packages.h"
+#include "projects/project.h"
 
 void projects_startup(void)
 {
@@ -13,4 +14,5 @@ void projects_startup(void)
     projects_collectives_startup();
     packages_startup();
     dependencylist_startup();
+    project_init();
 }

@@ -8,6 +8,7 @@
 // else.
 
 #include "projects/xpcoll.h"
+#include "projects/project.h"
 #include "projects/kivzlib.h"
 #include "projects/projects_internal.h"
 #include "projects/projects_seams.h"
@@ -1062,6 +1063,6 @@ void projects_collectives_startup(void)
     if (t_object *kiv = gensym("kiv")->thing)
         if (t_kivclass *c = object_class(kiv); c && !class_method(c, gensym("dumpxpcolls")))
             class_addmethod(c, pj_method(m_dumpxpcolls), "dumpxpcolls", A_LONG, 0);
-    static const t_projects_services k_services = {svc_extload, svc_open, nullptr, nullptr};
+    static const t_projects_services k_services = {svc_extload, svc_open, project_load, nullptr};
     projects_services_set(&k_services);
 }

@@ -1,0 +1,463 @@
+// The project object: its categories, items, search path and path cache.
+//
+// Items live in one ordered list per category (the manual order) and in one
+// hash keyed by the lower-cased name, so that finding an item or a file is a
+// hash lookup whatever the size of the project.
+
+#include "projects/project.h"
+#include "projects/project_internal.h"
+#include "projects/projects_internal.h"
+
+#include "kernel/files/files_seams.h"
+#include "kernel/files/path_services.h"
+#include "kernel/seams/projects_services.h"
+#include "kernel/seams/windows_services.h"
+#include "kiv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct t_category {
+    const char *name;
+    std::vector<const char *> kinds; // empty: "other", which refuses every kind of the others
+};
+
+const t_category k_categories[PROJECT_CATEGORY_COUNT] = {
+    {"patchers", {"patcher", "helpfile", "clipping", "snippetfile", "kivfortarn"}},
+    {"media", {"audiofile", "moviefile", "imagefile", "vectorimagefile", "material", "model"}},
+    {"code", {"javascript", "shader", "pass", "java", "lua", "vekvzt", "vekdsp"}},
+    {"data", {"textfile", "xmlfile", "json", "kivsnapshot", "kivdatafile", "glimradatafile"}},
+    {"externals", {"object"}},
+    {"other", {}},
+};
+
+t_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+} // namespace
+
+std::string project_lower(const std::string &s)
+{
+    std::string r(s);
+    for (char &c : r)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string project_folderpath(int16_t id)
+{
+    if (id >= 0)
+        return {};
+    char buf[MAX_PATH_CHARS];
+    if (path_toabsolutesystempath(id, "", buf) != 0)
+        return {};
+    std::string s(buf);
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+int16_t project_folderid(const std::string &path)
+{
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(path, ec))
+        return 0;
+    int16_t id = 0;
+    char name[MAX_PATH_CHARS] = "";
+    if (path_frompathname(path.c_str(), &id, name) != 0)
+        return 0;
+    if (name[0]) // the folder came back as a file of its parent
+        path_getpath(id, name, &id);
+    return id;
+}
+
+bool project_inside(const std::string &root, const std::string &path)
+{
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(root, ec);
+    if (ec)
+        return false;
+    fs::path p = fs::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    auto rs = r.string(), ps = p.string();
+    return ps.size() > rs.size() && ps.compare(0, rs.size(), rs) == 0 && ps[rs.size()] == '/';
+}
+
+extern "C" {
+
+t_symbol *project_category_name(long index)
+{
+    return index >= 0 && index < PROJECT_CATEGORY_COUNT ? S(k_categories[index].name) : nullptr;
+}
+
+long project_category_forkind(const char *kind)
+{
+    const char *k = kind ? kind : "";
+    for (long i = 0; i < PROJECT_CATEGORY_COUNT - 1; i++)
+        for (const char *n : k_categories[i].kinds)
+            if (!std::strcmp(n, k))
+                return i;
+    return PROJECT_CATEGORY_COUNT - 1;
+}
+
+} // extern "C"
+
+long project_category_index(const char *name)
+{
+    std::string l = project_lower(name ? name : "");
+    for (long i = 0; i < PROJECT_CATEGORY_COUNT; i++)
+        if (l == k_categories[i].name)
+            return i;
+    return -1;
+}
+
+std::string project_kindof(const char *name, int16_t folder)
+{
+    t_symbol *kind = nullptr;
+    if (folder < 0 && filekind_getname(name, folder, &kind) == 0 && kind && kind->name[0])
+        return kind->name;
+    if (filekind_getname_fromfilename(name, 0, &kind) == 0 && kind && kind->name[0])
+        return kind->name;
+    return "file";
+}
+
+// ---------------------------------------------------------------- path cache
+
+void project_pathcache_addfolder(t_project *x, const std::string &dir, bool recursive)
+{
+    int16_t id = project_folderid(dir);
+    if (!id || !x->cachedfolders.insert(id).second)
+        return;
+    std::error_code ec;
+    std::vector<std::string> subs;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string leaf = it->path().filename().string();
+        if (it->is_directory(ec)) {
+            if (recursive && !project_folder_filtered(x, dir.c_str(), leaf.c_str(), 1))
+                subs.push_back(it->path().string());
+            continue;
+        }
+        // The first folder along the search path holding a name wins.
+        x->pathcache.emplace(project_lower(leaf), t_cachedfile{id, leaf});
+    }
+    std::sort(subs.begin(), subs.end());
+    for (const std::string &s : subs)
+        project_pathcache_addfolder(x, s, true);
+}
+
+extern "C" {
+
+void project_pathcache_rebuild(t_project *x)
+{
+    x->pathcache.clear();
+    x->cachedfolders.clear();
+    std::string root = project_folderpath(x->folder);
+    for (t_searchentry &e : x->searchpath) {
+        if (!e.folder && e.kept) {
+            project_searchpath_getproperties(x, e.kept, &e);
+            if (e.folder) {
+                object_free(e.kept);
+                e.kept = nullptr;
+            }
+        }
+        if (!e.enabled || !e.folder)
+            continue;
+        std::string p = project_folderpath(e.folder);
+        // Folders inside the project folder are reached through it.
+        if (!e.self && !root.empty() && project_inside(root, p))
+            continue;
+        project_pathcache_addfolder(x, p, e.recursive);
+    }
+    x->cachebuilt = true;
+}
+
+long project_folder_filtered(t_project *x, const char *parentpath, const char *name, long deep)
+{
+    std::string n = name ? name : "";
+    if (n.empty() || n[0] == '.' || n == "CVS" || n == "_DeletedItems" || n == "node_modules" ||
+        n.rfind("discarded", 0) == 0 || n.rfind("duplicates", 0) == 0)
+        return 1;
+    fs::path p = fs::path(parentpath ? parentpath : "") / n;
+    std::error_code ec;
+    if (!fs::is_directory(p, ec) || fs::exists(p / ".kivignore", ec))
+        return 1;
+    // A link leading out of its folder is never walked into.
+    if (fs::is_symlink(p, ec))
+        return 1;
+    if (deep) {
+        if (fs::exists(p / "package.json", ec)) {
+            int16_t id = project_folderid(p.string());
+            t_dictionary *d = nullptr;
+            if (id && dictionary_read("package.json", id, &d) == 0 && d) {
+                bool pkg = dictionary_hasentry(d, S("name")) && dictionary_hasentry(d, S("version"));
+                object_free(d);
+                if (pkg)
+                    return 1;
+            }
+        }
+        if (x)
+            for (const t_searchentry &e : x->searchpath) {
+                if (e.self || !e.folder)
+                    continue;
+                std::string ep = project_folderpath(e.folder);
+                if (ep == p.string() || project_inside(ep, p.string()))
+                    return 1;
+            }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- search path
+
+long project_searchpath_doadd(t_project *x, t_symbol *path, long recursive, long index, long enabled,
+                              long includeincollective, t_symbol *label, t_dictionary *entry)
+{
+    t_searchentry e;
+    const char *text = path ? path->name : "";
+    if (!text[0] || !std::strcmp(text, "<none>")) {
+        e.path = S("<none>");
+    } else {
+        e.path = path;
+        e.folder = project_folderid(text);
+        if (!e.folder) {
+            int16_t id = 0;
+            char name[MAX_PATH_CHARS] = "";
+            if (path_frompathname(text, &id, name) == 0 && !name[0])
+                e.folder = id;
+        }
+        if (e.folder) {
+            auto it = std::find_if(x->searchpath.begin(), x->searchpath.end(),
+                                   [&](const t_searchentry &o) { return o.folder == e.folder; });
+            if (it != x->searchpath.end()) {
+                if (it->kept)
+                    object_free(it->kept);
+                x->searchpath.erase(it);
+            }
+        } else if (!entry) {
+            return -1;
+        }
+    }
+    e.recursive = recursive != 0;
+    e.enabled = enabled != 0;
+    e.includeincollective = includeincollective != 0;
+    e.label = label ? label : S("");
+    if (e.folder && e.folder == x->folder) {
+        e.recursive = e.enabled = e.self = true;
+        e.includeincollective = false;
+        index = 0;
+    }
+    if (!e.folder && entry) {
+        e.kept = dictionary_new();
+        dictionary_copyunique(e.kept, entry);
+    }
+    if (index < 0 || index > long(x->searchpath.size()))
+        x->searchpath.push_back(e);
+    else
+        x->searchpath.insert(x->searchpath.begin() + index, e);
+    x->cachedirty = true;
+    return 0;
+}
+
+void project_searchpath_addself(t_project *x)
+{
+    x->searchpath.erase(std::remove_if(x->searchpath.begin(), x->searchpath.end(),
+                                       [](const t_searchentry &e) { return e.self; }),
+                        x->searchpath.end());
+    std::string root = project_folderpath(x->folder);
+    if (!root.empty())
+        project_searchpath_doadd(x, S(root.c_str()), 1, -1, 1, 0, nullptr, nullptr);
+}
+
+long project_searchpath_count(t_project *x)
+{
+    return long(x->searchpath.size());
+}
+
+} // extern "C"
+
+// ---------------------------------------------------------------- location
+
+// The file through the project: its path cache, then a device's own folder.
+short project_doresolvefile(t_project *x, std::string &name, int16_t *path)
+{
+    if (!x->cachebuilt)
+        project_pathcache_rebuild(x);
+    auto it = x->pathcache.find(project_lower(name));
+    if (it == x->pathcache.end())
+        return -1;
+    // No look at the disk here: the folder watchers rebuild the cache when
+    // its folders change, and a lookup must cost the same for any count.
+    name = it->second.name;
+    *path = it->second.folder;
+    return 0;
+}
+
+short project_resolvefile_extended(t_project *x, std::string &name, int16_t *path)
+{
+    auto tryname = [&](const std::string &n) {
+        std::string t = n;
+        if (project_doresolvefile(x, t, path) == 0) {
+            name = t;
+            return true;
+        }
+        return false;
+    };
+    auto dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string suffix = dot == std::string::npos ? "" : project_lower(name.substr(dot));
+    if (suffix == ".pat")
+        return tryname(stem + ".kivpat") || tryname(stem + ".pat") ? 0 : -1;
+    if (suffix == ".help")
+        return tryname(stem + ".kivhelp") || tryname(stem + ".help") ? 0 : -1;
+    if (!suffix.empty())
+        return tryname(name) ? 0 : -1;
+    static const char *const k_suffixes[] = {".kivpat", ".kivhelp", ".js", ".json", ".txt"};
+    for (const char *s : k_suffixes)
+        if (tryname(name + s))
+            return 0;
+    return -1;
+}
+
+// The global search without the project: the path system's own locator.
+short project_globallocate(char *name, int16_t *path, t_fourcc *type, const t_fourcc *types, short count)
+{
+    path_services *ps = path_services_get();
+    if (!ps->locatefile)
+        return -1;
+    bool (*saved)() = ps->project_current;
+    ps->project_current = nullptr; // keeps the global search from asking the project again
+    t_fourcc ignored = 0; // the locator wants somewhere to put the type
+    short r = ps->locatefile(name, path, type ? type : &ignored, types, count);
+    ps->project_current = saved;
+    return r;
+}
+
+extern "C" {
+
+short project_locatefile_flags(t_project *x, char *name, int16_t *path, t_fourcc *type, const t_fourcc *types,
+                               short count, long *local, long)
+{
+    if (!x || !name || !name[0])
+        return -1;
+    std::string saved(name);
+    // A name with a folder part is looked up by its file part in the project.
+    const auto slash = saved.find_last_of("/\\");
+    const std::string folderpart = slash == std::string::npos ? "" : saved.substr(0, slash);
+    const std::string filepart = slash == std::string::npos ? saved : saved.substr(slash + 1);
+    bool wantglobal = local && !*local;
+    if (type)
+        *type = 0;
+    if (!folderpart.empty() || wantglobal) {
+        if (project_globallocate(name, path, type, types, count) == 0) {
+            if (local)
+                *local = 0;
+            return 0;
+        }
+    }
+    const std::string file = filepart;
+    auto answer = [&](const std::string &n, int16_t folder, long islocal) -> short {
+        std::snprintf(name, MAX_PATH_CHARS, "%s", n.c_str());
+        *path = folder;
+        if (local)
+            *local = islocal;
+        return 0;
+    };
+    t_dataspec *item = project_finditem(x, file.c_str());
+    if (item && item->folder && item->folder != PROJECT_NOFOLDER) {
+        if (!local || item->local == *local)
+            return answer(item->name->name, item->folder, item->local);
+    }
+    std::string n = item ? item->name->name : file;
+    int16_t found = 0;
+    if ((!types || !count) && project_doresolvefile(x, n, &found) == 0)
+        return answer(n, found, 1);
+    n = item ? item->name->name : file;
+    if (project_resolvefile_extended(x, n, &found) == 0)
+        return answer(n, found, 1);
+    if (item && item->folder && item->folder != PROJECT_NOFOLDER)
+        return answer(item->name->name, item->folder, item->local);
+    if (!wantglobal) {
+        std::snprintf(name, MAX_PATH_CHARS, "%s", saved.c_str());
+        if (project_globallocate(name, path, type, types, count) == 0) {
+            if (local)
+                *local = 0;
+            return 0;
+        }
+    }
+    std::snprintf(name, MAX_PATH_CHARS, "%s", saved.c_str());
+    return -1;
+}
+
+short project_object_locatefile(t_project *x, char *name, int16_t *path, t_fourcc *type, const t_fourcc *types,
+                                short count, long flags)
+{
+    return project_locatefile_flags(x, name, path, type, types, count, nullptr, flags);
+}
+
+long project_getsearchpath(t_project *x, int16_t **list)
+{
+    std::vector<int16_t> ids;
+    auto add = [&](int16_t id) {
+        if (id < 0 && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    };
+    for (const auto &cat : x->items)
+        for (auto it = cat.rbegin(); it != cat.rend(); ++it)
+            if (!(*it)->missing && (*it)->folder != PROJECT_NOFOLDER) {
+                int16_t f = (*it)->folder;
+                if (!f) {
+                    std::string n = (*it)->name->name;
+                    project_doresolvefile(x, n, &f);
+                }
+                add(f);
+            }
+    for (const t_searchentry &e : x->searchpath)
+        if (e.enabled && e.folder) {
+            add(e.folder);
+            if (e.recursive) {
+                std::error_code ec;
+                std::string root = project_folderpath(e.folder);
+                for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+                    if (it->is_directory(ec)) {
+                        if (project_folder_filtered(x, it->path().parent_path().c_str(),
+                                                    it->path().filename().c_str(), 1))
+                            it.disable_recursion_pending();
+                        else
+                            add(project_folderid(it->path().string()));
+                    }
+            }
+        }
+    *list = static_cast<int16_t *>(sysmem_newptr(long(ids.size() ? ids.size() : 1) * long(sizeof(int16_t))));
+    std::copy(ids.begin(), ids.end(), *list);
+    return long(ids.size());
+}
+
+int16_t project_getpathforcategory(t_project *x, long category)
+{
+    std::string root = project_folderpath(x->folder);
+    t_symbol *c = project_category_name(category);
+    if (root.empty() || !c)
+        return 0;
+    fs::path p = fs::path(root) / c->name;
+    std::error_code ec;
+    if (fs::is_symlink(p, ec))
+        return 0; // a category folder must not lead out of the project
+    if (!fs::is_directory(p, ec)) {
+        project_watchers_stop(x);
+        fs::create_directory(p, ec);
+        project_watchers_start(x);
+    }
+    return project_folderid(p.string());
+}
+
+} // extern "C"

@@ -1,0 +1,755 @@
+// Projects in scratch folders: items filed by kind, the project file read
+// back, relative paths, lookups asking the project first, and organising the
+// folder without ever touching a file outside it.
+#include "projects/kivzlib.h"
+#include "projects/project.h"
+#include "projects/xpcoll_merge.h"
+#include "projects/xpcoll_write.h"
+#include "projects/project_internal.h"
+#include "projects/projects_startup.h"
+
+#include "kernel/files/files_test_support.h"
+#include "kernel/seams/windows_services.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/patcher_load.h"
+#include "support/kernel_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using kivtest::folder_id;
+using kivtest::fresh_folder;
+using kivtest::read_file;
+using kivtest::write_file;
+
+t_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+void define_kinds()
+{
+    struct K {
+        const char *suffix, *type, *kind;
+    };
+    static const K k_kinds[] = {{".kivpat", "JSON", "patcher"}, {".kivhelp", "HELP", "helpfile"},
+                                {".wav", "WAVE", "audiofile"},  {".txt", "TEXT", "textfile"},
+                                {".js", "TEXT", "javascript"}};
+    for (const K &k : k_kinds)
+        fileformat_add(S(k.suffix), S(k.type), 0, S(""), S(k.kind));
+}
+
+class Projects : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        jpatcher_api_init();
+        patcher_load_init();
+        projects_startup();
+        define_kinds();
+    }
+    // A project folder named like the project, with its files.
+    void SetUp() override
+    {
+        base = fresh_folder("base");
+        dir = base + "/demo";
+        fs::create_directories(dir);
+        folder = folder_id(dir);
+    }
+    t_project *make(long flags = PROJECT_FLAG_DONTOPEN)
+    {
+        t_project *x = project_new(S("demo"), folder, flags);
+        if (x)
+            project_setsetting(x, S("autoorganize"), 0);
+        return x;
+    }
+    std::string base, dir;
+    int16_t folder = 0;
+};
+
+TEST_F(Projects, KindsLandInOneCategoryEach)
+{
+    const std::pair<const char *, const char *> k_table[] = {
+        {"patcher", "patchers"}, {"helpfile", "patchers"}, {"audiofile", "media"}, {"javascript", "code"},
+        {"json", "data"},        {"object", "externals"},  {"file", "other"},      {"nosuchkind", "other"},
+    };
+    for (auto [kind, category] : k_table)
+        EXPECT_EQ(project_category_name(project_category_forkind(kind)), S(category)) << kind;
+}
+
+TEST_F(Projects, ItemsFiledByKindWithFlags)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/second.kivpat", "{}");
+    write_file(dir + "/loop.wav", "RIFF");
+    write_file(dir + "/odd.xyz", "?");
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    EXPECT_EQ(project_add_file(x, "main.kivpat", folder, nullptr, nullptr), 1);
+    EXPECT_EQ(project_add_file(x, "second.kivpat", folder, nullptr, nullptr), 1);
+    EXPECT_EQ(project_add_file(x, "loop.wav", folder, nullptr, nullptr), 1);
+    EXPECT_EQ(project_add_file(x, "odd.xyz", folder, nullptr, nullptr), 1);
+    // Another case of a name already filed adds nothing.
+    EXPECT_EQ(project_add_file(x, "MAIN.kivpat", folder, nullptr, nullptr), 0);
+    EXPECT_EQ(project_getcategorycount(x, S("patchers")), 2);
+    EXPECT_EQ(project_getcategorycount(x, S("media")), 1);
+    EXPECT_EQ(project_getcategorycount(x, S("other")), 1);
+    t_symbol *name = nullptr;
+    long flags = 0;
+    ASSERT_TRUE(project_getitemincategory(x, S("patchers"), 0, &name, &flags));
+    EXPECT_EQ(name, S("main.kivpat"));
+    EXPECT_EQ(flags, PROJECT_ITEM_TOPLEVEL | PROJECT_ITEM_EXPLICIT | PROJECT_ITEM_LOCAL);
+    ASSERT_TRUE(project_getitemincategory(x, S("patchers"), 1, &name, &flags));
+    EXPECT_FALSE(flags & PROJECT_ITEM_TOPLEVEL);
+    EXPECT_FALSE(project_getitemincategory(x, S("patchers"), 2, &name, &flags));
+    // A name climbing out of its folder is no file of it.
+    EXPECT_EQ(project_add_file(x, "../../etc/passwd", folder, nullptr, nullptr), 0);
+    project_free(x);
+}
+
+TEST_F(Projects, DeletingAnItemOthersUseLeavesItImplicit)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/used.txt", "x");
+    t_project *x = make();
+    t_dataspec *used = nullptr;
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "used.txt", folder, nullptr, &used);
+    ASSERT_TRUE(used);
+    project_item_addparent(x, used, S("main.kivpat"));
+    project_delete_dataspec(x, used, 0);
+    ASSERT_EQ(project_finditem(x, "used.txt"), used);
+    EXPECT_FALSE(project_item_flags(used) & PROJECT_ITEM_EXPLICIT);
+    // Its parent gone, the implicit item goes too.
+    project_delete_dataspec(x, project_finditem(x, "main.kivpat"), 1);
+    EXPECT_EQ(project_finditem(x, "used.txt"), nullptr);
+    project_free(x);
+}
+
+TEST_F(Projects, RefusedFoldersAndNames)
+{
+    std::string desk = base + "/Desktop";
+    fs::create_directories(desk);
+    EXPECT_EQ(project_new(S("demo"), folder_id(desk), 0), nullptr);
+    EXPECT_EQ(project_new(S(""), folder, 0), nullptr);
+
+    std::string stuff = base + "/myproj stuff", other = base + "/Other";
+    fs::create_directories(stuff);
+    fs::create_directories(other);
+    t_object *a = project_load("MyProj.kivproj", folder_id(stuff));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(project_load("MyProj.kivproj", folder_id(stuff)), a); // one object for one file
+    EXPECT_EQ(project_load("MyProj.kivproj", folder_id(other)), nullptr);
+    project_free(reinterpret_cast<t_project *>(a));
+}
+
+TEST_F(Projects, FileReadBackKeepsOrderFlagsFoldersAndSearchPath)
+{
+    std::string outside = base + "/shared";
+    fs::create_directories(outside);
+    write_file(outside + "/lib.txt", "lib");
+    write_file(dir + "/b.kivpat", "{}");
+    write_file(dir + "/a.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "b.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "a.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "lib.txt", folder_id(outside), nullptr, nullptr);
+    std::string extra = base + "/extra";
+    fs::create_directories(extra);
+    ASSERT_EQ(project_searchpath_doadd(x, S(extra.c_str()), 1, -1, 1, 1, S("more"), nullptr), 0);
+    EXPECT_EQ(project_searchpath_doadd(x, S((base + "/nowhere").c_str()), 0, -1, 1, 0, nullptr, nullptr), -1);
+    project_setsetting(x, S("readonly"), 0);
+    ASSERT_EQ(project_write(x), 0);
+    project_free(x);
+
+    t_project *y = make();
+    ASSERT_TRUE(y);
+    t_symbol *name = nullptr;
+    long flags = 0;
+    ASSERT_TRUE(project_getitemincategory(y, S("patchers"), 0, &name, &flags));
+    EXPECT_EQ(name, S("b.kivpat"));
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+    ASSERT_TRUE(project_getitemincategory(y, S("patchers"), 1, &name, &flags));
+    EXPECT_EQ(name, S("a.kivpat"));
+    t_dataspec *lib = project_finditem(y, "lib.txt");
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(project_item_folder(lib), folder_id(outside));
+    EXPECT_EQ(project_searchpath_count(y), 2); // the project folder and "extra"
+    EXPECT_EQ(project_getsetting(y, S("readonly")), 0);
+    project_free(y);
+}
+
+TEST_F(Projects, ReadingRulesOfTheDictionary)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    t_dictionary *d = dictionary_fromjson(
+        R"({"version":2,"contents":{"Patchers":{"main.kivpat":{"kind":"patcher","toplevel":1}},)"
+        R"("bogus":{"x.txt":{"kind":"textfile"}},"other":{"../../etc/passwd":{"kind":"file"}}}})");
+    ASSERT_TRUE(d);
+    project_deserialize(x, d);
+    object_free(d);
+    EXPECT_TRUE(project_finditem(x, "main.kivpat"));
+    // Items of an unknown category are still read, into the category of their kind.
+    t_dataspec *missing = project_finditem(x, "x.txt");
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(project_item_flags(missing) & PROJECT_ITEM_MISSING);
+    EXPECT_EQ(project_getcategorycount(x, S("data")), 1);
+    EXPECT_EQ(project_finditem(x, "../../etc/passwd"), nullptr);
+    // Without "readonly" a file reads as read-only.
+    EXPECT_EQ(project_getsetting(x, S("readonly")), 1);
+    project_free(x);
+}
+
+TEST_F(Projects, BrokenProjectFileIsReportedAndNothingIsLost)
+{
+    for (const char *text : {"not json at all", R"({"contents":{"patchers":{"a)"}) {
+        write_file(dir + "/demo.kivproj", text);
+        t_project *x = make();
+        ASSERT_TRUE(x);
+        EXPECT_EQ(project_getcategorycount(x, S("patchers")), 0);
+        project_free(x);
+        EXPECT_EQ(read_file(dir + "/demo.kivproj"), text);
+    }
+}
+
+TEST_F(Projects, ItemFoundThroughRelativePathWhenTheFolderMoved)
+{
+    fs::create_directories(dir + "/sounds");
+    write_file(dir + "/sounds/kick.wav", "RIFF");
+    // Bound to a folder inside the project; the file keeps it relative too.
+    t_dictionary *d = dictionary_fromjson(
+        R"({"contents":{"media":{"kick.wav":{"kind":"audiofile","local":1,)"
+        R"("singleton":{"bootpath":"/nowhere/at/all/sounds","projectrelativepath":"./sounds"}}}}})");
+    t_project *x = make();
+    project_deserialize(x, d);
+    object_free(d);
+    t_dataspec *kick = project_finditem(x, "kick.wav");
+    ASSERT_TRUE(kick);
+    EXPECT_FALSE(project_item_flags(kick) & PROJECT_ITEM_MISSING);
+    EXPECT_EQ(project_item_folder(kick), folder_id(dir + "/sounds"));
+    project_free(x);
+}
+
+TEST_F(Projects, RelativePaths)
+{
+    std::string a = base + "/A";
+    fs::create_directories(a + "/B/X/Y");
+    fs::create_directories(a + "/bx");
+    fs::create_directories(a + "/by");
+    struct Row {
+        std::string base, target, want;
+        short result;
+    };
+    const Row k_rows[] = {
+        {a + "/B", a + "/B", ".", 0},
+        {a + "/B", a + "/B/c.txt", "./c.txt", 0},
+        {a + "/B/X/Y", a + "/B/c.txt", "../../c.txt", 0},
+        {a + "/bx", a + "/by/f", "../by/f", 0},
+    };
+    char out[MAX_PATH_CHARS];
+    for (const Row &r : k_rows) {
+        EXPECT_EQ(path_torelativepath(folder_id(r.base), r.target.c_str(), out), r.result) << r.target;
+        EXPECT_EQ(std::string(out), r.want) << r.base << " " << r.target;
+    }
+    char name[MAX_PATH_CHARS];
+    int16_t id = 0;
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B/X"), "..", name, &id, 0), 0);
+    EXPECT_EQ(id, folder_id(a + "/B"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), ".", name, &id, 0), 0);
+    EXPECT_EQ(id, folder_id(a + "/B"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), "../bx", name, &id, 0), 0);
+    EXPECT_EQ(id, folder_id(a + "/bx"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), "./new/deeper", name, &id, 1), 0);
+    EXPECT_TRUE(fs::is_directory(a + "/B/new/deeper"));
+    EXPECT_EQ(path_fromrelativepath(folder_id(a), "", name, &id, 0), -1);
+    const std::pair<const char *, short> k_rel[] = {{"", 0},        {"/abs", 0}, {"\\x", 0}, {"./a", 1},
+                                                    {"a/b", 1},     {"C:/x", 0}, {"C:\\x", 0}};
+    for (auto [text, want] : k_rel)
+        EXPECT_EQ(path_isrelativepath(text), want) << text;
+}
+
+TEST_F(Projects, LookupsAskTheProjectFirstAndSkipFilteredFolders)
+{
+    fs::create_directories(dir + "/patchers");
+    fs::create_directories(dir + "/duplicates/old");
+    fs::create_directories(dir + "/node_modules");
+    fs::create_directories(dir + "/ignored");
+    write_file(dir + "/ignored/.kivignore", "");
+    write_file(dir + "/patchers/foo.kivpat", "{}");
+    write_file(dir + "/duplicates/old/hidden.txt", "x");
+    write_file(dir + "/node_modules/mod.js", "x");
+    write_file(dir + "/ignored/skip.txt", "x");
+    t_project *x = make();
+    char name[MAX_PATH_CHARS] = "foo.pat";
+    int16_t path = 0;
+    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    EXPECT_STREQ(name, "foo.kivpat");
+    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    for (const char *n : {"hidden.txt", "mod.js", "skip.txt"}) {
+        std::snprintf(name, sizeof name, "%s", n);
+        EXPECT_NE(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0) << n;
+        EXPECT_STREQ(name, n); // the caller's name is restored
+    }
+    // The file layer's search asks the current project.
+    eventcontext_begin(EVENTCONTEXT_CLASS_UNKNOWN, 0, nullptr, &x->ob);
+    std::snprintf(name, sizeof name, "foo.kivpat");
+    t_fourcc type = 0;
+    EXPECT_EQ(locatefile_extended(name, &path, &type, nullptr, 0), 0);
+    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    eventcontext_end();
+    project_free(x);
+}
+
+TEST_F(Projects, OrganisingFilesIntoCategoryFolders)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/kick.wav", "RIFF");
+    write_file(dir + "/odd.xyz", "?");
+    write_file(dir + "/notes.txt", "root copy");
+    fs::create_directories(dir + "/data");
+    write_file(dir + "/data/notes.txt", "a different file");
+    write_file(dir + "/openactions.txt", "");
+    // A link leading out of the project is never followed nor moved.
+    std::string outside = base + "/outside";
+    fs::create_directories(outside);
+    write_file(outside + "/victim.wav", "keep");
+    fs::create_symlink(outside + "/victim.wav", dir + "/link.wav");
+    fs::create_directory_symlink(outside, dir + "/media2");
+    t_project *x = make();
+    project_setsetting(x, S("autoorganize"), 1);
+    EXPECT_EQ(project_organize(x, 1), 1);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    EXPECT_TRUE(fs::exists(dir + "/media/kick.wav"));
+    EXPECT_TRUE(fs::exists(dir + "/other/odd.xyz"));
+    EXPECT_TRUE(fs::exists(dir + "/openactions.txt"));
+    EXPECT_EQ(read_file(dir + "/data/notes.txt"), "a different file");
+    bool parked = false;
+    for (auto &e : fs::recursive_directory_iterator(dir + "/duplicates"))
+        parked |= e.path().filename() == "notes.txt" && read_file(e.path()) == "root copy";
+    EXPECT_TRUE(parked);
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.wav"));
+    EXPECT_EQ(read_file(outside + "/victim.wav"), "keep");
+    EXPECT_EQ(fs::directory_iterator(outside) == fs::directory_iterator(), false);
+    // An emptied category folder goes; a folder of another name stays.
+    fs::create_directories(dir + "/keep");
+    fs::rename(dir + "/media/kick.wav", dir + "/keep/kick.wav");
+    project_organize(x, 1);
+    EXPECT_TRUE(fs::exists(dir + "/media/kick.wav"));
+    EXPECT_TRUE(fs::is_directory(dir + "/keep"));
+    project_free(x);
+}
+
+TEST_F(Projects, OrganisingWithoutForceMovesOnlyItems)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/stray.wav", "RIFF");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_organize(x, 0);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    EXPECT_TRUE(fs::exists(dir + "/stray.wav"));
+    char name[MAX_PATH_CHARS] = "main.kivpat";
+    int16_t path = 0;
+    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    project_free(x);
+}
+
+// Runs what the scheduler and the main-thread queue hold `after` ms past now.
+void poll(double now, double after)
+{
+    double t = now + after;
+    sched_takepoll(1, &t);
+    sched_dequeue();
+}
+
+double wall()
+{
+    double t = 0;
+    clock_getftime(&t);
+    return t;
+}
+
+// Waits for the folder watchers' quiet second and runs their reports.
+void watchers_settle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    double now = wall();
+    poll(now, FILEWATCHER_DELAY_MS + 10);
+    poll(now, 2 * FILEWATCHER_DELAY_MS + 20);
+}
+
+bool finds(t_project *x, const char *n, int16_t *path = nullptr)
+{
+    char name[MAX_PATH_CHARS];
+    std::snprintf(name, sizeof name, "%s", n);
+    int16_t p = 0;
+    bool ok = project_object_locatefile(x, name, &p, nullptr, nullptr, 0, 0) == 0;
+    if (path)
+        *path = p;
+    return ok;
+}
+
+TEST_F(Projects, WatchersSeeFilesAddedRemovedAndRenamed)
+{
+    fs::create_directories(dir + "/data");
+    double start = 6.0e7;
+    poll(start, 0);
+    t_project *x = make();
+    project_setsetting(x, S("autoorganize"), 1);
+    project_watchers_start(x);
+    write_file(dir + "/data/fresh.txt", "x");
+    watchers_settle();
+    EXPECT_TRUE(finds(x, "fresh.txt"));
+    fs::rename(dir + "/data/fresh.txt", dir + "/data/renamed.txt");
+    watchers_settle();
+    EXPECT_FALSE(finds(x, "fresh.txt"));
+    EXPECT_TRUE(finds(x, "renamed.txt"));
+    fs::remove(dir + "/data/renamed.txt");
+    watchers_settle();
+    EXPECT_FALSE(finds(x, "renamed.txt"));
+    project_free(x);
+}
+
+TEST_F(Projects, OpenActionsAreEvaluatedOnceAfterOpening)
+{
+    static long s_heard = 0;
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("projprobe", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[](t_object *) { s_heard++; })),
+                        "hello", 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    S("projprobe")->thing = static_cast<t_object *>(object_alloc(c));
+    write_file(dir + "/demo.kivproj", R"({"name":"demo","autoorganize":0})");
+    write_file(dir + "/openactions.txt", "projprobe hello;\n");
+    t_project *x = make();
+    double now = wall();
+    poll(now, 10);
+    poll(now, 20);
+    EXPECT_EQ(s_heard, 1);
+    project_free(x);
+}
+
+TEST_F(Projects, DuplicatingDropsTheFirstSavedSearchPathEntry)
+{
+    for (const char *n : {"s1", "s2", "s3"})
+        fs::create_directories(base + "/" + n);
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    for (const char *n : {"s1", "s2", "s3"})
+        project_searchpath_doadd(x, S((base + "/" + n).c_str()), 0, -1, 1, 0, nullptr, nullptr);
+    ASSERT_EQ(project_write(x), 0);
+    std::string into = fresh_folder("copies");
+    t_project *y = project_clone(x, S("second"), folder_id(into));
+    ASSERT_TRUE(y);
+    EXPECT_TRUE(fs::exists(into + "/second/second.kivproj"));
+    EXPECT_FALSE(fs::exists(into + "/second/demo.kivproj"));
+    EXPECT_EQ(project_searchpath_count(y), 3); // its own folder and two entries
+    EXPECT_TRUE(project_finditem(y, "main.kivpat"));
+    // Never onto something that exists, nor under a name that climbs out.
+    EXPECT_EQ(project_clone(x, S("second"), folder_id(into)), nullptr);
+    EXPECT_EQ(project_clone(x, S("../escape"), folder_id(into)), nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(into).parent_path() / "escape"));
+    project_free(y);
+    project_free(x);
+}
+
+TEST_F(Projects, ArchivesUnpackAndClimbingArchivesAreRefused)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    ASSERT_EQ(project_write(x), 0);
+    std::string zip = base + "/demo_snapshot.kivzip";
+    ASSERT_EQ(project_archive(x, zip.c_str()), 0);
+    project_free(x);
+    std::string into = fresh_folder("unpacked");
+    t_object *y = project_unpack(zip.c_str(), folder_id(into));
+    ASSERT_TRUE(y);
+    EXPECT_TRUE(fs::exists(into + "/demo_snapshot/demo_snapshot.kivproj"));
+    EXPECT_TRUE(project_finditem(reinterpret_cast<t_project *>(y), "main.kivpat"));
+    project_free(reinterpret_cast<t_project *>(y));
+    // An archive whose member climbs out: nothing is written anywhere.
+    std::string bad = fresh_folder("bad");
+    fs::create_directories(bad + "/evil/x");
+    write_file(bad + "/evil/x/evil.kivproj", "{}");
+    std::string badzip = base + "/evil.kivzip";
+    ASSERT_EQ(kivzlib_zip((bad + "/evil").c_str(), badzip.c_str()), 0);
+    std::string bytes = read_file(badzip);
+    for (size_t at = 0; (at = bytes.find("evil/x/", at)) != std::string::npos; at += 7)
+        bytes.replace(at, 7, "evil/../");
+    std::ofstream(badzip, std::ios::binary) << bytes;
+    std::string into2 = fresh_folder("unpacked2");
+    EXPECT_EQ(project_unpack(badzip.c_str(), folder_id(into2)), nullptr);
+    EXPECT_TRUE(fs::is_empty(into2));
+    EXPECT_FALSE(fs::exists(into2 + "/../evil.kivproj"));
+}
+
+// A patcher marked as a device, named and with the folder of its device file.
+t_object *device_patcher(const char *name, int16_t vol)
+{
+    auto *p = static_cast<t_object *>(object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr));
+    object_obex_storeflags(p, S("##okvd##"), reinterpret_cast<t_object *>(S("okvd")), CONTAINER_FLAG_REF);
+    object_obex_storeflags(p, S("##devicename##"), reinterpret_cast<t_object *>(S(name)), CONTAINER_FLAG_REF);
+    object_obex_storeflags(p, S("vol"), reinterpret_cast<t_object *>(intptr_t(vol)), CONTAINER_FLAG_REF);
+    return p;
+}
+
+TEST_F(Projects, DeviceProjects)
+{
+    std::string devfolder = base + "/devices";
+    fs::create_directories(devfolder + "/dev/work");
+    t_object *p = device_patcher("Echo.okvd", folder_id(devfolder));
+    t_project *x = project_newfromdevicepatcher(S("Echo.okvd"), p);
+    ASSERT_TRUE(x);
+    EXPECT_TRUE(project_is_device(x));
+    // Its only item is the patcher itself, top-level and embedded.
+    t_symbol *name = nullptr;
+    long flags = 0;
+    ASSERT_TRUE(project_getitemincategory(x, S("patchers"), 0, &name, &flags));
+    EXPECT_EQ(name, S("Echo.okvd"));
+    EXPECT_TRUE(flags & PROJECT_ITEM_TOPLEVEL);
+    EXPECT_EQ(project_item_folder(project_finditem(x, "Echo.okvd")), PROJECT_NOFOLDER);
+    EXPECT_FALSE(project_getitemincategory(x, S("patchers"), 1, &name, &flags));
+    // The embedded item is not written to the dictionary.
+    t_dictionary *d = project_serialize(x);
+    t_object *contents = nullptr;
+    dictionary_getdictionary(d, S("contents"), &contents);
+    EXPECT_EQ(dictionary_getentrycount(reinterpret_cast<t_dictionary *>(contents)), 0);
+    EXPECT_FALSE(dictionary_hasentry(d, S("name")));
+    object_free(d);
+
+    // A development path turns organising off and becomes the project folder.
+    project_setsetting(x, S("autoorganize"), 1);
+    std::string abs = devfolder + "/dev/work";
+    project_set_devpathtype(x, 2);
+    project_set_devpath(x, S(abs.c_str()), 1);
+    EXPECT_EQ(project_getsetting(x, S("autoorganize")), 0);
+    EXPECT_EQ(project_getprojectfolder(x), folder_id(abs));
+    // Relative to the device and back.
+    project_set_devpathtype(x, 1);
+    EXPECT_STREQ(project_getdevpathtext(x)->name, "./dev/work");
+    project_set_devpathtype(x, 2);
+    EXPECT_EQ(fs::path(project_getdevpathtext(x)->name), fs::path(abs));
+    project_set_devpathtype(x, 0);
+    EXPECT_EQ(project_getsetting(x, S("autoorganize")), 1);
+    project_free(x);
+
+    // From the dictionary stored in the device file, named by the device.
+    t_dictionary *stored = dictionary_fromjson(R"({"name":"ignored","okvdtype":1835887981,"contents":{}})");
+    t_object *y = project_newfrompatcherdictionary(p, stored);
+    object_free(stored);
+    ASSERT_TRUE(y);
+    EXPECT_EQ(project_getname(reinterpret_cast<t_project *>(y)), S("Echo.okvd"));
+    EXPECT_EQ(project_getsetting(reinterpret_cast<t_project *>(y), S("okvdtype")), 1835887981);
+    project_free(reinterpret_cast<t_project *>(y));
+    object_free(p);
+
+    // A project that is not a device never takes a development path.
+    t_project *plain = make();
+    project_set_devpathtype(plain, 2);
+    EXPECT_EQ(project_getsetting(plain, S("devpathtype")), 0);
+    project_free(plain);
+}
+
+char **handle_of(const std::string &bytes)
+{
+    char **h = sysmem_newhandle(long(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
+{
+    // Disk versions outside the project, found along the search.
+    std::string disk = fresh_folder("disk");
+    write_file(disk + "/same.txt", "same");
+    write_file(disk + "/changed.txt", "old disk text");
+    write_file(disk + "/kept.txt", "disk wins");
+    const uint32_t mdat = 3800000000u;
+    uint32_t samedate = 0;
+    {
+        // The disk file of "same.txt" carries the entry's date.
+        std::time_t guess = std::time_t(int64_t(mdat) - 2082844800LL);
+        std::tm tm{};
+        localtime_r(&guess, &tm);
+        struct timespec times[2] = {{guess - tm.tm_gmtoff, 0}, {guess - tm.tm_gmtoff, 0}};
+        utimensat(AT_FDCWD, (disk + "/same.txt").c_str(), times, 0);
+        samedate = mdat;
+    }
+    t_xpcoll *w = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("device.kvf", folder_id(base), &w), 0);
+    for (auto [name, text] : {std::pair{"same.txt", "same"}, {"changed.txt", "collective text"},
+                              {"new.txt", "fresh"}, {"kept.txt", "collective copy"}}) {
+        char **h = handle_of(text);
+        xpcoll_addhandle(w, h, name, KIV_FOURCC('T', 'E', 'X', 'T'), 0, 0, 0, samedate);
+        sysmem_freehandle(h);
+    }
+    ASSERT_EQ(xpcoll_endwrite(w), 0);
+    xpcoll_free(w);
+    t_xpcoll *x = xpcoll_open("device.kvf", folder_id(base), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
+    ASSERT_TRUE(x);
+    path_setdefault(folder_id(disk), 0);
+    xpcoll_initmerge(x, 0);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "same.txt")), XPCENTRY_MERGE_NOTHING);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "new.txt")), XPCENTRY_MERGE_USECOLLECTIVE);
+    EXPECT_EQ(xpcoll_numconflicts(x), 2);
+    // A choice made in between survives a second comparison.
+    xpcentry_setmergeaction(xpcoll_findentry(x, "kept.txt"), XPCENTRY_MERGE_USEDISK);
+    xpcoll_initmerge(x, 0);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "kept.txt")), XPCENTRY_MERGE_USEDISK);
+    EXPECT_EQ(xpcoll_merge(x, nullptr, folder_id(base), "demo", XPCOLL_MERGE_INSIDEONLY), 0);
+    EXPECT_EQ(read_file(dir + "/changed.txt"), "collective text");
+    EXPECT_EQ(read_file(dir + "/new.txt"), "fresh");
+    EXPECT_FALSE(fs::exists(dir + "/same.txt"));
+    EXPECT_FALSE(fs::exists(dir + "/kept.txt"));
+    // Nothing outside the project folder was rewritten.
+    EXPECT_EQ(read_file(disk + "/changed.txt"), "old disk text");
+    EXPECT_EQ(read_file(disk + "/kept.txt"), "disk wins");
+    // The replaced disk file and the declined collective copy are backed up.
+    std::string backups;
+    for (auto &e : fs::recursive_directory_iterator(dir + "/discarded"))
+        if (e.is_regular_file())
+            backups += e.path().filename().string() + "=" + read_file(e.path()) + ";";
+    EXPECT_NE(backups.find("changed.txt=old disk text"), std::string::npos) << backups;
+    EXPECT_NE(backups.find("kept.txt=collective copy"), std::string::npos) << backups;
+
+    // Unfreezing into the project's folder waits for every conflict to be resolved.
+    t_project *project = make();
+    write_file(disk + "/changed.txt", "newer disk text");
+    xpcoll_initmerge(x, 0);
+    xpcentry_setmergeaction(xpcoll_findentry(x, "changed.txt"), XPCENTRY_MERGE_UNRESOLVED);
+    EXPECT_EQ(xpcoll_numunresolvedconflicts(x), 1);
+    EXPECT_EQ(xpcoll_unfreezedevice(x, nullptr, &project->ob), -1);
+    write_file(disk + "/changed.txt", "a third text");
+    EXPECT_EQ(xpcoll_unfreezedevice(x, nullptr, &project->ob), 0);
+    EXPECT_EQ(read_file(dir + "/changed.txt"), "collective text");
+    project_free(project);
+    xpcoll_free(x);
+}
+
+std::string g_edited;
+
+TEST_F(Projects, ItemsThatAreNotDocumentsOpenInTheTextEditor)
+{
+    t_windows_services editor{};
+    editor.jed_openfile = [](const char *name, short) { g_edited = name; };
+    windows_services_set(&editor);
+    write_file(dir + "/notes.txt", "x");
+    t_project *x = make();
+    t_dataspec *notes = nullptr;
+    project_add_file(x, "notes.txt", folder, nullptr, &notes);
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(project_open_dataspec_vis(x, notes, 1), nullptr);
+    EXPECT_EQ(g_edited, "notes.txt");
+    windows_services_set(nullptr);
+    project_free(x);
+}
+
+TEST_F(Projects, OrganisingTenThousandFilesWhileWatchingLosesNothing)
+{
+    const int k_files = 10000;
+    for (int i = 0; i < k_files; i++)
+        write_file(dir + "/f" + std::to_string(i) + (i % 2 ? ".wav" : ".txt"), std::to_string(i));
+    t_project *x = make();
+    project_setsetting(x, S("autoorganize"), 1);
+    project_watchers_start(x);
+    EXPECT_EQ(project_organize(x, 1), 1);
+    watchers_settle();
+    long found = 0;
+    for (const char *sub : {"media", "data"})
+        for (auto &e : fs::directory_iterator(dir + "/" + sub))
+            found += e.is_regular_file();
+    EXPECT_EQ(found, k_files);
+    EXPECT_EQ(read_file(dir + "/media/f9999.wav"), "9999");
+    project_free(x);
+}
+
+TEST_F(Projects, ConsolidatingCopiesItemsInAndSetsTheRestAside)
+{
+    std::string outside = fresh_folder("library");
+    write_file(outside + "/lib.txt", "lib");
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/junk.txt", "junk");
+    fs::create_directories(dir + "/media");
+    write_file(dir + "/media/old.wav", "RIFF");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "lib.txt", folder_id(outside), nullptr, nullptr);
+    EXPECT_EQ(project_consolidate(x, 1, 0), 0);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    EXPECT_EQ(read_file(dir + "/data/lib.txt"), "lib");
+    EXPECT_EQ(read_file(outside + "/lib.txt"), "lib"); // copied, never moved
+    EXPECT_EQ(read_file(dir + "/_DeletedItems/junk.txt"), "junk");
+    EXPECT_TRUE(fs::exists(dir + "/_DeletedItems/media/old.wav"));
+    EXPECT_FALSE(fs::exists(dir + "/_ConsolidateTemp"));
+    t_dataspec *lib = project_finditem(x, "lib.txt");
+    EXPECT_TRUE(project_item_flags(lib) & PROJECT_ITEM_LOCAL);
+    EXPECT_EQ(project_item_folder(lib), 0);
+    // Deconsolidated, the copy outside serves again; the project's own stays.
+    path_setdefault(folder_id(outside), 0);
+    EXPECT_EQ(project_consolidate(x, 0, 0), 0);
+    EXPECT_FALSE(project_item_flags(lib) & PROJECT_ITEM_LOCAL);
+    EXPECT_TRUE(project_item_flags(project_finditem(x, "main.kivpat")) & PROJECT_ITEM_LOCAL);
+    EXPECT_TRUE(fs::exists(dir + "/patchers/main.kivpat"));
+    project_free(x);
+}
+
+TEST_F(Projects, PathSlotsAndFileUsageReports)
+{
+    std::string extra = base + "/extra";
+    fs::create_directories(extra);
+    t_project *x = make();
+    t_object *o = &x->ob;
+    object_method(o, S("pathslot_addslot"), 2L, S(extra.c_str()), 0x100L, S(""));
+    EXPECT_EQ(long(intptr_t(object_method(o, S("pathslot_getprefsize")))), 2);
+    EXPECT_EQ(long(intptr_t(object_method(o, S("pathslot_getflags"), 2L))), 0x100);
+    t_symbol *name = nullptr;
+    object_method(o, S("pathslot_getname"), 1L, &name);
+    EXPECT_EQ(name, S("project default"));
+    object_method(o, S("pathslot_getname"), 2L, &name);
+    EXPECT_EQ(name, S("project_searchpath_1"));
+    object_method(o, S("pathslot_removeslot"), 1L); // the project folder stays
+    EXPECT_EQ(project_searchpath_count(x), 2);
+    object_method(o, S("pathslot_removeslot"), 2L);
+    EXPECT_EQ(project_searchpath_count(x), 1);
+    // A file a patcher reports is copied into its category folder.
+    write_file(extra + "/used.txt", "used");
+    object_method(o, S("addfiletype"), 0L, S("used.txt"), long(folder_id(extra)));
+    EXPECT_EQ(read_file(dir + "/data/used.txt"), "used");
+    EXPECT_EQ(read_file(extra + "/used.txt"), "used");
+    project_free(x);
+}
+
+TEST_F(Projects, DefaultFoldersForNewProjects)
+{
+    std::string docs = project_folderpath(path_userdocfolder());
+    ASSERT_FALSE(docs.empty());
+    fs::create_directories(docs + "/" + path_userkivfoldername());
+    t_project *x = make();
+    int16_t made = project_get_defaultpath(x);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs::path(project_folderpath(made)).filename(), "Projects");
+    EXPECT_EQ(project_getdefaultpotentialvol(0), made);
+    project_free(x);
+}
+
+} // namespace
