@@ -262,8 +262,7 @@ KIV_API void sysmenu_setbar(t_jmenubar *b);
 KIV_API void sysmenu_destroybar(t_jmenubar *b);
 KIV_API void sysmenu_update(void);
 KIV_API void sysmenu_shutdown(void);
-/* Linux has no global menu bar to hide and no status area item. */
-KIV_API void cocoa_utils_showmenubar(long show);
+/* Linux has no status area item; hiding the menu bar is in kiv_osutils.h. */
 extern KIV_API long g_kiv_nostatusitem;
 
 /* Native pop-up menus. */

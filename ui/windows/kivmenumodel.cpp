@@ -150,4 +150,3 @@ void sysmenu_shutdown(void)
     s_shown = nullptr;
 }
 
-void cocoa_utils_showmenubar(long) {}
