@@ -72,10 +72,6 @@ void kivwindow_detach(t_object *patcherview);
 t_object *kivwindow_getlivereference(t_object *x, long enter);
 void kivwindow_clearlivereference(t_object *x);
 
-// Shows an error in the message bar of the object's patcher window; an
-// ordinary error of the object when it lies in no patcher.
-void object_error_obtrusive(t_object *x, const char *fmt, ...);
-
 } // extern "C"
 
 // The text of rows as copy, save and "getalltext" give it: each row's

@@ -117,4 +117,35 @@ TEST_F(ErrorBar, OneEntryPerTextReadDismissedAndCleared)
     object_free(owner);
 }
 
+// The global receiver "kiv" as far as a clicked link needs it.
+struct Receiver {
+    t_object ob;
+    std::vector<std::string> *got;
+};
+void receiver_anything(Receiver *x, t_symbol *s, long ac, t_atom *)
+{
+    x->got->push_back(std::string(s->name) + "/" + std::to_string(ac));
+}
+
+TEST_F(ErrorBar, LinksWithThePrefixAreSentToTheKivReceiver)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("errorbarkiv", nullptr, nullptr, sizeof(Receiver), nullptr, 0, 0);
+        class_addmethod(k, as_method(receiver_anything), "anything", A_GIMME, 0);
+        return k;
+    }();
+    std::vector<std::string> got;
+    auto *r = static_cast<Receiver *>(object_alloc(c));
+    r->got = &got;
+    t_object *before = gensym("kiv")->thing;
+    gensym("kiv")->thing = &r->ob;
+    jpatcher_obtrusiveerror_linkclicked(p(), "open", "kiv:preferences");
+    jpatcher_obtrusiveerror_linkclicked(p(), "open", "kiv:openfile a.kivpat 3");
+    jpatcher_obtrusiveerror_linkclicked(p(), "open", "https://example.org");
+    jpatcher_obtrusiveerror_linkclicked(p(), "open", "kiv:");
+    gensym("kiv")->thing = before;
+    EXPECT_EQ(got, (std::vector<std::string>{"preferences/0", "openfile/2"}));
+    object_free(r);
+}
+
 } // namespace
