@@ -4,6 +4,7 @@
 // episode is reported once.
 #include "console/postqueue.h"
 
+#include "console/kivwindow.h"
 #include "console/postseams.h"
 
 #include "kiv_post.h"
@@ -115,37 +116,6 @@ namespace
 std::atomic<long> s_chunksize{POSTQUEUE_DEFAULT_CHUNK};
 std::atomic<long> s_queuesize{POSTQUEUE_DEFAULT_SIZE};
 std::atomic<bool> s_queue_made{false};
-std::atomic<bool> s_overflowed{false};
-std::atomic<t_object *> s_overflow_object{nullptr};
-
-void write_stderr(const std::string &line)
-{
-    const char *p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
-
-void show_row(const Postrow *row)
-{
-    std::string line;
-    const char *name = postrow_refnametext(row);
-    if (name[0]) {
-        line += name;
-        line += ": ";
-    }
-    line += row->text ? row->text : "";
-    line += '\n';
-    write_stderr(line);
-}
 
 } // namespace
 
@@ -162,23 +132,7 @@ Postqueue &postqueue_console()
 
 int postqueue_transfer()
 {
-    std::vector<Postrow *> rows;
-    Postqueue &q = postqueue_console();
-    int n = q.dequeue(rows, static_cast<int>(s_chunksize.load()));
-    for (Postrow *row : rows) {
-        if (!row)
-            continue;
-        // The mirror already put the line in the log, which is standard
-        // error here too: show it once.
-        if (!g_kiv_mirrortoconsole)
-            show_row(row);
-        postrow_free(row);
-    }
-    // One chunk per pass, so that a flood of posts cannot hold the main
-    // thread; the rest waits for the next pass.
-    if (q.ready() > 0)
-        postseam_requesttransfer();
-    return n;
+    return static_cast<int>(kivwindow_qfn(kivwindow_instance()));
 }
 
 long postqueue_setchunksize(long n)
@@ -205,77 +159,17 @@ long postqueue_setqueuesize(long n)
 
 bool postqueue_overflowed()
 {
-    return s_overflowed.load();
+    return kivwindow_overflowed(kivwindow_instance());
 }
 
 t_object *postqueue_takeoverflow()
 {
-    t_object *first = s_overflow_object.exchange(nullptr);
-    s_overflowed.store(false);
+    t_object *first = nullptr;
+    kivwindow_takeoverflow(kivwindow_instance(), &first);
     return first;
 }
 
 void postqueue_notifyoverflow()
 {
-    t_object *first = postqueue_takeoverflow();
-    if (!first || !postseam_isalive(first))
-        return;
-    // The message names the default size, whatever size the ring has now.
-    char text[POST_LINE_SIZE];
-    std::snprintf(text, sizeof(text),
-                  postseam_translate("Too many lines (more than %ld) were posted to the Kiv Console at once; "
-                                     "output truncated."),
-                  static_cast<long>(POSTQUEUE_DEFAULT_SIZE));
-    postseam_error_obtrusive(first, text);
+    kivwindow_notifyoverflow(kivwindow_instance());
 }
-
-// ---------------------------------------------------------------- the hand-off
-
-extern "C" {
-
-void object_poststring(t_object *x, long kind, long flags, char *text)
-{
-    char empty[1] = {'\0'};
-    if (!text)
-        text = empty;
-    postrow_trimlineends(text);
-    t_symbol *refname = postrow_refname(x);
-
-    // A forwarding poster (a probe) names the object to show and a tag.
-    t_object *shown = x;
-    t_symbol *shownname = refname;
-    t_atom_long tag = 0;
-    long rowkind = kind;
-    if (kind == POST_LEVEL_FORWARD) {
-        t_object *found = x;
-        t_atom_long foundtag = 0;
-        if (postseam_info(x, &found, &foundtag)) {
-            shown = found;
-            tag = foundtag;
-            if (shown != x)
-                shownname = postrow_refname(shown);
-        }
-        rowkind = POST_LEVEL_POST;
-    }
-
-    if (Postrow *row = postrow_new_named(shown, shownname, rowkind, flags, text, tag, nullptr)) {
-        if (postqueue_console().enqueue(&row, 1)) {
-            postrow_free(row);
-            if (!s_overflowed.exchange(true)) {
-                s_overflow_object.store(shown);
-                postseam_requestoverflownotice();
-            }
-        }
-        postseam_requesttransfer();
-    }
-
-    if (g_kiv_mirrortoconsole)
-        cpost("%s\n", text);
-
-    if (kind == POST_LEVEL_ERROR || kind == POST_LEVEL_POST)
-        postseam_dispatch(kind, x, refname && refname->name ? refname->name : "", text);
-}
-
-void object_consolepurge(t_object *) {}
-
-} // extern "C"

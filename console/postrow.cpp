@@ -21,12 +21,54 @@ bool is_object(const t_object *x)
     return x && x->magic == KIV_OBJECT_MAGIC;
 }
 
+// Length of the well-formed UTF-8 sequence at p (at most `left` bytes), or 0.
+size_t utf8_sequence(const unsigned char *p, size_t left)
+{
+    unsigned c = p[0];
+    size_t n = c < 0x80 ? 1 : (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
+    if (n == 0 || n > left)
+        return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] > 0x9f) || (c == 0xf0 && p[1] < 0x90) ||
+        (c == 0xf4 && p[1] > 0x8f))
+        return 0;
+    return n;
+}
+
+// A row's own copy of the text: cut at POSTROW_MAX_TEXT bytes on a character
+// boundary, with each byte that is not part of well-formed UTF-8 shown as '?',
+// so that every view can show any row.
 char *copy_text(const char *text)
 {
+    const auto *in = reinterpret_cast<const unsigned char *>(text);
     size_t len = std::strlen(text);
-    auto *copy = static_cast<char *>(sysmem_newptr(static_cast<long>(len + 1)));
-    if (copy)
-        std::memcpy(copy, text, len + 1);
+    const bool cut = len > POSTROW_MAX_TEXT;
+    static const char s_cutmark[] = " [...]";
+    auto *copy = static_cast<char *>(
+        sysmem_newptr(static_cast<long>((cut ? POSTROW_MAX_TEXT + sizeof(s_cutmark) : len + 1))));
+    if (!copy)
+        return nullptr;
+    size_t i = 0, o = 0;
+    while (i < len) {
+        size_t n = utf8_sequence(in + i, len - i);
+        size_t take = n ? n : 1;
+        if (o + take > POSTROW_MAX_TEXT)
+            break;
+        if (n)
+            std::memcpy(copy + o, in + i, n);
+        else
+            copy[o] = '?';
+        i += take;
+        o += take;
+    }
+    if (cut) {
+        std::memcpy(copy + o, s_cutmark, sizeof(s_cutmark));
+        return copy;
+    }
+    copy[o] = '\0';
     return copy;
 }
 

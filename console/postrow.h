@@ -5,6 +5,8 @@
 
 #include "kiv_types.h"
 
+#include <cstddef>
+
 struct Postrow {
     t_object *object;     // the poster, or null
     t_symbol *refname;    // name shown before the text; the empty symbol without a poster
@@ -19,6 +21,9 @@ struct Postrow {
     double time;          // scheduler time in milliseconds when the row was made
     t_symbol *classname;  // the poster's class name, or null
 };
+
+// Longest text a row keeps; a longer post is cut, with " [...]" after it.
+constexpr size_t POSTROW_MAX_TEXT = 65536;
 
 // Makes a row. Removes the trailing carriage returns and line feeds of `text`
 // in the caller's buffer, then copies it. Null when there is no memory.

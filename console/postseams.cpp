@@ -7,18 +7,12 @@
 #include "kiv_symbols.h"
 #include "kiv_sched.h"
 
-#include "console/postqueue.h"
-#include "kernel/seams/seam_table.h"
-
-namespace
-{
-t_seam_table<t_postseam_services> s_services;
-} // namespace
-
-void postseam_services_set(const t_postseam_services *s)
-{
-    s_services.set(s);
-}
+#include "console/kivwindow.h"
+#include "kernel/object/delivery_seams.h"
+#include "kiv_attributes.h"
+#include "kiv_class.h"
+#include "kiv_obex.h"
+#include "kiv_registry.h"
 
 t_symbol *postseam_postname(t_object *x)
 {
@@ -45,17 +39,64 @@ bool postseam_info(t_object *x, t_object **shown, t_atom_long *tag)
 
 t_object *postseam_livereference(t_object *x)
 {
-    const t_postseam_services *t = s_services.get();
-    return t && t->livereference ? t->livereference(x) : x;
+    return kivwindow_getlivereference(x, 1);
+}
+
+t_object *postseam_patcher(t_object *x)
+{
+    if (object_isnogood(x))
+        return nullptr;
+    static t_symbol *s_P = gensym("#P");
+    t_object *patcher = nullptr;
+    if (object_obex_lookup(x, s_P, &patcher) == 0 && patcher)
+        return patcher;
+    // A box answers with the patcher of the object it holds.
+    static t_symbol *s_newobj = gensym("newobj");
+    if (object_classname(x) == s_newobj) {
+        static t_symbol *s_getobject = gensym("getobject");
+        auto *held = reinterpret_cast<t_object *>(object_method(x, s_getobject));
+        if (held && held != x && !object_isnogood(held) && object_obex_lookup(held, s_P, &patcher) == 0)
+            return patcher;
+    }
+    return nullptr;
+}
+
+t_symbol *postseam_patchername(t_object *patcher)
+{
+    static t_symbol *s_name = gensym("name");
+    t_symbol *name = object_isnogood(patcher) ? nullptr : object_attr_getsym(patcher, s_name);
+    return name && name->name && name->name[0] ? name : nullptr;
 }
 
 t_object *postseam_device(t_object *x, t_symbol **devicename)
 {
-    if (const t_postseam_services *t = s_services.get(); t && t->device)
-        return t->device(x, devicename);
     if (devicename)
         *devicename = ps_;
-    return nullptr;
+    t_object *patcher = postseam_patcher(x);
+    if (!patcher)
+        return nullptr;
+    static t_symbol *s_plugdevice = gensym("##plugdevice##");
+    t_object *device = nullptr;
+    if (object_obex_lookup(patcher, s_plugdevice, &device) != 0 || object_isnogood(device))
+        return nullptr;
+    if (devicename) {
+        static t_symbol *s_name = gensym("name");
+        if (t_symbol *name = object_attr_getsym(device, s_name))
+            *devicename = name;
+    }
+    return device;
+}
+
+void postseam_addloopattribute(t_kivclass *c, long offset)
+{
+    class_addattr(c, attr_offset_new("loop", gensym("object"), 0, nullptr, nullptr, offset));
+}
+
+void postseam_registerconsoleclasses() {}
+
+void postseam_patcher_error_obtrusive(t_object *patcher, t_object *x, const char *text)
+{
+    delivery_patcher_error_obtrusive_owner(patcher, x, text, nullptr, nullptr);
 }
 
 double postseam_time()
@@ -73,49 +114,12 @@ void postseam_dispatch(long level, t_object *x, const char *name, const char *te
         post_dispatch(x, name, text);
 }
 
-namespace
-{
-void run_transfer(void *)
-{
-    postqueue_transfer();
-}
-void run_overflownotice(void *)
-{
-    postqueue_notifyoverflow();
-}
-} // namespace
-
-// One element each: however many rows arrive before the main thread gets to
-// it, the request is queued once.
-void postseam_requesttransfer()
-{
-    static t_qelem *s_transfer = qelem_new(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)()>(run_transfer)));
-    qelem_set(s_transfer);
-}
-
-void postseam_requestoverflownotice()
-{
-    static t_qelem *s_notice =
-        qelem_new(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)()>(run_overflownotice)));
-    qelem_set(s_notice);
-}
-
 bool postseam_isalive(t_object *x)
 {
-    const t_postseam_services *t = s_services.get();
-    return t && t->isalive ? t->isalive(x) : false;
-}
-
-void postseam_error_obtrusive(t_object *x, const char *text)
-{
-    if (const t_postseam_services *t = s_services.get(); t && t->error_obtrusive)
-        t->error_obtrusive(x, text);
-    else
-        object_error(x, "%s", text);
+    return kivwindow_getlivereference(x, 0) != nullptr;
 }
 
 const char *postseam_translate(const char *text)
 {
-    const t_postseam_services *t = s_services.get();
-    return t && t->translate ? t->translate(text) : text;
+    return text;
 }

@@ -13,44 +13,33 @@ t_symbol *postseam_classname(t_object *x);
 // Asks a forwarding poster (kind 4) for the object to show and a tag with
 // "info"; a poster without the method leaves both slots as they were.
 bool postseam_info(t_object *x, t_object **shown, t_atom_long *tag);
+// The reference under which a row keeps its poster, entering the poster in
+// the console's referent table.
+t_object *postseam_livereference(t_object *x);
+// The patcher of an object: its obex "#P", or that of the object a box
+// holds; null for what lies in no patcher.
+t_object *postseam_patcher(t_object *x);
+// The patcher's non-empty "name" attribute, or null.
+t_symbol *postseam_patchername(t_object *patcher);
+// The device of the poster's patcher (its obex "##plugdevice##") and the
+// device's name; null and the empty symbol without one.
+t_object *postseam_device(t_object *x, t_symbol **devicename);
+// Adds the console's object attribute "loop" at that offset.
+void postseam_addloopattribute(t_kivclass *c, long offset);
+// Registers the console window controller, the console view box and the
+// search row classes. Nothing until those windows exist.
+void postseam_registerconsoleclasses();
+// Hands an obtrusive error to the patcher's error bar (the patcher model's
+// service); without it, an ordinary error of the object.
+void postseam_patcher_error_obtrusive(t_object *patcher, t_object *x, const char *text);
 // The scheduler's current time in milliseconds; 0 until the scheduler exists.
 double postseam_time();
 // Tells the error listeners (level 1) or post listeners (level 0). Nothing
 // until the error subscription objects exist.
 void postseam_dispatch(long level, t_object *x, const char *name, const char *text);
-// Asks the main thread to move rows out of the ring. Nothing until the
-// main-thread queue exists: rows then wait in the ring.
-void postseam_requesttransfer();
-// Asks the main thread to run postqueue_notifyoverflow. Nothing until the
-// main-thread deferral exists (the episode then stays open: no further
-// notices are asked for).
-void postseam_requestoverflownotice();
-
-// What the console, the devices, the patcher windows and the translation
-// tables offer the post path: a table that they install once
-// (postseam_services_set, the table outliving its use).
-struct t_postseam_services {
-    // The reference under which a row keeps its poster, entering the poster
-    // in the console's referent table.
-    t_object *(*livereference)(t_object *x);
-    // True when a poster kept by a row still exists.
-    bool (*isalive)(t_object *x);
-    // The device of the poster's patcher and its name.
-    t_object *(*device)(t_object *x, t_symbol **devicename);
-    // Shows an error in the message bar of the object's patcher window.
-    void (*error_obtrusive)(t_object *x, const char *text);
-    // The translation of a user-visible text.
-    const char *(*translate)(const char *text);
-};
-void postseam_services_set(const t_postseam_services *s);
-// Until the console object exists a row keeps the poster itself, and no
-// kept poster counts as alive: a pointer that may have been freed is never
-// used. Until devices exist a poster has none (null, the empty symbol).
-// Until the patcher windows exist an obtrusive error is an ordinary error of
-// the object; until the translation tables exist a text is its own
-// translation.
-t_object *postseam_livereference(t_object *x);
+// True when a poster kept by a row still exists (it is in the console's
+// referent table, which hears of frees).
 bool postseam_isalive(t_object *x);
-t_object *postseam_device(t_object *x, t_symbol **devicename);
-void postseam_error_obtrusive(t_object *x, const char *text);
+// The translation of a user-visible text; the text itself until the
+// translation tables exist.
 const char *postseam_translate(const char *text);

@@ -136,6 +136,34 @@ KIV_API t_kiv_err jpatcher_get_gridsize(t_object *p, double *x, double *y);
 KIV_API t_kiv_err jpatcher_set_gridsize(t_object *p, double x, double y);
 KIV_API t_object *jpatcher_get_controller(t_object *p);
 KIV_API t_object *jpatcher_get_parentpatcher(t_object *p);
+/* The error bar: one entry per text, in the nearest patcher whose window
+   is shown (else the console). Entry 0 is the one shown. */
+KIV_API void jpatcher_error_obtrusive_owner(t_object *p, t_object *obj, const char *message, t_object *owner,
+                                            long param, const char *linktext, const char *hyperlink,
+                                            t_symbol *dontshowid);
+KIV_API void jpatcher_error_obtrusive(t_object *p, t_object *obj, const char *message, const char *linktext,
+                                      const char *hyperlink, t_symbol *dontshowid);
+KIV_API long jpatcher_get_obtrusiveerror(t_object *p, long index, t_object **obj, char **message,
+                                         t_object **owner, long *param, char **linktext, char **hyperlink,
+                                         t_symbol **dontshowid);
+KIV_API void jpatcher_clear_obtrusiveerror(t_object *p, long index);
+KIV_API void jpatcher_clearall_obtrusiveerrors(t_object *p);
+KIV_API void jpatcher_obtrusiveerror_linkclicked(t_object *p, const char *linktext, const char *link);
+KIV_API long jpatcher_match_obstrusive_cb(struct _dictionary *entry, const char *message);
+KIV_API void jpatcher_errorbar_install(void);
+/* The patcher's snapshot list (its obex "jpatcher_snaphotlist"), or null;
+   freeing removes and frees it. */
+KIV_API t_object *jpatcher_get_snapshotlist(t_object *p);
+KIV_API void jpatcher_free_snapshotlist(t_object *p);
+/* Tints the view's selected boxes in the patcher's other unlocked views of
+   the other mode; with fade, the (view, token) pairs for jpatcher_fadetinges. */
+KIV_API struct _linklist *jpatcher_checktinge(t_object *p, t_object *view, long n, long skip, long fade);
+KIV_API void jpatcher_fadetinges(struct _linklist *list);
+KIV_API t_kiv_err jpatcher_scalebox(t_object *box, double factor);
+KIV_API t_kiv_err jpatcher_scaleboxfont(t_object *box, double factor);
+/* The box font an old binary patcher asked for. */
+KIV_API short jpatcher_getboxfont(t_object *p, short fontnumber, double *size, t_symbol **name);
+KIV_API long jpatcher_box_updatedefaultvalue(struct _defaults_change *change, t_object *x);
 KIV_API t_object *jpatcher_get_toppatcher(t_object *p);
 KIV_API t_symbol *jpatcher_get_kivclass(t_object *p);
 KIV_API t_symbol *jpatcher_get_parentclass(t_object *p);

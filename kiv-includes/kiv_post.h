@@ -83,6 +83,9 @@ KIV_API void object_poststring(t_object *x, long kind, long flags, char *text);
 /* Called when an object marked for a console purge is freed: rows lose their
    object by the free notification instead, so there is nothing to do. */
 KIV_API void object_consolepurge(t_object *x);
+/* Shows an error in the message bar of the window of x's patcher; an
+   ordinary error of x when it lies in no patcher. */
+KIV_API void object_error_obtrusive(t_object *x, const char *fmt, ...) KIV_PRINTF(2, 3);
 
 /* -1 undecided, 1 cpost is silent, 0 cpost writes. Decided at the first cpost. */
 extern KIV_API int32_t gDisableCpost;

@@ -188,8 +188,16 @@ t_project *current()
 
 short svc_locatefile(char *name, int16_t *path, t_fourcc *type, const t_fourcc *types, short count, long flags)
 {
-    t_project *x = current();
-    return x ? project_object_locatefile(x, name, path, type, types, count, flags) : -1;
+    // The project's own search ends in the global one, which asks the file
+    // layer again: that inner search must not come back to the project.
+    static thread_local bool s_inside = false;
+    t_project *x = s_inside ? nullptr : current();
+    if (!x)
+        return -1;
+    s_inside = true;
+    short r = project_object_locatefile(x, name, path, type, types, count, flags);
+    s_inside = false;
+    return r;
 }
 
 int16_t svc_defaultpotentialvol(long which)

@@ -211,6 +211,7 @@ void jpatcher_api_init(void)
     s_done = true;
     jpatcher_syms_init();
     compression_init();
+    jpatcher_errorbar_install();
     // Every patcher's redraw element is a queue element; the scheduler's
     // start-up registers its class, but a program that makes patchers
     // without the scheduler must not search the disk for it each time.

@@ -630,7 +630,7 @@ void jpatcher_free(t_jpatcher *x)
     if (g_kiv_newest == me)
         g_kiv_newest = nullptr;
     if (x->obtrusiveerrors)
-        lifeseam_clearall_obtrusiveerrors(me);
+        jpatcher_clearall_obtrusiveerrors(me);
 
     t_object *project = x->project;
     const bool embedded = x->projectembedded;

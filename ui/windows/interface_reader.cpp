@@ -285,8 +285,20 @@ struct Reader {
     void toolbars(t_dictionary *d) const
     {
         each_named(d, "toolbars", "toolbar", [this](t_dictionary *t, t_symbol *name) {
-            kiv::toolbar_store(name, getlong(t, "flags", 0),
-                               names(t, "commands", std::string("toolbar \"") + name->name + "\""));
+            const std::string entry = std::string("toolbar \"") + name->name + "\"";
+            // An item names a command, a menu, a control or a layout item
+            // (spacer, separator); any other name is a fault, said once, and
+            // is left out.
+            std::vector<t_symbol *> items;
+            for (t_symbol *item : names(t, "commands", entry)) {
+                const std::string n = item->name;
+                if (n == "spacer" || n == "separator" || n == "-" || jcommand_lookup(item) ||
+                    jmenu_lookup(item) || jcontrol_lookup(item))
+                    items.push_back(item);
+                else
+                    fault((std::string("names the unknown command \"") + item->name + "\"").c_str(), entry);
+            }
+            kiv::toolbar_store(name, getlong(t, "flags", 0), items);
         });
     }
 

@@ -1,6 +1,7 @@
 // The windows layer at start-up: its classes, the text editor and window
 // entries of the kernel's windows seam, and the one notice that the program
 // runs without windows when no display can be opened.
+#include "ui/windows/clickboxes.h"
 #include "kernel/seams/windows_services.h"
 #include "ui/windows/KivLookAndFeel.h"
 #include "ui/windows/jdialog_internal.h"
@@ -42,6 +43,8 @@ void windows_init(void)
     jwind_initclass();
     tarnwind_initclass();
     jed_initclass();
+    clickscreen_initclass();
+    svgcolor_initclass();
     // The look and feel is the toolkit desktop's default, and making the
     // desktop connects to an X server: only where there is a display.
     if (windows_havedisplay())

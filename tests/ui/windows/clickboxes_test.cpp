@@ -1,0 +1,107 @@
+// The click area tells its listener of clicks; the SVG box keeps its file,
+// colour pairs and data, and its listeners hear the mouse.
+#include "patcher/model/model_test_support.h"
+#include "ui/windows/clickboxes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace modeltest;
+
+struct Heard {
+    t_object ob;
+    std::vector<std::string> *what;
+};
+
+void heard_click(Heard *x, t_object *, t_object *, t_pt *, long modifiers)
+{
+    x->what->push_back("click " + std::to_string(modifiers));
+}
+
+void heard_notify(Heard *x, t_symbol *, t_symbol *msg, t_object *, void *)
+{
+    x->what->push_back(msg->name);
+}
+
+t_kivclass *heard_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("clickboxes_listener", nullptr, nullptr, sizeof(Heard), nullptr, 0, 0);
+        class_addmethod(k, as_method(heard_click), "clickscreen_mousedown", A_CANT, 0);
+        class_addmethod(k, as_method(heard_notify), "notify", A_CANT, 0);
+        return k;
+    }();
+    return c;
+}
+
+// What a view does on a mouse event: calls the box's method with the point.
+void mouse(t_object *box, const char *msg, long modifiers)
+{
+    using fn = void (*)(t_object *, t_object *, t_pt, long);
+    auto m = reinterpret_cast<fn>(zgetfn(box, gensym(msg)));
+    ASSERT_NE(m, nullptr) << msg;
+    m(box, nullptr, t_pt{3, 4}, modifiers);
+}
+
+t_object *make_box(t_jpatcher *p, const char *classname)
+{
+    t_dictionary *d = dictionary_new();
+    t_atom av[2];
+    atom_setobj(av, &p->ob);
+    atom_setobj(av + 1, d);
+    auto *x = static_cast<t_object *>(object_new_typed(gensym("box"), gensym(classname), 2, av));
+    object_free(d);
+    return x;
+}
+
+TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
+{
+    start_model();
+    clickscreen_initclass();
+    svgcolor_initclass();
+    t_jpatcher *p = new_patcher();
+    std::vector<std::string> what;
+    auto *listener = static_cast<Heard *>(object_alloc(heard_class()));
+    listener->what = &what;
+
+    t_object *click = make_box(p, "clickscreen");
+    ASSERT_NE(click, nullptr);
+    mouse(click, "mousedown", 0);
+    EXPECT_TRUE(what.empty()) << "no listener yet";
+    object_attr_setobj(click, gensym("listener"), &listener->ob);
+    mouse(click, "mousedown", 2);
+    EXPECT_EQ(what, std::vector<std::string>{"click 2"});
+
+    what.clear();
+    t_object *svg = make_box(p, "svgcolor");
+    ASSERT_NE(svg, nullptr);
+    object_attr_setsym(svg, gensym("filename"), gensym("close.svg"));
+    object_attr_setsym(svg, gensym("dataname"), gensym("row"));
+    object_attr_setlong(svg, gensym("dataindex"), 5);
+    t_atom pair[8];
+    for (int i = 0; i < 8; ++i)
+        atom_setfloat(pair + i, i / 8.0);
+    object_attr_setvalueof(svg, gensym("remap_mouseover"), 8, pair);
+    EXPECT_EQ(object_attr_getsym(svg, gensym("filename")), gensym("close.svg"));
+    EXPECT_EQ(object_attr_getlong(svg, gensym("dataindex")), 5);
+    long ac = 0;
+    t_atom *av = nullptr;
+    object_attr_getvalueof(svg, gensym("remap_mouseover"), &ac, &av);
+    ASSERT_EQ(ac, 8);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 7), 7 / 8.0);
+    sysmem_freeptr(av);
+    object_attach_byptr_register(&listener->ob, svg, gensym("nobox"));
+    for (const char *m : {"mouseenter", "mouseup", "mouseleave"})
+        mouse(svg, m, 0);
+    EXPECT_EQ(what, (std::vector<std::string>{"mouseenter", "mouseup", "mouseleave"}));
+    object_detach_byptr(&listener->ob, svg);
+
+    object_free(click);
+    object_free(svg);
+    object_free(listener);
+    free_patcher(p);
+}
+
+} // namespace
