@@ -1,6 +1,6 @@
 // Copy, cut, paste and duplicate through the in-memory clipboard: the paste
 // offsets, only the cords among the copied boxes, each paste one undo step.
-#include "../edits_fixture.h"
+#include "controller_edits_fixture.h"
 #include "patcher/model/editing/clipboard.h"
 #include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/jpatcher_editops.h"
@@ -14,40 +14,13 @@ namespace
 {
 using namespace editstest;
 
-class ClipboardEdits : public EditsFixture
+class ClipboardEdits : public ControllerEditsFixture
 {
   protected:
     static void SetUpTestSuite()
     {
-        EditsFixture::SetUpTestSuite();
-        undomanager_initclass();
-        jpatchercontroller_initclass();
-        jpatchercontroller_editops_init();
+        ControllerEditsFixture::SetUpTestSuite();
         clipboard_initclass();
-    }
-
-    void SetUp() override
-    {
-        EditsFixture::SetUp();
-        if (!m_patcher->controller) {
-            m_patcher->controller = reinterpret_cast<t_object *>(jpatchercontroller_new(p()));
-            m_own = true;
-        }
-        c = reinterpret_cast<t_jpatchercontroller *>(m_patcher->controller);
-        jpatchercontroller_setclock([] {
-            static double t = 0;
-            return t += 1000;
-        });
-    }
-
-    void TearDown() override
-    {
-        jpatchercontroller_setclock(nullptr);
-        if (m_own) {
-            object_free(m_patcher->controller);
-            m_patcher->controller = nullptr;
-        }
-        EditsFixture::TearDown();
     }
 
     std::vector<t_atom> atoms(std::initializer_list<const char *> ids)
@@ -73,9 +46,6 @@ class ClipboardEdits : public EditsFixture
         std::sort(out.begin(), out.end());
         return out;
     }
-
-    t_jpatchercontroller *c = nullptr;
-    bool m_own = false;
 };
 
 using Corners = std::vector<std::pair<double, double>>;
@@ -88,7 +58,8 @@ TEST_F(ClipboardEdits, CopyPastePasteStepsByFifteen)
     ASSERT_EQ(jpatchercontroller_copyboxes(c, 2, ab.data(), 0), 0);
     ASSERT_EQ(jpatchercontroller_paste(c), 0);
     ASSERT_EQ(jpatchercontroller_paste(c), 0);
-    EXPECT_EQ(corners(), (Corners{{100, 100}, {100, 200}, {115, 115}, {115, 215}, {130, 130}, {130, 230}, {300, 300}}));
+    EXPECT_EQ(corners(),
+              (Corners{{100, 100}, {100, 200}, {115, 115}, {115, 215}, {130, 130}, {130, 230}, {300, 300}}));
     // Only the cord between A and B came along, once per paste.
     EXPECT_EQ(cords().size(), 4u);
     ASSERT_EQ(jpatchercontroller_undo(c), 0);

@@ -1,7 +1,7 @@
 // Geometry edits of the editing controller: lining up, aligning and
 // distributing as tables, each one undo step; a long drag recorded once;
 // connected boxes lined up; refusals of too few atoms.
-#include "../edits_fixture.h"
+#include "controller_edits_fixture.h"
 #include "patcher/model/editing/geometry.h"
 #include "patcher/model/jpatcher_editops.h"
 
@@ -12,41 +12,10 @@ namespace
 {
 using namespace editstest;
 
-class Geometry : public EditsFixture
+class Geometry : public ControllerEditsFixture
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        EditsFixture::SetUpTestSuite();
-        undomanager_initclass();
-        jpatchercontroller_initclass();
-        jpatchercontroller_editops_init();
-    }
-
-    void SetUp() override
-    {
-        EditsFixture::SetUp();
-        if (!m_patcher->controller) {
-            m_patcher->controller = reinterpret_cast<t_object *>(jpatchercontroller_new(p()));
-            m_own = true;
-        }
-        c = reinterpret_cast<t_jpatchercontroller *>(m_patcher->controller);
-        // Each edit a second after the last: none merges with the one before.
-        jpatchercontroller_setclock([] {
-            static double t = 0;
-            return t += 1000;
-        });
-    }
-
-    void TearDown() override
-    {
-        jpatchercontroller_setclock(nullptr);
-        if (m_own) {
-            object_free(m_patcher->controller);
-            m_patcher->controller = nullptr;
-        }
-        EditsFixture::TearDown();
-    }
+    static void SetUpTestSuite() { ControllerEditsFixture::SetUpTestSuite(); }
 
     // Boxes named "B0".."Bn" at the given places and widths.
     void place(const std::vector<std::array<int, 3>> &xyw)
@@ -85,8 +54,6 @@ class Geometry : public EditsFixture
         return out;
     }
 
-    t_jpatchercontroller *c = nullptr;
-    bool m_own = false;
     size_t n = 0;
 };
 
@@ -106,13 +73,20 @@ TEST_F(Geometry, AlignAndDistributeAsTablesEachOneUndoStep)
         {"alignboxes_specific", "align_bottom", {{0, 0, 40}, {150, 30, 50}}, {{0, 30}, {150, 30}}},
         {"alignboxes_specific", "align_middle", {{0, 0, 40}, {150, 30, 50}}, {{0, 15}, {150, 15}}},
         {"alignboxes_specific", "nosuch", {{0, 0, 40}, {150, 30, 50}}, {{0, 50}, {150, 50}}},
-        {"distribute", "distribute_horizontally", {{0, 0, 20}, {30, 0, 20}, {100, 0, 20}},
+        {"distribute",
+         "distribute_horizontally",
+         {{0, 0, 20}, {30, 0, 20}, {100, 0, 20}},
          {{0, 0}, {50, 0}, {100, 0}}},
         // Given out of order: sorted by x first.
-        {"distribute", "distribute_horizontally", {{100, 0, 20}, {0, 0, 20}, {30, 0, 20}},
+        {"distribute",
+         "distribute_horizontally",
+         {{100, 0, 20}, {0, 0, 20}, {30, 0, 20}},
          {{100, 0}, {0, 0}, {50, 0}}},
         // Overlapping boxes are laid edge to edge.
-        {"distribute", "distribute_vertically", {{0, 0, 20}, {0, 5, 20}, {0, 10, 20}}, {{0, 0}, {0, 20}, {0, 40}}},
+        {"distribute",
+         "distribute_vertically",
+         {{0, 0, 20}, {0, 5, 20}, {0, 10, 20}},
+         {{0, 0}, {0, 20}, {0, 40}}},
         // An unknown direction stacks below the first, no gap, in argument order.
         {"distribute", "sideways", {{0, 100, 20}, {0, 0, 20}, {0, 50, 20}}, {{0, 100}, {0, 120}, {0, 140}}},
     };

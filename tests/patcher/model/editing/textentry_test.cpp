@@ -2,7 +2,7 @@
 // its new inlets and outlets allow, undo brings the old box back with all
 // its cords; a class that does not exist leaves a placeholder with the
 // cords; substitutions; replacing boxes by a dictionary and undoing.
-#include "../edits_fixture.h"
+#include "controller_edits_fixture.h"
 #include "patcher/model/editing/retype.h"
 #include "patcher/model/editing/textentry.h"
 #include "patcher/model/jpatcher_editops.h"
@@ -22,42 +22,15 @@ std::string objjson(const char *id, const char *text, int x = 10, int y = 20)
            R"(","patching_rect":[)" + std::to_string(x) + "," + std::to_string(y) + ",60,22]}}";
 }
 
-class TextEntry : public EditsFixture
+class TextEntry : public ControllerEditsFixture
 {
   protected:
     static void SetUpTestSuite()
     {
-        EditsFixture::SetUpTestSuite();
+        ControllerEditsFixture::SetUpTestSuite();
         jnewobj_initclass();
         internals_initclass();
         qnew_init();
-        undomanager_initclass();
-        jpatchercontroller_initclass();
-        jpatchercontroller_editops_init();
-    }
-
-    void SetUp() override
-    {
-        EditsFixture::SetUp();
-        if (!m_patcher->controller) {
-            m_patcher->controller = reinterpret_cast<t_object *>(jpatchercontroller_new(p()));
-            m_own = true;
-        }
-        c = reinterpret_cast<t_jpatchercontroller *>(m_patcher->controller);
-        jpatchercontroller_setclock([] {
-            static double t = 0;
-            return t += 1000;
-        });
-    }
-
-    void TearDown() override
-    {
-        jpatchercontroller_setclock(nullptr);
-        if (m_own) {
-            object_free(m_patcher->controller);
-            m_patcher->controller = nullptr;
-        }
-        EditsFixture::TearDown();
     }
 
     std::string held(const char *id)
@@ -77,15 +50,13 @@ class TextEntry : public EditsFixture
         atom_setsym(&a, sym(id));
         return jpatchercontroller_entertext(c, &a, 0, text);
     }
-
-    t_jpatchercontroller *c = nullptr;
-    bool m_own = false;
 };
 
 TEST_F(TextEntry, RetypingKeepsCordsAndUndoRestoresTheBox)
 {
-    paste(patcherjson({objjson("A", "t 1 1", 10, 0), objjson("P", "+ 1", 10, 100), objjson("B", "+ 0", 10, 200)},
-                      {linejson("A", 0, "P", 0), linejson("A", 1, "P", 1), linejson("P", 0, "B", 0)}));
+    paste(patcherjson(
+        {objjson("A", "t 1 1", 10, 0), objjson("P", "+ 1", 10, 100), objjson("B", "+ 0", 10, 200)},
+        {linejson("A", 0, "P", 0), linejson("A", 1, "P", 1), linejson("P", 0, "B", 0)}));
     ASSERT_EQ(held("P"), "+");
     const std::vector<std::string> before = cords();
     ASSERT_EQ(before.size(), 3u);
@@ -103,8 +74,9 @@ TEST_F(TextEntry, RetypingKeepsCordsAndUndoRestoresTheBox)
 
 TEST_F(TextEntry, ANameThatMakesNothingKeepsAPlaceholderWithItsCords)
 {
-    paste(patcherjson({objjson("A", "t 1 1", 10, 0), objjson("P", "+ 1", 10, 100), objjson("B", "+ 0", 10, 200)},
-                      {linejson("A", 1, "P", 1), linejson("P", 0, "B", 1)}));
+    paste(patcherjson(
+        {objjson("A", "t 1 1", 10, 0), objjson("P", "+ 1", 10, 100), objjson("B", "+ 0", 10, 200)},
+        {linejson("A", 1, "P", 1), linejson("P", 0, "B", 1)}));
     const std::vector<std::string> before = cords();
     EXPECT_EQ(type("P", "nosuchclass 1 2"), 0);
     ASSERT_NE(box("P"), nullptr);
@@ -159,8 +131,9 @@ TEST_F(TextEntry, BadEntriesAreRefused)
 
 TEST_F(TextEntry, ReplacingTwoBoxesAndUndoingRestoresBoth)
 {
-    paste(patcherjson({objjson("P", "+ 1", 10, 100), objjson("Q", "- 1", 200, 100), objjson("B", "+ 0", 10, 200)},
-                      {linejson("P", 0, "B", 0), linejson("Q", 0, "B", 1)}));
+    paste(patcherjson(
+        {objjson("P", "+ 1", 10, 100), objjson("Q", "- 1", 200, 100), objjson("B", "+ 0", 10, 200)},
+        {linejson("P", 0, "B", 0), linejson("Q", 0, "B", 1)}));
     t_dictionary *d = dictionary_fromjson(R"({"boxes":[{"box":{"kivclass":"newobj","text":"* 5"}}]})");
     ASSERT_NE(d, nullptr);
     t_atom targets[2];
