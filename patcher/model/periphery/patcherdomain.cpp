@@ -94,12 +94,14 @@ t_multinode *patcherdomain_node_new(t_object *x, t_symbol *domain, long inlets, 
 {
     if (graph)
         *graph = nullptr;
-    t_multinode *node = multinode_new(inlets < 0 ? 0 : inlets, outlets < 0 ? 0 : outlets, x, 0);
+    // Nodes and graphs only refer to their objects: an object frees its own
+    // node, which must not free the object again.
+    t_multinode *node = multinode_new(inlets < 0 ? 0 : inlets, outlets < 0 ? 0 : outlets, x, CONTAINER_FLAG_REF);
     if (!node)
         return nullptr;
     t_multigraph *g = patcherdomain_graph(x, domain);
     if (!g) {
-        g = multigraph_new(x, 0);
+        g = multigraph_new(x, CONTAINER_FLAG_REF);
         t_object *p = patcher_of(x);
         if (g && p && domain)
             object_register(graph_space(p), domain, &g->ob);

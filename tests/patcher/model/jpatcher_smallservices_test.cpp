@@ -92,8 +92,11 @@ TEST_F(SmallServices, SelectingTingesOnlyTheUnlockedViewsOfTheOtherMode)
     jpatcher_fadetinges(tinges);
     EXPECT_EQ(shown->faded, 1);
     EXPECT_EQ(jpatcher_checktinge(&patcher->ob, &editing->ob, 4, 0, 0), nullptr) << "no list without fade";
-    for (TingeView *v : {editing, shown, lockedshown, same})
+    // The patcher's view list lets go of the views before they go.
+    for (TingeView *v : {editing, shown, lockedshown, same}) {
+        linklist_chuckobject(patcher->views, v);
         object_free(v);
+    }
 }
 
 TEST_F(SmallServices, LegacyBoxFonts)

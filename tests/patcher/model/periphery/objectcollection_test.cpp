@@ -80,6 +80,9 @@ TEST(ObjectCollection, RecentKeepsTwentyTextsMostRecentFirstAndComesBack)
     ASSERT_EQ(objectcollection_parsekey("box|newobj", &ns, &cls), 0);
     EXPECT_EQ(ns, sym("box"));
     EXPECT_EQ(cls, sym("newobj"));
+    // The collections restored above live until the program ends; the test
+    // frees them itself.
+    objectcollection_reset();
 }
 
 } // namespace

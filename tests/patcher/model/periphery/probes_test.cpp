@@ -174,6 +174,7 @@ TEST_F(Probes, TheEventProbeGivesOnlyWhatPassedSinceTheCordWasConnected)
     EXPECT_EQ(sel, gensym("int"));
     ASSERT_EQ(n, 1);
     EXPECT_EQ(atom_getlong(av), 9);
+    sysmem_freeptr(av);
     jpatchline_eventprobe_start(&c.cord);
     EXPECT_EQ(o->o_probecord, &c.cord);
     jpatchline_eventprobe_stop(&c.cord);
