@@ -247,6 +247,9 @@ TEST_F(Collectives, AnExternalInsideLoadsAfterExtraction)
     ASSERT_FALSE(module.empty());
     t_xpcoll *x = open("ext.kvf", {{"kvo_good.kvo", k_ilax, module}});
     ASSERT_TRUE(x);
+    // The test holds the collective as its opener would: reading an entry
+    // takes and gives back a reference, which frees a collective nobody holds.
+    xpcoll_reference(x);
     EXPECT_EQ(xpcoll_extload("kvo_good.kvo", gensym("kvogood"), xpcoll_getvol(x)), 0);
     EXPECT_TRUE(class_findbyname(gensym("box"), gensym("kvogood")));
     EXPECT_NE(xpcoll_extload("kvo_good.kvo", gensym("kvogood"), -3), 0); // a folder on disk
