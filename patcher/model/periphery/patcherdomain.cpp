@@ -122,7 +122,7 @@ t_kiv_err patcherdomain_node_free(t_object *x, t_symbol *domain, t_multinode *no
         object_unregister(&g->ob);
         multigraph_free(g);
     }
-    multinode_free(node);
+    object_free(node); // its class frees the lists; the object is only referred to
     return 0;
 }
 
