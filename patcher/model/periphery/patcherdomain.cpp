@@ -120,7 +120,7 @@ t_kiv_err patcherdomain_node_free(t_object *x, t_symbol *domain, t_multinode *no
         return 0;
     if (multigraph_remove(g, node) == 0) {
         object_unregister(&g->ob);
-        multigraph_free(g);
+        object_free(&g->ob);
     }
     object_free(node); // its class frees the lists; the object is only referred to
     return 0;
