@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/jgraphics_juce.h"
+#include "kiv_folder.h"
 
 #include <memory>
 #include <vector>
@@ -137,3 +138,42 @@ void jgraphics_shared_checkerboard_free();
 
 // Gives the style layer the colour functions that fill transforms use.
 void jgraphics_fill_init();
+
+// A file to read by name and path id. Positive path ids are volumes of
+// collectives, not folders of the file system: their files are read from a
+// copy in the temporary folder, which goes when this does (whatever the
+// reader made of it). `ok` is false when no copy could be written; the
+// error names the caller.
+class t_readable_file
+{
+  public:
+    t_readable_file(const char *filename, short id, const char *caller) : name(filename), path(id)
+    {
+        if (id > 0) {
+            if (path_copytotempfile(filename, id, &tempid_, tempname_)) {
+                error("%s: unable to write temp file", caller);
+                ok = false;
+                return;
+            }
+            name = tempname_;
+            path = tempid_;
+            temp_ = true;
+        }
+    }
+    ~t_readable_file()
+    {
+        if (temp_)
+            path_deletefile(tempname_, tempid_);
+    }
+    t_readable_file(const t_readable_file &) = delete;
+    t_readable_file &operator=(const t_readable_file &) = delete;
+
+    const char *name;
+    short path;
+    bool ok = true;
+
+  private:
+    char tempname_[MAX_PATH_CHARS] = "";
+    short tempid_ = 0;
+    bool temp_ = false;
+};

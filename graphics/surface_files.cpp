@@ -262,22 +262,11 @@ t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short
 {
     if (!filename || path == 0)
         return nullptr;
-    const char *name = filename;
-    short where = path;
-    char tempname[MAX_PATH_CHARS] = "";
-    short temppath = 0;
-    bool temp = false;
-    // Positive path ids are volumes of collectives, not folders of the file
-    // system: their files are read from a copy.
-    if (path > 0) {
-        if (path_copytotempfile(filename, path, &temppath, tempname)) {
-            error("jgraphics_image_surface_create_from_file: unable to write temp file");
-            return nullptr;
-        }
-        name = tempname;
-        where = temppath;
-        temp = true;
-    }
+    const t_readable_file in(filename, path, "jgraphics_image_surface_create_from_file");
+    if (!in.ok)
+        return nullptr;
+    const char *name = in.name;
+    const short where = in.path;
     t_jsurface *result = nullptr;
     juce::String native;
     if (native_path(name, where, false, native)) {
@@ -294,8 +283,6 @@ t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short
             result = import_external(name, where);
         if (!result)
             result = import_video(native);
-        if (temp)
-            path_deletefile(tempname, temppath);
     }
     return result;
 }

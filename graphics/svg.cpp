@@ -151,23 +151,15 @@ t_jsvg *jsvg_create_from_file(const char *filename, short path)
 {
     if (!filename)
         return nullptr;
-    const char *name = filename;
-    short where = path;
-    char tempname[MAX_PATH_CHARS] = "";
-    short temppath = 0;
-    bool temp = false;
-    if (path > 0) {
-        if (path_copytotempfile(filename, path, &temppath, tempname)) {
-            error("jsvg_create_from_file: unable to write temp file");
-            return nullptr;
-        }
-        name = tempname;
-        where = temppath;
-        temp = true;
-    }
+    const t_readable_file in(filename, path, "jsvg_create_from_file");
+    if (!in.ok)
+        return nullptr;
+    const char *name = in.name;
+    const short where = in.path;
     char full[MAX_PATH_CHARS], native[MAX_PATH_CHARS];
     t_jsvg *result = nullptr;
-    if (path_topathname(where, name, full) || path_nameconform(full, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT)) {
+    if (path_topathname(where, name, full) ||
+        path_nameconform(full, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT)) {
         error("jsvg_create_from_file: can't get pathname");
     } else {
         juce::File file(juce::String::fromUTF8(native));
@@ -180,8 +172,6 @@ t_jsvg *jsvg_create_from_file(const char *filename, short path)
                 result = holder(jsvg_drawable_from_xml(*xml));
             }
     }
-    if (temp)
-        path_deletefile(tempname, temppath);
     return result;
 }
 
@@ -294,7 +284,8 @@ void jgraphics_draw_jsvg(t_jgraphics *g, t_jsvg *svg, t_rect *rect, long flags, 
     juce::Graphics *tk = g ? jgraphics_toolkit(g) : nullptr;
     if (!tk || !svg || !svg->drawable || !rect || rect->width == 0 || rect->height == 0)
         return;
-    const juce::Rectangle<float> target((float)rect->x, (float)rect->y, (float)rect->width, (float)rect->height);
+    const juce::Rectangle<float> target((float)rect->x, (float)rect->y, (float)rect->width,
+                                        (float)rect->height);
     const juce::RectanglePlacement placement(36);
     const juce::AffineTransform &D = g->state->devicetransform;
     if (!(flags & 2)) {
