@@ -100,3 +100,7 @@ void PatcherComponent::resized()
     viewport->setBounds(getLocalBounds());
     doUpdateBounds();
 }
+
+void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *, t_object *) {}
+
+void PatcherComponent::notifyPatchlineComponentIsAboutToDie(PatchlineComponent *, t_object *) {}

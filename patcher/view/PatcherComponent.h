@@ -12,6 +12,8 @@
 #include <memory>
 
 class PatcherComponent;
+class BoxComponent;
+class PatchlineComponent;
 
 namespace detail
 {
@@ -66,6 +68,10 @@ class PatcherComponent : public juce::Component
     void notePaint() { ++m_paints; }
 
     void resized() override;
+
+    // The components tell the canvas they go, so its tables never hold them.
+    void notifyBoxComponentIsAboutToDie(BoxComponent *component, t_object *box);
+    void notifyPatchlineComponentIsAboutToDie(PatchlineComponent *component, t_object *line);
 
     t_object *patcher;
     t_object *view;
