@@ -35,6 +35,9 @@ class Source : public testing::Test
     void SetUp() override
     {
         itm_initclass();
+        // The global time then moves only when the test polls, never with the
+        // real clock between two steps.
+        scheduler_is_run_by_pluginterface(scheduler_getglobal());
         static int n = 0;
         x = itm_getnamed(gensym(("itm_test_" + std::to_string(++n)).c_str()), nullptr, nullptr, 1);
         itm_reference(x);

@@ -66,6 +66,9 @@ class TimeObjects : public testing::Test
     void SetUp() override
     {
         owner = static_cast<t_owner *>(object_alloc(owner_class()));
+        // The global time then moves only when the test polls, never with the
+        // real clock between two steps.
+        scheduler_is_run_by_pluginterface(scheduler_getglobal());
         g = itm_getglobal();
         itm_pause(g);
         itm_seek(g, itm_getticks(g), 0);
