@@ -404,6 +404,27 @@ TEST_F(Cords, ADisabledCordHasItsCrossedBadgeUntilEnabled)
     EXPECT_EQ(c.getBadge(), nullptr);
 }
 
+TEST_F(Cords, AHoveredCordCastsAShadowAndOnlyAMultichannelCordShowsItsChannels)
+{
+    PatcherComponent &canvas = open({box("A", 40, 40), box("B", 40, 240)}, {cord("A", 0, "B", 0)});
+    PatchlineComponent &c = component(canvas, line());
+    ZoomController &zc = *canvas.getZoomController();
+    const juce::Rectangle<int> region(zc.originX, zc.originY, 200, 300);
+    const int plain = painted(paint_region(*canvas.getPatchCordLayer(), region));
+    c.setMouseIsOver(true);
+    EXPECT_GT(painted(paint_region(*canvas.getPatchCordLayer(), region)), plain);
+    EXPECT_EQ(c.getTemporaryBadge(), nullptr);
+    c.setMouseIsOver(false);
+    object_attr_setsym(line(), gensym("defpaintmethod"), gensym("multichannelsignal"));
+    ASSERT_TRUE(jpatchline_ismultichannelsignal(reinterpret_cast<t_jpatchline *>(line())));
+    EXPECT_EQ(c.getTemporaryBadge(), nullptr);
+    c.setMouseIsOver(true);
+    ASSERT_NE(c.getTemporaryBadge(), nullptr);
+    EXPECT_EQ(c.getTemporaryBadge()->getParentComponent(), canvas.getPatchingToolsLayer());
+    c.setMouseIsOver(false);
+    EXPECT_EQ(c.getTemporaryBadge(), nullptr);
+}
+
 TEST_F(Cords, AWatchpointsBadgeShowsItsIdInTheColourOfItsFlags)
 {
     probe_services_set(&k_debugger);
