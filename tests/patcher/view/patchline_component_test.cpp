@@ -414,6 +414,10 @@ TEST_F(Cords, AHoveredCordCastsAShadowAndOnlyAMultichannelCordShowsItsChannels)
     c.setMouseIsOver(true);
     EXPECT_GT(painted(paint_region(*canvas.getPatchCordLayer(), region)), plain);
     EXPECT_EQ(c.getTemporaryBadge(), nullptr);
+    // The shadow shrinks with the zoom, to none.
+    canvas.ZoomTo(0.25);
+    EXPECT_GT(painted(paint_region(*canvas.getPatchCordLayer(), region)), 0);
+    canvas.ZoomTo(1.0);
     c.setMouseIsOver(false);
     object_attr_setsym(line(), gensym("defpaintmethod"), gensym("multichannelsignal"));
     ASSERT_TRUE(jpatchline_ismultichannelsignal(reinterpret_cast<t_jpatchline *>(line())));
