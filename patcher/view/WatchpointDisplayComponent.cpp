@@ -21,6 +21,7 @@ WatchpointDisplayComponent::WatchpointDisplayComponent(PatchlineComponent &l) : 
 {
     setInterceptsMouseClicks(true, true);
     setAlwaysOnTop(true);
+    setOpaque(false);
 }
 
 WatchpointDisplayComponent::~WatchpointDisplayComponent()
@@ -54,7 +55,8 @@ void WatchpointDisplayComponent::show()
     if (!badge || !lineComponent.canvas.isShowing())
         return;
     if (!isOnDesktop())
-        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses |
+                     juce::ComponentPeer::windowIsSemiTransparent);
     setPosition(badge);
     setAlpha(1.0f);
     setVisible(true);
@@ -78,6 +80,6 @@ void WatchpointDisplayComponent::getContentSize(int &width, int &height)
 void WatchpointDisplayComponent::paintContent(juce::Graphics &g, int width, int height)
 {
     g.setFont(bubble_font());
-    g.setColour(findColour(juce::BubbleComponent::outlineColourId, true));
+    g.setColour(juce::Colours::black);
     g.drawText(text, 0, 0, width, height, juce::Justification::centred, true);
 }

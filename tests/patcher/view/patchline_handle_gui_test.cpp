@@ -8,9 +8,12 @@
 #include "graphics/jpatchline_draw.h"
 #include "kiv_jpatchline.h"
 #include "patcher/model/jpatcher_window.h"
+#include "patcher/model/periphery/jpatchline_probes.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/PatchlineBadgeComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
+#include "patcher/view/WatchpointDisplayComponent.h"
 
 #include <string>
 #include <vector>
@@ -47,7 +50,7 @@ juce::MouseEvent event_at(juce::Component &c, juce::Point<float> p, bool down)
         juce::MouseInputSource::defaultTiltY, &c, &c, now, p, now, 1, false);
 }
 
-TEST(CordHandles, AHandleHandsItsEventsToTheCanvasAndEndsThemWhenItGoes)
+t_object *two_boxes_and_a_cord()
 {
     eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, EVENTCONTEXT_VARIANT_NONE, nullptr, nullptr);
     jpatchline_setcurved(0);
@@ -57,8 +60,12 @@ TEST(CordHandles, AHandleHandsItsEventsToTheCanvasAndEndsThemWhenItGoes)
         R"({"box":{"kivclass":"newobj","text":"a","id":"A","numinlets":1,"numoutlets":1,"patching_rect":[40,40,60,22]}},)"
         R"({"box":{"kivclass":"newobj","text":"b","id":"B","numinlets":1,"numoutlets":1,"patching_rect":[140,200,60,22]}}],)"
         R"("lines":[{"patchline":{"source":["A",0],"destination":["B",0]}}]}})";
-    t_object *patcher =
-        jpatcher_load_frombuffer("handles.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    return jpatcher_load_frombuffer("cords.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+}
+
+TEST(CordHandles, AHandleHandsItsEventsToTheCanvasAndEndsThemWhenItGoes)
+{
+    t_object *patcher = two_boxes_and_a_cord();
     ASSERT_TRUE(patcher);
     t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
     ASSERT_TRUE(view);
@@ -123,6 +130,77 @@ TEST(CordHandles, AHandleHandsItsEventsToTheCanvasAndEndsThemWhenItGoes)
         EXPECT_EQ(canvas.events, (std::vector<std::string>{"up", "exit"}));
     }
     object_free(patcher);
+}
+
+// A probe of the message debugger with the message it last saw.
+struct Probe {
+    t_object ob;
+    t_atom_long id;
+    t_atom_long flags;
+    t_symbol *lastmessage;
+};
+
+const t_probe_services k_debugger = {
+    .wiretap_new = [](t_outlet *, t_object *, t_object *, void *, t_object *, t_object *, t_atom_long id,
+                      t_atom_long flags) -> t_object * {
+        static t_kivclass *c = [] {
+            t_kivclass *k = class_new("cordguiprobe", nullptr, nullptr, sizeof(Probe), nullptr, 0);
+            class_addattr(k, attr_offset_new("id", gensym("long"), 0, nullptr, nullptr, offsetof(Probe, id)));
+            class_addattr(
+                k, attr_offset_new("flags", gensym("long"), 0, nullptr, nullptr, offsetof(Probe, flags)));
+            class_addattr(k, attr_offset_new("lastmessage", gensym("symbol"), 0, nullptr, nullptr,
+                                             offsetof(Probe, lastmessage)));
+            class_register(gensym("nobox"), k);
+            return k;
+        }();
+        auto *w = static_cast<Probe *>(object_alloc(c));
+        w->id = id;
+        w->flags = flags;
+        w->lastmessage = gensym("");
+        return &w->ob;
+    },
+    .wiretap_remove = [](t_object *) {},
+};
+
+TEST(CordBubble, AWatchedCordOnScreenShowsItsLastMessageBesideItsBadge)
+{
+    probe_services_set(&k_debugger);
+    t_object *patcher = two_boxes_and_a_cord();
+    ASSERT_TRUE(patcher);
+    t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
+    ASSERT_TRUE(view);
+    {
+        PatcherComponent canvas(patcher, view);
+        canvas.setBounds(100, 100, 400, 300);
+        canvas.addToDesktop(0);
+        canvas.setVisible(true);
+        auto *l = reinterpret_cast<t_jpatchline *>(jpatcher_get_firstline(patcher));
+        PatchlineComponent cord(canvas, &l->ob);
+        canvas.getPatchCordLayer()->addAndMakeVisible(cord);
+        cord.updateComponentBounds();
+        jpatchline_addwiretap(l, 3, 1);
+        ASSERT_NE(l->wiretap, nullptr);
+        cord.updateBadge();
+        ASSERT_NE(cord.getBadge(), nullptr);
+        // Nothing passed yet: no bubble shows.
+        cord.watchpointGotMessage();
+        ASSERT_NE(cord.getWatchpointDisplay(), nullptr);
+        EXPECT_FALSE(cord.getWatchpointDisplay()->isOnDesktop());
+        reinterpret_cast<Probe *>(l->wiretap)->lastmessage = gensym("hello");
+        cord.watchpointGotMessage();
+        WatchpointDisplayComponent *bubble = cord.getWatchpointDisplay();
+        EXPECT_TRUE(bubble->isOnDesktop());
+        EXPECT_TRUE(bubble->isVisible());
+        EXPECT_EQ(bubble->getText(), "hello");
+        kivtest::pump(100);
+        // Near the badge on screen.
+        const juce::Rectangle<int> badge = cord.getBadge()->getScreenBounds();
+        EXPECT_LT(bubble->getScreenBounds().getCentre().getDistanceFrom(badge.getCentre()), 80);
+        kivtest::save_screen();
+        canvas.removeFromDesktop();
+    }
+    object_free(patcher);
+    probe_services_set(nullptr);
 }
 
 } // namespace
