@@ -11,7 +11,7 @@
 namespace
 {
 
-// Canvas units: the handle's diameter, the piece of cord it marks, and the
+// Canvas units: the handle's radius, the piece of cord it marks, and the
 // offset from the cord's end of a cord long enough for it.
 constexpr float k_radius = 3.0f;
 constexpr float k_segment = 6.0f;
