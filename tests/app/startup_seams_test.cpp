@@ -403,7 +403,6 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_patchline_services.animator_addtask",
       "t_patchline_services.animator_canceltasks",
       "t_patchline_services.keyboard_modifiers",
-      "t_patchline_services.view_getjgraphics",
       "t_throughseam_ui.popup",
       "t_throughseam_ui.show",
       "t_editops_services.freegroup_withboxes"}},
