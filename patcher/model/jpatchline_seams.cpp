@@ -109,7 +109,8 @@ void patchlineseam_eventprobe_clear(void *outlet, t_jpatchline *cord)
 t_kiv_err patchlineseam_animator_addtask(t_object *patcher, t_jpatchline *cord, void *record, long ms)
 {
     const t_patchline_services *t = svc();
-    return (t && t->animator_addtask ? t->animator_addtask : jpatchline_animator_addtask)(patcher, cord, record, ms);
+    return (t && t->animator_addtask ? t->animator_addtask : jpatchline_animator_addtask)(patcher, cord,
+                                                                                          record, ms);
 }
 
 void patchlineseam_animator_canceltasks(t_object *patcher, t_jpatchline *cord)

@@ -171,7 +171,7 @@ TEST_F(Animator, EachTaskGetsItsProgressOnEveryTickUntilItsDurationIsOver)
 TEST_F(Animator, AStartInTheFutureEndsTheTaskAtOnce)
 {
     Target *x = task(1, 500);
-    scheduler_run(g, now); // the first tick is due...
+    scheduler_run(g, now);                // the first tick is due...
     scheduler_settime(nullptr, now - 10); // ...and runs when the clock went back
     sched_dequeue();
     ASSERT_EQ(g_calls.size(), 1u);

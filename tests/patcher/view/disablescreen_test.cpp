@@ -100,23 +100,22 @@ TEST_F(DisableScreen, TheViewsMessagesShowAndHideIt)
     struct Case {
         bool disableui; // else devicestate
         long kind, value;
-        bool visible; // afterwards, from hidden and from shown
-        bool visible_from_shown;
+        bool from_hidden, from_shown; // visible afterwards, when it was hidden or shown before
     } cases[] = {
-        {true, 0, 1, true, true},   {true, 0, 7, true, true},   {true, 0, 0, false, false},
+        {true, 0, 1, true, true},   {true, 0, 7, true, true},    {true, 0, 0, false, false},
         {false, 2, 1, true, true},  {false, 2, 0, false, false}, {false, 1, 1, false, true},
         {false, 1, 0, false, true},
     };
     for (const Case &c : cases) {
-        for (bool from_shown : {false, true}) {
-            screen.setVisible(from_shown);
+        for (bool shown : {false, true}) {
+            screen.setVisible(shown);
             if (c.disableui)
                 screen.showForDisableUI(c.value);
             else
                 screen.showForDeviceState(c.kind, c.value);
-            EXPECT_EQ(screen.isVisible(), from_shown ? c.visible_from_shown : c.visible)
+            EXPECT_EQ(screen.isVisible(), shown ? c.from_shown : c.from_hidden)
                 << (c.disableui ? "disableui " : "devicestate ") << c.kind << " " << c.value << " from "
-                << from_shown;
+                << shown;
         }
     }
 }
