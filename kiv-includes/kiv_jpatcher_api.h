@@ -188,11 +188,70 @@ KIV_API char jpatcher_is_box_namespace(t_object *p);
 /* A process-wide counter from 0: the new value. */
 KIV_API long jpatcher_inc_kivsendcontext(void);
 
-/* The current user gesture (a box press uses id 1): opened with its id,
-   closed; isopen answers 1 while the open gesture has that id. */
-KIV_API void usergesture_begin(long id);
+/* ---------------------------------------------------------------- user gestures */
+
+/* One continuous user action (a press on a box, its drag and its release;
+   the box component uses id 1). Code running inside it can ask to be called
+   once when it ends. Each thread has at most one current gesture. */
+typedef struct _usergesture_subscriber {
+    void (*fn)(void *arg); /* called with arg alone */
+    void *arg;
+} t_usergesture_subscriber;
+
+typedef struct _usergesture {
+    t_atom_ulong id;
+    struct _linklist *subscribers; /* made on first use; owns copies of the entries */
+} t_usergesture;
+
+/* A new gesture with the id and no subscribers, made the thread's current
+   one; null when out of memory (then the thread has no current gesture). A
+   gesture current before is neither ended nor freed: keep it with
+   usergesture_get and put it back with usergesture_set, or check
+   usergesture_isopen first. */
+KIV_API t_usergesture *usergesture_begin(t_atom_ulong id);
+/* Calls the current gesture's subscribers once each, in the order they were
+   added, and frees it; the thread then has none. Nothing without one. */
 KIV_API void usergesture_end(void);
-KIV_API long usergesture_isopen(long id);
+KIV_API t_usergesture *usergesture_get(void);
+KIV_API void usergesture_set(t_usergesture *gesture);
+/* 1 while the thread's current gesture has this id, else 0. */
+KIV_API long usergesture_isopen(t_atom_ulong id);
+/* Adds a copy of the entry unless one with the same function and argument
+   is there: 1 when added, 0 when it was there (or without a gesture or
+   memory). */
+KIV_API long usergesture_add_subscriber_unique(t_usergesture *gesture, const t_usergesture_subscriber *entry);
+/* The pair joins the current gesture (so that a host's parameter changes
+   during one drag make one undo step); 0 without a current gesture. */
+KIV_API long usergesture_add_tarn_undo_subscriber(void (*fn)(void *arg), void *arg);
+/* Nonzero when both entries have the same function and argument. */
+KIV_API t_atom_long usergesture_subscribercompare(void *entry, void *key);
+
+/* ---------------------------------------------------------------- patcher animator */
+
+/* Short timed animations of the objects of one patcher (the wiggle of a
+   fresh cord): each task calls its object's "animate" method about 30 times
+   a second on the main thread, as
+       animate(object, data, done, progress)
+   with progress from 0 to 1 and done 1 on the last call, until its duration
+   is over. Times are those of the scheduler that runs the animator's clock. */
+typedef struct _jpatcheranimator t_jpatcheranimator;
+typedef void (*t_jpatcheranimator_fn)(t_object *target, void *data, long done, double progress);
+
+/* A new animator of the patcher (the class is made on first use). */
+KIV_API t_jpatcheranimator *jpatcheranimator_new(t_object *patcher);
+/* The patcher's animator, made and kept in its extension table on first
+   use; null for a null patcher or one that cannot hold a table. */
+KIV_API t_jpatcheranimator *jpatcheranimator_get(t_object *patcher);
+/* A task of duration ms for the target; the first task starts the clock at
+   once. 0; -1 without an animator or target, -4 out of memory. A target
+   that is freed must cancel its tasks first. */
+KIV_API t_kiv_err jpatcheranimator_addtask(t_jpatcheranimator *x, t_object *target, void *data, double duration);
+/* Removes every task of the target without calling it. */
+KIV_API void jpatcheranimator_canceltasks(t_jpatcheranimator *x, t_object *target);
+/* The class's free method (use object_free): the clock and the tasks go. */
+KIV_API void jpatcheranimator_free(t_jpatcheranimator *x);
+/* One step of every task; reschedules itself in 33 ms while tasks remain. */
+KIV_API void jpatcheranimator_tick(t_jpatcheranimator *x);
 
 /* Moves each given coordinate (either may be null) to the nearest line of
    the patcher's grid; a spacing of 0 leaves it. */

@@ -11,6 +11,7 @@
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_script.h"
+#include "patcher/model/jpatchline_internal.h"
 #include "patcher/model/patcher_seams.h"
 #include "patcher/model/periphery/jpatchline_probes.h"
 
@@ -706,8 +707,8 @@ const t_patchline_services k_patchline_services = {
     .watchpoint_add = jpatchline_addwiretap,
     .endprobe = jpatchline_endprobe,
     .eventprobe_clear = jpatchline_eventprobe_clearoutlet,
-    .animator_addtask = nullptr,
-    .animator_canceltasks = nullptr,
+    .animator_addtask = jpatchline_animator_addtask,
+    .animator_canceltasks = jpatchline_animator_canceltasks,
     .view_getjgraphics = nullptr,
     .keyboard_modifiers = nullptr,
 };

@@ -472,7 +472,7 @@ void jpatchline_initclass(void)
         class_addmethod(c, jpl_method(jpatchline_appendtodictionary), "appendtodictionary", A_CANT, 0);
         class_addmethod(c, jpl_method(jpatchline_getbounds_msg), "getbounds", A_CANT, 0);
         class_addmethod(c, jpl_method(jpatchline_paint), "paint", A_CANT, 0);
-        class_addmethod(c, jpl_method(jpatchline_animate), "animate", A_CANT, 0);
+        class_addmethod(c, jpl_method(jpatchline_animatetask), "animate", A_CANT, 0);
         class_addmethod(c, jpl_method(jpatchline_notify), "notify", A_CANT, 0);
         jpatchline_probes_addmethods(c);
         class_addmethod(c, jpl_method(jpatchline_defaultattr), "defaultattr", A_CANT, 0);

@@ -5,6 +5,7 @@
 // one, and the morph of every cord when curved cords are switched.
 
 #include "patcher/model/docs_seams.h"
+#include "patcher/model/jpatcheranimator.h"
 #include "patcher/model/jpatchline_internal.h"
 
 #include <cmath>
@@ -398,6 +399,23 @@ void jpatchline_animate(t_jpatchline *x, t_jpatchline_anim *record, double progr
         }
     }
     jpatchline_notifychanged(x);
+}
+
+void jpatchline_animatetask(t_jpatchline *x, void *record, long done, double progress)
+{
+    jpatchline_animate(x, static_cast<t_jpatchline_anim *>(record), progress, done);
+}
+
+t_kiv_err jpatchline_animator_addtask(t_object *patcher, t_jpatchline *cord, void *record, long ms)
+{
+    return jpatcheranimator_addtask(jpatcheranimator_get(patcher), reinterpret_cast<t_object *>(cord), record,
+                                    static_cast<double>(ms));
+}
+
+void jpatchline_animator_canceltasks(t_object *patcher, t_jpatchline *cord)
+{
+    // A patcher being freed frees its cords: none of them makes an animator.
+    jpatcheranimator_canceltasks(jpatcheranimator_find(patcher), reinterpret_cast<t_object *>(cord));
 }
 
 void jpatchline_cancelanimations(t_jpatchline *x)

@@ -63,3 +63,9 @@ void jpatchline_register_builtin_paintmethods();
 void jpatchline_define_curvedpref();
 // The curved-cord transition's tick runs while the animator is active.
 bool jpatchline_curvedanimating();
+// Cord animations on the patcher's animator (the animator entries of the
+// cords' service table, and what they do without one); the cord's
+// "animate" method as the animator calls it.
+t_kiv_err jpatchline_animator_addtask(t_object *patcher, t_jpatchline *cord, void *record, long ms);
+void jpatchline_animator_canceltasks(t_object *patcher, t_jpatchline *cord);
+void jpatchline_animatetask(t_jpatchline *x, void *record, long done, double progress);

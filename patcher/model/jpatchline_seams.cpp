@@ -1,13 +1,10 @@
 // The services patch cords call of other parts of the system, with what a
-// cord does while a service offers nothing; among them the animator that
-// steps cord animations on a kernel clock while no patcher view exists.
+// cord does while a service offers nothing.
 
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/jpatchline_internal.h"
 
-#include <algorithm>
 #include <atomic>
-#include <vector>
 
 namespace
 {
@@ -17,91 +14,6 @@ t_seam_table<t_patchline_draw_services> s_draw;
 const t_patchline_services *svc()
 {
     return s_services.get();
-}
-
-// ---------------------------------------------------------------- the clock animator
-
-struct Task {
-    t_object *patcher;
-    t_jpatchline *cord;
-    t_jpatchline_anim *record;
-    double start;
-    double duration;
-};
-
-struct t_cordtasks {
-    t_object ob;
-    t_clock *clock;
-};
-
-std::vector<Task> s_tasks;
-t_cordtasks *s_ticker = nullptr;
-
-double now_ms()
-{
-    double t = 0;
-    clock_getftime(&t);
-    return t;
-}
-
-void tasks_tick(t_cordtasks *t)
-{
-    // A cord may free itself (and cancel its tasks) while it animates: the
-    // pending list is re-checked before each step.
-    std::vector<Task> pending = s_tasks;
-    const double now = now_ms();
-    for (const Task &k : pending) {
-        auto it = std::find_if(s_tasks.begin(), s_tasks.end(),
-                               [&](const Task &e) { return e.cord == k.cord && e.record == k.record; });
-        if (it == s_tasks.end())
-            continue;
-        const double elapsed = now - k.start;
-        const bool done = k.duration <= 0 || elapsed >= k.duration;
-        const double progress = done ? 1.0 : std::max(0.0, elapsed / k.duration);
-        if (done)
-            s_tasks.erase(it);
-        jpatchline_animate(k.cord, k.record, progress, done ? 1 : 0);
-    }
-    if (!s_tasks.empty())
-        clock_fdelay(t->clock, 33);
-}
-
-t_kivclass *s_ticker_class = nullptr;
-
-t_cordtasks *ticker()
-{
-    if (!s_ticker) {
-        if (!s_ticker_class) {
-            s_ticker_class = class_new("jpatchlinetasks", nullptr, nullptr, sizeof(t_cordtasks), nullptr, 0);
-            class_register(gensym("nobox"), s_ticker_class);
-        }
-        s_ticker = static_cast<t_cordtasks *>(object_alloc(s_ticker_class));
-        if (s_ticker) {
-            // Cords and their views live on the main thread.
-            s_ticker->clock = clock_new(s_ticker, jpl_method(tasks_tick));
-            if (s_ticker->clock)
-                clock_set_mainthread(s_ticker->clock, 1);
-        }
-    }
-    return s_ticker;
-}
-
-t_kiv_err clock_addtask(t_object *patcher, t_jpatchline *cord, void *record, long ms)
-{
-    t_cordtasks *t = ticker();
-    if (!t || !t->clock)
-        return -1;
-    s_tasks.push_back(
-        {patcher, cord, static_cast<t_jpatchline_anim *>(record), now_ms(), static_cast<double>(ms)});
-    clock_fdelay(t->clock, 33);
-    return 0;
-}
-
-void clock_canceltasks(t_object *, t_jpatchline *cord)
-{
-    s_tasks.erase(
-        std::remove_if(s_tasks.begin(), s_tasks.end(), [&](const Task &e) { return e.cord == cord; }),
-        s_tasks.end());
 }
 
 } // namespace
@@ -196,16 +108,15 @@ void patchlineseam_eventprobe_clear(void *outlet, t_jpatchline *cord)
 
 t_kiv_err patchlineseam_animator_addtask(t_object *patcher, t_jpatchline *cord, void *record, long ms)
 {
-    if (const t_patchline_services *t = svc(); t && t->animator_addtask)
-        return t->animator_addtask(patcher, cord, record, ms);
-    return clock_addtask(patcher, cord, record, ms);
+    const t_patchline_services *t = svc();
+    return (t && t->animator_addtask ? t->animator_addtask : jpatchline_animator_addtask)(patcher, cord,
+                                                                                          record, ms);
 }
 
 void patchlineseam_animator_canceltasks(t_object *patcher, t_jpatchline *cord)
 {
-    if (const t_patchline_services *t = svc(); t && t->animator_canceltasks)
-        return t->animator_canceltasks(patcher, cord);
-    clock_canceltasks(patcher, cord);
+    const t_patchline_services *t = svc();
+    (t && t->animator_canceltasks ? t->animator_canceltasks : jpatchline_animator_canceltasks)(patcher, cord);
 }
 
 t_jgraphics *patchlineseam_view_getjgraphics(t_object *view)

@@ -291,8 +291,8 @@ void patchline_services_set(const t_patchline_services *s);
 // patcher model's own (jpatcher_linkline, jpatcher_getboxfromid,
 // jbogus_makeoutlet); no paste is in progress (offset 0, no renames);
 // scripting names are found in the patcher's name table; there is no
-// probe to restore, end or clear; the animator runs its tasks on a kernel
-// clock every 33 ms, so cords animate while no view exists; no view has a
+// probe to restore, end or clear; the animator is the patcher's own
+// (jpatcheranimator), so cords animate while no view exists; no view has a
 // drawing context, so nothing is painted; no modifier key is held.
 // The windows layer's jkeyboard_getcurrentmodifiers, installed at the
 // program's start-up; the patcher model's own table leaves that entry empty.

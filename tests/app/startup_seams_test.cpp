@@ -400,8 +400,6 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_patcher_paint_services.text_measure",
       "t_patcher_paint_services.view_get_jgraphics",
       "t_patcher_view_services.class_addtransform",
-      "t_patchline_services.animator_addtask",
-      "t_patchline_services.animator_canceltasks",
       "t_patchline_services.keyboard_modifiers",
       "t_throughseam_ui.popup",
       "t_throughseam_ui.show",
