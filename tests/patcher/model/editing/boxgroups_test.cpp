@@ -1,7 +1,7 @@
 // Box groups: made, shrunk and dissolved, found for a box, written as
 // "boxgroups" and read back (both forms), renamed ids followed, and a copy
 // of part of a group carrying no group.
-#include "../edits_fixture.h"
+#include "controller_edits_fixture.h"
 #include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/jpatcher_editops.h"
@@ -35,22 +35,7 @@ class BoxGroups : public EditsFixture
         }
         return v;
     }
-    // Each group as its box ids joined, oldest first.
-    std::vector<std::string> groups()
-    {
-        std::vector<std::string> out;
-        for (t_object *g : members(jpatcher_getgrouplist(p()))) {
-            long n = 0;
-            t_atom *av = nullptr;
-            jboxgroup_getboxes(reinterpret_cast<t_jboxgroup *>(g), &n, &av);
-            std::string s;
-            for (long i = 0; i < n; i++)
-                s += jbox_get_id(static_cast<t_object *>(atom_getobj(av + i)))->name;
-            sysmem_freeptr(av);
-            out.push_back(s);
-        }
-        return out;
-    }
+    std::vector<std::string> groups() { return group_texts(p()); }
     std::string written()
     {
         t_dictionary *d = dictionary_new();
