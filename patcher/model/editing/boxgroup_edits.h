@@ -16,6 +16,16 @@ KIV_API t_atom_long jpatchercontroller_jboxgroup_create(t_jpatchercontroller *x,
 KIV_API t_atom_long jpatchercontroller_jboxgroup_delete_imp(t_jpatchercontroller *x, t_symbol *s, long argc,
                                                             t_atom *argv);
 KIV_API t_atom_long jpatchercontroller_jboxgroup_delete(t_jpatchercontroller *x, long count, t_atom *boxes);
+// -1 for fewer than 2 boxes, or when nothing was added: the boxes must
+// touch exactly one group. Undone by removing the boxes it added.
+KIV_API t_atom_long jpatchercontroller_jboxgroup_append_imp(t_jpatchercontroller *x, t_symbol *s, long argc,
+                                                            t_atom *argv);
+KIV_API t_atom_long jpatchercontroller_jboxgroup_append(t_jpatchercontroller *x, long count, t_atom *boxes);
+// -1 for no boxes or when no group held them. Undone by appending the boxes
+// of the group they left.
+KIV_API t_atom_long jpatchercontroller_jboxgroup_remove_imp(t_jpatchercontroller *x, t_symbol *s, long argc,
+                                                            t_atom *argv);
+KIV_API t_atom_long jpatchercontroller_jboxgroup_remove(t_jpatchercontroller *x, long count, t_atom *boxes);
 // An invocation of the message with the boxes' monikers; null when a box
 // has none.
 KIV_API t_invocation *jpatchercontroller_jboxgroup_newinvocation(t_jpatchercontroller *x, t_symbol *message,
@@ -24,6 +34,14 @@ KIV_API t_invocation *jpatchercontroller_jboxgroup_newinvocation(t_jpatchercontr
 // "boxgroup_delete" of the boxes.
 KIV_API void jpatchercontroller_jboxgroup_newcreateinvocations(t_jpatchercontroller *x, long count,
                                                                 t_atom *boxes);
+
+// A box made anew in the place of another rejoins the groups the other was
+// in: "boxgroup_rejoin" with the box and, for each group, the count and the
+// monikers of its other boxes, which find the group again. Null when the box
+// is in no group.
+KIV_API t_invocation *jpatchercontroller_jboxgroup_newrejoininvocation(t_jpatchercontroller *x, t_object *box);
+KIV_API t_atom_long jpatchercontroller_jboxgroup_rejoin_imp(t_jpatchercontroller *x, t_symbol *s, long argc,
+                                                            t_atom *argv);
 
 void jpatchercontroller_boxgroups_init(t_kivclass *c);
 
