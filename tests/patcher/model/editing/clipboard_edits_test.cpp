@@ -222,4 +222,28 @@ TEST_F(ClipboardEdits, PastedGroupsAreUndoneWithTheirBoxes)
     EXPECT_EQ(jpatchercontroller_jboxgroup_delete(c, 0, nullptr), -1);
 }
 
+TEST_F(ClipboardEdits, NewFromClipboardMakesAnUnlockedPatcherOfTheContent)
+{
+    paste(patcherjson({boxjson("A", 100, 100), boxjson("B", 100, 200)}, {linejson("A", 0, "B", 0)}));
+    std::vector<t_atom> ab = atoms({"A", "B"});
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 2, ab.data(), 1), 0);
+    t_object *cb = static_cast<t_object *>(object_new(gensym("nobox"), gensym("clipboard")));
+    auto *made = static_cast<t_jpatcher *>(object_method(cb, gensym("newfrom")));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(modeltest::box_ids(made).size(), 2u);
+    EXPECT_EQ(modeltest::cord_texts(made).size(), 1u);
+    EXPECT_EQ(object_attr_getlong(&made->ob, gensym("locked")), 0);
+    // Its own controller holds the paste as one step.
+    auto *mc = reinterpret_cast<t_jpatchercontroller *>(made->controller);
+    ASSERT_NE(mc, nullptr);
+    ASSERT_EQ(jpatchercontroller_undo(mc), 0);
+    EXPECT_TRUE(modeltest::box_ids(made).empty());
+    object_free(made);
+
+    // Plain text makes no patcher.
+    object_method(cb, gensym("setdata"), 5L, 1L, const_cast<char *>("hello"));
+    EXPECT_EQ(object_method(cb, gensym("newfrom")), nullptr);
+    object_free(cb);
+}
+
 } // namespace
