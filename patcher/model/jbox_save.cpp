@@ -207,6 +207,47 @@ long flag_of(t_object *attr, t_symbol *flag)
     return attr ? static_cast<long>(object_attr_getlong(attr, flag)) : 0;
 }
 
+// While boxes are written in a row nothing changes the flags their
+// attribute objects carry, and the boxes of a class share most of those
+// objects: within a batch each flag of an attribute object is read once.
+enum t_flag { k_frozen, k_autofrozen, k_save, k_attrsave, k_flags };
+
+struct t_attrflags {
+    long value[k_flags];
+    bool known[k_flags];
+};
+
+thread_local long s_batch = 0;
+thread_local std::unordered_map<t_object *, t_attrflags> s_attrflags;
+
+t_symbol *flag_name(t_flag f)
+{
+    switch (f) {
+    case k_frozen:
+        return ss().frozen;
+    case k_autofrozen:
+        return ss().autofrozen;
+    case k_save:
+        return ss().save;
+    default:
+        return ss().attr_attr_save;
+    }
+}
+
+long flag_of(t_object *attr, t_flag f)
+{
+    if (!attr)
+        return 0;
+    if (!s_batch)
+        return flag_of(attr, flag_name(f));
+    t_attrflags &e = s_attrflags.try_emplace(attr, t_attrflags{}).first->second;
+    if (!e.known[f]) {
+        e.value[f] = flag_of(attr, flag_name(f));
+        e.known[f] = true;
+    }
+    return e.value[f];
+}
+
 bool is_default(t_object *x, t_symbol *name, t_object *attr)
 {
     if (object_attr_isstyleattr(x, name) && object_attr_getinherited(x, name))
@@ -260,13 +301,13 @@ long patcher_imprint(t_object *box)
 void write_attribute(t_object *box, t_object *x, t_symbol *name, t_object *attr, t_dictionary *d, bool imprint,
                      std::vector<t_symbol *> &frozen_names, t_symbol *flag)
 {
-    const long frozen = flag_of(attr, ss().frozen);
-    if (!flag_of(attr, flag) && !frozen)
+    const long frozen = flag_of(attr, k_frozen);
+    if (!(flag == ss().save ? flag_of(attr, k_save) : flag_of(attr, flag)) && !frozen)
         return;
     if (!frozen && !imprint && (box == x ? attr && is_default(box, name, attr) : jbox_isdefaultattribute(box, name)))
         return;
     append_value(d, x, name, frozen);
-    if (frozen && !flag_of(attr, ss().autofrozen))
+    if (frozen && !flag_of(attr, k_autofrozen))
         frozen_names.push_back(name);
 }
 
@@ -308,6 +349,17 @@ long text_lines(t_object *tf, const t_rect &r)
 } // namespace
 
 extern "C" {
+
+void jbox_writebatch_begin(void)
+{
+    s_batch++;
+}
+
+void jbox_writebatch_end(void)
+{
+    if (s_batch > 0 && --s_batch == 0)
+        s_attrflags.clear();
+}
 
 long jbox_isdefaultattribute(t_object *x, t_symbol *name)
 {
@@ -446,7 +498,7 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
     for (t_symbol *name : names.in_class) {
         t_object *attr = object_attr_get(box, name);
         write_attribute(box, box, name, attr, d, imprint, frozen_names, ss().save);
-        if (flag_of(attr, ss().attr_attr_save))
+        if (flag_of(attr, k_attrsave))
             with_sets.push_back(name);
     }
 
