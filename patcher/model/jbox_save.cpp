@@ -173,27 +173,37 @@ const std::vector<t_atom> *parsed_default(t_symbol *text)
     return &read.emplace(text, std::move(atoms)).first->second;
 }
 
-// The value of x's attribute (attr, found under name) equals its "default"
-// attribute attribute.
-bool equals_default(t_object *x, t_symbol *name, t_object *attr)
+// The attribute's "default" attribute attribute, a text read as its values;
+// false when it has none.
+bool read_default(t_object *attr, std::vector<t_atom> &out)
 {
-    long dn = 0, vn = 0;
-    t_atom *dv = nullptr, *vv = nullptr;
+    out.clear();
+    long dn = 0;
+    t_atom *dv = nullptr;
     if (object_attr_getvalueof(attr, ss().deflt, &dn, &dv) != 0 || dn < 1 || !dv) {
         if (dv)
             sysmem_freeptr(dv);
         return false;
     }
-    const t_atom *want = dv;
-    if (dn == 1 && atom_gettype(dv) == A_SYM)
-        if (const std::vector<t_atom> *p = parsed_default(atom_getsym(dv))) {
-            want = p->data();
-            dn = static_cast<long>(p->size());
-        }
+    const std::vector<t_atom> *p =
+        dn == 1 && atom_gettype(dv) == A_SYM ? parsed_default(atom_getsym(dv)) : nullptr;
+    if (p)
+        out = *p;
+    else
+        out.assign(dv, dv + dn);
+    sysmem_freeptr(dv);
+    return true;
+}
+
+// The value of x's attribute equals the default.
+bool equals_default(t_object *x, t_symbol *name, const std::vector<t_atom> &want)
+{
+    long vn = 0;
+    t_atom *vv = nullptr;
+    const long dn = static_cast<long>(want.size());
     bool same = object_attr_getvalueof(x, name, &vn, &vv) == 0 && vn == dn && vv;
     for (long i = 0; same && i < dn; i++)
-        same = atoms_equal(want + i, vv + i);
-    sysmem_freeptr(dv);
+        same = atoms_equal(&want[static_cast<size_t>(i)], vv + i);
     if (vv)
         sysmem_freeptr(vv);
     return same;
@@ -212,13 +222,20 @@ long flag_of(t_object *attr, t_symbol *flag)
 // objects: within a batch each flag of an attribute object is read once.
 enum t_flag { k_frozen, k_autofrozen, k_save, k_attrsave, k_flags };
 
-struct t_attrflags {
+// What the writing asks of an attribute object, read when first asked. The
+// name is the one it was found under.
+struct t_attrinfo {
     long value[k_flags];
     bool known[k_flags];
+    t_symbol *name = nullptr;
+    signed char isstyle = -1, hasdefaultname = -1, hasdefault = -1;
+    bool aliasknown = false;
+    t_symbol *alias = nullptr;
+    std::vector<t_atom> deflt;
 };
 
 thread_local long s_batch = 0;
-thread_local std::unordered_map<t_object *, t_attrflags> s_attrflags;
+thread_local std::unordered_map<t_object *, t_attrinfo> s_attrflags;
 
 t_symbol *flag_name(t_flag f)
 {
@@ -240,7 +257,7 @@ long flag_of(t_object *attr, t_flag f)
         return 0;
     if (!s_batch)
         return flag_of(attr, flag_name(f));
-    t_attrflags &e = s_attrflags.try_emplace(attr, t_attrflags{}).first->second;
+    t_attrinfo &e = s_attrflags.try_emplace(attr).first->second;
     if (!e.known[f]) {
         e.value[f] = flag_of(attr, flag_name(f));
         e.known[f] = true;
@@ -250,15 +267,35 @@ long flag_of(t_object *attr, t_flag f)
 
 bool is_default(t_object *x, t_symbol *name, t_object *attr)
 {
-    if (object_attr_isstyleattr(x, name) && object_attr_getinherited(x, name))
+    t_attrinfo fresh;
+    t_attrinfo *i = &fresh;
+    if (s_batch) {
+        t_attrinfo &e = s_attrflags.try_emplace(attr).first->second;
+        if (!e.name)
+            e.name = name;
+        // Found under another name: what depends on the name is not kept.
+        if (e.name == name)
+            i = &e;
+    }
+    if (i->isstyle < 0)
+        i->isstyle = object_attr_isstyleattr(x, name) ? 1 : 0;
+    if (i->isstyle && object_attr_getinherited(x, name))
         return true;
-    t_symbol *alias = object_attr_getsym(attr, ss().stylealias);
+    if (!i->aliasknown) {
+        i->alias = object_attr_getsym(attr, ss().stylealias);
+        i->aliasknown = true;
+    }
+    t_symbol *alias = i->alias;
     if (!empty_sym(alias) && object_attr_get(x, alias) && object_attr_isstyleattr(x, alias) &&
         object_attr_getinherited(x, alias))
         return true;
-    if (object_attr_get(attr, ss().defaultname))
+    if (i->hasdefaultname < 0)
+        i->hasdefaultname = object_attr_get(attr, ss().defaultname) ? 1 : 0;
+    if (i->hasdefaultname)
         return defaults_comparevalue(x, name) != 0;
-    return equals_default(x, name, attr);
+    if (i->hasdefault < 0)
+        i->hasdefault = read_default(attr, i->deflt) ? 1 : 0;
+    return i->hasdefault && equals_default(x, name, i->deflt);
 }
 
 long attr_flag(t_object *x, t_symbol *name, t_symbol *flag)
