@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -114,7 +115,16 @@ t_names attribute_names(t_object *x)
             out.own.push_back(names[i]);
     }
     sysmem_freeptr(names);
-    sort_names(out.in_class);
+    // Boxes of one class list the same names in the same order: the sorted
+    // list of the last box serves the next one that matches it.
+    thread_local std::vector<t_symbol *> last_given, last_sorted;
+    if (out.in_class != last_given) {
+        last_given = out.in_class;
+        sort_names(out.in_class);
+        last_sorted = out.in_class;
+    } else {
+        out.in_class = last_sorted;
+    }
     sort_names(out.own);
     return out;
 }
@@ -140,36 +150,152 @@ bool atoms_equal(const t_atom *a, const t_atom *b)
     return true;
 }
 
-// The value of x's attribute equals its "default" attribute attribute.
-bool equals_default(t_object *x, t_symbol *name)
+// A default declared as text ("0", "0. 0. 0. 0.") as the values the text
+// reads as. The reading depends on the text alone, and every box of a class
+// asks it of the same few texts, so each is read once per thread.
+const std::vector<t_atom> *parsed_default(t_symbol *text)
 {
-    long dn = 0, vn = 0;
-    t_atom *dv = nullptr, *vv = nullptr;
-    if (object_attr_attr_getvalueof(x, name, ss().deflt, &dn, &dv) != 0 || dn < 1 || !dv) {
+    thread_local std::unordered_map<t_symbol *, std::vector<t_atom>> read;
+    if (auto it = read.find(text); it != read.end())
+        return &it->second;
+    long pn = 0;
+    t_atom *pv = nullptr;
+    const bool ok = atom_setparse(&pn, &pv, text->name) == 0 && pn > 0 && pv;
+    std::vector<t_atom> atoms;
+    if (ok)
+        atoms.assign(pv, pv + pn);
+    if (pv)
+        sysmem_freeptr(pv);
+    if (!ok)
+        return nullptr;
+    if (read.size() > 4096)
+        read.clear();
+    return &read.emplace(text, std::move(atoms)).first->second;
+}
+
+// The attribute's "default" attribute attribute, a text read as its values;
+// false when it has none.
+bool read_default(t_object *attr, std::vector<t_atom> &out)
+{
+    out.clear();
+    long dn = 0;
+    t_atom *dv = nullptr;
+    if (object_attr_getvalueof(attr, ss().deflt, &dn, &dv) != 0 || dn < 1 || !dv) {
         if (dv)
             sysmem_freeptr(dv);
         return false;
     }
-    // A default declared as text ("0", "0. 0. 0. 0.") is compared as the
-    // values the text reads as.
-    if (dn == 1 && atom_gettype(dv) == A_SYM) {
-        long pn = 0;
-        t_atom *pv = nullptr;
-        if (atom_setparse(&pn, &pv, atom_getsym(dv)->name) == 0 && pn > 0 && pv) {
-            sysmem_freeptr(dv);
-            dv = pv;
-            dn = pn;
-        } else if (pv) {
-            sysmem_freeptr(pv);
-        }
-    }
+    const std::vector<t_atom> *p =
+        dn == 1 && atom_gettype(dv) == A_SYM ? parsed_default(atom_getsym(dv)) : nullptr;
+    if (p)
+        out = *p;
+    else
+        out.assign(dv, dv + dn);
+    sysmem_freeptr(dv);
+    return true;
+}
+
+// The value of x's attribute equals the default.
+bool equals_default(t_object *x, t_symbol *name, const std::vector<t_atom> &want)
+{
+    long vn = 0;
+    t_atom *vv = nullptr;
+    const long dn = static_cast<long>(want.size());
     bool same = object_attr_getvalueof(x, name, &vn, &vv) == 0 && vn == dn && vv;
     for (long i = 0; same && i < dn; i++)
-        same = atoms_equal(dv + i, vv + i);
-    sysmem_freeptr(dv);
+        same = atoms_equal(&want[static_cast<size_t>(i)], vv + i);
     if (vv)
         sysmem_freeptr(vv);
     return same;
+}
+
+void append_attr_attributes(t_object *box, t_dictionary *d, std::vector<t_symbol *> flagged);
+
+// A flag attribute of the attribute object; 0 without the attribute.
+long flag_of(t_object *attr, t_symbol *flag)
+{
+    return attr ? static_cast<long>(object_attr_getlong(attr, flag)) : 0;
+}
+
+// While boxes are written in a row nothing changes the flags their
+// attribute objects carry, and the boxes of a class share most of those
+// objects: within a batch each flag of an attribute object is read once.
+enum t_flag { k_frozen, k_autofrozen, k_save, k_attrsave, k_flags };
+
+// What the writing asks of an attribute object, read when first asked. The
+// name is the one it was found under.
+struct t_attrinfo {
+    long value[k_flags];
+    bool known[k_flags];
+    t_symbol *name = nullptr;
+    signed char isstyle = -1, hasdefaultname = -1, hasdefault = -1;
+    bool aliasknown = false;
+    t_symbol *alias = nullptr;
+    std::vector<t_atom> deflt;
+};
+
+thread_local long s_batch = 0;
+thread_local std::unordered_map<t_object *, t_attrinfo> s_attrflags;
+
+t_symbol *flag_name(t_flag f)
+{
+    switch (f) {
+    case k_frozen:
+        return ss().frozen;
+    case k_autofrozen:
+        return ss().autofrozen;
+    case k_save:
+        return ss().save;
+    default:
+        return ss().attr_attr_save;
+    }
+}
+
+long flag_of(t_object *attr, t_flag f)
+{
+    if (!attr)
+        return 0;
+    if (!s_batch)
+        return flag_of(attr, flag_name(f));
+    t_attrinfo &e = s_attrflags.try_emplace(attr).first->second;
+    if (!e.known[f]) {
+        e.value[f] = flag_of(attr, flag_name(f));
+        e.known[f] = true;
+    }
+    return e.value[f];
+}
+
+bool is_default(t_object *x, t_symbol *name, t_object *attr)
+{
+    t_attrinfo fresh;
+    t_attrinfo *i = &fresh;
+    if (s_batch) {
+        t_attrinfo &e = s_attrflags.try_emplace(attr).first->second;
+        if (!e.name)
+            e.name = name;
+        // Found under another name: what depends on the name is not kept.
+        if (e.name == name)
+            i = &e;
+    }
+    if (i->isstyle < 0)
+        i->isstyle = object_attr_isstyleattr(x, name) ? 1 : 0;
+    if (i->isstyle && object_attr_getinherited(x, name))
+        return true;
+    if (!i->aliasknown) {
+        i->alias = object_attr_getsym(attr, ss().stylealias);
+        i->aliasknown = true;
+    }
+    t_symbol *alias = i->alias;
+    if (!empty_sym(alias) && object_attr_get(x, alias) && object_attr_isstyleattr(x, alias) &&
+        object_attr_getinherited(x, alias))
+        return true;
+    if (i->hasdefaultname < 0)
+        i->hasdefaultname = object_attr_get(attr, ss().defaultname) ? 1 : 0;
+    if (i->hasdefaultname)
+        return defaults_comparevalue(x, name) != 0;
+    if (i->hasdefault < 0)
+        i->hasdefault = read_default(attr, i->deflt) ? 1 : 0;
+    return i->hasdefault && equals_default(x, name, i->deflt);
 }
 
 long attr_flag(t_object *x, t_symbol *name, t_symbol *flag)
@@ -209,16 +335,16 @@ long patcher_imprint(t_object *box)
 // One attribute by the rule shared by class and instance attributes:
 // written when flagged for saving or frozen, skipped while it holds its
 // default unless frozen or imprinting.
-void write_attribute(t_object *box, t_object *x, t_symbol *name, t_dictionary *d, bool imprint,
+void write_attribute(t_object *box, t_object *x, t_symbol *name, t_object *attr, t_dictionary *d, bool imprint,
                      std::vector<t_symbol *> &frozen_names, t_symbol *flag)
 {
-    const long frozen = attr_flag(x, name, ss().frozen);
-    if (!attr_flag(x, name, flag) && !frozen)
+    const long frozen = flag_of(attr, k_frozen);
+    if (!(flag == ss().save ? flag_of(attr, k_save) : flag_of(attr, flag)) && !frozen)
         return;
-    if (!frozen && !imprint && jbox_isdefaultattribute(box, name))
+    if (!frozen && !imprint && (box == x ? attr && is_default(box, name, attr) : jbox_isdefaultattribute(box, name)))
         return;
     append_value(d, x, name, frozen);
-    if (frozen && !attr_flag(x, name, ss().autofrozen))
+    if (frozen && !flag_of(attr, k_autofrozen))
         frozen_names.push_back(name);
 }
 
@@ -261,19 +387,21 @@ long text_lines(t_object *tf, const t_rect &r)
 
 extern "C" {
 
+void jbox_writebatch_begin(void)
+{
+    s_batch++;
+}
+
+void jbox_writebatch_end(void)
+{
+    if (s_batch > 0 && --s_batch == 0)
+        s_attrflags.clear();
+}
+
 long jbox_isdefaultattribute(t_object *x, t_symbol *name)
 {
-    if (!x || !name || !object_attr_get(x, name))
-        return 0;
-    if (object_attr_isstyleattr(x, name) && object_attr_getinherited(x, name))
-        return 1;
-    t_symbol *alias = object_attr_attr_getsym(x, name, ss().stylealias);
-    if (!empty_sym(alias) && object_attr_get(x, alias) && object_attr_isstyleattr(x, alias) &&
-        object_attr_getinherited(x, alias))
-        return 1;
-    if (object_attr_attr_get(x, name, ss().defaultname))
-        return defaults_comparevalue(x, name) ? 1 : 0;
-    return equals_default(x, name) ? 1 : 0;
+    t_object *attr = x && name ? object_attr_get(x, name) : nullptr;
+    return attr && is_default(x, name, attr) ? 1 : 0;
 }
 
 void jbox_appendobjectattributes(t_object *x, t_dictionary *d, t_symbol *flagname, long frozen, t_symbol *key)
@@ -348,6 +476,18 @@ void jbox_appendattrattributes(t_object *box, t_dictionary *d)
                 flagged.push_back(names[i]);
         sysmem_freeptr(names);
     }
+    append_attr_attributes(box, d, flagged);
+}
+
+} // extern "C"
+
+namespace
+{
+
+// The saved attribute attributes of the box's attributes that are flagged
+// for it.
+void append_attr_attributes(t_object *box, t_dictionary *d, std::vector<t_symbol *> flagged)
+{
     if (flagged.empty())
         return;
     sort_names(flagged);
@@ -364,12 +504,21 @@ void jbox_appendattrattributes(t_object *box, t_dictionary *d)
         object_free(sets);
 }
 
+void append_value_of(t_object *box, t_dictionary *d)
+{
+    if (object_attr_get(box, ss().valueof) && attr_flag(box, ss().valueof, ss().save))
+        append_value(d, box, ss().valueof, 0);
+}
+
+} // namespace
+
+extern "C" {
+
 void jbox_appendparameters(t_object *box, t_dictionary *d)
 {
     if (!box || !d)
         return;
-    if (object_attr_get(box, ss().valueof) && attr_flag(box, ss().valueof, ss().save))
-        append_value(d, box, ss().valueof, 0);
+    append_value_of(box, d);
     jbox_appendattrattributes(box, d);
 }
 
@@ -381,8 +530,14 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
     const bool imprint = patcher_imprint(box) != 0;
 
     const t_names names = attribute_names(box);
-    for (t_symbol *name : names.in_class)
-        write_attribute(box, box, name, d, imprint, frozen_names, ss().save);
+    // The attributes whose own attributes are saved too, found on the way.
+    std::vector<t_symbol *> with_sets;
+    for (t_symbol *name : names.in_class) {
+        t_object *attr = object_attr_get(box, name);
+        write_attribute(box, box, name, attr, d, imprint, frozen_names, ss().save);
+        if (flag_of(attr, k_attrsave))
+            with_sets.push_back(name);
+    }
 
     const std::vector<t_symbol *> &own = names.own;
     bool any_instance = false;
@@ -395,7 +550,8 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
         if (t_dictionary *inst = dictionary_new()) {
             for (t_symbol *name : own)
                 if (attr_flag(box, name, ss().instanceattr))
-                    write_attribute(box, box, name, inst, imprint, frozen_names, ss().instanceattr);
+                    write_attribute(box, box, name, object_attr_get(box, name), inst, imprint, frozen_names,
+                                    ss().instanceattr);
             dictionary_appenddictionary(d, ss().instance_attributes, reinterpret_cast<t_object *>(inst));
         }
     }
@@ -403,7 +559,7 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
         std::vector<t_symbol *> unused;
         for (t_symbol *name : own)
             if (attr_flag(box, name, ss().bogus) && !dictionary_hasentry(d, name))
-                write_attribute(box, box, name, d, imprint, unused, ss().bogus);
+                write_attribute(box, box, name, object_attr_get(box, name), d, imprint, unused, ss().bogus);
     }
     if (!frozen_names.empty()) {
         std::vector<t_atom> av(frozen_names.size());
@@ -411,7 +567,12 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
             atom_setsym(&av[i], frozen_names[i]);
         dictionary_appendatoms(d, ss().frozen_box_attributes, static_cast<long>(av.size()), av.data());
     }
-    jbox_appendparameters(box, d);
+    // The parameters, from the names already gathered.
+    append_value_of(box, d);
+    for (t_symbol *name : own)
+        if (attr_flag(box, name, ss().attr_attr_save))
+            with_sets.push_back(name);
+    append_attr_attributes(box, d, with_sets);
 }
 
 void jbox_append_boxview_attributes(t_object *box, t_dictionary *d)

@@ -30,6 +30,11 @@ KIV_API void jbox_removedefaultattributes(t_object *box, struct _dictionary *d);
 // flagged). frozen: a frozen attribute gives its frozen value.
 KIV_API void jbox_appendobjectattributes(t_object *x, struct _dictionary *d, t_symbol *flagname, long frozen,
                                          t_symbol *key);
+// Around the writing of many boxes in a row, during which nothing changes
+// the flags of their attributes (saving, freezing): each attribute object's
+// flags are then read once for all the boxes that share it. Nests.
+KIV_API void jbox_writebatch_begin(void);
+KIV_API void jbox_writebatch_end(void);
 // The contained-view attributes, for boxes that can show a contained view.
 KIV_API void jbox_append_boxview_attributes(t_object *box, struct _dictionary *d);
 

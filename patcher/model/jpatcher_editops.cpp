@@ -11,6 +11,7 @@
 #include "patcher/model/attr_edits.h"
 #include "patcher/model/docs_seams.h"
 #include "patcher/model/editing/autoconnect.h"
+#include "patcher/model/editing/boxgroup_edits.h"
 #include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/editing/geometry.h"
 #include "patcher/model/editing/stacking_edits.h"
@@ -666,5 +667,6 @@ extern "C" void jpatchercontroller_editops_init(void)
     jpatchercontroller_textentry_init(c);
     jpatchercontroller_clipboard_init(c);
     jpatchercontroller_stacking_init(c);
+    jpatchercontroller_boxgroups_init(c);
     jpatchercontroller_autoconnect_init();
 }

@@ -375,8 +375,11 @@ t_kiv_err jpatcher_doappendboxestodictionary(t_object *patcher, t_dictionary *d,
 {
     if (!is_patcher(patcher) || !d)
         return -1;
-    return append_entries(patcher, d, box_list(jp(patcher)), onlymarked, box_marked, sym("box"),
-                          sym("boxes"));
+    jbox_writebatch_begin();
+    const t_kiv_err err =
+        append_entries(patcher, d, box_list(jp(patcher)), onlymarked, box_marked, sym("box"), sym("boxes"));
+    jbox_writebatch_end();
+    return err;
 }
 
 t_kiv_err jpatcher_doappendlinestodictionary(t_object *patcher, t_dictionary *d, long onlymarked)

@@ -5,6 +5,7 @@
 // by value; repeated recordings of one thing of one box merge through the
 // command's tables, so a drag records one entry per box.
 
+#include "patcher/model/jbox_save.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_local.h"
@@ -483,6 +484,7 @@ t_invocation *jpatchercontroller_create_newobjects_invocation(t_jpatchercontroll
     // list runs back to front, so the box in front of one is the next
     // element.
     const std::vector<t_object *> all = boxes_of(x);
+    jbox_writebatch_begin();
     for (size_t i = all.size(); i-- > 0;) {
         t_object *b = all[i];
         if (!b || !jpatcher_box_checktemp(p, b))
@@ -504,6 +506,7 @@ t_invocation *jpatchercontroller_create_newobjects_invocation(t_jpatchercontroll
         atom_setobj(&a, wrap);
         args.push_back(a);
     }
+    jbox_writebatch_end();
     jpatcher_box_poptemp(p);
     t_invocation *inv = make(x, "newobjects", args);
     if (!inv && lines && *lines) {

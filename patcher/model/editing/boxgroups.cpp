@@ -319,6 +319,87 @@ t_kiv_err patcherview_removefromgroup_withboxes(t_object *view, t_object *patche
     return 0;
 }
 
+t_kiv_err patcherview_appendtogroup_withboxes(t_object *view, t_object *patcher, long count, t_atom *boxes,
+                                              long *addedcount, t_atom **added)
+{
+    if (addedcount)
+        *addedcount = 0;
+    if (added)
+        *added = nullptr;
+    std::vector<t_object *> given;
+    for (long i = 0; i < count && boxes; i++)
+        if (t_object *b = jpatcher_boxfromatom(patcher, boxes + i))
+            given.push_back(b);
+    t_jboxgroup *only = nullptr;
+    for (t_jboxgroup *g : groups_of(patcher))
+        if (std::any_of(given.begin(), given.end(), [&](t_object *b) { return contains(g, b); })) {
+            if (only)
+                return -1;
+            only = g;
+        }
+    if (!only)
+        return -1;
+    std::vector<t_object *> fresh;
+    for (t_object *b : given)
+        if (!contains(only, b) && std::find(fresh.begin(), fresh.end(), b) == fresh.end()) {
+            jboxgroup_appendbox(only, b);
+            fresh.push_back(b);
+        }
+    if (fresh.empty())
+        return -1;
+    if (addedcount && added)
+        atoms_of(fresh, addedcount, added);
+    if (view && zgetfn(view, sym("boxgroup_show")))
+        object_method(view, sym("boxgroup_show"), only);
+    return 0;
+}
+
+long jboxgroup_places_forbox(t_object *box, t_atom **places)
+{
+    if (places)
+        *places = nullptr;
+    std::vector<t_atom> out;
+    for (t_jboxgroup *g : groups_of(patcher_of_box(box))) {
+        const t_atom_long at = g->boxes ? linklist_objptr2index(g->boxes, box) : -1;
+        if (at < 0)
+            continue;
+        t_atom a[2];
+        atom_setobj(a, g);
+        atom_setlong(a + 1, at);
+        out.insert(out.end(), a, a + 2);
+    }
+    if (out.empty() || !places)
+        return 0;
+    *places = static_cast<t_atom *>(sysmem_newptr(long(out.size() * sizeof(t_atom))));
+    if (!*places)
+        return 0;
+    std::copy(out.begin(), out.end(), *places);
+    return long(out.size());
+}
+
+void jboxgroup_restoreplaces(t_object *patcher, t_object *oldbox, t_object *newbox, long count, t_atom *places)
+{
+    if (!patcher || !newbox || !places)
+        return;
+    const std::vector<t_jboxgroup *> alive = groups_of(patcher);
+    for (long i = 0; i + 1 < count; i += 2) {
+        auto *g = static_cast<t_jboxgroup *>(atom_getobj(places + i));
+        if (std::find(alive.begin(), alive.end(), g) == alive.end() || !g->boxes || contains(g, newbox))
+            continue;
+        // The old box may not have left yet when its freeing waits.
+        if (oldbox && contains(g, oldbox)) {
+            object_detach_byptr(&g->ob, oldbox);
+            linklist_chuckobject(g->boxes, oldbox);
+        }
+        const t_atom_long at = atom_getlong(places + i + 1);
+        if (at < linklist_getsize(g->boxes))
+            linklist_insertindex(g->boxes, newbox, at);
+        else
+            linklist_append(g->boxes, newbox);
+        object_attach_byptr_register(&g->ob, newbox, sym("box"));
+    }
+}
+
 long patcherview_removalwoulddeletegroup(t_object *patcher, long count, t_atom *boxes)
 {
     long n = 0;

@@ -38,6 +38,18 @@ KIV_API t_kiv_err patcherview_creategroup_withboxes(t_object *view, t_object *pa
 // boxes leave every group, and groups left with one box are dissolved. 0.
 KIV_API t_kiv_err patcherview_removefromgroup_withboxes(t_object *view, t_object *patcher, long count,
                                                         t_atom *boxes, long *outcount, t_atom **outboxes);
+// When the boxes touch exactly one group, adds to it every given box not yet
+// in it and reports those (a new array, or 0 and null); -1 when nothing was
+// added, or no group or several are touched.
+KIV_API t_kiv_err patcherview_appendtogroup_withboxes(t_object *view, t_object *patcher, long count,
+                                                      t_atom *boxes, long *addedcount, t_atom **added);
+// The groups holding the box, each with the box's place in it, as pairs of
+// atoms (group, place) in a new array; and the putting of another box into
+// those places (groups gone since are skipped). For a box made anew in the
+// place of another.
+KIV_API long jboxgroup_places_forbox(t_object *box, t_atom **places);
+KIV_API void jboxgroup_restoreplaces(t_object *patcher, t_object *oldbox, t_object *newbox, long count,
+                                     t_atom *places);
 // The number of groups that removing the boxes would dissolve.
 KIV_API long patcherview_removalwoulddeletegroup(t_object *patcher, long count, t_atom *boxes);
 

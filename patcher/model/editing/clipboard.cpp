@@ -2,13 +2,24 @@
 // in until the window layer offers the real one.
 #include "patcher/model/editing/clipboard.h"
 
+#include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/editing/compressed_text.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 
+#include "kiv_jpatcher_api.h"
 #include "kiv_json.h"
+#include "kiv_undo.h"
 
 #include <atomic>
 #include <cstring>
 #include <string>
+
+extern "C" {
+void loadbang_clearqueue(void) __attribute__((weak));
+t_symbol *jwind_nextuntitled(void) __attribute__((weak));
+t_object *jed_open(void) __attribute__((weak));
+}
 
 namespace
 {
@@ -435,6 +446,41 @@ long current_datatypes()
     s_types.store(bits);
     return bits;
 }
+// New From Clipboard: the clipboard's patcher content in a new untitled
+// patcher, or its plain text in a new text editor. The windows layer and the
+// built-in objects' loadbang queue are used when the program links them.
+void *clipboard_newfrom(t_clipboard *)
+{
+    if (loadbang_clearqueue)
+        loadbang_clearqueue();
+    const t_atom_long types = current_datatypes();
+    if (!(types & (CLIPBOARD_OLDPATCHER | CLIPBOARD_JSONBOXES))) {
+        if ((types & CLIPBOARD_TEXT) && jed_open)
+            if (t_object *editor = jed_open())
+                object_method(editor, sym("paste"));
+        return nullptr;
+    }
+    t_object *patcher = templates_loaddefault(sym("box"));
+    if (!patcher)
+        patcher = static_cast<t_object *>(object_new(sym("nobox"), sym("jpatcher")));
+    if (!patcher)
+        return nullptr;
+    if (auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher))) {
+        jpatchercontroller_begintransaction(c, "New From Clipboard");
+        jpatchercontroller_paste(c);
+        jpatchercontroller_endtransaction(c);
+    }
+    if (jwind_nextuntitled)
+        object_method(patcher, sym("setname"), jwind_nextuntitled());
+    jpatcher_set_locked(patcher, 0);
+    object_method(patcher, sym("vis"));
+    jpatcher_loadbang(patcher);
+    if (loadbang_clearqueue)
+        loadbang_clearqueue();
+    jpatcher_set_dirty(patcher, 1);
+    return patcher;
+}
+
 } // namespace
 
 extern "C" {
@@ -460,6 +506,7 @@ void clipboard_initclass(void)
     class_addmethod(c, cm(clipboard_getdata), "getdata", A_CANT, 0);
     class_addmethod(c, cm(clipboard_setdata), "setdata", A_CANT, 0);
     class_addmethod(c, cm(clipboard_getimage), "getimage", A_CANT, 0);
+    class_addmethod(c, cm(clipboard_newfrom), "newfrom", A_CANT, 0);
     class_register(sym("nobox"), c);
     s_class = c;
 }

@@ -3,18 +3,26 @@
 // a paste of any size is one undo step.
 #include "patcher/model/editing/clipboard_edits.h"
 
+#include "patcher/model/editing/boxgroup_edits.h"
 #include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/editing/clipboard.h"
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_write.h"
 
 #include "kiv_dictobj.h"
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 
+#include "kiv_dictfiles.h"
+#include "kiv_fileformat.h"
+#include "kiv_locate.h"
+#include "kiv_preferences.h"
+
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -95,9 +103,135 @@ template <class F> t_atom_long at_point(t_jpatchercontroller *x, double px, doub
     return r;
 }
 
+// The boxes the last paste made become one group, as one undoable edit.
+void group_new_boxes(t_jpatchercontroller *x)
+{
+    long n = 0;
+    t_atom *made = nullptr;
+    if (jpatcher_getnewobjects(patcher_of(x), &n, &made) == 0 && n > 1 && made)
+        jpatchercontroller_jboxgroup_create(x, n, made);
+    if (made)
+        sysmem_freeptr(made);
+}
+
+extern "C" long jkeyboard_getcurrentmodifiers(void) __attribute__((weak));
+
+// Shift held, when the windows layer is linked to tell.
+bool shift_held()
+{
+    const long k_shift = 2;
+    return jkeyboard_getcurrentmodifiers && (jkeyboard_getcurrentmodifiers() & k_shift) != 0;
+}
+
+const t_fourcc k_json = KIV_FOURCC('J', 'S', 'O', 'N');
+const t_fourcc k_snippet = KIV_FOURCC('k', 'S', 'n', 'p');
+const t_fourcc k_oldpatcher = KIV_FOURCC('k', 'i', 'v', 'b');
+
+// A patcher or snippet file at the patcher's paste offset: its "patcher"
+// dictionary, or for other patcher kinds its messages.
+void paste_file(t_jpatchercontroller *x, const char *filename, bool as_group)
+{
+    const long flags = JPC_NEW_BRINGTOFRONT | JPC_NEW_SCROLL | JPC_NEW_PASTEOFFSET | JPC_NEW_SELECT;
+    char name[2048];
+    std::snprintf(name, sizeof name, "%s", filename);
+    t_fourcc types[TYPELIST_MAX];
+    short ntypes = 0;
+    typelist_make(types, 0x1 | 0x40, &ntypes);
+    int16_t path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(name, &path, &type, types, ntypes) != 0)
+        return;
+    if (type == k_json || type == k_snippet) {
+        t_dictionary *read = nullptr;
+        if (dictionary_read(name, path, &read) != 0 || !read)
+            return;
+        t_object *p = nullptr;
+        if (dictionary_getdictionary(read, sym("patcher"), &p) == 0 && p) {
+            t_dictionary *pd = reinterpret_cast<t_dictionary *>(p);
+            if (as_group) {
+                char base[2048];
+                std::snprintf(base, sizeof base, "%s", name);
+                fileformat_stripsuffix(base, types, ntypes);
+                t_dictionary *outer = dictionary_new();
+                t_dictionary *g = dictionary_new();
+                if (outer && g) {
+                    dictionary_appendsym(g, sym("name"), gensym(base));
+                    dictionary_appenddictionary(g, sym("patcher"), reinterpret_cast<t_object *>(dictionary_clone(pd)));
+                    dictionary_appenddictionary(outer, sym("group"), reinterpret_cast<t_object *>(g));
+                    g = nullptr;
+                    jpatchercontroller_pastefromdictionary(x, outer, flags);
+                }
+                if (g)
+                    object_free(g);
+                if (outer)
+                    object_free(outer);
+            } else {
+                jpatchercontroller_pastefromdictionary(x, pd, flags);
+            }
+        }
+        object_free(read);
+        return;
+    }
+    t_binbuf *bb = binbuf_new();
+    if (!bb)
+        return;
+    if (binbuf_read(bb, name, path, type == k_oldpatcher ? 1 : 0) == 0)
+        jpatchercontroller_pastefrombinbuf(x, reinterpret_cast<t_object *>(bb), 1, flags);
+    object_free(bb);
+}
+
 } // namespace
 
 extern "C" {
+
+t_atom_long jpatchercontroller_processnewgroups(t_jpatchercontroller *x)
+{
+    const long n = jboxgroup_loggedgroupscount();
+    if (!x || n <= 0)
+        return 0;
+    jpatchercontroller_begintransaction_localized(x, sym("boxgroup_create_wrapper"));
+    for (long i = 0; i < n; i++) {
+        long count = 0;
+        t_atom *boxes = nullptr;
+        if (jboxgroup_boxes_forloggedgroup(i, &count, &boxes) == 0 && count > 0)
+            jpatchercontroller_jboxgroup_newcreateinvocations(x, count, boxes);
+        if (boxes)
+            sysmem_freeptr(boxes);
+    }
+    jpatchercontroller_endtransaction(x);
+    return 0;
+}
+
+t_atom_long jpatchercontroller_dopastefileat(t_jpatchercontroller *x, const char *filename, t_symbol *,
+                                             long as_group, double px, double py)
+{
+    if (!x || !filename || !*filename)
+        return 0;
+    at_point(x, px, py, [&]() -> t_atom_long {
+        paste_file(x, filename, as_group != 0);
+        return 0;
+    });
+    return 0;
+}
+
+t_atom_long jpatchercontroller_pastefileat(t_jpatchercontroller *x, const char *filename, t_symbol *reason,
+                                           double px, double py)
+{
+    return jpatchercontroller_dopastefileat(x, filename, reason, 0, px, py);
+}
+
+void *jpatchercontroller_pastefileintoobject(t_jpatchercontroller *, t_object *object, const char *filename,
+                                            long)
+{
+    if (!object || !filename)
+        return nullptr;
+    long index = 0;
+    while (t_object *sub = static_cast<t_object *>(object_subpatcher(object, &index, nullptr))) {
+        if (auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(sub)))
+            jpatchercontroller_dopastefileat(c, filename, nullptr, 0, 0, 0);
+    }
+    return nullptr;
+}
 
 t_atom_long jpatchercontroller_copytodictionary(t_jpatchercontroller *x, long count, t_atom *boxes,
                                                 t_dictionary **out)
@@ -242,12 +376,19 @@ t_atom_long jpatchercontroller_pastefromdictionary(t_jpatchercontroller *x, t_di
         jpatchercontroller_saveselections(x);
     t_object *group = nullptr;
     t_object *inner = nullptr;
-    if (dictionary_getdictionary(d, sym("group"), &group) == 0 && group &&
-        dictionary_getdictionary(reinterpret_cast<t_dictionary *>(group), sym("patcher"), &inner) == 0 && inner)
+    const bool as_group =
+        dictionary_getdictionary(d, sym("group"), &group) == 0 && group &&
+        dictionary_getdictionary(reinterpret_cast<t_dictionary *>(group), sym("patcher"), &inner) == 0 && inner;
+    if (as_group)
         d = reinterpret_cast<t_dictionary *>(inner);
     jpatcher_beginlognewobjects(patcher);
+    jboxgroup_beginlognewgroups();
     void *result = jpatcher_pastefromdictionary(patcher, d);
     jpatchercontroller_processnewobjects(x, x->view, flags);
+    jpatchercontroller_processnewgroups(x);
+    jboxgroup_endlognewgroups();
+    if (as_group)
+        group_new_boxes(x);
     jpatcher_endlognewobjects(patcher);
     jpatchercontroller_endtransaction(x);
     jpatchercontroller_freesavedselections(x);
@@ -286,9 +427,11 @@ t_atom_long jpatchercontroller_duplicateboxes_imp(t_jpatchercontroller *x, t_sym
         x->offsetdisabled = 1;
         if (!was)
             jpatcher_setoffset(patcher_of(x), 15, 15);
+        long flags = JPC_NEW_BRINGTOFRONT | JPC_NEW_SCROLL | JPC_NEW_SELECT;
+        if (box_ids(x, argc, argv).size() == 1 && preferences_getlong("patchingmechanics") && shift_held())
+            flags |= JPC_NEW_AUTOCONNECT;
         jpatcher_appendappversiontodictionary(d);
-        result = jpatchercontroller_pastefromdictionary(x, d, JPC_NEW_BRINGTOFRONT | JPC_NEW_SCROLL |
-                                                                  JPC_NEW_SELECT);
+        result = jpatchercontroller_pastefromdictionary(x, d, flags);
         jpatcher_setoffset(patcher_of(x), 0, 0);
         x->offsetdisabled = was;
         object_free(d);

@@ -34,6 +34,20 @@ KIV_API t_atom_long jpatchercontroller_pastedictobjat(t_jpatchercontroller *x, s
 KIV_API t_atom_long jpatchercontroller_pastedictionaryat(t_jpatchercontroller *x, t_symbol *name,
                                                          t_symbol *reason, double px, double py);
 
+// Records the groups the running paste made, each undone with its boxes.
+KIV_API t_atom_long jpatchercontroller_processnewgroups(t_jpatchercontroller *x);
+// A patcher or snippet file pasted with the span of its boxes at (px, py);
+// the reason is not read. A file that cannot be found pastes nothing. 0.
+KIV_API t_atom_long jpatchercontroller_pastefileat(t_jpatchercontroller *x, const char *filename,
+                                                   t_symbol *reason, double px, double py);
+// The same, the pasted boxes made one group named by the file when asked.
+KIV_API t_atom_long jpatchercontroller_dopastefileat(t_jpatchercontroller *x, const char *filename,
+                                                     t_symbol *reason, long as_group, double px, double py);
+// The file pasted at (0, 0) into every subpatcher of the object, each
+// through its own controller. Null.
+KIV_API void *jpatchercontroller_pastefileintoobject(t_jpatchercontroller *x, t_object *object,
+                                                    const char *filename, long flags);
+
 void jpatchercontroller_clipboard_init(t_kivclass *c);
 
 KIV_EXTERN_C_END

@@ -5,6 +5,7 @@
 // id included.
 #include "patcher/model/editing/retype.h"
 
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/jbox_save.h"
 #include "patcher/model/jpatcher_local.h"
 
@@ -236,7 +237,16 @@ void jnewobj_retype(t_object *box, const char *text)
         t_atom av[2];
         atom_setobj(av, outer);
         atom_setobj(av + 1, box);
+        // The new box takes the old one's place in its groups.
+        t_atom *places = nullptr;
+        const long nplaces = jboxgroup_places_forbox(box, &places);
+        t_symbol *id = jbox_get_id(box);
         object_method_typed(patcher, sym("replace"), 2, av, nullptr);
+        if (places) {
+            if (t_object *now = id ? jpatcher_getboxfromid(patcher, id) : nullptr)
+                jboxgroup_restoreplaces(patcher, box, now, nplaces, places);
+            sysmem_freeptr(places);
+        }
         object_free(outer);
     } else {
         if (entry)

@@ -6,6 +6,8 @@
 #include "patcher/model/editing/textentry.h"
 
 #include "patcher/model/docs_seams.h"
+#include "patcher/model/editing/boxgroup_edits.h"
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/editing/geometry.h"
 #include "patcher/model/editing/retype.h"
 #include "patcher/model/jpatcher_write.h"
@@ -73,6 +75,15 @@ void record_rects(t_jpatchercontroller *x, t_linklist *list, t_object *box)
     atom_setobj(&a, box);
     jpatchercontroller_dosaveboxrects(x, list, sym("patching_rect"), 1, &a);
     jpatchercontroller_dosaveboxrects(x, list, sym("presentation_rect"), 1, &a);
+}
+
+// A box made anew in its groups: redo and undo make the box again from its
+// dictionary, and then put it back into each group, last of all.
+void record_groups(t_jpatchercontroller *x, t_undoable_command *c, t_object *box)
+{
+    for (t_linklist *list : {c->dolist, c->undolist})
+        if (t_invocation *inv = jpatchercontroller_jboxgroup_newrejoininvocation(x, box))
+            linklist_append(list, inv);
 }
 
 bool is_objectbox(t_object *box)
@@ -165,6 +176,7 @@ t_atom_long jpatchercontroller_entertext_imp(t_jpatchercontroller *x, t_symbol *
             if (x->savedboxcommand)
                 undoable_command_append_command_undo_invocations(c, x->savedboxcommand);
             record_removeobjects(x, c->undolist, box, true);
+            record_groups(x, c, box);
         } else {
             jpatchercontroller_savetext(x, c->dolist, box);
             record_rects(x, c->dolist, box);

@@ -1,7 +1,8 @@
 // Box groups: made, shrunk and dissolved, found for a box, written as
 // "boxgroups" and read back (both forms), renamed ids followed, and a copy
 // of part of a group carrying no group.
-#include "../edits_fixture.h"
+#include "controller_edits_fixture.h"
+#include "patcher/model/editing/boxgroup_edits.h"
 #include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/jpatcher_editops.h"
@@ -35,22 +36,7 @@ class BoxGroups : public EditsFixture
         }
         return v;
     }
-    // Each group as its box ids joined, oldest first.
-    std::vector<std::string> groups()
-    {
-        std::vector<std::string> out;
-        for (t_object *g : members(jpatcher_getgrouplist(p()))) {
-            long n = 0;
-            t_atom *av = nullptr;
-            jboxgroup_getboxes(reinterpret_cast<t_jboxgroup *>(g), &n, &av);
-            std::string s;
-            for (long i = 0; i < n; i++)
-                s += jbox_get_id(static_cast<t_object *>(atom_getobj(av + i)))->name;
-            sysmem_freeptr(av);
-            out.push_back(s);
-        }
-        return out;
-    }
+    std::vector<std::string> groups() { return group_texts(p()); }
     std::string written()
     {
         t_dictionary *d = dictionary_new();
@@ -141,6 +127,45 @@ TEST_F(BoxGroups, PastedIdsAreFollowedAndAPartialCopyCarriesNoGroup)
     ASSERT_EQ(g.size(), 2u);
     EXPECT_EQ(g[0], "AB");
     EXPECT_NE(g[1], "AB");
+}
+
+class BoxGroupEdits : public ControllerEditsFixture
+{
+  protected:
+    std::vector<t_atom> atoms(std::initializer_list<const char *> ids)
+    {
+        std::vector<t_atom> v;
+        for (const char *id : ids) {
+            t_atom a;
+            atom_setobj(&a, box(id));
+            v.push_back(a);
+        }
+        return v;
+    }
+    using Groups = std::vector<std::string>;
+};
+
+TEST_F(BoxGroupEdits, AppendAndRemoveAreUndoneByTheBoxesTheyTouched)
+{
+    paste(patcherjson({boxjson("A"), boxjson("B"), boxjson("C"), boxjson("D"), boxjson("E")}, {}));
+    std::vector<t_atom> abc = atoms({"A", "B", "C"}), ade = atoms({"A", "D", "E"}), a = atoms({"A"});
+    ASSERT_EQ(jpatchercontroller_jboxgroup_create(c, 3, abc.data()), 0);
+    ASSERT_EQ(jpatchercontroller_jboxgroup_append(c, 3, ade.data()), 0);
+    EXPECT_EQ(group_texts(p()), (Groups{"ABCDE"}));
+    // Nothing new to add: refused, and no step is left.
+    const t_atom_long serial = jpatchercontroller_topserialnumber(c);
+    EXPECT_EQ(jpatchercontroller_jboxgroup_append(c, 3, ade.data()), -1);
+    EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(group_texts(p()), (Groups{"ABC"}));
+    ASSERT_EQ(jpatchercontroller_jboxgroup_remove(c, 1, a.data()), 0);
+    EXPECT_EQ(group_texts(p()), (Groups{"BC"}));
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(group_texts(p()), (Groups{"BCA"}));
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_EQ(group_texts(p()), (Groups{"BC"}));
+    EXPECT_EQ(jpatchercontroller_jboxgroup_append(c, 1, a.data()), -1);
+    EXPECT_EQ(jpatchercontroller_jboxgroup_remove(c, 0, nullptr), -1);
 }
 
 } // namespace

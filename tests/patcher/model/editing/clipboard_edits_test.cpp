@@ -2,6 +2,7 @@
 // offsets, only the cords among the copied boxes, each paste one undo step.
 #include "controller_edits_fixture.h"
 #include "patcher/model/editing/clipboard.h"
+#include "patcher/model/editing/boxgroup_edits.h"
 #include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/jpatcher_editops.h"
 
@@ -9,6 +10,9 @@
 #include "kiv_undo.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace
 {
@@ -45,6 +49,18 @@ class ClipboardEdits : public ControllerEditsFixture
         }
         std::sort(out.begin(), out.end());
         return out;
+    }
+
+    std::vector<std::string> groups() { return group_texts(p()); }
+
+    // A file of the text in a scratch folder, by its absolute name.
+    std::string file(const char *name, const std::string &text)
+    {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("kiv_pastefile_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / name) << text;
+        return "Root:" + (dir / name).string();
     }
 };
 
@@ -131,6 +147,103 @@ TEST_F(ClipboardEdits, DamagedCompressedTextPastesNothing)
     EXPECT_NE(jpatchercontroller_paste(c), 0);
     EXPECT_EQ(order(), (std::vector<std::string>{"A"}));
     EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial);
+}
+
+TEST_F(ClipboardEdits, PastingAFileIsOneStepAndCanMakeAGroup)
+{
+    const std::string snippet =
+        file("two.kivpat", patcherjson({boxjson("A", 10, 20), boxjson("B", 50, 80)}, {linejson("A", 0, "B", 0)}));
+    ASSERT_EQ(jpatchercontroller_pastefileat(c, snippet.c_str(), gensym("drag"), 200, 100), 0);
+    EXPECT_EQ(corners(), (Corners{{210, 120}, {250, 180}}));
+    EXPECT_EQ(cords().size(), 1u);
+    EXPECT_TRUE(groups().empty());
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_TRUE(order().empty());
+
+    // As a group: one undo takes boxes and group, redo brings both back.
+    ASSERT_EQ(jpatchercontroller_dopastefileat(c, snippet.c_str(), gensym("drag"), 1, 0, 0), 0);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"AB"}));
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_TRUE(order().empty());
+    EXPECT_TRUE(groups().empty());
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_EQ(order().size(), 2u);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"AB"}));
+    // The offset the file paste set is put back.
+    EXPECT_EQ(c->offsetdisabled, 0);
+
+    // Missing files and dictionary files without a patcher paste nothing.
+    const t_atom_long serial = jpatchercontroller_topserialnumber(c);
+    const std::string nopatcher = file("nopatcher.kivpat", R"({"boxes":[]})");
+    for (const std::string &name : {std::string("Root:/no/such/file.kivpat"), nopatcher}) {
+        EXPECT_EQ(jpatchercontroller_dopastefileat(c, name.c_str(), nullptr, 1, 5, 5), 0) << name;
+        EXPECT_EQ(order().size(), 2u) << name;
+    }
+    EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial);
+}
+
+TEST_F(ClipboardEdits, PastedGroupsAreUndoneWithTheirBoxes)
+{
+    paste(patcherjson({boxjson("A", 100, 100), boxjson("B", 100, 200)}, {}));
+    std::vector<t_atom> ab = atoms({"A", "B"});
+    ASSERT_EQ(jpatchercontroller_jboxgroup_create(c, 2, ab.data()), 0);
+    ASSERT_EQ(groups(), (std::vector<std::string>{"AB"}));
+    // A copy of the whole group pastes as a group of the copies.
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 2, ab.data(), 0), 0);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    ASSERT_EQ(groups().size(), 2u);
+    EXPECT_NE(groups()[1], "AB");
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"AB"}));
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_EQ(groups().size(), 2u);
+
+    // Content under "group" becomes one new group.
+    t_dictionary *d = dictionary_fromjson(
+        (R"({"group":{"name":"g",)" + patcherjson({boxjson("X"), boxjson("Y"), boxjson("Z")}, {}).substr(1) + "}")
+            .c_str());
+    ASSERT_NE(d, nullptr);
+    jpatchercontroller_pastedictobjat(c, d, 0, 0);
+    object_free(d);
+    ASSERT_EQ(groups().size(), 3u);
+    EXPECT_EQ(groups()[2], "XYZ");
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(groups().size(), 2u);
+    EXPECT_EQ(box("X"), nullptr);
+
+    // Making a group is an edit of its own, undone and redone by id.
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_TRUE(groups().empty());
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"AB"}));
+    std::vector<t_atom> a = atoms({"A"});
+    EXPECT_EQ(jpatchercontroller_jboxgroup_create(c, 1, a.data()), -1);
+    EXPECT_EQ(jpatchercontroller_jboxgroup_delete(c, 0, nullptr), -1);
+}
+
+TEST_F(ClipboardEdits, NewFromClipboardMakesAnUnlockedPatcherOfTheContent)
+{
+    paste(patcherjson({boxjson("A", 100, 100), boxjson("B", 100, 200)}, {linejson("A", 0, "B", 0)}));
+    std::vector<t_atom> ab = atoms({"A", "B"});
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, 2, ab.data(), 1), 0);
+    t_object *cb = static_cast<t_object *>(object_new(gensym("nobox"), gensym("clipboard")));
+    auto *made = static_cast<t_jpatcher *>(object_method(cb, gensym("newfrom")));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(modeltest::box_ids(made).size(), 2u);
+    EXPECT_EQ(modeltest::cord_texts(made).size(), 1u);
+    EXPECT_EQ(object_attr_getlong(&made->ob, gensym("locked")), 0);
+    // Its own controller holds the paste as one step.
+    auto *mc = reinterpret_cast<t_jpatchercontroller *>(made->controller);
+    ASSERT_NE(mc, nullptr);
+    ASSERT_EQ(jpatchercontroller_undo(mc), 0);
+    EXPECT_TRUE(modeltest::box_ids(made).empty());
+    object_free(made);
+
+    // Plain text makes no patcher.
+    object_method(cb, gensym("setdata"), 5L, 1L, const_cast<char *>("hello"));
+    EXPECT_EQ(object_method(cb, gensym("newfrom")), nullptr);
+    object_free(cb);
 }
 
 } // namespace

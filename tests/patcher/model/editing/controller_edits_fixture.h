@@ -4,12 +4,33 @@
 #pragma once
 
 #include "../edits_fixture.h"
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/jpatcher_editops.h"
+
+#include "kiv_jbox.h"
 
 #include "kiv_undo.h"
 
 namespace editstest
 {
+
+// Each box group of the patcher as its box ids joined, oldest first.
+inline std::vector<std::string> group_texts(t_object *patcher)
+{
+    std::vector<std::string> out;
+    for (t_object *g : members(jpatcher_getgrouplist(patcher))) {
+        long n = 0;
+        t_atom *av = nullptr;
+        jboxgroup_getboxes(reinterpret_cast<t_jboxgroup *>(g), &n, &av);
+        std::string s;
+        for (long i = 0; i < n; i++)
+            s += jbox_get_id(static_cast<t_object *>(atom_getobj(av + i)))->name;
+        if (av)
+            sysmem_freeptr(av);
+        out.push_back(s);
+    }
+    return out;
+}
 
 class ControllerEditsFixture : public EditsFixture
 {

@@ -72,6 +72,24 @@ TEST_F(TextEntry, RetypingKeepsCordsAndUndoRestoresTheBox)
     EXPECT_EQ(cords(), before);
 }
 
+TEST_F(TextEntry, ARetypedBoxStaysInItsGroups)
+{
+    paste(R"({"patcher":{"boxes":[)" + objjson("A", "t 1 1") + "," + objjson("P", "+ 1") + "," +
+          objjson("B", "+ 0") + R"(],"lines":[],"boxgroups":[{"boxes":["A","P"]},{"boxes":["P","B"]}]}})");
+    ASSERT_EQ(group_texts(p()), (std::vector<std::string>{"AP", "PB"}));
+    EXPECT_EQ(type("P", "* 2"), 0);
+    ASSERT_EQ(held("P"), "*");
+    // In its old place in each group, and each saved group names it.
+    EXPECT_EQ(group_texts(p()), (std::vector<std::string>{"AP", "PB"}));
+    EXPECT_EQ(jboxgroup_boxisgrouped(box("P")), 1);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    ASSERT_EQ(held("P"), "+");
+    EXPECT_EQ(group_texts(p()), (std::vector<std::string>{"AP", "BP"}));
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    ASSERT_EQ(held("P"), "*");
+    EXPECT_EQ(group_texts(p()), (std::vector<std::string>{"AP", "BP"}));
+}
+
 TEST_F(TextEntry, ANameThatMakesNothingKeepsAPlaceholderWithItsCords)
 {
     paste(patcherjson(
