@@ -7,6 +7,8 @@
 #include "app/quittask.h"
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
+#include "console/kivwindow.h"
+#include "console/view/kivviewerbox.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/jpatchline_draw.h"
 #include "kernel/data/json_reader_internal.h"
@@ -74,6 +76,11 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
+    // The console object and the box that shows it.
+    jpatcher_api_setinitfn("kivwindow_initclass", [] {
+        kivwindow_initclass();
+        kivviewerbox_initclass();
+    });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();

@@ -94,6 +94,8 @@ void postseam_addloopattribute(t_kivclass *c, long offset)
 
 void postseam_registerconsoleclasses() {}
 
+void postseam_reveal(t_object *, bool) {}
+
 void postseam_patcher_error_obtrusive(t_object *patcher, t_object *x, const char *text)
 {
     delivery_patcher_error_obtrusive_owner(patcher, x, text, nullptr, nullptr);

@@ -29,6 +29,9 @@ void postseam_addloopattribute(t_kivclass *c, long offset);
 // Registers the console window controller, the console view box and the
 // search row classes. Nothing until those windows exist.
 void postseam_registerconsoleclasses();
+// Shows a row's object in its patcher (selecting it with `select`). Nothing
+// until the patcher views can reveal objects.
+void postseam_reveal(t_object *x, bool select);
 // Hands an obtrusive error to the patcher's error bar (the patcher model's
 // service); without it, an ordinary error of the object.
 void postseam_patcher_error_obtrusive(t_object *patcher, t_object *x, const char *text);

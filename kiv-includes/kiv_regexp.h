@@ -49,6 +49,11 @@ KIV_API t_string *kivpcre_set_substitution_string(t_kivpcre *x, const char *text
    matching failed (the match limit, a subject that is not UTF-8). */
 KIV_API long kivpcre_execute(t_kivpcre *x, const char *subject, t_atomarray **matches, t_string **result);
 
+/* Whether subject holds a match: 1 or 0 (also without a compiled pattern or
+   when matching failed). Nothing is collected, so a filter over many texts
+   costs one match attempt each. */
+KIV_API long kivpcre_matches(t_kivpcre *x, const char *subject);
+
 /* Helpers of execute, open for callers that need one step. */
 /* 0 with *code and *tables (free both with kivpcre_free's rules), else -1
    after posting the error. */

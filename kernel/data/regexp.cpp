@@ -257,6 +257,37 @@ void kivpcre_add_result(long count, const size_t *offsets, const char *subject, 
     atomarray_appendatom(matches, &a);
 }
 
+long kivpcre_matches(t_kivpcre *x, const char *subject)
+{
+    if (!x || !x->pattern || !subject)
+        return 0;
+    // One match record and context per thread, made once: a yes or no
+    // needs only the whole match's pair.
+    struct Scratch {
+        pcre2_match_data *data = pcre2_match_data_create(1, nullptr);
+        pcre2_match_context *context = pcre2_match_context_create(nullptr);
+        Scratch()
+        {
+            if (context) {
+                pcre2_set_match_limit(context, KIVPCRE_MATCHLIMIT);
+                pcre2_set_depth_limit(context, KIVPCRE_DEPTHLIMIT);
+            }
+        }
+        ~Scratch()
+        {
+            pcre2_match_data_free(data);
+            pcre2_match_context_free(context);
+        }
+    };
+    thread_local Scratch scratch;
+    if (!scratch.data || !scratch.context)
+        return 0;
+    const int rc = pcre2_match(code_of(x->pattern), reinterpret_cast<PCRE2_SPTR>(subject), std::strlen(subject), 0, 0,
+                               scratch.data, scratch.context);
+    // 0 means the record was too small for the groups: still a match.
+    return rc >= 0 ? 1 : 0;
+}
+
 long kivpcre_do_execute(t_kivpcre *x, void *code, const char *subject, t_atomarray *positions,
                         t_atomarray **matches)
 {

@@ -78,10 +78,16 @@ void IrregularListBox::setLineHeight(int h)
 
 void IrregularListBox::updateContent()
 {
+    updateContentFrom(0);
+}
+
+void IrregularListBox::updateContentFrom(int firstChanged)
+{
     const int n = model_ ? std::max(0, model_->getNumRows()) : 0;
-    tops_.assign(1, 0);
+    const int keep = std::clamp(firstChanged, 0, std::min(n, getNumRows()));
+    tops_.resize(static_cast<size_t>(keep) + 1);
     tops_.reserve(static_cast<size_t>(n) + 1);
-    for (int i = 0; i < n; ++i)
+    for (int i = keep; i < n; ++i)
         tops_.push_back(tops_.back() + std::max(1, model_->getRowHeight(i, lineHeight_)));
     // Rows that no longer exist cannot stay selected.
     if (n == 0)
@@ -150,6 +156,11 @@ void IrregularListBox::deselectAllRows()
 
 void IrregularListBox::scrollToEnsureRowIsOnscreen(int row)
 {
+    if (row >= getNumRows()) {
+        viewport_.setViewPosition(viewport_.getViewPositionX(),
+                                  std::max(0, tops_.back() - viewport_.getMaximumVisibleHeight()));
+        return;
+    }
     Rectangle<int> r = getRowPosition(row);
     if (r.isEmpty())
         return;

@@ -38,6 +38,9 @@ class IrregularListBox : public Component
 
     // Asks the model again for its rows and their heights.
     void updateContent();
+    // The same, for a model whose rows above `firstChanged` kept their
+    // heights: appending to a long list costs only the new rows.
+    void updateContentFrom(int firstChanged);
     int getNumRows() const { return static_cast<int>(tops_.size()) - 1; }
     // The row's rectangle in the list's content, and the row at a content y
     // (-1 past the last row).
@@ -49,6 +52,7 @@ class IrregularListBox : public Component
     void selectRow(int row, bool keepOthers = false);
     void selectRangeOfRows(int first, int last);
     void deselectAllRows();
+    // A row at or past the end shows the end of the list.
     void scrollToEnsureRowIsOnscreen(int row);
     void repaintRow(int row);
     int getVisibleRowWidth() const;
