@@ -632,7 +632,7 @@ void tester_setmouse(t_jgraphics_tester *x, t_atom_long v)
     x->cursor = v;
 }
 
-void tester_mouseenter(t_jgraphics_tester *x, t_object *view, t_pt, long)
+void tester_mouseenter(t_jgraphics_tester *x, t_object *view)
 {
     if (x->cursor >= 0) {
         jmouse_setcursor(view, &x->b.ob, (long)x->cursor);
