@@ -51,7 +51,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^graphics/")
     target_link_libraries(${name} PRIVATE kivgraphics)
   endif()
-  if(rel MATCHES "^graphics/(jpatchline_|boxlayer_|qd_|mgraphics_|jgraphics_tester_)")
+  if(rel MATCHES "^graphics/(jpatchline_|boxlayer_|qd_|mgraphics_|jgraphics_tester_|sketch_image_)")
     # Patch cords drawn by the drawing layer: the model as well.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()

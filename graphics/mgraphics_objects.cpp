@@ -250,6 +250,16 @@ void method_atomex(t_kivclass *c, const char *name)
         object_addattr_parse(m, "atomex", gensym("long"), 0, "1");
 }
 
+// XML that holds no SVG gives an empty holder: that is no drawing.
+t_jsvg *drawing_or_null(t_jsvg *svg)
+{
+    if (svg && !svg->drawable) {
+        jsvg_destroy(svg);
+        return nullptr;
+    }
+    return svg;
+}
+
 // Draws a drawing into the context: fitted into the rectangle when one is
 // given, else at its own size.
 void draw_svg(t_mgraphics *x, t_jsvg *svg, t_rect *rect, double alpha)
@@ -481,12 +491,7 @@ t_kiv_err mgraphics_svg_setsvg(t_mgraphics_svg *x, t_symbol *, long argc, t_atom
         jsvg_destroy(x->svg);
     x->svg = nullptr;
     if (std::strstr(text, "<svg") || std::strstr(text, "<SVG") || std::strstr(text, "</")) {
-        x->svg = jsvg_create_from_xmlstring(text);
-        // XML that holds no SVG parses to an empty holder: not a drawing.
-        if (x->svg && !x->svg->drawable) {
-            jsvg_destroy(x->svg);
-            x->svg = nullptr;
-        }
+        x->svg = drawing_or_null(jsvg_create_from_xmlstring(text));
         if (!x->svg)
             error("could not create svg object from XML string");
     } else {
@@ -497,7 +502,7 @@ t_kiv_err mgraphics_svg_setsvg(t_mgraphics_svg *x, t_symbol *, long argc, t_atom
         if (locatefile_extended(name, &path, &type, nullptr, 0) != 0) {
             error("could not locate svg file: %s", text);
         } else {
-            x->svg = jsvg_create_from_file(name, path);
+            x->svg = drawing_or_null(jsvg_create_from_file(name, path));
             if (!x->svg)
                 error("could not create svg object for file: %s", text);
         }

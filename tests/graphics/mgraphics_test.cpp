@@ -1,6 +1,7 @@
 // The scripted drawing object driven by its messages, off-screen: creation,
 // the dispatcher's checks and number filter, relative coordinates, autofill,
 // the returning messages, and the pattern, path, image and SVG objects.
+#include "kernel/files/files_test_support.h"
 #include "kiv_mgraphics.h"
 #include "kiv_sketch_image.h"
 #include "support/graphics_fixtures.h"
@@ -572,5 +573,47 @@ TEST_F(MGraphics, ParentPaintCallsTheOwnersPaint)
         EXPECT_EQ(o->paints, want);
         x->context = nullptr;
     }
+}
+TEST_F(MGraphics, FilesByNameOnTheSearchPath)
+{
+    const std::string dir = kivtest::fresh_folder("mgraphics");
+    const int16_t folder = kivtest::folder_id(dir);
+    t_jsurface *green = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 4, 4);
+    t_jgraphics *g = jgraphics_create(green);
+    jgraphics_set_source_rgb(g, 0, 1, 0);
+    jgraphics_paint(g);
+    jgraphics_destroy(g);
+    ASSERT_EQ(jgraphics_image_surface_writepng(green, "green.png", folder, 72), 0);
+    jgraphics_surface_destroy(green);
+    kivtest::write_file(dir + "/square.svg", k_square_svg);
+    kivtest::write_file(dir + "/broken.svg", "<html><body>no drawing</body></html>");
+    path_setdefault(folder, 0);
+
+    // An image file by name: read through a temporary pixel image, which
+    // is freed once the pattern is made (the sanitizer run sees a leak).
+    t_mgraphics *x = make(nums({8, 8}));
+    t_atom rv;
+    ASSERT_EQ(ask(x, "pattern_create_for_surface", &rv, words({"green.png"})), 0);
+    auto *p = keep((t_object *)atom_getobj(&rv));
+    send(x, "set_source", obj_then(p, {}));
+    send(x, "paint");
+    EXPECT_EQ(pixel(x->surface, 1, 1), juce::Colours::lime);
+    send(x, "clear_surface");
+    send(x, "image_surface_draw", words({"green.png"}));
+    EXPECT_EQ(pixel(x->surface, 1, 1), juce::Colours::lime);
+    EXPECT_EQ(pixel(x->surface, 6, 6).getAlpha(), 0);
+
+    // An SVG file drawn straight from its name, and loaded into an object.
+    t_mgraphics *y = make(nums({20, 20}));
+    send(y, "svg_render", words({"square.svg"}));
+    EXPECT_EQ(pixel(y->surface, 5, 5), juce::Colours::red);
+    auto *svg = keep((t_mgraphics_svg *)object_new_typed(gensym("nobox"), gensym("mgraphics_svg"), 0, nullptr));
+    EXPECT_EQ(ask(svg, "setsvg", &rv, words({"square.svg"})), 0);
+    EXPECT_EQ(atom_getlong(&rv), 1);
+    EXPECT_EQ(svg->loaded, 1);
+    // A failed load drops the drawing held before.
+    EXPECT_EQ(ask(svg, "setsvg", &rv, words({"broken.svg"})), -1);
+    EXPECT_EQ(svg->svg, nullptr);
+    EXPECT_TRUE(posted(console_rows(), "could not create svg object for file: broken.svg", 1));
 }
 } // namespace
