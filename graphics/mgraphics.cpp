@@ -236,13 +236,7 @@ void handle_set_dash(t_mgraphics *x, t_symbol *, long, t_atom *av)
 // computed and dropped.
 void return_floats(t_atom *rv, std::initializer_list<double> values)
 {
-    if (!rv)
-        return;
-    t_atom av[6];
-    long n = 0;
-    for (double v : values)
-        atom_setfloat(av + n++, v);
-    atom_setobj(rv, (t_object *)atomarray_new(n, av));
+    mgraphics_return_floats(rv, values.begin(), (long)values.size());
 }
 
 void point_back(const t_mgraphics *x, double *px, double *py)
@@ -548,13 +542,6 @@ void *mgraphics_new_method(t_symbol *s, long argc, t_atom *argv)
     return mgraphics_new(s, argc, argv);
 }
 
-void method_atomex(t_kivclass *c, const char *name)
-{
-    t_object *m = class_getmethod_object(c, gensym(name));
-    if (m)
-        object_addattr_parse(m, "atomex", gensym("long"), 0, "1");
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- shared within the layer
@@ -597,6 +584,23 @@ void mgraphics_convert_rect(const t_mgraphics *x, t_rect *r)
     double v[4] = {r->x, r->y, r->width, r->height};
     convert_args(x, "xyll", v, 4);
     *r = {v[0], v[1], v[2], v[3]};
+}
+
+void mgraphics_return_floats(t_atom *rv, const double *v, long n)
+{
+    if (!rv)
+        return;
+    t_atom av[6];
+    for (long i = 0; i < n && i < 6; i++)
+        atom_setfloat(av + i, v[i]);
+    atom_setobj(rv, (t_object *)atomarray_new(n < 6 ? n : 6, av));
+}
+
+void mgraphics_method_atomex(t_kivclass *c, const char *name)
+{
+    t_object *m = class_getmethod_object(c, gensym(name));
+    if (m)
+        object_addattr_parse(m, "atomex", gensym("long"), 0, "1");
 }
 
 void mgraphics_return_pattern(t_atom *rv, t_jpattern *p)
@@ -698,7 +702,7 @@ void mgraphics_initclass(void)
                                    fm(textfieldvisible_set)));
     class_register(gensym("nobox"), c);
     s_mgraphics_class = c;
-    method_atomex(c, "svg_render");
+    mgraphics_method_atomex(c, "svg_render");
 
     mgraphics_objects_initclass();
 }

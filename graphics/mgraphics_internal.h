@@ -24,6 +24,12 @@ void mgraphics_convert_rect(const t_mgraphics *x, t_rect *r);
 // is nowhere to store it.
 void mgraphics_return_pattern(t_atom *rv, t_jpattern *p);
 
+// A list result: a new atomarray of up to six floats in rv (nothing
+// without rv).
+void mgraphics_return_floats(t_atom *rv, const double *v, long n);
+// Marks the method as one that callers pass atoms to as they are.
+void mgraphics_method_atomex(t_kivclass *c, const char *name);
+
 // Registers the pattern, path and SVG classes.
 void mgraphics_objects_initclass();
 

@@ -4,8 +4,6 @@
 #include "graphics/jsvg_juce.h"
 #include "graphics/mgraphics_internal.h"
 
-#include "kiv_atomarray.h"
-#include "kiv_attrdecl.h"
 #include "kiv_locate.h"
 #include "kiv_registry.h"
 #include "kiv_string.h"
@@ -32,16 +30,6 @@ template <size_t N> void read_numbers(double (&v)[N], long ac, const t_atom *av)
 {
     for (long i = 0; i < ac && i < (long)N; i++)
         v[i] = mgraphics_filter(atom_getfloat(av + i));
-}
-
-void return_list(t_atom *rv, const double *v, long n)
-{
-    if (!rv)
-        return;
-    t_atom av[6];
-    for (long i = 0; i < n; i++)
-        atom_setfloat(av + i, v[i]);
-    atom_setobj(rv, (t_object *)atomarray_new(n, av));
 }
 
 // ---------------------------------------------------------------- mgraphics_pattern
@@ -121,7 +109,7 @@ t_kiv_err p_get_matrix(t_mgraphics_pattern *x, t_symbol *, long, t_atom *, t_ato
     if (x->pattern)
         jgraphics_pattern_get_matrix(x->pattern, &m);
     const double v[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-    return_list(rv, v, 6);
+    mgraphics_return_floats(rv, v, 6);
     return 0;
 }
 
@@ -243,13 +231,6 @@ t_kiv_err svg_size_get(t_mgraphics_svg *x, void *, long *ac, t_atom **av)
     return 0;
 }
 
-void method_atomex(t_kivclass *c, const char *name)
-{
-    t_object *m = class_getmethod_object(c, gensym(name));
-    if (m)
-        object_addattr_parse(m, "atomex", gensym("long"), 0, "1");
-}
-
 // XML that holds no SVG gives an empty holder: that is no drawing.
 t_jsvg *drawing_or_null(t_jsvg *svg)
 {
@@ -333,7 +314,7 @@ void mgraphics_objects_initclass()
     class_addattr(c, attr_offset_array_new("size", gensym("float64"), 2, 0x202, fm(svg_size_get), nullptr, 0, 0));
     class_register(gensym("nobox"), c);
     s_svg_class = c;
-    method_atomex(c, "setsvg");
+    mgraphics_method_atomex(c, "setsvg");
 }
 
 t_kiv_err mgraphics_pattern_create_rgba(t_mgraphics *x, t_symbol *, long ac, t_atom *av, t_atom *rv)

@@ -2,6 +2,7 @@
 // the dispatcher's checks and number filter, relative coordinates, autofill,
 // the returning messages, and the pattern, path, image and SVG objects.
 #include "kernel/files/files_test_support.h"
+#include "kiv_jbox.h"
 #include "kiv_mgraphics.h"
 #include "kiv_sketch_image.h"
 #include "support/graphics_fixtures.h"
@@ -198,6 +199,11 @@ TEST_F(MGraphics, RelativeCoordinatesConvertInAndOut)
     EXPECT_EQ(m.y0, 50);
     EXPECT_EQ(ask(x, "get_matrix", &rv), 0);
     EXPECT_EQ(floats_of(rv), (std::vector<double>{1, 0, 0, 1, 1, 1}));
+    // The origin mapped to the device and back, in relative units.
+    EXPECT_EQ(ask(x, "user_to_device", &rv), 0);
+    EXPECT_EQ(floats_of(rv), (std::vector<double>{-1, 0}));
+    EXPECT_EQ(ask(x, "device_to_user", &rv), 0);
+    EXPECT_EQ(floats_of(rv), (std::vector<double>{-3, 2}));
     send(x, "set_matrix", nums({2, 0, 0, 2, 1, -1}));
     jgraphics_get_matrix(x->context, &m);
     EXPECT_EQ(m.xx, 2);
@@ -278,6 +284,11 @@ TEST_F(MGraphics, LineStyleDashesAndFonts)
     EXPECT_GT(wh[0], wh[1]);
     EXPECT_EQ(ask(x, "font_extents", &rv), 0);
     EXPECT_EQ(floats_of(rv).size(), 3u);
+    ASSERT_EQ(ask(x, "getfontlist", &rv), 0);
+    auto *families = (t_atomarray *)atom_getobj(&rv);
+    ASSERT_NE(families, nullptr);
+    EXPECT_GT(atomarray_getsize(families), 0);
+    object_free(families);
 }
 
 TEST_F(MGraphics, WithoutAContextReturningMessagesLeaveTheResult)
@@ -440,7 +451,7 @@ TEST_F(MGraphics, ImagesFromObjectsMatricesAndFiles)
     // destroyed after the pattern is made (the sanitizer run sees a leak).
     static t_kivclass *k = [] {
         t_kivclass *c = class_new("mgtest_matrix", nullptr, nullptr, sizeof(FakeMatrix), nullptr, 0);
-        class_addmethod(c, (method)matrix_surface, "get_image_surface", A_CANT, 0);
+        class_addmethod(c, as_method(matrix_surface), "get_image_surface", A_CANT, 0);
         class_register(gensym("nobox"), c);
         return c;
     }();
@@ -551,9 +562,9 @@ TEST_F(MGraphics, ParentPaintCallsTheOwnersPaint)
 {
     auto owner_class = [](const char *name, bool ownview) {
         t_kivclass *c = class_new(name, nullptr, nullptr, sizeof(Owner), nullptr, 0);
-        class_addmethod(c, (method)owner_paint, "paint", A_CANT, 0);
+        class_addmethod(c, as_method(owner_paint), "paint", A_CANT, 0);
         if (ownview)
-            class_addmethod(c, (method)owner_newview, "newpatcherview", A_CANT, 0);
+            class_addmethod(c, as_method(owner_newview), "newpatcherview", A_CANT, 0);
         class_register(gensym("nobox"), c);
         return c;
     };
@@ -615,5 +626,49 @@ TEST_F(MGraphics, FilesByNameOnTheSearchPath)
     EXPECT_EQ(ask(svg, "setsvg", &rv, words({"broken.svg"})), -1);
     EXPECT_EQ(svg->svg, nullptr);
     EXPECT_TRUE(posted(console_rows(), "could not create svg object for file: broken.svg", 1));
+}
+// A box with a text field, to see the drawing object show and hide it.
+struct FieldBox {
+    t_jbox b;
+    t_object *field;
+};
+struct Field {
+    t_object ob;
+    char visible;
+};
+
+TEST_F(MGraphics, TextFieldVisibleActsOnTheOwnersField)
+{
+    static t_kivclass *fc = [] {
+        t_kivclass *c = class_new("mgtest_field", nullptr, nullptr, sizeof(Field), nullptr, 0);
+        class_addattr(c, attr_offset_new("visible", gensym("char"), 0, nullptr, nullptr, offsetof(Field, visible)));
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    static t_kivclass *bc = [] {
+        t_kivclass *c = class_new("mgtest_fieldbox", nullptr, nullptr, sizeof(FieldBox), nullptr, 0);
+        class_addattr(c, attr_offset_new("textfield", gensym("object"), 0, nullptr, nullptr, offsetof(FieldBox, field)));
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    auto *field = keep((Field *)object_alloc(fc));
+    auto *box = keep((FieldBox *)object_alloc(bc));
+    field->visible = 1;
+    box->field = &field->ob;
+    std::vector<t_atom> av(1);
+    atom_setobj(av.data(), box);
+    t_mgraphics *x = make(av);
+    EXPECT_EQ(object_attr_getlong(&x->ob, gensym("textfieldvisible")), 1);
+    // The same value changes nothing and asks for no repaint.
+    object_attr_setlong(&x->ob, gensym("textfieldvisible"), 1);
+    EXPECT_EQ(box->b.redrawkind, 0);
+    object_attr_setlong(&x->ob, gensym("textfieldvisible"), 0);
+    EXPECT_EQ(field->visible, 0);
+    EXPECT_EQ(box->b.redrawkind, 2);
+    // Without a text field: read as 0, setting does nothing.
+    box->field = nullptr;
+    EXPECT_EQ(object_attr_getlong(&x->ob, gensym("textfieldvisible")), 0);
+    object_attr_setlong(&x->ob, gensym("textfieldvisible"), 1);
+    EXPECT_EQ(field->visible, 0);
 }
 } // namespace
