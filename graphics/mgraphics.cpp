@@ -168,26 +168,22 @@ const MethodRecord *record_of(t_symbol *name)
 
 // ---------------------------------------------------------------- handlers
 
-long cap_or_join(t_symbol *s, t_symbol *a, t_symbol *b, t_symbol *c)
+// 1 for the first word, 2 for the second, 0 for any other.
+long cap_or_join(t_symbol *s, t_symbol *one, t_symbol *two)
 {
-    if (s == b)
-        return 1;
-    if (s == c)
-        return 2;
-    (void)a;
-    return 0;
+    return s == one ? 1 : s == two ? 2 : 0;
 }
 
 void handle_set_line_cap(t_mgraphics *x, t_symbol *, long, t_atom *av)
 {
     const auto &k = mgraphics_syms();
-    jgraphics_set_line_cap(x->context, (int32_t)cap_or_join(atom_getsym(av), k.butt, k.round, k.square));
+    jgraphics_set_line_cap(x->context, (int32_t)cap_or_join(atom_getsym(av), k.round, k.square));
 }
 
 void handle_set_line_join(t_mgraphics *x, t_symbol *, long, t_atom *av)
 {
     const auto &k = mgraphics_syms();
-    jgraphics_set_line_join(x->context, (int32_t)cap_or_join(atom_getsym(av), k.miter, k.round, k.bevel));
+    jgraphics_set_line_join(x->context, (int32_t)cap_or_join(atom_getsym(av), k.round, k.bevel));
 }
 
 void handle_text(t_mgraphics *x, t_symbol *s, long, t_atom *av)
@@ -687,12 +683,11 @@ void mgraphics_initclass(void)
     class_addmethod(c, fm(m_clear_surface), "clear_surface", 0);
     class_addmethod(c, fm(m_get_surface_private), "get_surface_private", A_CANT, 0);
 
-    const t_symbol *l = gensym("long");
     for (auto [name, off] : {std::pair{"autosketch", offsetof(t_mgraphics, autosketch)},
                              std::pair{"autopaint", offsetof(t_mgraphics, autopaint)},
                              std::pair{"autofill", offsetof(t_mgraphics, autofill)},
                              std::pair{"relative_coords", offsetof(t_mgraphics, relative_coords)}})
-        class_addattr(c, attr_offset_new(name, (t_symbol *)l, 0, nullptr, nullptr, (long)off));
+        class_addattr(c, attr_offset_new(name, gensym("long"), 0, nullptr, nullptr, (long)off));
     class_addattr(c, attr_offset_new("jgraphics", gensym("object"), 0x300, nullptr, nullptr,
                                      offsetof(t_mgraphics, context)));
     class_addattr(c, attr_offset_new("view", gensym("object"), 0x300, nullptr, nullptr, offsetof(t_mgraphics, view)));

@@ -126,6 +126,13 @@ TEST_F(MGraphics, CreationSizesAndModes)
         EXPECT_EQ(object_attr_getlong(&x->ob, gensym("autopaint")), 0);
     }
 
+    // A size the surfaces refuse leaves no context, which messages report.
+    t_mgraphics *huge = make(nums({100000, 10}));
+    EXPECT_EQ(huge->context, nullptr);
+    console_rows();
+    send(huge, "paint");
+    EXPECT_EQ(console_texts(1), std::vector<std::string>{"mgraphics: no jgraphics context"});
+
     // Attached to a box: no surface of its own, no context until the owner
     // hands one over, and drawing messages say so.
     t_mgraphics *owner = make();
@@ -448,7 +455,7 @@ TEST_F(MGraphics, ImagesFromObjectsMatricesAndFiles)
     EXPECT_EQ(pixel(rel->surface, 5, 4).getAlpha(), 0);
 
     // A matrix by name, with and without the marker; the surface it gave is
-    // destroyed after the pattern is made (the sanitizer run sees a leak).
+    // destroyed after the pattern is made (a leak would show under the address sanitizer).
     static t_kivclass *k = [] {
         t_kivclass *c = class_new("mgtest_matrix", nullptr, nullptr, sizeof(FakeMatrix), nullptr, 0);
         class_addmethod(c, as_method(matrix_surface), "get_image_surface", A_CANT, 0);
@@ -601,7 +608,7 @@ TEST_F(MGraphics, FilesByNameOnTheSearchPath)
     path_setdefault(folder, 0);
 
     // An image file by name: read through a temporary pixel image, which
-    // is freed once the pattern is made (the sanitizer run sees a leak).
+    // is freed once the pattern is made (a leak would show under the address sanitizer).
     t_mgraphics *x = make(nums({8, 8}));
     t_atom rv;
     ASSERT_EQ(ask(x, "pattern_create_for_surface", &rv, words({"green.png"})), 0);
