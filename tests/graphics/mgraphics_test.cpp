@@ -638,6 +638,7 @@ TEST_F(MGraphics, FilesByNameOnTheSearchPath)
 struct FieldBox {
     t_jbox b;
     t_object *field;
+    double bgcolor[4];
 };
 struct Field {
     t_object ob;
@@ -655,6 +656,8 @@ TEST_F(MGraphics, TextFieldVisibleActsOnTheOwnersField)
     static t_kivclass *bc = [] {
         t_kivclass *c = class_new("mgtest_fieldbox", nullptr, nullptr, sizeof(FieldBox), nullptr, 0);
         class_addattr(c, attr_offset_new("textfield", gensym("object"), 0, nullptr, nullptr, offsetof(FieldBox, field)));
+        class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               offsetof(FieldBox, bgcolor)));
         class_register(gensym("nobox"), c);
         return c;
     }();
@@ -672,6 +675,20 @@ TEST_F(MGraphics, TextFieldVisibleActsOnTheOwnersField)
     object_attr_setlong(&x->ob, gensym("textfieldvisible"), 0);
     EXPECT_EQ(field->visible, 0);
     EXPECT_EQ(box->b.redrawkind, 2);
+    // The owner's fill attribute as the source, over the object's size or
+    // a rectangle of its own; an empty name sets nothing.
+    box->bgcolor[0] = 1, box->bgcolor[1] = 0, box->bgcolor[2] = 0, box->bgcolor[3] = 1;
+    t_mgraphics *offscreen = make(nums({8, 8}));
+    x->context = offscreen->context;
+    x->size[0] = x->size[1] = 8;
+    send(x, "attr_setfill", words({""}));
+    send(x, "paint");
+    EXPECT_EQ(pixel(offscreen->surface, 4, 4), juce::Colours::black);
+    send(x, "attr_setfill", words({"bgcolor"}));
+    send(x, "paint");
+    EXPECT_EQ(pixel(offscreen->surface, 4, 4), juce::Colours::red);
+    x->context = nullptr;
+
     // Without a text field: read as 0, setting does nothing.
     box->field = nullptr;
     EXPECT_EQ(object_attr_getlong(&x->ob, gensym("textfieldvisible")), 0);
