@@ -18,6 +18,7 @@
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
 #include "kiv_qd.h"
+#include "kiv_mgraphics.h"
 #include "objects/objects.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/seam_table.h"
@@ -86,6 +87,8 @@ void fill_patcher_startup()
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
     jpatcher_api_setinitfn("qd_initclass", qd_initclass);
+    jpatcher_api_setinitfn("mgraphics_initclass", mgraphics_initclass);
+    jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their

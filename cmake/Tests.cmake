@@ -55,9 +55,13 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^graphics/")
     target_link_libraries(${name} PRIVATE kivgraphics)
   endif()
-  if(rel MATCHES "^graphics/(jpatchline_|boxlayer_|qd_)")
+  if(rel MATCHES "^graphics/(jpatchline_|boxlayer_|qd_|mgraphics_|jgraphics_tester_|sketch_image_)")
     # Patch cords drawn by the drawing layer: the model as well.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
+  endif()
+  if(rel MATCHES "^graphics/jgraphics_tester_")
+    # The test box sets cursors through the windows layer.
+    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivkernel)
   endif()
   if(rel MATCHES "^patcher/")
     # The objects and the kernel again after the model, which takes only

@@ -45,6 +45,10 @@ class DrawableRemapper
 // dropped and chains of <use> cut (see svg.cpp); null when it is no SVG.
 std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg);
 
+// Points a remap table at another drawing (or none), keeping its pairs: a
+// drawing replaced under a table must not leave it reading the old one.
+void jsvg_remap_setsvg(t_jsvg_remap *r, t_jsvg *svg);
+
 KIV_API void jsvg_load_drawable(t_symbol *name, juce::Drawable **out);
 // Frees every cached drawing (at shutdown).
 void jsvg_cache_free();

@@ -331,8 +331,15 @@ void jgraphics_push_group(t_jgraphics *g)
     juce::Graphics *previous = jgraphics_toolkit(g);
     jgraphics_save(g);
     t_jgraphics_state *s = g->state;
+    // An image surface is already in device pixels; a view's graphics has
+    // only the size it was recorded with, in its own units.
     float w = (float)g->target->recordedwidth, h = (float)g->target->recordedheight;
-    s->devicetransform.transformPoint(w, h);
+    if (g->target->image.isValid()) {
+        w = (float)g->target->image.getWidth();
+        h = (float)g->target->image.getHeight();
+    } else {
+        s->devicetransform.transformPoint(w, h);
+    }
     auto side = [](float v) { return std::isfinite(v) ? std::max(1L, (long)jgraphics_roundint(v)) : 1L; };
     t_jsurface *group = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, side(w), side(h));
     if (!group)

@@ -419,6 +419,12 @@ void jsvg_remap_addsinglecolor(t_jsvg_remap *r, const t_jrgba *c)
         r->remapper->setSingleMapColor(juce_color_from_jrgba(c));
 }
 
+void jsvg_remap_setsvg(t_jsvg_remap *r, t_jsvg *svg)
+{
+    if (r)
+        r->remapper->setDrawable(svg ? svg->drawable : nullptr);
+}
+
 void jsvg_remap_perform(t_jsvg_remap *r, t_jsvg **out)
 {
     if (r && out)

@@ -211,6 +211,24 @@ TEST(Groups, DrawnIntoATemporarySurface)
     EXPECT_EQ(pixel(kept, 3, 3), juce::Colours::lime);
     jgraphics_surface_destroy(kept);
 
+    // Over an image surface the group has the surface's size, under any
+    // user transform.
+    t_jsurface *target = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 30, 20);
+    t_jgraphics *onimage = jgraphics_create(target);
+    jgraphics_scale(onimage, 10, 10);
+    jgraphics_push_group(onimage);
+    EXPECT_EQ(jgraphics_image_surface_get_width(jgraphics_get_group_target(onimage)), 30);
+    EXPECT_EQ(jgraphics_image_surface_get_height(jgraphics_get_group_target(onimage)), 20);
+    jgraphics_set_source_rgb(onimage, 0, 1, 0);
+    jgraphics_rectangle(onimage, 1, 1, 1, 1);
+    jgraphics_fill(onimage);
+    jgraphics_pop_group_to_source(onimage);
+    jgraphics_paint(onimage);
+    EXPECT_EQ(pixel(target, 15, 15), juce::Colours::lime);
+    EXPECT_EQ(pixel(target, 5, 5).getAlpha(), 0);
+    jgraphics_destroy(onimage);
+    jgraphics_surface_destroy(target);
+
     // Without a group there is nothing to pop.
     t_jgraphics *plain = jgraphics_create(nullptr);
     EXPECT_EQ(jgraphics_pop_group(plain), nullptr);

@@ -1,6 +1,7 @@
 // The pixel image object: construction, pixels, channels, the chroma key,
 // mirroring, swapping, scaling, and copying and blending between images.
 #include "kiv_bitwrap.h"
+#include "kiv_mgraphics.h"
 #include "kiv_sketch_image.h"
 #include "support/graphics_fixtures.h"
 #include "support/kernel_fixtures.h"
@@ -23,6 +24,7 @@ class SketchImage : public ::testing::Test
     {
         bitwrap_init();
         sketch_image_init();
+        mgraphics_initclass();
     }
     void TearDown() override
     {
@@ -260,19 +262,12 @@ TEST_F(SketchImage, HalfResolutionAndUnpremultiplied)
     EXPECT_EQ(at(dst, 0, 0), (Bytes{0, 0, 100, 255}));
 
     // A drawing object's surface is un-premultiplied: alpha 128 and red 64
-    // give red 128. A stand-in of that class answers as the real one does.
-    struct Drawing {
-        t_object ob;
-        t_jsurface *surface;
-    };
-    static t_kivclass *k = [] {
-        t_kivclass *c = class_new("mgraphics", nullptr, nullptr, sizeof(Drawing), nullptr, 0);
-        class_addmethod(c, (method)+[](Drawing *x) -> void * { return x->surface; }, "get_surface_private", A_CANT, 0);
-        class_register(gensym("nobox"), c);
-        return c;
-    }();
-    auto *drawing = (Drawing *)object_alloc(k);
-    drawing->surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 2, 1);
+    // give red 128.
+    std::vector<t_atom> wh(2);
+    atom_setlong(&wh[0], 2);
+    atom_setlong(&wh[1], 1);
+    auto *drawing = (t_mgraphics *)object_new_typed(gensym("nobox"), gensym("mgraphics"), 2, wh.data());
+    ASSERT_NE(drawing, nullptr);
     long stride, bpp;
     unsigned char *d = jgraphics_image_surface_lockpixels(drawing->surface, 0, 0, 2, 1, &stride, &bpp);
     const unsigned char bytes[8] = {0, 0, 64, 128, 10, 20, 30, 255};
@@ -285,7 +280,6 @@ TEST_F(SketchImage, HalfResolutionAndUnpremultiplied)
     EXPECT_EQ(copy->size[0], 2);
     EXPECT_EQ(at(copy, 0, 0), (Bytes{0, 0, 128, 128}));
     EXPECT_EQ(at(copy, 1, 0), (Bytes{10, 20, 30, 255}));
-    jgraphics_surface_destroy(drawing->surface);
     object_free(drawing);
 }
 } // namespace
