@@ -9,6 +9,7 @@
 #include "kernel/seams/projects_services.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
+#include "kiv_external.h"
 
 #include <algorithm>
 #include <cstring>
@@ -613,7 +614,23 @@ long project_add_file(t_project *x, const char *name, int16_t folder, t_symbol *
         return 0;
     std::string kind = project_kindof(name, folder);
     long category = project_category_forkind(kind.c_str());
-    (void)category;
+    if (category < 0)
+        return 0;
+    // Externals the program ships, or whose makers keep them out of
+    // collectives, never become items.
+    if (project_category_name(category) == S("externals")) {
+        auto property = [&](const char *key) {
+            return classfilename_getproperty_forfile(S(name), folder, S(key)) == S("yes");
+        };
+        if (property("vlufactoryexternal")) {
+            object_warn(&x->ob, "%s: cannot add VLU factory externals to projects", name);
+            return 0;
+        }
+        if (property("vluexcludefromcollectives")) {
+            object_warn(&x->ob, "%s: cannot add excluded external to projects", name);
+            return 0;
+        }
+    }
     if (t_dataspec *had = project_finditem(x, name)) {
         if (!had->missing) {
             had->explicit_ = 1;

@@ -47,7 +47,7 @@ void define_kinds()
     };
     static const K k_kinds[] = {{".kivpat", "JSON", "patcher"}, {".kivhelp", "HELP", "helpfile"},
                                 {".wav", "WAVE", "audiofile"},  {".txt", "TEXT", "textfile"},
-                                {".js", "TEXT", "javascript"}};
+                                {".js", "TEXT", "javascript"},  {".kvo", "iLaX", "object"}};
     for (const K &k : k_kinds)
         fileformat_add(S(k.suffix), S(k.type), 0, S(""), S(k.kind));
 }
@@ -118,6 +118,36 @@ TEST_F(Projects, ItemsFiledByKindWithFlags)
     EXPECT_FALSE(project_getitemincategory(x, S("patchers"), 2, &name, &flags));
     // A name climbing out of its folder is no file of it.
     EXPECT_EQ(project_add_file(x, "../../etc/passwd", folder, nullptr, nullptr), 0);
+    project_free(x);
+}
+
+TEST_F(Projects, ExternalsTheProgramShipsOrKeepsOutOfCollectivesAreNoItems)
+{
+    struct Case {
+        const char *file, *properties, *warning;
+    };
+    const Case cases[] = {
+        {"shipped.kvo", R"({"vlufactoryexternal": "yes"})",
+         "shipped.kvo: cannot add VLU factory externals to projects"},
+        {"private.kvo", R"({"vluexcludefromcollectives": "yes"})",
+         "private.kvo: cannot add excluded external to projects"},
+        {"own.kvo", R"({"vlufactoryexternal": "no"})", nullptr},
+        {"bare.kvo", nullptr, nullptr},
+    };
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    for (const Case &c : cases) {
+        write_file(dir + "/" + c.file, "module");
+        if (c.properties)
+            write_file(dir + "/" + c.file + ".json",
+                       std::string(R"({"version": "1.0.0", "VLUObjectProperties": )") + c.properties + "}");
+        console_rows();
+        EXPECT_EQ(project_add_file(x, c.file, folder, nullptr, nullptr), c.warning ? 0 : 1) << c.file;
+        const std::vector<std::string> warnings = console_texts(POST_LEVEL_WARN);
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{})
+            << c.file;
+    }
+    EXPECT_EQ(project_getcategorycount(x, S("externals")), 2);
     project_free(x);
 }
 
@@ -295,11 +325,35 @@ TEST_F(Projects, LookupsAskTheProjectFirstAndSkipFilteredFolders)
     write_file(dir + "/node_modules/mod.js", "x");
     write_file(dir + "/ignored/skip.txt", "x");
     t_project *x = make();
-    char name[MAX_PATH_CHARS] = "foo.pat";
+    // Names take the suffixes the registry gives the wanted types; without
+    // types only the name itself is looked for.
+    t_fourcc documents[TYPELIST_MAX];
+    short ndocuments = 0;
+    typelist_make(documents, 0x1, &ndocuments);
+    struct Case {
+        const char *asked;
+        bool typed;
+        const char *found; // null: not found
+    };
+    const Case cases[] = {
+        {"foo.pat", true, "foo.kivpat"}, {"foo", true, "foo.kivpat"},     {"FOO.kivpat", false, "foo.kivpat"},
+        {"foo.pat", false, nullptr},     {"foo", false, nullptr},         {"foo.js", true, nullptr},
+    };
+    char name[MAX_PATH_CHARS];
     int16_t path = 0;
-    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
-    EXPECT_STREQ(name, "foo.kivpat");
-    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    for (const Case &c : cases) {
+        std::snprintf(name, sizeof name, "%s", c.asked);
+        path = 0;
+        t_fourcc type = 0;
+        const short r = project_object_locatefile(x, name, &path, &type, c.typed ? documents : nullptr,
+                                                  c.typed ? ndocuments : 0, 0);
+        EXPECT_EQ(r == 0, c.found != nullptr) << c.asked << " typed " << c.typed;
+        if (r != 0)
+            continue;
+        EXPECT_STREQ(name, c.found) << c.asked;
+        EXPECT_EQ(path, folder_id(dir + "/patchers")) << c.asked;
+        EXPECT_EQ(type, KIV_FOURCC('J', 'S', 'O', 'N')) << c.asked;
+    }
     for (const char *n : {"hidden.txt", "mod.js", "skip.txt"}) {
         std::snprintf(name, sizeof name, "%s", n);
         EXPECT_NE(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0) << n;
