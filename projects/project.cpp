@@ -210,7 +210,9 @@ long project_folder_filtered(t_project *x, const char *parentpath, const char *n
                 if (e.self || !e.folder)
                     continue;
                 std::string ep = project_folderpath(e.folder);
-                if (ep == p.string() || project_inside(ep, p.string()))
+                // A folder that is, or holds, an entry of its own is reached
+                // through that entry.
+                if (ep == p.string() || project_inside(p.string(), ep))
                     return 1;
             }
     }

@@ -6,6 +6,7 @@
 #include "projects/xpcoll_merge.h"
 #include "projects/xpcoll_write.h"
 #include "projects/project_internal.h"
+#include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
@@ -791,6 +792,76 @@ TEST_F(Projects, PathSlotsAndFileUsageReports)
     EXPECT_EQ(read_file(dir + "/data/used.txt"), "used");
     EXPECT_EQ(read_file(extra + "/used.txt"), "used");
     project_free(x);
+}
+
+// The File Preferences window's object as the project sees it: its two
+// attributes and how often it was shown.
+struct t_editor {
+    t_object ob;
+    t_atom_long showincludeincollective;
+    t_symbol *title;
+};
+t_kivclass *s_editorclass = nullptr;
+long s_shown = 0;
+
+const t_projects_filepreferences_services k_editor = {
+    .filepreferences_new = [](t_object *) -> t_object * {
+        if (!s_editorclass) {
+            s_editorclass = class_new("kvtesteditor", nullptr, nullptr, sizeof(t_editor), nullptr, 0);
+            class_addattr(s_editorclass, attr_offset_new("showincludeincollective", S("long"), 0, nullptr, nullptr,
+                                                         long(offsetof(t_editor, showincludeincollective))));
+            class_addattr(s_editorclass,
+                          attr_offset_new("title", S("symbol"), 0, nullptr, nullptr, long(offsetof(t_editor, title))));
+            class_register(S("nobox"), s_editorclass);
+        }
+        return static_cast<t_object *>(object_alloc(s_editorclass));
+    },
+    .filepreferences_doshow = [](t_object *) { s_shown++; },
+};
+
+TEST_F(Projects, TheSearchPathEditorIsMadeOnceAndTheCacheFollowsItsEditsWhenItCloses)
+{
+    const std::string extra = base + "/extra";
+    fs::create_directories(extra + "/deep/deeper");
+    fs::create_directories(extra + "/deep/node_modules");
+    write_file(extra + "/deep/deeper/far.txt", "x");
+    t_project *x = make();
+    t_object *o = &x->ob;
+    // Without the window nothing is made.
+    object_method(o, S("projectsearchpaths"));
+    EXPECT_EQ(x->searchpatheditor, nullptr);
+
+    projects_filepreferences_services_set(&k_editor);
+    s_shown = 0;
+    object_method(o, S("projectsearchpaths"));
+    object_method(o, S("projectsearchpaths"));
+    auto *editor = reinterpret_cast<t_editor *>(x->searchpatheditor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(s_shown, 2);
+    EXPECT_EQ(editor->showincludeincollective, 1);
+    EXPECT_EQ(editor->title, S("Project Search Paths"));
+
+    // A recursive folder added through the slots is searched only once the
+    // editor closes.
+    object_method(o, S("pathslot_addslot"), 2L, S(extra.c_str()), 1L, S("extra"));
+    char name[MAX_PATH_CHARS] = "far.txt";
+    int16_t path = 0;
+    EXPECT_NE(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    object_notify(&editor->ob, S("wclose"), nullptr);
+    EXPECT_FALSE(x->cachedirty);
+    std::snprintf(name, sizeof name, "far.txt");
+    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(path, folder_id(extra + "/deep/deeper"));
+
+    // Every folder as a line, the filtered ones left out.
+    auto text = static_cast<t_handle>(object_method(o, S("pathslot_listpaths")));
+    ASSERT_NE(text, nullptr);
+    const std::string listed(*text);
+    sysmem_freehandle(text);
+    const std::string root = project_folderpath(x->folder);
+    EXPECT_EQ(listed, root + "\n" + extra + "\n" + extra + "/deep\n" + extra + "/deep/deeper\n");
+    projects_filepreferences_services_set(nullptr);
+    project_free(x); // frees the editor with it
 }
 
 TEST_F(Projects, DefaultFoldersForNewProjects)
