@@ -144,6 +144,11 @@ void project_set_devpathtype(t_project *x, long type);
 void project_set_devpath(t_project *x, t_symbol *path, long rebuild);
 int16_t project_get_devpath(t_project *x);
 t_symbol *project_getdevpathtext(t_project *x);
+// Exporting as a device file: possible when exactly one item is top-level
+// and its patcher file can be found; the export asks for the file and
+// writes it (0), or answers -1.
+long project_exportokvd_enabled(t_project *x);
+long project_do_exportokvd(t_project *x);
 
 // The project the current event context leads to; null when none.
 t_object *event_getproject(t_object **patcher);

@@ -132,9 +132,34 @@ void m_getsearchpath(t_project *x, long *count, int16_t **list)
     *count = project_getsearchpath(x, list);
 }
 
-void *m_serialize(t_project *x)
+// Answers the new dictionary, and gives it through out as well when asked
+// that way (the patcher writer asks so).
+void *m_serialize(t_project *x, t_dictionary **out)
 {
-    return project_serialize(x);
+    t_dictionary *d = project_serialize(x);
+    if (out)
+        *out = d;
+    return d;
+}
+
+void m_setokvdtype(t_project *x, t_atom_long code)
+{
+    x->okvdtype = long(code);
+}
+
+t_atom_long m_getokvdtype(t_project *x)
+{
+    return x->okvdtype;
+}
+
+long m_exportokvd_internal(t_project *x)
+{
+    return project_do_exportokvd(x);
+}
+
+long m_exportokvdenable_internal(t_project *x)
+{
+    return project_exportokvd_enabled(x);
 }
 
 long m_deserialize(t_project *x, t_dictionary *d)
@@ -395,6 +420,10 @@ void init_class()
     class_addmethod(s_class, pj_method(m_getsearchpath), "getsearchpath", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_serialize), "serialize", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_deserialize), "deserialize", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_exportokvd_internal), "exportokvd_internal", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_setokvdtype), "setokvdtype", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getokvdtype), "getokvdtype", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_exportokvdenable_internal), "exportokvdenable_internal", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_filewantsglobal), "filewantsglobal", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_setfilewantsglobal), "setfilewantsglobal", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_deleteitem), "deleteitem", A_CANT, 0);

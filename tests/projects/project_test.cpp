@@ -701,6 +701,86 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     xpcoll_free(x);
 }
 
+std::string g_proposed, g_prompt;
+int16_t g_exportfolder = 0;
+
+t_dictionary *device_document(const std::string &file)
+{
+    t_handle h = nullptr;
+    if (loader_loadokvd_tohandle(file.c_str(), g_exportfolder, &h) != 0 || !h)
+        return nullptr;
+    const std::string text(*h, size_t(sysmem_handlesize(h)));
+    sysmem_freehandle(h);
+    return dictionary_fromjson(text.c_str());
+}
+
+TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher)
+{
+    const std::string out = base + "/exported";
+    fs::create_directories(out);
+    g_exportfolder = folder_id(out);
+    t_windows_services panels{};
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
+                         const char *prompt, const char *, long) -> short {
+        g_proposed = proposed ? proposed : "";
+        g_prompt = prompt ? prompt : "";
+        std::snprintf(name, MAX_FILENAME_CHARS, "Out.okvd");
+        *path = g_exportfolder;
+        return 0;
+    };
+    windows_services_set(&panels);
+    write_file(dir + "/main.kivpat",
+               R"({"patcher":{"fileversion":1,"rect":[10.0,10.0,400.0,300.0],"description":")" +
+                   std::string(300, 'x') + R"(","boxes":[],"lines":[]}})");
+    write_file(dir + "/second.kivpat", "{}");
+    write_file(dir + "/notes.txt", "x");
+    t_project *x = make();
+    t_dataspec *second = nullptr;
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "second.kivpat", folder, nullptr, &second);
+    project_add_file(x, "notes.txt", folder, nullptr, nullptr);
+    EXPECT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvdenable_internal")))), 1);
+
+    console_rows();
+    ASSERT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvd_internal")))), 0);
+    EXPECT_EQ(console_texts(POST_LEVEL_WARN),
+              std::vector<std::string>{
+                  "No Kiv for Tarn device type specified in the Project Inspector, exporting as Audio Effect"});
+    EXPECT_EQ(g_proposed, "demo.okvd");
+    EXPECT_EQ(g_prompt, "Export as Kiv for Tarn Device...");
+    // The device file reads back as a patcher whose document holds the
+    // device project: every item but the top-level patcher.
+    t_dictionary *doc = device_document("Out.okvd");
+    ASSERT_NE(doc, nullptr);
+    t_object *patcher = nullptr, *project = nullptr, *contents = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(doc, S("patcher"), &patcher), 0);
+    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(patcher), S("project"), &project), 0);
+    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(project), S("contents"), &contents), 0);
+    t_atom_long type = 0;
+    dictionary_getlong(reinterpret_cast<t_dictionary *>(project), S("okvdtype"), &type);
+    EXPECT_EQ(type, t_atom_long(KIV_FOURCC('a', 'a', 'a', 'a')));
+    auto *c = reinterpret_cast<t_dictionary *>(contents);
+    t_object *patchers = nullptr, *data = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(c, S("patchers"), &patchers), 0);
+    EXPECT_FALSE(dictionary_hasentry(reinterpret_cast<t_dictionary *>(patchers), S("main.kivpat")));
+    EXPECT_TRUE(dictionary_hasentry(reinterpret_cast<t_dictionary *>(patchers), S("second.kivpat")));
+    ASSERT_EQ(dictionary_getdictionary(c, S("data"), &data), 0);
+    EXPECT_TRUE(dictionary_hasentry(reinterpret_cast<t_dictionary *>(data), S("notes.txt")));
+    object_free(doc);
+
+    // Two top-level patchers: nothing is exported.
+    second->toplevel = 1;
+    EXPECT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvdenable_internal")))), 0);
+    fs::remove(out + "/Out.okvd");
+    console_rows();
+    EXPECT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvd_internal")))), -1);
+    EXPECT_EQ(console_texts(POST_LEVEL_ERROR),
+              std::vector<std::string>{"Project needs to have exactly one top-level patcher."});
+    EXPECT_FALSE(fs::exists(out + "/Out.okvd"));
+    windows_services_set(nullptr);
+    project_free(x);
+}
+
 std::string g_edited;
 
 TEST_F(Projects, ItemsThatAreNotDocumentsOpenInTheTextEditor)
