@@ -701,6 +701,46 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     xpcoll_free(x);
 }
 
+TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
+{
+    const uint32_t mdat = 3800000000u;
+    t_xpcoll *w = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("bundles.kvf", folder_id(base), &w), 0);
+    const t_fourcc bundle = KIV_FOURCC('i', 'L', 'a', 'X'), fold = KIV_FOURCC('f', 'o', 'l', 'd');
+    struct Entry {
+        const char *name, *text;
+        t_fourcc type;
+    };
+    for (const Entry &e : {Entry{"Gadget.kvo", "info", bundle}, Entry{"Gadget/executable", "module bytes", bundle},
+                           Entry{"Media/zipfolder", "zip", fold}, Entry{"Gone/zipfolder", "zip", fold}}) {
+        char **h = handle_of(e.text);
+        xpcoll_addhandle(w, h, e.name, e.type, 0, 0, 0, mdat);
+        sysmem_freehandle(h);
+    }
+    ASSERT_EQ(xpcoll_endwrite(w), 0);
+    xpcoll_free(w);
+    t_xpcoll *x = xpcoll_open("bundles.kvf", folder_id(base), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
+    ASSERT_TRUE(x);
+    fs::create_directories(dir + "/Media"); // unpacked before the merge
+    xpcoll_initmerge(x, 0);
+    testing::internal::CaptureStderr(); // the merge reports to the system log
+    EXPECT_EQ(xpcoll_merge(x, nullptr, folder_id(base), "demo", XPCOLL_MERGE_INSIDEONLY), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    // The bundle is made from its executable piece, with the entry's date;
+    // the piece itself is never written under its own name.
+    EXPECT_EQ(read_file(dir + "/Gadget.kvo"), "module bytes");
+    EXPECT_FALSE(fs::exists(dir + "/Gadget"));
+    struct stat st{};
+    ASSERT_EQ(::stat((dir + "/Gadget.kvo").c_str(), &st), 0);
+    std::tm tm{};
+    localtime_r(&st.st_mtime, &tm);
+    EXPECT_EQ(uint32_t(int64_t(st.st_mtime) + 2082844800LL + tm.tm_gmtoff), mdat);
+    for (const std::string &line : {"file written to " + dir + "/Gadget.kvo\n", "folder written to " + dir + "/Media\n",
+                                    "error writing folder to " + dir + "/Gone\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    xpcoll_free(x);
+}
+
 std::string g_proposed, g_prompt;
 int16_t g_exportfolder = 0;
 
