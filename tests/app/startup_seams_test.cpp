@@ -451,7 +451,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_patcher_docs_services.refpage_objname2objname", "t_patcher_docs_services.unibrowser_search"}},
     {"projects, packages and collectives",
      {"t_projects_services.serverpackages", "t_evseam_patcher.projectname",
-      "t_patcher_model_services.project_attach", "t_editops_services.collection_addobject"}},
+      "t_patcher_model_services.project_attach"}},
     {"the file database and the File Preferences window",
      {"t_filesseam_filedb.addfile", "t_filesseam_filedb.removefile", "t_filesseam_filedb.singleton_add",
       "t_filesseam_filedb.update_setready", "t_filesseam_filepreferences.update"}},
