@@ -891,6 +891,11 @@ short xpcoll_gettype(const char *name, int16_t vol, const t_fourcc *types, short
 
 } // extern "C"
 
+bool xpcoll_tempcache_has(t_xpcoll *x, const char *name)
+{
+    return x && tempcache_find(x, name, nullptr);
+}
+
 short xpcoll_rebuildbundle(t_xpcoll *x, t_xpcentry *e, const std::string &folder)
 {
     const std::string &file = e->rec->name;

@@ -84,3 +84,6 @@ void xpcoll_free(t_xpcoll *x);
 // from its own bytes; whatever stood under that name is replaced. 0 when
 // made.
 short xpcoll_rebuildbundle(t_xpcoll *x, t_xpcentry *e, const std::string &folder);
+// Whether a file of that name was unpacked into the collective's temporary
+// folder (its path cache of unpacked files knows it).
+bool xpcoll_tempcache_has(t_xpcoll *x, const char *name);

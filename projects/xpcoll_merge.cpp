@@ -177,6 +177,11 @@ void merge_entry(t_mergecontext &c, t_xpcentry *e)
     const t_xpcoll_record &r = *e->rec;
     if ((r.flags & k_mainpatcher) && !(c.flags & XPCOLL_MERGE_MAINPATCHER))
         return;
+    if (xpcoll_tempcache_has(c.x, r.name.c_str())) {
+        cpost("xpcentry_merge: %s will be skipped, already resolved in the device's project folder\n",
+              r.name.c_str());
+        return;
+    }
     for (const char *piece : {"/zipfile", "/plist", "/resfile", "/resource", "/executable"})
         if (r.name.find(piece) != std::string::npos)
             return;

@@ -710,11 +710,14 @@ TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
     struct Entry {
         const char *name, *text;
         t_fourcc type;
+        long flags;
     };
-    for (const Entry &e : {Entry{"Gadget.kvo", "info", bundle}, Entry{"Gadget/executable", "module bytes", bundle},
-                           Entry{"Media/zipfolder", "zip", fold}, Entry{"Gone/zipfolder", "zip", fold}}) {
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    for (const Entry &e : {Entry{"Gadget.kvo", "info", bundle, 0}, Entry{"Gadget/executable", "module bytes", bundle, 0},
+                           Entry{"Media/zipfolder", "zip", fold, 0}, Entry{"Gone/zipfolder", "zip", fold, 0},
+                           Entry{"unpacked.txt", "unpacked", text, XPCOLL_FLAG_EXTRACT}}) {
         char **h = handle_of(e.text);
-        xpcoll_addhandle(w, h, e.name, e.type, 0, 0, 0, mdat);
+        xpcoll_addhandle(w, h, e.name, e.type, 0, 0, e.flags, mdat);
         sysmem_freehandle(h);
     }
     ASSERT_EQ(xpcoll_endwrite(w), 0);
@@ -730,13 +733,16 @@ TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
     // the piece itself is never written under its own name.
     EXPECT_EQ(read_file(dir + "/Gadget.kvo"), "module bytes");
     EXPECT_FALSE(fs::exists(dir + "/Gadget"));
+    EXPECT_FALSE(fs::exists(dir + "/unpacked.txt"));
     struct stat st{};
     ASSERT_EQ(::stat((dir + "/Gadget.kvo").c_str(), &st), 0);
     std::tm tm{};
     localtime_r(&st.st_mtime, &tm);
     EXPECT_EQ(uint32_t(int64_t(st.st_mtime) + 2082844800LL + tm.tm_gmtoff), mdat);
     for (const std::string &line : {"file written to " + dir + "/Gadget.kvo\n", "folder written to " + dir + "/Media\n",
-                                    "error writing folder to " + dir + "/Gone\n"})
+                                    "error writing folder to " + dir + "/Gone\n",
+                                    std::string("xpcentry_merge: unpacked.txt will be skipped, already resolved in "
+                                                "the device's project folder\n")})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     xpcoll_free(x);
 }
