@@ -10,6 +10,8 @@
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
+#include "kernel/object/eventcontext_internal.h"
+#include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_load.h"
@@ -150,6 +152,24 @@ TEST_F(Projects, ExternalsTheProgramShipsOrKeepsOutOfCollectivesAreNoItems)
     }
     EXPECT_EQ(project_getcategorycount(x, S("externals")), 2);
     project_free(x);
+}
+
+TEST_F(Projects, APatcherOfAProjectIsItsClientAndTheEventReporterNamesIt)
+{
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    auto *p = static_cast<t_object *>(object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr));
+    ASSERT_TRUE(p);
+    object_attr_setobj(p, S("project"), &x->ob);
+    const t_evseam_patcher *events = t_seam_table<t_evseam_patcher>::installed();
+    ASSERT_TRUE(events && events->projectname);
+    EXPECT_EQ(events->projectname(p), S("demo"));
+    EXPECT_EQ(events->projectname(&x->ob), S("demo"));
+    // Freed, the project tells its patchers, which forget it.
+    project_free(x);
+    EXPECT_EQ(object_attr_getobj(p, S("project")), nullptr);
+    EXPECT_EQ(events->projectname(p), S(""));
+    object_free(p);
 }
 
 TEST_F(Projects, DeletingAnItemOthersUseLeavesItImplicit)
