@@ -10,8 +10,12 @@
 #include "kiv.h"
 #include "kiv_dialog.h"
 
+#include "projects/kivzlib.h"
+#include "projects/xpcoll_format.h"
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -208,6 +212,62 @@ long project_do_exportokvd(t_project *x)
     }
     object_free(patcher);
     return result;
+}
+
+long project_freezedevice_and_ziptofile(t_project *x, const char *devicefile, int16_t folder, const char *zipfile)
+{
+    (void)folder;
+    t_object *vol = nullptr;
+    if (!project_is_device(x) || !devicefile || !zipfile ||
+        object_obex_lookup(x->devicepatcher, S("vol"), &vol) != 0)
+        return -1;
+    const std::string from = project_folderpath(int16_t(reinterpret_cast<intptr_t>(vol)));
+    if (from.empty() || !xpcoll_format_safename(devicefile) || std::strchr(devicefile, '/'))
+        return -1;
+    std::ifstream in(fs::path(from) / devicefile, std::ios::binary);
+    if (!in)
+        return -1;
+    // The leading blocks, each a tag and a length, up to the patcher block.
+    bool found = false;
+    std::streamoff read = 0;
+    while (!found && read + 8 <= 128) {
+        unsigned char head[8];
+        if (!in.read(reinterpret_cast<char *>(head), 8))
+            return -1;
+        read += 8;
+        const uint32_t n = uint32_t(head[4]) | (uint32_t(head[5]) << 8) | (uint32_t(head[6]) << 16) |
+                           (uint32_t(head[7]) << 24);
+        found = std::memcmp(head, "ptch", 4) == 0;
+        if (!found && !in.seekg(std::streamoff(n), std::ios::cur))
+            return -1;
+        read += found ? 0 : std::streamoff(n);
+    }
+    if (!found)
+        return -1;
+    // The frozen copy: the device file in a folder of its own in the
+    // temporary folder, zipped into the archive.
+    const std::string temp = project_folderpath(path_tempfolder());
+    if (temp.empty())
+        return -1;
+    std::string stem = devicefile;
+    if (auto pos = stem.find(".okvd"); pos != std::string::npos)
+        stem.resize(pos);
+    const fs::path holder = fs::path(temp) / (stem + " snapshot");
+    std::error_code ec;
+    fs::remove_all(holder, ec);
+    fs::create_directories(holder, ec);
+    in.seekg(0);
+    {
+        std::ofstream out(holder / devicefile, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        if (!out) {
+            fs::remove_all(holder, ec);
+            return -1;
+        }
+    }
+    const long r = kivzlib_zip(holder.c_str(), zipfile);
+    fs::remove_all(holder, ec);
+    return r == 0 ? 0 : -1;
 }
 
 long project_is_device(t_project *x)

@@ -847,6 +847,55 @@ TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher
     project_free(x);
 }
 
+TEST_F(Projects, ArchivingAsksForTheFileAndADeviceArchivesItsDeviceFile)
+{
+    const std::string out = base + "/archives";
+    fs::create_directories(out);
+    g_exportfolder = folder_id(out);
+    t_windows_services panels{};
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
+                         const char *, const char *, long) -> short {
+        g_proposed = proposed ? proposed : "";
+        std::snprintf(name, MAX_FILENAME_CHARS, "kept"); // the extension is added
+        *path = g_exportfolder;
+        return 0;
+    };
+    windows_services_set(&panels);
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    ASSERT_EQ(project_write(x), 0);
+    EXPECT_EQ(project_consolidate(x, 1, 1), 0);
+    EXPECT_EQ(g_proposed.rfind("demo_", 0), 0u) << g_proposed;
+    EXPECT_EQ(g_proposed.size(), std::string("demo_20261228_081500.kivzip").size()) << g_proposed;
+    EXPECT_TRUE(fs::exists(out + "/kept.kivzip"));
+    // The project itself was not consolidated: its file stays where it was.
+    EXPECT_TRUE(fs::exists(dir + "/main.kivpat"));
+    project_free(x);
+    windows_services_set(nullptr);
+
+    // A device archives its device file, found up to its patcher block.
+    const std::string devices = base + "/devices-archive";
+    fs::create_directories(devices);
+    const std::string bytes = std::string("okpf\4\0\0\0aaaaptch\2\0\0\0{}", 22);
+    write_file(devices + "/Echo.okvd", bytes);
+    t_object *p = device_patcher("Echo.okvd", folder_id(devices));
+    t_project *d = project_newfromdevicepatcher(S("Echo.okvd"), p);
+    ASSERT_TRUE(d);
+    const std::string zip = out + "/echo.zip";
+    EXPECT_EQ(project_freezedevice_and_ziptofile(d, "Echo.okvd", 0, zip.c_str()), 0);
+    const std::string unpacked = base + "/echo-unpacked";
+    fs::create_directories(unpacked);
+    ASSERT_EQ(kivzlib_unzip(zip.c_str(), unpacked.c_str()), 0);
+    EXPECT_EQ(read_file(unpacked + "/Echo snapshot/Echo.okvd"), bytes);
+    // Without the device file, or without a patcher block, there is none.
+    EXPECT_EQ(project_freezedevice_and_ziptofile(d, "Other.okvd", 0, zip.c_str()), -1);
+    write_file(devices + "/Echo.okvd", std::string("okpf\4\0\0\0aaaa", 12));
+    EXPECT_EQ(project_freezedevice_and_ziptofile(d, "Echo.okvd", 0, zip.c_str()), -1);
+    project_free(d);
+    object_free(p);
+}
+
 std::string g_edited;
 
 TEST_F(Projects, ItemsThatAreNotDocumentsOpenInTheTextEditor)
