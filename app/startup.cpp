@@ -34,6 +34,7 @@
 #include "patcher/model/jpatchercontroller_seams.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
@@ -287,6 +288,8 @@ void install_app_seams()
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);
+    // the object prototypes of the packages
+    app_setentry("prototype_init5", prototype_init5);
     // the small stores and the byte-wise file objects
     app_setentry("simpleprefs_init", simpleprefs_init);
     app_setentry("toolfile_initclass", [] {

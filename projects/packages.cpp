@@ -10,6 +10,7 @@
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
+#include "kernel/prefs/prefs_seams.h"
 #include "kiv.h"
 
 #include <algorithm>
@@ -647,8 +648,40 @@ int16_t svc_package_path(const char *name)
     return packages_getpackagepath_caseinsensitive(name);
 }
 
+// The subfolder list as the file layer and the preferences take it: the ids
+// copied out of the list, which is freed here.
+std::vector<int16_t> subpaths(const char *name, long flags)
+{
+    t_linklist *list = packages_createsubpathlist(name, int16_t(flags));
+    std::vector<int16_t> ids;
+    const long n = long(linklist_getsize(list));
+    for (long i = 0; i < n; i++)
+        ids.push_back(int16_t(intptr_t(linklist_getindex(list, i))));
+    object_free(list);
+    return ids;
+}
+
+long svc_createsubpathlist(const char *name, long flags, int16_t *ids, long max)
+{
+    const std::vector<int16_t> found = subpaths(name, flags);
+    const long n = std::min(long(found.size()), max);
+    std::copy(found.begin(), found.begin() + n, ids);
+    return n;
+}
+
+long svc_subpathlist(const char *name, int16_t **ids)
+{
+    const std::vector<int16_t> found = subpaths(name, 0);
+    *ids = found.empty() ? nullptr : static_cast<int16_t *>(sysmem_newptr(long(found.size() * sizeof(int16_t))));
+    if (!*ids)
+        return 0;
+    std::copy(found.begin(), found.end(), *ids);
+    return long(found.size());
+}
+
 const t_filesseam_packages k_seam = {svc_getsearchpaths, packages_path_build, packages_suspend_startup,
-                                     packages_resume_startup};
+                                     packages_resume_startup, svc_createsubpathlist};
+const t_prefseam_packages k_prefseam = {svc_subpathlist};
 
 } // namespace
 
@@ -689,6 +722,7 @@ void packages_startup(void)
 {
     init_classes();
     filesseam_set_packages(&k_seam);
+    prefseam_set_packages(&k_prefseam);
     path_services_get()->package_path = svc_package_path;
 }
 

@@ -210,7 +210,9 @@ long project_folder_filtered(t_project *x, const char *parentpath, const char *n
                 if (e.self || !e.folder)
                     continue;
                 std::string ep = project_folderpath(e.folder);
-                if (ep == p.string() || project_inside(ep, p.string()))
+                // A folder that is, or holds, an entry of its own is reached
+                // through that entry.
+                if (ep == p.string() || project_inside(p.string(), ep))
                     return 1;
             }
     }
@@ -302,8 +304,41 @@ short project_doresolvefile(t_project *x, std::string &name, int16_t *path)
     return 0;
 }
 
-short project_resolvefile_extended(t_project *x, std::string &name, int16_t *path)
+// The suffixes the file-type registry gives the wanted types, each once, in
+// the order of the types and of their registration.
+std::vector<std::string> project_wanted_suffixes(const t_fourcc *types, short count)
 {
+    std::vector<std::string> out;
+    for (short i = 0; types && i < count; i++) {
+        t_symbol *suffixes[FILEFORMAT_MAXSUFFIXES];
+        long n = 0;
+        fileformat_typetosuffix(types[i], suffixes, &n);
+        for (long j = 0; j < std::min(n, long(FILEFORMAT_MAXSUFFIXES)); j++)
+            if (suffixes[j] && suffixes[j]->name[0] && fileformat_subok(suffixes[j]) &&
+                std::find(out.begin(), out.end(), suffixes[j]->name) == out.end())
+                out.push_back(suffixes[j]->name);
+    }
+    return out;
+}
+
+// The wanted suffix the name ends in (compared without regard to case), or
+// the empty text.
+std::string project_wanted_suffixof(const std::string &name, const std::vector<std::string> &suffixes)
+{
+    const std::string lower = project_lower(name);
+    for (const std::string &s : suffixes) {
+        const std::string l = project_lower(s);
+        if (lower.size() > l.size() && lower.compare(lower.size() - l.size(), l.size(), l) == 0)
+            return l;
+    }
+    return {};
+}
+
+short project_resolvefile_extended(t_project *x, std::string &name, int16_t *path, const t_fourcc *types,
+                                   short count)
+{
+    if (!types || count <= 0)
+        return -1;
     auto tryname = [&](const std::string &n) {
         std::string t = n;
         if (project_doresolvefile(x, t, path) == 0) {
@@ -312,20 +347,39 @@ short project_resolvefile_extended(t_project *x, std::string &name, int16_t *pat
         }
         return false;
     };
-    auto dot = name.rfind('.');
-    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    std::string suffix = dot == std::string::npos ? "" : project_lower(name.substr(dot));
+    const std::vector<std::string> suffixes = project_wanted_suffixes(types, count);
+    const std::string suffix = project_wanted_suffixof(name, suffixes);
+    if (suffix.empty()) {
+        for (const std::string &s : suffixes)
+            if (tryname(name + s))
+                return 0;
+        return -1;
+    }
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    // Old suffixes find the file saved under the current one first.
     if (suffix == ".pat")
         return tryname(stem + ".kivpat") || tryname(stem + ".pat") ? 0 : -1;
     if (suffix == ".help")
         return tryname(stem + ".kivhelp") || tryname(stem + ".help") ? 0 : -1;
-    if (!suffix.empty())
-        return tryname(name) ? 0 : -1;
-    static const char *const k_suffixes[] = {".kivpat", ".kivhelp", ".js", ".json", ".txt"};
-    for (const char *s : k_suffixes)
-        if (tryname(name + s))
-            return 0;
-    return -1;
+    return tryname(name) ? 0 : -1;
+}
+
+// The item a name names: itself, or, when none is and the name has no suffix
+// of the wanted types, the name with the first of those suffixes that names
+// one.
+t_dataspec *project_docontainsfile(t_project *x, const std::string &name, const t_fourcc *types, short count)
+{
+    if (t_dataspec *item = project_finditem(x, name.c_str()))
+        return item;
+    if (!types || count <= 0)
+        return nullptr;
+    const std::vector<std::string> suffixes = project_wanted_suffixes(types, count);
+    if (!project_wanted_suffixof(name, suffixes).empty())
+        return nullptr;
+    for (const std::string &s : suffixes)
+        if (t_dataspec *item = project_finditem(x, (name + s).c_str()))
+            return item;
+    return nullptr;
 }
 
 // The global search without the project: the path system's own locator.
@@ -370,9 +424,11 @@ short project_locatefile_flags(t_project *x, char *name, int16_t *path, t_fourcc
         *path = folder;
         if (local)
             *local = islocal;
+        if (type && fileformat_filetype(name, folder, type, nullptr, 0, 0) == 0)
+            *type = 0;
         return 0;
     };
-    t_dataspec *item = project_finditem(x, file.c_str());
+    t_dataspec *item = project_docontainsfile(x, file, types, count);
     if (item && item->folder && item->folder != PROJECT_NOFOLDER) {
         if (!local || item->local == *local)
             return answer(item->name->name, item->folder, item->local);
@@ -382,7 +438,7 @@ short project_locatefile_flags(t_project *x, char *name, int16_t *path, t_fourcc
     if ((!types || !count) && project_doresolvefile(x, n, &found) == 0)
         return answer(n, found, 1);
     n = item ? item->name->name : file;
-    if (project_resolvefile_extended(x, n, &found) == 0)
+    if (project_resolvefile_extended(x, n, &found, types, count) == 0)
         return answer(n, found, 1);
     if (item && item->folder && item->folder != PROJECT_NOFOLDER)
         return answer(item->name->name, item->folder, item->local);

@@ -144,6 +144,15 @@ void project_set_devpathtype(t_project *x, long type);
 void project_set_devpath(t_project *x, t_symbol *path, long rebuild);
 int16_t project_get_devpath(t_project *x);
 t_symbol *project_getdevpathtext(t_project *x);
+// Exporting as a device file: possible when exactly one item is top-level
+// and its patcher file can be found; the export asks for the file and
+// writes it (0), or answers -1.
+long project_exportokvd_enabled(t_project *x);
+long project_do_exportokvd(t_project *x);
+// The device snapshot an archive of a device project is: the device file
+// (named devicefile in the folder of the device patcher) zipped into
+// zipfile (a full path); 0, or -1 when there is no such device file.
+long project_freezedevice_and_ziptofile(t_project *x, const char *devicefile, int16_t folder, const char *zipfile);
 
 // The project the current event context leads to; null when none.
 t_object *event_getproject(t_object **patcher);

@@ -9,7 +9,10 @@
 #include "projects/project_internal.h"
 
 #include "kiv.h"
+#include "kiv_dialog.h"
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -65,13 +68,55 @@ void merge_into(const fs::path &root, const fs::path &from, const fs::path &to, 
         fs::remove(from, ec);
 }
 
+// Archiving: the file the user picks, then the project's zipped duplicate
+// or, for a device project, the device snapshot.
+long archive(t_project *x)
+{
+    const bool device = project_is_device(x) != 0;
+    std::string name = x->name->name;
+    if (device)
+        if (auto pos = name.find(".okvd"); pos != std::string::npos)
+            name.resize(pos);
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const char *extension = device ? ".zip" : ".kivzip";
+    char file[MAX_FILENAME_CHARS];
+    std::snprintf(file, sizeof file, "%s_%4d%02d%02d_%02d%02d%02d%s%s", name.c_str(), tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, device ? ".okvd" : "", extension);
+    const t_fourcc type = device ? KIV_FOURCC('z', 'i', 'p', ' ') : KIV_FOURCC('k', 'Z', 'i', 'p');
+    t_fourcc types[1] = {type};
+    t_fourcc chosen = type;
+    short folder = 0;
+    dialog_setkey(KIV_FOURCC('p', 'Z', 'I', 'P'));
+    if (saveasdialog_extended(file, &folder, &chosen, types, 1) != 0)
+        return 0;
+    std::string target = file;
+    if (target.size() < std::strlen(extension) ||
+        target.compare(target.size() - std::strlen(extension), std::string::npos, extension) != 0)
+        target += extension;
+    const std::string dir = project_folderpath(folder);
+    if (dir.empty())
+        return -1;
+    const std::string zip = (fs::path(dir) / target).string();
+    if (device) {
+        const long r = project_freezedevice_and_ziptofile(x, x->name->name, folder, zip.c_str());
+        if (r != 0)
+            object_error(&x->ob, "%s: could not create device project snapshot", x->name->name);
+        return r;
+    }
+    return project_archive(x, zip.c_str());
+}
+
 } // namespace
 
-extern "C" long project_consolidate(t_project *x, long consolidate, long)
+extern "C" long project_consolidate(t_project *x, long consolidate, long archiving)
 {
     const std::string rootpath = project_folderpath(x->folder);
     if (rootpath.empty())
         return 0;
+    if (archiving)
+        return archive(x);
     const fs::path root(rootpath);
     // 1. Close the item patchers; one that refuses stops everything here.
     for (auto &cat : x->items)

@@ -70,6 +70,7 @@ struct _project {
     t_object *devicepatcher; // the device patcher of a device project
     int16_t pluginvol;       // the folder of the device file
     int16_t devfolder;       // the resolved development folder, 0 until resolved
+    t_object *searchpatheditor; // the search-path editor while it exists
 };
 
 std::string project_lower(const std::string &s);

@@ -6,9 +6,12 @@
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
+#include "kernel/seams/docs_services.h"
 #include "kernel/seams/projects_services.h"
+#include "projects/projects_seams.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
+#include "kiv_external.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,6 +88,11 @@ void project_free_method(t_project *x)
     for (t_searchentry &e : x->searchpath)
         if (e.kept)
             object_free(e.kept);
+    if (t_object *editor = x->searchpatheditor) {
+        x->searchpatheditor = nullptr;
+        object_detach_byptr(&x->ob, editor);
+        object_free(editor);
+    }
     x->~_project();
 }
 
@@ -124,9 +132,34 @@ void m_getsearchpath(t_project *x, long *count, int16_t **list)
     *count = project_getsearchpath(x, list);
 }
 
-void *m_serialize(t_project *x)
+// Answers the new dictionary, and gives it through out as well when asked
+// that way (the patcher writer asks so).
+void *m_serialize(t_project *x, t_dictionary **out)
 {
-    return project_serialize(x);
+    t_dictionary *d = project_serialize(x);
+    if (out)
+        *out = d;
+    return d;
+}
+
+void m_setokvdtype(t_project *x, t_atom_long code)
+{
+    x->okvdtype = long(code);
+}
+
+t_atom_long m_getokvdtype(t_project *x)
+{
+    return x->okvdtype;
+}
+
+long m_exportokvd_internal(t_project *x)
+{
+    return project_do_exportokvd(x);
+}
+
+long m_exportokvdenable_internal(t_project *x)
+{
+    return project_exportokvd_enabled(x);
 }
 
 long m_deserialize(t_project *x, t_dictionary *d)
@@ -187,7 +220,19 @@ void m_getitempathname(t_project *x, t_symbol *, t_symbol *name, char **text)
 
 void m_notify(t_project *x, t_symbol *, t_symbol *message, t_object *sender, void *)
 {
-    if (message != S("free") || x->freeing)
+    if (x->freeing)
+        return;
+    if (sender && sender == x->searchpatheditor) {
+        // The edits wait for the editor to close before the cache follows.
+        if (message == S("wclose") && x->cachedirty) {
+            project_pathcache_rebuild(x);
+            x->cachedirty = false;
+        } else if (message == S("free")) {
+            x->searchpatheditor = nullptr;
+        }
+        return;
+    }
+    if (message != S("free"))
         return;
     for (auto &cat : x->items)
         for (t_dataspec *item : cat)
@@ -286,6 +331,58 @@ long m_pathslot_addslot(t_project *x, long n, t_symbol *path, long flags, t_symb
     return project_searchpath_doadd(x, path, flags & 1, n - 1, 1, n != 1 && (flags & 0x100), label, nullptr);
 }
 
+// Every entry's folder as text, one a line, with the unfiltered subfolders
+// of recursive entries below it, depth first.
+void listpaths_below(t_project *x, const fs::path &dir, std::string &text)
+{
+    std::vector<fs::path> subs;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_symlink(ec) && it->is_directory(ec))
+            subs.push_back(it->path());
+    std::sort(subs.begin(), subs.end());
+    for (const fs::path &sub : subs) {
+        if (project_folder_filtered(x, dir.c_str(), sub.filename().c_str(), 1))
+            continue;
+        text += sub.string() + "\n";
+        listpaths_below(x, sub, text);
+    }
+}
+
+t_handle m_pathslot_listpaths(t_project *x)
+{
+    std::string text;
+    for (const t_searchentry &e : x->searchpath) {
+        const std::string dir = e.folder ? project_folderpath(e.folder) : std::string();
+        if (dir.empty())
+            continue;
+        text += dir + "\n";
+        if (e.recursive)
+            listpaths_below(x, dir, text);
+    }
+    t_handle h = sysmem_newhandle(long(text.size() + 1));
+    if (h) {
+        std::memcpy(*h, text.c_str(), text.size() + 1);
+    }
+    return h;
+}
+
+// The search-path editor, made once and shown again on every request.
+void m_projectsearchpaths(t_project *x)
+{
+    if (!x->searchpatheditor) {
+        t_object *editor = projects_filepreferences_new(&x->ob);
+        if (!editor)
+            return;
+        x->searchpatheditor = editor;
+        object_attr_setlong(editor, S("showincludeincollective"), 1);
+        object_attach_byptr_register(&x->ob, editor, S("nobox"));
+        const char *title = docs_str_tr("Project Search Paths");
+        object_attr_setsym(editor, S("title"), S(title ? title : "Project Search Paths"));
+    }
+    projects_filepreferences_doshow(x->searchpatheditor);
+}
+
 void m_pathslot_removeslot(t_project *x, long n)
 {
     t_searchentry *e = slot(x, n);
@@ -323,6 +420,10 @@ void init_class()
     class_addmethod(s_class, pj_method(m_getsearchpath), "getsearchpath", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_serialize), "serialize", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_deserialize), "deserialize", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_exportokvd_internal), "exportokvd_internal", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_setokvdtype), "setokvdtype", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getokvdtype), "getokvdtype", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_exportokvdenable_internal), "exportokvdenable_internal", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_filewantsglobal), "filewantsglobal", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_setfilewantsglobal), "setfilewantsglobal", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_deleteitem), "deleteitem", A_CANT, 0);
@@ -347,6 +448,8 @@ void init_class()
     class_addmethod(s_class, pj_method(m_pathslot_getprefsize), "pathslot_getprefsize", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_addslot), "pathslot_addslot", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_removeslot), "pathslot_removeslot", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_pathslot_listpaths), "pathslot_listpaths", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_projectsearchpaths), "projectsearchpaths", 0);
     class_register(S("nobox"), s_class);
 }
 
@@ -613,7 +716,23 @@ long project_add_file(t_project *x, const char *name, int16_t folder, t_symbol *
         return 0;
     std::string kind = project_kindof(name, folder);
     long category = project_category_forkind(kind.c_str());
-    (void)category;
+    if (category < 0)
+        return 0;
+    // Externals the program ships, or whose makers keep them out of
+    // collectives, never become items.
+    if (project_category_name(category) == S("externals")) {
+        auto property = [&](const char *key) {
+            return classfilename_getproperty_forfile(S(name), folder, S(key)) == S("yes");
+        };
+        if (property("vlufactoryexternal")) {
+            object_warn(&x->ob, "%s: cannot add VLU factory externals to projects", name);
+            return 0;
+        }
+        if (property("vluexcludefromcollectives")) {
+            object_warn(&x->ob, "%s: cannot add excluded external to projects", name);
+            return 0;
+        }
+    }
     if (t_dataspec *had = project_finditem(x, name)) {
         if (!had->missing) {
             had->explicit_ = 1;

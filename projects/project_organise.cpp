@@ -357,15 +357,20 @@ extern "C" t_object *project_open_dataspec_vis(t_project *x, t_dataspec *item, l
     std::snprintf(buf, sizeof buf, "%s", item->name->name);
     int16_t folder = 0;
     long local = item->local;
-    if (project_locatefile_flags(x, buf, &folder, nullptr, nullptr, 0, &local, 0) != 0)
+    t_fourcc type = 0;
+    if (project_locatefile_flags(x, buf, &folder, &type, nullptr, 0, &local, 0) != 0)
         return nullptr;
-    // Files that are not documents open in the text editor.
-    if (item->category != 0) {
+    // Files that are not documents (patchers, devices, snippets) open in the
+    // text editor.
+    t_fourcc documents[TYPELIST_MAX];
+    short ndocuments = 0;
+    typelist_make(documents, 0x1 | 0x8 | 0x40, &ndocuments);
+    if (!type || !typelist_included(type, documents, ndocuments)) {
         windows_jed_openfile(buf, folder);
         return nullptr;
     }
     eventcontext_begin(EVENTCONTEXT_CLASS_UNKNOWN, 0, nullptr, &x->ob);
-    t_object *p = reinterpret_cast<t_object *>(fileload_type(buf, folder, 0));
+    t_object *p = reinterpret_cast<t_object *>(fileload_type(buf, folder, type));
     eventcontext_end();
     if (!p)
         return nullptr;

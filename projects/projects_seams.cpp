@@ -7,6 +7,7 @@ namespace
 t_seam_table<t_projects_app_services> s_app;
 t_seam_table<t_projects_docs_services> s_docs;
 t_seam_table<t_projects_params_services> s_params;
+t_seam_table<t_projects_filepreferences_services> s_filepreferences;
 } // namespace
 
 void projects_app_services_set(const t_projects_app_services *s)
@@ -49,4 +50,22 @@ void projects_snapshotlist_fileusage(t_object *list, void *buffer)
     const t_projects_params_services *t = s_params.get();
     if (t && t->snapshotlist_fileusage)
         t->snapshotlist_fileusage(list, buffer);
+}
+
+void projects_filepreferences_services_set(const t_projects_filepreferences_services *s)
+{
+    s_filepreferences.set(s);
+}
+
+t_object *projects_filepreferences_new(t_object *owner)
+{
+    const t_projects_filepreferences_services *t = s_filepreferences.get();
+    return (t && t->filepreferences_new) ? t->filepreferences_new(owner) : nullptr;
+}
+
+void projects_filepreferences_doshow(t_object *editor)
+{
+    const t_projects_filepreferences_services *t = s_filepreferences.get();
+    if (editor && t && t->filepreferences_doshow)
+        t->filepreferences_doshow(editor);
 }

@@ -37,3 +37,16 @@ struct t_projects_params_services {
 void projects_params_services_set(const t_projects_params_services *s);
 // Without snapshots nothing is reported.
 void projects_snapshotlist_fileusage(t_object *list, void *buffer);
+
+// The File Preferences window: its object edits a project's search path.
+struct t_projects_filepreferences_services {
+    // A new `filepreferences` object that shows the owner's path slots
+    // through the "pathslot_" messages and notifies "wclose" when closed.
+    t_object *(*filepreferences_new)(t_object *owner);
+    // filepreferences_doshow: builds its window when missing and shows it.
+    void (*filepreferences_doshow)(t_object *editor);
+};
+void projects_filepreferences_services_set(const t_projects_filepreferences_services *s);
+// Without the window there is no editor: none is made and none is shown.
+t_object *projects_filepreferences_new(t_object *owner);
+void projects_filepreferences_doshow(t_object *editor);

@@ -646,7 +646,11 @@ static bool read_and_extract(t_xpcoll *x)
     }
     for (const t_xpcoll_record &r : records)
         xpcoll_addrecord(x, r);
+    // Reading an entry takes a reference and gives it back; the collective
+    // being opened must outlive the entries it unpacks.
+    x->refcount++;
     extract_assets(x);
+    x->refcount--;
     return true;
 }
 
@@ -885,6 +889,35 @@ short xpcoll_gettype(const char *name, int16_t vol, const t_fourcc *types, short
     return 0;
 }
 
+} // extern "C"
+
+bool xpcoll_tempcache_has(t_xpcoll *x, const char *name)
+{
+    return x && tempcache_find(x, name, nullptr);
+}
+
+short xpcoll_rebuildbundle(t_xpcoll *x, t_xpcentry *e, const std::string &folder)
+{
+    const std::string &file = e->rec->name;
+    if (!xpcoll_format_safename(file) || file.find('/') != std::string::npos)
+        return -1;
+    std::string base = file;
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        base.resize(dot);
+    const std::string dest = folder + "/" + file;
+    std::error_code ec;
+    fs::remove_all(dest, ec);
+    if (xpcoll_findentry(x, (base + "/zipfile").c_str()))
+        return unzip_entry(x, base + "/zipfile", folder) == 0 ? 0 : -1;
+    // A bundle stored in pieces: the executable is the loadable module;
+    // else the entry's bytes are the module itself.
+    t_xpcentry *exe = xpcoll_findentry(x, (base + "/executable").c_str());
+    return copy_entry(x, exe ? exe : e, dest);
+}
+
+extern "C" {
+
 short xpcoll_extload(const char *name, t_symbol *classname, int16_t path)
 {
     if (!name || path <= 0 || (path & 0x8000) || standalone())
@@ -895,24 +928,7 @@ short xpcoll_extload(const char *name, t_symbol *classname, int16_t path)
         e->rec->name.find('/') != std::string::npos)
         return -1;
     std::string file = e->rec->name;
-    std::string base = file;
-    size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        base.resize(dot);
-    std::string dest = s_kvtpath + "/" + file;
-    std::error_code ec;
-    fs::remove_all(dest, ec);
-    if (xpcoll_findentry(x, (base + "/zipfile").c_str())) {
-        if (unzip_entry(x, base + "/zipfile", s_kvtpath) != 0)
-            return -1;
-    } else if (t_xpcentry *exe = xpcoll_findentry(x, (base + "/executable").c_str())) {
-        // A bundle stored in pieces: the executable is the loadable module.
-        if (copy_entry(x, exe, dest) != 0) {
-            cpost("error creating file '%s' in temporary folder '%s'", file.c_str(), s_kvtpath.c_str());
-            return -1;
-        }
-    } else if (copy_entry(x, e, dest) != 0) {
-        // The entry's bytes are the module itself.
+    if (xpcoll_rebuildbundle(x, e, s_kvtpath) != 0) {
         cpost("error creating file '%s' in temporary folder '%s'", file.c_str(), s_kvtpath.c_str());
         return -1;
     }

@@ -79,3 +79,11 @@ void xpcoll_sethandle(t_xpcoll *x, t_filehandle fh);
 t_filehandle xpcoll_gethandle(t_xpcoll *x);
 t_xpcentry *xpcoll_addrecord(t_xpcoll *x, const t_xpcoll_record &r);
 void xpcoll_free(t_xpcoll *x);
+// A bundle entry ("iLaX") made again as a bundle named like the entry in
+// `folder`: unzipped from its stored form, from its executable piece, or
+// from its own bytes; whatever stood under that name is replaced. 0 when
+// made.
+short xpcoll_rebuildbundle(t_xpcoll *x, t_xpcentry *e, const std::string &folder);
+// Whether a file of that name was unpacked into the collective's temporary
+// folder (its path cache of unpacked files knows it).
+bool xpcoll_tempcache_has(t_xpcoll *x, const char *name);

@@ -128,16 +128,69 @@ const fs::path &discarded(t_mergecontext &c)
     return c.discarded;
 }
 
+// Where the collective's version goes: in place only inside the device
+// files folder; nothing outside it is overwritten.
+fs::path destination(t_mergecontext &c, const std::string &disk)
+{
+    std::error_code ec;
+    fs::create_directories(c.files, ec);
+    return !disk.empty() && (disk == c.files.string() || project_inside(c.files.string(), disk)) ? fs::path(disk)
+                                                                                                 : c.files;
+}
+
+// A stored folder ("name/zipfolder") was unpacked before the merge: only
+// whether it is there is told.
+void merge_folder(t_mergecontext &c, t_xpcentry *e)
+{
+    const std::string &name = e->rec->name;
+    const size_t slash = name.find('/');
+    if (e->mergeaction != XPCENTRY_MERGE_USECOLLECTIVE || slash == std::string::npos ||
+        name.compare(slash, std::string::npos, "/zipfolder") != 0)
+        return;
+    const std::string folder = name.substr(0, slash);
+    if (!xpcoll_format_safename(folder) || folder.find('/') != std::string::npos)
+        return;
+    const fs::path target = destination(c, std::string()) / folder;
+    std::error_code ec;
+    if (fs::is_directory(target, ec) && !fs::is_symlink(target, ec))
+        cpost("folder written to %s\n", target.c_str());
+    else
+        cpost("error writing folder to %s\n", target.c_str());
+}
+
+// The collective's version of an entry written as `target`: a bundle is
+// made again from its pieces, any other entry is its bytes.
+bool write_version(t_mergecontext &c, t_xpcentry *e, const std::string &bytes, const fs::path &target)
+{
+    const t_xpcoll_record &r = *e->rec;
+    if (r.type != k_bundle)
+        return write_file(target, bytes, r.moddate);
+    std::error_code ec;
+    if (fs::is_symlink(target, ec) || xpcoll_rebuildbundle(c.x, e, target.parent_path().string()) != 0)
+        return false;
+    set_date1904(target, r.moddate);
+    return true;
+}
+
 void merge_entry(t_mergecontext &c, t_xpcentry *e)
 {
     const t_xpcoll_record &r = *e->rec;
     if ((r.flags & k_mainpatcher) && !(c.flags & XPCOLL_MERGE_MAINPATCHER))
         return;
+    if (xpcoll_tempcache_has(c.x, r.name.c_str())) {
+        cpost("xpcentry_merge: %s will be skipped, already resolved in the device's project folder\n",
+              r.name.c_str());
+        return;
+    }
     for (const char *piece : {"/zipfile", "/plist", "/resfile", "/resource", "/executable"})
         if (r.name.find(piece) != std::string::npos)
             return;
-    if (e->mergeaction == XPCENTRY_MERGE_NOTHING || r.type == k_folder)
+    if (e->mergeaction == XPCENTRY_MERGE_NOTHING)
         return;
+    if (r.type == k_folder) {
+        merge_folder(c, e);
+        return;
+    }
     if (!xpcoll_format_safename(r.name) || r.name.find('/') != std::string::npos) {
         object_error(nullptr, "xpcentry_merge: %s names a file outside its folder", r.name.c_str());
         return;
@@ -156,19 +209,18 @@ void merge_entry(t_mergecontext &c, t_xpcentry *e)
     if (e->mergeaction == XPCENTRY_MERGE_USECOLLECTIVE) {
         if (!disk.empty()) {
             fs::path from = fs::path(disk) / r.name, to = discarded(c) / r.name;
-            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+            // A bundle or folder on disk is kept whole, links as links.
+            if (fs::is_directory(fs::symlink_status(from, ec)))
+                fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+            else
+                fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
             if (ec)
                 cpost("error copying original disk file from %s to %s\n", from.c_str(), to.c_str());
             else
                 cpost("copied original disk file from %s to %s\n", from.c_str(), to.c_str());
         }
-        fs::create_directories(c.files, ec);
-        // In place only inside the device files folder; nothing outside it is overwritten.
-        fs::path dest = !disk.empty() && (disk == c.files.string() || project_inside(c.files.string(), disk))
-                            ? fs::path(disk)
-                            : c.files;
-        fs::path target = dest / r.name;
-        if (write_file(target, bytes, r.moddate))
+        fs::path target = destination(c, disk) / r.name;
+        if (write_version(c, e, bytes, target))
             cpost("file written to %s\n", target.c_str());
         else
             cpost("error writing file to %s\n", target.c_str());
@@ -179,7 +231,7 @@ void merge_entry(t_mergecontext &c, t_xpcentry *e)
             object_method(c.patcher, gensym("classupdate"), gensym(r.name.c_str()));
         fs::path backup = discarded(c) / r.name;
         cpost("backing up file: %s\n", backup.c_str());
-        if (!write_file(backup, bytes, r.moddate))
+        if (!write_version(c, e, bytes, backup))
             object_error(nullptr, "unable to open file for writing: %s\n", backup.c_str());
     }
 }
@@ -244,7 +296,7 @@ long xpcoll_initmerge(t_xpcoll *x, long flags)
             e->diskmoddate = date;
             e->disksize = size;
             e->diskpath = path;
-            e->mergeaction = lowpriority ? XPCENTRY_MERGE_NOTHING : def;
+            e->mergeaction = lowpriority ? long(XPCENTRY_MERGE_NOTHING) : def;
         }
         if (date && date == r.moddate && (r.type == k_bundle || size == r.size))
             e->mergeaction = XPCENTRY_MERGE_NOTHING;

@@ -20,6 +20,8 @@
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/periphery/objectcollection.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
@@ -669,4 +671,31 @@ extern "C" void jpatchercontroller_editops_init(void)
     jpatchercontroller_stacking_init(c);
     jpatchercontroller_boxgroups_init(c);
     jpatchercontroller_autoconnect_init();
+    // Prototypes are the model's own too: applying one reads it through them.
+    static const t_textentry_services s_prototypes = {
+        .prototype_getdictionary = [](t_symbol *classname, t_symbol *name) -> t_dictionary * {
+            t_dictionary *d = nullptr;
+            return prototype_getdictionary(classname, name, &d) == 0 ? d : nullptr;
+        },
+        .prototype_getbinbuf = [](t_symbol *classname, t_symbol *name) -> t_binbuf * {
+            if (!prototype_getnamed(classname, name))
+                return nullptr;
+            t_binbuf *b = nullptr;
+            if (prototype_getbinbuf(classname, name, &b) != 0 && b) {
+                object_free(b);
+                b = nullptr;
+            }
+            return b;
+        },
+    };
+    textentry_services_set(&s_prototypes);
+    // The object collection is the model's own: boxes made with the
+    // "recent" flag join its "recent" list.
+    static t_editops_services s_withcollection{};
+    if (const t_editops_services *t = services())
+        s_withcollection = *t;
+    s_withcollection.collection_addobject = [](t_symbol *collection, t_symbol *ns, t_object *box) {
+        objectcollection_addobject(ns && ns->name[0] ? ns : sym("box"), collection, box);
+    };
+    editops_services_set(&s_withcollection);
 }

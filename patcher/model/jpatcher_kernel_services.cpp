@@ -11,6 +11,7 @@
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
@@ -58,6 +59,11 @@ t_patcher_drawing_services make_services()
     // Legacy style aliases and the old fill forms apply only while a
     // document of the earlier interface generation is read.
     t.dictionary_modernui = [] { return jpatcher_dictionary_modernui(nullptr); };
+    // The choices of the default-template preference.
+    t.template_names = [](long *count, t_symbol ***names) -> long {
+        templates_getfilenames(count, names);
+        return 0;
+    };
     return t;
 }
 

@@ -34,6 +34,8 @@
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/jpatchercontroller_seams.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/model/periphery/jdrag_seams.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
@@ -152,6 +154,20 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_graphics_services, surface_reference),
         SEAM_ENTRY(t_graphics_services, surface_destroy),
         SEAM_ENTRY(t_gsymseam_loader, fileload_unique),
+        SEAM_ENTRY(t_jdrag_services, matchdragrole),
+        SEAM_ENTRY(t_jdrag_services, itemcount),
+        SEAM_ENTRY(t_jdrag_services, getitemstring),
+        SEAM_ENTRY(t_jdrag_services, getobject),
+        SEAM_ENTRY(t_jdrag_services, getlocation),
+        SEAM_ENTRY(t_jdrag_services, gettargetbox),
+        SEAM_ENTRY(t_jdrag_services, actioncount),
+        SEAM_ENTRY(t_jdrag_services, add_iterated),
+        SEAM_ENTRY(t_jdrag_services, process_drop),
+        SEAM_ENTRY(t_jdrag_services, optionkeydown),
+        SEAM_ENTRY(t_jdrag_services, snippet_droppable),
+        SEAM_ENTRY(t_jdrag_services, snippet_drop),
+        SEAM_ENTRY(t_jdrag_services, url_droppable),
+        SEAM_ENTRY(t_jdrag_services, url_drop),
         SEAM_ENTRY(t_jpatcher_window_services, makeview),
         SEAM_ENTRY(t_objects_input_services, modifiers),
         SEAM_ENTRY(t_objects_mapping_services, midievent),
@@ -344,6 +360,10 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_schedseam_shell, cmdperioddown),
         SEAM_ENTRY(t_schedseam_shell, stopdisabled),
         SEAM_ENTRY(t_schedseam_shell, intraceloop),
+        SEAM_ENTRY(t_templates_menu_services, enumerate),
+        SEAM_ENTRY(t_templates_menu_services, table_new),
+        SEAM_ENTRY(t_templates_menu_services, table_free),
+        SEAM_ENTRY(t_templates_menu_services, watchpath),
         SEAM_ENTRY(t_throughseam_ui, each_box),
         SEAM_ENTRY(t_throughseam_ui, isnewex),
         SEAM_ENTRY(t_throughseam_ui, box_object),
@@ -427,9 +447,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_patcher_docs_services.getrefpagefilename", "t_patcher_docs_services.localize_lookupstring",
       "t_patcher_docs_services.refpage_objname2objname", "t_patcher_docs_services.unibrowser_search"}},
     {"projects, packages and collectives",
-     {"t_filesseam_packages.createsubpathlist", "t_prefseam_packages.subpathlist",
-      "t_projects_services.serverpackages", "t_evseam_patcher.projectname",
-      "t_patcher_model_services.project_attach", "t_editops_services.collection_addobject"}},
+     {"t_projects_services.serverpackages"}},
     {"the file database and the File Preferences window",
      {"t_filesseam_filedb.addfile", "t_filesseam_filedb.removefile", "t_filesseam_filedb.singleton_add",
       "t_filesseam_filedb.update_setready", "t_filesseam_filepreferences.update"}},
@@ -446,13 +464,15 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_patcher_lifecycle_services.init_snapshotlist", "t_patcher_lifecycle_services.free_snapshotlist",
       "t_regseam_shutdown.parameter_free"}},
     {"patcher templates and crash recovery",
-     {"t_patcher_drawing_services.template_names", "t_patcher_drawing_services.crashrecovery_log"}},
+     {"t_patcher_drawing_services.crashrecovery_log"}},
     {"compressed patcher text", {}},
     {"MIDI",
      {"t_objects_midimenu_services.dialog", "t_objects_midimenu_services.listportitems",
       "t_objects_mapping_services.midievent"}},
     {"sequence files", {"t_objects_sequence_services.read", "t_objects_sequence_services.write"}},
     {"video", {"t_gfxseam_video.frameasjsurface"}},
+    {"snippets and the file browser", {"t_jdrag_services.snippet_droppable", "t_jdrag_services.snippet_drop"}},
+    {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
     {"built, still to be joined (listed so that joining them shows here)",
      {"t_patcher_class_hooks.companions_initclass", "t_patcher_lifecycle_services.controller_imprint",
       "t_patcher_controller_services.dependency_step", "t_filesseam_patchers.contextfolder",

@@ -5,7 +5,9 @@
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
+#include "kernel/files/files_seams.h"
 #include "kernel/files/path_internal.h"
+#include "kernel/prefs/prefs_seams.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,21 @@ TEST_F(Packages, SubfolderContentsKeepTheFirstOfAName)
     dictionary_getlong(reinterpret_cast<t_dictionary *>(look), gensym("path"), &path);
     EXPECT_EQ(path, kivtest::folder_id(a + "/One/interfaces"));
     object_free(d);
+    // The same folders, in package order, as the file layer and the
+    // preferences ask for them; the file layer's list is cut at its room.
+    const std::vector<int16_t> want = {kivtest::folder_id(a + "/One/interfaces"),
+                                       kivtest::folder_id(a + "/Two/interfaces")};
+    int16_t room[2] = {0, 0};
+    EXPECT_EQ(filesseam_packages_createsubpathlist("interfaces", 0, room, 2), 2);
+    EXPECT_EQ(std::vector<int16_t>(room, room + 2), want);
+    EXPECT_EQ(filesseam_packages_createsubpathlist("interfaces", 0, room, 1), 1);
+    EXPECT_EQ(room[0], want[0]);
+    int16_t *ids = nullptr;
+    ASSERT_EQ(prefseam_packages_subpathlist("interfaces", &ids), 2);
+    EXPECT_EQ(std::vector<int16_t>(ids, ids + 2), want);
+    sysmem_freeptr(ids);
+    EXPECT_EQ(prefseam_packages_subpathlist("nosuchfolder", &ids), 0);
+    EXPECT_EQ(ids, nullptr);
     std::vector<std::string> log = texts();
     EXPECT_EQ(
         std::count(log.begin(), log.end(),

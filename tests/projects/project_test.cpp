@@ -6,9 +6,12 @@
 #include "projects/xpcoll_merge.h"
 #include "projects/xpcoll_write.h"
 #include "projects/project_internal.h"
+#include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
+#include "kernel/object/eventcontext_internal.h"
+#include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_load.h"
@@ -47,7 +50,7 @@ void define_kinds()
     };
     static const K k_kinds[] = {{".kivpat", "JSON", "patcher"}, {".kivhelp", "HELP", "helpfile"},
                                 {".wav", "WAVE", "audiofile"},  {".txt", "TEXT", "textfile"},
-                                {".js", "TEXT", "javascript"}};
+                                {".js", "TEXT", "javascript"},  {".kvo", "iLaX", "object"}};
     for (const K &k : k_kinds)
         fileformat_add(S(k.suffix), S(k.type), 0, S(""), S(k.kind));
 }
@@ -119,6 +122,54 @@ TEST_F(Projects, ItemsFiledByKindWithFlags)
     // A name climbing out of its folder is no file of it.
     EXPECT_EQ(project_add_file(x, "../../etc/passwd", folder, nullptr, nullptr), 0);
     project_free(x);
+}
+
+TEST_F(Projects, ExternalsTheProgramShipsOrKeepsOutOfCollectivesAreNoItems)
+{
+    struct Case {
+        const char *file, *properties, *warning;
+    };
+    const Case cases[] = {
+        {"shipped.kvo", R"({"vlufactoryexternal": "yes"})",
+         "shipped.kvo: cannot add VLU factory externals to projects"},
+        {"private.kvo", R"({"vluexcludefromcollectives": "yes"})",
+         "private.kvo: cannot add excluded external to projects"},
+        {"own.kvo", R"({"vlufactoryexternal": "no"})", nullptr},
+        {"bare.kvo", nullptr, nullptr},
+    };
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    for (const Case &c : cases) {
+        write_file(dir + "/" + c.file, "module");
+        if (c.properties)
+            write_file(dir + "/" + c.file + ".json",
+                       std::string(R"({"version": "1.0.0", "VLUObjectProperties": )") + c.properties + "}");
+        console_rows();
+        EXPECT_EQ(project_add_file(x, c.file, folder, nullptr, nullptr), c.warning ? 0 : 1) << c.file;
+        const std::vector<std::string> warnings = console_texts(POST_LEVEL_WARN);
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{})
+            << c.file;
+    }
+    EXPECT_EQ(project_getcategorycount(x, S("externals")), 2);
+    project_free(x);
+}
+
+TEST_F(Projects, APatcherOfAProjectIsItsClientAndTheEventReporterNamesIt)
+{
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    auto *p = static_cast<t_object *>(object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr));
+    ASSERT_TRUE(p);
+    object_attr_setobj(p, S("project"), &x->ob);
+    const t_evseam_patcher *events = t_seam_table<t_evseam_patcher>::installed();
+    ASSERT_TRUE(events && events->projectname);
+    EXPECT_EQ(events->projectname(p), S("demo"));
+    EXPECT_EQ(events->projectname(&x->ob), S("demo"));
+    // Freed, the project tells its patchers, which forget it.
+    project_free(x);
+    EXPECT_EQ(object_attr_getobj(p, S("project")), nullptr);
+    EXPECT_EQ(events->projectname(p), S(""));
+    object_free(p);
 }
 
 TEST_F(Projects, DeletingAnItemOthersUseLeavesItImplicit)
@@ -295,11 +346,35 @@ TEST_F(Projects, LookupsAskTheProjectFirstAndSkipFilteredFolders)
     write_file(dir + "/node_modules/mod.js", "x");
     write_file(dir + "/ignored/skip.txt", "x");
     t_project *x = make();
-    char name[MAX_PATH_CHARS] = "foo.pat";
+    // Names take the suffixes the registry gives the wanted types; without
+    // types only the name itself is looked for.
+    t_fourcc documents[TYPELIST_MAX];
+    short ndocuments = 0;
+    typelist_make(documents, 0x1, &ndocuments);
+    struct Case {
+        const char *asked;
+        bool typed;
+        const char *found; // null: not found
+    };
+    const Case cases[] = {
+        {"foo.pat", true, "foo.kivpat"}, {"foo", true, "foo.kivpat"},     {"FOO.kivpat", false, "foo.kivpat"},
+        {"foo.pat", false, nullptr},     {"foo", false, nullptr},         {"foo.js", true, nullptr},
+    };
+    char name[MAX_PATH_CHARS];
     int16_t path = 0;
-    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
-    EXPECT_STREQ(name, "foo.kivpat");
-    EXPECT_EQ(path, folder_id(dir + "/patchers"));
+    for (const Case &c : cases) {
+        std::snprintf(name, sizeof name, "%s", c.asked);
+        path = 0;
+        t_fourcc type = 0;
+        const short r = project_object_locatefile(x, name, &path, &type, c.typed ? documents : nullptr,
+                                                  c.typed ? ndocuments : 0, 0);
+        EXPECT_EQ(r == 0, c.found != nullptr) << c.asked << " typed " << c.typed;
+        if (r != 0)
+            continue;
+        EXPECT_STREQ(name, c.found) << c.asked;
+        EXPECT_EQ(path, folder_id(dir + "/patchers")) << c.asked;
+        EXPECT_EQ(type, KIV_FOURCC('J', 'S', 'O', 'N')) << c.asked;
+    }
     for (const char *n : {"hidden.txt", "mod.js", "skip.txt"}) {
         std::snprintf(name, sizeof name, "%s", n);
         EXPECT_NE(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0) << n;
@@ -646,6 +721,181 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     xpcoll_free(x);
 }
 
+TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
+{
+    const uint32_t mdat = 3800000000u;
+    t_xpcoll *w = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("bundles.kvf", folder_id(base), &w), 0);
+    const t_fourcc bundle = KIV_FOURCC('i', 'L', 'a', 'X'), fold = KIV_FOURCC('f', 'o', 'l', 'd');
+    struct Entry {
+        const char *name, *text;
+        t_fourcc type;
+        long flags;
+    };
+    const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
+    for (const Entry &e : {Entry{"Gadget.kvo", "info", bundle, 0}, Entry{"Gadget/executable", "module bytes", bundle, 0},
+                           Entry{"Media/zipfolder", "zip", fold, 0}, Entry{"Gone/zipfolder", "zip", fold, 0},
+                           Entry{"unpacked.txt", "unpacked", text, XPCOLL_FLAG_EXTRACT}}) {
+        char **h = handle_of(e.text);
+        xpcoll_addhandle(w, h, e.name, e.type, 0, 0, e.flags, mdat);
+        sysmem_freehandle(h);
+    }
+    ASSERT_EQ(xpcoll_endwrite(w), 0);
+    xpcoll_free(w);
+    t_xpcoll *x = xpcoll_open("bundles.kvf", folder_id(base), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
+    ASSERT_TRUE(x);
+    fs::create_directories(dir + "/Media"); // unpacked before the merge
+    xpcoll_initmerge(x, 0);
+    testing::internal::CaptureStderr(); // the merge reports to the system log
+    EXPECT_EQ(xpcoll_merge(x, nullptr, folder_id(base), "demo", XPCOLL_MERGE_INSIDEONLY), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    // The bundle is made from its executable piece, with the entry's date;
+    // the piece itself is never written under its own name.
+    EXPECT_EQ(read_file(dir + "/Gadget.kvo"), "module bytes");
+    EXPECT_FALSE(fs::exists(dir + "/Gadget"));
+    EXPECT_FALSE(fs::exists(dir + "/unpacked.txt"));
+    struct stat st{};
+    ASSERT_EQ(::stat((dir + "/Gadget.kvo").c_str(), &st), 0);
+    std::tm tm{};
+    localtime_r(&st.st_mtime, &tm);
+    EXPECT_EQ(uint32_t(int64_t(st.st_mtime) + 2082844800LL + tm.tm_gmtoff), mdat);
+    for (const std::string &line : {"file written to " + dir + "/Gadget.kvo\n", "folder written to " + dir + "/Media\n",
+                                    "error writing folder to " + dir + "/Gone\n",
+                                    std::string("xpcentry_merge: unpacked.txt will be skipped, already resolved in "
+                                                "the device's project folder\n")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    xpcoll_free(x);
+}
+
+std::string g_proposed, g_prompt;
+int16_t g_exportfolder = 0;
+
+t_dictionary *device_document(const std::string &file)
+{
+    t_handle h = nullptr;
+    if (loader_loadokvd_tohandle(file.c_str(), g_exportfolder, &h) != 0 || !h)
+        return nullptr;
+    const std::string text(*h, size_t(sysmem_handlesize(h)));
+    sysmem_freehandle(h);
+    return dictionary_fromjson(text.c_str());
+}
+
+TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher)
+{
+    const std::string out = base + "/exported";
+    fs::create_directories(out);
+    g_exportfolder = folder_id(out);
+    t_windows_services panels{};
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
+                         const char *prompt, const char *, long) -> short {
+        g_proposed = proposed ? proposed : "";
+        g_prompt = prompt ? prompt : "";
+        std::snprintf(name, MAX_FILENAME_CHARS, "Out.okvd");
+        *path = g_exportfolder;
+        return 0;
+    };
+    windows_services_set(&panels);
+    write_file(dir + "/main.kivpat",
+               R"({"patcher":{"fileversion":1,"rect":[10.0,10.0,400.0,300.0],"description":")" +
+                   std::string(300, 'x') + R"(","boxes":[],"lines":[]}})");
+    write_file(dir + "/second.kivpat", "{}");
+    write_file(dir + "/notes.txt", "x");
+    t_project *x = make();
+    t_dataspec *second = nullptr;
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "second.kivpat", folder, nullptr, &second);
+    project_add_file(x, "notes.txt", folder, nullptr, nullptr);
+    EXPECT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvdenable_internal")))), 1);
+
+    console_rows();
+    ASSERT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvd_internal")))), 0);
+    EXPECT_EQ(console_texts(POST_LEVEL_WARN),
+              std::vector<std::string>{
+                  "No Kiv for Tarn device type specified in the Project Inspector, exporting as Audio Effect"});
+    EXPECT_EQ(g_proposed, "demo.okvd");
+    EXPECT_EQ(g_prompt, "Export as Kiv for Tarn Device...");
+    // The device file reads back as a patcher whose document holds the
+    // device project: every item but the top-level patcher.
+    t_dictionary *doc = device_document("Out.okvd");
+    ASSERT_NE(doc, nullptr);
+    t_object *patcher = nullptr, *project = nullptr, *contents = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(doc, S("patcher"), &patcher), 0);
+    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(patcher), S("project"), &project), 0);
+    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(project), S("contents"), &contents), 0);
+    t_atom_long type = 0;
+    dictionary_getlong(reinterpret_cast<t_dictionary *>(project), S("okvdtype"), &type);
+    EXPECT_EQ(type, t_atom_long(KIV_FOURCC('a', 'a', 'a', 'a')));
+    auto *c = reinterpret_cast<t_dictionary *>(contents);
+    t_object *patchers = nullptr, *data = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(c, S("patchers"), &patchers), 0);
+    EXPECT_FALSE(dictionary_hasentry(reinterpret_cast<t_dictionary *>(patchers), S("main.kivpat")));
+    EXPECT_TRUE(dictionary_hasentry(reinterpret_cast<t_dictionary *>(patchers), S("second.kivpat")));
+    ASSERT_EQ(dictionary_getdictionary(c, S("data"), &data), 0);
+    EXPECT_TRUE(dictionary_hasentry(reinterpret_cast<t_dictionary *>(data), S("notes.txt")));
+    object_free(doc);
+
+    // Two top-level patchers: nothing is exported.
+    second->toplevel = 1;
+    EXPECT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvdenable_internal")))), 0);
+    fs::remove(out + "/Out.okvd");
+    console_rows();
+    EXPECT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvd_internal")))), -1);
+    EXPECT_EQ(console_texts(POST_LEVEL_ERROR),
+              std::vector<std::string>{"Project needs to have exactly one top-level patcher."});
+    EXPECT_FALSE(fs::exists(out + "/Out.okvd"));
+    windows_services_set(nullptr);
+    project_free(x);
+}
+
+TEST_F(Projects, ArchivingAsksForTheFileAndADeviceArchivesItsDeviceFile)
+{
+    const std::string out = base + "/archives";
+    fs::create_directories(out);
+    g_exportfolder = folder_id(out);
+    t_windows_services panels{};
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
+                         const char *, const char *, long) -> short {
+        g_proposed = proposed ? proposed : "";
+        std::snprintf(name, MAX_FILENAME_CHARS, "kept"); // the extension is added
+        *path = g_exportfolder;
+        return 0;
+    };
+    windows_services_set(&panels);
+    write_file(dir + "/main.kivpat", "{}");
+    t_project *x = make();
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    ASSERT_EQ(project_write(x), 0);
+    EXPECT_EQ(project_consolidate(x, 1, 1), 0);
+    EXPECT_EQ(g_proposed.rfind("demo_", 0), 0u) << g_proposed;
+    EXPECT_EQ(g_proposed.size(), std::string("demo_20261228_081500.kivzip").size()) << g_proposed;
+    EXPECT_TRUE(fs::exists(out + "/kept.kivzip"));
+    // The project itself was not consolidated: its file stays where it was.
+    EXPECT_TRUE(fs::exists(dir + "/main.kivpat"));
+    project_free(x);
+    windows_services_set(nullptr);
+
+    // A device archives its device file, found up to its patcher block.
+    const std::string devices = base + "/devices-archive";
+    fs::create_directories(devices);
+    const std::string bytes = std::string("okpf\4\0\0\0aaaaptch\2\0\0\0{}", 22);
+    write_file(devices + "/Echo.okvd", bytes);
+    t_object *p = device_patcher("Echo.okvd", folder_id(devices));
+    t_project *d = project_newfromdevicepatcher(S("Echo.okvd"), p);
+    ASSERT_TRUE(d);
+    const std::string zip = out + "/echo.zip";
+    EXPECT_EQ(project_freezedevice_and_ziptofile(d, "Echo.okvd", 0, zip.c_str()), 0);
+    const std::string unpacked = base + "/echo-unpacked";
+    fs::create_directories(unpacked);
+    ASSERT_EQ(kivzlib_unzip(zip.c_str(), unpacked.c_str()), 0);
+    EXPECT_EQ(read_file(unpacked + "/Echo snapshot/Echo.okvd"), bytes);
+    // Without the device file, or without a patcher block, there is none.
+    EXPECT_EQ(project_freezedevice_and_ziptofile(d, "Other.okvd", 0, zip.c_str()), -1);
+    write_file(devices + "/Echo.okvd", std::string("okpf\4\0\0\0aaaa", 12));
+    EXPECT_EQ(project_freezedevice_and_ziptofile(d, "Echo.okvd", 0, zip.c_str()), -1);
+    project_free(d);
+    object_free(p);
+}
+
 std::string g_edited;
 
 TEST_F(Projects, ItemsThatAreNotDocumentsOpenInTheTextEditor)
@@ -737,6 +987,76 @@ TEST_F(Projects, PathSlotsAndFileUsageReports)
     EXPECT_EQ(read_file(dir + "/data/used.txt"), "used");
     EXPECT_EQ(read_file(extra + "/used.txt"), "used");
     project_free(x);
+}
+
+// The File Preferences window's object as the project sees it: its two
+// attributes and how often it was shown.
+struct t_editor {
+    t_object ob;
+    t_atom_long showincludeincollective;
+    t_symbol *title;
+};
+t_kivclass *s_editorclass = nullptr;
+long s_shown = 0;
+
+const t_projects_filepreferences_services k_editor = {
+    .filepreferences_new = [](t_object *) -> t_object * {
+        if (!s_editorclass) {
+            s_editorclass = class_new("kvtesteditor", nullptr, nullptr, sizeof(t_editor), nullptr, 0);
+            class_addattr(s_editorclass, attr_offset_new("showincludeincollective", S("long"), 0, nullptr, nullptr,
+                                                         long(offsetof(t_editor, showincludeincollective))));
+            class_addattr(s_editorclass,
+                          attr_offset_new("title", S("symbol"), 0, nullptr, nullptr, long(offsetof(t_editor, title))));
+            class_register(S("nobox"), s_editorclass);
+        }
+        return static_cast<t_object *>(object_alloc(s_editorclass));
+    },
+    .filepreferences_doshow = [](t_object *) { s_shown++; },
+};
+
+TEST_F(Projects, TheSearchPathEditorIsMadeOnceAndTheCacheFollowsItsEditsWhenItCloses)
+{
+    const std::string extra = base + "/extra";
+    fs::create_directories(extra + "/deep/deeper");
+    fs::create_directories(extra + "/deep/node_modules");
+    write_file(extra + "/deep/deeper/far.txt", "x");
+    t_project *x = make();
+    t_object *o = &x->ob;
+    // Without the window nothing is made.
+    object_method(o, S("projectsearchpaths"));
+    EXPECT_EQ(x->searchpatheditor, nullptr);
+
+    projects_filepreferences_services_set(&k_editor);
+    s_shown = 0;
+    object_method(o, S("projectsearchpaths"));
+    object_method(o, S("projectsearchpaths"));
+    auto *editor = reinterpret_cast<t_editor *>(x->searchpatheditor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(s_shown, 2);
+    EXPECT_EQ(editor->showincludeincollective, 1);
+    EXPECT_EQ(editor->title, S("Project Search Paths"));
+
+    // A recursive folder added through the slots is searched only once the
+    // editor closes.
+    object_method(o, S("pathslot_addslot"), 2L, S(extra.c_str()), 1L, S("extra"));
+    char name[MAX_PATH_CHARS] = "far.txt";
+    int16_t path = 0;
+    EXPECT_NE(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    object_notify(&editor->ob, S("wclose"), nullptr);
+    EXPECT_FALSE(x->cachedirty);
+    std::snprintf(name, sizeof name, "far.txt");
+    ASSERT_EQ(project_object_locatefile(x, name, &path, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(path, folder_id(extra + "/deep/deeper"));
+
+    // Every folder as a line, the filtered ones left out.
+    auto text = static_cast<t_handle>(object_method(o, S("pathslot_listpaths")));
+    ASSERT_NE(text, nullptr);
+    const std::string listed(*text);
+    sysmem_freehandle(text);
+    const std::string root = project_folderpath(x->folder);
+    EXPECT_EQ(listed, root + "\n" + extra + "\n" + extra + "/deep\n" + extra + "/deep/deeper\n");
+    projects_filepreferences_services_set(nullptr);
+    project_free(x); // frees the editor with it
 }
 
 TEST_F(Projects, DefaultFoldersForNewProjects)

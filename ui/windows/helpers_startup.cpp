@@ -3,6 +3,8 @@
 #include "kiv_jdrag.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jtextfield.h"
+#include "patcher/model/periphery/jdrag_seams.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 #include "ui/windows/jdialog_internal.h"
 #include "ui/windows/textfield_internal.h"
 
@@ -14,6 +16,8 @@ void windowsHelpersStartup()
     jpatcher_api_setinitfn("jdrag_initclass", jdrag_initclass);
     jpatcher_api_setinitfn("textfield_initclass", textfield_initclass);
     patcher_textfield_services_set(patcherTextfieldServices());
+    jdrag_services_set(patcherDragServices());
+    templates_menu_services_set(templatesMenuServices());
 }
 
 } // namespace kiv

@@ -4,8 +4,11 @@
 
 #include "kiv.h"
 #include "kiv_undo.h"
+#include "kiv_jkeyboard.h"
 #include "patcher/model/jpatcher_editops.h"
+#include "patcher/model/periphery/jdrag_seams.h"
 #include "ui/windows/has_display.h"
+#include "ui/windows/helpers_startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -107,15 +110,6 @@ std::string item_text(t_jdrag *drag, long index)
         return {};
     auto *s = static_cast<t_symbol *>(object_method(it->source, gensym("getname")));
     return s && s->name ? s->name : "";
-}
-
-t_object *patcher_of_view(t_object *view)
-{
-    if (!view)
-        return nullptr;
-    if (object_classname(view) == gensym("jpatcher"))
-        return view;
-    return patcherview_get_patcher(view);
 }
 
 // The place of the box made for item index.
@@ -341,3 +335,83 @@ long jdrag_process_drop(t_jdrag *drag, t_object *target, t_object *view, t_symbo
 }
 
 } // extern "C"
+
+// ---------------------------------------------------------------- the model's view of a drag
+
+namespace
+{
+
+t_jdrag *as_drag(t_object *drag)
+{
+    return reinterpret_cast<t_jdrag *>(drag);
+}
+
+long model_matchdragrole(t_object *drag, t_symbol *role, long index)
+{
+    if (index < 0)
+        return jdrag_matchdragrole(as_drag(drag), role, 0);
+    t_object *o = jdrag_getobject(as_drag(drag), index);
+    return o && role && object_attr_getsym(o, gensym("dragrole")) == role ? 1 : 0;
+}
+
+t_symbol *model_getitemstring(t_object *drag, long index, long quote)
+{
+    if (!item_at(as_drag(drag), index))
+        return nullptr;
+    return gensym(jdrag_getitemstring(as_drag(drag), index, quote, 0));
+}
+
+void model_getlocation(t_object *drag, long, double *x, double *y)
+{
+    // The place of the first box: above a target box when the drag was
+    // given one, else the drop point; the model steps further items on.
+    place_for(as_drag(drag), 0, x, y);
+}
+
+void model_add_iterated(t_object *drag, t_object *patcher, t_symbol *handler, t_symbol *label, t_symbol *extra)
+{
+    jdrag_add_iterated(as_drag(drag), patcher, handler, label ? label->name : "", extra);
+}
+
+long model_process_drop(t_object *drag, t_object *patcher, t_object *view, t_symbol *selector, double x, double y,
+                        long modifiers)
+{
+    return jdrag_process_drop(as_drag(drag), patcher, view, selector, static_cast<long>(x), static_cast<long>(y),
+                              modifiers);
+}
+
+long model_optionkeydown()
+{
+    return (jkeyboard_getcurrentmodifiers() & 8) ? 1 : 0;
+}
+
+} // namespace
+
+namespace kiv
+{
+
+const t_jdrag_services *patcherDragServices()
+{
+    // Snippets and URLs are the database's and the web's: their entries
+    // stay with their subsystems.
+    static const t_jdrag_services s_services = {
+        .matchdragrole = model_matchdragrole,
+        .itemcount = [](t_object *drag) { return jdrag_itemcount(as_drag(drag)); },
+        .getitemstring = model_getitemstring,
+        .getobject = [](t_object *drag, long index) { return jdrag_getobject(as_drag(drag), index); },
+        .getlocation = model_getlocation,
+        // The description keeps the place above a target box, not the box.
+        .gettargetbox = [](t_object *) -> t_object * { return nullptr; },
+        .actioncount = [](t_object *drag) { return jdrag_actioncount(as_drag(drag)); },
+        .add_iterated = model_add_iterated,
+        .process_drop = model_process_drop,
+        .optionkeydown = model_optionkeydown,
+        .snippet_droppable = nullptr,
+        .snippet_drop = nullptr,
+        .url_droppable = nullptr,
+        .url_drop = nullptr,
+    };
+    return &s_services;
+}
+
+} // namespace kiv

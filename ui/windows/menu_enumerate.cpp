@@ -3,7 +3,9 @@
 // folders whose changes make a command's entries rebuild.
 #include "ui/windows/jmenu_internal.h"
 
+#include "patcher/model/periphery/prototypes_templates.h"
 #include "platform/folderwatch.h"
+#include "ui/windows/helpers_startup.h"
 
 #include "kiv.h"
 #include "kiv_jmenu.h"
@@ -276,3 +278,24 @@ long jmenu_enumerate_getfilebyname(t_jmenu_enumtable *t, t_symbol *name, t_fourc
     }
     return -1;
 }
+
+namespace kiv
+{
+
+const t_templates_menu_services *templatesMenuServices()
+{
+    static const t_templates_menu_services s_services = {
+        .enumerate =
+            [](t_jmenu *menu, t_jcommand *command, int16_t path, long flags, const t_fourcc *types, short typecount,
+               t_jmenu_enumtable *table) {
+                return jmenu_enumerate_path(menu, command, path, flags, nullptr, types, typecount, table,
+                                            "templates");
+            },
+        .table_new = jmenu_enumtable_new,
+        .table_free = jmenu_enumtable_free,
+        .watchpath = jcommand_watchpath,
+    };
+    return &s_services;
+}
+
+} // namespace kiv

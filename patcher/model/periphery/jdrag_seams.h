@@ -9,7 +9,8 @@
 KIV_EXTERN_C_BEGIN
 
 struct t_jdrag_services {
-    // Nonzero when item index (or, for index -1, any item) has the role.
+    // Nonzero when item index has the role; for index -1, when the drag has
+    // items and every one of them has it (the drag layer's own test).
     long (*matchdragrole)(t_object *drag, t_symbol *role, long index);
     long (*itemcount)(t_object *drag);
     // The item's text: as it is, or quoted when quote is set and it holds a space.

@@ -4,9 +4,11 @@
 
 #include "kernel/files/files_seams.h"
 #include "kernel/seams/docs_services.h"
+#include "kernel/seams/seam_table.h"
 #include "kiv_binbuf.h"
 #include "kiv_dictfiles.h"
 #include "kiv_fileformat.h"
+#include "kiv_jmenu.h"
 #include "kiv_folder.h"
 #include "kiv_sysfile.h"
 #include "patcher/model/jpatcher.h"
@@ -218,6 +220,21 @@ bool copied(t_symbol *key)
         if (key == sym(k))
             return true;
     return false;
+}
+
+// The templates menu: the menu layer, the command whose menu lists the
+// templates (from the last enumeration) and the files of its lines.
+t_seam_table<t_templates_menu_services> s_menu;
+
+struct t_menustate {
+    t_jcommand *command = nullptr;
+    t_jmenu_enumtable *table = nullptr;
+};
+
+t_menustate &menustate()
+{
+    static t_menustate s;
+    return s;
 }
 
 std::string template_filename(t_symbol *name)
@@ -432,8 +449,13 @@ void templates_savepatcher(t_object *patcher, t_symbol *name, long makedefault)
 {
     const int16_t user = path_userkivfolder();
     int16_t folder = user ? subfolder(user, "Templates") : 0;
-    if (user && !folder)
+    if (user && !folder) {
         path_createfolder(user, "Templates", &folder);
+        // The templates menu follows a folder made now.
+        const t_templates_menu_services *m = s_menu.get();
+        if (folder && menustate().command && m && m->watchpath)
+            m->watchpath(menustate().command, folder);
+    }
     if (!folder) {
         object_error(nullptr, "%s: can't create templates folder", name ? name->name : "");
         return;
@@ -473,4 +495,34 @@ t_object *templates_loaddefault(t_symbol *classnamespace)
 t_object *templates_load(void)
 {
     return nullptr;
+}
+
+void templates_menu_services_set(const t_templates_menu_services *s)
+{
+    s_menu.set(s);
+}
+
+void templates_enumerate(t_jmenu *menu, t_jcommand *command)
+{
+    t_menustate &st = menustate();
+    const t_templates_menu_services *m = s_menu.get();
+    const std::vector<int16_t> folders = package_folders("templates");
+    if (m && !folders.empty() && m->enumerate && m->table_new) {
+        // A fresh table for the lines about to be made.
+        if (st.table && m->table_free)
+            m->table_free(st.table);
+        st.table = m->table_new();
+        const std::vector<t_fourcc> &types = patcher_types();
+        bool first = true;
+        for (int16_t f : folders) {
+            // Recurse into subfolders, strip suffixes; the first folder
+            // replaces the menu's earlier entries, the others are added.
+            m->enumerate(menu, command, f, first ? 3 : 11, types.data(), static_cast<short>(types.size()),
+                         st.table);
+            first = false;
+            if (m->watchpath)
+                m->watchpath(command, f);
+        }
+    }
+    st.command = command;
 }

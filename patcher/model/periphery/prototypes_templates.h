@@ -9,6 +9,9 @@ KIV_EXTERN_C_BEGIN
 
 struct _dictionary;
 struct _binbuf;
+struct _jmenu;
+struct _jcommand;
+struct _jmenu_enumtable;
 
 typedef struct _prototype {
     t_symbol *filename; // with its suffix
@@ -41,5 +44,22 @@ KIV_API void templates_applyattributesfrompatcherdictionary(t_object *patcher, s
 KIV_API void templates_savepatcher(t_object *patcher, t_symbol *name, long makedefault);
 KIV_API t_object *templates_loaddefault(t_symbol *classnamespace);
 KIV_API t_object *templates_load(void);
+// The global receiver's "listtemplates": the templates menu filled from the
+// files of every "templates" folder, each folder watched by the command.
+KIV_API void templates_enumerate(struct _jmenu *menu, struct _jcommand *command);
+
+// The menu layer, for the templates menu.
+struct t_templates_menu_services {
+    // Lines of the command in the menu for the folder's files of those types
+    // (flags as the menu layer's folder enumeration takes them, the files
+    // recorded in the table); the count of lines added.
+    long (*enumerate)(struct _jmenu *menu, struct _jcommand *command, int16_t path, long flags,
+                      const t_fourcc *types, short typecount, struct _jmenu_enumtable *table);
+    struct _jmenu_enumtable *(*table_new)(void);
+    void (*table_free)(struct _jmenu_enumtable *table);
+    // The command's entries are rebuilt when the folder changes (once per folder).
+    void (*watchpath)(struct _jcommand *command, int16_t path);
+};
+void templates_menu_services_set(const struct t_templates_menu_services *s);
 
 KIV_EXTERN_C_END

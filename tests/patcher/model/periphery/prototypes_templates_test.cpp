@@ -5,7 +5,9 @@
 
 #include "kernel/files/files_seams.h"
 #include "kiv_dictfiles.h"
+#include "patcher/model/editing/textentry.h"
 #include "patcher/model/jpatcher.h"
+#include "kiv_undo.h"
 #include "patcher/model/periphery/prototypes_templates.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,9 @@ class PrototypesTemplates : public objbox::PatcherFixture
         write_file(b + "/slider/big.kivproto", proto("slider", R"(,"size":2)"));
         write_file(b + "/slider/small.kivproto", proto("slider", R"(,"size":3)"));
         write_file(a + "/kiv/toggle/one/two/three/deep.kivproto", proto("toggle", ""));
+        // An object box's prototypes are those of the class it holds.
+        fs::create_directories(a + "/+");
+        write_file(a + "/+/five.kivproto", proto("newobj", R"(,"text":"+ 5")"));
         // Named like a prototype but not a patcher document.
         write_file(a + "/slider/broken.kivproto", "this is not json");
         s_protofolders = {a, b};
@@ -130,6 +135,25 @@ TEST_F(PrototypesTemplates, PrototypesAreFoundInPackageOrderAndAtAnyDepth)
     sysmem_freeptr(names);
     // Old prototype text addressed to the sink is absorbed.
     EXPECT_NE(gensym("#XXX")->thing, nullptr);
+}
+
+TEST_F(PrototypesTemplates, ABoxTakesAPrototypeOfItsClassAsOneUndoableStep)
+{
+    t_object *box = newobj("+ 1");
+    ASSERT_NE(box, nullptr);
+    forget(box); // replaced, and freed with the patcher from here on
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(reinterpret_cast<t_jpatcher *>(patcher_)->controller);
+    ASSERT_NE(c, nullptr);
+    jpatchercontroller_applyboxprototype(c, box, gensym("five"), 0);
+    t_object *now = jpatcher_get_firstobject(patcher_);
+    ASSERT_NE(now, nullptr);
+    t_atombuf *text = reinterpret_cast<t_jbox *>(now)->boxtext;
+    ASSERT_TRUE(text && text->count == 2);
+    EXPECT_EQ(atom_getlong(text->atoms + 1), 5);
+    EXPECT_EQ(jpatchercontroller_canundo(c), 1);
+    // A name the class has no prototype of changes nothing.
+    jpatchercontroller_applyboxprototype(c, now, gensym("nosuch"), 0);
+    EXPECT_EQ(jpatcher_get_firstobject(patcher_), now);
 }
 
 TEST_F(PrototypesTemplates, AFileThatIsNotAPatcherIsReportedAndSkipped)
