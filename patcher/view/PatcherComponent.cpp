@@ -580,8 +580,7 @@ void PatcherComponent::endPressOn(BoxComponent *c)
     // A press can only be in progress where the toolkit delivered mouse
     // events, so its desktop exists then.
     if (!desktop_exists()) {
-        pressedComponent = nullptr;
-        pressInProgress = false;
+        endPress(c);
         return;
     }
     auto &desktop = juce::Desktop::getInstance();
@@ -596,6 +595,11 @@ void PatcherComponent::endPressOn(BoxComponent *c)
 }
 
 void PatcherComponent::mouseUp(const juce::MouseEvent &, BoxComponent *component)
+{
+    endPress(component);
+}
+
+void PatcherComponent::endPress(BoxComponent *component)
 {
     if (pressedComponent.getComponent() == component) {
         pressedComponent = nullptr;

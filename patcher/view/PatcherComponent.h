@@ -275,6 +275,8 @@ class PatcherComponent : public juce::Component
     // press state is cleared.
     void mouseUp(const juce::MouseEvent &event, BoxComponent *component);
     void endPressOn(BoxComponent *component);
+    // What every release ends: the press, moving and sizing.
+    void endPress(BoxComponent *component);
     // Seam: making cords. Abandoning forgets the cords being made.
     void abandonPendingLine(bool);
     // Where a box component goes in its layer's stacking.
