@@ -86,6 +86,149 @@ void SelectedComponentSet::clear()
     members.clear();
 }
 
+// ---------------------------------------------------------------- stacked layers
+
+namespace
+{
+// A run covers its components and no more, so that the toolkit passes over
+// a run outside what it paints or hit-tests without looking inside. It
+// grows when a component moves out of it, keeping every component where it
+// was in the layer.
+class LayerRun : public juce::Component
+{
+  public:
+    LayerRun() { setInterceptsMouseClicks(false, true); }
+
+    void childBoundsChanged(juce::Component *) override { fit(); }
+    void childrenChanged() override { fit(); }
+
+    void fit()
+    {
+        if (fitting)
+            return;
+        juce::Rectangle<int> u;
+        for (int i = 0; i < getNumChildComponents(); i++) {
+            const auto b = getChildComponent(i)->getBounds();
+            if (!b.isEmpty())
+                u = u.isEmpty() ? b : u.getUnion(b);
+        }
+        const auto here = getLocalBounds();
+        if (u.isEmpty() || (!here.isEmpty() && here.contains(u)))
+            return;
+        if (!here.isEmpty())
+            u = u.getUnion(here);
+        fitting = true;
+        const auto delta = u.getPosition();
+        setBounds(getBounds().withPosition(getPosition() + delta).withSize(u.getWidth(), u.getHeight()));
+        if (!delta.isOrigin())
+            for (int i = 0; i < getNumChildComponents(); i++) {
+                juce::Component *c = getChildComponent(i);
+                c->setTopLeftPosition(c->getPosition() - delta);
+            }
+        fitting = false;
+    }
+
+  private:
+    bool fitting = false;
+};
+} // namespace
+
+StackedLayer::~StackedLayer()
+{
+    for (auto &r : runs)
+        layer.removeChildComponent(r.get());
+}
+
+juce::Component *StackedLayer::runOf(const juce::Component *c) const
+{
+    juce::Component *p = c ? c->getParentComponent() : nullptr;
+    return p && p->getParentComponent() == &layer && dynamic_cast<LayerRun *>(p) ? p : nullptr;
+}
+
+bool StackedLayer::contains(const juce::Component *c) const
+{
+    return runOf(c) != nullptr;
+}
+
+juce::Component *StackedLayer::newRun(int index)
+{
+    auto run = std::make_unique<LayerRun>();
+    juce::Component *r = run.get();
+    runs.insert(runs.begin() + index, std::move(run));
+    layer.addAndMakeVisible(r, index);
+    return r;
+}
+
+void StackedLayer::toFront(juce::Component *c)
+{
+    juce::Component *last = runs.empty() ? nullptr : runs.back().get();
+    if (last && last->getNumChildComponents() && last->getChildComponent(last->getNumChildComponents() - 1) == c)
+        return;
+    if (!last || last->getNumChildComponents() >= k_run)
+        last = newRun(int(runs.size()));
+    juce::Component *from = runOf(c);
+    if (from == last) {
+        c->toFront(false);
+        return;
+    }
+    last->addChildComponent(c);
+    if (from && from->getNumChildComponents() == 0)
+        remove(nullptr);
+}
+
+void StackedLayer::toBehind(juce::Component *c, juce::Component *other)
+{
+    juce::Component *run = runOf(other);
+    if (!run || c == other) {
+        toFront(c);
+        return;
+    }
+    juce::Component *from = runOf(c);
+    if (from == run)
+        c->toBehind(other);
+    else
+        run->addChildComponent(c, run->getIndexOfChildComponent(other));
+    if (run->getNumChildComponents() > 2 * k_run)
+        split(run);
+    if (from && from != run && from->getNumChildComponents() == 0)
+        remove(nullptr);
+}
+
+void StackedLayer::split(juce::Component *run)
+{
+    int index = 0;
+    while (runs[size_t(index)].get() != run)
+        index++;
+    juce::Component *next = newRun(index + 1);
+    const int n = run->getNumChildComponents();
+    std::vector<juce::Component *> moved;
+    for (int i = n / 2; i < n; i++)
+        moved.push_back(run->getChildComponent(i));
+    for (juce::Component *m : moved)
+        next->addChildComponent(m);
+}
+
+void StackedLayer::remove(juce::Component *c)
+{
+    if (juce::Component *run = runOf(c))
+        run->removeChildComponent(c);
+    // Runs left empty go.
+    for (size_t i = runs.size(); i-- > 0;)
+        if (runs[i]->getNumChildComponents() == 0) {
+            layer.removeChildComponent(runs[i].get());
+            runs.erase(runs.begin() + long(i));
+        }
+}
+
+std::vector<juce::Component *> StackedLayer::order() const
+{
+    std::vector<juce::Component *> out;
+    for (auto &r : runs)
+        for (int i = 0; i < r->getNumChildComponents(); i++)
+            out.push_back(r->getChildComponent(i));
+    return out;
+}
+
 // ---------------------------------------------------------------- content
 
 void detail::PatcherContentBase::paint(juce::Graphics &g)
@@ -118,6 +261,9 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
         layer->setBounds(0, 0, 65536, 65536);
     }
     worldComponent->setBounds(-32768, -32768, 65536, 65536);
+    backgroundBoxStack = std::make_unique<StackedLayer>(*backgroundBoxLayer);
+    boxStack = std::make_unique<StackedLayer>(*boxLayer);
+    patchCordStack = std::make_unique<StackedLayer>(*patchCordLayer);
     viewport = std::make_unique<PatcherViewport>(*this);
     viewport->setViewedComponent(contentComponent.get(), false);
     viewport->setScrollBarsShown(false, false, true, true);
@@ -130,17 +276,15 @@ PatcherComponent::~PatcherComponent()
         qelem_free(boundsQelem);
         boundsQelem = nullptr;
     }
-    // The components leave their layers in one sweep each, then go without
-    // searching a parent.
     selectedLines.clear();
-    patchCordLayer->removeAllChildren();
     lineComponents.clear();
     selectedBoxes.clear();
     groupIndividualSelection = nullptr;
     currentBoxes.clear();
-    boxLayer->removeAllChildren();
-    backgroundBoxLayer->removeAllChildren();
     boxComponents.clear();
+    patchCordStack.reset();
+    boxStack.reset();
+    backgroundBoxStack.reset();
     viewport->setViewedComponent(nullptr, false);
     viewport.reset();
     worldComponent->removeAllChildren();
@@ -516,6 +660,17 @@ void PatcherComponent::abandonPendingLine(bool)
 
 // ---------------------------------------------------------------- box notifications
 
+std::vector<juce::Component *> PatcherComponent::getStackingOrder(juce::Component *layer) const
+{
+    if (layer == boxLayer.get())
+        return boxStack->order();
+    if (layer == backgroundBoxLayer.get())
+        return backgroundBoxStack->order();
+    if (layer == patchCordLayer.get())
+        return patchCordStack->order();
+    return {};
+}
+
 BoxComponent *PatcherComponent::boxComponentFromBox(t_object *box) const
 {
     auto it = boxComponentTable.find(box);
@@ -680,6 +835,7 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
 {
     const bool background = jbox_get_background(box) != 0;
     juce::Component *layer = background ? backgroundBoxLayer.get() : boxLayer.get();
+    StackedLayer &stack = background ? *backgroundBoxStack : *boxStack;
     BoxComponent *behind = nullptr;
     if (t_object *next = jbox_get_nextobject(box)) {
         const bool nextbackground = jbox_get_background(next) != 0;
@@ -694,15 +850,12 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
                 }
         }
     }
-    if (c->getParentComponent() != layer) {
-        layer->addChildComponent(c);
-        if (!layer->isVisible())
-            selectedBoxes.remove(c);
-    }
-    if (behind && behind != c && behind->getParentComponent() == layer)
-        c->toBehind(behind);
+    if (!stack.contains(c) && !layer->isVisible())
+        selectedBoxes.remove(c);
+    if (behind && behind != c && stack.contains(behind))
+        stack.toBehind(c, behind);
     else
-        c->toFront(false);
+        stack.toFront(c);
     c->setVisible(!jbox_hiddenforview(box, view));
 }
 
@@ -828,7 +981,7 @@ void PatcherComponent::linenotify_newobject(t_object *line)
     const uint64_t order = m_nextorder++;
     lineComponentTable[line] = {c, order};
     lineComponents.emplace(order, std::move(made));
-    patchCordLayer->addChildComponent(c);
+    patchCordStack->toFront(c);
     linenotify_hidden(line);
     setBoundsUpdate();
 }
@@ -858,7 +1011,7 @@ void PatcherComponent::linenotify_free(t_object *line)
         for (size_t i = listeners.size(); i-- > 0;)
             listeners[i]->freeingLine(this, c);
         fadeOutOrHide(c, s_boxfadetime);
-        patchCordLayer->removeChildComponent(c);
+        patchCordStack->remove(c);
         selectedLines.remove(c);
         auto owned = std::move(lineComponents[order]);
         lineComponents.erase(order);

@@ -93,6 +93,37 @@ class SelectedComponentSet
     std::unordered_set<SelectableComponent *> members;
 };
 
+// The components of one layer in stacking order, held in runs of a few
+// dozen by plain components the size of the layer (so a run's positions are
+// the layer's). The toolkit, for every child it paints, walks the siblings
+// in front of it; in runs that walk is short, and painting a layer costs
+// what is visible rather than what the layer holds.
+class StackedLayer
+{
+  public:
+    static constexpr int k_run = 64;
+
+    explicit StackedLayer(juce::Component &layer) : layer(layer) {}
+    ~StackedLayer();
+
+    // To the front of the layer, added when it is not in it.
+    void toFront(juce::Component *c);
+    // Just behind other, which must be in the layer.
+    void toBehind(juce::Component *c, juce::Component *other);
+    void remove(juce::Component *c);
+    bool contains(const juce::Component *c) const;
+    // The components back to front.
+    std::vector<juce::Component *> order() const;
+
+  private:
+    juce::Component *runOf(const juce::Component *c) const;
+    juce::Component *newRun(int index);
+    void split(juce::Component *run);
+
+    juce::Component &layer;
+    std::vector<std::unique_ptr<juce::Component>> runs;
+};
+
 class PatcherComponent : public juce::Component
 {
   public:
@@ -117,6 +148,8 @@ class PatcherComponent : public juce::Component
     juce::Component *getHideWhenDraggingLayer() { return hideWhenDraggingLayer.get(); }
     juce::Component *getToolsLayer() { return toolsLayer.get(); }
     juce::Component *getPatchingToolsLayer() { return patchingToolsLayer.get(); }
+    // A box or cord layer's components, back to front.
+    std::vector<juce::Component *> getStackingOrder(juce::Component *layer) const;
     // Seam: the parameter-mapping overlay; none until the parameter layer.
     juce::Component *getMappingOverlayComponent() { return nullptr; }
     double getZoomFactor() const { return zoomController->zoom; }
@@ -294,6 +327,7 @@ class PatcherComponent : public juce::Component
     // aids.
     std::unique_ptr<juce::Component> backgroundBoxLayer, boxLayer, patchCordLayer, hideWhenDraggingLayer, toolsLayer,
         patchingToolsLayer;
+    std::unique_ptr<StackedLayer> backgroundBoxStack, boxStack, patchCordStack;
     std::unique_ptr<ZoomController> zoomController;
     // The components by object, and owned in creation order (keyed by a
     // running number so that one goes without moving the others).

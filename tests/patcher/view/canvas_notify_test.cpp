@@ -185,18 +185,18 @@ TEST_F(Canvas, BoxesAndCordsGetComponentsAndLoseThemWhenTheyGo)
     for (const char *n : {"a", "b", "c"}) {
         BoxComponent *bc = c->boxComponentFromBox(named(n));
         ASSERT_TRUE(bc) << n;
-        EXPECT_EQ(bc->getParentComponent(), c->getBoxLayer());
+        EXPECT_EQ(bc->getParentComponent()->getParentComponent(), c->getBoxLayer());
         EXPECT_TRUE(bc->isVisible());
     }
     for (PatchlineComponent *l : c->getLineComponents())
-        EXPECT_EQ(l->getParentComponent(), c->getPatchCordLayer());
+        EXPECT_EQ(l->getParentComponent()->getParentComponent(), c->getPatchCordLayer());
 
     // A box made by a script gets a component once the notifications are
     // handed out; connected, its cord gets one too.
     script("newdefault d 100 10 t b");
     ASSERT_TRUE(named("d"));
     EXPECT_EQ(c->numBoxComponents(), 4u);
-    EXPECT_EQ(c->boxComponentFromBox(named("d"))->getParentComponent(), c->getBoxLayer());
+    EXPECT_EQ(c->getStackingOrder(c->getBoxLayer()).size(), 4u);
     script("connect c 0 d 0");
     EXPECT_EQ(c->numLineComponents(), 3u);
 
@@ -204,10 +204,10 @@ TEST_F(Canvas, BoxesAndCordsGetComponentsAndLoseThemWhenTheyGo)
     script("delete b");
     EXPECT_EQ(named("b"), nullptr);
     EXPECT_EQ(c->numBoxComponents(), 3u);
-    EXPECT_EQ(c->getBoxLayer()->getNumChildComponents(), 3);
+    EXPECT_EQ(c->getStackingOrder(c->getBoxLayer()).size(), 3u);
     EXPECT_EQ(cords(), 1);
     EXPECT_EQ(c->numLineComponents(), 1u);
-    EXPECT_EQ(c->getPatchCordLayer()->getNumChildComponents(), 1);
+    EXPECT_EQ(c->getStackingOrder(c->getPatchCordLayer()).size(), 1u);
 
     // A second view has components of its own.
     t_object *second = jpatcher_window_makeview(patcher, nullptr, 0);
@@ -225,8 +225,8 @@ TEST_F(Canvas, StackingFollowsThePatcherWithinEachLayer)
                                 box("bg2", 50, 0, ", \"background\" : 1"), box("bg1", 0, 0, ", \"background\" : 1")});
     auto order = [&](juce::Component *layer) {
         std::string s;
-        for (int i = 0; i < layer->getNumChildComponents(); i++)
-            s += name_of(static_cast<BoxComponent *>(layer->getChildComponent(i))->box) + " ";
+        for (juce::Component *b : c->getStackingOrder(layer))
+            s += name_of(static_cast<BoxComponent *>(b)->box) + " ";
         return s;
     };
     // The patcher's boxes of one layer, back to front.

@@ -159,7 +159,8 @@ TEST(PatcherWindow, RedrawsOfOnePassPaintTheCanvasOnceAndFreedBoxesFade)
     EXPECT_EQ(canvas->numBoxComponents(), before - 1);
     EXPECT_EQ(canvas->boxComponentFromBox(first), nullptr);
     kivtest::pump(400);
-    EXPECT_EQ(size_t(canvas->getBoxLayer()->getNumChildComponents() + canvas->getBackgroundBoxLayer()->getNumChildComponents()),
+    EXPECT_EQ(canvas->getStackingOrder(canvas->getBoxLayer()).size() +
+                  canvas->getStackingOrder(canvas->getBackgroundBoxLayer()).size(),
               before - 1);
 
     // Switching to presentation fades the boxes; "hidden" ends a fade at once.
