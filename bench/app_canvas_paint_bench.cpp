@@ -121,9 +121,26 @@ void BM_CanvasHitTest(benchmark::State &state)
     }
 }
 
+// Making the view of a loaded document: a component for every box and cord.
+void BM_MakeView(benchmark::State &state)
+{
+    start();
+    const std::string text = grid_document(state.range(0));
+    t_object *p = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    jpatcher_flushnotifications(p);
+    for (auto _ : state) {
+        t_object *v = jpatcher_window_makeview(p, nullptr, 0);
+        state.PauseTiming();
+        object_free(v);
+        state.ResumeTiming();
+    }
+    object_free(p);
+}
+
 // 0: an empty document (the background alone); 1,000 boxes all visible;
 // 2,000 and 20,000 boxes scrolled to 1,000 of them.
 BENCHMARK(BM_CanvasPaint)->Arg(0)->Arg(1000)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeView)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasHitTest)->Arg(0)->Arg(1000)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -102,11 +102,14 @@ class LayerRun : public juce::Component
     void childBoundsChanged(juce::Component *) override { fit(); }
     void childrenChanged() override { fit(); }
 
-    void fit()
+    // Also covers `extra`, where a component is going to be animated to:
+    // the run then keeps its place while the animation runs, so the
+    // animation's destination stays where it was meant.
+    void fit(juce::Rectangle<int> extra = {})
     {
         if (fitting)
             return;
-        juce::Rectangle<int> u;
+        juce::Rectangle<int> u = extra;
         for (int i = 0; i < getNumChildComponents(); i++) {
             const auto b = getChildComponent(i)->getBounds();
             if (!b.isEmpty())
@@ -150,6 +153,24 @@ bool StackedLayer::contains(const juce::Component *c) const
     return runOf(c) != nullptr;
 }
 
+juce::Component *StackedLayer::behind(const juce::Component *c) const
+{
+    juce::Component *run = runOf(c);
+    if (!run)
+        return nullptr;
+    const int i = run->getIndexOfChildComponent(c);
+    if (i > 0)
+        return run->getChildComponent(i - 1);
+    for (size_t r = runs.size(); r-- > 1;)
+        if (runs[r].get() == run) {
+            for (size_t q = r; q-- > 0;)
+                if (const int n = runs[q]->getNumChildComponents())
+                    return runs[q]->getChildComponent(n - 1);
+            break;
+        }
+    return nullptr;
+}
+
 juce::Component *StackedLayer::newRun(int index)
 {
     auto run = std::make_unique<LayerRun>();
@@ -157,6 +178,16 @@ juce::Component *StackedLayer::newRun(int index)
     runs.insert(runs.begin() + index, std::move(run));
     layer.addAndMakeVisible(r, index);
     return r;
+}
+
+// Into the run at the index (-1: in front), where it stood in the layer.
+void StackedLayer::adopt(juce::Component *run, juce::Component *c, int index)
+{
+    juce::Component *from = c->getParentComponent();
+    const auto at = from ? layer.getLocalArea(from, c->getBounds()) : c->getBounds();
+    run->addChildComponent(c, index);
+    if (from)
+        c->setBounds(run->getLocalArea(&layer, at));
 }
 
 void StackedLayer::toFront(juce::Component *c)
@@ -171,7 +202,7 @@ void StackedLayer::toFront(juce::Component *c)
         c->toFront(false);
         return;
     }
-    last->addChildComponent(c);
+    adopt(last, c, -1);
     if (from && from->getNumChildComponents() == 0)
         remove(nullptr);
 }
@@ -187,7 +218,7 @@ void StackedLayer::toBehind(juce::Component *c, juce::Component *other)
     if (from == run)
         c->toBehind(other);
     else
-        run->addChildComponent(c, run->getIndexOfChildComponent(other));
+        adopt(run, c, run->getIndexOfChildComponent(other));
     if (run->getNumChildComponents() > 2 * k_run)
         split(run);
     if (from && from != run && from->getNumChildComponents() == 0)
@@ -205,7 +236,7 @@ void StackedLayer::split(juce::Component *run)
     for (int i = n / 2; i < n; i++)
         moved.push_back(run->getChildComponent(i));
     for (juce::Component *m : moved)
-        next->addChildComponent(m);
+        adopt(next, m, -1);
 }
 
 void StackedLayer::remove(juce::Component *c)
@@ -556,6 +587,10 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
     const bool presentation = getPresentation();
     if (animate)
         zoomController->animationTime = fadetime;
+    if (fadetime > 0)
+        for (auto &[order, c] : boxComponents)
+            if (auto *run = dynamic_cast<LayerRun *>(c->getParentComponent()))
+                run->fit(c->getComponentBounds());
     for (auto &[order, c] : boxComponents) {
         t_object *box = c->box;
         const bool visible = !(locked && jbox_get_hidden(box)) && (!presentation || jbox_get_presentation(box));
@@ -852,10 +887,27 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
     }
     if (!stack.contains(c) && !layer->isVisible())
         selectedBoxes.remove(c);
+    // The model hands out a group of reorderings in one pass: boxes placed
+    // behind this one by the notifications before, which the model still
+    // has just behind it, move with it.
+    std::vector<BoxComponent *> carried;
+    for (t_object *p = stack.contains(c) ? jbox_get_prevobject(box) : nullptr; p && (jbox_get_background(p) != 0) == background;
+         p = jbox_get_prevobject(p)) {
+        BoxComponent *pc = boxComponentFromBox(p);
+        juce::Component *front = carried.empty() ? static_cast<juce::Component *>(c) : carried.back();
+        if (!pc || pc == c || stack.behind(front) != pc)
+            break;
+        carried.push_back(pc);
+    }
     if (behind && behind != c && stack.contains(behind))
         stack.toBehind(c, behind);
     else
         stack.toFront(c);
+    juce::Component *front = c;
+    for (BoxComponent *pc : carried) {
+        stack.toBehind(pc, front);
+        front = pc;
+    }
     c->setVisible(!jbox_hiddenforview(box, view));
 }
 

@@ -112,12 +112,15 @@ class StackedLayer
     void toBehind(juce::Component *c, juce::Component *other);
     void remove(juce::Component *c);
     bool contains(const juce::Component *c) const;
+    // The component just behind c in the layer, or null.
+    juce::Component *behind(const juce::Component *c) const;
     // The components back to front.
     std::vector<juce::Component *> order() const;
 
   private:
     juce::Component *runOf(const juce::Component *c) const;
     juce::Component *newRun(int index);
+    void adopt(juce::Component *run, juce::Component *c, int index);
     void split(juce::Component *run);
 
     juce::Component &layer;

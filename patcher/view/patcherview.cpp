@@ -4,6 +4,7 @@
 // the view its questions on closing ("okclose", "forbidclose", "close").
 #include "patcher/view/patcherview.h"
 
+#include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_window.h"
@@ -918,10 +919,20 @@ void *m_getcomponent(t_patcherview *x)
 void populate(t_patcherview *x)
 {
     PatcherComponent *c = x->patchercomponent;
-    for (t_object *b = jpatcher_get_firstobject(x->patcher); b; b = jbox_get_nextobject(b))
-        c->boxnotify_newobject(b);
-    for (t_object *l = jpatcher_get_firstline(x->patcher); l; l = jpatchline_get_nextline(l))
-        c->linenotify_newobject(l);
+    // The lists are read whole once: stepping by object searches the list.
+    auto *jp = reinterpret_cast<t_jpatcher *>(x->patcher);
+    for (t_linklist *l : {jp->boxes, jp->lines}) {
+        const t_atom_long n = l ? linklist_getsize(l) : 0;
+        std::vector<t_atom> members(size_t(std::max<t_atom_long>(n, 1)));
+        const t_atom_long got = n ? linklist_makeatomarray(l, n, members.data()) : 0;
+        for (t_atom_long i = 0; i < got; i++) {
+            auto *o = static_cast<t_object *>(atom_getobj(&members[size_t(i)]));
+            if (l == jp->boxes)
+                c->boxnotify_newobject(o);
+            else
+                c->linenotify_newobject(o);
+        }
+    }
     c->patcherviewnotify_viewspan();
     c->patchernotify_bglocked();
     c->initBoundsAndVisibility();

@@ -279,6 +279,43 @@ TEST_F(Canvas, StackingFollowsThePatcherWithinEachLayer)
         EXPECT_EQ(order(c->getBackgroundBoxLayer()), k.bglayer) << k.box;
         EXPECT_EQ(order(c->getBoxLayer()), k.fglayer) << k.box;
     }
+    // Moved between layers and runs, every component stayed at its box.
+    for (BoxComponent *b : c->getBoxComponents())
+        EXPECT_EQ(b->getBounds(), b->getComponentBounds()) << name_of(b->box);
+}
+
+TEST_F(Canvas, ManyBoxesKeepTheirPlacesAndOrderInTheirLayer)
+{
+    // More boxes than one run holds, restacked across runs.
+    std::vector<std::string> boxes;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; i++)
+        names.push_back("n" + std::to_string(i));
+    for (int i = 299; i >= 0; i--)
+        boxes.push_back(box(names[size_t(i)].c_str(), (i % 20) * 50, (i / 20) * 30));
+    PatcherComponent *c = open(boxes);
+    auto check = [&](const char *when) {
+        std::string model, canvas;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            model += name_of(b) + " ";
+        for (juce::Component *b : c->getStackingOrder(c->getBoxLayer()))
+            canvas += name_of(static_cast<BoxComponent *>(b)->box) + " ";
+        EXPECT_EQ(canvas, model) << when;
+        for (BoxComponent *b : c->getBoxComponents())
+            EXPECT_EQ(b->getBounds(), b->getComponentBounds()) << when << " " << name_of(b->box);
+    };
+    check("opened");
+    for (int i = 0; i < 300; i += 7)
+        jbox_sendtoback(named(names[size_t(i)].c_str()));
+    for (int i = 3; i < 300; i += 11)
+        jbox_bringtofront(named(names[size_t(i)].c_str()));
+    jpatcher_flushnotifications(patcher);
+    check("restacked");
+    // A box moved far away keeps the others where they are.
+    t_rect r{-500, -400, 40, 22};
+    jbox_set_patching_rect(named("n150"), &r);
+    jpatcher_flushnotifications(patcher);
+    check("moved");
 }
 
 TEST_F(Canvas, PresentationLockAndHiddenDecideWhatIsVisible)
