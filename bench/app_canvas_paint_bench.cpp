@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 
@@ -67,10 +68,14 @@ struct Shown {
     PatcherComponent *canvas = nullptr;
 };
 
+// Negative n: the same document with the boxes painting straight into the
+// canvas instead of through the toolkit's image of each.
 Shown &shown(long n)
 {
     static std::map<long, Shown> views;
     Shown &s = views[n];
+    const bool unbuffered = n < 0;
+    n = std::abs(n);
     if (s.canvas)
         return s;
     const std::string text = grid_document(n);
@@ -81,6 +86,11 @@ Shown &shown(long n)
     s.canvas->setBounds(0, 0, k_width, k_height);
     s.canvas->setVisible(true);
     s.canvas->doUpdateBounds();
+    if (unbuffered) {
+        for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+            object_attr_setlong(b, kivbench::sym("useimagebuffer"), 0);
+        jpatcher_flushnotifications(s.patcher);
+    }
     const long rows = (n + k_columns - 1) / k_columns, visible = k_height / k_cell;
     const juce::Point<double> top(0, double(std::max(0L, (rows - visible) / 2) * k_cell));
     s.canvas->scrollViewportTo(&top, false);
@@ -128,18 +138,31 @@ void BM_MakeView(benchmark::State &state)
     const std::string text = grid_document(state.range(0));
     t_object *p = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
     jpatcher_flushnotifications(p);
+    double bytes = 0;
     for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
         t_object *v = jpatcher_window_makeview(p, nullptr, 0);
         state.PauseTiming();
+        bytes = double(mallinfo2().uordblks) - double(before);
         object_free(v);
         state.ResumeTiming();
     }
+    // Heap the view takes per box, with its cord.
+    state.counters["bytes_per_box"] = bytes / double(state.range(0));
     object_free(p);
 }
 
 // 0: an empty document (the background alone); 1,000 boxes all visible;
-// 2,000 and 20,000 boxes scrolled to 1,000 of them.
-BENCHMARK(BM_CanvasPaint)->Arg(0)->Arg(1000)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// 2,000 and 20,000 boxes scrolled to 1,000 of them; negative: unbuffered.
+BENCHMARK(BM_CanvasPaint)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(-1000)
+    ->Arg(-2000)
+    ->Arg(-20000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MakeView)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasHitTest)->Arg(0)->Arg(1000)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

@@ -22,6 +22,9 @@ class PatcherViewport : public juce::Viewport, private juce::Timer
     // The glide's target while a glide runs, else where the view is.
     int getViewPositionX() const;
     int getViewPositionY() const;
+    // The toolkit's own forms stay reachable; these two take over its
+    // (x, y) form.
+    using juce::Viewport::setViewPosition;
     // While a glide runs only its target moves; otherwise at once.
     void setViewPosition(int x, int y);
     // Stops a running glide; glides over the duration when it is not 0.
