@@ -185,9 +185,14 @@ void StackedLayer::adopt(juce::Component *run, juce::Component *c, int index)
 {
     juce::Component *from = c->getParentComponent();
     const auto at = from ? layer.getLocalArea(from, c->getBounds()) : c->getBounds();
+    // Leaving a parent gives the keyboard focus away: a box being edited
+    // keeps it.
+    juce::Component *focused = c->hasKeyboardFocus(true) ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
     run->addChildComponent(c, index);
     if (from)
         c->setBounds(run->getLocalArea(&layer, at));
+    if (focused && !focused->hasKeyboardFocus(false))
+        focused->grabKeyboardFocus();
 }
 
 void StackedLayer::toFront(juce::Component *c)
