@@ -62,7 +62,8 @@ void jbox_redraw_imp(t_object *box, long kind)
     t_jbox *b = jb(box);
     if (!b)
         return;
-    b->redrawkind = static_cast<char>(kind);
+    // The marks add up: a box asked for both kinds gets one contents redraw.
+    b->redrawkind = static_cast<char>(b->redrawkind | kind);
     if (b->patcher && jpatcher_hasvisibleview(b->patcher) && jp(b->patcher)->redrawqelem)
         sysqelem_set(reinterpret_cast<t_sysqelem *>(jp(b->patcher)->redrawqelem));
 }

@@ -4,6 +4,7 @@
 #include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_script.h"
 
 #include "kiv_jpatcher_api.h"
@@ -26,14 +27,10 @@ bool is_patcher(t_object *x)
     return x && !object_isnogood(x) && object_classname(x) == gensym("jpatcher");
 }
 
+// Read whole: reading by index walks the list from its head each time.
 std::vector<t_object *> box_array(t_jpatcher *p)
 {
-    std::vector<t_object *> out;
-    const t_atom_long n = p->boxes ? linklist_getsize(p->boxes) : 0;
-    out.reserve(size_t(n > 0 ? n : 0));
-    for (t_atom_long i = 0; i < n; i++)
-        out.push_back(static_cast<t_object *>(linklist_getindex(p->boxes, i)));
-    return out;
+    return paste_members(p->boxes);
 }
 
 // The boxes named by the atoms that are boxes of this patcher.
@@ -220,9 +217,8 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
         x0 = y0 = x1 = y1 = 0;
     if (!presentation && p->lines) {
         const std::unordered_set<t_object *> members(set.begin(), set.end());
-        const t_atom_long n = linklist_getsize(p->lines);
-        for (t_atom_long i = 0; i < n; i++) {
-            auto *c = static_cast<t_jpatchline *>(linklist_getindex(p->lines, i));
+        for (t_object *o : paste_members(p->lines)) {
+            auto *c = reinterpret_cast<t_jpatchline *>(o);
             if (!c || !members.count(c->box1) || !members.count(c->box2) || (locked && c->hidden))
                 continue;
             t_rect r{};

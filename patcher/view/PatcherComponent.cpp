@@ -1,8 +1,271 @@
 #include "patcher/view/PatcherComponent.h"
 
-#include "kiv_jpatcher_api.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_script.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/patcherview.h"
 
+#include <algorithm>
 #include <cmath>
+
+int PatcherComponent::s_boxfadetime = 200;
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+// Whether the toolkit's desktop is there to be asked: something was shown.
+// Asking it otherwise would connect to a display where there may be none.
+bool desktop_exists()
+{
+    return juce::ComponentPeer::getNumPeers() > 0;
+}
+
+// The toolkit's animator, only where something can be animating.
+juce::ComponentAnimator *animator_for(juce::Component *c)
+{
+    const juce::Component *parent = c ? c->getParentComponent() : nullptr;
+    if (!parent || !parent->isShowing())
+        return nullptr;
+    return &juce::Desktop::getInstance().getAnimator();
+}
+
+void cancel_animation(juce::Component *c)
+{
+    if (desktop_exists())
+        juce::Desktop::getInstance().getAnimator().cancelAnimation(c, true);
+}
+
+bool was_painted(juce::Component *c)
+{
+    auto *z = dynamic_cast<ZoomableComponent *>(c);
+    return z && z->painted;
+}
+
+// Seam: the workspace. Nothing restores windows until it exists.
+bool workspace_inside_restore()
+{
+    return false;
+}
+
+// Seam: the parameter layer. No box is a parameter until it exists.
+bool box_is_parameter(t_object *)
+{
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- selection stand-in
+
+void SelectedComponentSet::add(SelectableComponent *c)
+{
+    if (c && members.insert(c).second)
+        order.push_back(c);
+}
+
+void SelectedComponentSet::remove(SelectableComponent *c)
+{
+    if (!members.erase(c))
+        return;
+    for (size_t i = order.size(); i-- > 0;)
+        if (order[i] == c) {
+            order.erase(order.begin() + long(i));
+            break;
+        }
+}
+
+void SelectedComponentSet::clear()
+{
+    order.clear();
+    members.clear();
+}
+
+// ---------------------------------------------------------------- stacked layers
+
+namespace
+{
+// A run covers its components and no more, so that the toolkit passes over
+// a run outside what it paints or hit-tests without looking inside. It
+// grows when a component moves out of it, keeping every component where it
+// was in the layer.
+class LayerRun : public juce::Component
+{
+  public:
+    LayerRun() { setInterceptsMouseClicks(false, true); }
+
+    void childBoundsChanged(juce::Component *) override { fit(); }
+    void childrenChanged() override { fit(); }
+
+    // Also covers `extra`, where a component is going to be animated to:
+    // the run then keeps its place while the animation runs, so the
+    // animation's destination stays where it was meant.
+    void fit(juce::Rectangle<int> extra = {})
+    {
+        if (fitting)
+            return;
+        juce::Rectangle<int> u = extra;
+        for (int i = 0; i < getNumChildComponents(); i++) {
+            const auto b = getChildComponent(i)->getBounds();
+            if (!b.isEmpty())
+                u = u.isEmpty() ? b : u.getUnion(b);
+        }
+        const auto here = getLocalBounds();
+        if (u.isEmpty() || (!here.isEmpty() && here.contains(u)))
+            return;
+        if (!here.isEmpty())
+            u = u.getUnion(here);
+        fitting = true;
+        const auto delta = u.getPosition();
+        setBounds(getBounds().withPosition(getPosition() + delta).withSize(u.getWidth(), u.getHeight()));
+        if (!delta.isOrigin())
+            for (int i = 0; i < getNumChildComponents(); i++) {
+                juce::Component *c = getChildComponent(i);
+                c->setTopLeftPosition(c->getPosition() - delta);
+            }
+        fitting = false;
+    }
+
+  private:
+    bool fitting = false;
+};
+} // namespace
+
+StackedLayer::~StackedLayer()
+{
+    for (auto &r : runs)
+        layer.removeChildComponent(r.get());
+}
+
+juce::Component *StackedLayer::runOf(const juce::Component *c) const
+{
+    juce::Component *p = c ? c->getParentComponent() : nullptr;
+    return p && p->getParentComponent() == &layer && dynamic_cast<LayerRun *>(p) ? p : nullptr;
+}
+
+bool StackedLayer::contains(const juce::Component *c) const
+{
+    return runOf(c) != nullptr;
+}
+
+juce::Component *StackedLayer::behind(const juce::Component *c) const
+{
+    juce::Component *run = runOf(c);
+    if (!run)
+        return nullptr;
+    const int i = run->getIndexOfChildComponent(c);
+    if (i > 0)
+        return run->getChildComponent(i - 1);
+    for (size_t r = runs.size(); r-- > 1;)
+        if (runs[r].get() == run) {
+            for (size_t q = r; q-- > 0;)
+                if (const int n = runs[q]->getNumChildComponents())
+                    return runs[q]->getChildComponent(n - 1);
+            break;
+        }
+    return nullptr;
+}
+
+juce::Component *StackedLayer::newRun(int index)
+{
+    auto run = std::make_unique<LayerRun>();
+    juce::Component *r = run.get();
+    runs.insert(runs.begin() + index, std::move(run));
+    layer.addAndMakeVisible(r, index);
+    return r;
+}
+
+// Into the run at the index (-1: in front), where it stood in the layer.
+void StackedLayer::adopt(juce::Component *run, juce::Component *c, int index)
+{
+    juce::Component *from = c->getParentComponent();
+    const auto at = from ? layer.getLocalArea(from, c->getBounds()) : c->getBounds();
+    // Leaving a parent gives the keyboard focus away: a box being edited
+    // keeps it.
+    juce::Component *focused = c->hasKeyboardFocus(true) ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
+    run->addChildComponent(c, index);
+    if (from)
+        c->setBounds(run->getLocalArea(&layer, at));
+    if (focused && !focused->hasKeyboardFocus(false))
+        focused->grabKeyboardFocus();
+}
+
+void StackedLayer::toFront(juce::Component *c)
+{
+    juce::Component *last = runs.empty() ? nullptr : runs.back().get();
+    if (last && last->getNumChildComponents() && last->getChildComponent(last->getNumChildComponents() - 1) == c)
+        return;
+    if (!last || last->getNumChildComponents() >= k_run)
+        last = newRun(int(runs.size()));
+    juce::Component *from = runOf(c);
+    if (from == last) {
+        c->toFront(false);
+        return;
+    }
+    adopt(last, c, -1);
+    if (from && from->getNumChildComponents() == 0)
+        remove(nullptr);
+}
+
+void StackedLayer::toBehind(juce::Component *c, juce::Component *other)
+{
+    juce::Component *run = runOf(other);
+    if (!run || c == other) {
+        toFront(c);
+        return;
+    }
+    juce::Component *from = runOf(c);
+    if (from == run)
+        c->toBehind(other);
+    else
+        adopt(run, c, run->getIndexOfChildComponent(other));
+    if (run->getNumChildComponents() > 2 * k_run)
+        split(run);
+    if (from && from != run && from->getNumChildComponents() == 0)
+        remove(nullptr);
+}
+
+void StackedLayer::split(juce::Component *run)
+{
+    int index = 0;
+    while (runs[size_t(index)].get() != run)
+        index++;
+    juce::Component *next = newRun(index + 1);
+    const int n = run->getNumChildComponents();
+    std::vector<juce::Component *> moved;
+    for (int i = n / 2; i < n; i++)
+        moved.push_back(run->getChildComponent(i));
+    for (juce::Component *m : moved)
+        adopt(next, m, -1);
+}
+
+void StackedLayer::remove(juce::Component *c)
+{
+    if (juce::Component *run = runOf(c))
+        run->removeChildComponent(c);
+    // Runs left empty go.
+    for (size_t i = runs.size(); i-- > 0;)
+        if (runs[i]->getNumChildComponents() == 0) {
+            layer.removeChildComponent(runs[i].get());
+            runs.erase(runs.begin() + long(i));
+        }
+}
+
+std::vector<juce::Component *> StackedLayer::order() const
+{
+    std::vector<juce::Component *> out;
+    for (auto &r : runs)
+        for (int i = 0; i < r->getNumChildComponents(); i++)
+            out.push_back(r->getChildComponent(i));
+    return out;
+}
+
+// ---------------------------------------------------------------- content
 
 void detail::PatcherContentBase::paint(juce::Graphics &g)
 {
@@ -10,9 +273,10 @@ void detail::PatcherContentBase::paint(juce::Graphics &g)
     canvas.notePaint();
 }
 
+// ---------------------------------------------------------------- making and freeing
+
 PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(v)
 {
-    viewport = std::make_unique<juce::Viewport>();
     contentComponent = std::make_unique<PatcherContentComponent>(*this);
     worldComponent = std::make_unique<juce::Component>();
     worldComponent->setInterceptsMouseClicks(false, true);
@@ -24,6 +288,8 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     // Cords are hit-tested by the canvas, never by the toolkit.
     patchCordLayer->setInterceptsMouseClicks(false, false);
     zoomController = std::make_unique<ZoomController>(this, worldComponent.get());
+    boundsQelem = qelem_new(this, reinterpret_cast<method>(
+                                    reinterpret_cast<void (*)()>(&PatcherComponent::updateBoundsForPatcherComponent)));
     contentComponent->addAndMakeVisible(*worldComponent);
     for (auto *layer : {backgroundBoxLayer.get(), boxLayer.get(), patchCordLayer.get(), toolsLayer.get(),
                         hideWhenDraggingLayer.get(), patchingToolsLayer.get()}) {
@@ -31,6 +297,10 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
         layer->setBounds(0, 0, 65536, 65536);
     }
     worldComponent->setBounds(-32768, -32768, 65536, 65536);
+    backgroundBoxStack = std::make_unique<StackedLayer>(*backgroundBoxLayer);
+    boxStack = std::make_unique<StackedLayer>(*boxLayer);
+    patchCordStack = std::make_unique<StackedLayer>(*patchCordLayer);
+    viewport = std::make_unique<PatcherViewport>(*this);
     viewport->setViewedComponent(contentComponent.get(), false);
     viewport->setScrollBarsShown(false, false, true, true);
     addAndMakeVisible(*viewport);
@@ -38,18 +308,43 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
 
 PatcherComponent::~PatcherComponent()
 {
+    if (boundsQelem) {
+        qelem_free(boundsQelem);
+        boundsQelem = nullptr;
+    }
+    selectedLines.clear();
+    lineComponents.clear();
+    selectedBoxes.clear();
+    groupIndividualSelection = nullptr;
+    currentBoxes.clear();
+    boxComponents.clear();
+    patchCordStack.reset();
+    boxStack.reset();
+    backgroundBoxStack.reset();
     viewport->setViewedComponent(nullptr, false);
+    viewport.reset();
     worldComponent->removeAllChildren();
+}
+
+void PatcherComponent::initBoundsAndVisibility()
+{
+    resized();
+    updateVisibilityOfContent(false);
+}
+
+juce::Component *PatcherComponent::getContentComponent()
+{
+    return contentComponent.get();
 }
 
 bool PatcherComponent::getLocked() const
 {
-    return view && object_attr_getlong(view, gensym("locked")) != 0;
+    return view && object_attr_getlong(view, sym("locked")) != 0;
 }
 
 bool PatcherComponent::getPresentation() const
 {
-    return view && object_attr_getlong(view, gensym("presentation")) != 0;
+    return view && object_attr_getlong(view, sym("presentation")) != 0;
 }
 
 juce::Colour PatcherComponent::backgroundColour() const
@@ -62,34 +357,6 @@ juce::Colour PatcherComponent::backgroundColour() const
     return juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
-bool PatcherComponent::ZoomTo(double zoom, bool, juce::Point<double>)
-{
-    double z = std::isfinite(zoom) ? juce::jlimit(k_minzoom, k_maxzoom, zoom) : 1.0;
-    if (z > 0.995 && z < 1.005)
-        z = 1.0;
-    if (std::abs(getZoomFactor() - z) < 0.001)
-        return false;
-    zoomController->ZoomTo(z);
-    viewport->setViewPosition(0, 0);
-    doUpdateBounds();
-    repaintContent();
-    return true;
-}
-
-void PatcherComponent::doUpdateBounds()
-{
-    // The extent of the boxes comes with them; until then the visible area
-    // from canvas (0, 0) is what can be scrolled.
-    const double z = getZoomFactor();
-    const double right = viewport->getWidth() / z, bottom = viewport->getHeight() / z;
-    int wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0;
-    zoomController->canvasToWorld(0, 0, wx0, wy0);
-    zoomController->canvasToWorld(right, bottom, wx1, wy1);
-    if (contentComponent->getWidth() != wx1 - wx0 || contentComponent->getHeight() != wy1 - wy0)
-        contentComponent->setBounds(0, 0, wx1 - wx0, wy1 - wy0);
-    worldComponent->setTopLeftPosition(-wx0, -wy0);
-}
-
 void PatcherComponent::repaintContent()
 {
     contentComponent->repaint();
@@ -98,9 +365,813 @@ void PatcherComponent::repaintContent()
 void PatcherComponent::resized()
 {
     viewport->setBounds(getLocalBounds());
+    if (view)
+        object_method(view, sym("resizenotify"));
     doUpdateBounds();
 }
 
-void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *, t_object *) {}
+void PatcherComponent::visibilityChanged()
+{
+    if (isShowing())
+        return;
+    updateMouseNearParameters(0, nullptr, 0);
+    freeCachedImages();
+}
 
-void PatcherComponent::notifyPatchlineComponentIsAboutToDie(PatchlineComponent *, t_object *) {}
+void PatcherComponent::lookAndFeelChanged()
+{
+    if (view && zgetfn(view, sym("updatelookandfeel")))
+        object_method(view, sym("updatelookandfeel"));
+}
+
+void PatcherComponent::focusGained(FocusChangeType)
+{
+    contentComponent->grabKeyboardFocus();
+}
+
+void PatcherComponent::freeCachedImages()
+{
+    for (auto &[order, c] : boxComponents) {
+        if (object_attr_getlong(c->box, sym("useimagebuffer"))) {
+            c->setBufferedToImage(false);
+            c->setBufferedToImage(true);
+        }
+    }
+    if (viewport)
+        viewport->setBufferedToImage(false);
+}
+
+void PatcherComponent::setScrollBarsEnabled(bool horizontal, bool vertical)
+{
+    viewport->setScrollBarsShown(vertical, horizontal, true, true);
+    setBoundsUpdate();
+}
+
+// ---------------------------------------------------------------- coordinates and the extent
+
+void PatcherComponent::contentToCanvas(juce::Point<int> p, double &x, double &y) const
+{
+    zoomController->componentPositionToCanvas(contentComponent.get(), p.x, p.y, x, y);
+}
+
+juce::Point<int> PatcherComponent::canvasToContent(double x, double y) const
+{
+    int px = 0, py = 0;
+    zoomController->canvasToComponentPosition(contentComponent.get(), x, y, px, py);
+    return {px, py};
+}
+
+bool PatcherComponent::ZoomTo(double zoom, bool aroundPoint, juce::Point<double> point)
+{
+    double z = std::isfinite(zoom) ? juce::jlimit(k_minzoom, k_maxzoom, zoom) : 1.0;
+    if (z > 0.995 && z < 1.005)
+        z = 1.0;
+    if (std::abs(getZoomFactor() - z) < 0.001)
+        return false;
+    const auto here = viewport->juce::Viewport::getViewPosition();
+    const int halfw = juce::roundToInt(viewport->getMaximumVisibleWidth() / 2.0);
+    const int halfh = juce::roundToInt(viewport->getMaximumVisibleHeight() / 2.0);
+    juce::Point<double> anchor = point;
+    juce::Point<int> anchorAt;
+    if (aroundPoint)
+        anchorAt = canvasToContent(point.x, point.y);
+    else
+        contentToCanvas(here + juce::Point<int>(halfw, halfh), anchor.x, anchor.y);
+    zoomController->ZoomTo(z);
+    viewport->setViewPosition(0, 0);
+    doUpdateBounds();
+    const auto now = canvasToContent(anchor.x, anchor.y);
+    if (aroundPoint)
+        viewport->setViewPosition(here.x + now.x - anchorAt.x, here.y + now.y - anchorAt.y);
+    else
+        viewport->setViewPosition(now.x - halfw, now.y - halfh);
+    viewport->constrainVisibleArea();
+    repaintContent();
+    return true;
+}
+
+void PatcherComponent::updateBoundsForPatcherComponent(PatcherComponent *canvas)
+{
+    if (canvas)
+        canvas->doUpdateBounds();
+}
+
+void PatcherComponent::setBoundsUpdate()
+{
+    if (boundsQelem)
+        qelem_set(boundsQelem);
+}
+
+void PatcherComponent::doUpdateBounds()
+{
+    if (boundsUpdateSuspended)
+        return;
+    ++m_boundsupdates;
+    const double W = getWidth(), H = getHeight();
+    const auto at = viewport->juce::Viewport::getViewPosition();
+    const int maxw = viewport->getMaximumVisibleWidth(), maxh = viewport->getMaximumVisibleHeight();
+    double vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+    contentToCanvas(at, vx0, vy0);
+    contentToCanvas(at + juce::Point<int>(maxw, maxh), vx1, vy1);
+    t_rect span{0, 0, 0, 0};
+    jpatcher_boxspan(patcher, view, 0, nullptr, &span);
+    double left = std::min(0.0, span.x), top = std::min(0.0, span.y);
+    double right = std::max(W, span.x + span.width), bottom = std::max(H, span.y + span.height);
+    t_rect least{0, 0, 0, 0};
+    if (view && patcherview_get_minimumviewspan(view, &least)) {
+        left = std::min(left, least.x);
+        top = std::min(top, least.y);
+        right = std::max(right, least.x + least.width);
+        bottom = std::max(bottom, least.y + least.height);
+    }
+    // What is visible now to the right and below stays reachable.
+    right = std::max(right, vx1);
+    bottom = std::max(bottom, vy1);
+    if (getZoomFactor() <= 1.0) {
+        const double vw = viewport->getWidth(), vh = viewport->getHeight(), t = viewport->getScrollBarThickness();
+        auto rnd = [](double v) { return std::floor(v + 0.5); };
+        const double bw = rnd(span.x + span.width) - rnd(left), bh = rnd(span.y + span.height) - rnd(top);
+        const bool hon = viewport->isHorizontalScrollBarShown(), von = viewport->isVerticalScrollBarShown();
+        if (right - left <= vw && bottom - top > vh && von) {
+            if (bw > vw - t && hon)
+                right += t;
+            else if (!viewport->getHorizontalScrollBar().autoHides())
+                right -= t;
+        } else if (right - left > vw && hon) {
+            if (bh > vh - t && von)
+                bottom += t;
+            else if (!viewport->getVerticalScrollBar().autoHides())
+                bottom -= t;
+        }
+    }
+    right = std::max(right, span.x + span.width);
+    bottom = std::max(bottom, span.y + span.height);
+    int wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0;
+    zoomController->canvasToWorld(left, top, wx0, wy0);
+    zoomController->canvasToWorld(right, bottom, wx1, wy1);
+    if (contentComponent->getWidth() != wx1 - wx0 || contentComponent->getHeight() != wy1 - wy0)
+        contentComponent->setBounds(0, 0, wx1 - wx0, wy1 - wy0);
+    worldComponent->setTopLeftPosition(-wx0, -wy0);
+    const auto back = canvasToContent(vx0, vy0);
+    viewport->setViewPosition(back.x, back.y);
+    viewport->constrainVisibleArea();
+    if (boundsQelem)
+        qelem_unset(boundsQelem);
+}
+
+void PatcherComponent::scrollViewportTo(const juce::Point<double> *point, bool animate)
+{
+    if (!point || !viewport)
+        return;
+    const auto p = canvasToContent(point->x, point->y);
+    viewport->setViewPosition(p.x, p.y, animate ? k_scrollanimationtime : 0);
+    viewport->constrainVisibleArea();
+}
+
+void PatcherComponent::scrollViewportToShow(const t_rect &rect, bool animate)
+{
+    if (!viewport)
+        return;
+    doUpdateBounds();
+    const auto at = viewport->juce::Viewport::getViewPosition();
+    double vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+    contentToCanvas(at, vx0, vy0);
+    contentToCanvas(at + juce::Point<int>(viewport->getMaximumVisibleWidth(), viewport->getMaximumVisibleHeight()),
+                    vx1, vy1);
+    auto edge = [](double r0, double rsize, double v0, double v1) {
+        if (r0 < v0)
+            return r0;
+        if (v1 < r0 + rsize)
+            return r0 + rsize - (v1 - v0);
+        return v0;
+    };
+    const auto to = canvasToContent(edge(rect.x, rect.width, vx0, vx1), edge(rect.y, rect.height, vy0, vy1));
+    if (to != at)
+        viewport->setViewPosition(to.x, to.y, animate ? k_scrollanimationtime : 0);
+    viewport->constrainVisibleArea();
+}
+
+// ---------------------------------------------------------------- what is shown
+
+void PatcherComponent::fadeOutOrHide(juce::Component *c, int fadetime)
+{
+    juce::ComponentAnimator *a = fadetime > 0 && was_painted(c) ? animator_for(c) : nullptr;
+    if (a && c->isVisible())
+        a->fadeOut(c, fadetime);
+    else
+        c->setVisible(false);
+}
+
+void PatcherComponent::fadeIn(juce::Component *c, int fadetime)
+{
+    juce::ComponentAnimator *a = fadetime > 0 && was_painted(c) ? animator_for(c) : nullptr;
+    if (a && !c->isVisible()) {
+        a->fadeIn(c, fadetime);
+        return;
+    }
+    if (!a)
+        c->setAlpha(1.0f);
+    c->setVisible(true);
+}
+
+void PatcherComponent::updateVisibilityOfContent(bool animate)
+{
+    int fadetime = 0;
+    if (isShowing()) {
+        fadetime = s_boxfadetime;
+        if (animate) {
+            fadetime = int(object_attr_getlong(patcher, sym("boxanimatetime")));
+            if (juce::ModifierKeys::getCurrentModifiers().isShiftDown())
+                fadetime *= 7;
+        }
+    }
+    viewport->notifyLocked();
+    const bool locked = getLocked();
+    if (isShowing())
+        grabKeyboardFocus();
+    const bool presentation = getPresentation();
+    if (animate)
+        zoomController->animationTime = fadetime;
+    if (fadetime > 0)
+        for (auto &[order, c] : boxComponents)
+            if (auto *run = dynamic_cast<LayerRun *>(c->getParentComponent()))
+                run->fit(c->getComponentBounds());
+    for (auto &[order, c] : boxComponents) {
+        t_object *box = c->box;
+        const bool visible = !(locked && jbox_get_hidden(box)) && (!presentation || jbox_get_presentation(box));
+        const auto target = c->getComponentBounds();
+        juce::ComponentAnimator *a = (fadetime > 0 && c->painted) ? animator_for(c.get()) : nullptr;
+        if (!a) {
+            cancel_animation(c.get());
+            c->setAlpha(visible ? 1.0f : 0.0f);
+            c->setBounds(target);
+            c->setVisible(visible);
+        } else if (visible && !c->isVisible()) {
+            c->setVisible(true);
+            a->animateComponent(c.get(), target, 1.0f, fadetime, false, 1.0, 1.0);
+        } else if (!visible && c->isVisible()) {
+            a->fadeOut(c.get(), fadetime);
+            c->setBounds(target);
+        } else {
+            a->animateComponent(c.get(), target, visible ? 1.0f : 0.0f, fadetime, false, 1.0, 1.0);
+        }
+        c->repaint();
+        c->notify_locked(locked);
+        const bool clicks = !(locked && jbox_get_ignoreclick(box));
+        c->setInterceptsMouseClicks(clicks, clicks);
+        if (!visible)
+            selectedBoxes.remove(c.get());
+    }
+    // Seam: the selection sets follow the view between these two
+    // notifications; until they exist only hidden boxes leave the selection.
+    if (view) {
+        object_notify(view, sym("startdrag"), nullptr);
+        object_notify(view, sym("enddrag"), nullptr);
+    }
+    if (animate)
+        zoomController->animationTime = 0;
+    // Locked, cords run under the foreground boxes; unlocked, over them.
+    patchCordLayer->toBehind(locked ? boxLayer.get() : toolsLayer.get());
+    patchCordLayer->setVisible(true);
+    patchingToolsLayer->setVisible(!presentation);
+    for (auto &[order, c] : lineComponents) {
+        if (!presentation && !(locked && jpatchline_get_hidden(c->line))) {
+            c->updateComponentBounds();
+            fadeIn(c.get(), fadetime);
+        } else {
+            fadeOutOrHide(c.get(), fadetime);
+            selectedLines.remove(c.get());
+        }
+    }
+    patchernotify_bglocked();
+    // Seam: the inspector button goes and box moves and resizes end here,
+    // once they exist.
+    if (locked || presentation)
+        contentComponent->setMouseCursor(juce::MouseCursor::NormalCursor);
+    // The canvas point at the top left stays there.
+    double px = 0, py = 0;
+    contentToCanvas(viewport->juce::Viewport::getViewPosition(), px, py);
+    const auto origin = canvasToContent(0, 0);
+    viewport->setViewPosition(origin.x, origin.y);
+    doUpdateBounds();
+    const auto back = canvasToContent(px, py);
+    viewport->setViewPosition(back.x, back.y);
+    viewport->constrainVisibleArea();
+    repaintContent();
+}
+
+// ---------------------------------------------------------------- patcher and view notifications
+
+void PatcherComponent::patchernotify_bglocked()
+{
+    backgroundBoxLayer->setInterceptsMouseClicks(false, getLocked() || !jpatcher_get_bglocked(patcher));
+}
+
+void PatcherComponent::patcherviewnotify_mappingenabled(bool enabled, long, juce::Colour)
+{
+    // Seam: the parameter-mapping overlay takes the three values.
+    if (!enabled) {
+        learningFocusBox = nullptr;
+        return;
+    }
+    selectedLines.clear();
+    for (SelectableComponent *s : selectedBoxes.items()) {
+        auto *c = dynamic_cast<BoxComponent *>(s);
+        if (c && box_is_parameter(c->box)) {
+            learningFocusBox = c;
+            break;
+        }
+    }
+    selectedBoxes.clear();
+    groupIndividualSelection = nullptr;
+}
+
+void PatcherComponent::patcherviewnotify_activate(bool active)
+{
+    if (!active && !pendingLines.empty())
+        abandonPendingLine(true);
+    repaint();
+}
+
+void PatcherComponent::abandonPendingLine(bool)
+{
+    pendingLines.clear();
+}
+
+// ---------------------------------------------------------------- box notifications
+
+std::vector<juce::Component *> PatcherComponent::getStackingOrder(juce::Component *layer) const
+{
+    if (layer == boxLayer.get())
+        return boxStack->order();
+    if (layer == backgroundBoxLayer.get())
+        return backgroundBoxStack->order();
+    if (layer == patchCordLayer.get())
+        return patchCordStack->order();
+    return {};
+}
+
+BoxComponent *PatcherComponent::boxComponentFromBox(t_object *box) const
+{
+    auto it = boxComponentTable.find(box);
+    return it == boxComponentTable.end() ? nullptr : it->second.component;
+}
+
+PatchlineComponent *PatcherComponent::lineComponentFromLine(t_object *line) const
+{
+    auto it = lineComponentTable.find(line);
+    return it == lineComponentTable.end() ? nullptr : it->second.component;
+}
+
+std::vector<BoxComponent *> PatcherComponent::getBoxComponents() const
+{
+    std::vector<BoxComponent *> out;
+    out.reserve(boxComponents.size());
+    for (auto &[order, c] : boxComponents)
+        out.push_back(c.get());
+    return out;
+}
+
+std::vector<PatchlineComponent *> PatcherComponent::getLineComponents() const
+{
+    std::vector<PatchlineComponent *> out;
+    out.reserve(lineComponents.size());
+    for (auto &[order, c] : lineComponents)
+        out.push_back(c.get());
+    return out;
+}
+
+void PatcherComponent::boxnotify_newobject(t_object *box)
+{
+    if (!box || boxComponentTable.count(box))
+        return;
+    // Seam: a box that shows a contained patcher view gets a holder
+    // component; there are none until such boxes exist.
+    auto made = std::make_unique<BoxComponent>(*this, box);
+    BoxComponent *c = made.get();
+    const uint64_t order = m_nextorder++;
+    boxComponentTable[box] = {c, order};
+    boxComponents.emplace(order, std::move(made));
+    boxnotify_canhilite(box);
+    boxnotify_zorder(box);
+    setBoundsUpdate();
+    boxnotify_ignoreclick(box);
+    boxnotify_hidden(box);
+    boxnotify_presentation(box);
+    c->updateComponentBounds();
+    if (view) {
+        if (zgetfn(box, sym("newpatcherview")))
+            object_method(box, sym("newpatcherview"), view);
+        else if (zgetfn(box, sym("internalnewpatcherview")))
+            object_method(box, sym("internalnewpatcherview"), view);
+        if (zgetfn(box, sym("patcherview_vis")))
+            object_method(box, sym("patcherview_vis"), view);
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::endPressOn(BoxComponent *c)
+{
+    // A press can only be in progress where the toolkit delivered mouse
+    // events, so its desktop exists then.
+    if (!desktop_exists()) {
+        endPress(c);
+        return;
+    }
+    auto &desktop = juce::Desktop::getInstance();
+    juce::MouseInputSource source = desktop.getMainMouseSource();
+    if (pressSourceType != 0)
+        if (auto *s = desktop.getMouseSource(pressSourceIndex); s && s->isDragging())
+            source = *s;
+    const auto at = pressPosition.toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent up(source, at, pressModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c, c, now, at, now, 1, false);
+    mouseUp(up, c);
+}
+
+void PatcherComponent::mouseUp(const juce::MouseEvent &, BoxComponent *component)
+{
+    endPress(component);
+}
+
+void PatcherComponent::endPress(BoxComponent *component)
+{
+    if (pressedComponent.getComponent() == component) {
+        pressedComponent = nullptr;
+        pressInProgress = false;
+        dragInProgress = false;
+        pressSourceIndex = -1;
+        pressSourceType = 0;
+    }
+    currentBoxes.clear();
+    boundsUpdateSuspended = false;
+}
+
+void PatcherComponent::boxnotify_free(t_object *box)
+{
+    auto it = boxComponentTable.find(box);
+    if (it == boxComponentTable.end()) {
+        setBoundsUpdate();
+        return;
+    }
+    BoxComponent *c = it->second.component;
+    const uint64_t order = it->second.order;
+    currentBoxes.erase(std::remove(currentBoxes.begin(), currentBoxes.end(), c), currentBoxes.end());
+    // Seam: the inspector button of this box goes with it, once it exists.
+    // A press on it ends as a release where it began, so that moving,
+    // sizing, connecting and the transaction end before the component goes.
+    if (pressedComponent.getComponent() == c)
+        endPressOn(c);
+    if (nearComponent == c)
+        updateMouseNearParameters(0, nullptr, 0);
+    c->repaint();
+    if (!workspace_inside_restore())
+        fadeOutOrHide(c, s_boxfadetime);
+    else
+        c->setVisible(false);
+    selectedBoxes.remove(c);
+    if (groupIndividualSelection == c)
+        groupIndividualSelection = nullptr;
+    // Its destructor takes it out of the table.
+    boxComponents.erase(order);
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_rect(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        c->notify_rect();
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_presentation_rect(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        c->notify_presentation_rect();
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_hidden(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box)) {
+        // A fade in or out jumps to its end.
+        cancel_animation(c);
+        c->setAlpha(1.0f);
+        c->setVisible(!jbox_hiddenforview(box, view));
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_presentation(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box)) {
+        c->notify_presentation();
+        if (!c->isVisible())
+            selectedBoxes.remove(c);
+    }
+}
+
+void PatcherComponent::restack(t_object *box, BoxComponent *c)
+{
+    const bool background = jbox_get_background(box) != 0;
+    juce::Component *layer = background ? backgroundBoxLayer.get() : boxLayer.get();
+    StackedLayer &stack = background ? *backgroundBoxStack : *boxStack;
+    BoxComponent *behind = nullptr;
+    if (t_object *next = jbox_get_nextobject(box)) {
+        const bool nextbackground = jbox_get_background(next) != 0;
+        if (nextbackground == background) {
+            behind = boxComponentFromBox(next);
+        } else if (!background) {
+            // A foreground box goes behind the next foreground box.
+            for (t_object *n = jbox_get_nextobject(next); n; n = jbox_get_nextobject(n))
+                if (!jbox_get_background(n)) {
+                    behind = boxComponentFromBox(n);
+                    break;
+                }
+        }
+    }
+    if (!stack.contains(c) && !layer->isVisible())
+        selectedBoxes.remove(c);
+    // The model hands out a group of reorderings in one pass: boxes placed
+    // behind this one by the notifications before, which the model still
+    // has just behind it, move with it.
+    std::vector<BoxComponent *> carried;
+    for (t_object *p = stack.contains(c) ? jbox_get_prevobject(box) : nullptr; p && (jbox_get_background(p) != 0) == background;
+         p = jbox_get_prevobject(p)) {
+        BoxComponent *pc = boxComponentFromBox(p);
+        juce::Component *front = carried.empty() ? static_cast<juce::Component *>(c) : carried.back();
+        if (!pc || pc == c || stack.behind(front) != pc)
+            break;
+        carried.push_back(pc);
+    }
+    if (behind && behind != c && stack.contains(behind))
+        stack.toBehind(c, behind);
+    else
+        stack.toFront(c);
+    juce::Component *front = c;
+    for (BoxComponent *pc : carried) {
+        stack.toBehind(pc, front);
+        front = pc;
+    }
+    c->setVisible(!jbox_hiddenforview(box, view));
+}
+
+void PatcherComponent::boxnotify_zorder(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        restack(box, c);
+}
+
+void PatcherComponent::boxnotify_background(t_object *box)
+{
+    boxnotify_zorder(box);
+    setBoundsUpdate();
+}
+
+void PatcherComponent::boxnotify_canhilite(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        c->notify_canhilite(getLocked());
+}
+
+void PatcherComponent::boxnotify_ignoreclick(t_object *box)
+{
+    BoxComponent *c = boxComponentFromBox(box);
+    if (!c || !getLocked())
+        return;
+    const bool clicks = !jbox_get_ignoreclick(box);
+    c->setInterceptsMouseClicks(clicks, clicks);
+}
+
+void PatcherComponent::boxnotify_redrawcontents(t_object *box)
+{
+    BoxComponent *c = boxComponentFromBox(box);
+    if (!c)
+        return;
+    ++m_redraws;
+    t_jboxdrawparams params{};
+    jbox_getdrawparams(box, view, &params);
+    c->repaintCanvasInset(params.borderthickness);
+}
+
+void PatcherComponent::boxnotify_color(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        c->repaint();
+}
+
+void PatcherComponent::boxnotify_outline(t_object *box)
+{
+    if (boxComponentFromBox(box))
+        jbox_redraw(box);
+}
+
+void PatcherComponent::boxnotify_inletoutlet(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        c->invalidateFrame();
+}
+
+void PatcherComponent::boxnotify_annotation(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box)) {
+        c->invalidateFrame();
+        c->repaint();
+    }
+}
+
+void PatcherComponent::boxnotify_grabfocus(t_object *box)
+{
+    // Seam: a box with a contained component gives it the focus instead.
+    BoxComponent *c = boxComponentFromBox(box);
+    if (c && !c->hasKeyboardFocus(true))
+        c->grabKeyboardFocus();
+}
+
+void PatcherComponent::boxnotify_opaque(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        c->setOpaque(object_attr_getlong(box, sym("opaque")) != 0);
+}
+
+void PatcherComponent::boxnotify_useimagebuffer(t_object *box)
+{
+    if (BoxComponent *c = boxComponentFromBox(box))
+        c->setBufferedToImage(object_attr_getlong(box, sym("useimagebuffer")) != 0);
+}
+
+#define KIV_BOX_TEXT_NOTIFICATION(name)                                                                               \
+    void PatcherComponent::boxnotify_##name(t_object *box)                                                           \
+    {                                                                                                                 \
+        if (BoxComponent *c = boxComponentFromBox(box))                                                               \
+            c->notify_##name();                                                                                       \
+    }
+KIV_BOX_TEXT_NOTIFICATION(textchanged)
+KIV_BOX_TEXT_NOTIFICATION(textcolor)
+KIV_BOX_TEXT_NOTIFICATION(readonly)
+KIV_BOX_TEXT_NOTIFICATION(wordwrap)
+KIV_BOX_TEXT_NOTIFICATION(useellipsis)
+KIV_BOX_TEXT_NOTIFICATION(autoscroll)
+KIV_BOX_TEXT_NOTIFICATION(wantsreturn)
+KIV_BOX_TEXT_NOTIFICATION(wantstab)
+KIV_BOX_TEXT_NOTIFICATION(textmargins)
+KIV_BOX_TEXT_NOTIFICATION(editonclick)
+#undef KIV_BOX_TEXT_NOTIFICATION
+
+void PatcherComponent::notifyBoxComponentIsAboutToDie(BoxComponent *component, t_object *box)
+{
+    auto it = boxComponentTable.find(box);
+    if (it != boxComponentTable.end() && it->second.component == component)
+        boxComponentTable.erase(it);
+    if (nearComponent == component)
+        nearComponent = nullptr;
+}
+
+// ---------------------------------------------------------------- line notifications
+
+void PatcherComponent::linenotify_newobject(t_object *line)
+{
+    if (!line || lineComponentTable.count(line))
+        return;
+    auto made = std::make_unique<PatchlineComponent>(*this, line);
+    PatchlineComponent *c = made.get();
+    const uint64_t order = m_nextorder++;
+    lineComponentTable[line] = {c, order};
+    lineComponents.emplace(order, std::move(made));
+    patchCordStack->toFront(c);
+    linenotify_hidden(line);
+    setBoundsUpdate();
+}
+
+void PatcherComponent::linenotify_hidden(t_object *line)
+{
+    if (PatchlineComponent *c = lineComponentFromLine(line)) {
+        const bool visible = !getPresentation() && (!getLocked() || !jpatchline_get_hidden(line));
+        if (visible)
+            c->updateComponentBounds();
+        c->setVisible(visible);
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::linenotify_free(t_object *line)
+{
+    for (size_t i = pendingLines.size(); i-- > 0;)
+        if (pendingLines[i] == line)
+            pendingLines.erase(pendingLines.begin() + long(i));
+    auto it = lineComponentTable.find(line);
+    if (it != lineComponentTable.end()) {
+        PatchlineComponent *c = it->second.component;
+        const uint64_t order = it->second.order;
+        if (nearComponent == c)
+            updateMouseNearParameters(0, nullptr, 0);
+        for (size_t i = listeners.size(); i-- > 0;)
+            listeners[i]->freeingLine(this, c);
+        fadeOutOrHide(c, s_boxfadetime);
+        patchCordStack->remove(c);
+        selectedLines.remove(c);
+        auto owned = std::move(lineComponents[order]);
+        lineComponents.erase(order);
+        lineComponentTable.erase(line);
+        // The ends' inlets and outlets may look different without it.
+        for (t_object *b : {jpatchline_get_box1(line), jpatchline_get_box2(line)})
+            if (BoxComponent *bc = boxComponentFromBox(b))
+                bc->repaint();
+        owned.reset();
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::linenotify_linechanged(t_object *line)
+{
+    if (PatchlineComponent *c = lineComponentFromLine(line)) {
+        c->notify_linechanged();
+        if (selectedLines.contains(c))
+            c->updateHandles();
+    }
+    setBoundsUpdate();
+}
+
+void PatcherComponent::linenotify_color(t_object *line)
+{
+    if (PatchlineComponent *c = lineComponentFromLine(line))
+        c->repaint();
+}
+
+void PatcherComponent::linenotify_addwiretap(t_object *line)
+{
+    if (PatchlineComponent *c = lineComponentFromLine(line))
+        c->updateBadge();
+}
+
+void PatcherComponent::linenotify_removewiretap(t_object *line)
+{
+    linenotify_addwiretap(line);
+}
+
+void PatcherComponent::linenotify_pulsate(t_object *line)
+{
+    if (PatchlineComponent *c = lineComponentFromLine(line))
+        c->updatePulsation();
+}
+
+void PatcherComponent::linenotify_watchpoint_gotmessage(t_object *line)
+{
+    PatchlineComponent *c = lineComponentFromLine(line);
+    if (c)
+        c->watchpointGotMessage();
+    for (size_t i = listeners.size(); i-- > 0;)
+        listeners[i]->lineWatchpointGotMessage(this, c);
+}
+
+void PatcherComponent::notifyPatchlineComponentIsAboutToDie(PatchlineComponent *component, t_object *line)
+{
+    auto it = lineComponentTable.find(line);
+    if (it != lineComponentTable.end() && it->second.component == component)
+        lineComponentTable.erase(it);
+    if (nearComponent == component)
+        nearComponent = nullptr;
+}
+
+// ---------------------------------------------------------------- small services
+
+void PatcherComponent::notifySelectionChanged(t_symbol *kind)
+{
+    duplicateSpan = t_rect{0, 0, 0, 0};
+    if (dragInProgress)
+        pressHadEffect = true;
+    if (kind == sym("patchline"))
+        for (SelectableComponent *s : selectedLines.items())
+            if (auto *c = dynamic_cast<PatchlineComponent *>(s))
+                c->updateBadge();
+    // Seam: the colour panel hears of the change once it exists.
+}
+
+void PatcherComponent::updateMouseNearParameters(long kind, juce::Component *component, long index)
+{
+    // Seam: the hover targets' enter and exit reports come with cord making.
+    nearKind = kind;
+    nearComponent = component;
+    nearIndex = index;
+}
+
+bool PatcherComponent::isBoxMapped(BoxComponent *, long) const
+{
+    return false;
+}
+
+void PatcherComponent::addListener(std::unique_ptr<PatcherComponentListener> listener)
+{
+    if (listener)
+        listeners.push_back(std::move(listener));
+}
+
+bool PatcherComponent::removeListener(PatcherComponentListener *listener)
+{
+    for (size_t i = 0; i < listeners.size(); i++)
+        if (listeners[i].get() == listener) {
+            listeners.erase(listeners.begin() + long(i));
+            return true;
+        }
+    return false;
+}

@@ -1,19 +1,27 @@
 // The canvas of one patcher view: a scrolling viewport over a content
 // component that paints the background, and the fixed world component in
 // which everything on the canvas lives, its middle at canvas point (0, 0).
-// Boxes and cords join the world component's layers when they are drawn.
+// It keeps one component per box and per cord of the patcher and follows
+// the model's notifications about them, which the view hands it.
 #pragma once
 
+#include "patcher/view/PatcherViewport.h"
 #include "patcher/view/ZoomController.h"
 
 #include "app/toolkit_eventcontext.h"
 #include "kiv.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 class PatcherComponent;
 class BoxComponent;
 class PatchlineComponent;
+class SelectableComponent;
 
 namespace detail
 {
@@ -29,17 +37,113 @@ class PatcherContentBase : public juce::Component
 // Paints inside a paint event context.
 using PatcherContentComponent = kiv::EventContextBracket<detail::PatcherContentBase>;
 
+// What the canvas reports to the hints, guides and probes around it. Every
+// operation does nothing unless a listener overrides it; the canvas calls
+// its listeners from the last to the first.
+class PatcherComponentListener
+{
+  public:
+    virtual void mouseEnterOutletArea(PatcherComponent *) {}
+    virtual void mouseExitOutletArea(PatcherComponent *) {}
+    virtual void mouseEnterInletArea(PatcherComponent *) {}
+    virtual void mouseExitInletArea(PatcherComponent *) {}
+    virtual void mouseConnectBegin(PatcherComponent *) {}
+    virtual void mouseConnectEnd(PatcherComponent *) {}
+    virtual void mouseEnterBox(PatcherComponent *) {}
+    virtual void mouseExitBox(PatcherComponent *) {}
+    virtual void mouseMoveOverBox(PatcherComponent *) {}
+    virtual void mouseDownOverBox(PatcherComponent *) {}
+    virtual void mouseDragOnBox(PatcherComponent *) {}
+    virtual void mouseUpOverBox(PatcherComponent *) {}
+    virtual void mouseEnterLine(PatcherComponent *) {}
+    virtual void mouseMoveOverLine(PatcherComponent *) {}
+    virtual void mouseDownOverLine(PatcherComponent *) {}
+    virtual void mouseUpOverLine(PatcherComponent *) {}
+    virtual void mouseExitLine(PatcherComponent *) {}
+    virtual void mouseEnterLineLocked(PatcherComponent *) {}
+    virtual void mouseExitLineLocked(PatcherComponent *) {}
+    virtual void moveBoxBegin(PatcherComponent *, bool) {}
+    virtual void movedBox(PatcherComponent *) {}
+    virtual void moveBoxEnd(PatcherComponent *) {}
+    virtual void sizeBoxBegin(PatcherComponent *, bool) {}
+    virtual void sizedBox(PatcherComponent *) {}
+    virtual void sizeBoxEnd(PatcherComponent *) {}
+    virtual void freeingLine(PatcherComponent *, juce::Component *) {}
+    virtual void sizeOpenRectBegin(PatcherComponent *) {}
+    virtual void sizedOpenRect(PatcherComponent *) {}
+    virtual void sizeOpenRectEnd(PatcherComponent *) {}
+    virtual void lineWatchpointGotMessage(PatcherComponent *, juce::Component *) {}
+    virtual ~PatcherComponentListener() = default;
+};
+
+// The boxes or cords selected on one canvas, in selection order. Stand-in
+// for the canvas selection: it only keeps the members.
+class SelectedComponentSet
+{
+  public:
+    void add(SelectableComponent *c);
+    void remove(SelectableComponent *c);
+    bool contains(SelectableComponent *c) const { return members.count(c) != 0; }
+    void clear();
+    size_t size() const { return order.size(); }
+    const std::vector<SelectableComponent *> &items() const { return order; }
+
+  private:
+    std::vector<SelectableComponent *> order;
+    std::unordered_set<SelectableComponent *> members;
+};
+
+// The components of one layer in stacking order, held in runs of a few
+// dozen by plain components the size of the layer (so a run's positions are
+// the layer's). The toolkit, for every child it paints, walks the siblings
+// in front of it; in runs that walk is short, and painting a layer costs
+// what is visible rather than what the layer holds.
+class StackedLayer
+{
+  public:
+    static constexpr int k_run = 64;
+
+    explicit StackedLayer(juce::Component &layer) : layer(layer) {}
+    ~StackedLayer();
+
+    // To the front of the layer, added when it is not in it.
+    void toFront(juce::Component *c);
+    // Just behind other, which must be in the layer.
+    void toBehind(juce::Component *c, juce::Component *other);
+    void remove(juce::Component *c);
+    bool contains(const juce::Component *c) const;
+    // The component just behind c in the layer, or null.
+    juce::Component *behind(const juce::Component *c) const;
+    // The components back to front.
+    std::vector<juce::Component *> order() const;
+
+  private:
+    juce::Component *runOf(const juce::Component *c) const;
+    juce::Component *newRun(int index);
+    void adopt(juce::Component *run, juce::Component *c, int index);
+    void split(juce::Component *run);
+
+    juce::Component &layer;
+    std::vector<std::unique_ptr<juce::Component>> runs;
+};
+
 class PatcherComponent : public juce::Component
 {
   public:
     static constexpr double k_minzoom = 0.25;
     static constexpr double k_maxzoom = 4.0;
+    // Milliseconds a box or cord takes to fade in or out; 0 while a
+    // snapshot is rendered without fades.
+    static int s_boxfadetime;
+    // Milliseconds a scroll asked to glide takes.
+    static constexpr int k_scrollanimationtime = 200;
 
     PatcherComponent(t_object *patcher, t_object *view);
     ~PatcherComponent() override;
 
-    juce::Viewport *getViewport() { return viewport.get(); }
+    PatcherViewport *getViewport() { return viewport.get(); }
     ZoomController *getZoomController() { return zoomController.get(); }
+    juce::Component *getContentComponent();
     juce::Component *getWorldComponent() { return worldComponent.get(); }
     juce::Component *getBoxLayer() { return boxLayer.get(); }
     juce::Component *getBackgroundBoxLayer() { return backgroundBoxLayer.get(); }
@@ -47,6 +151,10 @@ class PatcherComponent : public juce::Component
     juce::Component *getHideWhenDraggingLayer() { return hideWhenDraggingLayer.get(); }
     juce::Component *getToolsLayer() { return toolsLayer.get(); }
     juce::Component *getPatchingToolsLayer() { return patchingToolsLayer.get(); }
+    // A box or cord layer's components, back to front.
+    std::vector<juce::Component *> getStackingOrder(juce::Component *layer) const;
+    // Seam: the parameter-mapping overlay; none until the parameter layer.
+    juce::Component *getMappingOverlayComponent() { return nullptr; }
     double getZoomFactor() const { return zoomController->zoom; }
     bool getLocked() const;
     bool getPresentation() const;
@@ -54,37 +162,194 @@ class PatcherComponent : public juce::Component
     // Brings the zoom into range, snaps it to 1.0 near 1.0, and does
     // nothing for a change under 0.001; true when it changed.
     bool ZoomTo(double zoom, bool aroundPoint = false, juce::Point<double> point = {});
+
+    // The scrollable extent follows the boxes; through the queue element
+    // many requests in one pass cost one recomputation.
     void doUpdateBounds();
-    void patcherviewnotify_presentation() { repaintContent(); }
-    void patcherviewnotify_locked() { repaintContent(); }
+    void setBoundsUpdate();
+    static void updateBoundsForPatcherComponent(PatcherComponent *canvas);
+    bool boundsUpdateSuspended = false;
+    // Extent recomputations so far.
+    long boundsUpdateCount() const { return m_boundsupdates; }
+    // Box repaints asked by the model's redraw notifications so far.
+    long redrawCount() const { return m_redraws; }
+
+    void initBoundsAndVisibility();
+    void updateVisibilityOfContent(bool animate);
+    void patcherviewnotify_viewspan() { doUpdateBounds(); }
+    // The view's scroll-bar flags, applied to the viewport.
+    void setScrollBarsEnabled(bool horizontal, bool vertical);
     void repaintContent();
+
+    // The canvas point at the content position, and back.
+    void contentToCanvas(juce::Point<int> p, double &x, double &y) const;
+    juce::Point<int> canvasToContent(double x, double y) const;
+    void scrollViewportTo(const juce::Point<double> *point, bool animate);
+    void scrollViewportToShow(const t_rect &rect, bool animate);
 
     // The colour the background shows: the locked colour while the view is
     // locked, the editing colour otherwise.
     juce::Colour backgroundColour() const;
+    juce::Colour getCurrentBackgroundColour() const { return backgroundColour(); }
 
     // Paints so far (for the first painted frame).
     int paintCount() const { return m_paints; }
     void notePaint() { ++m_paints; }
 
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override { visibilityChanged(); }
+    void lookAndFeelChanged() override;
+    void focusGained(FocusChangeType) override;
+    bool keyPressed(const juce::KeyPress &) override { return false; }
+    bool keyStateChanged(bool) override { return false; }
+
+    // ---- the model's notifications
+
+    void patchernotify_rect() {}
+    void patchernotify_bgcolor() { repaintContent(); }
+    void patchernotify_free() {}
+    void patchernotify_bglocked();
+
+    void patcherviewnotify_presentation() { updateVisibilityOfContent(true); }
+    void patcherviewnotify_locked() { updateVisibilityOfContent(false); }
+    void patcherviewnotify_mappingenabled(bool enabled, long kind, juce::Colour colour);
+    void patcherviewnotify_activate(bool active);
+
+    void boxnotify_newobject(t_object *box);
+    void boxnotify_free(t_object *box);
+    void boxnotify_rect(t_object *box);
+    void boxnotify_presentation_rect(t_object *box);
+    void boxnotify_hidden(t_object *box);
+    void boxnotify_presentation(t_object *box);
+    void boxnotify_zorder(t_object *box);
+    void boxnotify_background(t_object *box);
+    void boxnotify_canhilite(t_object *box);
+    void boxnotify_ignoreclick(t_object *box);
+    void boxnotify_redraw(t_object *box) { boxnotify_redrawcontents(box); }
+    void boxnotify_redrawcontents(t_object *box);
+    void boxnotify_color(t_object *box);
+    void boxnotify_outline(t_object *box);
+    void boxnotify_inletoutlet(t_object *box);
+    void boxnotify_annotation(t_object *box);
+    void boxnotify_grabfocus(t_object *box);
+    void boxnotify_opaque(t_object *box);
+    void boxnotify_useimagebuffer(t_object *box);
+    void boxnotify_textchanged(t_object *box);
+    void boxnotify_textcolor(t_object *box);
+    void boxnotify_readonly(t_object *box);
+    void boxnotify_wordwrap(t_object *box);
+    void boxnotify_useellipsis(t_object *box);
+    void boxnotify_autoscroll(t_object *box);
+    void boxnotify_wantsreturn(t_object *box);
+    void boxnotify_wantstab(t_object *box);
+    void boxnotify_textmargins(t_object *box);
+    void boxnotify_editonclick(t_object *box);
+    void boxnotify_showcaption(t_object *) {}
+    void boxnotify_hidecaption(t_object *) {}
+
+    void linenotify_newobject(t_object *line);
+    void linenotify_hidden(t_object *line);
+    void linenotify_free(t_object *line);
+    void linenotify_linechanged(t_object *line);
+    void linenotify_color(t_object *line);
+    void linenotify_addwiretap(t_object *line);
+    void linenotify_removewiretap(t_object *line);
+    void linenotify_pulsate(t_object *line);
+    void linenotify_watchpoint_gotmessage(t_object *line);
 
     // The components tell the canvas they go, so its tables never hold them.
     void notifyBoxComponentIsAboutToDie(BoxComponent *component, t_object *box);
     void notifyPatchlineComponentIsAboutToDie(PatchlineComponent *component, t_object *line);
 
+    // ---- lookups and small services
+
+    BoxComponent *boxComponentFromBox(t_object *box) const;
+    PatchlineComponent *lineComponentFromLine(t_object *line) const;
+    // The components in creation order.
+    std::vector<BoxComponent *> getBoxComponents() const;
+    std::vector<PatchlineComponent *> getLineComponents() const;
+    size_t numBoxComponents() const { return boxComponents.size(); }
+    size_t numLineComponents() const { return lineComponents.size(); }
+
+    void notifySelectionChanged(t_symbol *kind);
+    // Forgets or sets what the mouse is near.
+    void updateMouseNearParameters(long kind, juce::Component *component, long index);
+    // Seam: the parameter layer. No box is mapped until it exists.
+    bool isBoxMapped(BoxComponent *component, long kind) const;
+    void freeCachedImages();
+    t_object *getDragReceiver() const { return patcher; }
+    t_object *getDragReference() const { return view; }
+    void addListener(std::unique_ptr<PatcherComponentListener> listener);
+    bool removeListener(PatcherComponentListener *listener);
+
     t_object *patcher;
     t_object *view;
 
+    SelectedComponentSet selectedBoxes, selectedLines;
+    std::vector<BoxComponent *> currentBoxes;
+    // Cords being made.
+    std::vector<t_object *> pendingLines;
+    juce::Component *nearComponent = nullptr;
+    long nearKind = 0, nearIndex = 0;
+    // The press in progress: the component it began on, its input source,
+    // world position and modifiers.
+    juce::Component::SafePointer<juce::Component> pressedComponent;
+    bool pressInProgress = false;
+    int pressSourceType = 0, pressSourceIndex = -1;
+    juce::Point<int> pressPosition;
+    juce::ModifierKeys pressModifiers;
+    bool pressHadEffect = false, dragInProgress = false;
+    t_rect duplicateSpan{0, 0, 0, 0};
+    juce::Component::SafePointer<BoxComponent> learningFocusBox;
+    BoxComponent *groupIndividualSelection = nullptr;
+
+    using juce::Component::mouseUp;
+
   private:
-    std::unique_ptr<juce::Viewport> viewport;
+    // Seam: the box gestures. A press ends here; until they exist only the
+    // press state is cleared.
+    void mouseUp(const juce::MouseEvent &event, BoxComponent *component);
+    void endPressOn(BoxComponent *component);
+    // What every release ends: the press, moving and sizing.
+    void endPress(BoxComponent *component);
+    // Seam: making cords. Abandoning forgets the cords being made.
+    void abandonPendingLine(bool);
+    // Where a box component goes in its layer's stacking.
+    void restack(t_object *box, BoxComponent *component);
+    // Fades a component out, or hides it when it was never painted or fades
+    // are off; the component may go at once afterwards.
+    void fadeOutOrHide(juce::Component *component, int fadetime);
+    void fadeIn(juce::Component *component, int fadetime);
+
+    std::unique_ptr<PatcherViewport> viewport;
     std::unique_ptr<PatcherContentComponent> contentComponent;
     std::unique_ptr<juce::Component> worldComponent;
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching
-    // aids. Boxes and cords join them when they are drawn.
+    // aids.
     std::unique_ptr<juce::Component> backgroundBoxLayer, boxLayer, patchCordLayer, hideWhenDraggingLayer, toolsLayer,
         patchingToolsLayer;
+    std::unique_ptr<StackedLayer> backgroundBoxStack, boxStack, patchCordStack;
     std::unique_ptr<ZoomController> zoomController;
+    // The components by object, and owned in creation order (keyed by a
+    // running number so that one goes without moving the others).
+    struct BoxEntry {
+        BoxComponent *component;
+        uint64_t order;
+    };
+    struct LineEntry {
+        PatchlineComponent *component;
+        uint64_t order;
+    };
+    std::unordered_map<t_object *, BoxEntry> boxComponentTable;
+    std::unordered_map<t_object *, LineEntry> lineComponentTable;
+    std::map<uint64_t, std::unique_ptr<BoxComponent>> boxComponents;
+    std::map<uint64_t, std::unique_ptr<PatchlineComponent>> lineComponents;
+    uint64_t m_nextorder = 0;
+    std::vector<std::unique_ptr<PatcherComponentListener>> listeners;
+    t_qelem *boundsQelem = nullptr;
     int m_paints = 0;
+    long m_boundsupdates = 0;
+    long m_redraws = 0;
 };

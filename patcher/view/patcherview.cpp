@@ -4,11 +4,14 @@
 // the view its questions on closing ("okclose", "forbidclose", "close").
 #include "patcher/view/patcherview.h"
 
+#include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
+#include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview_juce.h"
 #include "ui/windows/jwind_juce.h"
+#include "ui/windows/keyboard.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
 #include "kiv_obex.h"
@@ -17,10 +20,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
+
+class PatcherviewMouseListener;
 
 struct t_patcherview {
     t_object ob;
@@ -44,6 +52,13 @@ struct t_patcherview {
     // The rectangle the window was opened at, to tell whether the user moved it.
     t_rect shownrect;
     char shown;
+    char consolehasnew, consolehaserror;
+    t_object *explorertarget;
+    // Made on first use; the listeners are the view's.
+    std::vector<PatcherviewMouseListener *> *mouselisteners;
+    // Refreshes toolbar and menu state once per system-queue pass.
+    t_object *commandupdater;
+    long commandupdates;
 };
 
 t_kivclass *s_class = nullptr;
@@ -108,6 +123,123 @@ void notify_attr(t_patcherview *x, const char *name)
 {
     if (t_object *a = static_cast<t_object *>(object_attr_get(&x->ob, sym(name))))
         object_notify(&x->ob, sym("attr_modified"), a);
+}
+
+// ---------------------------------------------------------------- command update
+
+// Seam: the frame's toolbar is invalidated here too, once the frame exists.
+void patcherview_docommandupdate(t_patcherview *, t_object *)
+{
+    sysmenu_update();
+}
+
+void set_commandupdater(t_patcherview *x)
+{
+    ++x->commandupdates;
+    if (x->commandupdater)
+        sysqelem_set(reinterpret_cast<t_sysqelem *>(x->commandupdater));
+}
+
+// ---------------------------------------------------------------- mouse listeners
+
+// Hands the raw mouse events of the canvas and of everything inside it to
+// an object, in canvas coordinates with the kernel's modifier bits.
+class PatcherviewMouseListener : public juce::MouseListener
+{
+  public:
+    PatcherviewMouseListener(t_patcherview *v, t_object *l) : view(v), listener(l)
+    {
+        if (view->patchercomponent)
+            view->patchercomponent->addMouseListener(this, true);
+    }
+    ~PatcherviewMouseListener() override
+    {
+        if (view->patchercomponent)
+            view->patchercomponent->removeMouseListener(this);
+    }
+
+    void mouseMove(const juce::MouseEvent &e) override { send("mousemove", e); }
+    void mouseEnter(const juce::MouseEvent &e) override { send("mouseenter", e); }
+    void mouseExit(const juce::MouseEvent &e) override { send("mouseleave", e); }
+    void mouseDown(const juce::MouseEvent &e) override { send("mousedown", e); }
+    void mouseDrag(const juce::MouseEvent &e) override { send("mousedrag", e); }
+    void mouseUp(const juce::MouseEvent &e) override { send("mouseup", e); }
+    void mouseDoubleClick(const juce::MouseEvent &e) override { send("mousedoubleclick", e); }
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w) override
+    {
+        if (!listener)
+            return;
+        t_object *to = nullptr;
+        t_pt pt{};
+        long mods = 0;
+        if (method m = target("mousewheel", e, to, pt, mods))
+            reinterpret_cast<void (*)(t_object *, t_object *, t_pt, long, double, double)>(
+                reinterpret_cast<void (*)()>(m))(
+                to, &view->ob, pt, mods, double(w.deltaX), double(w.deltaY));
+    }
+
+    t_patcherview *view;
+    t_object *listener;
+
+  private:
+    method target(const char *name, const juce::MouseEvent &e, t_object *&to, t_pt &pt, long &mods)
+    {
+        PatcherComponent *canvas = view->patchercomponent;
+        if (!canvas || !listener)
+            return nullptr;
+        method m = object_method_direct_getmethod(listener, gensym(name));
+        to = static_cast<t_object *>(object_method_direct_getobject(listener, gensym(name)));
+        if (!m || !to)
+            return nullptr;
+        const juce::MouseEvent r = e.getEventRelativeTo(canvas);
+        canvas->getZoomController()->componentPositionToCanvas(canvas, r.x, r.y, pt.x, pt.y);
+        mods = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
+        return m;
+    }
+    void send(const char *name, const juce::MouseEvent &e)
+    {
+        t_object *to = nullptr;
+        t_pt pt{};
+        long mods = 0;
+        if (method m = target(name, e, to, pt, mods))
+            reinterpret_cast<void (*)(t_object *, t_object *, t_pt, long)>(reinterpret_cast<void (*)()>(m))(
+                to, &view->ob, pt, mods);
+    }
+};
+
+long m_addmouselistener(t_patcherview *x, t_object *listener)
+{
+    if (!listener || !x->patchercomponent)
+        return -1;
+    if (!x->mouselisteners)
+        x->mouselisteners = new std::vector<PatcherviewMouseListener *>();
+    x->mouselisteners->push_back(new PatcherviewMouseListener(x, listener));
+    return 0;
+}
+
+long m_removemouselistener(t_patcherview *x, t_object *listener)
+{
+    if (!listener || !x->mouselisteners)
+        return -1;
+    auto &l = *x->mouselisteners;
+    long removed = 0;
+    for (size_t i = l.size(); i-- > 0;)
+        if (l[i]->listener == listener) {
+            delete l[i];
+            l.erase(l.begin() + long(i));
+            ++removed;
+        }
+    return removed ? 0 : -1;
+}
+
+void release_mouselisteners(t_patcherview *x)
+{
+    if (!x->mouselisteners)
+        return;
+    for (PatcherviewMouseListener *l : *x->mouselisteners)
+        delete l;
+    delete x->mouselisteners;
+    x->mouselisteners = nullptr;
 }
 
 // ---------------------------------------------------------------- title
@@ -186,6 +318,8 @@ void dovisible(t_patcherview *x, long front)
 {
     if (!x->visible) {
         x->visible = 1;
+        // Redraws asked while no view showed go out now.
+        jpatcher_redrawpendingnow(x->patcher);
         if (!x->shown)
             place_window(x);
     }
@@ -273,22 +407,65 @@ long zoom_set(t_patcherview *x, void *, long argc, t_atom *argv)
     return 0;
 }
 
-long scroll_set(char *field, long argc, t_atom *argv)
+long scroll_set(t_patcherview *x, char *field, long argc, t_atom *argv)
 {
     if (argc < 1 || !argv || atom_gettype(argv) != A_LONG)
         return -1;
     *field = atom_getlong(argv) != 0;
+    if (x->patchercomponent)
+        x->patchercomponent->setScrollBarsEnabled(x->enablehscroll, x->enablevscroll);
     return 0;
 }
 
 long hscroll_set(t_patcherview *x, void *, long argc, t_atom *argv)
 {
-    return scroll_set(&x->enablehscroll, argc, argv);
+    return scroll_set(x, &x->enablehscroll, argc, argv);
 }
 
 long vscroll_set(t_patcherview *x, void *, long argc, t_atom *argv)
 {
-    return scroll_set(&x->enablevscroll, argc, argv);
+    return scroll_set(x, &x->enablevscroll, argc, argv);
+}
+
+long viewspan_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 4 || !argv)
+        return -1;
+    x->minimumviewspan = t_rect{atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2),
+                                atom_getfloat(argv + 3)};
+    if (x->patchercomponent)
+        x->patchercomponent->patcherviewnotify_viewspan();
+    return 0;
+}
+
+long rect4_get(long *argc, t_atom **argv, const t_rect &r)
+{
+    if (answer_atoms(argc, argv, 4))
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setfloat(*argv, r.x);
+    atom_setfloat(*argv + 1, r.y);
+    atom_setfloat(*argv + 2, r.width);
+    atom_setfloat(*argv + 3, r.height);
+    return 0;
+}
+
+long viewspan_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    return rect4_get(argc, argv, x->minimumviewspan);
+}
+
+// The part of the canvas the viewport shows, in canvas units.
+long visiblecanvasrect_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    t_rect r{0, 0, 0, 0};
+    if (PatcherComponent *c = x->patchercomponent) {
+        const juce::Rectangle<int> area = c->getViewport()->getViewArea();
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        c->contentToCanvas(area.getTopLeft(), x0, y0);
+        c->contentToCanvas(area.getBottomRight(), x1, y1);
+        r = t_rect{x0, y0, x1 - x0, y1 - y0};
+    }
+    return rect4_get(argc, argv, r);
 }
 
 t_object *next_view(t_patcherview *x)
@@ -483,25 +660,226 @@ void m_activate(t_patcherview *x, long state)
     if (s == x->active)
         return;
     x->active = s;
+    if (x->patchercomponent)
+        x->patchercomponent->patcherviewnotify_activate(s);
     notify_attr(x, "active");
 }
 
+// ---------------------------------------------------------------- notifications from the model
+
 void m_patchernotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
 {
-    t_symbol *msg = argc > 0 ? atom_getsym(argv) : nullptr;
-    if (msg == sym("free")) {
-        object_free(&x->ob);
+    if (argc < 1 || !argv || atom_gettype(argv) != A_SYM)
         return;
-    }
-    if (msg == sym("title") || msg == sym("imbed") || msg == sym("name"))
+    t_symbol *msg = atom_getsym(argv);
+    PatcherComponent *canvas = x->patchercomponent;
+    if (msg == sym("free")) {
+        if (canvas)
+            canvas->patchernotify_free();
+        object_free(&x->ob);
+    } else if (msg == sym("redraw") || msg == sym("snaptogrid")) {
+        if (canvas)
+            canvas->repaintContent();
+    } else if (msg == sym("title") || msg == sym("name")) {
         patcherview_updatetitle(x);
-    else if (msg == sym("bgcolor") || msg == sym("locked_bgcolor") || msg == sym("bglocked")) {
-        if (x->patchercomponent)
-            x->patchercomponent->repaintContent();
+    } else if (msg == sym("rect")) {
+        if (canvas)
+            canvas->patchernotify_rect();
+    } else if (msg == sym("bgcolor") || msg == sym("locked_bgcolor")) {
+        if (canvas)
+            canvas->patchernotify_bgcolor();
+        t_object *assoc = x->window ? object_attr_getobj(x->window, sym("assoc")) : nullptr;
+        object_attr_touch(pv(assoc) ? assoc : &x->ob, sym("bgcolor"));
+    } else if (msg == sym("vis")) {
+        dovisible(x, 1);
+    } else if (msg == sym("invis")) {
+        doinvis(x);
+    } else if (msg == sym("bglocked")) {
+        if (canvas)
+            canvas->patchernotify_bglocked();
+    } else if (msg == sym("imbed")) {
+        if (x->window && zgetfn(x->window, sym("imbed")))
+            object_method(x->window, sym("imbed"));
+        patcherview_updatetitle(x);
+    } else if (msg == sym("toolbarvisible")) {
+        object_attr_setlong(&x->ob, msg, object_attr_getlong(x->patcher, msg));
+    } else if (msg == sym("toolbarid")) {
+        object_attr_setsym(&x->ob, msg, object_attr_getsym(x->patcher, msg));
+    } else if (msg == sym("enablehscroll") || msg == sym("enablevscroll")) {
+        object_attr_setlong(&x->ob, msg, object_attr_getlong(x->patcher, msg));
+        if (canvas)
+            canvas->setBoundsUpdate();
+    }
+    // "obtrusiveerror" and "tabschanged" reach the frame once it exists;
+    // "filepath" and the rest change nothing here.
+}
+
+// The box's clients hear that it moved in this view.
+void moved_or_resized(t_patcherview *x, t_object *box)
+{
+    static t_symbol *s_moved = sym("moved_or_resized");
+    object_notify(box, s_moved, &x->ob);
+}
+
+void m_boxnotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || !argv || atom_gettype(argv) != A_SYM || atom_gettype(argv + 1) != A_OBJ)
+        return;
+    t_symbol *msg = atom_getsym(argv);
+    auto *box = static_cast<t_object *>(atom_getobj(argv + 1));
+    PatcherComponent *c = x->patchercomponent;
+    if (!box || !c)
+        return;
+    using Fn = void (PatcherComponent::*)(t_object *);
+    // The changes the canvas alone follows.
+    static const std::unordered_map<t_symbol *, Fn> k_canvas = {
+        {sym("hidden"), &PatcherComponent::boxnotify_hidden},
+        {sym("canhilite"), &PatcherComponent::boxnotify_canhilite},
+        {sym("background"), &PatcherComponent::boxnotify_background},
+        {sym("ignoreclick"), &PatcherComponent::boxnotify_ignoreclick},
+        {sym("redraw"), &PatcherComponent::boxnotify_redraw},
+        {sym("redrawcontents"), &PatcherComponent::boxnotify_redrawcontents},
+        {sym("color"), &PatcherComponent::boxnotify_color},
+        {sym("textmargins"), &PatcherComponent::boxnotify_textmargins},
+        {sym("grabfocus"), &PatcherComponent::boxnotify_grabfocus},
+        {sym("outline"), &PatcherComponent::boxnotify_outline},
+        {sym("inletoutlet"), &PatcherComponent::boxnotify_inletoutlet},
+        {sym("presentation"), &PatcherComponent::boxnotify_presentation},
+        {sym("opaque"), &PatcherComponent::boxnotify_opaque},
+        {sym("useimagebuffer"), &PatcherComponent::boxnotify_useimagebuffer},
+        {sym("annotation"), &PatcherComponent::boxnotify_annotation},
+        {sym("textchanged"), &PatcherComponent::boxnotify_textchanged},
+        {sym("textcolor"), &PatcherComponent::boxnotify_textcolor},
+        {sym("readonly"), &PatcherComponent::boxnotify_readonly},
+        {sym("wordwrap"), &PatcherComponent::boxnotify_wordwrap},
+        {sym("useellipsis"), &PatcherComponent::boxnotify_useellipsis},
+        {sym("autoscroll"), &PatcherComponent::boxnotify_autoscroll},
+        {sym("wantsreturn"), &PatcherComponent::boxnotify_wantsreturn},
+        {sym("wantstab"), &PatcherComponent::boxnotify_wantstab},
+        {sym("showcaption"), &PatcherComponent::boxnotify_showcaption},
+        {sym("hidecaption"), &PatcherComponent::boxnotify_hidecaption},
+        {sym("editonclick"), &PatcherComponent::boxnotify_editonclick},
+    };
+    if (auto it = k_canvas.find(msg); it != k_canvas.end()) {
+        (c->*(it->second))(box);
+    } else if (msg == sym("patching_rect")) {
+        c->boxnotify_rect(box);
+        moved_or_resized(x, box);
+    } else if (msg == sym("presentation_rect")) {
+        c->boxnotify_presentation_rect(box);
+        moved_or_resized(x, box);
+    } else if (msg == sym("newobject")) {
+        c->boxnotify_newobject(box);
+        object_notify(&x->ob, sym("boxnotify_newobject"), box);
+        // Seam: a box showing a contained view makes it visible here, and
+        // the find bar searches again, once both exist.
+        set_commandupdater(x);
+    } else if (msg == sym("free")) {
+        c->boxnotify_free(box);
+        object_notify(&x->ob, sym("boxnotify_freeobject"), box);
+    } else if (msg == sym("zorder")) {
+        c->boxnotify_zorder(box);
+        object_notify(&x->ob, sym("boxnotify_zorder"), box);
+    } else if (msg == sym("freecontainedview")) {
+        if (object_method(box, sym("displaycontainingview"))) {
+            object_method(box, sym("freepatcherview"), &x->ob);
+            if (zgetfn(&x->ob, sym("forgetcontainedcomponent")))
+                object_method(&x->ob, sym("forgetcontainedcomponent"), box);
+        }
+    } else if (msg == sym("rebuildcontainedview")) {
+        if (object_method(box, sym("displaycontainingview")))
+            object_method(box, sym("internalnewpatcherview"), &x->ob);
+    }
+    // Seam: "viewvisibilitychanged" remakes the component of a box that can
+    // show a contained view; no box can until such boxes exist.
+}
+
+void m_linenotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || !argv || atom_gettype(argv) != A_SYM)
+        return;
+    t_symbol *msg = atom_getsym(argv);
+    auto *line = static_cast<t_object *>(atom_getobj(argv + 1));
+    PatcherComponent *c = x->patchercomponent;
+    if (!c)
+        return;
+    using Fn = void (PatcherComponent::*)(t_object *);
+    static const std::unordered_map<t_symbol *, Fn> k_canvas = {
+        {sym("linechanged"), &PatcherComponent::linenotify_linechanged},
+        {sym("color"), &PatcherComponent::linenotify_color},
+        {sym("hidden"), &PatcherComponent::linenotify_hidden},
+        {sym("newobject"), &PatcherComponent::linenotify_newobject},
+        {sym("free"), &PatcherComponent::linenotify_free},
+        {sym("addwiretap"), &PatcherComponent::linenotify_addwiretap},
+        {sym("removewiretap"), &PatcherComponent::linenotify_removewiretap},
+        {sym("pulsate"), &PatcherComponent::linenotify_pulsate},
+        {sym("watchpoint_gotmessage"), &PatcherComponent::linenotify_watchpoint_gotmessage},
+    };
+    if (auto it = k_canvas.find(msg); it != k_canvas.end()) {
+        if (line)
+            (c->*(it->second))(line);
+    } else if (msg == sym("lineconnected") || msg == sym("linedisconnected")) {
+        object_notify(&x->ob, msg, line);
     }
 }
 
-void m_notify_ignore(t_patcherview *, t_symbol *, long, t_atom *) {}
+// The console's state: whether it has new rows and whether one is an error.
+void console_state(t_patcherview *x, long d)
+{
+    const bool changed = x->consolehasnew != (d != 0);
+    x->consolehasnew = d != 0;
+    if (d != 0) {
+        if (x->consolehaserror) {
+            if (changed)
+                set_commandupdater(x);
+        } else {
+            x->consolehaserror = d == -1;
+            if (changed || d == -1)
+                set_commandupdater(x);
+        }
+    } else if (x->consolehaserror) {
+        x->consolehaserror = 0;
+        set_commandupdater(x);
+    } else if (changed) {
+        set_commandupdater(x);
+    }
+}
+
+t_kiv_err m_notify(t_patcherview *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (msg == sym("free")) {
+        if (sender && sender == x->explorertarget)
+            x->explorertarget = nullptr;
+        if (sender && sender != &x->ob)
+            object_detach_byptr(&x->ob, static_cast<t_object *>(sender));
+    } else if (msg == sym("begintransaction")) {
+        // Seam: the frame restarts its toolbar timers once it exists.
+    } else if (msg == sym("endtransaction")) {
+        set_commandupdater(x);
+    } else if (msg == sym("attr_modified") && data) {
+        auto *name = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
+        if (name == sym("selectedboxes") || name == sym("selectedlines"))
+            set_commandupdater(x);
+    } else if (msg == sym("kivwindow_updated")) {
+        console_state(x, long(reinterpret_cast<intptr_t>(data)));
+    }
+    return 0;
+}
+
+void m_resizenotify(t_patcherview *x)
+{
+    notify_attr(x, "rect");
+}
+
+void m_visiblecanvasrectnotify(t_patcherview *x)
+{
+    notify_attr(x, "visiblecanvasrect");
+}
+
+void m_commandupdate(t_patcherview *x)
+{
+    set_commandupdater(x);
+}
 
 // The patcher's "window" messages, its own object first: handed to the
 // window, with "exec" marked as the window being set up.
@@ -535,6 +913,30 @@ void *m_getcomponent(t_patcherview *x)
 }
 
 // ---------------------------------------------------------------- making and freeing
+
+// The canvas makes a component for every box, back to front, then for every
+// cord.
+void populate(t_patcherview *x)
+{
+    PatcherComponent *c = x->patchercomponent;
+    // The lists are read whole once: stepping by object searches the list.
+    auto *jp = reinterpret_cast<t_jpatcher *>(x->patcher);
+    for (t_linklist *l : {jp->boxes, jp->lines}) {
+        const t_atom_long n = l ? linklist_getsize(l) : 0;
+        std::vector<t_atom> members(size_t(std::max<t_atom_long>(n, 1)));
+        const t_atom_long got = n ? linklist_makeatomarray(l, n, members.data()) : 0;
+        for (t_atom_long i = 0; i < got; i++) {
+            auto *o = static_cast<t_object *>(atom_getobj(&members[size_t(i)]));
+            if (l == jp->boxes)
+                c->boxnotify_newobject(o);
+            else
+                c->linenotify_newobject(o);
+        }
+    }
+    c->patcherviewnotify_viewspan();
+    c->patchernotify_bglocked();
+    c->initBoundsAndVisibility();
+}
 
 void *patcherview_new(t_symbol *, long argc, t_atom *argv)
 {
@@ -571,7 +973,10 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
     x->listwindow = 1;
     x->operateselected = 1;
     x->autolockunselected = preferences_getlong("autolockunselected") != 0;
+    x->commandupdater = static_cast<t_object *>(
+        object_new(sym("nobox"), sym("sysqelem"), x, meth(patcherview_docommandupdate), nullptr, nullptr));
     x->patchercomponent = new PatcherComponent(patcher, &x->ob);
+    x->patchercomponent->setScrollBarsEnabled(x->enablehscroll, x->enablevscroll);
     // The zoom the document was saved with, brought into range.
     const double z = object_attr_getfloat(patcher, sym("zoomfactor"));
     x->patchercomponent->ZoomTo(z > 0 ? z : 1.0);
@@ -612,6 +1017,7 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
         }
     }
     jpatcher_linkview(patcher, &x->ob);
+    populate(x);
     ++s_instances;
     return x;
 }
@@ -624,8 +1030,14 @@ void patcherview_free(t_patcherview *x)
         if (auto *w = jwind_getwindow(x->window))
             w->clearContentComponent();
     }
+    release_mouselisteners(x);
     delete x->patchercomponent;
     x->patchercomponent = nullptr;
+    if (x->commandupdater) {
+        sysqelem_unset(reinterpret_cast<t_sysqelem *>(x->commandupdater));
+        object_free(x->commandupdater);
+        x->commandupdater = nullptr;
+    }
     jpatcher_unlinkview(x->patcher, &x->ob);
     object_detach_byptr(x->patcher, &x->ob);
     if (x->window && x->ownswindow) {
@@ -694,8 +1106,14 @@ void patcherview_initclass()
     class_addmethod(c, meth(m_window), "window", A_GIMME, 0);
     class_addmethod(c, meth(m_getcomponent), "getcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_patchernotify), "patchernotify", A_GIMME, 0);
-    class_addmethod(c, meth(m_notify_ignore), "boxnotify", A_GIMME, 0);
-    class_addmethod(c, meth(m_notify_ignore), "linenotify", A_GIMME, 0);
+    class_addmethod(c, meth(m_boxnotify), "boxnotify", A_GIMME, 0);
+    class_addmethod(c, meth(m_linenotify), "linenotify", A_GIMME, 0);
+    class_addmethod(c, meth(m_notify), "notify", A_CANT, 0);
+    class_addmethod(c, meth(m_addmouselistener), "addmouselistener", A_CANT, 0);
+    class_addmethod(c, meth(m_removemouselistener), "removemouselistener", A_CANT, 0);
+    class_addmethod(c, meth(m_resizenotify), "resizenotify", 0);
+    class_addmethod(c, meth(m_visiblecanvasrectnotify), "visiblecanvasrectnotify", 0);
+    class_addmethod(c, meth(m_commandupdate), "commandupdate", 0);
 
     const long ro = attrflag_noset;
     add_attr(c, "visible", "char", nullptr, meth(visible_set), FIELD(visible));
@@ -730,6 +1148,8 @@ void patcherview_initclass()
     add_attr(c, "toolbarvisible", "char", nullptr, nullptr, FIELD(toolbarvisible));
     add_attr(c, "fitinwindow", "char", nullptr, nullptr, FIELD(fitinwindow));
     add_attr(c, "ismappingenabled", "char", nullptr, nullptr, FIELD(ismappingenabled), ro);
+    add_attr(c, "minimumviewspan", "float64", meth(viewspan_get), meth(viewspan_set), 0);
+    add_attr(c, "visiblecanvasrect", "float64", meth(visiblecanvasrect_get), nullptr, 0, ro);
     class_register(sym("nobox"), c);
     s_class = c;
     jpatcher_window_services_set(&k_services);
@@ -750,6 +1170,27 @@ t_object *patcherview_get_window(t_object *view)
 {
     t_patcherview *x = pv(view);
     return x ? x->window : nullptr;
+}
+
+bool patcherview_get_minimumviewspan(t_object *view, t_rect *out)
+{
+    t_patcherview *x = pv(view);
+    if (!x || !out || !(x->minimumviewspan.width > 0 || x->minimumviewspan.height > 0))
+        return false;
+    *out = x->minimumviewspan;
+    return true;
+}
+
+long patcherview_commandupdates(t_object *view)
+{
+    t_patcherview *x = pv(view);
+    return x ? x->commandupdates : 0;
+}
+
+char patcherview_consolestate(t_object *view)
+{
+    t_patcherview *x = pv(view);
+    return x ? char((x->consolehasnew ? 1 : 0) | (x->consolehaserror ? 2 : 0)) : 0;
 }
 
 PatcherComponent *patcherview_get_canvas(t_object *view)

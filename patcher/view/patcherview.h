@@ -17,6 +17,12 @@ void patcherview_initclass();
 // The one-line accessors of its attributes are the model's (kiv_jpatchline.h).
 t_object *patcherview_get_window(t_object *view);
 PatcherComponent *patcherview_get_canvas(t_object *view);
+// The view's minimum view span, when it has one.
+bool patcherview_get_minimumviewspan(t_object *view, t_rect *out);
+// Requests of a toolbar and menu refresh so far, and the console badge
+// state (bit 0: new rows, bit 1: an error among them).
+long patcherview_commandupdates(t_object *view);
+char patcherview_consolestate(t_object *view);
 
 // The drawing context of the paint in progress.
 t_jgraphics *patcherview_get_jgraphics(t_object *view);

@@ -670,17 +670,24 @@ TEST_F(PatcherPaste, ScriptingNamesEnterAndLeaveTheNameTable)
     EXPECT_NE(hashtab_lookup(m_patcher->varnames, sym("alpha"), &held), 0);
 }
 
-TEST_F(PatcherPaste, RedrawRequestsAreSpooledAndTheLastKindWins)
+TEST_F(PatcherPaste, RedrawRequestsAreSpooledAndBothKindsGiveOneContentsRedraw)
 {
     paste(patcherjson({boxjson("obj-1")}, {}));
     drain();
     add_view();
     m_heard.clear();
     t_object *b = box("obj-1");
+    // Asked for both kinds, in either order: the marks add up.
+    jbox_redrawcontents(b);
+    jbox_redraw(b);
+    jpatcher_redrawqfn(p());
+    drain();
+    EXPECT_EQ(m_heard, (std::vector<std::string>{"boxnotify redrawcontents"}));
+    m_heard.clear();
     jbox_redraw(b);
     jbox_redraw(b);
     jbox_redrawcontents(b);
-    EXPECT_EQ(reinterpret_cast<t_jbox *>(b)->redrawkind, 1);
+    EXPECT_EQ(reinterpret_cast<t_jbox *>(b)->redrawkind, 3);
     jpatcher_redrawqfn(p());
     EXPECT_EQ(reinterpret_cast<t_jbox *>(b)->redrawkind, 0);
     drain();

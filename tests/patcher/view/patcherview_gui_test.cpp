@@ -1,5 +1,6 @@
 // A patcher opens in a window: the example document at its rectangle with
-// its title and its empty canvas; a second "vis" raises the same window;
+// its title and its canvas; every example shows a component for each of its
+// boxes and cords; redraws of a pass paint once; a second "vis" raises the same window;
 // closing frees the view; a second document opens a second window; the
 // dirty last view asks before closing; rectangles off every display open
 // where the user can reach them and stay saved as they were.
@@ -9,7 +10,11 @@
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_window.h"
+#include "objects/objects.h"
+#include "patcher/model/jpatcher_script.h"
+#include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/PatchlineComponent.h"
 #include "ui/windows/jwind_juce.h"
 #include "kiv_dialog.h"
 
@@ -79,6 +84,96 @@ TEST(PatcherWindow, ExampleOpensAtItsRectangleWithTitleAndCanvas)
     kivtest::pump(50);
     EXPECT_EQ(patcherview_instances(), 0);
     EXPECT_EQ(jwind_getcount(), before);
+}
+
+long count_of(t_linklist *l)
+{
+    return l ? long(linklist_getsize(l)) : 0;
+}
+
+TEST(PatcherWindow, EveryExampleShowsAComponentForEachBoxAndCord)
+{
+    for (const char *file : {"arithmetic.kivpat", "lists.kivpat", "nested.kivpat", "nested_scale.kivpat"}) {
+        t_object *p = load_example(file);
+        ASSERT_TRUE(p) << file;
+        t_object *view = jpatcher_vis_imp(p, 1);
+        ASSERT_TRUE(view) << file;
+        kivtest::pump(300);
+        PatcherComponent *canvas = patcherview_get_canvas(view);
+        auto *jp = reinterpret_cast<t_jpatcher *>(p);
+        EXPECT_GT(count_of(jp->boxes), 0) << file;
+        EXPECT_EQ(long(canvas->numBoxComponents()), count_of(jp->boxes)) << file;
+        EXPECT_EQ(long(canvas->numLineComponents()), count_of(jp->lines)) << file;
+        for (BoxComponent *b : canvas->getBoxComponents()) {
+            EXPECT_TRUE(b->isShowing()) << file;
+            // Placed at the box's rectangle (less the margin) under the zoom.
+            t_rect r{};
+            jbox_get_patching_rect(b->box, &r);
+            int x = 0, y = 0;
+            canvas->getZoomController()->canvasToComponentPosition(b->getParentComponent(), r.x, r.y, x, y);
+            EXPECT_NEAR(b->getX() + BoxComponent::getMargin() * canvas->getZoomFactor(), x, 1.0) << file;
+        }
+        for (PatchlineComponent *l : canvas->getLineComponents())
+            EXPECT_TRUE(l->isVisible()) << file;
+        auto *w = window_of(view);
+        ASSERT_TRUE(w);
+        // One picture per example, beside the test's own.
+        kivtest::save_screenshot(*w);
+        const juce::File shot = kivtest::screenshot_file();
+        shot.copyFileTo(shot.getSiblingFile(shot.getFileNameWithoutExtension() + "." + juce::String(file) + ".png"));
+        object_free(p);
+        kivtest::pump(50);
+    }
+    EXPECT_EQ(patcherview_instances(), 0);
+}
+
+TEST(PatcherWindow, RedrawsOfOnePassPaintTheCanvasOnceAndFreedBoxesFade)
+{
+    t_object *p = load_example("lists.kivpat");
+    ASSERT_TRUE(p);
+    t_object *view = jpatcher_vis_imp(p, 1);
+    kivtest::pump(300);
+    PatcherComponent *canvas = patcherview_get_canvas(view);
+    ASSERT_GT(canvas->paintCount(), 0);
+    // What is pending when the window opens is handed out and painted first.
+    sysqelem_dequeue();
+    jpatcher_flushnotifications(p);
+    sched_dequeue();
+    kivtest::pump(300);
+    const int paints = canvas->paintCount();
+    for (int i = 0; i < 2000; i++)
+        for (t_object *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
+            i % 2 ? jbox_redraw(b) : jbox_redrawcontents(b);
+    // The program's main-thread pass: the system queue, then the model's
+    // notifications.
+    sysqelem_dequeue();
+    jpatcher_flushnotifications(p);
+    kivtest::pump(300);
+    EXPECT_EQ(canvas->paintCount() - paints, 1);
+
+    // A freed box's component goes at once; what fades is a picture of it.
+    t_object *first = jpatcher_get_firstobject(p);
+    const size_t before = canvas->numBoxComponents();
+    jpatcher_deleteobj(p, first);
+    jpatcher_flushnotifications(p);
+    EXPECT_EQ(canvas->numBoxComponents(), before - 1);
+    EXPECT_EQ(canvas->boxComponentFromBox(first), nullptr);
+    kivtest::pump(400);
+    EXPECT_EQ(canvas->getStackingOrder(canvas->getBoxLayer()).size() +
+                  canvas->getStackingOrder(canvas->getBackgroundBoxLayer()).size(),
+              before - 1);
+
+    // Switching to presentation fades the boxes; "hidden" ends a fade at once.
+    object_attr_setlong(p, gensym("boxanimatetime"), 500);
+    patcherview_set_presentation(view, 1);
+    t_object *b = jpatcher_get_firstobject(p);
+    BoxComponent *bc = canvas->boxComponentFromBox(b);
+    ASSERT_TRUE(bc);
+    canvas->boxnotify_hidden(b);
+    EXPECT_FALSE(juce::Desktop::getInstance().getAnimator().isAnimating(bc));
+    EXPECT_EQ(bc->getAlpha(), 1.0f);
+    EXPECT_EQ(bc->isVisible(), !jbox_hiddenforview(b, view));
+    object_free(p);
 }
 
 TEST(PatcherWindow, ATitleThatIsNotTextShowsReplacementCharacters)
@@ -190,7 +285,11 @@ int main(int argc, char **argv)
     kernel_startup();
     eventcontext_startup();
     struct Layer : ::testing::Environment {
-        void SetUp() override { kivtest::view_layer_startup(); }
+        void SetUp() override
+        {
+            kivtest::view_layer_startup();
+            internals_initclass();
+        }
         void TearDown() override
         {
             windows_shutdown();

@@ -212,6 +212,9 @@ TEST_F(View, AttributesLockPresentationAndZoomRange)
     EXPECT_EQ(canvas->getWorldComponent()->getIndexOfChildComponent(canvas->getPatchingToolsLayer()), 5);
     for (double z : {0.25, 1.0, 3.0}) {
         patcherview_set_zoomfactor(view, z);
+        // The zoom keeps the middle of the visible area in the middle; from
+        // the top left the conversions are the zoom's alone.
+        canvas->getViewport()->setViewPosition(0, 0, 0);
         int px = 0, py = 0;
         canvas->getZoomController()->canvasToComponentPosition(canvas, 0, 0, px, py);
         EXPECT_EQ(juce::Point<int>(px, py), juce::Point<int>(0, 0)) << z;

@@ -1,0 +1,169 @@
+// Painting and hit-testing the visible canvas of a view of 1280 x 800: a
+// generated document of "+ 1" boxes in a grid of 40 columns (1,000 boxes
+// fill the visible area) with a cord from each box to the next, and
+// documents of 2,000 and 20,000 such boxes scrolled to 1,000 boxes in
+// their middle. Without a display: the canvas paints into an image.
+#include "patcher_bench_support.h"
+
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_juce.h"
+#include "kiv_eventcontext.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <malloc.h>
+#include <map>
+#include <sstream>
+
+namespace
+{
+
+constexpr int k_columns = 40, k_cell = 32, k_width = 1280, k_height = 800;
+
+void start()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    unsetenv("DISPLAY");
+    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
+    (void)juce;
+    eventcontext_startup();
+    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
+    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
+    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
+    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
+    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
+    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    kivbench::start_model();
+    windows_init();
+}
+
+std::string grid_document(long n)
+{
+    std::ostringstream s;
+    s << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, " << k_width << ", " << k_height
+      << " ], \"boxes\" : [ ";
+    for (long i = 0; i < n; i++)
+        s << (i ? ", " : "") << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"id\" : \"obj-" << i
+          << "\", \"patching_rect\" : [ " << (i % k_columns) * k_cell + 2 << ", " << (i / k_columns) * k_cell + 2
+          << ", 28, 18 ], \"numinlets\" : 2, \"numoutlets\" : 1, \"outlettype\" : [ \"int\" ] } }";
+    s << " ], \"lines\" : [ ";
+    for (long i = 0; i + 1 < n; i++)
+        s << (i ? ", " : "") << "{ \"patchline\" : { \"source\" : [ \"obj-" << i << "\", 0 ], \"destination\" : [ \"obj-"
+          << i + 1 << "\", 0 ] } }";
+    s << " ] } }";
+    return s.str();
+}
+
+// One view of the document of n boxes, its canvas scrolled to the rows of
+// the 1,000 boxes in the document's middle.
+struct Shown {
+    t_object *patcher = nullptr;
+    t_object *view = nullptr;
+    PatcherComponent *canvas = nullptr;
+};
+
+// Negative n: the same document with the boxes painting straight into the
+// canvas instead of through the toolkit's image of each.
+Shown &shown(long n)
+{
+    static std::map<long, Shown> views;
+    Shown &s = views[n];
+    const bool unbuffered = n < 0;
+    n = std::abs(n);
+    if (s.canvas)
+        return s;
+    const std::string text = grid_document(n);
+    s.patcher = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    jpatcher_flushnotifications(s.patcher);
+    s.view = jpatcher_window_makeview(s.patcher, nullptr, 0);
+    s.canvas = patcherview_get_canvas(s.view);
+    s.canvas->setBounds(0, 0, k_width, k_height);
+    s.canvas->setVisible(true);
+    s.canvas->doUpdateBounds();
+    if (unbuffered) {
+        for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+            object_attr_setlong(b, kivbench::sym("useimagebuffer"), 0);
+        jpatcher_flushnotifications(s.patcher);
+    }
+    const long rows = (n + k_columns - 1) / k_columns, visible = k_height / k_cell;
+    const juce::Point<double> top(0, double(std::max(0L, (rows - visible) / 2) * k_cell));
+    s.canvas->scrollViewportTo(&top, false);
+    return s;
+}
+
+void BM_CanvasPaint(benchmark::State &state)
+{
+    start();
+    Shown &s = shown(state.range(0));
+    if (!s.canvas) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    juce::Image image(juce::Image::ARGB, k_width, k_height, true);
+    for (auto _ : state) {
+        juce::Graphics g(image);
+        s.canvas->paintEntireComponent(g, false);
+    }
+    state.counters["components"] = double(s.canvas->numBoxComponents() + s.canvas->numLineComponents());
+}
+
+// The toolkit's search for the component under the mouse, at points all
+// over the visible area.
+void BM_CanvasHitTest(benchmark::State &state)
+{
+    start();
+    Shown &s = shown(state.range(0));
+    if (!s.canvas) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const juce::Point<int> p((i * 37) % k_width, (i * 53) % k_height);
+        benchmark::DoNotOptimize(s.canvas->getComponentAt(p));
+        i++;
+    }
+}
+
+// Making the view of a loaded document: a component for every box and cord.
+void BM_MakeView(benchmark::State &state)
+{
+    start();
+    const std::string text = grid_document(state.range(0));
+    t_object *p = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    jpatcher_flushnotifications(p);
+    double bytes = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        t_object *v = jpatcher_window_makeview(p, nullptr, 0);
+        state.PauseTiming();
+        bytes = double(mallinfo2().uordblks) - double(before);
+        object_free(v);
+        state.ResumeTiming();
+    }
+    // Heap the view takes per box, with its cord.
+    state.counters["bytes_per_box"] = bytes / double(state.range(0));
+    object_free(p);
+}
+
+// 0: an empty document (the background alone); 1,000 boxes all visible;
+// 2,000 and 20,000 boxes scrolled to 1,000 of them; negative: unbuffered.
+BENCHMARK(BM_CanvasPaint)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(-1000)
+    ->Arg(-2000)
+    ->Arg(-20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeView)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasHitTest)->Arg(0)->Arg(1000)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
