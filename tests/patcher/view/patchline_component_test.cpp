@@ -117,19 +117,22 @@ class Cords : public ::testing::Test
         return l;
     }
 
-    // The canvas's component of the cord, made here while the canvas makes
-    // none of its own.
+    // The canvas's component of the cord.
     PatchlineComponent &component(PatcherComponent &canvas, t_object *l)
     {
-        juce::Component *layer = canvas.getPatchCordLayer();
-        for (int i = 0; i < layer->getNumChildComponents(); i++)
-            if (auto *c = dynamic_cast<PatchlineComponent *>(layer->getChildComponent(i)); c && c->line == l)
+        for (PatchlineComponent *c : canvas.getLineComponents())
+            if (c->line == l)
                 return *c;
+        ADD_FAILURE() << "the canvas made no component for the cord";
         components.push_back(std::make_unique<PatchlineComponent>(canvas, l));
-        PatchlineComponent &c = *components.back();
-        layer->addAndMakeVisible(c);
-        c.updateComponentBounds();
-        return c;
+        return *components.back();
+    }
+
+    // The component's bounds in its layer (the canvas stacks components in
+    // groups inside each layer).
+    static juce::Rectangle<int> in_layer(PatcherComponent &canvas, juce::Component &c)
+    {
+        return canvas.getPatchCordLayer()->getLocalArea(c.getParentComponent(), c.getBounds());
     }
 
     // What the layer paints over the world rectangle r, in an image of r.
@@ -209,7 +212,7 @@ TEST_F(Cords, AComponentPaintsTheModelsCordAndNothingOutsideItself)
         const juce::Image shown = paint_region(*canvas.getPatchCordLayer(), region);
         const juce::Image model = model_painting(line(n), region, zc.originX, zc.originY);
         int outside = 0;
-        const juce::Rectangle<int> bounds = c.getBounds() - region.getPosition();
+        const juce::Rectangle<int> bounds = in_layer(canvas, c) - region.getPosition();
         EXPECT_GT(painted(shown, bounds, &outside), 20);
         EXPECT_EQ(outside, 0);
         // Within the component, the pixels of the model's own painting.
@@ -244,7 +247,7 @@ TEST_F(Cords, APaintedCordFollowsTheZoom)
             near += shown.getPixelAt(mx + dx, my).getAlpha() > 0;
         EXPECT_GT(near, 0) << z;
         int outside = 0;
-        painted(shown, c.getBounds() - region.getPosition(), &outside);
+        painted(shown, in_layer(canvas, c) - region.getPosition(), &outside);
         EXPECT_EQ(outside, 0) << z;
     }
 }
