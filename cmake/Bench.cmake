@@ -8,6 +8,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     continue()
   endif()
   add_executable(${name} ${src} ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
+  kiv_lean_binary(${name})
   target_link_libraries(${name} PRIVATE kivkernel kivobjects benchmark::benchmark)
   if(name MATCHES "^(patcher|undo|abstraction)_")
     # The kernel again after the model, which takes only its headers.
