@@ -310,8 +310,8 @@ void jpatcher_excludetoolbaritem(t_object *patcher, t_symbol *item)
 
 void jpatcher_services_addmethods(t_kivclass *c)
 {
-    class_addmethod(c, jp_method(jpatcher_includetoolbaritem), "includetoolbaritem", A_SYM, 0);
-    class_addmethod(c, jp_method(jpatcher_excludetoolbaritem), "excludetoolbaritem", A_SYM, 0);
+    class_addmethod(c, jp_method(jpatcher_includetoolbaritem), "includetoolbaritem", A_CANT, 0);
+    class_addmethod(c, jp_method(jpatcher_excludetoolbaritem), "excludetoolbaritem", A_CANT, 0);
 }
 
 void jpatcher_bgcolor_override(t_object *patcher, t_jrgba *colour)
