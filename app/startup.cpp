@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app_seams.h"
+#include "app/jurl.h"
 #include "app/kiv_receiver.h"
 #include "app/kivapplication.h"
 #include "app/main_thread_event_handler.h"
@@ -32,6 +33,7 @@
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/jpatchercontroller_seams.h"
+#include "patcher/model/periphery/prototypes_templates.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
 #include "patcher/model/periphery/prototypes_templates.h"
@@ -90,6 +92,8 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("qd_initclass", qd_initclass);
     jpatcher_api_setinitfn("mgraphics_initclass", mgraphics_initclass);
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
+    jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
+    jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their
@@ -266,6 +270,7 @@ void install_app_seams()
     gfxseam_set_app(&k_gfx_app);
     patcher_font_services_set(&k_fonts);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
+    app_setentry("prototype_init5", prototype_init5);
     // windows layer and the interface definition
     app_windows_services_set(&k_app_windows);
     app_setentry("interface_init", [] {

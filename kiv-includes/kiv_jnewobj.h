@@ -89,6 +89,8 @@ typedef struct _juibogus {
 /* Registers "newobj" in box (alias "newex"). Once; registers the
    placeholders first. */
 KIV_API void jnewobj_initclass(void);
+/* The global receiver's old "newobj_border": up to two numbers, no effect. */
+KIV_API void jnewobj_setborder(t_object *x, t_symbol *s, long argc, t_atom *argv);
 KIV_API t_kivclass *jnewobj_class(void);
 /* The constructor: the last atom is the box dictionary. The box, the box of
    a user-interface class that took its place, or null. */

@@ -611,8 +611,6 @@ void jnewobj_forward_itemchosen(t_jnewobj *x, void *a, void *b, void *c)
         object_method(held, gensym("objectspecific_itemchosen"), a, b, c);
 }
 
-void jnewobj_border(t_object *, t_symbol *, long, t_atom *) {}
-
 // Sets the background colour from three or four numbers (alpha 1 when
 // left out); anything else leaves it as it was.
 long jnewobj_bgcolor_set(t_jnewobj *x, t_object *, long argc, t_atom *argv)
@@ -762,6 +760,10 @@ t_symbol *jnewobj_systemfont(void)
 }
 
 extern "C" {
+
+// Old documents set a border width for all object boxes; boxes now draw
+// their own borders, so the message is taken and changes nothing.
+void jnewobj_setborder(t_object *, t_symbol *, long, t_atom *) {}
 
 void *jnewobj_new(t_symbol *, long argc, t_atom *argv)
 {
@@ -1124,7 +1126,7 @@ void jnewobj_initclass(void)
 
     // The global receiver takes the old border message and ignores it.
     if (t_kivclass *k = class_findbyname(gensym("nobox"), gensym("kiv")))
-        class_addmethod(k, jp_fn(jnewobj_border), "newobj_border", A_GIMME, 0);
+        class_addmethod(k, jp_fn(jnewobj_setborder), "newobj_border", A_GIMME, 0);
     jnewobj_retype_init();
 }
 

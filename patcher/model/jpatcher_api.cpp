@@ -94,6 +94,8 @@ t_initstep s_steps[] = {
     {"jpluginwrapper_initclass", nullptr},
     {"jaudiowrapper_initclass", nullptr},
     {"jipcwrapper_initclass", nullptr},
+    // The HTTP request class comes with the interprocess connection.
+    {"jurl_initclass", nullptr},
     {"colorpanel_initclass", nullptr},
     {"markup_initclass", nullptr},
     {"dictionaryview_initclass", nullptr},

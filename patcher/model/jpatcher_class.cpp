@@ -4,6 +4,7 @@
 #include "kernel/seams/docs_services.h"
 #include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_internal.h"
+#include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_messages.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_traverse.h"
@@ -200,6 +201,7 @@ void jpatcher_initclass(void)
     jpatcher_traverse_addmethods(c);
     jpatcher_window_addmethods(c);
     jpatcher_drop_addmethods(c);
+    jpatcher_services_addmethods(c);
 }
 
 void jpatcher_quittask(void)

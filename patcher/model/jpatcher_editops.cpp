@@ -447,14 +447,17 @@ long jpatchercontroller_processnewobjects(t_jpatchercontroller *x, t_object *vie
 
 // ---------------------------------------------------------------- removing boxes
 
-long jpatchercontroller_checkdebugstack(t_jpatchercontroller *x, long count, t_atom *boxes, const char *name)
+long jpatcher_debugger_holds(t_object *obj)
 {
     const t_editops_services *t = services();
-    if (!t || !t->msg_stack_contains_object)
-        return 0;
+    return obj && t && t->msg_stack_contains_object && t->msg_stack_contains_object(obj) ? 1 : 0;
+}
+
+long jpatchercontroller_checkdebugstack(t_jpatchercontroller *x, long count, t_atom *boxes, const char *name)
+{
     for (t_object *b : resolve_boxes(patcher_of(x), count, boxes)) {
         t_object *held = jbox_get_object(b);
-        if (held && t->msg_stack_contains_object(held)) {
+        if (jpatcher_debugger_holds(held)) {
             object_error(held, "%s: object in use by debugger", name ? name : "");
             return -1;
         }

@@ -82,6 +82,9 @@ void editops_services_set(const struct t_editops_services *s);
 // groups are left as they are, no collection is told and no object is held
 // by a debugger.
 
+// 1 when the message debugger holds the object (0 without a debugger).
+KIV_API long jpatcher_debugger_holds(t_object *obj);
+
 // Gives the controller class the messages of these edits and of the
 // attribute edits; after jpatchercontroller_initclass. Later calls do nothing.
 KIV_API void jpatchercontroller_editops_init(void);

@@ -3,14 +3,17 @@
 
 #include "patcher/model/jpatcher_names.h"
 
+#include "kernel/seams/docs_services.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv_fileformat.h"
 #include "kiv_hashtab.h"
+#include "kiv_jbox.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_editops.h"
 
 #include <cstdio>
 #include <cstring>
-
+#include <string>
 
 namespace
 {
@@ -50,6 +53,25 @@ long find_open(t_object *window, void *data)
         return 0;
     q->found = p;
     return 1;
+}
+
+// The box's typed text: its text field's when it has one, else its atoms.
+std::string box_text(t_object *box)
+{
+    t_jbox *b = reinterpret_cast<t_jbox *>(box);
+    if (b->textfield && zgetfn(b->textfield, gensym("getptr")))
+        if (auto *text = static_cast<const char *>(object_method(b->textfield, gensym("getptr"))))
+            return text;
+    std::string out;
+    if (b->boxtext) {
+        char *text = nullptr;
+        long size = 0;
+        if (atom_gettext(long(b->boxtext->count), b->boxtext->atoms, &size, &text, 0) == 0 && text) {
+            out = text;
+            sysmem_freeptr(text);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -109,6 +131,44 @@ t_object *jpatcher_windowalreadyopen(t_symbol *filename, short path)
     if (filename)
         windows_iterate(find_open, &q);
     return q.found;
+}
+
+void jpatcher_getdescription(t_object *p, char *dst, long len)
+{
+    if (!dst || len <= 0)
+        return;
+    dst[0] = 0;
+    t_object *box = p ? jp(p)->box : nullptr;
+    if (!box)
+        return;
+    t_symbol *file = jp(p)->filename;
+    const size_t size = static_cast<size_t>(len);
+    if (object_classname(box) != gensym("newobj")) {
+        std::snprintf(dst, size, "%s %s", object_classname(box)->name, nonempty(file) ? file->name : "");
+        return;
+    }
+    if (nonempty(file)) {
+        std::snprintf(dst, size, "abstraction %s", file->name);
+        return;
+    }
+    const std::string text = box_text(box);
+    const size_t space = text.find(' ');
+    std::snprintf(dst, size, "subpatcher %s", space == std::string::npos ? "" : text.c_str() + space + 1);
+}
+
+t_atom_long jpatcher_forbidclose(t_object *p)
+{
+    if (!p)
+        return 0;
+    for (t_object *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b)) {
+        t_object *held = jbox_get_object(b);
+        if (jpatcher_debugger_holds(held)) {
+            object_error_obtrusive(
+                held, "%s", docs_str_tr("patcher cannot be closed because objects are in use by debugger"));
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // extern "C"

@@ -17,5 +17,13 @@ KIV_API t_symbol *jpatcher_uniqueglobalpatchername(t_object *p, t_symbol *name);
 // The top-level patcher of the file shown in an open window (path 0: in
 // any folder), or null.
 KIV_API t_object *jpatcher_windowalreadyopen(t_symbol *filename, short path);
+// What the find results show for a subpatcher, into dst (len bytes at
+// most): "abstraction <file>" or "subpatcher <box text after its first
+// word>" in an object box, "<box class> <file>" in another box, the empty
+// text without a box.
+KIV_API void jpatcher_getdescription(t_object *p, char *dst, long len);
+// 0 when the patcher may close; else an object of it that the message
+// debugger holds gets the obtrusive error and the answer is nonzero.
+KIV_API t_atom_long jpatcher_forbidclose(t_object *p);
 
 KIV_EXTERN_C_END

@@ -106,6 +106,13 @@ KIV_API void jpatcher_swapboxlist(t_object *patcher, struct _linklist *list);
 KIV_API void jpatcher_swaplinelist(t_object *patcher, struct _linklist *list);
 KIV_API long jpatcher_getnumdependencies(t_object *patcher);
 KIV_API t_kiv_err jpatcher_getdependencyat(t_object *patcher, long index, t_symbol **name, t_fourcc *type);
+// The toolbar items the patcher adds to its windows' toolbars, and those it
+// removes: adding an item that stands in the other list only takes it out
+// of there.
+KIV_API void jpatcher_includetoolbaritem(t_object *patcher, t_symbol *item);
+KIV_API void jpatcher_excludetoolbaritem(t_object *patcher, t_symbol *item);
+// Registers "includetoolbaritem" and "excludetoolbaritem" with the patcher class.
+KIV_API void jpatcher_services_addmethods(t_kivclass *c);
 // The background a subpatcher shown inside its box paints with: its own, the
 // box's "bgcolor" or transparent, by the box's "bgmode".
 KIV_API void jpatcher_bgcolor_override(t_object *patcher, t_jrgba *colour);

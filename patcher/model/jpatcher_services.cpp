@@ -271,6 +271,49 @@ t_kiv_err jpatcher_getdependencyat(t_object *patcher, long index, t_symbol **nam
     return 0;
 }
 
+// ---------------------------------------------------------------- toolbar items
+
+namespace
+{
+// The two lists keep toolbar item names that the patcher adds to or removes
+// from its windows' toolbars; a name stands in one list at most, so that
+// undoing an exclusion only takes it out again.
+void toolbar_toggle(t_linklist **from, t_linklist **to, t_symbol *item)
+{
+    if (*from && linklist_objptr2index(*from, item) >= 0) {
+        linklist_chuckobject(*from, item);
+        return;
+    }
+    if (!*to) {
+        *to = linklist_new();
+        if (!*to)
+            return;
+        // Symbols are not objects: the list never frees them.
+        linklist_flags(*to, CONTAINER_FLAG_REF);
+    }
+    if (linklist_objptr2index(*to, item) < 0)
+        linklist_append(*to, item);
+}
+} // namespace
+
+void jpatcher_includetoolbaritem(t_object *patcher, t_symbol *item)
+{
+    if (is_patcher(patcher) && item)
+        toolbar_toggle(&jp(patcher)->toolbarexclusions, &jp(patcher)->toolbarinclusions, item);
+}
+
+void jpatcher_excludetoolbaritem(t_object *patcher, t_symbol *item)
+{
+    if (is_patcher(patcher) && item)
+        toolbar_toggle(&jp(patcher)->toolbarinclusions, &jp(patcher)->toolbarexclusions, item);
+}
+
+void jpatcher_services_addmethods(t_kivclass *c)
+{
+    class_addmethod(c, jp_method(jpatcher_includetoolbaritem), "includetoolbaritem", A_CANT, 0);
+    class_addmethod(c, jp_method(jpatcher_excludetoolbaritem), "excludetoolbaritem", A_CANT, 0);
+}
+
 void jpatcher_bgcolor_override(t_object *patcher, t_jrgba *colour)
 {
     if (!is_patcher(patcher) || !colour)

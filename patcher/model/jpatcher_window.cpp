@@ -466,7 +466,6 @@ void jpatcher_setcoll(t_object *x, t_object *coll)
     }
 }
 
-
 void jpatcher_window_services_set(const t_jpatcher_window_services *s)
 {
     s_services.set(s);
@@ -544,6 +543,17 @@ t_object *jpatcher_dofrontnocheck(t_object *patcher)
     return jpatcher_vis_imp(patcher, 0);
 }
 
+void jpatcher_update_box_before_vis(t_object *box)
+{
+    jbox_apply_deferredtext(box);
+}
+
+void jpatcher_update_boxes_before_vis(t_object *patcher)
+{
+    for (t_object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b; b = jbox_get_nextobject(b))
+        jpatcher_update_box_before_vis(b);
+}
+
 void jpatcher_appendvismessage(t_object *patcher, t_symbol *s, long argc, t_atom *argv)
 {
     if (patcher && s)
@@ -584,7 +594,9 @@ long jpatcher_canbevisible(t_object *patcher)
     t_object *first = first_view(patcher);
     if (!first || jp(patcher)->showrootpatcherontab)
         return (first || jpatcher_getparentpatcher(patcher)) ? 1 : 0;
-    t_object *root = zgetfn(first, S("rootpatcherview")) ? static_cast<t_object *>(object_method(first, S("rootpatcherview"))) : first;
+    t_object *root = zgetfn(first, S("rootpatcherview"))
+                         ? static_cast<t_object *>(object_method(first, S("rootpatcherview")))
+                         : first;
     return root != first ? 1 : 0;
 }
 

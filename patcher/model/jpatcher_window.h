@@ -33,6 +33,11 @@ KIV_API void jpatcher_vis(t_object *patcher);
 KIV_API t_object *jpatcher_vis_imp(t_object *patcher, long front);
 KIV_API t_object *jpatcher_dofront(t_object *patcher);
 KIV_API t_object *jpatcher_dofrontnocheck(t_object *patcher);
+// A box whose text measuring waited for a view gets its kept line counts
+// and valid rectangles; the view calls it for every box, in list order,
+// before it shows the patcher.
+KIV_API void jpatcher_update_box_before_vis(t_object *box);
+KIV_API void jpatcher_update_boxes_before_vis(t_object *patcher);
 // Records a message for the next opening of the window.
 KIV_API void jpatcher_appendvismessage(t_object *patcher, t_symbol *s, long argc, t_atom *argv);
 // Adds 1 for a view that owns its window.

@@ -69,6 +69,14 @@ void renumber(t_object *patcher)
         g->index = i++;
 }
 
+// The outline of a group is the view's own: a view that draws groups
+// answers "boxgroup_show"; to one that does not, a group is only a model.
+void show_in(t_object *view, t_jboxgroup *g)
+{
+    if (view && g && zgetfn(view, sym("boxgroup_show")))
+        object_method(view, sym("boxgroup_show"), g);
+}
+
 t_object *patcher_of_box(t_object *box)
 {
     return box ? jbox_get_patcher(box) : nullptr;
@@ -148,8 +156,9 @@ void jboxgroup_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("jboxgroup", reinterpret_cast<method>(jboxgroup_create),
-                              reinterpret_cast<method>(jboxgroup_free), sizeof(t_jboxgroup), nullptr, A_GIMME, 0);
+    t_kivclass *c =
+        class_new("jboxgroup", reinterpret_cast<method>(jboxgroup_create),
+                  reinterpret_cast<method>(jboxgroup_free), sizeof(t_jboxgroup), nullptr, A_GIMME, 0);
     class_addmethod(c, reinterpret_cast<method>(jboxgroup_notify), "notify", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<method>(jboxgroup_getindex), "getindex", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<method>(jboxgroup_getboxes), "getboxes", A_CANT, 0);
@@ -286,9 +295,15 @@ t_kiv_err jboxgroup_newforpatcherview(t_object *view, t_object *patcher, long co
     }
     linklist_append(l, g);
     g->index = linklist_getsize(l);
-    if (view && zgetfn(view, sym("boxgroup_show")))
-        object_method(view, sym("boxgroup_show"), g);
+    show_in(view, g);
     return 0;
+}
+
+void jboxgroup_attach_patcherview(t_object *view)
+{
+    t_object *patcher = view ? object_attr_getobj(view, sym("patcher")) : nullptr;
+    for (t_jboxgroup *g : groups_of(patcher))
+        show_in(view, g);
 }
 
 t_kiv_err patcherview_creategroup_withboxes(t_object *view, t_object *patcher, long count, t_atom *boxes)
@@ -472,7 +487,8 @@ void jboxgroup_restorefromdictionary(t_object *patcher, t_dictionary *d)
                 continue;
             t_symbol *renamed = nullptr;
             if (x->namechanges &&
-                dictionary_getsym(reinterpret_cast<t_dictionary *>(x->namechanges), id, &renamed) == 0 && renamed)
+                dictionary_getsym(reinterpret_cast<t_dictionary *>(x->namechanges), id, &renamed) == 0 &&
+                renamed)
                 id = renamed;
             if (t_object *b = jpatcher_getboxfromid(patcher, id)) {
                 t_atom a;
@@ -503,7 +519,8 @@ t_kiv_err jboxgroup_boxes_forloggedgroup(long index, long *count, t_atom **boxes
 {
     if (!s_log || index < 0 || index >= linklist_getsize(s_log))
         return -1;
-    return jboxgroup_boxes_forgroup(static_cast<t_jboxgroup *>(linklist_getindex(s_log, index)), count, boxes);
+    return jboxgroup_boxes_forgroup(static_cast<t_jboxgroup *>(linklist_getindex(s_log, index)), count,
+                                    boxes);
 }
 
 void jboxgroup_endlognewgroups(void)

@@ -32,6 +32,8 @@ KIV_API long jboxgroup_boxisgrouped(t_object *box);
 // The patcher's groups, oldest first (the list stays the patcher's), or null.
 KIV_API struct _linklist *jpatcher_getgrouplist(t_object *patcher);
 
+// Shows every group of the view's patcher in a newly made view.
+KIV_API void jboxgroup_attach_patcherview(t_object *view);
 KIV_API t_kiv_err jboxgroup_newforpatcherview(t_object *view, t_object *patcher, long count, t_atom *boxes);
 KIV_API t_kiv_err patcherview_creategroup_withboxes(t_object *view, t_object *patcher, long count, t_atom *boxes);
 // When the boxes touch exactly one group, its boxes before removal; then the

@@ -7,6 +7,7 @@
 #include "kiv_jbox.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_messages.h"
+#include "patcher/model/jpatcher_names.h"
 
 #include <gtest/gtest.h>
 
@@ -782,6 +783,17 @@ TEST_F(Nested, TheNestedExampleAddsInItsSubpatcherAndScalesInItsAbstraction)
     char text[512] = "";
     object_method(box_by_id(abs, "obj-1"), gensym("assist"), nullptr, 2, 0, text);
     EXPECT_STREQ(text, "\"a number\"");
+    // What the find results call each nested patcher.
+    const struct {
+        t_object *patcher;
+        const char *description;
+    } cases[] = {
+        {sub_of(x, "obj-3"), "subpatcher add-ten"}, {abs, "abstraction nested_scale.kivpat"}, {x, ""}};
+    for (const auto &c : cases) {
+        char d[64] = "unchanged";
+        jpatcher_getdescription(c.patcher, d, sizeof d);
+        EXPECT_STREQ(d, c.description);
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // Patcher services: the box listener list comes and goes with its
 // listeners, a bulk update marks the boxes that move and brings their
 // cords up to date at its end, class factories are made once per
-// namespace, and the latency attribute always reads 0.
+// namespace, the latency attribute always reads 0, toolbar items move
+// between the added and the removed list, and a patcher whose object the
+// debugger holds may not close.
 #include "edits_fixture.h"
+#include "patcher/model/jpatcher_editops.h"
+#include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_script.h"
 
 namespace
@@ -98,6 +102,60 @@ TEST_F(Services, LatencyReadsZeroWhateverIsSet)
     ASSERT_EQ(ac, 1);
     EXPECT_EQ(atom_getlong(av), 0);
     sysmem_freeptr(av);
+}
+
+std::vector<std::string> names(t_linklist *l)
+{
+    std::vector<std::string> out;
+    for (long i = 0; l && i < long(linklist_getsize(l)); i++)
+        out.push_back(static_cast<t_symbol *>(linklist_getindex(l, i))->name);
+    return out;
+}
+
+TEST_F(Services, ToolbarItemsStandInOneListAtMost)
+{
+    using V = std::vector<std::string>;
+    const struct {
+        const char *message, *item;
+        V added, removed;
+    } steps[] = {
+        {"excludetoolbaritem", "lock", {}, {"lock"}},
+        {"excludetoolbaritem", "grid", {}, {"lock", "grid"}},
+        {"excludetoolbaritem", "lock", {}, {"lock", "grid"}},
+        // Adding a removed item only takes it out of the removed list.
+        {"includetoolbaritem", "lock", {}, {"grid"}},
+        {"includetoolbaritem", "audiomute", {"audiomute"}, {"grid"}},
+        {"excludetoolbaritem", "audiomute", {}, {"grid"}},
+    };
+    for (const auto &st : steps) {
+        object_method(p(), sym(st.message), sym(st.item));
+        EXPECT_EQ(names(m_patcher->toolbarinclusions), st.added) << st.message << " " << st.item;
+        EXPECT_EQ(names(m_patcher->toolbarexclusions), st.removed) << st.message << " " << st.item;
+    }
+}
+
+t_object *s_held_by_debugger = nullptr;
+
+TEST_F(Services, APatcherWhoseObjectTheDebuggerHoldsMayNotClose)
+{
+    paste(patcherjson({boxjson("A", 0, 0), boxjson("B", 100, 100)}, {}));
+    drain();
+    EXPECT_EQ(jpatcher_forbidclose(p()), 0) << "no debugger";
+    static const t_editops_services k_debugger = {
+        nullptr, nullptr, nullptr,
+        nullptr, nullptr, [](t_object *o) -> long { return o == s_held_by_debugger; }};
+    editops_services_set(&k_debugger);
+    EXPECT_EQ(jpatcher_forbidclose(p()), 0) << "the debugger holds nothing of it";
+    s_held_by_debugger = jbox_get_object(box("B"));
+    console_rows();
+    EXPECT_NE(jpatcher_forbidclose(p()), 0);
+    bool told = false;
+    for (const ConsoleRow &r : console_rows())
+        told = told || r.text.find("patcher cannot be closed because objects are in use by debugger") !=
+                           std::string::npos;
+    EXPECT_TRUE(told);
+    editops_services_set(nullptr);
+    s_held_by_debugger = nullptr;
 }
 
 } // namespace
