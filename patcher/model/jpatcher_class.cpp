@@ -6,6 +6,7 @@
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_messages.h"
+#include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
@@ -199,6 +200,7 @@ void jpatcher_initclass(void)
     // with its stand-in.
     jpatcher_files_init();
     jpatcher_traverse_addmethods(c);
+    jpatcher_names_addmethods(c);
     jpatcher_window_addmethods(c);
     jpatcher_drop_addmethods(c);
     jpatcher_services_addmethods(c);

@@ -11,9 +11,16 @@
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_editops.h"
 
+#include "patcher/model/jpatcher_traverse.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+// The text window, when the program has the windows layer.
+extern "C" t_object *jed_open(void) __attribute__((weak));
 
 namespace
 {
@@ -74,9 +81,160 @@ std::string box_text(t_object *box)
     return out;
 }
 
+bool is_patcher_object(t_object *o)
+{
+    return o && object_classname(o) == gensym("jpatcher");
+}
+
+// The file path of a patcher kept in a file of its own, else "".
+std::string patcher_file(t_object *p)
+{
+    if (!nonempty(jp(p)->filename) || !jp(p)->path)
+        return {};
+    char full[MAX_PATH_CHARS] = "";
+    if (path_toabsolutesystempath(short(jp(p)->path), jp(p)->filename->name, full) != 0)
+        return {};
+    return full;
+}
+
+short class_folder(t_object *o)
+{
+    t_kivclass *c = o ? object_class(o) : nullptr;
+    return c ? class_getpath(c) : 0;
+}
+
+struct t_filelist {
+    std::vector<t_object *> entries;
+};
+
+void checkunique(t_filelist &list, t_object *patcher)
+{
+    if (patcher_file(patcher).empty())
+        return;
+    for (t_object *e : list.entries)
+        if (is_patcher_object(e) && jp(e)->name == jp(patcher)->name)
+            return;
+    list.entries.push_back(patcher);
+}
+
+long uniquelist_step(void *data, t_object *box, void *, void *, void *, void *)
+{
+    auto &list = *static_cast<t_filelist *>(data);
+    t_object *o = jbox_get_object(box);
+    if (!o)
+        o = box;
+    if (is_patcher_object(o)) {
+        checkunique(list, o);
+        return 0;
+    }
+    if (class_folder(o)) {
+        const bool seen = std::any_of(list.entries.begin(), list.entries.end(), [o](t_object *e) {
+            return !is_patcher_object(e) && object_classname(e) == object_classname(o);
+        });
+        if (!seen)
+            list.entries.push_back(o);
+    }
+    long index = 0;
+    while (t_object *sub = jpatcher_object_subpatcher(o, &index, nullptr))
+        if (is_patcher_object(sub))
+            checkunique(list, sub);
+    return 0;
+}
+
+std::string entry_name(t_object *o)
+{
+    if (is_patcher_object(o)) {
+        if (nonempty(jp(o)->filename))
+            return jp(o)->filename->name;
+        if (nonempty(jp(o)->title))
+            return jp(o)->title->name;
+        return {};
+    }
+    return std::string(object_classname(o)->name) + ".kvo";
+}
+
+bool has_real_method(t_object *o, const char *name)
+{
+    t_kivclass *c = object_class(o);
+    return c && class_mess(c, gensym(name));
+}
+
 } // namespace
 
 extern "C" {
+
+char *jpatcher_filelist_text(t_object *p)
+{
+    if (!p || !is_patcher_object(p))
+        return nullptr;
+    t_filelist list;
+    jpatcher_iterate(p, uniquelist_step, &list, JPATCHER_ITERATE_DESCEND | JPATCHER_ITERATE_BOXES, nullptr);
+    // Patchers first; each kind by its name in byte order, equal names kept
+    // in the order they were found.
+    std::stable_sort(list.entries.begin(), list.entries.end(), [](t_object *a, t_object *b) {
+        const bool pa = is_patcher_object(a), pb = is_patcher_object(b);
+        if (pa != pb)
+            return pa;
+        const char *na = pa ? (jp(a)->name ? jp(a)->name->name : "") : object_classname(a)->name;
+        const char *nb = pb ? (jp(b)->name ? jp(b)->name->name : "") : object_classname(b)->name;
+        return std::strcmp(na, nb) < 0;
+    });
+    size_t longest = 0;
+    for (t_object *e : list.entries)
+        longest = std::max(longest, entry_name(e).size());
+    char name[512];
+    jpatcher_namestring(p, name);
+    std::string text = std::string("Externals and subpatcher files for ") + name + ":\n";
+    for (t_object *e : list.entries) {
+        std::string line, where;
+        if (is_patcher_object(e)) {
+            if (!nonempty(jp(e)->name))
+                continue;
+            line = "Abstraction    " + entry_name(e);
+            where = patcher_file(e);
+        } else {
+            const char *label = has_real_method(e, "dsp64") ? "ULQ64 Object   "
+                                : has_real_method(e, "dsp") ? "ULQ32 Object   "
+                                                            : "Kiv Object     ";
+            line = std::string(docs_str_tr(label)) + entry_name(e);
+            char folder[MAX_PATH_CHARS] = "";
+            path_toabsolutesystempath(class_folder(e), "", folder);
+            where = folder;
+        }
+        if (line.size() < longest + 19)
+            line.append(longest + 19 - line.size(), ' ');
+        text += line + where + "\n";
+    }
+    char *out = static_cast<char *>(sysmem_newptr(long(text.size() + 1)));
+    if (out)
+        std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+void jpatcher_listfiles(t_object *p)
+{
+    char *text = jpatcher_filelist_text(p);
+    if (!text)
+        return;
+    char name[512];
+    jpatcher_namestring(p, name);
+    t_object *ed = jed_open ? jed_open() : nullptr;
+    if (ed) {
+        object_attr_setsym(ed, gensym("title"), gensym((std::string("File List (") + name + ")").c_str()));
+        object_method(ed, gensym("inserttext"), text, gensym("utf-8"));
+        object_attr_setchar(ed, gensym("dirty"), 0);
+    } else {
+        // No text window: the lines go to the console.
+        for (char *line = std::strtok(text, "\n"); line; line = std::strtok(nullptr, "\n"))
+            object_post(p, "%s", line);
+    }
+    sysmem_freeptr(text);
+}
+
+void jpatcher_names_addmethods(t_kivclass *c)
+{
+    class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(jpatcher_listfiles)), "listfiles", 0);
+}
 
 t_symbol *jpatcher_get_windowtitle(t_object *p, long *hadtitle)
 {

@@ -26,4 +26,13 @@ KIV_API void jpatcher_getdescription(t_object *p, char *dst, long len);
 // debugger holds gets the obtrusive error and the answer is nonzero.
 KIV_API t_atom_long jpatcher_forbidclose(t_object *p);
 
+// The text of the patcher's file list: the abstraction files and the
+// classes loaded from files that it and its subpatchers use, each once,
+// abstractions first. Freed with sysmem_freeptr; null without a patcher.
+KIV_API char *jpatcher_filelist_text(t_object *p);
+// The patcher's "listfiles": the file list in a text window titled
+// "File List (<name>)"; without windows, posted line by line.
+KIV_API void jpatcher_listfiles(t_object *p);
+KIV_API void jpatcher_names_addmethods(t_kivclass *c);
+
 KIV_EXTERN_C_END

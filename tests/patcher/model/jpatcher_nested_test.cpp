@@ -797,3 +797,47 @@ TEST_F(Nested, TheNestedExampleAddsInItsSubpatcherAndScalesInItsAbstraction)
 }
 
 } // namespace
+
+namespace
+{
+
+// ---------------------------------------------------------------- the file list
+
+TEST_F(Nested, TheFileListNamesEachAbstractionAndLoadedClassOnceAbstractionsFirst)
+{
+    write("zeta.kivpat", abstraction_adder());
+    write("alpha.kivpat", abstraction_adder());
+    t_object *x = open_text("listing.kivpat", document({{"z1", "zeta 1", 20, 20},
+                                                        {"a1", "alpha 2", 20, 60},
+                                                        {"z2", "zeta 3", 20, 100},
+                                                        {"plus", "+ 1", 20, 140},
+                                                        {"plus2", "+ 2", 20, 180}},
+                                                       {}));
+    ASSERT_NE(x, nullptr);
+    // "+" stands for a class loaded from a file of a folder.
+    t_kivclass *plus = object_class(jbox_get_object(box_by_id(x, "plus")));
+    const short before = class_getpath(plus);
+    class_setpath(plus, path_getdefault());
+    char *text = jpatcher_filelist_text(x);
+    class_setpath(plus, before);
+    ASSERT_NE(text, nullptr);
+    std::vector<std::string> lines;
+    for (const char *p = text; *p;) {
+        const char *end = std::strchr(p, '\n');
+        lines.emplace_back(p, end ? size_t(end - p) : std::strlen(p));
+        p = end ? end + 1 : p + std::strlen(p);
+    }
+    sysmem_freeptr(text);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Externals and subpatcher files for listing:");
+    EXPECT_EQ(lines[1].rfind("Abstraction    alpha.kivpat", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Abstraction    zeta.kivpat", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("Kiv Object     +.kvo", 0), 0u) << lines[3];
+    // The paths start in one column: the longest name plus 19.
+    const size_t column = std::string("alpha.kivpat").size() + 19;
+    EXPECT_EQ(lines[1].find('/'), column);
+    EXPECT_EQ(lines[3].find('/'), column);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 12), "alpha.kivpat");
+}
+
+} // namespace
