@@ -60,6 +60,10 @@ class HttpServer : public juce::Thread
             std::string req;
             char buf[1024];
             while (req.find("\r\n\r\n") == std::string::npos) {
+                // A read that does not wait finds nothing on a slow
+                // machine: wait for the client's bytes first.
+                if (c->waitUntilReady(true, 5000) != 1)
+                    break;
                 const int n = c->read(buf, sizeof buf, false);
                 if (n <= 0)
                     break;
@@ -69,6 +73,8 @@ class HttpServer : public juce::Thread
             if (cl != std::string::npos) {
                 const size_t want = std::stoul(req.substr(cl + 16));
                 while (req.size() - (req.find("\r\n\r\n") + 4) < want) {
+                    if (c->waitUntilReady(true, 5000) != 1)
+                        break;
                     const int n = c->read(buf, sizeof buf, false);
                     if (n <= 0)
                         break;
