@@ -221,9 +221,8 @@ BoxComponent::BoxComponent(PatcherComponent &c, t_object *b)
 {
     (void)syms();
     boxcomponent_install_paint_services();
-    t_jbox *jb = reinterpret_cast<t_jbox *>(box);
-    setOpaque(jb->opaque != 0);
-    setBufferedToImage(jb->useimagebuffer != 0 && canvas.getZoomFactor() <= 4);
+    setOpaque(reinterpret_cast<t_jbox *>(box)->opaque != 0);
+    updateImageBuffer();
     getProperties().set(syms().selected->name, false);
     getProperties().set(PROP_BOXCOMPONENT, true);
     if (box_method(box, syms().boxscreenrectchanged) || box_method(box, syms().boxvisibilitychanged))
@@ -704,6 +703,15 @@ void BoxComponent::stopProgress()
 
 // ---------------------------------------------------------------- placement
 
+void BoxComponent::updateImageBuffer()
+{
+    // The toolkit's buffer is as large as the component: a box of enormous
+    // size paints directly rather than asking for such an image.
+    const bool fits = getWidth() <= JGRAPHICS_SURFACE_MAX_SIDE && getHeight() <= JGRAPHICS_SURFACE_MAX_SIDE &&
+                      double(getWidth()) * getHeight() <= 8192.0 * 8192.0;
+    setBufferedToImage(reinterpret_cast<t_jbox *>(box)->useimagebuffer != 0 && canvas.getZoomFactor() <= 4 && fits);
+}
+
 void BoxComponent::moved()
 {
     if (progressBar) {
@@ -714,24 +722,30 @@ void BoxComponent::moved()
 
 void BoxComponent::resized()
 {
-    t_jbox *jb = reinterpret_cast<t_jbox *>(box);
-    setBufferedToImage(jb->useimagebuffer != 0 && canvas.getZoomFactor() <= 4);
+    updateImageBuffer();
     invalidateFrame();
     moved();
 }
 
 // ---------------------------------------------------------------- hit testing
 
+long BoxComponent::hitTestKind(int x, int y, long *index)
+{
+    double cx = 0, cy = 0;
+    canvas.getZoomController()->componentPositionToCanvas(this, x, y, cx, cy);
+    long kind = 0, which = 0;
+    const long flags = juce::ModifierKeys::getCurrentModifiers().isAltDown() ? 8 : 0;
+    jbox_hittest(box, canvas.view, flags, &kind, &which, cx, cy);
+    if (index)
+        *index = which;
+    return kind;
+}
+
 bool BoxComponent::hitTest(int x, int y)
 {
     if (!juce::Component::hitTest(x, y))
         return false;
-    double cx = 0, cy = 0;
-    canvas.getZoomController()->componentPositionToCanvas(this, x, y, cx, cy);
-    long kind = 0, index = 0;
-    const long flags = juce::ModifierKeys::getCurrentModifiers().isAltDown() ? 8 : 0;
-    jbox_hittest(box, canvas.view, flags, &kind, &index, cx, cy);
-    return kind != JBOX_HIT_NONE;
+    return hitTestKind(x, y, nullptr) != JBOX_HIT_NONE;
 }
 
 // ---------------------------------------------------------------- mouse

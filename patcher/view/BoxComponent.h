@@ -98,6 +98,9 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
 
     // ---- toolkit
     bool hitTest(int x, int y) override;
+    // The model's hit kind (JBOX_HIT_*) at a point of the component, and the
+    // inlet or outlet index with it.
+    long hitTestKind(int x, int y, long *index);
     void mouseMove(const juce::MouseEvent &e) override;
     void mouseEnter(const juce::MouseEvent &e) override;
     void mouseExit(const juce::MouseEvent &e) override;
@@ -149,6 +152,7 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, t_symbol *message);
     bool isSelected() const;
     bool autoLocks() const;
+    void updateImageBuffer();
     void handleFocusGained();
     void handleFocusLost();
     void beginMouseDown(const juce::MouseEvent &e);
