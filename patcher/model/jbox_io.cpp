@@ -619,19 +619,40 @@ long jbox_inletcanconnect(t_object *box, t_object *otherbox, long inletindex)
     return jbox_outletcanconnecttoinlet(otherbox, box, -1, inletindex);
 }
 
+// One pass over the patcher's cords, node by node: asking the list for each
+// index in turn would walk it again for every cord.
+void jbox_io_connections(t_object *box, char *inlets, long nin, char *outlets, long nout)
+{
+    for (long i = 0; inlets && i < nin; i++)
+        inlets[i] = 0;
+    for (long i = 0; outlets && i < nout; i++)
+        outlets[i] = 0;
+    t_jpatcher *p = jbox_patcher(box);
+    if (!p || !p->lines)
+        return;
+    for (t_linklist_node *n = p->lines->head; n; n = n->next) {
+        auto *l = static_cast<t_jpatchline *>(n->element);
+        if (!l)
+            continue;
+        if (outlets && l->box1 == box && l->outletnum >= 0 && l->outletnum < nout)
+            outlets[l->outletnum] = 1;
+        if (inlets && l->box2 == box && l->inletnum >= 0 && l->inletnum < nin)
+            inlets[l->inletnum] = 1;
+    }
+}
+
 long jbox_io_isconnected(t_object *box, long index, long isoutlet)
 {
+    if (index < 0)
+        return 0;
     t_jpatcher *p = jbox_patcher(box);
     if (!p || !p->lines)
         return 0;
-    const t_atom_long n = linklist_getsize(p->lines);
-    for (t_atom_long i = 0; i < n; i++) {
-        auto *l = static_cast<t_jpatchline *>(linklist_getindex(p->lines, i));
+    for (t_linklist_node *n = p->lines->head; n; n = n->next) {
+        auto *l = static_cast<t_jpatchline *>(n->element);
         if (!l)
             continue;
-        if (isoutlet && l->box1 == box && l->outletnum == index)
-            return 1;
-        if (!isoutlet && l->box2 == box && l->inletnum == index)
+        if (isoutlet ? (l->box1 == box && l->outletnum == index) : (l->box2 == box && l->inletnum == index))
             return 1;
     }
     return 0;

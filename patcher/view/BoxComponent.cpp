@@ -77,26 +77,32 @@ const Syms &syms()
 struct FallbackColour {
     const char *name;
     t_jrgba on, off;
+    mutable t_symbol *id;
 };
 const FallbackColour k_fallbacks[] = {
-    {"patcher_io_unconnected", {0.45, 0.45, 0.45, 1}, {0.45, 0.45, 0.45, 1}},
-    {"toolbar_background_active", {0.9, 0.9, 0.9, 1}, {0.9, 0.9, 0.9, 1}},
-    {"patcher_hot_inlet", {0.69, 0.2, 0.2, 1}, {0.93, 0.3, 0.3, 1}},
-    {"patcher_cool_inlet", {0.2, 0.45, 0.69, 1}, {0.3, 0.62, 0.93, 1}},
-    {"patcher_outlet", {0.35, 0.35, 0.35, 1}, {0.3, 0.62, 0.93, 1}},
-    {"patcher_box_selection", {0.36, 0.55, 0.87, 1}, {0.36, 0.55, 0.87, 1}},
-    {"presentation_frame", {0.95, 0.6, 0.8, 1}, {0.95, 0.6, 0.8, 1}},
+    {"patcher_io_unconnected", {0.45, 0.45, 0.45, 1}, {0.45, 0.45, 0.45, 1}, nullptr},
+    {"toolbar_background_active", {0.9, 0.9, 0.9, 1}, {0.9, 0.9, 0.9, 1}, nullptr},
+    {"patcher_hot_inlet", {0.69, 0.2, 0.2, 1}, {0.93, 0.3, 0.3, 1}, nullptr},
+    {"patcher_cool_inlet", {0.2, 0.45, 0.69, 1}, {0.3, 0.62, 0.93, 1}, nullptr},
+    {"patcher_outlet", {0.35, 0.35, 0.35, 1}, {0.3, 0.62, 0.93, 1}, nullptr},
+    {"patcher_box_selection", {0.36, 0.55, 0.87, 1}, {0.36, 0.55, 0.87, 1}, nullptr},
+    {"presentation_frame", {0.95, 0.6, 0.8, 1}, {0.95, 0.6, 0.8, 1}, nullptr},
 };
 
 t_jrgba interface_colour(const char *name, bool secondary = false)
 {
-    t_jrgba on{0, 0, 0, 1}, off{0, 0, 0, 0};
-    off.alpha = -1;
+    t_jrgba on{0, 0, 0, 1}, off{0, 0, 0, -1};
+    for (const FallbackColour &f : k_fallbacks) {
+        if (std::strcmp(f.name, name))
+            continue;
+        if (!f.id)
+            f.id = gensym(name);
+        if (jcolor_getcolor(f.id, &on, &off) == 0)
+            return (secondary && off.alpha >= 0) ? off : on;
+        return secondary ? f.off : f.on;
+    }
     if (jcolor_getcolor(gensym(name), &on, &off) == 0)
         return (secondary && off.alpha >= 0) ? off : on;
-    for (const FallbackColour &f : k_fallbacks)
-        if (!std::strcmp(f.name, name))
-            return secondary ? f.off : f.on;
     return on;
 }
 
@@ -140,6 +146,9 @@ double tame(double v, double lo, double hi)
     return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0;
 }
 constexpr double k_farthest = 4.0e6;
+// Ports drawn at most per side: more than this many overlap past any width
+// a box can have on screen.
+constexpr long k_mostports = 1024;
 
 void stroke_rounded(t_jgraphics *g, double x, double y, double w, double h, double corner, double line,
                     const t_jrgba &c)
@@ -355,7 +364,47 @@ void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &transfo
                           [&](t_jgraphics *lg) { paintBackground(lg, p, w, h); });
         }
         callPaintMethod(g, jg, syms().paint);
+        paintText(g, jg, w, h);
     });
+}
+
+void BoxComponent::paintText(juce::Graphics &g, t_jgraphics *jg, double w, double h)
+{
+    t_object *tf = jbox_get_textfield(box);
+    if (!tf || isEditing())
+        return;
+    char *text = nullptr;
+    long size = 0;
+    static t_symbol *const s_gettextptr = gensym("gettextptr"), *const s_textmargins = gensym("textmargins"),
+                          *const s_textcolor = gensym("textcolor"), *const s_wordwrap = gensym("wordwrap");
+    object_method(tf, s_gettextptr, &text, &size);
+    if (!text || !*text || size <= 0)
+        return;
+    double m[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(tf, s_textmargins, 4, m);
+    const double tw = w - m[0] - m[2], th = h - m[1] - m[3];
+    if (!(tw > 0) || !(th > 0))
+        return;
+    t_jrgba colour{0, 0, 0, 1};
+    object_attr_getjrgba(tf, s_textcolor, &colour);
+    t_jfont *font = jbox_createfont(box);
+    t_jtextlayout *layout = font ? jtextlayout_create() : nullptr;
+    if (layout) {
+        static const long k_justification[] = {JGRAPHICS_TEXT_JUSTIFICATION_LEFT,
+                                               JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED,
+                                               JGRAPHICS_TEXT_JUSTIFICATION_RIGHT};
+        const int j = std::clamp<int>(reinterpret_cast<t_jbox *>(box)->textjustification, 0, 2);
+        const int px = getMarginForScreen();
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(px, px, getWidth() - 2 * px + 1, getHeight() - 2 * px + 1);
+        jtextlayout_set(layout, text, font, m[0], m[1], tw, th, k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
+                        object_attr_getlong(tf, s_wordwrap) ? 0 : JGRAPHICS_TEXTLAYOUT_NOWRAP);
+        jtextlayout_settextcolor(layout, &colour);
+        jtextlayout_draw(layout, jg);
+        jtextlayout_destroy(layout);
+    }
+    if (font)
+        jfont_destroy(font);
 }
 
 bool BoxComponent::isSelected() const
@@ -449,56 +498,52 @@ void BoxComponent::paintBorder(t_jgraphics *jg, const t_jboxdrawparams &p, doubl
         stroke_rounded(jg, t / 2, t / 2, w - t, h - t, p.cornersize, std::abs(t), p.bordercolor);
 }
 
-void BoxComponent::paintPorts(t_jgraphics *jg, bool drawIO, bool showAll, bool outlets, double h)
+// The interface colours of the ports, read once per frame.
+struct BoxComponent::PortColours {
+    t_jrgba hole, unconnected, contrast, hot, hotlit, cool, coollit, outlet, outletlit;
+};
+
+void BoxComponent::paintPorts(t_jgraphics *jg, const PortColours &k, const char *connected, long count, bool drawIO,
+                              bool showAll, bool outlets)
 {
     const int hilited = outlets ? hilitedOutlet : hilitedInlet;
     const bool highlight = showAll || hilitedInlet >= 0 || hilitedOutlet >= 0;
     if (!drawIO && hilited < 0)
         return;
-    t_jbox *jb = reinterpret_cast<t_jbox *>(box);
+    const bool drawiolocked = reinterpret_cast<t_jbox *>(box)->drawiolocked != 0;
     const double zoom = canvas.getZoomFactor();
-    const t_jrgba hole = interface_colour("toolbar_background_active");
-    t_jrgba bg{1, 1, 1, 1};
-    object_attr_getjrgba(box, syms().bgcolor, &bg);
-    const t_jrgba contrast = jgraphics_jrgba_contrasting(&bg, 0.21);
-    const t_jrgba unconnected = interface_colour("patcher_io_unconnected");
-    const long count = outlets ? jbox_numoutlets(box) : jbox_numinlets(box);
-    // A box narrower than its ports has them on top of one another; there
-    // is nothing to see past the box's width anyway.
-    const long shown = std::min<long>(count, 4096);
-    for (long i = 0; i < shown; i++) {
+    for (long i = 0; i < count; i++) {
         t_rect r{};
         if (jbox_ioplacement(box, canvas.view, i, &r, nullptr, outlets ? 1 : 0) != 0)
             continue;
-        const char *name = "patcher_outlet";
-        if (!outlets) {
+        bool cold = false;
+        if (!outlets && (i == hilited || connected[i])) {
             char text[ASSIST_STRING_MAX];
-            char cold = 0;
-            assist_getstring(box, 1, i, text, &cold);
-            name = cold ? "patcher_cool_inlet" : "patcher_hot_inlet";
+            char hotcold = 0;
+            assist_getstring(box, 1, i, text, &hotcold);
+            cold = hotcold != 0;
         }
         const double x = r.x, y = r.y;
-        (void)h;
         if (i == hilited) {
-            const t_jrgba c = interface_colour(name, true);
+            const t_jrgba &c = outlets ? k.outletlit : cold ? k.coollit : k.hotlit;
             if (zoom <= 1.5) {
                 fill_disc(jg, x - 2, y - 1.5, 11, c);
-                fill_disc(jg, x, y + 0.5, 7, hole);
+                fill_disc(jg, x, y + 0.5, 7, k.hole);
             } else {
                 fill_disc(jg, x, y + 0.5, 7, c);
-                fill_disc(jg, x + 1, y + 1.5, 5, hole);
+                fill_disc(jg, x + 1, y + 1.5, 5, k.hole);
             }
-        } else if (jbox_io_isconnected(box, i, outlets ? 1 : 0)) {
-            const t_jrgba c = interface_colour(name);
+        } else if (connected[i]) {
+            const t_jrgba &c = outlets ? k.outlet : cold ? k.cool : k.hot;
             if (highlight) {
                 fill_disc(jg, x, y + 0.5, 7, c);
-                fill_disc(jg, x + 1, y + 1.5, 5, hole);
+                fill_disc(jg, x + 1, y + 1.5, 5, k.hole);
             } else {
                 fill_half_disc(jg, x, y + 0.5, 7, !outlets, c);
-                fill_half_disc(jg, x + 1, y + 1.5, 5, !outlets, hole);
+                fill_half_disc(jg, x + 1, y + 1.5, 5, !outlets, k.hole);
             }
         } else if (drawIO) {
-            const t_jrgba &c = (highlight || jb->drawiolocked) ? unconnected : contrast;
+            const t_jrgba &c = (highlight || drawiolocked) ? k.unconnected : k.contrast;
             if (highlight)
                 fill_disc(jg, x, y + 0.5, 7, c);
             else
@@ -526,9 +571,25 @@ void BoxComponent::paintFrame(t_jgraphics *jg, t_jboxdrawparams *params)
     // hides the whole ports while they last.
     const bool showAll = showIO && !autoLocks();
     paintBorder(jg, *params, r.width, r.height);
-    if (!presenting) {
-        paintPorts(jg, drawIO, showAll, false, r.height);
-        paintPorts(jg, drawIO, showAll, true, r.height);
+    if (!presenting && (drawIO || hilitedInlet >= 0 || hilitedOutlet >= 0)) {
+        PortColours k;
+        k.hole = interface_colour("toolbar_background_active");
+        k.unconnected = interface_colour("patcher_io_unconnected");
+        t_jrgba bg{1, 1, 1, 1};
+        object_attr_getjrgba(box, syms().bgcolor, &bg);
+        k.contrast = jgraphics_jrgba_contrasting(&bg, 0.21);
+        k.hot = interface_colour("patcher_hot_inlet");
+        k.hotlit = interface_colour("patcher_hot_inlet", true);
+        k.cool = interface_colour("patcher_cool_inlet");
+        k.coollit = interface_colour("patcher_cool_inlet", true);
+        k.outlet = interface_colour("patcher_outlet");
+        k.outletlit = interface_colour("patcher_outlet", true);
+        const long nin = std::min<long>(jbox_numinlets(box), k_mostports);
+        const long nout = std::min<long>(jbox_numoutlets(box), k_mostports);
+        char ins[k_mostports], outs[k_mostports];
+        jbox_io_connections(box, ins, nin, outs, nout);
+        paintPorts(jg, k, ins, nin, drawIO, showAll, false);
+        paintPorts(jg, k, outs, nout, drawIO, showAll, true);
     }
     if (!presenting && !locked && !selected)
         paintPresentationFrame(jg, *params, r.width, r.height);

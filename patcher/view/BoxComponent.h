@@ -147,9 +147,14 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     template <class Fn> void withContext(juce::Graphics &g, const juce::AffineTransform &transform, Fn &&fn);
     void paintBackground(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     void paintBorder(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
-    void paintPorts(t_jgraphics *jg, bool drawIO, bool showAll, bool outlets, double h);
+    struct PortColours;
+    void paintPorts(t_jgraphics *jg, const PortColours &colours, const char *connected, long count, bool drawIO,
+                    bool showAll, bool outlets);
     void paintPresentationFrame(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, t_symbol *message);
+    // Until the in-box text editor comes, a box with a text field shows its
+    // text read-only, in the box's font and the field's colour and margins.
+    void paintText(juce::Graphics &g, t_jgraphics *jg, double w, double h);
     bool isSelected() const;
     bool autoLocks() const;
     void updateImageBuffer();
