@@ -11,6 +11,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
+#include "ui/windows/helpers_startup.h"
 #include "kiv_eventcontext.h"
 #include "kiv_jwind.h"
 
@@ -43,6 +44,8 @@ void start()
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    // Object boxes get their text fields, as in the program.
+    kiv::windowsHelpersStartup();
     kivbench::start_model();
     windows_init();
 }

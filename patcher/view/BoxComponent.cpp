@@ -397,7 +397,9 @@ void BoxComponent::paintText(juce::Graphics &g, t_jgraphics *jg, double w, doubl
         const int px = getMarginForScreen();
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(px, px, getWidth() - 2 * px + 1, getHeight() - 2 * px + 1);
-        jtextlayout_set(layout, text, font, m[0], m[1], tw, th, k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
+        // Boxes are sized to the measured text, which rounds: a pixel more
+        // keeps a line that fits from wrapping; the clip keeps it inside.
+        jtextlayout_set(layout, text, font, m[0], m[1], tw + 1, th, k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
                         object_attr_getlong(tf, s_wordwrap) ? 0 : JGRAPHICS_TEXTLAYOUT_NOWRAP);
         jtextlayout_settextcolor(layout, &colour);
         jtextlayout_draw(layout, jg);
@@ -612,9 +614,7 @@ t_object *BoxComponent::getLayer(t_symbol *name, bool create)
         return nullptr;
     if (!layers)
         layers = hashtab_new(0);
-    layer = layers ? reinterpret_cast<t_object *>(object_new(gensym("nobox"), gensym("boxlayer"), box)) : nullptr;
-    if (!layer)
-        layer = layers ? reinterpret_cast<t_object *>(boxlayer_new(box)) : nullptr;
+    layer = layers ? reinterpret_cast<t_object *>(boxlayer_new(box)) : nullptr;
     if (layer)
         hashtab_store(layers, name, layer);
     return layer;
@@ -947,8 +947,7 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 
 void BoxComponent::mouseUp(const juce::MouseEvent &e)
 {
-    if (!eventBelongsToBox() && !sourceIsDown(e))
-        return;
+    // A press the box received gets its release, whatever changed since.
     if (!sourceIsDown(e))
         return;
     if (jbox_get_mousedragdelta(box) && dragDeltaActive) {

@@ -6,12 +6,16 @@
 #include "support/windows_fixtures.h"
 
 #include "patcher/model/jpatcher_window.h"
+#include "patcher/model/patcher_load.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "ui/windows/helpers_startup.h"
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -227,6 +231,61 @@ TEST_F(BoxEvents, KeysReachTheBoxInALockedViewAndAreReleasedWhenTheFocusGoes)
     EXPECT_EQ(order, (std::vector<std::string>{"key", "key", "keyup"}));
 }
 
+// The example document's boxes painted by their components (the picture is
+// saved): each box's frame at its left edge, its text or body inside.
+TEST(BoxPictures, TheExampleDocumentsBoxesShowFrameAndContents)
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    const std::string path = std::string(data ? data : "tests/data") + "/../../examples/arithmetic.kivpat";
+    juce::String text = juce::File(path).loadFileAsString();
+    ASSERT_TRUE(text.isNotEmpty()) << path;
+    t_object *patcher = jpatcher_load_frombuffer("arithmetic.kivpat", 0, text.toRawUTF8(),
+                                                 long(text.getNumBytesAsUTF8()), 0, nullptr);
+    ASSERT_TRUE(patcher);
+    t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
+    PatcherComponent *canvas = view ? patcherview_get_canvas(view) : nullptr;
+    ASSERT_TRUE(canvas);
+    patcherview_set_locked(view, 0);
+    canvas->setSize(640, 480);
+    std::vector<std::unique_ptr<BoxComponent>> own;
+    std::vector<t_object *> boxes;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
+        boxes.push_back(b);
+        bool shown = false;
+        for (juce::Component *child : canvas->getBoxLayer()->getChildren())
+            if (auto *c = dynamic_cast<BoxComponent *>(child); c && c->box == b)
+                shown = true;
+        if (shown)
+            continue;
+        own.push_back(std::make_unique<BoxComponent>(*canvas, b));
+        canvas->getBoxLayer()->addAndMakeVisible(*own.back());
+        own.back()->updateComponentBounds();
+    }
+    ASSERT_FALSE(boxes.empty());
+    const juce::Image img = kivtest::save_screenshot(*canvas);
+    // Each box shows its body and, along its middle, the dark strokes of its
+    // text; its ports lie on its edges where the model places them.
+    for (t_object *b : boxes) {
+        t_rect r{};
+        jbox_get_patching_rect(b, &r);
+        if (r.x < 0 || r.y < 0 || r.x + r.width > 640 || r.y + r.height > 480)
+            continue;
+        int dark = 0;
+        for (int y = int(r.y) + 4; y < int(r.y + r.height) - 4; y++)
+            for (int x = int(r.x) + 2; x < int(r.x + r.width) - 2; x++)
+                dark += img.getPixelAt(x, y).getBrightness() < 0.4f;
+        EXPECT_GT(dark, 3) << jbox_get_id(b)->name;
+        if (jbox_numinlets(b) > 0) {
+            t_rect io{};
+            jbox_ioplacement(b, view, 0, &io, nullptr, 0);
+            EXPECT_NE(img.getPixelAt(int(r.x + io.x + 3.5), int(r.y + 2)), img.getPixelAt(int(r.x + io.x + 3.5), int(r.y - 3)))
+                << jbox_get_id(b)->name;
+        }
+    }
+    own.clear();
+    object_free(patcher);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -236,7 +295,12 @@ int main(int argc, char **argv)
     kernel_startup();
     eventcontext_startup();
     struct Layer : ::testing::Environment {
-        void SetUp() override { kivtest::view_layer_startup(); }
+        void SetUp() override
+        {
+            // Object boxes get their text fields, as in the program.
+            kiv::windowsHelpersStartup();
+            kivtest::view_layer_startup();
+        }
         void TearDown() override
         {
             windows_shutdown();

@@ -405,6 +405,26 @@ TEST_F(BoxComponentTest, NoSizeEnormousSizesAndFarCoordinatesPaintWithinTheCompo
     }
 }
 
+TEST_F(BoxComponentTest, LayersAreMadeOnFirstUseAndKeptByName)
+{
+    t_object *box = newbox(boxjson("bctest_painted", "100, 50, 60, 30"));
+    ASSERT_TRUE(box);
+    BoxComponent *c = component(box);
+    t_symbol *name = sym("#framelayer");
+    EXPECT_EQ(c->removeLayer(name), -1);
+    EXPECT_EQ(c->invalidateLayer(name), -1);
+    EXPECT_EQ(c->getLayer(name, false), nullptr);
+    t_object *layer = c->getLayer(name, true);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(object_classname(layer), sym("boxlayer"));
+    EXPECT_EQ(c->getLayer(name, true), layer);
+    reinterpret_cast<t_boxlayer *>(layer)->invalid = 0;
+    EXPECT_EQ(c->invalidateLayer(name), 0);
+    EXPECT_EQ(reinterpret_cast<t_boxlayer *>(layer)->invalid, 1);
+    EXPECT_EQ(c->removeLayer(name), 0);
+    EXPECT_EQ(c->getLayer(name, false), nullptr);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
