@@ -174,16 +174,16 @@ void fill_disc(t_jgraphics *g, double x, double y, double d, const t_jrgba &c)
 }
 
 // The half of the disc below (lower) or above its centre, closed by its
-// chord.
+// chord: two quarter circles as cubic curves, which the rasteriser takes
+// in far fewer pieces than an arc.
 void fill_half_disc(t_jgraphics *g, double x, double y, double d, bool lower, const t_jrgba &c)
 {
-    const double r = d / 2, cx = x + r, cy = y + r;
+    const double r = d / 2, cx = x + r, cy = y + r, k = 0.5522847498 * r, s = lower ? 1 : -1;
     jgraphics_set_source_jrgba(g, &c);
     jgraphics_new_path(g);
-    if (lower)
-        jgraphics_arc(g, cx, cy, r, 0, juce::MathConstants<double>::pi);
-    else
-        jgraphics_arc(g, cx, cy, r, juce::MathConstants<double>::pi, 2 * juce::MathConstants<double>::pi);
+    jgraphics_move_to(g, cx + r, cy);
+    jgraphics_curve_to(g, cx + r, cy + s * k, cx + k, cy + s * r, cx, cy + s * r);
+    jgraphics_curve_to(g, cx - k, cy + s * r, cx - r, cy + s * k, cx - r, cy);
     jgraphics_close_path(g);
     jgraphics_fill(g);
 }
@@ -1132,10 +1132,10 @@ void paint_fill_rect(t_jgraphics *g, const t_rect *r, const t_jrgba *c)
 {
     if (!g || !r || !c)
         return;
+    // Boxes fill many of these on every paint: whole device pixels through
+    // the toolkit's rectangle fill rather than a path.
     jgraphics_set_source_jrgba(g, c);
-    jgraphics_new_path(g);
-    jgraphics_rectangle(g, r->x, r->y, r->width, r->height);
-    jgraphics_fill(g);
+    jgraphics_rectangle_fill_fast(g, r->x, r->y, r->width, r->height);
 }
 
 void paint_stroke_rect(t_jgraphics *g, const t_rect *r, const t_jrgba *c, double linewidth)
