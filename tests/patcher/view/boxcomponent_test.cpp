@@ -405,6 +405,45 @@ TEST_F(BoxComponentTest, NoSizeEnormousSizesAndFarCoordinatesPaintWithinTheCompo
     }
 }
 
+TEST_F(BoxComponentTest, PortsShowTheirCordsAsTheyComeAndGo)
+{
+    t_object *a = newbox(boxjson("bctest_blank", "100, 50, 60, 30"));
+    t_object *b = newbox(R"({"box":{"kivclass":"bctest_blank","id":"obj-2","patching_rect":[100,150,60,30]}})");
+    ASSERT_TRUE(a && b);
+    BoxComponent *ca = component(a);
+    t_rect out0{};
+    jbox_ioplacement(a, view, 0, &out0, nullptr, 1);
+    const t_jrgba white{1, 1, 1, 1};
+    const t_jrgba contrast = jgraphics_jrgba_contrasting(&white, 0.21);
+    auto outlet_pixel = [&] { return paint(ca).getPixelAt(int(7 + out0.x + 3.5), int(7 + 30 - 2)); };
+    EXPECT_TRUE(near(outlet_pixel(), contrast));
+    char ins[2] = {9, 9}, outs[1] = {9};
+    jbox_io_connections(b, ins, 2, nullptr, 0);
+    EXPECT_EQ(std::vector<int>({ins[0], ins[1]}), std::vector<int>({0, 0}));
+
+    t_dictionary *d =
+        dictionary_fromjson(R"({"patchline":{"source":["obj-1",0],"destination":["obj-2",1]}})");
+    t_atom at = {}, rv = {};
+    atom_setobj(&at, d);
+    object_method_typed(patcher, sym("newpatchline"), 1, &at, &rv);
+    object_free(d);
+    auto *cord = static_cast<t_object *>(atom_getobj(&rv));
+    ASSERT_TRUE(cord);
+    jbox_io_connections(b, ins, 2, nullptr, 0);
+    jbox_io_connections(a, nullptr, 0, outs, 1);
+    EXPECT_EQ(std::vector<int>({ins[0], ins[1], outs[0]}), std::vector<int>({0, 1, 1}));
+    EXPECT_EQ(jbox_io_isconnected(b, 1, 0), 1);
+    EXPECT_EQ(jbox_io_isconnected(b, 0, 0), 0);
+    // A connected outlet is drawn in the outlet colour, not the contrast.
+    EXPECT_FALSE(near(outlet_pixel(), contrast));
+
+    object_free(cord);
+    jbox_io_connections(b, ins, 2, nullptr, 0);
+    EXPECT_EQ(std::vector<int>({ins[0], ins[1]}), std::vector<int>({0, 0}));
+    EXPECT_EQ(jbox_io_isconnected(a, 0, 1), 0);
+    EXPECT_TRUE(near(outlet_pixel(), contrast));
+}
+
 TEST_F(BoxComponentTest, LayersAreMadeOnFirstUseAndKeptByName)
 {
     t_object *box = newbox(boxjson("bctest_painted", "100, 50, 60, 30"));
