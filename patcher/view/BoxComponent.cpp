@@ -968,7 +968,8 @@ void BoxComponent::mouseMove(const juce::MouseEvent &e)
     if (eventBelongsToBox())
         sendMouseMessage(e, syms().mousemove);
     if (!canvas.getLocked()) {
-        const bool over = e.mods.isShiftDown() || (autoLocks() && hitTest(e.x, e.y));
+        // Near the box for editing: its body or grab margin.
+        const bool over = e.mods.isShiftDown() || hitTestKind(e.x, e.y, nullptr) == JBOX_HIT_EDIT;
         if (over != mouseOver) {
             mouseOver = over;
             repaint();

@@ -297,11 +297,22 @@ TEST_F(BoxComponentTest, PaintsTheBoxThenItsFrameInletsAndOutletsWhereTheModelPl
     jbox_ioplacement(box, view, 0, &in0, nullptr, 0);
     jbox_ioplacement(box, view, 0, &out0, nullptr, 1);
 
-    // A highlighted inlet is a ring of 11 reaching above the box.
+    // A highlighted inlet is a ring of 11 reaching above the box up to zoom
+    // 1.5, a ring of 7 on the edge above it.
     c->setHilitedInletOutlet(0, false);
-    juce::Image img = paint(c);
-    EXPECT_FALSE(near(img.getPixelAt(int(7 + in0.x + 3.5), int(7 - 4.5)), k_clear));
+    for (double z : {1.0, 1.5, 1.6}) {
+        patcherview_set_zoomfactor(view, z);
+        c->updateComponentBounds();
+        const double m = c->getMarginForScreen();
+        const juce::Image lit = paint(c);
+        const juce::Colour above = lit.getPixelAt(int(m + z * (in0.x + 3.5)), int(m + z * -4.6));
+        EXPECT_EQ(near(above, k_clear), z > 1.5) << z;
+        EXPECT_FALSE(near(lit.getPixelAt(int(m + z * (in0.x + 3.5)), int(m + z * -2.5)), k_clear)) << z;
+    }
+    patcherview_set_zoomfactor(view, 1.0);
+    c->updateComponentBounds();
     c->setHilitedInletOutlet(-1, false);
+    juce::Image img;
 
     // Locked: no inlets or outlets, the box's painting shows there.
     patcherview_set_locked(view, 1);
