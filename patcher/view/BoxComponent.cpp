@@ -397,10 +397,15 @@ void BoxComponent::paintText(juce::Graphics &g, t_jgraphics *jg, double w, doubl
         const int px = getMarginForScreen();
         juce::Graphics::ScopedSaveState state(g);
         g.reduceClipRegion(px, px, getWidth() - 2 * px + 1, getHeight() - 2 * px + 1);
+        // A box one line high shows its line cut at its edge rather than
+        // broken onto a line it has no room for.
+        const bool wraps = object_attr_getlong(tf, s_wordwrap) && th >= 2.4 * jfont_get_font_size(font);
         // Boxes are sized to the measured text, which rounds: a pixel more
         // keeps a line that fits from wrapping; the clip keeps it inside.
-        jtextlayout_set(layout, text, font, m[0], m[1], tw + 1, th, k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
-                        object_attr_getlong(tf, s_wordwrap) ? 0 : JGRAPHICS_TEXTLAYOUT_NOWRAP);
+        // A left-aligned line that does not wrap runs on under the clip.
+        const double lw = (!wraps && j == 0) ? tw + 1 + 4096 : tw + 1;
+        jtextlayout_set(layout, text, font, m[0], m[1], lw, th, k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
+                        wraps ? 0 : JGRAPHICS_TEXTLAYOUT_NOWRAP);
         jtextlayout_settextcolor(layout, &colour);
         jtextlayout_draw(layout, jg);
         jtextlayout_destroy(layout);
