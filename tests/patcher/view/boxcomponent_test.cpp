@@ -330,6 +330,33 @@ TEST_F(BoxComponentTest, PaintsTheBoxThenItsFrameInletsAndOutletsWhereTheModelPl
     EXPECT_TRUE(pixel_is(img, 7 + in0.x + 3.5, 7 + 2, k_red));
 }
 
+TEST_F(BoxComponentTest, APresentationBoxIsFramedWhileEditingAndShowsNoPortsInThePresentation)
+{
+    t_object *box = newbox(boxjson("bctest_painted", "100, 50, 60, 30"));
+    ASSERT_TRUE(box);
+    object_attr_setlong(box, sym("presentation"), 1);
+    const t_rect pr{100, 50, 60, 30};
+    jbox_set_presentation_rect(box, &pr);
+    BoxComponent *c = component(box);
+    t_rect in0{};
+    jbox_ioplacement(box, view, 0, &in0, nullptr, 0);
+    const t_jrgba white{1, 1, 1, 1};
+    const t_jrgba contrast = jgraphics_jrgba_contrasting(&white, 0.21);
+    // Editing the patching view: the presentation frame (5 wide) lies over
+    // the box's edge and reaches into the margin.
+    juce::Image img = paint(c);
+    EXPECT_FALSE(near(img.getPixelAt(7 - 2, 7 + 15), k_clear));
+    EXPECT_TRUE(pixel_is(img, 7 + in0.x + 3.5, 7 + 2 + 2, k_red)); // below the frame band
+    // Showing the presentation: neither ports nor the frame.
+    patcherview_set_presentation(view, 1);
+    c->notify_presentation();
+    img = paint(c);
+    EXPECT_TRUE(pixel_is(img, 7 - 2, 7 + 15, k_clear));
+    EXPECT_TRUE(pixel_is(img, 7 + in0.x + 3.5, 7 + 2, k_red));
+    EXPECT_FALSE(near(img.getPixelAt(int(7 + in0.x + 3.5), 7 + 2), contrast));
+    patcherview_set_presentation(view, 0);
+}
+
 TEST_F(BoxComponentTest, HitTestsAnswerByTheModelsKinds)
 {
     t_object *box = newbox(boxjson("bctest_painted", "100, 50, 60, 30"));
