@@ -245,6 +245,9 @@ KIV_API long jbox_outletcanconnecttoinlet(t_object *inletbox, t_object *outletbo
 KIV_API long jbox_outletcanconnect(t_object *box, t_object *otherbox, long outletindex);
 KIV_API long jbox_inletcanconnect(t_object *box, t_object *otherbox, long inletindex);
 KIV_API long jbox_io_isconnected(t_object *box, long index, long isoutlet);
+/* Every port at once: inlets[i] (outlets[i]) is 1 when a cord ends (starts)
+   there, for the first nin (nout). */
+KIV_API void jbox_io_connections(t_object *box, char *inlets, long nin, char *outlets, long nout);
 
 /* ---------------------------------------------------------------- accessors */
 

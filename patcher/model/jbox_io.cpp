@@ -4,6 +4,7 @@
 // outlets, the order an outlet visits its connections, and whether an
 // outlet may be connected to an inlet.
 
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jbox_internal.h"
 
 #include <algorithm>
@@ -619,20 +620,87 @@ long jbox_inletcanconnect(t_object *box, t_object *otherbox, long inletindex)
     return jbox_outletcanconnecttoinlet(otherbox, box, -1, inletindex);
 }
 
-long jbox_io_isconnected(t_object *box, long index, long isoutlet)
+namespace
+{
+// The ports with cords of every box, per patcher, built in one pass over the
+// patcher's cords the first time it is asked after a change: a paint asks
+// for each box it draws, and walking the cords for each would make a canvas
+// of many boxes and cords cost their product. Main thread, as the cords are.
+struct t_cord_ports {
+    std::vector<char> inlets, outlets;
+};
+struct t_cord_index {
+    std::unordered_map<t_object *, std::unordered_map<t_object *, t_cord_ports>> patchers;
+    unsigned long builtfor = 0;
+};
+unsigned long s_cordgeneration = 1;
+
+t_cord_index &cord_index()
+{
+    static t_cord_index *s = new t_cord_index;
+    return *s;
+}
+
+void mark(std::vector<char> &v, long n)
+{
+    if (n < 0 || n > 1000000)
+        return;
+    if (v.size() <= size_t(n))
+        v.resize(size_t(n) + 1, 0);
+    v[size_t(n)] = 1;
+}
+
+// The box's ports with cords, or null when none of its ports has one.
+const t_cord_ports *ports_of(t_object *box)
 {
     t_jpatcher *p = jbox_patcher(box);
     if (!p || !p->lines)
-        return 0;
-    const t_atom_long n = linklist_getsize(p->lines);
-    for (t_atom_long i = 0; i < n; i++) {
-        auto *l = static_cast<t_jpatchline *>(linklist_getindex(p->lines, i));
-        if (!l)
-            continue;
-        if (isoutlet && l->box1 == box && l->outletnum == index)
-            return 1;
-        if (!isoutlet && l->box2 == box && l->inletnum == index)
-            return 1;
+        return nullptr;
+    t_cord_index &x = cord_index();
+    if (x.builtfor != s_cordgeneration) {
+        x.patchers.clear();
+        x.builtfor = s_cordgeneration;
     }
-    return 0;
+    auto found = x.patchers.find(&p->ob);
+    if (found == x.patchers.end()) {
+        auto &boxes = x.patchers[&p->ob];
+        for (t_linklist_node *n = p->lines->head; n; n = n->next) {
+            auto *l = static_cast<t_jpatchline *>(n->element);
+            if (!l)
+                continue;
+            if (l->box1)
+                mark(boxes[l->box1].outlets, l->outletnum);
+            if (l->box2)
+                mark(boxes[l->box2].inlets, l->inletnum);
+        }
+        found = x.patchers.find(&p->ob);
+    }
+    auto b = found->second.find(box);
+    return b == found->second.end() ? nullptr : &b->second;
+}
+} // namespace
+
+void jbox_io_cordschanged()
+{
+    ++s_cordgeneration;
+}
+
+void jbox_io_connections(t_object *box, char *inlets, long nin, char *outlets, long nout)
+{
+    const t_cord_ports *ports = ports_of(box);
+    for (long i = 0; inlets && i < nin; i++)
+        inlets[i] = ports && size_t(i) < ports->inlets.size() ? ports->inlets[size_t(i)] : 0;
+    for (long i = 0; outlets && i < nout; i++)
+        outlets[i] = ports && size_t(i) < ports->outlets.size() ? ports->outlets[size_t(i)] : 0;
+}
+
+long jbox_io_isconnected(t_object *box, long index, long isoutlet)
+{
+    if (index < 0)
+        return 0;
+    const t_cord_ports *ports = ports_of(box);
+    if (!ports)
+        return 0;
+    const std::vector<char> &v = isoutlet ? ports->outlets : ports->inlets;
+    return size_t(index) < v.size() ? v[size_t(index)] : 0;
 }

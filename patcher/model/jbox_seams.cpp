@@ -4,6 +4,7 @@
 
 #include "kernel/seams/patcher_services.h"
 #include "kernel/seams/seam_table.h"
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jbox_internal.h"
 
 #include <cstdio>
@@ -125,6 +126,7 @@ void renumber(t_object *cord, bool outlet)
         const long i = jbox_getoutletindex(l->box1, l->outlet);
         if (i > 0)
             l->outletnum = i - 1;
+        jbox_io_cordschanged();
         return;
     }
     if (!l->box2 || !l->inlet)
@@ -132,11 +134,13 @@ void renumber(t_object *cord, bool outlet)
     auto *b = reinterpret_cast<t_jbox *>(l->box2);
     if (b->drawfirstin && l->inlet == static_cast<void *>(jbox_getobject(l->box2))) {
         l->inletnum = 0;
+        jbox_io_cordschanged();
         return;
     }
     const long i = jbox_getinletindex(l->box2, l->inlet);
     if (i > 0)
         l->inletnum = i - 1 + (b->drawfirstin ? 1 : 0);
+    jbox_io_cordschanged();
 }
 } // namespace
 

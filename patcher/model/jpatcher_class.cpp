@@ -2,6 +2,7 @@
 // the patcher ids and the initial values of a patcher's record.
 
 #include "kernel/seams/docs_services.h"
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_script.h"
@@ -418,6 +419,7 @@ void jpatcher_freefields(t_jpatcher *x)
         object_free(x->redrawqelem);
         x->redrawqelem = nullptr;
     }
+    jbox_io_cordschanged();
     for (t_linklist **l : {&x->boxes, &x->lines, &x->views, &x->pvars, &x->newobjlog, &x->boxlisteners,
                            &x->tabs, &x->toolbarexclusions, &x->toolbarinclusions}) {
         if (*l)

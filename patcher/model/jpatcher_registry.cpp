@@ -7,6 +7,7 @@
 
 #include "kernel/seams/patcher_services.h"
 #include "kiv_jpatcher_api.h"
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_lifecycle.h"
 #include "patcher/model/jpatcher_syms.h"
@@ -121,14 +122,20 @@ void jpatcher_unlinkbox(t_object *patcher, t_object *box)
 void jpatcher_linkline(t_object *patcher, t_object *line)
 {
     if (patcher && line && jp(patcher)->lines)
+    {
         linklist_insertindex(jp(patcher)->lines, line, 0);
+        jbox_io_cordschanged();
+    }
 }
 
 void jpatcher_unlinkline(t_object *patcher, t_object *line)
 {
     t_jpatcher *x = jp(patcher);
     if (x && line && !x->freeing && x->lines)
+    {
         linklist_chuckobject(x->lines, line);
+        jbox_io_cordschanged();
+    }
 }
 
 void jpatcher_linkview(t_object *patcher, t_object *view)

@@ -3,6 +3,7 @@
 // it, writing it back, its formatting, colour and type queries.
 
 #include "patcher/model/docs_seams.h"
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher_local.h"
 #include "patcher/model/jpatchline_internal.h"
 #include "patcher/model/periphery/jpatchline_probes.h"
@@ -591,6 +592,7 @@ void *jpatchline_new(t_symbol *, long argc, t_atom *argv)
     x->outletnum = box1 ? outletnum : -1;
     x->box2 = box2;
     x->inletnum = box2 ? inletnum : -1;
+    jbox_io_cordschanged();
     // A loose cord already knows the outlet (inlet) it is drawn from, so
     // that it looks like what it will carry.
     x->outlet = box1 ? static_cast<t_outlet *>(jbox_getoutlet(box1, static_cast<long>(outletnum))) : nullptr;
@@ -672,6 +674,7 @@ void jpatchline_free(t_jpatchline *x)
     // The debugger forgets the cord's probe before it goes.
     jpatchline_dropwiretap(x);
     x->box1 = x->box2 = nullptr;
+    jbox_io_cordschanged();
     x->outlet = nullptr;
     x->inlet = nullptr;
 }

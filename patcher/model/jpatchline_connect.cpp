@@ -5,6 +5,7 @@
 // one, and the morph of every cord when curved cords are switched.
 
 #include "patcher/model/docs_seams.h"
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcheranimator.h"
 #include "patcher/model/jpatchline_internal.h"
 
@@ -220,6 +221,7 @@ void jpatchline_updateinletnum(t_jpatchline *x, long redraw)
         return;
     }
     x->inletnum = i;
+    jbox_io_cordschanged();
     if (redraw)
         jpatchline_notifychanged(x);
 }
@@ -237,6 +239,7 @@ void jpatchline_updateoutletnum(t_jpatchline *x, long redraw)
         return;
     }
     x->outletnum = i;
+    jbox_io_cordschanged();
     if (redraw)
         jpatchline_notifychanged(x);
 }
@@ -296,12 +299,14 @@ t_kiv_err jpatchline_completeconnection_animated(t_jpatchline *x, t_object *box,
             jpatchline_removesegment(x, -1);
             x->box2 = box;
             x->inletnum = index;
+            jbox_io_cordschanged();
             endmoving = true;
         } else {
             jpatchline_getstartpoint(x, &ox, &oy);
             jpatchline_removesegment(x, 0);
             x->box1 = box;
             x->outletnum = index;
+            jbox_io_cordschanged();
             startmoving = true;
         }
     }

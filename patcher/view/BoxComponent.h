@@ -1,11 +1,27 @@
 // The on-screen part of one box in one patcher view. It keeps no geometry
 // of its own: it places itself from the box's rectangle under the view's
-// zoom and lends a drawing context to the box's own painting.
+// zoom, lends a drawing context to the box's own painting, draws the frame,
+// inlets and outlets around it, and turns toolkit events into the box's
+// mouse and key messages.
 #pragma once
 
 #include "patcher/view/SelectableComponent.h"
 
+#include "kiv_jbox.h"
+
+#include <memory>
+#include <vector>
+
 class PatcherComponent;
+
+// What multitouch boxes receive with their mouse messages.
+struct t_kiv_multitouch {
+    int type; // 1 mouse, 2 touch, 3 other input
+    long index;
+    double x, y; // from the box's top-left corner, canvas units
+    int modifiers;
+    double pressure, orientation, rotation, tiltx, tilty;
+};
 
 class BoxComponent : public SelectableComponent, public juce::TooltipClient
 {
@@ -13,20 +29,41 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     BoxComponent(PatcherComponent &canvas, t_object *box);
     ~BoxComponent() override;
 
+    // ---- selectable
+    using ZoomableComponent::paint;
+    using ZoomableComponent::paintOverChildren;
+    void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
+    void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
+    void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override;
     t_object *getObject() override { return box; }
     t_symbol *getType() override;
-    void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override;
-    juce::String getTooltip() override { return {}; }
+    bool canSelect() override { return true; }
+    void selectionStatusChanged(bool selected) override;
+
+    // ---- new in the box component
+    virtual void paintFrame(t_jgraphics *g, t_jboxdrawparams *params);
+    virtual void notify_locked(bool locked);
+    juce::String getTooltip() override;
+    virtual int getDelayBeforeTipAppears();
+    virtual bool doesDisplayPatcherView() { return false; }
+    virtual void forgetContainedComponent() {}
+    t_object *getDragReceiver() { return box; }
+    t_object *getDragReference();
 
     // Canvas units the component reaches beyond the box on every side.
     static constexpr double getMargin() { return 7.0; }
+    // The margin in component pixels at the view's zoom.
+    int getMarginForScreen() const;
+    // The box's rectangle, in canvas units, that the component is placed by.
+    t_rect getBoxRect() const;
 
     // Reactions to the model's box notifications.
     void notify_rect();
     void notify_presentation_rect();
     void notify_presentation();
     void notify_canhilite(bool locked);
-    virtual void notify_locked(bool locked);
+    // The text field arrives with the in-box editor; until then a box has
+    // nothing to re-read.
     void notify_textchanged() {}
     void notify_textcolor() {}
     void notify_readonly() {}
@@ -42,6 +79,123 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     // The inlets, outlets and frame change.
     void invalidateFrame();
 
+    // Cached layers of the box by name (made on first use when asked).
+    t_object *getLayer(t_symbol *name, bool create);
+    t_kiv_err removeLayer(t_symbol *name);
+    t_kiv_err invalidateLayer(t_symbol *name);
+    void invalidateAllLayers();
+
+    // -1 clears.
+    void setHilitedInletOutlet(int index, bool isOutlet);
+    void startProgress(double *value);
+    void stopProgress();
+    bool boxWantsDoubleClick();
+    long help(bool) { return 0; }
+
+    // No in-box text editor yet: nothing is ever being edited.
+    bool isEditing() const { return false; }
+    bool canEdit() const { return false; }
+
+    // ---- toolkit
+    bool hitTest(int x, int y) override;
+    // The model's hit kind (JBOX_HIT_*) at a point of the component, and the
+    // inlet or outlet index with it.
+    long hitTestKind(int x, int y, long *index);
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusGained(FocusChangeType) override {}
+    void focusLost(FocusChangeType) override;
+    void focusOfChildComponentChanged(FocusChangeType) override;
+    void resized() override;
+    void moved() override;
+
+    // Whether a key passes the box's "keyfilter" (which may rewrite it).
+    bool keyPressedFilter(juce::KeyPress &key);
+
+    // Whether an event belongs to the box rather than to the editor.
+    bool eventBelongsToBox() const;
+    // Whether the view hands keys and focus to the box.
+    bool acceptsKeysAndFocus() const;
+
+    // The event's position in canvas units.
+    juce::Point<double> eventToCanvas(const juce::MouseEvent &e) const;
+    // The kernel's message for a mouse event: 0 when the box has no method,
+    // when the event's source did not take part in the press, else the
+    // method's answer.
+    long sendMouseMessage(const juce::MouseEvent &e, t_symbol *message);
+
+    // The keys boxes received that have not been released, shared by all.
+    static std::vector<juce::KeyPress> s_current_box_keys_down;
+
     PatcherComponent &canvas;
     t_object *box;
+
+    static inline const juce::Identifier PROP_BOXCOMPONENT{"BoxComponent"};
+
+  private:
+    struct MovementWatcher;
+    // A context over the graphics in box-relative canvas units, lent to the
+    // view for `fn`.
+    template <class Fn> void withContext(juce::Graphics &g, const juce::AffineTransform &transform, Fn &&fn);
+    void paintBackground(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
+    void paintBorder(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
+    struct PortColours;
+    void paintPorts(t_jgraphics *jg, const PortColours &colours, const char *connected, long count, bool drawIO,
+                    bool showAll, bool outlets);
+    void paintPresentationFrame(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
+    void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, t_symbol *message);
+    // Until the in-box text editor comes, a box with a text field shows its
+    // text read-only, in the box's font and the field's colour and margins.
+    void paintText(juce::Graphics &g, t_jgraphics *jg, double w, double h);
+    bool isSelected() const;
+    bool autoLocks() const;
+    void updateImageBuffer();
+    void handleFocusGained();
+    void handleFocusLost();
+    void beginMouseDown(const juce::MouseEvent &e);
+    void endMouseDown(const juce::MouseEvent &e);
+    bool sourceIsDown(const juce::MouseEvent &e) const;
+    void sendKeyUp(const juce::KeyPress &key);
+
+    std::unique_ptr<MovementWatcher> movementWatcher;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    t_hashtab *layers = nullptr;
+    std::vector<std::pair<int, int>> mouseDownSources;
+    juce::MouseCursor savedCursor;
+    juce::Point<int> dragDeltaPosition;
+    juce::Point<float> mouseDownScreenPosition;
+    t_jrgba bgColour{}, frameColour{};
+    float bgCorner = -1, frameCorner = -1, frameBorder = -1;
+    int hilitedInlet = -1, hilitedOutlet = -1;
+    bool focusGainedSent = false;
+    bool gestureOpen = false;
+    bool dragDeltaActive = false;
+
+  public:
+    // Set by the canvas's box-IO listener and inspector button.
+    bool showIO = false;
+    bool mouseOver = false;
+    bool inspectorButtonShown = false;
+
+  private:
+    // The selection outline, rebuilt when its line width, the box's size or
+    // the corner changes.
+    t_jpath *selectionPath = nullptr;
+    float selectionLineWidth = 0, selectionWidth = -1, selectionHeight = -1, selectionCorner = -1;
 };
+
+// Whether the box is selected in the view's canvas (false while locked).
+bool jbox_is_selected_in_view(t_object *box, t_object *view);
+
+// Fills the patcher model's painting seam and the drawing layer's view seam
+// with the views' drawing contexts and the drawing layer's functions. Once;
+// later calls do nothing.
+void boxcomponent_install_paint_services();
