@@ -1,0 +1,77 @@
+#include "patcher/frame/frame_seams.h"
+
+#include "kernel/seams/docs_services.h"
+#include "patcher/model/jpatcher.h"
+#include "ui/windows/jcolor_juce.h"
+#include "kiv_jpatchline.h"
+#include "kiv_linklist.h"
+#include "kiv_preferences.h"
+
+namespace kivframe
+{
+
+juce::Font systemFont(float height)
+{
+    t_symbol *name = preferences_getsystemfontname();
+    if (name && *name->name)
+        return juce::Font(juce::String::fromUTF8(name->name), height, juce::Font::plain);
+    return juce::Font(height);
+}
+
+juce::String tr(const char *text)
+{
+    return juce::String::fromUTF8(docs_str_tr(text));
+}
+
+juce::Colour interfaceColour(const char *name, juce::Colour fallback)
+{
+    juce::Colour c = fallback;
+    jcolor_getjucecolor(gensym(name), &c);
+    return c;
+}
+
+juce::Component *viewComponent(t_object *view)
+{
+    if (!view)
+        return nullptr;
+    if (object_getmethod(view, gensym("patchercomponent"))) {
+        void *out = nullptr;
+        object_method(view, gensym("patchercomponent"), &out);
+        return static_cast<juce::Component *>(out);
+    }
+    // The view as it stands answers its canvas directly.
+    if (object_getmethod(view, gensym("getcomponent")))
+        return static_cast<juce::Component *>(object_method(view, gensym("getcomponent")));
+    return nullptr;
+}
+
+t_object *viewHolder(t_object *view)
+{
+    if (!view || !object_getmethod(view, gensym("getholder")))
+        return nullptr;
+    t_object *out = nullptr;
+    object_method(view, gensym("getholder"), &out);
+    return out;
+}
+
+t_object *viewPatcher(t_object *view)
+{
+    return view ? object_attr_getobj(view, gensym("patcher")) : nullptr;
+}
+
+std::vector<t_object *> tabItems(t_object *patcher)
+{
+    std::vector<t_object *> out;
+    if (!patcher || object_classname(patcher) != gensym("jpatcher"))
+        return out;
+    t_linklist *list = reinterpret_cast<t_jpatcher *>(patcher)->tabs;
+    if (!list)
+        return out;
+    const t_atom_long n = linklist_getsize(list);
+    for (t_atom_long i = 0; i < n; i++)
+        if (auto *item = static_cast<t_object *>(linklist_getindex(list, i)))
+            out.push_back(item);
+    return out;
+}
+
+} // namespace kivframe
