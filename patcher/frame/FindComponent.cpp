@@ -121,8 +121,10 @@ void FindComponent::setFindEnablement(bool enabled)
 
 void FindComponent::send(const char *message)
 {
+    // Typed, so that a master whose method takes its arguments as atoms
+    // hears the message as well as one that takes none.
     if (master_)
-        object_method(master_, gensym(message));
+        object_method_typed(master_, gensym(message), 0, nullptr, nullptr);
 }
 
 void FindComponent::labelClicked(FindComponentLabel &label)

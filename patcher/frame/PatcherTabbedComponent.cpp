@@ -15,11 +15,14 @@ namespace
 {
 // Sends only what the receiver understands: a view without tabs support
 // (or a test's stand-in) is not told of messages it has no use for.
-void *sendIfUnderstood(t_object *x, const char *message, void *arg = nullptr)
+void sendIfUnderstood(t_object *x, t_symbol *message, t_object *arg = nullptr)
 {
-    if (!x || !object_getmethod(x, gensym(message)))
-        return nullptr;
-    return arg ? object_method(x, gensym(message), arg) : object_method(x, gensym(message));
+    if (!x || !object_getmethod(x, message))
+        return;
+    t_atom a;
+    if (arg)
+        atom_setobj(&a, arg);
+    object_method_typed(x, message, arg ? 1 : 0, arg ? &a : nullptr, nullptr);
 }
 
 // The documentation menu's ids, 1-based, separators and headers counted.
@@ -215,12 +218,15 @@ void PatcherTabbedComponent::activateCurrentTabPatcherview()
         view = mainView_;
     if (!view)
         return;
-    if (object_getmethod(view, gensym("activate")))
-        object_method_long(view, gensym("activate"), 1, nullptr);
+    if (object_getmethod(view, gensym("activate"))) {
+        t_atom one;
+        atom_setlong(&one, 1);
+        object_method_typed(view, gensym("activate"), 1, &one, nullptr);
+    }
     t_symbol *kiv = gensym("kiv");
     if (holder_ && kiv->thing)
         object_attr_setobj(static_cast<t_object *>(kiv->thing), gensym("activewindow"), holder_);
-    sendIfUnderstood(view, "refreshtoolbars");
+    sendIfUnderstood(view, gensym("refreshtoolbars"));
     object_notify(mainView_, gensym("activetabviewchanged"), view);
     if (TabData *d = dataForTab(getCurrentTabIndex()))
         if (juce::Component *f = d->lastFocused.getComponent(); f && f->isShowing())
@@ -321,12 +327,7 @@ void PatcherTabbedComponent::tabmenu_result(t_object *view, const juce::String &
     if (!e.command)
         return;
     t_symbol *message = e.command->message && *e.command->message->name ? e.command->message : e.command->name;
-    if (!object_getmethod(view, message))
-        return;
-    if (e.entry)
-        object_method(view, message, e.entry);
-    else
-        object_method(view, message);
+    sendIfUnderstood(view, message, e.entry);
 }
 
 // ---------------------------------------------------------------- root patcher option
