@@ -134,7 +134,7 @@ void FindComponent::labelClicked(FindComponentLabel &label)
     t_symbol *name = gensym(&label == &result1_ ? "findresults1clicked" : "findresults2clicked");
     // The master takes the two numbers as they are, not as atoms.
     using results_method = void (*)(t_object *, double, double);
-    if (method m = object_getmethod(master_, name)) {
+    if (method m = zgetfn(master_, name)) {
         const juce::Rectangle<int> r = label.getScreenBounds();
         reinterpret_cast<results_method>(reinterpret_cast<void (*)(void)>(m))(master_, r.getX(), r.getBottom());
     }

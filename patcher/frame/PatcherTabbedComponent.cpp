@@ -2,6 +2,7 @@
 
 #include "patcher/frame/frame_seams.h"
 #include "ui/windows/KivLookAndFeel.h"
+#include "ui/windows/has_display.h"
 #include "kiv_dispatch.h"
 #include "kiv_jmenu.h"
 #include "kiv_jpatchline.h"
@@ -17,7 +18,7 @@ namespace
 // (or a test's stand-in) is not told of messages it has no use for.
 void sendIfUnderstood(t_object *x, t_symbol *message, t_object *arg = nullptr)
 {
-    if (!x || !object_getmethod(x, message))
+    if (!kivframe::understands(x, message))
         return;
     t_atom a;
     if (arg)
@@ -98,7 +99,7 @@ class PatcherTabbedComponent::BarMouseListener : public juce::MouseListener
     explicit BarMouseListener(PatcherTabbedComponent &owner) : owner_(owner) {}
     void mouseDown(const juce::MouseEvent &e) override
     {
-        if (!e.mods.isRightButtonDown() && !e.mods.isCtrlDown())
+        if ((!e.mods.isRightButtonDown() && !e.mods.isCtrlDown()) || !kiv::canShowWindows())
             return;
         juce::Component::SafePointer<PatcherTabbedComponent> safe(&owner_);
         owner_.makeRootPatcherMenu().showMenuAsync(juce::PopupMenu::Options().withMousePosition(),
@@ -218,7 +219,7 @@ void PatcherTabbedComponent::activateCurrentTabPatcherview()
         view = mainView_;
     if (!view)
         return;
-    if (object_getmethod(view, gensym("activate"))) {
+    if (kivframe::understands(view, gensym("activate"))) {
         t_atom one;
         atom_setlong(&one, 1);
         object_method_typed(view, gensym("activate"), 1, &one, nullptr);
@@ -271,10 +272,12 @@ void PatcherTabbedComponent::showSeeAlsoMenu(juce::Button *button, const juce::S
 {
     if (menuOpen_)
         return;
-    menuOpen_ = true;
     juce::PopupMenu menu;
     menu.setLookAndFeel(&getLookAndFeel());
     tabmenu_popup(mainView_, tabName, menu);
+    if (!kiv::canShowWindows())
+        return;
+    menuOpen_ = true;
     juce::Component::SafePointer<PatcherTabbedComponent> safe(this);
     t_object *view = mainView_;
     juce::PopupMenu::Options options;

@@ -3,6 +3,7 @@
 #include "kernel/seams/docs_services.h"
 #include "patcher/model/jpatcher.h"
 #include "ui/windows/jcolor_juce.h"
+#include "kiv_dispatch.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
 #include "kiv_preferences.h"
@@ -30,24 +31,29 @@ juce::Colour interfaceColour(const char *name, juce::Colour fallback)
     return c;
 }
 
+bool understands(t_object *x, t_symbol *message)
+{
+    return x && message && zgetfn(x, message) != nullptr;
+}
+
 juce::Component *viewComponent(t_object *view)
 {
     if (!view)
         return nullptr;
-    if (object_getmethod(view, gensym("patchercomponent"))) {
+    if (understands(view, gensym("patchercomponent"))) {
         void *out = nullptr;
         object_method(view, gensym("patchercomponent"), &out);
         return static_cast<juce::Component *>(out);
     }
     // The view as it stands answers its canvas directly.
-    if (object_getmethod(view, gensym("getcomponent")))
+    if (understands(view, gensym("getcomponent")))
         return static_cast<juce::Component *>(object_method(view, gensym("getcomponent")));
     return nullptr;
 }
 
 t_object *viewHolder(t_object *view)
 {
-    if (!view || !object_getmethod(view, gensym("getholder")))
+    if (!view || !understands(view, gensym("getholder")))
         return nullptr;
     t_object *out = nullptr;
     object_method(view, gensym("getholder"), &out);

@@ -20,6 +20,9 @@ juce::String tr(const char *text);
 // The interface colour of that name, or the fallback when there is none.
 juce::Colour interfaceColour(const char *name, juce::Colour fallback);
 
+// Whether the object has a method of that name (its own or its class's).
+bool understands(t_object *x, t_symbol *message);
+
 // The canvas component a patcher view shows: its answer to
 // "patchercomponent" (a pointer out-argument), else to "getcomponent";
 // null for no view or no answer.
