@@ -1,8 +1,8 @@
 #include "patcher/frame/FindComponent.h"
 
+#include "kiv_dispatch.h"
 #include "patcher/frame/frame_seams.h"
 #include "ui/windows/KivLookAndFeel.h"
-#include "kiv_dispatch.h"
 
 // ---------------------------------------------------------------- labels
 
@@ -32,10 +32,10 @@ juce::Colour searchColour(const char *name, juce::Colour fallback)
 } // namespace
 
 FindComponent::FindComponent(bool selectAllVisible)
-    : field_(true), selectAll_(kivframe::tr("Select All"), juce::URL()), prev_(kivframe::tr("Prev"), juce::URL()),
-      next_(kivframe::tr("Next"), juce::URL()), done_(kivframe::tr("Done")),
-      result1_(*this, kivframe::tr("TopResults")), result2_(*this, kivframe::tr("SubpatcherResults")),
-      selectAllVisible_(selectAllVisible)
+    : field_(true), selectAll_(kivframe::tr("Select All"), juce::URL()),
+      prev_(kivframe::tr("Prev"), juce::URL()), next_(kivframe::tr("Next"), juce::URL()),
+      done_(kivframe::tr("Done")), result1_(*this, kivframe::tr("TopResults")),
+      result2_(*this, kivframe::tr("SubpatcherResults")), selectAllVisible_(selectAllVisible)
 {
     const juce::Colour back = searchColour("toolbar_searchbar_background", juce::Colours::white);
     const juce::Colour text = searchColour("toolbar_searchbar_text", juce::Colours::black);
@@ -136,7 +136,8 @@ void FindComponent::labelClicked(FindComponentLabel &label)
     using results_method = void (*)(t_object *, double, double);
     if (method m = zgetfn(master_, name)) {
         const juce::Rectangle<int> r = label.getScreenBounds();
-        reinterpret_cast<results_method>(reinterpret_cast<void (*)(void)>(m))(master_, r.getX(), r.getBottom());
+        reinterpret_cast<results_method>(reinterpret_cast<void (*)(void)>(m))(master_, r.getX(),
+                                                                              r.getBottom());
     }
 }
 

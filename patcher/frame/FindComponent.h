@@ -5,9 +5,9 @@
 // buttons are enabled.
 #pragma once
 
+#include "kiv.h"
 #include "ui/windows/ClearableTextEditor.h"
 #include "ui/windows/CloseButton.h"
-#include "kiv.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

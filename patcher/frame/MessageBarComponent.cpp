@@ -1,9 +1,9 @@
 #include "patcher/frame/MessageBarComponent.h"
 
-#include "patcher/frame/frame_seams.h"
-#include "ui/dataview/CheckBoxToggleButton.h"
 #include "kiv_dictionary.h"
 #include "kiv_smallstores.h"
+#include "patcher/frame/frame_seams.h"
+#include "ui/dataview/CheckBoxToggleButton.h"
 
 #include <algorithm>
 
@@ -98,8 +98,8 @@ void MessageBarComponent::setDontShowAgain(t_symbol *key, juce::String &label)
     }
     if (checkBox_)
         return;
-    checkBox_ = std::make_unique<CheckBoxToggleButton>(label.isNotEmpty() ? label
-                                                                          : kivframe::tr("Don't show again"));
+    checkBox_ =
+        std::make_unique<CheckBoxToggleButton>(label.isNotEmpty() ? label : kivframe::tr("Don't show again"));
     addAndMakeVisible(*checkBox_);
     checkBox_->font = font_;
     checkBox_->textColourName = "inspector_disabled_text";
@@ -139,8 +139,8 @@ int MessageBarComponent::hyperLinkWidth() const
 void MessageBarComponent::paint(juce::Graphics &g)
 {
     const int w = getWidth(), h = getHeight();
-    g.setGradientFill(juce::ColourGradient(juce::Colour(255, 242, 182), 0.0f, 0.0f, juce::Colour(250, 231, 147), 0.0f,
-                                           static_cast<float>(h), false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(255, 242, 182), 0.0f, 0.0f,
+                                           juce::Colour(250, 231, 147), 0.0f, static_cast<float>(h), false));
     g.fillAll();
     g.setColour(juce::Colours::black);
     if (prefix_.isNotEmpty()) {
@@ -149,7 +149,8 @@ void MessageBarComponent::paint(juce::Graphics &g)
         g.setFont(underlined);
         g.drawText(prefix_, 10, 0, w - h, h, juce::Justification::centredLeft, true);
         g.setFont(font_);
-        g.drawText(":", 10 + underlined.getStringWidth(prefix_), 0, 100, h, juce::Justification::centredLeft, true);
+        g.drawText(":", 10 + underlined.getStringWidth(prefix_), 0, 100, h, juce::Justification::centredLeft,
+                   true);
     }
     g.setFont(font_);
     const int x = prefixWidth() + 16;

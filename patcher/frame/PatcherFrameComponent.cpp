@@ -1,11 +1,11 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 
-#include "patcher/frame/frame_seams.h"
-#include "patcher/model/patcher_seams.h"
 #include "kiv_dispatch.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_obex.h"
+#include "patcher/frame/frame_seams.h"
+#include "patcher/model/patcher_seams.h"
 
 #include <algorithm>
 #include <vector>
@@ -134,7 +134,8 @@ void PatcherFrameBarContainerComponent::animateBar(bool show, int milliseconds)
         return;
     const juce::Rectangle<int> to = getBounds();
     setBounds(old);
-    juce::Desktop::getInstance().getAnimator().animateComponent(this, to, 1.0f, milliseconds, false, 3.0, 0.0);
+    juce::Desktop::getInstance().getAnimator().animateComponent(this, to, 1.0f, milliseconds, false, 3.0,
+                                                                0.0);
 }
 
 void PatcherFrameBarContainerComponent::paint(juce::Graphics &g)
@@ -237,10 +238,10 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
         focusContainer->addAndMakeVisible(*c);
     findBar->setBarComponent(findComponent.get());
     messageBarHolder->setBarComponent(messageBar.get());
-    for (juce::Component *c : {static_cast<juce::Component *>(left), static_cast<juce::Component *>(right),
-                               static_cast<juce::Component *>(messageBarHolder.get()),
-                               static_cast<juce::Component *>(findBar.get()),
-                               static_cast<juce::Component *>(paletteBar.get())})
+    for (juce::Component *c :
+         {static_cast<juce::Component *>(left), static_cast<juce::Component *>(right),
+          static_cast<juce::Component *>(messageBarHolder.get()),
+          static_cast<juce::Component *>(findBar.get()), static_cast<juce::Component *>(paletteBar.get())})
         c->toBehind(top);
     top->toBehind(toolbars[0].get());
     if (patcherComponent) {
@@ -406,10 +407,10 @@ void PatcherFrameComponent::updateObtrusiveErrors()
     if (key && !*key->name)
         key = nullptr;
     juce::String label;
-    const bool hid = messageBar->setMessage(obj ? juce::String::fromUTF8(object_classname(obj)->name) : juce::String(),
-                                            juce::String::fromUTF8(message ? message : ""),
-                                            juce::String::fromUTF8(linkText ? linkText : ""),
-                                            juce::String::fromUTF8(link ? link : ""), key, label);
+    const bool hid = messageBar->setMessage(
+        obj ? juce::String::fromUTF8(object_classname(obj)->name) : juce::String(),
+        juce::String::fromUTF8(message ? message : ""), juce::String::fromUTF8(linkText ? linkText : ""),
+        juce::String::fromUTF8(link ? link : ""), key, label);
     if (messageBar->getHeight() > 0)
         messageBarHolder->animateBar(!hid, 250);
     layout(0);
@@ -419,7 +420,8 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
 {
     t_object *p = getPatcher();
     t_object *obj = nullptr;
-    if (!p || jpatcher_get_obtrusiveerror(p, 0, &obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0 ||
+    if (!p ||
+        jpatcher_get_obtrusiveerror(p, 0, &obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0 ||
         !obj)
         return;
     t_object *owner = nullptr;
@@ -633,11 +635,13 @@ void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bo
         layout(0);
 }
 
-void PatcherFrameComponent::forEachFrameOf(t_object *patcher, const std::function<void(PatcherFrameComponent &)> &f)
+void PatcherFrameComponent::forEachFrameOf(t_object *patcher,
+                                           const std::function<void(PatcherFrameComponent &)> &f)
 {
     const std::vector<PatcherFrameComponent *> now = s_frames;
     for (PatcherFrameComponent *frame : now)
-        if (std::find(s_frames.begin(), s_frames.end(), frame) != s_frames.end() && frame->getPatcher() == patcher)
+        if (std::find(s_frames.begin(), s_frames.end(), frame) != s_frames.end() &&
+            frame->getPatcher() == patcher)
             f(*frame);
 }
 
@@ -662,12 +666,13 @@ void patcherframe_fill_seams()
     static const t_patcher_frame_services s_services = {
         .update_obtrusiveerrors =
             [](t_object *patcher) {
-                PatcherFrameComponent::forEachFrameOf(patcher,
-                                                      [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
+                PatcherFrameComponent::forEachFrameOf(
+                    patcher, [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
             },
         .tabschanged =
             [](t_object *patcher) {
-                PatcherFrameComponent::forEachFrameOf(patcher, [](PatcherFrameComponent &f) { f.updateTabs(); });
+                PatcherFrameComponent::forEachFrameOf(patcher,
+                                                      [](PatcherFrameComponent &f) { f.updateTabs(); });
             },
         .receive_ui_initclass = nullptr,
     };

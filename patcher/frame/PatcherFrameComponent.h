@@ -6,11 +6,11 @@
 // the whole frame's.
 #pragma once
 
+#include "kiv.h"
 #include "patcher/frame/FindComponent.h"
 #include "patcher/frame/MessageBarComponent.h"
 #include "patcher/frame/PatcherTabbedComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
-#include "kiv.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +29,8 @@ enum PatcherToolbarMode { hidden = 0, normal = 1, editor = 2 };
 class ComponentPositioner : public juce::ComponentListener
 {
   public:
-    ComponentPositioner(juce::Component *anchor, juce::Component *target, int edgeRule, bool keepSize, int offset = 0);
+    ComponentPositioner(juce::Component *anchor, juce::Component *target, int edgeRule, bool keepSize,
+                        int offset = 0);
     ~ComponentPositioner() override;
     void apply();
     void setOffset(int o) { offset = o; }
@@ -116,7 +117,8 @@ class PatcherFrameComponent : public juce::Component,
     void updateObtrusiveErrors();
 
     juce::Rectangle<int> getBoundsForPatcherComponentBounds(juce::Rectangle<int> r) const;
-    juce::Rectangle<int> getPatcherComponentBoundsForPatcherFrameComponentBounds(juce::Rectangle<int> r) const;
+    juce::Rectangle<int>
+    getPatcherComponentBoundsForPatcherFrameComponentBounds(juce::Rectangle<int> r) const;
     juce::Rectangle<int> getBoundsForPatcherAndVisibleBars() const;
     void adjustPatcherRectForSave(t_rect *r) const;
 

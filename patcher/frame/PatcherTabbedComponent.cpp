@@ -1,13 +1,13 @@
 #include "patcher/frame/PatcherTabbedComponent.h"
 
-#include "patcher/frame/frame_seams.h"
-#include "ui/windows/KivLookAndFeel.h"
-#include "ui/windows/has_display.h"
 #include "kiv_dispatch.h"
 #include "kiv_jmenu.h"
 #include "kiv_jpatchline.h"
 #include "kiv_object.h"
 #include "kiv_registry.h"
+#include "patcher/frame/frame_seams.h"
+#include "ui/windows/KivLookAndFeel.h"
+#include "ui/windows/has_display.h"
 
 #include <algorithm>
 #include <array>
@@ -154,7 +154,8 @@ void PatcherTabbedComponent::updateTabs()
         // A tab whose patcher is gone (or was never there) is left out.
         if (!tabPatcher || object_classname(tabPatcher) != gensym("jpatcher"))
             continue;
-        auto it = std::find_if(tabData_.begin(), tabData_.end(), [item](const auto &d) { return d->item == item; });
+        auto it =
+            std::find_if(tabData_.begin(), tabData_.end(), [item](const auto &d) { return d->item == item; });
         TabData *d = nullptr;
         if (it != tabData_.end()) {
             d = it->get();
@@ -182,7 +183,8 @@ void PatcherTabbedComponent::updateTabs()
 
 PatcherTabbedComponent::TabData *PatcherTabbedComponent::dataForTab(int index) const
 {
-    return index >= 0 && index < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(index)]
+                                                                 : nullptr;
 }
 
 t_object *PatcherTabbedComponent::getCurrentTabPatcherview() const
@@ -329,7 +331,8 @@ void PatcherTabbedComponent::tabmenu_result(t_object *view, const juce::String &
     const MenuEntry &e = s_menu[static_cast<size_t>(id) - 1];
     if (!e.command)
         return;
-    t_symbol *message = e.command->message && *e.command->message->name ? e.command->message : e.command->name;
+    t_symbol *message =
+        e.command->message && *e.command->message->name ? e.command->message : e.command->name;
     sendIfUnderstood(view, message, e.entry);
 }
 

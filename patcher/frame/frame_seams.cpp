@@ -1,12 +1,13 @@
 #include "patcher/frame/frame_seams.h"
 
+#include "graphics/font_internal.h"
 #include "kernel/seams/docs_services.h"
-#include "patcher/model/jpatcher.h"
-#include "ui/windows/jcolor_juce.h"
 #include "kiv_dispatch.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
 #include "kiv_preferences.h"
+#include "patcher/model/jpatcher.h"
+#include "ui/windows/jcolor_juce.h"
 
 namespace kivframe
 {
@@ -14,9 +15,11 @@ namespace kivframe
 juce::Font systemFont(float height)
 {
     t_symbol *name = preferences_getsystemfontname();
-    if (name && *name->name)
-        return juce::Font(juce::String::fromUTF8(name->name), height, juce::Font::plain);
-    return juce::Font(height);
+    // The system font's name may be one the machine lacks: its installed
+    // substitute draws instead.
+    const juce::String family =
+        jfont_resolvefamily(juce::String::fromUTF8(name && *name->name ? name->name : ""));
+    return juce::Font(family, height, juce::Font::plain);
 }
 
 juce::String tr(const char *text)

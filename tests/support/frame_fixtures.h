@@ -28,12 +28,14 @@ inline int frame_test_main(int argc, char **argv)
     return RUN_ALL_TESTS();
 }
 
-inline juce::MouseEvent mouse_at(juce::Component &c, juce::Point<float> p,
-                                 juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+inline juce::MouseEvent
+mouse_at(juce::Component &c, juce::Point<float> p,
+         juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
 {
     const juce::Time now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                             juce::MouseInputSource::defaultTiltY, &c, &c, now, p, now, 1, false);
 }
@@ -57,7 +59,8 @@ inline void recorder_plain(Recorder *x, t_symbol *s, long argc, t_atom *argv)
 // The find bar's label messages arrive as a direct call with two numbers.
 inline void recorder_results(Recorder *x, double left, double bottom, const char *name)
 {
-    x->log->push_back(std::string(name) + " " + std::to_string(long(left)) + " " + std::to_string(long(bottom)));
+    x->log->push_back(std::string(name) + " " + std::to_string(long(left)) + " " +
+                      std::to_string(long(bottom)));
 }
 inline void recorder_results1(Recorder *x, double l, double b)
 {
@@ -78,9 +81,9 @@ inline t_object *recorder_new(std::vector<std::string> &log)
     static t_kivclass *s_class = nullptr;
     if (!s_class) {
         s_class = class_new("framerecorder", nullptr, nullptr, sizeof(Recorder), nullptr, 0);
-        for (const char *m : {"finddoneclicked", "findreturnkeypressed", "findtextchanged", "findselectallclicked",
-                              "findnextclicked", "findprevclicked", "activate", "refreshtoolbars", "tab_rename",
-                              "tab_close"})
+        for (const char *m :
+             {"finddoneclicked", "findreturnkeypressed", "findtextchanged", "findselectallclicked",
+              "findnextclicked", "findprevclicked", "activate", "refreshtoolbars", "tab_rename", "tab_close"})
             class_addmethod(s_class, as_method(recorder_plain), m, A_GIMME, 0);
         class_addmethod(s_class, as_method(recorder_results1), "findresults1clicked", A_CANT, 0);
         class_addmethod(s_class, as_method(recorder_results2), "findresults2clicked", A_CANT, 0);

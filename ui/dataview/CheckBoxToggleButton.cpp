@@ -23,7 +23,8 @@ void CheckBoxToggleButton::paintButton(juce::Graphics &g, bool, bool)
         g.drawLine(7.0f, y + side - 3.0f, side + 1.0f, y + 3.0f, 2.0f);
     }
     g.setFont(font);
-    g.drawText(getButtonText(), juce::Rectangle<float>(fh + 7.0f, 0.0f, static_cast<float>(getWidth()) - (side + 8.5f),
-                                                       static_cast<float>(getHeight())),
+    g.drawText(getButtonText(),
+               juce::Rectangle<float>(fh + 7.0f, 0.0f, static_cast<float>(getWidth()) - (side + 8.5f),
+                                      static_cast<float>(getHeight())),
                juce::Justification::centredLeft, true);
 }

@@ -4,10 +4,10 @@
 // links open, and the bar's painting.
 #include "support/frame_fixtures.h"
 
-#include "patcher/frame/MessageBarComponent.h"
-#include "ui/dataview/CheckBoxToggleButton.h"
 #include "kiv_dictionary.h"
 #include "kiv_smallstores.h"
+#include "patcher/frame/MessageBarComponent.h"
+#include "ui/dataview/CheckBoxToggleButton.h"
 
 namespace
 {
@@ -16,7 +16,10 @@ struct Log : MessageBarComponentListener {
     explicit Log(std::vector<std::string> &to, std::string me) : out(to), name(std::move(me)) {}
     void messageBarClicked(MessageBarComponent *) override { out.push_back(name + " clicked"); }
     void messageBarClearButtonClicked(MessageBarComponent *) override { out.push_back(name + " clear"); }
-    void messageBarLinkButtonClicked(MessageBarComponent *, juce::Button *) override { out.push_back(name + " link"); }
+    void messageBarLinkButtonClicked(MessageBarComponent *, juce::Button *) override
+    {
+        out.push_back(name + " link");
+    }
     std::vector<std::string> &out;
     std::string name;
 };
@@ -47,7 +50,8 @@ TEST(MessageBar, AnswersWhetherThereIsNothingToShow)
         // A bar that showed a link and a check box before.
         juce::String none;
         bar.setMessage("coll", "earlier", "old", "https://example.org/old", gensym("frametest_shown"), none);
-        EXPECT_EQ(bar.setMessage("coll", c.message, c.linkText, "", c.key ? gensym(c.key) : nullptr, label), c.nothing)
+        EXPECT_EQ(bar.setMessage("coll", c.message, c.linkText, "", c.key ? gensym(c.key) : nullptr, label),
+                  c.nothing)
             << c.message << " / " << (c.key ? c.key : "-");
         EXPECT_EQ(bar.getMessage(), juce::String(c.message));
         if (c.nothing) {
@@ -135,7 +139,8 @@ TEST(MessageBar, NarrowBarHidesTheCheckBoxAndWidthsFollowTheText)
     EXPECT_EQ(bar.prefixWidth(), f.getStringWidth(":")) << "the colon counts without a prefix";
     EXPECT_EQ(bar.hyperLinkWidth(), f.getStringWidth("the message"));
     bar.setMessage("coll", "the message", "", "", nullptr, label);
-    EXPECT_EQ(bar.hyperLinkWidth(), f.getStringWidth("the message") + f.getStringWidth("coll") + f.getStringWidth(":"));
+    EXPECT_EQ(bar.hyperLinkWidth(),
+              f.getStringWidth("the message") + f.getStringWidth("coll") + f.getStringWidth(":"));
     bar.setSize(60, 26);
     EXPECT_EQ(bar.hyperLinkWidth(), 60 - 36);
 }
@@ -164,7 +169,8 @@ TEST(MessageBar, PaintsTheStripPrefixAndClearButton)
     juce::Image img = bar.createComponentSnapshot(bar.getLocalBounds());
     EXPECT_GE(img.getPixelAt(200, 0).getRed(), 253) << "the strip's yellow";
     EXPECT_EQ(img.getPixelAt(200, 25), juce::Colour(182, 186, 192)) << "the bottom line";
-    EXPECT_EQ(img.getPixelAt(400 - 13 - 6 + 6, 13 - 6 + 1).getRed(), juce::Colours::grey.getRed()) << "clear button";
+    EXPECT_EQ(img.getPixelAt(400 - 13 - 6 + 6, 13 - 6 + 1).getRed(), juce::Colours::grey.getRed())
+        << "clear button";
     int dark = 0;
     for (int x = 10; x < 10 + bar.prefixWidth(); x++)
         for (int y = 0; y < 26; y++)

@@ -6,14 +6,14 @@
 // screens, and the window entry point.
 #include "support/frame_fixtures.h"
 
+#include "kiv_dictionary.h"
+#include "kiv_linklist.h"
+#include "kiv_smallstores.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/patcher_seams.h"
-#include "kiv_dictionary.h"
-#include "kiv_linklist.h"
-#include "kiv_smallstores.h"
 
 namespace
 {
@@ -64,7 +64,8 @@ TEST_F(Frame, TheCanvasFillsTheFrameLessTheShownBars)
     frame->setFindVisible(true, true);
     EXPECT_TRUE(frame->isFindVisible());
     EXPECT_EQ(canvas.getBounds(), juce::Rectangle<int>(0, 26, 500, 374));
-    EXPECT_EQ(frame->getFindBar().getBounds(), juce::Rectangle<int>(0, 0, 500, 26)) << "no animation headless";
+    EXPECT_EQ(frame->getFindBar().getBounds(), juce::Rectangle<int>(0, 0, 500, 26))
+        << "no animation headless";
     EXPECT_EQ(frame->getFindComponent()->getBounds(), juce::Rectangle<int>(0, 0, 500, 26));
 
     // Conversions both ways, and the saved rectangle takes the bars in.
@@ -134,7 +135,8 @@ t_object *shown_window()
         class_addmethod(k, kivtest::as_method(shown_getwind), "getwind", A_CANT, 0);
         class_addmethod(k, kivtest::as_method(shown_ignore), "vis", 0);
         class_addmethod(k, kivtest::as_method(shown_notify), "patchernotify", A_GIMME, 0);
-        class_addattr(k, attr_offset_new("visible", gensym("long"), 0, nullptr, nullptr, offsetof(Shown, visible)));
+        class_addattr(
+            k, attr_offset_new("visible", gensym("long"), 0, nullptr, nullptr, offsetof(Shown, visible)));
         return k;
     }();
     auto *x = static_cast<Shown *>(object_alloc(c));
@@ -151,7 +153,8 @@ TEST_F(Frame, ObtrusiveErrorsShowInTheMessageBar)
     patcherframe_fill_seams();
     std::vector<std::string> log;
     t_object *culprit = kivtest::recorder_new(log);
-    jpatcher_error_obtrusive(patcher, culprit, "cannot open the file", "Why?", "https://example.org/why", nullptr);
+    jpatcher_error_obtrusive(patcher, culprit, "cannot open the file", "Why?", "https://example.org/why",
+                             nullptr);
     patcherseam_frame_update_obtrusiveerrors(patcher);
     MessageBarComponent &bar = *frame->getMessageBar();
     EXPECT_EQ(bar.getPrefix(), "framerecorder");
@@ -196,7 +199,8 @@ TEST_F(Frame, TabsTakeTheCanvasPlaceWhileThePatcherListsTabItems)
     EXPECT_EQ(frame->getPatcherComponent(), viewCanvas) << "the view's own canvas";
 
     t_kivclass *c = class_new("frametestitem2", nullptr, nullptr, sizeof(Item), nullptr, 0);
-    class_addattr(c, attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr, long(offsetof(Item, tabname))));
+    class_addattr(
+        c, attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr, long(offsetof(Item, tabname))));
     class_addattr(c, attr_offset_new("tabpatcher", gensym("object"), 0, nullptr, nullptr,
                                      long(offsetof(Item, tabpatcher))));
     class_register(gensym("nobox"), c);

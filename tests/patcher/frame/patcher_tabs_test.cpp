@@ -6,14 +6,14 @@
 // interface definition, and the focus each tab remembers.
 #include "support/frame_fixtures.h"
 
+#include "kiv_jbox.h"
+#include "kiv_jmenu.h"
+#include "kiv_linklist.h"
 #include "patcher/frame/PatcherTabbedComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_window.h"
-#include "kiv_jbox.h"
-#include "kiv_jmenu.h"
-#include "kiv_linklist.h"
 
 namespace
 {
@@ -30,8 +30,8 @@ t_object *item_new(const char *name, t_object *patcher)
     static t_kivclass *s_class = nullptr;
     if (!s_class) {
         s_class = class_new("frametestitem", nullptr, nullptr, sizeof(Item), nullptr, 0);
-        class_addattr(s_class,
-                      attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr, long(offsetof(Item, tabname))));
+        class_addattr(s_class, attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr,
+                                               long(offsetof(Item, tabname))));
         class_addattr(s_class, attr_offset_new("tabpatcher", gensym("object"), 0, nullptr, nullptr,
                                                long(offsetof(Item, tabpatcher))));
         class_register(gensym("nobox"), s_class);
@@ -44,8 +44,8 @@ t_object *item_new(const char *name, t_object *patcher)
 
 std::string subpatcher_box(const char *id, const char *name, int x)
 {
-    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"p ") + name + "\", \"id\" : \"" + id +
-           "\", \"patching_rect\" : [ " + std::to_string(x) +
+    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"p ") + name +
+           "\", \"id\" : \"" + id + "\", \"patching_rect\" : [ " + std::to_string(x) +
            ", 40.0, 60.0, 22.0 ], \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 300, 200 ], "
            "\"boxes\" : [ ], \"lines\" : [ ] } } }";
 }
@@ -57,13 +57,14 @@ class Tabs : public ::testing::Test
     {
         const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 50, 50, 600, 400 ], "
                                  "\"boxes\" : [ " +
-                                 subpatcher_box("obj-1", "one", 40) + ", " + subpatcher_box("obj-2", "two", 200) +
-                                 " ], \"lines\" : [ ] } }";
+                                 subpatcher_box("obj-1", "one", 40) + ", " +
+                                 subpatcher_box("obj-2", "two", 200) + " ], \"lines\" : [ ] } }";
         patcher = jpatcher_load_frombuffer("tabbed.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
         ASSERT_TRUE(patcher);
         for (t_object *box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box)) {
             long index = 0;
-            subpatchers.push_back(static_cast<t_object *>(object_subpatcher(jbox_get_object(box), &index, nullptr)));
+            subpatchers.push_back(
+                static_cast<t_object *>(object_subpatcher(jbox_get_object(box), &index, nullptr)));
             ASSERT_TRUE(subpatchers.back());
         }
         ASSERT_EQ(subpatchers.size(), 2u);
@@ -90,10 +91,7 @@ class Tabs : public ::testing::Test
         linklist_append(list, item);
         return item;
     }
-    void remove(t_object *item)
-    {
-        linklist_chuckobject(list, item);
-    }
+    void remove(t_object *item) { linklist_chuckobject(list, item); }
     std::vector<std::string> titles() const
     {
         std::vector<std::string> out;
