@@ -229,8 +229,8 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
     PatcherToolbarComponent *top = toolbars[1].get(), *left = toolbars[2].get(), *right = toolbars[3].get();
     messageBar = std::make_unique<MessageBarComponent>();
     messageBar->addListener(this);
+    // The view makes itself the find master once it searches.
     findComponent = std::make_unique<FindComponent>(true);
-    findComponent->setFindMaster(view);
     paletteBar = std::make_unique<PatcherFrameBarContainerComponent>(*this, left, top, right);
     findBar = std::make_unique<PatcherFrameBarContainerComponent>(*this, left, paletteBar.get(), right);
     messageBarHolder = std::make_unique<PatcherFrameBarContainerComponent>(*this, left, findBar.get(), right);
@@ -659,6 +659,16 @@ PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Componen
     window->setContentOwned(frame, true);
     frame->updateTabs();
     return frame;
+}
+
+void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message)
+{
+    if (!frame || !message)
+        return;
+    if (message == gensym("obtrusiveerror"))
+        frame->updateObtrusiveErrors();
+    else if (message == gensym("tabschanged"))
+        frame->updateTabs();
 }
 
 void patcherframe_fill_seams()

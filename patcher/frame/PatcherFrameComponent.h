@@ -170,6 +170,10 @@ class PatcherFrameComponent : public juce::Component,
 // in it until then). Null without a window component.
 PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Component *canvas,
                                            juce::ResizableWindow *window);
+// A patcher notification of the view that owns the frame: "obtrusiveerror"
+// shows the patcher's first error in the message bar, "tabschanged"
+// rebuilds the tabs; others are not the frame's.
+void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message);
 // Fills the patcher model's frame services: its error and tab
 // notifications reach the frames of the patcher's views.
 void patcherframe_fill_seams();

@@ -175,7 +175,8 @@ TEST_F(Frame, ObtrusiveErrorsShowInTheMessageBar)
     // An error whose "don't show again" preference is set stays hidden.
     dictionary_appendlong(simpleprefs_dictionary(), gensym("frametest_quiet"), 1);
     jpatcher_error_obtrusive(patcher, culprit, "again", nullptr, nullptr, gensym("frametest_quiet"));
-    frame->updateObtrusiveErrors();
+    patcherframe_patchernotify(frame.get(), gensym("obtrusiveerror"));
+    EXPECT_EQ(frame->getMessageBar()->getMessage(), "again");
     EXPECT_FALSE(frame->getMessageBarHolder().countsAsShown());
     jpatcher_clearall_obtrusiveerrors(patcher);
     linklist_chuckobject(views, shown);
