@@ -46,6 +46,7 @@ mouse_at(juce::Component &c, juce::Point<float> p,
 struct Recorder {
     t_object ob;
     std::vector<std::string> *log;
+    void *lastData;
 };
 
 inline void recorder_plain(Recorder *x, t_symbol *s, long argc, t_atom *argv)
@@ -54,6 +55,13 @@ inline void recorder_plain(Recorder *x, t_symbol *s, long argc, t_atom *argv)
     for (long i = 0; i < argc; i++)
         line += " " + std::to_string(atom_getlong(argv + i));
     x->log->push_back(line);
+}
+
+// As a client attached to another object: the notifications it hears.
+inline void recorder_notify(Recorder *x, t_symbol *, t_symbol *msg, void *, void *data)
+{
+    x->log->push_back(std::string("notify ") + msg->name);
+    x->lastData = data;
 }
 
 // The find bar's label messages arrive as a direct call with two numbers.
@@ -85,6 +93,7 @@ inline t_object *recorder_new(std::vector<std::string> &log)
              {"finddoneclicked", "findreturnkeypressed", "findtextchanged", "findselectallclicked",
               "findnextclicked", "findprevclicked", "activate", "refreshtoolbars", "tab_rename", "tab_close"})
             class_addmethod(s_class, as_method(recorder_plain), m, A_GIMME, 0);
+        class_addmethod(s_class, as_method(recorder_notify), "notify", A_CANT, 0);
         class_addmethod(s_class, as_method(recorder_results1), "findresults1clicked", A_CANT, 0);
         class_addmethod(s_class, as_method(recorder_results2), "findresults2clicked", A_CANT, 0);
         class_register(gensym("nobox"), s_class);

@@ -9,6 +9,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jmenu.h"
 #include "kiv_linklist.h"
+#include "kiv_registry.h"
 #include "patcher/frame/PatcherTabbedComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/model/jpatcher.h"
@@ -128,6 +129,31 @@ TEST_F(Tabs, EachTabItemShowsTheCanvasOfAViewOfItsPatcher)
     EXPECT_EQ(tabs->getTabbedButtonBar().getTabBackgroundColour(1), juce::Colours::white);
     EXPECT_EQ(tabs->getPatcherviewForTab(3), nullptr);
     EXPECT_EQ(tabs->getIndexForPatcherview(nullptr), -1);
+}
+
+TEST_F(Tabs, MakingATabCurrentActivatesItsViewAndTellsTheMainViewsClients)
+{
+    std::vector<std::string> log;
+    t_object *client = kivtest::recorder_new(log);
+    object_attach_byptr(client, view);
+    tabs = std::make_unique<PatcherTabbedComponent>(view);
+    tabs->setSize(600, 400);
+    tabs->updateTabs();
+    // Once, after the rebuild: the main view is activated (its "active"
+    // changes), then its clients hear which view is current.
+    EXPECT_EQ(log, (std::vector<std::string>{"notify attr_modified", "notify activetabviewchanged"}));
+    EXPECT_EQ(reinterpret_cast<kivtest::Recorder *>(client)->lastData, view);
+    EXPECT_EQ(object_attr_getlong(view, gensym("active")), 1);
+    log.clear();
+    tabs->setCurrentTabIndex(2);
+    EXPECT_EQ(log, std::vector<std::string>{"notify activetabviewchanged"});
+    EXPECT_EQ(reinterpret_cast<kivtest::Recorder *>(client)->lastData, tabs->getPatcherviewForTab(2));
+    EXPECT_EQ(object_attr_getlong(tabs->getPatcherviewForTab(2), gensym("active")), 1);
+    EXPECT_EQ(tabs->getTabbedButtonBar().getCurrentTabIndex(), 2);
+    EXPECT_EQ(tabs->getTabContentComponent(2)->getParentComponent(), tabs.get())
+        << "the tab's canvas is shown";
+    object_detach_byptr(client, view);
+    object_free(client);
 }
 
 TEST_F(Tabs, RebuildingKeepsViewsAndFreesThoseOfRemovedItems)
