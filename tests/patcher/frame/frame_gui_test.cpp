@@ -11,6 +11,8 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatcherComponent.h"
+#include "ui/windows/jwind_juce.h"
 
 namespace
 {
@@ -163,6 +165,41 @@ TEST_F(FrameWindow, TheDocumentationTabOpensItsMenuOnce)
     EXPECT_EQ(frame->getTabs(), nullptr);
     object_free(root);
     object_free(doc);
+}
+
+// What a view made for a window does with its canvas: the frame takes the
+// canvas out of the bare window and becomes the window's content; closing
+// the window frees frame, view and canvas.
+TEST(FramedPatcherWindow, TheCanvasMovesFromTheBareWindowIntoTheFrame)
+{
+    const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 80, 80, 480, 320 ], "
+                             "\"boxes\" : [ ], \"lines\" : [ ] } }";
+    t_object *patcher =
+        jpatcher_load_frombuffer("window.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    ASSERT_TRUE(patcher);
+    t_object *view = jpatcher_vis_imp(patcher, 1);
+    ASSERT_TRUE(view);
+    kiv::KivTopLevelWindow *w = jwind_getwindow(patcherview_get_window(view));
+    ASSERT_TRUE(w);
+    PatcherComponent *canvas = patcherview_get_canvas(view);
+    ASSERT_EQ(w->getContentComponent(), canvas);
+    kivtest::pump(200);
+    const juce::Rectangle<int> before = w->getContentScreenBounds();
+
+    PatcherFrameComponent *frame = patcherframe_attach(view, canvas, w);
+    ASSERT_TRUE(frame);
+    kivtest::pump(200);
+    EXPECT_EQ(w->getContentComponent(), frame);
+    EXPECT_EQ(canvas->getParentComponent(), &frame->getFocusContainer());
+    EXPECT_EQ(w->getContentScreenBounds(), before) << "the window keeps the canvas's size";
+    EXPECT_EQ(canvas->getScreenBounds(), before);
+    EXPECT_FALSE(frame->isFindVisible());
+    EXPECT_FALSE(frame->getMessageBarHolder().countsAsShown());
+    kivtest::save_screenshot(*w);
+
+    object_method(view, gensym("close"));
+    kivtest::pump(50);
+    EXPECT_EQ(patcherview_instances(), 0);
 }
 
 } // namespace
