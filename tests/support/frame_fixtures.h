@@ -1,6 +1,7 @@
 // The window frame's suites: the view layer started without a display in a
 // scratch home (the simple preferences are written there), synthetic mouse
-// events, and a stand-in object that records every message it is sent.
+// events, a stand-in object that records every message it is sent, and
+// tab items.
 #pragma once
 
 #include "kernel/files/files_test_support.h"
@@ -100,6 +101,31 @@ inline t_object *recorder_new(std::vector<std::string> &log)
     }
     auto *x = static_cast<Recorder *>(object_alloc(s_class));
     x->log = &log;
+    return &x->ob;
+}
+
+// A tab item as a patcher's tab list holds them: a title ("tabname") and
+// the patcher to show ("tabpatcher"), class "frametestitem" (nobox).
+struct TabItem {
+    t_object ob;
+    t_symbol *tabname;
+    t_object *tabpatcher;
+};
+
+inline t_object *tabitem_new(const char *name, t_object *patcher)
+{
+    static t_kivclass *s_class = [] {
+        t_kivclass *c = class_new("frametestitem", nullptr, nullptr, sizeof(TabItem), nullptr, 0);
+        class_addattr(c, attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr,
+                                         long(offsetof(TabItem, tabname))));
+        class_addattr(c, attr_offset_new("tabpatcher", gensym("object"), 0, nullptr, nullptr,
+                                         long(offsetof(TabItem, tabpatcher))));
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    auto *x = static_cast<TabItem *>(object_alloc(s_class));
+    x->tabname = gensym(name);
+    x->tabpatcher = patcher;
     return &x->ob;
 }
 

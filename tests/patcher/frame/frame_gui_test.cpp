@@ -2,8 +2,8 @@
 // to their final places under the top toolbar and the canvas moves down by
 // their heights (pictures saved), and the documentation tab opens its menu
 // once without becoming current.
+#include "support/frame_fixtures.h"
 #include "support/gui_fixtures.h"
-#include "support/view_fixtures.h"
 
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
@@ -28,28 +28,7 @@ struct Canvas : juce::Component {
     }
 };
 
-struct Item {
-    t_object ob;
-    t_symbol *tabname;
-    t_object *tabpatcher;
-};
-
-t_object *item_new(const char *name, t_object *patcher)
-{
-    static t_kivclass *s_class = [] {
-        t_kivclass *c = class_new("framegui_item", nullptr, nullptr, sizeof(Item), nullptr, 0);
-        class_addattr(c, attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr,
-                                         long(offsetof(Item, tabname))));
-        class_addattr(c, attr_offset_new("tabpatcher", gensym("object"), 0, nullptr, nullptr,
-                                         long(offsetof(Item, tabpatcher))));
-        class_register(gensym("nobox"), c);
-        return c;
-    }();
-    auto *x = static_cast<Item *>(object_alloc(s_class));
-    x->tabname = gensym(name);
-    x->tabpatcher = patcher;
-    return &x->ob;
-}
+using kivtest::tabitem_new;
 
 class FrameWindow : public ::testing::Test
 {
@@ -126,8 +105,8 @@ TEST_F(FrameWindow, TheDocumentationTabOpensItsMenuOnce)
     t_linklist *list = linklist_new();
     linklist_flags(list, CONTAINER_FLAG_REF);
     reinterpret_cast<t_jpatcher *>(patcher)->tabs = list;
-    t_object *root = item_new("framed (root)", patcher);
-    t_object *doc = item_new("?", patcher);
+    t_object *root = tabitem_new("framed (root)", patcher);
+    t_object *doc = tabitem_new("?", patcher);
     linklist_append(list, root);
     linklist_append(list, doc);
     frame->updateTabs();

@@ -184,13 +184,6 @@ TEST_F(Frame, ObtrusiveErrorsShowInTheMessageBar)
     object_free(culprit);
 }
 
-// A tab item: a title and a patcher.
-struct Item {
-    t_object ob;
-    t_symbol *tabname;
-    t_object *tabpatcher;
-};
-
 TEST_F(Frame, TabsTakeTheCanvasPlaceWhileThePatcherListsTabItems)
 {
     juce::Component *viewCanvas = kivframe::viewComponent(view);
@@ -199,15 +192,7 @@ TEST_F(Frame, TabsTakeTheCanvasPlaceWhileThePatcherListsTabItems)
     frame->setSize(500, 400);
     EXPECT_EQ(frame->getPatcherComponent(), viewCanvas) << "the view's own canvas";
 
-    t_kivclass *c = class_new("frametestitem2", nullptr, nullptr, sizeof(Item), nullptr, 0);
-    class_addattr(
-        c, attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr, long(offsetof(Item, tabname))));
-    class_addattr(c, attr_offset_new("tabpatcher", gensym("object"), 0, nullptr, nullptr,
-                                     long(offsetof(Item, tabpatcher))));
-    class_register(gensym("nobox"), c);
-    auto *item = static_cast<Item *>(object_alloc(c));
-    item->tabname = gensym("framed (root)");
-    item->tabpatcher = patcher;
+    t_object *item = kivtest::tabitem_new("framed (root)", patcher);
     t_linklist *list = linklist_new();
     linklist_flags(list, CONTAINER_FLAG_REF);
     reinterpret_cast<t_jpatcher *>(patcher)->tabs = list;
@@ -227,7 +212,7 @@ TEST_F(Frame, TabsTakeTheCanvasPlaceWhileThePatcherListsTabItems)
     EXPECT_EQ(viewCanvas->getParentComponent(), &frame->getFocusContainer());
     EXPECT_EQ(viewCanvas->getBounds(), juce::Rectangle<int>(0, 0, 500, 400));
     frame.reset();
-    object_free(&item->ob);
+    object_free(item);
 }
 
 TEST_F(Frame, ClickScreensAndTheWindowEntryPoint)

@@ -19,29 +19,7 @@
 namespace
 {
 
-// A tab item as the patcher's tab list holds them: a title and a patcher.
-struct Item {
-    t_object ob;
-    t_symbol *tabname;
-    t_object *tabpatcher;
-};
-
-t_object *item_new(const char *name, t_object *patcher)
-{
-    static t_kivclass *s_class = nullptr;
-    if (!s_class) {
-        s_class = class_new("frametestitem", nullptr, nullptr, sizeof(Item), nullptr, 0);
-        class_addattr(s_class, attr_offset_new("tabname", gensym("symbol"), 0, nullptr, nullptr,
-                                               long(offsetof(Item, tabname))));
-        class_addattr(s_class, attr_offset_new("tabpatcher", gensym("object"), 0, nullptr, nullptr,
-                                               long(offsetof(Item, tabpatcher))));
-        class_register(gensym("nobox"), s_class);
-    }
-    auto *x = static_cast<Item *>(object_alloc(s_class));
-    x->tabname = gensym(name);
-    x->tabpatcher = patcher;
-    return &x->ob;
-}
+using kivtest::tabitem_new;
 
 std::string subpatcher_box(const char *id, const char *name, int x)
 {
@@ -74,9 +52,9 @@ class Tabs : public ::testing::Test
         list = linklist_new();
         linklist_flags(list, CONTAINER_FLAG_REF);
         reinterpret_cast<t_jpatcher *>(patcher)->tabs = list;
-        add(item_new("tabbed (root)", patcher));
-        add(item_new("one", subpatchers[0]));
-        add(item_new("two", subpatchers[1]));
+        add(tabitem_new("tabbed (root)", patcher));
+        add(tabitem_new("one", subpatchers[0]));
+        add(tabitem_new("two", subpatchers[1]));
     }
     void TearDown() override
     {
@@ -182,8 +160,8 @@ TEST_F(Tabs, RebuildingKeepsViewsAndFreesThoseOfRemovedItems)
 TEST_F(Tabs, ItemsWhosePatcherIsMissingAreLeftOut)
 {
     // A document saved with tabs whose subpatchers did not load.
-    add(item_new("lost", nullptr));
-    add(item_new("not a patcher", view));
+    add(tabitem_new("lost", nullptr));
+    add(tabitem_new("not a patcher", view));
     tabs = std::make_unique<PatcherTabbedComponent>(view);
     tabs->updateTabs();
     EXPECT_EQ(titles(), (std::vector<std::string>{"tabbed (root)", "one", "two"}));
@@ -201,7 +179,7 @@ TEST_F(Tabs, ItemsWhosePatcherIsMissingAreLeftOut)
 
 TEST_F(Tabs, TheDocumentationTabNeverBecomesCurrent)
 {
-    add(item_new("?", subpatchers[0]));
+    add(tabitem_new("?", subpatchers[0]));
     tabs = std::make_unique<PatcherTabbedComponent>(view);
     tabs->setSize(600, 400);
     tabs->updateTabs();
