@@ -36,7 +36,7 @@
 #include "patcher/model/periphery/prototypes_templates.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/model/patcher_seams.h"
-#include "patcher/model/periphery/prototypes_templates.h"
+#include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
@@ -202,6 +202,7 @@ void fill_interface_seams()
     fill_model_toolbar();
     patchline_keyboard_set(jkeyboard_getcurrentmodifiers);
     patchlinecomponent_fill_seams();
+    patcherframe_fill_seams();
 }
 
 // Older documents give their default font size in the units of the font's

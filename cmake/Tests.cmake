@@ -10,7 +10,7 @@ target_include_directories(kivtest_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 file(GLOB_RECURSE KIV_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src IN LISTS KIV_TEST_SOURCES)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
-  if(rel MATCHES "^(app|graphics|ui|patcher/view|console/view)/" AND NOT KIV_WITH_JUCE)
+  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view)/" AND NOT KIV_WITH_JUCE)
     continue()
   endif()
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
@@ -24,7 +24,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivconsoleview kivdataview kivview kivwindows kivgraphics kivjuce kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel)
+    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivjuce kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
@@ -44,6 +44,11 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^patcher/view/")
     # The view and canvas, over the windows layer and the model.
     target_link_libraries(${name} PRIVATE kivview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
+  endif()
+  if(rel MATCHES "^patcher/frame/")
+    # The frame's bars and tabs, over the view, the data views' widgets and
+    # the windows layer.
+    target_link_libraries(${name} PRIVATE kivframe kivview kivdataview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
   endif()
   if(rel MATCHES "_gui_test\\.cpp$")
     # Suites that open real windows run under a private virtual display;
@@ -124,8 +129,8 @@ foreach(name app_startup_seams_test app_message_kinds_test)
     target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
       "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivprojects>"
       "$<TARGET_FILE:kivbrowser>" "$<TARGET_FILE:kivmedia>" "$<TARGET_FILE:kivgraphics>"
-      "$<TARGET_FILE:kivwindows>" "$<TARGET_FILE:kivview>" "$<TARGET_FILE:kivdataview>"
-      "$<TARGET_FILE:kivconsoleview>" "LINKER:--no-whole-archive")
+      "$<TARGET_FILE:kivwindows>" "$<TARGET_FILE:kivview>" "$<TARGET_FILE:kivframe>"
+      "$<TARGET_FILE:kivdataview>" "$<TARGET_FILE:kivconsoleview>" "LINKER:--no-whole-archive")
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
 endforeach()

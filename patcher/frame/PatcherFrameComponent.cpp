@@ -1,0 +1,690 @@
+#include "patcher/frame/PatcherFrameComponent.h"
+
+#include "kiv_dispatch.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
+#include "kiv_obex.h"
+#include "patcher/frame/frame_seams.h"
+#include "patcher/model/patcher_seams.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// Every frame alive, for the notifications of their patchers.
+std::vector<PatcherFrameComponent *> s_frames;
+} // namespace
+
+// ---------------------------------------------------------------- positioner
+
+ComponentPositioner::ComponentPositioner(juce::Component *a, juce::Component *t, int rule, bool keep, int o)
+    : anchor(a), target(t), edgeRule(rule), keepSize(keep), offset(o)
+{
+    if (a)
+        a->addComponentListener(this);
+}
+
+ComponentPositioner::~ComponentPositioner()
+{
+    if (anchor)
+        anchor->removeComponentListener(this);
+}
+
+void ComponentPositioner::apply()
+{
+    if (!anchor || !target)
+        return;
+    const juce::Rectangle<int> a = anchor->getBounds();
+    juce::Rectangle<int> t = target->getBounds();
+    switch (edgeRule) {
+    case 0: {
+        const int edge = a.getX() + offset;
+        if (keepSize) {
+            t.setX(edge - t.getWidth());
+        } else {
+            const int x = std::min(t.getX(), edge);
+            t = {x, t.getY(), edge - x, t.getHeight()};
+        }
+        break;
+    }
+    case 1: {
+        const int edge = a.getRight() + offset;
+        if (!keepSize)
+            t.setWidth(std::max(0, t.getRight() - edge));
+        t.setX(edge);
+        break;
+    }
+    case 2: {
+        const int edge = a.getY() + offset;
+        if (keepSize) {
+            t.setY(edge - t.getHeight());
+        } else {
+            const int y = std::min(t.getY(), edge);
+            t = {t.getX(), y, t.getWidth(), edge - y};
+        }
+        break;
+    }
+    case 3: {
+        const int edge = a.getBottom() + offset;
+        if (!keepSize)
+            t.setHeight(std::max(0, t.getBottom() - edge));
+        t.setY(edge);
+        break;
+    }
+    default:
+        return;
+    }
+    target->setBounds(t);
+}
+
+// ---------------------------------------------------------------- bar slots
+
+PatcherFrameBarContainerComponent::PatcherFrameBarContainerComponent(PatcherFrameComponent &f,
+                                                                     juce::Component *leftAnchor,
+                                                                     juce::Component *above,
+                                                                     juce::Component *rightAnchor)
+    : frame(f)
+{
+    leftEdge = std::make_unique<ComponentPositioner>(leftAnchor, this, 1, false);
+    topEdge = std::make_unique<ComponentPositioner>(above, this, 3, true);
+    rightEdge = std::make_unique<ComponentPositioner>(rightAnchor, this, 0, false);
+}
+
+PatcherFrameBarContainerComponent::~PatcherFrameBarContainerComponent()
+{
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+    if (barComponent)
+        removeChildComponent(barComponent);
+}
+
+void PatcherFrameBarContainerComponent::reposition()
+{
+    topEdge->setOffset(barShown ? 0 : -getHeight());
+    leftEdge->apply();
+    rightEdge->apply();
+    topEdge->apply();
+}
+
+void PatcherFrameBarContainerComponent::setBarComponent(juce::Component *bar)
+{
+    if (barComponent && !bar)
+        snapshot = createComponentSnapshot(getLocalBounds());
+    if (barComponent)
+        removeChildComponent(barComponent);
+    barComponent = bar;
+    if (bar) {
+        snapshot = juce::Image();
+        setSize(bar->getWidth(), bar->getHeight());
+        addAndMakeVisible(bar);
+    }
+    resized();
+    reposition();
+}
+
+void PatcherFrameBarContainerComponent::animateBar(bool show, int milliseconds)
+{
+    if (barShown == show)
+        return;
+    barShown = show;
+    const juce::Rectangle<int> old = getBounds();
+    topEdge->setOffset(show ? 0 : -getHeight());
+    topEdge->apply();
+    if (milliseconds < 1)
+        return;
+    const juce::Rectangle<int> to = getBounds();
+    setBounds(old);
+    juce::Desktop::getInstance().getAnimator().animateComponent(this, to, 1.0f, milliseconds, false, 3.0,
+                                                                0.0);
+}
+
+void PatcherFrameBarContainerComponent::paint(juce::Graphics &g)
+{
+    if (!barComponent && snapshot.isValid())
+        g.drawImageAt(snapshot, 0, 0);
+}
+
+void PatcherFrameBarContainerComponent::resized()
+{
+    if (barComponent)
+        barComponent->setBounds(getLocalBounds());
+}
+
+// ---------------------------------------------------------------- focus container and click screen
+
+class PatcherFrameComponent::FocusContainer : public juce::Component, public juce::FocusChangeListener
+{
+  public:
+    explicit FocusContainer(PatcherFrameComponent &f) : frame(f)
+    {
+        setInterceptsMouseClicks(false, true);
+        setWantsKeyboardFocus(true);
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+    }
+    ~FocusContainer() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+    void globalFocusChanged(juce::Component *focused) override
+    {
+        if (!focused || (focused != this && !isParentOf(focused)))
+            return;
+        if (focused != this)
+            lastFocused = focused;
+        t_object *view = frame.getActivePatcherview();
+        if (view && object_attr_getlong(view, gensym("active")) == 0 &&
+            kivframe::understands(view, gensym("activate"))) {
+            t_atom one;
+            atom_setlong(&one, 1);
+            object_method_typed(view, gensym("activate"), 1, &one, nullptr);
+        }
+    }
+    void focusGained(FocusChangeType) override
+    {
+        if (juce::Component *last = lastFocused.getComponent()) {
+            if (last->isShowing())
+                last->grabKeyboardFocus();
+            return;
+        }
+        if (juce::Component *pc = frame.getActivePatcherComponent(); pc && pc->isShowing())
+            pc->grabKeyboardFocus();
+    }
+    juce::Component::SafePointer<juce::Component> lastFocused;
+
+  private:
+    PatcherFrameComponent &frame;
+};
+
+class PatcherFrameComponent::ClickScreen : public juce::Component
+{
+  public:
+    explicit ClickScreen(t_object *o) : owner(o) { setInterceptsMouseClicks(true, false); }
+    void mouseDown(const juce::MouseEvent &) override
+    {
+        if (kivframe::understands(owner, gensym("clickinscreen")))
+            object_method_typed(owner, gensym("clickinscreen"), 0, nullptr, nullptr);
+    }
+
+  private:
+    t_object *owner;
+};
+
+// ---------------------------------------------------------------- the frame
+
+PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *canvas) : patcherView(view)
+{
+    setWantsKeyboardFocus(false);
+    focusContainer = std::make_unique<FocusContainer>(*this);
+    addAndMakeVisible(*focusContainer);
+    patcherComponent = canvas ? canvas : kivframe::viewComponent(view);
+    if (patcherComponent)
+        focusContainer->addAndMakeVisible(patcherComponent.getComponent());
+
+    setToolbarMode(view && object_attr_getlong(view, gensym("toolbarvisible")) ? editor : hidden, false);
+
+    for (int i = 0; i < 4; i++) {
+        toolbars[size_t(i)] = std::make_unique<PatcherToolbarComponent>(PatcherToolbarComponent::Position(i));
+        focusContainer->addChildComponent(*toolbars[size_t(i)]);
+    }
+    for (auto &t : toolbars)
+        t->setVisible(t->getNumItems() > 0);
+
+    PatcherToolbarComponent *top = toolbars[1].get(), *left = toolbars[2].get(), *right = toolbars[3].get();
+    messageBar = std::make_unique<MessageBarComponent>();
+    messageBar->addListener(this);
+    // The view makes itself the find master once it searches.
+    findComponent = std::make_unique<FindComponent>(true);
+    paletteBar = std::make_unique<PatcherFrameBarContainerComponent>(*this, left, top, right);
+    findBar = std::make_unique<PatcherFrameBarContainerComponent>(*this, left, paletteBar.get(), right);
+    messageBarHolder = std::make_unique<PatcherFrameBarContainerComponent>(*this, left, findBar.get(), right);
+    for (auto *c : {messageBarHolder.get(), findBar.get(), paletteBar.get()})
+        focusContainer->addAndMakeVisible(*c);
+    findBar->setBarComponent(findComponent.get());
+    messageBarHolder->setBarComponent(messageBar.get());
+    for (juce::Component *c :
+         {static_cast<juce::Component *>(left), static_cast<juce::Component *>(right),
+          static_cast<juce::Component *>(messageBarHolder.get()),
+          static_cast<juce::Component *>(findBar.get()), static_cast<juce::Component *>(paletteBar.get())})
+        c->toBehind(top);
+    top->toBehind(toolbars[0].get());
+    if (patcherComponent) {
+        patcherComponent->toBack();
+        patcherComponent->addComponentListener(this);
+    }
+    s_frames.push_back(this);
+}
+
+PatcherFrameComponent::~PatcherFrameComponent()
+{
+    s_frames.erase(std::remove(s_frames.begin(), s_frames.end(), this), s_frames.end());
+    if (closeOnDestroy && kivframe::understands(closeOnDestroy, gensym("close")))
+        object_method_typed(closeOnDestroy, gensym("close"), 0, nullptr, nullptr);
+    messageBar->removeListener(this);
+    if (patcherComponent)
+        patcherComponent->removeComponentListener(this);
+    if (tabs) {
+        tabs->removeComponentListener(this);
+        tabs.reset();
+    }
+    // The canvas belongs to its view.
+    if (patcherComponent && patcherComponent->getParentComponent() == focusContainer.get())
+        focusContainer->removeChildComponent(patcherComponent.getComponent());
+    messageBarHolder.reset();
+    findBar.reset();
+    paletteBar.reset();
+}
+
+juce::Component *PatcherFrameComponent::getClickScreen() const
+{
+    return clickScreen.get();
+}
+
+juce::Component &PatcherFrameComponent::getFocusContainer() const
+{
+    return *focusContainer;
+}
+
+void PatcherFrameComponent::setCanvas(juce::Component *canvas)
+{
+    if (canvas == patcherComponent.getComponent())
+        return;
+    if (patcherComponent) {
+        patcherComponent->removeComponentListener(this);
+        if (patcherComponent->getParentComponent() == focusContainer.get())
+            focusContainer->removeChildComponent(patcherComponent.getComponent());
+    }
+    patcherComponent = canvas;
+    if (canvas) {
+        canvas->addComponentListener(this);
+        if (!tabs) {
+            focusContainer->addAndMakeVisible(canvas);
+            canvas->toBack();
+        }
+    }
+    layout(0);
+}
+
+t_object *PatcherFrameComponent::getPatcher() const
+{
+    return kivframe::viewPatcher(patcherView);
+}
+
+void PatcherFrameComponent::setToolbarMode(PatcherToolbarMode mode, bool)
+{
+    if (mode == editor) {
+        t_symbol *id = patcherView ? object_attr_getsym(patcherView, gensym("toolbarid")) : nullptr;
+        if (id != gensym("patchereditor") && id != gensym("tarneditor9"))
+            mode = normal;
+    }
+    toolbarMode = mode;
+    // Seam: animating the window around the toolbars; the stand-in
+    // toolbars take no room, so the frame only lays itself out again.
+    layout(0);
+}
+
+void PatcherFrameComponent::toolbarChanged()
+{
+    for (auto &t : toolbars)
+        if (t)
+            t->toolbarChanged();
+}
+
+void PatcherFrameComponent::updateToolbarTimers()
+{
+    for (auto &t : toolbars)
+        if (t)
+            t->updateTimer();
+}
+
+PatcherToolbarComponent *PatcherFrameComponent::getPatcherToolbarComponent(int position) const
+{
+    return position >= 0 && position < 4 ? toolbars[size_t(position)].get() : nullptr;
+}
+
+// ---------------------------------------------------------------- bars
+
+int PatcherFrameComponent::getHeightOfAllTopBars() const
+{
+    int h = 0;
+    for (auto *c : {findBar.get(), messageBarHolder.get(), paletteBar.get()})
+        if (c && c->countsAsShown())
+            h += c->getHeight();
+    return h;
+}
+
+int PatcherFrameComponent::getHeightOfTopBarsThatShouldHideWithTheTopPatcherToolbar() const
+{
+    return paletteBar && paletteBar->countsAsShown() ? paletteBar->getHeight() : 0;
+}
+
+int PatcherFrameComponent::getHeightOfTopBarsThatCurrentlyConsumePatcherSpace() const
+{
+    const PatcherToolbarComponent *top = toolbars[1].get();
+    if (top && toolbarMode != hidden && !top->isPinned())
+        return messageBarHolder && messageBarHolder->countsAsShown() ? messageBarHolder->getHeight() : 0;
+    return getHeightOfAllTopBars();
+}
+
+bool PatcherFrameComponent::anyTopBarsHaveFocus() const
+{
+    for (auto *c : {findBar.get(), paletteBar.get(), messageBarHolder.get()})
+        if (c && c->hasKeyboardFocus(true))
+            return true;
+    return false;
+}
+
+bool PatcherFrameComponent::isFindVisible() const
+{
+    return findBar && findBar->countsAsShown();
+}
+
+bool PatcherFrameComponent::isFormatPaletteVisible() const
+{
+    return paletteBar && paletteBar->countsAsShown();
+}
+
+void PatcherFrameComponent::setFindVisible(bool show, bool selectAllVisible)
+{
+    if (!findComponent)
+        return;
+    const bool hadFocus = findComponent->hasKeyboardFocus(true);
+    findComponent->setSelectAllVisible(selectAllVisible);
+    findComponent->setVisible(true);
+    findComponent->activateFind(show);
+    findBar->animateBar(show, 150);
+    if (hadFocus && !show)
+        if (juce::Component *pc = getActivePatcherComponent(); pc && pc->isShowing())
+            pc->grabKeyboardFocus();
+    layout(0);
+}
+
+void PatcherFrameComponent::updateObtrusiveErrors()
+{
+    t_object *p = getPatcher();
+    if (!p || !messageBar)
+        return;
+    t_object *obj = nullptr;
+    char *message = nullptr, *linkText = nullptr, *link = nullptr;
+    t_symbol *key = nullptr;
+    jpatcher_get_obtrusiveerror(p, 0, &obj, &message, nullptr, nullptr, &linkText, &link, &key);
+    if (key && !*key->name)
+        key = nullptr;
+    juce::String label;
+    const bool hid = messageBar->setMessage(
+        obj ? juce::String::fromUTF8(object_classname(obj)->name) : juce::String(),
+        juce::String::fromUTF8(message ? message : ""), juce::String::fromUTF8(linkText ? linkText : ""),
+        juce::String::fromUTF8(link ? link : ""), key, label);
+    if (messageBar->getHeight() > 0)
+        messageBarHolder->animateBar(!hid, 250);
+    layout(0);
+}
+
+void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
+{
+    t_object *p = getPatcher();
+    t_object *obj = nullptr;
+    if (!p ||
+        jpatcher_get_obtrusiveerror(p, 0, &obj, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0 ||
+        !obj)
+        return;
+    t_object *owner = nullptr;
+    object_obex_lookup(obj, gensym("#P"), &owner);
+    if (!owner)
+        return;
+    t_atom a;
+    atom_setobj(&a, obj);
+    if (owner == p) {
+        if (kivframe::understands(patcherView, gensym("tinge")))
+            object_method_typed(patcherView, gensym("tinge"), 1, &a, nullptr);
+    } else {
+        // Seam: the console's reveal of an object; until then its
+        // patcher's window comes forward.
+        object_method_typed(owner, gensym("front"), 0, nullptr, nullptr);
+    }
+}
+
+void PatcherFrameComponent::messageBarClearButtonClicked(MessageBarComponent *)
+{
+    if (t_object *p = getPatcher()) {
+        jpatcher_clear_obtrusiveerror(p, 0);
+        updateObtrusiveErrors();
+    }
+}
+
+void PatcherFrameComponent::messageBarLinkButtonClicked(MessageBarComponent *, juce::Button *b)
+{
+    auto *link = dynamic_cast<juce::HyperlinkButton *>(b);
+    t_object *p = getPatcher();
+    if (link && p)
+        jpatcher_obtrusiveerror_linkclicked(p, link->getButtonText().toRawUTF8(),
+                                            link->getURL().toString(false).toRawUTF8());
+}
+
+// ---------------------------------------------------------------- tabs
+
+juce::Component *PatcherFrameComponent::canvasOrTabs() const
+{
+    return tabs ? static_cast<juce::Component *>(tabs.get()) : patcherComponent.getComponent();
+}
+
+t_object *PatcherFrameComponent::getActivePatcherview() const
+{
+    if (tabs && tabs->getCurrentTabIndex() >= 0)
+        if (t_object *v = tabs->getCurrentTabPatcherview())
+            return v;
+    return patcherView;
+}
+
+juce::Component *PatcherFrameComponent::getActivePatcherComponent() const
+{
+    t_object *v = getActivePatcherview();
+    if (v == patcherView && patcherComponent)
+        return patcherComponent.getComponent();
+    return kivframe::viewComponent(v);
+}
+
+void PatcherFrameComponent::updateTabs()
+{
+    const bool hasTabs = !kivframe::tabItems(getPatcher()).empty();
+    if (tabs && !hasTabs) {
+        tabs->removeComponentListener(this);
+        tabs->clearTabs();
+        focusContainer->removeChildComponent(tabs.get());
+        tabs.reset();
+        if (patcherComponent) {
+            focusContainer->addAndMakeVisible(patcherComponent.getComponent());
+            patcherComponent->toBack();
+        }
+        resized();
+    } else if (!tabs && hasTabs) {
+        tabs = std::make_unique<PatcherTabbedComponent>(patcherView);
+        tabs->setTabBarDepth(26);
+        tabs->addComponentListener(this);
+        const int index = patcherComponent ? focusContainer->getIndexOfChildComponent(patcherComponent) : 0;
+        if (patcherComponent)
+            focusContainer->removeChildComponent(patcherComponent.getComponent());
+        focusContainer->addChildComponent(tabs.get(), std::max(0, index));
+        tabs->setVisible(true);
+        resized();
+    }
+    if (tabs && hasTabs) {
+        tabs->updateTabs();
+        layout(0);
+    }
+}
+
+// ---------------------------------------------------------------- click screen
+
+void PatcherFrameComponent::addClickScreen(t_object *owner, juce::BorderSize<int> borders)
+{
+    clickScreenOwner = owner;
+    clickScreenBorders = borders;
+    clickScreen = std::make_unique<ClickScreen>(owner);
+    sizeClickScreen();
+    addAndMakeVisible(*clickScreen);
+    clickScreen->toFront(false);
+}
+
+void PatcherFrameComponent::removeClickScreen()
+{
+    clickScreen.reset();
+}
+
+void PatcherFrameComponent::sizeClickScreen()
+{
+    if (!clickScreen)
+        return;
+    juce::Rectangle<int> r = getLocalBounds();
+    if (clickScreenBorders.getLeft())
+        r.removeFromLeft(toolbars[2]->getWidth());
+    if (clickScreenBorders.getTop())
+        r.removeFromTop(toolbars[1]->getHeight());
+    if (clickScreenBorders.getRight())
+        r.removeFromRight(toolbars[3]->getWidth());
+    if (clickScreenBorders.getBottom())
+        r.removeFromBottom(toolbars[0]->getHeight());
+    r.removeFromTop(getHeightOfAllTopBars());
+    clickScreen->setBounds(r);
+}
+
+// ---------------------------------------------------------------- bounds and layout
+
+int PatcherFrameComponent::toolbarExtent(int position) const
+{
+    const PatcherToolbarComponent *t = toolbars[size_t(position)].get();
+    if (!t || !t->isVisible() || !t->shouldToolbarBeShowing())
+        return 0;
+    return t->isVertical() ? t->getWidth() : t->getHeight();
+}
+
+juce::Rectangle<int> PatcherFrameComponent::getBoundsForPatcherComponentBounds(juce::Rectangle<int> r) const
+{
+    const int left = r.getX() - toolbarExtent(2);
+    const int top = r.getY() - toolbarExtent(1) - getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
+    const int right = r.getRight() + toolbarExtent(3);
+    const int bottom = r.getBottom() + toolbarExtent(0);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+juce::Rectangle<int>
+PatcherFrameComponent::getPatcherComponentBoundsForPatcherFrameComponentBounds(juce::Rectangle<int> r) const
+{
+    const int left = r.getX() + toolbarExtent(2);
+    const int top = r.getY() + toolbarExtent(1) + getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
+    const int right = std::max(left, r.getRight() - toolbarExtent(3));
+    const int bottom = std::max(top, r.getBottom() - toolbarExtent(0));
+    return {left, top, right - left, bottom - top};
+}
+
+juce::Rectangle<int> PatcherFrameComponent::getBoundsForPatcherAndVisibleBars() const
+{
+    const juce::Component *pc = canvasOrTabs();
+    return getBoundsForPatcherComponentBounds(pc ? pc->getBounds() : juce::Rectangle<int>());
+}
+
+void PatcherFrameComponent::adjustPatcherRectForSave(t_rect *r) const
+{
+    if (!r)
+        return;
+    const int bars = getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
+    r->y -= bars;
+    r->height += bars;
+}
+
+void PatcherFrameComponent::layout(int)
+{
+    if (!focusContainer || !findBar)
+        return;
+    const int topH = toolbarExtent(1), leftW = toolbarExtent(2), rightW = toolbarExtent(3),
+              bottomH = toolbarExtent(0);
+    const int bars = getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
+    focusContainer->setBounds(getLocalBounds());
+    juce::Component *pc = canvasOrTabs();
+    const int x = leftW, y = topH + bars;
+    const int w = std::max(0, getWidth() - leftW - rightW);
+    const int h = std::max(0, getHeight() - topH - bars - bottomH);
+    juce::Rectangle<int> pcBounds{x, y, w, h};
+    if (pc)
+        pc->setBounds(pcBounds);
+    PatcherToolbarComponent &bottomBar = *toolbars[0], &topBar = *toolbars[1], &leftBar = *toolbars[2],
+                            &rightBar = *toolbars[3];
+    bottomBar.setBounds(0, pcBounds.getBottom(), leftW + rightW + w, bottomBar.getHeight());
+    topBar.setBounds(0, pcBounds.getY() - bars - topBar.getHeight(), leftW + rightW + w, topBar.getHeight());
+    const int sideY = pcBounds.getY() - bars - topBar.getHeight();
+    const int sideH = topBar.getHeight() + bars + h + bottomBar.getHeight();
+    leftBar.setBounds(pcBounds.getX() - leftBar.getWidth(), sideY, leftBar.getWidth(), sideH);
+    rightBar.setBounds(pcBounds.getRight(), sideY, rightBar.getWidth(), sideH);
+    for (auto *c : {paletteBar.get(), findBar.get(), messageBarHolder.get()})
+        c->reposition();
+}
+
+void PatcherFrameComponent::resized()
+{
+    layout(0);
+    sizeClickScreen();
+}
+
+void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bool wasResized)
+{
+    if (!wasResized || (&c != patcherComponent.getComponent() && &c != tabs.get()))
+        return;
+    // Only a size that differs from the one the frame gave: the frame's own
+    // layout resizes the canvas too.
+    const int bars = getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
+    const juce::Rectangle<int> want{toolbarExtent(2), toolbarExtent(1) + bars,
+                                    std::max(0, getWidth() - toolbarExtent(2) - toolbarExtent(3)),
+                                    std::max(0, getHeight() - toolbarExtent(1) - bars - toolbarExtent(0))};
+    if (c.getBounds() != want)
+        layout(0);
+}
+
+void PatcherFrameComponent::forEachFrameOf(t_object *patcher,
+                                           const std::function<void(PatcherFrameComponent &)> &f)
+{
+    const std::vector<PatcherFrameComponent *> now = s_frames;
+    for (PatcherFrameComponent *frame : now)
+        if (std::find(s_frames.begin(), s_frames.end(), frame) != s_frames.end() &&
+            frame->getPatcher() == patcher)
+            f(*frame);
+}
+
+// ---------------------------------------------------------------- entry points
+
+PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Component *canvas,
+                                           juce::ResizableWindow *window)
+{
+    if (!window)
+        return nullptr;
+    auto *frame = new PatcherFrameComponent(patcherView, canvas);
+    const juce::Rectangle<int> pc = canvas ? canvas->getBounds() : juce::Rectangle<int>(0, 0, 400, 300);
+    frame->setSize(pc.getWidth(), pc.getHeight());
+    frame->setBounds(frame->getBoundsForPatcherComponentBounds(pc.withPosition(0, 0)).withPosition(0, 0));
+    window->setContentOwned(frame, true);
+    frame->updateTabs();
+    return frame;
+}
+
+void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message)
+{
+    if (!frame || !message)
+        return;
+    if (message == gensym("obtrusiveerror"))
+        frame->updateObtrusiveErrors();
+    else if (message == gensym("tabschanged"))
+        frame->updateTabs();
+}
+
+void patcherframe_fill_seams()
+{
+    static const t_patcher_frame_services s_services = {
+        .update_obtrusiveerrors =
+            [](t_object *patcher) {
+                PatcherFrameComponent::forEachFrameOf(
+                    patcher, [](PatcherFrameComponent &f) { f.updateObtrusiveErrors(); });
+            },
+        .tabschanged =
+            [](t_object *patcher) {
+                PatcherFrameComponent::forEachFrameOf(patcher,
+                                                      [](PatcherFrameComponent &f) { f.updateTabs(); });
+            },
+        .receive_ui_initclass = nullptr,
+    };
+    patcher_frame_services_set(&s_services);
+}

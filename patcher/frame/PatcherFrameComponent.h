@@ -1,0 +1,179 @@
+// The frame around a patcher view's canvas: it fills the content area of a
+// patcher window and lays out, around the canvas (or the tabs that replace
+// it), the four toolbars and the stack of bars that hang under the top
+// toolbar: an empty palette slot, the find bar and the message bar with the
+// patcher's obtrusive errors. It converts between the canvas's bounds and
+// the whole frame's.
+#pragma once
+
+#include "kiv.h"
+#include "patcher/frame/FindComponent.h"
+#include "patcher/frame/MessageBarComponent.h"
+#include "patcher/frame/PatcherTabbedComponent.h"
+#include "patcher/frame/PatcherToolbarComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class PatcherFrameComponent;
+
+enum PatcherToolbarMode { hidden = 0, normal = 1, editor = 2 };
+
+// Keeps one edge of a target on an edge of an anchor, whenever the anchor
+// moves or is resized. Rules: 0 right edge to the anchor's left edge, 1 left
+// edge to its right edge, 2 bottom edge to its top edge, 3 top edge to its
+// bottom edge.
+class ComponentPositioner : public juce::ComponentListener
+{
+  public:
+    ComponentPositioner(juce::Component *anchor, juce::Component *target, int edgeRule, bool keepSize,
+                        int offset = 0);
+    ~ComponentPositioner() override;
+    void apply();
+    void setOffset(int o) { offset = o; }
+    int getOffset() const { return offset; }
+    void componentMovedOrResized(juce::Component &, bool, bool) override { apply(); }
+
+  private:
+    juce::Component::SafePointer<juce::Component> anchor;
+    juce::Component::SafePointer<juce::Component> target;
+    int edgeRule;
+    bool keepSize;
+    int offset;
+};
+
+// One slot of the bar stack: hidden, it sits exactly behind the component
+// above it; shown, it hangs below it.
+class PatcherFrameBarContainerComponent : public juce::Component
+{
+  public:
+    PatcherFrameBarContainerComponent(PatcherFrameComponent &frame, juce::Component *leftAnchor,
+                                      juce::Component *above, juce::Component *rightAnchor);
+    ~PatcherFrameBarContainerComponent() override;
+    void setBarComponent(juce::Component *bar);
+    juce::Component *getBarComponent() const { return barComponent; }
+    // Shows or hides the bar, sliding over that time (none below 1).
+    void animateBar(bool show, int milliseconds);
+    bool isBarShown() const { return barShown; }
+    // Holds a bar and hangs below the component above it.
+    bool countsAsShown() const { return barComponent && topEdge->getOffset() == 0; }
+    void reposition();
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+
+  private:
+    PatcherFrameComponent &frame;
+    bool barShown = false;
+    juce::Component *barComponent = nullptr;
+    std::unique_ptr<ComponentPositioner> leftEdge, topEdge, rightEdge;
+    juce::Image snapshot;
+};
+
+class PatcherFrameComponent : public juce::Component,
+                              public juce::ComponentListener,
+                              public MessageBarComponentListener
+{
+  public:
+    // The canvas is the view's answer to "patchercomponent" unless given.
+    explicit PatcherFrameComponent(t_object *patcherView, juce::Component *canvas = nullptr);
+    ~PatcherFrameComponent() override;
+
+    // Puts a canvas in the frame in place of the one it holds.
+    void setCanvas(juce::Component *canvas);
+    juce::Component *getPatcherComponent() const { return patcherComponent.getComponent(); }
+    t_object *getPatcherView() const { return patcherView; }
+    t_object *getPatcher() const;
+
+    void setToolbarMode(PatcherToolbarMode mode, bool animate);
+    PatcherToolbarMode getToolbarMode() const { return toolbarMode; }
+    void toolbarChanged();
+    void invalidateToolbar() {}
+    void updateToolbarTimers();
+    PatcherToolbarComponent *getPatcherToolbarComponent(int position) const;
+
+    void setFindVisible(bool visible, bool selectAllVisible);
+    bool isFindVisible() const;
+    bool isFormatPaletteVisible() const;
+    FindComponent *getFindComponent() const { return findComponent.get(); }
+    MessageBarComponent *getMessageBar() const { return messageBar.get(); }
+    PatcherFrameBarContainerComponent &getFindBar() const { return *findBar; }
+    PatcherFrameBarContainerComponent &getMessageBarHolder() const { return *messageBarHolder; }
+
+    t_object *getActivePatcherview() const;
+    juce::Component *getActivePatcherComponent() const;
+    void updateTabs();
+    PatcherTabbedComponent *getTabs() const { return tabs.get(); }
+
+    // Seam: the side drawer; until it is built the frame has none.
+    int getDrawerWidth() const { return 0; }
+
+    void addClickScreen(t_object *owner, juce::BorderSize<int> borders);
+    void removeClickScreen();
+    juce::Component *getClickScreen() const;
+
+    void updateObtrusiveErrors();
+
+    juce::Rectangle<int> getBoundsForPatcherComponentBounds(juce::Rectangle<int> r) const;
+    juce::Rectangle<int>
+    getPatcherComponentBoundsForPatcherFrameComponentBounds(juce::Rectangle<int> r) const;
+    juce::Rectangle<int> getBoundsForPatcherAndVisibleBars() const;
+    void adjustPatcherRectForSave(t_rect *r) const;
+
+    int getHeightOfTopBarsThatCurrentlyConsumePatcherSpace() const;
+    int getHeightOfAllTopBars() const;
+    int getHeightOfTopBarsThatShouldHideWithTheTopPatcherToolbar() const;
+    bool anyTopBarsHaveFocus() const;
+
+    void layout(int drawerWidth);
+    void setCloseOnDestroy(t_object *x) { closeOnDestroy = x; }
+    juce::Component &getFocusContainer() const;
+
+    // The frames of a patcher's views, for the patcher's notifications.
+    static void forEachFrameOf(t_object *patcher, const std::function<void(PatcherFrameComponent &)> &f);
+
+    void componentMovedOrResized(juce::Component &c, bool wasMoved, bool wasResized) override;
+    void messageBarClicked(MessageBarComponent *) override;
+    void messageBarClearButtonClicked(MessageBarComponent *) override;
+    void messageBarLinkButtonClicked(MessageBarComponent *, juce::Button *) override;
+    void paint(juce::Graphics &) override {}
+    void resized() override;
+
+  private:
+    class FocusContainer;
+    class ClickScreen;
+
+    int toolbarExtent(int position) const;
+    // The tab component when there is one, else the canvas.
+    juce::Component *canvasOrTabs() const;
+    void sizeClickScreen();
+
+    t_object *patcherView;
+    std::unique_ptr<PatcherTabbedComponent> tabs;
+    juce::Component::SafePointer<juce::Component> patcherComponent;
+    std::unique_ptr<MessageBarComponent> messageBar;
+    std::unique_ptr<FindComponent> findComponent;
+    t_object *closeOnDestroy = nullptr;
+    std::unique_ptr<FocusContainer> focusContainer;
+    std::array<std::unique_ptr<PatcherToolbarComponent>, 4> toolbars;
+    PatcherToolbarMode toolbarMode = hidden;
+    std::unique_ptr<ClickScreen> clickScreen;
+    t_object *clickScreenOwner = nullptr;
+    juce::BorderSize<int> clickScreenBorders;
+    std::unique_ptr<PatcherFrameBarContainerComponent> paletteBar, findBar, messageBarHolder;
+};
+
+// The entry point of a patcher view made for a window: a frame around the
+// view's canvas, set as the window's content (the window keeps the canvas
+// in it until then). Null without a window component.
+PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Component *canvas,
+                                           juce::ResizableWindow *window);
+// A patcher notification of the view that owns the frame: "obtrusiveerror"
+// shows the patcher's first error in the message bar, "tabschanged"
+// rebuilds the tabs; others are not the frame's.
+void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message);
+// Fills the patcher model's frame services: its error and tab
+// notifications reach the frames of the patcher's views.
+void patcherframe_fill_seams();

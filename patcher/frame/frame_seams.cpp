@@ -1,0 +1,86 @@
+#include "patcher/frame/frame_seams.h"
+
+#include "graphics/font_internal.h"
+#include "kernel/seams/docs_services.h"
+#include "kiv_dispatch.h"
+#include "kiv_jpatchline.h"
+#include "kiv_linklist.h"
+#include "kiv_preferences.h"
+#include "patcher/model/jpatcher.h"
+#include "ui/windows/jcolor_juce.h"
+
+namespace kivframe
+{
+
+juce::Font systemFont(float height)
+{
+    t_symbol *name = preferences_getsystemfontname();
+    // The system font's name may be one the machine lacks: its installed
+    // substitute draws instead.
+    const juce::String family =
+        jfont_resolvefamily(juce::String::fromUTF8(name && *name->name ? name->name : ""));
+    return juce::Font(family, height, juce::Font::plain);
+}
+
+juce::String tr(const char *text)
+{
+    return juce::String::fromUTF8(docs_str_tr(text));
+}
+
+juce::Colour interfaceColour(const char *name, juce::Colour fallback)
+{
+    juce::Colour c = fallback;
+    jcolor_getjucecolor(gensym(name), &c);
+    return c;
+}
+
+bool understands(t_object *x, t_symbol *message)
+{
+    return x && message && zgetfn(x, message) != nullptr;
+}
+
+juce::Component *viewComponent(t_object *view)
+{
+    if (!view)
+        return nullptr;
+    if (understands(view, gensym("patchercomponent"))) {
+        void *out = nullptr;
+        object_method(view, gensym("patchercomponent"), &out);
+        return static_cast<juce::Component *>(out);
+    }
+    // The view as it stands answers its canvas directly.
+    if (understands(view, gensym("getcomponent")))
+        return static_cast<juce::Component *>(object_method(view, gensym("getcomponent")));
+    return nullptr;
+}
+
+t_object *viewHolder(t_object *view)
+{
+    if (!view || !understands(view, gensym("getholder")))
+        return nullptr;
+    t_object *out = nullptr;
+    object_method(view, gensym("getholder"), &out);
+    return out;
+}
+
+t_object *viewPatcher(t_object *view)
+{
+    return view ? object_attr_getobj(view, gensym("patcher")) : nullptr;
+}
+
+std::vector<t_object *> tabItems(t_object *patcher)
+{
+    std::vector<t_object *> out;
+    if (!patcher || object_classname(patcher) != gensym("jpatcher"))
+        return out;
+    t_linklist *list = reinterpret_cast<t_jpatcher *>(patcher)->tabs;
+    if (!list)
+        return out;
+    const t_atom_long n = linklist_getsize(list);
+    for (t_atom_long i = 0; i < n; i++)
+        if (auto *item = static_cast<t_object *>(linklist_getindex(list, i)))
+            out.push_back(item);
+    return out;
+}
+
+} // namespace kivframe

@@ -1,0 +1,39 @@
+// What the frame's bars and tabs take from their neighbours: the system
+// font, translated texts, interface colours, messages to a patcher view and
+// a patcher's tab items. Each stands in for the neighbour where it is not
+// yet there (see README.md).
+#pragma once
+
+#include "kiv.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace kivframe
+{
+
+// The system font at that height, plain.
+juce::Font systemFont(float height);
+// The translated text.
+juce::String tr(const char *text);
+// The interface colour of that name, or the fallback when there is none.
+juce::Colour interfaceColour(const char *name, juce::Colour fallback);
+
+// Whether the object has a method of that name (its own or its class's).
+bool understands(t_object *x, t_symbol *message);
+
+// The canvas component a patcher view shows: its answer to
+// "patchercomponent" (a pointer out-argument), else to "getcomponent";
+// null for no view or no answer.
+juce::Component *viewComponent(t_object *view);
+// The window object that holds the view ("getholder"); null without one.
+t_object *viewHolder(t_object *view);
+// The patcher a view shows: its "patcher" attribute; null without.
+t_object *viewPatcher(t_object *view);
+
+// A patcher's tab items in list order: each answers "tabname" and
+// "tabpatcher". Empty without a tab list.
+std::vector<t_object *> tabItems(t_object *patcher);
+
+} // namespace kivframe

@@ -1,0 +1,202 @@
+// The window frame on a virtual display: the find and message bars slide
+// to their final places under the top toolbar and the canvas moves down by
+// their heights (pictures saved), and the documentation tab opens its menu
+// once without becoming current.
+#include "support/frame_fixtures.h"
+#include "support/gui_fixtures.h"
+
+#include "kiv_eventcontext.h"
+#include "kiv_jmenu.h"
+#include "kiv_linklist.h"
+#include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatcherComponent.h"
+#include "ui/windows/jwind_juce.h"
+
+namespace
+{
+
+// A canvas that shows where it is.
+struct Canvas : juce::Component {
+    void paint(juce::Graphics &g) override
+    {
+        g.fillAll(juce::Colours::white);
+        g.setColour(juce::Colours::darkgrey);
+        g.drawRect(getLocalBounds(), 2);
+        g.drawText("canvas", getLocalBounds(), juce::Justification::centred);
+    }
+};
+
+using kivtest::tabitem_new;
+
+class FrameWindow : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        patcher = kivtest::load_document("framed.kivpat", 40, 40, 600, 400);
+        ASSERT_TRUE(patcher);
+        // A view without a window of its own: the test's window holds the frame.
+        t_atom args[3];
+        atom_setobj(args, patcher);
+        atom_setsym(args + 1, gensym("jwind"));
+        atom_setobj(args + 2, nullptr);
+        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 3, args));
+        ASSERT_TRUE(view);
+        object_attr_setlong(view, gensym("toolbarvisible"), 0);
+        canvas.setSize(600, 400);
+        window = std::make_unique<juce::DocumentWindow>("framed", juce::Colours::lightgrey,
+                                                        juce::DocumentWindow::allButtons);
+        window->setUsingNativeTitleBar(true);
+        frame = patcherframe_attach(view, &canvas, window.get());
+        ASSERT_TRUE(frame);
+        window->setTopLeftPosition(60, 60);
+        window->setVisible(true);
+        kivtest::pump(200);
+    }
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        kivtest::pump(50);
+        window.reset();
+        if (view)
+            object_free(view);
+        if (patcher)
+            object_free(patcher);
+    }
+    t_object *patcher = nullptr, *view = nullptr;
+    Canvas canvas;
+    std::unique_ptr<juce::DocumentWindow> window;
+    PatcherFrameComponent *frame = nullptr;
+};
+
+TEST_F(FrameWindow, BarsSlideInUnderTheTopToolbarAndMoveTheCanvasDown)
+{
+    EXPECT_EQ(frame->getBounds().getWidth(), 600);
+    EXPECT_EQ(canvas.getBounds(), juce::Rectangle<int>(0, 0, 600, 400));
+    frame->setFindVisible(true, true);
+    frame->getFindComponent()->setFindText("metro");
+    frame->getFindComponent()->setFindResult1Text("1 of 3");
+    juce::String none;
+    frame->getMessageBar()->setMessage("coll", "cannot read the file", "Why?", "https://example.org", nullptr,
+                                       none);
+    frame->getMessageBarHolder().animateBar(true, 250);
+    frame->layout(0);
+    kivtest::pump(600);
+    EXPECT_EQ(frame->getFindBar().getBounds(), juce::Rectangle<int>(0, 0, 600, 26));
+    EXPECT_EQ(frame->getMessageBarHolder().getBounds(), juce::Rectangle<int>(0, 26, 600, 26));
+    EXPECT_EQ(canvas.getBounds(), juce::Rectangle<int>(0, 52, 600, 348));
+    kivtest::save_screenshot(*frame);
+
+    frame->setFindVisible(false, true);
+    kivtest::pump(500);
+    EXPECT_EQ(frame->getFindBar().getBottom(), 0) << "hidden behind the slot above";
+    EXPECT_EQ(frame->getMessageBarHolder().getBounds(), juce::Rectangle<int>(0, 0, 600, 26));
+    EXPECT_EQ(canvas.getY(), 26);
+}
+
+TEST_F(FrameWindow, TheDocumentationTabOpensItsMenuOnce)
+{
+    const char *definition = R"({ "interface" : { "commands" : [
+        { "name" : "tab_rename", "label" : "Rename Tab", "target" : "owner" } ],
+        "menus" : [ { "name" : "tab_actionmenu", "label" : "Tab", "items" : [ "tab_rename" ] } ] } })";
+    ASSERT_EQ(jmenu_interface_fromtext(definition, "frame gui test"), 0);
+    t_linklist *list = linklist_new();
+    linklist_flags(list, CONTAINER_FLAG_REF);
+    reinterpret_cast<t_jpatcher *>(patcher)->tabs = list;
+    t_object *root = tabitem_new("framed (root)", patcher);
+    t_object *doc = tabitem_new("?", patcher);
+    linklist_append(list, root);
+    linklist_append(list, doc);
+    frame->updateTabs();
+    kivtest::pump(100);
+    PatcherTabbedComponent *tabs = frame->getTabs();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->getNumTabs(), 2);
+    EXPECT_EQ(tabs->getCurrentTabIndex(), 0);
+    juce::TabBarButton *button = tabs->getTabbedButtonBar().getTabButton(1);
+    button->triggerClick();
+    kivtest::pump(200);
+    EXPECT_EQ(tabs->getCurrentTabIndex(), 0);
+    juce::PopupMenu::dismissAllActiveMenus();
+    kivtest::pump(100);
+
+    // The menu opens under the tab; asked again while it is open, no
+    // second one opens.
+    const int before = juce::Desktop::getInstance().getNumComponents();
+    tabs->showSeeAlsoMenu(button, "?");
+    EXPECT_TRUE(tabs->isSeeAlsoMenuOpen());
+    const int open = juce::Desktop::getInstance().getNumComponents();
+    EXPECT_GT(open, before);
+    tabs->showSeeAlsoMenu(button, "?");
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), open);
+    kivtest::pump(100);
+    kivtest::save_screen();
+    juce::PopupMenu::dismissAllActiveMenus();
+    kivtest::pump(100);
+    EXPECT_FALSE(tabs->isSeeAlsoMenuOpen());
+    kivtest::save_screenshot(*frame);
+    frame->updateTabs();
+    linklist_chuckobject(list, root);
+    linklist_chuckobject(list, doc);
+    frame->updateTabs();
+    EXPECT_EQ(frame->getTabs(), nullptr);
+    object_free(root);
+    object_free(doc);
+}
+
+// What a view made for a window does with its canvas: the frame takes the
+// canvas out of the bare window and becomes the window's content; closing
+// the window frees frame, view and canvas.
+TEST(FramedPatcherWindow, TheCanvasMovesFromTheBareWindowIntoTheFrame)
+{
+    const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 80, 80, 480, 320 ], "
+                             "\"boxes\" : [ ], \"lines\" : [ ] } }";
+    t_object *patcher =
+        jpatcher_load_frombuffer("window.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    ASSERT_TRUE(patcher);
+    t_object *view = jpatcher_vis_imp(patcher, 1);
+    ASSERT_TRUE(view);
+    kiv::KivTopLevelWindow *w = jwind_getwindow(patcherview_get_window(view));
+    ASSERT_TRUE(w);
+    PatcherComponent *canvas = patcherview_get_canvas(view);
+    ASSERT_EQ(w->getContentComponent(), canvas);
+    kivtest::pump(200);
+    const juce::Rectangle<int> before = w->getContentScreenBounds();
+
+    PatcherFrameComponent *frame = patcherframe_attach(view, canvas, w);
+    ASSERT_TRUE(frame);
+    kivtest::pump(200);
+    EXPECT_EQ(w->getContentComponent(), frame);
+    EXPECT_EQ(canvas->getParentComponent(), &frame->getFocusContainer());
+    EXPECT_EQ(w->getContentScreenBounds(), before) << "the window keeps the canvas's size";
+    EXPECT_EQ(canvas->getScreenBounds(), before);
+    EXPECT_FALSE(frame->isFindVisible());
+    EXPECT_FALSE(frame->getMessageBarHolder().countsAsShown());
+    kivtest::save_screenshot(*w);
+
+    object_method(view, gensym("close"));
+    kivtest::pump(50);
+    EXPECT_EQ(patcherview_instances(), 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
+    kernel_startup();
+    eventcontext_startup();
+    struct Layer : ::testing::Environment {
+        void SetUp() override { kivtest::view_layer_startup(); }
+        void TearDown() override
+        {
+            windows_shutdown();
+            patcherview_uninitjuce();
+        }
+    };
+    ::testing::AddGlobalTestEnvironment(new Layer);
+    return RUN_ALL_TESTS();
+}
