@@ -43,12 +43,12 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   endif()
   if(rel MATCHES "^patcher/view/")
     # The view and canvas, over the windows layer and the model.
-    target_link_libraries(${name} PRIVATE kivview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
+    target_link_libraries(${name} PRIVATE kivview kivframe kivdataview kivview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
   endif()
   if(rel MATCHES "^patcher/frame/")
     # The frame's bars and tabs, over the view, the data views' widgets and
     # the windows layer.
-    target_link_libraries(${name} PRIVATE kivframe kivview kivdataview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
+    target_link_libraries(${name} PRIVATE kivframe kivview kivframe kivdataview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
   endif()
   if(rel MATCHES "_gui_test\\.cpp$")
     # Suites that open real windows run under a private virtual display;

@@ -1175,3 +1175,9 @@ bool PatcherComponent::removeListener(PatcherComponentListener *listener)
         }
     return false;
 }
+
+BoxComponent *PatcherComponent::getBoxComponent(t_object *box) const
+{
+    auto it = boxComponentTable.find(box);
+    return it != boxComponentTable.end() ? it->second.component : nullptr;
+}

@@ -268,6 +268,8 @@ class PatcherComponent : public juce::Component
     PatchlineComponent *lineComponentFromLine(t_object *line) const;
     // The components in creation order.
     std::vector<BoxComponent *> getBoxComponents() const;
+    // The component of a box in this canvas, or null.
+    BoxComponent *getBoxComponent(t_object *box) const;
     std::vector<PatchlineComponent *> getLineComponents() const;
     size_t numBoxComponents() const { return boxComponents.size(); }
     size_t numLineComponents() const { return lineComponents.size(); }

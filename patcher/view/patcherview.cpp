@@ -4,10 +4,13 @@
 // the view its questions on closing ("okclose", "forbidclose", "close").
 #include "patcher/view/patcherview.h"
 
+#include "patcher/frame/PatcherFrameComponent.h"
+
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_window.h"
+#include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview_juce.h"
 #include "ui/windows/jwind_juce.h"
@@ -667,12 +670,47 @@ void m_activate(t_patcherview *x, long state)
 
 // ---------------------------------------------------------------- notifications from the model
 
+// The cached layers of a box are kept by its component in this view.
+BoxComponent *layer_owner(t_patcherview *x, t_object *box)
+{
+    return x->patchercomponent && box ? x->patchercomponent->getBoxComponent(box) : nullptr;
+}
+
+t_object *m_getboxlayer(t_patcherview *x, t_object *box, t_symbol *name)
+{
+    BoxComponent *c = layer_owner(x, box);
+    return c ? c->getLayer(name, true) : nullptr;
+}
+
+t_kiv_err m_invalidateboxlayer(t_patcherview *x, t_object *box, t_symbol *name)
+{
+    BoxComponent *c = layer_owner(x, box);
+    return c ? c->invalidateLayer(name) : -1;
+}
+
+t_kiv_err m_invalidateallboxlayers(t_patcherview *x, t_object *box)
+{
+    BoxComponent *c = layer_owner(x, box);
+    if (!c)
+        return -1;
+    c->invalidateAllLayers();
+    return 0;
+}
+
+t_kiv_err m_removeboxlayer(t_patcherview *x, t_object *box, t_symbol *name)
+{
+    BoxComponent *c = layer_owner(x, box);
+    return c ? c->removeLayer(name) : -1;
+}
+
 void m_patchernotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
 {
     if (argc < 1 || !argv || atom_gettype(argv) != A_SYM)
         return;
     t_symbol *msg = atom_getsym(argv);
     PatcherComponent *canvas = x->patchercomponent;
+    if (x->patcherframe)
+        patcherframe_patchernotify(static_cast<PatcherFrameComponent *>(x->patcherframe), msg);
     if (msg == sym("free")) {
         if (canvas)
             canvas->patchernotify_free();
@@ -1008,11 +1046,10 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
                 object_method(x->window, sym("retain"));
             object_obex_storeflags(x->window, sym("#P"), patcher, 1);
             object_attr_setobj(x->window, sym("patcher"), patcher);
-            // The frame comes later; the canvas is the window's content.
-            if (auto *w = jwind_getwindow(x->window)) {
-                x->patchercomponent->setTopLeftPosition(0, 0);
-                w->setContentNonOwned(x->patchercomponent, true);
-            }
+            // The frame holds the canvas and is the window's content; the
+            // window owns the frame, which hands the canvas back first.
+            if (auto *w = jwind_getwindow(x->window))
+                x->patcherframe = patcherframe_attach(&x->ob, x->patchercomponent, w);
             show_title(x);
         }
     }
@@ -1029,6 +1066,7 @@ void patcherview_free(t_patcherview *x)
     if (x->window && x->ownswindow) {
         if (auto *w = jwind_getwindow(x->window))
             w->clearContentComponent();
+        x->patcherframe = nullptr;
     }
     release_mouselisteners(x);
     delete x->patchercomponent;
@@ -1110,6 +1148,10 @@ void patcherview_initclass()
     class_addmethod(c, meth(m_linenotify), "linenotify", A_GIMME, 0);
     class_addmethod(c, meth(m_notify), "notify", A_CANT, 0);
     class_addmethod(c, meth(m_addmouselistener), "addmouselistener", A_CANT, 0);
+    class_addmethod(c, meth(m_getboxlayer), "getboxlayer", A_CANT, 0);
+    class_addmethod(c, meth(m_invalidateboxlayer), "invalidateboxlayer", A_CANT, 0);
+    class_addmethod(c, meth(m_invalidateallboxlayers), "invalidateallboxlayers", A_CANT, 0);
+    class_addmethod(c, meth(m_removeboxlayer), "removeboxlayer", A_CANT, 0);
     class_addmethod(c, meth(m_removemouselistener), "removemouselistener", A_CANT, 0);
     class_addmethod(c, meth(m_resizenotify), "resizenotify", 0);
     class_addmethod(c, meth(m_visiblecanvasrectnotify), "visiblecanvasrectnotify", 0);

@@ -146,10 +146,9 @@ TEST_F(FrameWindow, TheDocumentationTabOpensItsMenuOnce)
     object_free(doc);
 }
 
-// What a view made for a window does with its canvas: the frame takes the
-// canvas out of the bare window and becomes the window's content; closing
-// the window frees frame, view and canvas.
-TEST(FramedPatcherWindow, TheCanvasMovesFromTheBareWindowIntoTheFrame)
+// What a view made for a window does with its canvas: the frame holds it and
+// is the window's content; closing the window frees frame, view and canvas.
+TEST(FramedPatcherWindow, TheViewsCanvasLivesInTheFrameThatIsTheWindowsContent)
 {
     const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 80, 80, 480, 320 ], "
                              "\"boxes\" : [ ], \"lines\" : [ ] } }";
@@ -161,17 +160,13 @@ TEST(FramedPatcherWindow, TheCanvasMovesFromTheBareWindowIntoTheFrame)
     kiv::KivTopLevelWindow *w = jwind_getwindow(patcherview_get_window(view));
     ASSERT_TRUE(w);
     PatcherComponent *canvas = patcherview_get_canvas(view);
-    ASSERT_EQ(w->getContentComponent(), canvas);
     kivtest::pump(200);
-    const juce::Rectangle<int> before = w->getContentScreenBounds();
-
-    PatcherFrameComponent *frame = patcherframe_attach(view, canvas, w);
+    auto *frame = dynamic_cast<PatcherFrameComponent *>(w->getContentComponent());
     ASSERT_TRUE(frame);
-    kivtest::pump(200);
-    EXPECT_EQ(w->getContentComponent(), frame);
     EXPECT_EQ(canvas->getParentComponent(), &frame->getFocusContainer());
-    EXPECT_EQ(w->getContentScreenBounds(), before) << "the window keeps the canvas's size";
-    EXPECT_EQ(canvas->getScreenBounds(), before);
+    // Without toolbars or bars shown, the canvas fills the window's content.
+    EXPECT_EQ(canvas->getScreenBounds(), w->getContentScreenBounds());
+    EXPECT_EQ(w->getContentScreenBounds().getWidth(), 480);
     EXPECT_FALSE(frame->isFindVisible());
     EXPECT_FALSE(frame->getMessageBarHolder().countsAsShown());
     kivtest::save_screenshot(*w);

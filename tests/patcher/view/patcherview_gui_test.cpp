@@ -64,7 +64,8 @@ TEST(PatcherWindow, ExampleOpensAtItsRectangleWithTitleAndCanvas)
     EXPECT_EQ(jwind_gettitle(patcherview_get_window(view)), juce::String(object_attr_getsym(view, gensym("title"))->name));
     PatcherComponent *canvas = patcherview_get_canvas(view);
     ASSERT_TRUE(canvas);
-    EXPECT_EQ(w->getContentComponent(), canvas);
+    // The canvas lives in the window's frame.
+    EXPECT_TRUE(w->isParentOf(canvas));
     EXPECT_GT(canvas->paintCount(), 0);
     // The empty canvas in the editing colour, and the same locked.
     juce::Image img = kivtest::save_screenshot(*w);
