@@ -37,6 +37,14 @@ void run_loop(int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
+// Runs the loop until `done` holds, for two seconds at most: a loaded
+// machine may take longer than one short run to reach the pass.
+template <class Done> void run_loop_until(Done done)
+{
+    for (int i = 0; i < 100 && !done(); ++i)
+        run_loop(20);
+}
+
 void set_overdrive(bool on)
 {
     std::atomic_ref<char>(g_kiv_preempt).store(on ? 1 : 0);
@@ -205,14 +213,18 @@ TEST_F(Pump, ThePassRunsInAToolkitContextThatTheKernelSeesAsUi)
 {
     kiv::eventcontext_bridge_install();
     static t_eventcontext outer{};
+    static bool ran = false;
+    ran = false;
     t_qelem *q = qelem_new(nullptr, M(+[](void *) {
+                               ran = true;
                                t_eventcontext *c = eventcontext_get();
                                if (c && c->previous)
                                    outer = *c->previous;
                            }));
     qelems.push_back(q);
     qelem_set(q);
-    run_loop(40);
+    run_loop_until([] { return ran; });
+    ASSERT_TRUE(ran);
     EXPECT_EQ(outer.kind, EVENTCONTEXT_CLASS_UI);
     EXPECT_EQ(outer.variant, EVENTCONTEXT_VARIANT_NONE);
     kiv::eventcontext_bridge_remove();
