@@ -58,10 +58,10 @@ inline juce::File screenshot_file(const std::string &suffix = "")
 
 // Saves a picture of the component as drawn (its own painting and its
 // children), named after the running test.
-inline juce::Image save_screenshot(juce::Component &c)
+inline juce::Image save_screenshot(juce::Component &c, const std::string &suffix = "")
 {
     juce::Image image = c.createComponentSnapshot(c.getLocalBounds(), true);
-    juce::File f = screenshot_file();
+    juce::File f = screenshot_file(suffix);
     f.deleteFile();
     juce::FileOutputStream out(f);
     juce::PNGImageFormat().writeImageToStream(image, out);

@@ -8,7 +8,10 @@
 #include "kiv_jpatcher_api.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/view/patcherview.h"
+#include "graphics/jpatchline_draw.h"
+#include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview_juce.h"
+#include "ui/windows/helpers_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,10 @@ namespace kivtest
 
 inline void view_layer_startup()
 {
+    // As the program does: object boxes get their text fields, cords paint
+    // into the view's drawing context.
+    kiv::windowsHelpersStartup();
+    patchlinecomponent_fill_seams();
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
@@ -26,6 +33,7 @@ inline void view_layer_startup()
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_init();
+    jpatchline_draw_install();
     windows_init();
     patcher_load_init();
 }

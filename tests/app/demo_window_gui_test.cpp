@@ -1,0 +1,113 @@
+// The started program under a display opens each example into its framed
+// window: the canvas shows the boxes with their frames and texts and the
+// cords between them, over the patcher's background. (That the demo still
+// prints what it computes is the process suite's.)
+#include "support/gui_fixtures.h"
+#include "support/started_program.h"
+
+#include "kiv.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
+#include "kiv_jwind.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/model/patcher_load.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/patcherview.h"
+#include "ui/windows/jwind_juce.h"
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+std::filesystem::path examples()
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    return std::filesystem::path(data ? data : "tests/data") / ".." / ".." / "examples";
+}
+
+// Pixels of the canvas picture that differ from the background.
+int drawn(const juce::Image &img, juce::Rectangle<int> area, juce::Colour background)
+{
+    int n = 0;
+    area = area.getIntersection(img.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); y++)
+        for (int x = area.getX(); x < area.getRight(); x++) {
+            const juce::Colour c = img.getPixelAt(x, y);
+            n += std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
+                     std::abs(c.getBlue() - background.getBlue()) >
+                 24;
+        }
+    return n;
+}
+
+TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    for (const char *name : {"arithmetic.kivpat", "lists.kivpat", "nested.kivpat"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (examples() / name).string();
+        char file[MAX_PATH_CHARS];
+        short vol = 0;
+        ASSERT_EQ(path_frompathname(path.c_str(), &vol, file), 0);
+        t_object *p = jpatcher_load(file, vol, 0, nullptr);
+        ASSERT_TRUE(p);
+        t_object *view = jpatcher_vis_imp(p, 1);
+        ASSERT_TRUE(view);
+        kivtest::pump(400);
+        PatcherComponent *canvas = patcherview_get_canvas(view);
+        ASSERT_TRUE(canvas);
+        kiv::KivTopLevelWindow *w = jwind_getwindow(patcherview_get_window(view));
+        ASSERT_TRUE(w);
+        const juce::Image img = kivtest::save_screenshot(*w, std::string(".") + name);
+        const juce::Colour background = canvas->backgroundColour();
+        const juce::Point<int> origin = w->getLocalPoint(canvas, juce::Point<int>());
+
+        // The background shows where nothing is.
+        const juce::Colour corner = img.getPixelAt(origin.x + 2, origin.y + canvas->getHeight() - 3);
+        EXPECT_LE(std::abs(corner.getRed() - background.getRed()), 2);
+
+        // Every box on screen shows a frame and text; every cord is drawn
+        // along its middle.
+        const double zoom = canvas->getZoomFactor();
+        for (t_object *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b)) {
+            t_rect r{};
+            jbox_get_patching_rect(b, &r);
+            const juce::Rectangle<int> at =
+                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom).toNearestInt() +
+                origin;
+            if (!img.getBounds().contains(at))
+                continue;
+            EXPECT_GT(drawn(img, at.reduced(2), background), 10) << jbox_get_id(b)->name;
+        }
+        int cords = 0;
+        for (t_object *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l)) {
+            t_rect r{};
+            object_method(l, gensym("getbounds"), &r);
+            const juce::Rectangle<int> at =
+                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom).toNearestInt() +
+                origin;
+            if (!img.getBounds().contains(at) || at.getHeight() < 12)
+                continue;
+            // The middle third of the cord's height lies between its boxes.
+            const juce::Rectangle<int> middle = at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3);
+            EXPECT_GT(drawn(img, middle.expanded(1, 0), background), 2) << "a cord at " << at.toString();
+            ++cords;
+        }
+        if (std::string(name) == "arithmetic.kivpat")
+            EXPECT_GT(cords, 0);
+        object_method(view, gensym("close"));
+        kivtest::pump(50);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
+    return RUN_ALL_TESTS();
+}
