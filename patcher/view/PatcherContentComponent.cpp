@@ -286,9 +286,16 @@ void detail::PatcherContentBase::paintGridWithTiledImage(juce::Graphics &g)
     };
     const int ax = anchor(ox, gridStepX, at.x, gridImage.getWidth(), gridRemainderX);
     const int ay = anchor(oy, gridStepY, at.y, gridImage.getHeight(), gridRemainderY);
-    g.setFillType(juce::FillType(gridImage, juce::AffineTransform::translation(float(ax), float(ay))));
+    // The tile repeated from the anchor over the visible area: the pixels a
+    // tiled fill gives, at the cost of a few plain image copies.
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(at.x, at.y, vw, vh);
     g.setOpacity(1.0f);
-    g.fillRect(at.x, at.y, vw, vh);
+    const int W = gridImage.getWidth(), H = gridImage.getHeight();
+    auto first = [](int from, int anchor, int size) { return anchor + int(std::floor(double(from - anchor) / size)) * size; };
+    for (int y = first(at.y, ay, H); y < at.y + vh; y += H)
+        for (int x = first(at.x, ax, W); x < at.x + vw; x += W)
+            g.drawImageAt(gridImage, x, y);
 }
 
 // ---------------------------------------------------------------- keyboard focus
