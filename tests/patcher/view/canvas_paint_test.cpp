@@ -3,13 +3,15 @@
 // the area the window opens on and its frame, the grid tile and its dots
 // or lines; the layers, the cord layer's image kept only for what shows;
 // the viewport's scroll bars by preference; Tab following the boxes' focus
-// names; and the covers a disabled view or a frozen device lays over the
-// canvas.
+// names; the rubber band and the drop frame over everything; and the
+// covers a disabled view or a frozen device lays over the canvas.
 #include "support/view_fixtures.h"
 
 #include "graphics/jpatchline_draw.h"
 #include "objects/objects.h"
+#include "kernel/seams/seam_table.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_window.h"
@@ -106,6 +108,13 @@ class CanvasPaint : public ::testing::Test
     t_object *view = nullptr;
     PatcherComponent *canvas = nullptr;
 };
+
+// Blends may round a step apart.
+bool near(juce::Colour a, juce::Colour b)
+{
+    return std::abs(a.getRed() - b.getRed()) <= 2 && std::abs(a.getGreen() - b.getGreen()) <= 2 &&
+           std::abs(a.getBlue() - b.getBlue()) <= 2;
+}
 
 const juce::Colour k_editing = juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.8f, 1.0f);
 const juce::Colour k_locked = juce::Colour::fromFloatRGBA(0.2f, 0.3f, 0.4f, 1.0f);
@@ -235,6 +244,34 @@ TEST_F(CanvasPaint, TheAreaTheWindowOpensOnIsFramedAndWhatLiesOutsideIsShaded)
     EXPECT_EQ(img.getPixelAt(100, 40), img.getPixelAt(50, 40));
 }
 
+TEST_F(CanvasPaint, TheRubberBandAndTheDropFramePaintOverEverything)
+{
+    open({box("a", 200, 150)});
+    const juce::Colour background = canvas->backgroundColour();
+    int wx = 0, wy = 0;
+    canvas->getZoomController()->canvasToWorld(50, 50, wx, wy);
+    canvas->rubberBandActive = true;
+    canvas->rubberBand = juce::Rectangle<int>(wx, wy, 40, 30);
+    juce::Image img = paint();
+    const juce::Colour band = PatcherComponent::activeBoxSelectionColour();
+    EXPECT_NE(img.getPixelAt(61, 62), background);
+    EXPECT_TRUE(near(img.getPixelAt(61, 62), background.overlaidWith(band)));
+    EXPECT_TRUE(near(img.getPixelAt(50, 62), juce::Colours::white.overlaidWith(band)));
+    EXPECT_EQ(img.getPixelAt(92, 62), background);
+    canvas->rubberBandActive = false;
+
+    // The drop frame: 6 pixels round the visible area.
+    canvas->setDragAndDropActive(true);
+    img = paint();
+    const juce::Colour frame = background.overlaidWith(juce::Colours::mediumblue.withAlpha(0.25f));
+    EXPECT_TRUE(near(img.getPixelAt(2, 101), frame));
+    EXPECT_TRUE(near(img.getPixelAt(297, 101), frame));
+    EXPECT_EQ(img.getPixelAt(10, 101), background);
+    canvas->setDragAndDropActive(false);
+    img = paint();
+    EXPECT_EQ(img.getPixelAt(2, 101), background);
+}
+
 TEST_F(CanvasPaint, LayersStackAndTheCordLayerKeepsAnImageOfWhatShows)
 {
     open({box("a", 20, 20), box("b", 20, 100), box("c", 120, 100)});
@@ -279,14 +316,12 @@ TEST_F(CanvasPaint, LayersStackAndTheCordLayerKeepsAnImageOfWhatShows)
     EXPECT_EQ(image->redraws, drawn + 1);
     canvas->getPatchCordLayer()->setBufferLayerToImage(false);
     const juce::Image direct = paint();
-    // Smoothed edges composed through the image may round a step apart.
     int differing = 0, painted = 0;
     const juce::Colour background = canvas->backgroundColour();
     for (int y = 0; y < direct.getHeight(); y++)
         for (int x = 0; x < direct.getWidth(); x++) {
             const juce::Colour d = direct.getPixelAt(x, y), c = cached.getPixelAt(x, y);
-            differing += std::abs(d.getRed() - c.getRed()) > 2 || std::abs(d.getGreen() - c.getGreen()) > 2 ||
-                         std::abs(d.getBlue() - c.getBlue()) > 2;
+            differing += !near(d, c);
             painted += c != background;
         }
     EXPECT_EQ(differing, 0);
@@ -389,6 +424,28 @@ TEST_F(CanvasPaint, ADisabledViewSwallowsClicksAndAFrozenDeviceIsCovered)
     frozen->setColour(juce::Colours::red);
     object_method(view, sym("colors_changed"), nullptr);
     EXPECT_EQ(frozen->getColour(), PatcherComponentDisableScreen::frozenColour(PatcherComponent::frozenSourceColour()));
+}
+
+// Stands in the message debugger: it holds every object.
+long held_by_debugger(t_object *)
+{
+    return 1;
+}
+
+TEST_F(CanvasPaint, OnlyTheLastViewAsksWhetherThePatcherMayClose)
+{
+    open({box("a", 20, 20)});
+    const t_editops_services *was = t_seam_table<t_editops_services>::installed();
+    t_editops_services debugger{};
+    debugger.msg_stack_contains_object = held_by_debugger;
+    editops_services_set(&debugger);
+    EXPECT_NE(object_method(view, sym("forbidclose")), nullptr);
+    // With a second view this one may go: the patcher stays open.
+    t_object *second = jpatcher_window_makeview(patcher, nullptr, 0);
+    EXPECT_EQ(object_method(view, sym("forbidclose")), nullptr);
+    object_free(second);
+    editops_services_set(was);
+    EXPECT_EQ(object_method(view, sym("forbidclose")), nullptr);
 }
 
 } // namespace
