@@ -3,8 +3,10 @@
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
+#include "graphics/jgraphics_juce.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,14 +267,6 @@ std::vector<juce::Component *> StackedLayer::order() const
     return out;
 }
 
-// ---------------------------------------------------------------- content
-
-void detail::PatcherContentBase::paint(juce::Graphics &g)
-{
-    g.fillAll(canvas.backgroundColour());
-    canvas.notePaint();
-}
-
 // ---------------------------------------------------------------- making and freeing
 
 PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(v)
@@ -281,12 +275,12 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     worldComponent = std::make_unique<juce::Component>();
     worldComponent->setInterceptsMouseClicks(false, true);
     for (auto *layer : {&backgroundBoxLayer, &boxLayer, &patchCordLayer, &hideWhenDraggingLayer, &toolsLayer,
-                        &patchingToolsLayer}) {
-        *layer = std::make_unique<juce::Component>();
-        (*layer)->setInterceptsMouseClicks(false, true);
-    }
-    // Cords are hit-tested by the canvas, never by the toolkit.
+                        &patchingToolsLayer})
+        *layer = std::make_unique<PatcherLayerComponent>();
+    // Cords are hit-tested by the canvas, never by the toolkit; their
+    // painting is kept in an image, as they are many and change seldom.
     patchCordLayer->setInterceptsMouseClicks(false, false);
+    patchCordLayer->setBufferLayerToImage(true);
     zoomController = std::make_unique<ZoomController>(this, worldComponent.get());
     boundsQelem = qelem_new(this, reinterpret_cast<method>(
                                     reinterpret_cast<void (*)()>(&PatcherComponent::updateBoundsForPatcherComponent)));
@@ -300,10 +294,32 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     backgroundBoxStack = std::make_unique<StackedLayer>(*backgroundBoxLayer);
     boxStack = std::make_unique<StackedLayer>(*boxLayer);
     patchCordStack = std::make_unique<StackedLayer>(*patchCordLayer);
+    addChildComponent(disabledOverlay);
+    addChildComponent(frozenOverlay);
     viewport = std::make_unique<PatcherViewport>(*this);
+    viewport->setLookAndFeel(&PatcherLookAndFeel::getInstance());
     viewport->setViewedComponent(contentComponent.get(), false);
     viewport->setScrollBarsShown(false, false, true, true);
     addAndMakeVisible(*viewport);
+    (void)activeBoxSelectionColour();
+}
+
+juce::Colour PatcherComponent::activeBoxSelectionColour()
+{
+    static const juce::Colour colour = [] {
+        juce::Colour c(juce::Colours::lightblue.withAlpha(0.3f));
+        jcolor_getjucecolors(gensym("box_selection_background"), &c, nullptr);
+        return c;
+    }();
+    return colour;
+}
+
+void PatcherComponent::setDragAndDropActive(bool active)
+{
+    if (dropActive == active)
+        return;
+    dropActive = active;
+    repaintContent();
 }
 
 PatcherComponent::~PatcherComponent()
@@ -322,6 +338,7 @@ PatcherComponent::~PatcherComponent()
     boxStack.reset();
     backgroundBoxStack.reset();
     viewport->setViewedComponent(nullptr, false);
+    viewport->setLookAndFeel(nullptr);
     viewport.reset();
     worldComponent->removeAllChildren();
 }

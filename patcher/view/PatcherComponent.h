@@ -5,10 +5,12 @@
 // the model's notifications about them, which the view hands it.
 #pragma once
 
+#include "patcher/view/PatcherContentComponent.h"
+#include "patcher/view/PatcherDisableScreen.h"
+#include "patcher/view/PatcherLayerComponent.h"
 #include "patcher/view/PatcherViewport.h"
 #include "patcher/view/ZoomController.h"
 
-#include "app/toolkit_eventcontext.h"
 #include "kiv.h"
 
 #include <cstdint>
@@ -22,20 +24,6 @@ class PatcherComponent;
 class BoxComponent;
 class PatchlineComponent;
 class SelectableComponent;
-
-namespace detail
-{
-class PatcherContentBase : public juce::Component
-{
-  public:
-    explicit PatcherContentBase(PatcherComponent &c) : canvas(c) { setOpaque(true); }
-    void paint(juce::Graphics &g) override;
-    PatcherComponent &canvas;
-};
-} // namespace detail
-
-// Paints inside a paint event context.
-using PatcherContentComponent = kiv::EventContextBracket<detail::PatcherContentBase>;
 
 // What the canvas reports to the hints, guides and probes around it. Every
 // operation does nothing unless a listener overrides it; the canvas calls
@@ -145,12 +133,14 @@ class PatcherComponent : public juce::Component
     ZoomController *getZoomController() { return zoomController.get(); }
     juce::Component *getContentComponent();
     juce::Component *getWorldComponent() { return worldComponent.get(); }
-    juce::Component *getBoxLayer() { return boxLayer.get(); }
-    juce::Component *getBackgroundBoxLayer() { return backgroundBoxLayer.get(); }
-    juce::Component *getPatchCordLayer() { return patchCordLayer.get(); }
-    juce::Component *getHideWhenDraggingLayer() { return hideWhenDraggingLayer.get(); }
-    juce::Component *getToolsLayer() { return toolsLayer.get(); }
-    juce::Component *getPatchingToolsLayer() { return patchingToolsLayer.get(); }
+    PatcherLayerComponent *getBoxLayer() { return boxLayer.get(); }
+    PatcherLayerComponent *getBackgroundBoxLayer() { return backgroundBoxLayer.get(); }
+    PatcherLayerComponent *getPatchCordLayer() { return patchCordLayer.get(); }
+    PatcherLayerComponent *getHideWhenDraggingLayer() { return hideWhenDraggingLayer.get(); }
+    PatcherLayerComponent *getToolsLayer() { return toolsLayer.get(); }
+    PatcherLayerComponent *getPatchingToolsLayer() { return patchingToolsLayer.get(); }
+    PatcherComponentDisableScreen *getDisabledOverlay() { return &disabledOverlay; }
+    PatcherComponentDisableScreen *getFrozenOverlay() { return &frozenOverlay; }
     // A box or cord layer's components, back to front.
     std::vector<juce::Component *> getStackingOrder(juce::Component *layer) const;
     // Seam: the parameter-mapping overlay; none until the parameter layer.
@@ -203,6 +193,21 @@ class PatcherComponent : public juce::Component
     void focusGained(FocusChangeType) override;
     bool keyPressed(const juce::KeyPress &) override { return false; }
     bool keyStateChanged(bool) override { return false; }
+
+    // Seam: the canvas's keys. The empty canvas's keys come here; none is
+    // handled until the key commands exist.
+    bool keyPressedFromContentComponent(const juce::KeyPress &) { return false; }
+    void keyStateChangedFromContentComponent(bool) {}
+    // Seam: the canvas's tooltips, from the hints of what lies under the
+    // mouse; none until they exist.
+    juce::String getTooltip() { return {}; }
+    void updateTooltipBounds(const juce::String &, juce::Point<int>, juce::Rectangle<int>, juce::Rectangle<int> &) {}
+    int getDelayBeforeTipAppears() { return 0; }
+    // The content component paints the drop target's frame while set.
+    void setDragAndDropActive(bool active);
+    // The colour the rubber band fills with: the interface colour
+    // "box_selection_background", read when the first canvas is made.
+    static juce::Colour activeBoxSelectionColour();
 
     // ---- the model's notifications
 
@@ -305,6 +310,19 @@ class PatcherComponent : public juce::Component
     t_rect duplicateSpan{0, 0, 0, 0};
     juce::Component::SafePointer<BoxComponent> learningFocusBox;
     BoxComponent *groupIndividualSelection = nullptr;
+    // The rubber band, in world positions, while it is drawn.
+    bool rubberBandActive = false;
+    juce::Rectangle<int> rubberBand;
+    bool dropActive = false;
+
+    // The covers shown while the view's interface is disabled and while its
+    // device is frozen.
+    PatcherComponentDisableScreen disabledOverlay{*this, PatcherComponentDisableScreen::disabledColour()};
+    PatcherComponentDisableScreen frozenOverlay{*this, PatcherComponentDisableScreen::frozenColour(frozenSourceColour())};
+    // Seam: the parameter layer's default colours. The frozen cover takes
+    // its colour from the host's parameter colour 42, which does not exist
+    // until that layer does; until then a neutral grey.
+    static juce::Colour frozenSourceColour() { return juce::Colour(128, 128, 128); }
 
     using juce::Component::mouseUp;
 
@@ -330,8 +348,8 @@ class PatcherComponent : public juce::Component
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching
     // aids.
-    std::unique_ptr<juce::Component> backgroundBoxLayer, boxLayer, patchCordLayer, hideWhenDraggingLayer, toolsLayer,
-        patchingToolsLayer;
+    std::unique_ptr<PatcherLayerComponent> backgroundBoxLayer, boxLayer, patchCordLayer, hideWhenDraggingLayer,
+        toolsLayer, patchingToolsLayer;
     std::unique_ptr<StackedLayer> backgroundBoxStack, boxStack, patchCordStack;
     std::unique_ptr<ZoomController> zoomController;
     // The components by object, and owned in creation order (keyed by a

@@ -6,6 +6,7 @@
 
 #include "patcher/frame/PatcherFrameComponent.h"
 
+#include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_paste.h"
@@ -321,11 +322,13 @@ void dovisible(t_patcherview *x, long front)
 {
     if (!x->visible) {
         x->visible = 1;
-        // Redraws asked while no view showed go out now.
-        jpatcher_redrawpendingnow(x->patcher);
         if (!x->shown)
             place_window(x);
     }
+    // The boxes bring themselves up to date, and redraws asked while no
+    // view showed go out now.
+    jpatcher_update_boxes_before_vis(x->patcher);
+    jpatcher_redrawpendingnow(x->patcher);
     if (x->window) {
         object_method(x->window, sym("vis"));
         if (front)
@@ -635,9 +638,33 @@ void m_okclose(t_patcherview *x, char *prompt, short *result)
     }
 }
 
-long m_forbidclose(t_patcherview *)
+long m_forbidclose(t_patcherview *x)
 {
+    // Seam: text editing in the canvas ends here, once the canvas edits.
+    // Another view keeps the patcher open, so only the last one asks.
+    if (numviews(x->patcher, "numviews") < 2)
+        return long(jpatcher_forbidclose(x->patcher));
     return 0;
+}
+
+long m_disableui(t_patcherview *x, long flag)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->disabledOverlay.showForDisableUI(flag);
+    return 0;
+}
+
+void m_devicestate(t_patcherview *x, long kind, long state)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->frozenOverlay.showForDeviceState(kind, state);
+}
+
+void m_colors_changed(t_patcherview *x, t_object *)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->frozenOverlay.setColour(
+            PatcherComponentDisableScreen::frozenColour(PatcherComponent::frozenSourceColour()));
 }
 
 void m_wclose(t_patcherview *x)
@@ -1055,6 +1082,7 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
     }
     jpatcher_linkview(patcher, &x->ob);
     populate(x);
+    jboxgroup_attach_patcherview(&x->ob);
     ++s_instances;
     return x;
 }
@@ -1137,6 +1165,9 @@ void patcherview_initclass()
     class_addmethod(c, meth(m_okclose), "okclose", A_CANT, 0);
     class_addmethod(c, meth(m_forbidclose), "forbidclose", A_CANT, 0);
     class_addmethod(c, meth(m_wclose), "wclose", 0);
+    class_addmethod(c, meth(m_disableui), "disableui", A_CANT, 0);
+    class_addmethod(c, meth(m_devicestate), "devicestate", A_CANT, 0);
+    class_addmethod(c, meth(m_colors_changed), "colors_changed", A_CANT, 0);
     class_addmethod(c, meth(m_refcountoverride), "refcountoverride", A_CANT, 0);
     class_addmethod(c, meth(m_moveifoffdisplay), "moveifoffdisplay", 0);
     class_addmethod(c, meth(m_activate), "activate", A_DEFLONG, 0);
