@@ -157,6 +157,8 @@ class Canvas : public ::testing::Test
         jpatcher_flushnotifications(patcher);
         view = jpatcher_vis_imp(patcher, 1);
         EXPECT_TRUE(view);
+        // Showing sizes the boxes to their texts; the views hear of it.
+        jpatcher_flushnotifications(patcher);
         PatcherComponent *c = patcherview_get_canvas(view);
         c->setSize(300, 200);
         return c;

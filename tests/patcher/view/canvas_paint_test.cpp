@@ -374,6 +374,11 @@ TEST_F(CanvasPaint, TabFollowsTheBoxesFocusNamesOnlyInALockedView)
     EXPECT_EQ(traverser->getPreviousComponent(bc("a")), canvas);
 
     lock(true);
+    // Locking lets each box component decide again whether it takes the
+    // keyboard focus; these boxes take it as keyboard boxes do.
+    for (const char *n : {"a", "b", "c"})
+        canvas->boxComponentFromBox(named(n))->setWantsKeyboardFocus(true);
+    canvas->boxComponentFromBox(named("d"))->setWantsKeyboardFocus(false);
     struct Case {
         const char *from;
         bool next;
