@@ -85,6 +85,19 @@ pthread_mutex_t *region_mutex(t_critical region)
 
 long make_mutex(t_systhread_mutex *out, long flags)
 {
+    // Every list and dictionary makes one: the two common kinds start from
+    // their static initialisers, with no attribute object to make and drop.
+    if (!(flags & SYSTHREAD_MUTEX_ERRORCHECK) || (flags & SYSTHREAD_MUTEX_RECURSIVE)) {
+        auto *m = static_cast<pthread_mutex_t *>(sysmem_newptr(sizeof(pthread_mutex_t)));
+        if (!m)
+            return -1;
+        if (flags & SYSTHREAD_MUTEX_RECURSIVE)
+            *m = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+        else
+            *m = PTHREAD_MUTEX_INITIALIZER;
+        *out = m;
+        return 0;
+    }
     auto *m = static_cast<pthread_mutex_t *>(sysmem_newptrclear(sizeof(pthread_mutex_t)));
     if (!m)
         return -1;
