@@ -157,6 +157,11 @@ constexpr long k_group_slotnode = k_group_hashentry + long(sizeof(t_hashtab_entr
 constexpr long k_group_ordernode = k_group_slotnode + long(sizeof(t_linklist_node));
 constexpr long k_group_bytes = k_group_ordernode + long(sizeof(t_linklist_node));
 constexpr uint32_t k_group_parts = 4;
+// The entry that opens a slot of the table brings the slot's list along in
+// its block, behind the other parts.
+constexpr long k_group_slotlist = k_group_bytes + k_sysmem_part_header;
+constexpr long k_group_bytes_withlist = k_group_slotlist + long(sizeof(t_linklist));
+static_assert(k_group_slotlist % alignof(t_linklist) == 0, "the slot list is aligned for its record");
 static_assert(k_group_entry % alignof(t_dictionary_entry) == 0 &&
                   k_group_hashentry % alignof(t_hashtab_entry) == 0 &&
                   k_group_slotnode % alignof(t_linklist_node) == 0,
@@ -189,9 +194,24 @@ int store_grouped(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ul
     t_kivclass *hc = hashtab_entry_class_made();
     if (!placeable(ec) || !placeable(hc) || !d->entries || !d->entries->slots || !d->order)
         return 0;
-    void *g = sysmem_group_new(k_group_bytes, k_group_parts);
+    t_hashtab *table = d->entries;
+    t_linklist *&slot = table->slots[table->slotcount == 1 ? 0 : uintptr_t(key) % uintptr_t(table->slotcount)];
+    t_kivclass *lc = slot ? nullptr : linklist_class_made();
+    const bool withlist = placeable(lc);
+    void *g = sysmem_group_new(withlist ? k_group_bytes_withlist : k_group_bytes,
+                               withlist ? k_group_parts + 1 : k_group_parts);
     if (!g)
         return -1;
+    if (withlist) {
+        auto *list = static_cast<t_linklist *>(
+            sysmem_group_part(g, k_group_slotlist - k_sysmem_part_header, long(sizeof(t_linklist))));
+        place_object(lc, list, sizeof(t_linklist));
+        if (!linklist_init_placed(list, table->readonly)) {
+            sysmem_group_free(g); // no lock could be made; nothing refers to any part yet
+            return -1;
+        }
+        slot = list;
+    }
     auto *e = static_cast<t_dictionary_entry *>(
         sysmem_group_part(g, k_group_entry - k_sysmem_part_header, long(sizeof(t_dictionary_entry))));
     auto *he = static_cast<t_hashtab_entry *>(
@@ -208,7 +228,13 @@ int store_grouped(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ul
     // The order list owns the entries; the hash table only finds them.
     he->flags = CONTAINER_FLAG_REF;
     if (hashtab_store_placed(d->entries, he, slotnode, k_group_slotnode) != 0) {
-        sysmem_group_free(g); // nothing refers to any part yet
+        if (!withlist) {
+            sysmem_group_free(g); // nothing refers to any part yet
+            return -1;
+        }
+        // The table holds the new slot list: only the entry's own parts go.
+        for (uint32_t i = 0; i < k_group_parts; i++)
+            sysmem_group_release(g);
         return -1;
     }
     linklist_append_placed(d->order, ordernode, e, k_group_ordernode);
