@@ -27,6 +27,7 @@
 #include "kernel/data/linklist_internal.h"
 #include "kernel/object/memory_group.h"
 #include "kernel/object/seams.h"
+#include "kernel/object/threads_internal.h"
 
 #include <atomic>
 #include <cstdio>
@@ -161,7 +162,11 @@ constexpr uint32_t k_group_parts = 4;
 // its block, behind the other parts.
 constexpr long k_group_slotlist = k_group_bytes + k_sysmem_part_header;
 constexpr long k_group_bytes_withlist = k_group_slotlist + long(sizeof(t_linklist));
-static_assert(k_group_slotlist % alignof(t_linklist) == 0, "the slot list is aligned for its record");
+// A slot list that locks has its mutex in the block as well.
+constexpr long k_group_slotlock = k_group_bytes_withlist + k_sysmem_part_header;
+constexpr long k_group_bytes_withlock = k_group_slotlock + k_systhread_mutex_bytes;
+static_assert(k_group_slotlist % alignof(t_linklist) == 0 && k_group_slotlock % 8 == 0,
+              "the slot list and its lock are aligned for their records");
 static_assert(k_group_entry % alignof(t_dictionary_entry) == 0 &&
                   k_group_hashentry % alignof(t_hashtab_entry) == 0 &&
                   k_group_slotnode % alignof(t_linklist_node) == 0,
@@ -198,16 +203,20 @@ int store_grouped(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ul
     t_linklist *&slot = table->slots[table->slotcount == 1 ? 0 : uintptr_t(key) % uintptr_t(table->slotcount)];
     t_kivclass *lc = slot ? nullptr : linklist_class_made();
     const bool withlist = placeable(lc);
-    void *g = sysmem_group_new(withlist ? k_group_bytes_withlist : k_group_bytes,
-                               withlist ? k_group_parts + 1 : k_group_parts);
+    const bool withlock = withlist && !table->readonly;
+    const long bytes = withlock ? k_group_bytes_withlock : withlist ? k_group_bytes_withlist : k_group_bytes;
+    void *g = sysmem_group_new(bytes, k_group_parts + (withlist ? 1 : 0) + (withlock ? 1 : 0));
     if (!g)
         return -1;
     if (withlist) {
         auto *list = static_cast<t_linklist *>(
             sysmem_group_part(g, k_group_slotlist - k_sysmem_part_header, long(sizeof(t_linklist))));
         place_object(lc, list, sizeof(t_linklist));
-        if (!linklist_init_placed(list, table->readonly)) {
-            sysmem_group_free(g); // no lock could be made; nothing refers to any part yet
+        if (withlock) {
+            void *room = sysmem_group_part(g, k_group_slotlock - k_sysmem_part_header, k_systhread_mutex_bytes);
+            linklist_init_placed_locked(list, systhread_mutex_place(room));
+        } else if (!linklist_init_placed(list, table->readonly)) {
+            sysmem_group_free(g); // nothing refers to any part yet
             return -1;
         }
         slot = list;
@@ -232,7 +241,8 @@ int store_grouped(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ul
             sysmem_group_free(g); // nothing refers to any part yet
             return -1;
         }
-        // The table holds the new slot list: only the entry's own parts go.
+        // The table holds the new slot list (and its lock): only the entry's
+        // own parts go.
         for (uint32_t i = 0; i < k_group_parts; i++)
             sysmem_group_release(g);
         return -1;

@@ -176,6 +176,15 @@ void systhread_setthreadendhook(void (*hook)())
     s_thread_end_hook.store(hook);
 }
 
+static_assert(sizeof(pthread_mutex_t) == k_systhread_mutex_bytes, "a placed mutex fits its room");
+
+t_systhread_mutex systhread_mutex_place(void *room)
+{
+    auto *m = static_cast<pthread_mutex_t *>(room);
+    *m = PTHREAD_MUTEX_INITIALIZER;
+    return m;
+}
+
 extern "C" {
 
 // ---------------------------------------------------------------- critical regions
