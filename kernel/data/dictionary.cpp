@@ -456,9 +456,13 @@ t_dictionary *make_grouped(t_atom_long slots, bool locking)
     const long off_o = off_h + long(sizeof(t_hashtab)) + h;
     const long off_s = off_o + long(sizeof(t_linklist)) + h;
     const long off_l = off_s + long(slots) * long(sizeof(t_linklist *)) + h;
-    const long bytes =
-        slotlist ? off_l + long(sizeof(t_linklist)) : off_s + long(slots * sizeof(t_linklist *));
-    void *g = sysmem_group_new(bytes, slotlist ? 5 : 4);
+    // A locking dictionary's mutex and its order list's lock come along too.
+    const long off_ol = off_s + long(slots) * long(sizeof(t_linklist *)) + h;
+    const long off_dm = off_ol + k_systhread_mutex_bytes + h;
+    const long bytes = slotlist  ? off_l + long(sizeof(t_linklist))
+                       : locking ? off_dm + k_systhread_mutex_bytes
+                                 : off_s + long(slots * sizeof(t_linklist *));
+    void *g = sysmem_group_new(bytes, slotlist || locking ? (locking ? 6 : 5) : 4);
     if (!g)
         return nullptr;
     auto part = [g](long offset, size_t size) { return sysmem_group_part(g, offset - h, long(size)); };
@@ -474,7 +478,11 @@ t_dictionary *make_grouped(t_atom_long slots, bool locking)
     d->order = order;
     d->mutex = nullptr;
     d->locking = locking ? 1 : 0;
-    bool ok = linklist_init_placed(order, locking ? 0 : 1);
+    bool ok = true;
+    if (locking)
+        linklist_init_placed_locked(order, systhread_mutex_place(part(off_ol, k_systhread_mutex_bytes)));
+    else
+        ok = linklist_init_placed(order, 1);
     if (slotlist) {
         auto *list = static_cast<t_linklist *>(part(off_l, sizeof(t_linklist)));
         place_object(lc, list, sizeof(t_linklist));
@@ -487,9 +495,8 @@ t_dictionary *make_grouped(t_atom_long slots, bool locking)
         // the table is silent meanwhile.
         table->readonly = 1;
         hashtab_flags(table, CONTAINER_FLAG_SILENT);
-    } else if (ok && systhread_mutex_new(&d->mutex, SYSTHREAD_MUTEX_RECURSIVE) != 0) {
-        d->mutex = nullptr;
-        ok = false;
+    } else {
+        d->mutex = systhread_mutex_place(part(off_dm, k_systhread_mutex_bytes), true);
     }
     if (!ok) {
         object_free(d); // every part is wired: the usual frees release them all

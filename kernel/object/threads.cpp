@@ -178,10 +178,13 @@ void systhread_setthreadendhook(void (*hook)())
 
 static_assert(sizeof(pthread_mutex_t) == k_systhread_mutex_bytes, "a placed mutex fits its room");
 
-t_systhread_mutex systhread_mutex_place(void *room)
+t_systhread_mutex systhread_mutex_place(void *room, bool recursive)
 {
     auto *m = static_cast<pthread_mutex_t *>(room);
-    *m = PTHREAD_MUTEX_INITIALIZER;
+    if (recursive)
+        *m = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+    else
+        *m = PTHREAD_MUTEX_INITIALIZER;
     return m;
 }
 

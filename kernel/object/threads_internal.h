@@ -8,8 +8,8 @@
 // per-thread send-depth record here. One hook; a later call replaces it.
 void systhread_setthreadendhook(void (*hook)());
 
-// The room a plain mutex takes, and one made in such room the caller placed
-// (see memory_group.h, a part with a block header): systhread_mutex_free
-// then releases it like one systhread_mutex_new made.
+// The room a mutex takes, and one (plain or recursive) made in such room the
+// caller placed (see memory_group.h, a part with a block header):
+// systhread_mutex_free then releases it like one systhread_mutex_new made.
 constexpr long k_systhread_mutex_bytes = 40;
-t_systhread_mutex systhread_mutex_place(void *room);
+t_systhread_mutex systhread_mutex_place(void *room, bool recursive = false);
