@@ -432,7 +432,8 @@ constexpr t_atom_long k_group_maxslots = 4096;
 
 // The dictionary, its hash table with the slot array, and its order list in
 // one block; a read dictionary of one slot gets that slot's list there too,
-// as its first entry would make it. Each record is freed on its own as
+// as its first entry would make it, and a locking one its mutex and its
+// order list's lock. Each record is freed on its own as
 // before (a cleared dictionary frees its old containers, a read one may
 // hand them to another), the block going with the last. Null when the
 // classes need the records made apart or there is no memory.
