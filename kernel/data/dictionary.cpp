@@ -27,6 +27,7 @@
 #include "kernel/data/linklist_internal.h"
 #include "kernel/object/memory_group.h"
 #include "kernel/object/seams.h"
+#include "kernel/object/threads_internal.h"
 
 #include <atomic>
 #include <cstdio>
@@ -157,6 +158,15 @@ constexpr long k_group_slotnode = k_group_hashentry + long(sizeof(t_hashtab_entr
 constexpr long k_group_ordernode = k_group_slotnode + long(sizeof(t_linklist_node));
 constexpr long k_group_bytes = k_group_ordernode + long(sizeof(t_linklist_node));
 constexpr uint32_t k_group_parts = 4;
+// The entry that opens a slot of the table brings the slot's list along in
+// its block, behind the other parts.
+constexpr long k_group_slotlist = k_group_bytes + k_sysmem_part_header;
+constexpr long k_group_bytes_withlist = k_group_slotlist + long(sizeof(t_linklist));
+// A slot list that locks has its mutex in the block as well.
+constexpr long k_group_slotlock = k_group_bytes_withlist + k_sysmem_part_header;
+constexpr long k_group_bytes_withlock = k_group_slotlock + k_systhread_mutex_bytes;
+static_assert(k_group_slotlist % alignof(t_linklist) == 0 && k_group_slotlock % 8 == 0,
+              "the slot list and its lock are aligned for their records");
 static_assert(k_group_entry % alignof(t_dictionary_entry) == 0 &&
                   k_group_hashentry % alignof(t_hashtab_entry) == 0 &&
                   k_group_slotnode % alignof(t_linklist_node) == 0,
@@ -189,9 +199,28 @@ int store_grouped(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ul
     t_kivclass *hc = hashtab_entry_class_made();
     if (!placeable(ec) || !placeable(hc) || !d->entries || !d->entries->slots || !d->order)
         return 0;
-    void *g = sysmem_group_new(k_group_bytes, k_group_parts);
+    t_hashtab *table = d->entries;
+    t_linklist *&slot = table->slots[table->slotcount == 1 ? 0 : uintptr_t(key) % uintptr_t(table->slotcount)];
+    t_kivclass *lc = slot ? nullptr : linklist_class_made();
+    const bool withlist = placeable(lc);
+    const bool withlock = withlist && !table->readonly;
+    const long bytes = withlock ? k_group_bytes_withlock : withlist ? k_group_bytes_withlist : k_group_bytes;
+    void *g = sysmem_group_new(bytes, k_group_parts + (withlist ? 1 : 0) + (withlock ? 1 : 0));
     if (!g)
         return -1;
+    if (withlist) {
+        auto *list = static_cast<t_linklist *>(
+            sysmem_group_part(g, k_group_slotlist - k_sysmem_part_header, long(sizeof(t_linklist))));
+        place_object(lc, list, sizeof(t_linklist));
+        if (withlock) {
+            void *room = sysmem_group_part(g, k_group_slotlock - k_sysmem_part_header, k_systhread_mutex_bytes);
+            linklist_init_placed_locked(list, systhread_mutex_place(room));
+        } else if (!linklist_init_placed(list, table->readonly)) {
+            sysmem_group_free(g); // nothing refers to any part yet
+            return -1;
+        }
+        slot = list;
+    }
     auto *e = static_cast<t_dictionary_entry *>(
         sysmem_group_part(g, k_group_entry - k_sysmem_part_header, long(sizeof(t_dictionary_entry))));
     auto *he = static_cast<t_hashtab_entry *>(
@@ -208,7 +237,14 @@ int store_grouped(t_dictionary *d, t_symbol *key, const t_atom *value, t_atom_ul
     // The order list owns the entries; the hash table only finds them.
     he->flags = CONTAINER_FLAG_REF;
     if (hashtab_store_placed(d->entries, he, slotnode, k_group_slotnode) != 0) {
-        sysmem_group_free(g); // nothing refers to any part yet
+        if (!withlist) {
+            sysmem_group_free(g); // nothing refers to any part yet
+            return -1;
+        }
+        // The table holds the new slot list (and its lock): only the entry's
+        // own parts go.
+        for (uint32_t i = 0; i < k_group_parts; i++)
+            sysmem_group_release(g);
         return -1;
     }
     linklist_append_placed(d->order, ordernode, e, k_group_ordernode);
@@ -396,7 +432,8 @@ constexpr t_atom_long k_group_maxslots = 4096;
 
 // The dictionary, its hash table with the slot array, and its order list in
 // one block; a read dictionary of one slot gets that slot's list there too,
-// as its first entry would make it. Each record is freed on its own as
+// as its first entry would make it, and a locking one its mutex and its
+// order list's lock. Each record is freed on its own as
 // before (a cleared dictionary frees its old containers, a read one may
 // hand them to another), the block going with the last. Null when the
 // classes need the records made apart or there is no memory.
@@ -420,9 +457,13 @@ t_dictionary *make_grouped(t_atom_long slots, bool locking)
     const long off_o = off_h + long(sizeof(t_hashtab)) + h;
     const long off_s = off_o + long(sizeof(t_linklist)) + h;
     const long off_l = off_s + long(slots) * long(sizeof(t_linklist *)) + h;
-    const long bytes =
-        slotlist ? off_l + long(sizeof(t_linklist)) : off_s + long(slots * sizeof(t_linklist *));
-    void *g = sysmem_group_new(bytes, slotlist ? 5 : 4);
+    // A locking dictionary's mutex and its order list's lock come along too.
+    const long off_ol = off_s + long(slots) * long(sizeof(t_linklist *)) + h;
+    const long off_dm = off_ol + k_systhread_mutex_bytes + h;
+    const long bytes = slotlist  ? off_l + long(sizeof(t_linklist))
+                       : locking ? off_dm + k_systhread_mutex_bytes
+                                 : off_s + long(slots * sizeof(t_linklist *));
+    void *g = sysmem_group_new(bytes, slotlist || locking ? (locking ? 6 : 5) : 4);
     if (!g)
         return nullptr;
     auto part = [g](long offset, size_t size) { return sysmem_group_part(g, offset - h, long(size)); };
@@ -438,7 +479,11 @@ t_dictionary *make_grouped(t_atom_long slots, bool locking)
     d->order = order;
     d->mutex = nullptr;
     d->locking = locking ? 1 : 0;
-    bool ok = linklist_init_placed(order, locking ? 0 : 1);
+    bool ok = true;
+    if (locking)
+        linklist_init_placed_locked(order, systhread_mutex_place(part(off_ol, k_systhread_mutex_bytes)));
+    else
+        ok = linklist_init_placed(order, 1);
     if (slotlist) {
         auto *list = static_cast<t_linklist *>(part(off_l, sizeof(t_linklist)));
         place_object(lc, list, sizeof(t_linklist));
@@ -451,9 +496,8 @@ t_dictionary *make_grouped(t_atom_long slots, bool locking)
         // the table is silent meanwhile.
         table->readonly = 1;
         hashtab_flags(table, CONTAINER_FLAG_SILENT);
-    } else if (ok && systhread_mutex_new(&d->mutex, SYSTHREAD_MUTEX_RECURSIVE) != 0) {
-        d->mutex = nullptr;
-        ok = false;
+    } else {
+        d->mutex = systhread_mutex_place(part(off_dm, k_systhread_mutex_bytes), true);
     }
     if (!ok) {
         object_free(d); // every part is wired: the usual frees release them all

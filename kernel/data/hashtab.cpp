@@ -76,6 +76,16 @@ t_hashtab_entry *find(t_hashtab *x, t_symbol *key, t_linklist **list_out = nullp
         *list_out = list;
     if (!list)
         return nullptr;
+    // A list that takes no lock (read-only, or without a lock object) is
+    // searched here, as the list would search it.
+    if (!list->lock || (list->locktype == LINKLIST_LOCK_MUTEX && list->readonly)) {
+        for (t_linklist_node *n = list->head; n; n = n->next) {
+            auto *e = static_cast<t_hashtab_entry *>(n->element);
+            if (e && e->key == key)
+                return e;
+        }
+        return nullptr;
+    }
     void *e = nullptr;
     linklist_findfirst_hashkey(list, &e, key);
     return static_cast<t_hashtab_entry *>(e);

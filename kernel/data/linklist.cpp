@@ -497,6 +497,13 @@ bool linklist_init_placed(t_linklist *x, t_atom_long readonly)
     return init_fields(x, LINKLIST_LOCK_MUTEX, readonly);
 }
 
+void linklist_init_placed_locked(t_linklist *x, t_systhread_mutex lock)
+{
+    init_fields(x, LINKLIST_LOCK_MUTEX, 1); // read-only makes no lock
+    x->readonly = 0;
+    x->lock = lock;
+}
+
 void linklist_lock_new(t_linklist *x)
 {
     if (!x || x->lock)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kiv_linklist.h"
+#include "kiv_threads.h"
 #include "kiv_types.h"
 
 // The class "linklist"; null before linklist_initclass.
@@ -18,3 +19,6 @@ t_kivclass *linklist_class_made();
 // linklist_new_readonly makes it; false when its lock cannot be made (the
 // object can then only be freed).
 bool linklist_init_placed(t_linklist *x, t_atom_long readonly);
+// The same for a list that is not read-only, with the mutex the caller
+// placed (see systhread_mutex_place) as its lock.
+void linklist_init_placed_locked(t_linklist *x, t_systhread_mutex lock);

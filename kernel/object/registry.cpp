@@ -591,9 +591,30 @@ t_symbol *symbol_unique(void)
         }
     }
     const int64_t uid = ++_object_uid;
+    // "u", three random digits, then the count in at least six digits: made
+    // by hand, since every box asks for one.
     char text[64];
-    std::snprintf(text, sizeof(text), "u%03d%06lld", static_cast<int>(rerand() % 1000),
-                  static_cast<long long>(uid));
+    const int r = static_cast<int>(rerand() % 1000);
+    char *p = text;
+    *p++ = 'u';
+    if (r < 0) {
+        std::snprintf(text, sizeof(text), "u%03d%06lld", r, static_cast<long long>(uid));
+        return gensym(text);
+    }
+    *p++ = char('0' + r / 100);
+    *p++ = char('0' + r / 10 % 10);
+    *p++ = char('0' + r % 10);
+    if (uid < 0) {
+        std::snprintf(p, sizeof(text) - 4, "%06lld", static_cast<long long>(uid));
+        return gensym(text);
+    }
+    char digits[24];
+    int n = 0;
+    for (uint64_t v = uint64_t(uid); v || n < 6; v /= 10)
+        digits[n++] = char('0' + v % 10);
+    while (n)
+        *p++ = digits[--n];
+    *p = 0;
     return gensym(text);
 }
 

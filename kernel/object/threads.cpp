@@ -85,6 +85,19 @@ pthread_mutex_t *region_mutex(t_critical region)
 
 long make_mutex(t_systhread_mutex *out, long flags)
 {
+    // Every list and dictionary makes one: the two common kinds start from
+    // their static initialisers, with no attribute object to make and drop.
+    if (!(flags & SYSTHREAD_MUTEX_ERRORCHECK) || (flags & SYSTHREAD_MUTEX_RECURSIVE)) {
+        auto *m = static_cast<pthread_mutex_t *>(sysmem_newptr(sizeof(pthread_mutex_t)));
+        if (!m)
+            return -1;
+        if (flags & SYSTHREAD_MUTEX_RECURSIVE)
+            *m = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+        else
+            *m = PTHREAD_MUTEX_INITIALIZER;
+        *out = m;
+        return 0;
+    }
     auto *m = static_cast<pthread_mutex_t *>(sysmem_newptrclear(sizeof(pthread_mutex_t)));
     if (!m)
         return -1;
@@ -161,6 +174,18 @@ long nice_to_priority(int nice)
 void systhread_setthreadendhook(void (*hook)())
 {
     s_thread_end_hook.store(hook);
+}
+
+static_assert(sizeof(pthread_mutex_t) == k_systhread_mutex_bytes, "a placed mutex fits its room");
+
+t_systhread_mutex systhread_mutex_place(void *room, bool recursive)
+{
+    auto *m = static_cast<pthread_mutex_t *>(room);
+    if (recursive)
+        *m = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+    else
+        *m = PTHREAD_MUTEX_INITIALIZER;
+    return m;
 }
 
 extern "C" {

@@ -8,9 +8,11 @@
 #include "patcher/model/jbox_internal.h"
 #include "patcher/model/jpatcher_local.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -128,6 +130,41 @@ void set_attr_from(t_jbox *b, t_dictionary *d, t_symbol *key)
     if (dictionary_getatoms(d, key, &ac, &av) == 0 && ac > 0 && av)
         object_attr_setvalueof(&b->ob, key, ac, av);
 }
+
+// The keys of the box dictionary, so that the attributes it does not give
+// are passed over without a lookup each. Taken again when a setter changed
+// how many entries the dictionary has.
+class t_givenkeys
+{
+  public:
+    explicit t_givenkeys(t_dictionary *d) : d_(d) { take(); }
+
+    void set_attr_from(t_jbox *b, t_symbol *key)
+    {
+        if (std::find(keys_.begin(), keys_.end(), key) == keys_.end())
+            return;
+        ::set_attr_from(b, d_, key);
+        if (dictionary_getentrycount(d_) != count_)
+            take();
+    }
+
+  private:
+    void take()
+    {
+        keys_.clear();
+        long n = 0;
+        t_symbol **keys = nullptr;
+        if (dictionary_getkeys(d_, &n, &keys) == 0 && keys)
+            keys_.assign(keys, keys + n);
+        if (keys)
+            dictionary_freekeys(d_, n, keys);
+        count_ = dictionary_getentrycount(d_);
+    }
+
+    t_dictionary *d_;
+    std::vector<t_symbol *> keys_;
+    t_atom_long count_ = 0;
+};
 
 bool dict_long(t_dictionary *d, t_symbol *key, t_atom_long *v)
 {
@@ -335,9 +372,10 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
             }
         }
 
-        set_attr_from(b, d, s.patching_rect);
-        set_attr_from(b, d, s.patching_position);
-        set_attr_from(b, d, s.presentation);
+        t_givenkeys given(d);
+        given.set_attr_from(b, s.patching_rect);
+        given.set_attr_from(b, s.patching_position);
+        given.set_attr_from(b, s.presentation);
         {
             long ac = 0;
             t_atom *av = nullptr;
@@ -347,12 +385,12 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         }
         for (t_symbol *key : {s.presentation_position, s.hint, s.hidden, s.fontname, s.fontface, s.fontsize,
                               s.color, s.varname})
-            set_attr_from(b, d, key);
+            given.set_attr_from(b, key);
         t_symbol *idsym = nullptr;
         if (dictionary_getsym(d, s.id, &idsym) == 0 && idsym && *idsym->name)
             given_id = idsym;
         for (t_symbol *key : {s.background, s.ignoreclick, JP_SYM("boxalpha"), s.annotation, s.hinttrack})
-            set_attr_from(b, d, key);
+            given.set_attr_from(b, key);
         t_symbol *proto = nullptr;
         if (dictionary_getsym(d, s.prototypename, &proto) == 0 && proto)
             b->prototypename = proto;
@@ -362,8 +400,8 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         dict_long(d, s.fixwidth, &fixwidth);
         has_linecount = dict_long(d, s.linecount, &linecount);
         has_plinecount = dict_long(d, s.presentation_linecount, &plinecount);
-        set_attr_from(b, d, s.nextfocus);
-        set_attr_from(b, d, s.prevfocus);
+        given.set_attr_from(b, s.nextfocus);
+        given.set_attr_from(b, s.prevfocus);
 
         if (b->textstate & JBOX_TEXTSTATE_DEFERRED) {
             auto *info = static_cast<t_boxtextinfo *>(sysmem_newptrclear(sizeof(t_boxtextinfo)));

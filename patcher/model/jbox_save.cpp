@@ -9,7 +9,9 @@
 
 #include "patcher/model/jbox_save.h"
 
+#include "kiv_hashtab.h"
 #include "kiv_jbox.h"
+#include "kiv_obex.h"
 #include "kiv_objdefaults.h"
 #include "kiv_style.h"
 #include "patcher/model/jbox_internal.h"
@@ -237,6 +239,22 @@ struct t_attrinfo {
 thread_local long s_batch = 0;
 thread_local std::unordered_map<t_object *, t_attrinfo> s_attrflags;
 
+// Within a batch, what the class attributes of a class say about saving,
+// in the order of their names: a box of the class that has no attributes of
+// its own and no hooks that answer for its attributes writes from this,
+// without looking its attributes up one by one.
+struct t_planned {
+    t_symbol *name;
+    t_object *attr;
+    bool frozen, autofrozen, save, attrsave;
+};
+struct t_classplan {
+    bool usable = false;
+    t_atom_long count = 0;
+    std::vector<t_planned> attrs;
+};
+thread_local std::unordered_map<t_kivclass *, t_classplan> s_classplans;
+
 t_symbol *flag_name(t_flag f)
 {
     switch (f) {
@@ -348,6 +366,52 @@ void write_attribute(t_object *box, t_object *x, t_symbol *name, t_object *attr,
         frozen_names.push_back(name);
 }
 
+// The plan of class c, made from box when first asked in the batch; null
+// when the class's attributes cannot be planned (a hook answers for them, or
+// the class gained attributes since).
+const t_classplan *class_plan(t_object *box, t_kivclass *c)
+{
+    t_hashtab *table = c->attributes;
+    const t_atom_long count = table ? hashtab_getsize(table) : 0;
+    auto [it, made] = s_classplans.try_emplace(c);
+    t_classplan &plan = it->second;
+    if (!made)
+        return plan.usable && plan.count == count ? &plan : nullptr;
+    plan.count = count;
+    if (!table || count <= 0 || (c->flags & CLASS_FLAG_NOATTRIBUTES) || zgetfn(box, sym("attr_getnames")))
+        return nullptr;
+    t_atom_long n = 0;
+    t_symbol **keys = nullptr;
+    if (hashtab_getkeys(table, &n, &keys) != 0 || !keys)
+        return nullptr;
+    std::vector<t_symbol *> names(keys, keys + n);
+    sysmem_freeptr(keys);
+    sort_names(names);
+    for (t_symbol *name : names) {
+        t_object *attr = name ? class_attr_get(c, name) : nullptr;
+        if (!attr)
+            return nullptr;
+        const t_planned a = {name, attr, flag_of(attr, k_frozen) != 0, flag_of(attr, k_autofrozen) != 0,
+                             flag_of(attr, k_save) != 0, flag_of(attr, k_attrsave) != 0};
+        if (a.frozen || a.save || a.attrsave)
+            plan.attrs.push_back(a);
+    }
+    plan.usable = true;
+    return &plan;
+}
+
+// The box's plan when it has no attributes of its own and a batch is on.
+const t_classplan *plan_of(t_object *box)
+{
+    if (!s_batch)
+        return nullptr;
+    t_kivclass *c = object_class(box);
+    const t_obex_side *side = object_obex_side(box);
+    if (!c || (side && side->attributes && hashtab_getsize(side->attributes) > 0))
+        return nullptr;
+    return class_plan(box, c);
+}
+
 // A view the box could show its patcher in: answers displaycontainingview.
 bool can_contain_view(t_object *box)
 {
@@ -394,8 +458,10 @@ void jbox_writebatch_begin(void)
 
 void jbox_writebatch_end(void)
 {
-    if (s_batch > 0 && --s_batch == 0)
+    if (s_batch > 0 && --s_batch == 0) {
         s_attrflags.clear();
+        s_classplans.clear();
+    }
 }
 
 long jbox_isdefaultattribute(t_object *x, t_symbol *name)
@@ -510,6 +576,22 @@ void append_value_of(t_object *box, t_dictionary *d)
         append_value(d, box, ss().valueof, 0);
 }
 
+// What follows the attributes: the frozen names, the parameters and the
+// saved attribute attributes.
+void append_closing_attributes(t_object *box, t_dictionary *d, const std::vector<t_symbol *> &frozen_names,
+                               const std::vector<t_symbol *> &with_sets)
+{
+    if (!frozen_names.empty()) {
+        std::vector<t_atom> av(frozen_names.size());
+        for (size_t i = 0; i < frozen_names.size(); i++)
+            atom_setsym(&av[i], frozen_names[i]);
+        dictionary_appendatoms(d, ss().frozen_box_attributes, static_cast<long>(av.size()), av.data());
+    }
+    // The parameters, from the names already gathered.
+    append_value_of(box, d);
+    append_attr_attributes(box, d, with_sets);
+}
+
 } // namespace
 
 extern "C" {
@@ -528,6 +610,24 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
         return;
     std::vector<t_symbol *> frozen_names;
     const bool imprint = patcher_imprint(box) != 0;
+
+    if (const t_classplan *plan = plan_of(box)) {
+        // What write_attribute decides, from the flags the plan holds.
+        std::vector<t_symbol *> with_sets;
+        for (const t_planned &a : plan->attrs) {
+            if (a.attrsave)
+                with_sets.push_back(a.name);
+            if (!a.save && !a.frozen)
+                continue;
+            if (!a.frozen && !imprint && is_default(box, a.name, a.attr))
+                continue;
+            append_value(d, box, a.name, a.frozen);
+            if (a.frozen && !a.autofrozen)
+                frozen_names.push_back(a.name);
+        }
+        append_closing_attributes(box, d, frozen_names, with_sets);
+        return;
+    }
 
     const t_names names = attribute_names(box);
     // The attributes whose own attributes are saved too, found on the way.
@@ -561,18 +661,10 @@ void jbox_appendattributes(t_object *box, t_dictionary *d)
             if (attr_flag(box, name, ss().bogus) && !dictionary_hasentry(d, name))
                 write_attribute(box, box, name, object_attr_get(box, name), d, imprint, unused, ss().bogus);
     }
-    if (!frozen_names.empty()) {
-        std::vector<t_atom> av(frozen_names.size());
-        for (size_t i = 0; i < frozen_names.size(); i++)
-            atom_setsym(&av[i], frozen_names[i]);
-        dictionary_appendatoms(d, ss().frozen_box_attributes, static_cast<long>(av.size()), av.data());
-    }
-    // The parameters, from the names already gathered.
-    append_value_of(box, d);
     for (t_symbol *name : own)
         if (attr_flag(box, name, ss().attr_attr_save))
             with_sets.push_back(name);
-    append_attr_attributes(box, d, with_sets);
+    append_closing_attributes(box, d, frozen_names, with_sets);
 }
 
 void jbox_append_boxview_attributes(t_object *box, t_dictionary *d)

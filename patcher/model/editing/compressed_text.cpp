@@ -134,12 +134,14 @@ t_kiv_err decode_payload(const char *text, long from, long length, bool stop_at_
 
 long find_begin(const char *text, long length)
 {
-    if (!text)
+    if (!text || length <= k_marker)
         return -1;
-    for (long i = 0; i < length - k_marker && text[i]; i++)
-        if (text[i] == '-' && std::memcmp(text + i, k_begin, k_marker) == 0)
-            return i;
-    return -1;
+    // The marker lies within the text's characters and is followed by one
+    // more: box ids put a dash in every box, so the search is the library's.
+    const size_t chars = strnlen(text, size_t(length));
+    const size_t room = chars < size_t(length - 1) ? chars : size_t(length - 1);
+    const void *at = memmem(text, room, k_begin, size_t(k_marker));
+    return at ? long(static_cast<const char *>(at) - text) : -1;
 }
 
 long decompress_headless_seam(const char *text, long length, t_handle out)
