@@ -5,7 +5,9 @@
 // their middle. Without a display: the canvas paints into an image.
 #include "patcher_bench_support.h"
 
+#include "graphics/jpatchline_draw.h"
 #include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
@@ -41,6 +43,9 @@ void start()
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kivbench::start_model();
     windows_init();
+    // Cords draw through the drawing layer's services, as in the program.
+    jpatchline_draw_install();
+    patchlinecomponent_fill_seams();
 }
 
 std::string grid_document(long n)
