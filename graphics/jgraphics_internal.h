@@ -24,8 +24,23 @@ struct _jfont {
     juce::Font font;
 };
 
+// What painting a path under one context's transforms produced: the path in
+// the context's space, whether the device can scan it, and its outline for
+// one stroke. A path never changes once made, so this stays true until the
+// transforms or the stroke differ; cords repaint with the same ones.
+struct t_jpath_painted {
+    juce::AffineTransform usertransform, devicetransform;
+    bool drawable = false;
+    juce::Path user;
+    bool stroked = false;
+    float thickness = 0, pixelscale = 0;
+    int join = 0, cap = 0;
+    juce::Path outline;
+};
+
 struct _jpath {
     juce::Path path;
+    std::unique_ptr<t_jpath_painted> painted;
 };
 
 struct t_colourtransform {
@@ -117,6 +132,16 @@ inline int jgraphics_roundint(double d)
 // True when every coordinate of the path is finite; drawing a path that is
 // not would hand the rasteriser coordinates it cannot scan.
 bool jgraphics_path_isfinite(const juce::Path &p);
+// Appends a path built in user units to `to`, mapped by the state's user
+// transform; a path with a coordinate that is not finite is refused whole.
+void jgraphics_path_append_user(const t_jgraphics_state *s, const juce::Path &user, juce::Path &to);
+
+// The same as making `p` the current path and filling or stroking it, for a
+// path painted again and again under the same transforms: what depends only
+// on those is kept with the path (see t_jpath_painted). The current path is
+// left empty, as after a fill or stroke.
+void jgraphics_fill_jpath(t_jgraphics *g, t_jpath *p);
+void jgraphics_stroke_jpath(t_jgraphics *g, t_jpath *p);
 
 // A toolkit image of the format, or a null image when the size is refused
 // (posting why under `who`).

@@ -4,6 +4,7 @@
 
 #include "graphics/jpatchline_draw.h"
 
+#include "graphics/jgraphics_internal.h"
 #include "kiv.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_seams.h"
@@ -91,13 +92,13 @@ void set_signal_dash(t_jgraphics *g, int n)
     jgraphics_set_dash(g, d, 32, 0);
 }
 
+// A cord's paths stay the same from paint to paint until its geometry
+// changes (then they are made anew), so what painting them makes is kept.
 void stroke_path(t_jgraphics *g, t_jpath *p, double width, const t_jrgba &c)
 {
-    jgraphics_new_path(g);
-    jgraphics_append_path(g, p);
     jgraphics_set_line_width(g, width);
     jgraphics_set_source_jrgba(g, &c);
-    jgraphics_stroke(g);
+    jgraphics_stroke_jpath(g, p);
 }
 
 void paint_plain(t_jpatchline *x, t_jgraphics *g)
@@ -109,10 +110,8 @@ void paint_plain(t_jpatchline *x, t_jgraphics *g)
         t_jpath *sp = jpatchline_getstrokedpath(x);
         if (!sp)
             return;
-        jgraphics_new_path(g);
-        jgraphics_append_path(g, sp);
         jgraphics_set_source_jrgba(g, &c);
-        jgraphics_fill(g);
+        jgraphics_fill_jpath(g, sp);
         const t_jrgba k = jgraphics_jrgba_contrasting(&c, contrast(x));
         stroke_path(g, sp, outlinewidth(x), k);
     } else {

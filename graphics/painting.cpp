@@ -60,6 +60,26 @@ void paint(t_jgraphics *g, double alpha)
     }
 }
 
+juce::PathStrokeType::JointStyle stroke_join(const t_jgraphics_state *s)
+{
+    return s->linejoin == 0   ? juce::PathStrokeType::mitered
+           : s->linejoin == 1 ? juce::PathStrokeType::curved
+                              : juce::PathStrokeType::beveled;
+}
+
+juce::PathStrokeType::EndCapStyle stroke_cap(const t_jgraphics_state *s)
+{
+    return s->linecap == 0   ? juce::PathStrokeType::butt
+           : s->linecap == 1 ? juce::PathStrokeType::rounded
+                             : juce::PathStrokeType::square;
+}
+
+// An undashed stroke's width on the device.
+double stroke_thickness(const t_jgraphics_state *s)
+{
+    return s->linewidth * jgraphics_scale_factor_from_transform(s->usertransform.followedBy(s->devicetransform));
+}
+
 void stroke(t_jgraphics *g, double alpha, bool preserve)
 {
     juce::Graphics *tk = jgraphics_toolkit(g);
@@ -67,15 +87,10 @@ void stroke(t_jgraphics *g, double alpha, bool preserve)
     const double width = s->linewidth;
     // A stroke of no width, or of a width that is no number, draws nothing.
     if (tk && width > 0 && std::isfinite(width) && device_ok(g->path, s->devicetransform)) {
-        const auto join = s->linejoin == 0   ? juce::PathStrokeType::mitered
-                          : s->linejoin == 1 ? juce::PathStrokeType::curved
-                                             : juce::PathStrokeType::beveled;
-        const auto cap = s->linecap == 0   ? juce::PathStrokeType::butt
-                         : s->linecap == 1 ? juce::PathStrokeType::rounded
-                                           : juce::PathStrokeType::square;
+        const auto join = stroke_join(s);
+        const auto cap = stroke_cap(s);
         if (s->dashcount < 1) {
-            const double thickness = width * jgraphics_scale_factor_from_transform(
-                                                 s->usertransform.followedBy(s->devicetransform));
+            const double thickness = stroke_thickness(s);
             if (thickness > 0 && thickness < k_devicelimit) {
                 g->path.setUsingNonZeroWinding(s->fillrule == JGRAPHICS_FILL_RULE_WINDING);
                 set_fill(g, *tk, alpha);
@@ -107,6 +122,26 @@ void stroke(t_jgraphics *g, double alpha, bool preserve)
         g->path.clear();
 }
 
+// What painting `p` under the current transforms makes, kept with the path
+// and made again only when the transforms changed.
+t_jpath_painted &painted(t_jgraphics *g, t_jpath *p)
+{
+    const t_jgraphics_state *s = g->state;
+    std::unique_ptr<t_jpath_painted> &c = p->painted;
+    if (c && c->usertransform == s->usertransform && c->devicetransform == s->devicetransform)
+        return *c;
+    if (!c)
+        c = std::make_unique<t_jpath_painted>();
+    c->usertransform = s->usertransform;
+    c->devicetransform = s->devicetransform;
+    c->user.clear();
+    jgraphics_path_append_user(s, p->path, c->user);
+    c->drawable = device_ok(c->user, s->devicetransform);
+    c->stroked = false;
+    c->outline.clear();
+    return *c;
+}
+
 // (x, y) under U followed by D.
 juce::Point<float> to_device(const t_jgraphics_state *s, double x, double y)
 {
@@ -119,6 +154,58 @@ juce::Point<float> to_device(const t_jgraphics_state *s, double x, double y)
 void jgraphics_fill(t_jgraphics *g)
 {
     fill(g, 1.0, false);
+}
+
+void jgraphics_fill_jpath(t_jgraphics *g, t_jpath *p)
+{
+    g->path.clear();
+    juce::Graphics *tk = jgraphics_toolkit(g);
+    if (!tk || !p)
+        return;
+    t_jpath_painted &c = painted(g, p);
+    if (!c.drawable)
+        return;
+    const t_jgraphics_state *s = g->state;
+    c.user.setUsingNonZeroWinding(s->fillrule == JGRAPHICS_FILL_RULE_WINDING);
+    set_fill(g, *tk, 1.0);
+    tk->fillPath(c.user, s->devicetransform);
+}
+
+void jgraphics_stroke_jpath(t_jgraphics *g, t_jpath *p)
+{
+    const t_jgraphics_state *s = g->state;
+    if (s->dashcount > 0 || !p) {
+        // Dashes follow a phase that cords change from paint to paint.
+        g->path.clear();
+        jgraphics_append_path(g, p);
+        stroke(g, 1.0, false);
+        return;
+    }
+    g->path.clear();
+    juce::Graphics *tk = jgraphics_toolkit(g);
+    const double width = s->linewidth;
+    if (!tk || !(width > 0) || !std::isfinite(width))
+        return;
+    t_jpath_painted &c = painted(g, p);
+    const double thickness = stroke_thickness(s);
+    if (!c.drawable || !(thickness > 0 && thickness < k_devicelimit))
+        return;
+    set_fill(g, *tk, 1.0);
+    // The outline the toolkit would make for this stroke, made once.
+    const float pixelscale = tk->getInternalContext().getPhysicalPixelScaleFactor();
+    const int join = int(stroke_join(s)), cap = int(stroke_cap(s));
+    if (!c.stroked || c.thickness != (float)thickness || c.pixelscale != pixelscale || c.join != join ||
+        c.cap != cap) {
+        c.outline.clear();
+        juce::PathStrokeType((float)thickness, stroke_join(s), stroke_cap(s))
+            .createStrokedPath(c.outline, c.user, s->devicetransform, pixelscale);
+        c.stroked = true;
+        c.thickness = (float)thickness;
+        c.pixelscale = pixelscale;
+        c.join = join;
+        c.cap = cap;
+    }
+    tk->fillPath(c.outline);
 }
 
 void jgraphics_fill_preserve(t_jgraphics *g)

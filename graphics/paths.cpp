@@ -42,9 +42,7 @@ bool to_path(t_jgraphics *g, double x, double y, juce::Point<float> &out)
 // coordinate that is not finite is refused whole.
 void append_user(t_jgraphics *g, const juce::Path &user)
 {
-    if (!jgraphics_path_isfinite(user) || !transform_isfinite(g->state->usertransform))
-        return;
-    g->path.addPath(user, g->state->usertransform);
+    jgraphics_path_append_user(g->state, user, g->path);
 }
 
 // Adds an arc-like element in user coordinates: directly under the identity,
@@ -122,6 +120,13 @@ void arc(t_jgraphics *g, double cx, double cy, double rx, double ry, double a1, 
     });
 }
 } // namespace
+
+void jgraphics_path_append_user(const t_jgraphics_state *s, const juce::Path &user, juce::Path &to)
+{
+    if (!jgraphics_path_isfinite(user) || !transform_isfinite(s->usertransform))
+        return;
+    to.addPath(user, s->usertransform);
+}
 
 bool jgraphics_path_isfinite(const juce::Path &p)
 {

@@ -85,8 +85,9 @@ t_symbol *PatchlineComponent::getType()
 
 void PatchlineComponent::getBoundsCanvasRelative(double &x, double &y, double &width, double &height)
 {
+    static t_symbol *const s_getbounds = gensym("getbounds");
     t_rect r{};
-    object_method(line, gensym("getbounds"), &r);
+    object_method(line, s_getbounds, &r);
     x = r.x;
     y = r.y;
     width = r.width;
@@ -131,7 +132,8 @@ void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
     t_jgraphics *was = patcherview_get_jgraphics(canvas.view);
     patcherview_set_jgraphics(canvas.view, jg);
     const long sel = (isSelected() && !patchline_canvas_movingboxes(canvas)) ? 1 : 0;
-    object_method(line, gensym("paint"), canvas.view, reinterpret_cast<void *>(sel),
+    static t_symbol *const s_paint = gensym("paint");
+    object_method(line, s_paint, canvas.view, reinterpret_cast<void *>(sel),
                   reinterpret_cast<void *>(long(mouseIsOver)));
     patcherview_set_jgraphics(canvas.view, was);
     jgraphics_destroy(jg);

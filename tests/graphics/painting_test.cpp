@@ -245,6 +245,66 @@ TEST_F(Painting, RefusedStrokesAndPathsDrawNothing)
     EXPECT_EQ(kivtest::count_covered(surface), 0);
 }
 
+// A path painted again and again keeps what painting it made; whatever
+// changes between paints (zoom, user scale, width, cap, dashes, fill rule), the
+// pixels are those of the same path made current and filled or stroked.
+TEST_F(Painting, AKeptPathPaintsAsTheCurrentPathDoes)
+{
+    jgraphics_move_to(g, 10, 12);
+    jgraphics_curve_to(g, 30, 40, 12, 30, 40, 45);
+    jgraphics_line_to(g, 20, 44);
+    t_jpath *kept = jgraphics_copy_path(g);
+    jgraphics_new_path(g);
+    struct Case {
+        double zoom, scale, width;
+        int32_t cap, fillrule;
+        bool dashed;
+    } cases[] = {{1, 1, 2, JGRAPHICS_LINE_CAP_ROUND, JGRAPHICS_FILL_RULE_WINDING, false},
+                 {1, 1, 2, JGRAPHICS_LINE_CAP_ROUND, JGRAPHICS_FILL_RULE_WINDING, false},
+                 {2, 1, 2, JGRAPHICS_LINE_CAP_ROUND, JGRAPHICS_FILL_RULE_WINDING, false},
+                 {2, 1.5, 2, JGRAPHICS_LINE_CAP_ROUND, JGRAPHICS_FILL_RULE_EVEN_ODD, false},
+                 {2, 1.5, 0.5, JGRAPHICS_LINE_CAP_ROUND, JGRAPHICS_FILL_RULE_EVEN_ODD, false},
+                 {2, 1.5, 0.5, JGRAPHICS_LINE_CAP_BUTT, JGRAPHICS_FILL_RULE_EVEN_ODD, false},
+                 {1, 1, 3, JGRAPHICS_LINE_CAP_SQUARE, JGRAPHICS_FILL_RULE_WINDING, true},
+                 {1, 1, 3, JGRAPHICS_LINE_CAP_SQUARE, JGRAPHICS_FILL_RULE_WINDING, false}};
+    t_jsurface *reference = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 100, 100);
+    const t_jrgba fill = {0.9, 0.2, 0.1, 0.8}, line = {0.1, 0.3, 0.9, 0.9};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.scale << " " << c.width << " " << c.cap);
+        jgraphics_image_surface_clear(reference, 0, 0, 100, 100);
+        renew(c.zoom);
+        t_jgraphics *r = c.zoom == 1 ? jgraphics_create(reference) : jgraphics_create_zoomed(reference, c.zoom);
+        double dashes[] = {3, 2};
+        for (t_jgraphics *x : {g, r}) {
+            jgraphics_scale(x, c.scale, c.scale);
+            jgraphics_set_line_width(x, c.width);
+            jgraphics_set_line_cap(x, c.cap);
+            jgraphics_set_fill_rule(x, c.fillrule);
+            jgraphics_set_dash(x, c.dashed ? dashes : nullptr, c.dashed ? 2 : 0, 0);
+        }
+        jgraphics_set_source_jrgba(g, &fill);
+        jgraphics_fill_jpath(g, kept);
+        jgraphics_set_source_jrgba(g, &line);
+        jgraphics_stroke_jpath(g, kept);
+        EXPECT_TRUE(g->path.isEmpty());
+        jgraphics_append_path(r, kept);
+        jgraphics_set_source_jrgba(r, &fill);
+        jgraphics_fill(r);
+        jgraphics_append_path(r, kept);
+        jgraphics_set_source_jrgba(r, &line);
+        jgraphics_stroke(r);
+        jgraphics_destroy(r);
+        int differ = 0;
+        for (int y = 0; y < 100; y++)
+            for (int x = 0; x < 100; x++)
+                differ += pixel(surface, x, y) != pixel(reference, x, y);
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(kivtest::count_covered(surface), 20);
+    }
+    jgraphics_surface_destroy(reference);
+    jgraphics_path_destroy(kept);
+}
+
 TEST_F(Painting, HatchingOfAMissingObject)
 {
     jgraphics_save(g);
