@@ -11,6 +11,7 @@
 
 #include "kiv_jnewobj.h"
 #include "kiv_jwind.h"
+#include "kiv_obex.h"
 #include "kiv_path.h"
 #include "kiv_preferences.h"
 #include "kiv_sysfile.h"
@@ -536,6 +537,21 @@ t_kiv_err controller_notify(t_kivwindowcontroller *x, t_symbol *, t_symbol *msg,
     return 0;
 }
 
+// The box of the first selected row's object; fails without one.
+t_kiv_err selectedboxes_get(t_kivwindowcontroller *x, t_object *, long *ac, t_atom **av)
+{
+    std::vector<Postrow *> rows = selectedRows(x);
+    t_object *box = nullptr;
+    if (rows.empty() || !objectAlive(rows.front()) ||
+        object_obex_lookup(rows.front()->object, sym("#B"), &box) != 0 || !box)
+        return -1;
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return -1;
+    atom_setobj(*av, box);
+    return 0;
+}
+
 // ---------------------------------------------------------------- preferences
 
 t_kiv_err pref_rect_get(t_object *, t_object *, long *ac, t_atom **av)
@@ -720,6 +736,7 @@ void kivwindowcontroller_initclass()
     class_addattr(c, attr_offset_new("now", chr, 0, nullptr, nullptr, long(offsetof(t_kivwindowcontroller, now))));
     class_addattr(c, attr_offset_new("showtimestamps", chr, 0, nullptr, nullptr,
                                      long(offsetof(t_kivwindowcontroller, showtimestamps))));
+    class_addattr(c, attribute_new("selectedboxes", obj, 0, fm(selectedboxes_get), nullptr));
     class_register(sym("nobox"), c);
     s_class = c;
 
@@ -785,9 +802,9 @@ void kivwindowcontroller_setfont(t_kivwindowcontroller *x, t_symbol *name, doubl
     }
     if (x && x->viewer) {
         if (name && name != sym(""))
-            object_attr_setsym(&x->viewer->b.ob, sym("fontname"), name);
+            jbox_set_fontname(&x->viewer->b.ob, name);
         if (size > 0)
-            object_attr_setfloat(&x->viewer->b.ob, sym("fontsize"), size);
+            jbox_set_fontsize(&x->viewer->b.ob, size);
     }
 }
 

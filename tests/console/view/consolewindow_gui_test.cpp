@@ -241,3 +241,37 @@ TEST_F(ConsoleWindow, ClosingByHandTurnsTheStartupSwitchOff)
 }
 
 } // namespace
+
+TEST_F(ConsoleWindow, PreferencesOfTheStandAloneConsole)
+{
+    // A saved rectangle narrower or lower than 100 comes back at 100.
+    t_atom r[4];
+    for (auto [i, v] : {std::pair{0, 20.0}, std::pair{1, 30.0}, std::pair{2, 50.0}, std::pair{3, 60.0}})
+        atom_setfloat(r + i, v);
+    ASSERT_EQ(preferences_setatoms("kivwindow_rect", 4, r), 0);
+    const t_rect saved = kivwindowcontroller_saverect();
+    EXPECT_EQ(saved.width, 100);
+    EXPECT_EQ(saved.height, 100);
+    EXPECT_EQ(saved.x, 20);
+
+    // Toggling time stamps or only errors in the stand-alone console is
+    // kept in its preference.
+    EXPECT_EQ(preferences_getchar("kivwindow_showtime"), 0);
+    command("showtimestamps");
+    EXPECT_EQ(preferences_getchar("kivwindow_showtime"), 1);
+    EXPECT_TRUE(controller->viewer->model->getShowTimes());
+    command("showtimestamps");
+    EXPECT_EQ(preferences_getchar("kivwindow_showtime"), 0);
+    command("showonlyerrors");
+    EXPECT_EQ(preferences_getchar("kivwindow_showonlyerrors"), 1);
+    command("showonlyerrors");
+
+    // Font sizes not above 0 and empty names leave the font as it was.
+    kivwindowcontroller_setfont(controller, sym("Courier"), 0);
+    kivwindowcontroller_setfont(controller, sym(""), 14);
+    EXPECT_EQ(kivwindowcontroller_fontname(), sym("Courier"));
+    EXPECT_EQ(kivwindowcontroller_fontsize(), 14);
+    EXPECT_EQ(preferences_getlong("kivwindow_fontsize"), 14);
+    EXPECT_EQ(controller->viewer->b.fontsize, 14);
+    EXPECT_EQ(controller->viewer->model->getFont().getHeight(), 14);
+}
