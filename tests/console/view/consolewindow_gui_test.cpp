@@ -64,10 +64,10 @@ class ConsoleWindow : public ::testing::Test
     }
     void TearDown() override { kivwindowcontroller_shutdown(); }
 
-    void post(long kind, const char *text)
+    void post(long kind, const char *text, t_object *poster = nullptr)
     {
         std::string t = text;
-        kivwindow_poststring(kivwindow_instance(), nullptr, kind, POST_FLAGS_LINE, t.data());
+        kivwindow_poststring(kivwindow_instance(), poster, kind, POST_FLAGS_LINE, t.data());
         while (kivwindow_qfn(kivwindow_instance()) > 0) {
         }
         kivwindow_pvqfn(kivwindow_instance());
@@ -185,10 +185,14 @@ TEST_F(ConsoleWindow, CopyPutsTheSelectedRowsOnTheClipboard)
 
 TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
 {
-    post(0, "kept one");
+    t_kivclass *c = class_new("cwtest_poster", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+    class_register(sym("nobox"), c);
+    t_object *poster = static_cast<t_object *>(object_alloc(c));
+    post(0, "kept one", poster);
     post(1, "an error");
     post(0, "kept two");
-    object_method(&controller->viewer->b.ob, sym("textfilter"), const_cast<char *>("kept"));
+    // A row with a poster is filtered by its poster's name.
+    object_method(&controller->viewer->b.ob, sym("textfilter"), const_cast<char *>("/^(cwtest_poster|kept)/"));
     EXPECT_EQ(shown().size(), 2u);
 
     juce::File folder = juce::File::createTempFile("consolesave");
@@ -198,7 +202,8 @@ TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
     ASSERT_EQ(path_frompathname(folder.getFullPathName().toRawUTF8(), &path, name), 0);
     char file[] = "console.txt";
     object_method(&controller->ob, sym("saveto"), file, path);
-    EXPECT_EQ(folder.getChildFile("console.txt").loadFileAsString(), juce::String("kept one\nkept two\n"));
+    EXPECT_EQ(folder.getChildFile("console.txt").loadFileAsString(),
+              juce::String("cwtest_poster: kept one\nkept two\n"));
 
     // An empty view writes no file.
     object_method(&controller->viewer->b.ob, sym("textfilter"), const_cast<char *>("nothing matches this"));
@@ -222,25 +227,32 @@ TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
     EXPECT_EQ(rows[0], "kept one");
     EXPECT_NE(rows[3].find("can't create file console.txt"), std::string::npos) << rows[3];
     EXPECT_FALSE(juce::File("/proc/console.txt").exists());
+    object_free(poster);
 }
 
-TEST_F(ConsoleWindow, ClosingByHandTurnsTheStartupSwitchOff)
+TEST_F(ConsoleWindow, ClosingByHandTurnsTheStartupSwitchOffButQuittingKeepsIt)
 {
     char *startup = preferences_optionswitch("kivatstartup");
-    ASSERT_TRUE(startup);
-    EXPECT_EQ(*startup, 1);
-    EXPECT_EQ(jwind_close(window), 0);
-    kivtest::pump(100);
-    EXPECT_EQ(kivwindowcontroller_standalone(), nullptr);
-    EXPECT_EQ(*startup, 0);
+    t_object *kiv = sym("kiv")->thing;
+    ASSERT_TRUE(startup && kiv);
+    for (const bool quitting : {true, false}) {
+        window = kivwindowcontroller_showstandalone();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(*startup, 1);
+        object_attr_setchar(kiv, sym("quitting"), quitting ? 1 : 0);
+        EXPECT_EQ(jwind_close(window), 0);
+        kivtest::pump(100);
+        object_attr_setchar(kiv, sym("quitting"), 0);
+        EXPECT_EQ(kivwindowcontroller_standalone(), nullptr);
+        EXPECT_EQ(*startup, quitting ? 1 : 0) << quitting;
+    }
+    // The next start shows the console only while the switch is on.
     kivwindow_mayshow();
     EXPECT_EQ(kivwindowcontroller_standalone(), nullptr);
     *startup = 1;
     kivwindow_mayshow();
     EXPECT_NE(kivwindowcontroller_standalone(), nullptr);
 }
-
-} // namespace
 
 TEST_F(ConsoleWindow, PreferencesOfTheStandAloneConsole)
 {
@@ -275,3 +287,5 @@ TEST_F(ConsoleWindow, PreferencesOfTheStandAloneConsole)
     EXPECT_EQ(controller->viewer->b.fontsize, 14);
     EXPECT_EQ(controller->viewer->model->getFont().getHeight(), 14);
 }
+
+} // namespace
