@@ -742,8 +742,7 @@ void kivwindowcontroller_initclass()
 
     definePreferences();
     if (t_kivclass *k = preferences_class())
-        if (!class_method(k, sym("kivwindow")))
-            class_addmethod(k, fm(kiv_kivwindow), "kivwindow", 0);
+        class_replacemethod(k, fm(kiv_kivwindow), "kivwindow", 0);
     app_quittask_install(quittask, nullptr);
 }
 

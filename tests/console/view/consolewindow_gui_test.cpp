@@ -252,6 +252,13 @@ TEST_F(ConsoleWindow, ClosingByHandTurnsTheStartupSwitchOffButQuittingKeepsIt)
     *startup = 1;
     kivwindow_mayshow();
     EXPECT_NE(kivwindowcontroller_standalone(), nullptr);
+
+    // The Window menu's Console command reaches the console through kiv.
+    *startup = 0;
+    kivwindowcontroller_shutdown();
+    object_method_typed(kiv, sym("kivwindow"), 0, nullptr, nullptr);
+    EXPECT_NE(kivwindowcontroller_standalone(), nullptr);
+    EXPECT_EQ(*startup, 1);
 }
 
 TEST_F(ConsoleWindow, PreferencesOfTheStandAloneConsole)
