@@ -302,10 +302,9 @@ t_object *vis(t_kivwindowcontroller *x)
         auto *content = new juce::Component;
         content->setSize(int(s_saverect.width), int(s_saverect.height));
         content->addAndMakeVisible(x->list);
+        // The window keeps the rectangle the window object gave it (moved
+        // onto a display when the saved one is off every display).
         w->setContentOwned(content, false);
-        w->setContentScreenBounds(juce::Rectangle<double>(s_saverect.x, s_saverect.y, s_saverect.width,
-                                                          s_saverect.height)
-                                      .toNearestInt());
         x->sizelistener = new KivWindowControllerComponentListener(x);
         w->addComponentListener(x->sizelistener);
     }
@@ -475,6 +474,8 @@ long caninspect(t_kivwindowcontroller *)
     return 1;
 }
 
+// Seam: "commandupdate" to the console patcher's first view, once the
+// patcher has one; the menus ask "updatecommand" when they open.
 void refreshcommands(t_kivwindowcontroller *) {}
 
 void performsearch(t_kivwindowcontroller *x, t_symbol *text)
