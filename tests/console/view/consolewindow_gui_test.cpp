@@ -115,6 +115,9 @@ TEST_F(ConsoleWindow, ListsThePostedRowsInItsOwnWindow)
     kivtest::pump(200);
     EXPECT_EQ(controller->list->getWidth(), 500);
     EXPECT_EQ(controller->list->getHeight(), 300);
+    // The rectangle the preferences save follows the window.
+    EXPECT_EQ(kivwindowcontroller_saverect().width, 500);
+    EXPECT_EQ(kivwindowcontroller_saverect().height, 300);
 
     // What the user sees: the post, then the error on its own background.
     juce::Image image = kivtest::save_screenshot(*controller->list);
