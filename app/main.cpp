@@ -7,6 +7,7 @@
 #include "app/commandline.h"
 #include "app/kivapplication.h"
 #include "app/startup.h"
+#include "console/view/kivwindowcontroller.h"
 #include "kiv.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -92,6 +93,7 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
             return;
         }
         kivapplication_init();
+        kivwindow_mayshow();
         signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
         kiv::processCommandLine(arguments);
     }

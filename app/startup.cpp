@@ -10,6 +10,7 @@
 #include "app/toolkit_eventcontext.h"
 #include "console/kivwindow.h"
 #include "console/view/kivviewerbox.h"
+#include "console/view/kivwindowcontroller.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/jpatchline_draw.h"
 #include "kernel/data/json_reader_internal.h"
@@ -80,10 +81,11 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
-    // The console object and the box that shows it.
+    // The console object, the box that shows it and the console window.
     jpatcher_api_setinitfn("kivwindow_initclass", [] {
         kivwindow_initclass();
         kivviewerbox_initclass();
+        kivwindowcontroller_initclass();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);

@@ -363,9 +363,6 @@ void kivwindow_initclass(void)
         sym("now");
         sym("kivwindow_posttext");
         s_instance.store(x, std::memory_order_release);
-        // The console window, the console view box and the search rows
-        // register their classes here once they exist.
-        postseam_registerconsoleclasses();
     });
 }
 

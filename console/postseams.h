@@ -26,9 +26,6 @@ t_symbol *postseam_patchername(t_object *patcher);
 t_object *postseam_device(t_object *x, t_symbol **devicename);
 // Adds the console's object attribute "loop" at that offset.
 void postseam_addloopattribute(t_kivclass *c, long offset);
-// Registers the console window controller, the console view box and the
-// search row classes. Nothing until those windows exist.
-void postseam_registerconsoleclasses();
 // Shows a row's object in its patcher (selecting it with `select`). Nothing
 // until the patcher views can reveal objects.
 void postseam_reveal(t_object *x, bool select);

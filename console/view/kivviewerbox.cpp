@@ -494,7 +494,9 @@ void kivviewerbox_initclass(void)
     t_kivclass *c = class_new("kivviewerbox", fm(kivviewerbox_new), fm(kivviewerbox_free), sizeof(t_kivviewerbox),
                               nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
-    jbox_initclass(c, 0);
+    // The console's font comes from its preferences through these
+    // attributes.
+    jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, fm(kivviewerbox_paint), "paint", A_CANT, 0);
     class_addmethod(c, fm(kivviewerbox_newpatcherview), "newpatcherview", A_CANT, 0);
     class_addmethod(c, fm(kivviewerbox_patcherview_vis), "patcherview_vis", A_CANT, 0);

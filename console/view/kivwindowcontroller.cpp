@@ -1,0 +1,840 @@
+#include "console/view/kivwindowcontroller.h"
+
+#include "console/kivwindow.h"
+#include "console/postqueue.h"
+#include "console/postseams.h"
+#include "console/view/EventViewerComponent.h"
+#include "console/view/EventViewerModel.h"
+#include "console/view/kivviewerbox.h"
+#include "kernel/seams/app_services.h"
+#include "ui/windows/jwind_juce.h"
+
+#include "kiv_jnewobj.h"
+#include "kiv_jwind.h"
+#include "kiv_obex.h"
+#include "kiv_path.h"
+#include "kiv_preferences.h"
+#include "kiv_sysfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+template <class F> method fm(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+const t_fourcc k_text = KIV_FOURCC('T', 'E', 'X', 'T');
+t_kivclass *s_class = nullptr;
+t_kivwindowcontroller *s_standalone = nullptr;
+t_symbol *s_fontname = nullptr;
+double s_fontsize = 12;
+t_rect s_saverect{730, 100, 575, 480};
+char s_showtimestamps = 0;
+char s_showonlyerrors = 0;
+
+// The start-up switch is the global receiver's preference "kivatstartup".
+char *startupwind()
+{
+    static char s_fallback = 1;
+    char *p = preferences_optionswitch("kivatstartup");
+    return p ? p : &s_fallback;
+}
+
+t_symbol *fontname()
+{
+    return s_fontname ? s_fontname : sym("Arial");
+}
+
+t_object *kivreceiver()
+{
+    return sym("kiv")->thing;
+}
+
+EventViewerComponent *list(t_kivwindowcontroller *x)
+{
+    return x->viewer ? x->viewer->component : nullptr;
+}
+
+KivWindowEventViewerModel *model(t_kivwindowcontroller *x)
+{
+    return x->viewer ? x->viewer->model : nullptr;
+}
+
+// The selected rows in list order.
+std::vector<Postrow *> selectedRows(t_kivwindowcontroller *x)
+{
+    std::vector<Postrow *> rows;
+    EventViewerComponent *c = list(x);
+    KivWindowEventViewerModel *m = model(x);
+    if (!c || !m)
+        return rows;
+    const juce::SparseSet<int> sel = c->getList().getSelectedRows();
+    for (int i = 0; i < sel.size(); ++i)
+        if (Postrow *r = m->rowAt(sel[i]))
+            rows.push_back(r);
+    return rows;
+}
+
+long selectedCount(t_kivwindowcontroller *x)
+{
+    EventViewerComponent *c = list(x);
+    return c ? c->getList().getSelectedRows().size() : 0;
+}
+
+Postrow *singleSelected(t_kivwindowcontroller *x)
+{
+    std::vector<Postrow *> rows = selectedRows(x);
+    return rows.size() == 1 ? rows.front() : nullptr;
+}
+
+bool objectAlive(const Postrow *r)
+{
+    return r && r->object && postseam_isalive(r->object);
+}
+
+// ---------------------------------------------------------------- layout
+
+void resized(t_kivwindowcontroller *x)
+{
+    if (!x->viewer)
+        return;
+    double w = s_saverect.width, h = s_saverect.height;
+    if (x->list && x->list->getParentComponent()) {
+        w = x->list->getParentWidth();
+        h = x->list->getParentHeight();
+    }
+    if (h < 1)
+        return;
+    // The search rows, 30 high each, will stand above the list.
+    const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
+    t_rect r{0, double(n * 30), w, h - double(n * 30)};
+    object_attr_set_rect(&x->viewer->b.ob, sym("patching_rect"), &r);
+    if (x->list)
+        x->list->setBounds(juce::Rectangle<double>(r.x, r.y, r.width, r.height).toNearestInt());
+}
+
+void saveclock_fire(t_kivwindowcontroller *)
+{
+    defer_low(nullptr, fm(+[](void *, t_symbol *, short, t_atom *) { preferences_savenow(); }), nullptr, 0,
+              nullptr);
+}
+
+// ---------------------------------------------------------------- making and freeing
+
+std::string patcherText(bool sidebar)
+{
+    const char *title = postseam_translate("Kiv Console");
+    std::string t = title;
+    if (sidebar)
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "@defrect %.6f %.6f %.6f %.6f @title \"%s\" @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
+                  "@noedit 1 @toolbarid %s @defaultfocusbox thekivviewer",
+                  s_saverect.x, s_saverect.y, s_saverect.width, s_saverect.height, t.c_str(), 0.999, 0.999,
+                  0.999, 1.0, sidebar ? "sidebarkivwindow" : "standalonekivwindow");
+    return text;
+}
+
+t_dictionary *dictionaryFrom(const std::string &text)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (atom_setparse(&ac, &av, text.c_str()) != 0)
+        return nullptr;
+    t_dictionary *d = dictionary_new();
+    if (d)
+        attr_args_dictionary(d, short(ac), av);
+    sysmem_freeptr(av);
+    return d;
+}
+
+bool buildPatcher(t_kivwindowcontroller *x, bool sidebar)
+{
+    t_dictionary *d = dictionaryFrom(patcherText(sidebar));
+    if (!d)
+        return false;
+    t_atom a;
+    atom_setobj(&a, d);
+    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
+    object_free(d);
+    if (!x->patcher)
+        return false;
+    object_attr_setlong(x->patcher, sym("locked"), 1);
+    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
+    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
+
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "@kivclass kivviewerbox @patching_rect 0 0 %.6f %.6f @fontname \"%s\" @fontsize %.2f "
+                  "@globalkivwindow 1 @showcontextmenu 1 @varname thekivviewer",
+                  s_saverect.width, s_saverect.height, fontname()->name, s_fontsize);
+    t_dictionary *bd = dictionaryFrom(text);
+    if (!bd)
+        return false;
+    t_object *box = newobject_fromdictionary(x->patcher, bd);
+    object_free(bd);
+    if (!box)
+        return false;
+    x->viewer = reinterpret_cast<t_kivviewerbox *>(box);
+    x->viewer->controller = &x->ob;
+    object_attach_byptr_register(&x->ob, x->patcher, sym("nobox"));
+    return true;
+}
+
+void *controller_new(void *sidebar)
+{
+    auto *x = s_class ? static_cast<t_kivwindowcontroller *>(object_alloc(s_class)) : nullptr;
+    if (!x)
+        return nullptr;
+    x->patcher = x->patcherview = x->rootpatcher = x->rootpatcherview = nullptr;
+    x->viewer = nullptr;
+    x->onlyerrors = sidebar ? 0 : s_showonlyerrors;
+    x->showtimestamps = sidebar ? 0 : s_showtimestamps;
+    x->thispatcheronly = 0;
+    x->menubusy = 0;
+    x->now = 1;
+    x->searchrows = linklist_new();
+    x->saveclock = clock_new(x, fm(saveclock_fire));
+    x->sizelistener = nullptr;
+    x->window = nullptr;
+    x->list = nullptr;
+    if (!buildPatcher(x, sidebar != 0)) {
+        object_free(x);
+        return nullptr;
+    }
+    return x;
+}
+
+// Takes the window and its list down; the patcher and its box stay.
+void dropWindow(t_kivwindowcontroller *x)
+{
+    kiv::KivTopLevelWindow *w = x->window ? jwind_getwindow(x->window) : nullptr;
+    if (w && x->sizelistener)
+        w->removeComponentListener(x->sizelistener);
+    delete x->sizelistener;
+    x->sizelistener = nullptr;
+    if (w)
+        w->clearContentComponent();
+    if (x->viewer && x->viewer->component == x->list)
+        x->viewer->component = nullptr;
+    delete x->list;
+    x->list = nullptr;
+    if (x->window) {
+        t_object *window = x->window;
+        x->window = nullptr;
+        object_free(window);
+    }
+}
+
+void controller_free(t_kivwindowcontroller *x)
+{
+    dropWindow(x);
+    if (x == s_standalone)
+        s_standalone = nullptr;
+    if (x->patcher) {
+        t_object *p = x->patcher;
+        object_detach_byptr(&x->ob, p);
+        x->patcher = nullptr;
+        x->viewer = nullptr;
+        object_free(p);
+    }
+    if (x->saveclock)
+        freeobject(reinterpret_cast<t_object *>(x->saveclock));
+    x->saveclock = nullptr;
+    if (x->searchrows)
+        object_free(x->searchrows);
+    x->searchrows = nullptr;
+}
+
+// The stand-alone console closes with its window: the start-up switch
+// follows, unless the application is quitting (the console then comes back
+// at the next start).
+void closeStandalone(t_kivwindowcontroller *x)
+{
+    if (x != s_standalone)
+        return;
+    t_object *k = kivreceiver();
+    if (k)
+        object_detach_byptr(&x->ob, k);
+    const bool quitting = k && object_attr_get(k, sym("quitting")) && object_attr_getlong(k, sym("quitting"));
+    if (!quitting)
+        *startupwind() = 0;
+    s_standalone = nullptr;
+    juce::MessageManager::callAsync([x] { object_free(x); });
+}
+
+// ---------------------------------------------------------------- showing
+
+t_object *vis(t_kivwindowcontroller *x)
+{
+    if (x->window) {
+        object_method(x->window, sym("vis"));
+        return x->window;
+    }
+    // Seam: the console patcher's own view, once a patcher view can hold
+    // the box's component ("setcontainedcomponent"). Until then the window
+    // is the controller's and shows the box's list directly.
+    jwind_initclass();
+    x->window = static_cast<t_object *>(object_new(sym("nobox"), sym("jwind"), &x->ob));
+    if (!x->window)
+        return nullptr;
+    object_attr_setlong(x->window, sym("listwindow"), 1);
+    jwind_settitle(x->window, juce::String::fromUTF8(postseam_translate("Kiv Console")));
+    object_method(x->window, sym("setrect"), &s_saverect);
+    x->list = new EventViewerComponent(x->viewer->model);
+    x->viewer->component = x->list;
+    x->viewer->model->setKindFilter(x->onlyerrors ? 1 : -1);
+    x->viewer->model->setShowTimes(x->showtimestamps != 0);
+    x->list->showTimesChanged();
+    if (kiv::KivTopLevelWindow *w = jwind_getwindow(x->window)) {
+        auto *content = new juce::Component;
+        content->setSize(int(s_saverect.width), int(s_saverect.height));
+        content->addAndMakeVisible(x->list);
+        // The window keeps the rectangle the window object gave it (moved
+        // onto a display when the saved one is off every display).
+        w->setContentOwned(content, false);
+        x->sizelistener = new KivWindowControllerComponentListener(x);
+        w->addComponentListener(x->sizelistener);
+    }
+    resized(x);
+    x->viewer->model->filterChanged();
+    x->list->refreshAll();
+    object_method(x->window, sym("vis"));
+    x->list->scrollToEnd();
+    return x->window;
+}
+
+// ---------------------------------------------------------------- commands
+
+void cmd_copy(t_kivwindowcontroller *x)
+{
+    const std::string text = kivwindow_gettext(selectedRows(x));
+    if (!text.empty())
+        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(text.c_str()));
+}
+
+void cmd_clr(t_kivwindowcontroller *x)
+{
+    std::vector<Postrow *> rows = selectedRows(x);
+    if (rows.empty() || !x->viewer || !x->viewer->console)
+        return;
+    if (EventViewerComponent *c = list(x))
+        c->getList().deselectAllRows();
+    kivwindow_delete(x->viewer->console, rows);
+}
+
+void cmd_cut(t_kivwindowcontroller *x)
+{
+    cmd_copy(x);
+    cmd_clr(x);
+}
+
+void cmd_selectall(t_kivwindowcontroller *x)
+{
+    if (EventViewerComponent *c = list(x))
+        c->getList().selectRangeOfRows(0, c->getNumRows() - 1);
+}
+
+void cmd_windsaveas(t_kivwindowcontroller *x)
+{
+    if (x->window)
+        object_method(x->window, sym("saveas"));
+}
+
+void cmd_windsave(t_kivwindowcontroller *x)
+{
+    if (x->window)
+        object_method(x->window, sym("save"));
+}
+
+void cmd_showonlyerrors(t_kivwindowcontroller *x)
+{
+    x->onlyerrors = !x->onlyerrors;
+    if (x == s_standalone)
+        s_showonlyerrors = x->onlyerrors;
+    if (x->viewer)
+        object_method(&x->viewer->b.ob, sym("showonlyerrors"), long(x->onlyerrors));
+}
+
+void cmd_reveal(t_kivwindowcontroller *x)
+{
+    Postrow *r = singleSelected(x);
+    if (objectAlive(r) && x->viewer)
+        object_method(&x->viewer->b.ob, sym("revealrow"), r);
+}
+
+void cmd_kivclearall(t_kivwindowcontroller *)
+{
+    kivwindow_clear(kivwindow_instance());
+}
+
+void cmd_now(t_kivwindowcontroller *x)
+{
+    x->now = !x->now;
+    if (x->now && x->viewer)
+        object_method(&x->viewer->b.ob, sym("scrolltoend"));
+}
+
+void cmd_showtimestamps(t_kivwindowcontroller *x)
+{
+    x->showtimestamps = !x->showtimestamps;
+    if (x == s_standalone)
+        s_showtimestamps = x->showtimestamps;
+    if (KivWindowEventViewerModel *m = model(x))
+        m->setShowTimes(x->showtimestamps != 0);
+    if (EventViewerComponent *c = list(x))
+        c->showTimesChanged();
+}
+
+void cmd_nothing(t_kivwindowcontroller *) {}
+
+// Whether a command is enabled, as the menus ask.
+void updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
+{
+    if (!flag || !name)
+        return;
+    const long selected = selectedCount(x);
+    long enabled = 1;
+    if (name == sym("cut") || name == sym("copy") || name == sym("clr"))
+        enabled = selected > 0;
+    else if (name == sym("reveal"))
+        enabled = objectAlive(singleSelected(x));
+    else if (name == sym("dialog"))
+        enabled = 0; // the inspector is not there yet
+    *flag = enabled;
+}
+
+// Writes the rows shown (after filtering) as text. An empty console writes
+// no file; a file that cannot be made is reported and the rows stay.
+t_kiv_err saveto(t_kivwindowcontroller *x, char *filename, short path)
+{
+    KivWindowEventViewerModel *m = model(x);
+    if (!m || !filename)
+        return 0;
+    const std::string text = kivwindow_gettext(m->shownRows());
+    if (text.empty())
+        return 0;
+    t_filehandle fh = nullptr;
+    if (path_createsysfile(filename, path, k_text, &fh) != 0 || !fh) {
+        object_error(&x->ob, "can't create file %s", filename);
+        return 0;
+    }
+    t_atom_long count = t_atom_long(text.size());
+    const t_kiv_err err = sysfile_write(fh, &count, text.data());
+    sysfile_seteof(fh, count);
+    sysfile_close(fh);
+    if (err != 0 || count != t_atom_long(text.size()))
+        object_error(&x->ob, "error writing file %s", filename);
+    return 0;
+}
+
+t_kiv_err gettypelist(t_kivwindowcontroller *, long *count, t_fourcc **types, char *alloc)
+{
+    if (!count || !types || !alloc)
+        return -1;
+    *types = static_cast<t_fourcc *>(sysmem_newptr(sizeof(t_fourcc)));
+    if (!*types)
+        return -1;
+    (*types)[0] = k_text;
+    *count = 1;
+    *alloc = 1;
+    return 0;
+}
+
+t_kiv_err getdefext(t_kivwindowcontroller *, char *ext)
+{
+    if (!ext)
+        return -1;
+    std::snprintf(ext, 8, ".txt");
+    return 0;
+}
+
+t_kiv_err getdeftype(t_kivwindowcontroller *, t_fourcc *type)
+{
+    if (!type)
+        return -1;
+    *type = k_text;
+    return 0;
+}
+
+long caninspect(t_kivwindowcontroller *)
+{
+    return 1;
+}
+
+// Seam: "commandupdate" to the console patcher's first view, once the
+// patcher has one; the menus ask "updatecommand" when they open.
+void refreshcommands(t_kivwindowcontroller *) {}
+
+void performsearch(t_kivwindowcontroller *x, t_symbol *text)
+{
+    if (x->viewer)
+        object_method(&x->viewer->b.ob, sym("textfilter"), const_cast<char *>(text ? text->name : ""));
+}
+
+void getonlyerrors(t_kivwindowcontroller *x, long *out)
+{
+    if (out)
+        *out = x->onlyerrors;
+}
+
+void getshowtimes(t_kivwindowcontroller *x, long *out)
+{
+    if (out)
+        *out = x->showtimestamps;
+}
+
+void getnow(t_kivwindowcontroller *x, long *out)
+{
+    if (out)
+        *out = x->now;
+}
+
+// The window's close box. The window object is still answering its close
+// path, so the controller (which frees it) goes after the call returns.
+void wclose(t_kivwindowcontroller *x)
+{
+    if (x->window)
+        object_method(x->window, sym("invis"));
+    if (x != s_standalone)
+        return;
+    closeStandalone(x);
+}
+
+t_kiv_err controller_notify(t_kivwindowcontroller *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (sender == x->patcher && msg == sym("free")) {
+        object_detach_byptr(&x->ob, x->patcher);
+        x->patcher = nullptr;
+        x->viewer = nullptr;
+        dropWindow(x);
+        if (x == s_standalone)
+            closeStandalone(x);
+        else
+            object_free(x);
+        return 0;
+    }
+    if (sender == kivreceiver() && msg == sym("attr_modified") && data) {
+        t_symbol *name = static_cast<t_symbol *>(object_method(data, sym("getname")));
+        if (name == sym("activewindow")) {
+            t_object *active = object_attr_getobj(kivreceiver(), sym("activewindow"));
+            if (active && active == x->window)
+                object_notify(reinterpret_cast<t_object *>(kivwindow_instance()), sym("kivwindow_updated"),
+                              nullptr);
+        }
+    }
+    return 0;
+}
+
+// The box of the first selected row's object; fails without one.
+t_kiv_err selectedboxes_get(t_kivwindowcontroller *x, t_object *, long *ac, t_atom **av)
+{
+    std::vector<Postrow *> rows = selectedRows(x);
+    t_object *box = nullptr;
+    if (rows.empty() || !objectAlive(rows.front()) ||
+        object_obex_lookup(rows.front()->object, sym("#B"), &box) != 0 || !box)
+        return -1;
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return -1;
+    atom_setobj(*av, box);
+    return 0;
+}
+
+// ---------------------------------------------------------------- preferences
+
+t_kiv_err pref_rect_get(t_object *, t_object *, long *ac, t_atom **av)
+{
+    t_rect r = kivwindowcontroller_saverect();
+    if (s_standalone && s_standalone->window)
+        object_method(s_standalone->window, sym("getrect"), &r);
+    char alloc = 0;
+    if (atom_alloc_array(4, ac, av, &alloc) != 0)
+        return -1;
+    atom_setfloat(*av + 0, r.x);
+    atom_setfloat(*av + 1, r.y);
+    atom_setfloat(*av + 2, r.width);
+    atom_setfloat(*av + 3, r.height);
+    return 0;
+}
+
+t_kiv_err pref_rect_set(t_object *, t_object *, long ac, t_atom *av)
+{
+    if (ac < 4 || !av)
+        return 0;
+    kivwindowcontroller_setsaverect(
+        t_rect{atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)});
+    return 0;
+}
+
+t_kiv_err pref_fontname_get(t_object *, t_object *, long *ac, t_atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return -1;
+    atom_setsym(*av, fontname());
+    return 0;
+}
+
+t_kiv_err pref_fontname_set(t_object *, t_object *, long ac, t_atom *av)
+{
+    if (ac > 0 && av && atom_gettype(av) == A_SYM)
+        kivwindowcontroller_setfont(s_standalone, atom_getsym(av), 0);
+    return 0;
+}
+
+t_kiv_err pref_fontsize_get(t_object *, t_object *, long *ac, t_atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return -1;
+    atom_setlong(*av, t_atom_long(s_fontsize));
+    return 0;
+}
+
+t_kiv_err pref_fontsize_set(t_object *, t_object *, long ac, t_atom *av)
+{
+    if (ac > 0 && av)
+        kivwindowcontroller_setfont(s_standalone, nullptr, atom_getfloat(av));
+    return 0;
+}
+
+t_kiv_err pref_dequeue_get(t_object *, t_object *, long *ac, t_atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return -1;
+    atom_setlong(*av, postqueue_setchunksize(-1));
+    return 0;
+}
+
+t_kiv_err pref_dequeue_set(t_object *, t_object *, long ac, t_atom *av)
+{
+    if (ac > 0 && av)
+        postqueue_setchunksize(long(atom_getlong(av)));
+    return 0;
+}
+
+t_kiv_err pref_queue_get(t_object *, t_object *, long *ac, t_atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return -1;
+    atom_setlong(*av, postqueue_setqueuesize(-1));
+    return 0;
+}
+
+t_kiv_err pref_queue_set(t_object *, t_object *, long ac, t_atom *av)
+{
+    if (ac > 0 && av)
+        postqueue_setqueuesize(long(atom_getlong(av)));
+    return 0;
+}
+
+void definePreferences()
+{
+    t_kivclass *c = preferences_class();
+    if (!c || class_attr_get(c, sym("kivwindow_rect")))
+        return;
+    const long invisible = 1;
+    preferences_class_define(c, "kivwindow_rect", "atom", "Kiv Console Location", "rect", "Console", 0,
+                             fm(pref_rect_get), fm(pref_rect_set), invisible);
+    preferences_class_define(c, "kivwindow_fontname", "symbol", "Kiv Console Font Name", "font", "Console", 0,
+                             fm(pref_fontname_get), fm(pref_fontname_set), 0);
+    preferences_class_define(c, "kivwindow_fontsize", "long", "Kiv Console Font Size", nullptr, "Console", 0,
+                             fm(pref_fontsize_get), fm(pref_fontsize_set), 0);
+    preferences_class_define(c, "kivwindow_dequeuesize", "long", "Kiv Console Dequeue Chunk Size", nullptr,
+                             "Console", 0, fm(pref_dequeue_get), fm(pref_dequeue_set), 0);
+    preferences_class_define(c, "kivwindow_queuesize", "long", "Kiv Console Queue Size", nullptr, "Console", 0,
+                             fm(pref_queue_get), fm(pref_queue_set), 0);
+    preferences_class_defineoption(c, "kivwindow_showtime", "Kiv Console Show Message Time", "Console",
+                                   &s_showtimestamps, nullptr, invisible);
+    preferences_class_defineoption(c, "kivwindow_showonlyerrors", "Kiv Console Show Only Errors", "Console",
+                                   &s_showonlyerrors, nullptr, invisible);
+}
+
+// The global receiver's "kivwindow": the Window menu's Console command.
+void kiv_kivwindow(t_object *)
+{
+    kivwindowcontroller_showstandalone();
+}
+
+void quittask(void *)
+{
+    kivwindowcontroller_shutdown();
+}
+
+} // namespace
+
+void KivWindowControllerComponentListener::componentMovedOrResized(juce::Component &, bool moved, bool resized_)
+{
+    t_kivwindowcontroller *x = controller;
+    if (resized_)
+        resized(x);
+    if (!moved && !resized_)
+        return;
+    if (x->window)
+        object_method(x->window, sym("getrect"), &s_saverect);
+    if (x->saveclock)
+        clock_delay(x->saveclock, 500);
+}
+
+void kivwindowcontroller_initclass()
+{
+    if (s_class)
+        return;
+    t_kivclass *c = class_new("kivwindowcontroller", fm(controller_new), fm(controller_free),
+                              sizeof(t_kivwindowcontroller), nullptr, A_CANT, 0);
+    if (!c)
+        return;
+    class_addmethod(c, fm(cmd_cut), "cut", 0);
+    class_addmethod(c, fm(cmd_copy), "copy", 0);
+    class_addmethod(c, fm(cmd_clr), "clr", 0);
+    class_addmethod(c, fm(cmd_selectall), "selectall", 0);
+    class_addmethod(c, fm(cmd_windsaveas), "windsaveas", 0);
+    class_addmethod(c, fm(cmd_windsave), "windsave", 0);
+    class_addmethod(c, fm(cmd_showonlyerrors), "showonlyerrors", 0);
+    class_addmethod(c, fm(cmd_reveal), "reveal", 0);
+    class_addmethod(c, fm(cmd_kivclearall), "kivclearall", 0);
+    class_addmethod(c, fm(cmd_now), "now", 0);
+    class_addmethod(c, fm(cmd_showtimestamps), "showtimestamps", 0);
+    for (const char *name : {"sidebarsearchbarenabler", "titleenabler"})
+        class_addmethod(c, fm(cmd_nothing), name, 0);
+    class_addmethod(c, fm(updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, fm(saveto), "saveto", A_CANT, 0);
+    class_addmethod(c, fm(caninspect), "caninspect", A_CANT, 0);
+    class_addmethod(c, fm(gettypelist), "gettypelist", A_CANT, 0);
+    class_addmethod(c, fm(getdefext), "getdefext", A_CANT, 0);
+    class_addmethod(c, fm(getdeftype), "getdeftype", A_CANT, 0);
+    class_addmethod(c, fm(refreshcommands), "refreshcommands", A_CANT, 0);
+    class_addmethod(c, fm(performsearch), "performsearch", A_CANT, 0);
+    class_addmethod(c, fm(getonlyerrors), "getonlyerrors", A_CANT, 0);
+    class_addmethod(c, fm(getshowtimes), "getshowtimes", A_CANT, 0);
+    class_addmethod(c, fm(getnow), "getnow", A_CANT, 0);
+    class_addmethod(c, fm(wclose), "close", A_CANT, 0);
+    class_addmethod(c, fm(controller_notify), "notify", A_CANT, 0);
+    t_symbol *chr = sym("char"), *obj = sym("object");
+    class_addattr(c, attr_offset_new("patcher", obj, 0, nullptr, nullptr,
+                                     long(offsetof(t_kivwindowcontroller, patcher))));
+    class_addattr(c, attr_offset_new("patcherview", obj, 0, nullptr, nullptr,
+                                     long(offsetof(t_kivwindowcontroller, patcherview))));
+    class_addattr(c, attr_offset_new("rootpatcher", obj, 0, nullptr, nullptr,
+                                     long(offsetof(t_kivwindowcontroller, rootpatcher))));
+    class_addattr(c, attr_offset_new("rootpatcherview", obj, 0, nullptr, nullptr,
+                                     long(offsetof(t_kivwindowcontroller, rootpatcherview))));
+    class_addattr(c, attr_offset_new("now", chr, 0, nullptr, nullptr, long(offsetof(t_kivwindowcontroller, now))));
+    class_addattr(c, attr_offset_new("showtimestamps", chr, 0, nullptr, nullptr,
+                                     long(offsetof(t_kivwindowcontroller, showtimestamps))));
+    class_addattr(c, attribute_new("selectedboxes", obj, 0, fm(selectedboxes_get), nullptr));
+    class_register(sym("nobox"), c);
+    s_class = c;
+
+    definePreferences();
+    if (t_kivclass *k = preferences_class())
+        class_replacemethod(k, fm(kiv_kivwindow), "kivwindow", 0);
+    app_quittask_install(quittask, nullptr);
+}
+
+t_kivwindowcontroller *kivwindowcontroller_standalone()
+{
+    return s_standalone;
+}
+
+t_object *kivwindowcontroller_showstandalone()
+{
+    kivwindowcontroller_initclass();
+    if (!s_standalone) {
+        s_standalone = static_cast<t_kivwindowcontroller *>(object_new(sym("nobox"), sym("kivwindowcontroller"),
+                                                                       static_cast<void *>(nullptr)));
+        if (!s_standalone)
+            return nullptr;
+        if (t_object *k = kivreceiver())
+            object_attach_byptr(&s_standalone->ob, k);
+    }
+    t_object *window = vis(s_standalone);
+    *startupwind() = 1;
+    return window;
+}
+
+void kivwindow_mayshow()
+{
+    if (*startupwind())
+        kivwindowcontroller_showstandalone();
+}
+
+t_object *kivwindowcontroller_getstandalonepatcher()
+{
+    return s_standalone ? s_standalone->patcher : nullptr;
+}
+
+t_object *kivwindowcontroller_activepatcherview()
+{
+    t_object *k = kivreceiver();
+    t_object *active = k ? object_attr_getobj(k, sym("activewindow")) : nullptr;
+    return active ? object_attr_getobj(active, sym("commandtarget")) : nullptr;
+}
+
+void kivwindowcontroller_clearall()
+{
+    defer(nullptr, fm(+[](void *, t_symbol *, short, t_atom *) { kivwindow_clear(kivwindow_instance()); }),
+          nullptr, 0, nullptr);
+}
+
+void kivwindowcontroller_setfont(t_kivwindowcontroller *x, t_symbol *name, double size)
+{
+    if (!x || x == s_standalone) {
+        if (name && name != sym(""))
+            s_fontname = name;
+        if (size > 0)
+            s_fontsize = size;
+    }
+    if (x && x->viewer) {
+        if (name && name != sym(""))
+            jbox_set_fontname(&x->viewer->b.ob, name);
+        if (size > 0)
+            jbox_set_fontsize(&x->viewer->b.ob, size);
+    }
+}
+
+void kivwindowcontroller_shutdown()
+{
+    if (!s_standalone)
+        return;
+    t_kivwindowcontroller *x = s_standalone;
+    if (t_object *k = kivreceiver())
+        object_detach_byptr(&x->ob, k);
+    s_standalone = nullptr;
+    object_free(x);
+}
+
+t_symbol *kivwindowcontroller_fontname()
+{
+    return fontname();
+}
+
+double kivwindowcontroller_fontsize()
+{
+    return s_fontsize;
+}
+
+t_rect kivwindowcontroller_saverect()
+{
+    return s_saverect;
+}
+
+void kivwindowcontroller_setsaverect(const t_rect &r)
+{
+    s_saverect = t_rect{r.x, r.y, std::max(100.0, r.width), std::max(100.0, r.height)};
+}
