@@ -213,7 +213,6 @@ void jpatcher_api_init(void)
     s_done = true;
     jpatcher_syms_init();
     compression_init();
-    jpatcher_errorbar_install();
     // Every patcher's redraw element is a queue element; the scheduler's
     // start-up registers its class, but a program that makes patchers
     // without the scheduler must not search the disk for it each time.
@@ -221,6 +220,8 @@ void jpatcher_api_init(void)
     // Styles, fills and message delivery ask about boxes, patchers and the
     // document being read from the first class on.
     jpatcher_kernel_services_init();
+    // The error bar joins the delivery table the services just installed.
+    jpatcher_errorbar_install();
     for (const t_initstep &step : s_steps) {
         if (!step.fn)
             continue;

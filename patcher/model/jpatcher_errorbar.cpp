@@ -5,6 +5,8 @@
 #include "patcher/model/jpatcher_paste.h"
 
 #include "kernel/object/delivery_seams.h"
+#include "kernel/seams/seam_table.h"
+#include "patcher/model/patcher_seams.h"
 #include "kiv_atomtext.h"
 #include "kiv_dictionary.h"
 #include "kiv_jpatcher_api.h"
@@ -126,6 +128,8 @@ void jpatcher_error_obtrusive_owner(t_object *p, t_object *obj, const char *mess
         dictionary_appendsym(d, sym("dontshowid"), dontshowid);
     linklist_append(list, d);
     jpatcher_patchernotify(p, sym("obtrusiveerror"));
+    // The frames of the patcher's windows show the first entry.
+    patcherseam_frame_update_obtrusiveerrors(p);
     object_method(view, sym("vis"));
 }
 
@@ -187,6 +191,8 @@ void jpatcher_clear_obtrusiveerror(t_object *p, long index)
         object_free(d);
     }
     jpatcher_patchernotify(p, sym("obtrusiveerror"));
+    // The frames of the patcher's windows show the first entry.
+    patcherseam_frame_update_obtrusiveerrors(p);
 }
 
 void jpatcher_clearall_obtrusiveerrors(t_object *p)
@@ -219,7 +225,11 @@ void jpatcher_obtrusiveerror_linkclicked(t_object *, const char *, const char *l
 // error bar through the delivery layer's patcher services.
 void jpatcher_errorbar_install(void)
 {
+    // The table is shared with the model's other delivery services: copy
+    // what is installed and fill this entry only.
     static t_delivery_patcher_services s_services{};
+    if (const t_delivery_patcher_services *now = t_seam_table<t_delivery_patcher_services>::installed())
+        s_services = *now;
     s_services.error_obtrusive_owner = error_owner_seam;
     delivery_seams_setpatcher(&s_services);
 }

@@ -72,8 +72,8 @@ t_object *as_object(void *p)
     return static_cast<t_object *>(p);
 }
 
-// What message delivery asks about patchers; an obtrusive error still goes
-// to the console until the patcher windows exist.
+// What message delivery asks about patchers; the error bar adds its entry
+// for obtrusive errors.
 const t_delivery_patcher_services k_delivery = {
     .toppatcher = [](void *patcher) -> void * { return jpatcher_get_toppatcher(as_object(patcher)); },
     .get_outletsdisabled = [](void *patcher) -> long {

@@ -697,6 +697,22 @@ void m_activate(t_patcherview *x, long state)
 
 // ---------------------------------------------------------------- notifications from the model
 
+// The window's own answer; the view itself when it has no window.
+void m_getwind(t_patcherview *x, t_object **out)
+{
+    if (!out)
+        return;
+    *out = &x->ob;
+    if (x->window)
+        object_method(x->window, sym("getwind"), out);
+}
+
+// The frame around this view's canvas, or null: the view looks no further.
+void *m_getframecomponent_nosearch(t_patcherview *x)
+{
+    return x->patcherframe;
+}
+
 // The cached layers of a box are kept by its component in this view.
 BoxComponent *layer_owner(t_patcherview *x, t_object *box)
 {
@@ -1180,6 +1196,8 @@ void patcherview_initclass()
     class_addmethod(c, meth(m_notify), "notify", A_CANT, 0);
     class_addmethod(c, meth(m_addmouselistener), "addmouselistener", A_CANT, 0);
     class_addmethod(c, meth(m_getboxlayer), "getboxlayer", A_CANT, 0);
+    class_addmethod(c, meth(m_getwind), "getwind", A_CANT, 0);
+    class_addmethod(c, meth(m_getframecomponent_nosearch), "getframecomponent_nosearch", A_CANT, 0);
     class_addmethod(c, meth(m_invalidateboxlayer), "invalidateboxlayer", A_CANT, 0);
     class_addmethod(c, meth(m_invalidateallboxlayers), "invalidateallboxlayers", A_CANT, 0);
     class_addmethod(c, meth(m_removeboxlayer), "removeboxlayer", A_CANT, 0);

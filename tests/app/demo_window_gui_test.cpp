@@ -11,6 +11,9 @@
 #include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
 #include "patcher/model/jpatcher_window.h"
+#include "console/kivwindow.h"
+#include "patcher/frame/MessageBarComponent.h"
+#include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
@@ -52,6 +55,8 @@ TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
         char file[MAX_PATH_CHARS];
         short vol = 0;
         ASSERT_EQ(path_frompathname(path.c_str(), &vol, file), 0);
+        kivwindow_qfn(kivwindow_instance());
+        const int64_t errors = kivwindow_errorcount(kivwindow_instance());
         t_object *p = jpatcher_load(file, vol, 0, nullptr);
         ASSERT_TRUE(p);
         t_object *view = jpatcher_vis_imp(p, 1);
@@ -98,6 +103,22 @@ TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
         }
         if (std::string(name) == "arithmetic.kivpat")
             EXPECT_GT(cords, 0);
+        // Opening posted no error.
+        while (kivwindow_qfn(kivwindow_instance()) > 0) {
+        }
+        EXPECT_EQ(kivwindow_errorcount(kivwindow_instance()), errors);
+
+        // An obtrusive error of one of its objects shows in the window's
+        // message bar.
+        auto *frame = dynamic_cast<PatcherFrameComponent *>(w->getContentComponent());
+        ASSERT_TRUE(frame);
+        object_error_obtrusive(jpatcher_get_firstobject(p), "the demo's own trouble");
+        kivtest::pump(400);
+        ASSERT_TRUE(frame->getMessageBar());
+        EXPECT_TRUE(frame->getMessageBar()->getMessage().contains("the demo's own trouble"))
+            << frame->getMessageBar()->getMessage();
+        EXPECT_TRUE(frame->getMessageBarHolder().countsAsShown());
+        kivtest::save_screenshot(*w, std::string(".") + name + ".error");
         object_method(view, gensym("close"));
         kivtest::pump(50);
     }
