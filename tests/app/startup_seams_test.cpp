@@ -395,7 +395,6 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"windows, views, menus and commands",
      {"t_controller_ui_services.notify_transaction",
       "t_controller_ui_services.show_restored",
-      "t_delivery_patcher_services.error_obtrusive_owner",
       "t_dictseam_dialogs.open",
       "t_dictseam_dialogs.saveas",
       "t_objects_input_services.modifiers",
