@@ -61,31 +61,6 @@ bool box_is_parameter(t_object *)
 
 } // namespace
 
-// ---------------------------------------------------------------- selection stand-in
-
-void SelectedComponentSet::add(SelectableComponent *c)
-{
-    if (c && members.insert(c).second)
-        order.push_back(c);
-}
-
-void SelectedComponentSet::remove(SelectableComponent *c)
-{
-    if (!members.erase(c))
-        return;
-    for (size_t i = order.size(); i-- > 0;)
-        if (order[i] == c) {
-            order.erase(order.begin() + long(i));
-            break;
-        }
-}
-
-void SelectedComponentSet::clear()
-{
-    order.clear();
-    members.clear();
-}
-
 // ---------------------------------------------------------------- stacked layers
 
 namespace
@@ -312,9 +287,10 @@ PatcherComponent::~PatcherComponent()
         qelem_free(boundsQelem);
         boundsQelem = nullptr;
     }
-    selectedLines.clear();
+    selectedLines.forgetAll();
     lineComponents.clear();
-    selectedBoxes.clear();
+    selectedBoxes.forgetAll();
+    boxSizingHandles.clear();
     groupIndividualSelection = nullptr;
     currentBoxes.clear();
     boxComponents.clear();
@@ -619,15 +595,13 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         c->notify_locked(locked);
         const bool clicks = !(locked && jbox_get_ignoreclick(box));
         c->setInterceptsMouseClicks(clicks, clicks);
-        if (!visible)
-            selectedBoxes.remove(c.get());
     }
-    // Seam: the selection sets follow the view between these two
-    // notifications; until they exist only hidden boxes leave the selection.
-    if (view) {
+    if (view)
         object_notify(view, sym("startdrag"), nullptr);
+    selectedBoxes.updateSelectionForView();
+    selectedLines.updateSelectionForView();
+    if (view)
         object_notify(view, sym("enddrag"), nullptr);
-    }
     if (animate)
         zoomController->animationTime = 0;
     // Locked, cords run under the foreground boxes; unlocked, over them.
@@ -640,7 +614,6 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
             fadeIn(c.get(), fadetime);
         } else {
             fadeOutOrHide(c.get(), fadetime);
-            selectedLines.remove(c.get());
         }
     }
     patchernotify_bglocked();
@@ -674,15 +647,15 @@ void PatcherComponent::patcherviewnotify_mappingenabled(bool enabled, long, juce
         learningFocusBox = nullptr;
         return;
     }
-    selectedLines.clear();
-    for (SelectableComponent *s : selectedBoxes.items()) {
+    selectedLines.deselectAll();
+    for (SelectableComponent *s : selectedBoxes.getItemArray()) {
         auto *c = dynamic_cast<BoxComponent *>(s);
         if (c && box_is_parameter(c->box)) {
             learningFocusBox = c;
             break;
         }
     }
-    selectedBoxes.clear();
+    selectedBoxes.deselectAll();
     groupIndividualSelection = nullptr;
 }
 
@@ -829,7 +802,8 @@ void PatcherComponent::boxnotify_free(t_object *box)
         fadeOutOrHide(c, s_boxfadetime);
     else
         c->setVisible(false);
-    selectedBoxes.remove(c);
+    selectedBoxes.deselect(c);
+    boxSizingHandles.erase(c);
     if (groupIndividualSelection == c)
         groupIndividualSelection = nullptr;
     // Its destructor takes it out of the table.
@@ -867,7 +841,7 @@ void PatcherComponent::boxnotify_presentation(t_object *box)
     if (BoxComponent *c = boxComponentFromBox(box)) {
         c->notify_presentation();
         if (!c->isVisible())
-            selectedBoxes.remove(c);
+            selectedBoxes.deselect(c);
     }
 }
 
@@ -891,7 +865,7 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
         }
     }
     if (!stack.contains(c) && !layer->isVisible())
-        selectedBoxes.remove(c);
+        selectedBoxes.deselect(c);
     // The model hands out a group of reorderings in one pass: boxes placed
     // behind this one by the notifications before, which the model still
     // has just behind it, move with it.
@@ -1067,9 +1041,9 @@ void PatcherComponent::linenotify_free(t_object *line)
             updateMouseNearParameters(0, nullptr, 0);
         for (size_t i = listeners.size(); i-- > 0;)
             listeners[i]->freeingLine(this, c);
+        selectedLines.deselect(c);
         fadeOutOrHide(c, s_boxfadetime);
         patchCordStack->remove(c);
-        selectedLines.remove(c);
         auto owned = std::move(lineComponents[order]);
         lineComponents.erase(order);
         lineComponentTable.erase(line);
@@ -1086,7 +1060,7 @@ void PatcherComponent::linenotify_linechanged(t_object *line)
 {
     if (PatchlineComponent *c = lineComponentFromLine(line)) {
         c->notify_linechanged();
-        if (selectedLines.contains(c))
+        if (selectedLines.isSelected(c))
             c->updateHandles();
     }
     setBoundsUpdate();
@@ -1141,7 +1115,7 @@ void PatcherComponent::notifySelectionChanged(t_symbol *kind)
     if (dragInProgress)
         pressHadEffect = true;
     if (kind == sym("patchline"))
-        for (SelectableComponent *s : selectedLines.items())
+        for (SelectableComponent *s : selectedLines.getItemArray())
             if (auto *c = dynamic_cast<PatchlineComponent *>(s))
                 c->updateBadge();
     // Seam: the colour panel hears of the change once it exists.
