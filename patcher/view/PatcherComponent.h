@@ -339,6 +339,8 @@ class PatcherComponent : public juce::Component
     t_rect duplicateSpan{0, 0, 0, 0};
     juce::Component::SafePointer<BoxComponent> learningFocusBox;
     BoxComponent *groupIndividualSelection = nullptr;
+    // The sizing mode of a box resize; 9 when none.
+    int sizingMode = 9;
 
     using juce::Component::mouseUp;
 
