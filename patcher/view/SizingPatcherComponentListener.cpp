@@ -343,13 +343,22 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, 
     double p1x = 0, p1y = 0, p2x = 0, p2y = 0;
     long nearCount = 0;
     t_atom *nearBoxes = nullptr;
-    bool nearDone = false;
+    bool nearDone = false, nearOthers = false;
+    // Whether a box not being changed is near: the list holds the box
+    // itself, and a list of only the changed boxes counts as none, so that
+    // a box with nothing around still meets the edges of any box.
     auto near = [&]() {
         if (!nearDone) {
             getNearBoxes(patcher, presentation, reference, &nearCount, &nearBoxes);
             nearDone = true;
+            for (long i = 0; i < nearCount && !nearOthers; i++) {
+                bool changed = false;
+                for (long j = 0; j < count && !changed; j++)
+                    changed = atom_getobj(nearBoxes + i) == atom_getobj(boxes + j);
+                nearOthers = !changed;
+            }
         }
-        return nearCount > 0;
+        return nearOthers;
     };
     // One coordinate of (px, py) onto the nearest edge of that kind among
     // the candidates (none: every box), leaving out the boxes changed.
