@@ -4,6 +4,7 @@
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/SizingPatcherComponentListener.h"
 #include "patcher/view/patcherview.h"
 
 #include <algorithm>
@@ -279,6 +280,7 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     viewport->setViewedComponent(contentComponent.get(), false);
     viewport->setScrollBarsShown(false, false, true, true);
     addAndMakeVisible(*viewport);
+    addListener(std::make_unique<SizingPatcherComponentListener>(this));
 }
 
 PatcherComponent::~PatcherComponent()
