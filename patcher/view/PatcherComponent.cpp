@@ -241,6 +241,18 @@ std::vector<juce::Component *> StackedLayer::order() const
     return out;
 }
 
+void StackedLayer::touching(const juce::Rectangle<int> &rect, std::vector<juce::Component *> &out) const
+{
+    for (auto &r : runs) {
+        if (!r->getBounds().intersects(rect))
+            continue;
+        const juce::Rectangle<int> local = rect - r->getPosition();
+        for (int i = 0; i < r->getNumChildComponents(); i++)
+            if (r->getChildComponent(i)->getBounds().intersects(local))
+                out.push_back(r->getChildComponent(i));
+    }
+}
+
 // ---------------------------------------------------------------- content
 
 void detail::PatcherContentBase::paint(juce::Graphics &g)

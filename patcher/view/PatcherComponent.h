@@ -101,6 +101,9 @@ class StackedLayer
     juce::Component *behind(const juce::Component *c) const;
     // The components back to front.
     std::vector<juce::Component *> order() const;
+    // The components whose bounds touch the rectangle (the layer's
+    // coordinates), passing over the runs outside it.
+    void touching(const juce::Rectangle<int> &rect, std::vector<juce::Component *> &out) const;
 
   private:
     juce::Component *runOf(const juce::Component *c) const;
@@ -391,4 +394,11 @@ class PatcherComponent : public juce::Component
     long m_boundsupdates = 0;
     long m_redraws = 0;
     std::unordered_map<BoxComponent *, std::vector<std::pair<int, int>>> boxSizingHandles;
+    // The boxes and cords marked when the rubber band began.
+    std::vector<t_object *> markedAtDragStart;
+    // The components a band may choose, in component order: what it
+    // touches, and with toggle what was selected when it began.
+    template <class C, class Table>
+    std::vector<C *> bandCandidates(StackedLayer &stack, const Table &table, const juce::Rectangle<int> &rect,
+                                    bool toggle);
 };

@@ -15,6 +15,7 @@
 #include "kiv_style.h"
 #include "kiv_undo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -237,16 +238,52 @@ bool PatcherComponent::handleBoxGroup(BoxComponent *component, std::vector<Selec
     return true;
 }
 
+template <class C, class Table>
+std::vector<C *> PatcherComponent::bandCandidates(StackedLayer &stack, const Table &table,
+                                                  const juce::Rectangle<int> &rect, bool toggle)
+{
+    std::vector<juce::Component *> touched;
+    stack.touching(rect, touched);
+    std::vector<std::pair<uint64_t, C *>> found;
+    std::unordered_set<C *> seen;
+    auto take = [&](C *c) {
+        if (!c || !seen.insert(c).second)
+            return;
+        auto it = table.find(c->getObject());
+        if (it != table.end() && it->second.component == c)
+            found.emplace_back(it->second.order, c);
+    };
+    for (juce::Component *t : touched)
+        take(dynamic_cast<C *>(t));
+    if (toggle)
+        for (t_object *o : markedAtDragStart) {
+            auto it = table.find(o);
+            if (it != table.end())
+                take(it->second.component);
+        }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<C *> out;
+    out.reserve(found.size());
+    for (auto &f : found)
+        out.push_back(f.second);
+    return out;
+}
+
 void PatcherComponent::markSelectedAtDragStart()
 {
+    markedAtDragStart.clear();
     for (BoxComponent *c : getBoxComponents())
         c->getProperties().remove("selected_at_drag_start");
     for (PatchlineComponent *c : getLineComponents())
         c->getProperties().remove("selected_at_drag_start");
-    for (SelectableComponent *s : selectedBoxes.getItemArray())
+    for (SelectableComponent *s : selectedBoxes.getItemArray()) {
         s->getProperties().set("selected_at_drag_start", true);
-    for (SelectableComponent *s : selectedLines.getItemArray())
+        markedAtDragStart.push_back(s->getObject());
+    }
+    for (SelectableComponent *s : selectedLines.getItemArray()) {
         s->getProperties().set("selected_at_drag_start", true);
+        markedAtDragStart.push_back(s->getObject());
+    }
 }
 
 void PatcherComponent::selectWithin(bool boxes, bool lines, const juce::Rectangle<int> *rect, bool toggle)
@@ -262,7 +299,23 @@ void PatcherComponent::selectWithin(bool boxes, bool lines, const juce::Rectangl
         std::vector<SelectableComponent *> list;
         const bool bglocked = jpatcher_get_bglocked(patcher) != 0;
         const int margin = int(std::lround(BoxComponent::getMargin() * getZoomFactor()));
-        for (BoxComponent *c : getBoxComponents()) {
+        // With a band only what it touches, and what it may flip, can be
+        // chosen; the layers' runs find those without visiting the rest.
+        std::vector<BoxComponent *> candidates;
+        if (rect) {
+            auto inBackground = bandCandidates<BoxComponent>(*backgroundBoxStack, boxComponentTable, *rect, toggle);
+            candidates = bandCandidates<BoxComponent>(*boxStack, boxComponentTable, *rect, toggle);
+            if (!inBackground.empty()) {
+                candidates.insert(candidates.end(), inBackground.begin(), inBackground.end());
+                std::sort(candidates.begin(), candidates.end(), [this](BoxComponent *a, BoxComponent *b) {
+                    return boxComponentTable.at(a->box).order < boxComponentTable.at(b->box).order;
+                });
+                candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            }
+        } else {
+            candidates = getBoxComponents();
+        }
+        for (BoxComponent *c : candidates) {
             const bool background = jbox_get_background(c->box) != 0;
             const bool eligible = background ? !bglocked && backgroundBoxLayer->isVisible() : boxLayer->isVisible();
             if (!eligible || (presentation && !jbox_get_presentation(c->box)))
@@ -279,7 +332,9 @@ void PatcherComponent::selectWithin(bool boxes, bool lines, const juce::Rectangl
     if (lines && !presentation) {
         std::vector<SelectableComponent *> list;
         if (patchCordLayer->isVisible())
-            for (PatchlineComponent *c : getLineComponents()) {
+            for (PatchlineComponent *c :
+                 rect ? bandCandidates<PatchlineComponent>(*patchCordStack, lineComponentTable, *rect, toggle)
+                      : getLineComponents()) {
                 const bool hit =
                     !rect || c->intersects(c->getParentComponent()->getLocalArea(worldComponent.get(), *rect));
                 if (chosen(c, hit))
