@@ -335,6 +335,10 @@ TEST_F(Selection, DeletingTakesABoxOutOfItsChainWhenItCan)
                                    {cord("src", "mid", k.inlet, ", \"midpoints\" : [ 20, 50 ]"), cord("mid", "d1"),
                                     cord("mid", "d2", 0, ", \"midpoints\" : [ 60, 120 ]")});
         EXPECT_EQ(PatcherComponent::canBoxBeExtracted(patcher, named("mid")), k.inlet == 0);
+        const t_jrgba red{0.9, 0.1, 0.1, 1};
+        for (t_object *l : lines())
+            if (jpatchline_get_box2(l) == named("mid"))
+                object_attr_setjrgba(l, sym("patchlinecolor"), &red);
         select({"mid"});
         c->deleteSelection(k.extract);
         jpatcher_flushnotifications(patcher);
@@ -343,6 +347,10 @@ TEST_F(Selection, DeletingTakesABoxOutOfItsChainWhenItCan)
         ASSERT_EQ(ls.size(), k.cords);
         for (t_object *l : ls) {
             EXPECT_EQ(jpatchline_get_box1(l), named("src"));
+            // The entering cord's colour.
+            t_jrgba colour{};
+            object_attr_getjrgba(l, sym("patchlinecolor"), &colour);
+            EXPECT_DOUBLE_EQ(colour.red, 0.9);
             long ac = 0;
             t_atom *av = nullptr;
             object_attr_getvalueof(l, sym("midpoints"), &ac, &av);
