@@ -79,10 +79,19 @@ void SelectedComponentSet::setSelectedComponents(const std::vector<SelectableCom
     for (SelectableComponent *item : order)
         if (!wanted.count(item))
             leaving.push_back(item);
+    // The canvas's own hook refreshes what depends on the whole selection
+    // (every selected cord's badge); within one change of many items it
+    // runs once at the end, with the same outcome as once per item.
+    t_symbol *deferred = nullptr;
+    t_symbol **outer = deferredKind;
+    deferredKind = &deferred;
     for (SelectableComponent *item : leaving)
         deselect(item);
     for (SelectableComponent *item : list)
         addToSelection(item);
+    deferredKind = outer;
+    if (deferred)
+        owner->notifySelectionChanged(deferred);
 }
 
 void SelectedComponentSet::forgetAll()
@@ -137,7 +146,10 @@ void SelectedComponentSet::notifySelectionChanged(SelectableComponent *item)
         if (auto *attr = static_cast<t_object *>(object_attr_get(view, gensym(box ? "selectedboxes" : "selectedlines"))))
             object_notify(view, gensym("attr_modified"), attr);
     updateComponent(item);
-    owner->notifySelectionChanged(item->getType());
+    if (deferredKind)
+        *deferredKind = item->getType();
+    else
+        owner->notifySelectionChanged(item->getType());
 }
 
 void SelectedComponentSet::updateSelectionForView()

@@ -64,4 +64,7 @@ class SelectedComponentSet : public juce::ChangeBroadcaster
 
     std::vector<SelectableComponent *> order;
     std::unordered_set<const SelectableComponent *> members;
+    // While a list is being applied: where the kind for the canvas's hook
+    // waits.
+    t_symbol **deferredKind = nullptr;
 };
