@@ -5,6 +5,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/SizingPatcherComponentListener.h"
 #include "patcher/view/patcherview.h"
 #include "graphics/jgraphics_juce.h"
 
@@ -62,31 +63,6 @@ bool box_is_parameter(t_object *)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- selection stand-in
-
-void SelectedComponentSet::add(SelectableComponent *c)
-{
-    if (c && members.insert(c).second)
-        order.push_back(c);
-}
-
-void SelectedComponentSet::remove(SelectableComponent *c)
-{
-    if (!members.erase(c))
-        return;
-    for (size_t i = order.size(); i-- > 0;)
-        if (order[i] == c) {
-            order.erase(order.begin() + long(i));
-            break;
-        }
-}
-
-void SelectedComponentSet::clear()
-{
-    order.clear();
-    members.clear();
-}
 
 // ---------------------------------------------------------------- stacked layers
 
@@ -267,6 +243,18 @@ std::vector<juce::Component *> StackedLayer::order() const
     return out;
 }
 
+void StackedLayer::touching(const juce::Rectangle<int> &rect, std::vector<juce::Component *> &out) const
+{
+    for (auto &r : runs) {
+        if (!r->getBounds().intersects(rect))
+            continue;
+        const juce::Rectangle<int> local = rect - r->getPosition();
+        for (int i = 0; i < r->getNumChildComponents(); i++)
+            if (r->getChildComponent(i)->getBounds().intersects(local))
+                out.push_back(r->getChildComponent(i));
+    }
+}
+
 // ---------------------------------------------------------------- making and freeing
 
 PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(v)
@@ -302,6 +290,7 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     viewport->setScrollBarsShown(false, false, true, true);
     addAndMakeVisible(*viewport);
     (void)activeBoxSelectionColour();
+    addListener(std::make_unique<SizingPatcherComponentListener>(this));
 }
 
 juce::Colour PatcherComponent::activeBoxSelectionColour()
@@ -328,9 +317,10 @@ PatcherComponent::~PatcherComponent()
         qelem_free(boundsQelem);
         boundsQelem = nullptr;
     }
-    selectedLines.clear();
+    selectedLines.forgetAll();
     lineComponents.clear();
-    selectedBoxes.clear();
+    selectedBoxes.forgetAll();
+    boxSizingHandles.clear();
     groupIndividualSelection = nullptr;
     currentBoxes.clear();
     boxComponents.clear();
@@ -636,15 +626,13 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         c->notify_locked(locked);
         const bool clicks = !(locked && jbox_get_ignoreclick(box));
         c->setInterceptsMouseClicks(clicks, clicks);
-        if (!visible)
-            selectedBoxes.remove(c.get());
     }
-    // Seam: the selection sets follow the view between these two
-    // notifications; until they exist only hidden boxes leave the selection.
-    if (view) {
+    if (view)
         object_notify(view, sym("startdrag"), nullptr);
+    selectedBoxes.updateSelectionForView();
+    selectedLines.updateSelectionForView();
+    if (view)
         object_notify(view, sym("enddrag"), nullptr);
-    }
     if (animate)
         zoomController->animationTime = 0;
     // Locked, cords run under the foreground boxes; unlocked, over them.
@@ -657,7 +645,6 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
             fadeIn(c.get(), fadetime);
         } else {
             fadeOutOrHide(c.get(), fadetime);
-            selectedLines.remove(c.get());
         }
     }
     patchernotify_bglocked();
@@ -691,15 +678,15 @@ void PatcherComponent::patcherviewnotify_mappingenabled(bool enabled, long, juce
         learningFocusBox = nullptr;
         return;
     }
-    selectedLines.clear();
-    for (SelectableComponent *s : selectedBoxes.items()) {
+    selectedLines.deselectAll();
+    for (SelectableComponent *s : selectedBoxes.getItemArray()) {
         auto *c = dynamic_cast<BoxComponent *>(s);
         if (c && box_is_parameter(c->box)) {
             learningFocusBox = c;
             break;
         }
     }
-    selectedBoxes.clear();
+    selectedBoxes.deselectAll();
     groupIndividualSelection = nullptr;
 }
 
@@ -846,7 +833,8 @@ void PatcherComponent::boxnotify_free(t_object *box)
         fadeOutOrHide(c, s_boxfadetime);
     else
         c->setVisible(false);
-    selectedBoxes.remove(c);
+    selectedBoxes.deselect(c);
+    boxSizingHandles.erase(c);
     if (groupIndividualSelection == c)
         groupIndividualSelection = nullptr;
     // Its destructor takes it out of the table.
@@ -884,7 +872,7 @@ void PatcherComponent::boxnotify_presentation(t_object *box)
     if (BoxComponent *c = boxComponentFromBox(box)) {
         c->notify_presentation();
         if (!c->isVisible())
-            selectedBoxes.remove(c);
+            selectedBoxes.deselect(c);
     }
 }
 
@@ -908,7 +896,7 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
         }
     }
     if (!stack.contains(c) && !layer->isVisible())
-        selectedBoxes.remove(c);
+        selectedBoxes.deselect(c);
     // The model hands out a group of reorderings in one pass: boxes placed
     // behind this one by the notifications before, which the model still
     // has just behind it, move with it.
@@ -1084,9 +1072,9 @@ void PatcherComponent::linenotify_free(t_object *line)
             updateMouseNearParameters(0, nullptr, 0);
         for (size_t i = listeners.size(); i-- > 0;)
             listeners[i]->freeingLine(this, c);
+        selectedLines.deselect(c);
         fadeOutOrHide(c, s_boxfadetime);
         patchCordStack->remove(c);
-        selectedLines.remove(c);
         auto owned = std::move(lineComponents[order]);
         lineComponents.erase(order);
         lineComponentTable.erase(line);
@@ -1103,7 +1091,7 @@ void PatcherComponent::linenotify_linechanged(t_object *line)
 {
     if (PatchlineComponent *c = lineComponentFromLine(line)) {
         c->notify_linechanged();
-        if (selectedLines.contains(c))
+        if (selectedLines.isSelected(c))
             c->updateHandles();
     }
     setBoundsUpdate();
@@ -1158,7 +1146,7 @@ void PatcherComponent::notifySelectionChanged(t_symbol *kind)
     if (dragInProgress)
         pressHadEffect = true;
     if (kind == sym("patchline"))
-        for (SelectableComponent *s : selectedLines.items())
+        for (SelectableComponent *s : selectedLines.getItemArray())
             if (auto *c = dynamic_cast<PatchlineComponent *>(s))
                 c->updateBadge();
     // Seam: the colour panel hears of the change once it exists.

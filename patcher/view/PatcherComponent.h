@@ -9,6 +9,7 @@
 #include "patcher/view/PatcherDisableScreen.h"
 #include "patcher/view/PatcherLayerComponent.h"
 #include "patcher/view/PatcherViewport.h"
+#include "patcher/view/SelectedComponentSet.h"
 #include "patcher/view/ZoomController.h"
 
 #include "kiv.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class PatcherComponent;
@@ -64,23 +66,6 @@ class PatcherComponentListener
     virtual ~PatcherComponentListener() = default;
 };
 
-// The boxes or cords selected on one canvas, in selection order. Stand-in
-// for the canvas selection: it only keeps the members.
-class SelectedComponentSet
-{
-  public:
-    void add(SelectableComponent *c);
-    void remove(SelectableComponent *c);
-    bool contains(SelectableComponent *c) const { return members.count(c) != 0; }
-    void clear();
-    size_t size() const { return order.size(); }
-    const std::vector<SelectableComponent *> &items() const { return order; }
-
-  private:
-    std::vector<SelectableComponent *> order;
-    std::unordered_set<SelectableComponent *> members;
-};
-
 // The components of one layer in stacking order, held in runs of a few
 // dozen by plain components the size of the layer (so a run's positions are
 // the layer's). The toolkit, for every child it paints, walks the siblings
@@ -104,6 +89,9 @@ class StackedLayer
     juce::Component *behind(const juce::Component *c) const;
     // The components back to front.
     std::vector<juce::Component *> order() const;
+    // The components whose bounds touch the rectangle (the layer's
+    // coordinates), passing over the runs outside it.
+    void touching(const juce::Rectangle<int> &rect, std::vector<juce::Component *> &out) const;
 
   private:
     juce::Component *runOf(const juce::Component *c) const;
@@ -290,10 +278,61 @@ class PatcherComponent : public juce::Component
     void addListener(std::unique_ptr<PatcherComponentListener> listener);
     bool removeListener(PatcherComponentListener *listener);
 
+    // ---- selection (PatcherComponent_selection.cpp)
+
+    // The selected boxes as object atoms (see SelectedComponentSet); while
+    // parameter mapping is on nothing counts as selected: count 0, null, -1.
+    long getSelectedBoxes(long *count, t_atom **atoms, long before = 0, long after = 0);
+    long getSelectedLines(long *count, t_atom **atoms);
+    // The boxes (cords) the atoms name become the selection; atoms naming
+    // nothing shown here are skipped. In presentation only boxes in
+    // presentation and no cords.
+    void setSelectedBoxes(long count, const t_atom *atoms);
+    void setSelectedLines(long count, const t_atom *atoms);
+    // New arrays of the hidden boxes (cords), in component order: 0; none:
+    // count 0, null, -1.
+    long getHiddenBoxes(long *count, t_atom **atoms);
+    long getHiddenLines(long *count, t_atom **atoms);
+    // Every box (cord) is hidden exactly when the atoms name it: 0.
+    long setHiddenBoxes(long count, const t_atom *atoms);
+    long setHiddenLines(long count, const t_atom *atoms);
+    // 1: the boxes (and the individual selection in a group); 2: the cords.
+    void deselectAll(long which);
+    void updateSelectedBoxesForView();
+    BoxComponent *getGroupIndividualSelection() const { return groupIndividualSelection; }
+    // A box about to be selected by a click or a band, in a group: the
+    // whole group, or the box alone once a member is the individual
+    // selection. Appended to `list` when given, else made the selection.
+    // False when the box is in no group.
+    bool handleBoxGroup(BoxComponent *component, std::vector<SelectableComponent *> *list);
+    // The rubber band (world positions; null for everything): without
+    // toggle the selection becomes what the band touches, with it what it
+    // touches flips from the band's start. Nothing while locked.
+    void selectWithin(bool boxes, bool lines, const juce::Rectangle<int> *rect, bool toggle);
+    // A band begins: only what is selected now is "selected_at_drag_start".
+    void markSelectedAtDragStart();
+    void scrollSelectedObjectsIntoView(bool animate);
+    // Removes the selection through the controller; with one box and
+    // `extract`, the box is first taken out of its chain of cords.
+    void deleteSelection(bool extract);
+    void deleteSelection() { deleteSelection(juce::ModifierKeys::currentModifiers.isShiftDown()); }
+    static bool canBoxBeExtracted(t_object *patcher, t_object *box);
+    static void extractBox(t_object *patcher, t_object *box);
+    // A selected cord comes to the front of its layer.
+    void bringLineToFront(PatchlineComponent *component);
+
+    // Seam: the box sizing components. Until they exist the canvas keeps
+    // each box's handles as (position, action) sizing modes.
+    void createBoxSizingComponent(BoxComponent *component, int actionMode, int positionMode);
+    void freeBoxSizingComponentsForBoxComponent(BoxComponent *component);
+    std::vector<std::pair<int, int>> getBoxSizingHandles(BoxComponent *component) const;
+    // Seam: the scaling tool; never active until it exists.
+    bool isScalingToolActive() const { return false; }
+
     t_object *patcher;
     t_object *view;
 
-    SelectedComponentSet selectedBoxes, selectedLines;
+    SelectedComponentSet selectedBoxes{this}, selectedLines{this};
     std::vector<BoxComponent *> currentBoxes;
     // Cords being made.
     std::vector<t_object *> pendingLines;
@@ -323,6 +362,8 @@ class PatcherComponent : public juce::Component
     // its colour from the host's parameter colour 42, which does not exist
     // until that layer does; until then a neutral grey.
     static juce::Colour frozenSourceColour() { return juce::Colour(128, 128, 128); }
+    // The sizing mode of a box resize; 9 when none.
+    int sizingMode = 9;
 
     using juce::Component::mouseUp;
 
@@ -372,4 +413,12 @@ class PatcherComponent : public juce::Component
     int m_paints = 0;
     long m_boundsupdates = 0;
     long m_redraws = 0;
+    std::unordered_map<BoxComponent *, std::vector<std::pair<int, int>>> boxSizingHandles;
+    // The boxes and cords marked when the rubber band began.
+    std::vector<t_object *> markedAtDragStart;
+    // The components a band may choose, in component order: what it
+    // touches, and with toggle what was selected when it began.
+    template <class C, class Table>
+    std::vector<C *> bandCandidates(StackedLayer &stack, const Table &table, const juce::Rectangle<int> &rect,
+                                    bool toggle);
 };

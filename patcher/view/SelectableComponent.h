@@ -17,4 +17,6 @@ class SelectableComponent : public ZoomableComponent
     virtual t_symbol *getType() = 0;
     virtual bool canSelect() { return true; }
     virtual void selectionStatusChanged(bool) {}
+    // The component's "selected" property; false when it has none.
+    bool isSelected() const { return bool(getProperties().getWithDefault("selected", false)); }
 };

@@ -7,26 +7,12 @@
 #include "kiv.h"
 #include "kiv_jpatchline.h"
 
-namespace
-{
-
-juce::Font bubble_font()
-{
-    return juce::Font(13.0f);
-}
-
-} // namespace
-
 WatchpointDisplayComponent::WatchpointDisplayComponent(PatchlineComponent &l) : lineComponent(l)
 {
     setInterceptsMouseClicks(true, true);
-    setAlwaysOnTop(true);
-    setOpaque(false);
-}
-
-WatchpointDisplayComponent::~WatchpointDisplayComponent()
-{
-    stopTimer();
+    setUseActivityIndicator(true, juce::Colour(255, 230, 128), juce::Colour(153, 153, 153), false);
+    setFadeTimes(0, fadeOutTime);
+    setDuration(displayDuration);
 }
 
 void WatchpointDisplayComponent::show()
@@ -49,37 +35,14 @@ void WatchpointDisplayComponent::show()
         sysmem_freeptr(av);
     if (got.isEmpty())
         return;
-    text = got;
     PatchlineBadgeComponent *badge = lineComponent.getBadge();
     // Only a canvas on screen has a screen to point at.
-    if (!badge || !lineComponent.canvas.isShowing())
+    if (!badge || !lineComponent.canvas.isShowing()) {
+        updateTextLayout(got);
         return;
+    }
     if (!isOnDesktop())
         addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses |
                      juce::ComponentPeer::windowIsSemiTransparent);
-    setPosition(badge);
-    setAlpha(1.0f);
-    setVisible(true);
-    repaint();
-    startTimer(displayDuration);
-}
-
-void WatchpointDisplayComponent::timerCallback()
-{
-    stopTimer();
-    juce::Desktop::getInstance().getAnimator().fadeOut(this, fadeOutTime);
-}
-
-void WatchpointDisplayComponent::getContentSize(int &width, int &height)
-{
-    const juce::Font f = bubble_font();
-    width = f.getStringWidth(text) + 12;
-    height = juce::roundToInt(f.getHeight()) + 8;
-}
-
-void WatchpointDisplayComponent::paintContent(juce::Graphics &g, int width, int height)
-{
-    g.setFont(bubble_font());
-    g.setColour(juce::Colours::black);
-    g.drawText(text, 0, 0, width, height, juce::Justification::centred, true);
+    showAt(badge, got);
 }

@@ -474,6 +474,37 @@ long visiblecanvasrect_get(t_patcherview *x, void *, long *argc, t_atom **argv)
     return rect4_get(argc, argv, r);
 }
 
+// The selection of the canvas; the owner's boxes when it has the attribute.
+long selectedboxes_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    if (owner_has_attr(x, "selectedboxes"))
+        return object_attr_getvalueof(x->owner, sym("selectedboxes"), argc, argv);
+    if (!x->patchercomponent)
+        return answer_atoms(argc, argv, 0) ? KIV_ERR_OUT_OF_MEM : 0;
+    return x->patchercomponent->getSelectedBoxes(argc, argv) == 0 ? 0 : KIV_ERR_GENERIC;
+}
+
+long selectedboxes_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->setSelectedBoxes(argc, argv);
+    return 0;
+}
+
+long selectedlines_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    if (!x->patchercomponent)
+        return answer_atoms(argc, argv, 0) ? KIV_ERR_OUT_OF_MEM : 0;
+    return x->patchercomponent->getSelectedLines(argc, argv) == 0 ? 0 : KIV_ERR_GENERIC;
+}
+
+long selectedlines_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->setSelectedLines(argc, argv);
+    return 0;
+}
+
 t_object *next_view(t_patcherview *x)
 {
     bool next = false;
@@ -1239,6 +1270,8 @@ void patcherview_initclass()
     add_attr(c, "toolbarvisible", "char", nullptr, nullptr, FIELD(toolbarvisible));
     add_attr(c, "fitinwindow", "char", nullptr, nullptr, FIELD(fitinwindow));
     add_attr(c, "ismappingenabled", "char", nullptr, nullptr, FIELD(ismappingenabled), ro);
+    add_attr(c, "selectedboxes", "object", meth(selectedboxes_get), meth(selectedboxes_set), 0);
+    add_attr(c, "selectedlines", "object", meth(selectedlines_get), meth(selectedlines_set), 0);
     add_attr(c, "minimumviewspan", "float64", meth(viewspan_get), meth(viewspan_set), 0);
     add_attr(c, "visiblecanvasrect", "float64", meth(visiblecanvasrect_get), nullptr, 0, ro);
     class_register(sym("nobox"), c);

@@ -343,9 +343,9 @@ TEST_F(Canvas, PresentationLockAndHiddenDecideWhatIsVisible)
     BoxComponent *late = c->boxComponentFromBox(named("late"));
     ASSERT_TRUE(late);
     EXPECT_FALSE(late->isVisible());
-    c->selectedBoxes.add(late);
+    c->selectedBoxes.addToSelection(late);
     c->boxnotify_presentation(named("late"));
-    EXPECT_FALSE(c->selectedBoxes.contains(late));
+    EXPECT_FALSE(c->selectedBoxes.isSelected(late));
     // "hidden" puts the component right at once.
     patcherview_set_presentation(view, 0);
     jbox_set_hidden(named("plain"), 1);
@@ -553,11 +553,11 @@ TEST_F(Canvas, FreeingACordBeingMadeForgetsItAndListenersHearOfIt)
     t_object *line = jpatcher_get_firstline(patcher);
     ASSERT_TRUE(line);
     c->pendingLines = {line, line};
-    c->selectedLines.add(c->lineComponentFromLine(line));
+    c->selectedLines.addToSelection(c->lineComponentFromLine(line));
     script("disconnect a 0 b 0");
     EXPECT_TRUE(c->pendingLines.empty());
     EXPECT_EQ(c->numLineComponents(), 0u);
-    EXPECT_EQ(c->selectedLines.size(), 0u);
+    EXPECT_EQ(c->selectedLines.getNumSelected(), 0);
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(c->lineComponentFromLine(line), nullptr);
 }
@@ -570,7 +570,7 @@ TEST_F(Canvas, FreeingAPressedBoxEndsThePress)
     c->pressInProgress = true;
     c->currentBoxes = {a, c->boxComponentFromBox(named("b"))};
     c->boundsUpdateSuspended = true;
-    c->selectedBoxes.add(a);
+    c->selectedBoxes.addToSelection(a);
     c->nearComponent = a;
     script("delete a");
     EXPECT_EQ(c->pressedComponent.getComponent(), nullptr);
@@ -578,7 +578,7 @@ TEST_F(Canvas, FreeingAPressedBoxEndsThePress)
     EXPECT_FALSE(c->boundsUpdateSuspended);
     EXPECT_TRUE(c->currentBoxes.empty());
     EXPECT_EQ(c->nearComponent, nullptr);
-    EXPECT_EQ(c->selectedBoxes.size(), 0u);
+    EXPECT_EQ(c->selectedBoxes.getNumSelected(), 0);
 }
 
 TEST_F(Canvas, ConsoleBadgeStateAndCommandUpdates)

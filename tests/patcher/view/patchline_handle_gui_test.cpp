@@ -174,6 +174,9 @@ TEST(CordBubble, AWatchedCordOnScreenShowsItsLastMessageBesideItsBadge)
         canvas.setBounds(100, 100, 400, 300);
         canvas.addToDesktop(0);
         canvas.setVisible(true);
+        // Bubbles show only while the program is in front.
+        canvas.toFront(true);
+        kivtest::pump(200);
         auto *l = reinterpret_cast<t_jpatchline *>(jpatcher_get_firstline(patcher));
         PatchlineComponent cord(canvas, &l->ob);
         canvas.getPatchCordLayer()->addAndMakeVisible(cord);

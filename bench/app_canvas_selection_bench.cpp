@@ -1,0 +1,112 @@
+// One step of a rubber-band drag on the canvas: the band covers the rows of
+// about 1,000 boxes in the middle of documents of 2,000 and 20,000 "+ 1"
+// boxes (40 columns, a cord from each box to the next) and grows or
+// shrinks by one row from step to step, so every step changes the
+// selection. Boxes only, and boxes with cords. Without a display.
+#include "patcher_bench_support.h"
+
+#include "patcher/model/jpatcher_window.h"
+#include "graphics/jpatchline_draw.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_juce.h"
+#include "kiv_eventcontext.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace
+{
+
+constexpr int k_columns = 40, k_cell = 32;
+
+void start()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    unsetenv("DISPLAY");
+    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
+    (void)juce;
+    eventcontext_startup();
+    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
+    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
+    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
+    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
+    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
+    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    kivbench::start_model();
+    windows_init();
+    jpatchline_draw_install();
+    patchlinecomponent_fill_seams();
+}
+
+std::string grid_document(long n)
+{
+    std::ostringstream s;
+    s << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 1280, 800 ], \"boxes\" : [ ";
+    for (long i = 0; i < n; i++)
+        s << (i ? ", " : "") << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"id\" : \"obj-" << i
+          << "\", \"patching_rect\" : [ " << (i % k_columns) * k_cell + 2 << ", " << (i / k_columns) * k_cell + 2
+          << ", 28, 18 ], \"numinlets\" : 2, \"numoutlets\" : 1, \"outlettype\" : [ \"int\" ] } }";
+    s << " ], \"lines\" : [ ";
+    for (long i = 0; i + 1 < n; i++)
+        s << (i ? ", " : "") << "{ \"patchline\" : { \"source\" : [ \"obj-" << i << "\", 0 ], \"destination\" : [ \"obj-"
+          << i + 1 << "\", 0 ] } }";
+    s << " ] } }";
+    return s.str();
+}
+
+PatcherComponent *canvas_of(long n)
+{
+    static std::map<long, PatcherComponent *> canvases;
+    PatcherComponent *&c = canvases[n];
+    if (c)
+        return c;
+    const std::string text = grid_document(n);
+    t_object *patcher = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    jpatcher_flushnotifications(patcher);
+    t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
+    object_attr_setlong(view, kivbench::sym("locked"), 0);
+    c = patcherview_get_canvas(view);
+    c->setBounds(0, 0, 1280, 800);
+    c->setVisible(true);
+    return c;
+}
+
+void BM_RubberBandStep(benchmark::State &state)
+{
+    start();
+    PatcherComponent *c = canvas_of(state.range(0));
+    const bool lines = state.range(1) != 0;
+    const long rows = state.range(0) / k_columns;
+    // The band's top-left in world positions: canvas point (0, 0) is the
+    // world's middle.
+    const int top = int((rows / 2 - 12) * k_cell) + 32768;
+    c->markSelectedAtDragStart();
+    int step = 0;
+    for (auto _ : state) {
+        const int height = (25 + (step++ % 2)) * k_cell;
+        const juce::Rectangle<int> band(32768, top, k_columns * k_cell, height);
+        c->selectWithin(true, lines, &band, false);
+    }
+    state.counters["selected"] = double(c->selectedBoxes.getNumSelected());
+    state.counters["selected_cords"] = double(c->selectedLines.getNumSelected());
+    c->deselectAll(1);
+    c->deselectAll(2);
+}
+
+BENCHMARK(BM_RubberBandStep)
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->Args({2000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

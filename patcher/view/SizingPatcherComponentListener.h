@@ -1,0 +1,70 @@
+// Snapping and alignment guides while boxes are moved or resized: the
+// boxes snap to the edges and centres of other boxes, to neighbours at the
+// snap margin, to straight cords and to the grid; guides show where a snap
+// holds, and the values being changed go to a layout bubble or the clue
+// window. Only pointer-driven changes are snapped; keyboard moves only show
+// the guides of exact alignments.
+#pragma once
+
+#include "patcher/view/PatcherComponent.h"
+
+#include "ui/windows/MyBubbleComponent.h"
+
+#include <memory>
+
+class AlignmentGuideComponent;
+
+class SizingPatcherComponentListener : public PatcherComponentListener, public juce::Timer
+{
+  public:
+    // Snap flags: which edges may snap, and whether the boxes move whole.
+    enum { snapLeft = 1, snapTop = 2, snapRight = 4, snapBottom = 8, snapMove = 16 };
+    static constexpr int k_guideholdms = 950;
+
+    explicit SizingPatcherComponentListener(PatcherComponent *canvas);
+    ~SizingPatcherComponentListener() override;
+
+    void moveBoxBegin(PatcherComponent *canvas, bool mouseDriven) override;
+    void movedBox(PatcherComponent *canvas) override;
+    void moveBoxEnd(PatcherComponent *canvas) override;
+    void sizeBoxBegin(PatcherComponent *canvas, bool mouseDriven) override;
+    void sizedBox(PatcherComponent *canvas) override;
+    void sizeBoxEnd(PatcherComponent *canvas) override;
+    void sizeOpenRectBegin(PatcherComponent *canvas) override;
+    void sizeOpenRectEnd(PatcherComponent *canvas) override;
+    void timerCallback() override { freeAlignmentGuides(true); }
+
+    void freeAlignmentGuides(bool fade);
+    void makeAssistanceComponent();
+    void freeAssistanceComponent();
+    void showAt(PatcherComponent *canvas, const t_rect &rect, const juce::String &text);
+    // The boxes whose rectangle for the mode touches the box's grown by 10;
+    // the box itself stays in. A new array, or null.
+    static void getNearBoxes(t_object *patcher, bool presentation, t_object *box, long *count, t_atom **boxes);
+    void snapBoxes(PatcherComponent *canvas, long count, t_atom *boxes, t_object *reference, long flags);
+    // The flags a resize from that sizing mode snaps with.
+    static long flagsForSizingMode(int mode);
+
+    AlignmentGuideComponent *getVerticalGuide() const { return verticalGuide.get(); }
+    AlignmentGuideComponent *getHorizontalGuide() const { return horizontalGuide.get(); }
+    MyBubbleMessageComponent *getLayoutBubble() const;
+    // Seam: the clue window. Until it exists its title and text are kept
+    // here.
+    const juce::String &getClueTitle() const { return clueTitle; }
+    const juce::String &getClueText() const { return clueText; }
+    bool isMouseDriven() const { return mouseDriven; }
+
+  private:
+    void begin(bool mouseDriven);
+    void end();
+    void report(PatcherComponent *canvas, const t_rect &span, const char *title, const juce::String &text);
+    void clueWrite(const char *title, const juce::String &text);
+    void clueClear();
+
+    juce::Component::SafePointer<juce::Component> layoutBubble;
+    PatcherComponent *canvas;
+    bool mouseDriven = false;
+    std::unique_ptr<AlignmentGuideComponent> verticalGuide, horizontalGuide;
+    int guideHoldTime = k_guideholdms;
+    juce::String clueTitle, clueText;
+};
