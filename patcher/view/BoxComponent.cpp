@@ -414,11 +414,6 @@ void BoxComponent::paintText(juce::Graphics &g, t_jgraphics *jg, double w, doubl
         jfont_destroy(font);
 }
 
-bool BoxComponent::isSelected() const
-{
-    return bool(getProperties()[syms().selected->name]);
-}
-
 bool BoxComponent::autoLocks() const
 {
     return canvas.view && object_attr_getlong(canvas.view, syms().autolockunselected) != 0;

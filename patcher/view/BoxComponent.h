@@ -155,7 +155,6 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     // Until the in-box text editor comes, a box with a text field shows its
     // text read-only, in the box's font and the field's colour and margins.
     void paintText(juce::Graphics &g, t_jgraphics *jg, double w, double h);
-    bool isSelected() const;
     bool autoLocks() const;
     void updateImageBuffer();
     void handleFocusGained();

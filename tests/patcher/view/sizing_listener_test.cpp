@@ -110,7 +110,8 @@ TEST_F(Snapping, APointerMoveNearAnEdgeSnapsOntoItWithAGuideOverBoth)
     ASSERT_TRUE(g);
     EXPECT_DOUBLE_EQ(g->start.x, 100);
     EXPECT_DOUBLE_EQ(g->start.y, 20);
-    EXPECT_DOUBLE_EQ(g->end.y, 142);
+    // Down to the bottom of the moved box (its height follows its text).
+    EXPECT_DOUBLE_EQ(g->end.y, 120 + rect("m").height);
     EXPECT_EQ(listener->getHorizontalGuide(), nullptr);
     // The clue window reads the move.
     EXPECT_EQ(listener->getClueTitle(), "Move Object");
