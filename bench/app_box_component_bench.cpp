@@ -4,7 +4,7 @@
 // them (as when the canvas is exposed unchanged); and the memory one box
 // component takes beyond the model's box, with and without its cached
 // picture.
-#include "patcher_bench_support.h"
+#include "view_bench_support.h"
 
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
@@ -35,19 +35,7 @@ void start()
     started = true;
     // Painting into images needs no display; without one nothing waits for it.
     unsetenv("DISPLAY");
-    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-    (void)juce;
-    eventcontext_startup();
-    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
-    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
-    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
-    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
-    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
-    // Object boxes get their text fields, as in the program.
-    kiv::windowsHelpersStartup();
-    kivbench::start_model();
-    windows_init();
+    kivbench::start_view_layer();
 }
 
 constexpr int k_width = 1280, k_height = 800, k_columns = 40, k_rows = 25;

@@ -3,7 +3,7 @@
 // fill the visible area) with a cord from each box to the next, and
 // documents of 2,000 and 20,000 such boxes scrolled to 1,000 boxes in
 // their middle. Without a display: the canvas paints into an image.
-#include "patcher_bench_support.h"
+#include "view_bench_support.h"
 
 #include "graphics/jpatchline_draw.h"
 #include "patcher/model/jpatcher_window.h"
@@ -32,21 +32,7 @@ void start()
         return;
     started = true;
     unsetenv("DISPLAY");
-    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-    (void)juce;
-    eventcontext_startup();
-    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
-    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
-    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
-    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
-    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
-    kivbench::start_model();
-    windows_init();
-    // Cords get their paths from the drawing layer and paint through the
-    // view, as in the program.
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
+    kivbench::start_view_layer();
 }
 
 std::string grid_document(long n)

@@ -3,7 +3,7 @@
 // boxes (40 columns, a cord from each box to the next) and grows or
 // shrinks by one row from step to step, so every step changes the
 // selection. Boxes only, and boxes with cords. Without a display.
-#include "patcher_bench_support.h"
+#include "view_bench_support.h"
 
 #include "patcher/model/jpatcher_window.h"
 #include "graphics/jpatchline_draw.h"
@@ -32,19 +32,7 @@ void start()
         return;
     started = true;
     unsetenv("DISPLAY");
-    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-    (void)juce;
-    eventcontext_startup();
-    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
-    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
-    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
-    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
-    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
-    kivbench::start_model();
-    windows_init();
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
+    kivbench::start_view_layer();
 }
 
 std::string grid_document(long n)

@@ -3,7 +3,7 @@
 // and generated documents of 1,000 and 20,000 boxes (whose boxes are not
 // drawn yet). Runs under a display (scripts/with-display.sh); without one
 // the window cases report an error.
-#include "patcher_bench_support.h"
+#include "view_bench_support.h"
 
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
@@ -27,17 +27,7 @@ bool start()
     static bool started = false, display = false;
     if (!started) {
         started = true;
-        static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-        (void)juce;
-        eventcontext_startup();
-        jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-        jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
-        jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
-        jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
-        jpatcher_api_setinitfn("jed_initclass", jed_initclass);
-        jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
-        kivbench::start_model();
-        windows_init();
+        kivbench::start_view_layer();
         display = windows_havedisplay() != 0;
     }
     return display;

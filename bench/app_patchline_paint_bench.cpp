@@ -1,7 +1,7 @@
 // Painting patch-cord components: every cord of a generated document of
 // 1,000 boxes and 1,000 cords, each through a drawing context bound to the
 // view, into one image covering them all (software renderer, no display).
-#include "patcher_bench_support.h"
+#include "view_bench_support.h"
 
 #include "graphics/jpatchline_draw.h"
 #include "kiv_eventcontext.h"
@@ -27,19 +27,7 @@ void start()
     if (started)
         return;
     started = true;
-    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-    (void)juce;
-    eventcontext_startup();
-    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-    jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
-    jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
-    jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
-    jpatcher_api_setinitfn("jed_initclass", jed_initclass);
-    jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
-    kivbench::start_model();
-    windows_init();
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
+    kivbench::start_view_layer();
 }
 
 void BM_PaintCords(benchmark::State &state)
