@@ -61,6 +61,22 @@ int rowKind(t_kivviewerbox *x, long row)
     return r ? r->kind : 0;
 }
 
+// Errors, warnings and bugs have their own text colours; other rows take
+// `plain`.
+const t_jrgba &kind_colour(t_kivviewerbox *x, long row, const t_jrgba &plain)
+{
+    switch (rowKind(x, row)) {
+    case 1:
+        return x->errortext;
+    case 2:
+        return x->warntext;
+    case 3:
+        return x->bugtext;
+    default:
+        return plain;
+    }
+}
+
 void refresh(t_kivviewerbox *x)
 {
     if (x->component)
@@ -447,38 +463,12 @@ void kivviewerbox_background(t_kivviewerbox *x, long row, t_jrgba *c)
 
 void kivviewerbox_textcolor(t_kivviewerbox *x, long row, t_jrgba *c)
 {
-    switch (rowKind(x, row)) {
-    case 1:
-        *c = x->errortext;
-        break;
-    case 2:
-        *c = x->warntext;
-        break;
-    case 3:
-        *c = x->bugtext;
-        break;
-    default:
-        *c = x->posttext;
-        break;
-    }
+    *c = kind_colour(x, row, x->posttext);
 }
 
 void kivviewerbox_name_textcolor(t_kivviewerbox *x, long row, t_jrgba *c, t_jrgba *hilite)
 {
-    switch (rowKind(x, row)) {
-    case 1:
-        *c = x->errortext;
-        break;
-    case 2:
-        *c = x->warntext;
-        break;
-    case 3:
-        *c = x->bugtext;
-        break;
-    default:
-        *c = x->postobject;
-        break;
-    }
+    *c = kind_colour(x, row, x->postobject);
     if (hilite)
         *hilite = x->hilitetext;
 }
