@@ -92,8 +92,6 @@ void postseam_addloopattribute(t_kivclass *c, long offset)
     class_addattr(c, attr_offset_new("loop", gensym("object"), 0, nullptr, nullptr, offset));
 }
 
-void postseam_reveal(t_object *, bool) {}
-
 void postseam_patcher_error_obtrusive(t_object *patcher, t_object *x, const char *text)
 {
     delivery_patcher_error_obtrusive_owner(patcher, x, text, nullptr, nullptr);

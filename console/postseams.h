@@ -26,9 +26,6 @@ t_symbol *postseam_patchername(t_object *patcher);
 t_object *postseam_device(t_object *x, t_symbol **devicename);
 // Adds the console's object attribute "loop" at that offset.
 void postseam_addloopattribute(t_kivclass *c, long offset);
-// Shows a row's object in its patcher (selecting it with `select`). Nothing
-// until the patcher views can reveal objects.
-void postseam_reveal(t_object *x, bool select);
 // Hands an obtrusive error to the patcher's error bar (the patcher model's
 // service); without it, an ordinary error of the object.
 void postseam_patcher_error_obtrusive(t_object *patcher, t_object *x, const char *text);

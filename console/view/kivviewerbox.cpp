@@ -2,6 +2,7 @@
 
 #include "console/kivwindow.h"
 #include "console/postseams.h"
+#include "console/reveal.h"
 #include "console/view/EventViewerComponent.h"
 #include "console/view/EventViewerModel.h"
 #include "patcher/model/jpatcher_paste.h"
@@ -432,14 +433,12 @@ void kivviewerbox_anything(t_kivviewerbox *x, t_symbol *s, long argc, t_atom *ar
 
 void kivviewerbox_revealrow(t_kivviewerbox *, Postrow *row)
 {
-    if (row && row->object && postseam_isalive(row->object))
-        postseam_reveal(row->object, false);
+    postrow_reveal(row);
 }
 
 void kivviewerbox_selectrow(t_kivviewerbox *, Postrow *row)
 {
-    if (row && row->object && postseam_isalive(row->object))
-        postseam_reveal(row->object, true);
+    postrow_select(row);
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
+#include "console/kivwindow.h"
+#include "console/postrow.h"
+#include "console/reveal.h"
 
 #include "kiv_undo.h"
 
@@ -387,6 +390,31 @@ TEST_F(Selection, BoxesAndCordsSelectedTogetherGoInOneStep)
     jpatcher_flushnotifications(patcher);
     EXPECT_TRUE(named("a"));
     EXPECT_EQ(lines().size(), 2u);
+}
+
+TEST_F(Selection, APostedObjectIsRevealedAndSelectedInItsWindow)
+{
+    open({box("a", 20, 20), box("b", 20, 80)});
+    object_attr_setlong(view, sym("locked"), 1);
+    t_object *held = jbox_get_object(named("b"));
+    ASSERT_TRUE(held);
+    // Its view, without opening anything; an object of no patcher has none.
+    EXPECT_EQ(object_reveal(held, 0), view);
+    EXPECT_EQ(object_reveal(nullptr, 1), nullptr);
+    // Selecting a console row's object unlocks the view and selects the box.
+    char text[] = "b said so";
+    Postrow *row = postrow_new(held, 0, 7, text, 0, nullptr);
+    ASSERT_TRUE(row);
+    kivwindow_getlivereference(held, 1);
+    postrow_select(row);
+    EXPECT_EQ(object_attr_getlong(view, sym("locked")), 0);
+    ASSERT_EQ(canvas()->selectedBoxes.getNumSelected(), 1);
+    EXPECT_TRUE(comp("b")->isSelected());
+    EXPECT_FALSE(comp("a")->isSelected());
+    // Revealing leaves the selection as it is and shows the same view.
+    postrow_reveal(row);
+    EXPECT_EQ(canvas()->selectedBoxes.getNumSelected(), 1);
+    postrow_free(row);
 }
 
 } // namespace
