@@ -10,6 +10,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "patcher/model/controller_local.h"
 
 #include <cstdio>
 #include <string>
@@ -17,6 +18,9 @@
 
 // The parameter subsystem, when the program links it.
 extern "C" __attribute__((weak)) t_object *object_parameter_get_param_object(t_object *obj, t_symbol *name);
+
+using jplocal::patcher_of;
+using jplocal::replaying;
 
 namespace
 {
@@ -26,19 +30,9 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-bool replaying(t_jpatchercontroller *x)
-{
-    return x->undomanager && undomanager_inside_undo_or_redo(x->undomanager) != 0;
-}
-
 bool loading(t_jpatchercontroller *x)
 {
     return x->undomanager && undomanager_inside_loadfromlogfile(x->undomanager) != 0;
-}
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
 }
 
 bool has_attrattr(t_object *obj, t_symbol *attr, const char *name)

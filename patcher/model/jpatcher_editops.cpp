@@ -28,12 +28,16 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_outlets.h"
+#include "patcher/model/controller_local.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+using jplocal::patcher_of;
+using jplocal::replaying;
 
 namespace
 {
@@ -48,16 +52,6 @@ t_seam_table<t_editops_services> s_services;
 const t_editops_services *services()
 {
     return s_services.get();
-}
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
-}
-
-bool replaying(t_jpatchercontroller *x)
-{
-    return x->undomanager && undomanager_inside_undo_or_redo(x->undomanager) != 0;
 }
 
 bool loading(t_jpatchercontroller *x)

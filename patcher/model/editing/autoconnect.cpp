@@ -13,21 +13,18 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
+#include "patcher/model/controller_local.h"
 
 #include <atomic>
 #include <vector>
 
 using jplocal::sym;
+using jplocal::patcher_of;
 
 namespace
 {
 
 std::atomic<const t_autoconnect_services *> s_services{nullptr};
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
-}
 
 t_object *obj(const t_atom *a)
 {

@@ -8,24 +8,17 @@
 
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "patcher/model/controller_local.h"
 
 #include <algorithm>
 #include <vector>
 
 using jplocal::sym;
+using jplocal::patcher_of;
+using jplocal::replaying;
 
 namespace
 {
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
-}
-
-bool replaying(t_jpatchercontroller *x)
-{
-    return x->undomanager && undomanager_inside_undo_or_redo(x->undomanager) != 0;
-}
 
 // The boxes the atoms name (objects, ids or monikers), as object atoms.
 std::vector<t_atom> resolved(t_object *patcher, long argc, t_atom *argv)

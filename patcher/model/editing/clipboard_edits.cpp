@@ -21,9 +21,12 @@
 #include "kiv_fileformat.h"
 #include "kiv_locate.h"
 #include "kiv_preferences.h"
+#include "patcher/model/controller_local.h"
 
 #include <cstdio>
 #include <vector>
+
+using jplocal::patcher_of;
 
 namespace
 {
@@ -31,11 +34,6 @@ namespace
 t_symbol *sym(const char *s)
 {
     return gensym(s);
-}
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
 }
 
 // The boxes the atoms name, as box id atoms the writers take.

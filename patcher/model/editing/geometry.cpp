@@ -14,24 +14,17 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
+#include "patcher/model/controller_local.h"
 
 #include <cmath>
 #include <vector>
 
 using jplocal::sym;
+using jplocal::patcher_of;
+using jplocal::replaying;
 
 namespace
 {
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
-}
-
-bool replaying(t_jpatchercontroller *x)
-{
-    return x->undomanager && undomanager_inside_undo_or_redo(x->undomanager) != 0;
-}
 
 bool loading(t_jpatchercontroller *x)
 {

@@ -9,25 +9,18 @@
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
+#include "patcher/model/controller_local.h"
 
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 using jplocal::sym;
+using jplocal::patcher_of;
+using jplocal::replaying;
 
 namespace
 {
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
-}
-
-bool replaying(t_jpatchercontroller *x)
-{
-    return x->undomanager && undomanager_inside_undo_or_redo(x->undomanager) != 0;
-}
 
 std::vector<t_object *> stack_of(t_object *patcher)
 {

@@ -20,6 +20,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "patcher/model/controller_local.h"
 
 #include <atomic>
 #include <cstdio>
@@ -27,21 +28,13 @@
 #include <vector>
 
 using jplocal::sym;
+using jplocal::patcher_of;
+using jplocal::replaying;
 
 namespace
 {
 
 std::atomic<const t_textentry_services *> s_services{nullptr};
-
-t_object *patcher_of(t_jpatchercontroller *x)
-{
-    return x ? reinterpret_cast<t_object *>(x->patcher) : nullptr;
-}
-
-bool replaying(t_jpatchercontroller *x)
-{
-    return x->undomanager && undomanager_inside_undo_or_redo(x->undomanager) != 0;
-}
 
 t_object *resolve(t_jpatchercontroller *x, const t_atom *a)
 {
