@@ -23,32 +23,12 @@
 namespace
 {
 
-constexpr int k_columns = 40, k_cell = 32;
+constexpr int k_columns = kivbench::k_grid_columns, k_cell = kivbench::k_grid_cell;
+using kivbench::grid_document;
 
 void start()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    unsetenv("DISPLAY");
-    kivbench::start_view_layer();
-}
-
-std::string grid_document(long n)
-{
-    std::ostringstream s;
-    s << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 1280, 800 ], \"boxes\" : [ ";
-    for (long i = 0; i < n; i++)
-        s << (i ? ", " : "") << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"id\" : \"obj-" << i
-          << "\", \"patching_rect\" : [ " << (i % k_columns) * k_cell + 2 << ", " << (i / k_columns) * k_cell + 2
-          << ", 28, 18 ], \"numinlets\" : 2, \"numoutlets\" : 1, \"outlettype\" : [ \"int\" ] } }";
-    s << " ], \"lines\" : [ ";
-    for (long i = 0; i + 1 < n; i++)
-        s << (i ? ", " : "") << "{ \"patchline\" : { \"source\" : [ \"obj-" << i << "\", 0 ], \"destination\" : [ \"obj-"
-          << i + 1 << "\", 0 ] } }";
-    s << " ] } }";
-    return s.str();
+    kivbench::start_view_layer_headless();
 }
 
 PatcherComponent *canvas_of(long n)

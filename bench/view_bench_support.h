@@ -15,6 +15,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
 namespace kivbench
 {
 
@@ -38,6 +42,36 @@ inline void start_view_layer()
     windows_init();
     jpatchline_draw_install();
     patchlinecomponent_fill_seams();
+}
+
+// The same without a display: painting into images needs none, and with
+// none nothing waits for it.
+inline void start_view_layer_headless()
+{
+    unsetenv("DISPLAY");
+    start_view_layer();
+}
+
+// The canvas benches' document: n "+ 1" boxes in a grid of 40 columns of
+// 32 units (1,000 boxes fill a 1280 x 800 view), a cord from each box to
+// the next.
+constexpr int k_grid_columns = 40, k_grid_cell = 32;
+
+inline std::string grid_document(long n)
+{
+    std::ostringstream s;
+    s << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 1280, 800 ], \"boxes\" : [ ";
+    for (long i = 0; i < n; i++)
+        s << (i ? ", " : "") << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"id\" : \"obj-" << i
+          << "\", \"patching_rect\" : [ " << (i % k_grid_columns) * k_grid_cell + 2 << ", "
+          << (i / k_grid_columns) * k_grid_cell + 2
+          << ", 28, 18 ], \"numinlets\" : 2, \"numoutlets\" : 1, \"outlettype\" : [ \"int\" ] } }";
+    s << " ], \"lines\" : [ ";
+    for (long i = 0; i + 1 < n; i++)
+        s << (i ? ", " : "") << "{ \"patchline\" : { \"source\" : [ \"obj-" << i << "\", 0 ], \"destination\" : [ \"obj-"
+          << i + 1 << "\", 0 ] } }";
+    s << " ] } }";
+    return s.str();
 }
 
 } // namespace kivbench
