@@ -8,6 +8,7 @@
 #include "patcher/view/SizingPatcherComponentListener.h"
 #include "patcher/view/patcherview.h"
 #include "graphics/jgraphics_juce.h"
+#include "ui/windows/has_display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,9 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-// Whether the toolkit's desktop is there to be asked: something was shown.
-// Asking it otherwise would connect to a display where there may be none.
 bool desktop_exists()
 {
-    return juce::ComponentPeer::getNumPeers() > 0;
+    return kiv::desktopExists();
 }
 
 // The toolkit's animator, only where something can be animating.
@@ -257,7 +256,7 @@ void StackedLayer::touching(const juce::Rectangle<int> &rect, std::vector<juce::
 
 // ---------------------------------------------------------------- making and freeing
 
-PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(v)
+PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(v), controller(p ? jpatcher_get_controller(p) : nullptr)
 {
     contentComponent = std::make_unique<PatcherContentComponent>(*this);
     worldComponent = std::make_unique<juce::Component>();
@@ -697,11 +696,6 @@ void PatcherComponent::patcherviewnotify_activate(bool active)
     repaint();
 }
 
-void PatcherComponent::abandonPendingLine(bool)
-{
-    pendingLines.clear();
-}
-
 // ---------------------------------------------------------------- box notifications
 
 std::vector<juce::Component *> PatcherComponent::getStackingOrder(juce::Component *layer) const
@@ -772,43 +766,6 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
             object_method(box, sym("patcherview_vis"), view);
     }
     setBoundsUpdate();
-}
-
-void PatcherComponent::endPressOn(BoxComponent *c)
-{
-    // A press can only be in progress where the toolkit delivered mouse
-    // events, so its desktop exists then.
-    if (!desktop_exists()) {
-        endPress(c);
-        return;
-    }
-    auto &desktop = juce::Desktop::getInstance();
-    juce::MouseInputSource source = desktop.getMainMouseSource();
-    if (pressSourceType != 0)
-        if (auto *s = desktop.getMouseSource(pressSourceIndex); s && s->isDragging())
-            source = *s;
-    const auto at = pressPosition.toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent up(source, at, pressModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c, c, now, at, now, 1, false);
-    mouseUp(up, c);
-}
-
-void PatcherComponent::mouseUp(const juce::MouseEvent &, BoxComponent *component)
-{
-    endPress(component);
-}
-
-void PatcherComponent::endPress(BoxComponent *component)
-{
-    if (pressedComponent.getComponent() == component) {
-        pressedComponent = nullptr;
-        pressInProgress = false;
-        dragInProgress = false;
-        pressSourceIndex = -1;
-        pressSourceType = 0;
-    }
-    currentBoxes.clear();
-    boundsUpdateSuspended = false;
 }
 
 void PatcherComponent::boxnotify_free(t_object *box)

@@ -365,17 +365,132 @@ class PatcherComponent : public juce::Component
     // The sizing mode of a box resize; 9 when none.
     int sizingMode = 9;
 
-    using juce::Component::mouseUp;
+    // ---- the canvas's editing state, shared by its gestures
+    t_object *controller = nullptr;
+    bool segmentedConnection = false, connectionContinues = false;
+    PatchlineComponent *segmentDragLine = nullptr;
+    int segmentDragIndex = -1;
+    bool connectOnRelease = false;
+    bool reconnecting = false, replaceOriginals = false;
+    bool connectingFromOutlet = false;
+    t_object *reconnectBox = nullptr;
+    int reconnectIndex = -1;
+    double portSpacing = 0.0;
+    long pressKind = 0, previousPressKind = 0, pressIndex = 0;
+    bool addedByShiftPress = false;
+    PatchlineComponent *dragOverLine = nullptr;
+    long dragOverLineIndex = -1;
+    juce::Component::SafePointer<PatcherComponent> editCanvas;
+    BoxComponent *editBox = nullptr;
+    juce::Point<int> lastDragPosition;
+    // Canvas units, newest first, at most 10.
+    std::vector<juce::Point<float>> mouseHistory;
+    bool editOnRelease = false, pressedWhileLocked = false, movingBoxes = false, firstMoveStep = false,
+         firstSegmentStep = false, sizingBoxes = false, transactionOpen = false, moveBothRects = false,
+         optionConsumed = false, openRectWidthDrag = false, openRectHeightDrag = false, openRectIsDevice = false;
+    t_rect openRectAtPress{0, 0, 0, 0};
+    bool contextClickLatch = false, lineClickSelected = false;
+    juce::Component::SafePointer<BoxComponent> currentUseBox;
+    bool dragScrolling = false;
+    juce::Point<int> dragScrollOffset;
+    double magnifyZoom = 1.0, magnifyTime = 0.0;
 
-  private:
-    // Seam: the box gestures. A press ends here; until they exist only the
-    // press state is cleared.
-    void mouseUp(const juce::MouseEvent &event, BoxComponent *component);
+    // ---- cord making (PatcherComponent_cords.cpp)
+    t_object *startConnecting(BoxComponent *box, long index, bool fromOutlet);
+    void insertPendingLineEndpoint(t_object *line, juce::Point<int> world);
+    void updatePendingLinesEndpoint(juce::Point<int> world);
+    void updateHighlightedInletOrOutlet(double x, double y);
+    bool getMouseDragLine(juce::Line<float> &line);
+    void finishPendingLine(const juce::MouseEvent &event);
+    // Throws away the cords being made.
+    void abandonPendingLine(bool immediate);
+    void handleDragConnection(const juce::MouseEvent &event);
+    PatchlineComponent *getPatchLineForMouseEvent(const juce::MouseEvent &event, int &segment);
+    void handleClickOnPatchline(const juce::MouseEvent &event, PatchlineComponent *line, int segment);
+    void handleDragPatchline(const juce::MouseEvent &event);
+    void lockedLineEditMouseMove(const juce::MouseEvent &event);
+    void lineContextualMenu(const juce::MouseEvent &event);
+    void addMousePositionToHistory(const juce::MouseEvent &event);
+    // -- end of cord making
+
+    // ---- moving and sizing boxes (PatcherComponent_moving.cpp)
+    void beginMoveSelectedBoxes(bool mouseDriven);
+    void beginMoveBoxes(long count, t_atom *atoms, t_symbol *verb, bool mouseDriven);
+    // The total displacement since the move began, canvas units.
+    void moveBoxes(double dx, double dy);
+    void endMoveBoxes();
+    void beginSizeSelectedBoxes(bool mouseDriven, int mode);
+    void beginSizeBoxes(long count, t_atom *atoms, bool mouseDriven, int mode);
+    void sizeBoxes(double dx, double dy);
+    static void constrainAspectRatio(int mode, double &left, double &top, double &right, double &bottom,
+                                     const t_rect &start);
+    void endSizeBoxes();
+    void finishMoveOrSizeObjects();
+    long getCurrentBoxes(long *count, t_atom **atoms);
+    void getEffectiveSnapSettings(bool &grid, bool &objects);
+    void updateDragoverFeedback(bool final);
+    void addDragoverFeedbackBadge(BoxComponent *component, t_object *target);
+    void deleteAllDragoverFeedbackBadges();
+    bool canSizeOpenRect(const juce::MouseEvent &event, bool &width, bool &height, bool &device);
+    // -- end of moving and sizing
+
+    // ---- events over boxes and the canvas's keys (PatcherComponent_boxevents.cpp)
+    // Each answers true when the event is the box's to operate, false when
+    // the canvas took it for editing.
+    bool mouseDown(const juce::MouseEvent &event, BoxComponent *component, long kind, long index, bool mayEdit,
+                   bool interaction);
+    bool mouseDrag(const juce::MouseEvent &event, BoxComponent *component);
+    bool mouseUp(const juce::MouseEvent &event, BoxComponent *component);
+    bool mouseMove(const juce::MouseEvent &event, BoxComponent *component);
+    bool mouseEnter(const juce::MouseEvent &event, BoxComponent *component);
+    bool mouseExit(const juce::MouseEvent &event, BoxComponent *component);
+    bool mouseDoubleClick(const juce::MouseEvent &event, BoxComponent *component);
+    bool mouseWheelMoveOverBox(const juce::MouseEvent &event, const juce::MouseWheelDetails &wheel,
+                               BoxComponent *component);
+    bool keyPressed(const juce::KeyPress &key, BoxComponent *component);
+    bool focusGained(FocusChangeType type, BoxComponent *component);
+    BoxComponent *getFocusedChildBoxComponent();
+    PatcherComponent *getTopLevelPatcherComponent();
+    void showCircleMenuFor(BoxComponent *component);
+    // A release where the press began, for a press whose box goes.
     void endPressOn(BoxComponent *component);
     // What every release ends: the press, moving and sizing.
     void endPress(BoxComponent *component);
-    // Seam: making cords. Abandoning forgets the cords being made.
-    void abandonPendingLine(bool);
+    // -- end of events over boxes
+
+    // ---- the canvas's own mouse, drag and drop (PatcherComponent_mouse.cpp)
+    void beginMouseDown(const juce::MouseEvent &event, juce::Component *component);
+    bool insideMouseDownForEvent(const juce::MouseEvent &event) const;
+    void grabCanvasKeyboardFocus();
+    void setCurrentUseBox(BoxComponent *component);
+    void setLearningFocusBox(BoxComponent *component, bool reveal);
+    void freeInspectorButtonIfSafe();
+    // -- end of the canvas's own mouse
+
+    // ---- in-box text editing (PatcherComponent_textedit.cpp)
+    void setCurrentEditBox(BoxComponent *component);
+    BoxComponent *getCurrentEditBox() const { return editBox; }
+    // -- end of in-box text editing
+
+    // ---- edit commands (PatcherComponent_edit.cpp)
+    void menu_cut();
+    void menu_copy(bool compressed);
+    void menu_paste(bool atPress);
+    void menu_clear();
+    void menu_dup();
+    // -- end of edit commands
+
+    using juce::Component::mouseUp;
+    using juce::Component::mouseDown;
+    using juce::Component::mouseDrag;
+    using juce::Component::mouseMove;
+    using juce::Component::mouseEnter;
+    using juce::Component::mouseExit;
+    using juce::Component::mouseDoubleClick;
+    using juce::Component::keyPressed;
+    using juce::Component::focusGained;
+
+  private:
     // Where a box component goes in its layer's stacking.
     void restack(t_object *box, BoxComponent *component);
     // Fades a component out, or hides it when it was never painted or fades

@@ -21,7 +21,7 @@ juce::Colour interface_colour(const char *name, juce::Colour fallback)
 
 bool desktop_exists()
 {
-    return juce::ComponentPeer::getNumPeers() > 0 || kiv::canShowWindows();
+    return kiv::desktopExists() || kiv::canShowWindows();
 }
 
 } // namespace

@@ -16,4 +16,11 @@ inline bool canShowWindows()
     return !juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
+// Whether the toolkit's desktop is there to be asked: something was shown.
+// Asking it otherwise would connect to a display where there may be none.
+inline bool desktopExists()
+{
+    return juce::ComponentPeer::getNumPeers() > 0;
+}
+
 } // namespace kiv
