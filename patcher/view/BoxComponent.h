@@ -95,6 +95,9 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     // No in-box text editor yet: nothing is ever being edited.
     bool isEditing() const { return false; }
     bool canEdit() const { return false; }
+    // Starts editing the text (with the key that began it); whether it began.
+    bool beginEdit(const juce::KeyPress *) { return false; }
+    void endEdit() {}
 
     // ---- toolkit
     bool hitTest(int x, int y) override;

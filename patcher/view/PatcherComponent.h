@@ -470,6 +470,13 @@ class PatcherComponent : public juce::Component
     // ---- in-box text editing (PatcherComponent_textedit.cpp)
     void setCurrentEditBox(BoxComponent *component);
     BoxComponent *getCurrentEditBox() const { return editBox; }
+    // Starts editing the box's text, inserting `text` when given.
+    void beginEditBox(t_object *box, const char *text);
+    void setEditBoxHighlightedRegion(long start, long end);
+    void setEditBoxCaretPosition(long position);
+    // The component of the box that stands where the edited one stood
+    // (ending an edit may replace the box), or null.
+    BoxComponent *endEditBox();
     // -- end of in-box text editing
 
     // ---- edit commands (PatcherComponent_edit.cpp)

@@ -8,3 +8,11 @@ void PatcherComponent::setCurrentEditBox(BoxComponent *component)
 {
     editBox = component;
 }
+
+void PatcherComponent::beginEditBox(t_object *, const char *) {}
+void PatcherComponent::setEditBoxHighlightedRegion(long, long) {}
+void PatcherComponent::setEditBoxCaretPosition(long) {}
+BoxComponent *PatcherComponent::endEditBox()
+{
+    return nullptr;
+}
