@@ -21,6 +21,12 @@ double jfont_clampsize(double size);
 // ("<Sans-Serif>" and the like) pass unchanged. Remembered per name.
 juce::String jfont_resolvefamily(const juce::String &family);
 
+// The ascent of the family's regular face per em (its file found through
+// fontconfig), or 0 when it cannot be read. The toolkit's point height here
+// is the ascent, where documents take a size in points as the em size.
+// Remembered per family.
+double jfont_ascentperem(const juce::String &family);
+
 // A toolkit font of the family (resolved), style and size in points (clamped,
 // times the font scale).
 juce::Font jfont_makefont(const juce::String &family, bool italic, bool bold, double size);

@@ -6,6 +6,8 @@
 #include "graphics/font_internal.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cstring>
 #include <map>
@@ -102,6 +104,49 @@ juce::String copy_truncated(const juce::String &s, char *buffer, long size)
 char s_platformname[128];
 
 } // namespace
+
+double jfont_ascentperem(const juce::String &family)
+{
+    static std::mutex lock;
+    static auto *cache = new std::map<juce::String, double>;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = cache->find(family);
+    if (it != cache->end())
+        return it->second;
+    double ratio = 0;
+    if (!family.startsWithChar('<') && family.isNotEmpty() && FcInit()) {
+        FcPattern *pattern = FcPatternCreate();
+        if (pattern) {
+            FcPatternAddString(pattern, FC_FAMILY, (const FcChar8 *)family.toRawUTF8());
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result = FcResultNoMatch;
+            FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+            FcChar8 *file = nullptr;
+            int index = 0;
+            FT_Library library = nullptr;
+            if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
+                FT_Init_FreeType(&library) == 0) {
+                FcPatternGetInteger(match, FC_INDEX, 0, &index);
+                FT_Face face = nullptr;
+                if (FT_New_Face(library, (const char *)file, index, &face) == 0) {
+                    if (face->units_per_EM > 0 && face->ascender > 0)
+                        ratio = double(face->ascender) / double(face->units_per_EM);
+                    FT_Done_Face(face);
+                }
+                FT_Done_FreeType(library);
+            }
+            if (match)
+                FcPatternDestroy(match);
+            FcPatternDestroy(pattern);
+        }
+    }
+    // A face whose ascent is far from the usual is not trusted.
+    if (!(ratio > 0.5 && ratio < 2.0))
+        ratio = 0;
+    cache->emplace(family, ratio);
+    return ratio;
+}
 
 juce::String jfont_resolvefamily(const juce::String &family)
 {

@@ -91,14 +91,22 @@ juce::String jfont_text(const char *utf8, long bytes)
     return juce::String(juce::CharPointer_UTF32((const juce::juce_wchar *)out.c_str()));
 }
 
+// The toolkit's point height per point of size: the face's ascent per em,
+// so that a size is the em size as where documents are made.
+double point_height_per_size(const juce::Font &f)
+{
+    const double a = jfont_ascentperem(f.getTypefaceName());
+    return a > 0 ? a : 1.0;
+}
+
 double jfont_points(const juce::Font &f)
 {
-    return f.getHeightInPoints() / k_fontscale;
+    return f.getHeightInPoints() / point_height_per_size(f) / k_fontscale;
 }
 
 void jfont_setpoints(juce::Font &f, double size)
 {
-    f = f.withPointHeight((float)(jfont_clampsize(size) * k_fontscale));
+    f = f.withPointHeight((float)(jfont_clampsize(size) * k_fontscale * point_height_per_size(f)));
 }
 
 juce::Font jfont_makefont(const juce::String &family, bool italic, bool bold, double size)
@@ -211,7 +219,8 @@ double jfont_get_heighttocharheightratio(t_jfont *font)
     auto tf = font->font.getTypefacePtr();
     if (!tf || !(tf->getHeightToPointsFactor() > 0))
         return 1;
-    return 1.0 / tf->getHeightToPointsFactor();
+    // The height of one point of size, as sizes are made.
+    return point_height_per_size(font->font) / tf->getHeightToPointsFactor();
 }
 
 void jfont_extents(t_jfont *font, t_jgraphics_font_extents *extents)

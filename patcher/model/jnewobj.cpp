@@ -485,6 +485,18 @@ t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
 
 // ---------------------------------------------------------------- painting
 
+// A colour attribute as it resolves (style included); unchanged when it
+// cannot be read as four numbers.
+void attr_colour(t_object *box, t_symbol *name, t_jrgba *c)
+{
+    long n = 0;
+    t_atom *av = nullptr;
+    if (object_attr_getvalueof(box, name, &n, &av) == 0 && n >= 4 && av)
+        *c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    if (av)
+        sysmem_freeptr(av);
+}
+
 void jnewobj_paint(t_jnewobj *x, t_object *view)
 {
     t_jgraphics *g = patcherseam_view_get_jgraphics(view);
@@ -494,7 +506,11 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     t_rect got;
     if (jbox_get_rect_for_view(&x->b.ob, view, &got) == 0)
         vr = {0, 0, got.width, got.height};
+    // Through the attributes, not the fields: a colour the box inherits
+    // from its style is not in the field.
     t_jrgba fill = x->bgcolor, band = x->b.color;
+    attr_colour(&x->b.ob, gensym("bgcolor"), &fill);
+    attr_colour(&x->b.ob, gensym("color"), &band);
     if (x->b.bogus)
         fill = band = jnewobj_boguscolor();
     patcherseam_fill_rect(g, &vr, &fill);

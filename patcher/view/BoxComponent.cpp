@@ -386,7 +386,12 @@ void BoxComponent::paintText(juce::Graphics &g, t_jgraphics *jg, double w, doubl
     if (!(tw > 0) || !(th > 0))
         return;
     t_jrgba colour{0, 0, 0, 1};
-    object_attr_getjrgba(tf, s_textcolor, &colour);
+    // The box's own text colour follows its style; the text field's is
+    // only what was set on it.
+    if (object_attr_get(box, s_textcolor))
+        object_attr_getjrgba(box, s_textcolor, &colour);
+    else
+        object_attr_getjrgba(tf, s_textcolor, &colour);
     t_jfont *font = jbox_createfont(box);
     t_jtextlayout *layout = font ? jtextlayout_create() : nullptr;
     if (layout) {

@@ -59,9 +59,24 @@ TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
         const int64_t errors = kivwindow_errorcount(kivwindow_instance());
         t_object *p = jpatcher_load(file, vol, 0, nullptr);
         ASSERT_TRUE(p);
+        std::vector<std::pair<t_object *, t_rect>> saved;
+        for (t_object *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b)) {
+            t_rect r{};
+            jbox_get_patching_rect(b, &r);
+            saved.emplace_back(b, r);
+        }
         t_object *view = jpatcher_vis_imp(p, 1);
         ASSERT_TRUE(view);
         kivtest::pump(400);
+        // Shown in the font it was made with, the document keeps its boxes'
+        // rectangles: nothing wraps onto a line the box has no room for.
+        for (auto &[b, was] : saved) {
+            t_rect now{};
+            jbox_get_patching_rect(b, &now);
+            EXPECT_TRUE(now.x == was.x && now.y == was.y && now.width == was.width && now.height == was.height)
+                << jbox_get_id(b)->name << " " << was.width << "x" << was.height << " became " << now.width << "x"
+                << now.height;
+        }
         PatcherComponent *canvas = patcherview_get_canvas(view);
         ASSERT_TRUE(canvas);
         kiv::KivTopLevelWindow *w = jwind_getwindow(patcherview_get_window(view));

@@ -352,7 +352,10 @@ TEST_F(LayoutTest, SetTextIsOneLineAtTheOrigin)
 
 TEST_F(LayoutTest, DrawnInTheTextColourThroughTheColourTransform)
 {
-    jtextlayout_set(layout, "HHHH", font, 10, 10, 180, 80, 1, 0);
+    // Stems wide enough to have fully covered pixels.
+    t_jfont *big = jfont_create("DejaVu Sans", 0, 0, 24);
+    jtextlayout_set(layout, "HHHH", big, 10, 10, 180, 80, 1, 0);
+    jfont_destroy(big);
     t_jrgba red = {1, 0, 0, 1};
     jtextlayout_settextcolor(layout, &red);
     jtextlayout_draw(layout, g);

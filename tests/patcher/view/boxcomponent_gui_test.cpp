@@ -10,6 +10,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/helpers_startup.h"
+#include "objects/objects.h"
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -263,18 +264,22 @@ TEST(BoxPictures, TheExampleDocumentsBoxesShowFrameAndContents)
     }
     ASSERT_FALSE(boxes.empty());
     const juce::Image img = kivtest::save_screenshot(*canvas);
-    // Each box shows its body and, along its middle, the dark strokes of its
-    // text; its ports lie on its edges where the model places them.
+    // Each box shows its body and, along its middle, the strokes of its
+    // text, which stand out from the body; its ports lie on its edges where
+    // the model places them.
     for (t_object *b : boxes) {
         t_rect r{};
         jbox_get_patching_rect(b, &r);
         if (r.x < 0 || r.y < 0 || r.x + r.width > 640 || r.y + r.height > 480)
             continue;
-        int dark = 0;
+        const float body = img.getPixelAt(int(r.x) + 2, int(r.y + r.height / 2)).getBrightness();
+        EXPECT_NE(img.getPixelAt(int(r.x) + 2, int(r.y + r.height / 2)), img.getPixelAt(int(r.x) - 3, int(r.y + r.height / 2)))
+            << jbox_get_id(b)->name;
+        int strokes = 0;
         for (int y = int(r.y) + 4; y < int(r.y + r.height) - 4; y++)
             for (int x = int(r.x) + 2; x < int(r.x + r.width) - 2; x++)
-                dark += img.getPixelAt(x, y).getBrightness() < 0.4f;
-        EXPECT_GT(dark, 3) << jbox_get_id(b)->name;
+                strokes += std::abs(img.getPixelAt(x, y).getBrightness() - body) > 0.4f;
+        EXPECT_GT(strokes, 3) << jbox_get_id(b)->name;
         if (jbox_numinlets(b) > 0) {
             t_rect io{};
             jbox_ioplacement(b, view, 0, &io, nullptr, 0);
@@ -297,8 +302,10 @@ int main(int argc, char **argv)
     struct Layer : ::testing::Environment {
         void SetUp() override
         {
-            // Object boxes get their text fields, as in the program.
+            // Object boxes get their text fields and their objects, as in
+            // the program.
             kiv::windowsHelpersStartup();
+            internals_initclass();
             kivtest::view_layer_startup();
         }
         void TearDown() override

@@ -126,9 +126,18 @@ TEST(CanvasWindow, TabMovesTheFocusBetweenBoxesInTheOrderTheyName)
         EXPECT_TRUE(bc(s.to)->hasKeyboardFocus(false)) << (s.shift ? "shift-tab to " : "tab to ") << s.to;
     }
     // b names nothing forward: the focus goes to the empty canvas.
+    // The toolkit gives a component the focus only while its window has
+    // the display's input focus, which the server may have moved meanwhile.
+    for (int i = 0; i < 50 && !w->getPeer()->isFocused(); i++) {
+        w->getPeer()->grabFocus();
+        kivtest::pump(10);
+    }
     w->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
-    kivtest::pump(20);
-    EXPECT_TRUE(canvas->getContentComponent()->hasKeyboardFocus(false));
+    EXPECT_TRUE(canvas->getContentComponent()->hasKeyboardFocus(false))
+        << "focus on " << (juce::Component::getCurrentlyFocusedComponent()
+                               ? juce::Component::getCurrentlyFocusedComponent()->getName() + " " +
+                                     typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
+                               : juce::String("nothing"));
     object_free(patcher);
     kivtest::pump(50);
 }
