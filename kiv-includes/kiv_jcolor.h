@@ -42,6 +42,9 @@ KIV_API t_jcolor *jcolor_lookup(t_symbol *id);
 KIV_API t_kiv_err jcolor_getcolor(t_symbol *id, t_jrgba *oncolor, t_jrgba *offcolor);
 /* Replaces the on colour and (when it has one) the off colour of a known id
    and announces the change. 0, or -1 for an unknown id. */
+/* A count that moves whenever a colour is made or changed: callers that
+   keep colours they read compare it. */
+KIV_API long jcolor_changecount(void);
 KIV_API t_kiv_err jcolor_setcolor(t_symbol *id, const t_jrgba *oncolor, const t_jrgba *offcolor);
 /* Binds the object's colour attribute to the colour and sets it now. */
 KIV_API t_kiv_err jcolor_linkcolor(t_object *x, t_symbol *id, t_symbol *attrname);

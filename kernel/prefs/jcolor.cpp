@@ -10,6 +10,7 @@
 #include "kiv_style.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -118,8 +119,11 @@ void listener_notify(t_jcolorlistener *x, t_symbol *, t_symbol *msg, void *, voi
         sysmem_freeptr(keys);
 }
 
+std::atomic<long> s_changes{0};
+
 void announce(t_symbol *id)
 {
+    s_changes++;
     object_notify(reinterpret_cast<t_object *>(s_table), ps("color_modified"), id);
 }
 
@@ -203,6 +207,7 @@ t_jcolor *jcolor_new(t_symbol *id, const t_jrgba *oncolor, const t_jrgba *offcol
     if (!x)
         return nullptr;
     x->id = id;
+    s_changes++;
     x->oncolor = oncolor ? *oncolor : t_jrgba{0, 0, 0, 1};
     x->flags = (char)flags;
     if (offcolor)
@@ -270,6 +275,11 @@ t_jcolor *jcolor_lookup(t_symbol *id)
     if (!s_table || !id || hashtab_lookup(s_table, id, &x) != 0)
         return nullptr;
     return reinterpret_cast<t_jcolor *>(x);
+}
+
+long jcolor_changecount(void)
+{
+    return s_changes.load();
 }
 
 t_kiv_err jcolor_getcolor(t_symbol *id, t_jrgba *oncolor, t_jrgba *offcolor)

@@ -509,8 +509,9 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     // Through the attributes, not the fields: a colour the box inherits
     // from its style is not in the field.
     t_jrgba fill = x->bgcolor, band = x->b.color;
-    attr_colour(&x->b.ob, gensym("bgcolor"), &fill);
-    attr_colour(&x->b.ob, gensym("color"), &band);
+    static t_symbol *const s_bgcolor = gensym("bgcolor"), *const s_color = gensym("color");
+    attr_colour(&x->b.ob, s_bgcolor, &fill);
+    attr_colour(&x->b.ob, s_color, &band);
     if (x->b.bogus)
         fill = band = jnewobj_boguscolor();
     patcherseam_fill_rect(g, &vr, &fill);

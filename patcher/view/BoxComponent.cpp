@@ -579,18 +579,25 @@ void BoxComponent::paintFrame(t_jgraphics *jg, t_jboxdrawparams *params)
     const bool showAll = showIO && !autoLocks();
     paintBorder(jg, *params, r.width, r.height);
     if (!presenting && (drawIO || hilitedInlet >= 0 || hilitedOutlet >= 0)) {
-        PortColours k;
-        k.hole = interface_colour("toolbar_background_active");
-        k.unconnected = interface_colour("patcher_io_unconnected");
+        // The interface colours change only with the theme: read again only
+        // when a colour was made or changed since.
+        static PortColours s_ports;
+        static long s_portsread = -1;
+        if (const long now = jcolor_changecount(); now != s_portsread) {
+            s_ports.hole = interface_colour("toolbar_background_active");
+            s_ports.unconnected = interface_colour("patcher_io_unconnected");
+            s_ports.hot = interface_colour("patcher_hot_inlet");
+            s_ports.hotlit = interface_colour("patcher_hot_inlet", true);
+            s_ports.cool = interface_colour("patcher_cool_inlet");
+            s_ports.coollit = interface_colour("patcher_cool_inlet", true);
+            s_ports.outlet = interface_colour("patcher_outlet");
+            s_ports.outletlit = interface_colour("patcher_outlet", true);
+            s_portsread = now;
+        }
+        PortColours k = s_ports;
         t_jrgba bg{1, 1, 1, 1};
         object_attr_getjrgba(box, syms().bgcolor, &bg);
         k.contrast = jgraphics_jrgba_contrasting(&bg, 0.21);
-        k.hot = interface_colour("patcher_hot_inlet");
-        k.hotlit = interface_colour("patcher_hot_inlet", true);
-        k.cool = interface_colour("patcher_cool_inlet");
-        k.coollit = interface_colour("patcher_cool_inlet", true);
-        k.outlet = interface_colour("patcher_outlet");
-        k.outletlit = interface_colour("patcher_outlet", true);
         const long nin = std::min<long>(jbox_numinlets(box), k_mostports);
         const long nout = std::min<long>(jbox_numoutlets(box), k_mostports);
         char ins[k_mostports], outs[k_mostports];
