@@ -130,6 +130,16 @@ TEST_F(ControllerMessages, TransactionsByNameGatherOneStepAndTheHooksRefuse)
     EXPECT_EQ(jpatchercontroller_disableoffset(c, 0), 1);
 }
 
+TEST_F(ControllerMessages, MadeByItsClassNameForAPatcher)
+{
+    auto *made = static_cast<t_jpatchercontroller *>(object_new(sym("nobox"), sym("jpatchercontroller"), p()));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->patcher, m_patcher);
+    EXPECT_NE(made->undomanager, nullptr);
+    EXPECT_EQ(made->depth, 0);
+    object_free(made);
+}
+
 TEST_F(ControllerMessages, AKilledSessionsEditsComeBackFromTheEditLog)
 {
     char tmpl[] = "/tmp/kiv-ctlmsg-XXXXXX";
