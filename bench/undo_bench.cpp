@@ -1,12 +1,15 @@
 // Undoing and redoing the deletion of N boxes joined by N cords (each box to
-// the next, the last back to the first) in one transaction. Items are boxes;
-// twice the boxes should take about twice as long.
+// the next, the last back to the first) in one transaction, and undoing and
+// redoing a "Move" of N boxes as the canvas records a drag (each box's
+// rectangle before and after). Items are boxes; twice the boxes should take
+// about twice as long.
 #include "patcher_bench_support.h"
 
 #include "patcher/model/attr_edits.h"
 #include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_paste.h"
 
+#include "kiv_jbox.h"
 #include "kiv_undo.h"
 
 #include <benchmark/benchmark.h>
@@ -60,6 +63,79 @@ void BM_UndoRedoDeletion(benchmark::State &state)
     object_free(doc);
 }
 
+// One "Move" of every box by 30 pixels, then undo or redo timed alone (the
+// other half of each round runs with the clock paused).
+void undoredo_move(benchmark::State &state, bool timeundo)
+{
+    setup_once();
+    const long n = static_cast<long>(state.range(0));
+    t_dictionary *doc = make_ring_dictionary(n, "kvundobenchbox");
+    t_jpatcher *x = new_empty_patcher();
+    jpatcher_pastefromdictionary(&x->ob, doc);
+    t_jpatchercontroller *c = jpatchercontroller_new(&x->ob);
+    x->controller = reinterpret_cast<t_object *>(c);
+    long count = 0;
+    t_atom *all = nullptr;
+    jpatcher_getboxes(&x->ob, &count, &all);
+    jpatchercontroller_begintransaction(c, "Move");
+    jpatchercontroller_dosaveboxrects(c, nullptr, gensym("patching_rect"), count, all);
+    for (long i = 0; i < count; i++) {
+        t_object *b = static_cast<t_object *>(atom_getobj(all + i));
+        t_rect r;
+        jbox_get_patching_rect(b, &r);
+        r.x += 30;
+        jbox_set_patching_rect(b, &r);
+    }
+    jpatchercontroller_dosaveboxrects(c, c->command->dolist, gensym("patching_rect"), count, all);
+    jpatchercontroller_endtransaction(c);
+    t_object *first = count > 0 ? static_cast<t_object *>(atom_getobj(all)) : nullptr;
+    sysmem_freeptr(all);
+    auto x_of_first = [&] {
+        t_rect r{};
+        if (first)
+            jbox_get_patching_rect(first, &r);
+        return r.x;
+    };
+    const double moved = x_of_first();
+    for (auto _ : state) {
+        if (!timeundo)
+            state.PauseTiming();
+        jpatchercontroller_undo(c);
+        if (!timeundo)
+            state.ResumeTiming();
+        if (x_of_first() != moved - 30) {
+            state.SkipWithError("undo left the boxes where they were moved");
+            break;
+        }
+        if (timeundo)
+            state.PauseTiming();
+        jpatchercontroller_redo(c);
+        if (timeundo)
+            state.ResumeTiming();
+        if (x_of_first() != moved) {
+            state.SkipWithError("redo did not move the boxes again");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    x->controller = nullptr;
+    jpatchercontroller_free(c);
+    free_patcher(x);
+    object_free(doc);
+}
+
+void BM_UndoMove(benchmark::State &state)
+{
+    undoredo_move(state, true);
+}
+
+void BM_RedoMove(benchmark::State &state)
+{
+    undoredo_move(state, false);
+}
+
 } // namespace
 
+BENCHMARK(BM_UndoMove)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoMove)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoRedoDeletion)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

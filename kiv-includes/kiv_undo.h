@@ -171,11 +171,12 @@ typedef struct _jpatchercontroller {
     double assignedy;
     int16_t logpath;
     char logname[JPATCHERCONTROLLER_LOGNAME_MAX];
+    t_object *obex; /* the object extension table */
 } t_jpatchercontroller;
 
-/* Registers "jpatchercontroller" in nobox and installs the controller into
-   patcher creation. The edits add their messages to the class it answers
-   (class_replacemethod) after it ran. */
+/* Registers "jpatchercontroller" in nobox, with an object extension table
+   and its whole message table (jpatchercontroller_editops_init), before any
+   controller is made. */
 KIV_API void jpatchercontroller_initclass(void);
 KIV_API t_kivclass *jpatchercontroller_class(void);
 

@@ -1,9 +1,10 @@
 // A patcher's own dependency entries (files and folders it needs beyond
 // what its boxes reveal), the `dependency` message that edits and shows
 // them, and the patcher's full dependency list from the projects
-// subsystem. Also the stand-ins of the window frame, projects and editing
-// controller seams that these messages call.
+// subsystem. Also the stand-ins of the window frame and projects seams that
+// these messages call.
 
+#include "patcher/model/editing/dependency_hooks.h"
 #include "patcher/model/jpatcher_files_internal.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/patcher_seams.h"
@@ -23,7 +24,6 @@ namespace
 {
 t_seam_table<t_patcher_frame_services> s_frame;
 t_seam_table<t_patcher_project_services> s_project;
-t_seam_table<t_patcher_controller_services> s_controller;
 } // namespace
 
 void patcher_frame_services_set(const t_patcher_frame_services *s)
@@ -88,28 +88,6 @@ t_kiv_err patcherseam_buildcollective(t_object *list, const char *name, int16_t 
     return (t && t->buildcollective && list) ? t->buildcollective(list, name, path, type) : -1;
 }
 
-void patcher_controller_services_set(const t_patcher_controller_services *s)
-{
-    s_controller.set(s);
-}
-
-t_kiv_err patcherseam_dependency_step(t_object *controller, t_object *patcher, t_symbol *op, t_symbol *name,
-                                      t_fourcc type, long index)
-{
-    const t_patcher_controller_services *t = s_controller.get();
-    if (t && t->dependency_step && controller)
-        return t->dependency_step(controller, patcher, op, name, type, index);
-    if (op == gensym("add"))
-        return jpatcher_adddependency(patcher, name, type);
-    if (op == gensym("remove"))
-        return jpatcher_removedependencyat(patcher, index);
-    if (op == gensym("clear")) {
-        jpatcher_cleardependencies(patcher);
-        return 0;
-    }
-    return -1;
-}
-
 // ---------------------------------------------------------------- entries
 
 namespace
@@ -155,9 +133,32 @@ void type_text(t_fourcc type, char *text)
         fileformat_typetostring(type, text);
 }
 
-t_object *ctl(t_jpatcher *x)
+t_jpatchercontroller *ctl(t_jpatcher *x)
 {
-    return x->controller;
+    t_object *c = x->controller;
+    return c && object_classname(c) == sym("jpatchercontroller") ? reinterpret_cast<t_jpatchercontroller *>(c)
+                                                                 : nullptr;
+}
+
+// The editing controller is told first; it keeps no undo step of
+// dependency edits, so the patcher makes the change itself.
+void step(t_jpatcher *x, t_symbol *op, t_symbol *name, t_fourcc type, long index)
+{
+    t_object *patcher = self(x);
+    t_jpatchercontroller *c = ctl(x);
+    if (op == sym("add")) {
+        if (c)
+            jpatchercontroller_adddependency(c, name, type);
+        jpatcher_adddependency(patcher, name, type);
+    } else if (op == sym("remove")) {
+        if (c)
+            jpatchercontroller_removedependencyat(c, index);
+        jpatcher_removedependencyat(patcher, index);
+    } else if (op == sym("clear")) {
+        if (c)
+            jpatchercontroller_cleardependencies(c);
+        jpatcher_cleardependencies(patcher);
+    }
 }
 
 void dump(t_jpatcher *x)
@@ -346,21 +347,21 @@ void jpatcher_dependency(t_object *patcher, t_symbol *, long argc, t_atom *argv)
     if (cmd == sym("add") && nonempty(arg)) {
         t_fourcc type = 0;
         fileformat_type(arg->name, &type);
-        patcherseam_dependency_step(ctl(x), patcher, sym("add"), arg, type, -1);
+        step(x, sym("add"), arg, type, -1);
     } else if (cmd == sym("addfolder") && nonempty(arg)) {
-        patcherseam_dependency_step(ctl(x), patcher, sym("add"), arg, k_fold, -1);
+        step(x, sym("add"), arg, k_fold, -1);
     } else if (cmd == sym("remove") && arg) {
         const long i = index_of(x, arg);
         if (i >= 0)
-            patcherseam_dependency_step(ctl(x), patcher, sym("remove"), arg, 0, i);
+            step(x, sym("remove"), arg, 0, i);
     } else if (cmd == sym("removeat") && argc > 1 &&
                (atom_gettype(argv + 1) == A_LONG || atom_gettype(argv + 1) == A_FLOAT)) {
         const long i = long(atom_getlong(argv + 1));
         if (t_jpatcher_dependency *e = entry_at(x, i))
-            patcherseam_dependency_step(ctl(x), patcher, sym("remove"), e->name, e->type, i);
+            step(x, sym("remove"), e->name, e->type, i);
     } else if (cmd == sym("clear")) {
         if (jpatcher_getdependencycount(patcher) > 0)
-            patcherseam_dependency_step(ctl(x), patcher, sym("clear"), nullptr, 0, -1);
+            step(x, sym("clear"), nullptr, 0, -1);
     } else if (cmd == sym("dump")) {
         dump(x);
     } else if (cmd == sym("dumpall")) {

@@ -13,13 +13,16 @@
 #include "patcher/model/editing/autoconnect.h"
 #include "patcher/model/editing/boxgroup_edits.h"
 #include "patcher/model/editing/clipboard_edits.h"
+#include "patcher/model/editing/dependency_hooks.h"
 #include "patcher/model/editing/geometry.h"
+#include "patcher/model/editing/snapshot_edits.h"
 #include "patcher/model/editing/stacking_edits.h"
 #include "patcher/model/editing/textentry.h"
 #include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatchercontroller_messages.h"
 #include "patcher/model/periphery/objectcollection.h"
 #include "patcher/model/periphery/prototypes_templates.h"
 
@@ -667,6 +670,9 @@ extern "C" void jpatchercontroller_editops_init(void)
     jpatchercontroller_clipboard_init(c);
     jpatchercontroller_stacking_init(c);
     jpatchercontroller_boxgroups_init(c);
+    jpatchercontroller_snapshots_init(c);
+    jpatchercontroller_dependencies_init(c);
+    jpatchercontroller_messages_init(c);
     jpatchercontroller_autoconnect_init();
     // Prototypes are the model's own too: applying one reads it through them.
     static const t_textentry_services s_prototypes = {

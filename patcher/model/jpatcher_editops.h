@@ -85,8 +85,11 @@ void editops_services_set(const struct t_editops_services *s);
 // 1 when the message debugger holds the object (0 without a debugger).
 KIV_API long jpatcher_debugger_holds(t_object *obj);
 
-// Gives the controller class the messages of these edits and of the
-// attribute edits; after jpatchercontroller_initclass. Later calls do nothing.
+// Gives the controller class its whole message table: these edits, the
+// attribute, geometry, text, clipboard, stacking, group, snapshot and
+// dependency edits and the direct messages; run by
+// jpatchercontroller_initclass before any controller exists. Later calls do
+// nothing.
 KIV_API void jpatchercontroller_editops_init(void);
 
 KIV_EXTERN_C_END

@@ -20,6 +20,7 @@
 #include "kiv.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -142,8 +143,9 @@ void jpatchercontroller_initclass(void)
     if (s_class)
         return;
     undomanager_initclass();
-    t_kivclass *c = class_new("jpatchercontroller", nullptr, meth(jpatchercontroller_free),
-                              sizeof(t_jpatchercontroller), nullptr, 0);
+    t_kivclass *c = class_new("jpatchercontroller", meth(jpatchercontroller_new), meth(jpatchercontroller_free),
+                              sizeof(t_jpatchercontroller), nullptr, A_CANT, 0);
+    class_obexoffset_set(c, static_cast<t_atom_long>(offsetof(t_jpatchercontroller, obex)));
     s_class = c;
     // The edit messages go in before any controller exists: an object keeps
     // the message list it was made with, and adding to the list later

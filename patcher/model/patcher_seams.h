@@ -351,10 +351,10 @@ void patchline_draw_services_set(const t_patchline_draw_services *s);
 const t_patchline_draw_services *patchlineseam_draw(void);
 
 
-// ---------------------------------------------------------------- window frame, projects, editing controller
+// ---------------------------------------------------------------- window frame, projects
 // What a patcher's files, dependencies and project messages call of the
-// window frame, the projects subsystem and the editing controller. The
-// stand-ins live in jpatcher_deps.cpp.
+// window frame and the projects subsystem. The stand-ins live in
+// jpatcher_deps.cpp.
 struct t_patcher_frame_services {
     // PatcherFrameComponent::updateObtrusiveErrors in every window of the
     // patcher: the error bar shows entry 0 of its obtrusive errors.
@@ -393,16 +393,3 @@ long patcherseam_dependencylist_getsize(t_object *list);
 t_object *patcherseam_dependencylist_getindex(t_object *list, long index);
 t_kiv_err patcherseam_buildcollective(t_object *list, const char *name, int16_t path, t_fourcc type);
 
-struct t_patcher_controller_services {
-    // One undoable step of the editing controller that edits the patcher's
-    // dependency entries: op "add" (name, type), "remove" (index), "clear".
-    // The controller carries it out through jpatcher_adddependency and
-    // jpatcher_removedependencyat and keeps what undo needs. 0 when done.
-    t_kiv_err (*dependency_step)(t_object *controller, t_object *patcher, t_symbol *op, t_symbol *name,
-                                 t_fourcc type, long index);
-};
-void patcher_controller_services_set(const t_patcher_controller_services *s);
-// Without the controller (or a patcher without one) the edit is made at
-// once and cannot be undone.
-t_kiv_err patcherseam_dependency_step(t_object *controller, t_object *patcher, t_symbol *op, t_symbol *name,
-                                      t_fourcc type, long index);

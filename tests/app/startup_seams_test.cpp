@@ -221,7 +221,6 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_box_services, cord_updateinletnum),
         SEAM_ENTRY(t_patcher_box_services, cord_updateoutletnum),
         SEAM_ENTRY(t_patcher_class_hooks, companions_initclass),
-        SEAM_ENTRY(t_patcher_controller_services, dependency_step),
         SEAM_ENTRY(t_patcher_debug_services, isenabled),
         SEAM_ENTRY(t_patcher_debug_services, setvalue),
         SEAM_ENTRY(t_patcher_docs_services, localize_lookupstring),
@@ -472,7 +471,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
     {"built, still to be joined (listed so that joining them shows here)",
      {"t_patcher_class_hooks.companions_initclass", "t_patcher_lifecycle_services.controller_imprint",
-      "t_patcher_controller_services.dependency_step", "t_filesseam_patchers.contextfolder",
+      "t_filesseam_patchers.contextfolder",
       "t_throughseam_ui.box_object", "t_throughseam_ui.each_box", "t_throughseam_ui.isnewex"}},
 };
 

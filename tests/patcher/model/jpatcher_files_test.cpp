@@ -3,6 +3,7 @@
 // cannot be written keeps the old file whole and the patcher dirty.
 #include "model_test_support.h"
 
+#include "patcher/model/editing/dependency_hooks.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_lifecycle.h"
 #include "patcher/model/patcher_seams.h"
@@ -45,20 +46,6 @@ t_atom_long topserial(t_object *)
     return g_serial;
 }
 
-// An editing controller that records each dependency step and carries it out.
-std::vector<std::string> g_steps;
-t_kiv_err dependency_step(t_object *, t_object *patcher, t_symbol *op, t_symbol *name, t_fourcc type,
-                          long index)
-{
-    g_steps.push_back(std::string(op->name) + " " + (name ? name->name : "-"));
-    if (op == sym("add"))
-        return jpatcher_adddependency(patcher, name, type);
-    if (op == sym("remove"))
-        return jpatcher_removedependencyat(patcher, index);
-    jpatcher_cleardependencies(patcher);
-    return 0;
-}
-
 std::string slurp(const fs::path &f)
 {
     std::ifstream in(f, std::ios::binary);
@@ -86,7 +73,6 @@ class PatcherFiles : public ::testing::Test
         char name[MAX_FILENAME_CHARS];
         ASSERT_EQ(path_frompotentialpathname((dir / "x.kivpat").c_str(), &folder, name), 0);
         g_serial = 0;
-        g_steps.clear();
     }
 
     void TearDown() override
@@ -220,19 +206,31 @@ TEST_F(PatcherFiles, DependencyAddIsOncePerEntryAndRemoveTakesTheFirstOfTheName)
     object_method_typed(x, sym("dependency"), 1, av, nullptr);
 }
 
-TEST_F(PatcherFiles, DependencyEditsAreStepsOfTheEditingController)
+TEST_F(PatcherFiles, DependencyEditsAreThePatchersOwnAndLeaveNoUndoStep)
 {
-    static t_patcher_controller_services steps{dependency_step};
-    patcher_controller_services_set(&steps);
     t_object *x = patcher();
-    edit(x);
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jp(x)->controller);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(object_classname(c), sym("jpatchercontroller"));
     dependency(x, "add", "a.txt");
+    EXPECT_EQ(deps(x).size(), 1u);
     dependency(x, "remove", "a.txt");
     dependency(x, "remove", "a.txt");
-    patcher_controller_services_set(nullptr);
-    // The second remove finds nothing and asks for no step.
-    EXPECT_EQ(g_steps, (std::vector<std::string>{"add a.txt", "remove a.txt"}));
     EXPECT_TRUE(deps(x).empty());
+    EXPECT_EQ(jpatchercontroller_canundo(c), 0);
+    // The controller's own entry points keep nothing and change nothing.
+    dependency(x, "add", "b.txt");
+    EXPECT_EQ(jpatchercontroller_adddependency(c, sym("c.txt"), 0), -1);
+    EXPECT_EQ(jpatchercontroller_removedependencyat(c, 0), -1);
+    EXPECT_EQ(jpatchercontroller_removedependencyat(c, 5), -1);
+    EXPECT_EQ(jpatchercontroller_cleardependencies(c), -1);
+    EXPECT_EQ(deps(x).size(), 1u);
+    for (const char *m : {"adddependency", "setdependency", "removedependency", "restoredependencies"}) {
+        t_atom a;
+        atom_setsym(&a, sym("c.txt"));
+        EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(c, sym(m), sym(m), 1L, &a)), -1) << m;
+    }
+    EXPECT_EQ(deps(x).size(), 1u);
 }
 
 TEST_F(PatcherFiles, DumpPostsTheHeaderAndOneLinePerEntry)

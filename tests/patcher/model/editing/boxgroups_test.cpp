@@ -169,3 +169,45 @@ TEST_F(BoxGroupEdits, AppendAndRemoveAreUndoneByTheBoxesTheyTouched)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(BoxGroupEdits, GroupingByNameUndoesAndRedoesByTheBoxesIds)
+{
+    paste(patcherjson({boxjson("A"), boxjson("B"), boxjson("C"), boxjson("D")}, {}));
+    std::vector<t_atom> ids(3);
+    for (size_t i = 0; i < ids.size(); i++)
+        atom_setsym(&ids[i], sym(std::string(1, char('A' + i)).c_str()));
+    object_method_typed(c, sym("boxgroup_create"), 3, ids.data(), nullptr);
+    EXPECT_EQ(group_texts(p()), (Groups{"ABC"}));
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "boxgroup_create");
+    // What undo and redo replay names the boxes by moniker, not by address.
+    auto *top = static_cast<t_undoable_command *>(linklist_getindex(c->undomanager->undostack, 0));
+    auto *undo = static_cast<t_invocation *>(linklist_getindex(top->undolist, 0));
+    ASSERT_EQ(undo->message, sym("boxgroup_delete"));
+    EXPECT_EQ(jpatcher_objectformoniker(p(), static_cast<t_object *>(atom_getobj(undo->argv + 1))), box("B"));
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_TRUE(group_texts(p()).empty());
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_EQ(group_texts(p()), (Groups{"ABC"}));
+
+    // Dissolving by name, and undone.
+    object_method_typed(c, sym("boxgroup_delete"), 3, ids.data(), nullptr);
+    EXPECT_TRUE(group_texts(p()).empty());
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(group_texts(p()), (Groups{"ABC"}));
+
+    // Too few boxes, or boxes that do not resolve: refused before any step.
+    const t_atom_long serial = jpatchercontroller_topserialnumber(c);
+    std::vector<t_atom> one = atoms({"D"});
+    t_atom gone[2];
+    atom_setsym(gone, sym("nosuch"));
+    atom_setsym(gone + 1, sym("D"));
+    EXPECT_EQ(jpatchercontroller_jboxgroup_create(c, 1, one.data()), -1);
+    EXPECT_EQ(jpatchercontroller_jboxgroup_create(c, 2, gone), -1);
+    EXPECT_EQ(jpatchercontroller_jboxgroup_delete(c, 0, nullptr), -1);
+    EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial);
+}
+
+} // namespace
