@@ -519,6 +519,32 @@ TEST_F(BoxEvents, AShiftDragOverACordPutsTheBoxIntoIt)
     EXPECT_EQ(c->dragOverLine, nullptr);
 }
 
+TEST_F(BoxEvents, AShiftDragTakesASelectedBoxOutOfItsChainOnce)
+{
+    PatcherComponent *c = open({box("a", 20, 20), box("b", 20, 80), box("c", 20, 140)}, {cord("a", "b"), cord("b", "c")});
+    c->selectedBoxes.setSelectedComponents({comp("b")});
+    BoxComponent *b = comp("b");
+    const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
+    const auto down = event(b, 20, 11, shift);
+    b->mouseDown(down);
+    EXPECT_EQ(selected(), (Names{"b"})) << "Shift on a selected box changes nothing at the press";
+    for (float step : {10.0f, 20.0f}) {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent drag(down.source, down.position + juce::Point<float>(step, step), shift,
+                                    juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, b, b, now, down.position,
+                                    now, 1, true);
+        b->mouseDrag(drag);
+    }
+    EXPECT_TRUE(c->transactionOpen);
+    EXPECT_NE(jpatcher_getpatchline(patcher, named("a"), 0, named("c"), 0), nullptr);
+    EXPECT_EQ(jpatcher_getpatchline(patcher, named("a"), 0, named("b"), 0), nullptr);
+    EXPECT_EQ(jpatcher_getpatchline(patcher, named("b"), 0, named("c"), 0), nullptr);
+    b->mouseUp(down.withNewPosition(down.position + juce::Point<float>(20, 20)));
+    EXPECT_FALSE(c->transactionOpen);
+    // A drag is no click: the box stays selected.
+    EXPECT_EQ(selected(), (Names{"b"}));
+}
+
 TEST_F(BoxEvents, KeyboardNavigationBetweenBoxesAndCords)
 {
     PatcherComponent *c = open({box("a", 20, 20), box("b", 20, 120), box("c", 140, 20)}, {cord("a", "b")});
