@@ -16,12 +16,14 @@
 #include "patcher/view/patcherview.h"
 #include "ui/windows/keyboard.h"
 
+#include "kiv_atomarray.h"
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jkeyboard.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
+#include "kiv_preferences.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,6 +135,48 @@ std::string cord(const char *from, const char *to, const char *extra = "")
 }
 
 using Names = std::vector<std::string>;
+
+// A key-command table for the context "patcher": "k" runs the view's
+// "boxevents_cmd" with two numbers, "m" is explicitly nothing.
+struct Ran {
+    std::vector<long> args;
+    double x = 0, y = 0;
+    int calls = 0;
+} g_ran;
+
+t_atom_long lookup_command(t_object *, t_symbol *, long argc, t_atom *argv, t_atom *rv)
+{
+    static t_atomarray *k = [] {
+        t_atom av[3];
+        atom_setsym(av, sym("boxevents_cmd"));
+        atom_setlong(av + 1, 4);
+        atom_setlong(av + 2, 5);
+        return atomarray_new(3, av);
+    }();
+    static t_atomarray *m = [] {
+        t_atom av[1];
+        atom_setsym(av, sym("nothing"));
+        return atomarray_new(1, av);
+    }();
+    atom_setsym(rv, sym(""));
+    if (argc == 2 && atom_getsym(argv) == sym("patcher")) {
+        if (atom_getsym(argv + 1) == sym("k"))
+            atom_setobj(rv, k);
+        else if (atom_getsym(argv + 1) == sym("m"))
+            atom_setobj(rv, m);
+    }
+    return 0;
+}
+
+void view_command(t_object *, long argc, t_atom *argv, double x, double y)
+{
+    g_ran.calls++;
+    g_ran.args.clear();
+    for (long i = 0; i < argc; i++)
+        g_ran.args.push_back(long(atom_getlong(argv + i)));
+    g_ran.x = x;
+    g_ran.y = y;
+}
 
 class BoxEvents : public ::testing::Test
 {
@@ -587,6 +631,31 @@ TEST_F(BoxEvents, KeyboardNavigationBetweenBoxesAndCords)
     c->selectedBoxes.setSelectedComponents({comp("c")});
     EXPECT_TRUE(key(juce::KeyPress::backspaceKey));
     EXPECT_EQ(named("c"), nullptr);
+}
+
+TEST_F(BoxEvents, KeyCommandsRunTheViewsMethodAtTheMouse)
+{
+    PatcherComponent *c = open({box("a", 20, 20)});
+    class_replacemethod(object_class(kiv_globalreceiver()), as_method(lookup_command), "lookupcommand", A_GIMMEBACK,
+                        0);
+    class_replacemethod(object_class(view), as_method(view_command), "boxevents_cmd", A_CANT, 0);
+    g_ran = {};
+    // Without a display the mouse is taken where the last drag was.
+    c->lastDragPosition = c->getWorldComponent()->getLocalBounds().getCentre() + juce::Point<int>(30, 40);
+    EXPECT_TRUE(key('k', 0, 'k'));
+    EXPECT_EQ(g_ran.calls, 1);
+    EXPECT_EQ(g_ran.args, (std::vector<long>{4, 5}));
+    EXPECT_NEAR(g_ran.x, 30, 1);
+    EXPECT_NEAR(g_ran.y, 40, 1);
+    // The other case is asked when a character has no command.
+    EXPECT_TRUE(key('K', juce::ModifierKeys::shiftModifier, 'K'));
+    EXPECT_EQ(g_ran.calls, 2);
+    // "nothing", no command at all, or a locked view: not handled.
+    EXPECT_FALSE(key('m', 0, 'm'));
+    EXPECT_FALSE(key('q', 0, 'q'));
+    object_attr_setlong(view, sym("locked"), 1);
+    EXPECT_FALSE(key('k', 0, 'k'));
+    EXPECT_EQ(g_ran.calls, 2);
 }
 
 TEST_F(BoxEvents, KeysWhileCordsAreBeingMade)
