@@ -7,8 +7,7 @@
 #include "kiv_jpatcher_api.h"
 
 InspectorButtonComponent::InspectorButtonComponent(BoxComponent *b)
-    : ZoomableComponent(b ? b->canvas.getZoomController() : nullptr), box(b),
-      shadow()
+    : ZoomableComponent(b ? b->canvas.getZoomController() : nullptr), box(b), shadow()
 {
     shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {}));
     setComponentEffect(&shadow);
@@ -30,8 +29,8 @@ InspectorButtonComponent::~InspectorButtonComponent()
     }
 }
 
-void InspectorButtonComponent::getBoundsCanvasRelativeForBox(BoxComponent *b, double &w, double &h, double &centreY,
-                                                             double &left)
+void InspectorButtonComponent::getBoundsCanvasRelativeForBox(BoxComponent *b, double &w, double &h,
+                                                             double &centreY, double &left)
 {
     w = h = k_size;
     const t_rect r = b ? b->getBoxRect() : t_rect{0, 0, 0, 0};

@@ -781,8 +781,9 @@ void PatcherComponent::boxnotify_free(t_object *box)
     BoxComponent *c = it->second.component;
     const uint64_t order = it->second.order;
     currentBoxes.erase(std::remove(currentBoxes.begin(), currentBoxes.end(), c), currentBoxes.end());
-    if (auto *button = dynamic_cast<InspectorButtonComponent *>(inspectorButton.get()); button && button->getBox() == c)
-        inspectorButton.reset();
+    if (auto *button = dynamic_cast<InspectorButtonComponent *>(inspectorButton.get()))
+        if (button->getBox() == c)
+            inspectorButton.reset();
     // A press on it ends as a release where it began, so that moving,
     // sizing, connecting and the transaction end before the component goes.
     if (pressedComponent.getComponent() == c)

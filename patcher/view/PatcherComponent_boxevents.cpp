@@ -62,8 +62,8 @@ bool popup_click(const juce::ModifierKeys &mods)
 
 bool is_arrow(int code)
 {
-    return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey ||
-           code == juce::KeyPress::rightKey;
+    return code == juce::KeyPress::upKey || code == juce::KeyPress::downKey ||
+           code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
 }
 
 // The H and Z keys reach the key commands even while cords are made or a
@@ -77,7 +77,8 @@ bool passes_while_busy(const juce::KeyPress &key)
 // Without a desktop no key is held.
 bool key_held(const juce::KeyPress &key)
 {
-    return kiv::desktopExists() && (juce::KeyPress::isKeyCurrentlyDown(key.getKeyCode()) || key.isCurrentlyDown());
+    return kiv::desktopExists() &&
+           (juce::KeyPress::isKeyCurrentlyDown(key.getKeyCode()) || key.isCurrentlyDown());
 }
 
 bool in_trace_loop()
@@ -169,8 +170,8 @@ bool PatcherComponent::editsOnRelease(const EditFacts &f)
 
 // ---------------------------------------------------------------- press
 
-bool PatcherComponent::mouseDown(const juce::MouseEvent &event, BoxComponent *component, long kind, long index,
-                                 bool mayEdit, bool interaction)
+bool PatcherComponent::mouseDown(const juce::MouseEvent &event, BoxComponent *component, long kind,
+                                 long index, bool mayEdit, bool interaction)
 {
     const bool locked = getLocked();
     if (pressInProgress)
@@ -373,7 +374,8 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &event, BoxComponent *co
             duplicateSpan = t_rect{0, 0, 0, 0};
             menu_dup();
             jpatchercontroller_disableoffset(ctrl, offset);
-        } else if (selectedBoxes.getNumSelected() == 1 && event.mods.isShiftDown() && !transactionOpen && ctrl) {
+        } else if (selectedBoxes.getNumSelected() == 1 && event.mods.isShiftDown() && !transactionOpen &&
+                   ctrl) {
             t_object *box = selectedBoxes.getSelectedItem(0)->getObject();
             if (canBoxBeExtracted(patcher, box)) {
                 jpatchercontroller_begintransaction_localized(ctrl, sym("extract box"));
@@ -426,7 +428,8 @@ bool PatcherComponent::mouseUp(const juce::MouseEvent &event, BoxComponent *)
             finishPendingLine(event);
     } else if (dragOverLine)
         handleDragBoxOverLineMouseUp();
-    else if (pressedComponent && (pressKind == 1 || pressKind == 7) && !moved && !getLocked() && !moveBothRects) {
+    else if (pressedComponent && (pressKind == 1 || pressKind == 7) && !moved && !getLocked() &&
+             !moveBothRects) {
         if (event.mods.isShiftDown()) {
             if (!addedByShiftPress && pressed)
                 selectedBoxes.deselect(pressed);
@@ -536,8 +539,8 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent &event, BoxComponent *co
     PatchlineComponent *cord = getPatchLineForMouseEvent(event, segment);
     const juce::Point<double> at = component->eventToCanvas(event);
     long kind = 0, index = 0;
-    jbox_hittest(component->box, view, kiv_modifiers_from_juce_modifier_keys(event.mods, 0), &kind, &index, at.x,
-                 at.y);
+    jbox_hittest(component->box, view, kiv_modifiers_from_juce_modifier_keys(event.mods, 0), &kind, &index,
+                 at.x, at.y);
     if (cord && kind != 2 && kind != 3)
         kind = 5;
     else {
@@ -547,7 +550,8 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent &event, BoxComponent *co
                                                         object_method(box, sym("dragtarget")) != nullptr);
         const bool editedObjectBox = jbox_get_kivclass(box) == sym("newobj") && component->isEditing();
         const bool show = !getPresentation() && target && !editedObjectBox && (kind == 1 || kind == 7) &&
-                          !event.mods.isShiftDown() && !event.mods.isAltDown() && !event.mods.isCommandDown() &&
+                          !event.mods.isShiftDown() && !event.mods.isAltDown() &&
+                          !event.mods.isCommandDown() &&
                           PostCircularMenu::isPointOverButton(component, event) &&
                           selectedBoxes.getNumSelected() <= 1 && !jpatcher_is_wuvo_patcher(patcher);
         if (!show)
@@ -770,8 +774,9 @@ void PatcherComponent::handleDragBoxOverLineMouseUp()
             continue;
         atom_setobj(&target, made);
         jpatchercontroller_setcolorattr(ctrl, 1, &target, sym("patchlinecolor"), inherited, &colour);
-        std::vector<t_atom> part = made == first ? std::vector<t_atom>(points.begin(), points.begin() + long(split))
-                                                 : std::vector<t_atom>(points.begin() + long(split), points.end());
+        std::vector<t_atom> part = made == first
+                                       ? std::vector<t_atom>(points.begin(), points.begin() + long(split))
+                                       : std::vector<t_atom>(points.begin() + long(split), points.end());
         if (!part.empty())
             jpatchercontroller_setattr(ctrl, 1, &target, sym("midpoints"), 0, long(part.size()), part.data());
     }
@@ -789,7 +794,8 @@ bool PatcherComponent::sendKeyMessageToObject(t_object *object, const juce::KeyP
         object_notify(view, sym("keymessage_begin"), object);
     const long answer = as<long (*)(t_object *, t_object *, long, long, long)>(m)(
         object, view, kiv_keycode_from_juce_keycode(key.getKeyCode()),
-        kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), repeat ? 1 : 0), kiv_character_from_juce_keypress(key));
+        kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), repeat ? 1 : 0),
+        kiv_character_from_juce_keypress(key));
     if (view)
         object_notify(view, sym("keymessage_end"), object);
     return answer != 0;
@@ -862,8 +868,8 @@ bool PatcherComponent::navigationKey(const juce::KeyPress &key)
         return false;
     t_object *found = nullptr;
     if (selectedBoxes.getNumSelected() > 0)
-        jpatcher_findnextbox(patcher, view, selectedBoxes.getSelectedItem(0)->getObject(), direction, 0, nullptr,
-                             &found);
+        jpatcher_findnextbox(patcher, view, selectedBoxes.getSelectedItem(0)->getObject(), direction, 0,
+                             nullptr, &found);
     else
         found = jpatcher_get_firstobject(patcher);
     BoxComponent *c = found ? getBoxComponent(found) : nullptr;
@@ -913,7 +919,8 @@ bool PatcherComponent::cordNavigationKey(const juce::KeyPress &key)
         if (atom_getobj(&atoms[i]) == line)
             at = long(i);
     at = std::clamp(at + (code == juce::KeyPress::leftKey ? -1L : 1L), 0L, long(atoms.size()) - 1);
-    if (PatchlineComponent *c = lineComponentFromLine(static_cast<t_object *>(atom_getobj(&atoms[size_t(at)]))))
+    if (PatchlineComponent *c =
+            lineComponentFromLine(static_cast<t_object *>(atom_getobj(&atoms[size_t(at)]))))
         selectedLines.setSelectedComponents({c});
     return true;
 }
@@ -939,7 +946,8 @@ bool PatcherComponent::editingKey(const juce::KeyPress &key)
     }
     if (is_arrow(code) && boxes == 0 && cords == 0)
         return false;
-    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && (boxes > 0 || cords > 0)) {
+    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
+        (boxes > 0 || cords > 0)) {
         if (!in_trace_loop())
             deleteSelection();
         return true;
@@ -983,8 +991,9 @@ bool PatcherComponent::keyCommand(const juce::KeyPress &key)
     t_atom *av = nullptr;
     t_atomarray *record = lookup(c);
     t_symbol *message = message_of(record, ac, av);
-    const juce::juce_wchar other = juce::CharacterFunctions::isUpperCase(c) ? juce::CharacterFunctions::toLowerCase(c)
-                                                                             : juce::CharacterFunctions::toUpperCase(c);
+    const juce::juce_wchar other = juce::CharacterFunctions::isUpperCase(c)
+                                       ? juce::CharacterFunctions::toLowerCase(c)
+                                       : juce::CharacterFunctions::toUpperCase(c);
     if (!message && other != c) {
         record = lookup(other);
         message = message_of(record, ac, av);

@@ -25,8 +25,9 @@ bool isPointOverButton(BoxComponent *box, const juce::MouseEvent &event)
 void paintLogoCircle(juce::Graphics &g, float inset, float size, bool mouseOver, bool pressed)
 {
     const juce::Rectangle<float> r(inset, inset, size, size);
-    const juce::Colour fill = pressed ? juce::Colour(0xff3a6fb0) : mouseOver ? juce::Colour(0xff5a8fd0)
-                                                                             : juce::Colour(0xff4a7fc0);
+    const juce::Colour fill = pressed     ? juce::Colour(0xff3a6fb0)
+                              : mouseOver ? juce::Colour(0xff5a8fd0)
+                                          : juce::Colour(0xff4a7fc0);
     g.setColour(fill);
     g.fillEllipse(r);
     g.setColour(juce::Colours::white);

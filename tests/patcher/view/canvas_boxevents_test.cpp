@@ -24,6 +24,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
+#include "kiv_undo.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,7 +110,8 @@ t_kiv_err listener_notify(t_listener *x, t_symbol *, t_symbol *msg, void *, void
 t_listener *new_listener(std::vector<std::string> *heard)
 {
     static t_kivclass *c = [] {
-        t_kivclass *k = class_new("boxevents_listener", nullptr, nullptr, long(sizeof(t_listener)), nullptr, 0);
+        t_kivclass *k =
+            class_new("boxevents_listener", nullptr, nullptr, long(sizeof(t_listener)), nullptr, 0);
         class_addmethod(k, as_method(listener_notify), "notify", A_CANT, 0);
         class_register(sym("nobox"), k);
         return k;
@@ -130,8 +132,8 @@ std::string box(const char *name, double x, double y, const char *cls = "newobj"
 
 std::string cord(const char *from, const char *to, const char *extra = "")
 {
-    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from + "\", 0 ], \"destination\" : [ \"obj-" +
-           to + "\", 0 ]" + extra + " } }";
+    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from +
+           "\", 0 ], \"destination\" : [ \"obj-" + to + "\", 0 ]" + extra + " } }";
 }
 
 using Names = std::vector<std::string>;
@@ -204,7 +206,8 @@ class BoxEvents : public ::testing::Test
     PatcherComponent *open(const std::vector<std::string> &boxes, const std::vector<std::string> &cords = {},
                            t_object **into = nullptr)
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ";
@@ -245,8 +248,8 @@ class BoxEvents : public ::testing::Test
         const juce::Point<float> at(m + float(u), m + float(v));
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, b, b, now, at, now, clicks,
-                                false);
+                                juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, b, b, now, at, now,
+                                clicks, false);
     }
 
     // A press and release in the middle of the box.
@@ -273,32 +276,29 @@ class BoxEvents : public ::testing::Test
 TEST(BoxEventDecisions, WhetherAPressOperatesTheBox)
 {
     using F = PatcherComponent::PressFacts;
-    auto facts = [](long kind) {
-        F f;
-        f.kind = kind;
-        return f;
-    };
     struct Case {
         const char *what;
         F facts;
         bool operated;
     } cases[] = {
-        {"locked: always the box's", [&] { F f = facts(4); f.locked = true; return f; }(), true},
-        {"unlocked body: editing", facts(1), false},
-        {"Command: operated", [&] { F f = facts(1); f.command = true; return f; }(), true},
-        {"Command on a box that ignores clicks", [&] { F f = facts(1); f.command = f.ignoresClicks = true; return f; }(), false},
-        {"the box asked for the mouse", [&] { F f = facts(1); f.interaction = true; return f; }(), true},
-        {"asked, but a cord is pending", [&] { F f = facts(1); f.interaction = f.cordsPending = true; return f; }(), false},
-        {"asked, but on a sizing handle", [&] { F f = facts(4); f.interaction = true; return f; }(), false},
-        {"a cord lies under the mouse", [&] { F f = facts(1); f.command = f.cordUnderMouse = true; return f; }(), false},
-        {"the box in use", [&] { F f = facts(1); f.currentUseBox = true; return f; }(), true},
-        {"the box in use, on its inlet", [&] { F f = facts(2); f.currentUseBox = true; return f; }(), false},
-        {"auto-lock, unselected", [&] { F f = facts(1); f.autolock = true; return f; }(), true},
-        {"auto-lock, grab margin", [&] { F f = facts(7); f.autolock = true; return f; }(), false},
-        {"auto-lock, selected", [&] { F f = facts(1); f.autolock = f.selected = true; return f; }(), false},
-        {"auto-lock, selected, operate selected", [&] { F f = facts(1); f.autolock = f.selected = f.operateSelected = true; return f; }(), true},
-        {"auto-lock with Shift", [&] { F f = facts(1); f.autolock = f.shift = true; return f; }(), false},
-        {"auto-lock with Option", [&] { F f = facts(1); f.autolock = f.option = true; return f; }(), false},
+        {"locked: always the box's", {.locked = true, .kind = 4}, true},
+        {"unlocked body: editing", {.kind = 1}, false},
+        {"Command: operated", {.command = true, .kind = 1}, true},
+        {"Command on a box that ignores clicks", {.ignoresClicks = true, .command = true, .kind = 1}, false},
+        {"the box asked for the mouse", {.interaction = true, .kind = 1}, true},
+        {"asked, but a cord is pending", {.cordsPending = true, .interaction = true, .kind = 1}, false},
+        {"asked, but on a sizing handle", {.interaction = true, .kind = 4}, false},
+        {"a cord lies under the mouse", {.cordUnderMouse = true, .command = true, .kind = 1}, false},
+        {"the box in use", {.currentUseBox = true, .kind = 1}, true},
+        {"the box in use, on its inlet", {.currentUseBox = true, .kind = 2}, false},
+        {"auto-lock, unselected", {.autolock = true, .kind = 1}, true},
+        {"auto-lock, grab margin", {.autolock = true, .kind = 7}, false},
+        {"auto-lock, selected", {.autolock = true, .selected = true, .kind = 1}, false},
+        {"auto-lock, selected, operate selected",
+         {.autolock = true, .operateSelected = true, .selected = true, .kind = 1},
+         true},
+        {"auto-lock with Shift", {.autolock = true, .shift = true, .kind = 1}, false},
+        {"auto-lock with Option", {.autolock = true, .option = true, .kind = 1}, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PatcherComponent::boxTakesPress(c.facts), c.operated) << c.what;
@@ -307,27 +307,41 @@ TEST(BoxEventDecisions, WhetherAPressOperatesTheBox)
 TEST(BoxEventDecisions, WhetherAClickStartsTextEditingAtTheRelease)
 {
     using F = PatcherComponent::EditFacts;
-    auto editable = [] {
-        F f;
-        f.wasSelected = f.canEdit = f.mayEdit = true;
-        return f;
-    };
     struct Case {
         const char *what;
         F facts;
         bool edits;
     } cases[] = {
-        {"a click on a selected box", editable(), true},
-        {"a first click", [&] { F f = editable(); f.wasSelected = false; return f; }(), false},
-        {"a first click, select text on click", [&] { F f = editable(); f.wasSelected = false; f.selectTextOnClick = true; return f; }(), true},
-        {"cannot edit", [&] { F f = editable(); f.canEdit = false; return f; }(), false},
-        {"not from a box component", [&] { F f = editable(); f.mayEdit = false; return f; }(), false},
-        {"with a modifier", [&] { F f = editable(); f.anyModifier = true; return f; }(), false},
-        {"a group member", [&] { F f = editable(); f.grouped = true; return f; }(), false},
-        {"the group's chosen member", [&] { F f = editable(); f.grouped = f.individualSelection = true; return f; }(), true},
-        {"a double click", [&] { F f = editable(); f.clicks = 2; return f; }(), true},
-        {"a double click on a box that takes it, auto-locking", [&] { F f = editable(); f.clicks = 2; f.autolock = f.wantsDoubleClick = true; return f; }(), false},
-        {"a double click on a box that takes it", [&] { F f = editable(); f.clicks = 2; f.wantsDoubleClick = true; return f; }(), true},
+        {"a click on a selected box", {.wasSelected = true, .canEdit = true, .mayEdit = true}, true},
+        {"a first click", {.canEdit = true, .mayEdit = true}, false},
+        {"a first click, select text on click",
+         {.selectTextOnClick = true, .canEdit = true, .mayEdit = true},
+         true},
+        {"cannot edit", {.wasSelected = true, .mayEdit = true}, false},
+        {"not from a box component", {.wasSelected = true, .canEdit = true}, false},
+        {"with a modifier",
+         {.wasSelected = true, .canEdit = true, .mayEdit = true, .anyModifier = true},
+         false},
+        {"a group member", {.wasSelected = true, .canEdit = true, .mayEdit = true, .grouped = true}, false},
+        {"the group's chosen member",
+         {.wasSelected = true,
+          .canEdit = true,
+          .mayEdit = true,
+          .grouped = true,
+          .individualSelection = true},
+         true},
+        {"a double click", {.wasSelected = true, .canEdit = true, .mayEdit = true, .clicks = 2}, true},
+        {"a double click on a box that takes it, auto-locking",
+         {.wasSelected = true,
+          .canEdit = true,
+          .mayEdit = true,
+          .autolock = true,
+          .wantsDoubleClick = true,
+          .clicks = 2},
+         false},
+        {"a double click on a box that takes it",
+         {.wasSelected = true, .canEdit = true, .mayEdit = true, .wantsDoubleClick = true, .clicks = 2},
+         true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PatcherComponent::editsOnRelease(c.facts), c.edits) << c.what;
@@ -468,7 +482,8 @@ TEST_F(BoxEvents, DoubleClicksChooseAGroupMemberOrAskToEdit)
     x->mouseUp(twice);
     EXPECT_FALSE(c->editOnRelease);
     // With Command the double click is the box's.
-    EXPECT_TRUE(c->mouseDoubleClick(event(x, 20, 11, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier), 2), x));
+    EXPECT_TRUE(
+        c->mouseDoubleClick(event(x, 20, 11, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier), 2), x));
 }
 
 TEST_F(BoxEvents, TheInspectorButtonShowsOverTheLeftEdgeOfAnUnselectedBox)
@@ -508,9 +523,8 @@ TEST_F(BoxEvents, TheInspectorButtonShowsOverTheLeftEdgeOfAnUnselectedBox)
 TEST_F(BoxEvents, AShiftDragOverACordPutsTheBoxIntoIt)
 {
     // a's outlet runs down to b through two corners.
-    PatcherComponent *c =
-        open({box("a", 10, 10), box("b", 10, 250), box("x", 200, 20)},
-             {cord("a", "b", ", \"midpoints\" : [ 15, 100, 15, 150 ]")});
+    PatcherComponent *c = open({box("a", 10, 10), box("b", 10, 250), box("x", 200, 20)},
+                               {cord("a", "b", ", \"midpoints\" : [ 15, 100, 15, 150 ]")});
     const t_jrgba red{0.9, 0.1, 0.1, 1.0};
     object_attr_setjrgba(jpatcher_get_firstline(patcher), sym("patchlinecolor"), &red);
     auto points = [](t_object *line) {
@@ -565,18 +579,20 @@ TEST_F(BoxEvents, AShiftDragOverACordPutsTheBoxIntoIt)
 
 TEST_F(BoxEvents, AShiftDragTakesASelectedBoxOutOfItsChainOnce)
 {
-    PatcherComponent *c = open({box("a", 20, 20), box("b", 20, 80), box("c", 20, 140)}, {cord("a", "b"), cord("b", "c")});
+    PatcherComponent *c =
+        open({box("a", 20, 20), box("b", 20, 80), box("c", 20, 140)}, {cord("a", "b"), cord("b", "c")});
     c->selectedBoxes.setSelectedComponents({comp("b")});
     BoxComponent *b = comp("b");
-    const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier |
+                                   juce::ModifierKeys::leftButtonModifier);
     const auto down = event(b, 20, 11, shift);
     b->mouseDown(down);
     EXPECT_EQ(selected(), (Names{"b"})) << "Shift on a selected box changes nothing at the press";
     for (float step : {10.0f, 20.0f}) {
         const auto now = juce::Time::getCurrentTime();
         const juce::MouseEvent drag(down.source, down.position + juce::Point<float>(step, step), shift,
-                                    juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, b, b, now, down.position,
-                                    now, 1, true);
+                                    juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, b, b, now,
+                                    down.position, now, 1, true);
         b->mouseDrag(drag);
     }
     EXPECT_TRUE(c->transactionOpen);
@@ -587,6 +603,30 @@ TEST_F(BoxEvents, AShiftDragTakesASelectedBoxOutOfItsChainOnce)
     EXPECT_FALSE(c->transactionOpen);
     // A drag is no click: the box stays selected.
     EXPECT_EQ(selected(), (Names{"b"}));
+}
+
+TEST_F(BoxEvents, AnOptionDragDuplicatesOncePerGestureInOneStep)
+{
+    PatcherComponent *c = open({box("a", 20, 20)});
+    c->selectedBoxes.setSelectedComponents({comp("a")});
+    BoxComponent *a = comp("a");
+    const juce::ModifierKeys option(juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+    const auto down = event(a, 20, 11, option);
+    a->mouseDown(down);
+    for (float step : {10.0f, 20.0f, 30.0f}) {
+        const auto now = juce::Time::getCurrentTime();
+        a->mouseDrag(juce::MouseEvent(down.source, down.position + juce::Point<float>(step, 0), option,
+                                      juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, a, a, now,
+                                      down.position, now, 1, true));
+        EXPECT_TRUE(c->moveBothRects && c->optionConsumed && c->transactionOpen) << step;
+    }
+    // The controller places the copies over their originals only while
+    // they are made.
+    EXPECT_EQ(jpatchercontroller_disableoffset(reinterpret_cast<t_jpatchercontroller *>(c->controller), 0),
+              0);
+    a->mouseUp(down.withNewPosition(down.position + juce::Point<float>(30, 0)));
+    EXPECT_FALSE(c->transactionOpen);
+    EXPECT_FALSE(c->moveBothRects);
 }
 
 TEST_F(BoxEvents, KeyboardNavigationBetweenBoxesAndCords)
@@ -636,8 +676,8 @@ TEST_F(BoxEvents, KeyboardNavigationBetweenBoxesAndCords)
 TEST_F(BoxEvents, KeyCommandsRunTheViewsMethodAtTheMouse)
 {
     PatcherComponent *c = open({box("a", 20, 20)});
-    class_replacemethod(object_class(kiv_globalreceiver()), as_method(lookup_command), "lookupcommand", A_GIMMEBACK,
-                        0);
+    class_replacemethod(object_class(kiv_globalreceiver()), as_method(lookup_command), "lookupcommand",
+                        A_GIMMEBACK, 0);
     class_replacemethod(object_class(view), as_method(view_command), "boxevents_cmd", A_CANT, 0);
     g_ran = {};
     // Without a display the mouse is taken where the last drag was.
