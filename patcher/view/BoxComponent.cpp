@@ -823,20 +823,9 @@ bool BoxComponent::hitTest(int x, int y)
 
 // ---------------------------------------------------------------- mouse
 
-// The canvas's editing (selecting, moving, connecting) is not here yet:
-// until it is, an event belongs to the box exactly when the view is locked.
-bool BoxComponent::eventBelongsToBox() const
-{
-    return canvas.getLocked();
-}
-
 bool BoxComponent::acceptsKeysAndFocus() const
 {
-    t_object *v = canvas.view;
-    if (!v)
-        return false;
-    return object_attr_getlong(v, syms().unlockedinteraction) || canvas.getLocked() ||
-           (autoLocks() && !isSelected());
+    return canvas.focusGained(focusChangedDirectly, const_cast<BoxComponent *>(this));
 }
 
 bool BoxComponent::sourceIsDown(const juce::MouseEvent &e) const
@@ -916,10 +905,25 @@ long BoxComponent::sendMouseMessage(const juce::MouseEvent &e, t_symbol *message
 
 void BoxComponent::mouseDown(const juce::MouseEvent &e)
 {
-    if (!eventBelongsToBox())
-        return;
     juce::Component::SafePointer<BoxComponent> self(this);
-    if (e.mods.isPopupMenu()) {
+    long index = 0;
+    const long kind = hitTestKind(e.x, e.y, &index);
+    // A box that asks for the mouse in an unlocked view is operated there.
+    bool interaction = false;
+    if (!canvas.getLocked() && canvas.pendingLines.empty() && kind != JBOX_HIT_INLET && kind != JBOX_HIT_OUTLET &&
+        box_method(box, syms().wantsunlockedinteraction) && sendMouseMessage(e, syms().wantsunlockedinteraction)) {
+        canvas.deselectAll(1);
+        canvas.deselectAll(2);
+        canvas.setCurrentUseBox(this);
+        interaction = true;
+    }
+    if (!self || !canvas.mouseDown(e, this, kind, index, true, interaction) || !self)
+        return;
+    if (interaction && hasKeyboardFocus(true))
+        handleFocusGained();
+    if (!self)
+        return;
+    if (canvas.getLocked() && e.mods.isPopupMenu()) {
         const bool help = e.mods.isAltDown() && preferences_getlong("helpinlockedpatchers");
         if (!help && sendMouseMessage(e, syms().boxcontextmenu))
             return;
@@ -940,7 +944,7 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 
 void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    if (!e.mouseWasDraggedSinceMouseDown() || !eventBelongsToBox())
+    if (!e.mouseWasDraggedSinceMouseDown() || !canvas.mouseDrag(e, this))
         return;
     if (jbox_get_mousedragdelta(box)) {
         if (!sourceIsDown(e))
@@ -959,8 +963,10 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 
 void BoxComponent::mouseUp(const juce::MouseEvent &e)
 {
+    juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.mouseUp(e, this);
     // A press the box received gets its release, whatever changed since.
-    if (!sourceIsDown(e))
+    if (!self || !sourceIsDown(e))
         return;
     if (jbox_get_mousedragdelta(box) && dragDeltaActive) {
         e.source.enableUnboundedMouseMovement(false);
@@ -977,11 +983,12 @@ void BoxComponent::mouseUp(const juce::MouseEvent &e)
 
 void BoxComponent::mouseMove(const juce::MouseEvent &e)
 {
-    if (eventBelongsToBox())
+    juce::Component::SafePointer<BoxComponent> self(this);
+    if (canvas.mouseMove(e, this))
         sendMouseMessage(e, syms().mousemove);
-    if (!canvas.getLocked()) {
-        // Near the box for editing: its body or grab margin.
-        const bool over = e.mods.isShiftDown() || hitTestKind(e.x, e.y, nullptr) == JBOX_HIT_EDIT;
+    if (self && !canvas.getLocked()) {
+        // Near the box for editing: its grab margin.
+        const bool over = e.mods.isShiftDown() || canvas.nearKind == JBOX_HIT_EDIT;
         if (over != mouseOver) {
             mouseOver = over;
             repaint();
@@ -991,13 +998,13 @@ void BoxComponent::mouseMove(const juce::MouseEvent &e)
 
 void BoxComponent::mouseEnter(const juce::MouseEvent &e)
 {
-    if (eventBelongsToBox())
+    if (canvas.mouseEnter(e, this))
         sendMouseMessage(e, syms().mouseenter);
 }
 
 void BoxComponent::mouseExit(const juce::MouseEvent &e)
 {
-    if (eventBelongsToBox())
+    if (canvas.mouseExit(e, this))
         sendMouseMessage(e, syms().mouseleave);
     if (mouseOver) {
         mouseOver = false;
@@ -1007,19 +1014,26 @@ void BoxComponent::mouseExit(const juce::MouseEvent &e)
 
 void BoxComponent::mouseDoubleClick(const juce::MouseEvent &e)
 {
-    if (eventBelongsToBox())
+    if (canvas.mouseDoubleClick(e, this))
         sendMouseMessage(e, syms().mousedoubleclick);
 }
 
 void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel)
 {
-    if (canvas.getLocked()) {
+    if (canvas.mouseWheelMoveOverBox(e, wheel, this)) {
         if (method m = box_method(box, syms().mousewheel)) {
             const juce::Point<double> at = eventToCanvas(e);
             const t_rect r = getBoxRect();
             as<long (*)(t_object *, t_object *, t_pt, long, double, double)>(m)(
                 box, canvas.view, t_pt{at.x - r.x, at.y - r.y}, kiv_modifiers_from_juce_modifier_keys(e.mods, 0),
                 wheel.deltaX, wheel.deltaY);
+            return;
+        }
+    } else if (canvas.pendingLines.empty() && box_method(box, syms().wantsunlockedinteraction) &&
+               sendMouseMessage(e, syms().wantsunlockedinteraction)) {
+        if (method m = box_method(box, gensym("mousewheeldirect"))) {
+            as<void (*)(t_object *, t_object *, const juce::MouseEvent *, const juce::MouseWheelDetails *)>(m)(
+                box, canvas.view, &e, &wheel);
             return;
         }
     }
@@ -1045,7 +1059,7 @@ bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
 
 bool BoxComponent::keyPressed(const juce::KeyPress &pressed)
 {
-    if (!acceptsKeysAndFocus())
+    if (!canvas.keyPressed(pressed, this))
         return false;
     juce::KeyPress key = pressed;
     if (!keyPressedFilter(key))

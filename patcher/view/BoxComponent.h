@@ -123,8 +123,6 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     // Whether a key passes the box's "keyfilter" (which may rewrite it).
     bool keyPressedFilter(juce::KeyPress &key);
 
-    // Whether an event belongs to the box rather than to the editor.
-    bool eventBelongsToBox() const;
     // Whether the view hands keys and focus to the box.
     bool acceptsKeysAndFocus() const;
 

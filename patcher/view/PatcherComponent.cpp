@@ -3,6 +3,7 @@
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/InspectorButtonComponent.h"
 #include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
@@ -596,6 +597,8 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
     if (isShowing())
         grabKeyboardFocus();
     const bool presentation = getPresentation();
+    if (locked || presentation)
+        inspectorButton.reset();
     if (animate)
         zoomController->animationTime = fadetime;
     if (fadetime > 0)
@@ -778,7 +781,9 @@ void PatcherComponent::boxnotify_free(t_object *box)
     BoxComponent *c = it->second.component;
     const uint64_t order = it->second.order;
     currentBoxes.erase(std::remove(currentBoxes.begin(), currentBoxes.end(), c), currentBoxes.end());
-    // Seam: the inspector button of this box goes with it, once it exists.
+    if (auto *button = dynamic_cast<InspectorButtonComponent *>(inspectorButton.get()))
+        if (button->getBox() == c)
+            inspectorButton.reset();
     // A press on it ends as a release where it began, so that moving,
     // sizing, connecting and the transaction end before the component goes.
     if (pressedComponent.getComponent() == c)

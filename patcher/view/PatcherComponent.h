@@ -182,10 +182,6 @@ class PatcherComponent : public juce::Component
     bool keyPressed(const juce::KeyPress &) override { return false; }
     bool keyStateChanged(bool) override { return false; }
 
-    // Seam: the canvas's keys. The empty canvas's keys come here; none is
-    // handled until the key commands exist.
-    bool keyPressedFromContentComponent(const juce::KeyPress &) { return false; }
-    void keyStateChangedFromContentComponent(bool) {}
     // Seam: the canvas's tooltips, from the hints of what lies under the
     // mouse; none until they exist.
     juce::String getTooltip() { return {}; }
@@ -456,6 +452,59 @@ class PatcherComponent : public juce::Component
     void endPressOn(BoxComponent *component);
     // What every release ends: the press, moving and sizing.
     void endPress(BoxComponent *component);
+    // Whether the view hands this box the events it gets now: locked, or
+    // auto-locking an unselected box.
+    bool boxOperated(BoxComponent *component) const;
+    // The keys of the canvas (every key the content component gets):
+    // whether the key was handled. The key release answers false.
+    bool keyPressedFromContentComponent(const juce::KeyPress &key);
+    bool keyStateChangedFromContentComponent(bool down);
+    // Sends a box's key message ("key", "keyup") to an object that has it,
+    // between the view's "keymessage_begin" and "keymessage_end"; whether it
+    // answered nonzero.
+    bool sendKeyMessageToObject(t_object *object, const juce::KeyPress &key, t_symbol *message);
+    // A single box dragged with Shift over a cord it could sit in.
+    void handleDragBoxOverLineHitTest();
+    void clearDragBoxOverLineState();
+    void handleDragBoxOverLineMouseUp();
+    // The key presses reported as down and not yet as up, by every canvas.
+    static std::vector<juce::KeyPress> s_current_keys_down;
+    // The round button at the box under the pointer (at most one).
+    std::unique_ptr<juce::Component> inspectorButton;
+
+    // What decides whether a press on a box operates it (true) or edits.
+    struct PressFacts {
+        bool locked = false, cordUnderMouse = false, cordsPending = false, ignoresClicks = false, command = false,
+             interaction = false, currentUseBox = false, autolock = false, operateSelected = false,
+             selected = false, shift = false, option = false;
+        long kind = 0;
+    };
+    static bool boxTakesPress(const PressFacts &facts);
+    // What decides whether a click on a box starts editing its text at
+    // the release.
+    struct EditFacts {
+        bool wasSelected = false, selectTextOnClick = false, canEdit = false, mayEdit = false, anyModifier = false,
+             grouped = false, individualSelection = false, autolock = false, wantsDoubleClick = false;
+        int clicks = 1;
+    };
+    static bool editsOnRelease(const EditFacts &facts);
+
+  private:
+    void selectOnPress(const juce::MouseEvent &event, BoxComponent *component, bool mayEdit);
+    bool endOfPress();
+    void endGesture(bool hadPending);
+    void releasePress();
+    bool isPressSource(const juce::MouseEvent &event) const;
+    juce::Point<int> worldPosition(const juce::MouseEvent &event) const;
+    juce::Point<double> worldToCanvas(juce::Point<int> world) const;
+    bool isAutoRepeat(const juce::KeyPress &key) const;
+    bool mappingKey(const juce::KeyPress &key);
+    bool navigationKey(const juce::KeyPress &key);
+    bool cordNavigationKey(const juce::KeyPress &key);
+    bool editingKey(const juce::KeyPress &key);
+    bool keyCommand(const juce::KeyPress &key);
+
+  public:
     // -- end of events over boxes
 
     // ---- the canvas's own mouse, drag and drop (PatcherComponent_mouse.cpp)
