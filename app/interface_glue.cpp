@@ -4,12 +4,16 @@
 #include "app/kiv_receiver.h"
 #include "app/startup.h"
 #include "patcher/model/jpatcher_script.h"
+#include "patcher/model/periphery/prototypes_templates.h"
+#include "projects/packages.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/kivmenumodel.h"
 
 #include "kiv_atomarray.h"
 #include "kiv_atomtext.h"
 #include "kiv_charset.h"
+#include "kiv_dictfiles.h"
+#include "kiv_folder.h"
 #include "kiv_jkeyboard.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
@@ -62,6 +66,7 @@ struct t_glue {
     std::map<t_symbol *, t_symbol *> inserts;          // class name -> key
     std::map<t_atomarray *, t_symbol *> instructions;  // record -> text
     bool pastefromdirty[3] = {false, false, false};
+    t_jmenu_enumtable *snippetitems[3] = {nullptr, nullptr, nullptr}; // menu item -> file
 };
 t_glue &glue()
 {
@@ -272,6 +277,129 @@ void kiv_installvideoengine(t_object *x, t_symbol *, long argc, t_atom *argv)
 void kiv_installglengine(t_object *x, t_symbol *, long argc, t_atom *argv)
 {
     install_engine(x, sym("glengine"), argc, argv);
+}
+
+// ---------------------------------------------------------------- snippet menus
+
+constexpr t_fourcc fourcc(const char (&c)[5])
+{
+    return (t_fourcc(c[0]) << 24) | (t_fourcc(c[1]) << 16) | (t_fourcc(c[2]) << 8) | t_fourcc(c[3]);
+}
+
+// The type a snippet file names for itself ("patcher" > "snippetinfo" >
+// "type"); the empty symbol when it names none or cannot be read.
+t_symbol *snippet_type(const char *name, short path)
+{
+    t_dictionary *d = nullptr;
+    t_symbol *type = empty();
+    if (dictionary_read(name, path, &d) != 0 || !d)
+        return type;
+    t_dictionary *patcher = nullptr, *info = nullptr;
+    t_symbol *found = nullptr;
+    if (dictionary_getdictionary(d, sym("patcher"), reinterpret_cast<t_object **>(&patcher)) == 0 && patcher &&
+        dictionary_getdictionary(patcher, sym("snippetinfo"), reinterpret_cast<t_object **>(&info)) == 0 && info &&
+        dictionary_getsym(info, sym("type"), &found) == 0 && found)
+        type = found;
+    object_free(d);
+    return type;
+}
+
+} // namespace
+
+long interface_snippetfilter(const char *name, short path, t_fourcc type, void *data)
+{
+    const std::string context = static_cast<const char *>(data);
+    const bool snippet = std::strstr(name, ".kivsnip") != nullptr;
+    if (context == "box") {
+        if (std::strstr(name, ".kivpat"))
+            return 0;
+        return snippet && snippet_type(name, path) == empty() ? 0 : 1;
+    }
+    const bool audio = context == "dsp.vek";
+    if (type == fourcc(audio ? "gDSP" : "gVZT"))
+        return 0;
+    return snippet && snippet_type(name, path) == sym(audio ? "vekaudio" : "vekglimra") ? 0 : 1;
+}
+
+namespace
+{
+
+void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which)
+{
+    const char *context = k_snippets[which].context;
+    // The submenu is named after the folder that holds this one (a
+    // package's folder, say).
+    char own[MAX_FILENAME_CHARS] = "";
+    int16_t holderpath = 0;
+    path_getname(folder, own, &holderpath);
+    const int16_t user = path_userkivfolder(), support = path_getsupportpath();
+    std::string title;
+    if (user && holderpath == user) {
+        title = "User Snippets";
+    } else if (support && holderpath == support) {
+        title = "VLU";
+    } else {
+        char holder[MAX_FILENAME_CHARS] = "";
+        int16_t above = 0;
+        path_getname(holderpath, holder, &above);
+        title = holder;
+    }
+    char menuname[MAX_PATH_CHARS + 64];
+    std::snprintf(menuname, sizeof menuname, "enumeratepath_%s_%s_%d", title.c_str(), context, int(holderpath));
+    t_jmenu *sub = jmenu_lookup(gensym(menuname));
+    const bool isnew = !sub;
+    if (isnew)
+        sub = jmenu_new(gensym(menuname), title.c_str());
+    jmenu_enumerate_path(sub, c, folder, JMENU_ENUMERATE_RECURSE | JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP,
+                         interface_snippetfilter, nullptr, 0, glue().snippetitems[which], context);
+    if (isnew)
+        jmenu_addsubmenu(m, sub);
+}
+
+void list_clippings(t_jmenu *m, int which)
+{
+    t_jcommand *c = m ? enum_command(m, gensym((std::string("listclippings_") + k_snippets[which].context).c_str()))
+                      : nullptr;
+    if (!c)
+        return;
+    t_jmenu_enumtable *&table = glue().snippetitems[which];
+    if (table)
+        jmenu_enumtable_free(table);
+    table = jmenu_enumtable_new();
+    std::vector<short> folders;
+    auto take = [&folders](t_linklist *list) {
+        if (!list)
+            return;
+        for (t_atom_long i = 0, n = linklist_getsize(list); i < n; ++i)
+            folders.push_back(static_cast<short>(reinterpret_cast<intptr_t>(linklist_getindex(list, i))));
+        object_free(list);
+    };
+    take(packages_createsubpathlist("clippings", 1));
+    int16_t own = 0;
+    if (int16_t user = path_userkivfolder(); user && path_getpath(user, "snippets", &own) == 0 && own)
+        folders.push_back(own);
+    take(packages_createsubpathlist("snippets", 0));
+    for (short folder : folders)
+        list_folder(m, c, folder, which);
+}
+
+void kiv_listclippings_box(t_object *, t_jmenu *m)
+{
+    list_clippings(m, 0);
+}
+void kiv_listclippings_dsp(t_object *, t_jmenu *m)
+{
+    list_clippings(m, 1);
+}
+void kiv_listclippings_vzt(t_object *, t_jmenu *m)
+{
+    list_clippings(m, 2);
+}
+
+void kiv_listtemplates(t_object *, t_jmenu *m)
+{
+    if (t_jcommand *c = m ? enum_command(m, sym("listtemplates")) : nullptr)
+        templates_enumerate(m, c);
 }
 
 // ---------------------------------------------------------------- key commands
@@ -559,6 +687,8 @@ void kiv_bringalltofront(t_object *, t_symbol *, long argc, t_atom *argv)
 
 void kiv_preferences(t_object *x)
 {
+    if (!class_findbyname(sym("nobox"), sym("singleinspector")))
+        return; // no inspector in this build
     t_atom a;
     atom_setobj(&a, x);
     object_new_typed(sym("nobox"), sym("singleinspector"), 1, &a);
@@ -724,6 +854,10 @@ void interface_glue_initclass(t_kivclass *c)
         class_replacemethod(c, M(kiv_window), name, A_GIMME, 0);
     class_replacemethod(c, M(kiv_snaptogrid), "snaptogrid", A_LONG, 0);
     class_replacemethod(c, M(kiv_listcolors), "listcolors", A_CANT, 0);
+    class_replacemethod(c, M(kiv_listclippings_box), "listclippings_box", A_CANT, 0);
+    class_replacemethod(c, M(kiv_listclippings_dsp), "listclippings_dsp.vek", A_CANT, 0);
+    class_replacemethod(c, M(kiv_listclippings_vzt), "listclippings_vzt.vek", A_CANT, 0);
+    class_replacemethod(c, M(kiv_listtemplates), "listtemplates", A_CANT, 0);
     class_replacemethod(c, M(kiv_installvideoengine), "installvideoengine", A_GIMME, 0);
     class_replacemethod(c, M(kiv_installglengine), "installglengine", A_GIMME, 0);
     class_replacemethod(c, M(kiv_definecommand), "definecommand", A_GIMME, 0);

@@ -34,6 +34,9 @@ long interface_editmenuoverride_get(void);
 // The key symbol that inserts the class (a "definecommand" with the action
 // "insertobj"), or null.
 t_symbol *interface_lookupinsertobj(t_symbol *classname);
+// The filter of the snippet menus: 0 lists the file in the menu of the
+// context (`data`, "box", "dsp.vek" or "vzt.vek").
+long interface_snippetfilter(const char *name, short path, t_fourcc type, void *data);
 // Opens the file browser with the first atom as query; a new window for
 // "openunibrowser" or while Option is held.
 void kiv_showbrowserwindow(t_symbol *kind, t_symbol *selector, long argc, t_atom *argv);

@@ -13,6 +13,7 @@
 
 #include "kiv.h"
 #include "kiv_jmenu.h"
+#include "kiv_path.h"
 #include "kiv_preferences.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -177,6 +181,61 @@ TEST(InterfaceGlue, SnapToGridFollowsOnlyChanges)
     EXPECT_EQ(c->checked, 0);
     send("snaptogrid 0");
     EXPECT_EQ(*flag, 0);
+}
+
+// Which files each snippet menu lists: patchers and untyped snippets for
+// boxes, the audio and video snippets (or files of their types) for those
+// contexts.
+TEST(InterfaceGlue, EachSnippetMenuListsTheFilesOfItsContext)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kiv_snippets_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    auto write = [&folder](const char *name, const std::string &text) {
+        FILE *out = std::fopen((folder / name).c_str(), "w");
+        ASSERT_TRUE(out);
+        std::fputs(text.c_str(), out);
+        std::fclose(out);
+    };
+    auto snippet = [](const char *type) {
+        return std::string(R"({"patcher":{"snippetinfo":{"type":")") + type + R"("},"boxes":[]}})";
+    };
+    write("plain.kivpat", R"({"patcher":{"boxes":[]}})");
+    write("untyped.kivsnip", R"({"patcher":{"boxes":[]}})");
+    write("audio.kivsnip", snippet("vekaudio"));
+    write("video.kivsnip", snippet("vekglimra"));
+    write("broken.kivsnip", "{ not json");
+    write("notes.txt", "text");
+    char file[MAX_PATH_CHARS];
+    int16_t path = 0;
+    ASSERT_EQ(path_frompathname((folder / "notes.txt").c_str(), &path, file), 0);
+
+    const t_fourcc gdsp = 0x67445350, gvzt = 0x67565a54, text = 0x54455854; // "gDSP", "gVZT", "TEXT"
+    struct Case {
+        const char *name;
+        t_fourcc type;
+        std::vector<const char *> listedin;
+    };
+    const Case cases[] = {
+        {"plain.kivpat", 0, {"box"}},
+        {"untyped.kivsnip", 0, {"box"}},
+        {"broken.kivsnip", 0, {"box"}}, // unreadable: no type, as an untyped one
+        {"audio.kivsnip", 0, {"dsp.vek"}},
+        {"video.kivsnip", 0, {"vzt.vek"}},
+        {"notes.txt", text, {}},
+        {"notes.txt", gdsp, {"dsp.vek"}},
+        {"notes.txt", gvzt, {"vzt.vek"}},
+    };
+    for (const Case &c : cases) {
+        for (const char *context : {"box", "dsp.vek", "vzt.vek"}) {
+            const bool listed = std::find_if(c.listedin.begin(), c.listedin.end(), [context](const char *l) {
+                                    return std::string(l) == context;
+                                }) != c.listedin.end();
+            EXPECT_EQ(interface_snippetfilter(c.name, path, c.type, const_cast<char *>(context)), listed ? 0 : 1)
+                << c.name << " " << c.type << " in " << context;
+        }
+    }
+    fs::remove_all(folder);
 }
 
 TEST(MenuOptions, SetoptionSetsItsSwitchesAndIgnoresTheRest)
