@@ -722,6 +722,21 @@ long kiv_nothing(t_object *, t_symbol *, long, t_atom *)
     return 0;
 }
 
+void kiv_nomenu(t_object *, t_jmenu *) {}
+
+// The web page window needs the web content box, which this build lacks:
+// only the missing argument is reported.
+void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *)
+{
+    if (argc < 1)
+        error("kiv showweb needs URL/filename");
+}
+
+void kiv_showclue(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- interface
@@ -894,6 +909,18 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_setenginepref), "defaultglcontext", A_SYM, 0);
     class_replacemethod(c, M(kiv_getglengine), "getglengine", A_SYM, 0);
     class_replacemethod(c, M(kiv_relaunchkiv), "relaunchkiv", 0);
+    class_replacemethod(c, M(kiv_openweb), "openweb", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_showclue), "showclue", A_GIMME, 0);
+    // Stand-ins of the commands whose subsystems come later (app/README.md):
+    // chosen from a menu they do nothing, as without that subsystem.
+    for (const char *name :
+         {"about", "midisetup", "magnifier", "startuptour", "forcestartuptour", "openrecent", "openrecentproject",
+          "recentbyname", "recentprojectbyname", "editor", "extra", "extrapackage", "extrabyname", "example",
+          "examplebyname"})
+        class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
+    for (const char *name :
+         {"listrecent", "listrecentprojects", "listeditors", "listextras", "listextras_packages", "listexamples"})
+        class_replacemethod(c, M(kiv_nomenu), name, A_CANT, 0);
     for (const char *name :
          {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",
           "install", "cascade", "tilehorizontally", "tilevertically", "restoreall", "showwelcomescreen",
