@@ -324,7 +324,7 @@ long interface_snippetfilter(const char *name, short path, t_fourcc type, void *
 namespace
 {
 
-void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which)
+void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which, std::vector<t_jmenu *> &filled)
 {
     const char *context = k_snippets[which].context;
     // The submenu is named after the folder that holds this one (a
@@ -350,6 +350,14 @@ void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which)
     const bool isnew = !sub;
     if (isnew)
         sub = jmenu_new(gensym(menuname), title.c_str());
+    // Folders of one holder share its submenu, so it is emptied only at
+    // its first folder of this fill, not before every folder; kept from the
+    // last fill it would list each file again.
+    if (std::find(filled.begin(), filled.end(), sub) == filled.end()) {
+        filled.push_back(sub);
+        if (!isnew)
+            jmenu_clearcommands(sub, nullptr);
+    }
     jmenu_enumerate_path(sub, c, folder, JMENU_ENUMERATE_RECURSE | JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP,
                          interface_snippetfilter, nullptr, 0, glue().snippetitems[which], context);
     if (isnew)
@@ -379,8 +387,9 @@ void list_clippings(t_jmenu *m, int which)
     if (int16_t user = path_userkivfolder(); user && path_getpath(user, "snippets", &own) == 0 && own)
         folders.push_back(own);
     take(packages_createsubpathlist("snippets", 0));
+    std::vector<t_jmenu *> filled;
     for (short folder : folders)
-        list_folder(m, c, folder, which);
+        list_folder(m, c, folder, which, filled);
 }
 
 void kiv_listclippings_box(t_object *, t_jmenu *m)

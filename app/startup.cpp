@@ -285,9 +285,11 @@ void install_app_seams()
         fill_interface_seams();
         kiv::addPrivateFonts();
     });
-    // The menu options and the overdrive command of the interface glue.
+    // The menu options, the package browser and the overdrive command of
+    // the interface glue.
     static t_app_services s_app_options{};
     s_app_options.cantclosetoplevelpatchers = menu_cantclosetoplevelpatchers;
+    s_app_options.showpackagebrowser = kiv_showpackagebrowser;
     app_services_set(&s_app_options);
     static t_prefseam_app s_prefs_app{};
     s_prefs_app.overdrive_menu = interface_overdrive_menu;

@@ -238,6 +238,45 @@ TEST(InterfaceGlue, EachSnippetMenuListsTheFilesOfItsContext)
     fs::remove_all(folder);
 }
 
+// The menu of the user's snippets, filled twice: one submenu "User
+// Snippets" with each file once, subfolders as submenus.
+TEST(InterfaceGlue, TheSnippetMenuListsTheUsersSnippetsOnceEachTime)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(std::getenv("HOME")) / "Documents" / path_userkivfoldername() / "snippets";
+    fs::create_directories(folder / "more");
+    for (const fs::path &f : {folder / "plain.kivpat", folder / "more" / "nested.kivpat", folder / "notes.txt"}) {
+        FILE *out = std::fopen(f.c_str(), "w");
+        ASSERT_TRUE(out);
+        std::fputs(R"({"patcher":{"boxes":[]}})", out);
+        std::fclose(out);
+    }
+    ASSERT_NE(path_userkivfolder(), 0);
+    t_jmenu *m = jmenu_lookup(gensym("pastefrommenu"));
+    ASSERT_TRUE(m);
+    auto lines = [](t_jmenu *menu) {
+        std::vector<std::string> v;
+        for (long i = 0; i < jmenu_getcount(menu); ++i) {
+            t_jmenuitem *item = jmenu_getitem(menu, i);
+            if (item->kind == JMENUITEM_SUBMENU)
+                v.push_back(std::string(item->submenu->label) + " >");
+            else if (item->kind == JMENUITEM_ENUM)
+                v.push_back(item->text);
+        }
+        return v;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        object_method(kiv(), gensym("listclippings_box"), m);
+        EXPECT_EQ(lines(m), (std::vector<std::string>{"User Snippets >"}));
+        t_jmenu *user = jmenu_getitem(m, jmenu_getcount(m) - 1)->submenu;
+        ASSERT_TRUE(user);
+        std::vector<std::string> got = lines(user);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<std::string>{"more >", "plain"}));
+    }
+}
+
 TEST(MenuOptions, SetoptionSetsItsSwitchesAndIgnoresTheRest)
 {
     send("setoption searchformissingfiles 1");
