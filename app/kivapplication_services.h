@@ -31,7 +31,8 @@ juce::Component *findAcceptableComponentAt(juce::Point<int> screen, const Compon
 // The same search below `c`, with the point in c's own coordinates.
 juce::Component *getAcceptableComponentAt(juce::Component *c, juce::Point<int> local,
                                           const ComponentPredicate &accept);
-// The file of a path id and name; an empty file when the path is unknown.
+// The file of an existing name in the folder of a path id (the folder itself
+// for an empty name); an empty file when either is unknown.
 juce::File getJuceFileFromKivPath(short path, const char *name);
 // Lets the toolkit find the fonts of the "fonts" folder of the support
 // folder and of every package.

@@ -333,6 +333,25 @@ TEST(ApplicationServices, TheHostVersionIsItsLeadingNumber)
     slot->thing = nullptr;
 }
 
+TEST(ApplicationServices, APathIdAndNameBecomeTheToolkitsFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kiv_juce_file_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::fclose(std::fopen((dir / "a file.kivpat").c_str(), "w"));
+    char name[MAX_PATH_CHARS];
+    int16_t path = 0;
+    ASSERT_EQ(path_frompathname(dir.c_str(), &path, name), 0);
+    if (name[0]) // the folder itself came back as a name in its parent
+        ASSERT_EQ(path_getpath(path, name, &path), 0);
+    EXPECT_EQ(kiv::getJuceFileFromKivPath(path, "a file.kivpat").getFullPathName().toStdString(),
+              (dir / "a file.kivpat").string());
+    EXPECT_EQ(kiv::getJuceFileFromKivPath(path, "").getFullPathName().toStdString(), dir.string());
+    EXPECT_EQ(kiv::getJuceFileFromKivPath(path, "missing.kivpat"), juce::File()) << "no such file";
+    EXPECT_EQ(kiv::getJuceFileFromKivPath(31000, "x"), juce::File()) << "an unknown path id";
+    fs::remove_all(dir);
+}
+
 TEST(ApplicationServices, TheSearchTakesTheFrontmostAcceptableComponentUnderThePoint)
 {
     juce::Component window, back, front, inner;
