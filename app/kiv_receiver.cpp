@@ -1,6 +1,8 @@
 #include "app/kiv_receiver.h"
 
 #include "app/app_seams.h"
+#include "app/interface_glue.h"
+#include "app/menu_options.h"
 #include "app/quittask.h"
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
@@ -536,9 +538,16 @@ void kiv_unlockoverdrive(t_object *, t_atom_long flag)
     set_overdrive(flag != 0 && g_kiv_preempt ? 1 : 0);
 }
 
+long kiv_overdrive_locked(void)
+{
+    return s_set.lockcount > 0 ? 1 : 0;
+}
+
 void kiv_initclass(t_kivclass *c)
 {
     add_rows(c);
+    menu_options_initclass(c);
+    interface_glue_initclass(c);
 }
 
 t_object *glimradummy_new(void)

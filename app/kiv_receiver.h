@@ -18,3 +18,5 @@ t_object *glimradummy_new(void);
 // directly: "lockoverdrive", "unlockoverdrive").
 void kiv_lockoverdrive(t_object *x, t_atom_long request);
 void kiv_unlockoverdrive(t_object *x, t_atom_long flag);
+// Whether the debugger holds the overdrive lock now.
+long kiv_overdrive_locked(void);

@@ -6,6 +6,7 @@
 // "Kiv is quitting" is logged.
 #include "app/commandline.h"
 #include "app/kivapplication.h"
+#include "app/kivapplication_services.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
 #include "kiv.h"
@@ -126,8 +127,28 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         else
             quit();
     }
-    void globalFocusChanged(juce::Component *) override {}
+  public:
+    // The services other layers call (app/kivapplication_services.h).
+    static void hideAllTemporaryWindows() { kiv::hideAllTemporaryWindows(); }
+    static juce::Component *findAcceptableComponentAt(juce::Point<int> screen, const kiv::ComponentPredicate &accept)
+    {
+        return kiv::findAcceptableComponentAt(screen, accept);
+    }
+    static juce::File getJuceFileFromKivPath(short path, const char *name)
+    {
+        return kiv::getJuceFileFromKivPath(path, name);
+    }
+    static void addPrivateFonts() { kiv::addPrivateFonts(); }
 
+  private:
+    // Every focus change anywhere in the process; only the moves between
+    // foreground and background matter.
+    void globalFocusChanged(juce::Component *) override
+    {
+        kiv::processFocusChanged(juce::Process::isForegroundProcess(), inBackground);
+    }
+
+    bool inBackground = false;
     bool earlyDone = false;
     bool startedUp = false;
     std::unique_ptr<QuitSignalWatcher> signals;

@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
 #include "app/app_seams.h"
+#include "app/interface_glue.h"
 #include "app/jurl.h"
+#include "app/kivapplication_services.h"
+#include "app/menu_options.h"
 #include "app/kiv_receiver.h"
 #include "app/kivapplication.h"
 #include "app/main_thread_event_handler.h"
@@ -23,6 +26,7 @@
 #include "kiv_mgraphics.h"
 #include "objects/objects.h"
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/seams/app_services.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv.h"
 #include "kiv_itm.h"
@@ -277,9 +281,19 @@ void install_app_seams()
     // windows layer and the interface definition
     app_windows_services_set(&k_app_windows);
     app_setentry("interface_init", [] {
-        kiv::interface_startup();
+        interface_init();
         fill_interface_seams();
+        kiv::addPrivateFonts();
     });
+    // The menu options, the package browser and the overdrive command of
+    // the interface glue.
+    static t_app_services s_app_options{};
+    s_app_options.cantclosetoplevelpatchers = menu_cantclosetoplevelpatchers;
+    s_app_options.showpackagebrowser = kiv_showpackagebrowser;
+    app_services_set(&s_app_options);
+    static t_prefseam_app s_prefs_app{};
+    s_prefs_app.overdrive_menu = interface_overdrive_menu;
+    prefseam_set_app(&s_prefs_app);
     app_setentry("sysmenu_init", sysmenu_init);
     app_setentry("fontpanel_refresh", fontpanel_refresh);
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);

@@ -21,8 +21,11 @@ struct t_key {
 
 t_kivclass *s_key_class;
 t_kivclass *s_keyup_class;
-// Made by the first instance and never freed.
+// Made by the first instance and never freed; published only while an
+// instance of the class exists, so that a key press can tell whether any
+// patcher listens.
 t_outlet *s_shared[2][kRoles];
+long s_count[2];
 
 void *key_new_for(bool up)
 {
@@ -36,6 +39,7 @@ void *key_new_for(bool up)
         if (!shared[r])
             shared[r] = outlet_new(nullptr, "int");
     (up ? g_keyup_keyout : g_key_keyout) = shared;
+    ++s_count[up];
     for (int r = kRoles - 1; r >= 0; --r)
         x->outlets[r] = intout(x);
     for (int r = 0; r < kRoles; ++r)
@@ -58,6 +62,8 @@ void key_free(t_key *x)
     for (int r = 0; r < kRoles; ++r)
         if (s_shared[x->up][r])
             outlet_rm(s_shared[x->up][r], x->outlets[r]);
+    if (--s_count[x->up] == 0)
+        (x->up ? g_keyup_keyout : g_key_keyout) = nullptr;
 }
 
 void key_assist(t_key *x, void *, long m, long a, char *s)
@@ -96,30 +102,3 @@ void keyup_initclass()
 }
 
 } // namespace objects
-
-void key_dispatch(long character, long code, long modifiers, long picode, long up)
-{
-    using namespace objects;
-    // 0x200 marks an event the key objects are not to see.
-    if (modifiers & 0x200)
-        return;
-    t_outlet **shared = s_shared[up ? 1 : 0];
-    if (!shared[0])
-        return;
-    // The toolkit's flags: shift 1, control 2 (the command key here), option 4.
-    long layout = 0;
-    if (modifiers & 1)
-        layout |= 512;
-    if (modifiers & 2)
-        layout |= 256 | 4096;
-    if (modifiers & 4)
-        layout |= 2048;
-    if (modifiers & 0x400)
-        layout |= 1024;
-    outlet_int(shared[3], picode);
-    outlet_int(shared[2], layout);
-    if (code != -1)
-        outlet_int(shared[1], code);
-    if (character != 0)
-        outlet_int(shared[0], character);
-}

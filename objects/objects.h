@@ -23,15 +23,14 @@ KIV_API void loadbang_deleteobject(t_object *x);
 KIV_API long loadbang_dequeue(void);
 // The loadbang pass over a loaded patcher tree, subpatchers first.
 KIV_API void loadbang_patcher(t_object *patcher);
-// One key event for the key (up 0) or keyup (up 1) objects. The modifiers
-// are the toolkit's flags (shift 1, control 2, option 4), with 0x400 for caps
-// lock and 0x200 marking an event the key objects must not see; they are
-// sent in the layout 256 command, 512 shift, 1024 caps lock, 2048 option,
-// 4096 control, the control key standing for command.
-KIV_API void key_dispatch(long character, long code, long modifiers, long picode, long up);
+// The switch that keeps loadbang boxes banging while Command and Shift are
+// held ("setoption noloadbangdisable").
+KIV_API void noloadbangdisable_set(int16_t value);
+KIV_API int16_t noloadbangdisable_get(void);
 // The four shared outlets (key, code, modifiers, platform-independent code)
 // through which every key object, and every keyup object, reports a key;
-// null until the first such object is made.
+// null while no such object exists. The key dispatch (kiv_keydispatch.h)
+// sends through them.
 KIV_API extern t_outlet **g_key_keyout;
 KIV_API extern t_outlet **g_keyup_keyout;
 // The listeners of opened documents: made by old patchers, told by the loader.

@@ -6,6 +6,21 @@
 
 #include "kiv_preferences.h"
 
+namespace
+{
+int16_t s_noloadbangdisable = 0;
+} // namespace
+
+void noloadbangdisable_set(int16_t value)
+{
+    s_noloadbangdisable = value;
+}
+
+int16_t noloadbangdisable_get(void)
+{
+    return s_noloadbangdisable;
+}
+
 namespace objects
 {
 namespace
@@ -27,12 +42,13 @@ void bang_out(t_patcherbang *x)
 }
 
 // Command and Shift held while a patcher loads silence its loadbang boxes,
-// unless the user turned that off.
+// unless the user (the preference) or a text file of messages ("setoption
+// noloadbangdisable 1") turned that off.
 void loadbang_loadbang(t_patcherbang *x)
 {
     const long held = objects_modifiers();
     const char *keep = preferences_optionswitch("noloadbangdisable");
-    if ((held & 256) && (held & 512) && !(keep && *keep))
+    if ((held & 256) && (held & 512) && !(keep && *keep) && !noloadbangdisable_get())
         return;
     bang_out(x);
 }

@@ -1,6 +1,6 @@
 // The key objects' shared outlets, as the application's key dispatch finds
-// them: none until the first key (or keyup) object exists, then one set per
-// class that every instance hears.
+// them: none while no key (or keyup) object exists, else one set per class
+// that every instance hears.
 #include "tests/objects/objects_test_support.h"
 
 TEST(KeyOutlets, MadeByTheFirstObjectOfEachClass)
@@ -16,4 +16,7 @@ TEST(KeyOutlets, MadeByTheFirstObjectOfEachClass)
         ASSERT_NE(g_keyup_keyout, nullptr);
         EXPECT_NE(g_key_keyout[0], g_keyup_keyout[0]);
     }
+    // With the last object gone no patcher listens any more.
+    EXPECT_EQ(g_key_keyout, nullptr);
+    EXPECT_EQ(g_keyup_keyout, nullptr);
 }

@@ -1,5 +1,6 @@
 // The boxes that answer events of their patcher or of the program: the bang
 // objects, the loadbang queue, key and keyup, and the opened listeners.
+#include "kiv_keydispatch.h"
 #include "objects/objects_seams.h"
 #include "tests/objects/objects_test_support.h"
 
@@ -118,14 +119,14 @@ TEST(KeyObjects, EveryInstanceReportsAndFreeingOneLeavesTheOther)
     Box b("key"), up("keyup");
     ASSERT_TRUE(*a && b && up);
     EXPECT_EQ(inlet_count(b.get()), 0);
-    key_dispatch('a', 38, 1 | 4, 65, 0); // shift and option
+    EXPECT_EQ(kiv_unicodekeydown('a', 38, 2 | 8, 65), 1); // shift and option
     const Lines press{"3: int 65", "2: int 2560", "1: int 38", "0: int 97"};
     EXPECT_EQ(a->take(), press);
     EXPECT_EQ(b.take(), press);
     EXPECT_TRUE(up.take().empty());
     a.reset();
-    key_dispatch(0, -1, 0, 7, 1);      // no code, no character
-    key_dispatch('x', 1, 0x200, 2, 0); // marked as not for the key objects
+    kiv_unicodekeyup(0, -1, 0, 7);       // no code, no character
+    kiv_unicodekeydown('x', 1, 0x200, 2); // auto-repeated: not for the key objects
     EXPECT_EQ(up.take(), (Lines{"3: int 7", "2: int 0"}));
     EXPECT_TRUE(b.take().empty());
     EXPECT_EQ(b.assist(objects::ASSIST_OUTLET, 2), "Modifier Keys of Key Pressed");

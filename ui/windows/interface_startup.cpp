@@ -16,7 +16,8 @@ long interface_startup()
     int16_t support = path_getsupportpath();
     int16_t found = 0;
     if (!support || path_getpath(support, "interfaces", &found) != 0 || !found) {
-        error("no interfaces folder, you are in serious trouble!");
+        // The system log: the program goes on without commands and menus.
+        cpost("no interfaces folder, you are in serious trouble!\n");
         return -1;
     }
     interfaces = found;

@@ -6,6 +6,7 @@
 #include "kiv_jmenu.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kiv
@@ -26,6 +27,9 @@ void interface_forget();
 
 // "Ctrl+Shift+S" as a key and kernel modifier bits; false when unreadable.
 bool shortcut_parse(const char *text, long *key, long *modifiers);
+// The other way: a key and modifier bits as a Linux user reads them
+// ("Ctrl+Shift+S", Ctrl for the command key); empty without a key.
+std::string shortcut_text(long key, long modifiers);
 
 // The object that a command goes to when chosen with that window in front.
 t_object *command_target(t_jcommand *c, t_object *window);

@@ -239,6 +239,14 @@ void add(t_jpopupmenu *menu, long id, const char *text, const t_jrgba *textcolor
     menu->items.push_back(std::move(it));
 }
 
+void fill_from(t_jpopupmenu *p, t_jmenu *m, std::vector<t_jmenu *> &open,
+               std::vector<std::unique_ptr<t_jpopupmenu>> *keep);
+
+} // namespace
+
+namespace kiv
+{
+
 std::string shortcut_text(long key, long modifiers)
 {
     if (!key)
@@ -269,14 +277,6 @@ std::string shortcut_text(long key, long modifiers)
             return s + name;
     return s;
 }
-
-void fill_from(t_jpopupmenu *p, t_jmenu *m, std::vector<t_jmenu *> &open,
-               std::vector<std::unique_ptr<t_jpopupmenu>> *keep);
-
-} // namespace
-
-namespace kiv
-{
 
 bool display_available()
 {
@@ -332,7 +332,7 @@ void fill_from(t_jpopupmenu *p, t_jmenu *m, std::vector<t_jmenu *> &open,
             long key = line->key ? line->key : (line->command ? line->command->key : 0);
             long mods = line->key ? line->modifiers : (line->command ? line->command->modifiers : 0);
             add(p, line->id, text, nullptr, line->checked, anchor || !line->enabled, nullptr,
-                shortcut_text(key, mods).c_str());
+                kiv::shortcut_text(key, mods).c_str());
             break;
         }
         default:
