@@ -2,6 +2,7 @@
 
 #include "kiv_dictfiles.h"
 #include "kiv_undo.h"
+#include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/jpatcher_paste.h"
 
 #include <string>
@@ -52,17 +53,22 @@ t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *, t_pt *point, t_ato
     if (documents.empty())
         return 0;
     auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    const double x = point ? point->x : 0, y = point ? point->y : 0;
     if (c)
         jpatchercontroller_begintransaction(c, "insertobject");
-    t_pt saved = {0, 0};
-    jpatcher_getoffset(patcher, &saved);
-    const double x = point ? point->x : 0, y = point ? point->y : 0;
     for (size_t i = 0; i < documents.size(); i++) {
-        jpatcher_setoffset(patcher, x + 15.0 * double(i), y + 15.0 * double(i));
-        jpatcher_pastefromdictionary(patcher, documents[i]);
+        const double px = x + 15.0 * double(i), py = y + 15.0 * double(i);
+        if (c) {
+            jpatchercontroller_pastedictobjat(c, documents[i], px, py);
+        } else {
+            t_pt saved = {0, 0};
+            jpatcher_getoffset(patcher, &saved);
+            jpatcher_setoffset(patcher, px, py);
+            jpatcher_pastefromdictionary(patcher, documents[i]);
+            jpatcher_setoffset(patcher, saved.x, saved.y);
+        }
         object_free(documents[i]);
     }
-    jpatcher_setoffset(patcher, saved.x, saved.y);
     if (c)
         jpatchercontroller_endtransaction(c);
     return 1;
