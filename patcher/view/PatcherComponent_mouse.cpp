@@ -230,9 +230,11 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &event)
             if (points)
                 sysmem_freeptr(points);
             const long midpoints = count / 2;
-            if (midpoints >= 2)
-                object_method(first, sym("removesegment"),
-                              reinterpret_cast<void *>(connectingFromOutlet ? midpoints - 2 : 1));
+            if (midpoints >= 2) {
+                t_atom index;
+                atom_setlong(&index, connectingFromOutlet ? midpoints - 2 : 1);
+                object_method_typed(first, sym("removesegment"), 1, &index, nullptr);
+            }
         } else if (!k.command && (nearKind == 1 || nearKind == 2) &&
                    dynamic_cast<BoxComponent *>(nearComponent)) {
             finishPendingLine(event);
