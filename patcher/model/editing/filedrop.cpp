@@ -36,7 +36,7 @@ t_dictionary *read_document(t_object *patcher, const char *pathname)
 
 } // namespace
 
-t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *, t_pt *point, t_atom_long count, t_atom *paths)
+t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t_atom_long count, t_atom *paths)
 {
     if (!patcher || !paths || count <= 0)
         return 0;
@@ -54,8 +54,11 @@ t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *, t_pt *point, t_ato
         return 0;
     auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
     const double x = point ? point->x : 0, y = point ? point->y : 0;
-    if (c)
+    if (c) {
+        // The inserted boxes are selected in the view they were dropped on.
+        jpatchercontroller_setpatcherview(c, view);
         jpatchercontroller_begintransaction(c, "insertobject");
+    }
     for (size_t i = 0; i < documents.size(); i++) {
         const double px = x + 15.0 * double(i), py = y + 15.0 * double(i);
         if (c) {
@@ -69,8 +72,10 @@ t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *, t_pt *point, t_ato
         }
         object_free(documents[i]);
     }
-    if (c)
+    if (c) {
         jpatchercontroller_endtransaction(c);
+        jpatchercontroller_setpatcherview(c, nullptr);
+    }
     return 1;
 }
 

@@ -161,6 +161,49 @@ TEST_F(CanvasMouseWindow, ALockedViewShowsTheHintOfTheFrontmostHintedBoxAfter700
     EXPECT_EQ(c->getTooltip(), juce::String());
 }
 
+TEST_F(CanvasMouseWindow, AFileDroppedOnTheWindowLandsOnTheCanvasWhereItIsDropped)
+{
+    PatcherComponent *c = open({box("a", 40, 40)});
+    object_attr_setlong(view, sym("locked"), 0);
+    const juce::File dir = juce::File::createTempFile("canvasmousewindow");
+    dir.createDirectory();
+    const juce::File file = dir.getChildFile("two.kivpat");
+    file.replaceWithText("{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 200, 200 ], \"boxes\" : [ " +
+                         box("x", 0, 0) + ", " + box("y", 0, 40) + " ], \"lines\" : [ ] } }");
+    juce::ComponentPeer *peer = c->getPeer();
+    ASSERT_TRUE(peer);
+    auto count = [&] {
+        long n = 0;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            n++;
+        return n;
+    };
+
+    // The toolkit finds the canvas as the drop target under the point.
+    juce::ComponentPeer::DragInfo info;
+    info.position = peer->getComponent().getLocalPoint(nullptr, screen(200, 120));
+    info.files.add(dir.getChildFile("missing.kivpat").getFullPathName());
+    ASSERT_TRUE(peer->handleDragDrop(info));
+    kivtest::pump(100);
+    EXPECT_EQ(count(), 1);
+
+    info.files = juce::StringArray(file.getFullPathName());
+    ASSERT_TRUE(peer->handleDragDrop(info));
+    kivtest::pump(200);
+    ASSERT_EQ(count(), 3);
+    t_rect r{};
+    jbox_get_patching_rect(jpatcher_getnamedbox_ex(patcher, sym("x"), nullptr), &r);
+    EXPECT_NEAR(r.x, 200, 1);
+    EXPECT_NEAR(r.y, 120, 1);
+    jpatcher_flushnotifications(patcher);
+    kivtest::pump(100);
+    BoxComponent *shown = c->boxComponentFromBox(jpatcher_getnamedbox_ex(patcher, sym("x"), nullptr));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isShowing());
+    kivtest::save_screenshot(*c->getTopLevelComponent());
+    dir.deleteRecursively();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
