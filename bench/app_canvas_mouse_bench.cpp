@@ -26,7 +26,8 @@ PatcherComponent *canvas_of(long n)
     if (c)
         return c;
     const std::string text = kivbench::grid_document(n);
-    t_object *patcher = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    t_object *patcher =
+        jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
     jpatcher_flushnotifications(patcher);
     t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
     object_attr_setlong(view, kivbench::sym("locked"), 0);
@@ -41,8 +42,9 @@ juce::MouseEvent event_at(PatcherComponent *c, double x, double y, juce::Modifie
 {
     juce::Component *content = c->getContentComponent();
     const juce::Time now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), c->canvasToContent(x, y).toFloat(),
-                            mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(),
+                            c->canvasToContent(x, y).toFloat(), mods, juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                             juce::MouseInputSource::defaultTiltY, content, content, now, press, now, 1, true);
 }

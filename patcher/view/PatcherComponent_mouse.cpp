@@ -37,8 +37,8 @@ struct Keys {
 Keys keys_of(const juce::MouseEvent &e)
 {
     const long bits = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
-    return {(bits & eCommandKey) != 0, (bits & eShiftKey) != 0, (bits & eControlKey) != 0, (bits & eAltKey) != 0,
-            (bits & ePopupMenu) != 0};
+    return {(bits & eCommandKey) != 0, (bits & eShiftKey) != 0, (bits & eControlKey) != 0,
+            (bits & eAltKey) != 0, (bits & ePopupMenu) != 0};
 }
 
 bool view_flag(t_object *view, const char *attr)
@@ -125,8 +125,8 @@ void PatcherComponent::setLearningFocusBox(BoxComponent *component, bool reveal)
         t_atom a;
         atom_setobj(&a, component->box);
         // One box, revealed and animated, not persistent.
-        object_method(view, sym("reveal"), reinterpret_cast<void *>(1), &a, nullptr, reinterpret_cast<void *>(1),
-                      reinterpret_cast<void *>(1), nullptr);
+        object_method(view, sym("reveal"), reinterpret_cast<void *>(1), &a, nullptr,
+                      reinterpret_cast<void *>(1), reinterpret_cast<void *>(1), nullptr);
     }
     if (juce::Component *overlay = getMappingOverlayComponent())
         overlay->repaint();
@@ -366,8 +366,7 @@ void PatcherComponent::repaintDragRect()
 {
     if (rubberBand.getWidth() == 0 && rubberBand.getHeight() == 0)
         return;
-    contentComponent->repaint(
-        contentComponent->getLocalArea(worldComponent.get(), rubberBand.expanded(1)));
+    contentComponent->repaint(contentComponent->getLocalArea(worldComponent.get(), rubberBand.expanded(1)));
 }
 
 void PatcherComponent::handleDragScroll(const juce::MouseEvent &event)
@@ -376,7 +375,8 @@ void PatcherComponent::handleDragScroll(const juce::MouseEvent &event)
         event.getPosition() - event.getMouseDownPosition().toInt() - dragScrollOffset;
     dragScrollOffset += step;
     if (viewport->getViewedComponent())
-        viewport->setViewPosition(viewport->getViewPositionX() - step.x, viewport->getViewPositionY() - step.y);
+        viewport->setViewPosition(viewport->getViewPositionX() - step.x,
+                                  viewport->getViewPositionY() - step.y);
 }
 
 int PatcherComponent::autoScrollStep(int overshoot)
@@ -425,7 +425,10 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &event)
     const bool wasBand = rubberBandActive;
     rubberBandActive = false;
 
-    if (!pendingLines.empty() && !((segmentedConnection || connectionContinues) && !k.command)) {
+    // A cord made corner by corner, or continued, goes on past the release.
+    const bool cordGoesOn =
+        !pendingLines.empty() && (segmentedConnection || connectionContinues) && !k.command;
+    if (!pendingLines.empty() && !cordGoesOn) {
         if (k.command)
             abandonPendingLine(false);
         else
@@ -436,13 +439,16 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &event)
         return;
     }
 
-    if (transactionOpen) {
+    if (cordGoesOn) {
+        // Neither a transaction nor a double click belongs to this release.
+    } else if (transactionOpen) {
         if (controller)
             jpatchercontroller_endtransaction(reinterpret_cast<t_jpatchercontroller *>(controller));
         transactionOpen = false;
     } else if (event.getNumberOfClicks() == 2 &&
                event.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout() && !k.shift &&
-               !k.control && !k.option && !k.command && pressKind == 0 && previousPressKind == 0 && !wasBand) {
+               !k.control && !k.option && !k.command && pressKind == 0 && previousPressKind == 0 &&
+               !wasBand) {
         showObjectPalette(event);
     }
 
@@ -536,12 +542,17 @@ void PatcherComponent::showObjectPalette(const juce::MouseEvent &event)
     dictionary_appendatoms(box, sym("patching_rect"), 4, rect);
     dictionary_appenddictionary(entry, sym("box"), reinterpret_cast<t_object *>(box));
     auto *c = reinterpret_cast<t_jpatchercontroller *>(controller);
-    jpatchercontroller_setpatcherview(c, view);
-    // The controller hands the new box to the view's text editing.
+    // As a box inserted into the view: in front, sized to its text, kept in
+    // view, selected, among the recent objects; the controller hands it to
+    // the view's text editing.
     jpatchercontroller_setautoeditnextbox(c);
+    jpatchercontroller_setpatcherview(c, view);
     t_atom a;
     atom_setobj(&a, entry);
-    jpatchercontroller_newobjects(c, JPC_NEW_BRINGTOFRONT, 1, &a);
+    jpatchercontroller_newobjects(
+        c, JPC_NEW_BRINGTOFRONT | JPC_NEW_FIXWIDTH | JPC_NEW_SELECT | JPC_NEW_KEEPINVIEW | JPC_NEW_RECENT, 1,
+        &a);
+    jpatchercontroller_setpatcherview(c, nullptr);
     object_free(entry);
 }
 
@@ -551,8 +562,9 @@ void PatcherComponent::mouseMagnify(const juce::MouseEvent &event, float scale)
         return;
     double now = 0;
     clock_getftime(&now);
-    const double base = (now - magnifyTime > 1500.0) ? (view ? object_attr_getfloat(view, sym("zoomfactor")) : 1.0)
-                                                     : magnifyZoom;
+    const double base = (now - magnifyTime > 1500.0)
+                            ? (view ? object_attr_getfloat(view, sym("zoomfactor")) : 1.0)
+                            : magnifyZoom;
     const double z = double(scale) * base;
     magnifyRequestedZoom = z < 1.025 ? 1.0 : z;
     const juce::Point<int> at = event.getEventRelativeTo(worldComponent.get()).getPosition();

@@ -3,7 +3,8 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 
-PatchlineDeleterComponent::PatchlineDeleterComponent(PatcherComponent &c, PatchlineComponent *l, int px, int py)
+PatchlineDeleterComponent::PatchlineDeleterComponent(PatcherComponent &c, PatchlineComponent *l, int px,
+                                                     int py)
     : ZoomableComponent(c.getZoomController()), canvas(c), line(l), x(px), y(py)
 {
     shadow.setShadowProperties(juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 2, {0, 0}));

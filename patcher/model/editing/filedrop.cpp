@@ -26,7 +26,8 @@ t_dictionary *read_document(t_object *patcher, const char *pathname)
         return nullptr;
     }
     t_dictionary *inner = nullptr;
-    if (dictionary_getdictionary(d, gensym("patcher"), reinterpret_cast<t_object **>(&inner)) != 0 || !inner) {
+    if (dictionary_getdictionary(d, gensym("patcher"), reinterpret_cast<t_object **>(&inner)) != 0 ||
+        !inner) {
         object_error(patcher, "can't open %s: not a patcher", pathname);
         object_free(d);
         return nullptr;
@@ -36,7 +37,8 @@ t_dictionary *read_document(t_object *patcher, const char *pathname)
 
 } // namespace
 
-t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t_atom_long count, t_atom *paths)
+t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t_atom_long count,
+                               t_atom *paths)
 {
     if (!patcher || !paths || count <= 0)
         return 0;
@@ -81,6 +83,6 @@ t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t
 
 void jpatcher_filedrop_addmethods(t_kivclass *c)
 {
-    class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(jpatcher_dropfiles)), "dropfiles",
-                    A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(jpatcher_dropfiles)),
+                    "dropfiles", A_CANT, 0);
 }

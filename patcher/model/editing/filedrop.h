@@ -8,5 +8,6 @@
 // one 15 units further right and down), all in one undoable step, and selected in the view. A path
 // that cannot be opened or read as a patcher is reported in the console and
 // changes nothing. 1 when anything was inserted.
-t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t_atom_long count, t_atom *paths);
+t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t_atom_long count,
+                               t_atom *paths);
 void jpatcher_filedrop_addmethods(t_kivclass *c);

@@ -61,11 +61,13 @@ class CanvasMouseWindow : public ::testing::Test
 
     PatcherComponent *open(const std::vector<std::string> &boxes)
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 60, 60, 500, 360 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 60, 60, 500, 360 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ] } }";
-        patcher = jpatcher_load_frombuffer("mousewindow.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+        patcher =
+            jpatcher_load_frombuffer("mousewindow.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
         EXPECT_TRUE(patcher);
         view = jpatcher_vis_imp(patcher, 1);
         EXPECT_TRUE(view);
@@ -130,8 +132,8 @@ TEST_F(CanvasMouseWindow, ALockedViewShowsTheHintOfTheFrontmostHintedBoxAfter700
     object_attr_setlong(view, sym("locked"), 1);
     kivtest::pump(200);
     ASSERT_TRUE(s_tooltipWindowInstance);
-    ASSERT_EQ(c->getStackingOrder(c->getBoxLayer()).back(), c->boxComponentFromBox(
-                                                                 jpatcher_getnamedbox_ex(patcher, sym("front"), nullptr)));
+    ASSERT_EQ(c->getStackingOrder(c->getBoxLayer()).back(),
+              c->boxComponentFromBox(jpatcher_getnamedbox_ex(patcher, sym("front"), nullptr)));
 
     struct Case {
         const char *what;
@@ -168,8 +170,9 @@ TEST_F(CanvasMouseWindow, AFileDroppedOnTheWindowLandsOnTheCanvasWhereItIsDroppe
     const juce::File dir = juce::File::createTempFile("canvasmousewindow");
     dir.createDirectory();
     const juce::File file = dir.getChildFile("two.kivpat");
-    file.replaceWithText("{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 200, 200 ], \"boxes\" : [ " +
-                         box("x", 0, 0) + ", " + box("y", 0, 40) + " ], \"lines\" : [ ] } }");
+    file.replaceWithText(
+        "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 200, 200 ], \"boxes\" : [ " +
+        box("x", 0, 0) + ", " + box("y", 0, 40) + " ], \"lines\" : [ ] } }");
     juce::ComponentPeer *peer = c->getPeer();
     ASSERT_TRUE(peer);
     auto count = [&] {

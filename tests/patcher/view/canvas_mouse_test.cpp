@@ -47,13 +47,14 @@ std::string box(const char *name, double x, double y, const char *text = "t b")
 
 std::string cord(const char *from, const char *to)
 {
-    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from + "\", 0 ], \"destination\" : [ \"obj-" +
-           to + "\", 0 ] } }";
+    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from +
+           "\", 0 ], \"destination\" : [ \"obj-" + to + "\", 0 ] } }";
 }
 
 std::string document(const std::vector<std::string> &boxes, const std::vector<std::string> &cords = {})
 {
-    std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
+    std::string text =
+        "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
     for (size_t i = 0; i < boxes.size(); i++)
         text += (i ? ", " : "") + boxes[i];
     text += " ], \"lines\" : [ ";
@@ -81,7 +82,8 @@ void catcher_error(t_catcher *x, t_symbol *, long argc, t_atom *argv)
 t_catcher *new_catcher(std::vector<std::string> *lines)
 {
     static t_kivclass *c = [] {
-        t_kivclass *k = class_new("canvasmouse_catcher", nullptr, nullptr, long(sizeof(t_catcher)), nullptr, 0);
+        t_kivclass *k =
+            class_new("canvasmouse_catcher", nullptr, nullptr, long(sizeof(t_catcher)), nullptr, 0);
         class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(catcher_error)), "error",
                         A_GIMME, 0);
         class_register(sym("nobox"), k);
@@ -155,11 +157,11 @@ class CanvasMouse : public ::testing::Test
     {
         const juce::Point<float> p = canvas()->canvasToContent(x, y).toFloat();
         const juce::Time now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, &content(), &content(), now, press, now,
-                                clicks, false);
+        return juce::MouseEvent(
+            juce::Desktop::getInstance().getMainMouseSource(), p, mods,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY, &content(), &content(), now, press, now, clicks, false);
     }
 
     // Press, drag through the points, release, as the toolkit sends them to
@@ -231,8 +233,8 @@ TEST_F(CanvasMouse, TheRubberBandSelectsBoxesAndWithOptionCordsInComponentOrder)
     press = c->canvasToContent(2, 2).toFloat();
     content().mouseDrag(at(160, 45, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
     EXPECT_TRUE(c->rubberBandActive);
-    const juce::Rectangle<int> band =
-        c->getWorldComponent()->getLocalArea(&content(), juce::Rectangle<int>(press.toInt(), c->canvasToContent(160, 45)));
+    const juce::Rectangle<int> band = c->getWorldComponent()->getLocalArea(
+        &content(), juce::Rectangle<int>(press.toInt(), c->canvasToContent(160, 45)));
     EXPECT_EQ(c->rubberBand, band.withSize(band.getWidth() + 1, band.getHeight() + 1));
     content().mouseUp(at(160, 45, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
 
@@ -323,13 +325,50 @@ TEST_F(CanvasMouse, ADoubleClickOnEmptyCanvasMakesAnObjectBoxAtThePoint)
     }
 }
 
+TEST_F(CanvasMouse, TheOpenRectangleEdgeFollowsThePointerAsOneUndoStep)
+{
+    struct Case {
+        const char *what;
+        bool width, height;
+        double dx, dy;
+        double w, h; // afterwards
+    };
+    for (const Case &k :
+         {Case{"right edge", true, false, 30, 50, 230, 100}, Case{"corner", true, true, 30, -20, 230, 80},
+          Case{"never below 5", false, true, 0, -500, 200, 5}}) {
+        SCOPED_TRACE(k.what);
+        PatcherComponent *c = open({box("a", 10, 10)});
+        const double rect[4] = {0, 0, 200, 100};
+        object_attr_setdouble_array(patcher, sym("openrect"), 4, rect);
+        const juce::ModifierKeys down(juce::ModifierKeys::leftButtonModifier);
+        press = c->canvasToContent(200, 100).toFloat();
+        content().mouseDown(at(200, 100, down));
+        // The press landed on the edge (the edge test is the box sizing's).
+        c->beginOpenRectDrag(k.width, k.height, false);
+        content().mouseDrag(at(200 + k.dx, 100 + k.dy, down));
+        content().mouseUp(at(200 + k.dx, 100 + k.dy, down));
+        double got[4] = {0, 0, 0, 0};
+        object_attr_getdouble_array(patcher, sym("openrect"), 4, got);
+        EXPECT_DOUBLE_EQ(got[2], k.w);
+        EXPECT_DOUBLE_EQ(got[3], k.h);
+        EXPECT_FALSE(c->openRectWidthDrag || c->openRectHeightDrag || c->transactionOpen);
+        ASSERT_EQ(jpatchercontroller_undo(controller()), 0);
+        object_attr_getdouble_array(patcher, sym("openrect"), 4, got);
+        EXPECT_DOUBLE_EQ(got[2], 200);
+        EXPECT_DOUBLE_EQ(got[3], 100);
+        object_free(patcher);
+        patcher = nullptr;
+        sched_dequeue();
+    }
+}
+
 TEST_F(CanvasMouse, AutomaticScrollingStepsGrowWithTheOvershoot)
 {
     struct Case {
         int overshoot, step;
     };
-    for (const Case &k : {Case{600, 100}, Case{505, 100}, Case{504, 100}, Case{50, 10}, Case{3, 0}, Case{-50, -10},
-                          Case{-600, -120}})
+    for (const Case &k : {Case{600, 100}, Case{505, 100}, Case{504, 100}, Case{50, 10}, Case{3, 0},
+                          Case{-50, -10}, Case{-600, -120}})
         EXPECT_EQ(PatcherComponent::autoScrollStep(k.overshoot), k.step) << k.overshoot;
 
     // A drag 50 pixels beyond the right edge moves the view 10 pixels right.
@@ -340,7 +379,8 @@ TEST_F(CanvasMouse, AutomaticScrollingStepsGrowWithTheOvershoot)
     const juce::ModifierKeys down(juce::ModifierKeys::leftButtonModifier);
     press = c->canvasToContent(20, 100).toFloat();
     content().mouseDown(at(20, 100, down));
-    const juce::Point<int> beyond = content().getLocalPoint(vp, juce::Point<int>(vp->getViewWidth() + 50, 100));
+    const juce::Point<int> beyond =
+        content().getLocalPoint(vp, juce::Point<int>(vp->getViewWidth() + 50, 100));
     double bx = 0, by = 0;
     c->contentToCanvas(beyond, bx, by);
     content().mouseDrag(at(bx, by, down));
@@ -360,8 +400,8 @@ TEST_F(CanvasMouse, ShiftCommandDragScrollsByHandLockedOrNot)
         const int x0 = vp->getViewPositionX(), y0 = vp->getViewPositionY();
         // The pointer moves 30 right and 20 down in the content's pixels;
         // the content follows it.
-        const juce::ModifierKeys mods =
-            (k_shift.withFlags(juce::ModifierKeys::ctrlModifier)).withFlags(juce::ModifierKeys::leftButtonModifier);
+        const juce::ModifierKeys mods = (k_shift.withFlags(juce::ModifierKeys::ctrlModifier))
+                                            .withFlags(juce::ModifierKeys::leftButtonModifier);
         press = c->canvasToContent(100, 100).toFloat();
         content().mouseDown(at(100, 100, mods));
         EXPECT_TRUE(c->dragScrolling);
@@ -543,12 +583,14 @@ TEST_F(CanvasMouse, TheRedButtonOverACordGoesWhenLeftAndDeletesTheCordWhenReleas
     auto event_on = [&](juce::Component &on) {
         const juce::Time now = juce::Time::getCurrentTime();
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {6, 6}, down,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation,
                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                                 juce::MouseInputSource::defaultTiltY, &on, &on, now, {6, 6}, now, 1, false);
     };
 
-    juce::Component::SafePointer<PatchlineDeleterComponent> left = new PatchlineDeleterComponent(*c, line, 30, 60);
+    juce::Component::SafePointer<PatchlineDeleterComponent> left =
+        new PatchlineDeleterComponent(*c, line, 30, 60);
     EXPECT_EQ(left->getParentComponent(), c);
     EXPECT_EQ(left->getBounds(), juce::Rectangle<int>(22, 52, 16, 16));
     left->mouseExit(event_on(*left));
@@ -556,7 +598,8 @@ TEST_F(CanvasMouse, TheRedButtonOverACordGoesWhenLeftAndDeletesTheCordWhenReleas
     jpatcher_flushnotifications(patcher);
     EXPECT_TRUE(jpatcher_get_firstline(patcher));
 
-    juce::Component::SafePointer<PatchlineDeleterComponent> pressed = new PatchlineDeleterComponent(*c, line, 30, 60);
+    juce::Component::SafePointer<PatchlineDeleterComponent> pressed =
+        new PatchlineDeleterComponent(*c, line, 30, 60);
     pressed->mouseDown(event_on(*pressed));
     EXPECT_TRUE(pressed->pressed);
     pressed->mouseUp(event_on(*pressed));
