@@ -12,6 +12,7 @@
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/periphery/jpatcher_drop.h"
+#include "patcher/model/editing/filedrop.h"
 #include "patcher/model/patcher_seams.h"
 
 #include <cstddef>
@@ -204,6 +205,7 @@ void jpatcher_initclass(void)
     jpatcher_names_addmethods(c);
     jpatcher_window_addmethods(c);
     jpatcher_drop_addmethods(c);
+    jpatcher_filedrop_addmethods(c);
     jpatcher_services_addmethods(c);
 }
 

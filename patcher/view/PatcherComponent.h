@@ -5,12 +5,15 @@
 // the model's notifications about them, which the view hands it.
 #pragma once
 
+#include "patcher/view/AlignmentGuideComponent.h"
 #include "patcher/view/PatcherContentComponent.h"
 #include "patcher/view/PatcherDisableScreen.h"
 #include "patcher/view/PatcherLayerComponent.h"
 #include "patcher/view/PatcherViewport.h"
 #include "patcher/view/SelectedComponentSet.h"
 #include "patcher/view/ZoomController.h"
+
+#include "ui/windows/DragRecipient.h"
 
 #include "kiv.h"
 
@@ -25,6 +28,7 @@
 class PatcherComponent;
 class BoxComponent;
 class PatchlineComponent;
+class PatchlineDeleterComponent;
 class SelectableComponent;
 
 // What the canvas reports to the hints, guides and probes around it. Every
@@ -103,7 +107,9 @@ class StackedLayer
     std::vector<std::unique_ptr<juce::Component>> runs;
 };
 
-class PatcherComponent : public juce::Component
+class PatcherComponent : public juce::Component,
+                         public juce::DragAndDropTarget,
+                         public juce::FileDragAndDropTarget
 {
   public:
     static constexpr double k_minzoom = 0.25;
@@ -182,11 +188,6 @@ class PatcherComponent : public juce::Component
     bool keyPressed(const juce::KeyPress &) override { return false; }
     bool keyStateChanged(bool) override { return false; }
 
-    // Seam: the canvas's tooltips, from the hints of what lies under the
-    // mouse; none until they exist.
-    juce::String getTooltip() { return {}; }
-    void updateTooltipBounds(const juce::String &, juce::Point<int>, juce::Rectangle<int>, juce::Rectangle<int> &) {}
-    int getDelayBeforeTipAppears() { return 0; }
     // The content component paints the drop target's frame while set.
     void setDragAndDropActive(bool active);
     // The colour the rubber band fills with: the interface colour
@@ -514,6 +515,71 @@ class PatcherComponent : public juce::Component
     void setCurrentUseBox(BoxComponent *component);
     void setLearningFocusBox(BoxComponent *component, bool reveal);
     void freeInspectorButtonIfSafe();
+
+    // The toolkit's events on empty canvas, handed on by the content
+    // component (any component's coordinates). A double click is
+    // recognised on release, so mouseDoubleClick does nothing.
+    void mouseEnter(const juce::MouseEvent &event) override;
+    void mouseExit(const juce::MouseEvent &event) override;
+    void mouseMove(const juce::MouseEvent &event) override;
+    void mouseDown(const juce::MouseEvent &event) override;
+    void mouseDrag(const juce::MouseEvent &event) override;
+    void mouseUp(const juce::MouseEvent &event) override;
+    void mouseDoubleClick(const juce::MouseEvent &) override {}
+    // The pinch: zooms around the event's point, never below 100%;
+    // pinches within 1.5 s of each other compound. Nothing while locked.
+    void mouseMagnify(const juce::MouseEvent &event, float scale) override;
+    // Hand scrolling: the content follows the pointer.
+    void handleDragScroll(const juce::MouseEvent &event);
+    // Scrolls while a drag is outside the visible area, faster the further
+    // out, and asks for repeated drags so that it goes on while the pointer
+    // rests.
+    void handleDragAutoScroll(const juce::MouseEvent &event);
+    // The view position step of an overshoot past an edge (pixels).
+    static int autoScrollStep(int overshoot);
+    void repaintDragRect();
+    // A new object box at the event's point (snapped to the grid when the
+    // view snaps), its text being edited.
+    void showObjectPalette(const juce::MouseEvent &event);
+    // The release of the press in progress, whatever it was.
+    void endCanvasPress();
+    void beginOpenRectDrag(bool width, bool height, bool device);
+    void dragOpenRect(juce::Point<int> world);
+
+    // Drags of drag descriptions and files from other programs. The
+    // receiver is the patcher, in this view.
+    bool isInterestedInDragSource(const SourceDetails &details) override;
+    void itemDragEnter(const SourceDetails &details) override;
+    void itemDragMove(const SourceDetails &details) override;
+    void itemDragExit(const SourceDetails &details) override;
+    void itemDropped(const SourceDetails &details) override;
+    // Snaps a drag position (this component's coordinates) to the grid or
+    // to the edges of nearby boxes, showing guides where it meets a box.
+    virtual void itemSnapDragPosition(const SourceDetails &details, juce::Point<int> &position);
+    bool isInterestedInFileDrag(const juce::StringArray &files) override;
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
+    void deleteAlignmentGuides();
+    // Made when first asked for.
+    DragRecipient *getDragRecipient();
+
+    // Hints of a locked view: the frontmost box under the pointer with a
+    // hint, in the boxes, then in the background boxes; null when
+    // unlocked.
+    juce::TooltipClient *getTooltipClientForHintObjectUnderMouse();
+    juce::String getTooltip();
+    void updateTooltipBounds(const juce::String &text, juce::Point<int> point, juce::Rectangle<int> area,
+                             juce::Rectangle<int> &bounds);
+    int getDelayBeforeTipAppears();
+
+    // The red button over a cord went: it is deleted and, when given, the
+    // cord's object is freed (the cord leaves the patcher).
+    void makeDeleterDisappear(PatchlineDeleterComponent *deleter, PatchlineComponent *line);
+
+    std::unique_ptr<AlignmentGuideComponent> horizontalGuide, verticalGuide;
+    // Hands drags to the patcher with this view as their reference.
+    std::unique_ptr<DragRecipient> dragRecipient;
+    // The zoom the last pinch asked for (after the 100% floor).
+    double magnifyRequestedZoom = 1.0;
     // -- end of the canvas's own mouse
 
     // ---- in-box text editing (PatcherComponent_textedit.cpp)

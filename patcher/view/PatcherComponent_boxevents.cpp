@@ -350,6 +350,8 @@ bool PatcherComponent::mouseDrag(const juce::MouseEvent &event, BoxComponent *co
     if (view_flag(view, "unlockedinteraction"))
         return true;
 
+    // Dragged past the edge, the canvas scrolls under the box.
+    handleDragAutoScroll(event);
     const juce::Point<int> at = worldPosition(event);
     if (at == lastDragPosition)
         return false;

@@ -3,15 +3,741 @@
 // of a locked view.
 #include "patcher/view/PatcherComponent.h"
 
+#include "patcher/model/attr_edits.h"
+#include "patcher/model/editing/boxqueries.h"
+#include "patcher/model/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/PatchlineDeleterComponent.h"
+#include "patcher/view/PatchlineHandleComponent.h"
+#include "patcher/view/patcherview.h"
+#include "ui/windows/keyboard.h"
 
-void PatcherComponent::beginMouseDown(const juce::MouseEvent &, juce::Component *) {}
-bool PatcherComponent::insideMouseDownForEvent(const juce::MouseEvent &) const
+#include "kiv_undo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
 {
-    return false;
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
 }
-void PatcherComponent::grabCanvasKeyboardFocus() {}
-void PatcherComponent::setCurrentUseBox(BoxComponent *) {}
-void PatcherComponent::setLearningFocusBox(BoxComponent *, bool) {}
-void PatcherComponent::freeInspectorButtonIfSafe() {}
+
+// The modifier keys as the canvas reads them (Ctrl is Command, Super is
+// Control, Alt is Option); a contextual click is a Control click or the
+// right button.
+struct Keys {
+    bool command, shift, control, option, contextual;
+};
+
+Keys keys_of(const juce::MouseEvent &e)
+{
+    const long bits = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
+    return {(bits & eCommandKey) != 0, (bits & eShiftKey) != 0, (bits & eControlKey) != 0,
+            (bits & eAltKey) != 0, (bits & ePopupMenu) != 0};
+}
+
+bool view_flag(t_object *view, const char *attr)
+{
+    return view && object_attr_getlong(view, sym(attr)) != 0;
+}
+
+// Sends the drop of a drag description to the patcher with the drop point
+// the patcher's "dragdrop" takes (a point, not two numbers).
+class CanvasDragRecipient : public DragRecipient
+{
+  public:
+    explicit CanvasDragRecipient(PatcherComponent &c) : DragRecipient(c), canvas(c) {}
+
+    t_object *getDragReceiver() override { return canvas.getDragReceiver(); }
+    t_object *getDragReference() override { return canvas.getDragReference(); }
+
+    void itemDropped(const SourceDetails &details) override
+    {
+        t_jdrag *drag = getDrag(details.description);
+        t_object *receiver = getDragReceiver();
+        if (!drag || !receiver)
+            return;
+        jdrag_setlocation(drag, details.localPosition.x, details.localPosition.y);
+        if (!zgetfn(receiver, sym("dragdrop")))
+            return;
+        t_pt where = {double(details.localPosition.x), double(details.localPosition.y)};
+        object_method(receiver, sym("dragdrop"), drag, getDragReference(), &where);
+    }
+
+    PatcherComponent &canvas;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the press
+
+void PatcherComponent::beginMouseDown(const juce::MouseEvent &event, juce::Component *component)
+{
+    pressInProgress = true;
+    pressedComponent = component;
+    pressSourceType = int(event.source.getType());
+    pressSourceIndex = event.source.getIndex();
+}
+
+bool PatcherComponent::insideMouseDownForEvent(const juce::MouseEvent &event) const
+{
+    return pressInProgress && pressSourceType == int(event.source.getType()) &&
+           pressSourceIndex == event.source.getIndex();
+}
+
+void PatcherComponent::endCanvasPress()
+{
+    pressedComponent = nullptr;
+    pressInProgress = false;
+    pressSourceIndex = -1;
+}
+
+void PatcherComponent::grabCanvasKeyboardFocus()
+{
+    if (contentComponent) {
+        if (contentComponent->isShowing())
+            contentComponent->grabKeyboardFocus();
+        return;
+    }
+    grabKeyboardFocus();
+}
+
+void PatcherComponent::setCurrentUseBox(BoxComponent *component)
+{
+    if (currentUseBox.getComponent() == component)
+        return;
+    if (currentUseBox)
+        currentUseBox->repaint();
+    currentUseBox = component;
+    if (component)
+        component->repaint();
+}
+
+void PatcherComponent::setLearningFocusBox(BoxComponent *component, bool reveal)
+{
+    learningFocusBox = component;
+    if (component && reveal && view && zgetfn(view, sym("reveal"))) {
+        t_atom a;
+        atom_setobj(&a, component->box);
+        // One box, revealed and animated, not persistent.
+        object_method(view, sym("reveal"), reinterpret_cast<void *>(1), &a, nullptr,
+                      reinterpret_cast<void *>(1), reinterpret_cast<void *>(1), nullptr);
+    }
+    if (juce::Component *overlay = getMappingOverlayComponent())
+        overlay->repaint();
+}
+
+void PatcherComponent::freeInspectorButtonIfSafe()
+{
+    inspectorButton.reset();
+}
+
+// ---------------------------------------------------------------- hover
+
+void PatcherComponent::mouseEnter(const juce::MouseEvent &)
+{
+    // Seam: a canvas shown inside a box reports "boxmouseenter" to the
+    // outer patcher's box-mouse listeners; no box holds a canvas yet.
+}
+
+void PatcherComponent::mouseExit(const juce::MouseEvent &event)
+{
+    if (pressInProgress || !event.source.canHover())
+        return;
+    updateMouseNearParameters(0, nullptr, 0);
+}
+
+void PatcherComponent::mouseMove(const juce::MouseEvent &event)
+{
+    if (pressInProgress || !event.source.canHover())
+        return;
+    const juce::MouseEvent e = event.getEventRelativeTo(worldComponent.get());
+    lastDragPosition = e.getPosition();
+    addMousePositionToHistory(event);
+    freeInspectorButtonIfSafe();
+    if (!pendingLines.empty()) {
+        updatePendingLinesEndpoint(lastDragPosition);
+        return;
+    }
+    const bool locked = getLocked();
+    int segment = 1;
+    if (PatchlineComponent *line = getPatchLineForMouseEvent(event, segment)) {
+        updateMouseNearParameters(locked ? 6 : 5, line, segment);
+        if (!locked)
+            for (size_t i = listeners.size(); i-- > 0;)
+                listeners[i]->mouseMoveOverLine(this);
+        return;
+    }
+    updateMouseNearParameters(0, nullptr, 0);
+    if (locked) {
+        if (patcher && object_attr_getlong(patcher, sym("lockededit")))
+            lockedLineEditMouseMove(event);
+        return;
+    }
+    bool width = false, height = false, device = false;
+    canSizeOpenRect(event, width, height, device);
+    contentComponent->setMouseCursor(width && height ? juce::MouseCursor::BottomRightCornerResizeCursor
+                                     : width         ? juce::MouseCursor::RightEdgeResizeCursor
+                                     : height        ? juce::MouseCursor::BottomEdgeResizeCursor
+                                                     : juce::MouseCursor::NormalCursor);
+}
+
+// ---------------------------------------------------------------- press, drag, release
+
+void PatcherComponent::mouseDown(const juce::MouseEvent &event)
+{
+    if (pressInProgress)
+        return;
+    const Keys k = keys_of(event);
+    pressHadEffect = false;
+    beginMouseDown(event, this);
+    grabCanvasKeyboardFocus();
+    contextClickLatch = lineClickSelected = false;
+    pressModifiers = event.mods;
+    pressPosition = lastDragPosition = event.getEventRelativeTo(worldComponent.get()).getPosition();
+    mouseHistory.clear();
+    addMousePositionToHistory(event);
+    rubberBand = {pressPosition.x, pressPosition.y, 0, 0};
+    setCurrentUseBox(nullptr);
+    learningFocusBox = nullptr;
+    if (juce::Component *overlay = getMappingOverlayComponent())
+        overlay->repaint();
+
+    if (getLocked()) {
+        pressedWhileLocked = true;
+        if (k.shift && k.command) {
+            dragScrolling = true;
+            dragScrollOffset = {};
+        }
+        return;
+    }
+    pressedWhileLocked = false;
+    if (view)
+        object_notify(view, sym("startdrag"), nullptr);
+
+    if (!pendingLines.empty()) {
+        if (segmentedConnection && k.option) {
+            t_object *first = pendingLines.front();
+            long count = 0;
+            t_atom *points = nullptr;
+            object_attr_getvalueof(first, sym("midpoints"), &count, &points);
+            if (points)
+                sysmem_freeptr(points);
+            const long midpoints = count / 2;
+            if (midpoints >= 2) {
+                t_atom index;
+                atom_setlong(&index, connectingFromOutlet ? midpoints - 2 : 1);
+                object_method_typed(first, sym("removesegment"), 1, &index, nullptr);
+            }
+        } else if (!k.command && (nearKind == 1 || nearKind == 2) &&
+                   dynamic_cast<BoxComponent *>(nearComponent)) {
+            finishPendingLine(event);
+        } else if (!segmentedConnection) {
+            abandonPendingLine(false);
+        } else {
+            insertPendingLineEndpoint(pendingLines.front(), pressPosition);
+        }
+        return;
+    }
+
+    int segment = -1;
+    if (PatchlineComponent *line = getPatchLineForMouseEvent(event, segment)) {
+        handleClickOnPatchline(event, line, segment);
+        return;
+    }
+    if (!k.shift && !k.contextual) {
+        deselectAll(1);
+        groupIndividualSelection = nullptr;
+    }
+    bool width = false, height = false, device = false;
+    if (canSizeOpenRect(event, width, height, device)) {
+        beginOpenRectDrag(width, height, device);
+        return;
+    }
+    if (!k.shift) {
+        if (!k.contextual)
+            deselectAll(2);
+    } else if (k.command) {
+        dragScrolling = true;
+        dragScrollOffset = {};
+    }
+}
+
+void PatcherComponent::mouseDrag(const juce::MouseEvent &event)
+{
+    if (!insideMouseDownForEvent(event) || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (dragScrolling) {
+        handleDragScroll(event);
+        return;
+    }
+    if (getLocked() || view_flag(view, "ismappingenabled"))
+        return;
+    dragInProgress = true;
+    handleDragAutoScroll(event);
+    const juce::Point<int> position = event.getEventRelativeTo(worldComponent.get()).getPosition();
+    if (position != lastDragPosition) {
+        PatchlineHandleComponent *handle = patchlinehandle_getactive(*this);
+        if (!pendingLines.empty()) {
+            updatePendingLinesEndpoint(position);
+        } else if (segmentDragLine) {
+            handleDragPatchline(event);
+        } else if (handle) {
+            handleDragConnection(event);
+        } else if (openRectWidthDrag || openRectHeightDrag) {
+            dragOpenRect(position);
+        } else if (pressKind == 0) {
+            const int w = std::abs(position.x - pressPosition.x), h = std::abs(position.y - pressPosition.y);
+            if (!rubberBandActive) {
+                rubberBandActive = true;
+                markSelectedAtDragStart();
+            } else {
+                repaintDragRect();
+            }
+            rubberBand = {std::min(position.x, pressPosition.x), std::min(position.y, pressPosition.y), w + 1,
+                          h + 1};
+            repaintDragRect();
+            const Keys k = keys_of(event);
+            selectWithin(true, k.option, &rubberBand, k.shift);
+        }
+        lastDragPosition = position;
+        addMousePositionToHistory(event);
+    }
+    dragInProgress = false;
+}
+
+// The open rectangle's right or bottom edge (in device mode the device
+// width) follows the pointer, as one transaction from press to release.
+void PatcherComponent::beginOpenRectDrag(bool width, bool height, bool device)
+{
+    openRectWidthDrag = width;
+    openRectHeightDrag = height;
+    openRectIsDevice = device;
+    openRectAtPress = {0, 0, 0, 0};
+    if (patcher) {
+        double r[4] = {0, 0, 0, 0};
+        object_attr_getdouble_array(patcher, sym("openrect"), 4, r);
+        openRectAtPress = {r[0], r[1], r[2], r[3]};
+        if (device)
+            openRectAtPress.width = object_attr_getfloat(patcher, sym("devicewidth"));
+    }
+    if (auto *c = reinterpret_cast<t_jpatchercontroller *>(controller)) {
+        jpatchercontroller_begintransaction_localized(
+            c, sym(device ? "Change Device Width" : "Change Initial Window Position"));
+        transactionOpen = true;
+    }
+    for (size_t i = listeners.size(); i-- > 0;)
+        listeners[i]->sizeOpenRectBegin(this);
+}
+
+void PatcherComponent::dragOpenRect(juce::Point<int> world)
+{
+    double px = 0, py = 0, x = 0, y = 0;
+    zoomController->componentPositionToCanvas(worldComponent.get(), pressPosition.x, pressPosition.y, px, py);
+    zoomController->componentPositionToCanvas(worldComponent.get(), world.x, world.y, x, y);
+    const t_rect &r = openRectAtPress;
+    const double w = std::max(5.0, openRectWidthDrag ? r.width + (x - px) : r.width);
+    const double h = std::max(5.0, openRectHeightDrag ? r.height + (y - py) : r.height);
+    pressHadEffect = true;
+    if (auto *c = reinterpret_cast<t_jpatchercontroller *>(controller)) {
+        t_atom av[4];
+        if (openRectIsDevice) {
+            atom_setfloat(av, w);
+            jpatchercontroller_setpatcherattr(c, sym("devicewidth"), 1, av);
+        } else {
+            atom_setfloat(av, r.x);
+            atom_setfloat(av + 1, r.y);
+            atom_setfloat(av + 2, w);
+            atom_setfloat(av + 3, h);
+            jpatchercontroller_setpatcherattr(c, sym("openrect"), 4, av);
+        }
+    }
+    for (size_t i = listeners.size(); i-- > 0;)
+        listeners[i]->sizedOpenRect(this);
+}
+
+void PatcherComponent::repaintDragRect()
+{
+    if (rubberBand.getWidth() == 0 && rubberBand.getHeight() == 0)
+        return;
+    contentComponent->repaint(contentComponent->getLocalArea(worldComponent.get(), rubberBand.expanded(1)));
+}
+
+void PatcherComponent::handleDragScroll(const juce::MouseEvent &event)
+{
+    const juce::Point<int> step =
+        event.getPosition() - event.getMouseDownPosition().toInt() - dragScrollOffset;
+    dragScrollOffset += step;
+    if (viewport->getViewedComponent())
+        viewport->setViewPosition(viewport->getViewPositionX() - step.x,
+                                  viewport->getViewPositionY() - step.y);
+}
+
+int PatcherComponent::autoScrollStep(int overshoot)
+{
+    return overshoot <= 504 ? overshoot / 5 : 100;
+}
+
+void PatcherComponent::handleDragAutoScroll(const juce::MouseEvent &event)
+{
+    juce::Component *viewed = viewport->getViewedComponent();
+    if (!viewed)
+        return;
+    const juce::Point<int> p = event.getEventRelativeTo(viewport.get()).getPosition();
+    const int w = viewport->getViewWidth(), h = viewport->getViewHeight();
+    if (p.x > 0 && p.x < w && p.y > 0 && p.y < h)
+        return;
+    event.source.enableUnboundedMouseMovement(false);
+    juce::Desktop::getInstance().beginDragAutoRepeat(50);
+    auto overshoot = [](int v, int size) { return v > size ? v - size : v < 0 ? v : 0; };
+    const int dx = autoScrollStep(overshoot(p.x, w)), dy = autoScrollStep(overshoot(p.y, h));
+    const int maxx = std::max(0, viewed->getWidth() - w), maxy = std::max(0, viewed->getHeight() - h);
+    viewport->setViewPosition(std::clamp(viewport->getViewPositionX() + dx, 0, maxx),
+                              std::clamp(viewport->getViewPositionY() + dy, 0, maxy));
+}
+
+void PatcherComponent::mouseUp(const juce::MouseEvent &event)
+{
+    if (!insideMouseDownForEvent(event))
+        return;
+    const Keys k = keys_of(event);
+    if (pressedWhileLocked) {
+        if (k.contextual) {
+            if (contextClickLatch) {
+                contextClickLatch = false;
+                endCanvasPress();
+                return;
+            }
+            contextClickLatch = true;
+        }
+        endCanvasPress();
+        if (k.command && !dragScrolling && view && zgetfn(view, sym("updatecommand")))
+            object_method(view, sym("updatecommand"), sym("edit"));
+        dragScrolling = false;
+        return;
+    }
+    const bool wasBand = rubberBandActive;
+    rubberBandActive = false;
+
+    // A cord made corner by corner, or continued, goes on past the release.
+    const bool cordGoesOn =
+        !pendingLines.empty() && (segmentedConnection || connectionContinues) && !k.command;
+    if (!pendingLines.empty() && !cordGoesOn) {
+        if (k.command)
+            abandonPendingLine(false);
+        else
+            finishPendingLine(event);
+        endCanvasPress();
+        if (view)
+            object_notify(view, sym("enddrag"), nullptr);
+        return;
+    }
+
+    if (cordGoesOn) {
+        // Neither a transaction nor a double click belongs to this release.
+    } else if (transactionOpen) {
+        if (controller)
+            jpatchercontroller_endtransaction(reinterpret_cast<t_jpatchercontroller *>(controller));
+        transactionOpen = false;
+    } else if (event.getNumberOfClicks() == 2 &&
+               event.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout() && !k.shift &&
+               !k.control && !k.option && !k.command && pressKind == 0 && previousPressKind == 0 &&
+               !wasBand) {
+        showObjectPalette(event);
+    }
+
+    if (k.shift && !lineClickSelected && pressKind == 5) {
+        if (auto *line = dynamic_cast<PatchlineComponent *>(pressedComponent.getComponent()))
+            if (selectedLines.isSelected(line))
+                selectedLines.deselect(line);
+    }
+
+    // What the release leaves behind: the latch of a contextual click, the
+    // state of what the pointer is near, or nothing.
+    enum { latch, near, nothing } after = near;
+    if (pendingLines.empty() && pressKind == 0) {
+        if (k.command && !dragScrolling)
+            after = pressHadEffect ? near : nothing;
+        else if (k.contextual) {
+            if (contextClickLatch)
+                contextClickLatch = false;
+            else
+                after = latch;
+        }
+    }
+
+    // Seam: after a band with Command held the scaling tool's menu handler
+    // gets mode 0; there is no scaling tool yet.
+
+    if (openRectWidthDrag || openRectHeightDrag) {
+        openRectWidthDrag = openRectHeightDrag = false;
+        for (size_t i = listeners.size(); i-- > 0;)
+            listeners[i]->sizeOpenRectEnd(this);
+    }
+
+    previousPressKind = pressKind;
+    pressKind = 0;
+    pressIndex = 0;
+    segmentDragIndex = 0;
+    boundsUpdateSuspended = false;
+    lineClickSelected = false;
+    dragScrolling = false;
+    const bool segmentDragged = segmentDragLine != nullptr;
+    segmentDragLine = nullptr;
+    repaintDragRect();
+    if (view)
+        object_notify(view, sym("enddrag"), nullptr);
+    if (segmentDragged)
+        doUpdateBounds();
+    endCanvasPress();
+
+    if (after == latch) {
+        contextClickLatch = true;
+    } else if (after == near) {
+        int segment = 1;
+        PatchlineComponent *line = pendingLines.empty() ? getPatchLineForMouseEvent(event, segment) : nullptr;
+        if (line) {
+            updateMouseNearParameters(5, line, segment);
+            for (size_t i = listeners.size(); i-- > 0;)
+                listeners[i]->mouseUpOverLine(this);
+        } else {
+            updateMouseNearParameters(0, nullptr, 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- new box, pinch
+
+void PatcherComponent::showObjectPalette(const juce::MouseEvent &event)
+{
+    if (!patcher || !controller)
+        return;
+    const juce::Point<int> at = event.getEventRelativeTo(worldComponent.get()).getPosition();
+    double x = 0, y = 0;
+    zoomController->componentPositionToCanvas(worldComponent.get(), at.x, at.y, x, y);
+    if (view_flag(view, "gridsnap"))
+        jpatcher_snappointtogrid(patcher, &x, &y);
+    t_dictionary *box = dictionary_new();
+    t_dictionary *entry = dictionary_new();
+    if (!box || !entry) {
+        if (box)
+            object_free(box);
+        if (entry)
+            object_free(entry);
+        return;
+    }
+    t_atom rect[4];
+    atom_setfloat(rect, x);
+    atom_setfloat(rect + 1, y);
+    atom_setfloat(rect + 2, 100);
+    atom_setfloat(rect + 3, 22);
+    dictionary_appendsym(box, sym("kivclass"), sym("newobj"));
+    dictionary_appendsym(box, sym("text"), sym(""));
+    dictionary_appendatoms(box, sym("patching_rect"), 4, rect);
+    dictionary_appenddictionary(entry, sym("box"), reinterpret_cast<t_object *>(box));
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(controller);
+    // As a box inserted into the view: in front, sized to its text, kept in
+    // view, selected, among the recent objects; the controller hands it to
+    // the view's text editing.
+    jpatchercontroller_setautoeditnextbox(c);
+    jpatchercontroller_setpatcherview(c, view);
+    t_atom a;
+    atom_setobj(&a, entry);
+    jpatchercontroller_newobjects(
+        c, JPC_NEW_BRINGTOFRONT | JPC_NEW_FIXWIDTH | JPC_NEW_SELECT | JPC_NEW_KEEPINVIEW | JPC_NEW_RECENT, 1,
+        &a);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    object_free(entry);
+}
+
+void PatcherComponent::mouseMagnify(const juce::MouseEvent &event, float scale)
+{
+    if (getLocked())
+        return;
+    double now = 0;
+    clock_getftime(&now);
+    const double base = (now - magnifyTime > 1500.0)
+                            ? (view ? object_attr_getfloat(view, sym("zoomfactor")) : 1.0)
+                            : magnifyZoom;
+    const double z = double(scale) * base;
+    magnifyRequestedZoom = z < 1.025 ? 1.0 : z;
+    const juce::Point<int> at = event.getEventRelativeTo(worldComponent.get()).getPosition();
+    double x = 0, y = 0;
+    zoomController->componentPositionToCanvas(worldComponent.get(), at.x, at.y, x, y);
+    patcherview_zoom_aroundpoint(view, magnifyRequestedZoom > 1.0, magnifyRequestedZoom, {x, y});
+    magnifyZoom = z;
+    magnifyTime = now;
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+DragRecipient *PatcherComponent::getDragRecipient()
+{
+    if (!dragRecipient)
+        dragRecipient = std::make_unique<CanvasDragRecipient>(*this);
+    return dragRecipient.get();
+}
+
+bool PatcherComponent::isInterestedInDragSource(const SourceDetails &details)
+{
+    return getDragRecipient()->isInterestedInDragSource(details);
+}
+
+void PatcherComponent::itemDragEnter(const SourceDetails &details)
+{
+    getDragRecipient()->itemDragEnter(details);
+}
+
+void PatcherComponent::itemDragMove(const SourceDetails &details)
+{
+    getDragRecipient()->itemDragMove(details);
+}
+
+void PatcherComponent::itemDragExit(const SourceDetails &details)
+{
+    getDragRecipient()->itemDragExit(details);
+    deleteAlignmentGuides();
+}
+
+void PatcherComponent::deleteAlignmentGuides()
+{
+    horizontalGuide.reset();
+    verticalGuide.reset();
+}
+
+void PatcherComponent::itemSnapDragPosition(const SourceDetails &details, juce::Point<int> &position)
+{
+    t_jdrag *drag = DragRecipient::getDrag(details.description);
+    if (drag && jdrag_matchdragrole(drag, sym("color"), 0))
+        return;
+    deleteAlignmentGuides();
+    if (getLocked())
+        return;
+    double x = 0, y = 0;
+    zoomController->componentPositionToCanvas(this, position.x, position.y, x, y);
+    bool grid = false, objects = false;
+    getEffectiveSnapSettings(grid, objects);
+    if (objects) {
+        double sx = x, sy = y;
+        t_object *bx = jpatcher_snappointtoobject(patcher, view, &sx, nullptr, 0, nullptr, 3, 0, nullptr,
+                                                  JPATCHER_EDGE_LEFT);
+        t_object *by = jpatcher_snappointtoobject(patcher, view, nullptr, &sy, 0, nullptr, 3, 0, nullptr,
+                                                  JPATCHER_EDGE_TOP);
+        t_rect r;
+        if (bx) {
+            x = sx;
+            jbox_get_rect_for_view(bx, view, &r);
+            verticalGuide = std::make_unique<AlignmentGuideComponent>(*this, t_pt{x, y}, t_pt{x, r.y});
+        }
+        if (by) {
+            y = sy;
+            jbox_get_rect_for_view(by, view, &r);
+            horizontalGuide = std::make_unique<AlignmentGuideComponent>(*this, t_pt{x, y}, t_pt{r.x, y});
+        }
+        if (!bx && !by && grid)
+            jpatcher_snappointtogrid(patcher, &x, &y);
+    } else if (grid) {
+        jpatcher_snappointtogrid(patcher, &x, &y);
+    }
+    int px = 0, py = 0;
+    zoomController->canvasToComponentPosition(this, x, y, px, py);
+    position = {px, py};
+}
+
+void PatcherComponent::itemDropped(const SourceDetails &details)
+{
+    // The toolkit's drag details carry no offset of the grab point.
+    juce::Point<int> point = details.localPosition;
+    itemSnapDragPosition(details, point);
+    if (t_jdrag *drag = DragRecipient::getDrag(details.description)) {
+        const juce::Point<int> screen = localPointToGlobal(point);
+        t_atom xy[2];
+        atom_setfloat(xy, screen.x);
+        atom_setfloat(xy + 1, screen.y);
+        object_method_typed(reinterpret_cast<t_object *>(drag), sym("setglobalcoords"), 2, xy, nullptr);
+    }
+    double x = 0, y = 0;
+    zoomController->componentPositionToCanvas(this, point.x, point.y, x, y);
+    SourceDetails dropped(details.description, details.sourceComponent.get(),
+                          juce::Point<int>(int(std::trunc(x)), int(std::trunc(y))));
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(controller);
+    if (c)
+        jpatchercontroller_setpatcherview(c, view);
+    getDragRecipient()->itemDropped(dropped);
+    if (c)
+        jpatchercontroller_setpatcherview(c, nullptr);
+    deleteAlignmentGuides();
+}
+
+bool PatcherComponent::isInterestedInFileDrag(const juce::StringArray &files)
+{
+    return getDragRecipient()->isInterestedInFileDrag(files);
+}
+
+void PatcherComponent::filesDropped(const juce::StringArray &files, int x, int y)
+{
+    double cx = 0, cy = 0;
+    zoomController->componentPositionToCanvas(this, x, y, cx, cy);
+    getDragRecipient()->filesDropped(files, int(std::lround(cx)), int(std::lround(cy)));
+}
+
+// ---------------------------------------------------------------- hints
+
+juce::TooltipClient *PatcherComponent::getTooltipClientForHintObjectUnderMouse()
+{
+    if (!getLocked())
+        return nullptr;
+    const juce::Point<float> screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    const juce::Point<int> world = worldComponent->getLocalPoint(nullptr, screen).toInt();
+    std::vector<juce::Component *> touched;
+    for (StackedLayer *stack : {boxStack.get(), backgroundBoxStack.get()}) {
+        touched.clear();
+        stack->touching({world.x, world.y, 1, 1}, touched);
+        for (size_t i = touched.size(); i-- > 0;) {
+            auto *b = dynamic_cast<BoxComponent *>(touched[i]);
+            if (!b || !b->isVisible())
+                continue;
+            const juce::Point<int> local = b->getLocalPoint(nullptr, screen).toInt();
+            if (local.x < 0 || local.y < 0 || local.x >= b->getWidth() || local.y >= b->getHeight())
+                continue;
+            t_symbol *hint = jbox_get_hint(b->box);
+            if (hint && hint != sym(""))
+                return b;
+        }
+    }
+    return nullptr;
+}
+
+juce::String PatcherComponent::getTooltip()
+{
+    juce::TooltipClient *client = getTooltipClientForHintObjectUnderMouse();
+    return client ? client->getTooltip() : juce::String();
+}
+
+void PatcherComponent::updateTooltipBounds(const juce::String &, juce::Point<int>, juce::Rectangle<int>,
+                                           juce::Rectangle<int> &)
+{
+    // The boxes place their hints where the tooltip window puts them; no
+    // box moves them, so there is nothing to hand on.
+}
+
+int PatcherComponent::getDelayBeforeTipAppears()
+{
+    auto *b = dynamic_cast<BoxComponent *>(getTooltipClientForHintObjectUnderMouse());
+    return b ? b->getDelayBeforeTipAppears() : 0;
+}
+
+// ---------------------------------------------------------------- the cord deleter
+
+void PatcherComponent::makeDeleterDisappear(PatchlineDeleterComponent *deleter, PatchlineComponent *line)
+{
+    t_object *cord = line ? line->line : nullptr;
+    delete deleter;
+    if (cord)
+        object_free(cord);
+}
