@@ -681,7 +681,9 @@ t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_at
     if (x->patchercomponent)
         x->patchercomponent->endEditBox();
     const char *text = (flag && atoms && atom_gettype(atoms) == A_SYM) ? atom_getsym(atoms)->name : "";
-    t_dictionary *d = dictionary_sprintf("@patching_position %.2f %.2f @kivclass newobj @orderfront 1", px, py);
+    // A rectangle without a size: the model places a new object box given
+    // only a position at (0, 0), and sizes an empty one itself.
+    t_dictionary *d = dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass newobj @orderfront 1", px, py);
     if (!d)
         return nullptr;
     t_jpatchercontroller *c = controller_of(x);

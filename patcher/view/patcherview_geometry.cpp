@@ -192,6 +192,8 @@ long visiblecanvasrect_set(t_patcherview *x, void *, long argc, t_atom *argv)
     if (fit > 1)
         z = std::max(1.0, z);
     object_attr_setfloat(&x->ob, sym("zoomfactor"), z);
+    // The extent follows the zoom at once, so that the scroll can reach R.
+    c->doUpdateBounds();
     vp->setViewPosition(c->canvasToContent(R.x, R.y));
     return 0;
 }
