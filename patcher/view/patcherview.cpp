@@ -100,9 +100,11 @@ void notify_attr(t_patcherview *x, const char *name)
 
 // ---------------------------------------------------------------- command update
 
-// Seam: the frame's toolbar is invalidated here too, once the frame exists.
-void patcherview_docommandupdate(t_patcherview *, t_object *)
+// The toolbar of the frame (the view's, or the frame owner's) and the menus.
+void patcherview_docommandupdate(t_patcherview *x, t_object *)
 {
+    if (PatcherFrameComponent *f = patcherview_rootframe(x))
+        f->invalidateToolbar();
     sysmenu_update();
 }
 
@@ -937,8 +939,11 @@ t_kiv_err m_notify(t_patcherview *x, t_symbol *, t_symbol *msg, void *sender, vo
         if (sender && sender != &x->ob)
             object_detach_byptr(&x->ob, static_cast<t_object *>(sender));
     } else if (msg == sym("begintransaction")) {
-        // Seam: the frame restarts its toolbar timers once it exists.
+        if (PatcherFrameComponent *f = patcherview_rootframe(x))
+            f->updateToolbarTimers();
     } else if (msg == sym("endtransaction")) {
+        if (PatcherFrameComponent *f = patcherview_rootframe(x))
+            f->updateToolbarTimers();
         set_commandupdater(x);
     } else if (msg == sym("attr_modified") && data) {
         auto *name = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
