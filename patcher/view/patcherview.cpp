@@ -694,6 +694,12 @@ void m_activate(t_patcherview *x, long state)
     x->active = s;
     if (x->patchercomponent)
         x->patchercomponent->patcherviewnotify_activate(s);
+    // A find bar showing in the window searches in the view that comes forward.
+    if (s)
+        if (PatcherFrameComponent *f = patcherview_rootframe(x); f && f->isFindVisible()) {
+            patcherview_find(x);
+            qelem_set(x->findqelem);
+        }
     notify_attr(x, "active");
 }
 
