@@ -21,6 +21,7 @@
 #include "kiv_fileformat.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
+#include "kiv_nametab.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
 #include "kiv_strutils.h"
@@ -641,6 +642,22 @@ void m_listparents(t_patcherview *x, t_jmenu *menu, t_jcommand *command)
     }
 }
 
+// The general help topics of the box, as entries of the command.
+void m_listboxgeneralhelp(t_patcherview *, t_object *box, t_jmenu *menu, t_jcommand *command)
+{
+    long n = 0;
+    t_symbol **files = nullptr, **items = nullptr;
+    nametab_generalhelpforbox(box, &n, &files, &items);
+    for (long i = 0; items && i < n; i++) {
+        t_jmenuitem *item = nullptr;
+        jmenu_addenum2(menu, command, items[i] ? items[i]->name : "", &item);
+    }
+    if (files)
+        sysmem_freeptr(files);
+    if (items)
+        sysmem_freeptr(items);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- new object boxes
@@ -807,6 +824,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
                              "boxcontextitems", "toolbarclick", "atbclick", "findresults1clicked"})
         class_addmethod(c, meth(m_donothing), name, A_CANT, 0);
     class_addmethod(c, meth(m_listparents), "listparents", A_CANT, 0);
+    class_addmethod(c, meth(m_listboxgeneralhelp), "listboxgeneralhelp", A_CANT, 0);
     class_addmethod(c, meth(m_subpatcher), "subpatcher", A_CANT, 0);
     class_addmethod(c, meth(m_rawsave), "rawsave", A_CANT, 0);
     class_addmethod(c, meth(m_gettypelist), "gettypelist", A_CANT, 0);

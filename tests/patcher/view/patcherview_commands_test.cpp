@@ -462,6 +462,37 @@ TEST_F(ViewCommands, WindowAndComponentQuestions)
     object_free(bare);
 }
 
+TEST_F(ViewCommands, FileTypesAndMappingModes)
+{
+    char ext[64] = "";
+    object_method(view, sym("getdefext"), ext);
+    EXPECT_STREQ(ext, ".kivpat");
+    long count = 0;
+    t_fourcc *types = nullptr;
+    object_method(view, sym("gettypelist"), &count, &types);
+    ASSERT_EQ(count, 1);
+    t_fourcc type = 0;
+    object_method(view, sym("getdeftype"), &type);
+    EXPECT_EQ(types[0], type);
+    sysmem_freeptr(types);
+
+    // The mode bits change only when the parameter layer says a mode began
+    // or ended; asking for one changes nothing by itself.
+    command(view, "midimap");
+    EXPECT_EQ(object_attr_getlong(view, sym("ismappingenabled")), 0);
+    t_jrgba colour{1, 0, 0, 1};
+    struct Step {
+        long enabled;
+        const char *source;
+        long bits;
+    } steps[] = {{1, "midi", 1}, {1, "key", 2}, {0, "key", 0}};
+    for (const Step &k : steps) {
+        object_method(view, sym("mappingenabled"), (void *)intptr_t(k.enabled), sym(k.source), &colour);
+        EXPECT_EQ(object_attr_getlong(view, sym("ismappingenabled")), k.bits) << k.source << k.enabled;
+    }
+    EXPECT_EQ(patcherview_updatecommand_of(view, sym("enablemidimapping")), 0);
+}
+
 TEST_F(ViewCommands, NewObjectBoxesGoToTheMiddleOfWhatShowsOrWhereAsked)
 {
     const long before = jpatcher_get_count(patcher);
