@@ -449,11 +449,6 @@ void m_getframecomponent(t_patcherview *x, void **out)
         *out = patcherview_rootframe(x);
 }
 
-void m_boxcomponent(t_patcherview *x, t_object *box, void **out)
-{
-    if (out)
-        *out = x->patchercomponent && box ? x->patchercomponent->getBoxComponent(box) : nullptr;
-}
 
 t_patcherview *root_view(t_patcherview *x)
 {
@@ -477,6 +472,38 @@ void m_currenttabpatcherview(t_patcherview *x, t_object **out)
         if (PatcherTabbedComponent *tabs = f->getTabs())
             if (t_object *v = tabs->getCurrentTabPatcherview())
                 *out = v;
+}
+
+BoxComponent *box_component(t_patcherview *x, t_object *box)
+{
+    return x->patchercomponent && box ? x->patchercomponent->getBoxComponent(box) : nullptr;
+}
+
+void m_boxcomponent(t_patcherview *x, t_object *box, void **out)
+{
+    if (out)
+        *out = box_component(x, box);
+}
+
+// Seam: components a box places inside itself ("setcontainedcomponent",
+// "getcontainedcomponent") come with the box component's contained views;
+// until then a box holds none.
+void m_forgetcontainedcomponent(t_patcherview *x, t_object *box)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->forgetContainedComponent();
+}
+
+void m_startprogress(t_patcherview *x, t_object *box, double *value)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->startProgress(value);
+}
+
+void m_stopprogress(t_patcherview *x, t_object *box)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->stopProgress();
 }
 
 void m_setchildcomponent(t_patcherview *x, juce::Component *component)
@@ -691,4 +718,7 @@ void patcherview_geometry_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_rootpatcherview), "rootpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_currenttabpatcherview), "currenttabpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_setchildcomponent), "setchildcomponent", A_CANT, 0);
+    class_addmethod(c, meth(m_forgetcontainedcomponent), "forgetcontainedcomponent", A_CANT, 0);
+    class_addmethod(c, meth(m_startprogress), "startprogress", A_CANT, 0);
+    class_addmethod(c, meth(m_stopprogress), "stopprogress", A_CANT, 0);
 }
