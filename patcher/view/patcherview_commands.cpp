@@ -6,12 +6,12 @@
 // questions, and the parameter mapping modes.
 #include "patcher/view/patcherview_internal.h"
 
-#include "kernel/seams/docs_services.h"
 #include "kernel/object/sched_seams.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
@@ -21,6 +21,7 @@
 #include "kiv_fileformat.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
+#include "kiv_jpopupmenu.h"
 #include "kiv_nametab.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -642,6 +644,69 @@ void m_listparents(t_patcherview *x, t_jmenu *menu, t_jcommand *command)
     }
 }
 
+// The reference item: "Open <name> <label>" for one selected box, the
+// label alone otherwise.
+long referenceitem_enable(t_patcherview *x, t_symbol *command, const char *label)
+{
+    if (!x->patchercomponent) {
+        jmenu_command_settext(command, label);
+        return 0;
+    }
+    const t_pvselinfo &info = selectioninfo(x);
+    if (info.boxes == 1) {
+        long n = 0;
+        t_atom *atoms = nullptr;
+        t_object *box = nullptr;
+        if (x->patchercomponent->getSelectedBoxes(&n, &atoms) == 0 && atoms && n == 1)
+            box = static_cast<t_object *>(atom_getobj(atoms));
+        if (atoms)
+            sysmem_freeptr(atoms);
+        t_symbol *ns = reinterpret_cast<t_jpatcher *>(x->patcher)->classnamespace;
+        char help[512] = "", display[512] = "";
+        if (box)
+            jbox_get_helpname_for_namespace(box, ns, help, display, sizeof help);
+        if (jpatcher_is_box_namespace(x->patcher) || command == sym("reference")) {
+            const char *name = display[0] ? display : help;
+            char text[1200];
+            if (name[0])
+                std::snprintf(text, sizeof text, "%s %s %s", patcherview_tr("Open").c_str(), name, label);
+            else
+                std::snprintf(text, sizeof text, patcherview_tr("%s for Selected Object").c_str(), label);
+            jmenu_command_settext(command, text);
+            return 1;
+        }
+        jmenu_command_settext(command, label);
+        return 0;
+    }
+    if (info.editing) {
+        jmenu_command_settext(command, label);
+        return 0;
+    }
+    return 1;
+}
+
+long m_reference_enable(t_patcherview *x, t_symbol *command)
+{
+    return referenceitem_enable(x, command, patcherview_tr("Reference").c_str());
+}
+
+// The menu at (x, y) over the view's window; the chosen line is carried out
+// as the menu bar would.
+void m_popupmenu(t_patcherview *x, t_jmenu *menu, long px, long py)
+{
+    t_object *wind = nullptr;
+    object_method(&x->ob, sym("getwind"), &wind);
+    if (!wind || !menu)
+        return;
+    t_jpopupmenu *popup = jpopupmenu_makefromjmenu(menu);
+    if (!popup)
+        return;
+    const long chosen = jpopupmenu_popup(popup, 0, px, py);
+    jpopupmenu_destroy(popup);
+    if (chosen > 0)
+        jmenu_process(chosen, x->window ? x->window : wind);
+}
+
 // The general help topics of the box, as entries of the command.
 void m_listboxgeneralhelp(t_patcherview *, t_object *box, t_jmenu *menu, t_jcommand *command)
 {
@@ -825,6 +890,8 @@ void patcherview_commands_addmethods(t_kivclass *c)
         class_addmethod(c, meth(m_donothing), name, A_CANT, 0);
     class_addmethod(c, meth(m_listparents), "listparents", A_CANT, 0);
     class_addmethod(c, meth(m_listboxgeneralhelp), "listboxgeneralhelp", A_CANT, 0);
+    class_addmethod(c, meth(m_reference_enable), "reference_enable", A_CANT, 0);
+    class_addmethod(c, meth(m_popupmenu), "popupmenu", A_CANT, 0);
     class_addmethod(c, meth(m_subpatcher), "subpatcher", A_CANT, 0);
     class_addmethod(c, meth(m_rawsave), "rawsave", A_CANT, 0);
     class_addmethod(c, meth(m_gettypelist), "gettypelist", A_CANT, 0);

@@ -6,7 +6,6 @@
 // view.
 #include "patcher/view/patcherview_internal.h"
 
-#include "kernel/seams/docs_services.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
@@ -113,11 +112,6 @@ void m_executefind(t_patcherview *x, t_symbol *text)
 
 // ---------------------------------------------------------------- the search
 
-std::string tr(const char *text)
-{
-    return docs_str_tr(text);
-}
-
 void findqfn(t_patcherview *x)
 {
     if (x->locked)
@@ -146,15 +140,15 @@ void findqfn(t_patcherview *x)
     f->setFindEnablement(x->findresultcount > 0);
     char line[256];
     std::snprintf(line, sizeof line, "%ld %s", x->findresultcount,
-                  tr(x->findresultcount == 1 ? "match" : "matches").c_str());
+                  patcherview_tr(x->findresultcount == 1 ? "match" : "matches").c_str());
     f->setFindResult1Text(juce::String::fromUTF8(line));
     const long subpatchers = patchercount / 2;
     line[0] = 0;
     if (subpatchers == 1)
-        std::snprintf(line, sizeof line, tr("(%lld in a subpatcher)").c_str(),
+        std::snprintf(line, sizeof line, patcherview_tr("(%lld in a subpatcher)").c_str(),
                       static_cast<long long>(atom_getlong(patchers + 1)));
     else if (subpatchers > 1)
-        std::snprintf(line, sizeof line, tr("(%ld subpatchers have matches)").c_str(), subpatchers);
+        std::snprintf(line, sizeof line, patcherview_tr("(%ld subpatchers have matches)").c_str(), subpatchers);
     f->setFindResult2Text(juce::String::fromUTF8(line));
 }
 

@@ -5,8 +5,10 @@
 // (patcherview_geometry.cpp). Nothing outside the view includes it.
 #pragma once
 
+#include "kernel/seams/docs_services.h"
 #include "patcher/view/patcherview.h"
 
+#include <string>
 #include <vector>
 
 class PatcherComponent;
@@ -69,6 +71,12 @@ struct t_patcherview {
     t_pvselinfo selectioninfo;
     t_object *mapping_ctx_box;
 };
+
+// A text the user reads, translated.
+inline std::string patcherview_tr(const char *text)
+{
+    return docs_str_tr(text);
+}
 
 // The view of an object, or null when it is none.
 t_patcherview *patcherview_cast(t_object *o);

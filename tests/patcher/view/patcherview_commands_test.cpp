@@ -17,12 +17,14 @@
 #include "patcher/view/PatcherComponent.h"
 #include "kiv_dialog.h"
 #include "kiv_eventcontext.h"
+#include "kiv_jmenu.h"
 #include "kiv_undo.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -460,6 +462,43 @@ TEST_F(ViewCommands, WindowAndComponentQuestions)
     patcherview_deselectall(bare);
     EXPECT_EQ(patcherview_isboxselected(bare, box), 0);
     object_free(bare);
+}
+
+TEST(ViewParents, TheNearestParentIsNumberZeroAndTheOutermostComesFirst)
+{
+    const char *doc = R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 300, 200 ], "boxes" : [
+      { "box" : { "kivclass" : "newobj", "text" : "p outer", "id" : "obj-1", "patching_rect" : [ 10, 10, 60, 22 ],
+        "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 300, 200 ], "boxes" : [
+          { "box" : { "kivclass" : "newobj", "text" : "p inner", "id" : "obj-1", "patching_rect" : [ 10, 10, 60, 22 ],
+            "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 300, 200 ], "boxes" : [ ], "lines" : [ ] } } } ],
+          "lines" : [ ] } } } ], "lines" : [ ] } })";
+    t_object *top = jpatcher_load_frombuffer("top.kivpat", 0, doc, long(std::strlen(doc)), 0, nullptr);
+    ASSERT_TRUE(top);
+    t_object *outer = jbox_get_object(jpatcher_get_firstobject(top));
+    ASSERT_TRUE(outer);
+    t_object *inner = jbox_get_object(jpatcher_get_firstobject(outer));
+    ASSERT_TRUE(inner);
+    t_jcommand *command = jcommand_new(sym("viewtest_parents"), "Parents", sym("owner"), nullptr, nullptr, 0);
+    t_jmenu *menu = jmenu_new(sym("viewtest_parentsmenu"), "Parents");
+    ASSERT_TRUE(command && menu);
+    struct Case {
+        t_object *patcher;
+        std::vector<std::pair<long, int>> entries; // number, enabled (-1: as the patcher can be shown)
+    } cases[] = {{inner, {{1, -1}, {0, -1}}}, {top, {{0, 0}}}};
+    for (const Case &k : cases) {
+        jmenu_clearenums(command);
+        t_object *view = jpatcher_window_makeview(k.patcher, nullptr, 0);
+        object_method(view, sym("listparents"), menu, command);
+        ASSERT_EQ(jmenu_getcount(menu), long(k.entries.size()));
+        for (long i = 0; i < jmenu_getcount(menu); i++) {
+            t_jmenuitem *item = jmenu_getitem(menu, i);
+            EXPECT_EQ(item->number, k.entries[size_t(i)].first) << i;
+            if (k.entries[size_t(i)].second >= 0)
+                EXPECT_EQ(item->enabled != 0, k.entries[size_t(i)].second != 0) << i;
+        }
+        object_free(view);
+    }
+    object_free(top);
 }
 
 TEST_F(ViewCommands, FileTypesAndMappingModes)
