@@ -336,6 +336,20 @@ long cmd_dup(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
     return 0;
 }
 
+// Every box and cord the view shows, in an unlocked view (the Edit menu's
+// Select All and its key).
+long cmd_selectall(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (x->patchercomponent && !x->locked)
+        x->patchercomponent->selectWithin(true, true, nullptr, false);
+    return 0;
+}
+
+long selectall_enable(t_patcherview *x, t_symbol *)
+{
+    return x->patchercomponent && !x->locked && jpatcher_get_count(x->patcher) > 0 ? 1 : 0;
+}
+
 // ---------------------------------------------------------------- undo and redo
 
 // The controller hears "undo" and "redo" as messages when it answers them,
@@ -856,6 +870,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"clear", meth(cmd_clear), meth(clear_enable), 0},
         {"dup", meth(cmd_dup), meth(dup_enable), 0},
         {"duplicate", meth(cmd_dup), meth(dup_enable), 0},
+        {"selectall", meth(cmd_selectall), meth(selectall_enable), 0},
         {"undo", meth(cmd_undo), meth(undo_enable), 0},
         {"redo", meth(cmd_redo), meth(redo_enable), 0},
         {"find", meth(cmd_find), meth(always_enable), 0},

@@ -249,6 +249,25 @@ TEST_F(ViewCommands, EditEnablersFollowLockAndSelection)
         EXPECT_EQ(patcherview_updatecommand_of(view, sym("dup")) != 0, k.dup != 0);
     }
     EXPECT_EQ(patcherview_updatecommand_of(view, sym("nosuchcommand")), 0);
+
+    // Select All takes every box of an unlocked view; a locked one keeps its selection.
+    const auto selected = [this] {
+        long n = 0;
+        t_atom *av = nullptr;
+        object_attr_getvalueof(view, sym("selectedboxes"), &n, &av);
+        if (av)
+            sysmem_freeptr(av);
+        return n;
+    };
+    object_attr_setvalueof(view, sym("selectedboxes"), 0, nullptr);
+    patcherview_set_locked(view, 1);
+    EXPECT_EQ(patcherview_updatecommand_of(view, sym("selectall")), 0);
+    command(view, "selectall");
+    EXPECT_EQ(selected(), 0);
+    patcherview_set_locked(view, 0);
+    EXPECT_NE(patcherview_updatecommand_of(view, sym("selectall")), 0);
+    command(view, "selectall");
+    EXPECT_EQ(selected(), 2);
 }
 
 // ---------------------------------------------------------------- saving
