@@ -43,15 +43,11 @@ juce::Component *viewComponent(t_object *view)
 {
     if (!view)
         return nullptr;
-    if (understands(view, gensym("patchercomponent"))) {
-        void *out = nullptr;
-        object_method(view, gensym("patchercomponent"), &out);
-        return static_cast<juce::Component *>(out);
-    }
-    // The view as it stands answers its canvas directly.
-    if (understands(view, gensym("getcomponent")))
-        return static_cast<juce::Component *>(object_method(view, gensym("getcomponent")));
-    return nullptr;
+    if (!understands(view, gensym("patchercomponent")))
+        return nullptr;
+    void *out = nullptr;
+    object_method(view, gensym("patchercomponent"), &out);
+    return static_cast<juce::Component *>(out);
 }
 
 t_object *viewHolder(t_object *view)

@@ -24,8 +24,8 @@ juce::Colour interfaceColour(const char *name, juce::Colour fallback);
 bool understands(t_object *x, t_symbol *message);
 
 // The canvas component a patcher view shows: its answer to
-// "patchercomponent" (a pointer out-argument), else to "getcomponent";
-// null for no view or no answer.
+// "patchercomponent" (a pointer out-argument); null for no view or no
+// answer.
 juce::Component *viewComponent(t_object *view);
 // The window object that holds the view ("getholder"); null without one.
 t_object *viewHolder(t_object *view);

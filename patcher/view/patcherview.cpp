@@ -3,6 +3,7 @@
 // view's lock and presentation whenever it paints; the window object asks
 // the view its questions on closing ("okclose", "forbidclose", "close").
 #include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_internal.h"
 
 #include "patcher/frame/PatcherFrameComponent.h"
 
@@ -32,38 +33,6 @@
 namespace
 {
 
-class PatcherviewMouseListener;
-
-struct t_patcherview {
-    t_object ob;
-    t_object *obex;
-    t_object *patcher;
-    t_object *owner;
-    t_object *window;
-    t_atom_long ownswindow;
-    PatcherComponent *patchercomponent;
-    // Seam: the window frame (toolbars, drawer) and its drawer controller.
-    // Until the frame exists the canvas sits directly in the window.
-    void *patcherframe;
-    t_object *drawercontroller;
-    t_jgraphics *jgraphics;
-    t_symbol *title;
-    char visible, locked, autolockunselected, operateselected, unlockedinteraction, presentation;
-    char ismappingenabled, enablehscroll, enablevscroll, skipactivebroadcast, listwindow, windowexec;
-    char grid, gridsnap, snaptoobjects, toolbarvisible, active, closing, showcpuusage, fitinwindow;
-    t_symbol *toolbarid;
-    t_rect minimumviewspan;
-    // The rectangle the window was opened at, to tell whether the user moved it.
-    t_rect shownrect;
-    char shown;
-    char consolehasnew, consolehaserror;
-    t_object *explorertarget;
-    // Made on first use; the listeners are the view's.
-    std::vector<PatcherviewMouseListener *> *mouselisteners;
-    // Refreshes toolbar and menu state once per system-queue pass.
-    t_object *commandupdater;
-    long commandupdates;
-};
 
 t_kivclass *s_class = nullptr;
 long s_instances = 0;
@@ -131,9 +100,11 @@ void notify_attr(t_patcherview *x, const char *name)
 
 // ---------------------------------------------------------------- command update
 
-// Seam: the frame's toolbar is invalidated here too, once the frame exists.
-void patcherview_docommandupdate(t_patcherview *, t_object *)
+// The toolbar of the frame (the view's, or the frame owner's) and the menus.
+void patcherview_docommandupdate(t_patcherview *x, t_object *)
 {
+    if (PatcherFrameComponent *f = patcherview_rootframe(x))
+        f->invalidateToolbar();
     sysmenu_update();
 }
 
@@ -145,6 +116,8 @@ void set_commandupdater(t_patcherview *x)
 }
 
 // ---------------------------------------------------------------- mouse listeners
+
+} // namespace
 
 // Hands the raw mouse events of the canvas and of everything inside it to
 // an object, in canvas coordinates with the kernel's modifier bits.
@@ -211,6 +184,9 @@ class PatcherviewMouseListener : public juce::MouseListener
     }
 };
 
+namespace
+{
+
 long m_addmouselistener(t_patcherview *x, t_object *listener)
 {
     if (!listener || !x->patchercomponent)
@@ -276,10 +252,20 @@ t_symbol *view_title(t_patcherview *x)
     return empty ? sub : t;
 }
 
+// The window keeps the plain title (the Window menu, the save panel and the
+// close question use it); the title bar shows unsaved changes with a
+// leading "*". The window also learns the file it shows, for its own saves.
 void show_title(t_patcherview *x)
 {
-    if (x->window && x->ownswindow)
-        jwind_settitle(x->window, juce::String::fromUTF8(patcherview_validutf8(view_title(x)->name).c_str()));
+    if (!x->window || !x->ownswindow)
+        return;
+    const juce::String title = juce::String::fromUTF8(patcherview_validutf8(view_title(x)->name).c_str());
+    jwind_settitle(x->window, title);
+    if (auto *w = jwind_getwindow(x->window))
+        w->setName(object_attr_getlong(&x->ob, sym("dirty")) ? "*" + title : title);
+    t_symbol *file = jpatcher_get_filepath(x->patcher);
+    if (file && *file->name && object_attr_get(x->window, sym("filepath")))
+        object_attr_setsym(x->window, sym("filepath"), file);
 }
 
 void patcherview_updatetitle(t_patcherview *x)
@@ -460,20 +446,6 @@ long viewspan_get(t_patcherview *x, void *, long *argc, t_atom **argv)
     return rect4_get(argc, argv, x->minimumviewspan);
 }
 
-// The part of the canvas the viewport shows, in canvas units.
-long visiblecanvasrect_get(t_patcherview *x, void *, long *argc, t_atom **argv)
-{
-    t_rect r{0, 0, 0, 0};
-    if (PatcherComponent *c = x->patchercomponent) {
-        const juce::Rectangle<int> area = c->getViewport()->getViewArea();
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        c->contentToCanvas(area.getTopLeft(), x0, y0);
-        c->contentToCanvas(area.getBottomRight(), x1, y1);
-        r = t_rect{x0, y0, x1 - x0, y1 - y0};
-    }
-    return rect4_get(argc, argv, r);
-}
-
 // The selection of the canvas; the owner's boxes when it has the attribute.
 long selectedboxes_get(t_patcherview *x, void *, long *argc, t_atom **argv)
 {
@@ -636,8 +608,8 @@ void m_hidewindow(t_patcherview *x)
 }
 
 // Closing the last window view of a document with unsaved changes asks
-// here; the window layer's own question would offer a Save that cannot yet
-// keep the work.
+// here, so that Save goes through the view's own save: the window closes
+// only once the document is written.
 void m_okclose(t_patcherview *x, char *prompt, short *result)
 {
     if (!result)
@@ -657,8 +629,7 @@ void m_okclose(t_patcherview *x, char *prompt, short *result)
     switch (cocoa_utils_advise(x->window, prompt ? prompt : "Save changes before closing?", nullptr, "Save",
                                "Don't Save", "Cancel", 1, 1, 1)) {
     case 1:
-        patcherview_save_unavailable(x->window);
-        *result = 4;
+        *result = patcherview_save(x, false) == 0 ? 3 : 4;
         break;
     case 3:
         *result = 2;
@@ -723,6 +694,12 @@ void m_activate(t_patcherview *x, long state)
     x->active = s;
     if (x->patchercomponent)
         x->patchercomponent->patcherviewnotify_activate(s);
+    // A find bar showing in the window searches in the view that comes forward.
+    if (s)
+        if (PatcherFrameComponent *f = patcherview_rootframe(x); f && f->isFindVisible()) {
+            patcherview_find(x);
+            qelem_set(x->findqelem);
+        }
     notify_attr(x, "active");
 }
 
@@ -792,8 +769,11 @@ void m_patchernotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     } else if (msg == sym("redraw") || msg == sym("snaptogrid")) {
         if (canvas)
             canvas->repaintContent();
-    } else if (msg == sym("title") || msg == sym("name")) {
+    } else if (msg == sym("title") || msg == sym("name") || msg == sym("filepath")) {
         patcherview_updatetitle(x);
+    } else if (msg == sym("dirty")) {
+        show_title(x);
+        notify_attr(x, "dirty");
     } else if (msg == sym("rect")) {
         if (canvas)
             canvas->patchernotify_rect();
@@ -823,7 +803,7 @@ void m_patchernotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
             canvas->setBoundsUpdate();
     }
     // "obtrusiveerror" and "tabschanged" reach the frame once it exists;
-    // "filepath" and the rest change nothing here.
+    // The rest change nothing here.
 }
 
 // The box's clients hear that it moved in this view.
@@ -965,8 +945,11 @@ t_kiv_err m_notify(t_patcherview *x, t_symbol *, t_symbol *msg, void *sender, vo
         if (sender && sender != &x->ob)
             object_detach_byptr(&x->ob, static_cast<t_object *>(sender));
     } else if (msg == sym("begintransaction")) {
-        // Seam: the frame restarts its toolbar timers once it exists.
+        if (PatcherFrameComponent *f = patcherview_rootframe(x))
+            f->updateToolbarTimers();
     } else if (msg == sym("endtransaction")) {
+        if (PatcherFrameComponent *f = patcherview_rootframe(x))
+            f->updateToolbarTimers();
         set_commandupdater(x);
     } else if (msg == sym("attr_modified") && data) {
         auto *name = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
@@ -1084,6 +1067,8 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
     x->toolbarid = object_attr_getsym(patcher, sym("toolbarid"));
     x->listwindow = 1;
     x->operateselected = 1;
+    x->findindex = -1;
+    patcherview_find_new(x);
     x->autolockunselected = preferences_getlong("autolockunselected") != 0;
     x->commandupdater = static_cast<t_object *>(
         object_new(sym("nobox"), sym("sysqelem"), x, meth(patcherview_docommandupdate), nullptr, nullptr));
@@ -1144,6 +1129,7 @@ void patcherview_free(t_patcherview *x)
         x->patcherframe = nullptr;
     }
     release_mouselisteners(x);
+    patcherview_find_free(x);
     delete x->patchercomponent;
     x->patchercomponent = nullptr;
     if (x->commandupdater) {
@@ -1267,13 +1253,15 @@ void patcherview_initclass()
     add_attr(c, "gridsnap", "char", nullptr, nullptr, FIELD(gridsnap));
     add_attr(c, "snaptoobjects", "char", nullptr, nullptr, FIELD(snaptoobjects));
     add_attr(c, "toolbarid", "symbol", nullptr, nullptr, FIELD(toolbarid));
-    add_attr(c, "toolbarvisible", "char", nullptr, nullptr, FIELD(toolbarvisible));
     add_attr(c, "fitinwindow", "char", nullptr, nullptr, FIELD(fitinwindow));
     add_attr(c, "ismappingenabled", "char", nullptr, nullptr, FIELD(ismappingenabled), ro);
     add_attr(c, "selectedboxes", "object", meth(selectedboxes_get), meth(selectedboxes_set), 0);
     add_attr(c, "selectedlines", "object", meth(selectedlines_get), meth(selectedlines_set), 0);
     add_attr(c, "minimumviewspan", "float64", meth(viewspan_get), meth(viewspan_set), 0);
-    add_attr(c, "visiblecanvasrect", "float64", meth(visiblecanvasrect_get), nullptr, 0, ro);
+    patcherview_commands_addmethods(c);
+    patcherview_find_addmethods(c);
+    patcherview_save_addmethods(c);
+    patcherview_geometry_addmethods(c);
     class_register(sym("nobox"), c);
     s_class = c;
     jpatcher_window_services_set(&k_services);
@@ -1289,6 +1277,26 @@ void patcherview_initclass()
 
 
 
+
+t_patcherview *patcherview_cast(t_object *o)
+{
+    return pv(o);
+}
+
+void patcherview_setcommandupdater(t_patcherview *x)
+{
+    set_commandupdater(x);
+}
+
+void patcherview_showtitle(t_patcherview *x)
+{
+    show_title(x);
+}
+
+void patcherview_notifyattr(t_patcherview *x, const char *name)
+{
+    notify_attr(x, name);
+}
 
 t_object *patcherview_get_window(t_object *view)
 {
@@ -1393,10 +1401,4 @@ std::string patcherview_validutf8(const char *text)
         }
     }
     return out;
-}
-
-void patcherview_save_unavailable(t_object *window)
-{
-    cocoa_utils_advise(window, "Saving is not available yet", "The document stays open with its changes.", "OK",
-                       nullptr, nullptr, 1, 0, 0);
 }

@@ -38,6 +38,49 @@ t_rect patcherview_usablerect(const t_rect &saved, const juce::Rectangle<int> &d
 // A text as UTF-8 that can be shown: invalid sequences become U+FFFD.
 std::string patcherview_validutf8(const char *text);
 
-// Seam: the saved-edit path. Until it exists, Save on closing says it is
-// not available yet and the window stays open.
-void patcherview_save_unavailable(t_object *window);
+// The alerts of saving (a message, an explanation, one or two buttons),
+// answered as `cocoa_utils_advise` answers: 1 for the first button. A null
+// hook puts the window layer's alert back; the previous hook is returned.
+typedef short (*t_patcherview_advise)(t_object *window, const char *message, const char *informative,
+                                      const char *button1, const char *button2);
+t_patcherview_advise patcherview_setadvise(t_patcherview_advise advise);
+
+// ---------------------------------------------------------------- commands
+
+// Registers a command of the class: a message of that name dispatched by
+// the view (the owner first, nothing while the controller is inside a
+// transaction) to `fn`, enabled by `enabler`. Flags: bit 1 runs it on the
+// view that owns the window's frame, bit 2 on the current tab's view.
+t_kiv_err patcherview_addcommand(t_kivclass *c, method fn, method enabler, const char *name, long flags);
+// A ready-made enabler (always 1) and command and enabler that do nothing.
+long patcherview_always_enable(t_object *x, t_symbol *command);
+long patcherview_donothing_enabler(t_object *x, t_symbol *command);
+long patcherview_donothing(t_object *x, t_symbol *command, long argc, t_atom *argv, t_atom *rv);
+// The view's "updatecommand" answer: non-zero enabled.
+long patcherview_updatecommand_of(t_object *view, t_symbol *command);
+
+// A new object box at the canvas point (the middle of the visible canvas
+// for (0, 0)), its text being edited; the box or null.
+t_object *patcherview_newobjectbox(t_object *view, double x, double y);
+t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_atom *atoms, long autocomplete,
+                                                 double x, double y);
+// Makes the box a dictionary describes, as the user's edit.
+void patcherview_doinsert(t_object *view, struct _dictionary *box);
+
+// The boxes of the last search through the find bar (the view's own).
+long patcherview_findresults(t_object *view, long *count, t_atom **results);
+
+// ---------------------------------------------------------------- geometry and components
+
+// The view of the first canvas met walking out from the component under
+// the screen point, or null.
+t_object *patcherview_findpatcherview(int x, int y);
+long patcherview_isboxselected(t_object *view, t_object *box);
+void patcherview_addboxestoselection(t_object *view, long count, t_atom *atoms);
+void patcherview_addlinestoselection(t_object *view, long count, t_atom *atoms);
+void patcherview_deselectall(t_object *view);
+void patcherview_setenablescrollbars(t_object *view, long horizontal, long vertical);
+// Bits 1, 2, 4, 8: the left, top, right and bottom toolbar of the frame.
+juce::Component *patcherview_getpatchertoolbarcomponent(t_object *view, long index);
+void patcherview_unlockunpinnedtoolbar(t_object *view, long index);
+void patcherview_update_jpatcher_toolbars_unpinned_last_save_attr(t_object *view);

@@ -1,0 +1,919 @@
+// The patcher view's commands: the table through which menu items, toolbar
+// buttons, keys and scripts reach the view, their dispatch (the owner
+// first, never while the controller is inside a transaction) and their
+// enablers; the edit commands passed to the canvas, undo and redo passed to
+// the editing controller, new object boxes, the parents menu, the file-type
+// questions, and the parameter mapping modes.
+#include "patcher/view/patcherview_internal.h"
+
+#include "kernel/object/sched_seams.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_editops.h"
+#include "patcher/model/jpatcher_files.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_script.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "ui/windows/keyboard.h"
+#include "kiv_attrdecl.h"
+#include "kiv_eventcontext.h"
+#include "kiv_fileformat.h"
+#include "kiv_jmenu.h"
+#include "kiv_jnewobj.h"
+#include "kiv_jpopupmenu.h"
+#include "kiv_nametab.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_preferences.h"
+#include "kiv_strutils.h"
+#include "kiv_undo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+t_hashtab *s_patcherview_commandflags = nullptr;
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+template <class F> method meth(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_jpatchercontroller *controller_of(t_patcherview *x)
+{
+    return reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(x->patcher));
+}
+
+long command_flags(t_symbol *command)
+{
+    t_atom_long flags = 0;
+    if (s_patcherview_commandflags)
+        hashtab_lookuplong(s_patcherview_commandflags, command, &flags);
+    return long(flags);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+t_patcherview *target_for_command(t_patcherview *x, t_symbol *command)
+{
+    const long flags = command_flags(command);
+    t_patcherview *target = x;
+    if ((flags & 1) && x->window)
+        if (t_patcherview *assoc = patcherview_cast(object_attr_getobj(x->window, sym("assoc"))))
+            target = assoc;
+    if (flags & 2) {
+        t_object *tab = nullptr;
+        object_method(&target->ob, sym("currenttabpatcherview"), &tab);
+        if (t_patcherview *v = patcherview_cast(tab))
+            target = v;
+    }
+    return target;
+}
+
+// The owner takes a command it has a method for; while it runs, its
+// "activeview" names the view the command came to.
+bool owner_method(t_patcherview *target, t_symbol *command, long argc, t_atom *argv, t_atom *result)
+{
+    t_object *owner = target->owner;
+    if (!owner || object_isnogood(owner) || !zgetfn(owner, command))
+        return false;
+    const bool hasactive = object_attr_get(owner, sym("activeview")) != nullptr;
+    if (hasactive)
+        object_attr_setobj(owner, sym("activeview"), &target->ob);
+    const t_kiv_err err = object_method_typed(owner, command, argc, argv, result);
+    if (hasactive)
+        object_attr_setobj(owner, sym("activeview"), nullptr);
+    return err == 0 && !(atom_gettype(result) == A_LONG && atom_getlong(result) == 0);
+}
+
+long patcherview_command(t_patcherview *x, t_symbol *command, long argc, t_atom *argv, t_atom *rv)
+{
+    if (!command || jpatchercontroller_insidetransaction(controller_of(x)))
+        return 0;
+    t_patcherview *target = target_for_command(x, command);
+    t_atom result;
+    atom_setlong(&result, 0);
+    if (!owner_method(target, command, argc, argv, &result))
+        object_handlecommand(&target->ob, command, argc, argv, &result);
+    if (rv)
+        *rv = result;
+    patcherview_setcommandupdater(target);
+    return 0;
+}
+
+// "command" (name, atoms...) and any other message go the same way.
+void m_command(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != A_SYM)
+        return;
+    t_atom rv;
+    patcherview_command(x, atom_getsym(argv), argc - 1, argv + 1, &rv);
+}
+
+void m_anything(t_patcherview *x, t_symbol *s, long argc, t_atom *argv)
+{
+    t_atom rv;
+    patcherview_command(x, s, argc, argv, &rv);
+}
+
+long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
+{
+    if (!command)
+        return 0;
+    t_patcherview *target = target_for_command(x, command);
+    if (t_object *owner = target->owner; owner && !object_isnogood(owner) && zgetfn(owner, sym("updatecommand"))) {
+        const bool hasactive = object_attr_get(owner, sym("activeview")) != nullptr;
+        if (hasactive)
+            object_attr_setobj(owner, sym("activeview"), &target->ob);
+        long handled = 0;
+        const long answer = long(reinterpret_cast<intptr_t>(
+            object_method(owner, sym("updatecommand"), command, &handled)));
+        if (hasactive)
+            object_attr_setobj(owner, sym("activeview"), nullptr);
+        if (handled)
+            return answer;
+    }
+    return object_commandenabled(&target->ob, command);
+}
+
+// ---------------------------------------------------------------- enabler helpers
+
+BoxComponent *focused_box_component(t_patcherview *x)
+{
+    PatcherComponent *c = x->patchercomponent;
+    BoxComponent *b = c ? c->getFocusedChildBoxComponent() : nullptr;
+    if (!b)
+        return nullptr;
+    t_object *box = b->getObject();
+    if (x->locked)
+        return b;
+    return (box && zgetfn(box, sym("unlockedinteraction_continuousfocus")) &&
+            object_method(box, sym("unlockedinteraction_continuousfocus")))
+               ? b
+               : nullptr;
+}
+
+long focusedbox_menu_enable(t_patcherview *x, const char *message, bool &handled)
+{
+    handled = false;
+    if (BoxComponent *b = focused_box_component(x)) {
+        handled = true;
+        t_object *box = b->getObject();
+        if (!message || !box)
+            return 0;
+        if (zgetfn(box, sym("menuitem_enable")))
+            return long(reinterpret_cast<intptr_t>(object_method(box, sym("menuitem_enable"), sym(message))));
+        return zgetfn(box, sym(message)) ? 1 : 0;
+    }
+    // A locked view without a focused box disables these commands.
+    handled = x->locked != 0;
+    return 0;
+}
+
+// 1 when the toolkit's keyboard focus is in a text editor that is not a
+// box's own text field; without a focus, whether a modal component blocks
+// the canvas.
+bool texteditor_focused(t_patcherview *x)
+{
+    juce::Component *f = juce::Component::getCurrentlyFocusedComponent();
+    if (!f)
+        return x->patchercomponent && x->patchercomponent->isCurrentlyBlockedByAnotherModalComponent();
+    if (x->patchercomponent && x->patchercomponent->isParentOf(f))
+        return false;
+    return dynamic_cast<juce::TextEditor *>(f) != nullptr;
+}
+
+bool editing_text(t_patcherview *x)
+{
+    return x->patchercomponent && x->patchercomponent->getCurrentEditBox();
+}
+
+// Seam: the canvas's selection summary (its `menu_selectioninfo`); until it
+// exists the view counts the selection sets itself.
+void fill_selectioninfo(t_patcherview *x, t_pvselinfo &info)
+{
+    info = t_pvselinfo{};
+    PatcherComponent *c = x->patchercomponent;
+    if (!c)
+        return;
+    long n = 0;
+    t_atom *atoms = nullptr;
+    t_symbol *cls = nullptr;
+    info.sameclass = 1;
+    if (c->getSelectedBoxes(&n, &atoms) == 0 && atoms) {
+        info.boxes = n;
+        for (long i = 0; i < n; i++) {
+            t_object *box = static_cast<t_object *>(atom_getobj(atoms + i));
+            if (!box)
+                continue;
+            if (jbox_get_hidden(box))
+                ++info.hiddenboxes;
+            t_symbol *k = jbox_get_kivclass(box);
+            if (cls && k != cls)
+                info.sameclass = 0;
+            cls = k;
+        }
+        sysmem_freeptr(atoms);
+    }
+    atoms = nullptr;
+    n = 0;
+    if (c->getSelectedLines(&n, &atoms) == 0 && atoms) {
+        info.lines = n;
+        sysmem_freeptr(atoms);
+    }
+    info.editing = editing_text(x) ? 1 : 0;
+}
+
+const t_pvselinfo &selectioninfo(t_patcherview *x)
+{
+    t_eventcontext *ctx = eventcontext_get();
+    const t_atom_long stamp = ctx ? t_atom_long(ctx->serial) : 0;
+    if (!stamp || stamp != x->selectioninfostamp) {
+        fill_selectioninfo(x, x->selectioninfo);
+        x->selectioninfostamp = stamp;
+    }
+    return x->selectioninfo;
+}
+
+// ---------------------------------------------------------------- edit commands
+
+long copy_enable(t_patcherview *x, t_symbol *command)
+{
+    if (texteditor_focused(x))
+        return 0;
+    if (editing_text(x))
+        // Seam: the box component's text-editing answer, once it edits.
+        return 1;
+    const char *message = command == sym("copy") ? "bcopy" : command == sym("cut") ? "bcut" : nullptr;
+    bool handled = false;
+    const long answer = focusedbox_menu_enable(x, message, handled);
+    if (handled)
+        return answer;
+    return selectioninfo(x).boxes;
+}
+
+long cut_enable(t_patcherview *x, t_symbol *command)
+{
+    return schedseam_intraceloop() ? 0 : copy_enable(x, command);
+}
+
+long paste_enable(t_patcherview *x, t_symbol *)
+{
+    if (texteditor_focused(x))
+        return 0;
+    // Seam: the system clipboard's patcher context, around the read once it
+    // exists; the clipboard's own types until then.
+    const long types = jclipboard_datatypes();
+    if (editing_text(x))
+        return (types & 1) && !(types & 4);
+    bool handled = false;
+    const long answer = focusedbox_menu_enable(x, "bpaste", handled);
+    if (handled)
+        return answer;
+    return (types & 6) ? 1 : 0;
+}
+
+long clear_enable(t_patcherview *x, t_symbol *)
+{
+    if (schedseam_intraceloop())
+        return 0;
+    if (editing_text(x))
+        return 1;
+    bool handled = false;
+    const long answer = focusedbox_menu_enable(x, "bclear", handled);
+    if (handled)
+        return answer;
+    const t_pvselinfo &info = selectioninfo(x);
+    return (info.boxes || info.lines) ? 1 : 0;
+}
+
+long dup_enable(t_patcherview *x, t_symbol *command)
+{
+    return editing_text(x) ? 1 : copy_enable(x, command);
+}
+
+long cmd_cut(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->menu_cut();
+    return 0;
+}
+
+long cmd_copy(t_patcherview *x, t_symbol *s, long, t_atom *, t_atom *)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->menu_copy(s == sym("copycompressed"));
+    return 0;
+}
+
+long cmd_paste(t_patcherview *x, t_symbol *s, long, t_atom *, t_atom *)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->menu_paste(s == sym("contextualpaste"));
+    return 0;
+}
+
+long cmd_clear(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->menu_clear();
+    return 0;
+}
+
+long cmd_dup(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->menu_dup();
+    return 0;
+}
+
+// Every box and cord the view shows, in an unlocked view (the Edit menu's
+// Select All and its key).
+long cmd_selectall(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (x->patchercomponent && !x->locked)
+        x->patchercomponent->selectWithin(true, true, nullptr, false);
+    return 0;
+}
+
+long selectall_enable(t_patcherview *x, t_symbol *)
+{
+    return x->patchercomponent && !x->locked && jpatcher_get_count(x->patcher) > 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+// The controller hears "undo" and "redo" as messages when it answers them,
+// else through its functions; bound to this view meanwhile, so that what
+// the step selects is selected here.
+long undo_or_redo(t_patcherview *x, bool undo)
+{
+    t_jpatchercontroller *c = controller_of(x);
+    if (!c)
+        return 0;
+    t_object *controller = reinterpret_cast<t_object *>(c);
+    t_symbol *message = sym(undo ? "undo" : "redo");
+    jpatchercontroller_setpatcherview(c, &x->ob);
+    if (zgetfn(controller, message))
+        object_method(controller, message);
+    else if (undo)
+        jpatchercontroller_undo(c);
+    else
+        jpatchercontroller_redo(c);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    return 0;
+}
+
+long cmd_undo(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    return undo_or_redo(x, true);
+}
+
+long cmd_redo(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    return undo_or_redo(x, false);
+}
+
+long undo_enable(t_patcherview *x, t_symbol *)
+{
+    return jpatchercontroller_canundo(controller_of(x)) ? 1 : 0;
+}
+
+long redo_enable(t_patcherview *x, t_symbol *)
+{
+    return jpatchercontroller_canredo(controller_of(x)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- transforms, find, mapping
+
+long transform_enable(t_patcherview *x, t_symbol *command)
+{
+    if (!x->patchercomponent)
+        return 0;
+    const t_pvselinfo &info = selectioninfo(x);
+    if (info.boxes >= 1 && info.sameclass) {
+        jmenu_command_invalidate(command, nullptr, nullptr);
+        return 1;
+    }
+    jmenu_clearenums(jcommand_lookup(command));
+    return 0;
+}
+
+long cmd_find(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    patcherview_find(x);
+    return 0;
+}
+
+long cmd_save(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *rv)
+{
+    const long r = patcherview_save(x, false);
+    if (rv)
+        atom_setlong(rv, r);
+    return 0;
+}
+
+long cmd_saveas(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *rv)
+{
+    const long r = patcherview_save(x, true);
+    if (rv)
+        atom_setlong(rv, r);
+    return 0;
+}
+
+long save_enable(t_patcherview *x, t_symbol *)
+{
+    return x->patcher ? 1 : 0;
+}
+
+// Seam: the parameter layer. Until it exists no patcher can be mapped:
+// the mapping requests change nothing and no box is mappable; the mode
+// bits and check marks follow only "mappingenabled".
+bool parameter_mappable(t_patcherview *, t_object *)
+{
+    return false;
+}
+
+long cmd_mapmode(t_patcherview *, t_symbol *, long, t_atom *, t_atom *)
+{
+    return 0;
+}
+
+long mapmode_enable(t_patcherview *x, t_symbol *command)
+{
+    const long bit = command == sym("midimap") ? 1 : 2;
+    jmenu_command_setstate(command, (x->ismappingenabled & bit) ? 1 : 0);
+    return 1;
+}
+
+long mapping_enable(t_patcherview *x, t_symbol *)
+{
+    if (!x->patchercomponent || selectioninfo(x).boxes != 1)
+        return 0;
+    long n = 0;
+    t_atom *atoms = nullptr;
+    t_object *box = nullptr;
+    if (x->patchercomponent->getSelectedBoxes(&n, &atoms) == 0 && atoms && n == 1)
+        box = static_cast<t_object *>(atom_getobj(atoms));
+    if (atoms)
+        sysmem_freeptr(atoms);
+    return parameter_mappable(x, box) ? 1 : 0;
+}
+
+void m_mappingenabled(t_patcherview *x, long enabled, t_symbol *source, t_jrgba *colour)
+{
+    x->ismappingenabled = 0;
+    if (!x->patchercomponent)
+        return;
+    const t_jrgba c = colour ? *colour : t_jrgba{0, 0, 0, 1};
+    const long kind = source == sym("midi") ? 1 : source == sym("key") ? 2 : 0;
+    x->patchercomponent->patcherviewnotify_mappingenabled(
+        enabled != 0, kind, juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
+    if (enabled && kind == 1)
+        x->ismappingenabled |= 1;
+    if (enabled && kind == 2)
+        x->ismappingenabled |= 2;
+    jmenu_command_setstate(sym("midimap"), (x->ismappingenabled & 1) ? 1 : 0);
+    jmenu_command_setstate(sym("keymap"), (x->ismappingenabled & 2) ? 1 : 0);
+    patcherview_setcommandupdater(x);
+}
+
+t_object *m_getlearningfocusbox(t_patcherview *x)
+{
+    PatcherComponent *c = x->patchercomponent;
+    if (!c || !x->ismappingenabled || !c->learningFocusBox)
+        return nullptr;
+    return c->learningFocusBox->getObject();
+}
+
+void m_setlearningfocusbox(t_patcherview *x, t_object *box)
+{
+    PatcherComponent *c = x->patchercomponent;
+    if (!c || !x->ismappingenabled)
+        return;
+    BoxComponent *b = box ? c->getBoxComponent(box) : nullptr;
+    c->setLearningFocusBox(b, b != nullptr);
+}
+
+void m_repaintlearningfocusbox(t_patcherview *x)
+{
+    if (PatcherComponent *c = x->patchercomponent)
+        c->setLearningFocusBox(c->learningFocusBox.getComponent(), false);
+}
+
+// ---------------------------------------------------------------- ready-made enablers
+
+long always_enable(t_object *, t_symbol *)
+{
+    return 1;
+}
+
+long donothing(t_object *, t_symbol *, long, t_atom *, t_atom *)
+{
+    return 0;
+}
+
+long donothing_enabler(t_object *, t_symbol *)
+{
+    return 0;
+}
+
+// ---------------------------------------------------------------- the edit box and new boxes
+
+void m_begineditbox(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (!x->patchercomponent || argc < 1)
+        return;
+    if (t_object *box = jpatcher_boxfromatom(x->patcher, argv))
+        x->patchercomponent->beginEditBox(box, nullptr);
+}
+
+void m_insertboxtext(t_patcherview *x, t_object *box, const char *text)
+{
+    if (x->patchercomponent && box)
+        x->patchercomponent->beginEditBox(box, text);
+}
+
+void m_endeditbox(t_patcherview *x)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->endEditBox();
+}
+
+void m_seteditboxhighlightedregion(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (x->patchercomponent && argc >= 2)
+        x->patchercomponent->setEditBoxHighlightedRegion(long(atom_getlong(argv)), long(atom_getlong(argv + 1)));
+}
+
+void m_seteditboxcaretposition(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (x->patchercomponent && argc >= 1)
+        x->patchercomponent->setEditBoxCaretPosition(long(atom_getlong(argv)));
+}
+
+void m_donothing(t_patcherview *) {}
+
+t_object *m_subpatcher(t_patcherview *x, long index, void *)
+{
+    return index == 0 ? x->patcher : nullptr;
+}
+
+long m_rawsave(t_patcherview *x, long *flag)
+{
+    if (!x->owner || !zgetfn(x->owner, sym("rawsave")))
+        return -1;
+    if (flag)
+        *flag = 1;
+    return long(reinterpret_cast<intptr_t>(object_method(x->owner, sym("rawsave"), flag)));
+}
+
+bool ask_owner(t_patcherview *x, const char *message, void *a, void *b = nullptr)
+{
+    if (!x->owner || object_isnogood(x->owner) || !zgetfn(x->owner, sym(message)))
+        return false;
+    object_method(x->owner, sym(message), &x->ob, a, b);
+    return true;
+}
+
+void m_gettypelist(t_patcherview *x, long *count, t_fourcc **types)
+{
+    if (!count || !types || ask_owner(x, "gettypelist", count, types))
+        return;
+    *types = static_cast<t_fourcc *>(sysmem_newptr(sizeof(t_fourcc)));
+    *count = *types ? 1 : 0;
+    if (*types)
+        **types = jpatcher_filetype(x->patcher);
+}
+
+bool has_suffix(const char *name, const char *suffix)
+{
+    const size_t n = std::strlen(name), k = std::strlen(suffix);
+    return n >= k && std::strcmp(name + n - k, suffix) == 0;
+}
+
+void m_getdefext(t_patcherview *x, char *text)
+{
+    if (!text || ask_owner(x, "getdefext", text))
+        return;
+    const t_fourcc type = jpatcher_filetype(x->patcher);
+    t_symbol *suffix = nullptr;
+    if (type)
+        fileformat_typetofirstsuffix(type, &suffix);
+    if (suffix && *suffix->name)
+        std::snprintf(text, 64, "%s", suffix->name);
+    else
+        std::snprintf(text, 64, ".kivpat");
+    t_symbol *opened = jpatcher_get_filename(x->patcher);
+    if (opened && has_suffix(opened->name, ".help"))
+        std::snprintf(text, 64, ".kivhelp");
+}
+
+void m_getdeftype(t_patcherview *x, t_fourcc *type)
+{
+    if (!type || ask_owner(x, "getdeftype", type))
+        return;
+    *type = jpatcher_filetype(x->patcher);
+}
+
+// The parents, outermost first, as enumerated entries of the command; the
+// nearest parent is number 0.
+void add_parent_entry(t_jmenu *menu, t_jcommand *command, const char *text, long number, bool enabled)
+{
+    t_jmenuitem *item = nullptr;
+    if (jmenu_addenum2(menu, command, text, &item) == 0 && item) {
+        item->number = number;
+        item->enabled = enabled ? 1 : 0;
+    }
+}
+
+void m_listparents(t_patcherview *x, t_jmenu *menu, t_jcommand *command)
+{
+    std::vector<t_object *> parents;
+    for (t_object *p = jpatcher_get_parentpatcher(x->patcher); p; p = jpatcher_get_parentpatcher(p))
+        parents.push_back(p);
+    if (parents.empty()) {
+        add_parent_entry(menu, command, "Parent", 0, false);
+        return;
+    }
+    const long n = long(parents.size());
+    for (long i = n - 1; i >= 0; i--) {
+        t_object *p = parents[size_t(i)];
+        t_symbol *name = jpatcher_get_name(p);
+        if (!name || !*name->name)
+            name = object_attr_getsym(p, sym("title"));
+        char text[512];
+        std::snprintf(text, sizeof text, "%s", name ? name->name : "");
+        debracket(text);
+        add_parent_entry(menu, command, text, i, jpatcher_canbevisible(p) != 0);
+    }
+}
+
+// The reference item: "Open <name> <label>" for one selected box, the
+// label alone otherwise.
+long referenceitem_enable(t_patcherview *x, t_symbol *command, const char *label)
+{
+    if (!x->patchercomponent) {
+        jmenu_command_settext(command, label);
+        return 0;
+    }
+    const t_pvselinfo &info = selectioninfo(x);
+    if (info.boxes == 1) {
+        long n = 0;
+        t_atom *atoms = nullptr;
+        t_object *box = nullptr;
+        if (x->patchercomponent->getSelectedBoxes(&n, &atoms) == 0 && atoms && n == 1)
+            box = static_cast<t_object *>(atom_getobj(atoms));
+        if (atoms)
+            sysmem_freeptr(atoms);
+        t_symbol *ns = reinterpret_cast<t_jpatcher *>(x->patcher)->classnamespace;
+        char help[512] = "", display[512] = "";
+        if (box)
+            jbox_get_helpname_for_namespace(box, ns, help, display, sizeof help);
+        if (jpatcher_is_box_namespace(x->patcher) || command == sym("reference")) {
+            const char *name = display[0] ? display : help;
+            char text[1200];
+            if (name[0])
+                std::snprintf(text, sizeof text, "%s %s %s", patcherview_tr("Open").c_str(), name, label);
+            else
+                std::snprintf(text, sizeof text, patcherview_tr("%s for Selected Object").c_str(), label);
+            jmenu_command_settext(command, text);
+            return 1;
+        }
+        jmenu_command_settext(command, label);
+        return 0;
+    }
+    if (info.editing) {
+        jmenu_command_settext(command, label);
+        return 0;
+    }
+    return 1;
+}
+
+long m_reference_enable(t_patcherview *x, t_symbol *command)
+{
+    return referenceitem_enable(x, command, patcherview_tr("Reference").c_str());
+}
+
+// The menu at (x, y) over the view's window; the chosen line is carried out
+// as the menu bar would.
+void m_popupmenu(t_patcherview *x, t_jmenu *menu, long px, long py)
+{
+    t_object *wind = nullptr;
+    object_method(&x->ob, sym("getwind"), &wind);
+    if (!wind || !menu)
+        return;
+    t_jpopupmenu *popup = jpopupmenu_makefromjmenu(menu);
+    if (!popup)
+        return;
+    const long chosen = jpopupmenu_popup(popup, 0, px, py);
+    jpopupmenu_destroy(popup);
+    if (chosen > 0)
+        jmenu_process(chosen, x->window ? x->window : wind);
+}
+
+// The general help topics of the box, as entries of the command.
+void m_listboxgeneralhelp(t_patcherview *, t_object *box, t_jmenu *menu, t_jcommand *command)
+{
+    long n = 0;
+    t_symbol **files = nullptr, **items = nullptr;
+    nametab_generalhelpforbox(box, &n, &files, &items);
+    for (long i = 0; items && i < n; i++) {
+        t_jmenuitem *item = nullptr;
+        jmenu_addenum2(menu, command, items[i] ? items[i]->name : "", &item);
+    }
+    if (files)
+        sysmem_freeptr(files);
+    if (items)
+        sysmem_freeptr(items);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- new object boxes
+
+void patcherview_doinsert(t_object *view, t_dictionary *box)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !box)
+        return;
+    t_jpatchercontroller *c = controller_of(x);
+    t_dictionary *wrapper = dictionary_new();
+    if (!c || !wrapper) {
+        if (wrapper)
+            object_free(wrapper);
+        return;
+    }
+    dictionary_appenddictionary(wrapper, sym("box"), reinterpret_cast<t_object *>(box));
+    long flags = 0x859;
+    if (preferences_getlong("patchingmechanics") && !x->presentation && (jkeyboard_getcurrentmodifiers() & 2))
+        flags = 0xC59;
+    jpatchercontroller_setautoeditnextbox(c);
+    jpatchercontroller_setpatcherview(c, view);
+    t_atom a;
+    atom_setobj(&a, wrapper);
+    jpatchercontroller_newobjects(c, flags, 1, &a);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    // The box dictionary is the caller's.
+    dictionary_chuckentry(wrapper, sym("box"));
+    object_free(wrapper);
+}
+
+t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_atom *atoms, long autocomplete, double px,
+                                                 double py)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x)
+        return nullptr;
+    if (x->patchercomponent)
+        x->patchercomponent->endEditBox();
+    const char *text = (flag && atoms && atom_gettype(atoms) == A_SYM) ? atom_getsym(atoms)->name : "";
+    // A rectangle without a size: the model places a new object box given
+    // only a position at (0, 0), and sizes an empty one itself.
+    t_dictionary *d = dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass newobj @orderfront 1", px, py);
+    if (!d)
+        return nullptr;
+    t_jpatchercontroller *c = controller_of(x);
+    jpatchercontroller_setkeepnewobjects(c, 1);
+    patcherview_doinsert(view, d);
+    object_free(d);
+    long n = 0;
+    t_atom *made = nullptr;
+    t_object *box = nullptr;
+    if (jpatcher_getnewobjects(x->patcher, &n, &made) == 0 && n > 0 && made)
+        box = static_cast<t_object *>(atom_getobj(made));
+    if (box && x->patchercomponent) {
+        x->patchercomponent->beginEditBox(box, text);
+        // Seam: the autocompletion of the box component (`showAutocompletion`).
+        (void)autocomplete;
+    }
+    if (made)
+        sysmem_freeptr(made);
+    jpatchercontroller_setkeepnewobjects(c, 0);
+    jpatcher_endlognewobjects(x->patcher);
+    return box;
+}
+
+t_object *patcherview_newobjectbox(t_object *view, double px, double py)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x)
+        return nullptr;
+    if (px == 0 && py == 0) {
+        t_rect r{};
+        object_method(view, sym("getvisiblecanvasrect"), &r);
+        px = r.x + r.width / 2;
+        py = r.y + r.height / 2;
+    }
+    return patcherview_inserttextobj_autocomplete(view, 0, nullptr, 0, px, py);
+}
+
+// ---------------------------------------------------------------- the table
+
+t_kiv_err patcherview_addcommand(t_kivclass *c, method fn, method enabler, const char *name, long flags)
+{
+    if (!c || !name)
+        return -2;
+    if (!s_patcherview_commandflags)
+        s_patcherview_commandflags = hashtab_new(0);
+    if (flags)
+        hashtab_storelong(s_patcherview_commandflags, sym(name), flags);
+    return class_addcommand(c, fn, enabler, meth(patcherview_command), sym(name));
+}
+
+long patcherview_always_enable(t_object *x, t_symbol *s)
+{
+    return always_enable(x, s);
+}
+
+long patcherview_donothing_enabler(t_object *x, t_symbol *s)
+{
+    return donothing_enabler(x, s);
+}
+
+long patcherview_donothing(t_object *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv)
+{
+    return donothing(x, s, argc, argv, rv);
+}
+
+long patcherview_updatecommand_of(t_object *view, t_symbol *command)
+{
+    t_patcherview *x = patcherview_cast(view);
+    return x ? patcherview_updatecommand(x, command) : 0;
+}
+
+void patcherview_commands_addmethods(t_kivclass *c)
+{
+    struct Entry {
+        const char *name;
+        method fn, enabler;
+        long flags;
+    };
+    const Entry entries[] = {
+        {"transform_object", meth(donothing), meth(transform_enable), 0},
+        {"cut", meth(cmd_cut), meth(cut_enable), 0},
+        {"copy", meth(cmd_copy), meth(copy_enable), 0},
+        {"copycompressed", meth(cmd_copy), meth(copy_enable), 0},
+        {"paste", meth(cmd_paste), meth(paste_enable), 0},
+        {"contextualpaste", meth(cmd_paste), meth(paste_enable), 0},
+        {"clr", meth(cmd_clear), meth(clear_enable), 0},
+        // The interface definition's names for the last two.
+        {"clear", meth(cmd_clear), meth(clear_enable), 0},
+        {"dup", meth(cmd_dup), meth(dup_enable), 0},
+        {"duplicate", meth(cmd_dup), meth(dup_enable), 0},
+        {"selectall", meth(cmd_selectall), meth(selectall_enable), 0},
+        {"undo", meth(cmd_undo), meth(undo_enable), 0},
+        {"redo", meth(cmd_redo), meth(redo_enable), 0},
+        {"find", meth(cmd_find), meth(always_enable), 0},
+        {"save", meth(cmd_save), meth(save_enable), 0},
+        {"windsave", meth(cmd_save), meth(save_enable), 0},
+        {"saveas", meth(cmd_saveas), meth(save_enable), 0},
+        {"windsaveas", meth(cmd_saveas), meth(save_enable), 0},
+        {"midimap", meth(cmd_mapmode), meth(mapmode_enable), 0},
+        {"keymap", meth(cmd_mapmode), meth(mapmode_enable), 0},
+        {"enablemidimapping", meth(cmd_mapmode), meth(mapping_enable), 0},
+        {"enablekeymapping", meth(cmd_mapmode), meth(mapping_enable), 0},
+        {"enableformapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
+        {"deletemapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
+        // Seam: the side drawer's tabs; until they exist both stay disabled.
+        {"showmappings", meth(donothing), meth(donothing_enabler), 1},
+        {"showsidebarsearch", meth(donothing), meth(donothing_enabler), 1},
+    };
+    for (const Entry &e : entries)
+        patcherview_addcommand(c, e.fn, e.enabler, e.name, e.flags);
+
+    class_addmethod(c, meth(m_command), "command", A_GIMME, 0);
+    class_addmethod(c, meth(m_anything), "anything", A_GIMME, 0);
+    class_addmethod(c, meth(patcherview_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, meth(m_begineditbox), "begineditbox", A_GIMME, 0);
+    class_addmethod(c, meth(m_insertboxtext), "insertboxtext", A_CANT, 0);
+    class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);
+    class_addmethod(c, meth(m_seteditboxhighlightedregion), "seteditboxhighlightedregion", A_GIMME, 0);
+    class_addmethod(c, meth(m_seteditboxcaretposition), "seteditboxcaretposition", A_GIMME, 0);
+    for (const char *name : {"listtransforms", "listboxtransform", "saveboxprototype", "listprototypes",
+                             "listboxprototype", "applyboxprototype", "listgeneralhelp", "listboxcontextitems",
+                             "boxcontextitems", "toolbarclick", "atbclick", "findresults1clicked"})
+        class_addmethod(c, meth(m_donothing), name, A_CANT, 0);
+    class_addmethod(c, meth(m_listparents), "listparents", A_CANT, 0);
+    class_addmethod(c, meth(m_listboxgeneralhelp), "listboxgeneralhelp", A_CANT, 0);
+    class_addmethod(c, meth(m_reference_enable), "reference_enable", A_CANT, 0);
+    class_addmethod(c, meth(m_popupmenu), "popupmenu", A_CANT, 0);
+    class_addmethod(c, meth(m_subpatcher), "subpatcher", A_CANT, 0);
+    class_addmethod(c, meth(m_rawsave), "rawsave", A_CANT, 0);
+    class_addmethod(c, meth(m_gettypelist), "gettypelist", A_CANT, 0);
+    class_addmethod(c, meth(m_getdefext), "getdefext", A_CANT, 0);
+    class_addmethod(c, meth(m_getdeftype), "getdeftype", A_CANT, 0);
+    class_addmethod(c, meth(m_mappingenabled), "mappingenabled", A_CANT, 0);
+    class_addmethod(c, meth(m_getlearningfocusbox), "getlearningfocusbox", A_CANT, 0);
+    class_addmethod(c, meth(m_setlearningfocusbox), "setlearningfocusbox", A_CANT, 0);
+    class_addmethod(c, meth(m_repaintlearningfocusbox), "repaintlearningfocusbox", 0);
+}

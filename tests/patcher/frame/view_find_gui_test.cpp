@@ -1,0 +1,204 @@
+// A patcher window's find bar and title on a virtual display: the view is
+// the bar's master, its search writes the result line and enables the
+// buttons, Next and Prev step through the matches and wrap, Done hides the
+// bar; a locked view without a master that agrees shows nothing. The title
+// bar marks unsaved changes until a save succeeds (pictures saved).
+#include "support/frame_fixtures.h"
+#include "support/gui_fixtures.h"
+
+#include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/model/attr_edits.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatcherComponent.h"
+#include "ui/windows/jwind_juce.h"
+#include "kiv_undo.h"
+
+#include <filesystem>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+const char *k_doc = R"({ "patcher" : { "fileversion" : 1, "rect" : [ 80, 80, 500, 300 ],
+  "boxes" : [
+    { "box" : { "kivclass" : "newobj", "text" : "+ 1", "id" : "obj-1", "numinlets" : 2, "numoutlets" : 1,
+                "patching_rect" : [ 20.0, 20.0, 40.0, 22.0 ] } },
+    { "box" : { "kivclass" : "newobj", "text" : "print", "id" : "obj-2", "numinlets" : 1, "numoutlets" : 0,
+                "patching_rect" : [ 20.0, 80.0, 40.0, 22.0 ] } },
+    { "box" : { "kivclass" : "newobj", "text" : "+ 2", "id" : "obj-3", "numinlets" : 2, "numoutlets" : 1,
+                "patching_rect" : [ 200.0, 150.0, 40.0, 22.0 ] } } ],
+  "lines" : [ ] } })";
+
+void settle()
+{
+    sched_dequeue();
+    sysqelem_dequeue();
+    kivtest::pump(150);
+    sched_dequeue();
+}
+
+class ViewWindow : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = kivtest::fresh_folder("find");
+        kivtest::write_file(dir + "/found.kivpat", k_doc);
+        patcher = static_cast<t_object *>(jpatcher_load("found.kivpat", kivtest::folder_id(dir), 0, nullptr));
+        ASSERT_TRUE(patcher);
+        view = jpatcher_vis_imp(patcher, 1);
+        ASSERT_TRUE(view);
+        patcherview_set_locked(view, 0);
+        settle();
+        object_method(view, sym("getframecomponent"), &frame);
+        ASSERT_TRUE(frame);
+    }
+    void TearDown() override
+    {
+        object_free(patcher);
+        EXPECT_EQ(patcherview_instances(), 0);
+    }
+    std::vector<t_object *> selection()
+    {
+        long n = 0;
+        t_atom *av = nullptr;
+        std::vector<t_object *> out;
+        object_attr_getvalueof(view, sym("selectedboxes"), &n, &av);
+        for (long i = 0; i < n; i++)
+            out.push_back(static_cast<t_object *>(atom_getobj(av + i)));
+        if (av)
+            sysmem_freeptr(av);
+        return out;
+    }
+    juce::String window_name() { return jwind_getwindow(patcherview_get_window(view))->getName(); }
+
+    std::string dir;
+    t_object *patcher = nullptr, *view = nullptr;
+    PatcherFrameComponent *frame = nullptr;
+};
+
+TEST_F(ViewWindow, TheViewMastersTheFindBar)
+{
+    t_atom rv;
+    object_method_typed(view, sym("find"), 0, nullptr, &rv);
+    settle();
+    FindComponent *find = frame->getFindComponent();
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(frame->isFindVisible());
+    EXPECT_EQ(find->getFindMaster(), view);
+    EXPECT_EQ(long(reinterpret_cast<intptr_t>(object_method(view, sym("find_active")))), 1);
+
+    // Typing runs one search, which writes the result line.
+    find->getSearchField().getEditor().setText("+", true);
+    settle();
+    EXPECT_EQ(find->getResult1Label().getText(), "2 matches");
+    EXPECT_EQ(find->getResult2Label().getText(), "");
+    EXPECT_TRUE(find->getNextButton().isEnabled());
+    kivtest::save_screenshot(*jwind_getwindow(patcherview_get_window(view)), "find");
+
+    long count = 0;
+    t_atom *results = nullptr;
+    patcherview_findresults(view, &count, &results);
+    ASSERT_EQ(count, 2);
+    t_object *first = static_cast<t_object *>(atom_getobj(results));
+    t_object *second = static_cast<t_object *>(atom_getobj(results + 1));
+    // Next steps through the matches and wraps; Prev from the first goes to the last.
+    const std::vector<std::pair<const char *, t_object *>> steps = {
+        {"findnextclicked", first}, {"findnextclicked", second}, {"findnextclicked", first},
+        {"findprevclicked", second}, {"findprevclicked", first}, {"findprevclicked", second}};
+    for (auto &[button, expected] : steps) {
+        object_method(view, sym(button));
+        EXPECT_EQ(selection(), std::vector<t_object *>{expected}) << button;
+    }
+    object_method(view, sym("findselectallclicked"));
+    EXPECT_EQ(selection().size(), 2u);
+
+    // One match says so in the singular; none disables the buttons.
+    find->getSearchField().getEditor().setText("print", true);
+    settle();
+    EXPECT_EQ(find->getResult1Label().getText(), "1 match");
+    find->getSearchField().getEditor().setText("nothing like it", true);
+    settle();
+    EXPECT_EQ(find->getResult1Label().getText(), "0 matches");
+    EXPECT_FALSE(find->getNextButton().isEnabled());
+
+    find->getDoneButton().triggerClick();
+    settle();
+    EXPECT_FALSE(frame->isFindVisible());
+    EXPECT_EQ(long(reinterpret_cast<intptr_t>(object_method(view, sym("find_active")))), 0);
+}
+
+TEST_F(ViewWindow, ALockedViewWithoutAMasterShowsNoFindBar)
+{
+    patcherview_set_locked(view, 1);
+    t_atom rv;
+    object_method_typed(view, sym("find"), 0, nullptr, &rv);
+    settle();
+    EXPECT_FALSE(frame->isFindVisible());
+    // Nor does it search.
+    object_method(view, sym("executefind"), sym("+"));
+    settle();
+    long count = -1;
+    patcherview_findresults(view, &count, nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ViewWindow, TheTitleMarksUnsavedChangesUntilASaveSucceeds)
+{
+    EXPECT_FALSE(window_name().startsWith("*"));
+    t_object *box = jpatcher_get_firstobject(patcher);
+    t_atom target, r[4];
+    atom_setobj(&target, box);
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, i == 0 ? 90 : 40);
+    auto *controller = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    jpatchercontroller_setattr(controller, 1, &target, sym("patching_rect"), 0, 4, r);
+    settle();
+    EXPECT_TRUE(window_name().startsWith("*")) << window_name();
+    // The window keeps the plain title for its menu and its questions.
+    EXPECT_FALSE(jwind_gettitle(patcherview_get_window(view)).startsWith("*"));
+    kivtest::save_screenshot(*jwind_getwindow(patcherview_get_window(view)), "dirty");
+
+    // A save that cannot be written keeps the mark.
+    patcherview_setadvise([](t_object *, const char *, const char *, const char *, const char *) -> short { return 1; });
+    std::filesystem::rename(dir, dir + "-gone");
+    t_atom rv;
+    object_method_typed(view, sym("save"), 0, nullptr, &rv);
+    settle();
+    EXPECT_EQ(atom_getlong(&rv), -1);
+    EXPECT_TRUE(window_name().startsWith("*"));
+    std::filesystem::rename(dir + "-gone", dir);
+    patcherview_setadvise(nullptr);
+
+    object_method_typed(view, sym("save"), 0, nullptr, &rv);
+    settle();
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    EXPECT_FALSE(window_name().startsWith("*")) << window_name();
+    EXPECT_NE(kivtest::read_file(dir + "/found.kivpat").find("90.0"), std::string::npos);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    kivtest::scratch();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
+    kernel_startup();
+    eventcontext_startup();
+    struct Layer : ::testing::Environment {
+        void SetUp() override { kivtest::view_layer_startup(); }
+        void TearDown() override
+        {
+            windows_shutdown();
+            patcherview_uninitjuce();
+        }
+    };
+    ::testing::AddGlobalTestEnvironment(new Layer);
+    return RUN_ALL_TESTS();
+}
