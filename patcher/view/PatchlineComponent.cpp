@@ -3,6 +3,7 @@
 #include "graphics/jgraphics_juce.h"
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineBadgeComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
@@ -236,9 +237,13 @@ void PatchlineComponent::showTemporaryBadge()
     temporaryBadge->repaint();
 }
 
-// Seam: the box component does not mark inlets and outlets yet; the cord
-// asks for nothing until it does.
-void PatchlineComponent::hiliteConnectedInletAndOutlet(bool) {}
+void PatchlineComponent::hiliteConnectedInletAndOutlet(bool on)
+{
+    if (BoxComponent *source = canvas.boxComponentFromBox(jpatchline_get_box1(line)))
+        source->setHilitedInletOutlet(on ? int(jpatchline_get_outletnum(line)) : -1, true);
+    if (BoxComponent *destination = canvas.boxComponentFromBox(jpatchline_get_box2(line)))
+        destination->setHilitedInletOutlet(on ? int(jpatchline_get_inletnum(line)) : -1, false);
+}
 
 void PatchlineComponent::selectionStatusChanged(bool sel)
 {
