@@ -59,7 +59,9 @@ void AssistanceComponent::show()
     t_rect r{0, 0, 0, 0};
     jbox_get_patching_rect(box, &r);
     juce::Component *content = canvas.getContentComponent();
-    const auto screen = [&](double x, double y) { return content->localPointToGlobal(canvas.canvasToContent(x, y)); };
+    const auto screen = [&](double x, double y) {
+        return content->localPointToGlobal(canvas.canvasToContent(x, y));
+    };
     const juce::Rectangle<int> boxOnScreen(screen(r.x, r.y), screen(r.x + r.width, r.y + r.height));
 
     t_rect port{0, 0, 0, 0};
@@ -84,8 +86,9 @@ void AssistanceComponent::show()
     assist_getstring(box, isOutlet ? 2 : 1, index, text, &cold);
 
     const juce::Colour portColour = isOutlet ? interface_colour("patcher_outlet", juce::Colour(89, 89, 89))
-                                    : cold   ? interface_colour("patcher_cool_inlet", juce::Colour(51, 115, 176))
-                                             : interface_colour("patcher_hot_inlet", juce::Colour(176, 51, 51));
+                                    : cold
+                                        ? interface_colour("patcher_cool_inlet", juce::Colour(51, 115, 176))
+                                        : interface_colour("patcher_hot_inlet", juce::Colour(176, 51, 51));
     const juce::Colour background = interface_colour("assistance_background", juce::Colour(255, 255, 225));
     const juce::Colour textColour = interface_colour("assistance_text", juce::Colours::black);
     const juce::Point<int> anchor = screen(port.x + port.width / 2, port.y + port.height / 2);
@@ -101,12 +104,14 @@ void AssistanceComponent::show()
     }
     b->setFadeTimes(0, 0);
     b->setUseCircle(true, 0.0, canvas.getZoomFactor() * 3.0,
-                    isOutlet ? MyBubbleComponent::circleConnectionLeft : MyBubbleComponent::circleConnectionNone,
+                    isOutlet ? MyBubbleComponent::circleConnectionLeft
+                             : MyBubbleComponent::circleConnectionNone,
                     !isOutlet && cold);
     if (!assistance_bubbles_on()) {
         b->setShowBubble(false);
         t_object *o = jbox_get_object(box);
-        canvasclue_write(juce::String::fromUTF8(o ? object_classname(o)->name : ""), juce::String::fromUTF8(text));
+        canvasclue_write(juce::String::fromUTF8(o ? object_classname(o)->name : ""),
+                         juce::String::fromUTF8(text));
     }
     b->setShowArrow(false);
     b->setBias(bias);

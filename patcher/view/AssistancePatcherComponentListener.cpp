@@ -40,7 +40,8 @@ void AssistancePatcherComponentListener::enterPort(PatcherComponent *canvas, boo
         hint = !connecting ? "Drag to connect from this inlet"
                : down      ? "Release mouse button to connect to highlighted inlet"
                            : "Click to connect to highlighted inlet";
-    canvasclue_write(juce::String::fromUTF8(docs_str_tr("connect")), juce::String::fromUTF8(docs_str_tr(hint)));
+    canvasclue_write(juce::String::fromUTF8(docs_str_tr("connect")),
+                     juce::String::fromUTF8(docs_str_tr(hint)));
 }
 
 void AssistancePatcherComponentListener::mouseExitOutletArea(PatcherComponent *)

@@ -240,7 +240,8 @@ void PatcherComponent::updatePendingLinesEndpoint(juce::Point<int> world)
             else
                 portSpacing = port_spacing(spacer, view, false, portSpacing);
         }
-        const double offset = reconnecting ? double(formerPortIndex[line] - reconnectIndex) * portSpacing : 0.0;
+        const double offset =
+            reconnecting ? double(formerPortIndex[line] - reconnectIndex) * portSpacing : 0.0;
         jpatchline_setmidpoint(jl(line), connectingFromOutlet ? -1 : 0, p.x + offset, p.y);
         if (replaceOriginals) {
             t_atom a, rv;
@@ -302,7 +303,8 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
         // direction of motion, wider sideways than up and down.
         juce::Line<float> motion;
         if (n > 0 && getMouseDragLine(motion)) {
-            const double dx = motion.getEndX() - motion.getStartX(), dy = motion.getEndY() - motion.getStartY();
+            const double dx = motion.getEndX() - motion.getStartX(),
+                         dy = motion.getEndY() - motion.getStartY();
             const double back = 30.0 * dy * dy / 40000.0 + 50.0 * dx * dx / 40000.0;
             const double ux = dx / 200.0, uy = dy / 200.0;
             const double sx = motion.getStartX() - ux * back, sy = motion.getStartY() - uy * back;
@@ -311,12 +313,13 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
             const double p1x = bx - uy * 200.0, p1y = by + ux * 200.0;
             const double p2x = bx + uy * 200.0, p2y = by - ux * 200.0;
             if (wantInlet)
-                jpatcher_hasconnectableinletbetweenlines(patcher, source, view, long(jpatchline_get_outletnum(first)),
-                                                         &n, boxes, fx, fy, sx, sy, p1x, p1y, sx, sy, p2x, p2y);
+                jpatcher_hasconnectableinletbetweenlines(patcher, source, view,
+                                                         long(jpatchline_get_outletnum(first)), &n, boxes, fx,
+                                                         fy, sx, sy, p1x, p1y, sx, sy, p2x, p2y);
             else
                 jpatcher_hasconnectableoutletbetweenlines(patcher, destination, view,
-                                                          long(jpatchline_get_inletnum(first)), &n, boxes, fx, fy,
-                                                          sx, sy, p1x, p1y, sx, sy, p2x, p2y);
+                                                          long(jpatchline_get_inletnum(first)), &n, boxes, fx,
+                                                          fy, sx, sy, p1x, p1y, sx, sy, p2x, p2y);
         }
 
         if (n > 0) {
@@ -330,11 +333,11 @@ void PatcherComponent::updateHighlightedInletOrOutlet(double x, double y)
             }
             for (t_object *line : pendingLines) {
                 if (wantInlet)
-                    jpatcher_outletcanconnect(patcher, jpatchline_get_box1(line), jpatchline_get_outletnum(line),
-                                              &n, boxes);
+                    jpatcher_outletcanconnect(patcher, jpatchline_get_box1(line),
+                                              jpatchline_get_outletnum(line), &n, boxes);
                 else
-                    jpatcher_inletcanconnect(patcher, jpatchline_get_box2(line), jpatchline_get_inletnum(line), &n,
-                                             boxes);
+                    jpatcher_inletcanconnect(patcher, jpatchline_get_box2(line),
+                                             jpatchline_get_inletnum(line), &n, boxes);
             }
         }
 
@@ -409,7 +412,8 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &event)
         if (event.mods.isShiftDown()) {
             t_object *first = pendingLines.front();
             restartBox = connectingFromOutlet ? jpatchline_get_box1(first) : jpatchline_get_box2(first);
-            restartIndex = connectingFromOutlet ? jpatchline_get_outletnum(first) : jpatchline_get_inletnum(first);
+            restartIndex =
+                connectingFromOutlet ? jpatchline_get_outletnum(first) : jpatchline_get_inletnum(first);
             if (restartBox && restartIndex >= 0) {
                 formatting = jpatchline_getformatting(jl(first));
                 restart = true;
@@ -442,7 +446,8 @@ void PatcherComponent::finishPendingLine(const juce::MouseEvent &event)
     pendingLines.insert(pendingLines.begin(), failed.begin(), failed.end());
     abandonPendingLine(false);
     if (restart) {
-        if (t_object *line = startConnecting(boxComponentFromBox(restartBox), restartIndex, restartFromOutlet))
+        if (t_object *line =
+                startConnecting(boxComponentFromBox(restartBox), restartIndex, restartFromOutlet))
             if (formatting)
                 jpatchline_applyformatting(jl(line), formatting);
         connectionContinues = true;
@@ -509,7 +514,8 @@ void PatcherComponent::handleDragConnection(const juce::MouseEvent &event)
     portSpacing = 0;
     segmentedConnection = false;
     if (!transactionOpen) {
-        jpatchercontroller_begintransaction_localized(ctl, sym(replaceOriginals ? "movelines" : "dupconnection"));
+        jpatchercontroller_begintransaction_localized(ctl,
+                                                      sym(replaceOriginals ? "movelines" : "dupconnection"));
         transactionOpen = true;
     }
     reconnectBox = handle->getBox();
@@ -527,7 +533,8 @@ void PatcherComponent::handleDragConnection(const juce::MouseEvent &event)
             continue;
         t_object *fixedBox = onOutletSide ? jpatchline_get_box2(line) : jpatchline_get_box1(line);
         const long fixedIndex = onOutletSide ? jpatchline_get_inletnum(line) : jpatchline_get_outletnum(line);
-        const long movingIndex = onOutletSide ? jpatchline_get_outletnum(line) : jpatchline_get_inletnum(line);
+        const long movingIndex =
+            onOutletSide ? jpatchline_get_outletnum(line) : jpatchline_get_inletnum(line);
         t_symbol *type = jpatchline_gettype(jl(line));
         std::vector<double> points;
         t_atom_long watchId = 0, watchFlags = 0;
@@ -604,7 +611,8 @@ PatchlineComponent *PatcherComponent::getPatchLineForMouseEvent(const juce::Mous
     return nullptr;
 }
 
-void PatcherComponent::handleClickOnPatchline(const juce::MouseEvent &event, PatchlineComponent *line, int segment)
+void PatcherComponent::handleClickOnPatchline(const juce::MouseEvent &event, PatchlineComponent *line,
+                                              int segment)
 {
     if (!line)
         return;
@@ -635,7 +643,8 @@ void PatcherComponent::handleClickOnPatchline(const juce::MouseEvent &event, Pat
                 segmentDragLine = line;
                 segmentDragIndex = segment;
                 if (!transactionOpen) {
-                    jpatchercontroller_begintransaction_localized(controller_of(controller), sym("movesegment"));
+                    jpatchercontroller_begintransaction_localized(controller_of(controller),
+                                                                  sym("movesegment"));
                     transactionOpen = true;
                 }
                 firstSegmentStep = true;

@@ -168,8 +168,9 @@ bool PatchlineComponent::intersects(juce::Rectangle<int> rect, long *index)
     atom_setfloat(av + 2, x1 - x0);
     atom_setfloat(av + 3, y1 - y0);
     atom_setlong(&rv, -1);
-    if (object_method_typed(line, gensym("hittest"), 4, av, &rv) != 0)
-        return false;
+    // The cord answers with the segment hit, as its result too: the answer
+    // counts, not the call's result (it stays -1 when nothing answered).
+    object_method_typed(line, gensym("hittest"), 4, av, &rv);
     const t_atom_long hit = atom_getlong(&rv);
     if (index)
         *index = long(hit);
