@@ -51,39 +51,28 @@ bool is_contextual(const juce::ModifierKeys &mods)
     return (kiv_modifiers_from_juce_modifier_keys(mods, 0) & ePopupMenu) != 0;
 }
 
-Operation exit_of(long kind)
-{
-    switch (kind) {
-    case 1:
-        return &PatcherComponentListener::mouseExitBox;
-    case 2:
-        return &PatcherComponentListener::mouseExitInletArea;
-    case 3:
-        return &PatcherComponentListener::mouseExitOutletArea;
-    case 5:
-        return &PatcherComponentListener::mouseExitLine;
-    case 6:
-        return &PatcherComponentListener::mouseExitLineLocked;
-    default:
-        return nullptr;
-    }
-}
+// What the listeners hear when the pointer comes to or leaves a target of
+// a kind: 1 box, 2 inlet, 3 outlet, 5 cord, 6 cord of a locked view.
+struct TargetReports {
+    Operation enter, exit;
+};
 
-Operation enter_of(long kind)
+TargetReports reports_of(long kind)
 {
+    using L = PatcherComponentListener;
     switch (kind) {
     case 1:
-        return &PatcherComponentListener::mouseEnterBox;
+        return {&L::mouseEnterBox, &L::mouseExitBox};
     case 2:
-        return &PatcherComponentListener::mouseEnterInletArea;
+        return {&L::mouseEnterInletArea, &L::mouseExitInletArea};
     case 3:
-        return &PatcherComponentListener::mouseEnterOutletArea;
+        return {&L::mouseEnterOutletArea, &L::mouseExitOutletArea};
     case 5:
-        return &PatcherComponentListener::mouseEnterLine;
+        return {&L::mouseEnterLine, &L::mouseExitLine};
     case 6:
-        return &PatcherComponentListener::mouseEnterLineLocked;
+        return {&L::mouseEnterLineLocked, &L::mouseExitLineLocked};
     default:
-        return nullptr;
+        return {nullptr, nullptr};
     }
 }
 
@@ -133,12 +122,12 @@ void PatcherComponent::updateMouseNearParameters(long kind, juce::Component *com
 {
     if (kind == nearKind && component == nearComponent && index == nearIndex)
         return;
-    if (Operation op = exit_of(nearKind))
+    if (Operation op = reports_of(nearKind).exit)
         notifyListeners(op);
     nearKind = kind;
     nearComponent = component;
     nearIndex = index;
-    if (Operation op = enter_of(kind))
+    if (Operation op = reports_of(kind).enter)
         notifyListeners(op);
     // Seam: a box entered shows its annotation in the clue window, once the
     // box component has annotations.

@@ -71,6 +71,18 @@ struct Recorder : PatcherComponentListener {
     const char *name;
 };
 
+// The cord with corners at (100, 100) (100, 200) (200, 200) (250, 250): a
+// vertical, a horizontal and a slanted middle segment.
+t_object *with_corners(t_object *line)
+{
+    const double points[] = {100, 100, 100, 200, 200, 200, 250, 250};
+    t_atom av[8];
+    for (int i = 0; i < 8; i++)
+        atom_setfloat(av + i, points[i]);
+    object_attr_setvalueof(line, gensym("midpoints"), 8, av);
+    return line;
+}
+
 juce::MouseEvent event_at(juce::Component &c, juce::Point<int> p, juce::ModifierKeys mods = {})
 {
     const juce::Time now = juce::Time::getCurrentTime();
@@ -502,13 +514,7 @@ TEST_F(CordMaking, AHoveredCordGetsTheCursorOfItsSegmentAndLosesItWhenItGoes)
 {
     PatcherComponent *c =
         open({box("trig", "t 2 5", 40, 40), box("out", "print", 300, 300)}, {cord("trig", 0, "out", 0)});
-    t_object *line = jpatcher_get_firstline(patcher);
-    // Corners: (100, 100) (100, 200) (200, 200) (250, 250).
-    const double points[] = {100, 100, 100, 200, 200, 200, 250, 250};
-    t_atom av[8];
-    for (int i = 0; i < 8; i++)
-        atom_setfloat(av + i, points[i]);
-    object_attr_setvalueof(line, sym("midpoints"), 8, av);
+    t_object *line = with_corners(jpatcher_get_firstline(patcher));
     ASSERT_EQ(jpatchline_get_nummidpoints(line), 4);
     jpatcher_flushnotifications(patcher);
     PatchlineComponent *lc = c->lineComponentFromLine(line);
@@ -542,12 +548,7 @@ TEST_F(CordMaking, ClicksOnACordDeleteACornerOrDragAMiddleSegment)
 {
     PatcherComponent *c =
         open({box("trig", "t 2 5", 40, 40), box("out", "print", 300, 300)}, {cord("trig", 0, "out", 0)});
-    t_object *line = jpatcher_get_firstline(patcher);
-    const double points[] = {100, 100, 100, 200, 200, 200, 250, 250};
-    t_atom av[8];
-    for (int i = 0; i < 8; i++)
-        atom_setfloat(av + i, points[i]);
-    object_attr_setvalueof(line, sym("midpoints"), 8, av);
+    t_object *line = with_corners(jpatcher_get_firstline(patcher));
     jpatcher_flushnotifications(patcher);
     PatchlineComponent *lc = c->lineComponentFromLine(line);
     lc->updateComponentBounds();
