@@ -285,6 +285,35 @@ TEST_F(CordMaking, DropsThatCannotConnectMakeNothingAndTheCordRetracts)
     }
 }
 
+TEST_F(CordMaking, FinishingWithShiftStartsTheNextCordFromTheSameOutletInTheSameColour)
+{
+    PatcherComponent *c =
+        open({box("trig", "t 2 5", 40, 40), box("out", "print", 40, 300), box("more", "print", 300, 300)});
+    t_object *first = start("trig", 0, true);
+    ASSERT_TRUE(first);
+    t_jrgba red{1, 0, 0, 1};
+    jpatchline_set_color(first, &red);
+    c->updatePendingLinesEndpoint(at("out", 0, false));
+    c->finishPendingLine(event_at(*c, {10, 10}, juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ(cords().size(), 2u) << "the made cord and the next one";
+    ASSERT_EQ(c->pendingLines.size(), 1u);
+    t_object *next = c->pendingLines[0];
+    EXPECT_EQ(jpatchline_get_box1(next), named("trig"));
+    EXPECT_EQ(jpatchline_get_outletnum(next), 0);
+    t_jrgba got{};
+    jpatchline_get_color(next, &got);
+    EXPECT_EQ(got.red, 1);
+    EXPECT_EQ(got.green, 0);
+    EXPECT_TRUE(c->connectionContinues);
+    c->updatePendingLinesEndpoint(at("more", 0, false));
+    c->finishPendingLine(event_at(*c, {10, 10}));
+    EXPECT_TRUE(c->pendingLines.empty());
+    EXPECT_FALSE(c->connectionContinues);
+    std::vector<std::string> made = cords();
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"trig:0>more:0", "trig:0>out:0"}));
+}
+
 TEST_F(CordMaking, GivingUpLeavesTheModelAsItWas)
 {
     PatcherComponent *c = open({box("trig", "t 2 5", 40, 40), box("out", "print", 40, 300)});
