@@ -10,6 +10,7 @@
 #include "graphics/jpatchline_draw.h"
 #include "objects/objects.h"
 #include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/model/jpatcher_window.h"
@@ -23,6 +24,7 @@
 #include "patcher/view/canvas_clue.h"
 #include "ui/windows/MyBubbleComponent.h"
 
+#include "kiv_dictfiles.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
 #include "kiv_undo.h"
@@ -208,7 +210,15 @@ class CordMaking : public ::testing::Test
 
 TEST_F(CordMaking, ACordFromAnOutletToAnInletIsOneStepThatCarriesAtOnceAndUndoes)
 {
-    PatcherComponent *c = open({box("trig", "t 2 5", 40, 40), box("out", "print", 40, 300)});
+    PatcherComponent *c = open({box("trig", "t 2 5", 40, 40)});
+    // A new print box, made as an edit.
+    t_atom entry;
+    atom_setobj(&entry, dictionary_fromjson(box("out", "print", 40, 300).c_str()));
+    ASSERT_TRUE(atom_getobj(&entry));
+    jpatchercontroller_newobjects(ctl(), 0, 1, &entry);
+    object_free(atom_getobj(&entry));
+    jpatcher_flushnotifications(patcher);
+    ASSERT_TRUE(comp("out"));
     std::vector<std::string> heard;
     c->addListener(std::make_unique<Recorder>(heard, "r"));
     EXPECT_TRUE(bang("trig").empty());
