@@ -324,6 +324,34 @@ TEST_F(CordMaking, FinishingWithShiftStartsTheNextCordFromTheSameOutletInTheSame
     EXPECT_EQ(made, (std::vector<std::string>{"trig:0>more:0", "trig:0>out:0"}));
 }
 
+TEST_F(CordMaking, MovingFastOnlyPortsAheadCountButTheBoxUnderThePointerAlwaysDoes)
+{
+    // The inlet behind the pointer is nearer than the one ahead.
+    PatcherComponent *c = open(
+        {box("trig", "t 2 5", 200, 40), box("behind", "print", 100, 150), box("ahead", "print", 260, 150)});
+    ASSERT_TRUE(start("trig", 0, true));
+    int wx = 0, wy = 0;
+    c->getZoomController()->canvasToWorld(180, 140, wx, wy);
+    c->updatePendingLinesEndpoint({wx, wy});
+    EXPECT_EQ(c->nearComponent, comp("behind")) << "standing still, the nearest";
+    // Moving right: only what lies ahead.
+    c->mouseHistory = {{180, 140}, {140, 140}, {100, 140}};
+    c->updatePendingLinesEndpoint({wx, wy});
+    EXPECT_EQ(c->nearComponent, comp("ahead"));
+    c->abandonPendingLine(true);
+    TearDown();
+
+    // Below the cord's own box only boxes that begin below it count, but
+    // for the one under the pointer.
+    c = open({box("trig", "t 2 5", 40, 100), box("under", "print", 200, 110)});
+    ASSERT_TRUE(start("trig", 0, true));
+    c->getZoomController()->canvasToWorld(220, 128, wx, wy);
+    c->updatePendingLinesEndpoint({wx, wy});
+    EXPECT_EQ(c->nearComponent, comp("under"));
+    EXPECT_EQ(c->nearKind, 2);
+    c->abandonPendingLine(true);
+}
+
 TEST_F(CordMaking, GivingUpLeavesTheModelAsItWas)
 {
     PatcherComponent *c = open({box("trig", "t 2 5", 40, 40), box("out", "print", 40, 300)});
