@@ -87,6 +87,7 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
 
     // -1 clears.
     void setHilitedInletOutlet(int index, bool isOutlet);
+    int getHilitedInletOutlet(bool isOutlet) const { return isOutlet ? hilitedOutlet : hilitedInlet; }
     void startProgress(double *value);
     void stopProgress();
     bool boxWantsDoubleClick();

@@ -2,10 +2,13 @@
 
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
+#include "patcher/view/AssistancePatcherComponentListener.h"
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/BoxIOComponentListener.h"
 #include "patcher/view/InspectorButtonComponent.h"
 #include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/PatchlinePatcherComponentListener.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
 #include "patcher/view/patcherview.h"
 #include "graphics/jgraphics_juce.h"
@@ -290,7 +293,12 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     viewport->setScrollBarsShown(false, false, true, true);
     addAndMakeVisible(*viewport);
     (void)activeBoxSelectionColour();
+    addListener(std::make_unique<AssistancePatcherComponentListener>());
     addListener(std::make_unique<SizingPatcherComponentListener>(this));
+    // Seam: the signal probe listener comes here, once probes exist.
+    addListener(std::make_unique<PatchlinePatcherComponentListener>(this));
+    addListener(std::make_unique<BoxIOComponentListener>());
+    // Seam: the event probe listener comes here, once probes exist.
 }
 
 juce::Colour PatcherComponent::activeBoxSelectionColour()
@@ -1112,14 +1120,6 @@ void PatcherComponent::notifySelectionChanged(t_symbol *kind)
             if (auto *c = dynamic_cast<PatchlineComponent *>(s))
                 c->updateBadge();
     // Seam: the colour panel hears of the change once it exists.
-}
-
-void PatcherComponent::updateMouseNearParameters(long kind, juce::Component *component, long index)
-{
-    // Seam: the hover targets' enter and exit reports come with cord making.
-    nearKind = kind;
-    nearComponent = component;
-    nearIndex = index;
 }
 
 bool PatcherComponent::isBoxMapped(BoxComponent *, long) const

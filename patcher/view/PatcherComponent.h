@@ -408,6 +408,26 @@ class PatcherComponent : public juce::Component,
     void lockedLineEditMouseMove(const juce::MouseEvent &event);
     void lineContextualMenu(const juce::MouseEvent &event);
     void addMousePositionToHistory(const juce::MouseEvent &event);
+    // The handle under the mouse; each handle sets itself on entering and
+    // clears itself on leaving.
+    class PatchlineHandleComponent *getActivePatchlineHandleComponent() const;
+    void setActivePatchlineHandleComponent(PatchlineHandleComponent *handle);
+    // The near component when it is a cord, else null.
+    PatchlineComponent *getMouseNearLine() const;
+    // While a cord is being made or a cord end dragged: new handles stay
+    // hidden, the cord being drawn shows instead.
+    bool isDraggingConnection() const { return reconnecting || !pendingLines.empty(); }
+    // Tells every listener, from the last made to the first.
+    void notifyListeners(void (PatcherComponentListener::*operation)(PatcherComponent *));
+    // The world position and canvas units of an event.
+    juce::Point<int> eventToWorld(const juce::MouseEvent &event) const;
+    juce::Point<double> worldToCanvas(juce::Point<int> world) const;
+
+    juce::Component::SafePointer<PatchlineHandleComponent> activeHandle;
+    // For a cord that replaces or duplicates another while an end is
+    // dragged: the port that end was attached to, so that several cords
+    // dragged together keep their spacing.
+    std::unordered_map<t_object *, long> formerPortIndex;
     // -- end of cord making
 
     // ---- moving and sizing boxes (PatcherComponent_moving.cpp)
@@ -497,7 +517,6 @@ class PatcherComponent : public juce::Component,
     void releasePress();
     bool isPressSource(const juce::MouseEvent &event) const;
     juce::Point<int> worldPosition(const juce::MouseEvent &event) const;
-    juce::Point<double> worldToCanvas(juce::Point<int> world) const;
     bool isAutoRepeat(const juce::KeyPress &key) const;
     bool mappingKey(const juce::KeyPress &key);
     bool navigationKey(const juce::KeyPress &key);

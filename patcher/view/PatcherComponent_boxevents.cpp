@@ -682,13 +682,6 @@ juce::Point<int> PatcherComponent::worldPosition(const juce::MouseEvent &event) 
     return event.getEventRelativeTo(worldComponent.get()).getPosition();
 }
 
-juce::Point<double> PatcherComponent::worldToCanvas(juce::Point<int> world) const
-{
-    double x = 0, y = 0;
-    zoomController->componentPositionToCanvas(worldComponent.get(), world.x, world.y, x, y);
-    return {x, y};
-}
-
 // ---------------------------------------------------------------- a box into a cord
 
 void PatcherComponent::handleDragBoxOverLineHitTest()

@@ -3,6 +3,7 @@
 #include "graphics/jgraphics_juce.h"
 #include "kernel/seams/seam_table.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineBadgeComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
@@ -167,8 +168,9 @@ bool PatchlineComponent::intersects(juce::Rectangle<int> rect, long *index)
     atom_setfloat(av + 2, x1 - x0);
     atom_setfloat(av + 3, y1 - y0);
     atom_setlong(&rv, -1);
-    if (object_method_typed(line, gensym("hittest"), 4, av, &rv) != 0)
-        return false;
+    // The cord answers with the segment hit, as its result too: the answer
+    // counts, not the call's result (it stays -1 when nothing answered).
+    object_method_typed(line, gensym("hittest"), 4, av, &rv);
     const t_atom_long hit = atom_getlong(&rv);
     if (index)
         *index = long(hit);
@@ -236,9 +238,13 @@ void PatchlineComponent::showTemporaryBadge()
     temporaryBadge->repaint();
 }
 
-// Seam: the box component does not mark inlets and outlets yet; the cord
-// asks for nothing until it does.
-void PatchlineComponent::hiliteConnectedInletAndOutlet(bool) {}
+void PatchlineComponent::hiliteConnectedInletAndOutlet(bool on)
+{
+    if (BoxComponent *source = canvas.boxComponentFromBox(jpatchline_get_box1(line)))
+        source->setHilitedInletOutlet(on ? int(jpatchline_get_outletnum(line)) : -1, true);
+    if (BoxComponent *destination = canvas.boxComponentFromBox(jpatchline_get_box2(line)))
+        destination->setHilitedInletOutlet(on ? int(jpatchline_get_inletnum(line)) : -1, false);
+}
 
 void PatchlineComponent::selectionStatusChanged(bool sel)
 {

@@ -6,8 +6,6 @@
 
 #include "kiv_jpatchline.h"
 
-#include <map>
-
 namespace
 {
 
@@ -18,27 +16,16 @@ constexpr float k_segment = 6.0f;
 constexpr float k_offset = 0.6f * 6.0f;
 constexpr float k_tolerance = 0.6f;
 
-std::map<PatcherComponent *, PatchlineHandleComponent *> &active_table()
-{
-    static std::map<PatcherComponent *, PatchlineHandleComponent *> t;
-    return t;
-}
-
 } // namespace
 
 PatchlineHandleComponent *patchlinehandle_getactive(PatcherComponent &canvas)
 {
-    auto &t = active_table();
-    auto it = t.find(&canvas);
-    return it == t.end() ? nullptr : it->second;
+    return canvas.getActivePatchlineHandleComponent();
 }
 
 void patchlinehandle_setactive(PatcherComponent &canvas, PatchlineHandleComponent *handle)
 {
-    if (handle)
-        active_table()[&canvas] = handle;
-    else
-        active_table().erase(&canvas);
+    canvas.setActivePatchlineHandleComponent(handle);
 }
 
 PatchlineHandleComponent::PatchlineHandleComponent(PatcherComponent &c, PatchlineComponent &l, int i)
@@ -46,10 +33,10 @@ PatchlineHandleComponent::PatchlineHandleComponent(PatcherComponent &c, Patchlin
 {
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
-    // Seam: the canvas's connection dragging is not built, so no drag hides
-    // a new handle.
+    // A handle made while a cord end is dragged stays hidden: the canvas
+    // draws the cord being dragged.
     canvas.getHideWhenDraggingLayer()->addChildComponent(this);
-    setVisible(true);
+    setVisible(!canvas.isDraggingConnection());
     update();
 }
 

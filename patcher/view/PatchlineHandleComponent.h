@@ -62,7 +62,6 @@ class PatchlineHandleComponent : public ZoomableComponent
     juce::Time pressTime;
 };
 
-// The canvas's handle under the mouse. The canvas keeps none of its own yet;
-// until it does, this table does (one entry per canvas).
+// The canvas's handle under the mouse (the canvas keeps it).
 PatchlineHandleComponent *patchlinehandle_getactive(PatcherComponent &canvas);
 void patchlinehandle_setactive(PatcherComponent &canvas, PatchlineHandleComponent *handle);

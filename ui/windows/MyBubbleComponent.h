@@ -156,6 +156,9 @@ class MyBubbleMessageComponent : public MyBubbleContentComponent
     ~MyBubbleMessageComponent() override;
 
     void setUseActivityIndicator(bool use, juce::Colour active, juce::Colour idle, bool ringMode);
+    // Takes effect with the next text shown.
+    void setTextColour(juce::Colour colour) { textColour = colour; }
+    juce::Colour getTextColour() const { return textColour; }
     void updateTextLayout(const juce::String &text);
     void setText(const juce::String &text);
     void showAt(int x, int y, const juce::Rectangle<int> &area, const juce::String &text);
