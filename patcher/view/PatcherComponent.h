@@ -408,6 +408,8 @@ class PatcherComponent : public juce::Component,
     void lockedLineEditMouseMove(const juce::MouseEvent &event);
     void lineContextualMenu(const juce::MouseEvent &event);
     void addMousePositionToHistory(const juce::MouseEvent &event);
+    // The cord deleter of a locked view, while one shows.
+    juce::Component::SafePointer<juce::Component> lineDeleter;
     // The handle under the mouse; each handle sets itself on entering and
     // clears itself on leaving.
     class PatchlineHandleComponent *getActivePatchlineHandleComponent() const;

@@ -16,6 +16,7 @@
 #include "patcher/model/jpatcher_traverse.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/PatchlineDeleterComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/keyboard.h"
@@ -661,10 +662,17 @@ void PatcherComponent::handleDragPatchline(const juce::MouseEvent &event)
 void PatcherComponent::lockedLineEditMouseMove(const juce::MouseEvent &event)
 {
     int segment = 0;
-    if (!getPatchLineForMouseEvent(event, segment))
+    PatchlineComponent *line = getPatchLineForMouseEvent(event, segment);
+    if (!line)
         return;
-    // Seam: the cord deleter beside the pointer, once the canvas overlays
-    // have it.
+    // One deleter at a time: moving over the same cord keeps it.
+    if (auto *shown = dynamic_cast<PatchlineDeleterComponent *>(lineDeleter.getComponent())) {
+        if (shown->line.getComponent() == line)
+            return;
+        delete shown;
+    }
+    const juce::Point<int> at = event.getEventRelativeTo(this).getPosition();
+    lineDeleter = new PatchlineDeleterComponent(*this, line, at.x, at.y);
 }
 
 void PatcherComponent::lineContextualMenu(const juce::MouseEvent &) {}

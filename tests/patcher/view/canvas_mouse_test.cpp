@@ -598,6 +598,32 @@ TEST_F(CanvasMouse, TheRedButtonOverACordGoesWhenLeftAndDeletesTheCordWhenReleas
     jpatcher_flushnotifications(patcher);
     EXPECT_TRUE(jpatcher_get_firstline(patcher));
 
+    // Moving over the cord shows one deleter beside the pointer, however
+    // often the pointer moves over it.
+    auto deleters = [&] {
+        int n = 0;
+        for (juce::Component *child : c->getChildren())
+            n += dynamic_cast<PatchlineDeleterComponent *>(child) != nullptr;
+        return n;
+    };
+    const juce::Point<int> middle = c->getLocalPoint(line, line->getLocalBounds().getCentre());
+    for (int i = 0; i < 2; i++) {
+        const juce::Time now = juce::Time::getCurrentTime();
+        const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), middle.toFloat(), {},
+                                    juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation,
+                                    juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                    juce::MouseInputSource::defaultTiltY, c, c, now, middle.toFloat(), now, 0, false);
+        c->lockedLineEditMouseMove(over);
+    }
+    EXPECT_EQ(deleters(), 1);
+    for (juce::Component *child : c->getChildren())
+        if (auto *d = dynamic_cast<PatchlineDeleterComponent *>(child)) {
+            EXPECT_EQ(d->line.getComponent(), line);
+            delete d;
+            break;
+        }
+
     juce::Component::SafePointer<PatchlineDeleterComponent> pressed =
         new PatchlineDeleterComponent(*c, line, 30, 60);
     pressed->mouseDown(event_on(*pressed));
