@@ -515,44 +515,14 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &event)
 
 void PatcherComponent::showObjectPalette(const juce::MouseEvent &event)
 {
-    if (!patcher || !controller)
+    if (!patcher || !view)
         return;
     const juce::Point<int> at = event.getEventRelativeTo(worldComponent.get()).getPosition();
     double x = 0, y = 0;
     zoomController->componentPositionToCanvas(worldComponent.get(), at.x, at.y, x, y);
     if (view_flag(view, "gridsnap"))
         jpatcher_snappointtogrid(patcher, &x, &y);
-    t_dictionary *box = dictionary_new();
-    t_dictionary *entry = dictionary_new();
-    if (!box || !entry) {
-        if (box)
-            object_free(box);
-        if (entry)
-            object_free(entry);
-        return;
-    }
-    t_atom rect[4];
-    atom_setfloat(rect, x);
-    atom_setfloat(rect + 1, y);
-    atom_setfloat(rect + 2, 100);
-    atom_setfloat(rect + 3, 22);
-    dictionary_appendsym(box, sym("kivclass"), sym("newobj"));
-    dictionary_appendsym(box, sym("text"), sym(""));
-    dictionary_appendatoms(box, sym("patching_rect"), 4, rect);
-    dictionary_appenddictionary(entry, sym("box"), reinterpret_cast<t_object *>(box));
-    auto *c = reinterpret_cast<t_jpatchercontroller *>(controller);
-    // As a box inserted into the view: in front, sized to its text, kept in
-    // view, selected, among the recent objects; the controller hands it to
-    // the view's text editing.
-    jpatchercontroller_setautoeditnextbox(c);
-    jpatchercontroller_setpatcherview(c, view);
-    t_atom a;
-    atom_setobj(&a, entry);
-    jpatchercontroller_newobjects(
-        c, JPC_NEW_BRINGTOFRONT | JPC_NEW_FIXWIDTH | JPC_NEW_SELECT | JPC_NEW_KEEPINVIEW | JPC_NEW_RECENT, 1,
-        &a);
-    jpatchercontroller_setpatcherview(c, nullptr);
-    object_free(entry);
+    patcherview_newobjectbox(view, x, y);
 }
 
 void PatcherComponent::mouseMagnify(const juce::MouseEvent &event, float scale)
