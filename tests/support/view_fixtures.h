@@ -11,6 +11,7 @@
 #include "graphics/jpatchline_draw.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview_juce.h"
+#include "patcher/view/systemclip.h"
 #include "ui/windows/helpers_startup.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ inline void view_layer_startup()
     // into the view's drawing context.
     kiv::windowsHelpersStartup();
     patchlinecomponent_fill_seams();
+    systemclip_install();
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
