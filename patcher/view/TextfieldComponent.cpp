@@ -470,7 +470,10 @@ void TextfieldComponent::initTextEditorColors()
     t_object *box = boxComponent.box;
     t_jrgba text{0, 0, 0, 1};
     method m = box_method(box, sym("gettextdisplaycolor"));
-    if (!m || as<long (*)(t_object *, t_jrgba *)>(m)(box, &text) != 0)
+    // The colour the text is drawn in when not edited is the text field's,
+    // which the box keeps; so the text does not change colour on editing.
+    if ((!m || as<long (*)(t_object *, t_jrgba *)>(m)(box, &text) != 0) &&
+        (!textfield || textfield_get_textcolor(textfield, &text) != 0))
         object_attr_getjrgba(box, sym("textcolor"), &text);
     const juce::Colour textColour = eight_bit(text);
     juce::Colour caretColour = textColour;

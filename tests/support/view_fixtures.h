@@ -6,6 +6,8 @@
 #include "kernel/object/startup.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_eventcontext.h"
+#include "objects/objects.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/view/patcherview.h"
 #include "graphics/jpatchline_draw.h"
@@ -13,6 +15,8 @@
 #include "patcher/view/patcherview_juce.h"
 #include "patcher/view/systemclip.h"
 #include "ui/windows/helpers_startup.h"
+
+#include "support/gui_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,31 @@ inline t_object *load_document(const char *name, double x, double y, double w, d
                        std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + " ]" + extra +
                        ", \"boxes\" : [ ], \"lines\" : [ ] } }";
     return jpatcher_load_frombuffer(name, 0, text.c_str(), long(text.size()), 0, nullptr);
+}
+
+// The entry point of a view suite that opens windows: the kernel, then (in
+// the run, once the display is there) the view layer with the built-in
+// objects.
+inline int view_gui_main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new JuceDisplayEnvironment);
+    kernel_startup();
+    eventcontext_startup();
+    struct Layer : ::testing::Environment {
+        void SetUp() override
+        {
+            view_layer_startup();
+            internals_initclass();
+        }
+        void TearDown() override
+        {
+            windows_shutdown();
+            patcherview_uninitjuce();
+        }
+    };
+    ::testing::AddGlobalTestEnvironment(new Layer);
+    return RUN_ALL_TESTS();
 }
 
 } // namespace kivtest
