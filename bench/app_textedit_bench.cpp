@@ -63,7 +63,8 @@ void BM_KeystrokeInEditedBox(benchmark::State &state)
     t_object *box = jpatcher_get_firstobject(shown.patcher);
     shown.canvas->beginEditBox(box, nullptr);
     BoxComponent *c = shown.canvas->boxComponentFromBox(box);
-    TextfieldTextEditor *editor = c && c->getTextfieldComponent() ? c->getTextfieldComponent()->getEditor() : nullptr;
+    TextfieldTextEditor *editor =
+        c && c->getTextfieldComponent() ? c->getTextfieldComponent()->getEditor() : nullptr;
     if (!editor) {
         state.SkipWithError("the box is not edited");
         return;
@@ -74,7 +75,8 @@ void BM_KeystrokeInEditedBox(benchmark::State &state)
     bool typeIt = true;
     for (auto _ : state) {
         // A character, then its deletion: the text stays the same length.
-        editor->keyPressed(typeIt ? juce::KeyPress('2', {}, '2') : juce::KeyPress(juce::KeyPress::backspaceKey));
+        editor->keyPressed(typeIt ? juce::KeyPress('2', {}, '2')
+                                  : juce::KeyPress(juce::KeyPress::backspaceKey));
         typeIt = !typeIt;
         jpatcher_flushnotifications(shown.patcher);
         juce::Graphics g(image);

@@ -1216,7 +1216,7 @@ void BoxComponent::textfieldComponentNotifyTextChanged(const std::string &text)
 }
 
 void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, juce::juce_wchar character,
-                                                         const juce::String &word)
+                                                          const juce::String &word)
 {
     static t_symbol *const s_mousedownonchar = gensym("mousedownonchar");
     if (method m = box_method(box, s_mousedownonchar))

@@ -118,7 +118,8 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     // From the text field component: the box hears the new text and is
     // resized by it; a press on a character.
     void textfieldComponentNotifyTextChanged(const std::string &text);
-    void textfieldComponentMouseDownOnCharacter(int index, juce::juce_wchar character, const juce::String &word);
+    void textfieldComponentMouseDownOnCharacter(int index, juce::juce_wchar character,
+                                                const juce::String &word);
     void editorKeyPressed(const juce::KeyPress &key);
     TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
 

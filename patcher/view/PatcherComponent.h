@@ -5,11 +5,11 @@
 // the model's notifications about them, which the view hands it.
 #pragma once
 
+#include "patcher/view/PaletteTargetComponent.h"
 #include "patcher/view/PatcherContentComponent.h"
 #include "patcher/view/PatcherDisableScreen.h"
 #include "patcher/view/PatcherLayerComponent.h"
 #include "patcher/view/PatcherViewport.h"
-#include "patcher/view/PaletteTargetComponent.h"
 #include "patcher/view/SelectedComponentSet.h"
 #include "patcher/view/TingeComponent.h"
 #include "patcher/view/ZoomController.h"
@@ -503,9 +503,9 @@ class PatcherComponent : public juce::Component
     // The selection summary that enables menu items.
     struct _pvselinfo {
         long boxes, lines, hiddenboxes, hiddenlines, clickableboxes, unclickableboxes, backgroundboxes,
-            colouredboxes, infoboxes, fixwidthboxes, subpatcherboxes, presentationboxes, probedlines, probesflag0,
-            probesflag1, probesanyflag, sameclass, editing, midpointlines, disabledlines, signallines,
-            dblclickboxes;
+            colouredboxes, infoboxes, fixwidthboxes, subpatcherboxes, presentationboxes, probedlines,
+            probesflag0, probesflag1, probesanyflag, sameclass, editing, midpointlines, disabledlines,
+            signallines, dblclickboxes;
     };
     void menu_selectioninfo(_pvselinfo *info);
     void addBoxesToSelection(long count, const t_atom *atoms);

@@ -140,8 +140,8 @@ void PatcherComponent::menu_paste(bool atPress)
         systemclip_beginpatchercontext();
         if (atPress) {
             double x = 0, y = 0;
-            getZoomController()->componentPositionToCanvas(getWorldComponent(), pressPosition.x, pressPosition.y, x,
-                                                           y);
+            getZoomController()->componentPositionToCanvas(getWorldComponent(), pressPosition.x,
+                                                           pressPosition.y, x, y);
             jpatchercontroller_pasteat(controller_of(controller), x, y);
         } else {
             jpatchercontroller_paste(controller_of(controller));
@@ -202,7 +202,7 @@ void PatcherComponent::menu_dup()
 
 bool PatcherComponent::getColorOfSelection(t_jrgba *colour)
 {
-    SelectableComponent *first = selectedLines.getNumSelected() > 0 ? selectedLines.getSelectedItem(0)
+    SelectableComponent *first = selectedLines.getNumSelected() > 0   ? selectedLines.getSelectedItem(0)
                                  : selectedBoxes.getNumSelected() > 0 ? selectedBoxes.getSelectedItem(0)
                                                                       : nullptr;
     if (!first || !colour)
@@ -305,7 +305,8 @@ void PatcherComponent::addBoxesToSelection(long count, const t_atom *atoms)
 void PatcherComponent::addLinesToSelection(long count, const t_atom *atoms)
 {
     for (long i = 0; atoms && i < count; i++) {
-        t_object *line = atom_gettype(atoms + i) == A_OBJ ? static_cast<t_object *>(atom_getobj(atoms + i)) : nullptr;
+        t_object *line =
+            atom_gettype(atoms + i) == A_OBJ ? static_cast<t_object *>(atom_getobj(atoms + i)) : nullptr;
         if (PatchlineComponent *c = line ? lineComponentFromLine(line) : nullptr)
             selectedLines.addToSelection(c);
     }
@@ -338,7 +339,8 @@ TingeComponent *PatcherComponent::tinge(const t_rect &rect, bool hilite, bool do
         return tinges.back().get();
     }
     auto &list = passingTinges.list;
-    list.erase(std::remove_if(list.begin(), list.end(), [](const auto &p) { return p == nullptr; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto &p) { return p == nullptr; }),
+               list.end());
     list.emplace_back(t.release());
     return nullptr;
 }

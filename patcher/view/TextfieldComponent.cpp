@@ -63,6 +63,14 @@ bool is_class(t_object *box, const char *name)
     return box && object_classname(box) == sym(name);
 }
 
+// The most a box takes typed or pasted: the toolkit's editor lays its whole
+// text out on every change, and breaks a long word into lines in time that
+// grows with the square of its length, so megabytes would hold the program
+// for minutes. A longer text read from a document is kept as it is.
+constexpr int k_mosttyped = 32768;
+// Above this many characters the text is laid out unwrapped.
+constexpr int k_mostwrapped = 4096;
+
 } // namespace
 
 // The editor's text value: the editor stores every new text in it at once,
@@ -94,7 +102,8 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
     const int code = pressed.getKeyCode();
     if (code == juce::KeyPress::spaceKey && pressed.getTextCharacter() == ' ' && field.handleSpaceBar())
         return true;
-    if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) && field.handleUpOrDownArrowKey(pressed))
+    if ((code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) &&
+        field.handleUpOrDownArrowKey(pressed))
         return true;
     if (code == juce::KeyPress::tabKey && field.handleTabKey(pressed))
         return true;
@@ -116,8 +125,9 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
 
     if ((isReturn && !wantsreturn) || (isTab && !wantstab)) {
         PatcherComponent &canvas = boxComponent.canvas;
-        const bool patching = (is_class(box, "newobj") || is_class(box, "message") || is_class(box, "comment")) &&
-                              !canvas.getLocked();
+        const bool patching =
+            (is_class(box, "newobj") || is_class(box, "message") || is_class(box, "comment")) &&
+            !canvas.getLocked();
         if (!patching) {
             boxComponent.endEdit();
             return true;
@@ -137,7 +147,8 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
                 if (BoxComponent *c = safeCanvas ? safeCanvas->boxComponentFromBox(now) : nullptr)
                     safeCanvas->selectedBoxes.setSelectedComponents({c});
             }
-            if (preferences_getlong("patchingmechanics") && objectBox && !safeCanvas->getPresentation() && shift) {
+            if (preferences_getlong("patchingmechanics") && objectBox && !safeCanvas->getPresentation() &&
+                shift) {
                 safeCanvas->keyPressedFromContentComponent(
                     juce::KeyPress('N', juce::ModifierKeys::shiftModifier, juce::juce_wchar('N')));
                 handled = true;
@@ -145,8 +156,8 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed)
         }
         if (moniker)
             object_free(moniker);
-        if (!handled && safeCanvas && !safeCanvas->hasKeyboardFocus(false) && safeCanvas->hasKeyboardFocus(true) &&
-            safeCanvas->isShowing())
+        if (!handled && safeCanvas && !safeCanvas->hasKeyboardFocus(false) &&
+            safeCanvas->hasKeyboardFocus(true) && safeCanvas->isShowing())
             safeCanvas->grabKeyboardFocus();
         return true;
     }
@@ -187,6 +198,8 @@ void TextfieldTextEditor::insertTextAtCaret(const juce::String &text)
         return;
     }
     ++insertDepth;
+    // A long text is laid out unwrapped before it arrives, not after.
+    textfieldComponent.updateWordWrap(text.length());
     juce::TextEditor::insertTextAtCaret(text);
     --insertDepth;
 }
@@ -227,7 +240,8 @@ juce::String TextfieldTextEditor::getWordAtIndex(int index) const
 // ---------------------------------------------------------------- the component
 
 TextfieldComponent::TextfieldComponent(BoxComponent &box)
-    : ZoomableComponent(box.canvas.getZoomController()), boxComponent(box), textfield(jbox_get_textfield(box.box))
+    : ZoomableComponent(box.canvas.getZoomController()), boxComponent(box),
+      textfield(jbox_get_textfield(box.box))
 {
     setMouseCursor(juce::MouseCursor::IBeamCursor);
     setWantsKeyboardFocus(false);
@@ -298,7 +312,8 @@ void TextfieldComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
                 // pixel more keeps a line that fits from wrapping. A
                 // left-aligned line that does not wrap runs on under the clip.
                 const double lw = (!wraps && j == 0) ? w + 1 + 4096 : w + 1;
-                jtextlayout_set(layout, text, font, 0, 0, lw, h, k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
+                jtextlayout_set(layout, text, font, 0, 0, lw, h,
+                                k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
                                 wraps ? 0 : JGRAPHICS_TEXTLAYOUT_NOWRAP);
                 jtextlayout_settextcolor(layout, &colour);
                 jtextlayout_draw(layout, jg);
@@ -322,7 +337,8 @@ void TextfieldComponent::resized()
 
 void TextfieldComponent::updateMouseInterception()
 {
-    const bool takes = editor || (textfield && textfield_get_editonclick(textfield) && boxComponent.canvas.getLocked());
+    const bool takes =
+        editor || (textfield && textfield_get_editonclick(textfield) && boxComponent.canvas.getLocked());
     setInterceptsMouseClicks(takes, takes);
 }
 
@@ -386,19 +402,12 @@ void TextfieldComponent::initTextEditor()
     initialising = false;
 }
 
-// The most a box takes typed or pasted: the toolkit's editor lays its whole
-// text out on every change, and breaks a long word into lines in time that
-// grows with the square of its length, so megabytes would hold the program
-// for minutes. A longer text read from a document is kept as it is.
-constexpr int k_mosttyped = 32768;
-// Above this many characters the text is laid out unwrapped.
-constexpr int k_mostwrapped = 4096;
-
-void TextfieldComponent::updateWordWrap()
+void TextfieldComponent::updateWordWrap(int coming)
 {
     if (!editor || !textfield)
         return;
-    const bool wrap = textfield_get_wordwrap(textfield) != 0 && editor->getTotalNumChars() <= k_mostwrapped;
+    const bool wrap = textfield_get_wordwrap(textfield) != 0 &&
+                      editor->getTotalNumChars() + std::min(coming, k_mosttyped) <= k_mostwrapped;
     if (wrap != editorWraps)
         editor->setMultiLine(true, wrap);
     editorWraps = wrap;
@@ -444,7 +453,8 @@ void TextfieldComponent::initTextEditorFont()
         style |= juce::Font::italic;
     const double size = jbox_get_fontsize(box) > 0 ? jbox_get_fontsize(box) : 12.0;
     const float points = float(boxComponent.canvas.getZoomFactor() * size * jgraphics_getfontscale());
-    juce::Font font(name && name->name && *name->name ? juce::String::fromUTF8(name->name) : juce::String("Courier"),
+    juce::Font font(name && name->name && *name->name ? juce::String::fromUTF8(name->name)
+                                                      : juce::String("Courier"),
                     12.0f, style);
     font = font.withPointHeight(std::max(points, 1.0f));
     const bool sameFont = font == editor->getFont();
@@ -478,9 +488,11 @@ void TextfieldComponent::initTextEditorColors()
     const juce::Colour textColour = eight_bit(text);
     juce::Colour caretColour = textColour;
     t_jrgba caret{};
-    if (method c = box_method(box, sym("getcaretcolor")); c && as<long (*)(t_object *, t_jrgba *)>(c)(box, &caret) == 0)
+    if (method c = box_method(box, sym("getcaretcolor"));
+        c && as<long (*)(t_object *, t_jrgba *)>(c)(box, &caret) == 0)
         caretColour = eight_bit(caret);
-    t_symbol *selectionName = sym(textColour.getBrightness() > 0.6f ? "patcher_box_selection" : "text_editingcolor");
+    t_symbol *selectionName =
+        sym(textColour.getBrightness() > 0.6f ? "patcher_box_selection" : "text_editingcolor");
     juce::Colour selection = juce::Colour(0xff5c8cde);
     jcolor_getjucecolor(selectionName, &selection);
     editor->setColour(juce::TextEditor::textColourId, textColour);
@@ -537,8 +549,8 @@ void TextfieldComponent::textEditorTextChangedSync()
         if (throughController && boxComponent.canvas.controller) {
             t_atom a;
             atom_setobj(&a, boxComponent.box);
-            jpatchercontroller_beginentertext(reinterpret_cast<t_jpatchercontroller *>(boxComponent.canvas.controller),
-                                              &a);
+            jpatchercontroller_beginentertext(
+                reinterpret_cast<t_jpatchercontroller *>(boxComponent.canvas.controller), &a);
         }
     }
     boxComponent.textfieldComponentNotifyTextChanged(editor->getText().toStdString());

@@ -91,6 +91,9 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
     t_object *getTextfield() const { return textfield; }
     // The editor's text changed: to the box at once.
     void textEditorTextChangedSync();
+    // A long text is laid out without wrapping (with that many characters
+    // about to come).
+    void updateWordWrap(int coming = 0);
 
     BoxComponent &boxComponent;
     // Set by the box component: the edit's end goes through the editing
@@ -102,7 +105,6 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
     void createTextEditor();
     void initTextEditor();
     void initTextEditorParams();
-    void updateWordWrap();
     void initTextEditorFont();
     void initTextEditorColors();
     void updateTextEditorText(bool forView);

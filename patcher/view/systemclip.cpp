@@ -62,8 +62,12 @@ void seam_clear()
     systemclip_clear();
 }
 
-const t_systemclip_services k_services = {seam_gettext,           seam_settext, seam_getimage, seam_clear,
-                                          systemclip_changenumber, systemclip_privatechangenumber};
+const t_systemclip_services k_services = {seam_gettext,
+                                          seam_settext,
+                                          seam_getimage,
+                                          seam_clear,
+                                          systemclip_changenumber,
+                                          systemclip_privatechangenumber};
 
 } // namespace
 

@@ -28,9 +28,10 @@ t_symbol *sym(const char *s)
 
 std::string object_box(const char *name, const char *text, double x, double y)
 {
-    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"") + text + "\", \"varname\" : \"" +
-           name + "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ " + std::to_string(x) + ", " +
-           std::to_string(y) + ", 60, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
+    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"") + text +
+           "\", \"varname\" : \"" + name + "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ " +
+           std::to_string(x) + ", " + std::to_string(y) +
+           ", 60, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
 }
 
 class TypingWindow : public ::testing::Test
@@ -91,7 +92,8 @@ TEST_F(TypingWindow, ANewObjectBoxTypedPlusOneGetsTwoInlets)
     juce::ComponentPeer *peer = window->getPeer();
     ASSERT_TRUE(peer);
     for (char c : std::string("+ 1"))
-        peer->handleKeyPress(juce::KeyPress(c == ' ' ? int(juce::KeyPress::spaceKey) : int(c), {}, juce::juce_wchar(c)));
+        peer->handleKeyPress(
+            juce::KeyPress(c == ' ' ? int(juce::KeyPress::spaceKey) : int(c), {}, juce::juce_wchar(c)));
     flush();
     kivtest::save_screenshot(*window, ".typing");
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
@@ -136,7 +138,8 @@ TEST_F(TypingWindow, CutCopyPasteDuplicateAndClearThroughTheClipboard)
     flush();
     EXPECT_EQ(jpatcher_get_count(patcher), 2);
     EXPECT_FALSE(named("a"));
-    EXPECT_TRUE(juce::SystemClipboard::getTextFromClipboard().contains("+ 1")) << "clear leaves the clipboard";
+    EXPECT_TRUE(juce::SystemClipboard::getTextFromClipboard().contains("+ 1"))
+        << "clear leaves the clipboard";
 
     // Text another program put there is no patcher: nothing is pasted.
     juce::SystemClipboard::copyTextToClipboard("plain words");

@@ -63,8 +63,7 @@ void comment_free(CommentBox *x)
 // canvas as those messages do.
 void view_deselectall(t_object *view)
 {
-    if (PatcherComponent *c = patcherview_get_canvas(view))
-    {
+    if (PatcherComponent *c = patcherview_get_canvas(view)) {
         c->deselectAll(1);
         c->deselectAll(2);
     }
@@ -110,8 +109,8 @@ std::string object_box(const char *name, const char *text, double x = 40, double
 
 std::string comment_box(const char *name)
 {
-    return std::string("{ \"box\" : { \"kivclass\" : \"comment\", \"text\" : \"note\", \"varname\" : \"") + name +
-           "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ 40, 120, 120, 40 ] } }";
+    return std::string("{ \"box\" : { \"kivclass\" : \"comment\", \"text\" : \"note\", \"varname\" : \"") +
+           name + "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ 40, 120, 120, 40 ] } }";
 }
 
 bool valid_utf8(const std::string &s)
@@ -138,7 +137,8 @@ class TextEdit : public ::testing::Test
 
     PatcherComponent *open(const std::vector<std::string> &boxes)
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 500, 400 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 500, 400 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ] } }";
@@ -155,8 +155,11 @@ class TextEdit : public ::testing::Test
 
     t_object *named(const char *name) { return jpatcher_getnamedbox_ex(patcher, sym(name), nullptr); }
     BoxComponent *comp(const char *name) { return canvas->boxComponentFromBox(named(name)); }
-    t_undomanager *undo() { return jpatchercontroller_getundomanager(
-            reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher))); }
+    t_undomanager *undo()
+    {
+        return jpatchercontroller_getundomanager(
+            reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)));
+    }
     void flush() { jpatcher_flushnotifications(patcher); }
 
     static std::string text_of(t_object *box)
@@ -171,7 +174,8 @@ class TextEdit : public ::testing::Test
     {
         canvas->beginEditBox(named(name), nullptr);
         BoxComponent *c = comp(name);
-        TextfieldTextEditor *e = c && c->getTextfieldComponent() ? c->getTextfieldComponent()->getEditor() : nullptr;
+        TextfieldTextEditor *e =
+            c && c->getTextfieldComponent() ? c->getTextfieldComponent()->getEditor() : nullptr;
         if (e)
             e->selectAll();
         return e;
@@ -180,9 +184,10 @@ class TextEdit : public ::testing::Test
     static void type(TextfieldTextEditor *e, const std::string &text)
     {
         for (char ch : text)
-            e->keyPressed(juce::KeyPress(ch == ' ' ? juce::KeyPress::spaceKey
-                                                   : int(juce::CharacterFunctions::toUpperCase(juce::juce_wchar(ch))),
-                                         juce::ModifierKeys(), juce::juce_wchar(ch)));
+            e->keyPressed(
+                juce::KeyPress(ch == ' ' ? juce::KeyPress::spaceKey
+                                         : int(juce::CharacterFunctions::toUpperCase(juce::juce_wchar(ch))),
+                               juce::ModifierKeys(), juce::juce_wchar(ch)));
     }
 
     static bool press(TextfieldTextEditor *e, bool shift)
