@@ -45,6 +45,7 @@
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
+#include "patcher/view/systemclip.h"
 #include "projects/project.h"
 #include "projects/projects_startup.h"
 #include "ui/windows/helpers_startup.h"
@@ -209,6 +210,7 @@ void fill_interface_seams()
     patchline_keyboard_set(jkeyboard_getcurrentmodifiers);
     patchlinecomponent_fill_seams();
     patcherframe_fill_seams();
+    systemclip_install();
 }
 
 // Older documents give their default font size in the units of the font's

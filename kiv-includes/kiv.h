@@ -112,6 +112,7 @@
 #include "kiv_jtextfield.h"
 #include "kiv_osutils.h"
 #include "kiv_fontpanel.h"
+#include "kiv_systemclip.h"
 /* MIDI and musical time */
 #include "kiv_midi.h"
 #include "kiv_itm.h"

@@ -2,11 +2,13 @@
 
 #include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_juce.h"
+#include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/patcher_seams.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "ui/windows/keyboard.h"
+#include "ui/windows/mouse_cursors.h"
 
 #include "kiv_jcolor.h"
 #include "kiv_jfont.h"
@@ -234,6 +236,12 @@ BoxComponent::BoxComponent(PatcherComponent &c, t_object *b)
     updateImageBuffer();
     getProperties().set(syms().selected->name, false);
     getProperties().set(PROP_BOXCOMPONENT, true);
+    if (t_object *tf = jbox_get_textfield(box)) {
+        textfield = std::make_unique<TextfieldComponent>(*this);
+        textfield->throughController = object_attr_getlong(tf, gensym("editwhenunlocked")) != 0;
+        addAndMakeVisible(*textfield);
+        textfield->updateComponentBounds();
+    }
     if (box_method(box, syms().boxscreenrectchanged) || box_method(box, syms().boxvisibilitychanged))
         movementWatcher = std::make_unique<MovementWatcher>(*this);
     notify_locked(canvas.getLocked());
@@ -241,6 +249,18 @@ BoxComponent::BoxComponent(PatcherComponent &c, t_object *b)
 
 BoxComponent::~BoxComponent()
 {
+    // A box edited when its component goes keeps what was typed, unless the
+    // whole patcher is going.
+    if (isEditing()) {
+        const t_jpatcher *p = reinterpret_cast<const t_jpatcher *>(canvas.patcher);
+        if (!p || p->freed || p->freeing)
+            textfield.reset();
+        else
+            endEdit();
+    }
+    if (canvas.editBox == this)
+        canvas.setCurrentEditBox(nullptr);
+    textfield.reset();
     invalidateFrame();
     if (layers)
         object_free(layers);
@@ -364,59 +384,7 @@ void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &transfo
                           [&](t_jgraphics *lg) { paintBackground(lg, p, w, h); });
         }
         callPaintMethod(g, jg, syms().paint);
-        paintText(g, jg, w, h);
     });
-}
-
-void BoxComponent::paintText(juce::Graphics &g, t_jgraphics *jg, double w, double h)
-{
-    t_object *tf = jbox_get_textfield(box);
-    if (!tf || isEditing())
-        return;
-    char *text = nullptr;
-    long size = 0;
-    static t_symbol *const s_gettextptr = gensym("gettextptr"), *const s_textmargins = gensym("textmargins"),
-                          *const s_textcolor = gensym("textcolor"), *const s_wordwrap = gensym("wordwrap");
-    object_method(tf, s_gettextptr, &text, &size);
-    if (!text || !*text || size <= 0)
-        return;
-    double m[4] = {0, 0, 0, 0};
-    object_attr_getdouble_array(tf, s_textmargins, 4, m);
-    const double tw = w - m[0] - m[2], th = h - m[1] - m[3];
-    if (!(tw > 0) || !(th > 0))
-        return;
-    t_jrgba colour{0, 0, 0, 1};
-    // The box's own text colour follows its style; the text field's is
-    // only what was set on it.
-    if (object_attr_get(box, s_textcolor))
-        object_attr_getjrgba(box, s_textcolor, &colour);
-    else
-        object_attr_getjrgba(tf, s_textcolor, &colour);
-    t_jfont *font = jbox_createfont(box);
-    t_jtextlayout *layout = font ? jtextlayout_create() : nullptr;
-    if (layout) {
-        static const long k_justification[] = {JGRAPHICS_TEXT_JUSTIFICATION_LEFT,
-                                               JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED,
-                                               JGRAPHICS_TEXT_JUSTIFICATION_RIGHT};
-        const int j = std::clamp<int>(reinterpret_cast<t_jbox *>(box)->textjustification, 0, 2);
-        const int px = getMarginForScreen();
-        juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(px, px, getWidth() - 2 * px + 1, getHeight() - 2 * px + 1);
-        // A box one line high shows its line cut at its edge rather than
-        // broken onto a line it has no room for.
-        const bool wraps = object_attr_getlong(tf, s_wordwrap) && th >= 2.4 * jfont_get_font_size(font);
-        // Boxes are sized to the measured text, which rounds: a pixel more
-        // keeps a line that fits from wrapping; the clip keeps it inside.
-        // A left-aligned line that does not wrap runs on under the clip.
-        const double lw = (!wraps && j == 0) ? tw + 1 + 4096 : tw + 1;
-        jtextlayout_set(layout, text, font, m[0], m[1], lw, th, k_justification[j] | JGRAPHICS_TEXT_JUSTIFICATION_TOP,
-                        wraps ? 0 : JGRAPHICS_TEXTLAYOUT_NOWRAP);
-        jtextlayout_settextcolor(layout, &colour);
-        jtextlayout_draw(layout, jg);
-        jtextlayout_destroy(layout);
-    }
-    if (font)
-        jfont_destroy(font);
 }
 
 bool BoxComponent::autoLocks() const
@@ -701,9 +669,16 @@ void BoxComponent::notify_canhilite(bool locked)
 
 void BoxComponent::notify_locked(bool locked)
 {
+    juce::Component::SafePointer<BoxComponent> self(this);
     notify_canhilite(locked);
     invalidateFrame();
     call_view(box, syms().notify_locked, canvas.view);
+    if (!self || !textfield || doesDisplayPatcherView())
+        return;
+    if (locked && isEditing())
+        endEdit();
+    if (self && textfield)
+        textfield->updateMouseInterception();
 }
 
 void BoxComponent::selectionStatusChanged(bool selected)
@@ -797,6 +772,8 @@ void BoxComponent::resized()
 {
     updateImageBuffer();
     invalidateFrame();
+    if (textfield)
+        textfield->updateComponentBounds();
     moved();
 }
 
@@ -1130,6 +1107,167 @@ void BoxComponent::handleFocusLost()
         call_view(box, syms().focuslost, canvas.view);
         focusGainedSent = false;
     }
+}
+
+// ---------------------------------------------------------------- the box's text
+
+bool BoxComponent::isEditing() const
+{
+    return textfield && !const_cast<BoxComponent *>(this)->doesDisplayPatcherView() && textfield->getEditor();
+}
+
+bool BoxComponent::canEdit() const
+{
+    if (!textfield || const_cast<BoxComponent *>(this)->doesDisplayPatcherView())
+        return false;
+    t_object *tf = textfield->getTextfield();
+    return (tf && object_attr_getlong(tf, gensym("editwhenunlocked"))) || canvas.getLocked() ||
+           (autoLocks() && !isSelected());
+}
+
+bool BoxComponent::beginEdit(const juce::KeyPress *key)
+{
+    if (!canEdit())
+        return false;
+    juce::Component::SafePointer<BoxComponent> self(this);
+    setMouseClickGrabsKeyboardFocus(false);
+    setWantsKeyboardFocus(false);
+    toFront(false);
+    textfield->beginEdit(key);
+    if (!self)
+        return true;
+    repaint();
+    MouseHider::getInstance().hideUntilMouseMoves();
+    return true;
+}
+
+void BoxComponent::endEdit()
+{
+    if (!textfield || doesDisplayPatcherView() || !textfield->getEditor())
+        return;
+    juce::Component::SafePointer<BoxComponent> self(this);
+    PatcherComponent &c = canvas;
+    t_object *b = box;
+    notify_canhilite(canvas.getLocked());
+    textfield->endEdit();
+    if (!self)
+        return;
+    c.boxnotify_zorder(b);
+    repaint();
+}
+
+void BoxComponent::setTextHighlightedRegion(long start, long length)
+{
+    if (TextfieldTextEditor *e = textfield ? textfield->getEditor() : nullptr) {
+        const long n = e->getTotalNumChars();
+        const long from = std::clamp<long>(start, 0, n);
+        const long to = length < 0 ? n : std::clamp<long>(from + length, from, n);
+        e->setHighlightedRegion({int(from), int(to)});
+    }
+}
+
+void BoxComponent::setTextCaretPosition(long position)
+{
+    if (TextfieldTextEditor *e = textfield ? textfield->getEditor() : nullptr)
+        e->setCaretPosition(int(std::clamp<long>(position, 0, e->getTotalNumChars())));
+}
+
+void BoxComponent::insertText(const char *text)
+{
+    TextfieldTextEditor *e = textfield ? textfield->getEditor() : nullptr;
+    if (!e || !text)
+        return;
+    const juce::String t = juce::String::fromUTF8(patcherview_validutf8(text).c_str());
+    juce::Component::SafePointer<TextfieldTextEditor> safe(e);
+    e->direct([&] {
+        e->clear();
+        e->setCaretPosition(0);
+        e->insertTextAtCaret(t);
+        if (safe)
+            e->moveCaretToEnd();
+    });
+}
+
+void BoxComponent::showAutocompletion()
+{
+    if (textfield && !canvas.getLocked())
+        textfield->showAutocompletion();
+}
+
+bool BoxComponent::canCutOrCopyTextEditing() const
+{
+    return textfield && textfield->canCutOrCopy();
+}
+
+void BoxComponent::menu_cut()
+{
+    if (TextfieldTextEditor *e = textfield ? textfield->getEditor() : nullptr)
+        e->direct([&] {
+            e->copy();
+            e->cut();
+        });
+}
+
+void BoxComponent::menu_copy()
+{
+    if (TextfieldTextEditor *e = textfield ? textfield->getEditor() : nullptr)
+        e->copy();
+}
+
+void BoxComponent::menu_paste()
+{
+    if (TextfieldTextEditor *e = textfield ? textfield->getEditor() : nullptr)
+        e->direct([&] { e->paste(); });
+}
+
+void BoxComponent::menu_clear()
+{
+    if (TextfieldTextEditor *e = textfield ? textfield->getEditor() : nullptr)
+        e->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+}
+
+void BoxComponent::textfieldComponentNotifyTextChanged(const std::string &text)
+{
+    static t_symbol *const s_settext = gensym("settext");
+    if (method m = box_method(box, s_settext))
+        as<void (*)(t_object *, const char *)>(m)(box, text.c_str());
+    else
+        jbox_settext(box, text.c_str());
+    updateComponentBounds();
+}
+
+void BoxComponent::textfieldComponentMouseDownOnCharacter(int index, juce::juce_wchar character,
+                                                          const juce::String &word)
+{
+    static t_symbol *const s_mousedownonchar = gensym("mousedownonchar");
+    if (method m = box_method(box, s_mousedownonchar))
+        as<void (*)(t_object *, long, long, const char *)>(m)(box, index, long(character), word.toRawUTF8());
+    if (textfield)
+        textfield->editorMouseDown();
+}
+
+void BoxComponent::editorKeyPressed(const juce::KeyPress &key)
+{
+    if (textfield)
+        textfield->editorKeyPressed(key);
+}
+
+void BoxComponent::notify_textchanged()
+{
+    if (textfield && !doesDisplayPatcherView())
+        textfield->somethingChanged();
+}
+
+void BoxComponent::notify_textmargins()
+{
+    if (textfield)
+        textfield->updateComponentBounds();
+}
+
+void BoxComponent::notify_editonclick()
+{
+    if (textfield)
+        textfield->updateMouseInterception();
 }
 
 // ---------------------------------------------------------------- free functions

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "patcher/view/SelectableComponent.h"
+#include "patcher/view/TextfieldComponent.h"
 
 #include "kiv_jbox.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class PatcherComponent;
@@ -37,7 +39,7 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     void getBoundsCanvasRelative(double &x, double &y, double &width, double &height) override;
     t_object *getObject() override { return box; }
     t_symbol *getType() override;
-    bool canSelect() override { return true; }
+    bool canSelect() override { return !isEditing(); }
     void selectionStatusChanged(bool selected) override;
 
     // ---- new in the box component
@@ -62,18 +64,17 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     void notify_presentation_rect();
     void notify_presentation();
     void notify_canhilite(bool locked);
-    // The text field arrives with the in-box editor; until then a box has
-    // nothing to re-read.
-    void notify_textchanged() {}
-    void notify_textcolor() {}
-    void notify_readonly() {}
-    void notify_wordwrap() {}
-    void notify_useellipsis() {}
-    void notify_autoscroll() {}
-    void notify_wantsreturn() {}
-    void notify_wantstab() {}
-    void notify_textmargins() {}
-    void notify_editonclick() {}
+    // The text field re-reads the box's text settings.
+    void notify_textchanged();
+    void notify_textcolor() { notify_textchanged(); }
+    void notify_readonly() { notify_textchanged(); }
+    void notify_wordwrap() { notify_textchanged(); }
+    void notify_useellipsis() { notify_textchanged(); }
+    void notify_autoscroll() { notify_textchanged(); }
+    void notify_wantsreturn() { notify_textchanged(); }
+    void notify_wantstab() { notify_textchanged(); }
+    void notify_textmargins();
+    void notify_editonclick();
     // Repaints the inside of the box, less `inset` canvas units of border.
     void repaintCanvasInset(double inset);
     // The inlets, outlets and frame change.
@@ -93,12 +94,35 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     bool boxWantsDoubleClick();
     long help(bool) { return 0; }
 
-    // No in-box text editor yet: nothing is ever being edited.
-    bool isEditing() const { return false; }
-    bool canEdit() const { return false; }
+    // ---- the box's text
+    bool isEditing() const;
+    // Whether the text may be edited now: it is edited through the editing
+    // controller, or the view is locked, or the box is unselected in a view
+    // that auto-locks unselected boxes.
+    bool canEdit() const;
     // Starts editing the text (with the key that began it); whether it began.
-    bool beginEdit(const juce::KeyPress *) { return false; }
-    void endEdit() {}
+    bool beginEdit(const juce::KeyPress *key);
+    // Ends the edit and enters the text; the model may replace the box, and
+    // this component may be gone afterwards.
+    void endEdit();
+    // From start over length characters (negative: to the end).
+    void setTextHighlightedRegion(long start, long length);
+    void setTextCaretPosition(long position);
+    // The editor's text becomes the text, the caret at its end.
+    void insertText(const char *text);
+    void showAutocompletion();
+    bool canCutOrCopyTextEditing() const;
+    void menu_cut();
+    void menu_copy();
+    void menu_paste();
+    void menu_clear();
+    // From the text field component: the box hears the new text and is
+    // resized by it; a press on a character.
+    void textfieldComponentNotifyTextChanged(const std::string &text);
+    void textfieldComponentMouseDownOnCharacter(int index, juce::juce_wchar character,
+                                                const juce::String &word);
+    void editorKeyPressed(const juce::KeyPress &key);
+    TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
 
     // ---- toolkit
     bool hitTest(int x, int y) override;
@@ -154,9 +178,6 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
                     bool showAll, bool outlets);
     void paintPresentationFrame(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, t_symbol *message);
-    // Until the in-box text editor comes, a box with a text field shows its
-    // text read-only, in the box's font and the field's colour and margins.
-    void paintText(juce::Graphics &g, t_jgraphics *jg, double w, double h);
     bool autoLocks() const;
     void updateImageBuffer();
     void handleFocusGained();
@@ -166,6 +187,8 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     bool sourceIsDown(const juce::MouseEvent &e) const;
     void sendKeyUp(const juce::KeyPress &key);
 
+    // The box's text, when it has a text field.
+    std::unique_ptr<TextfieldComponent> textfield;
     std::unique_ptr<MovementWatcher> movementWatcher;
     std::unique_ptr<juce::ProgressBar> progressBar;
     t_hashtab *layers = nullptr;

@@ -6,11 +6,13 @@
 #pragma once
 
 #include "patcher/view/AlignmentGuideComponent.h"
+#include "patcher/view/PaletteTargetComponent.h"
 #include "patcher/view/PatcherContentComponent.h"
 #include "patcher/view/PatcherDisableScreen.h"
 #include "patcher/view/PatcherLayerComponent.h"
 #include "patcher/view/PatcherViewport.h"
 #include "patcher/view/SelectedComponentSet.h"
+#include "patcher/view/TingeComponent.h"
 #include "patcher/view/ZoomController.h"
 
 #include "ui/windows/DragRecipient.h"
@@ -616,11 +618,56 @@ class PatcherComponent : public juce::Component,
     // -- end of in-box text editing
 
     // ---- edit commands (PatcherComponent_edit.cpp)
+    // Each goes to the box being edited, else to a focused box that is
+    // operated, else to the selection through the editing controller.
+    // Nothing while parameter mapping is on.
     void menu_cut();
     void menu_copy(bool compressed);
+    // At the last press (a contextual paste) or by the controller's offset.
+    // Clipboard text that is not patcher content pastes nothing and says so.
     void menu_paste(bool atPress);
     void menu_clear();
+    // A copy of the selection; a further duplicate repeats how far the user
+    // moved the last copies. Nothing in a locked view.
     void menu_dup();
+    // The colour of the first selected cord, else of the first selected box;
+    // false when nothing is selected.
+    bool getColorOfSelection(t_jrgba *colour);
+    void menu_reference();
+    long boxselectcount() const { return selectedBoxes.getNumSelected(); }
+    long lineselectcount() const { return selectedLines.getNumSelected(); }
+    // The selection summary that enables menu items.
+    struct _pvselinfo {
+        long boxes, lines, hiddenboxes, hiddenlines, clickableboxes, unclickableboxes, backgroundboxes,
+            colouredboxes, infoboxes, fixwidthboxes, subpatcherboxes, presentationboxes, probedlines,
+            probesflag0, probesflag1, probesanyflag, sameclass, editing, midpointlines, disabledlines,
+            signallines, dblclickboxes;
+    };
+    void menu_selectioninfo(_pvselinfo *info);
+    void addBoxesToSelection(long count, const t_atom *atoms);
+    void addLinesToSelection(long count, const t_atom *atoms);
+    bool isBoxSelected(t_object *box) const;
+    // Scrolls the canvas rectangle into view when doIt and both scroll bars
+    // show. 0.
+    long reveal(const t_rect &rect, bool doIt, bool animate);
+    // Marks the rectangle for a moment; a persistent mark stays (and is
+    // returned) until fadeTingeAndDelete.
+    TingeComponent *tinge(const t_rect &rect, bool hilite, bool reveal, bool animate, bool persistent);
+    // Only for a persistent mark: fades it (time 0 or more) or removes it
+    // at once (negative time).
+    void fadeTingeAndDelete(TingeComponent *tinge, long time);
+    void showTarget(int x, int y);
+    void hideTarget();
+    // The canvas point (-x, -y) at the viewport's top-left corner.
+    void updateOffset(double x, double y);
+
+    std::vector<std::unique_ptr<TingeComponent>> tinges;
+    std::unique_ptr<PaletteTargetComponent> paletteTarget;
+    // The marks fading on their own: gone with the canvas at the latest.
+    struct PassingTinges {
+        std::vector<juce::Component::SafePointer<TingeComponent>> list;
+        ~PassingTinges();
+    } passingTinges;
     // -- end of edit commands
 
     using juce::Component::mouseUp;

@@ -642,8 +642,10 @@ void m_okclose(t_patcherview *x, char *prompt, short *result)
 
 long m_forbidclose(t_patcherview *x)
 {
-    // Seam: text editing in the canvas ends here, once the canvas edits.
-    // Another view keeps the patcher open, so only the last one asks.
+    // What is typed into a box is entered before the window goes. Another
+    // view keeps the patcher open, so only the last one asks.
+    if (x->patchercomponent)
+        x->patchercomponent->endEditBox();
     if (numviews(x->patcher, "numviews") < 2)
         return long(jpatcher_forbidclose(x->patcher));
     return 0;

@@ -6,12 +6,17 @@
 #include "kernel/object/startup.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_eventcontext.h"
+#include "objects/objects.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/view/patcherview.h"
 #include "graphics/jpatchline_draw.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview_juce.h"
+#include "patcher/view/systemclip.h"
 #include "ui/windows/helpers_startup.h"
+
+#include "support/gui_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@ inline void view_layer_startup()
     // into the view's drawing context.
     kiv::windowsHelpersStartup();
     patchlinecomponent_fill_seams();
+    systemclip_install();
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
@@ -45,6 +51,31 @@ inline t_object *load_document(const char *name, double x, double y, double w, d
                        std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + " ]" + extra +
                        ", \"boxes\" : [ ], \"lines\" : [ ] } }";
     return jpatcher_load_frombuffer(name, 0, text.c_str(), long(text.size()), 0, nullptr);
+}
+
+// The entry point of a view suite that opens windows: the kernel, then (in
+// the run, once the display is there) the view layer with the built-in
+// objects.
+inline int view_gui_main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new JuceDisplayEnvironment);
+    kernel_startup();
+    eventcontext_startup();
+    struct Layer : ::testing::Environment {
+        void SetUp() override
+        {
+            view_layer_startup();
+            internals_initclass();
+        }
+        void TearDown() override
+        {
+            windows_shutdown();
+            patcherview_uninitjuce();
+        }
+    };
+    ::testing::AddGlobalTestEnvironment(new Layer);
+    return RUN_ALL_TESTS();
 }
 
 } // namespace kivtest

@@ -445,10 +445,11 @@ TEST_F(BoxEvents, ClicksSelectAndShiftClicksToggleAtTheRelease)
     // Shift on a selected box takes it out at the release.
     click("a", juce::ModifierKeys::shiftModifier);
     EXPECT_EQ(selected(), (Names{"b", "c"}));
-    // A plain click on a selected box keeps the selection; a triple click
-    // makes it the selection alone.
+    // A plain click on a selected box starts editing its text, which takes
+    // the selection away; a triple click makes a box the selection alone.
     click("b");
-    EXPECT_EQ(selected(), (Names{"b", "c"}));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_TRUE(canvas()->getCurrentEditBox());
     click("c", {}, 3);
     EXPECT_EQ(selected(), (Names{"c"}));
     EXPECT_FALSE(canvas()->addedByShiftPress);
