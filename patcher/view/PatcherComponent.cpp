@@ -3,6 +3,8 @@
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/BoxScalingComponent.h"
+#include "patcher/view/BoxSizingComponent.h"
 #include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
@@ -289,6 +291,7 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     viewport->setScrollBarsShown(false, false, true, true);
     addAndMakeVisible(*viewport);
     (void)activeBoxSelectionColour();
+    defineBoxSnapMarginPreference();
     addListener(std::make_unique<SizingPatcherComponentListener>(this));
 }
 
@@ -316,10 +319,12 @@ PatcherComponent::~PatcherComponent()
         qelem_free(boundsQelem);
         boundsQelem = nullptr;
     }
+    scalingComponent.reset();
+    deleteAllDragoverFeedbackBadges();
+    sizingComponents.clear();
     selectedLines.forgetAll();
     lineComponents.clear();
     selectedBoxes.forgetAll();
-    boxSizingHandles.clear();
     groupIndividualSelection = nullptr;
     currentBoxes.clear();
     boxComponents.clear();
@@ -470,6 +475,8 @@ void PatcherComponent::setBoundsUpdate()
 
 void PatcherComponent::doUpdateBounds()
 {
+    if (scalingComponent)
+        scalingComponent->updateComponentBounds();
     if (boundsUpdateSuspended)
         return;
     ++m_boundsupdates;
@@ -647,10 +654,14 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         }
     }
     patchernotify_bglocked();
-    // Seam: the inspector button goes and box moves and resizes end here,
-    // once they exist.
-    if (locked || presentation)
+    // Seam: the inspector button goes here, once it exists.
+    if (locked || presentation) {
+        if (sizingBoxes)
+            endSizeBoxes();
+        if (movingBoxes)
+            endMoveBoxes();
         contentComponent->setMouseCursor(juce::MouseCursor::NormalCursor);
+    }
     // The canvas point at the top left stays there.
     double px = 0, py = 0;
     contentToCanvas(viewport->juce::Viewport::getViewPosition(), px, py);
@@ -791,7 +802,10 @@ void PatcherComponent::boxnotify_free(t_object *box)
     else
         c->setVisible(false);
     selectedBoxes.deselect(c);
-    boxSizingHandles.erase(c);
+    freeBoxSizingComponentsForBoxComponent(c);
+    forgetDragoverBox(box);
+    if (scalingComponent)
+        scalingComponent->forgetBox(box);
     if (groupIndividualSelection == c)
         groupIndividualSelection = nullptr;
     // Its destructor takes it out of the table.
@@ -1102,6 +1116,7 @@ void PatcherComponent::notifySelectionChanged(t_symbol *kind)
     duplicateSpan = t_rect{0, 0, 0, 0};
     if (dragInProgress)
         pressHadEffect = true;
+    freeScalingComponent();
     if (kind == sym("patchline"))
         for (SelectableComponent *s : selectedLines.getItemArray())
             if (auto *c = dynamic_cast<PatchlineComponent *>(s))

@@ -31,6 +31,7 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
     void sizedBox(PatcherComponent *canvas) override;
     void sizeBoxEnd(PatcherComponent *canvas) override;
     void sizeOpenRectBegin(PatcherComponent *canvas) override;
+    void sizedOpenRect(PatcherComponent *canvas) override;
     void sizeOpenRectEnd(PatcherComponent *canvas) override;
     void timerCallback() override { freeAlignmentGuides(true); }
 
