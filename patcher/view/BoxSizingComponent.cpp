@@ -120,3 +120,20 @@ void BoxSizingComponent::mouseUp(const juce::MouseEvent &e)
 {
     box->canvas.mouseUp(e, box);
 }
+
+void BoxSizingComponent::componentMovedOrResized(juce::Component &, bool, bool)
+{
+    if (!isVisible()) {
+        stale = true;
+        return;
+    }
+    updateComponentBounds();
+}
+
+void BoxSizingComponent::visibilityChanged()
+{
+    if (isVisible() && stale) {
+        stale = false;
+        updateComponentBounds();
+    }
+}

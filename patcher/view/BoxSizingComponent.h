@@ -31,9 +31,15 @@ class BoxSizingComponent : public ZoomableComponent, public juce::ComponentListe
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
 
-    void componentMovedOrResized(juce::Component &, bool, bool) override { updateComponentBounds(); }
+    // A hidden handle (something is being dragged) is placed when it shows
+    // again, not on every step of the drag.
+    void componentMovedOrResized(juce::Component &, bool, bool) override;
+    void visibilityChanged() override;
 
     BoxComponent *box;
     int actionMode;
     int positionMode;
+
+  private:
+    bool stale = false;
 };

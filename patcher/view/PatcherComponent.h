@@ -467,6 +467,7 @@ class PatcherComponent : public juce::Component
     // The cords between the moved boxes and the boxes that may take a
     // dragged box, found when the gesture begins.
     std::vector<t_object *> movedLines, dragoverCandidates;
+    std::vector<t_rect> stepStarts;
 
   public:
     // -- end of moving and sizing

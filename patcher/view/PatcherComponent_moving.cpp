@@ -39,9 +39,33 @@ t_jpatchercontroller *controller_of(t_object *patcher)
     return reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
 }
 
+// Looked up once: a step names them for every moved box.
+t_symbol *patching_rect()
+{
+    static t_symbol *const s = gensym("patching_rect");
+    return s;
+}
+
+t_symbol *presentation_rect()
+{
+    static t_symbol *const s = gensym("presentation_rect");
+    return s;
+}
+
 t_symbol *rect_attr(bool presentation)
 {
-    return sym(presentation ? "presentation_rect" : "patching_rect");
+    return presentation ? presentation_rect() : patching_rect();
+}
+
+struct StartIds {
+    const juce::Identifier x{"start_x"}, y{"start_y"}, width{"start_width"}, height{"start_height"},
+        fontsize{"start_fontsize"};
+};
+
+const StartIds &start_ids()
+{
+    static const StartIds ids;
+    return ids;
 }
 
 const char *localized(const char *table, const char *key)
@@ -59,24 +83,28 @@ template <class F> void tell_listeners(std::vector<std::unique_ptr<PatcherCompon
             f(*listeners[i]);
 }
 
-constexpr const char *k_startprops[] = {"start_x", "start_y", "start_width", "start_height", "start_fontsize"};
-
 void store_start(BoxComponent *c, const t_rect &r)
 {
     auto &p = c->getProperties();
-    p.set("start_x", r.x);
-    p.set("start_y", r.y);
-    p.set("start_width", r.width);
-    p.set("start_height", r.height);
+    const StartIds &id = start_ids();
+    p.set(id.x, r.x);
+    p.set(id.y, r.y);
+    p.set(id.width, r.width);
+    p.set(id.height, r.height);
 }
 
 // The start rectangle; the current one stands in for missing values.
 t_rect start_of(BoxComponent *c, const t_rect &now)
 {
     const auto &p = c->getProperties();
-    return t_rect{double(p.getWithDefault("start_x", now.x)), double(p.getWithDefault("start_y", now.y)),
-                  double(p.getWithDefault("start_width", now.width)),
-                  double(p.getWithDefault("start_height", now.height))};
+    const StartIds &id = start_ids();
+    return t_rect{double(p.getWithDefault(id.x, now.x)), double(p.getWithDefault(id.y, now.y)),
+                  double(p.getWithDefault(id.width, now.width)), double(p.getWithDefault(id.height, now.height))};
+}
+
+double start_fontsize(BoxComponent *c)
+{
+    return double(c->getProperties().getWithDefault(start_ids().fontsize, 0.0));
 }
 
 bool has_fontsize(t_object *box)
@@ -241,8 +269,11 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     // beyond it already may still come back.
     const double far = reach(getZoomFactor());
     double lox = -HUGE_VAL, hix = HUGE_VAL, loy = -HUGE_VAL, hiy = HUGE_VAL;
-    for (BoxComponent *c : currentBoxes) {
-        const t_rect s = start_of(c, t_rect{0, 0, 0, 0});
+    std::vector<t_rect> &starts = stepStarts;
+    starts.clear();
+    for (BoxComponent *c : currentBoxes)
+        starts.push_back(start_of(c, t_rect{0, 0, 0, 0}));
+    for (const t_rect &s : starts) {
         lox = std::max(lox, -far - s.x);
         hix = std::min(hix, far - s.x - s.width);
         loy = std::max(loy, -far - s.y);
@@ -256,21 +287,28 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     t_rect firstBefore{0, 0, 0, 0};
     t_object *first = currentBoxes.front()->box;
     if (!presentationOnly)
-        jbox_get_rect_for_sym(first, sym("patching_rect"), &firstBefore);
+        jbox_get_rect_for_sym(first, patching_rect(), &firstBefore);
     jpatcher_beginbulkupdate(patcher);
-    for (BoxComponent *c : currentBoxes) {
-        const t_rect s = start_of(c, t_rect{0, 0, 0, 0});
-        const double nx = s.x + dx, ny = s.y + dy;
-        t_rect r{0, 0, 0, 0};
-        if (!presentationOnly && jbox_get_rect_for_sym(c->box, sym("patching_rect"), &r) == 0) {
-            r.x = nx;
-            r.y = ny;
-            jbox_set_rect_for_sym(c->box, sym("patching_rect"), &r);
+    for (size_t i = 0; i < currentBoxes.size(); i++) {
+        BoxComponent *c = currentBoxes[i];
+        // The start rectangle is the gesture's rectangle: only the other
+        // one, when it moves too, is read for its size.
+        const t_rect &s = starts[i];
+        if (!presentationOnly) {
+            t_rect r = s;
+            if (!presentation || jbox_get_rect_for_sym(c->box, patching_rect(), &r) == 0) {
+                r.x = s.x + dx;
+                r.y = s.y + dy;
+                jbox_set_rect_for_sym(c->box, patching_rect(), &r);
+            }
         }
-        if (movePresentation && jbox_get_rect_for_sym(c->box, sym("presentation_rect"), &r) == 0) {
-            r.x = nx;
-            r.y = ny;
-            jbox_set_rect_for_sym(c->box, sym("presentation_rect"), &r);
+        if (movePresentation) {
+            t_rect r = s;
+            if (presentation || jbox_get_rect_for_sym(c->box, presentation_rect(), &r) == 0) {
+                r.x = s.x + dx;
+                r.y = s.y + dy;
+                jbox_set_rect_for_sym(c->box, presentation_rect(), &r);
+            }
         }
     }
     jpatcher_finishbulkupdate(patcher);
@@ -303,7 +341,7 @@ void PatcherComponent::moveLinesBetweenCurrentBoxes(t_object *first, const t_rec
     if (movedLines.empty())
         return;
     t_rect now{0, 0, 0, 0};
-    if (!first || jbox_get_rect_for_sym(first, sym("patching_rect"), &now) != 0)
+    if (!first || jbox_get_rect_for_sym(first, patching_rect(), &now) != 0)
         return;
     const double sx = now.x - firstBefore.x, sy = now.y - firstBefore.y;
     std::unordered_set<t_object *> moved;
@@ -432,11 +470,11 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
         }
         auto &props = c->getProperties();
         if (scaleFont) {
-            if (!props.contains("start_fontsize"))
-                props.set("start_fontsize", jbox_get_fontsize(box));
+            if (!props.contains(start_ids().fontsize))
+                props.set(start_ids().fontsize, jbox_get_fontsize(box));
             jbox_setrect_scalefontsize(box, kind, &r);
         } else {
-            const double startFont = double(props.getWithDefault("start_fontsize", 0.0));
+            const double startFont = start_fontsize(c);
             if (startFont > 0)
                 jbox_set_fontsize(box, startFont);
             jbox_set_rect_for_sym(box, kind, &r);
@@ -522,11 +560,12 @@ void PatcherComponent::finishMoveOrSizeObjects()
         t_rect now{0, 0, 0, 0};
         jbox_get_rect_for_sym(c->box, kind, &now);
         const t_rect start = start_of(c, now);
-        const double font = double(c->getProperties().getWithDefault("start_fontsize", 0.0));
+        const double font = start_fontsize(c);
         if (ctl)
             jpatchercontroller_finishmoveorsizebox(ctl, c->box, kind, &start, font);
-        for (const char *p : k_startprops)
-            c->getProperties().remove(p);
+        const StartIds &id = start_ids();
+        for (const juce::Identifier *p : {&id.x, &id.y, &id.width, &id.height, &id.fontsize})
+            c->getProperties().remove(*p);
         c->repaint();
     }
     currentBoxes.clear();
