@@ -241,17 +241,19 @@ void SizingPatcherComponentListener::movedBox(PatcherComponent *c)
     std::vector<t_atom> boxes = current_boxes(c);
     if (boxes.empty())
         return;
-    const t_rect span = span_of(c, boxes);
     t_object *reference = nullptr;
     BoxComponent *refComponent = nullptr;
     if (mouseDriven) {
         auto *hover = dynamic_cast<BoxComponent *>(c->nearComponent);
         if (!hover)
             return;
-        if (hover->isSelected())
+        if (hover->isSelected()) {
             reference = hover->box;
-        else
+        } else {
+            // The span costs a walk over the cords: only when it is needed.
+            const t_rect span = span_of(c, boxes);
             jpatcher_nearestbox(c->patcher, c->view, long(boxes.size()), boxes.data(), &reference, span.x, span.y);
+        }
     } else {
         reference = static_cast<t_object *>(atom_getobj(boxes.data()));
     }
