@@ -6,6 +6,7 @@
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/SizingPatcherComponentListener.h"
 
 #include "kernel/seams/docs_services.h"
 #include "kiv_jpatcher_api.h"
@@ -404,11 +405,7 @@ void BoxScalingComponent::paint(juce::Graphics &g, const juce::AffineTransform &
 void BoxScalingComponent::makeScaleAssistanceComponent()
 {
     freeScaleAssistanceComponent();
-    auto *bubble = new MyBubbleMessageComponent();
-    scaleBubble = bubble;
-    bubble->setFadeTimes(0, 0);
-    if (juce::ComponentPeer::getNumPeers() > 0)
-        bubble->addToDesktop(0x406);
+    scaleBubble = SizingPatcherComponentListener::newLayoutBubble();
 }
 
 void BoxScalingComponent::freeScaleAssistanceComponent()
@@ -422,12 +419,6 @@ void BoxScalingComponent::showScaleAssistanceComponentAt(const t_rect &rect, con
 {
     if (!scaleBubble)
         makeScaleAssistanceComponent();
-    auto *bubble = dynamic_cast<MyBubbleMessageComponent *>(scaleBubble.getComponent());
-    if (!bubble)
-        return;
-    juce::Component *content = canvas.getContentComponent();
-    const auto a = content->localPointToGlobal(canvas.canvasToContent(rect.x, rect.y));
-    const auto b = content->localPointToGlobal(canvas.canvasToContent(rect.x + rect.width, rect.y + rect.height));
-    const juce::Rectangle<int> r(a.x, a.y, std::max(-20, b.x - a.x), std::max(-20, b.y - a.y));
-    bubble->showAt(r.expanded(10), text);
+    SizingPatcherComponentListener::showLayoutBubbleAt(dynamic_cast<MyBubbleMessageComponent *>(scaleBubble.getComponent()),
+                                                       &canvas, rect, text);
 }

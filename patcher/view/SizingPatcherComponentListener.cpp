@@ -184,14 +184,19 @@ void SizingPatcherComponentListener::freeAlignmentGuides(bool fade)
     }
 }
 
-void SizingPatcherComponentListener::makeAssistanceComponent()
+MyBubbleMessageComponent *SizingPatcherComponentListener::newLayoutBubble()
 {
-    freeAssistanceComponent();
     auto *bubble = new MyBubbleMessageComponent();
-    layoutBubble = bubble;
     bubble->setFadeTimes(0, 0);
     if (juce::ComponentPeer::getNumPeers() > 0)
         bubble->addToDesktop(0x406);
+    return bubble;
+}
+
+void SizingPatcherComponentListener::makeAssistanceComponent()
+{
+    freeAssistanceComponent();
+    layoutBubble = newLayoutBubble();
 }
 
 void SizingPatcherComponentListener::freeAssistanceComponent()
@@ -203,7 +208,12 @@ void SizingPatcherComponentListener::freeAssistanceComponent()
 
 void SizingPatcherComponentListener::showAt(PatcherComponent *c, const t_rect &rect, const juce::String &text)
 {
-    MyBubbleMessageComponent *bubble = getLayoutBubble();
+    showLayoutBubbleAt(getLayoutBubble(), c, rect, text);
+}
+
+void SizingPatcherComponentListener::showLayoutBubbleAt(MyBubbleMessageComponent *bubble, PatcherComponent *c,
+                                                        const t_rect &rect, const juce::String &text)
+{
     if (!bubble)
         return;
     juce::Component *content = c->getContentComponent();

@@ -574,6 +574,40 @@ TEST_F(Moving, TheModifierKeysTurnSnappingOnAndOff)
     EXPECT_FALSE(canvas->optionConsumed);
 }
 
+// ---------------------------------------------------------------- the open rectangle
+
+TEST_F(Moving, TheOpenRectangleEdgeIsCaughtNearbyAndNeverShrinksBelowFive)
+{
+    open({box("a", 20, 20)});
+    double r[4] = {0, 0, 300, 200};
+    object_attr_setdouble_array(patcher, sym("openrect"), 4, r);
+    juce::Component *content = canvas->getContentComponent();
+    struct Case {
+        double x, y;
+        bool width, height;
+    } cases[] = {{302, 50, true, false}, {303, 50, false, false}, {150, 198, false, true},
+                 {299, 201, true, true}, {150, 50, false, false}};
+    for (const Case &k : cases) {
+        const auto p = canvas->canvasToContent(k.x, k.y).toFloat();
+        bool w = false, h = false, device = true;
+        canvas->canSizeOpenRect(drag_event(*content, p, p, 0, false), w, h, device);
+        EXPECT_EQ(w, k.width) << k.x << "," << k.y;
+        EXPECT_EQ(h, k.height) << k.x << "," << k.y;
+        EXPECT_FALSE(device);
+    }
+    canvas->beginSizeOpenRect(true, true, false);
+    EXPECT_TRUE(canvas->transactionOpen);
+    canvas->sizeOpenRect(-1000, 40);
+    canvas->endSizeOpenRect();
+    EXPECT_FALSE(canvas->transactionOpen || canvas->openRectWidthDrag);
+    ASSERT_EQ(object_attr_getdouble_array(patcher, sym("openrect"), 4, r), 4);
+    EXPECT_DOUBLE_EQ(r[2], 5);
+    EXPECT_DOUBLE_EQ(r[3], 240);
+    ASSERT_EQ(jpatchercontroller_undo(controller()), 0);
+    object_attr_getdouble_array(patcher, sym("openrect"), 4, r);
+    EXPECT_DOUBLE_EQ(r[2], 300);
+}
+
 // ---------------------------------------------------------------- handles
 
 TEST_F(Moving, ASelectedBoxGetsHandlesThatFollowItAndStayTwoPixelsAtLeast)
