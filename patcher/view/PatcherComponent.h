@@ -464,6 +464,7 @@ class PatcherComponent : public juce::Component
     void setHideWhenDraggingShown(bool shown);
     void openGestureTransaction(const char *name);
     void moveLinesBetweenCurrentBoxes(t_object *first, const t_rect &firstBefore);
+    void findDragoverCandidates();
     // The cords between the moved boxes and the boxes that may take a
     // dragged box, found when the gesture begins.
     std::vector<t_object *> movedLines, dragoverCandidates;

@@ -237,7 +237,13 @@ void PatcherComponent::beginMoveBoxes(long count, t_atom *atoms, t_symbol *verb,
     if (view)
         object_notify(view, sym("startmoveboxes"), nullptr);
     boundsUpdateSuspended = true;
-    // What can take a dragged box does not change while it is dragged.
+    findDragoverCandidates();
+}
+
+void PatcherComponent::findDragoverCandidates()
+{
+    // Which boxes can take a dragged box does not change while it is
+    // dragged: they are found once, not on every step.
     dragoverCandidates.clear();
     long n = 0;
     t_atom *all = nullptr;
@@ -409,6 +415,7 @@ void PatcherComponent::beginSizeBoxes(long count, t_atom *atoms, bool mouseDrive
     boundsUpdateSuspended = true;
     setHideWhenDraggingShown(false);
     tell_listeners(listeners, [&](PatcherComponentListener &l) { l.sizeBoxBegin(this, mouseDriven); });
+    findDragoverCandidates();
 }
 
 void PatcherComponent::sizeBoxes(double dx, double dy)
@@ -540,6 +547,7 @@ void PatcherComponent::endSizeBoxes()
     setHideWhenDraggingShown(true);
     updateDragoverFeedback(true);
     finishMoveOrSizeObjects();
+    dragoverCandidates.clear();
 }
 
 // ---------------------------------------------------------------- committing
@@ -733,10 +741,12 @@ void PatcherComponent::forgetDragoverBox(t_object *box)
     list.erase(std::remove(list.begin(), list.end(), box), list.end());
     dragoverCandidates.erase(std::remove(dragoverCandidates.begin(), dragoverCandidates.end(), box),
                              dragoverCandidates.end());
-    if (BoxComponent *c = boxComponentFromBox(box))
-        if (auto *b = dynamic_cast<DragoverFeedbackBadgeComponent *>(
-                patchingToolsLayer->findChildWithID(DragoverFeedbackBadgeComponent::idFor(box))))
-            if (b->getBoxComponent() == c)
+    // The badges on the box and those that show its picture go with it.
+    BoxComponent *c = boxComponentFromBox(box);
+    t_object *object = jbox_get_object(box);
+    for (int i = patchingToolsLayer->getNumChildComponents(); --i >= 0;)
+        if (auto *b = dynamic_cast<DragoverFeedbackBadgeComponent *>(patchingToolsLayer->getChildComponent(i)))
+            if ((c && b->getBoxComponent() == c) || (object && b->object == object))
                 delete b;
 }
 
