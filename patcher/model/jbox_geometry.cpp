@@ -535,7 +535,8 @@ void jbox_setrect_scalefontsize(t_object *box, t_symbol *name, const t_rect *rec
         // Through the font change, so that the attribute (no longer the
         // style's) and the text field take the new size too.
         if (std::isfinite(scaled) && scaled > 0)
-            jbox_updatefont(box, jbox_syms().fontsize, b->fontname, b->fontface, b->textjustification, scaled);
+            jbox_updatefont(box, jbox_syms().fontsize, b->fontname, b->fontface, b->textjustification,
+                            scaled);
     }
     jbox_set_rect_for_sym(box, name, rect);
     jbox_reline(box, name, lines);

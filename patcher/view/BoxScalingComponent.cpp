@@ -44,7 +44,8 @@ juce::String tr(const char *text)
 
 } // namespace
 
-BoxScalingComponent::BoxScalingComponent(PatcherComponent &c, Mode mode, long count, const t_atom *given, bool show)
+BoxScalingComponent::BoxScalingComponent(PatcherComponent &c, Mode mode, long count, const t_atom *given,
+                                         bool show)
     : ZoomableComponent(c.getZoomController()), canvas(c), scaleMode(mode)
 {
     setWantsKeyboardFocus(false);
@@ -52,8 +53,8 @@ BoxScalingComponent::BoxScalingComponent(PatcherComponent &c, Mode mode, long co
     if (scaleMode == openSpace) {
         layer = canvas.getPatchingToolsLayer();
         double x = 0, y = 0;
-        canvas.getZoomController()->componentPositionToCanvas(canvas.getWorldComponent(), canvas.pressPosition.x,
-                                                              canvas.pressPosition.y, x, y);
+        canvas.getZoomController()->componentPositionToCanvas(
+            canvas.getWorldComponent(), canvas.pressPosition.x, canvas.pressPosition.y, x, y);
         span = t_rect{x, y, 20, 20};
         selectObjectsBelowAndToTheRight();
     } else {
@@ -108,8 +109,9 @@ void BoxScalingComponent::updateBoxes(long count, const t_atom *given)
 void BoxScalingComponent::forgetBox(t_object *box)
 {
     const auto before = boxes.size();
-    boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [&](const t_atom &a) { return atom_getobj(&a) == box; }),
-                boxes.end());
+    boxes.erase(
+        std::remove_if(boxes.begin(), boxes.end(), [&](const t_atom &a) { return atom_getobj(&a) == box; }),
+        boxes.end());
     if (boxes.size() == before)
         return;
     freeMidpoints();
@@ -140,16 +142,26 @@ juce::Rectangle<double> BoxScalingComponent::getRectangleBounds(int mode) const
 {
     const double s = handleSize, h = s / 2, W = span.width, H = span.height;
     switch (mode) {
-    case 0: return {-h, -h, s, s};
-    case 1: return {W / 2 - h, -h, s, s};
-    case 2: return {W - h, -h, s, s};
-    case 3: return {W - h, std::round(H / 2) - h, s, s};
-    case 4: return {W - h, H - h, s, s};
-    case 5: return {std::round(W / 2) - h, H - h, s, s};
-    case 6: return {-h, H - h, s, s};
-    case 7: return {-h, H / 2 - h, s, s};
-    case 8: return {span.x, span.y, span.width, span.height};
-    default: return {};
+    case 0:
+        return {-h, -h, s, s};
+    case 1:
+        return {W / 2 - h, -h, s, s};
+    case 2:
+        return {W - h, -h, s, s};
+    case 3:
+        return {W - h, std::round(H / 2) - h, s, s};
+    case 4:
+        return {W - h, H - h, s, s};
+    case 5:
+        return {std::round(W / 2) - h, H - h, s, s};
+    case 6:
+        return {-h, H - h, s, s};
+    case 7:
+        return {-h, H / 2 - h, s, s};
+    case 8:
+        return {span.x, span.y, span.width, span.height};
+    default:
+        return {};
     }
 }
 
@@ -198,7 +210,8 @@ void BoxScalingComponent::showValues()
                       span.y - spanAtPress.y);
     else
         std::snprintf(text, sizeof text, "%s=%.1f%% %s=%.1f%%", tr("width").toRawUTF8(),
-                      spanAtPress.width > 0 ? span.width / spanAtPress.width * 100 : 0.0, tr("height").toRawUTF8(),
+                      spanAtPress.width > 0 ? span.width / spanAtPress.width * 100 : 0.0,
+                      tr("height").toRawUTF8(),
                       spanAtPress.height > 0 ? span.height / spanAtPress.height * 100 : 0.0);
     valuesText = juce::String::fromUTF8(text);
     if (g_kiv_layoutbubbles) {
@@ -206,7 +219,9 @@ void BoxScalingComponent::showValues()
         showScaleAssistanceComponentAt(span, valuesTitle + ": " + valuesText);
     } else {
         // The clue window's title; the clue window itself is not there yet.
-        valuesTitle = tr(activeMode == 8 ? "Move Objects" : scaleBoxes ? "Scale Objects" : "Scale Object Spacing");
+        valuesTitle = tr(activeMode == 8 ? "Move Objects"
+                         : scaleBoxes    ? "Scale Objects"
+                                         : "Scale Object Spacing");
     }
 }
 
@@ -214,15 +229,26 @@ void BoxScalingComponent::mouseMove(const juce::MouseEvent &e)
 {
     switch (sizingModeForPosition(e.x, e.y)) {
     case 0:
-    case 4: setMouseCursor(juce::MouseCursor::TopLeftCornerResizeCursor); break;
+    case 4:
+        setMouseCursor(juce::MouseCursor::TopLeftCornerResizeCursor);
+        break;
     case 1:
-    case 5: setMouseCursor(juce::MouseCursor::UpDownResizeCursor); break;
+    case 5:
+        setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
+        break;
     case 2:
-    case 6: setMouseCursor(juce::MouseCursor::TopRightCornerResizeCursor); break;
+    case 6:
+        setMouseCursor(juce::MouseCursor::TopRightCornerResizeCursor);
+        break;
     case 3:
-    case 7: setMouseCursor(juce::MouseCursor::LeftRightResizeCursor); break;
-    case 8: setMouseCursor(juce::MouseCursor::DraggingHandCursor); break;
-    default: break;
+    case 7:
+        setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
+        break;
+    case 8:
+        setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+        break;
+    default:
+        break;
     }
 }
 
@@ -245,8 +271,8 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
     const auto offset = e.getOffsetFromDragStart();
     const double dx = offset.x / zoom, dy = offset.y / zoom;
     if (!dragging) {
-        canvas.beginMoveBoxes(long(boxes.size()), boxes.data(), sym(docs_str_tr(scaleMode == openSpace ? "Move" : "Scale")),
-                              true);
+        canvas.beginMoveBoxes(long(boxes.size()), boxes.data(),
+                              sym(docs_str_tr(scaleMode == openSpace ? "Move" : "Scale")), true);
         dragging = true;
         repaint();
     }
@@ -294,8 +320,9 @@ void BoxScalingComponent::scaleStep(const juce::MouseEvent &e, double dx, double
         BoxComponent *c = canvas.boxComponentFromBox(box);
         if (!c)
             continue;
-        const double sx = property(c, "start_x"), sy = property(c, "start_y"), sw = property(c, "start_width"),
-                     sh = property(c, "start_height"), sf = property(c, "start_fontsize");
+        const double sx = property(c, "start_x"), sy = property(c, "start_y"),
+                     sw = property(c, "start_width"), sh = property(c, "start_height"),
+                     sf = property(c, "start_fontsize");
         const bool sizes = !jbox_get_nogrow(box) && command != (scaleMode == scaleObjects);
         const bool growy = jbox_get_growy(box) != 0, growboth = jbox_get_growboth(box) != 0;
         if (growy || growboth || !sizes) {
@@ -353,7 +380,8 @@ void BoxScalingComponent::initMidpoints()
         std::vector<double> points;
         long ac = 0;
         t_atom *av = nullptr;
-        if (object_attr_getvalueof(static_cast<t_object *>(atom_getobj(&line)), sym("midpoints"), &ac, &av) == 0 &&
+        if (object_attr_getvalueof(static_cast<t_object *>(atom_getobj(&line)), sym("midpoints"), &ac, &av) ==
+                0 &&
             av)
             for (long i = 0; i < ac; i++)
                 points.push_back(atom_getfloat(av + i));
@@ -383,9 +411,11 @@ void BoxScalingComponent::paint(juce::Graphics &g, const juce::AffineTransform &
 {
     const bool onlyActive = dragging && getParentComponent() == canvas.getHideWhenDraggingLayer();
     const float zoom = float(canvas.getZoomFactor());
-    const auto t = juce::AffineTransform::translation(float(margin - 0.5), float(margin - 0.5)).followedBy(transform);
-    juce::Colour colour = useCustomColour ? customColour
-                                          : canvas.getCurrentBackgroundColour().contrasting(0.75f).withAlpha(0.75f);
+    const auto t =
+        juce::AffineTransform::translation(float(margin - 0.5), float(margin - 0.5)).followedBy(transform);
+    juce::Colour colour = useCustomColour
+                              ? customColour
+                              : canvas.getCurrentBackgroundColour().contrasting(0.75f).withAlpha(0.75f);
     g.setColour(colour);
     if (wantsRectangles)
         for (int mode = 0; mode < 8; mode++) {
@@ -419,6 +449,6 @@ void BoxScalingComponent::showScaleAssistanceComponentAt(const t_rect &rect, con
 {
     if (!scaleBubble)
         makeScaleAssistanceComponent();
-    SizingPatcherComponentListener::showLayoutBubbleAt(dynamic_cast<MyBubbleMessageComponent *>(scaleBubble.getComponent()),
-                                                       &canvas, rect, text);
+    SizingPatcherComponentListener::showLayoutBubbleAt(
+        dynamic_cast<MyBubbleMessageComponent *>(scaleBubble.getComponent()), &canvas, rect, text);
 }

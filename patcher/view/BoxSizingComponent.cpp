@@ -56,8 +56,8 @@ double BoxSizingComponent::getSquareSizeForBox(BoxComponent *b)
     return 8 * zoom < 2 ? 2 / zoom : 8.0;
 }
 
-void BoxSizingComponent::getBoundsCanvasRelativeForBox(BoxComponent *b, int mode, double &x, double &y, double &w,
-                                                       double &h)
+void BoxSizingComponent::getBoundsCanvasRelativeForBox(BoxComponent *b, int mode, double &x, double &y,
+                                                       double &w, double &h)
 {
     const double s = getSquareSizeForBox(b), m = BoxComponent::getMargin();
     double bx = 0, by = 0, bw = 0, bh = 0;

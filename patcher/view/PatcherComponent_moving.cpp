@@ -99,7 +99,8 @@ t_rect start_of(BoxComponent *c, const t_rect &now)
     const auto &p = c->getProperties();
     const StartIds &id = start_ids();
     return t_rect{double(p.getWithDefault(id.x, now.x)), double(p.getWithDefault(id.y, now.y)),
-                  double(p.getWithDefault(id.width, now.width)), double(p.getWithDefault(id.height, now.height))};
+                  double(p.getWithDefault(id.width, now.width)),
+                  double(p.getWithDefault(id.height, now.height))};
 }
 
 double start_fontsize(BoxComponent *c)
@@ -226,7 +227,8 @@ void PatcherComponent::beginMoveBoxes(long count, t_atom *atoms, t_symbol *verb,
         return;
     }
     char name[512];
-    std::snprintf(name, sizeof name, "%s %s", verb ? verb->name : "", localized("things", count == 1 ? "box" : "boxes"));
+    std::snprintf(name, sizeof name, "%s %s", verb ? verb->name : "",
+                  localized("things", count == 1 ? "box" : "boxes"));
     openGestureTransaction(name);
     collectCurrentBoxes(count, atoms);
     movingBoxes = true;
@@ -439,7 +441,8 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
         t_rect now{0, 0, 0, 0};
         jbox_get_rect_for_sym(box, kind, &now);
         const t_rect start = start_of(c, now);
-        double dl = leftMoves ? dx : 0, dr = rightMoves ? dx : 0, dt = topMoves ? dy : 0, db = bottomMoves ? dy : 0;
+        double dl = leftMoves ? dx : 0, dr = rightMoves ? dx : 0, dt = topMoves ? dy : 0,
+               db = bottomMoves ? dy : 0;
         t_rect r = start;
         for (int pass = 0; pass < 2; pass++) {
             double left = start.x + dl, top = start.y + dt;
@@ -492,8 +495,8 @@ void PatcherComponent::sizeBoxes(double dx, double dy)
     updateDragoverFeedback(false);
 }
 
-void PatcherComponent::constrainAspectRatio(int mode, double &left, double &top, double &right, double &bottom,
-                                            const t_rect &start)
+void PatcherComponent::constrainAspectRatio(int mode, double &left, double &top, double &right,
+                                            double &bottom, const t_rect &start)
 {
     const double x = start.x, y = start.y, w = start.width, h = start.height;
     if (w <= 0 || h <= 0)
@@ -721,7 +724,8 @@ void PatcherComponent::addDragoverFeedbackBadge(BoxComponent *component, t_objec
 {
     if (!component)
         return;
-    auto *badge = new DragoverFeedbackBadgeComponent(component, target ? jbox_get_object(target) : nullptr, 16);
+    auto *badge =
+        new DragoverFeedbackBadgeComponent(component, target ? jbox_get_object(target) : nullptr, 16);
     badge->setComponentID(DragoverFeedbackBadgeComponent::idFor(component->box));
     patchingToolsLayer->addAndMakeVisible(badge);
     badge->updateComponentBounds();
@@ -731,7 +735,8 @@ void PatcherComponent::addDragoverFeedbackBadge(BoxComponent *component, t_objec
 void PatcherComponent::deleteAllDragoverFeedbackBadges()
 {
     for (int i = patchingToolsLayer->getNumChildComponents(); --i >= 0;)
-        if (auto *b = dynamic_cast<DragoverFeedbackBadgeComponent *>(patchingToolsLayer->getChildComponent(i)))
+        if (auto *b =
+                dynamic_cast<DragoverFeedbackBadgeComponent *>(patchingToolsLayer->getChildComponent(i)))
             delete b;
 }
 
@@ -745,7 +750,8 @@ void PatcherComponent::forgetDragoverBox(t_object *box)
     BoxComponent *c = boxComponentFromBox(box);
     t_object *object = jbox_get_object(box);
     for (int i = patchingToolsLayer->getNumChildComponents(); --i >= 0;)
-        if (auto *b = dynamic_cast<DragoverFeedbackBadgeComponent *>(patchingToolsLayer->getChildComponent(i)))
+        if (auto *b =
+                dynamic_cast<DragoverFeedbackBadgeComponent *>(patchingToolsLayer->getChildComponent(i)))
             if ((c && b->getBoxComponent() == c) || (object && b->object == object))
                 delete b;
 }

@@ -4,6 +4,7 @@
 #include "support/gui_fixtures.h"
 #include "support/view_fixtures.h"
 
+#include "kiv_obex.h"
 #include "objects/objects.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
@@ -13,7 +14,6 @@
 #include "patcher/view/BoxSizingComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
-#include "kiv_obex.h"
 
 #include <string>
 
@@ -27,9 +27,9 @@ t_symbol *sym(const char *s)
 
 std::string box(const char *name, double x, double y)
 {
-    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"") + name +
-           "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ " + std::to_string(x) + ", " + std::to_string(y) +
-           ", 60, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
+    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"") +
+           name + "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ " + std::to_string(x) + ", " +
+           std::to_string(y) + ", 60, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
 }
 
 class MovingWindow : public ::testing::Test
@@ -37,9 +37,11 @@ class MovingWindow : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 80, 80, 320, 240 ], \"boxes\" : [ " +
-                                 box("a", 60, 60) + ", " + box("b", 180, 150) + " ], \"lines\" : [ ] } }";
-        patcher = jpatcher_load_frombuffer("movinggui.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+        const std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 80, 80, 320, 240 ], \"boxes\" : [ " +
+            box("a", 60, 60) + ", " + box("b", 180, 150) + " ], \"lines\" : [ ] } }";
+        patcher =
+            jpatcher_load_frombuffer("movinggui.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
         ASSERT_TRUE(patcher);
         jpatcher_flushnotifications(patcher);
         view = jpatcher_vis_imp(patcher, 1);
@@ -85,7 +87,8 @@ TEST_F(MovingWindow, ASelectedBoxShowsItsHandlesOnItsCornersAndHidesThemWhileMov
     // handle's white fill over the background.
     const t_rect r = comp("a")->getBoxRect();
     const juce::Colour handle = at(img, r.x + r.width + 2, r.y + r.height + 2);
-    EXPECT_GT(handle.getPerceivedBrightness(), background.getPerceivedBrightness() + 0.05f) << handle.toString();
+    EXPECT_GT(handle.getPerceivedBrightness(), background.getPerceivedBrightness() + 0.05f)
+        << handle.toString();
     EXPECT_EQ(at(img, r.x + r.width + 12, r.y + r.height + 12), background);
 
     canvas->beginMoveSelectedBoxes(true);

@@ -40,17 +40,17 @@ t_symbol *sym(const char *s)
 std::string box(const char *name, double x, double y, double w = 40, double h = 22)
 {
     std::ostringstream s;
-    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name << "\", \"id\" : \"obj-"
-      << name << "\", \"patching_rect\" : [ " << x << ", " << y << ", " << w << ", " << h
-      << " ], \"presentation_rect\" : [ " << x + 300 << ", " << y << ", " << w << ", " << h
+    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name
+      << "\", \"id\" : \"obj-" << name << "\", \"patching_rect\" : [ " << x << ", " << y << ", " << w << ", "
+      << h << " ], \"presentation_rect\" : [ " << x + 300 << ", " << y << ", " << w << ", " << h
       << " ], \"presentation\" : 1, \"numinlets\" : 1, \"numoutlets\" : 1 } }";
     return s.str();
 }
 
 std::string cord(const char *from, const char *to, const char *midpoints = nullptr)
 {
-    std::string s = std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from + "\", 0 ], \"destination\" : [ \"obj-" +
-                    to + "\", 0 ]";
+    std::string s = std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from +
+                    "\", 0 ], \"destination\" : [ \"obj-" + to + "\", 0 ]";
     if (midpoints)
         s += std::string(", \"midpoints\" : [ ") + midpoints + " ]";
     return s + " } }";
@@ -88,7 +88,8 @@ long testbox_testdragover(TestBox *x, t_object *)
 
 void testbox_drawdragover(TestBox *, t_symbol **svg)
 {
-    *svg = gensym("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\"/></svg>");
+    *svg = gensym("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" "
+                  "height=\"10\"/></svg>");
 }
 
 template <class F> method as_method(F f)
@@ -113,8 +114,8 @@ void testbox_initclass()
 std::string ui(const char *name, double x, double y, double w, double h)
 {
     std::ostringstream s;
-    s << "{ \"box\" : { \"kivclass\" : \"movetestbox\", \"varname\" : \"" << name << "\", \"id\" : \"obj-" << name
-      << "\", \"patching_rect\" : [ " << x << ", " << y << ", " << w << ", " << h
+    s << "{ \"box\" : { \"kivclass\" : \"movetestbox\", \"varname\" : \"" << name << "\", \"id\" : \"obj-"
+      << name << "\", \"patching_rect\" : [ " << x << ", " << y << ", " << w << ", " << h
       << " ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
     return s.str();
 }
@@ -131,7 +132,8 @@ juce::MouseEvent drag_event(juce::Component &c, juce::Point<float> down, juce::P
     const juce::Time now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
                             juce::ModifierKeys(mods | juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                             juce::MouseInputSource::defaultTiltY, &c, &c, now, down, now, 1, dragged);
 }
@@ -149,7 +151,8 @@ class Moving : public ::testing::Test
 
     PatcherComponent *open(const std::vector<std::string> &boxes, const std::vector<std::string> &cords = {})
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ";
@@ -177,7 +180,10 @@ class Moving : public ::testing::Test
         jbox_get_rect_for_sym(named(name), sym(kind), &r);
         return r;
     }
-    void set_rect(const char *name, t_rect r) { jbox_set_rect_for_sym(named(name), sym("patching_rect"), &r); }
+    void set_rect(const char *name, t_rect r)
+    {
+        jbox_set_rect_for_sym(named(name), sym("patching_rect"), &r);
+    }
     void select(std::vector<const char *> names)
     {
         std::vector<SelectableComponent *> list;
@@ -377,7 +383,7 @@ TEST(AspectRatio, ProposedEdgesKeepTheStartProportions)
     const t_rect start{0, 0, 100, 50};
     struct Case {
         int mode;
-        double l, t, r, b;    // proposed
+        double l, t, r, b;     // proposed
         double el, et, er, eb; // expected
     } cases[] = {
         // Bottom-right: the relatively larger change leads.
@@ -412,10 +418,8 @@ TEST_F(Moving, ResizingByAHandleFollowsItsModeAndShiftKeepsTheProportions)
         bool shift;
         t_rect expected;
     } cases[] = {
-        {4, 100, 10, true, {100, 100, 200, 100}},
-        {4, 10, 100, true, {100, 100, 300, 150}},
-        {4, 30, 20, false, {100, 100, 130, 70}},
-        {0, -20, -10, false, {80, 90, 120, 60}},
+        {4, 100, 10, true, {100, 100, 200, 100}}, {4, 10, 100, true, {100, 100, 300, 150}},
+        {4, 30, 20, false, {100, 100, 130, 70}},  {0, -20, -10, false, {80, 90, 120, 60}},
         {5, 40, 40, false, {100, 100, 100, 90}},
     };
     for (const Case &k : cases) {
@@ -497,7 +501,8 @@ TEST_F(Moving, ABoxDraggedOverOneThatTakesItGetsABadgeUntilTheDropOrItLeaves)
     select({"m"});
     canvas->beginMoveSelectedBoxes(true);
     canvas->moveBoxes(100, 100);
-    auto *badge = dynamic_cast<DragoverFeedbackBadgeComponent *>(canvas->getPatchingToolsLayer()->findChildWithID(id));
+    auto *badge =
+        dynamic_cast<DragoverFeedbackBadgeComponent *>(canvas->getPatchingToolsLayer()->findChildWithID(id));
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->getBoxComponent(), comp("m"));
     EXPECT_TRUE(badge->isVisible());
@@ -506,7 +511,8 @@ TEST_F(Moving, ABoxDraggedOverOneThatTakesItGetsABadgeUntilTheDropOrItLeaves)
     EXPECT_DOUBLE_EQ(x, 110 + 20 - 16);
     EXPECT_DOUBLE_EQ(y, 110);
     // It paints the picture the target supplies.
-    juce::Image image(juce::Image::ARGB, std::max(1, badge->getWidth()), std::max(1, badge->getHeight()), true);
+    juce::Image image(juce::Image::ARGB, std::max(1, badge->getWidth()), std::max(1, badge->getHeight()),
+                      true);
     juce::Graphics g(image);
     badge->paint(g);
     EXPECT_NE(image.getPixelAt(badge->getWidth() / 2, badge->getHeight() / 2).getAlpha(), 0);
@@ -585,8 +591,11 @@ TEST_F(Moving, TheOpenRectangleEdgeIsCaughtNearbyAndNeverShrinksBelowFive)
     struct Case {
         double x, y;
         bool width, height;
-    } cases[] = {{302, 50, true, false}, {303, 50, false, false}, {150, 198, false, true},
-                 {299, 201, true, true}, {150, 50, false, false}};
+    } cases[] = {{302, 50, true, false},
+                 {303, 50, false, false},
+                 {150, 198, false, true},
+                 {299, 201, true, true},
+                 {150, 50, false, false}};
     for (const Case &k : cases) {
         const auto p = canvas->canvasToContent(k.x, k.y).toFloat();
         bool w = false, h = false, device = true;
@@ -662,9 +671,10 @@ class Scaling : public Moving
         ASSERT_TRUE(s);
         const double zoom = canvas->getZoomFactor();
         const auto r = s->getRectangleBounds(handle);
-        const juce::Point<float> at = handle == 8 ? juce::Point<float>(float(s->getWidth() / 3), float(s->getHeight() / 3))
-                                                  : juce::Point<float>(float((r.getCentreX() + 6) * zoom),
-                                                                       float((r.getCentreY() + 6) * zoom));
+        const juce::Point<float> at =
+            handle == 8
+                ? juce::Point<float>(float(s->getWidth() / 3), float(s->getHeight() / 3))
+                : juce::Point<float>(float((r.getCentreX() + 6) * zoom), float((r.getCentreY() + 6) * zoom));
         ASSERT_EQ(s->sizingModeForPosition(int(at.x), int(at.y)), handle);
         s->mouseDown(drag_event(*s, at, at, mods, false));
         const auto to = at + juce::Point<float>(float(dx * zoom), float(dy * zoom));
