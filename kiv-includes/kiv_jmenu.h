@@ -184,6 +184,11 @@ KIV_API void jmenu_update(t_jmenu *m, t_object *view);
 /* Runs the command of a line: 0, or -1 when the id names no line. */
 KIV_API long jmenu_process(long itemid, t_object *window);
 KIV_API long jmenu_processitem(t_jmenu *m, long index, t_object *window);
+/* The command whose shortcut is this key (a character or a key code) with
+   these modifier bits runs on its target for the window, as when chosen from
+   a menu: 1 when a command has the shortcut (a disabled one does nothing),
+   0 when none has. */
+KIV_API long jmenu_processshortcut(long key, long modifiers, t_object *window);
 KIV_API t_jmenuitem *jmenuitem_fromid(long id);
 KIV_API void jmenuitem_enable(t_jmenuitem *item, long enable);
 KIV_API long jmenuitem_getcheck(t_jmenuitem *item);

@@ -532,8 +532,11 @@ void jbox_setrect_scalefontsize(t_object *box, t_symbol *name, const t_rect *rec
     const long lines = layout(b, r->width, r->height, l) ? l.lines : 0;
     if (r->height > 0 && std::isfinite(rect->height) && rect->height > 0) {
         const double scaled = b->fontsize * rect->height / r->height;
+        // Through the font change, so that the attribute (no longer the
+        // style's) and the text field take the new size too.
         if (std::isfinite(scaled) && scaled > 0)
-            b->fontsize = scaled;
+            jbox_updatefont(box, jbox_syms().fontsize, b->fontname, b->fontface, b->textjustification,
+                            scaled);
     }
     jbox_set_rect_for_sym(box, name, rect);
     jbox_reline(box, name, lines);

@@ -275,9 +275,9 @@ t_kiv_err jpatcher_getboxes(t_object *patcher, long *count, t_atom **atoms)
         static_cast<t_atom *>(sysmem_newptr(static_cast<long>(n * static_cast<t_atom_long>(sizeof(t_atom)))));
     if (!av)
         return -4;
-    for (t_atom_long i = 0; i < n; i++)
-        atom_setobj(av + i, linklist_getindex(x->boxes, i));
-    *count = static_cast<long>(n);
+    // One copy of the list: a walk by index costs the square of its size.
+    const t_atom_long got = linklist_makeatomarray(x->boxes, n, av);
+    *count = static_cast<long>(got > 0 ? got : 0);
     *atoms = av;
     return 0;
 }

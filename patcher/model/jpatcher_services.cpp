@@ -6,6 +6,7 @@
 #include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_script.h"
 
 #include "kiv_jpatcher_api.h"
@@ -132,10 +133,8 @@ void jpatcher_finishbulkupdate(t_object *patcher)
         return;
     // The moves still waiting mark their boxes first.
     jpatcher_flushnotifications(patcher);
-    std::vector<t_object *> cords;
-    const t_atom_long n = p->lines ? linklist_getsize(p->lines) : 0;
-    for (t_atom_long i = 0; i < n; i++)
-        cords.push_back(static_cast<t_object *>(linklist_getindex(p->lines, i)));
+    // One copy of the list: a walk by index costs the square of its size.
+    const std::vector<t_object *> cords = paste_members(p->lines);
     for (t_object *c : cords)
         if (c && !object_isnogood(c))
             jpatchline_updateifboxmarked_func(c);

@@ -5,6 +5,8 @@
 #include "patcher/view/AssistancePatcherComponentListener.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/BoxIOComponentListener.h"
+#include "patcher/view/BoxScalingComponent.h"
+#include "patcher/view/BoxSizingComponent.h"
 #include "patcher/view/InspectorButtonComponent.h"
 #include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
@@ -293,6 +295,7 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     viewport->setScrollBarsShown(false, false, true, true);
     addAndMakeVisible(*viewport);
     (void)activeBoxSelectionColour();
+    defineBoxSnapMarginPreference();
     addListener(std::make_unique<AssistancePatcherComponentListener>());
     addListener(std::make_unique<SizingPatcherComponentListener>(this));
     // Seam: the signal probe listener comes here, once probes exist.
@@ -325,10 +328,12 @@ PatcherComponent::~PatcherComponent()
         qelem_free(boundsQelem);
         boundsQelem = nullptr;
     }
+    scalingComponent.reset();
+    deleteAllDragoverFeedbackBadges();
+    sizingComponents.clear();
     selectedLines.forgetAll();
     lineComponents.clear();
     selectedBoxes.forgetAll();
-    boxSizingHandles.clear();
     groupIndividualSelection = nullptr;
     currentBoxes.clear();
     boxComponents.clear();
@@ -479,6 +484,8 @@ void PatcherComponent::setBoundsUpdate()
 
 void PatcherComponent::doUpdateBounds()
 {
+    if (scalingComponent)
+        scalingComponent->updateComponentBounds();
     if (boundsUpdateSuspended)
         return;
     ++m_boundsupdates;
@@ -658,10 +665,14 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         }
     }
     patchernotify_bglocked();
-    // Seam: the inspector button goes and box moves and resizes end here,
-    // once they exist.
-    if (locked || presentation)
+    // Seam: the inspector button goes here, once it exists.
+    if (locked || presentation) {
+        if (sizingBoxes)
+            endSizeBoxes();
+        if (movingBoxes)
+            endMoveBoxes();
         contentComponent->setMouseCursor(juce::MouseCursor::NormalCursor);
+    }
     // The canvas point at the top left stays there.
     double px = 0, py = 0;
     contentToCanvas(viewport->juce::Viewport::getViewPosition(), px, py);
@@ -804,7 +815,10 @@ void PatcherComponent::boxnotify_free(t_object *box)
     else
         c->setVisible(false);
     selectedBoxes.deselect(c);
-    boxSizingHandles.erase(c);
+    freeBoxSizingComponentsForBoxComponent(c);
+    forgetDragoverBox(box);
+    if (scalingComponent)
+        scalingComponent->forgetBox(box);
     if (groupIndividualSelection == c)
         groupIndividualSelection = nullptr;
     // Its destructor takes it out of the table.
@@ -1115,6 +1129,7 @@ void PatcherComponent::notifySelectionChanged(t_symbol *kind)
     duplicateSpan = t_rect{0, 0, 0, 0};
     if (dragInProgress)
         pressHadEffect = true;
+    freeScalingComponent();
     if (kind == sym("patchline"))
         for (SelectableComponent *s : selectedLines.getItemArray())
             if (auto *c = dynamic_cast<PatchlineComponent *>(s))

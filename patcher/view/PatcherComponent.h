@@ -32,6 +32,8 @@ class BoxComponent;
 class PatchlineComponent;
 class PatchlineDeleterComponent;
 class SelectableComponent;
+class BoxSizingComponent;
+class BoxScalingComponent;
 
 // What the canvas reports to the hints, guides and probes around it. Every
 // operation does nothing unless a listener overrides it; the canvas calls
@@ -320,13 +322,13 @@ class PatcherComponent : public juce::Component,
     // A selected cord comes to the front of its layer.
     void bringLineToFront(PatchlineComponent *component);
 
-    // Seam: the box sizing components. Until they exist the canvas keeps
-    // each box's handles as (position, action) sizing modes.
-    void createBoxSizingComponent(BoxComponent *component, int actionMode, int positionMode);
+    // The sizing handles of a selected box, in the hide-when-dragging layer.
+    BoxSizingComponent *createBoxSizingComponent(BoxComponent *component, int actionMode, int positionMode);
     void freeBoxSizingComponentsForBoxComponent(BoxComponent *component);
+    // The box's handles as (position, action) sizing modes, in creation order.
     std::vector<std::pair<int, int>> getBoxSizingHandles(BoxComponent *component) const;
-    // Seam: the scaling tool; never active until it exists.
-    bool isScalingToolActive() const { return false; }
+    // The scaling tool hides the sizing handles while it frames the boxes.
+    bool isScalingToolActive() const;
 
     t_object *patcher;
     t_object *view;
@@ -453,6 +455,43 @@ class PatcherComponent : public juce::Component,
     void addDragoverFeedbackBadge(BoxComponent *component, t_object *target);
     void deleteAllDragoverFeedbackBadges();
     bool canSizeOpenRect(const juce::MouseEvent &event, bool &width, bool &height, bool &device);
+    // The open rectangle dragged by its edge (the canvas's mouse drives
+    // it): a press that canSizeOpenRect caught begins with its three
+    // answers; each step takes the canvas distance since the press; the
+    // release ends the transaction.
+    void beginSizeOpenRect(bool width, bool height, bool device);
+    void sizeOpenRect(double dx, double dy);
+    void endSizeOpenRect();
+    // The scale menu: mode 0 scales the boxes, 1 their spacing, 2 opens
+    // space; choosing the active mode again switches the tool off.
+    void handle_scale_menu(int mode);
+    bool isScaleActive() const;
+    bool isScaleSpaceActive() const;
+    BoxScalingComponent *getScalingComponent() const { return scalingComponent.get(); }
+    void freeScalingComponent();
+    // A box goes: it leaves the dragover lists and loses its badge.
+    void forgetDragoverBox(t_object *box);
+    // The margin boxes snap to beside their neighbours (preference
+    // "patcher_boxsnapmargin", defined with the first canvas).
+    static double boxSnapMargin();
+    static void defineBoxSnapMarginPreference();
+
+    // Owned sizing handles, by box component; the scaling frame or null.
+    std::unordered_map<BoxComponent *, std::vector<std::unique_ptr<BoxSizingComponent>>> sizingComponents;
+    std::unique_ptr<BoxScalingComponent> scalingComponent;
+
+  private:
+    void collectCurrentBoxes(long count, t_atom *atoms);
+    void setHideWhenDraggingShown(bool shown);
+    void openGestureTransaction(const char *name);
+    void moveLinesBetweenCurrentBoxes(t_object *first, const t_rect &firstBefore);
+    void findDragoverCandidates();
+    // The cords between the moved boxes and the boxes that may take a
+    // dragged box, found when the gesture begins.
+    std::vector<t_object *> movedLines, dragoverCandidates;
+    std::vector<t_rect> stepStarts;
+
+  public:
     // -- end of moving and sizing
 
     // ---- events over boxes and the canvas's keys (PatcherComponent_boxevents.cpp)
@@ -566,8 +605,6 @@ class PatcherComponent : public juce::Component,
     void showObjectPalette(const juce::MouseEvent &event);
     // The release of the press in progress, whatever it was.
     void endCanvasPress();
-    void beginOpenRectDrag(bool width, bool height, bool device);
-    void dragOpenRect(juce::Point<int> world);
 
     // Drags of drag descriptions and files from other programs. The
     // receiver is the patcher, in this view.
@@ -718,7 +755,6 @@ class PatcherComponent : public juce::Component,
     int m_paints = 0;
     long m_boundsupdates = 0;
     long m_redraws = 0;
-    std::unordered_map<BoxComponent *, std::vector<std::pair<int, int>>> boxSizingHandles;
     // The boxes and cords marked when the rubber band began.
     std::vector<t_object *> markedAtDragStart;
     // The components a band may choose, in component order: what it

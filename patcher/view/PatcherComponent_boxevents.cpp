@@ -469,8 +469,11 @@ void PatcherComponent::endGesture(bool hadPending)
         segmentDragLine = nullptr;
         doUpdateBounds();
     }
-    if (movingBoxes || sizingBoxes)
-        finishMoveOrSizeObjects();
+    // Ending a move or a resize commits it and tells its listeners.
+    if (movingBoxes)
+        endMoveBoxes();
+    if (sizingBoxes)
+        endSizeBoxes();
     currentBoxes.clear();
     boundsUpdateSuspended = false;
     if (transactionOpen) {

@@ -256,7 +256,7 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &event)
     }
     bool width = false, height = false, device = false;
     if (canSizeOpenRect(event, width, height, device)) {
-        beginOpenRectDrag(width, height, device);
+        beginSizeOpenRect(width, height, device);
         return;
     }
     if (!k.shift) {
@@ -290,7 +290,9 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &event)
         } else if (handle) {
             handleDragConnection(event);
         } else if (openRectWidthDrag || openRectHeightDrag) {
-            dragOpenRect(position);
+            const juce::Point<double> from = worldToCanvas(pressPosition), to = worldToCanvas(position);
+            pressHadEffect = true;
+            sizeOpenRect(to.x - from.x, to.y - from.y);
         } else if (pressKind == 0) {
             const int w = std::abs(position.x - pressPosition.x), h = std::abs(position.y - pressPosition.y);
             if (!rubberBandActive) {
@@ -309,56 +311,6 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &event)
         addMousePositionToHistory(event);
     }
     dragInProgress = false;
-}
-
-// The open rectangle's right or bottom edge (in device mode the device
-// width) follows the pointer, as one transaction from press to release.
-void PatcherComponent::beginOpenRectDrag(bool width, bool height, bool device)
-{
-    openRectWidthDrag = width;
-    openRectHeightDrag = height;
-    openRectIsDevice = device;
-    openRectAtPress = {0, 0, 0, 0};
-    if (patcher) {
-        double r[4] = {0, 0, 0, 0};
-        object_attr_getdouble_array(patcher, sym("openrect"), 4, r);
-        openRectAtPress = {r[0], r[1], r[2], r[3]};
-        if (device)
-            openRectAtPress.width = object_attr_getfloat(patcher, sym("devicewidth"));
-    }
-    if (auto *c = reinterpret_cast<t_jpatchercontroller *>(controller)) {
-        jpatchercontroller_begintransaction_localized(
-            c, sym(device ? "Change Device Width" : "Change Initial Window Position"));
-        transactionOpen = true;
-    }
-    for (size_t i = listeners.size(); i-- > 0;)
-        listeners[i]->sizeOpenRectBegin(this);
-}
-
-void PatcherComponent::dragOpenRect(juce::Point<int> world)
-{
-    double px = 0, py = 0, x = 0, y = 0;
-    zoomController->componentPositionToCanvas(worldComponent.get(), pressPosition.x, pressPosition.y, px, py);
-    zoomController->componentPositionToCanvas(worldComponent.get(), world.x, world.y, x, y);
-    const t_rect &r = openRectAtPress;
-    const double w = std::max(5.0, openRectWidthDrag ? r.width + (x - px) : r.width);
-    const double h = std::max(5.0, openRectHeightDrag ? r.height + (y - py) : r.height);
-    pressHadEffect = true;
-    if (auto *c = reinterpret_cast<t_jpatchercontroller *>(controller)) {
-        t_atom av[4];
-        if (openRectIsDevice) {
-            atom_setfloat(av, w);
-            jpatchercontroller_setpatcherattr(c, sym("devicewidth"), 1, av);
-        } else {
-            atom_setfloat(av, r.x);
-            atom_setfloat(av + 1, r.y);
-            atom_setfloat(av + 2, w);
-            atom_setfloat(av + 3, h);
-            jpatchercontroller_setpatcherattr(c, sym("openrect"), 4, av);
-        }
-    }
-    for (size_t i = listeners.size(); i-- > 0;)
-        listeners[i]->sizedOpenRect(this);
 }
 
 void PatcherComponent::repaintDragRect()
@@ -471,14 +423,11 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &event)
         }
     }
 
-    // Seam: after a band with Command held the scaling tool's menu handler
-    // gets mode 0; there is no scaling tool yet.
+    if (wasBand && k.command)
+        handle_scale_menu(0);
 
-    if (openRectWidthDrag || openRectHeightDrag) {
-        openRectWidthDrag = openRectHeightDrag = false;
-        for (size_t i = listeners.size(); i-- > 0;)
-            listeners[i]->sizeOpenRectEnd(this);
-    }
+    if (openRectWidthDrag || openRectHeightDrag)
+        endSizeOpenRect();
 
     previousPressKind = pressKind;
     pressKind = 0;
@@ -593,10 +542,11 @@ void PatcherComponent::itemSnapDragPosition(const SourceDetails &details, juce::
     bool grid = false, objects = false;
     getEffectiveSnapSettings(grid, objects);
     if (objects) {
-        double sx = x, sy = y;
-        t_object *bx = jpatcher_snappointtoobject(patcher, view, &sx, nullptr, 0, nullptr, 3, 0, nullptr,
+        // Each search moves only its own coordinate; the other is a copy.
+        double sx = x, sy = y, ox = x, oy = y;
+        t_object *bx = jpatcher_snappointtoobject(patcher, view, &sx, &oy, 0, nullptr, 3, 0, nullptr,
                                                   JPATCHER_EDGE_LEFT);
-        t_object *by = jpatcher_snappointtoobject(patcher, view, nullptr, &sy, 0, nullptr, 3, 0, nullptr,
+        t_object *by = jpatcher_snappointtoobject(patcher, view, &ox, &sy, 0, nullptr, 3, 0, nullptr,
                                                   JPATCHER_EDGE_TOP);
         t_rect r;
         if (bx) {

@@ -9,6 +9,7 @@
 #include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/BoxSizingComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 
 #include "kiv_jpatcher_api.h"
@@ -484,20 +485,33 @@ void PatcherComponent::extractBox(t_object *patcher, t_object *box)
         jpatchercontroller_removelines(controller, out.count, out.atoms);
 }
 
-// ---------------------------------------------------------------- sizing handles (stand-in)
+// ---------------------------------------------------------------- sizing handles
 
-void PatcherComponent::createBoxSizingComponent(BoxComponent *component, int actionMode, int positionMode)
+BoxSizingComponent *PatcherComponent::createBoxSizingComponent(BoxComponent *component, int actionMode,
+                                                               int positionMode)
 {
-    boxSizingHandles[component].emplace_back(positionMode, actionMode);
+    auto &handles = sizingComponents[component];
+    handles.push_back(std::make_unique<BoxSizingComponent>(component, actionMode, positionMode));
+    return handles.back().get();
 }
 
 void PatcherComponent::freeBoxSizingComponentsForBoxComponent(BoxComponent *component)
 {
-    boxSizingHandles.erase(component);
+    auto it = sizingComponents.find(component);
+    if (it == sizingComponents.end())
+        return;
+    auto handles = std::move(it->second);
+    sizingComponents.erase(it);
+    while (!handles.empty())
+        handles.pop_back();
 }
 
 std::vector<std::pair<int, int>> PatcherComponent::getBoxSizingHandles(BoxComponent *component) const
 {
-    auto it = boxSizingHandles.find(component);
-    return it == boxSizingHandles.end() ? std::vector<std::pair<int, int>>{} : it->second;
+    std::vector<std::pair<int, int>> out;
+    auto it = sizingComponents.find(component);
+    if (it != sizingComponents.end())
+        for (const auto &h : it->second)
+            out.emplace_back(h->positionMode, h->actionMode);
+    return out;
 }

@@ -41,11 +41,6 @@ std::vector<double> patchline_allpoints(t_object *line)
     return points;
 }
 
-bool patchline_canvas_movingboxes(PatcherComponent &)
-{
-    return false;
-}
-
 void patchlinecomponent_fill_seams()
 {
     // The model installs its own entries of this table first; the view's

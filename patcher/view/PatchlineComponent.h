@@ -92,6 +92,6 @@ void patchlinecomponent_fill_seams();
 // destination.
 std::vector<double> patchline_allpoints(t_object *line);
 
-// Seam: whether the canvas is moving boxes now, when a selected cord paints
-// without its selection look. The canvas's box moving is not built: false.
+// Whether the canvas is moving boxes now: a selected cord then paints
+// without its selection look.
 bool patchline_canvas_movingboxes(PatcherComponent &canvas);

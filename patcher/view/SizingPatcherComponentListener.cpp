@@ -21,21 +21,6 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-// Seam: the canvas's box snap margin setting; its default until the
-// canvas defines the preference.
-double box_snap_margin()
-{
-    return 2.0;
-}
-
-// Seam: the box gestures' effective snap settings; until they exist the
-// view's own "gridsnap" and "snaptoobjects".
-void effective_snap_settings(PatcherComponent *canvas, bool &grid, bool &objects)
-{
-    grid = canvas->view && object_attr_getlong(canvas->view, sym("gridsnap")) != 0;
-    objects = canvas->view && object_attr_getlong(canvas->view, sym("snaptoobjects")) != 0;
-}
-
 t_symbol *rect_name(bool presentation)
 {
     return sym(presentation ? "presentation_rect" : "patching_rect");
@@ -155,6 +140,31 @@ void SizingPatcherComponentListener::sizeOpenRectBegin(PatcherComponent *)
         makeAssistanceComponent();
 }
 
+void SizingPatcherComponentListener::sizedOpenRect(PatcherComponent *c)
+{
+    double r[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(c->patcher, sym("openrect"), 4, r);
+    const double w = c->openRectIsDevice ? object_attr_getfloat(c->patcher, sym("devicewidth")) : r[2];
+    const double h = r[3];
+    const int dw = int(w - c->openRectAtPress.width), dh = int(h - c->openRectAtPress.height);
+    juce::String text;
+    if (c->openRectWidthDrag && c->openRectHeightDrag)
+        text = format("\xce\x94w: %d \xce\x94h: %d, w: %d h: %d", dw, dh, int(w), int(h));
+    else if (c->openRectWidthDrag && c->openRectIsDevice)
+        text = format("\xce\x94w: %d, w: %d", dw, int(w));
+    else if (c->openRectWidthDrag)
+        text = format("\xce\x94w: %d, w: %d h: %d", dw, int(w), int(h));
+    else
+        text = format("\xce\x94h: %d, w: %d h: %d", dh, int(w), int(h));
+    if (g_kiv_layoutbubbles && getLayoutBubble()) {
+        // The bubble points at the frame's bottom-right corner.
+        const t_rect at{w > 100 ? w - 100 : 0, h > 100 ? h - 100 : 0, w > 100 ? 100 : w, h > 100 ? 100 : h};
+        showAt(c, at, text);
+    } else {
+        clueWrite("Initial Window Size", text);
+    }
+}
+
 void SizingPatcherComponentListener::sizeOpenRectEnd(PatcherComponent *)
 {
     if (g_kiv_layoutbubbles)
@@ -174,14 +184,19 @@ void SizingPatcherComponentListener::freeAlignmentGuides(bool fade)
     }
 }
 
-void SizingPatcherComponentListener::makeAssistanceComponent()
+MyBubbleMessageComponent *SizingPatcherComponentListener::newLayoutBubble()
 {
-    freeAssistanceComponent();
     auto *bubble = new MyBubbleMessageComponent();
-    layoutBubble = bubble;
     bubble->setFadeTimes(0, 0);
     if (juce::ComponentPeer::getNumPeers() > 0)
         bubble->addToDesktop(0x406);
+    return bubble;
+}
+
+void SizingPatcherComponentListener::makeAssistanceComponent()
+{
+    freeAssistanceComponent();
+    layoutBubble = newLayoutBubble();
 }
 
 void SizingPatcherComponentListener::freeAssistanceComponent()
@@ -193,7 +208,12 @@ void SizingPatcherComponentListener::freeAssistanceComponent()
 
 void SizingPatcherComponentListener::showAt(PatcherComponent *c, const t_rect &rect, const juce::String &text)
 {
-    MyBubbleMessageComponent *bubble = getLayoutBubble();
+    showLayoutBubbleAt(getLayoutBubble(), c, rect, text);
+}
+
+void SizingPatcherComponentListener::showLayoutBubbleAt(MyBubbleMessageComponent *bubble, PatcherComponent *c,
+                                                        const t_rect &rect, const juce::String &text)
+{
     if (!bubble)
         return;
     juce::Component *content = c->getContentComponent();
@@ -231,17 +251,19 @@ void SizingPatcherComponentListener::movedBox(PatcherComponent *c)
     std::vector<t_atom> boxes = current_boxes(c);
     if (boxes.empty())
         return;
-    const t_rect span = span_of(c, boxes);
     t_object *reference = nullptr;
     BoxComponent *refComponent = nullptr;
     if (mouseDriven) {
         auto *hover = dynamic_cast<BoxComponent *>(c->nearComponent);
         if (!hover)
             return;
-        if (hover->isSelected())
+        if (hover->isSelected()) {
             reference = hover->box;
-        else
+        } else {
+            // The span costs a walk over the cords: only when it is needed.
+            const t_rect span = span_of(c, boxes);
             jpatcher_nearestbox(c->patcher, c->view, long(boxes.size()), boxes.data(), &reference, span.x, span.y);
+        }
     } else {
         reference = static_cast<t_object *>(atom_getobj(boxes.data()));
     }
@@ -323,9 +345,9 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, 
         return;
     const double t = mouseDriven ? 3.0 : 0.0;
     const bool presentation = c->getPresentation();
-    const double margin = box_snap_margin();
+    const double margin = PatcherComponent::boxSnapMargin();
     bool gridSnap = false, objectSnap = false;
-    effective_snap_settings(c, gridSnap, objectSnap);
+    c->getEffectiveSnapSettings(gridSnap, objectSnap);
     freeAlignmentGuides(false);
     if (!gridSnap && !objectSnap)
         return;

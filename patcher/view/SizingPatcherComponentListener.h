@@ -31,6 +31,7 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
     void sizedBox(PatcherComponent *canvas) override;
     void sizeBoxEnd(PatcherComponent *canvas) override;
     void sizeOpenRectBegin(PatcherComponent *canvas) override;
+    void sizedOpenRect(PatcherComponent *canvas) override;
     void sizeOpenRectEnd(PatcherComponent *canvas) override;
     void timerCallback() override { freeAlignmentGuides(true); }
 
@@ -38,6 +39,11 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
     void makeAssistanceComponent();
     void freeAssistanceComponent();
     void showAt(PatcherComponent *canvas, const t_rect &rect, const juce::String &text);
+    // A layout bubble that fades in and out at once and takes no clicks or
+    // keys; shown pointing at a canvas rectangle grown by 10 pixels.
+    static MyBubbleMessageComponent *newLayoutBubble();
+    static void showLayoutBubbleAt(MyBubbleMessageComponent *bubble, PatcherComponent *canvas,
+                                   const t_rect &rect, const juce::String &text);
     // The boxes whose rectangle for the mode touches the box's grown by 10;
     // the box itself stays in. A new array, or null.
     static void getNearBoxes(t_object *patcher, bool presentation, t_object *box, long *count, t_atom **boxes);

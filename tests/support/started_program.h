@@ -2,6 +2,7 @@
 // so that the user's preferences are not touched.
 #pragma once
 
+#include "app/kivapplication.h"
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,13 @@ class StartedProgram : public ::testing::Environment
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         kiv_early_startup();
         kiv_startup();
+        // The application object and its pump, as the program makes them:
+        // the kernel's deferred work runs from the message loop.
+        kivapplication_init();
     }
     void TearDown() override
     {
+        kivapplication_free();
         kiv_shutdown();
         juce_.reset();
         std::error_code ec;

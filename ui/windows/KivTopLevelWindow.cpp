@@ -1,7 +1,10 @@
 #include "ui/windows/KivTopLevelWindow.h"
 
+#include "ui/windows/jwind_juce.h"
+#include "ui/windows/keyboard.h"
 #include "ui/windows/menubar_hook.h"
 
+#include "kiv_jmenu.h"
 #include "kiv_jwind.h"
 
 namespace kiv
@@ -135,6 +138,18 @@ void KivTopLevelWindow::setFloating(bool floating)
 bool KivTopLevelWindow::isFloating() const
 {
     return m_floating;
+}
+
+bool KivTopLevelWindow::keyPressed(const juce::KeyPress &key)
+{
+    long code = kiv_keycode_from_juce_keycode(key.getKeyCode());
+    // Shortcuts are written with the key's lower case.
+    if (code >= 'A' && code <= 'Z')
+        code += 'a' - 'A';
+    const long modifiers = kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), 0);
+    if (jmenu_processshortcut(code, modifiers, jwind_fromwindow(this)))
+        return true;
+    return EventContextBracket<detail::KivTopLevelWindowBase>::keyPressed(key);
 }
 
 void KivTopLevelWindow::refreshScrollBarMode()

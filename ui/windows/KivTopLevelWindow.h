@@ -56,6 +56,9 @@ class KivTopLevelWindow : public EventContextBracket<detail::KivTopLevelWindowBa
     bool isFloating() const;
     // Applies the scroll-bar look to every viewport inside the window.
     void refreshScrollBarMode();
+    // A key nothing inside the window took runs the command whose shortcut
+    // it is, as the menu bar's line would.
+    bool keyPressed(const juce::KeyPress &key) override;
 
   private:
     void changeListenerCallback(juce::ChangeBroadcaster *) override;

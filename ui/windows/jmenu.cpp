@@ -676,6 +676,28 @@ long jmenu_process(long itemid, t_object *window)
     return object_method_typed(target, c->message, ac, ac ? av : nullptr, &rv) == 0 ? 0 : -1;
 }
 
+long jmenu_processshortcut(long key, long modifiers, t_object *window)
+{
+    if (!key)
+        return 0;
+    const long mods = modifiers & (eCommandKey | eShiftKey | eControlKey | eAltKey);
+    for (t_jcommand *c : tables().command_order) {
+        if (!c || c->key != key || (c->modifiers & (eCommandKey | eShiftKey | eControlKey | eAltKey)) != mods)
+            continue;
+        t_object *target = kiv::command_target(c, window);
+        if (!target)
+            continue;
+        // A disabled command keeps its key: nothing else runs on it.
+        if (!jcommand_getenable(c, target))
+            return 1;
+        t_symbol *message = (c->message && c->message != empty()) ? c->message : c->name;
+        t_atom rv;
+        object_method_typed(target, message, 0, nullptr, &rv);
+        return 1;
+    }
+    return 0;
+}
+
 long jmenu_processitem(t_jmenu *m, long index, t_object *window)
 {
     t_jmenuitem *item = jmenu_getitem(m, index);

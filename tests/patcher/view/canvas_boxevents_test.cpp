@@ -613,6 +613,9 @@ TEST_F(BoxEvents, AnOptionDragDuplicatesOncePerGestureInOneStep)
     BoxComponent *a = comp("a");
     const juce::ModifierKeys option(juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
     const auto down = event(a, 20, 11, option);
+    // The snapping reads the keys held now, as the pointer's events do.
+    const juce::ModifierKeys held = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = option;
     a->mouseDown(down);
     for (float step : {10.0f, 20.0f, 30.0f}) {
         const auto now = juce::Time::getCurrentTime();
@@ -626,6 +629,7 @@ TEST_F(BoxEvents, AnOptionDragDuplicatesOncePerGestureInOneStep)
     EXPECT_EQ(jpatchercontroller_disableoffset(reinterpret_cast<t_jpatchercontroller *>(c->controller), 0),
               0);
     a->mouseUp(down.withNewPosition(down.position + juce::Point<float>(30, 0)));
+    juce::ModifierKeys::currentModifiers = held;
     EXPECT_FALSE(c->transactionOpen);
     EXPECT_FALSE(c->moveBothRects);
 }

@@ -344,7 +344,7 @@ TEST_F(CanvasMouse, TheOpenRectangleEdgeFollowsThePointerAsOneUndoStep)
         press = c->canvasToContent(200, 100).toFloat();
         content().mouseDown(at(200, 100, down));
         // The press landed on the edge (the edge test is the box sizing's).
-        c->beginOpenRectDrag(k.width, k.height, false);
+        c->beginSizeOpenRect(k.width, k.height, false);
         content().mouseDrag(at(200 + k.dx, 100 + k.dy, down));
         content().mouseUp(at(200 + k.dx, 100 + k.dy, down));
         double got[4] = {0, 0, 0, 0};

@@ -1,0 +1,80 @@
+// One step of moving 1,000 selected boxes (25 rows of the grid) in
+// documents of 2,000 and 20,000 "+ 1" boxes (40 columns, a cord from each
+// box to the next): every step moves the model's rectangles, the cords
+// between the moved boxes and the box components, with no snapping, with
+// grid snapping and with snapping to other boxes. The step should not grow with the boxes outside the
+// selection. Without a display.
+#include "view_bench_support.h"
+
+#include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+
+#include <map>
+
+namespace
+{
+
+constexpr int k_columns = kivbench::k_grid_columns, k_cell = kivbench::k_grid_cell;
+
+PatcherComponent *canvas_of(long n, t_object **patcherOut)
+{
+    static std::map<long, std::pair<PatcherComponent *, t_object *>> canvases;
+    auto &entry = canvases[n];
+    if (!entry.first) {
+        const std::string text = kivbench::grid_document(n);
+        t_object *patcher =
+            jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+        jpatcher_flushnotifications(patcher);
+        t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
+        object_attr_setlong(view, kivbench::sym("locked"), 0);
+        PatcherComponent *c = patcherview_get_canvas(view);
+        c->setBounds(0, 0, 1280, 800);
+        c->setVisible(true);
+        entry = {c, patcher};
+    }
+    *patcherOut = entry.second;
+    return entry.first;
+}
+
+void BM_MoveSelectedBoxesStep(benchmark::State &state)
+{
+    kivbench::start_view_layer_headless();
+    t_object *patcher = nullptr;
+    PatcherComponent *c = canvas_of(state.range(0), &patcher);
+    object_attr_setlong(c->view, kivbench::sym("gridsnap"), state.range(1));
+    object_attr_setlong(c->view, kivbench::sym("snaptoobjects"), state.range(2));
+    // 25 rows in the middle of the document.
+    const long rows = state.range(0) / k_columns, first = (rows / 2 - 12) * k_columns;
+    std::vector<BoxComponent *> all = c->getBoxComponents();
+    std::vector<SelectableComponent *> chosen(all.begin() + first, all.begin() + first + 25 * k_columns);
+    c->selectedBoxes.setSelectedComponents(chosen);
+    // The pointer is over one of the moved boxes, as when it drags them.
+    c->nearComponent = chosen.front();
+    c->beginMoveSelectedBoxes(true);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        c->moveBoxes(step % 7 * 3.3, step % 5 * 2.1);
+        // The model's notifications reach the view as they do once per
+        // event in the program.
+        jpatcher_flushnotifications(patcher);
+    }
+    c->endMoveBoxes();
+    jpatcher_flushnotifications(patcher);
+    state.counters["moved"] = double(chosen.size());
+    c->deselectAll(1);
+}
+
+// Arguments: boxes in the document, grid snap, object snap.
+BENCHMARK(BM_MoveSelectedBoxesStep)
+    ->Args({2000, 0, 0})
+    ->Args({20000, 0, 0})
+    ->Args({2000, 1, 0})
+    ->Args({20000, 1, 0})
+    ->Args({2000, 0, 1})
+    ->Args({20000, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

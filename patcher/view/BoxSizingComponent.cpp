@@ -1,0 +1,139 @@
+#include "patcher/view/BoxSizingComponent.h"
+
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+
+#include "kiv_jbox.h"
+
+#include <algorithm>
+
+namespace
+{
+
+juce::MouseCursor cursor_for(int mode)
+{
+    switch (mode) {
+    case 0:
+    case 4:
+        return juce::MouseCursor::BottomRightCornerResizeCursor;
+    case 1:
+    case 5:
+        return juce::MouseCursor::UpDownResizeCursor;
+    case 2:
+    case 6:
+        return juce::MouseCursor::BottomLeftCornerResizeCursor;
+    case 3:
+    case 7:
+        return juce::MouseCursor::LeftRightResizeCursor;
+    default:
+        return juce::MouseCursor::NormalCursor;
+    }
+}
+
+} // namespace
+
+BoxSizingComponent::BoxSizingComponent(BoxComponent *b, int action, int position)
+    : ZoomableComponent(b->canvas.getZoomController()), box(b), actionMode(action), positionMode(position)
+{
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
+    box->addComponentListener(this);
+    setMouseCursor(cursor_for(actionMode));
+    if (PatcherLayerComponent *layer = box->canvas.getHideWhenDraggingLayer()) {
+        layer->addAndMakeVisible(this);
+        updateComponentBounds();
+    }
+}
+
+BoxSizingComponent::~BoxSizingComponent()
+{
+    box->removeComponentListener(this);
+}
+
+double BoxSizingComponent::getSquareSizeForBox(BoxComponent *b)
+{
+    const double zoom = b->canvas.getZoomFactor();
+    return 8 * zoom < 2 ? 2 / zoom : 8.0;
+}
+
+void BoxSizingComponent::getBoundsCanvasRelativeForBox(BoxComponent *b, int mode, double &x, double &y,
+                                                       double &w, double &h)
+{
+    const double s = getSquareSizeForBox(b), m = BoxComponent::getMargin();
+    double bx = 0, by = 0, bw = 0, bh = 0;
+    b->getBoundsCanvasRelative(bx, by, bw, bh);
+    bx += m;
+    by += m;
+    bw -= 2 * m;
+    bh -= 2 * m;
+    t_jboxdrawparams params{};
+    jbox_getdrawparams(b->box, b->canvas.view, &params);
+    const double c = std::max(0.0, double(params.cornersize)) / 2;
+    double ox = 0, oy = 0;
+    if (mode == 0 || mode == 6 || mode == 7)
+        ox = c - s / 2;
+    else if (mode == 1 || mode == 5)
+        ox = bw / 2 - s / 2;
+    else
+        ox = bw - c - s / 2;
+    if (mode == 0 || mode == 1 || mode == 2)
+        oy = c - s / 2;
+    else if (mode == 3 || mode == 7)
+        oy = bh / 2 - s / 2;
+    else
+        oy = bh - c - s / 2;
+    x = bx + ox;
+    y = by + oy;
+    w = h = s;
+}
+
+void BoxSizingComponent::getBoundsCanvasRelative(double &x, double &y, double &w, double &h)
+{
+    getBoundsCanvasRelativeForBox(box, positionMode, x, y, w, h);
+}
+
+void BoxSizingComponent::paint(juce::Graphics &g, const juce::AffineTransform &transform)
+{
+    const float s = float(getSquareSizeForBox(box));
+    const juce::Rectangle<float> square(0.5f, 0.5f, s - 1, s - 1);
+    juce::Path p;
+    p.addRectangle(square);
+    p.applyTransform(transform);
+    g.setColour(juce::Colours::white.withAlpha(0.7f));
+    g.fillPath(p);
+    const bool presentation = box->canvas.getPresentation();
+    g.setColour(presentation ? juce::Colours::black : juce::Colours::black.withAlpha(0.5f));
+    g.strokePath(p, juce::PathStrokeType(float(box->canvas.getZoomFactor())));
+}
+
+void BoxSizingComponent::mouseDown(const juce::MouseEvent &e)
+{
+    box->canvas.mouseDown(e, box, 4, actionMode, true, false);
+}
+
+void BoxSizingComponent::mouseDrag(const juce::MouseEvent &e)
+{
+    box->canvas.mouseDrag(e, box);
+}
+
+void BoxSizingComponent::mouseUp(const juce::MouseEvent &e)
+{
+    box->canvas.mouseUp(e, box);
+}
+
+void BoxSizingComponent::componentMovedOrResized(juce::Component &, bool, bool)
+{
+    if (!isVisible()) {
+        stale = true;
+        return;
+    }
+    updateComponentBounds();
+}
+
+void BoxSizingComponent::visibilityChanged()
+{
+    if (isVisible() && stale) {
+        stale = false;
+        updateComponentBounds();
+    }
+}
