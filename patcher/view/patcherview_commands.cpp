@@ -373,6 +373,13 @@ long undo_or_redo(t_patcherview *x, bool undo)
     return 0;
 }
 
+// The Edit command of the interface definition: locked and unlocked in turn.
+long cmd_editmode(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    object_attr_setlong(&x->ob, sym("locked"), object_attr_getlong(&x->ob, sym("locked")) ? 0 : 1);
+    return 0;
+}
+
 long cmd_undo(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
 {
     return undo_or_redo(x, true);
@@ -874,6 +881,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"undo", meth(cmd_undo), meth(undo_enable), 0},
         {"redo", meth(cmd_redo), meth(redo_enable), 0},
         {"find", meth(cmd_find), meth(always_enable), 0},
+        {"editmode", meth(cmd_editmode), meth(always_enable), 0},
         {"save", meth(cmd_save), meth(save_enable), 0},
         {"windsave", meth(cmd_save), meth(save_enable), 0},
         {"saveas", meth(cmd_saveas), meth(save_enable), 0},

@@ -217,9 +217,14 @@ TEST(SavedEdit, SelectAllAnArrowAndSaveWithTheKeyboardAloneMoveEveryBoxOneStep)
     std::vector<std::pair<t_object *, t_rect>> before;
     for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
         before.emplace_back(b, rect_of(b));
-    // The canvas takes the keys, as after a click on it.
+    // The canvas takes the keys, as after a click on it. Ctrl+E locks and
+    // unlocks the window in turn.
     s.canvas->getContentComponent()->grabKeyboardFocus();
     kivtest::pump(50);
+    s.keys("ctrl+e");
+    EXPECT_TRUE(s.canvas->getLocked());
+    s.keys("ctrl+e");
+    EXPECT_FALSE(s.canvas->getLocked());
     s.keys("ctrl+a");
     s.keys("Right");
     s.keys("ctrl+s");
