@@ -27,6 +27,9 @@
 #include <utility>
 #include <vector>
 
+// A cord's corner points as its "midpoints" attribute gives them.
+std::vector<t_atom> patchline_midpoint_atoms(t_object *line);
+
 class PatcherComponent;
 class BoxComponent;
 class PatchlineComponent;

@@ -115,18 +115,6 @@ std::vector<t_object *> sorted_cords(t_object *patcher, t_object *box, bool ente
     return out;
 }
 
-std::vector<t_atom> midpoints_of(t_object *line)
-{
-    long ac = 0;
-    t_atom *av = nullptr;
-    std::vector<t_atom> out;
-    if (object_attr_getvalueof(line, sym("midpoints"), &ac, &av) == 0 && av) {
-        out.assign(av, av + ac);
-        sysmem_freeptr(av);
-    }
-    return out;
-}
-
 // The UTF-8 text of one kernel character.
 t_symbol *character_text(juce::juce_wchar c)
 {
@@ -748,7 +736,7 @@ void PatcherComponent::handleDragBoxOverLineMouseUp()
     const long k = dragOverLineIndex;
     t_object *source = jpatchline_get_box1(line), *destination = jpatchline_get_box2(line);
     const long outlet = jpatchline_get_outletnum(line), inlet = jpatchline_get_inletnum(line);
-    const std::vector<t_atom> points = midpoints_of(line);
+    const std::vector<t_atom> points = patchline_midpoint_atoms(line);
     t_jrgba colour{0, 0, 0, 1};
     object_attr_getjrgba(line, sym("patchlinecolor"), &colour);
     const long inherited = object_attr_getinherited(line, sym("patchlinecolor"));

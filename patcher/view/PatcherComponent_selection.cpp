@@ -85,18 +85,6 @@ void cords_of(t_object *patcher, t_object *box, bool entering, CordList &out)
     }
 }
 
-std::vector<t_atom> midpoints_of(t_object *line)
-{
-    long ac = 0;
-    t_atom *av = nullptr;
-    std::vector<t_atom> out;
-    if (object_attr_getvalueof(line, sym("midpoints"), &ac, &av) == 0 && av) {
-        out.assign(av, av + ac);
-        sysmem_freeptr(av);
-    }
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- reading and setting
@@ -454,10 +442,10 @@ void PatcherComponent::extractBox(t_object *patcher, t_object *box)
         t_jrgba colour{0, 0, 0, 1};
         object_attr_getjrgba(entering, sym("patchlinecolor"), &colour);
         const long inherited = object_attr_getinherited(entering, sym("patchlinecolor"));
-        const std::vector<t_atom> enteringPoints = midpoints_of(entering);
+        const std::vector<t_atom> enteringPoints = patchline_midpoint_atoms(entering);
         for (long j = 0; j < out.count; j++) {
             t_object *leaving = out.at(j);
-            const std::vector<t_atom> leavingPoints = midpoints_of(leaving);
+            const std::vector<t_atom> leavingPoints = patchline_midpoint_atoms(leaving);
             t_object *destination = jpatchline_get_box2(leaving);
             const long inlet = jpatchline_get_inletnum(leaving);
             jpatchercontroller_connectobjects(controller, source, outlet, destination, inlet, nullptr);
@@ -513,5 +501,17 @@ std::vector<std::pair<int, int>> PatcherComponent::getBoxSizingHandles(BoxCompon
     if (it != sizingComponents.end())
         for (const auto &h : it->second)
             out.emplace_back(h->positionMode, h->actionMode);
+    return out;
+}
+
+std::vector<t_atom> patchline_midpoint_atoms(t_object *line)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    std::vector<t_atom> out;
+    if (object_attr_getvalueof(line, gensym("midpoints"), &ac, &av) == 0 && av) {
+        out.assign(av, av + ac);
+        sysmem_freeptr(av);
+    }
     return out;
 }

@@ -430,20 +430,9 @@ long viewspan_set(t_patcherview *x, void *, long argc, t_atom *argv)
     return 0;
 }
 
-long rect4_get(long *argc, t_atom **argv, const t_rect &r)
-{
-    if (answer_atoms(argc, argv, 4))
-        return KIV_ERR_OUT_OF_MEM;
-    atom_setfloat(*argv, r.x);
-    atom_setfloat(*argv + 1, r.y);
-    atom_setfloat(*argv + 2, r.width);
-    atom_setfloat(*argv + 3, r.height);
-    return 0;
-}
-
 long viewspan_get(t_patcherview *x, void *, long *argc, t_atom **argv)
 {
-    return rect4_get(argc, argv, x->minimumviewspan);
+    return patcherview_answer_rect(argc, argv, x->minimumviewspan);
 }
 
 // The selection of the canvas; the owner's boxes when it has the attribute.

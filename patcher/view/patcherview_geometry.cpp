@@ -34,17 +34,6 @@ t_rect to_rect(const juce::Rectangle<int> &r)
     return t_rect{double(r.getX()), double(r.getY()), double(r.getWidth()), double(r.getHeight())};
 }
 
-long answer_rect(long *argc, t_atom **argv, const t_rect &r)
-{
-    char alloc = 0;
-    if (atom_alloc_array(4, argc, argv, &alloc) != 0)
-        return KIV_ERR_OUT_OF_MEM;
-    atom_setfloat(*argv, r.x);
-    atom_setfloat(*argv + 1, r.y);
-    atom_setfloat(*argv + 2, r.width);
-    atom_setfloat(*argv + 3, r.height);
-    return 0;
-}
 
 bool read_rect(long argc, t_atom *argv, t_rect &r)
 {
@@ -74,7 +63,7 @@ juce::Component *frame_or_canvas(t_patcherview *x)
 
 long rect_get(t_patcherview *x, void *, long *argc, t_atom **argv)
 {
-    return answer_rect(argc, argv, patcherview_getrect(x));
+    return patcherview_answer_rect(argc, argv, patcherview_getrect(x));
 }
 
 long rect_set(t_patcherview *x, void *, long argc, t_atom *argv)
@@ -108,7 +97,7 @@ t_rect windowrect_of(t_patcherview *x)
 
 long windowrect_get(t_patcherview *x, void *, long *argc, t_atom **argv)
 {
-    return answer_rect(argc, argv, windowrect_of(x));
+    return patcherview_answer_rect(argc, argv, windowrect_of(x));
 }
 
 long windowrect_set(t_patcherview *x, void *, long argc, t_atom *argv)
@@ -145,7 +134,7 @@ t_rect viewspan_of(t_patcherview *x)
 
 long viewspan_get(t_patcherview *x, void *, long *argc, t_atom **argv)
 {
-    return answer_rect(argc, argv, viewspan_of(x));
+    return patcherview_answer_rect(argc, argv, viewspan_of(x));
 }
 
 // What of the content no ancestor clips, in canvas units.
@@ -166,7 +155,7 @@ t_rect visiblecanvasrect_of(t_patcherview *x)
 
 long visiblecanvasrect_get(t_patcherview *x, void *, long *argc, t_atom **argv)
 {
-    return answer_rect(argc, argv, visiblecanvasrect_of(x));
+    return patcherview_answer_rect(argc, argv, visiblecanvasrect_of(x));
 }
 
 // Shows the canvas rectangle, zoomed to fit the viewport; the room scroll
@@ -721,4 +710,16 @@ void patcherview_geometry_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_forgetcontainedcomponent), "forgetcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_startprogress), "startprogress", A_CANT, 0);
     class_addmethod(c, meth(m_stopprogress), "stopprogress", A_CANT, 0);
+}
+
+long patcherview_answer_rect(long *argc, t_atom **argv, const t_rect &r)
+{
+    char alloc = 0;
+    if (atom_alloc_array(4, argc, argv, &alloc) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    atom_setfloat(*argv, r.x);
+    atom_setfloat(*argv + 1, r.y);
+    atom_setfloat(*argv + 2, r.width);
+    atom_setfloat(*argv + 3, r.height);
+    return 0;
 }

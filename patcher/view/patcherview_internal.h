@@ -108,3 +108,5 @@ void *patcherview_showboxes(t_object *view, long count, t_atom *boxes, t_atom *d
                             long tinge, long persistent);
 // The view's saves ("save" and "saveas" of its window): 0 when written.
 long patcherview_save(t_patcherview *x, bool saveas);
+// A rectangle as the four numbers an attribute answers.
+long patcherview_answer_rect(long *argc, t_atom **argv, const t_rect &r);
