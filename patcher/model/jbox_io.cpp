@@ -628,6 +628,8 @@ namespace
 // of many boxes and cords cost their product. Main thread, as the cords are.
 struct t_cord_ports {
     std::vector<char> inlets, outlets;
+    // The cords with an end here, each once.
+    std::vector<t_object *> cords;
 };
 struct t_cord_index {
     std::unordered_map<t_object *, std::unordered_map<t_object *, t_cord_ports>> patchers;
@@ -668,10 +670,15 @@ const t_cord_ports *ports_of(t_object *box)
             auto *l = static_cast<t_jpatchline *>(n->element);
             if (!l)
                 continue;
-            if (l->box1)
+            if (l->box1) {
                 mark(boxes[l->box1].outlets, l->outletnum);
-            if (l->box2)
+                boxes[l->box1].cords.push_back(&l->ob);
+            }
+            if (l->box2) {
                 mark(boxes[l->box2].inlets, l->inletnum);
+                if (l->box2 != l->box1)
+                    boxes[l->box2].cords.push_back(&l->ob);
+            }
         }
         found = x.patchers.find(&p->ob);
     }
@@ -683,6 +690,13 @@ const t_cord_ports *ports_of(t_object *box)
 void jbox_io_cordschanged()
 {
     ++s_cordgeneration;
+}
+
+const std::vector<t_object *> &jbox_io_cordsof(t_object *box)
+{
+    static const std::vector<t_object *> s_none;
+    const t_cord_ports *ports = box ? ports_of(box) : nullptr;
+    return ports ? ports->cords : s_none;
 }
 
 void jbox_io_connections(t_object *box, char *inlets, long nin, char *outlets, long nout)

@@ -120,27 +120,32 @@ void renumber(t_object *cord, bool outlet)
     auto *l = reinterpret_cast<t_jpatchline *>(cord);
     if (!l)
         return;
+    // The index of the boxes' cords is rebuilt only when a number changed:
+    // renumbering runs for every cord of a box that merely moved.
+    auto renumber = [](auto &field, long to) {
+        if (field != to) {
+            field = to;
+            jbox_io_cordschanged();
+        }
+    };
     if (outlet) {
         if (!l->box1 || !l->outlet)
             return;
         const long i = jbox_getoutletindex(l->box1, l->outlet);
         if (i > 0)
-            l->outletnum = i - 1;
-        jbox_io_cordschanged();
+            renumber(l->outletnum, i - 1);
         return;
     }
     if (!l->box2 || !l->inlet)
         return;
     auto *b = reinterpret_cast<t_jbox *>(l->box2);
     if (b->drawfirstin && l->inlet == static_cast<void *>(jbox_getobject(l->box2))) {
-        l->inletnum = 0;
-        jbox_io_cordschanged();
+        renumber(l->inletnum, 0);
         return;
     }
     const long i = jbox_getinletindex(l->box2, l->inlet);
     if (i > 0)
-        l->inletnum = i - 1 + (b->drawfirstin ? 1 : 0);
-    jbox_io_cordschanged();
+        renumber(l->inletnum, i - 1 + (b->drawfirstin ? 1 : 0));
 }
 } // namespace
 

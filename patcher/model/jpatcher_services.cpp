@@ -2,6 +2,7 @@
 // hear about the mouse over its boxes, postponing cord updates while many
 // boxes move, transaction notices for its views, the class factory object
 // boxes create their objects through, and a few hooks of the patcher object.
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_internal.h"
@@ -12,6 +13,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_style.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -133,8 +135,19 @@ void jpatcher_finishbulkupdate(t_object *patcher)
         return;
     // The moves still waiting mark their boxes first.
     jpatcher_flushnotifications(patcher);
-    // One copy of the list: a walk by index costs the square of its size.
-    const std::vector<t_object *> cords = paste_members(p->lines);
+    // Only cords with an end at a marked box can need it: found through the
+    // boxes' cords, so a move costs what moved, not what the patcher holds.
+    const std::vector<t_object *> marked = jpatcher_box_tempmarked(patcher);
+    std::vector<t_object *> cords;
+    if (marked.size() * 4 < size_t(p->lines ? linklist_getsize(p->lines) : 0)) {
+        std::unordered_set<t_object *> seen;
+        for (t_object *b : marked)
+            for (t_object *c : jbox_io_cordsof(b))
+                if (seen.insert(c).second)
+                    cords.push_back(c);
+    } else {
+        cords = paste_members(p->lines);
+    }
     for (t_object *c : cords)
         if (c && !object_isnogood(c))
             jpatchline_updateifboxmarked_func(c);

@@ -10,10 +10,12 @@
 
 #include "kiv.h"
 #include "kiv_jnewobj.h"
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher.h"
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -70,11 +72,6 @@ void set_bit(t_object *patcher, t_object *box, t_atom_ulong bit, bool on)
         bit_it->second &= ~bit;
 }
 
-t_atom_long clear_cb(void *box, void *patcher)
-{
-    jbox_cleartemp(static_cast<t_object *>(box), static_cast<t_object *>(patcher));
-    return 0;
-}
 
 } // namespace
 
@@ -116,7 +113,13 @@ void jpatcher_box_cleartemp(t_object *patcher)
     t_jpatcher *p = as_patcher(patcher);
     if (!p || !p->boxes)
         return;
-    linklist_funall(p->boxes, clear_cb, patcher);
+    // Only boxes ever marked carry bits: clearing those is clearing all.
+    const t_atom_ulong bit = current_bit(patcher);
+    auto pit = box_marks().find(patcher);
+    if (!bit || pit == box_marks().end())
+        return;
+    for (auto &[box, bits] : pit->second)
+        bits &= ~bit;
 }
 
 void jpatcher_box_marktemp(t_object *patcher, long argc, t_atom *argv)
@@ -196,3 +199,16 @@ t_kiv_err jpatcher_excludeboxes(t_object *patcher, long argc, t_atom *argv, long
 }
 
 } // extern "C"
+
+std::vector<t_object *> jpatcher_box_tempmarked(t_object *patcher)
+{
+    std::vector<t_object *> out;
+    const t_atom_ulong bit = current_bit(patcher);
+    auto pit = box_marks().find(patcher);
+    if (!bit || pit == box_marks().end())
+        return out;
+    for (auto &[box, bits] : pit->second)
+        if (bits & bit)
+            out.push_back(box);
+    return out;
+}

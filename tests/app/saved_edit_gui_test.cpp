@@ -84,10 +84,7 @@ struct Shown {
         window->toFront(true);
         kivtest::pump(200);
         // Keys reach the window only while it holds the display's input focus.
-        for (int i = 0; i < 50 && !window->getPeer()->isFocused(); i++) {
-            window->getPeer()->grabFocus();
-            kivtest::pump(10);
-        }
+        kivtest::take_input_focus(*window);
     }
     ~Shown()
     {

@@ -40,6 +40,26 @@ inline void pump(int milliseconds = 100)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+// The toolkit gives a component the keyboard focus only while its window
+// holds the display's input focus, which the server hands over (or takes
+// back for another window) in its own time: asks for it until the window
+// has it. False when it never came.
+inline bool take_input_focus(juce::Component &window)
+{
+    juce::ComponentPeer *peer = window.getPeer();
+    // Twice: focus events the server still has queued (the window's mapping)
+    // arrive in the first wait and may move the focus again.
+    for (int round = 0; round < 2; round++) {
+        for (int i = 0; peer && i < 100 && !peer->isFocused(); i++) {
+            window.toFront(true);
+            peer->grabFocus();
+            pump(10);
+        }
+        pump(150);
+    }
+    return peer && peer->isFocused();
+}
+
 inline juce::File screenshot_file(const std::string &suffix = "")
 {
 #ifdef KIV_SCREENSHOT_DIR

@@ -120,18 +120,17 @@ TEST(CanvasWindow, TabMovesTheFocusBetweenBoxesInTheOrderTheyName)
         const char *to;
     } steps[] = {{false, "c"}, {false, "b"}, {true, "c"}, {true, "a"}, {true, "b"}};
     for (const Step &s : steps) {
+        // A focus the server took from the window meanwhile would leave the
+        // key nowhere to go.
+        kivtest::take_input_focus(*w);
         w->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey,
                                                     s.shift ? juce::ModifierKeys::shiftModifier : 0, 0));
-        kivtest::pump(20);
         EXPECT_TRUE(bc(s.to)->hasKeyboardFocus(false)) << (s.shift ? "shift-tab to " : "tab to ") << s.to;
     }
     // b names nothing forward: the focus goes to the empty canvas.
     // The toolkit gives a component the focus only while its window has
     // the display's input focus, which the server may have moved meanwhile.
-    for (int i = 0; i < 50 && !w->getPeer()->isFocused(); i++) {
-        w->getPeer()->grabFocus();
-        kivtest::pump(10);
-    }
+    kivtest::take_input_focus(*w);
     w->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
     EXPECT_TRUE(canvas->getContentComponent()->hasKeyboardFocus(false))
         << "focus on " << (juce::Component::getCurrentlyFocusedComponent()

@@ -52,6 +52,7 @@ class TypingWindow : public ::testing::Test
         canvas = patcherview_get_canvas(view);
         window = jwind_getwindow(patcherview_get_window(view));
         ASSERT_TRUE(canvas && window);
+        ASSERT_TRUE(kivtest::take_input_focus(*window)) << "the window never got the display's input focus";
     }
     void TearDown() override
     {
