@@ -220,8 +220,12 @@ void jpatchline_updateinletnum(t_jpatchline *x, long redraw)
         error("jpatchline_updateinletnum: inlet not found");
         return;
     }
-    x->inletnum = i;
-    jbox_io_cordschanged();
+    // A moved cord renumbers to the number it has: the boxes' cord index
+    // stands until a number really changes.
+    if (x->inletnum != i) {
+        x->inletnum = i;
+        jbox_io_cordschanged();
+    }
     if (redraw)
         jpatchline_notifychanged(x);
 }
@@ -238,8 +242,12 @@ void jpatchline_updateoutletnum(t_jpatchline *x, long redraw)
         error("jpatchline_updateoutletnum: outlet not found");
         return;
     }
-    x->outletnum = i;
-    jbox_io_cordschanged();
+    // A moved cord renumbers to the number it has: the boxes' cord index
+    // stands until a number really changes.
+    if (x->outletnum != i) {
+        x->outletnum = i;
+        jbox_io_cordschanged();
+    }
     if (redraw)
         jpatchline_notifychanged(x);
 }
