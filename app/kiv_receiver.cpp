@@ -4,6 +4,7 @@
 #include "app/interface_glue.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
+#include "patcher/model/jpatcher.h"
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
 #include "kiv_jgraphics.h"
@@ -376,6 +377,12 @@ void deferred_quitnow(t_object *x, t_symbol *, short, t_atom *)
 {
     kiv_quitnow(x);
 }
+// New Patcher (Ctrl+N): an untitled document in its window.
+void kiv_newdefault(t_object *)
+{
+    jpatcher_newdefault();
+}
+
 void kiv_quit(t_object *x)
 {
     // Deferred to the end of the main-thread queue, so that the sender's
@@ -459,6 +466,7 @@ void add_rows(t_kivclass *c)
         {"sendattr", M(kiv_sendattr), A_SYM, A_SYM},
         {"quitnow", M(kiv_quitnow), A_NOTHING, A_NOTHING},
         {"quit", M(kiv_quit), A_NOTHING, A_NOTHING},
+        {"newdefault", M(kiv_newdefault), A_NOTHING, A_NOTHING},
         {"lockoverdrive", M(kiv_lockoverdrive), A_CANT, A_NOTHING},
         {"unlockoverdrive", M(kiv_unlockoverdrive), A_CANT, A_NOTHING},
     };

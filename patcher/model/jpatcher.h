@@ -244,6 +244,9 @@ KIV_API void jpatcher_freefields(t_jpatcher *x);
 
 // Creation and destruction, given to the class (built with patcher creation).
 KIV_API void *jpatcher_new(t_symbol *s, long argc, t_atom *argv);
+// A new untitled patcher, shown: the default template of "box", else an
+// empty patcher; named, unlocked and sent loadbang. Null on failure.
+KIV_API t_object *jpatcher_newdefault(void);
 KIV_API void jpatcher_free(t_jpatcher *x);
 
 KIV_EXTERN_C_END

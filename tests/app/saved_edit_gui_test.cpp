@@ -236,6 +236,30 @@ TEST(SavedEdit, SelectAllAnArrowAndSaveWithTheKeyboardAloneMoveEveryBoxOneStep)
     EXPECT_FALSE(s.window->getName().startsWith("*")) << s.window->getName();
 }
 
+TEST(SavedEdit, CtrlNOpensAnUntitledDocumentInItsOwnWindow)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    auto untitled = [] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); i++)
+            if (auto *w = juce::TopLevelWindow::getTopLevelWindow(i); w && w->getName().startsWith("Untitled"))
+                return w;
+        return static_cast<juce::TopLevelWindow *>(nullptr);
+    };
+    ASSERT_FALSE(untitled());
+    s.keys("ctrl+n");
+    juce::TopLevelWindow *made = untitled();
+    ASSERT_TRUE(made) << "Ctrl+N made no window";
+    kivtest::save_screenshot(*made);
+    t_object *window = jwind_fromwindow(made);
+    t_object *patcher = window ? object_attr_getobj(window, gensym("patcher")) : nullptr;
+    ASSERT_TRUE(patcher);
+    EXPECT_EQ(jpatcher_get_firstobject(patcher), nullptr);
+    object_free(patcher);
+    kivtest::pump(100);
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -4,6 +4,7 @@
 
 #include "patcher/model/editing/clipboard_edits.h"
 #include "patcher/model/editing/compressed_text.h"
+#include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/periphery/prototypes_templates.h"
 
@@ -446,9 +447,31 @@ long current_datatypes()
     s_types.store(bits);
     return bits;
 }
+// A new untitled patcher: the default template, else an empty patcher,
+// filled by `fill`, then named, unlocked, shown and sent loadbang. The
+// windows layer and the built-in objects' loadbang queue are used when the
+// program links them.
+t_object *new_untitled(void (*fill)(t_object *))
+{
+    t_object *patcher = templates_loaddefault(sym("box"));
+    if (!patcher)
+        patcher = static_cast<t_object *>(object_new(sym("nobox"), sym("jpatcher")));
+    if (!patcher)
+        return nullptr;
+    if (fill)
+        fill(patcher);
+    if (jwind_nextuntitled)
+        object_method(patcher, sym("setname"), jwind_nextuntitled());
+    jpatcher_set_locked(patcher, 0);
+    object_method(patcher, sym("vis"));
+    jpatcher_loadbang(patcher);
+    if (loadbang_clearqueue)
+        loadbang_clearqueue();
+    return patcher;
+}
+
 // New From Clipboard: the clipboard's patcher content in a new untitled
-// patcher, or its plain text in a new text editor. The windows layer and the
-// built-in objects' loadbang queue are used when the program links them.
+// patcher, or its plain text in a new text editor.
 void *clipboard_newfrom(t_clipboard *)
 {
     if (loadbang_clearqueue)
@@ -460,24 +483,15 @@ void *clipboard_newfrom(t_clipboard *)
                 object_method(editor, sym("paste"));
         return nullptr;
     }
-    t_object *patcher = templates_loaddefault(sym("box"));
-    if (!patcher)
-        patcher = static_cast<t_object *>(object_new(sym("nobox"), sym("jpatcher")));
-    if (!patcher)
-        return nullptr;
-    if (auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher))) {
-        jpatchercontroller_begintransaction(c, "New From Clipboard");
-        jpatchercontroller_paste(c);
-        jpatchercontroller_endtransaction(c);
-    }
-    if (jwind_nextuntitled)
-        object_method(patcher, sym("setname"), jwind_nextuntitled());
-    jpatcher_set_locked(patcher, 0);
-    object_method(patcher, sym("vis"));
-    jpatcher_loadbang(patcher);
-    if (loadbang_clearqueue)
-        loadbang_clearqueue();
-    jpatcher_set_dirty(patcher, 1);
+    t_object *patcher = new_untitled([](t_object *p) {
+        if (auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(p))) {
+            jpatchercontroller_begintransaction(c, "New From Clipboard");
+            jpatchercontroller_paste(c);
+            jpatchercontroller_endtransaction(c);
+        }
+    });
+    if (patcher)
+        jpatcher_set_dirty(patcher, 1);
     return patcher;
 }
 
@@ -509,6 +523,11 @@ void clipboard_initclass(void)
     class_addmethod(c, cm(clipboard_newfrom), "newfrom", A_CANT, 0);
     class_register(sym("nobox"), c);
     s_class = c;
+}
+
+t_object *jpatcher_newdefault(void)
+{
+    return new_untitled(nullptr);
 }
 
 } // extern "C"
