@@ -12,30 +12,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <map>
 
 namespace
 {
 
 constexpr int k_columns = kivbench::k_grid_columns, k_cell = kivbench::k_grid_cell;
-
-PatcherComponent *canvas_of(long n)
-{
-    static std::map<long, PatcherComponent *> canvases;
-    PatcherComponent *&c = canvases[n];
-    if (c)
-        return c;
-    const std::string text = kivbench::grid_document(n);
-    t_object *patcher =
-        jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
-    jpatcher_flushnotifications(patcher);
-    t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
-    object_attr_setlong(view, kivbench::sym("locked"), 0);
-    c = patcherview_get_canvas(view);
-    c->setBounds(0, 0, 1280, 800);
-    c->setVisible(true);
-    return c;
-}
 
 juce::MouseEvent event_at(PatcherComponent *c, double x, double y, juce::ModifierKeys mods,
                           juce::Point<float> press)
@@ -52,7 +33,7 @@ juce::MouseEvent event_at(PatcherComponent *c, double x, double y, juce::Modifie
 void BM_RubberBandDragEvent(benchmark::State &state)
 {
     kivbench::start_view_layer_headless();
-    PatcherComponent *c = canvas_of(state.range(0));
+    PatcherComponent *c = kivbench::grid_canvas(state.range(0));
     juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier);
     if (state.range(1))
         mods = mods.withFlags(juce::ModifierKeys::altModifier);

@@ -11,38 +11,17 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 
-#include <map>
 
 namespace
 {
 
 constexpr int k_columns = kivbench::k_grid_columns, k_cell = kivbench::k_grid_cell;
 
-PatcherComponent *canvas_of(long n, t_object **patcherOut)
-{
-    static std::map<long, std::pair<PatcherComponent *, t_object *>> canvases;
-    auto &entry = canvases[n];
-    if (!entry.first) {
-        const std::string text = kivbench::grid_document(n);
-        t_object *patcher =
-            jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
-        jpatcher_flushnotifications(patcher);
-        t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
-        object_attr_setlong(view, kivbench::sym("locked"), 0);
-        PatcherComponent *c = patcherview_get_canvas(view);
-        c->setBounds(0, 0, 1280, 800);
-        c->setVisible(true);
-        entry = {c, patcher};
-    }
-    *patcherOut = entry.second;
-    return entry.first;
-}
-
 void BM_MoveSelectedBoxesStep(benchmark::State &state)
 {
     kivbench::start_view_layer_headless();
-    t_object *patcher = nullptr;
-    PatcherComponent *c = canvas_of(state.range(0), &patcher);
+    PatcherComponent *c = kivbench::grid_canvas(state.range(0));
+    t_object *patcher = c->patcher;
     object_attr_setlong(c->view, kivbench::sym("gridsnap"), state.range(1));
     object_attr_setlong(c->view, kivbench::sym("snaptoobjects"), state.range(2));
     // 25 rows in the middle of the document.

@@ -17,41 +17,22 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <map>
 #include <sstream>
 
 namespace
 {
 
 constexpr int k_columns = kivbench::k_grid_columns, k_cell = kivbench::k_grid_cell;
-using kivbench::grid_document;
 
 void start()
 {
     kivbench::start_view_layer_headless();
 }
 
-PatcherComponent *canvas_of(long n)
-{
-    static std::map<long, PatcherComponent *> canvases;
-    PatcherComponent *&c = canvases[n];
-    if (c)
-        return c;
-    const std::string text = grid_document(n);
-    t_object *patcher = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
-    jpatcher_flushnotifications(patcher);
-    t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
-    object_attr_setlong(view, kivbench::sym("locked"), 0);
-    c = patcherview_get_canvas(view);
-    c->setBounds(0, 0, 1280, 800);
-    c->setVisible(true);
-    return c;
-}
-
 void BM_RubberBandStep(benchmark::State &state)
 {
     start();
-    PatcherComponent *c = canvas_of(state.range(0));
+    PatcherComponent *c = kivbench::grid_canvas(state.range(0));
     const bool lines = state.range(1) != 0;
     const long rows = state.range(0) / k_columns;
     // The band's top-left in world positions: canvas point (0, 0) is the

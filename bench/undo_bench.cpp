@@ -28,15 +28,37 @@ void setup_once()
     });
 }
 
+// A ring of n boxes and cords in a patcher with its editing controller,
+// freed in order when the bench ends.
+struct Ring {
+    explicit Ring(long boxes) : n(boxes)
+    {
+        setup_once();
+        doc = make_ring_dictionary(n, "kvundobenchbox");
+        x = new_empty_patcher();
+        jpatcher_pastefromdictionary(&x->ob, doc);
+        c = jpatchercontroller_new(&x->ob);
+        x->controller = reinterpret_cast<t_object *>(c);
+    }
+    ~Ring()
+    {
+        x->controller = nullptr;
+        jpatchercontroller_free(c);
+        free_patcher(x);
+        object_free(doc);
+    }
+    long n;
+    t_dictionary *doc = nullptr;
+    t_jpatcher *x = nullptr;
+    t_jpatchercontroller *c = nullptr;
+};
+
 void BM_UndoRedoDeletion(benchmark::State &state)
 {
-    setup_once();
-    const long n = static_cast<long>(state.range(0));
-    t_dictionary *doc = make_ring_dictionary(n, "kvundobenchbox");
-    t_jpatcher *x = new_empty_patcher();
-    jpatcher_pastefromdictionary(&x->ob, doc);
-    t_jpatchercontroller *c = jpatchercontroller_new(&x->ob);
-    x->controller = reinterpret_cast<t_object *>(c);
+    Ring ring(state.range(0));
+    const long n = ring.n;
+    t_jpatcher *x = ring.x;
+    t_jpatchercontroller *c = ring.c;
     long count = 0;
     t_atom *all = nullptr;
     jpatcher_getboxes(&x->ob, &count, &all);
@@ -57,23 +79,16 @@ void BM_UndoRedoDeletion(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * n);
-    x->controller = nullptr;
-    jpatchercontroller_free(c);
-    free_patcher(x);
-    object_free(doc);
 }
 
 // One "Move" of every box by 30 pixels, then undo or redo timed alone (the
 // other half of each round runs with the clock paused).
 void undoredo_move(benchmark::State &state, bool timeundo)
 {
-    setup_once();
-    const long n = static_cast<long>(state.range(0));
-    t_dictionary *doc = make_ring_dictionary(n, "kvundobenchbox");
-    t_jpatcher *x = new_empty_patcher();
-    jpatcher_pastefromdictionary(&x->ob, doc);
-    t_jpatchercontroller *c = jpatchercontroller_new(&x->ob);
-    x->controller = reinterpret_cast<t_object *>(c);
+    Ring ring(state.range(0));
+    const long n = ring.n;
+    t_jpatcher *x = ring.x;
+    t_jpatchercontroller *c = ring.c;
     long count = 0;
     t_atom *all = nullptr;
     jpatcher_getboxes(&x->ob, &count, &all);
@@ -118,10 +133,6 @@ void undoredo_move(benchmark::State &state, bool timeundo)
         }
     }
     state.SetItemsProcessed(state.iterations() * n);
-    x->controller = nullptr;
-    jpatchercontroller_free(c);
-    free_patcher(x);
-    object_free(doc);
 }
 
 void BM_UndoMove(benchmark::State &state)

@@ -8,6 +8,9 @@
 #include "graphics/jpatchline_draw.h"
 #include "kiv_eventcontext.h"
 #include "kiv_jwind.h"
+#include "patcher/model/jpatcher_paste.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
@@ -16,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -72,6 +76,25 @@ inline std::string grid_document(long n)
           << i + 1 << "\", 0 ] } }";
     s << " ] } }";
     return s.str();
+}
+
+// The canvas of a grid document of n boxes, unlocked, 1280 x 800, made
+// once per size; its patcher is the canvas's.
+inline PatcherComponent *grid_canvas(long n)
+{
+    static std::map<long, PatcherComponent *> canvases;
+    PatcherComponent *&c = canvases[n];
+    if (c)
+        return c;
+    const std::string text = grid_document(n);
+    t_object *patcher = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    jpatcher_flushnotifications(patcher);
+    t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
+    object_attr_setlong(view, sym("locked"), 0);
+    c = patcherview_get_canvas(view);
+    c->setBounds(0, 0, 1280, 800);
+    c->setVisible(true);
+    return c;
 }
 
 } // namespace kivbench
