@@ -471,7 +471,9 @@ void PatcherComponent::showObjectPalette(const juce::MouseEvent &event)
     zoomController->componentPositionToCanvas(worldComponent.get(), at.x, at.y, x, y);
     if (view_flag(view, "gridsnap"))
         jpatcher_snappointtogrid(patcher, &x, &y);
-    patcherview_newobjectbox(view, x, y);
+    // The view's new object box takes (0, 0) as "the middle of the view";
+    // a click there means the origin, so the box goes in at the point.
+    patcherview_inserttextobj_autocomplete(view, 0, nullptr, 0, x, y);
 }
 
 void PatcherComponent::mouseMagnify(const juce::MouseEvent &event, float scale)

@@ -286,9 +286,12 @@ TEST_F(CanvasMouse, ADoubleClickOnEmptyCanvasMakesAnObjectBoxAtThePoint)
         bool afterBand;
         bool made;
         double x, y; // where it is made
+        double px = 47, py = 33; // where the clicks are
     };
     for (const Case &k : {Case{"plain", false, {}, false, true, 47, 33},
                           Case{"snapped to the grid", true, {}, false, true, 40, 40},
+                          // The canvas's origin is a place like any other.
+                          Case{"snapped onto the origin", true, {}, false, true, 0, 0, 6, 4},
                           Case{"with Shift", false, k_shift, false, false, 0, 0},
                           Case{"with Command", false, k_command, false, false, 0, 0},
                           Case{"right after a band", false, {}, true, false, 0, 0}}) {
@@ -299,11 +302,11 @@ TEST_F(CanvasMouse, ADoubleClickOnEmptyCanvasMakesAnObjectBoxAtThePoint)
         object_attr_setlong(view, sym("gridsnap"), k.gridsnap);
         const long before = boxCount();
         const std::vector<t_object *> existing = boxes();
-        gesture({{47, 33}}, k.mods);
+        gesture({{k.px, k.py}}, k.mods);
         if (k.afterBand)
-            gesture({{47, 33}, {90, 80}}, k.mods, 2);
+            gesture({{k.px, k.py}, {90, 80}}, k.mods, 2);
         else
-            gesture({{47, 33}}, k.mods, 2);
+            gesture({{k.px, k.py}}, k.mods, 2);
         jpatcher_flushnotifications(patcher);
         ASSERT_EQ(boxCount(), before + (k.made ? 1 : 0));
         if (k.made) {
