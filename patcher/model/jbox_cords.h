@@ -9,8 +9,8 @@
 #include <vector>
 
 void jbox_io_cordschanged();
-// The cords with an end at the box, each once, from the same index (valid
-// until the next change to the cords).
-const std::vector<t_object *> &jbox_io_cordsof(t_object *box);
+// The patcher's cords with an end at one of the boxes, each once: read from
+// the same index when the boxes are few, else the whole list in its order.
+std::vector<t_object *> jbox_io_cordsofboxes(t_object *patcher, const std::vector<t_object *> &boxes);
 // The boxes that carry the patcher's current temporary mark.
 std::vector<t_object *> jpatcher_box_tempmarked(t_object *patcher);

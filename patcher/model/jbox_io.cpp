@@ -5,11 +5,13 @@
 // outlet may be connected to an inlet.
 
 #include "patcher/model/jbox_cords.h"
+#include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jbox_internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -692,11 +694,22 @@ void jbox_io_cordschanged()
     ++s_cordgeneration;
 }
 
-const std::vector<t_object *> &jbox_io_cordsof(t_object *box)
+std::vector<t_object *> jbox_io_cordsofboxes(t_object *patcher, const std::vector<t_object *> &boxes)
 {
-    static const std::vector<t_object *> s_none;
-    const t_cord_ports *ports = box ? ports_of(box) : nullptr;
-    return ports ? ports->cords : s_none;
+    t_jpatcher *p = patcher ? reinterpret_cast<t_jpatcher *>(patcher) : nullptr;
+    if (!p || !p->lines)
+        return {};
+    // Many boxes: the patcher's list is as cheap and keeps its order.
+    if (boxes.size() * 4 >= size_t(linklist_getsize(p->lines)))
+        return paste_members(p->lines);
+    std::vector<t_object *> out;
+    std::unordered_set<t_object *> seen;
+    for (t_object *b : boxes)
+        if (const t_cord_ports *ports = b ? ports_of(b) : nullptr)
+            for (t_object *c : ports->cords)
+                if (seen.insert(c).second)
+                    out.push_back(c);
+    return out;
 }
 
 void jbox_io_connections(t_object *box, char *inlets, long nin, char *outlets, long nout)

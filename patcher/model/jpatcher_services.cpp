@@ -7,13 +7,11 @@
 #include "patcher/model/jpatcher_files.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_script.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_style.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace
@@ -137,18 +135,7 @@ void jpatcher_finishbulkupdate(t_object *patcher)
     jpatcher_flushnotifications(patcher);
     // Only cords with an end at a marked box can need it: found through the
     // boxes' cords, so a move costs what moved, not what the patcher holds.
-    const std::vector<t_object *> marked = jpatcher_box_tempmarked(patcher);
-    std::vector<t_object *> cords;
-    if (marked.size() * 4 < size_t(p->lines ? linklist_getsize(p->lines) : 0)) {
-        std::unordered_set<t_object *> seen;
-        for (t_object *b : marked)
-            for (t_object *c : jbox_io_cordsof(b))
-                if (seen.insert(c).second)
-                    cords.push_back(c);
-    } else {
-        cords = paste_members(p->lines);
-    }
-    for (t_object *c : cords)
+    for (t_object *c : jbox_io_cordsofboxes(patcher, jpatcher_box_tempmarked(patcher)))
         if (c && !object_isnogood(c))
             jpatchline_updateifboxmarked_func(c);
     jpatcher_box_poptemp(patcher);

@@ -218,18 +218,8 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
         x0 = y0 = x1 = y1 = 0;
     if (!presentation && p->lines) {
         const std::unordered_set<t_object *> members(set.begin(), set.end());
-        // A few boxes of many: their own cords, each once (a cord counts
-        // when both its ends are members, so its source is one of them).
-        std::vector<t_object *> cords;
-        if (set.size() * 4 < size_t(linklist_getsize(p->lines))) {
-            for (t_object *b : set)
-                for (t_object *c : jbox_io_cordsof(b))
-                    if (reinterpret_cast<t_jpatchline *>(c)->box1 == b)
-                        cords.push_back(c);
-        } else {
-            cords = paste_members(p->lines);
-        }
-        for (t_object *o : cords) {
+        // Only the boxes' own cords can have both ends among them.
+        for (t_object *o : jbox_io_cordsofboxes(patcher, set)) {
             auto *c = reinterpret_cast<t_jpatchline *>(o);
             if (!c || !members.count(c->box1) || !members.count(c->box2) || (locked && c->hidden))
                 continue;
