@@ -99,6 +99,7 @@ TEST_F(ViewWindow, TheViewMastersTheFindBar)
     EXPECT_EQ(find->getResult1Label().getText(), "2 matches");
     EXPECT_EQ(find->getResult2Label().getText(), "");
     EXPECT_TRUE(find->getNextButton().isEnabled());
+    kivtest::pump(600);
     kivtest::save_screenshot(*jwind_getwindow(patcherview_get_window(view)), "find");
 
     long count = 0;
@@ -187,18 +188,5 @@ TEST_F(ViewWindow, TheTitleMarksUnsavedChangesUntilASaveSucceeds)
 int main(int argc, char **argv)
 {
     kivtest::scratch();
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    kernel_startup();
-    eventcontext_startup();
-    struct Layer : ::testing::Environment {
-        void SetUp() override { kivtest::view_layer_startup(); }
-        void TearDown() override
-        {
-            windows_shutdown();
-            patcherview_uninitjuce();
-        }
-    };
-    ::testing::AddGlobalTestEnvironment(new Layer);
-    return RUN_ALL_TESTS();
+    return kivtest::view_gui_main(argc, argv);
 }

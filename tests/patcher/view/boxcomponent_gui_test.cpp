@@ -9,8 +9,6 @@
 #include "patcher/model/patcher_load.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "ui/windows/helpers_startup.h"
-#include "objects/objects.h"
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -295,25 +293,5 @@ TEST(BoxPictures, TheExampleDocumentsBoxesShowFrameAndContents)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    kernel_startup();
-    eventcontext_startup();
-    struct Layer : ::testing::Environment {
-        void SetUp() override
-        {
-            // Object boxes get their text fields and their objects, as in
-            // the program.
-            kiv::windowsHelpersStartup();
-            internals_initclass();
-            kivtest::view_layer_startup();
-        }
-        void TearDown() override
-        {
-            windows_shutdown();
-            patcherview_uninitjuce();
-        }
-    };
-    ::testing::AddGlobalTestEnvironment(new Layer);
-    return RUN_ALL_TESTS();
+    return kivtest::view_gui_main(argc, argv);
 }
