@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 std::vector<juce::KeyPress> BoxComponent::s_current_box_keys_down;
 
@@ -26,11 +27,12 @@ namespace
 {
 struct Syms {
     t_symbol *framelayer, *bglayer, *gethintdelay, *paint, *paintoverchildren, *wantsunlockedinteraction,
-        *cornersize, *mouseenter, *mousemove, *mousedown, *mousedrag, *mouseup, *mouseleave, *mousedoubleclick,
-        *mousewheel, *mousedragdelta, *boxcontextmenu, *key, *keyup, *keyfilter, *focusgained, *focuslost,
-        *notify_locked, *notify_presentation, *freepatcherview, *boxscreenrectchanged, *boxvisibilitychanged,
-        *selected, *newobj, *dblclick, *bgcolor, *formatpalette_istarget, *selection_aware, *autolockunselected,
-        *unlockedinteraction, *patchercomponent;
+        *cornersize, *mouseenter, *mousemove, *mousedown, *mousedrag, *mouseup, *mouseleave,
+        *mousedoubleclick, *mousewheel, *mousedragdelta, *boxcontextmenu, *key, *keyup, *keyfilter,
+        *focusgained, *focuslost, *notify_locked, *notify_presentation, *freepatcherview,
+        *boxscreenrectchanged, *boxvisibilitychanged, *selected, *newobj, *dblclick, *bgcolor,
+        *formatpalette_istarget, *selection_aware, *autolockunselected, *unlockedinteraction,
+        *patchercomponent;
 };
 
 // Made by the first box component.
@@ -193,7 +195,8 @@ void fill_half_disc(t_jgraphics *g, double x, double y, double d, bool lower, co
 // A cached layer is drawn (when it needs it) and painted at (-7, -7);
 // without one, what it holds is drawn straight into the context.
 template <class Fn>
-void through_layer(t_object *box, t_object *view, t_symbol *name, t_jgraphics *g, double w, double h, Fn &&draw)
+void through_layer(t_object *box, t_object *view, t_symbol *name, t_jgraphics *g, double w, double h,
+                   Fn &&draw)
 {
     const double m = BoxComponent::getMargin();
     if (t_jgraphics *lg = jbox_start_layer(box, view, name, w + 2 * m, h + 2 * m)) {
@@ -218,7 +221,8 @@ struct BoxComponent::MovementWatcher : juce::ComponentMovementWatcher {
     void componentVisibilityChanged() override
     {
         if (method m = box_method(owner.box, syms().boxvisibilitychanged))
-            as<long (*)(t_object *, t_object *, long)>(m)(owner.box, owner.canvas.view, owner.isShowing() ? 1 : 0);
+            as<long (*)(t_object *, t_object *, long)>(m)(owner.box, owner.canvas.view,
+                                                          owner.isShowing() ? 1 : 0);
     }
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     using juce::ComponentMovementWatcher::componentVisibilityChanged;
@@ -327,7 +331,8 @@ juce::Point<double> BoxComponent::eventToCanvas(const juce::MouseEvent &e) const
 
 // ---------------------------------------------------------------- painting
 
-template <class Fn> void BoxComponent::withContext(juce::Graphics &g, const juce::AffineTransform &transform, Fn &&fn)
+template <class Fn>
+void BoxComponent::withContext(juce::Graphics &g, const juce::AffineTransform &transform, Fn &&fn)
 {
     const t_rect r = getBoxRect();
     const float m = float(getMarginForScreen());
@@ -404,7 +409,8 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
         // Selection outline, wholly outside the box.
         const bool selected = isSelected();
         bool outline = selected || (autoLocks() && (mouseOver || inspectorButtonShown));
-        if (outline && box_method(box, syms().selection_aware) && object_method(box, syms().selection_aware) &&
+        if (outline && box_method(box, syms().selection_aware) &&
+            object_method(box, syms().selection_aware) &&
             !(canvas.view && object_method(canvas.view, syms().formatpalette_istarget, box)))
             outline = false;
         if (outline && !isEditing()) {
@@ -443,7 +449,8 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
             frameCorner = p.cornersize;
         }
         if (p.borderthickness > 0 && p.bordercolor.alpha > 0)
-            through_layer(box, canvas.view, syms().framelayer, jg, w, h, [&](t_jgraphics *lg) { paintFrame(lg, &p); });
+            through_layer(box, canvas.view, syms().framelayer, jg, w, h,
+                          [&](t_jgraphics *lg) { paintFrame(lg, &p); });
         else
             paintFrame(jg, &p);
 
@@ -478,8 +485,8 @@ struct BoxComponent::PortColours {
     t_jrgba hole, unconnected, contrast, hot, hotlit, cool, coollit, outlet, outletlit;
 };
 
-void BoxComponent::paintPorts(t_jgraphics *jg, const PortColours &k, const char *connected, long count, bool drawIO,
-                              bool showAll, bool outlets)
+void BoxComponent::paintPorts(t_jgraphics *jg, const PortColours &k, const char *connected, long count,
+                              bool drawIO, bool showAll, bool outlets)
 {
     const int hilited = outlets ? hilitedOutlet : hilitedInlet;
     const bool highlight = showAll || hilitedInlet >= 0 || hilitedOutlet >= 0;
@@ -751,13 +758,144 @@ void BoxComponent::stopProgress()
 
 // ---------------------------------------------------------------- placement
 
-void BoxComponent::updateImageBuffer()
+// The toolkit's own image of a component covers all of it, and most of a
+// box component is the transparent margin kept for its selection outline
+// and port highlights: copying that margin onto the canvas cost as much as
+// the box itself. This image keeps only the part of the component that was
+// drawn on, found once each time it is drawn again.
+class BoxComponent::BoxImage : public juce::CachedComponentImage
 {
-    // The toolkit's buffer is as large as the component: a box of enormous
-    // size paints directly rather than asking for such an image.
+  public:
+    explicit BoxImage(BoxComponent &o) : owner(o) {}
+
+    void paint(juce::Graphics &g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto bounds = owner.getLocalBounds();
+        if (!valid || scale != imageScale || bounds != imageBounds)
+            redraw(scale, bounds);
+        if (!image.isValid())
+            return;
+        g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
+        g.drawImageTransformed(
+            image,
+            juce::AffineTransform::translation(float(drawn.getX()), float(drawn.getY())).scaled(1.0f / scale),
+            false);
+    }
+
+    bool invalidateAll() override
+    {
+        valid = false;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int> &) override
+    {
+        // A box is small: drawing all of it again costs less than keeping
+        // track of which parts went stale.
+        valid = false;
+        return true;
+    }
+    void releaseResources() override
+    {
+        image = juce::Image();
+        valid = false;
+    }
+
+  private:
+    void redraw(float scale, juce::Rectangle<int> bounds)
+    {
+        valid = true;
+        imageScale = scale;
+        imageBounds = bounds;
+        image = juce::Image();
+        const auto pixels = (bounds.toFloat() * scale).getSmallestIntegerContainer();
+        if (pixels.isEmpty())
+            return;
+        const bool opaque = owner.isOpaque();
+        juce::Image full(opaque ? juce::Image::RGB : juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(),
+                         !opaque);
+        {
+            juce::Graphics ig(full);
+            ig.addTransform(juce::AffineTransform::scale(scale));
+            owner.paintEntireComponent(ig, true);
+        }
+        if (opaque) {
+            drawn = full.getBounds();
+            image = full;
+            return;
+        }
+        drawn = drawnArea(full);
+        if (drawn.isEmpty())
+            return;
+        image = juce::Image(juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
+        const juce::Image::BitmapData from(full, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to(image, juce::Image::BitmapData::writeOnly);
+        bool solid = true;
+        for (int y = 0; y < drawn.getHeight(); y++) {
+            const juce::uint8 *line = from.getPixelPointer(drawn.getX(), drawn.getY() + y);
+            std::memcpy(to.getLinePointer(y), line, size_t(drawn.getWidth()) * size_t(from.pixelStride));
+            for (int x = 0; solid && x < drawn.getWidth(); x++)
+                solid = line[x * from.pixelStride + juce::PixelARGB::indexA] == 255;
+        }
+        // Most boxes are square and filled: without an alpha channel their
+        // pixels are copied rather than blended, at a fraction of the cost,
+        // and the picture is the same.
+        if (solid)
+            image = image.convertedToFormat(juce::Image::RGB);
+    }
+
+    // The smallest rectangle holding every pixel that is not wholly clear.
+    static juce::Rectangle<int> drawnArea(const juce::Image &full)
+    {
+        const juce::Image::BitmapData d(full, juce::Image::BitmapData::readOnly);
+        int left = d.width, right = -1, top = d.height, bottom = -1;
+        for (int y = 0; y < d.height; y++) {
+            const juce::uint8 *line = d.getLinePointer(y) + juce::PixelARGB::indexA;
+            int first = -1, last = -1;
+            for (int x = 0; x < d.width; x++) {
+                if (line[x * d.pixelStride] != 0) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+            if (first < 0)
+                continue;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            top = std::min(top, y);
+            bottom = y;
+        }
+        if (right < 0)
+            return {};
+        return {left, top, right - left + 1, bottom - top + 1};
+    }
+
+    BoxComponent &owner;
+    juce::Image image;
+    // Where the image lies, in the component's pixels at the scale drawn.
+    juce::Rectangle<int> drawn, imageBounds;
+    float imageScale = 0.0f;
+    bool valid = false;
+};
+
+void BoxComponent::updateImageBuffer(bool refresh)
+{
+    // An image as large as the component: a box of enormous size paints
+    // directly rather than asking for such an image.
     const bool fits = getWidth() <= JGRAPHICS_SURFACE_MAX_SIDE && getHeight() <= JGRAPHICS_SURFACE_MAX_SIDE &&
                       double(getWidth()) * getHeight() <= 8192.0 * 8192.0;
-    setBufferedToImage(reinterpret_cast<t_jbox *>(box)->useimagebuffer != 0 && canvas.getZoomFactor() <= 4 && fits);
+    const bool wanted =
+        reinterpret_cast<t_jbox *>(box)->useimagebuffer != 0 && canvas.getZoomFactor() <= 4 && fits;
+    if (refresh || !wanted)
+        setCachedComponentImage(nullptr);
+    if (wanted && !getCachedComponentImage())
+        setCachedComponentImage(new BoxImage(*this));
+}
+
+bool BoxComponent::isBufferedToBoxImage() const
+{
+    return getCachedComponentImage() != nullptr;
 }
 
 void BoxComponent::moved()
@@ -825,7 +963,8 @@ void BoxComponent::beginMouseDown(const juce::MouseEvent &e)
 void BoxComponent::endMouseDown(const juce::MouseEvent &e)
 {
     const std::pair<int, int> id{int(e.source.getType()), e.source.getIndex()};
-    mouseDownSources.erase(std::remove(mouseDownSources.begin(), mouseDownSources.end(), id), mouseDownSources.end());
+    mouseDownSources.erase(std::remove(mouseDownSources.begin(), mouseDownSources.end(), id),
+                           mouseDownSources.end());
     if (mouseDownSources.empty() && gestureOpen) {
         usergesture_end();
         gestureOpen = false;
@@ -887,8 +1026,9 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
     const long kind = hitTestKind(e.x, e.y, &index);
     // A box that asks for the mouse in an unlocked view is operated there.
     bool interaction = false;
-    if (!canvas.getLocked() && canvas.pendingLines.empty() && kind != JBOX_HIT_INLET && kind != JBOX_HIT_OUTLET &&
-        box_method(box, syms().wantsunlockedinteraction) && sendMouseMessage(e, syms().wantsunlockedinteraction)) {
+    if (!canvas.getLocked() && canvas.pendingLines.empty() && kind != JBOX_HIT_INLET &&
+        kind != JBOX_HIT_OUTLET && box_method(box, syms().wantsunlockedinteraction) &&
+        sendMouseMessage(e, syms().wantsunlockedinteraction)) {
         canvas.deselectAll(1);
         canvas.deselectAll(2);
         canvas.setCurrentUseBox(this);
@@ -1002,15 +1142,15 @@ void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWh
             const juce::Point<double> at = eventToCanvas(e);
             const t_rect r = getBoxRect();
             as<long (*)(t_object *, t_object *, t_pt, long, double, double)>(m)(
-                box, canvas.view, t_pt{at.x - r.x, at.y - r.y}, kiv_modifiers_from_juce_modifier_keys(e.mods, 0),
-                wheel.deltaX, wheel.deltaY);
+                box, canvas.view, t_pt{at.x - r.x, at.y - r.y},
+                kiv_modifiers_from_juce_modifier_keys(e.mods, 0), wheel.deltaX, wheel.deltaY);
             return;
         }
     } else if (canvas.pendingLines.empty() && box_method(box, syms().wantsunlockedinteraction) &&
                sendMouseMessage(e, syms().wantsunlockedinteraction)) {
         if (method m = box_method(box, gensym("mousewheeldirect"))) {
-            as<void (*)(t_object *, t_object *, const juce::MouseEvent *, const juce::MouseWheelDetails *)>(m)(
-                box, canvas.view, &e, &wheel);
+            as<void (*)(t_object *, t_object *, const juce::MouseEvent *, const juce::MouseWheelDetails *)>(
+                m)(box, canvas.view, &e, &wheel);
             return;
         }
     }
@@ -1028,7 +1168,7 @@ bool BoxComponent::keyPressedFilter(juce::KeyPress &key)
     long modifiers = kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), 0);
     long character = kiv_character_from_juce_keypress(key);
     const long pass = as<long (*)(t_object *, t_object *, long *, long *, long *)>(m)(box, canvas.view, &code,
-                                                                                       &modifiers, &character);
+                                                                                      &modifiers, &character);
     key = juce::KeyPress(juce_keycode_from_kiv_keycode(code), juce_modifiers_from_kiv_modifiers(modifiers),
                          juce_textcharacter_from_kiv_character(character));
     return pass != 0;
@@ -1048,7 +1188,8 @@ bool BoxComponent::keyPressed(const juce::KeyPress &pressed)
     if (method m = box_method(box, syms().key))
         handled = as<long (*)(t_object *, t_object *, long, long, long)>(m)(
             box, canvas.view, kiv_keycode_from_juce_keycode(key.getKeyCode()),
-            kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), 0), kiv_character_from_juce_keypress(key));
+            kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), 0),
+            kiv_character_from_juce_keypress(key));
     if (!handled && key.isKeyCode(juce::KeyPress::escapeKey) && canvas.isShowing())
         canvas.grabKeyboardFocus();
     return handled != 0;
@@ -1059,7 +1200,8 @@ void BoxComponent::sendKeyUp(const juce::KeyPress &key)
     if (method m = box_method(box, syms().keyup))
         as<long (*)(t_object *, t_object *, long, long, long)>(m)(
             box, canvas.view, kiv_keycode_from_juce_keycode(key.getKeyCode()),
-            kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), 0), kiv_character_from_juce_keypress(key));
+            kiv_modifiers_from_juce_modifier_keys(key.getModifiers(), 0),
+            kiv_character_from_juce_keypress(key));
 }
 
 bool BoxComponent::keyStateChanged(bool)
@@ -1276,7 +1418,8 @@ bool jbox_is_selected_in_view(t_object *box, t_object *view)
 {
     if (!box || !view || patcherview_get_locked(view))
         return false;
-    if (zgetfn(view, syms().formatpalette_istarget) && object_method(view, syms().formatpalette_istarget, box))
+    if (zgetfn(view, syms().formatpalette_istarget) &&
+        object_method(view, syms().formatpalette_istarget, box))
         return false;
     PatcherComponent *canvas = patcherview_get_canvas(view);
     if (!canvas)
@@ -1323,8 +1466,8 @@ void paint_diagonal_line_fill(t_jgraphics *g, double spacing, const t_rect *r, c
     jgraphics_diagonal_line_fill(g, spacing, &area);
 }
 
-t_kiv_err paint_text_measure(t_symbol *font, double size, long slant, long weight, const char *text, double *width,
-                             double *height)
+t_kiv_err paint_text_measure(t_symbol *font, double size, long slant, long weight, const char *text,
+                             double *width, double *height)
 {
     t_jfont *f = jfont_create(font ? font->name : nullptr, slant, weight, size);
     if (!f)
@@ -1342,8 +1485,8 @@ void paint_text_draw(t_jgraphics *g, t_symbol *font, double size, long slant, lo
     t_jfont *f = jfont_create(font ? font->name : nullptr, slant, weight, size);
     t_jtextlayout *layout = f ? jtextlayout_create() : nullptr;
     if (layout) {
-        jtextlayout_set(layout, text ? text : "", f, r->x, r->y, r->width, r->height,
-                        justification, layoutflags);
+        jtextlayout_set(layout, text ? text : "", f, r->x, r->y, r->width, r->height, justification,
+                        layoutflags);
         jtextlayout_settextcolor(layout, c);
         jtextlayout_draw(layout, g);
         jtextlayout_destroy(layout);
@@ -1356,8 +1499,9 @@ void paint_text_draw(t_jgraphics *g, t_symbol *font, double size, long slant, lo
 void boxcomponent_install_paint_services()
 {
     static const bool done = [] {
-        static const t_patcher_paint_services paint{patcherview_get_jgraphics, paint_fill_rect, paint_stroke_rect,
-                                                    paint_diagonal_line_fill,  paint_text_measure, paint_text_draw};
+        static const t_patcher_paint_services paint{patcherview_get_jgraphics, paint_fill_rect,
+                                                    paint_stroke_rect,         paint_diagonal_line_fill,
+                                                    paint_text_measure,        paint_text_draw};
         patcher_paint_services_set(&paint);
         static const t_gfxseam_views views{patcherview_get_jgraphics};
         gfxseam_set_views(&views);

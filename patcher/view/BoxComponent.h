@@ -80,6 +80,12 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     // The inlets, outlets and frame change.
     void invalidateFrame();
 
+    // Switches the box's image on or off as its "useimagebuffer" setting, the
+    // zoom and its size allow; `refresh` drops the image it holds first.
+    void updateImageBuffer(bool refresh = false);
+    // Whether the box paints through its image.
+    bool isBufferedToBoxImage() const;
+
     // Cached layers of the box by name (made on first use when asked).
     t_object *getLayer(t_symbol *name, bool create);
     t_kiv_err removeLayer(t_symbol *name);
@@ -168,18 +174,18 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
 
   private:
     struct MovementWatcher;
+    class BoxImage;
     // A context over the graphics in box-relative canvas units, lent to the
     // view for `fn`.
     template <class Fn> void withContext(juce::Graphics &g, const juce::AffineTransform &transform, Fn &&fn);
     void paintBackground(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     void paintBorder(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     struct PortColours;
-    void paintPorts(t_jgraphics *jg, const PortColours &colours, const char *connected, long count, bool drawIO,
-                    bool showAll, bool outlets);
+    void paintPorts(t_jgraphics *jg, const PortColours &colours, const char *connected, long count,
+                    bool drawIO, bool showAll, bool outlets);
     void paintPresentationFrame(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, t_symbol *message);
     bool autoLocks() const;
-    void updateImageBuffer();
     void handleFocusGained();
     void handleFocusLost();
     void beginMouseDown(const juce::MouseEvent &e);

@@ -1,5 +1,7 @@
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/InOrderPainting.h"
 
+#include "graphics/jgraphics_juce.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
 #include "patcher/view/AssistancePatcherComponentListener.h"
@@ -13,7 +15,6 @@
 #include "patcher/view/PatchlinePatcherComponentListener.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
 #include "patcher/view/patcherview.h"
-#include "graphics/jgraphics_juce.h"
 #include "ui/windows/has_display.h"
 
 #include <algorithm>
@@ -158,6 +159,7 @@ juce::Component *StackedLayer::newRun(int index)
 {
     auto run = std::make_unique<LayerRun>();
     juce::Component *r = run.get();
+    InOrderPainting::install(*r);
     runs.insert(runs.begin() + index, std::move(run));
     layer.addAndMakeVisible(r, index);
     return r;
@@ -170,7 +172,8 @@ void StackedLayer::adopt(juce::Component *run, juce::Component *c, int index)
     const auto at = from ? layer.getLocalArea(from, c->getBounds()) : c->getBounds();
     // Leaving a parent gives the keyboard focus away: a box being edited
     // keeps it.
-    juce::Component *focused = c->hasKeyboardFocus(true) ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
+    juce::Component *focused =
+        c->hasKeyboardFocus(true) ? juce::Component::getCurrentlyFocusedComponent() : nullptr;
     run->addChildComponent(c, index);
     if (from)
         c->setBounds(run->getLocalArea(&layer, at));
@@ -181,7 +184,8 @@ void StackedLayer::adopt(juce::Component *run, juce::Component *c, int index)
 void StackedLayer::toFront(juce::Component *c)
 {
     juce::Component *last = runs.empty() ? nullptr : runs.back().get();
-    if (last && last->getNumChildComponents() && last->getChildComponent(last->getNumChildComponents() - 1) == c)
+    if (last && last->getNumChildComponents() &&
+        last->getChildComponent(last->getNumChildComponents() - 1) == c)
         return;
     if (!last || last->getNumChildComponents() >= k_run)
         last = newRun(int(runs.size()));
@@ -262,7 +266,8 @@ void StackedLayer::touching(const juce::Rectangle<int> &rect, std::vector<juce::
 
 // ---------------------------------------------------------------- making and freeing
 
-PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(v), controller(p ? jpatcher_get_controller(p) : nullptr)
+PatcherComponent::PatcherComponent(t_object *p, t_object *v)
+    : patcher(p), view(v), controller(p ? jpatcher_get_controller(p) : nullptr)
 {
     contentComponent = std::make_unique<PatcherContentComponent>(*this);
     worldComponent = std::make_unique<juce::Component>();
@@ -275,8 +280,8 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
     patchCordLayer->setInterceptsMouseClicks(false, false);
     patchCordLayer->setBufferLayerToImage(true);
     zoomController = std::make_unique<ZoomController>(this, worldComponent.get());
-    boundsQelem = qelem_new(this, reinterpret_cast<method>(
-                                    reinterpret_cast<void (*)()>(&PatcherComponent::updateBoundsForPatcherComponent)));
+    boundsQelem = qelem_new(this, reinterpret_cast<method>(reinterpret_cast<void (*)()>(
+                                      &PatcherComponent::updateBoundsForPatcherComponent)));
     contentComponent->addAndMakeVisible(*worldComponent);
     for (auto *layer : {backgroundBoxLayer.get(), boxLayer.get(), patchCordLayer.get(), toolsLayer.get(),
                         hideWhenDraggingLayer.get(), patchingToolsLayer.get()}) {
@@ -284,6 +289,10 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v) : patcher(p), view(
         layer->setBounds(0, 0, 65536, 65536);
     }
     worldComponent->setBounds(-32768, -32768, 65536, 65536);
+    for (juce::Component *c : std::initializer_list<juce::Component *>{
+             contentComponent.get(), worldComponent.get(), backgroundBoxLayer.get(), boxLayer.get(),
+             hideWhenDraggingLayer.get(), toolsLayer.get(), patchingToolsLayer.get()})
+        InOrderPainting::install(*c);
     backgroundBoxStack = std::make_unique<StackedLayer>(*backgroundBoxLayer);
     boxStack = std::make_unique<StackedLayer>(*boxLayer);
     patchCordStack = std::make_unique<StackedLayer>(*patchCordLayer);
@@ -411,12 +420,9 @@ void PatcherComponent::focusGained(FocusChangeType)
 
 void PatcherComponent::freeCachedImages()
 {
-    for (auto &[order, c] : boxComponents) {
-        if (object_attr_getlong(c->box, sym("useimagebuffer"))) {
-            c->setBufferedToImage(false);
-            c->setBufferedToImage(true);
-        }
-    }
+    for (auto &[order, c] : boxComponents)
+        if (object_attr_getlong(c->box, sym("useimagebuffer")))
+            c->updateImageBuffer(true);
     if (viewport)
         viewport->setBufferedToImage(false);
 }
@@ -510,7 +516,8 @@ void PatcherComponent::doUpdateBounds()
     right = std::max(right, vx1);
     bottom = std::max(bottom, vy1);
     if (getZoomFactor() <= 1.0) {
-        const double vw = viewport->getWidth(), vh = viewport->getHeight(), t = viewport->getScrollBarThickness();
+        const double vw = viewport->getWidth(), vh = viewport->getHeight(),
+                     t = viewport->getScrollBarThickness();
         auto rnd = [](double v) { return std::floor(v + 0.5); };
         const double bw = rnd(span.x + span.width) - rnd(left), bh = rnd(span.y + span.height) - rnd(top);
         const bool hon = viewport->isHorizontalScrollBarShown(), von = viewport->isVerticalScrollBarShown();
@@ -558,8 +565,9 @@ void PatcherComponent::scrollViewportToShow(const t_rect &rect, bool animate)
     const auto at = viewport->juce::Viewport::getViewPosition();
     double vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
     contentToCanvas(at, vx0, vy0);
-    contentToCanvas(at + juce::Point<int>(viewport->getMaximumVisibleWidth(), viewport->getMaximumVisibleHeight()),
-                    vx1, vy1);
+    contentToCanvas(
+        at + juce::Point<int>(viewport->getMaximumVisibleWidth(), viewport->getMaximumVisibleHeight()), vx1,
+        vy1);
     auto edge = [](double r0, double rsize, double v0, double v1) {
         if (r0 < v0)
             return r0;
@@ -622,7 +630,8 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
                 run->fit(c->getComponentBounds());
     for (auto &[order, c] : boxComponents) {
         t_object *box = c->box;
-        const bool visible = !(locked && jbox_get_hidden(box)) && (!presentation || jbox_get_presentation(box));
+        const bool visible =
+            !(locked && jbox_get_hidden(box)) && (!presentation || jbox_get_presentation(box));
         const auto target = c->getComponentBounds();
         juce::ComponentAnimator *a = (fadetime > 0 && c->painted) ? animator_for(c.get()) : nullptr;
         if (!a) {
@@ -885,8 +894,8 @@ void PatcherComponent::restack(t_object *box, BoxComponent *c)
     // behind this one by the notifications before, which the model still
     // has just behind it, move with it.
     std::vector<BoxComponent *> carried;
-    for (t_object *p = stack.contains(c) ? jbox_get_prevobject(box) : nullptr; p && (jbox_get_background(p) != 0) == background;
-         p = jbox_get_prevobject(p)) {
+    for (t_object *p = stack.contains(c) ? jbox_get_prevobject(box) : nullptr;
+         p && (jbox_get_background(p) != 0) == background; p = jbox_get_prevobject(p)) {
         BoxComponent *pc = boxComponentFromBox(p);
         juce::Component *front = carried.empty() ? static_cast<juce::Component *>(c) : carried.back();
         if (!pc || pc == c || stack.behind(front) != pc)
@@ -986,14 +995,14 @@ void PatcherComponent::boxnotify_opaque(t_object *box)
 void PatcherComponent::boxnotify_useimagebuffer(t_object *box)
 {
     if (BoxComponent *c = boxComponentFromBox(box))
-        c->setBufferedToImage(object_attr_getlong(box, sym("useimagebuffer")) != 0);
+        c->updateImageBuffer();
 }
 
-#define KIV_BOX_TEXT_NOTIFICATION(name)                                                                               \
-    void PatcherComponent::boxnotify_##name(t_object *box)                                                           \
-    {                                                                                                                 \
-        if (BoxComponent *c = boxComponentFromBox(box))                                                               \
-            c->notify_##name();                                                                                       \
+#define KIV_BOX_TEXT_NOTIFICATION(name)                                                                      \
+    void PatcherComponent::boxnotify_##name(t_object *box)                                                   \
+    {                                                                                                        \
+        if (BoxComponent *c = boxComponentFromBox(box))                                                      \
+            c->notify_##name();                                                                              \
     }
 KIV_BOX_TEXT_NOTIFICATION(textchanged)
 KIV_BOX_TEXT_NOTIFICATION(textcolor)
