@@ -6,12 +6,12 @@
 #include "view_bench_support.h"
 
 #include "graphics/jpatchline_draw.h"
+#include "kiv_eventcontext.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
-#include "kiv_eventcontext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,7 +23,8 @@
 namespace
 {
 
-constexpr int k_columns = kivbench::k_grid_columns, k_cell = kivbench::k_grid_cell, k_width = 1280, k_height = 800;
+constexpr int k_columns = kivbench::k_grid_columns, k_cell = kivbench::k_grid_cell, k_width = 1280,
+              k_height = 800;
 using kivbench::grid_document;
 
 void start()
@@ -109,6 +110,9 @@ void BM_MakeView(benchmark::State &state)
     const std::string text = grid_document(state.range(0));
     t_object *p = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
     jpatcher_flushnotifications(p);
+    // The first view of a document also grows the kernel's memory pools,
+    // which keep what they took: that is not the view's.
+    object_free(jpatcher_window_makeview(p, nullptr, 0));
     double bytes = 0;
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;

@@ -240,12 +240,6 @@ BoxComponent::BoxComponent(PatcherComponent &c, t_object *b)
     updateImageBuffer();
     getProperties().set(syms().selected->name, false);
     getProperties().set(PROP_BOXCOMPONENT, true);
-    if (t_object *tf = jbox_get_textfield(box)) {
-        textfield = std::make_unique<TextfieldComponent>(*this);
-        textfield->throughController = object_attr_getlong(tf, gensym("editwhenunlocked")) != 0;
-        addAndMakeVisible(*textfield);
-        textfield->updateComponentBounds();
-    }
     if (box_method(box, syms().boxscreenrectchanged) || box_method(box, syms().boxvisibilitychanged))
         movementWatcher = std::make_unique<MovementWatcher>(*this);
     notify_locked(canvas.getLocked());
@@ -390,6 +384,8 @@ void BoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &transfo
         }
         callPaintMethod(g, jg, syms().paint);
     });
+    if (!textfield && !doesDisplayPatcherView())
+        TextfieldComponent::paintInBox(*this, g, transform);
 }
 
 bool BoxComponent::autoLocks() const
@@ -680,10 +676,12 @@ void BoxComponent::notify_locked(bool locked)
     notify_canhilite(locked);
     invalidateFrame();
     call_view(box, syms().notify_locked, canvas.view);
-    if (!self || !textfield || doesDisplayPatcherView())
+    if (!self || doesDisplayPatcherView())
         return;
     if (locked && isEditing())
         endEdit();
+    if (self && textTakesClicks())
+        ensureTextfield();
     if (self && textfield)
         textfield->updateMouseInterception();
 }
@@ -1253,6 +1251,28 @@ void BoxComponent::handleFocusLost()
 
 // ---------------------------------------------------------------- the box's text
 
+TextfieldComponent *BoxComponent::ensureTextfield()
+{
+    if (textfield)
+        return textfield.get();
+    t_object *tf = jbox_get_textfield(box);
+    if (!tf || doesDisplayPatcherView())
+        return nullptr;
+    textfield = std::make_unique<TextfieldComponent>(*this);
+    textfield->throughController = object_attr_getlong(tf, gensym("editwhenunlocked")) != 0;
+    addAndMakeVisible(*textfield);
+    textfield->updateComponentBounds();
+    // The box drew the text itself until now; the component draws it from here.
+    repaint();
+    return textfield.get();
+}
+
+bool BoxComponent::textTakesClicks() const
+{
+    t_object *tf = jbox_get_textfield(box);
+    return tf && textfield_get_editonclick(tf) && canvas.getLocked();
+}
+
 bool BoxComponent::isEditing() const
 {
     return textfield && !const_cast<BoxComponent *>(this)->doesDisplayPatcherView() && textfield->getEditor();
@@ -1260,10 +1280,12 @@ bool BoxComponent::isEditing() const
 
 bool BoxComponent::canEdit() const
 {
-    if (!textfield || const_cast<BoxComponent *>(this)->doesDisplayPatcherView())
+    if (const_cast<BoxComponent *>(this)->doesDisplayPatcherView())
         return false;
-    t_object *tf = textfield->getTextfield();
-    return (tf && object_attr_getlong(tf, gensym("editwhenunlocked"))) || canvas.getLocked() ||
+    t_object *tf = jbox_get_textfield(box);
+    if (!tf)
+        return false;
+    return (object_attr_getlong(tf, gensym("editwhenunlocked"))) || canvas.getLocked() ||
            (autoLocks() && !isSelected());
 }
 
@@ -1275,7 +1297,10 @@ bool BoxComponent::beginEdit(const juce::KeyPress *key)
     setMouseClickGrabsKeyboardFocus(false);
     setWantsKeyboardFocus(false);
     toFront(false);
-    textfield->beginEdit(key);
+    TextfieldComponent *field = ensureTextfield();
+    if (!field)
+        return false;
+    field->beginEdit(key);
     if (!self)
         return true;
     repaint();
@@ -1404,10 +1429,14 @@ void BoxComponent::notify_textmargins()
 {
     if (textfield)
         textfield->updateComponentBounds();
+    else
+        repaint();
 }
 
 void BoxComponent::notify_editonclick()
 {
+    if (textTakesClicks())
+        ensureTextfield();
     if (textfield)
         textfield->updateMouseInterception();
 }

@@ -128,7 +128,10 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     void textfieldComponentMouseDownOnCharacter(int index, juce::juce_wchar character,
                                                 const juce::String &word);
     void editorKeyPressed(const juce::KeyPress &key);
+    // The component of the box's text: made when the text is first edited or
+    // takes clicks (null before, and for a box without text).
     TextfieldComponent *getTextfieldComponent() const { return textfield.get(); }
+    TextfieldComponent *ensureTextfield();
 
     // ---- toolkit
     bool hitTest(int x, int y) override;
@@ -186,6 +189,8 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     void paintPresentationFrame(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, t_symbol *message);
     bool autoLocks() const;
+    // The text takes clicks in a locked view: its component must exist.
+    bool textTakesClicks() const;
     void handleFocusGained();
     void handleFocusLost();
     void beginMouseDown(const juce::MouseEvent &e);

@@ -254,15 +254,15 @@ TextfieldComponent::~TextfieldComponent()
     destroyTextEditor();
 }
 
-void TextfieldComponent::getBoundsCanvasRelative(double &x, double &y, double &width, double &height)
+void TextfieldComponent::textRectOf(BoxComponent &box, double &x, double &y, double &width, double &height)
 {
     x = y = width = height = 0;
-    if (!boxComponent.getParentComponent())
+    if (!box.getParentComponent())
         return;
-    boxComponent.getBoundsCanvasRelative(x, y, width, height);
+    box.getBoundsCanvasRelative(x, y, width, height);
     const double m = BoxComponent::getMargin();
     double l = 0, t = 0, r = 0, b = 0;
-    if (textfield)
+    if (t_object *textfield = jbox_get_textfield(box.box))
         textfield_get_textmargins(textfield, &l, &t, &r, &b);
     if (r >= 3)
         r -= 3;
@@ -272,14 +272,33 @@ void TextfieldComponent::getBoundsCanvasRelative(double &x, double &y, double &w
     height = std::max(0.0, height - 2 * m - t - b);
 }
 
+void TextfieldComponent::getBoundsCanvasRelative(double &x, double &y, double &width, double &height)
+{
+    textRectOf(boxComponent, x, y, width, height);
+}
+
+juce::Rectangle<int> TextfieldComponent::boundsInBox(BoxComponent &box)
+{
+    double x = 0, y = 0, w = 0, h = 0;
+    textRectOf(box, x, y, w, h);
+    const ZoomController *controller = box.canvas.getZoomController();
+    if (!controller)
+        return juce::Rectangle<double>(x, y, w, h).toNearestInt();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    controller->canvasToComponentPosition(&box, x, y, x0, y0);
+    controller->canvasToComponentPosition(&box, x + w, y + h, x1, y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // One colour whether the text is drawn or edited: the box's own answer,
 // else the box's text colour, which follows its style, else what was set
 // on the text field.
-t_jrgba TextfieldComponent::textColour() const
+t_jrgba TextfieldComponent::textColourOf(BoxComponent &boxComponent, t_object *textfield)
 {
     t_object *box = boxComponent.box;
     t_jrgba text{0, 0, 0, 1};
-    static t_symbol *const s_display = gensym("gettextdisplaycolor"), *const s_textcolor = gensym("textcolor");
+    static t_symbol *const s_display = gensym("gettextdisplaycolor"), *const s_textcolor =
+                                                                          gensym("textcolor");
     if (method m = box_method(box, s_display); m && as<long (*)(t_object *, t_jrgba *)>(m)(box, &text) == 0)
         return text;
     if (object_attr_get(box, s_textcolor) && object_attr_getjrgba(box, s_textcolor, &text) == 0)
@@ -289,16 +308,36 @@ t_jrgba TextfieldComponent::textColour() const
     return text;
 }
 
+void TextfieldComponent::paintInBox(BoxComponent &box, juce::Graphics &g,
+                                    const juce::AffineTransform &transform)
+{
+    t_object *textfield = jbox_get_textfield(box.box);
+    if (!textfield)
+        return;
+    const juce::Rectangle<int> bounds = boundsInBox(box);
+    juce::Graphics::ScopedSaveState state(g);
+    if (!g.reduceClipRegion(bounds))
+        return;
+    g.setOrigin(bounds.getPosition());
+    paintText(box, textfield, g, transform);
+}
+
 void TextfieldComponent::paint(juce::Graphics &g, const juce::AffineTransform &transform)
 {
     if (editor || !textfield)
         return;
+    paintText(boxComponent, textfield, g, transform);
+}
+
+void TextfieldComponent::paintText(BoxComponent &boxComponent, t_object *textfield, juce::Graphics &g,
+                                   const juce::AffineTransform &transform)
+{
     if (object_attr_get(textfield, sym("visible")) && !object_attr_getlong(textfield, sym("visible")))
         return;
     t_object *box = boxComponent.box;
     t_object *view = boxComponent.canvas.view;
     double x = 0, y = 0, w = 0, h = 0;
-    getBoundsCanvasRelative(x, y, w, h);
+    textRectOf(boxComponent, x, y, w, h);
     if (!(w > 0) || !(h > 0))
         return;
     t_jgraphics *jg = jgraphics_create_internal(g, transform, w, h);
@@ -314,7 +353,7 @@ void TextfieldComponent::paint(juce::Graphics &g, const juce::AffineTransform &t
         long size = 0;
         object_method(textfield, sym("gettextptr"), &text, &size);
         if (text && *text && size > 0) {
-            const t_jrgba colour = textColour();
+            const t_jrgba colour = textColourOf(boxComponent, textfield);
             t_jfont *font = jbox_createfont(box);
             if (t_jtextlayout *layout = font ? jtextlayout_create() : nullptr) {
                 static const long k_justification[] = {JGRAPHICS_TEXT_JUSTIFICATION_LEFT,
@@ -472,10 +511,9 @@ void TextfieldComponent::initTextEditorFont()
     const double points = boxComponent.canvas.getZoomFactor() * size;
     // Made as the drawing layer makes the fonts the text is drawn in, so
     // that the text keeps its size and family when editing begins.
-    const juce::Font font = jfont_makefont(name && name->name && *name->name ? juce::String::fromUTF8(name->name)
-                                                                            : juce::String("Courier"),
-                                           (style & juce::Font::italic) != 0, (style & juce::Font::bold) != 0,
-                                           std::max(points, 1.0));
+    const juce::Font font = jfont_makefont(
+        name && name->name && *name->name ? juce::String::fromUTF8(name->name) : juce::String("Courier"),
+        (style & juce::Font::italic) != 0, (style & juce::Font::bold) != 0, std::max(points, 1.0));
     const bool sameFont = font == editor->getFont();
     const juce::Colour colourBefore = editor->findColour(juce::TextEditor::textColourId);
     editor->setFont(font);
@@ -497,7 +535,7 @@ void TextfieldComponent::initTextEditorColors()
     if (!editor)
         return;
     t_object *box = boxComponent.box;
-    const t_jrgba text = this->textColour();
+    const t_jrgba text = textColourOf(boxComponent, textfield);
     const juce::Colour textColour = eight_bit(text);
     juce::Colour caretColour = textColour;
     t_jrgba caret{};

@@ -87,6 +87,11 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
     bool canCutOrCopy() const;
     void updateMouseInterception();
 
+    // A box that is not being edited has no text field component: it draws
+    // its text itself, as the component would, at the component's place.
+    static juce::Rectangle<int> boundsInBox(BoxComponent &box);
+    static void paintInBox(BoxComponent &box, juce::Graphics &g, const juce::AffineTransform &transform);
+
     TextfieldTextEditor *getEditor() const { return editor.get(); }
     t_object *getTextfield() const { return textfield; }
     // The editor's text changed: to the box at once.
@@ -107,7 +112,10 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
     void initTextEditorParams();
     void initTextEditorFont();
     void initTextEditorColors();
-    t_jrgba textColour() const;
+    static t_jrgba textColourOf(BoxComponent &box, t_object *textfield);
+    static void textRectOf(BoxComponent &box, double &x, double &y, double &width, double &height);
+    static void paintText(BoxComponent &box, t_object *textfield, juce::Graphics &g,
+                          const juce::AffineTransform &transform);
     void updateTextEditorText(bool forView);
     void destroyTextEditor();
 
