@@ -5,13 +5,13 @@
 // enormous one or far-away coordinates.
 #include "support/view_fixtures.h"
 
+#include "kiv_eventcontext.h"
+#include "kiv_jbox.h"
+#include "kiv_jgraphics.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "kiv_eventcontext.h"
-#include "kiv_jbox.h"
-#include "kiv_jgraphics.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -116,8 +116,8 @@ void make_classes()
                 {"bctest_blank", blank_new, nullptr},
                 {"bctest_erroring", erroring_new, erroring_paint}};
     for (int i = 0; i < 3; i++) {
-        t_kivclass *c = class_new(defs[i].name, as_method(defs[i].fn), as_method(testbox_free), sizeof(TestBox),
-                                  nullptr, A_GIMME, 0);
+        t_kivclass *c = class_new(defs[i].name, as_method(defs[i].fn), as_method(testbox_free),
+                                  sizeof(TestBox), nullptr, A_GIMME, 0);
         jbox_initclass(c, 0);
         if (defs[i].paint)
             class_addmethod(c, as_method(defs[i].paint), "paint", A_CANT, 0);
@@ -186,7 +186,8 @@ class BoxComponentTest : public ::testing::Test
     std::vector<std::unique_ptr<BoxComponent>> owned;
 };
 
-const char *k_box = R"({"box":{"kivclass":"%s","id":"obj-1","patching_rect":[%s],"test_ins":2,"test_outs":1}})";
+const char *k_box =
+    R"({"box":{"kivclass":"%s","id":"obj-1","patching_rect":[%s],"test_ins":2,"test_outs":1}})";
 
 std::string boxjson(const char *cls, const char *rect)
 {
@@ -208,9 +209,9 @@ bool near(juce::Colour c, const t_jrgba &want, int tol = 3)
     const juce::Colour c = img.getPixelAt(px, py);
     if (near(c, want))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << px << ", " << py << ") is " << c.toString()
-                                         << ", expected rgba " << want.red << " " << want.green << " "
-                                         << want.blue << " " << want.alpha;
+    return ::testing::AssertionFailure()
+           << "pixel (" << px << ", " << py << ") is " << c.toString() << ", expected rgba " << want.red
+           << " " << want.green << " " << want.blue << " " << want.alpha;
 }
 
 const t_jrgba k_border{146 / 255.0, 146 / 255.0, 146 / 255.0, 1};
@@ -408,7 +409,8 @@ TEST_F(BoxComponentTest, BoxesThatPaintNothingOrPostErrorsStillGetFrameAndPorts)
         EXPECT_TRUE(pixel_is(img, 7 + r.x + 3.5, 7 + 28, contrast)) << cls;
         // The box paints only inside itself, however far it reaches.
         EXPECT_TRUE(pixel_is(img, 2, 2, k_clear)) << cls;
-        EXPECT_TRUE(pixel_is(img, 7 + 30, 7 + 15, std::string(cls) == "bctest_blank" ? k_clear : k_red)) << cls;
+        EXPECT_TRUE(pixel_is(img, 7 + 30, 7 + 15, std::string(cls) == "bctest_blank" ? k_clear : k_red))
+            << cls;
         owned.clear();
         object_free(box);
     }
@@ -446,7 +448,8 @@ TEST_F(BoxComponentTest, NoSizeEnormousSizesAndFarCoordinatesPaintWithinTheCompo
 TEST_F(BoxComponentTest, PortsShowTheirCordsAsTheyComeAndGo)
 {
     t_object *a = newbox(boxjson("bctest_blank", "100, 50, 60, 30"));
-    t_object *b = newbox(R"({"box":{"kivclass":"bctest_blank","id":"obj-2","patching_rect":[100,150,60,30]}})");
+    t_object *b =
+        newbox(R"({"box":{"kivclass":"bctest_blank","id":"obj-2","patching_rect":[100,150,60,30]}})");
     ASSERT_TRUE(a && b);
     BoxComponent *ca = component(a);
     t_rect out0{};
@@ -512,4 +515,65 @@ int main(int argc, char **argv)
     eventcontext_startup();
     kivtest::view_layer_startup();
     return RUN_ALL_TESTS();
+}
+
+namespace
+{
+// The box as its canvas shows it: through the image it keeps, when it
+// keeps one.
+juce::Image paint_as_shown(BoxComponent *c)
+{
+    juce::Image img(juce::Image::ARGB, c->getWidth(), c->getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    if (juce::CachedComponentImage *cached = c->getCachedComponentImage())
+        cached->paint(g);
+    else
+        c->paintEntireComponent(g, false);
+    return img;
+}
+
+int differing_pixels(const juce::Image &a, const juce::Image &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); y++)
+        for (int x = 0; x < a.getWidth(); x++)
+            n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+    return n;
+}
+} // namespace
+
+// A box keeps an image of only the part of it that was drawn on, without an
+// alpha channel when that part is solid: whatever it shows, solid or not,
+// with its outline or a highlighted inlet reaching outside it, at any zoom,
+// the image gives the very pixels the box paints.
+TEST_F(BoxComponentTest, ABoxShownThroughItsImageShowsWhatItPaints)
+{
+    t_object *solid = newbox(boxjson("bctest_painted", "100, 50, 60, 30"));
+    t_object *clear = newbox(boxjson("bctest_blank", "200, 50, 60, 30"));
+    ASSERT_TRUE(solid && clear);
+    for (t_object *box : {solid, clear}) {
+        BoxComponent *c = component(box);
+        ASSERT_TRUE(c->isBufferedToBoxImage());
+        for (double z : {1.0, 2.0}) {
+            patcherview_set_zoomfactor(view, z);
+            c->updateComponentBounds();
+            for (int state = 0; state < 3; state++) {
+                c->getProperties().set("selected", state == 1);
+                c->setHilitedInletOutlet(state == 2 ? 0 : -1, false);
+                c->repaint();
+                EXPECT_EQ(differing_pixels(paint(c), paint_as_shown(c)), 0)
+                    << (box == solid ? "solid" : "clear") << " zoom " << z << " state " << state;
+            }
+        }
+        patcherview_set_zoomfactor(view, 1.0);
+        c->updateComponentBounds();
+    }
+    // A box that asks for no image paints directly.
+    jpatcher_flushnotifications(patcher);
+    BoxComponent *shown = canvas->boxComponentFromBox(solid);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isBufferedToBoxImage());
+    object_attr_setlong(solid, sym("useimagebuffer"), 0);
+    jpatcher_flushnotifications(patcher);
+    EXPECT_FALSE(shown->isBufferedToBoxImage());
 }

@@ -418,3 +418,66 @@ int main(int argc, char **argv)
     internals_initclass();
     return RUN_ALL_TESTS();
 }
+
+namespace
+{
+juce::Image paint_box(BoxComponent *c)
+{
+    juce::Image img(juce::Image::ARGB, c->getWidth(), c->getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g(img);
+    c->paintEntireComponent(g, false);
+    return img;
+}
+
+int differing_pixels(const juce::Image &a, const juce::Image &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); y++)
+        for (int x = 0; x < a.getWidth(); x++)
+            n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+    return n;
+}
+} // namespace
+
+// A box that is not edited has no component for its text and draws the text
+// itself, pixel for pixel where and as the component would; an edit makes
+// the component, a comment's too, and a locked view where the text takes
+// clicks makes it at once.
+TEST_F(TextEdit, ATextIsDrawnByItsBoxUntilItIsEditedAndLooksTheSameEitherWay)
+{
+    open({object_box("a", "print hello"), comment_box("c")});
+    for (const char *name : {"a", "c"}) {
+        BoxComponent *c = comp(name);
+        ASSERT_TRUE(c) << name;
+        EXPECT_EQ(c->getTextfieldComponent(), nullptr) << name;
+        const juce::Image drawn = paint_box(c);
+        // The text shows: some pixel in the text's area is the text colour's.
+        int inked = 0;
+        const juce::Colour body = drawn.getPixelAt(c->getWidth() - 10, c->getHeight() / 2);
+        for (int x = 9; x < c->getWidth() / 2; x++)
+            inked += drawn.getPixelAt(x, c->getHeight() / 2) != body;
+        EXPECT_GT(inked, 0) << name;
+        ASSERT_TRUE(c->ensureTextfield()) << name;
+        EXPECT_EQ(differing_pixels(drawn, paint_box(c)), 0) << name;
+    }
+    BoxComponent *a = comp("a");
+    EXPECT_TRUE(edit("a"));
+    EXPECT_TRUE(a->isEditing());
+
+    // In a locked view a text that is edited on a click needs its component
+    // from the start, to take the click.
+    canvas->endEditBox();
+    flush();
+    object_free(patcher);
+    patcher = nullptr;
+    open({comment_box("d")});
+    object_attr_setchar(jbox_get_textfield(named("d")), sym("editonclick"), 1);
+    comp("d")->notify_editonclick();
+    EXPECT_EQ(comp("d")->getTextfieldComponent(), nullptr) << "unlocked: the canvas takes the click";
+    object_attr_setlong(view, sym("locked"), 1);
+    flush();
+    ASSERT_TRUE(comp("d")->getTextfieldComponent());
+    bool self = false, children = false;
+    comp("d")->getTextfieldComponent()->getInterceptsMouseClicks(self, children);
+    EXPECT_TRUE(self);
+}
