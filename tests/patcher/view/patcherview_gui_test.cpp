@@ -25,18 +25,17 @@
 namespace
 {
 
+// Opened from its file, as the program opens it: the abstractions it uses
+// are found beside it.
 t_object *load_example(const char *file)
 {
     const char *data = std::getenv("KIV_TEST_DATA");
     const std::string path = std::string(data ? data : "tests/data") + "/../../examples/" + file;
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    t_object *p = jpatcher_load_frombuffer(file, 0, text.c_str(), long(text.size()), 0, nullptr);
-    if (p)
-        object_attr_setsym(p, gensym("name"), gensym(file));
-    return p;
+    char name[MAX_PATH_CHARS];
+    short vol = 0;
+    if (path_frompathname(path.c_str(), &vol, name) != 0)
+        return nullptr;
+    return jpatcher_load(name, vol, 0, nullptr);
 }
 
 kiv::KivTopLevelWindow *window_of(t_object *view)
@@ -123,6 +122,8 @@ TEST(PatcherWindow, EveryExampleShowsAComponentForEachBoxAndCord)
         EXPECT_EQ(long(canvas->numLineComponents()), count_of(jp->lines)) << file;
         for (BoxComponent *b : canvas->getBoxComponents()) {
             EXPECT_TRUE(b->isShowing()) << file;
+            // Every object was made, abstractions beside the document too.
+            EXPECT_EQ(jbox_get_bogus(b->box), 0) << file << ": " << jbox_get_id(b->box)->name;
             // Placed at the box's rectangle (less the margin) under the zoom.
             t_rect r{};
             jbox_get_patching_rect(b->box, &r);
