@@ -19,8 +19,6 @@
 #include "ui/windows/jwind_juce.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
