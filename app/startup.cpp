@@ -15,6 +15,7 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "graphics/graphics_seams.h"
+#include "graphics/jbox_shapes.h"
 #include "graphics/jpatchline_draw.h"
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/object/startup.h"
@@ -460,6 +461,7 @@ long kiv_startup(void)
     fill_patcher_startup();
     step("jpatcher_api_init", jpatcher_api_init);
     jpatchline_draw_install();
+    jbox_shapes_install();
     // The windows layer's look and feel and the kernel's editor and window
     // walk; without a display it says so once and the program runs on.
     windows_init();

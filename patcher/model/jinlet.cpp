@@ -3,6 +3,7 @@
 // arrives there leaves the inlet box's own outlet inside the patcher); each
 // outlet box gives it one outlet. The containing box keeps its inlets and
 // outlets in the left-to-right order of their boxes.
+#include "kiv_jcolor.h"
 #include "kiv_style.h"
 #include "patcher/model/jbox_internal.h"
 #include "patcher/model/jnewobj_internal.h"
@@ -10,6 +11,7 @@
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/patcher_seams.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -182,6 +184,32 @@ void comlet(t_symbol *, long argc, t_atom *argv)
     }
 }
 
+// A colour attribute as it resolves (style included); unchanged when it
+// cannot be read as four numbers.
+void attr_colour(t_object *x, t_symbol *name, t_jrgba *c)
+{
+    long n = 0;
+    t_atom *av = nullptr;
+    if (x && object_attr_getvalueof(x, name, &n, &av) == 0 && n >= 4 && av)
+        *c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    if (av)
+        sysmem_freeptr(av);
+}
+
+// The colour of a cold inlet in the interface's colours, as the ports show
+// it.
+t_jrgba cool_colour()
+{
+    t_jrgba on{0.2, 0.45, 0.69, 1};
+    static t_symbol *const s_cool = gensym("patcher_cool_inlet");
+    jcolor_getcolor(s_cool, &on, nullptr);
+    return on;
+}
+
+// The box's body in its patcher's object colour, a triangle pointing the way
+// messages go (down out of an inlet box at its bottom edge, down into an
+// outlet box from its top edge) and its number in the half the triangle
+// leaves free.
 void m_paint(t_object *self, t_object *view)
 {
     t_jio *x = jio(self);
@@ -189,12 +217,25 @@ void m_paint(t_object *self, t_object *view)
     t_jgraphics *g = patcherseam_view_get_jgraphics(view);
     if (!g)
         return;
-    t_rect r = {0, 0, x->b.patching_rect.width, x->b.patching_rect.height};
-    t_jrgba bg = {1, 1, 1, 1};
-    if (x->owner)
-        bg = reinterpret_cast<t_jpatcher *>(x->owner)->locked_bgcolor;
-    patcherseam_fill_rect(g, &r, &bg);
-    const double w = r.width;
+    t_rect vr{};
+    if (jbox_get_rect_for_view(self, view, &vr) != 0)
+        vr = x->b.patching_rect;
+    const double w = vr.width, h = vr.height;
+    if (!(w > 0) || !(h > 0))
+        return;
+    static t_symbol *const s_bgcolor = gensym("bgcolor"), *const s_tricolor = gensym("tricolor"),
+                           *const s_textcolor = gensym("textcolor_inverse");
+    t_jrgba body{0.29, 0.31, 0.3, 1}, text{0.92, 0.92, 0.93, 1}, tri = x->tricolor;
+    attr_colour(x->owner, s_bgcolor, &body);
+    attr_colour(x->owner, s_textcolor, &text);
+    attr_colour(self, s_tricolor, &tri);
+    if (!x->outletbox && x->cool)
+        tri = cool_colour();
+    const t_rect r{0, 0, w, h};
+    patcherseam_fill_rect(g, &r, &body);
+    const double top = x->outletbox ? 0.1 : 0.6;
+    const t_pt corners[3] = {{0.25 * w, top * h}, {0.5 * w, (top + 0.3) * h}, {0.75 * w, top * h}};
+    patcherseam_fill_polygon(g, corners, 3, &tri);
     if (w < 14)
         return;
     char label[32];
@@ -202,10 +243,13 @@ void m_paint(t_object *self, t_object *view)
         std::snprintf(label, sizeof label, "%ld", static_cast<long>(x->index));
     else
         std::snprintf(label, sizeof label, "%s", x->outletbox ? "o" : "i");
-    t_rect tr = {0.2 * w, (x->outletbox ? 0.45 : 0.05) * w, 0.6 * w, 0.5 * w};
+    // Measured in the width, as for the square box a new one is; a box
+    // shorter than it is wide measures the label's height in its own, so the
+    // number stays inside it and clear of the triangle.
+    const double v = std::min(w, h);
+    const t_rect tr{0.2 * w, (x->outletbox ? 0.45 : 0.05) * v, 0.6 * w, 0.5 * v};
     t_symbol *font = x->owner ? reinterpret_cast<t_jpatcher *>(x->owner)->fontname : sym("");
-    t_jrgba tc = {1, 1, 1, 1};
-    patcherseam_text_draw(g, font, 0.4 * w, 0, 0, label, &tr, &tc, 36, 0);
+    patcherseam_text_draw(g, font, std::min(0.4 * w, 0.5 * h), 0, 0, label, &tr, &text, 36, 0);
 }
 
 // ---------------------------------------------------------------- attributes

@@ -150,6 +150,17 @@ void patcherseam_text_draw(t_jgraphics *g, t_symbol *font, double size, long sla
                            const char *text, const t_rect *r, const t_jrgba *c, long justification,
                            long layoutflags);
 
+// Shapes that boxes of the model paint besides rectangles and text, filled
+// by the drawing layer itself (jbox_shapes_install), so that they do not
+// wait for a view to lend its own entries.
+struct t_patcher_shape_services {
+    // Fills the closed polygon through the points (in the context's units).
+    void (*fill_polygon)(t_jgraphics *g, const t_pt *points, long count, const t_jrgba *c);
+};
+void patcher_shape_services_set(const t_patcher_shape_services *s);
+// Without the drawing layer no shape is painted.
+void patcherseam_fill_polygon(t_jgraphics *g, const t_pt *points, long count, const t_jrgba *c);
+
 // ---------------------------------------------------------------- boxes
 // What the box code calls of the later parts of the patcher model (box
 // notifications and repaints, box ids, cords), of the text field of a text

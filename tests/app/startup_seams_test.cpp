@@ -276,6 +276,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_paint_services, diagonal_line_fill),
         SEAM_ENTRY(t_patcher_paint_services, text_measure),
         SEAM_ENTRY(t_patcher_paint_services, text_draw),
+        SEAM_ENTRY(t_patcher_shape_services, fill_polygon),
         SEAM_ENTRY(t_patcher_params_services, snapshots_deleteall),
         SEAM_ENTRY(t_patcher_params_services, snapshot_devalidate),
         SEAM_ENTRY(t_patcher_params_services, hub_for_patcher),

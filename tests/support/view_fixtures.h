@@ -3,15 +3,16 @@
 // documents loaded from text.
 #pragma once
 
+#include "graphics/jbox_shapes.h"
+#include "graphics/jpatchline_draw.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
-#include "kiv_jpatcher_api.h"
 #include "kiv_eventcontext.h"
+#include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
 #include "patcher/model/patcher_load.h"
-#include "patcher/view/patcherview.h"
-#include "graphics/jpatchline_draw.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
 #include "patcher/view/systemclip.h"
 #include "ui/windows/helpers_startup.h"
@@ -30,8 +31,6 @@ inline void view_layer_startup()
     // As the program does: object boxes get their text fields, cords paint
     // into the view's drawing context.
     kiv::windowsHelpersStartup();
-    patchlinecomponent_fill_seams();
-    systemclip_install();
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
@@ -40,16 +39,22 @@ inline void view_layer_startup()
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_init();
     jpatchline_draw_install();
+    jbox_shapes_install();
+    // After the model, which installs its own entries of the cords' table
+    // at its class set-up: the view's drawing context joins them.
+    patchlinecomponent_fill_seams();
+    systemclip_install();
     windows_init();
     patcher_load_init();
 }
 
 // A document with that rectangle and optional extra top-level entries.
-inline t_object *load_document(const char *name, double x, double y, double w, double h, const std::string &extra = "")
+inline t_object *load_document(const char *name, double x, double y, double w, double h,
+                               const std::string &extra = "")
 {
     std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ " + std::to_string(x) + ", " +
-                       std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + " ]" + extra +
-                       ", \"boxes\" : [ ], \"lines\" : [ ] } }";
+                       std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + " ]" +
+                       extra + ", \"boxes\" : [ ], \"lines\" : [ ] } }";
     return jpatcher_load_frombuffer(name, 0, text.c_str(), long(text.size()), 0, nullptr);
 }
 

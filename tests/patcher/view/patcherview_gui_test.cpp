@@ -7,36 +7,33 @@
 #include "support/view_fixtures.h"
 #include "support/windows_fixtures.h"
 
+#include "kiv_dialog.h"
+#include "objects/objects.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_window.h"
-#include "objects/objects.h"
 #include "patcher/model/jpatcher_script.h"
+#include "patcher/model/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "ui/windows/jwind_juce.h"
-#include "kiv_dialog.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
 
+// Opened from its file, as the program opens it: the abstractions it uses
+// are found beside it.
 t_object *load_example(const char *file)
 {
     const char *data = std::getenv("KIV_TEST_DATA");
     const std::string path = std::string(data ? data : "tests/data") + "/../../examples/" + file;
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    t_object *p = jpatcher_load_frombuffer(file, 0, text.c_str(), long(text.size()), 0, nullptr);
-    if (p)
-        object_attr_setsym(p, gensym("name"), gensym(file));
-    return p;
+    char name[MAX_PATH_CHARS];
+    short vol = 0;
+    if (path_frompathname(path.c_str(), &vol, name) != 0)
+        return nullptr;
+    return jpatcher_load(name, vol, 0, nullptr);
 }
 
 kiv::KivTopLevelWindow *window_of(t_object *view)
@@ -61,7 +58,8 @@ TEST(PatcherWindow, ExampleOpensAtItsRectangleWithTitleAndCanvas)
     const juce::Rectangle<int> content = w->getContentScreenBounds();
     EXPECT_EQ(content.getWidth(), juce::roundToInt(saved.width));
     EXPECT_EQ(content.getHeight(), juce::roundToInt(saved.height));
-    EXPECT_EQ(jwind_gettitle(patcherview_get_window(view)), juce::String(object_attr_getsym(view, gensym("title"))->name));
+    EXPECT_EQ(jwind_gettitle(patcherview_get_window(view)),
+              juce::String(object_attr_getsym(view, gensym("title"))->name));
     PatcherComponent *canvas = patcherview_get_canvas(view);
     ASSERT_TRUE(canvas);
     // The canvas lives in the window's frame.
@@ -87,6 +85,21 @@ TEST(PatcherWindow, ExampleOpensAtItsRectangleWithTitleAndCanvas)
     EXPECT_EQ(jwind_getcount(), before);
 }
 
+// Pixels of the picture within the area that stand out from the background.
+int drawn(const juce::Image &img, juce::Rectangle<int> area, juce::Colour background)
+{
+    int n = 0;
+    area = area.getIntersection(img.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); y++)
+        for (int x = area.getX(); x < area.getRight(); x++) {
+            const juce::Colour c = img.getPixelAt(x, y);
+            n += std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
+                     std::abs(c.getBlue() - background.getBlue()) >
+                 24;
+        }
+    return n;
+}
+
 long count_of(t_linklist *l)
 {
     return l ? long(linklist_getsize(l)) : 0;
@@ -107,6 +120,8 @@ TEST(PatcherWindow, EveryExampleShowsAComponentForEachBoxAndCord)
         EXPECT_EQ(long(canvas->numLineComponents()), count_of(jp->lines)) << file;
         for (BoxComponent *b : canvas->getBoxComponents()) {
             EXPECT_TRUE(b->isShowing()) << file;
+            // Every object was made, abstractions beside the document too.
+            EXPECT_EQ(jbox_get_bogus(b->box), 0) << file << ": " << jbox_get_id(b->box)->name;
             // Placed at the box's rectangle (less the margin) under the zoom.
             t_rect r{};
             jbox_get_patching_rect(b->box, &r);
@@ -119,9 +134,31 @@ TEST(PatcherWindow, EveryExampleShowsAComponentForEachBoxAndCord)
         auto *w = window_of(view);
         ASSERT_TRUE(w);
         // One picture per example, beside the test's own.
-        kivtest::save_screenshot(*w);
+        const juce::Image img = kivtest::save_screenshot(*w);
+        // Each cord tall enough to leave a stretch between its boxes shows
+        // there, over the background.
+        const juce::Colour background = canvas->backgroundColour();
+        const juce::Point<int> origin = w->getLocalPoint(canvas, juce::Point<int>());
+        const double zoom = canvas->getZoomFactor();
+        int cords = 0;
+        for (t_object *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l)) {
+            t_rect r{};
+            object_method(l, gensym("getbounds"), &r);
+            const juce::Rectangle<int> at =
+                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom)
+                    .toNearestInt() +
+                origin;
+            if (!img.getBounds().contains(at) || at.getHeight() < 12)
+                continue;
+            const juce::Rectangle<int> middle =
+                at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3).expanded(1, 0);
+            EXPECT_GT(drawn(img, middle, background), 2) << file << ": a cord at " << at.toString();
+            ++cords;
+        }
+        EXPECT_GT(cords, 0) << file;
         const juce::File shot = kivtest::screenshot_file();
-        shot.copyFileTo(shot.getSiblingFile(shot.getFileNameWithoutExtension() + "." + juce::String(file) + ".png"));
+        shot.copyFileTo(
+            shot.getSiblingFile(shot.getFileNameWithoutExtension() + "." + juce::String(file) + ".png"));
         object_free(p);
         kivtest::pump(50);
     }
@@ -183,7 +220,8 @@ TEST(PatcherWindow, ATitleThatIsNotTextShowsReplacementCharacters)
     jpatcher_set_title(p, gensym("caf\xE9 \xFF"));
     t_object *v = jpatcher_vis_imp(p, 1);
     kivtest::pump(100);
-    EXPECT_EQ(jwind_gettitle(patcherview_get_window(v)), juce::String::fromUTF8("caf\xEF\xBF\xBD \xEF\xBF\xBD"));
+    EXPECT_EQ(jwind_gettitle(patcherview_get_window(v)),
+              juce::String::fromUTF8("caf\xEF\xBF\xBD \xEF\xBF\xBD"));
     // A later title reaches the window too, with the patcher's notifications
     // (which the program's main-thread pass hands out).
     jpatcher_set_title(p, gensym("Renamed"));
