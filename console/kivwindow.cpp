@@ -225,7 +225,7 @@ void run_overflow(void *x)
     kivwindow_notifyoverflow(static_cast<t_kivwindow *>(x));
 }
 
-method as_method(void (*fn)(void *))
+template <class F> method as_method(F fn)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(fn));
 }
@@ -280,13 +280,13 @@ void register_class()
         s_class = existing;
         return;
     }
-    t_kivclass *c = class_new("kivwindow", reinterpret_cast<method>(kivwindow_classnew),
-                              reinterpret_cast<method>(kivwindow_free), sizeof(t_kivwindow), nullptr, A_GIMME, 0);
-    class_addmethod(c, reinterpret_cast<method>(m_notify), "notify", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<method>(m_getsize), "getsize", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<method>(m_getdata), "getdata", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<method>(m_clear), "clear", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<method>(m_getalltext), "getalltext", A_CANT, 0);
+    t_kivclass *c = class_new("kivwindow", as_method(kivwindow_classnew), as_method(kivwindow_free),
+                              sizeof(t_kivwindow), nullptr, A_GIMME, 0);
+    class_addmethod(c, as_method(m_notify), "notify", A_CANT, 0);
+    class_addmethod(c, as_method(m_getsize), "getsize", A_CANT, 0);
+    class_addmethod(c, as_method(m_getdata), "getdata", A_CANT, 0);
+    class_addmethod(c, as_method(m_clear), "clear", A_CANT, 0);
+    class_addmethod(c, as_method(m_getalltext), "getalltext", A_CANT, 0);
     postseam_addloopattribute(c, offsetof(t_kivwindow, loop));
     class_register(sym("nobox"), c);
     s_class = c;

@@ -11,6 +11,13 @@
 
 namespace
 {
+// Methods are stored under one generic type and called through the type they
+// were declared with; going through void(*)() says so.
+template <class F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
 t_kivclass *s_boxlayer_class = nullptr;
 
 struct t_boxlayer_syms {
@@ -67,10 +74,10 @@ void boxlayer_initclass(void)
         return;
     s_syms = {gensym("getboxlayer"), gensym("invalidateboxlayer"), gensym("invalidateallboxlayers"),
               gensym("removeboxlayer"), gensym("getdevicescalefactor")};
-    t_kivclass *c = class_new("boxlayer", (method)boxlayer_new, (method)boxlayer_free, sizeof(t_boxlayer), nullptr,
-                              A_CANT, 0);
-    class_addmethod(c, (method)boxlayer_invalidate, "invalidate", A_CANT, 0);
-    class_addmethod(c, (method)boxlayer_getsurface, "getsurface", A_CANT, 0);
+    t_kivclass *c = class_new("boxlayer", as_method(boxlayer_new), as_method(boxlayer_free),
+                              sizeof(t_boxlayer), nullptr, A_CANT, 0);
+    class_addmethod(c, as_method(boxlayer_invalidate), "invalidate", A_CANT, 0);
+    class_addmethod(c, as_method(boxlayer_getsurface), "getsurface", A_CANT, 0);
     class_register(gensym("nobox"), c);
     s_boxlayer_class = c;
 }

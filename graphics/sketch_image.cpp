@@ -14,6 +14,13 @@
 
 namespace
 {
+// Methods are stored under one generic type and called through the type they
+// were declared with; going through void(*)() says so.
+template <class F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
 t_kivclass *s_class = nullptr;
 
 struct t_sketch_syms {
@@ -525,7 +532,7 @@ void sketch_image_init(void)
               gensym("blendchannel"),     gensym("red"),    gensym("green"),     gensym("blue"),
               gensym("alpha"),            gensym("mgraphics"), gensym("mgraphics_pattern"),
               gensym("get_surface_private"), gensym("getsurface")};
-    t_kivclass *c = class_new("sketch_image", (method)sketch_image_new, (method)sketch_image_free,
+    t_kivclass *c = class_new("sketch_image", as_method(sketch_image_new), as_method(sketch_image_free),
                               sizeof(t_sketch_image), nullptr, A_GIMME, 0);
     const struct {
         const char *name;
@@ -549,10 +556,10 @@ void sketch_image_init(void)
         {"tonamedmatrix", m_matrix},
     };
     for (const auto &m : messages)
-        class_addmethod(c, (method)m.fn, m.name, A_GIMMEBACK, 0);
-    class_addmethod(c, (method)sketch_image_getsurface, "getsurface", A_CANT, 0);
-    class_addmethod(c, (method)sketch_image_get_image_surface, "get_image_surface", A_CANT, 0);
-    class_addattr(c, attr_offset_array_new("size", gensym("long"), 2, 0, nullptr, (method)size_set, 0,
+        class_addmethod(c, as_method(m.fn), m.name, A_GIMMEBACK, 0);
+    class_addmethod(c, as_method(sketch_image_getsurface), "getsurface", A_CANT, 0);
+    class_addmethod(c, as_method(sketch_image_get_image_surface), "get_image_surface", A_CANT, 0);
+    class_addattr(c, attr_offset_array_new("size", gensym("long"), 2, 0, nullptr, as_method(size_set), 0,
                                            offsetof(t_sketch_image, size)));
     class_register(gensym("nobox"), c);
     s_class = c;

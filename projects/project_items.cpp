@@ -204,16 +204,20 @@ void m_getitempathname(t_project *x, t_symbol *, t_symbol *name, char **text)
     t_dataspec *item = project_finditem(x, name->name);
     s_buf[0] = 0;
     if (item) {
+        // A name or a full path that does not fit is not located: cut short,
+        // it would name some other file.
+        auto fits = [](int written, size_t size) { return written >= 0 && size_t(written) < size; };
         char found[MAX_PATH_CHARS];
-        std::snprintf(found, sizeof found, "%s", item->name->name);
+        const bool name_fits = fits(std::snprintf(found, sizeof found, "%s", item->name->name), sizeof found);
         int16_t folder = 0;
         long local = item->local;
         if (item->missing || item->folder == PROJECT_NOFOLDER)
             std::snprintf(s_buf, sizeof s_buf, "%s", item->name->name);
-        else if (project_locatefile_flags(x, found, &folder, nullptr, nullptr, 0, &local, 0) != 0)
+        else if (!name_fits ||
+                 project_locatefile_flags(x, found, &folder, nullptr, nullptr, 0, &local, 0) != 0 ||
+                 !fits(std::snprintf(s_buf, sizeof s_buf, "%s/%s", project_folderpath(folder).c_str(), found),
+                       sizeof s_buf))
             std::snprintf(s_buf, sizeof s_buf, "unable to locate %s", item->name->name);
-        else
-            std::snprintf(s_buf, sizeof s_buf, "%s/%s", project_folderpath(folder).c_str(), found);
     }
     *text = s_buf;
 }

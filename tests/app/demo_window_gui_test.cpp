@@ -116,8 +116,9 @@ TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
             EXPECT_GT(drawn(img, middle.expanded(1, 0), background), 2) << "a cord at " << at.toString();
             ++cords;
         }
-        if (std::string(name) == "arithmetic.kivpat")
+        if (std::string(name) == "arithmetic.kivpat") {
             EXPECT_GT(cords, 0);
+        }
         // Opening posted no error.
         while (kivwindow_qfn(kivwindow_instance()) > 0) {
         }

@@ -342,8 +342,9 @@ TEST(ApplicationServices, APathIdAndNameBecomeTheToolkitsFile)
     char name[MAX_PATH_CHARS];
     int16_t path = 0;
     ASSERT_EQ(path_frompathname(dir.c_str(), &path, name), 0);
-    if (name[0]) // the folder itself came back as a name in its parent
+    if (name[0]) { // the folder itself came back as a name in its parent
         ASSERT_EQ(path_getpath(path, name, &path), 0);
+    }
     EXPECT_EQ(kiv::getJuceFileFromKivPath(path, "a file.kivpat").getFullPathName().toStdString(),
               (dir / "a file.kivpat").string());
     EXPECT_EQ(kiv::getJuceFileFromKivPath(path, "").getFullPathName().toStdString(), dir.string());

@@ -247,7 +247,7 @@ TEST_F(Console, BadTextsAreShownCut)
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].size(), POSTROW_MAX_TEXT + 6);
     EXPECT_EQ(t[0].substr(t[0].size() - 6), " [...]");
-    EXPECT_EQ(t[1], "bad ?? then \xc3\xa9 ???!");
+    EXPECT_EQ(t[1], "bad ?? then \xc3\xa9 ??\?!");
 }
 
 TEST(ConsoleObject, ThePostPathFillsTheProcessWideConsole)

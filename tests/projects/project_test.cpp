@@ -19,14 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -293,6 +294,35 @@ TEST_F(Projects, ItemFoundThroughRelativePathWhenTheFolderMoved)
     ASSERT_TRUE(kick);
     EXPECT_FALSE(project_item_flags(kick) & PROJECT_ITEM_MISSING);
     EXPECT_EQ(project_item_folder(kick), folder_id(dir + "/sounds"));
+    project_free(x);
+}
+
+TEST_F(Projects, AnItemsTooltipIsItsFullPathOrSaysItCannotBeLocated)
+{
+    // Folders deep enough that the folder fits a path but the folder and the
+    // name together do not.
+    const size_t k_deep = MAX_PATH_CHARS - 100;
+    std::string deep = dir;
+    while (deep.size() + 1 < k_deep)
+        deep += "/" + std::string(std::min<size_t>(200, k_deep - deep.size() - 1), 'd');
+    fs::create_directories(deep);
+    const std::string longname = std::string(240, 'n') + ".txt";
+    write_file(dir + "/notes.txt", "a");
+    write_file(deep + "/" + longname, "b");
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    ASSERT_EQ(project_add_file(x, "notes.txt", folder, nullptr, nullptr), 1);
+    ASSERT_EQ(project_add_file(x, longname.c_str(), folder_id(deep), nullptr, nullptr), 1);
+    const std::pair<std::string, std::string> k_table[] = {
+        {"notes.txt", dir + "/notes.txt"},
+        {longname, "unable to locate " + longname},
+    };
+    for (const auto &[name, tip] : k_table) {
+        char *text = nullptr;
+        object_method(&x->ob, S("getitempathname"), S("data"), S(name.c_str()), &text);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(std::string(text), tip) << name.substr(0, 20);
+    }
     project_free(x);
 }
 

@@ -16,6 +16,12 @@ using jplocal::sym;
 
 namespace
 {
+// Methods are stored under one generic type and called through the type they
+// were declared with; going through void(*)() says so.
+template <class F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
 
 t_kivclass *s_class = nullptr;
 t_linklist *s_log = nullptr;
@@ -156,12 +162,11 @@ void jboxgroup_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c =
-        class_new("jboxgroup", reinterpret_cast<method>(jboxgroup_create),
-                  reinterpret_cast<method>(jboxgroup_free), sizeof(t_jboxgroup), nullptr, A_GIMME, 0);
-    class_addmethod(c, reinterpret_cast<method>(jboxgroup_notify), "notify", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<method>(jboxgroup_getindex), "getindex", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<method>(jboxgroup_getboxes), "getboxes", A_CANT, 0);
+    t_kivclass *c = class_new("jboxgroup", as_method(jboxgroup_create), as_method(jboxgroup_free),
+                              sizeof(t_jboxgroup), nullptr, A_GIMME, 0);
+    class_addmethod(c, as_method(jboxgroup_notify), "notify", A_CANT, 0);
+    class_addmethod(c, as_method(jboxgroup_getindex), "getindex", A_CANT, 0);
+    class_addmethod(c, as_method(jboxgroup_getboxes), "getboxes", A_CANT, 0);
     class_register(sym("nobox"), c);
     s_class = c;
     gensym("##jboxgrouplist##");

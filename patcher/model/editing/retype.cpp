@@ -298,7 +298,8 @@ extern "C" void jnewobj_retype_init(void)
     if (s_done)
         return;
     if (t_kivclass *k = class_findbyname(sym("nobox"), sym("kiv"))) {
-        class_addmethod(k, reinterpret_cast<method>(definesubstitution), "definesubstitution", A_GIMME, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(definesubstitution)),
+                        "definesubstitution", A_GIMME, 0);
         s_done = true;
     }
 }

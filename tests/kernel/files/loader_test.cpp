@@ -107,6 +107,7 @@ const t_builtin_services s_builtin = {
     },
     nullptr,
     nullptr,
+    nullptr,
 };
 
 t_object *s_window_patcher = nullptr;
@@ -404,7 +405,7 @@ TEST_F(Loader, DroppedFilesGoWhereTheirTypeSays)
     static int s_opened = 0;
     static const t_builtin_services opened = {
         nullptr, nullptr, nullptr, [](const char *, short, t_atom_long) -> long { return ++s_opened; },
-        nullptr};
+        nullptr, nullptr};
     builtin_services_set(&opened);
     // An external is loaded for the object name its file declares.
     EXPECT_EQ(dropload("kvo_dropped.kvo", id), 1);

@@ -196,10 +196,12 @@ TEST_F(CanvasPaint, GridTilesHoldWholeStepsAtEveryZoom)
     const auto origin = canvas->canvasToContent(0, 0) - canvas->getViewport()->getViewPosition();
     for (int k = 0; k < 3; k++) {
         const int x = origin.x + 600 * k;
-        if (x >= 0 && x < img.getWidth() && origin.y >= 0 && origin.y < img.getHeight())
+        if (x >= 0 && x < img.getWidth() && origin.y >= 0 && origin.y < img.getHeight()) {
             EXPECT_EQ(img.getPixelAt(x, origin.y), dot) << k;
-        if (x + 1 >= 0 && x + 1 < img.getWidth() && origin.y >= 0 && origin.y < img.getHeight())
+        }
+        if (x + 1 >= 0 && x + 1 < img.getWidth() && origin.y >= 0 && origin.y < img.getHeight()) {
             EXPECT_NE(img.getPixelAt(x + 1, origin.y), dot) << k;
+        }
     }
 }
 

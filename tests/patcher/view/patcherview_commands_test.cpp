@@ -512,8 +512,9 @@ TEST(ViewParents, TheNearestParentIsNumberZeroAndTheOutermostComesFirst)
         for (long i = 0; i < jmenu_getcount(menu); i++) {
             t_jmenuitem *item = jmenu_getitem(menu, i);
             EXPECT_EQ(item->number, k.entries[size_t(i)].first) << i;
-            if (k.entries[size_t(i)].second >= 0)
+            if (k.entries[size_t(i)].second >= 0) {
                 EXPECT_EQ(item->enabled != 0, k.entries[size_t(i)].second != 0) << i;
+            }
         }
         object_free(view);
     }

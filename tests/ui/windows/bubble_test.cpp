@@ -61,10 +61,12 @@ TEST(Bubble, BesideATargetOnTheSideWithTheMostRoom)
             EXPECT_EQ(body.getRight(), k.target.getX() - 10 - 6);
             EXPECT_LT(b.getRight(), k.target.getX());
         }
-        if (k.right)
+        if (k.right) {
             EXPECT_EQ(body.getX(), k.target.getRight() + 10 + 6);
-        if (k.below)
+        }
+        if (k.below) {
             EXPECT_EQ(body.getY(), k.target.getBottom() + 10 + 6);
+        }
         // The bounds hold the outline and the outer margin.
         const auto outline = b.getOutline().getBounds().getSmallestIntegerContainer();
         EXPECT_TRUE(b.getLocalBounds().contains(outline));

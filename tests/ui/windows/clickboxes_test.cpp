@@ -40,7 +40,7 @@ t_kivclass *heard_class()
 void mouse(t_object *box, const char *msg, long modifiers)
 {
     using fn = void (*)(t_object *, t_object *, t_pt, long);
-    auto m = reinterpret_cast<fn>(zgetfn(box, gensym(msg)));
+    auto m = reinterpret_cast<fn>(reinterpret_cast<void (*)()>(zgetfn(box, gensym(msg))));
     ASSERT_NE(m, nullptr) << msg;
     m(box, nullptr, t_pt{3, 4}, modifiers);
 }
