@@ -111,7 +111,6 @@ TEST(CanvasWindow, TabMovesTheFocusBetweenBoxesInTheOrderTheyName)
     };
     for (const char *n : {"a", "b", "c"})
         bc(n)->setWantsKeyboardFocus(true);
-    kivtest::take_input_focus(*w);
     bc("a")->grabKeyboardFocus();
     kivtest::pump(50);
     ASSERT_TRUE(bc("a")->hasKeyboardFocus(false));
