@@ -21,19 +21,13 @@ void InOrderPainting::paint(juce::Graphics &g)
     }
     for (int i = 0; i < owner.getNumChildComponents(); i++) {
         juce::Component *child = owner.getChildComponent(i);
-        if (!child->isVisible())
+        if (!child->isVisible() || (!child->isTransformed() && !clip.intersects(child->getBounds())))
             continue;
         juce::Graphics::ScopedSaveState state(g);
-        if (child->isTransformed()) {
+        if (child->isTransformed())
             g.addTransform(child->getTransform());
-            if (!child->isPaintingUnclipped() && !g.reduceClipRegion(child->getBounds()))
-                continue;
-        } else {
-            if (!clip.intersects(child->getBounds()))
-                continue;
-            if (!child->isPaintingUnclipped() && !g.reduceClipRegion(child->getBounds()))
-                continue;
-        }
+        if (!child->isPaintingUnclipped() && !g.reduceClipRegion(child->getBounds()))
+            continue;
         g.setOrigin(child->getPosition());
         if (juce::CachedComponentImage *cached = child->getCachedComponentImage())
             cached->paint(g);
