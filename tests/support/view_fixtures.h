@@ -58,6 +58,32 @@ inline t_object *load_document(const char *name, double x, double y, double w, d
     return jpatcher_load_frombuffer(name, 0, text.c_str(), long(text.size()), 0, nullptr);
 }
 
+// How many pixels of two pictures of one size differ.
+inline int differing_pixels(const juce::Image &a, const juce::Image &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); y++)
+        for (int x = 0; x < a.getWidth(); x++)
+            n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+    return n;
+}
+
+// The entry point of a view suite without a display: the canvas runs as
+// the program does without one, over the kernel, the view layer and the
+// built-in objects; `more` starts what the suite adds of its own.
+inline int view_headless_main(int argc, char **argv, void (*more)() = nullptr)
+{
+    unsetenv("DISPLAY");
+    ::testing::InitGoogleTest(&argc, argv);
+    kernel_startup();
+    eventcontext_startup();
+    view_layer_startup();
+    internals_initclass();
+    if (more)
+        more();
+    return RUN_ALL_TESTS();
+}
+
 // The entry point of a view suite that opens windows: the kernel, then (in
 // the run, once the display is there) the view layer with the built-in
 // objects.

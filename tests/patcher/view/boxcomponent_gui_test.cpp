@@ -5,13 +5,13 @@
 #include "support/view_fixtures.h"
 #include "support/windows_fixtures.h"
 
+#include "kiv_eventcontext.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "kiv_eventcontext.h"
-#include "kiv_jbox.h"
-#include "kiv_jpatcher_api.h"
 
 #include <cstdlib>
 #include <memory>
@@ -69,8 +69,8 @@ template <const char *Name> long heard_key(MouseBox *, t_object *, long, long, l
     return 1;
 }
 
-constexpr char k_down[] = "mousedown", k_drag[] = "mousedrag", k_up[] = "mouseup", k_delta[] = "mousedragdelta",
-               k_key[] = "key", k_keyup[] = "keyup";
+constexpr char k_down[] = "mousedown", k_drag[] = "mousedrag", k_up[] = "mouseup",
+               k_delta[] = "mousedragdelta", k_key[] = "key", k_keyup[] = "keyup";
 
 template <class F> method as_method(F f)
 {
@@ -108,8 +108,8 @@ class BoxEvents : public ::testing::Test
         canvas = patcherview_get_canvas(view);
         ASSERT_TRUE(canvas);
         canvas->setSize(400, 300);
-        t_dictionary *d =
-            dictionary_fromjson(R"({"box":{"kivclass":"bctest_mouse","id":"obj-1","patching_rect":[50,40,60,30]}})");
+        t_dictionary *d = dictionary_fromjson(
+            R"({"box":{"kivclass":"bctest_mouse","id":"obj-1","patching_rect":[50,40,60,30]}})");
         t_atom a = {}, rv = {};
         atom_setobj(&a, d);
         object_method_typed(patcher, sym("newobject"), 1, &a, &rv);
@@ -141,8 +141,8 @@ class BoxEvents : public ::testing::Test
         const juce::Point<float> at(m + float(u), m + float(v));
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(),
                                 juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, component, component,
-                                juce::Time::getCurrentTime(), dragged ? down : at, juce::Time::getCurrentTime(), 1,
-                                dragged);
+                                juce::Time::getCurrentTime(), dragged ? down : at,
+                                juce::Time::getCurrentTime(), 1, dragged);
     }
 
     t_object *patcher = nullptr, *view = nullptr, *box = nullptr;
@@ -271,7 +271,8 @@ TEST(BoxPictures, TheExampleDocumentsBoxesShowFrameAndContents)
         if (r.x < 0 || r.y < 0 || r.x + r.width > 640 || r.y + r.height > 480)
             continue;
         const float body = img.getPixelAt(int(r.x) + 2, int(r.y + r.height / 2)).getBrightness();
-        EXPECT_NE(img.getPixelAt(int(r.x) + 2, int(r.y + r.height / 2)), img.getPixelAt(int(r.x) - 3, int(r.y + r.height / 2)))
+        EXPECT_NE(img.getPixelAt(int(r.x) + 2, int(r.y + r.height / 2)),
+                  img.getPixelAt(int(r.x) - 3, int(r.y + r.height / 2)))
             << jbox_get_id(b)->name;
         int strokes = 0;
         for (int y = int(r.y) + 4; y < int(r.y + r.height) - 4; y++)
@@ -281,7 +282,8 @@ TEST(BoxPictures, TheExampleDocumentsBoxesShowFrameAndContents)
         if (jbox_numinlets(b) > 0) {
             t_rect io{};
             jbox_ioplacement(b, view, 0, &io, nullptr, 0);
-            EXPECT_NE(img.getPixelAt(int(r.x + io.x + 3.5), int(r.y + 2)), img.getPixelAt(int(r.x + io.x + 3.5), int(r.y - 3)))
+            EXPECT_NE(img.getPixelAt(int(r.x + io.x + 3.5), int(r.y + 2)),
+                      img.getPixelAt(int(r.x + io.x + 3.5), int(r.y - 3)))
                 << jbox_get_id(b)->name;
         }
     }

@@ -509,12 +509,7 @@ TEST_F(BoxComponentTest, LayersAreMadeOnFirstUseAndKeptByName)
 
 int main(int argc, char **argv)
 {
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }
 
 namespace
@@ -530,15 +525,6 @@ juce::Image paint_as_shown(BoxComponent *c)
     else
         c->paintEntireComponent(g, false);
     return img;
-}
-
-int differing_pixels(const juce::Image &a, const juce::Image &b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); y++)
-        for (int x = 0; x < a.getWidth(); x++)
-            n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
-    return n;
 }
 } // namespace
 
@@ -561,7 +547,7 @@ TEST_F(BoxComponentTest, ABoxShownThroughItsImageShowsWhatItPaints)
                 c->getProperties().set("selected", state == 1);
                 c->setHilitedInletOutlet(state == 2 ? 0 : -1, false);
                 c->repaint();
-                EXPECT_EQ(differing_pixels(paint(c), paint_as_shown(c)), 0)
+                EXPECT_EQ(kivtest::differing_pixels(paint(c), paint_as_shown(c)), 0)
                     << (box == solid ? "solid" : "clear") << " zoom " << z << " state " << state;
             }
         }

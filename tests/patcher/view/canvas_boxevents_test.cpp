@@ -765,12 +765,5 @@ TEST_F(BoxEvents, KeyMessagesToAnObjectAreBracketedForTheView)
 
 int main(int argc, char **argv)
 {
-    // No display: the canvas runs as the program does without one.
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

@@ -285,7 +285,7 @@ TEST_F(CanvasMouse, ADoubleClickOnEmptyCanvasMakesAnObjectBoxAtThePoint)
         juce::ModifierKeys mods;
         bool afterBand;
         bool made;
-        double x, y; // where it is made
+        double x, y;             // where it is made
         double px = 47, py = 33; // where the clicks are
     };
     for (const Case &k : {Case{"plain", false, {}, false, true, 47, 33},
@@ -612,11 +612,11 @@ TEST_F(CanvasMouse, TheRedButtonOverACordGoesWhenLeftAndDeletesTheCordWhenReleas
     const juce::Point<int> middle = c->getLocalPoint(line, line->getLocalBounds().getCentre());
     for (int i = 0; i < 2; i++) {
         const juce::Time now = juce::Time::getCurrentTime();
-        const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), middle.toFloat(), {},
-                                    juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation,
-                                    juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                    juce::MouseInputSource::defaultTiltY, c, c, now, middle.toFloat(), now, 0, false);
+        const juce::MouseEvent over(
+            juce::Desktop::getInstance().getMainMouseSource(), middle.toFloat(), {},
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY, c, c, now, middle.toFloat(), now, 0, false);
         c->lockedLineEditMouseMove(over);
     }
     EXPECT_EQ(deleters(), 1);
@@ -642,14 +642,5 @@ TEST_F(CanvasMouse, TheRedButtonOverACordGoesWhenLeftAndDeletesTheCordWhenReleas
 
 int main(int argc, char **argv)
 {
-    // No display: the canvas runs as the program does without one.
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

@@ -125,22 +125,5 @@ TEST_F(MovingWindow, TheScalingToolFramesTheSelectionInsteadOfTheHandles)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    kernel_startup();
-    eventcontext_startup();
-    struct Layer : ::testing::Environment {
-        void SetUp() override
-        {
-            kivtest::view_layer_startup();
-            internals_initclass();
-        }
-        void TearDown() override
-        {
-            windows_shutdown();
-            patcherview_uninitjuce();
-        }
-    };
-    ::testing::AddGlobalTestEnvironment(new Layer);
-    return RUN_ALL_TESTS();
+    return kivtest::view_gui_main(argc, argv);
 }

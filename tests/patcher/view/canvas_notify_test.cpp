@@ -69,7 +69,8 @@ void recorder_boxnotify(t_recorder *x, t_symbol *, long argc, t_atom *argv)
 {
     static const std::set<std::string> k_kept = {"newobject", "free", "redraw", "redrawcontents"};
     if (argc >= 2 && k_kept.count(atom_getsym(argv)->name))
-        recorder_hear(x, std::string(atom_getsym(argv)->name) + " " + name_of(static_cast<t_object *>(atom_getobj(argv + 1))));
+        recorder_hear(x, std::string(atom_getsym(argv)->name) + " " +
+                             name_of(static_cast<t_object *>(atom_getobj(argv + 1))));
 }
 
 void recorder_ignore(t_recorder *, t_symbol *, long, t_atom *) {}
@@ -86,7 +87,8 @@ t_kiv_err recorder_notify(t_recorder *x, t_symbol *, t_symbol *msg, void *, void
 t_kivclass *recorder_class()
 {
     static t_kivclass *c = [] {
-        t_kivclass *k = class_new("canvastest_recorder", nullptr, nullptr, long(sizeof(t_recorder)), nullptr, 0);
+        t_kivclass *k =
+            class_new("canvastest_recorder", nullptr, nullptr, long(sizeof(t_recorder)), nullptr, 0);
         class_addmethod(k, meth(recorder_boxnotify), "boxnotify", A_GIMME, 0);
         class_addmethod(k, meth(recorder_ignore), "linenotify", A_GIMME, 0);
         class_addmethod(k, meth(recorder_ignore), "patchernotify", A_GIMME, 0);
@@ -119,16 +121,16 @@ std::vector<t_atom> atoms(const char *text)
 std::string box(const char *name, double x, double y, const std::string &extra = "")
 {
     std::ostringstream s;
-    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name << "\", \"id\" : \"obj-"
-      << name << "\", \"patching_rect\" : [ " << x << ", " << y << ", 40, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1"
-      << extra << " } }";
+    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name
+      << "\", \"id\" : \"obj-" << name << "\", \"patching_rect\" : [ " << x << ", " << y
+      << ", 40, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1" << extra << " } }";
     return s.str();
 }
 
 std::string cord(const char *from, const char *to)
 {
-    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from + "\", 0 ], \"destination\" : [ \"obj-" + to +
-           "\", 0 ] } }";
+    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from +
+           "\", 0 ], \"destination\" : [ \"obj-" + to + "\", 0 ] } }";
 }
 
 class Canvas : public ::testing::Test
@@ -145,7 +147,8 @@ class Canvas : public ::testing::Test
     // A document of those boxes and cords, with a view of 300 x 200.
     PatcherComponent *open(const std::vector<std::string> &boxes, const std::vector<std::string> &cords = {})
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 300, 200 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 300, 200 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ";
@@ -181,7 +184,8 @@ class Canvas : public ::testing::Test
 
 TEST_F(Canvas, BoxesAndCordsGetComponentsAndLoseThemWhenTheyGo)
 {
-    PatcherComponent *c = open({box("a", 10, 10), box("b", 10, 60), box("c", 10, 110)}, {cord("a", "b"), cord("b", "c")});
+    PatcherComponent *c =
+        open({box("a", 10, 10), box("b", 10, 60), box("c", 10, 110)}, {cord("a", "b"), cord("b", "c")});
     ASSERT_EQ(c->numBoxComponents(), 3u);
     ASSERT_EQ(c->numLineComponents(), 2u);
     for (const char *n : {"a", "b", "c"}) {
@@ -223,8 +227,9 @@ TEST_F(Canvas, BoxesAndCordsGetComponentsAndLoseThemWhenTheyGo)
 TEST_F(Canvas, StackingFollowsThePatcherWithinEachLayer)
 {
     // A document lists its boxes front first.
-    PatcherComponent *c = open({box("f3", 100, 50), box("f2", 50, 50), box("f1", 0, 50),
-                                box("bg2", 50, 0, ", \"background\" : 1"), box("bg1", 0, 0, ", \"background\" : 1")});
+    PatcherComponent *c =
+        open({box("f3", 100, 50), box("f2", 50, 50), box("f1", 0, 50),
+              box("bg2", 50, 0, ", \"background\" : 1"), box("bg1", 0, 0, ", \"background\" : 1")});
     auto order = [&](juce::Component *layer) {
         std::string s;
         for (juce::Component *b : c->getStackingOrder(layer))
@@ -269,7 +274,7 @@ TEST_F(Canvas, StackingFollowsThePatcherWithinEachLayer)
         char background;
         const char *bglayer, *fglayer;
     } cases[] = {
-        {"f3", 1, "bg2 bg1 f3 ", "f2 f1 "}, // next is foreground: front of the background layer
+        {"f3", 1, "bg2 bg1 f3 ", "f2 f1 "},  // next is foreground: front of the background layer
         {"bg1", 0, "bg2 f3 ", "bg1 f2 f1 "}, // next f3 is background now: behind f2
         {"f2", 1, "bg2 f3 f2 ", "bg1 f1 "},  // next f1 is foreground: front of the background layer
         {"bg2", 0, "f3 f2 ", "bg2 bg1 f1 "}, // next bg1 is foreground: behind it
@@ -370,8 +375,9 @@ TEST_F(Canvas, ViewsHearTheModelInListOrderAndMalformedNotificationsChangeNothin
     script("newdefault b 10 50 t b");
     script("newdefault e 10 90 t b");
     script("delete b");
-    const std::vector<std::string> expected = {
-        "boxnotify_newobject b", "newobject b", "boxnotify_newobject e", "newobject e", "boxnotify_freeobject b", "free b"};
+    const std::vector<std::string> expected = {"boxnotify_newobject b",  "newobject b",
+                                               "boxnotify_newobject e",  "newobject e",
+                                               "boxnotify_freeobject b", "free b"};
     EXPECT_EQ(heard, expected);
     heard.clear();
 
@@ -590,7 +596,7 @@ TEST_F(Canvas, ConsoleBadgeStateAndCommandUpdates)
     };
     struct Step {
         long data;
-        char state;  // bit 0 new, bit 1 error
+        char state;   // bit 0 new, bit 1 error
         long updates; // commandupdater sets this step
     } steps[] = {{1, 1, 1}, {1, 1, 0}, {-1, 3, 1}, {1, 3, 0}, {0, 0, 1}, {0, 0, 0}, {-1, 3, 1}};
     for (const Step &s : steps) {
@@ -636,12 +642,5 @@ TEST_F(Canvas, MouseListenersComeAndGoByTheirObject)
 
 int main(int argc, char **argv)
 {
-    // No display: the canvas runs as the program does without one.
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

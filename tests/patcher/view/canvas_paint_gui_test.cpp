@@ -5,6 +5,7 @@
 #include "support/gui_fixtures.h"
 #include "support/view_fixtures.h"
 
+#include "kiv_obex.h"
 #include "objects/objects.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_script.h"
@@ -12,7 +13,6 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
-#include "kiv_obex.h"
 
 #include <string>
 
@@ -26,16 +26,18 @@ t_symbol *sym(const char *s)
 
 std::string box(const char *name, double x, double y)
 {
-    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"") + name +
-           "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ " + std::to_string(x) + ", " + std::to_string(y) +
-           ", 40, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
+    return std::string("{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"") +
+           name + "\", \"id\" : \"obj-" + name + "\", \"patching_rect\" : [ " + std::to_string(x) + ", " +
+           std::to_string(y) + ", 40, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
 }
 
 t_object *open_document(const std::string &boxes)
 {
-    const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 80, 80, 320, 240 ], \"boxes\" : [ " +
-                             boxes + " ], \"lines\" : [ ] } }";
-    t_object *p = jpatcher_load_frombuffer("canvasgui.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    const std::string text =
+        "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 80, 80, 320, 240 ], \"boxes\" : [ " + boxes +
+        " ], \"lines\" : [ ] } }";
+    t_object *p =
+        jpatcher_load_frombuffer("canvasgui.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
     if (p)
         jpatcher_flushnotifications(p);
     return p;
@@ -62,7 +64,8 @@ TEST(CanvasWindow, UnlockedShowsTheGridAndLockedOnlyItsColour)
 
     t_jrgba c{};
     jpatcher_get_editing_bgcolor(patcher, &c);
-    const juce::Colour editing = juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), 1.0f);
+    const juce::Colour editing =
+        juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), 1.0f);
     const juce::Colour line = editing.contrasting(0.1f);
     juce::Image img = kivtest::save_screenshot(*w);
     const auto at = [&](int x, int y) {
@@ -75,9 +78,11 @@ TEST(CanvasWindow, UnlockedShowsTheGridAndLockedOnlyItsColour)
 
     set_locked(patcher, view, true);
     jpatcher_get_bgcolor(patcher, &c);
-    const juce::Colour locked = juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), 1.0f);
+    const juce::Colour locked =
+        juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), 1.0f);
     const juce::File unlockedShot = kivtest::screenshot_file();
-    unlockedShot.copyFileTo(unlockedShot.getSiblingFile(unlockedShot.getFileNameWithoutExtension() + ".unlocked.png"));
+    unlockedShot.copyFileTo(
+        unlockedShot.getSiblingFile(unlockedShot.getFileNameWithoutExtension() + ".unlocked.png"));
     img = kivtest::save_screenshot(*w);
     EXPECT_EQ(at(30, 7), locked);
     EXPECT_EQ(at(7, 7), locked);
@@ -123,8 +128,8 @@ TEST(CanvasWindow, TabMovesTheFocusBetweenBoxesInTheOrderTheyName)
         // A focus the server took from the window meanwhile would leave the
         // key nowhere to go.
         kivtest::take_input_focus(*w);
-        w->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey,
-                                                    s.shift ? juce::ModifierKeys::shiftModifier : 0, 0));
+        w->getPeer()->handleKeyPress(
+            juce::KeyPress(juce::KeyPress::tabKey, s.shift ? juce::ModifierKeys::shiftModifier : 0, 0));
         EXPECT_TRUE(bc(s.to)->hasKeyboardFocus(false)) << (s.shift ? "shift-tab to " : "tab to ") << s.to;
     }
     // b names nothing forward: the focus goes to the empty canvas.
@@ -133,10 +138,11 @@ TEST(CanvasWindow, TabMovesTheFocusBetweenBoxesInTheOrderTheyName)
     kivtest::take_input_focus(*w);
     w->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
     EXPECT_TRUE(canvas->getContentComponent()->hasKeyboardFocus(false))
-        << "focus on " << (juce::Component::getCurrentlyFocusedComponent()
-                               ? juce::Component::getCurrentlyFocusedComponent()->getName() + " " +
-                                     typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
-                               : juce::String("nothing"));
+        << "focus on "
+        << (juce::Component::getCurrentlyFocusedComponent()
+                ? juce::Component::getCurrentlyFocusedComponent()->getName() + " " +
+                      typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
+                : juce::String("nothing"));
     object_free(patcher);
     kivtest::pump(50);
 }

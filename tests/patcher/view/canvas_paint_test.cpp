@@ -8,8 +8,10 @@
 #include "support/view_fixtures.h"
 
 #include "graphics/jpatchline_draw.h"
-#include "objects/objects.h"
 #include "kernel/seams/seam_table.h"
+#include "kiv_obex.h"
+#include "kiv_preferences.h"
+#include "objects/objects.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_editops.h"
 #include "patcher/model/jpatcher_paste.h"
@@ -19,8 +21,6 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
-#include "kiv_obex.h"
-#include "kiv_preferences.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -38,9 +38,9 @@ t_symbol *sym(const char *s)
 std::string box(const char *name, double x, double y, const std::string &extra = "")
 {
     std::ostringstream s;
-    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name << "\", \"id\" : \"obj-"
-      << name << "\", \"patching_rect\" : [ " << x << ", " << y << ", 40, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1"
-      << extra << " } }";
+    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name
+      << "\", \"id\" : \"obj-" << name << "\", \"patching_rect\" : [ " << x << ", " << y
+      << ", 40, 22 ], \"numinlets\" : 1, \"numoutlets\" : 1" << extra << " } }";
     return s.str();
 }
 
@@ -65,13 +65,14 @@ class CanvasPaint : public ::testing::Test
     // each box to the next.
     PatcherComponent *open(const std::vector<std::string> &boxes = {})
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 300, 200 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 300, 200 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ";
         for (size_t i = 1; i < boxes.size(); i++)
-            text += std::string(i > 1 ? ", " : "") + "{ \"patchline\" : { \"source\" : [ \"obj-" + char('a' + i - 1) +
-                    "\", 0 ], \"destination\" : [ \"obj-" + char('a' + i) + "\", 0 ] } }";
+            text += std::string(i > 1 ? ", " : "") + "{ \"patchline\" : { \"source\" : [ \"obj-" +
+                    char('a' + i - 1) + "\", 0 ], \"destination\" : [ \"obj-" + char('a' + i) + "\", 0 ] } }";
         text += " ] } }";
         patcher = jpatcher_load_frombuffer("paint.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
         EXPECT_TRUE(patcher);
@@ -100,7 +101,10 @@ class CanvasPaint : public ::testing::Test
         canvas->doUpdateBounds();
     }
 
-    detail::PatcherContentBase *content() { return dynamic_cast<detail::PatcherContentBase *>(canvas->getContentComponent()); }
+    detail::PatcherContentBase *content()
+    {
+        return dynamic_cast<detail::PatcherContentBase *>(canvas->getContentComponent());
+    }
 
     t_object *named(const char *name) { return jpatcher_getnamedbox_ex(patcher, sym(name), nullptr); }
 
@@ -130,7 +134,8 @@ TEST_F(CanvasPaint, LockedAndEditingBackgroundsAndTheDotsOrLinesOfTheGrid)
     // Unlocked: the editing colour, with a dot at every 15 canvas units.
     juce::Image img = paint();
     EXPECT_EQ(img.getPixelAt(7, 7), k_editing);
-    for (auto p : {juce::Point<int>(0, 0), juce::Point<int>(15, 15), juce::Point<int>(150, 90), juce::Point<int>(285, 195)})
+    for (auto p : {juce::Point<int>(0, 0), juce::Point<int>(15, 15), juce::Point<int>(150, 90),
+                   juce::Point<int>(285, 195)})
         EXPECT_EQ(img.getPixelAt(p.x, p.y), dot) << p.toString();
     EXPECT_EQ(img.getPixelAt(16, 15), k_editing);
     EXPECT_EQ(img.getPixelAt(15, 7), k_editing);
@@ -168,8 +173,8 @@ TEST_F(CanvasPaint, GridTilesHoldWholeStepsAtEveryZoom)
         int tile;
         double remainder;
     } cases[] = {
-        {15, 1.0, 510, 0.0},   // 34 steps
-        {7, 1.5, 515, 0.5},    // 49 steps of 10.5
+        {15, 1.0, 510, 0.0},    // 34 steps
+        {7, 1.5, 515, 0.5},     // 49 steps of 10.5
         {1000, 1.0, 1000, 0.0}, // one step of 512 or more: the tile is that step
         {150, 4.0, 600, 0.0},
     };
@@ -386,16 +391,17 @@ TEST_F(CanvasPaint, TabFollowsTheBoxesFocusNamesOnlyInALockedView)
         bool next;
         juce::Component *to;
     } cases[] = {
-        {"a", true, bc("b")},     // by scripting name
-        {"a", false, bc("c")},    // by box id
-        {"b", false, bc("a")},
-        {"b", true, content},     // no such box
-        {"c", true, content},     // a box that takes no focus
-        {"d", true, content},     // names nothing
+        {"a", true, bc("b")},                        // by scripting name
+        {"a", false, bc("c")},                       // by box id
+        {"b", false, bc("a")}, {"b", true, content}, // no such box
+        {"c", true, content},                        // a box that takes no focus
+        {"d", true, content},                        // names nothing
         {"d", false, canvas},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(k.next ? traverser->getNextComponent(bc(k.from)) : traverser->getPreviousComponent(bc(k.from)), k.to)
+        EXPECT_EQ(k.next ? traverser->getNextComponent(bc(k.from))
+                         : traverser->getPreviousComponent(bc(k.from)),
+                  k.to)
             << k.from << (k.next ? " forward" : " backward");
     EXPECT_EQ(traverser->getNextComponent(nullptr), content);
     EXPECT_EQ(traverser->getNextComponent(canvas->getViewport()), content);
@@ -425,12 +431,14 @@ TEST_F(CanvasPaint, ADisabledViewSwallowsClicksAndAFrozenDeviceIsCovered)
         bool shown;
     } cases[] = {{1, 1, false}, {2, 1, true}, {1, 0, true}, {2, 0, false}};
     for (const Case &k : cases) {
-        object_method(view, sym("devicestate"), reinterpret_cast<void *>(k.kind), reinterpret_cast<void *>(k.state));
+        object_method(view, sym("devicestate"), reinterpret_cast<void *>(k.kind),
+                      reinterpret_cast<void *>(k.state));
         EXPECT_EQ(frozen->isVisible(), k.shown) << k.kind << " " << k.state;
     }
     frozen->setColour(juce::Colours::red);
     object_method(view, sym("colors_changed"), nullptr);
-    EXPECT_EQ(frozen->getColour(), PatcherComponentDisableScreen::frozenColour(PatcherComponent::frozenSourceColour()));
+    EXPECT_EQ(frozen->getColour(),
+              PatcherComponentDisableScreen::frozenColour(PatcherComponent::frozenSourceColour()));
 }
 
 // Stands in the message debugger: it holds every object.
@@ -459,13 +467,5 @@ TEST_F(CanvasPaint, OnlyTheLastViewAsksWhetherThePatcherMayClose)
 
 int main(int argc, char **argv)
 {
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

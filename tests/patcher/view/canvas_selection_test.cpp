@@ -4,6 +4,9 @@
 // with and without taking a box out of its chain.
 #include "support/view_fixtures.h"
 
+#include "console/kivwindow.h"
+#include "console/postrow.h"
+#include "console/reveal.h"
 #include "graphics/jpatchline_draw.h"
 #include "objects/objects.h"
 #include "patcher/model/editing/boxgroups.h"
@@ -15,9 +18,6 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
-#include "console/kivwindow.h"
-#include "console/postrow.h"
-#include "console/reveal.h"
 
 #include "kiv_undo.h"
 
@@ -54,7 +54,8 @@ t_kiv_err listener_notify(t_listener *x, t_symbol *, t_symbol *msg, void *, void
 t_listener *new_listener(std::vector<std::string> *heard)
 {
     static t_kivclass *c = [] {
-        t_kivclass *k = class_new("selectiontest_listener", nullptr, nullptr, long(sizeof(t_listener)), nullptr, 0);
+        t_kivclass *k =
+            class_new("selectiontest_listener", nullptr, nullptr, long(sizeof(t_listener)), nullptr, 0);
         class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(listener_notify)), "notify",
                         A_CANT, 0);
         class_register(sym("nobox"), k);
@@ -77,8 +78,9 @@ std::string box(const char *name, double x, double y, const char *text = "t b", 
 
 std::string cord(const char *from, const char *to, int inlet = 0, const char *extra = "")
 {
-    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from + "\", 0 ], \"destination\" : [ \"obj-" +
-           to + "\", " + std::to_string(inlet) + " ]" + extra + " } }";
+    return std::string("{ \"patchline\" : { \"source\" : [ \"obj-") + from +
+           "\", 0 ], \"destination\" : [ \"obj-" + to + "\", " + std::to_string(inlet) + " ]" + extra +
+           " } }";
 }
 
 class Selection : public ::testing::Test
@@ -96,14 +98,16 @@ class Selection : public ::testing::Test
 
     PatcherComponent *open(const std::vector<std::string> &boxes, const std::vector<std::string> &cords = {})
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ";
         for (size_t i = 0; i < cords.size(); i++)
             text += (i ? ", " : "") + cords[i];
         text += " ] } }";
-        patcher = jpatcher_load_frombuffer("selection.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+        patcher =
+            jpatcher_load_frombuffer("selection.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
         EXPECT_TRUE(patcher);
         jpatcher_flushnotifications(patcher);
         view = jpatcher_vis_imp(patcher, 1);
@@ -211,7 +215,8 @@ TEST_F(Selection, SettingTheSelectionKeepsOrderAndTellsOnlyWhatChanges)
 
 TEST_F(Selection, CordsLockAndPresentationAndThingsGoingWhileSelected)
 {
-    PatcherComponent *c = open({box("a", 10, 10), box("b", 10, 80), box("c", 10, 150)}, {cord("a", "b"), cord("b", "c")});
+    PatcherComponent *c =
+        open({box("a", 10, 10), box("b", 10, 80), box("c", 10, 150)}, {cord("a", "b"), cord("b", "c")});
     std::vector<t_object *> ls = lines();
     ASSERT_EQ(ls.size(), 2u);
     std::vector<t_atom> av(2);
@@ -326,17 +331,17 @@ TEST_F(Selection, DeletingTakesABoxOutOfItsChainWhenItCan)
 {
     struct Case {
         const char *what;
-        int inlet;       // where the entering cord ends
-        bool extract;    // Shift held
-        size_t cords;    // left afterwards
+        int inlet;    // where the entering cord ends
+        bool extract; // Shift held
+        size_t cords; // left afterwards
     };
     for (const Case &k : {Case{"spliced", 0, true, 2}, Case{"plain delete", 0, false, 0},
                           Case{"enters at inlet 1", 1, true, 0}}) {
         SCOPED_TRACE(k.what);
-        PatcherComponent *c = open({box("src", 10, 10), box("mid", 10, 80, "+ 1", 2), box("d1", 10, 150),
-                                    box("d2", 100, 150)},
-                                   {cord("src", "mid", k.inlet, ", \"midpoints\" : [ 20, 50 ]"), cord("mid", "d1"),
-                                    cord("mid", "d2", 0, ", \"midpoints\" : [ 60, 120 ]")});
+        PatcherComponent *c =
+            open({box("src", 10, 10), box("mid", 10, 80, "+ 1", 2), box("d1", 10, 150), box("d2", 100, 150)},
+                 {cord("src", "mid", k.inlet, ", \"midpoints\" : [ 20, 50 ]"), cord("mid", "d1"),
+                  cord("mid", "d2", 0, ", \"midpoints\" : [ 60, 120 ]")});
         EXPECT_EQ(PatcherComponent::canBoxBeExtracted(patcher, named("mid")), k.inlet == 0);
         const t_jrgba red{0.9, 0.1, 0.1, 1};
         for (t_object *l : lines())
@@ -373,7 +378,8 @@ TEST_F(Selection, DeletingTakesABoxOutOfItsChainWhenItCan)
 
 TEST_F(Selection, BoxesAndCordsSelectedTogetherGoInOneStep)
 {
-    PatcherComponent *c = open({box("a", 10, 10), box("b", 10, 80), box("c", 10, 150)}, {cord("a", "b"), cord("b", "c")});
+    PatcherComponent *c =
+        open({box("a", 10, 10), box("b", 10, 80), box("c", 10, 150)}, {cord("a", "b"), cord("b", "c")});
     select({"a"});
     t_atom l;
     for (t_object *cordobj : lines())
@@ -421,14 +427,5 @@ TEST_F(Selection, APostedObjectIsRevealedAndSelectedInItsWindow)
 
 int main(int argc, char **argv)
 {
-    // No display: the canvas runs as the program does without one.
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

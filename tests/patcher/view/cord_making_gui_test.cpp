@@ -160,25 +160,5 @@ TEST_F(CordWindow, AnOutletThePointerRestsOnIsHighlightedAndGetsItsBubble)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    kernel_startup();
-    eventcontext_startup();
-    struct Layer : ::testing::Environment {
-        void SetUp() override
-        {
-            kivtest::view_layer_startup();
-            internals_initclass();
-            // Cords paint into the view's context, as at the program's start.
-            jpatchline_draw_install();
-            patchlinecomponent_fill_seams();
-        }
-        void TearDown() override
-        {
-            windows_shutdown();
-            patcherview_uninitjuce();
-        }
-    };
-    ::testing::AddGlobalTestEnvironment(new Layer);
-    return RUN_ALL_TESTS();
+    return kivtest::view_gui_main(argc, argv);
 }

@@ -258,11 +258,5 @@ TEST_F(InletBoxPaint, AnInletBoxHasOneOutletAndAnOutletBoxOneInlet)
 
 int main(int argc, char **argv)
 {
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

@@ -11,14 +11,14 @@
 #include "kernel/files/files_test_support.h"
 #include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_window.h"
-#include "patcher/view/PatcherComponent.h"
 #include "kiv_dialog.h"
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
 #include "kiv_undo.h"
+#include "patcher/model/attr_edits.h"
+#include "patcher/model/jpatcher.h"
+#include "patcher/model/jpatcher_window.h"
+#include "patcher/view/PatcherComponent.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -284,8 +284,8 @@ TEST_F(ViewCommands, SaveWritesThePatchersFileAndCleansIt)
     EXPECT_NE(after.find("120.0"), std::string::npos);
     // The window's own save reaches the view with the file it names.
     move_to(140);
-    EXPECT_EQ(long(reinterpret_cast<intptr_t>(
-                  object_method(view, sym("saveto"), const_cast<char *>("song.kivpat"), (void *)intptr_t(folder)))),
+    EXPECT_EQ(long(reinterpret_cast<intptr_t>(object_method(
+                  view, sym("saveto"), const_cast<char *>("song.kivpat"), (void *)intptr_t(folder)))),
               0);
     EXPECT_NE(kivtest::read_file(dir + "/song.kivpat").find("140.0"), std::string::npos);
     EXPECT_TRUE(s_alerts.empty());
@@ -573,10 +573,5 @@ TEST_F(ViewCommands, NewObjectBoxesGoToTheMiddleOfWhatShowsOrWhereAsked)
 
 int main(int argc, char **argv)
 {
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

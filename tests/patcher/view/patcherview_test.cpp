@@ -5,12 +5,12 @@
 #include "support/view_fixtures.h"
 
 #include "app/toolkit_eventcontext.h"
+#include "kiv_eventcontext.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"
-#include "kiv_eventcontext.h"
 
 #include <cstdlib>
 
@@ -84,9 +84,10 @@ TEST(Zoom, TableAndConversions)
         EXPECT_EQ(cx, 0.0);
         EXPECT_EQ(cy, 0.0);
         // The box is placed by the zoom, in its parent's coordinates.
-        EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(32768 + juce::roundToInt(10 * z), 32768 + juce::roundToInt(20 * z),
-                                                        juce::roundToInt(40 * z) - juce::roundToInt(10 * z),
-                                                        juce::roundToInt(60 * z) - juce::roundToInt(20 * z)));
+        EXPECT_EQ(box.getBounds(),
+                  juce::Rectangle<int>(32768 + juce::roundToInt(10 * z), 32768 + juce::roundToInt(20 * z),
+                                       juce::roundToInt(40 * z) - juce::roundToInt(10 * z),
+                                       juce::roundToInt(60 * z) - juce::roundToInt(20 * z)));
     }
     zc.ZoomTo(2.0);
     int wx = 0, wy = 0;
@@ -151,7 +152,7 @@ TEST_F(View, SettingsGoThroughTheViewsWhenThereAreViews)
     t_object *view = jpatcher_dofrontnocheck(patcher);
     ASSERT_TRUE(view);
     EXPECT_EQ(jpatcher_getview(patcher, 0), view);
-    EXPECT_EQ(jpatcher_getview(patcher, 1), view); // shown
+    EXPECT_EQ(jpatcher_getview(patcher, 1), view);    // shown
     EXPECT_EQ(jpatcher_getview(patcher, 2), nullptr); // no frame yet
     EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(view), 2.0);
     EXPECT_TRUE(patcherview_get_presentation(view));
@@ -242,8 +243,10 @@ t_kivclass *owner_class()
 {
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("viewtest_owner", nullptr, nullptr, long(sizeof(t_owner)), nullptr, 0);
-        class_addattr(k, attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr, long(offsetof(t_owner, title))));
-        class_addattr(k, attr_offset_new("dirty", gensym("char"), 0, nullptr, nullptr, long(offsetof(t_owner, dirty))));
+        class_addattr(k, attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr,
+                                         long(offsetof(t_owner, title))));
+        class_addattr(
+            k, attr_offset_new("dirty", gensym("char"), 0, nullptr, nullptr, long(offsetof(t_owner, dirty))));
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -347,11 +350,11 @@ TEST(ViewSafety, UsableRectangles)
         t_rect saved;
         t_rect shown;
     } cases[] = {
-        {{100, 100, 320, 280}, {100, 100, 320, 280}},     // on the display: as saved
-        {{5000, 4000, 320, 280}, {960, 744, 320, 280}},   // off every display
-        {{100, 100, 0, -5}, {100, 100, 640, 480}},        // no size
-        {{0, 0, 1e9, 1e9}, {0, 0, 1280, 1024}},           // enormous
-        {{NAN, 10, 300, 300}, {100, 100, 640, 480}},      // not a number
+        {{100, 100, 320, 280}, {100, 100, 320, 280}},   // on the display: as saved
+        {{5000, 4000, 320, 280}, {960, 744, 320, 280}}, // off every display
+        {{100, 100, 0, -5}, {100, 100, 640, 480}},      // no size
+        {{0, 0, 1e9, 1e9}, {0, 0, 1280, 1024}},         // enormous
+        {{NAN, 10, 300, 300}, {100, 100, 640, 480}},    // not a number
     };
     for (const Case &c : cases) {
         const t_rect r = patcherview_usablerect(c.saved, d);
@@ -375,11 +378,5 @@ TEST(ViewSafety, TitlesAreValidText)
 
 int main(int argc, char **argv)
 {
-    // No display: the view layer runs as the program does without one.
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

@@ -540,13 +540,5 @@ TEST_F(Cords, TheDebuggersDotRunsToTheMiddleRestsAndRunsOnToTheEnd)
 
 int main(int argc, char **argv)
 {
-    // No display: the view layer runs as the program does without one.
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

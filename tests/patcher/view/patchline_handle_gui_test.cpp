@@ -210,23 +210,5 @@ TEST(CordBubble, AWatchedCordOnScreenShowsItsLastMessageBesideItsBadge)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    kernel_startup();
-    eventcontext_startup();
-    struct Layer : ::testing::Environment {
-        void SetUp() override
-        {
-            kivtest::view_layer_startup();
-            jpatchline_draw_install();
-            patchlinecomponent_fill_seams();
-        }
-        void TearDown() override
-        {
-            windows_shutdown();
-            patcherview_uninitjuce();
-        }
-    };
-    ::testing::AddGlobalTestEnvironment(new Layer);
-    return RUN_ALL_TESTS();
+    return kivtest::view_gui_main(argc, argv);
 }

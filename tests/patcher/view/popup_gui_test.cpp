@@ -28,7 +28,8 @@ TEST(Popup, ShowsBesideTheBoxAndGoesWithItsHandle)
         R"({"patcher":{"fileversion":1,"rect":[100,100,400,300],"boxes":[)"
         R"({"box":{"kivclass":"newobj","text":"t b","id":"A","varname":"a","numinlets":1,"numoutlets":1,"patching_rect":[60,60,40,22]}})"
         R"(],"lines":[]}})";
-    t_object *patcher = jpatcher_load_frombuffer("popup.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    t_object *patcher =
+        jpatcher_load_frombuffer("popup.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
     ASSERT_TRUE(patcher);
     jpatcher_flushnotifications(patcher);
     t_object *view = jpatcher_vis_imp(patcher, 1);
@@ -80,23 +81,5 @@ TEST(Popup, ShowsBesideTheBoxAndGoesWithItsHandle)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new kivtest::JuceDisplayEnvironment);
-    kernel_startup();
-    eventcontext_startup();
-    struct Layer : ::testing::Environment {
-        void SetUp() override
-        {
-            kivtest::view_layer_startup();
-            jpatchline_draw_install();
-            patchlinecomponent_fill_seams();
-        }
-        void TearDown() override
-        {
-            windows_shutdown();
-            patcherview_uninitjuce();
-        }
-    };
-    ::testing::AddGlobalTestEnvironment(new Layer);
-    return RUN_ALL_TESTS();
+    return kivtest::view_gui_main(argc, argv);
 }

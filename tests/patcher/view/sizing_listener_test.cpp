@@ -33,8 +33,8 @@ t_symbol *sym(const char *s)
 std::string box(const char *name, double x, double y, double w = 40)
 {
     std::ostringstream s;
-    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name << "\", \"id\" : \"obj-"
-      << name << "\", \"patching_rect\" : [ " << x << ", " << y << ", " << w
+    s << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"varname\" : \"" << name
+      << "\", \"id\" : \"obj-" << name << "\", \"patching_rect\" : [ " << x << ", " << y << ", " << w
       << ", 22 ], \"numinlets\" : 1, \"numoutlets\" : 1 } }";
     return s.str();
 }
@@ -52,7 +52,8 @@ class Snapping : public ::testing::Test
 
     PatcherComponent *open(const std::vector<std::string> &boxes, bool objects = true, bool grid = false)
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ] } }";
@@ -140,13 +141,13 @@ TEST_F(Snapping, NeighboursKeepTheMarginAndFarBoxesStillCatchTheRightEdge)
 {
     struct Case {
         const char *what;
-        double x, y;      // where the box is moved
-        double snappedX;  // where it lands
+        double x, y;     // where the box is moved
+        double snappedX; // where it lands
         double guideX;
     };
     // a spans 10..50; the moved box is 40 wide.
-    for (const Case &k : {Case{"beside a neighbour", 51, 20, 52, 50},
-                          Case{"far left of a box", -31, 150, -32, 10}}) {
+    for (const Case &k :
+         {Case{"beside a neighbour", 51, 20, 52, 50}, Case{"far left of a box", -31, 150, -32, 10}}) {
         SCOPED_TRACE(k.what);
         open({box("a", 10, 10), box("m", 200, 200)});
         move("m", k.x, k.y, true);
@@ -197,13 +198,5 @@ TEST_F(Snapping, ResizingOneEdgeSnapsOnlyThatEdge)
 
 int main(int argc, char **argv)
 {
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    jpatchline_draw_install();
-    patchlinecomponent_fill_seams();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }

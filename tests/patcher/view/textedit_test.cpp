@@ -410,13 +410,7 @@ TEST_F(TextEdit, PassingMarksAreNotKeptAndOnlyKeptMarksAreLetGo)
 
 int main(int argc, char **argv)
 {
-    unsetenv("DISPLAY");
-    ::testing::InitGoogleTest(&argc, argv);
-    kernel_startup();
-    eventcontext_startup();
-    kivtest::view_layer_startup();
-    internals_initclass();
-    return RUN_ALL_TESTS();
+    return kivtest::view_headless_main(argc, argv);
 }
 
 namespace
@@ -427,15 +421,6 @@ juce::Image paint_box(BoxComponent *c)
     juce::Graphics g(img);
     c->paintEntireComponent(g, false);
     return img;
-}
-
-int differing_pixels(const juce::Image &a, const juce::Image &b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); y++)
-        for (int x = 0; x < a.getWidth(); x++)
-            n += a.getPixelAt(x, y) != b.getPixelAt(x, y);
-    return n;
 }
 } // namespace
 
@@ -458,7 +443,7 @@ TEST_F(TextEdit, ATextIsDrawnByItsBoxUntilItIsEditedAndLooksTheSameEitherWay)
             inked += drawn.getPixelAt(x, c->getHeight() / 2) != body;
         EXPECT_GT(inked, 0) << name;
         ASSERT_TRUE(c->ensureTextfield()) << name;
-        EXPECT_EQ(differing_pixels(drawn, paint_box(c)), 0) << name;
+        EXPECT_EQ(kivtest::differing_pixels(drawn, paint_box(c)), 0) << name;
     }
     BoxComponent *a = comp("a");
     EXPECT_TRUE(edit("a"));
