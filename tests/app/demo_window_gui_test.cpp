@@ -5,15 +5,15 @@
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
+#include "console/kivwindow.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
-#include "patcher/model/jpatcher_window.h"
-#include "console/kivwindow.h"
 #include "patcher/frame/MessageBarComponent.h"
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/model/jpatcher_window.h"
 #include "patcher/model/patcher_load.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
@@ -29,21 +29,6 @@ std::filesystem::path examples()
 {
     const char *data = std::getenv("KIV_TEST_DATA");
     return std::filesystem::path(data ? data : "tests/data") / ".." / ".." / "examples";
-}
-
-// Pixels of the canvas picture that differ from the background.
-int drawn(const juce::Image &img, juce::Rectangle<int> area, juce::Colour background)
-{
-    int n = 0;
-    area = area.getIntersection(img.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); y++)
-        for (int x = area.getX(); x < area.getRight(); x++) {
-            const juce::Colour c = img.getPixelAt(x, y);
-            n += std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
-                     std::abs(c.getBlue() - background.getBlue()) >
-                 24;
-        }
-    return n;
 }
 
 TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
@@ -73,9 +58,10 @@ TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
         for (auto &[b, was] : saved) {
             t_rect now{};
             jbox_get_patching_rect(b, &now);
-            EXPECT_TRUE(now.x == was.x && now.y == was.y && now.width == was.width && now.height == was.height)
-                << jbox_get_id(b)->name << " " << was.width << "x" << was.height << " became " << now.width << "x"
-                << now.height;
+            EXPECT_TRUE(now.x == was.x && now.y == was.y && now.width == was.width &&
+                        now.height == was.height)
+                << jbox_get_id(b)->name << " " << was.width << "x" << was.height << " became " << now.width
+                << "x" << now.height;
         }
         PatcherComponent *canvas = patcherview_get_canvas(view);
         ASSERT_TRUE(canvas);
@@ -96,24 +82,28 @@ TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
             t_rect r{};
             jbox_get_patching_rect(b, &r);
             const juce::Rectangle<int> at =
-                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom).toNearestInt() +
+                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom)
+                    .toNearestInt() +
                 origin;
             if (!img.getBounds().contains(at))
                 continue;
-            EXPECT_GT(drawn(img, at.reduced(2), background), 10) << jbox_get_id(b)->name;
+            EXPECT_GT(kivtest::drawn_pixels(img, at.reduced(2), background), 10) << jbox_get_id(b)->name;
         }
         int cords = 0;
         for (t_object *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l)) {
             t_rect r{};
             object_method(l, gensym("getbounds"), &r);
             const juce::Rectangle<int> at =
-                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom).toNearestInt() +
+                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom)
+                    .toNearestInt() +
                 origin;
             if (!img.getBounds().contains(at) || at.getHeight() < 12)
                 continue;
             // The middle third of the cord's height lies between its boxes.
-            const juce::Rectangle<int> middle = at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3);
-            EXPECT_GT(drawn(img, middle.expanded(1, 0), background), 2) << "a cord at " << at.toString();
+            const juce::Rectangle<int> middle =
+                at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3);
+            EXPECT_GT(kivtest::drawn_pixels(img, middle.expanded(1, 0), background), 2)
+                << "a cord at " << at.toString();
             ++cords;
         }
         if (std::string(name) == "arithmetic.kivpat") {

@@ -60,6 +60,22 @@ inline bool take_input_focus(juce::Component &window)
     return peer && peer->isFocused();
 }
 
+// How many pixels of the picture within the area stand out from the
+// background.
+inline int drawn_pixels(const juce::Image &img, juce::Rectangle<int> area, juce::Colour background)
+{
+    int n = 0;
+    area = area.getIntersection(img.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); y++)
+        for (int x = area.getX(); x < area.getRight(); x++) {
+            const juce::Colour c = img.getPixelAt(x, y);
+            n += std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
+                     std::abs(c.getBlue() - background.getBlue()) >
+                 24;
+        }
+    return n;
+}
+
 inline juce::File screenshot_file(const std::string &suffix = "")
 {
 #ifdef KIV_SCREENSHOT_DIR

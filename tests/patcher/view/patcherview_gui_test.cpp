@@ -85,21 +85,6 @@ TEST(PatcherWindow, ExampleOpensAtItsRectangleWithTitleAndCanvas)
     EXPECT_EQ(jwind_getcount(), before);
 }
 
-// Pixels of the picture within the area that stand out from the background.
-int drawn(const juce::Image &img, juce::Rectangle<int> area, juce::Colour background)
-{
-    int n = 0;
-    area = area.getIntersection(img.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); y++)
-        for (int x = area.getX(); x < area.getRight(); x++) {
-            const juce::Colour c = img.getPixelAt(x, y);
-            n += std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
-                     std::abs(c.getBlue() - background.getBlue()) >
-                 24;
-        }
-    return n;
-}
-
 long count_of(t_linklist *l)
 {
     return l ? long(linklist_getsize(l)) : 0;
@@ -152,7 +137,8 @@ TEST(PatcherWindow, EveryExampleShowsAComponentForEachBoxAndCord)
                 continue;
             const juce::Rectangle<int> middle =
                 at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3).expanded(1, 0);
-            EXPECT_GT(drawn(img, middle, background), 2) << file << ": a cord at " << at.toString();
+            EXPECT_GT(kivtest::drawn_pixels(img, middle, background), 2)
+                << file << ": a cord at " << at.toString();
             ++cords;
         }
         EXPECT_GT(cords, 0) << file;
