@@ -4,6 +4,7 @@
 // prints what it computes is the process suite's.)
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
+#include "support/view_fixtures.h"
 
 #include "console/kivwindow.h"
 #include "kiv.h"
@@ -89,23 +90,7 @@ TEST(DemoWindows, EveryExampleShowsItsBoxesTextsAndCords)
                 continue;
             EXPECT_GT(kivtest::drawn_pixels(img, at.reduced(2), background), 10) << jbox_get_id(b)->name;
         }
-        int cords = 0;
-        for (t_object *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l)) {
-            t_rect r{};
-            object_method(l, gensym("getbounds"), &r);
-            const juce::Rectangle<int> at =
-                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom)
-                    .toNearestInt() +
-                origin;
-            if (!img.getBounds().contains(at) || at.getHeight() < 12)
-                continue;
-            // The middle third of the cord's height lies between its boxes.
-            const juce::Rectangle<int> middle =
-                at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3);
-            EXPECT_GT(kivtest::drawn_pixels(img, middle.expanded(1, 0), background), 2)
-                << "a cord at " << at.toString();
-            ++cords;
-        }
+        const int cords = kivtest::expect_cords_shown(img, p, origin, zoom, background, name);
         if (std::string(name) == "arithmetic.kivpat") {
             EXPECT_GT(cords, 0);
         }

@@ -58,6 +58,30 @@ inline t_object *load_document(const char *name, double x, double y, double w, d
     return jpatcher_load_frombuffer(name, 0, text.c_str(), long(text.size()), 0, nullptr);
 }
 
+// In a window's picture of a patcher's canvas (its top-left at `origin`),
+// each cord tall enough to leave a stretch between its boxes shows there,
+// over the background; the number of cords checked.
+inline int expect_cords_shown(const juce::Image &img, t_object *patcher, juce::Point<int> origin, double zoom,
+                              juce::Colour background, const std::string &label)
+{
+    int cords = 0;
+    for (t_object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l)) {
+        t_rect r{};
+        object_method(l, gensym("getbounds"), &r);
+        const juce::Rectangle<int> at =
+            juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom).toNearestInt() +
+            origin;
+        if (!img.getBounds().contains(at) || at.getHeight() < 12)
+            continue;
+        // The middle third of the cord's height lies between its boxes.
+        const juce::Rectangle<int> middle =
+            at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3).expanded(1, 0);
+        EXPECT_GT(drawn_pixels(img, middle, background), 2) << label << ": a cord at " << at.toString();
+        ++cords;
+    }
+    return cords;
+}
+
 // How many pixels of two pictures of one size differ.
 inline int differing_pixels(const juce::Image &a, const juce::Image &b)
 {

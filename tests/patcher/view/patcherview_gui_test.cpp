@@ -125,22 +125,7 @@ TEST(PatcherWindow, EveryExampleShowsAComponentForEachBoxAndCord)
         const juce::Colour background = canvas->backgroundColour();
         const juce::Point<int> origin = w->getLocalPoint(canvas, juce::Point<int>());
         const double zoom = canvas->getZoomFactor();
-        int cords = 0;
-        for (t_object *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l)) {
-            t_rect r{};
-            object_method(l, gensym("getbounds"), &r);
-            const juce::Rectangle<int> at =
-                juce::Rectangle<double>(r.x * zoom, r.y * zoom, r.width * zoom, r.height * zoom)
-                    .toNearestInt() +
-                origin;
-            if (!img.getBounds().contains(at) || at.getHeight() < 12)
-                continue;
-            const juce::Rectangle<int> middle =
-                at.withTrimmedTop(at.getHeight() / 3).withTrimmedBottom(at.getHeight() / 3).expanded(1, 0);
-            EXPECT_GT(kivtest::drawn_pixels(img, middle, background), 2)
-                << file << ": a cord at " << at.toString();
-            ++cords;
-        }
+        const int cords = kivtest::expect_cords_shown(img, p, origin, zoom, background, file);
         EXPECT_GT(cords, 0) << file;
         const juce::File shot = kivtest::screenshot_file();
         shot.copyFileTo(
