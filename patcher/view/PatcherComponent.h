@@ -64,6 +64,10 @@ class PatcherComponentListener
     virtual void mouseEnterLineLocked(PatcherComponent *) {}
     virtual void mouseExitLineLocked(PatcherComponent *) {}
     virtual void moveBoxBegin(PatcherComponent *, bool) {}
+    // Before a step of a move is applied, by (dx, dy) from where the boxes
+    // began: what to add to the offset of the rectangle being shown, where
+    // the boxes snap.
+    virtual void snapMoveStep(PatcherComponent *, double, double, double &, double &) {}
     virtual void movedBox(PatcherComponent *) {}
     virtual void moveBoxEnd(PatcherComponent *) {}
     virtual void sizeBoxBegin(PatcherComponent *, bool) {}
@@ -338,6 +342,10 @@ class PatcherComponent : public juce::Component,
 
     SelectedComponentSet selectedBoxes{this}, selectedLines{this};
     std::vector<BoxComponent *> currentBoxes;
+    // Changes whenever a box comes, goes, is restacked or changes its
+    // rectangle other than by the gesture under way: what a gesture found
+    // about the other boxes holds while it stays the same.
+    uint64_t otherBoxesSerial = 0;
     // Cords being made.
     std::vector<t_object *> pendingLines;
     juce::Component *nearComponent = nullptr;
