@@ -11,6 +11,7 @@
 #include "patcher/view/PatcherDisableScreen.h"
 #include "patcher/view/PatcherLayerComponent.h"
 #include "patcher/view/PatcherViewport.h"
+#include "patcher/view/PointerTable.h"
 #include "patcher/view/SelectedComponentSet.h"
 #include "patcher/view/TingeComponent.h"
 #include "patcher/view/ZoomController.h"
@@ -756,8 +757,8 @@ class PatcherComponent : public juce::Component,
         PatchlineComponent *component;
         uint64_t order;
     };
-    std::unordered_map<t_object *, BoxEntry> boxComponentTable;
-    std::unordered_map<t_object *, LineEntry> lineComponentTable;
+    PointerTable<t_object, BoxEntry> boxComponentTable;
+    PointerTable<t_object, LineEntry> lineComponentTable;
     std::map<uint64_t, std::unique_ptr<BoxComponent>> boxComponents;
     std::map<uint64_t, std::unique_ptr<PatchlineComponent>> lineComponents;
     uint64_t m_nextorder = 0;
