@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 using namespace jplocal;
@@ -73,6 +74,8 @@ void t_snapindex::clear()
     large.clear();
     stamp.clear();
     round = 0;
+    inView.clear();
+    visibleKnown = false;
 }
 
 void t_snapindex::build(t_object *p, t_object *v, long exn, const t_atom *exboxes)
@@ -169,7 +172,13 @@ t_object *t_snapindex::snap(double *x, double *y, const std::vector<uint32_t> *a
             if (!answers || meets(rect_of(entries[i].box, rectname), visible))
                 cands.push_back(i);
     } else if (answers) {
-        intersecting(visible, cands);
+        // A step asks up to eight times with the view where it was.
+        if (!visibleKnown || std::memcmp(&visible, &lastVisible, sizeof visible) != 0) {
+            intersecting(visible, inView);
+            lastVisible = visible;
+            visibleKnown = true;
+        }
+        cands = inView;
     } else {
         for (uint32_t i = 0; i < entries.size(); i++)
             cands.push_back(i);

@@ -49,4 +49,9 @@ class t_snapindex
     std::vector<uint32_t> large;
     mutable std::vector<uint32_t> stamp;
     mutable uint32_t round = 0;
+    // The boxes in view when last asked, while the view stays where it was:
+    // the other boxes do not move while the index holds.
+    mutable std::vector<uint32_t> inView;
+    mutable t_rect lastVisible = {0, 0, 0, 0};
+    mutable bool visibleKnown = false;
 };
