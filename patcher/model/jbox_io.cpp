@@ -5,13 +5,12 @@
 // outlet may be connected to an inlet.
 
 #include "patcher/model/jbox_cords.h"
-#include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jbox_internal.h"
+#include "patcher/model/jpatcher_paste_internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace
@@ -703,12 +702,26 @@ std::vector<t_object *> jbox_io_cordsofboxes(t_object *patcher, const std::vecto
     if (boxes.size() * 4 >= size_t(linklist_getsize(p->lines)))
         return paste_members(p->lines);
     std::vector<t_object *> out;
-    std::unordered_set<t_object *> seen;
     for (t_object *b : boxes)
         if (const t_cord_ports *ports = b ? ports_of(b) : nullptr)
-            for (t_object *c : ports->cords)
-                if (seen.insert(c).second)
-                    out.push_back(c);
+            out.insert(out.end(), ports->cords.begin(), ports->cords.end());
+    if (out.size() < 2)
+        return out;
+    // Each once, where it first came: sorted copies find the repeats
+    // without a set that allocates for every cord of a large move.
+    std::vector<std::pair<t_object *, size_t>> keyed(out.size());
+    for (size_t i = 0; i < out.size(); i++)
+        keyed[i] = {out[i], i};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<char> repeat(out.size(), 0);
+    for (size_t i = 1; i < keyed.size(); i++)
+        if (keyed[i].first == keyed[i - 1].first)
+            repeat[keyed[i].second] = 1;
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); i++)
+        if (!repeat[i])
+            out[kept++] = out[i];
+    out.resize(kept);
     return out;
 }
 

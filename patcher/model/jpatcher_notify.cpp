@@ -21,6 +21,7 @@
 #include "kiv_objdefaults.h"
 
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -95,13 +96,38 @@ void forget_batch(t_object *patcher)
     s_spoolrect.erase(patcher);
 }
 
+t_symbol *selector_sym(const char *selector)
+{
+    // A drag sends one of these for every box it moves.
+    if (!std::strcmp(selector, "boxnotify"))
+        return JP_SYM("boxnotify");
+    if (!std::strcmp(selector, "linenotify"))
+        return JP_SYM("linenotify");
+    return sym(selector);
+}
+
 void send_views(t_object *patcher, const char *selector, t_symbol *msg, t_object *obj)
 {
+    t_linklist *list = jp(patcher)->views;
+    const t_atom_long n = list ? linklist_getsize(list) : 0;
+    if (n <= 0)
+        return;
     t_atom av[2];
     atom_setsym(av, msg);
     atom_setobj(av + 1, obj);
-    for (t_object *v : paste_members(jp(patcher)->views))
-        object_method_typed(v, sym(selector), 2, av, nullptr);
+    t_symbol *s = selector_sym(selector);
+    // The views as they are now (a view told may close another); a patcher
+    // has few, so they are copied without allocating.
+    t_object *few[8];
+    std::vector<t_object *> many;
+    t_object **views = few;
+    if (n > t_atom_long(std::size(few))) {
+        many.resize(size_t(n));
+        views = many.data();
+    }
+    const t_atom_long got = linklist_makearray(list, reinterpret_cast<void **>(views), n);
+    for (t_atom_long i = 0; i < got; i++)
+        object_method_typed(views[i], s, 2, av, nullptr);
 }
 
 void update_cord(t_object *cord, bool destination_moved);

@@ -458,18 +458,28 @@ void jpatchline_dostraighten(t_jpatchline *x, long notify)
         jpatchline_notifychanged(x);
 }
 
-double jpatchline_curveheight(t_jpatchline *x)
+namespace
+{
+// The height for a cord whose ends are at (sx, sy) and (ex, ey), when it
+// has both.
+double curveheight_between(t_jpatchline *x, bool both, double sx, double sy, double ex, double ey)
 {
     const double H = x && x->patcher ? x->patcher->cordcurveheight : 0.3;
-    if (!x || jpl_count(x) > 0)
-        return H;
-    double sx, sy, ex, ey;
-    if (jpatchline_getstartpoint(x, &sx, &sy) != 0 || jpatchline_getendpoint(x, &ex, &ey) != 0)
+    if (!x || jpl_count(x) > 0 || !both)
         return H;
     const double dx = std::fabs(ex - sx), dy = std::fabs(ey - sy);
     if (dx > 20 && dy < 20)
         return H - (20 - dy) / 40 * H;
     return H;
+}
+} // namespace
+
+double jpatchline_curveheight(t_jpatchline *x)
+{
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+    const bool both = x && jpl_count(x) == 0 && jpatchline_getstartpoint(x, &sx, &sy) == 0 &&
+                      jpatchline_getendpoint(x, &ex, &ey) == 0;
+    return curveheight_between(x, both, sx, sy, ex, ey);
 }
 
 // ---------------------------------------------------------------- path
@@ -499,7 +509,11 @@ long jpatchline_pathelems(t_jpatchline *x, t_patchline_pathelem **elems, double 
             a = rec->split >= 1 ? 1 : (p - rec->split) / (1 - rec->split);
         }
     }
-    const double c = jpatchline_curveheight(x);
+    // The ends are found once: each asks the box where its inlet or outlet is.
+    double sx, sy, ex, ey;
+    bool hs = jpatchline_getstartpoint(x, &sx, &sy) == 0;
+    bool he = jpatchline_getendpoint(x, &ex, &ey) == 0;
+    const double c = curveheight_between(x, hs && he, sx, sy, ex, ey);
     const bool curved = animated || jpatchline_getcurved();
     x->cachedcurveheight = c;
     x->cachedcurved = curved ? 1 : 0;
@@ -509,9 +523,6 @@ long jpatchline_pathelems(t_jpatchline *x, t_patchline_pathelem **elems, double 
     const t_atom_long n = jpl_count(x);
     *radius = curved ? c * 50 : 3;
 
-    double sx, sy, ex, ey;
-    bool hs = jpatchline_getstartpoint(x, &sx, &sy) == 0;
-    bool he = jpatchline_getendpoint(x, &ex, &ey) == 0;
     if (rec && rec->startmoving) {
         if (!hs && he) {
             sx = ex;

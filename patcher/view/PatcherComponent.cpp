@@ -83,7 +83,16 @@ class LayerRun : public juce::Component
   public:
     LayerRun() { setInterceptsMouseClicks(false, true); }
 
-    void childBoundsChanged(juce::Component *) override { fit(); }
+    // A run always covers its children, so a child that moves within it
+    // leaves it as it is: a drag of many boxes does not walk every run's
+    // children for each box.
+    void childBoundsChanged(juce::Component *child) override
+    {
+        const auto b = child ? child->getBounds() : juce::Rectangle<int>();
+        if (child && (b.isEmpty() || (!getLocalBounds().isEmpty() && getLocalBounds().contains(b))))
+            return;
+        fit();
+    }
     void childrenChanged() override { fit(); }
 
     // Also covers `extra`, where a component is going to be animated to:
@@ -772,6 +781,7 @@ std::vector<PatchlineComponent *> PatcherComponent::getLineComponents() const
 
 void PatcherComponent::boxnotify_newobject(t_object *box)
 {
+    otherBoxesSerial++;
     if (!box || boxComponentTable.count(box))
         return;
     // Seam: a box that shows a contained patcher view gets a holder
@@ -801,6 +811,7 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
 
 void PatcherComponent::boxnotify_free(t_object *box)
 {
+    otherBoxesSerial++;
     auto it = boxComponentTable.find(box);
     if (it == boxComponentTable.end()) {
         setBoundsUpdate();
@@ -835,17 +846,33 @@ void PatcherComponent::boxnotify_free(t_object *box)
     setBoundsUpdate();
 }
 
+namespace
+{
+// A box moved or sized by the gesture under way carries its start.
+bool in_gesture(BoxComponent *c)
+{
+    static const juce::Identifier start_x{"start_x"};
+    return c && c->getProperties().contains(start_x);
+}
+} // namespace
+
 void PatcherComponent::boxnotify_rect(t_object *box)
 {
-    if (BoxComponent *c = boxComponentFromBox(box))
+    BoxComponent *c = boxComponentFromBox(box);
+    if (c)
         c->notify_rect();
+    if (!in_gesture(c))
+        otherBoxesSerial++;
     setBoundsUpdate();
 }
 
 void PatcherComponent::boxnotify_presentation_rect(t_object *box)
 {
-    if (BoxComponent *c = boxComponentFromBox(box))
+    BoxComponent *c = boxComponentFromBox(box);
+    if (c)
         c->notify_presentation_rect();
+    if (!in_gesture(c))
+        otherBoxesSerial++;
     setBoundsUpdate();
 }
 
@@ -871,6 +898,7 @@ void PatcherComponent::boxnotify_presentation(t_object *box)
 
 void PatcherComponent::restack(t_object *box, BoxComponent *c)
 {
+    otherBoxesSerial++;
     const bool background = jbox_get_background(box) != 0;
     juce::Component *layer = background ? backgroundBoxLayer.get() : boxLayer.get();
     StackedLayer &stack = background ? *backgroundBoxStack : *boxStack;

@@ -11,6 +11,7 @@
 #include "patcher/view/PatcherDisableScreen.h"
 #include "patcher/view/PatcherLayerComponent.h"
 #include "patcher/view/PatcherViewport.h"
+#include "patcher/view/PointerTable.h"
 #include "patcher/view/SelectedComponentSet.h"
 #include "patcher/view/TingeComponent.h"
 #include "patcher/view/ZoomController.h"
@@ -64,6 +65,10 @@ class PatcherComponentListener
     virtual void mouseEnterLineLocked(PatcherComponent *) {}
     virtual void mouseExitLineLocked(PatcherComponent *) {}
     virtual void moveBoxBegin(PatcherComponent *, bool) {}
+    // Before a step of a move is applied, by (dx, dy) from where the boxes
+    // began: what to add to the offset of the rectangle being shown, where
+    // the boxes snap.
+    virtual void snapMoveStep(PatcherComponent *, double, double, double &, double &) {}
     virtual void movedBox(PatcherComponent *) {}
     virtual void moveBoxEnd(PatcherComponent *) {}
     virtual void sizeBoxBegin(PatcherComponent *, bool) {}
@@ -338,6 +343,10 @@ class PatcherComponent : public juce::Component,
 
     SelectedComponentSet selectedBoxes{this}, selectedLines{this};
     std::vector<BoxComponent *> currentBoxes;
+    // Changes whenever a box comes, goes, is restacked or changes its
+    // rectangle other than by the gesture under way: what a gesture found
+    // about the other boxes holds while it stays the same.
+    uint64_t otherBoxesSerial = 0;
     // Cords being made.
     std::vector<t_object *> pendingLines;
     juce::Component *nearComponent = nullptr;
@@ -748,8 +757,8 @@ class PatcherComponent : public juce::Component,
         PatchlineComponent *component;
         uint64_t order;
     };
-    std::unordered_map<t_object *, BoxEntry> boxComponentTable;
-    std::unordered_map<t_object *, LineEntry> lineComponentTable;
+    PointerTable<t_object, BoxEntry> boxComponentTable;
+    PointerTable<t_object, LineEntry> lineComponentTable;
     std::map<uint64_t, std::unique_ptr<BoxComponent>> boxComponents;
     std::map<uint64_t, std::unique_ptr<PatchlineComponent>> lineComponents;
     uint64_t m_nextorder = 0;

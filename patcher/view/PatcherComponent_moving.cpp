@@ -292,6 +292,16 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     if (!std::isfinite(dx) || !std::isfinite(dy))
         return;
 
+    // Snapping is found before the boxes move, so each moves once a step.
+    double snapx = 0, snapy = 0;
+    tell_listeners(listeners,
+                   [&](PatcherComponentListener &l) { l.snapMoveStep(this, dx, dy, snapx, snapy); });
+    // The snap moves the rectangle shown; the other one, when it moves too,
+    // follows the pointer only.
+    const double patchingx = presentation ? dx : dx + snapx, patchingy = presentation ? dy : dy + snapy;
+    const double presentationx = presentation ? dx + snapx : dx,
+                 presentationy = presentation ? dy + snapy : dy;
+
     t_rect firstBefore{0, 0, 0, 0};
     t_object *first = currentBoxes.front()->box;
     if (!presentationOnly)
@@ -305,16 +315,16 @@ void PatcherComponent::moveBoxes(double dx, double dy)
         if (!presentationOnly) {
             t_rect r = s;
             if (!presentation || jbox_get_rect_for_sym(c->box, patching_rect(), &r) == 0) {
-                r.x = s.x + dx;
-                r.y = s.y + dy;
+                r.x = s.x + patchingx;
+                r.y = s.y + patchingy;
                 jbox_set_rect_for_sym(c->box, patching_rect(), &r);
             }
         }
         if (movePresentation) {
             t_rect r = s;
             if (presentation || jbox_get_rect_for_sym(c->box, presentation_rect(), &r) == 0) {
-                r.x = s.x + dx;
-                r.y = s.y + dy;
+                r.x = s.x + presentationx;
+                r.y = s.y + presentationy;
                 jbox_set_rect_for_sym(c->box, presentation_rect(), &r);
             }
         }
@@ -330,9 +340,10 @@ void PatcherComponent::moveBoxes(double dx, double dy)
 
 void PatcherComponent::moveLinesBetweenCurrentBoxes(t_object *first, const t_rect &firstBefore)
 {
-    // The cords between the moved boxes are found once per move; each step
-    // checks that they still exist and still join two moved boxes, so that
-    // a step costs the moved boxes and their cords only.
+    // The bent cords between the moved boxes are found once per move; each
+    // step checks that they are still there (a cord goes when one of its
+    // boxes goes, and its ends do not change), so that a step costs the
+    // bent cords only: the straight ones follow their boxes by themselves.
     if (firstMoveStep) {
         movedLines.clear();
         std::vector<t_atom> boxes(currentBoxes.size());
@@ -341,8 +352,11 @@ void PatcherComponent::moveLinesBetweenCurrentBoxes(t_object *first, const t_rec
         long n = 0;
         t_atom *cords = nullptr;
         jpatcher_getfullyconnectedlines(patcher, long(boxes.size()), boxes.data(), &n, &cords);
-        for (long i = 0; cords && i < n; i++)
-            movedLines.push_back(static_cast<t_object *>(atom_getobj(cords + i)));
+        for (long i = 0; cords && i < n; i++) {
+            auto *line = static_cast<t_object *>(atom_getobj(cords + i));
+            if (line && jpatchline_get_nummidpoints(line) > 0)
+                movedLines.push_back(line);
+        }
         if (cords)
             sysmem_freeptr(cords);
     }
@@ -352,14 +366,9 @@ void PatcherComponent::moveLinesBetweenCurrentBoxes(t_object *first, const t_rec
     if (!first || jbox_get_rect_for_sym(first, patching_rect(), &now) != 0)
         return;
     const double sx = now.x - firstBefore.x, sy = now.y - firstBefore.y;
-    std::unordered_set<t_object *> moved;
-    moved.reserve(currentBoxes.size());
-    for (BoxComponent *c : currentBoxes)
-        moved.insert(c->box);
     std::vector<t_atom> bent;
     for (t_object *line : movedLines) {
-        if (!lineComponentFromLine(line) || !moved.count(jpatchline_get_box1(line)) ||
-            !moved.count(jpatchline_get_box2(line)) || jpatchline_get_nummidpoints(line) <= 0)
+        if (!lineComponentFromLine(line) || jpatchline_get_nummidpoints(line) <= 0)
             continue;
         t_atom a;
         atom_setobj(&a, line);

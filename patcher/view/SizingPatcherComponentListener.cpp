@@ -86,7 +86,7 @@ MyBubbleMessageComponent *SizingPatcherComponentListener::getLayoutBubble() cons
 
 long SizingPatcherComponentListener::flagsForSizingMode(int mode)
 {
-    static const long flags[] = {snapLeft | snapTop, snapTop,    snapTop | snapRight,   snapRight,
+    static const long flags[] = {snapLeft | snapTop,     snapTop,    snapTop | snapRight,   snapRight,
                                  snapRight | snapBottom, snapBottom, snapLeft | snapBottom, snapLeft};
     return mode >= 0 && mode < 8 ? flags[mode] : 0;
 }
@@ -95,6 +95,9 @@ long SizingPatcherComponentListener::flagsForSizingMode(int mode)
 
 void SizingPatcherComponentListener::begin(bool driven)
 {
+    others.clear();
+    stepSnapped = false;
+    spanKnown = false;
     stopTimer();
     freeAlignmentGuides(false);
     mouseDriven = driven;
@@ -104,6 +107,9 @@ void SizingPatcherComponentListener::begin(bool driven)
 
 void SizingPatcherComponentListener::end()
 {
+    others.clear();
+    othersLeftOut.clear();
+    spanKnown = false;
     if (g_kiv_layoutbubbles)
         freeAssistanceComponent();
     else
@@ -246,42 +252,108 @@ void SizingPatcherComponentListener::report(PatcherComponent *c, const t_rect &s
 
 // ---------------------------------------------------------------- steps
 
-void SizingPatcherComponentListener::movedBox(PatcherComponent *c)
+const t_snapindex &SizingPatcherComponentListener::otherBoxes(PatcherComponent *c, long count,
+                                                              const t_atom *boxes)
+{
+    const bool presentation = c->getPresentation();
+    bool same = others.built() && others.builtFor() == c->patcher && othersSerial == c->otherBoxesSerial &&
+                othersPresentation == presentation && othersLeftOut.size() == size_t(count);
+    for (long i = 0; same && i < count; i++)
+        same = othersLeftOut[size_t(i)] == atom_getobj(boxes + i);
+    if (!same) {
+        others.build(c->patcher, c->view, count, boxes);
+        othersSerial = c->otherBoxesSerial;
+        othersPresentation = presentation;
+        othersLeftOut.clear();
+        for (long i = 0; i < count; i++)
+            othersLeftOut.push_back(static_cast<t_object *>(atom_getobj(boxes + i)));
+    }
+    return others;
+}
+
+t_rect SizingPatcherComponentListener::movedSpan(PatcherComponent *c, const std::vector<t_atom> &boxes)
+{
+    t_object *first = static_cast<t_object *>(atom_getobj(boxes.data()));
+    t_rect now{0, 0, 0, 0};
+    jbox_get_rect_for_view(first, c->view, &now);
+    if (!spanKnown || spanCount != boxes.size() || spanFirst != first) {
+        span = span_of(c, boxes);
+        spanKnown = true;
+        spanCount = boxes.size();
+        spanFirst = first;
+        spanFirstRect = now;
+        return span;
+    }
+    return t_rect{span.x + (now.x - spanFirstRect.x), span.y + (now.y - spanFirstRect.y), span.width,
+                  span.height};
+}
+
+t_object *SizingPatcherComponentListener::moveReference(PatcherComponent *c, const std::vector<t_atom> &boxes)
+{
+    if (boxes.empty())
+        return nullptr;
+    if (!mouseDriven)
+        return static_cast<t_object *>(atom_getobj(boxes.data()));
+    auto *hover = dynamic_cast<BoxComponent *>(c->nearComponent);
+    if (!hover)
+        return nullptr;
+    if (hover->isSelected())
+        return hover->box;
+    // The moved boxes keep their places among themselves, so the nearest
+    // is the same before and after a step.
+    t_object *reference = nullptr;
+    const t_rect at = movedSpan(c, boxes);
+    jpatcher_nearestbox(c->patcher, c->view, long(boxes.size()), const_cast<t_atom *>(boxes.data()),
+                        &reference, at.x, at.y);
+    return reference;
+}
+
+void SizingPatcherComponentListener::snapMoveStep(PatcherComponent *c, double dx, double dy, double &snapx,
+                                                  double &snapy)
 {
     std::vector<t_atom> boxes = current_boxes(c);
-    if (boxes.empty())
-        return;
-    t_object *reference = nullptr;
-    BoxComponent *refComponent = nullptr;
-    if (mouseDriven) {
-        auto *hover = dynamic_cast<BoxComponent *>(c->nearComponent);
-        if (!hover)
-            return;
-        if (hover->isSelected()) {
-            reference = hover->box;
-        } else {
-            // The span costs a walk over the cords: only when it is needed.
-            const t_rect span = span_of(c, boxes);
-            jpatcher_nearestbox(c->patcher, c->view, long(boxes.size()), boxes.data(), &reference, span.x, span.y);
-        }
-    } else {
-        reference = static_cast<t_object *>(atom_getobj(boxes.data()));
-    }
+    t_object *reference = moveReference(c, boxes);
     if (!reference)
         return;
-    refComponent = c->boxComponentFromBox(reference);
-    snapBoxes(c, long(boxes.size()), boxes.data(), reference, snapLeft | snapTop | snapMove);
+    // Where the step puts the box: its start moved by the step.
+    t_rect now{0, 0, 0, 0};
+    jbox_get_rect_for_view(reference, c->view, &now);
+    t_rect at = now;
+    if (BoxComponent *rc = c->boxComponentFromBox(reference); rc && rc->getProperties().contains("start_x"))
+        at = t_rect{property(rc, "start_x") + dx, property(rc, "start_y") + dy, property(rc, "start_width"),
+                    property(rc, "start_height")};
+    const Snap got = findSnap(c, long(boxes.size()), boxes.data(), reference, snapLeft | snapTop | snapMove,
+                              at, at.x - now.x, at.y - now.y);
+    stepSnapped = true;
+    if (mouseDriven && got.noticeable) {
+        snapx += got.dx;
+        snapy += got.dy;
+    }
+}
+
+void SizingPatcherComponentListener::movedBox(PatcherComponent *c)
+{
+    // A step the canvas let snap before applying it is not snapped again;
+    // one moved without asking snaps now.
+    const bool snapped = stepSnapped;
+    stepSnapped = false;
+    std::vector<t_atom> boxes = current_boxes(c);
+    t_object *reference = moveReference(c, boxes);
+    if (!reference)
+        return;
+    if (!snapped)
+        snapBoxes(c, long(boxes.size()), boxes.data(), reference, snapLeft | snapTop | snapMove);
+    BoxComponent *refComponent = c->boxComponentFromBox(reference);
     t_rect r{0, 0, 0, 0};
     jbox_get_rect_for_view(reference, c->view, &r);
     const int dx = int(r.x - property(refComponent, "start_x"));
     const int dy = int(r.y - property(refComponent, "start_y"));
-    const juce::String text =
-        boxes.size() == 1
-            ? format("%s\n\xce\x94x: %d \xce\x94y: %d, x: %d y: %d", description_of(reference).toRawUTF8(), dx, dy,
-                     int(r.x), int(r.y))
-            : format("\xce\x94x: %d \xce\x94y: %d", dx, dy);
+    const juce::String text = boxes.size() == 1
+                                  ? format("%s\n\xce\x94x: %d \xce\x94y: %d, x: %d y: %d",
+                                           description_of(reference).toRawUTF8(), dx, dy, int(r.x), int(r.y))
+                                  : format("\xce\x94x: %d \xce\x94y: %d", dx, dy);
     if (mouseDriven)
-        report(c, span_of(c, boxes), boxes.size() == 1 ? "Move Object" : "Move Objects", text);
+        report(c, movedSpan(c, boxes), boxes.size() == 1 ? "Move Object" : "Move Objects", text);
 }
 
 void SizingPatcherComponentListener::sizedBox(PatcherComponent *c)
@@ -302,16 +374,16 @@ void SizingPatcherComponentListener::sizedBox(PatcherComponent *c)
     if (boxes.size() > 1)
         text = format("\xce\x94w: %d \xce\x94h: %d", dw, dh);
     else if (jbox_get_growboth(first))
-        text = format("%s\n\xce\x94w: %d \xce\x94h: %d, w: %d h: %d", description_of(first).toRawUTF8(), dw, dh,
-                      int(r.width), int(r.height));
+        text = format("%s\n\xce\x94w: %d \xce\x94h: %d, w: %d h: %d", description_of(first).toRawUTF8(), dw,
+                      dh, int(r.width), int(r.height));
     else
         text = format("%s\n\xce\x94w: %d, w: %d h: %d", description_of(first).toRawUTF8(), dw, int(r.width),
                       int(r.height));
     report(c, span_of(c, boxes), boxes.size() == 1 ? "Size Object" : "Size Objects", text);
 }
 
-void SizingPatcherComponentListener::getNearBoxes(t_object *patcher, bool presentation, t_object *box, long *count,
-                                                  t_atom **boxes)
+void SizingPatcherComponentListener::getNearBoxes(t_object *patcher, bool presentation, t_object *box,
+                                                  long *count, t_atom **boxes)
 {
     *count = 0;
     *boxes = nullptr;
@@ -338,11 +410,13 @@ void SizingPatcherComponentListener::getNearBoxes(t_object *patcher, bool presen
 
 // ---------------------------------------------------------------- snapping
 
-void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, t_atom *boxes, t_object *reference,
-                                               long flags)
+SizingPatcherComponentListener::Snap
+SizingPatcherComponentListener::findSnap(PatcherComponent *c, long count, t_atom *boxes, t_object *reference,
+                                         long flags, const t_rect &start, double offx, double offy)
 {
+    Snap out;
     if (count <= 0 || !reference)
-        return;
+        return out;
     const double t = mouseDriven ? 3.0 : 0.0;
     const bool presentation = c->getPresentation();
     const double margin = PatcherComponent::boxSnapMargin();
@@ -350,12 +424,10 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, 
     c->getEffectiveSnapSettings(gridSnap, objectSnap);
     freeAlignmentGuides(false);
     if (!gridSnap && !objectSnap)
-        return;
+        return out;
     const bool moving = (flags & snapMove) != 0;
     t_object *patcher = c->patcher;
     t_object *view = c->view;
-    t_rect start{0, 0, 0, 0};
-    jbox_get_rect_for_view(reference, view, &start);
     const double x = start.x, y = start.y, w = start.width, h = start.height;
     double L = x, T = y, R = x + w, B = y + h;
     const double CX = x + w / 2, CY = y + h / 2;
@@ -363,39 +435,34 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, 
     double gx = 0, gy = 0;
     long ionum = -1, isinlet = 0;
     double p1x = 0, p1y = 0, p2x = 0, p2y = 0;
-    long nearCount = 0;
-    t_atom *nearBoxes = nullptr;
-    bool nearDone = false, nearOthers = false;
-    // Whether a box not being changed is near: the list holds the box
-    // itself, and a list of only the changed boxes counts as none, so that
-    // a box with nothing around still meets the edges of any box.
+    const t_snapindex *candidates = objectSnap ? &otherBoxes(c, count, boxes) : nullptr;
+    std::vector<uint32_t> nearBoxes;
+    bool nearDone = false;
+    // Whether a box not being changed is near (within 10 of the box), so
+    // that a box with nothing around still meets the edges of any box.
     auto near = [&]() {
         if (!nearDone) {
-            getNearBoxes(patcher, presentation, reference, &nearCount, &nearBoxes);
             nearDone = true;
-            for (long i = 0; i < nearCount && !nearOthers; i++) {
-                bool changed = false;
-                for (long j = 0; j < count && !changed; j++)
-                    changed = atom_getobj(nearBoxes + i) == atom_getobj(boxes + j);
-                nearOthers = !changed;
-            }
+            const t_rect &r = start;
+            candidates->intersecting(t_rect{r.x - 10, r.y - 10, r.width + 20, r.height + 20}, nearBoxes);
         }
-        return nearOthers;
+        return !nearBoxes.empty();
     };
     // One coordinate of (px, py) onto the nearest edge of that kind among
     // the candidates (none: every box), leaving out the boxes changed.
-    auto snap = [&](double px, double py, long kind, bool amongNear, double &gotx, double &goty) -> t_object * {
+    auto snap = [&](double px, double py, long kind, bool amongNear, double &gotx,
+                    double &goty) -> t_object * {
         gotx = px;
         goty = py;
-        return jpatcher_snappointtoobject(patcher, view, &gotx, &goty, amongNear ? nearCount : 0,
-                                          amongNear ? nearBoxes : nullptr, t, count, boxes, kind);
+        return candidates->snap(&gotx, &goty, amongNear ? &nearBoxes : nullptr, t, kind);
     };
     double sx = 0, sy = 0;
     if (objectSnap) {
         // Horizontal.
         if (!presentation &&
-            jpatcher_snapobjecttoconnection(patcher, reference, count, boxes, (flags & snapRight) ? 3 : 1, moving,
-                                            t, &ionum, &p1x, &p1y, &isinlet, &p2x, &p2y) == 0 &&
+            jpatcher_snapobjecttoconnection_at(patcher, reference, count, boxes, (flags & snapRight) ? 3 : 1,
+                                               moving, t, offx, offy, &ionum, &p1x, &p1y, &isinlet, &p2x,
+                                               &p2y) == 0 &&
             ionum >= 0) {
             const double d = p2x - p1x;
             if (moving) {
@@ -519,8 +586,27 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, 
     // Applying.
     const bool noticeable = moving ? std::fabs(dx) + std::fabs(dy) > 0.25
                                    : std::fabs(dx) + std::fabs(dy) + std::fabs(dr) + std::fabs(db) > 0.5;
-    if (mouseDriven && noticeable) {
+    out = Snap{dx, dy, dw, dh, noticeable};
+    return out;
+}
+
+void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, t_atom *boxes,
+                                               t_object *reference, long flags)
+{
+    if (count <= 0 || !reference)
+        return;
+    t_rect now{0, 0, 0, 0};
+    jbox_get_rect_for_view(reference, c->view, &now);
+    const Snap got = findSnap(c, count, boxes, reference, flags, now, 0, 0);
+    const double dx = got.dx, dy = got.dy, dw = got.dw, dh = got.dh;
+    const bool presentation = c->getPresentation();
+    t_object *patcher = c->patcher;
+    if (mouseDriven && got.noticeable) {
         t_symbol *name = rect_name(presentation);
+        // One bulk update: the cords of the boxes follow them once, and the
+        // views hear of the boxes in one pass.
+        jpatcher_beginbulkupdate(patcher);
+        const bool current = size_t(count) == c->currentBoxes.size();
         for (long i = 0; i < count; i++) {
             auto *box = static_cast<t_object *>(atom_getobj(boxes + i));
             t_rect r{0, 0, 0, 0};
@@ -545,13 +631,14 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *c, long count, 
                     r.width += dw;
                 }
             }
-            BoxComponent *bc = c->boxComponentFromBox(box);
+            BoxComponent *bc = current && c->currentBoxes[size_t(i)]->box == box
+                                   ? c->currentBoxes[size_t(i)]
+                                   : c->boxComponentFromBox(box);
             if (bc && bc->getProperties().contains("start_fontsize"))
                 jbox_setrect_scalefontsize(box, name, &r);
             else
                 jbox_set_rect_for_sym(box, name, &r);
         }
+        jpatcher_finishbulkupdate(patcher);
     }
-    if (nearBoxes)
-        sysmem_freeptr(nearBoxes);
 }

@@ -8,9 +8,11 @@
 
 #include "patcher/view/PatcherComponent.h"
 
+#include "patcher/model/editing/snapindex.h"
 #include "ui/windows/MyBubbleComponent.h"
 
 #include <memory>
+#include <vector>
 
 class AlignmentGuideComponent;
 
@@ -25,6 +27,7 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
     ~SizingPatcherComponentListener() override;
 
     void moveBoxBegin(PatcherComponent *canvas, bool mouseDriven) override;
+    void snapMoveStep(PatcherComponent *canvas, double dx, double dy, double &snapx, double &snapy) override;
     void movedBox(PatcherComponent *canvas) override;
     void moveBoxEnd(PatcherComponent *canvas) override;
     void sizeBoxBegin(PatcherComponent *canvas, bool mouseDriven) override;
@@ -61,11 +64,31 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
     bool isMouseDriven() const { return mouseDriven; }
 
   private:
+    // What a snap changes: the offsets of the edges (a move changes no
+    // size) and whether they are enough to apply.
+    struct Snap {
+        double dx = 0, dy = 0, dw = 0, dh = 0;
+        bool noticeable = false;
+    };
+    // The snap of the reference box at rect start (the other changed boxes
+    // following it), with its cords' ends offset by (offx, offy) from where
+    // they are; shows the guides.
+    Snap findSnap(PatcherComponent *canvas, long count, t_atom *boxes, t_object *reference, long flags,
+                  const t_rect &start, double offx, double offy);
+    // The box the moved boxes snap by: the one under the pointer, else the
+    // nearest to their span (the first one for a move by the keyboard).
+    t_object *moveReference(PatcherComponent *canvas, const std::vector<t_atom> &boxes);
     void begin(bool mouseDriven);
     void end();
     void report(PatcherComponent *canvas, const t_rect &span, const char *title, const juce::String &text);
     void clueWrite(const char *title, const juce::String &text);
     void clueClear();
+    // The boxes not being changed, found again only when one of them or the
+    // changed ones are not what they were.
+    const t_snapindex &otherBoxes(PatcherComponent *canvas, long count, const t_atom *boxes);
+    // The span of the moved boxes: found on the first step, then carried
+    // along with the first box, as they all move by one offset.
+    t_rect movedSpan(PatcherComponent *canvas, const std::vector<t_atom> &boxes);
 
     juce::Component::SafePointer<juce::Component> layoutBubble;
     PatcherComponent *canvas;
@@ -73,4 +96,13 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
     std::unique_ptr<AlignmentGuideComponent> verticalGuide, horizontalGuide;
     int guideHoldTime = k_guideholdms;
     juce::String clueTitle, clueText;
+    t_snapindex others;
+    std::vector<t_object *> othersLeftOut;
+    uint64_t othersSerial = 0;
+    bool othersPresentation = false;
+    bool stepSnapped = false;
+    bool spanKnown = false;
+    size_t spanCount = 0;
+    t_object *spanFirst = nullptr;
+    t_rect span{0, 0, 0, 0}, spanFirstRect{0, 0, 0, 0};
 };

@@ -2,6 +2,7 @@
 // navigation, cord hit-testing and snapping.
 #include "patcher/model/editing/boxqueries.h"
 
+#include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_local.h"
 
@@ -837,12 +838,23 @@ t_kiv_err jpatcher_snapobjecttoconnection(t_object *patcher, t_object *box, t_at
                                           long mode, long direct, double tolerance, long *ionum, double *movedx,
                                           double *movedy, long *isinlet, double *otherx, double *othery)
 {
+    return jpatcher_snapobjecttoconnection_at(patcher, box, count, boxes, mode, direct, tolerance, 0, 0,
+                                              ionum, movedx, movedy, isinlet, otherx, othery);
+}
+
+t_kiv_err jpatcher_snapobjecttoconnection_at(t_object *patcher, t_object *box, t_atom_long count,
+                                             t_atom *boxes, long mode, long direct, double tolerance,
+                                             double dx, double dy, long *ionum, double *movedx,
+                                             double *movedy, long *isinlet, double *otherx, double *othery)
+{
     if (!patcher || !box || !ionum)
         return -1;
     *ionum = -1;
     const long nin = jbox_numinlets(box), nout = jbox_numoutlets(box);
     bool choseninlet = false;
-    for (t_object *l : cords_of(patcher)) {
+    // The box's own cords, in the patcher's order: what a walk over every
+    // cord would keep, without the walk.
+    for (t_object *l : jbox_io_cordsofboxes(patcher, {box})) {
         t_jpatchline *c = jl(l);
         if (jpatchline_get_nummidpoints(l) > 0 || !c->box1 || !c->box2)
             continue;
@@ -867,6 +879,10 @@ t_kiv_err jpatcher_snapobjecttoconnection(t_object *patcher, t_object *box, t_at
         double x0, y0, x1, y1;
         if (jpatchline_get_startpoint(l, &x0, &y0) != 0 || jpatchline_get_endpoint(l, &x1, &y1) != 0)
             continue;
+        if (c->box1 == box)
+            x0 += dx, y0 += dy;
+        if (c->box2 == box)
+            x1 += dx, y1 += dy;
         if (!(y0 < y1) || std::fabs(x0 - x1) > tolerance)
             continue;
         *ionum = io;

@@ -161,3 +161,10 @@ KIV_API t_kiv_err jpatcher_snapobjecttoconnection(t_object *patcher, t_object *b
                                                   double *otherx, double *othery);
 
 KIV_EXTERN_C_END
+
+// As jpatcher_snapobjecttoconnection for box moved by (dx, dy) from where
+// its cords last followed it: a move asks before it moves the boxes.
+t_kiv_err jpatcher_snapobjecttoconnection_at(t_object *patcher, t_object *box, t_atom_long count,
+                                             t_atom *boxes, long mode, long direct, double tolerance,
+                                             double dx, double dy, long *ionum, double *movedx,
+                                             double *movedy, long *isinlet, double *otherx, double *othery);

@@ -532,6 +532,74 @@ TEST_F(Moving, ABoxDraggedOverOneThatTakesItGetsABadgeUntilTheDropOrItLeaves)
 
 // ---------------------------------------------------------------- snapping settings
 
+// A drag snaps by what the other boxes are at each step: one moved or
+// gone during the drag is snapped to where it is now, or not at all.
+TEST_F(Moving, SnappingToBoxesFollowsBoxesMovedOrGoneDuringTheDrag)
+{
+    // a begins far out of view, among others far below.
+    std::vector<std::string> boxes{box("a", 2000, 20), box("m", 200, 200), box("g", 300, 20)};
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; i++)
+        names.push_back("f" + std::to_string(i));
+    for (int i = 0; i < 30; i++)
+        boxes.push_back(box(names[size_t(i)].c_str(), i * 200, 3000));
+    open(boxes);
+    object_attr_setlong(view, sym("snaptoobjects"), 1);
+    select({"m"});
+    canvas->nearComponent = comp("m");
+    canvas->beginMoveSelectedBoxes(true);
+    canvas->moveBoxes(-98, -80);
+    EXPECT_DOUBLE_EQ(rect("m").x, 102);
+    set_rect("a", t_rect{100, 20, 40, 22});
+    jpatcher_flushnotifications(patcher);
+    canvas->moveBoxes(-98, -80);
+    EXPECT_DOUBLE_EQ(rect("m").x, 100);
+    EXPECT_DOUBLE_EQ(rect("m").y, 120);
+    set_rect("a", t_rect{150, 20, 40, 22});
+    jpatcher_flushnotifications(patcher);
+    canvas->moveBoxes(-48, -80);
+    EXPECT_DOUBLE_EQ(rect("m").x, 150);
+    jpatcher_deleteobj(patcher, named("a"));
+    jpatcher_flushnotifications(patcher);
+    canvas->moveBoxes(-46, -80);
+    EXPECT_DOUBLE_EQ(rect("m").x, 154);
+    // g is still there to snap to.
+    canvas->moveBoxes(102, -80);
+    EXPECT_DOUBLE_EQ(rect("m").x, 300);
+    canvas->endMoveBoxes();
+    EXPECT_DOUBLE_EQ(rect("m").x, 300);
+}
+
+// The straight cord a moved box snaps to is judged where the step puts the
+// box, not where the last step left it.
+TEST_F(Moving, ADraggedBoxSnapsItsCordStraightWhereTheStepPutsIt)
+{
+    const std::string a =
+        "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b b\", \"varname\" : \"a\", "
+        "\"id\" : \"obj-a\", \"patching_rect\" : [ 100, 20, 80, 22 ], \"numinlets\" : 1, "
+        "\"numoutlets\" : 2 } }";
+    open({a, box("m", 300, 200)},
+         {"{ \"patchline\" : { \"source\" : [ \"obj-a\", 1 ], \"destination\" : [ \"obj-m\", 0 ] } }"});
+    object_attr_setlong(view, sym("snaptoobjects"), 1);
+    t_object *line = jpatcher_getpatchline(patcher, named("a"), 1, named("m"), 0);
+    ASSERT_TRUE(line);
+    select({"m"});
+    canvas->nearComponent = comp("m");
+    canvas->beginMoveSelectedBoxes(true);
+    canvas->moveBoxes(-50, -60);
+    ASSERT_DOUBLE_EQ(rect("m").x, 250);
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+    jpatchline_get_startpoint(line, &sx, &sy);
+    jpatchline_get_endpoint(line, &ex, &ey);
+    const double inlet = ex - rect("m").x;
+    // Two off the outlet: the cord comes straight.
+    canvas->moveBoxes(sx - inlet + 2 - 300, -60);
+    EXPECT_DOUBLE_EQ(rect("m").x, sx - inlet);
+    jpatchline_get_endpoint(line, &ex, &ey);
+    EXPECT_DOUBLE_EQ(ex, sx);
+    canvas->endMoveBoxes();
+}
+
 TEST_F(Moving, TheModifierKeysTurnSnappingOnAndOff)
 {
     open({box("a", 20, 20), box("b", 120, 20)});

@@ -2,6 +2,7 @@
 // hit-testing and snapping, over a patcher of real boxes.
 #include "../edits_fixture.h"
 #include "patcher/model/editing/boxqueries.h"
+#include "patcher/model/editing/snapindex.h"
 #include "patcher/model/patcher_seams.h"
 
 #include "kiv_jbox.h"
@@ -390,6 +391,101 @@ TEST_F(BoxQueries, SnappingToBoxesAndStraightCords)
     ASSERT_EQ(jpatchline_get_nummidpoints(jpatcher_get_firstline(p())), 1);
     jpatcher_snapobjecttoconnection(p(), box("B"), 0, nullptr, 1, 1, 6, &io, &mx, &my, &isinlet, &ox, &oy);
     EXPECT_EQ(io, -1);
+}
+
+// The index a gesture snaps with answers as the whole list does: over a
+// layout with overlapping boxes, one box larger than the cells, boxes left
+// out as changed, with and without a view that shows part of the canvas,
+// among every box and among the near ones.
+TEST_F(BoxQueries, TheGestureIndexSnapsAsTheWholeListDoes)
+{
+    unsigned seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    std::vector<std::string> boxes, names;
+    for (int i = 0; i < 160; i++)
+        names.push_back("S" + std::to_string(i));
+    for (int i = 0; i < 150; i++) {
+        // Columns and rows that line up, with some boxes off them.
+        const int x = (i % 12) * 90 - 300 + (i % 5 == 0 ? next(7) : 0), y = (i / 12) * 60 - 100 + next(3);
+        boxes.push_back(i == 40 ? boxjson(names[size_t(i)].c_str(), -500, 150, 3000, 30)
+                                : boxjson(names[size_t(i)].c_str(), x, y, 40 + next(30), 20));
+    }
+    // Boxes over others with the same left edge: the front-most holding
+    // the point wins.
+    for (int i = 150; i < 160; i++)
+        boxes.push_back(boxjson(names[size_t(i)].c_str(), ((i - 150) * 7 % 12) * 90 - 300,
+                                ((i - 150) * 7 / 12) * 60 - 100 + 6, 50, 20));
+    paste(patcherjson(boxes, {}));
+    std::vector<t_atom> changed;
+    for (int i = 3; i < 150; i += 17) {
+        t_atom a;
+        atom_setobj(&a, box(names[size_t(i)].c_str()));
+        changed.push_back(a);
+    }
+    static t_kivclass *vc = nullptr;
+    if (!vc) {
+        vc = class_new("kvsnapindexview", nullptr, nullptr, sizeof(FakeView), nullptr, 0);
+        class_addmethod(vc, as_method(fakeview_visible), "getvisiblecanvasrect", A_CANT, 0);
+        class_register(sym("nobox"), vc);
+    }
+    auto *shown = static_cast<FakeView *>(object_alloc(vc));
+    shown->visible = {-120, -40, 700, 380};
+    t_symbol *pr = sym("patching_rect");
+    for (t_object *view : {static_cast<t_object *>(nullptr), &shown->ob}) {
+        SCOPED_TRACE(view ? "part in view" : "no view");
+        t_snapindex index;
+        index.build(p(), view, long(changed.size()), changed.data());
+        int snapped = 0;
+        for (int q = 0; q < 400; q++) {
+            // Points near an edge of some box, and anywhere.
+            t_rect r{};
+            jbox_get_rect_for_sym(box(names[size_t(next(160))].c_str()), pr, &r);
+            double x = q % 4 == 3 ? next(1400) - 400 : r.x + (q % 2 ? r.width : 0) + next(9) - 4;
+            double y = q % 4 == 3 ? next(900) - 150 : r.y + (q % 3 ? r.height : 0) + next(9) - 4;
+            if (q % 4 == 2) {
+                // Inside, by the left edge.
+                x = r.x + next(3);
+                y = r.y + 1 + next(18);
+            }
+            // The near ones: every box around (x, y), the changed ones too,
+            // as the patcher's rectangle test finds them.
+            const t_rect around{x - 30, y - 30, 60, 60};
+            long n = 0;
+            t_atom *all = nullptr;
+            ASSERT_EQ(jpatcher_getboxes(p(), &n, &all), 0);
+            t_atom_long kept = n;
+            jpatcher_rectintersectsboxrect(p(), const_cast<t_rect *>(&around), pr, &kept, all);
+            std::vector<uint32_t> near;
+            index.intersecting(around, near);
+            long others = long(kept);
+            std::vector<t_atom> listed(all, all + kept);
+            jpatcher_excludeboxes(p(), long(changed.size()), changed.data(), &others, listed.data());
+            ASSERT_EQ(near.size(), size_t(others));
+            for (size_t k = 0; k < near.size(); k++)
+                EXPECT_EQ(index.box(near[k]), atom_getobj(&listed[k]));
+            for (long edge = JPATCHER_EDGE_LEFT; edge <= JPATCHER_EDGE_HCENTER; edge++)
+                for (bool among : {false, true}) {
+                    if (among && near.empty())
+                        continue;
+                    double wx = x, wy = y, gx = x, gy = y;
+                    t_object *want = jpatcher_snappointtoobject(p(), view, &wx, &wy, among ? kept : 0,
+                                                                among ? all : nullptr, 3,
+                                                                long(changed.size()), changed.data(), edge);
+                    t_object *got = index.snap(&gx, &gy, among ? &near : nullptr, 3, edge);
+                    EXPECT_EQ(got, want) << "edge " << edge << " at " << x << ", " << y;
+                    snapped += want != nullptr;
+                    EXPECT_DOUBLE_EQ(gx, wx);
+                    EXPECT_DOUBLE_EQ(gy, wy);
+                }
+            sysmem_freeptr(all);
+        }
+        // The points do meet edges.
+        EXPECT_GT(snapped, 500);
+    }
+    object_free(&shown->ob);
 }
 
 } // namespace
