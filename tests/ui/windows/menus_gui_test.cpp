@@ -86,15 +86,24 @@ long popup_and(t_jpopupmenu *p, juce::Component *owner, const std::function<void
 {
     long chosen = 0;
     for (int attempt = 0; attempt < 5; attempt++) {
-        bool seen = false;
+        bool seen = false, stuck = false;
         Later later(400, [&] {
             if (juce::Component *m = menu_window(owner)) {
                 seen = true;
                 act(m);
             }
         });
+        // What the act sent the menu may never arrive (a click the server
+        // dropped under load): the menu is dismissed and shown again rather
+        // than left waiting for ever.
+        Later guard(8000, [&] {
+            if (juce::Component *m = menu_window(owner)) {
+                stuck = true;
+                m->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+            }
+        });
         chosen = jpopupmenu_popup(p, 0, 100, 100);
-        if (seen)
+        if (seen && !stuck)
             return chosen;
         kivtest::pump(200);
     }
