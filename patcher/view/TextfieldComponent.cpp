@@ -277,19 +277,6 @@ void TextfieldComponent::getBoundsCanvasRelative(double &x, double &y, double &w
     textRectOf(boxComponent, x, y, width, height);
 }
 
-juce::Rectangle<int> TextfieldComponent::boundsInBox(BoxComponent &box)
-{
-    double x = 0, y = 0, w = 0, h = 0;
-    textRectOf(box, x, y, w, h);
-    const ZoomController *controller = box.canvas.getZoomController();
-    if (!controller)
-        return juce::Rectangle<double>(x, y, w, h).toNearestInt();
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    controller->canvasToComponentPosition(&box, x, y, x0, y0);
-    controller->canvasToComponentPosition(&box, x + w, y + h, x1, y1);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // One colour whether the text is drawn or edited: the box's own answer,
 // else the box's text colour, which follows its style, else what was set
 // on the text field.
@@ -314,30 +301,32 @@ void TextfieldComponent::paintInBox(BoxComponent &box, juce::Graphics &g,
     t_object *textfield = jbox_get_textfield(box.box);
     if (!textfield)
         return;
-    const juce::Rectangle<int> bounds = boundsInBox(box);
+    double x = 0, y = 0, w = 0, h = 0;
+    textRectOf(box, x, y, w, h);
+    const juce::Rectangle<int> bounds = componentBoundsIn(box.canvas.getZoomController(), &box, x, y, w, h);
     juce::Graphics::ScopedSaveState state(g);
     if (!g.reduceClipRegion(bounds))
         return;
     g.setOrigin(bounds.getPosition());
-    paintText(box, textfield, g, transform);
+    paintText(box, textfield, g, transform, w, h);
 }
 
 void TextfieldComponent::paint(juce::Graphics &g, const juce::AffineTransform &transform)
 {
     if (editor || !textfield)
         return;
-    paintText(boxComponent, textfield, g, transform);
+    double x = 0, y = 0, w = 0, h = 0;
+    textRectOf(boxComponent, x, y, w, h);
+    paintText(boxComponent, textfield, g, transform, w, h);
 }
 
 void TextfieldComponent::paintText(BoxComponent &boxComponent, t_object *textfield, juce::Graphics &g,
-                                   const juce::AffineTransform &transform)
+                                   const juce::AffineTransform &transform, double w, double h)
 {
     if (object_attr_get(textfield, sym("visible")) && !object_attr_getlong(textfield, sym("visible")))
         return;
     t_object *box = boxComponent.box;
     t_object *view = boxComponent.canvas.view;
-    double x = 0, y = 0, w = 0, h = 0;
-    textRectOf(boxComponent, x, y, w, h);
     if (!(w > 0) || !(h > 0))
         return;
     t_jgraphics *jg = jgraphics_create_internal(g, transform, w, h);

@@ -89,7 +89,6 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
 
     // A box that is not being edited has no text field component: it draws
     // its text itself, as the component would, at the component's place.
-    static juce::Rectangle<int> boundsInBox(BoxComponent &box);
     static void paintInBox(BoxComponent &box, juce::Graphics &g, const juce::AffineTransform &transform);
 
     TextfieldTextEditor *getEditor() const { return editor.get(); }
@@ -114,8 +113,9 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
     void initTextEditorColors();
     static t_jrgba textColourOf(BoxComponent &box, t_object *textfield);
     static void textRectOf(BoxComponent &box, double &x, double &y, double &width, double &height);
+    // The text in the text area of w by h canvas units at the context's origin.
     static void paintText(BoxComponent &box, t_object *textfield, juce::Graphics &g,
-                          const juce::AffineTransform &transform);
+                          const juce::AffineTransform &transform, double w, double h);
     void updateTextEditorText(bool forView);
     void destroyTextEditor();
 

@@ -28,18 +28,22 @@ void ZoomController::canvasToWorld(double x, double y, int &wx, int &wy) const
     wy = juce::roundToInt(fy) + originY;
 }
 
-void ZoomController::canvasToComponentPosition(const juce::Component *c, double x, double y, int &px, int &py) const
+void ZoomController::canvasToComponentPosition(const juce::Component *c, double x, double y, int &px,
+                                               int &py) const
 {
     int wx = 0, wy = 0;
     canvasToWorld(x, y, wx, wy);
-    const juce::Point<int> p = (c && world) ? c->getLocalPoint(world, juce::Point<int>(wx, wy)) : juce::Point<int>(wx, wy);
+    const juce::Point<int> p =
+        (c && world) ? c->getLocalPoint(world, juce::Point<int>(wx, wy)) : juce::Point<int>(wx, wy);
     px = p.x;
     py = p.y;
 }
 
-void ZoomController::componentPositionToCanvas(const juce::Component *c, int px, int py, double &x, double &y) const
+void ZoomController::componentPositionToCanvas(const juce::Component *c, int px, int py, double &x,
+                                               double &y) const
 {
-    const juce::Point<int> p = (c && world) ? world->getLocalPoint(c, juce::Point<int>(px, py)) : juce::Point<int>(px, py);
+    const juce::Point<int> p =
+        (c && world) ? world->getLocalPoint(c, juce::Point<int>(px, py)) : juce::Point<int>(px, py);
     float fx = float(p.x - originX), fy = float(p.y - originY);
     inverse.transformPoint(fx, fy);
     x = fx;
@@ -63,17 +67,23 @@ void ZoomableComponent::paintOverChildren(juce::Graphics &g)
     paintOverChildren(g, controller ? controller->transform : juce::AffineTransform());
 }
 
-juce::Rectangle<int> ZoomableComponent::getComponentBounds()
+juce::Rectangle<int> ZoomableComponent::componentBoundsIn(const ZoomController *controller,
+                                                          const juce::Component *parent, double x, double y,
+                                                          double w, double h)
 {
-    double x = 0, y = 0, w = 0, h = 0;
-    getBoundsCanvasRelative(x, y, w, h);
     if (!controller)
         return juce::Rectangle<double>(x, y, w, h).toNearestInt();
-    const juce::Component *parent = getParentComponent();
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     controller->canvasToComponentPosition(parent, x, y, x0, y0);
     controller->canvasToComponentPosition(parent, x + w, y + h, x1, y1);
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+juce::Rectangle<int> ZoomableComponent::getComponentBounds()
+{
+    double x = 0, y = 0, w = 0, h = 0;
+    getBoundsCanvasRelative(x, y, w, h);
+    return componentBoundsIn(controller, getParentComponent(), x, y, w, h);
 }
 
 void ZoomableComponent::updateComponentBounds()

@@ -47,6 +47,11 @@ class ZoomableComponent : public juce::Component
 
     // The canvas rectangle as integer bounds in the parent's coordinates.
     juce::Rectangle<int> getComponentBounds();
+    // A canvas rectangle as the integer bounds a component would get in
+    // `parent` (without a controller, the rectangle rounded).
+    static juce::Rectangle<int> componentBoundsIn(const ZoomController *controller,
+                                                  const juce::Component *parent, double x, double y, double w,
+                                                  double h);
     void updateComponentBounds();
 
     ZoomController *controller;
