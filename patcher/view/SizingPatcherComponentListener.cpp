@@ -97,6 +97,7 @@ void SizingPatcherComponentListener::begin(bool driven)
 {
     others.clear();
     stepSnapped = false;
+    stepReference = nullptr;
     spanKnown = false;
     stopTimer();
     freeAlignmentGuides(false);
@@ -311,8 +312,9 @@ t_object *SizingPatcherComponentListener::moveReference(PatcherComponent *c, con
 void SizingPatcherComponentListener::snapMoveStep(PatcherComponent *c, double dx, double dy, double &snapx,
                                                   double &snapy)
 {
-    std::vector<t_atom> boxes = current_boxes(c);
-    t_object *reference = moveReference(c, boxes);
+    stepBoxes = current_boxes(c);
+    std::vector<t_atom> &boxes = stepBoxes;
+    t_object *reference = stepReference = moveReference(c, boxes);
     if (!reference)
         return;
     // Where the step puts the box: its start moved by the step.
@@ -337,8 +339,13 @@ void SizingPatcherComponentListener::movedBox(PatcherComponent *c)
     // one moved without asking snaps now.
     const bool snapped = stepSnapped;
     stepSnapped = false;
-    std::vector<t_atom> boxes = current_boxes(c);
-    t_object *reference = moveReference(c, boxes);
+    // The boxes and the box they snap by are those the step found.
+    if (!snapped) {
+        stepBoxes = current_boxes(c);
+        stepReference = moveReference(c, stepBoxes);
+    }
+    std::vector<t_atom> &boxes = stepBoxes;
+    t_object *reference = stepReference;
     if (!reference)
         return;
     if (!snapped)

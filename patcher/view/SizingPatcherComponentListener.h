@@ -49,7 +49,8 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
                                    const t_rect &rect, const juce::String &text);
     // The boxes whose rectangle for the mode touches the box's grown by 10;
     // the box itself stays in. A new array, or null.
-    static void getNearBoxes(t_object *patcher, bool presentation, t_object *box, long *count, t_atom **boxes);
+    static void getNearBoxes(t_object *patcher, bool presentation, t_object *box, long *count,
+                             t_atom **boxes);
     void snapBoxes(PatcherComponent *canvas, long count, t_atom *boxes, t_object *reference, long flags);
     // The flags a resize from that sizing mode snaps with.
     static long flagsForSizingMode(int mode);
@@ -101,6 +102,9 @@ class SizingPatcherComponentListener : public PatcherComponentListener, public j
     uint64_t othersSerial = 0;
     bool othersPresentation = false;
     bool stepSnapped = false;
+    // What the step's snap found: the moved boxes and the box they snap by.
+    std::vector<t_atom> stepBoxes;
+    t_object *stepReference = nullptr;
     bool spanKnown = false;
     size_t spanCount = 0;
     t_object *spanFirst = nullptr;
