@@ -11,6 +11,7 @@
 #include "patcher/model/patcher_load.h"
 
 #include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -168,6 +169,34 @@ inline void free_patcher(t_jpatcher *x)
     object_free(x);
     sched_dequeue();
 }
+
+// A ring of n boxes of the class and their cords in a patcher with its
+// editing controller, freed in order when the bench ends; `setup` starts
+// the classes the bench needs first.
+struct RingPatcher {
+    RingPatcher(long boxes, const char *classname, void (*setup)()) : n(boxes)
+    {
+        setup();
+        doc = make_ring_dictionary(n, classname);
+        x = new_empty_patcher();
+        jpatcher_pastefromdictionary(&x->ob, doc);
+        c = jpatchercontroller_new(&x->ob);
+        x->controller = reinterpret_cast<t_object *>(c);
+    }
+    ~RingPatcher()
+    {
+        x->controller = nullptr;
+        jpatchercontroller_free(c);
+        free_patcher(x);
+        object_free(doc);
+    }
+    RingPatcher(const RingPatcher &) = delete;
+    RingPatcher &operator=(const RingPatcher &) = delete;
+    long n;
+    t_dictionary *doc = nullptr;
+    t_jpatcher *x = nullptr;
+    t_jpatchercontroller *c = nullptr;
+};
 
 // ---- Documents as files of "+ 1" object boxes ----
 

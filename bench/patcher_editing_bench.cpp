@@ -39,27 +39,8 @@ void setup_once()
     });
 }
 
-struct Edited {
-    t_dictionary *doc;
-    t_jpatcher *x;
-    t_jpatchercontroller *c;
-
-    explicit Edited(long n)
-    {
-        setup_once();
-        doc = make_ring_dictionary(n, "kveditbenchbox");
-        x = new_empty_patcher();
-        jpatcher_pastefromdictionary(&x->ob, doc);
-        c = jpatchercontroller_new(&x->ob);
-        x->controller = reinterpret_cast<t_object *>(c);
-    }
-    ~Edited()
-    {
-        x->controller = nullptr;
-        jpatchercontroller_free(c);
-        free_patcher(x);
-        object_free(doc);
-    }
+struct Edited : RingPatcher {
+    explicit Edited(long n) : RingPatcher(n, "kveditbenchbox", setup_once) {}
 };
 
 std::vector<t_atom> all_boxes(t_jpatcher *x)
@@ -87,7 +68,8 @@ void BM_AlignBoxes(benchmark::State &state)
     atom_setsym(&av[1], sym("align_left"));
     std::copy(all.begin(), all.end(), av.begin() + 2);
     for (auto _ : state) {
-        jpatchercontroller_alignboxes_specific_imp(e.c, sym("alignboxes_specific"), long(av.size()), av.data());
+        jpatchercontroller_alignboxes_specific_imp(e.c, sym("alignboxes_specific"), long(av.size()),
+                                                   av.data());
         state.PauseTiming();
         jpatchercontroller_undo(e.c);
         state.ResumeTiming();
@@ -145,12 +127,13 @@ void BM_RetypeBoxWith100Cords(benchmark::State &state)
         return true;
     }();
     (void)objects;
-    std::string json = R"({"boxes":[{"box":{"kivclass":"newobj","id":"P","text":"+ 1","patching_rect":[500,500,60,22]}})";
+    std::string json =
+        R"({"boxes":[{"box":{"kivclass":"newobj","id":"P","text":"+ 1","patching_rect":[500,500,60,22]}})";
     for (int i = 0; i < 50; i++) {
-        json += R"(,{"box":{"kivclass":"newobj","id":"s)" + std::to_string(i) + R"(","text":"t 1","patching_rect":[)" +
-                std::to_string(i * 20) + R"(,0,40,22]}})";
-        json += R"(,{"box":{"kivclass":"newobj","id":"d)" + std::to_string(i) + R"(","text":"+ 0","patching_rect":[)" +
-                std::to_string(i * 20) + R"(,900,40,22]}})";
+        json += R"(,{"box":{"kivclass":"newobj","id":"s)" + std::to_string(i) +
+                R"(","text":"t 1","patching_rect":[)" + std::to_string(i * 20) + R"(,0,40,22]}})";
+        json += R"(,{"box":{"kivclass":"newobj","id":"d)" + std::to_string(i) +
+                R"(","text":"+ 0","patching_rect":[)" + std::to_string(i * 20) + R"(,900,40,22]}})";
     }
     json += R"(],"lines":[)";
     for (int i = 0; i < 50; i++) {

@@ -28,29 +28,9 @@ void setup_once()
     });
 }
 
-// A ring of n boxes and cords in a patcher with its editing controller,
-// freed in order when the bench ends.
-struct Ring {
-    explicit Ring(long boxes) : n(boxes)
-    {
-        setup_once();
-        doc = make_ring_dictionary(n, "kvundobenchbox");
-        x = new_empty_patcher();
-        jpatcher_pastefromdictionary(&x->ob, doc);
-        c = jpatchercontroller_new(&x->ob);
-        x->controller = reinterpret_cast<t_object *>(c);
-    }
-    ~Ring()
-    {
-        x->controller = nullptr;
-        jpatchercontroller_free(c);
-        free_patcher(x);
-        object_free(doc);
-    }
-    long n;
-    t_dictionary *doc = nullptr;
-    t_jpatcher *x = nullptr;
-    t_jpatchercontroller *c = nullptr;
+// A ring of n boxes and cords in a patcher with its editing controller.
+struct Ring : RingPatcher {
+    explicit Ring(long boxes) : RingPatcher(boxes, "kvundobenchbox", setup_once) {}
 };
 
 void BM_UndoRedoDeletion(benchmark::State &state)
