@@ -184,18 +184,6 @@ void comlet(t_symbol *, long argc, t_atom *argv)
     }
 }
 
-// A colour attribute as it resolves (style included); unchanged when it
-// cannot be read as four numbers.
-void attr_colour(t_object *x, t_symbol *name, t_jrgba *c)
-{
-    long n = 0;
-    t_atom *av = nullptr;
-    if (x && object_attr_getvalueof(x, name, &n, &av) == 0 && n >= 4 && av)
-        *c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
-    if (av)
-        sysmem_freeptr(av);
-}
-
 // The colour of a cold inlet in the interface's colours, as the ports show
 // it.
 t_jrgba cool_colour()
@@ -226,9 +214,9 @@ void m_paint(t_object *self, t_object *view)
     static t_symbol *const s_bgcolor = gensym("bgcolor"), *const s_tricolor = gensym("tricolor"),
                            *const s_textcolor = gensym("textcolor_inverse");
     t_jrgba body{0.29, 0.31, 0.3, 1}, text{0.92, 0.92, 0.93, 1}, tri = x->tricolor;
-    attr_colour(x->owner, s_bgcolor, &body);
-    attr_colour(x->owner, s_textcolor, &text);
-    attr_colour(self, s_tricolor, &tri);
+    jnewobj_attr_colour(x->owner, s_bgcolor, &body);
+    jnewobj_attr_colour(x->owner, s_textcolor, &text);
+    jnewobj_attr_colour(self, s_tricolor, &tri);
     if (!x->outletbox && x->cool)
         tri = cool_colour();
     const t_rect r{0, 0, w, h};

@@ -485,18 +485,6 @@ t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
 
 // ---------------------------------------------------------------- painting
 
-// A colour attribute as it resolves (style included); unchanged when it
-// cannot be read as four numbers.
-void attr_colour(t_object *box, t_symbol *name, t_jrgba *c)
-{
-    long n = 0;
-    t_atom *av = nullptr;
-    if (object_attr_getvalueof(box, name, &n, &av) == 0 && n >= 4 && av)
-        *c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
-    if (av)
-        sysmem_freeptr(av);
-}
-
 void jnewobj_paint(t_jnewobj *x, t_object *view)
 {
     t_jgraphics *g = patcherseam_view_get_jgraphics(view);
@@ -510,8 +498,8 @@ void jnewobj_paint(t_jnewobj *x, t_object *view)
     // from its style is not in the field.
     t_jrgba fill = x->bgcolor, band = x->b.color;
     static t_symbol *const s_bgcolor = gensym("bgcolor"), *const s_color = gensym("color");
-    attr_colour(&x->b.ob, s_bgcolor, &fill);
-    attr_colour(&x->b.ob, s_color, &band);
+    jnewobj_attr_colour(&x->b.ob, s_bgcolor, &fill);
+    jnewobj_attr_colour(&x->b.ob, s_color, &band);
     if (x->b.bogus)
         fill = band = jnewobj_boguscolor();
     patcherseam_fill_rect(g, &vr, &fill);
@@ -1166,3 +1154,13 @@ struct t_startup_slots {
     }
 } s_startup_slots;
 } // namespace
+
+void jnewobj_attr_colour(t_object *x, t_symbol *name, t_jrgba *c)
+{
+    long n = 0;
+    t_atom *av = nullptr;
+    if (x && object_attr_getvalueof(x, name, &n, &av) == 0 && n >= 4 && av)
+        *c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    if (av)
+        sysmem_freeptr(av);
+}

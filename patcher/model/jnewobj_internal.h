@@ -25,5 +25,8 @@ void jnewobj_patcher_byreference(t_dictionary *d);
 // The interface colour "object_bogus_color" (its factory value when the
 // colour table does not have it).
 t_jrgba jnewobj_boguscolor(void);
+// A colour attribute of the object as it resolves (style included); the
+// colour stays as it was when the attribute cannot be read as four numbers.
+void jnewobj_attr_colour(t_object *x, t_symbol *name, t_jrgba *c);
 // The font placeholder labels are written in.
 t_symbol *jnewobj_systemfont(void);
