@@ -7,7 +7,6 @@
 namespace
 {
 t_seam_table<t_patcher_paint_services> s_paint;
-t_seam_table<t_patcher_shape_services> s_shapes;
 } // namespace
 
 void patcher_paint_services_set(const t_patcher_paint_services *s)
@@ -58,14 +57,9 @@ void patcherseam_text_draw(t_jgraphics *g, t_symbol *font, double size, long sla
         t->text_draw(g, font, size, slant, weight, text, r, c, justification, layoutflags);
 }
 
-void patcher_shape_services_set(const t_patcher_shape_services *s)
-{
-    s_shapes.set(s);
-}
-
 void patcherseam_fill_polygon(t_jgraphics *g, const t_pt *points, long count, const t_jrgba *c)
 {
-    const t_patcher_shape_services *t = s_shapes.get();
+    const t_patcher_paint_services *t = s_paint.get();
     if (t && t->fill_polygon && g && points && count > 2 && c)
         t->fill_polygon(g, points, count, c);
 }

@@ -120,7 +120,6 @@ void patcher_class_hooks_set(const t_patcher_class_hooks *s);
 // the model's own: jpatcher_messages.h.)
 void patcherseam_companions_initclass(void);
 
-
 // ---------------------------------------------------------------- painting boxes
 struct t_patcher_paint_services {
     // patcherview_get_jgraphics: the drawing context of the view's paint.
@@ -136,6 +135,8 @@ struct t_patcher_paint_services {
     // and draws it in the colour.
     void (*text_draw)(t_jgraphics *g, t_symbol *font, double size, long slant, long weight, const char *text,
                       const t_rect *r, const t_jrgba *c, long justification, long layoutflags);
+    // Fills the closed polygon through the points (in the context's units).
+    void (*fill_polygon)(t_jgraphics *g, const t_pt *points, long count, const t_jrgba *c);
 };
 void patcher_paint_services_set(const t_patcher_paint_services *s);
 // Without the drawing layer a view has no context to draw into (null), so
@@ -149,16 +150,7 @@ t_kiv_err patcherseam_text_measure(t_symbol *font, double size, long slant, long
 void patcherseam_text_draw(t_jgraphics *g, t_symbol *font, double size, long slant, long weight,
                            const char *text, const t_rect *r, const t_jrgba *c, long justification,
                            long layoutflags);
-
-// Shapes that boxes of the model paint besides rectangles and text, filled
-// by the drawing layer itself (jbox_shapes_install), so that they do not
-// wait for a view to lend its own entries.
-struct t_patcher_shape_services {
-    // Fills the closed polygon through the points (in the context's units).
-    void (*fill_polygon)(t_jgraphics *g, const t_pt *points, long count, const t_jrgba *c);
-};
-void patcher_shape_services_set(const t_patcher_shape_services *s);
-// Without the drawing layer no shape is painted.
+// The triangle of an inlet or outlet box.
 void patcherseam_fill_polygon(t_jgraphics *g, const t_pt *points, long count, const t_jrgba *c);
 
 // ---------------------------------------------------------------- boxes
@@ -257,7 +249,8 @@ void patcherseam_textfield_settext(t_object *tf, const char *text);
 t_kiv_err patcherseam_textfield_getlayoutinfo(t_object *tf, double width, double height, double *needwidth,
                                               double *needheight, long *lines, double *minwidth,
                                               double *minheight);
-void patcherseam_textfield_sizeboxtofittext(t_object *tf, t_symbol *rectname, double minwidth, double maxwidth);
+void patcherseam_textfield_sizeboxtofittext(t_object *tf, t_symbol *rectname, double minwidth,
+                                            double maxwidth);
 double patcherseam_maxonscreenwidth(t_object *box, t_object *view);
 long patcherseam_textfield_getjustification(t_object *tf);
 void patcherseam_textfield_setjustification(t_object *tf, long word);
@@ -328,7 +321,12 @@ long patchlineseam_keyboard_modifiers(void);
 // One element of a cord's path as the model lays it out: move to / line to
 // (x, y in p[0], p[1]), cubic curve to (two control points, then the end),
 // or a circle (centre, radius).
-enum { PATCHLINE_PATH_MOVE = 0, PATCHLINE_PATH_LINE = 1, PATCHLINE_PATH_CURVE = 2, PATCHLINE_PATH_CIRCLE = 3 };
+enum {
+    PATCHLINE_PATH_MOVE = 0,
+    PATCHLINE_PATH_LINE = 1,
+    PATCHLINE_PATH_CURVE = 2,
+    PATCHLINE_PATH_CIRCLE = 3
+};
 struct t_patchline_pathelem {
     long kind;
     double p[6];
@@ -360,7 +358,6 @@ void patchline_draw_services_set(const t_patchline_draw_services *s);
 // Without the drawing layer no path can be built (null: bounds 0, nothing
 // hit without midpoints) and nothing is painted.
 const t_patchline_draw_services *patchlineseam_draw(void);
-
 
 // ---------------------------------------------------------------- window frame, projects
 // What a patcher's files, dependencies and project messages call of the
@@ -403,4 +400,3 @@ void patcherseam_dependencylist_refresh(t_object *list);
 long patcherseam_dependencylist_getsize(t_object *list);
 t_object *patcherseam_dependencylist_getindex(t_object *list, long index);
 t_kiv_err patcherseam_buildcollective(t_object *list, const char *name, int16_t path, t_fourcc type);
-

@@ -1475,6 +1475,17 @@ void paint_fill_rect(t_jgraphics *g, const t_rect *r, const t_jrgba *c)
     jgraphics_rectangle_fill_fast(g, r->x, r->y, r->width, r->height);
 }
 
+void paint_fill_polygon(t_jgraphics *g, const t_pt *points, long count, const t_jrgba *c)
+{
+    jgraphics_set_source_jrgba(g, c);
+    jgraphics_new_path(g);
+    jgraphics_move_to(g, points[0].x, points[0].y);
+    for (long i = 1; i < count; i++)
+        jgraphics_line_to(g, points[i].x, points[i].y);
+    jgraphics_close_path(g);
+    jgraphics_fill(g);
+}
+
 void paint_stroke_rect(t_jgraphics *g, const t_rect *r, const t_jrgba *c, double linewidth)
 {
     if (!g || !r || !c)
@@ -1528,9 +1539,9 @@ void paint_text_draw(t_jgraphics *g, t_symbol *font, double size, long slant, lo
 void boxcomponent_install_paint_services()
 {
     static const bool done = [] {
-        static const t_patcher_paint_services paint{patcherview_get_jgraphics, paint_fill_rect,
-                                                    paint_stroke_rect,         paint_diagonal_line_fill,
-                                                    paint_text_measure,        paint_text_draw};
+        static const t_patcher_paint_services paint{
+            patcherview_get_jgraphics, paint_fill_rect, paint_stroke_rect, paint_diagonal_line_fill,
+            paint_text_measure,        paint_text_draw, paint_fill_polygon};
         patcher_paint_services_set(&paint);
         static const t_gfxseam_views views{patcherview_get_jgraphics};
         gfxseam_set_views(&views);

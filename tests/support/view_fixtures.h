@@ -3,7 +3,6 @@
 // documents loaded from text.
 #pragma once
 
-#include "graphics/jbox_shapes.h"
 #include "graphics/jpatchline_draw.h"
 #include "kernel/object/startup.h"
 #include "kiv.h"
@@ -39,7 +38,6 @@ inline void view_layer_startup()
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_init();
     jpatchline_draw_install();
-    jbox_shapes_install();
     // After the model, which installs its own entries of the cords' table
     // at its class set-up: the view's drawing context joins them.
     patchlinecomponent_fill_seams();
