@@ -5,6 +5,7 @@
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/patcher_seams.h"
+#include "patcher/view/DirectImageDrawing.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "ui/windows/keyboard.h"
@@ -775,6 +776,8 @@ class BoxComponent::BoxImage : public juce::CachedComponentImage
         if (!image.isValid())
             return;
         g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
+        if (scale == 1.0f && drawImageDirect(g, image, drawn.getPosition()))
+            return;
         g.drawImageTransformed(
             image,
             juce::AffineTransform::translation(float(drawn.getX()), float(drawn.getY())).scaled(1.0f / scale),

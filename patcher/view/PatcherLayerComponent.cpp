@@ -82,13 +82,27 @@ void PatcherLayerComponent::PatcherLayerComponentImage::paint(juce::Graphics &g)
             ig.setColour(juce::Colours::transparentBlack);
             ig.getInternalContext().fillRect(bounds, true);
         }
+        juce::RectangleList<int> stale(bounds);
+        for (const auto &r : validArea)
+            stale.subtract(r);
         owner.paintEntireComponent(ig, true);
         validArea = bounds;
+        // Only an image drawn pixel for pixel is drawn by its runs.
+        if (image.getBounds() == bounds.withZeroOrigin()) {
+            const auto rows = stale.getBounds() - bounds.getPosition();
+            runs.update(image, rows.getY(), rows.getBottom());
+        } else {
+            runs.clear();
+        }
     }
 
     g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
-    g.drawImageTransformed(image, juce::AffineTransform::scale(float(bounds.getWidth()) / float(image.getWidth()),
-                                                               float(bounds.getHeight()) / float(image.getHeight()))
-                                      .translated(float(bounds.getX()), float(bounds.getY())),
+    if (image.getBounds() == bounds.withZeroOrigin() &&
+        drawImageDirect(g, image, bounds.getPosition(), &runs))
+        return;
+    g.drawImageTransformed(image,
+                           juce::AffineTransform::scale(float(bounds.getWidth()) / float(image.getWidth()),
+                                                        float(bounds.getHeight()) / float(image.getHeight()))
+                               .translated(float(bounds.getX()), float(bounds.getY())),
                            false);
 }

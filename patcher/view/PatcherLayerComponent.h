@@ -4,6 +4,8 @@
 // redrawn only where it went stale.
 #pragma once
 
+#include "patcher/view/DirectImageDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class PatcherLayerComponent : public juce::Component
@@ -22,7 +24,11 @@ class PatcherLayerComponent : public juce::Component
         void paint(juce::Graphics &g) override;
         bool invalidateAll() override;
         bool invalidate(const juce::Rectangle<int> &area) override;
-        void releaseResources() override { image = juce::Image(); }
+        void releaseResources() override
+        {
+            image = juce::Image();
+            runs.clear();
+        }
 
         // In the owner's coordinates: what the image covers.
         juce::Rectangle<int> getBounds() const;
@@ -30,6 +36,8 @@ class PatcherLayerComponent : public juce::Component
         juce::Rectangle<int> getVisibleBoundsOfOwner() const;
 
         juce::Image image;
+        // Where the image's rows have drawing.
+        ImageRuns runs;
         // In the owner's coordinates: what the image holds up to date.
         juce::RectangleList<int> validArea;
         juce::Component &owner;
