@@ -17,10 +17,11 @@ namespace
 {
 
 // A cord lets its paths go whenever its geometry changes and makes them
-// anew when next asked, at every step of a drag: the paths let go are kept,
-// with their storage when it is small, for the next ones, so that a step
-// allocates nothing. Cords may go on any thread, and after the spares at
-// the program's end.
+// anew when next asked, at every step of a drag: the paths let go are kept
+// for the next ones, so that a step allocates nothing. They are emptied
+// when taken again, the cord's path being touched then anyway. Painting
+// makes large outlines: those give their storage back. Cords may go on any
+// thread, and after the spares at the program's end.
 constexpr size_t k_sparepaths = 4096;
 constexpr int k_sparestorage = 32; // elements
 
@@ -57,12 +58,6 @@ void path_release(t_jpath *path)
 {
     if (!path)
         return;
-    path->painted.reset();
-    if (small_path(path->path))
-        path->path.clear();
-    else
-        path->path = juce::Path();
-    path->path.setUsingNonZeroWinding(true);
     if (!s_sparesgone) {
         t_sparepaths &spare = sparepaths();
         const std::lock_guard<std::mutex> hold(spare.lock);
@@ -77,24 +72,39 @@ void path_release(t_jpath *path)
 // An empty path, as a new one is.
 t_jpath *path_take()
 {
+    t_jpath *path = nullptr;
     if (!s_sparesgone) {
         t_sparepaths &spare = sparepaths();
         const std::lock_guard<std::mutex> hold(spare.lock);
         if (!s_sparesgone && !spare.paths.empty()) {
-            t_jpath *path = spare.paths.back();
+            path = spare.paths.back();
             spare.paths.pop_back();
-            return path;
         }
     }
-    return new t_jpath;
+    if (!path)
+        return new t_jpath;
+    if (path->painted) {
+        path->painted.reset();
+        if (!small_path(path->path))
+            path->path = juce::Path();
+    }
+    path->path.clear();
+    path->path.setUsingNonZeroWinding(true);
+    return path;
 }
 
-t_jpath *buildpath(t_jgraphics **ctx, const t_patchline_pathelem *elems, long count, double radius,
-                   t_rect *ext)
+// Cords build their paths one after another, each in the same context of
+// its thread, whose state and storage stay at hand; a context of their own
+// would only hold one more surface per cord.
+struct t_buildcontext {
+    t_jgraphics *g = jgraphics_create(nullptr);
+    ~t_buildcontext() { jgraphics_destroy(g); }
+};
+
+t_jpath *buildpath(t_jgraphics **, const t_patchline_pathelem *elems, long count, double radius, t_rect *ext)
 {
-    if (!*ctx)
-        *ctx = jgraphics_create(nullptr);
-    t_jgraphics *g = *ctx;
+    thread_local t_buildcontext context;
+    t_jgraphics *g = context.g;
     if (!g)
         return nullptr;
     jgraphics_new_path(g);
