@@ -136,6 +136,13 @@ bool jgraphics_path_isfinite(const juce::Path &p);
 // transform; a path with a coordinate that is not finite is refused whole.
 void jgraphics_path_append_user(const t_jgraphics_state *s, const juce::Path &user, juce::Path &to);
 
+// The extents of the points of p flattened with the tolerance, in p's own
+// coordinates; 1e9 (x1, y1) and -1e9 (x2, y2) are where they start from, so
+// a path that draws nothing leaves them there. Flattens only the parts of
+// curves that reach past the ends of what is drawn.
+void jgraphics_path_flatextents(const juce::Path &p, float tolerance, float &x1, float &y1, float &x2,
+                                float &y2);
+
 // The same as making `p` the current path and filling or stroking it, for a
 // path painted again and again under the same transforms: what depends only
 // on those is kept with the path (see t_jpath_painted). The current path is

@@ -9,15 +9,102 @@
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/patcher_seams.h"
 
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 namespace
 {
 
-t_jpath *buildpath(t_jgraphics **ctx, const t_patchline_pathelem *elems, long count, double radius,
-                   t_rect *ext)
+// A cord lets its paths go whenever its geometry changes and makes them
+// anew when next asked, at every step of a drag: the paths let go are kept
+// for the next ones, so that a step allocates nothing. They are emptied
+// when taken again, the cord's path being touched then anyway. Painting
+// makes large outlines: those give their storage back. Cords may go on any
+// thread, and after the spares at the program's end.
+constexpr size_t k_sparepaths = 4096;
+constexpr int k_sparestorage = 32; // elements
+
+std::atomic<bool> s_sparesgone{false};
+
+struct t_sparepaths {
+    std::mutex lock;
+    std::vector<t_jpath *> paths;
+    ~t_sparepaths()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        s_sparesgone = true;
+        for (t_jpath *p : paths)
+            jgraphics_path_destroy(p);
+    }
+};
+
+t_sparepaths &sparepaths()
 {
-    if (!*ctx)
-        *ctx = jgraphics_create(nullptr);
-    t_jgraphics *g = *ctx;
+    static t_sparepaths s;
+    return s;
+}
+
+bool small_path(const juce::Path &p)
+{
+    int n = 0;
+    for (juce::Path::Iterator it(p); it.next();)
+        if (++n > k_sparestorage)
+            return false;
+    return true;
+}
+
+void path_release(t_jpath *path)
+{
+    if (!path)
+        return;
+    if (!s_sparesgone) {
+        t_sparepaths &spare = sparepaths();
+        const std::lock_guard<std::mutex> hold(spare.lock);
+        if (!s_sparesgone && spare.paths.size() < k_sparepaths) {
+            spare.paths.push_back(path);
+            return;
+        }
+    }
+    jgraphics_path_destroy(path);
+}
+
+// An empty path, as a new one is.
+t_jpath *path_take()
+{
+    t_jpath *path = nullptr;
+    if (!s_sparesgone) {
+        t_sparepaths &spare = sparepaths();
+        const std::lock_guard<std::mutex> hold(spare.lock);
+        if (!s_sparesgone && !spare.paths.empty()) {
+            path = spare.paths.back();
+            spare.paths.pop_back();
+        }
+    }
+    if (!path)
+        return new t_jpath;
+    if (path->painted) {
+        path->painted.reset();
+        if (!small_path(path->path))
+            path->path = juce::Path();
+    }
+    path->path.clear();
+    path->path.setUsingNonZeroWinding(true);
+    return path;
+}
+
+// Cords build their paths one after another, each in the same context of
+// its thread, whose state and storage stay at hand; a context of their own
+// would only hold one more surface per cord.
+struct t_buildcontext {
+    t_jgraphics *g = jgraphics_create(nullptr);
+    ~t_buildcontext() { jgraphics_destroy(g); }
+};
+
+t_jpath *buildpath(t_jgraphics **, const t_patchline_pathelem *elems, long count, double radius, t_rect *ext)
+{
+    thread_local t_buildcontext context;
+    t_jgraphics *g = context.g;
     if (!g)
         return nullptr;
     jgraphics_new_path(g);
@@ -45,7 +132,9 @@ t_jpath *buildpath(t_jgraphics **ctx, const t_patchline_pathelem *elems, long co
     jgraphics_fill_extents(g, &x1, &y1, &x2, &y2);
     if (ext)
         *ext = {x1, y1, x2 - x1, y2 - y1};
-    t_jpath *path = jgraphics_copy_path(g);
+    // The path takes the context's storage, the context the spare's.
+    t_jpath *path = path_take();
+    path->path.swapWithPath(g->path);
     jgraphics_new_path(g);
     return path;
 }
@@ -229,7 +318,7 @@ void context_destroy(t_jgraphics *g)
 }
 
 const t_patchline_draw_services k_draw = {
-    buildpath,  strokedpath, jgraphics_path_destroy, context_destroy, jgraphics_path_intersectsline,
+    buildpath,  strokedpath, path_release, context_destroy, jgraphics_path_intersectsline,
     paint_look, paint_marks};
 
 } // namespace

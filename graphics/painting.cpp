@@ -77,7 +77,8 @@ juce::PathStrokeType::EndCapStyle stroke_cap(const t_jgraphics_state *s)
 // An undashed stroke's width on the device.
 double stroke_thickness(const t_jgraphics_state *s)
 {
-    return s->linewidth * jgraphics_scale_factor_from_transform(s->usertransform.followedBy(s->devicetransform));
+    return s->linewidth *
+           jgraphics_scale_factor_from_transform(s->usertransform.followedBy(s->devicetransform));
 }
 
 void stroke(t_jgraphics *g, double alpha, bool preserve)
@@ -272,13 +273,8 @@ void jgraphics_clip(t_jgraphics *g, double x, double y, double width, double hei
 
 void jgraphics_fill_extents(t_jgraphics *g, double *x1, double *y1, double *x2, double *y2)
 {
-    float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f;
-    for (juce::PathFlatteningIterator it(g->path, {}, 0.6f); it.next();) {
-        minx = std::min({minx, it.x1, it.x2});
-        maxx = std::max({maxx, it.x1, it.x2});
-        miny = std::min({miny, it.y1, it.y2});
-        maxy = std::max({maxy, it.y1, it.y2});
-    }
+    float minx, miny, maxx, maxy;
+    jgraphics_path_flatextents(g->path, 0.6f, minx, miny, maxx, maxy);
     const juce::AffineTransform &V = g->state->inverseusertransform;
     V.transformPoint(minx, miny);
     V.transformPoint(maxx, maxy);

@@ -185,10 +185,55 @@ t_jpath *jgraphics_path_createstroked(t_jpath *p, double thickness, int32_t join
     return out;
 }
 
+namespace
+{
+// Whether rounding the corners of p with a radius above the toolkit's least
+// would change it: only a line that follows a line has a corner, and so has
+// a closing after a line or of a sub-path that begins with one. Without
+// them the toolkit rebuilds the same path, which cords, being mostly one
+// curve or one line, need not pay for.
+bool has_corners(const juce::Path &p)
+{
+    bool lastline = false, firstline = false, moved = false;
+    for (juce::Path::Iterator it(p); it.next();) {
+        const bool line = it.elementType == juce::Path::Iterator::lineTo;
+        if (moved)
+            firstline = line;
+        moved = false;
+        switch (it.elementType) {
+        case juce::Path::Iterator::startNewSubPath:
+            lastline = false;
+            moved = true;
+            break;
+        case juce::Path::Iterator::lineTo:
+            if (lastline)
+                return true;
+            lastline = true;
+            break;
+        case juce::Path::Iterator::closePath:
+            if (lastline || firstline)
+                return true;
+            break;
+        default:
+            lastline = false;
+            break;
+        }
+    }
+    return false;
+}
+} // namespace
+
 void jgraphics_path_roundcorners(t_jgraphics *g, double cornerradius)
 {
-    if (std::isfinite(cornerradius))
-        g->path = g->path.createPathWithRoundedCorners((float)cornerradius);
+    if (!std::isfinite(cornerradius))
+        return;
+    const float radius = (float)cornerradius;
+    if (radius > 0.01f && !has_corners(g->path)) {
+        // What the rebuilt path would differ in: it winds non-zero.
+        g->path.setUsingNonZeroWinding(true);
+        return;
+    }
+    g->path = g->path.createPathWithRoundedCorners(radius);
 }
 
 void jgraphics_get_current_point(t_jgraphics *g, double *x, double *y)
@@ -220,6 +265,159 @@ double jgraphics_path_getnearestpoint(t_jpath *path, double x, double y, double 
     if (path_y)
         *path_y = nearest.y;
     return along;
+}
+
+namespace
+{
+// The extents of a path as the toolkit flattens it, without flattening all
+// of it. The flattening gives the ends of every line and, for a piece of a
+// curve, either its end and two points averaged from its control points or
+// the same for its two halves in turn. An average of two floats lies
+// between them, so whatever a piece gives lies in the box of its control
+// points: a piece whose box is inside the extents found so far adds
+// nothing, and only the pieces that reach out are split, as the flattening
+// splits them, to the points it would give.
+struct t_flatextents {
+    float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f;
+    float tolerance2;
+
+    void add(float x, float y)
+    {
+        minx = std::min(minx, x);
+        maxx = std::max(maxx, x);
+        miny = std::min(miny, y);
+        maxy = std::max(maxy, y);
+    }
+    bool holds(float x, float y) const { return x >= minx && x <= maxx && y >= miny && y <= maxy; }
+
+    void quad(float x1, float y1, float x2, float y2, float x3, float y3)
+    {
+        while (!(holds(x1, y1) && holds(x2, y2) && holds(x3, y3))) {
+            const float m1x = (x1 + x2) * 0.5f, m1y = (y1 + y2) * 0.5f;
+            const float m2x = (x2 + x3) * 0.5f, m2y = (y2 + y3) * 0.5f;
+            const float m3x = (m1x + m2x) * 0.5f, m3y = (m1y + m2y) * 0.5f;
+            const float errorx = m3x - x2, errory = m3y - y2;
+            const bool outside = errorx * errorx + errory * errory > tolerance2;
+            const bool divisible = (m3x != m1x && m3x != m2x) || (m3y != m1y && m3y != m2y);
+            if (!(outside && divisible)) {
+                add(m3x, m3y);
+                add(x3, y3);
+                return;
+            }
+            quad(x1, y1, m1x, m1y, m3x, m3y);
+            x1 = m3x, y1 = m3y, x2 = m2x, y2 = m2y;
+        }
+    }
+
+    void cubic(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+    {
+        while (!(holds(x1, y1) && holds(x2, y2) && holds(x3, y3) && holds(x4, y4))) {
+            const float m1x = (x1 + x2) * 0.5f, m1y = (y1 + y2) * 0.5f;
+            const float m2x = (x3 + x2) * 0.5f, m2y = (y3 + y2) * 0.5f;
+            const float m3x = (x3 + x4) * 0.5f, m3y = (y3 + y4) * 0.5f;
+            const float m4x = (m1x + m2x) * 0.5f, m4y = (m1y + m2y) * 0.5f;
+            const float m5x = (m3x + m2x) * 0.5f, m5y = (m3y + m2y) * 0.5f;
+            const float e1x = m4x - x2, e1y = m4y - y2, e2x = m5x - x3, e2y = m5y - y3;
+            const bool outside = e1x * e1x + e1y * e1y > tolerance2 || e2x * e2x + e2y * e2y > tolerance2;
+            const bool divisible = (m4x != m1x && m4x != m2x) || (m4y != m1y && m4y != m2y) ||
+                                   (m5x != m3x && m5x != m2x) || (m5y != m3y && m5y != m2y);
+            if (!(outside && divisible)) {
+                add(m4x, m4y);
+                add(m5x, m5y);
+                add(x4, y4);
+                return;
+            }
+            const float midx = (m4x + m5x) * 0.5f, midy = (m4y + m5y) * 0.5f;
+            cubic(x1, y1, m1x, m1y, m4x, m4y, midx, midy);
+            x1 = midx, y1 = midy, x2 = m5x, y2 = m5y, x3 = m3x, y3 = m3y;
+        }
+    }
+};
+
+// Coordinates whose averages stay between them: a sum that overflows, or a
+// tiny number a processor may take as zero, would not.
+bool averages_between(float v)
+{
+    const float a = std::fabs(v);
+    return a <= 1e37f && (a == 0 || a >= 1e-30f);
+}
+
+void flattened_extents(const juce::Path &p, float tolerance, t_flatextents &e)
+{
+    for (juce::PathFlatteningIterator it(p, {}, tolerance); it.next();) {
+        e.minx = std::min({e.minx, it.x1, it.x2});
+        e.maxx = std::max({e.maxx, it.x1, it.x2});
+        e.miny = std::min({e.miny, it.y1, it.y2});
+        e.maxy = std::max({e.maxy, it.y1, it.y2});
+    }
+}
+} // namespace
+
+void jgraphics_path_flatextents(const juce::Path &p, float tolerance, float &x1, float &y1, float &x2,
+                                float &y2)
+{
+    using It = juce::Path::Iterator;
+    t_flatextents e;
+    e.tolerance2 = tolerance * tolerance;
+    // First the ends of what is drawn (a point only moved to is not), the
+    // current point after a closing being the start of its sub-path.
+    bool curves = false, plain = true, first = true;
+    float atx = 0, aty = 0, startx = 0, starty = 0;
+    for (It it(p); it.next(); first = false) {
+        const It::PathElementType type = it.elementType;
+        plain = plain && (!first || type == It::startNewSubPath);
+        if (type == It::closePath) {
+            if (atx != startx || aty != starty) {
+                e.add(atx, aty);
+                e.add(startx, starty);
+                atx = startx, aty = starty;
+            }
+            continue;
+        }
+        const int points = type == It::cubicTo ? 3 : type == It::quadraticTo ? 2 : 1;
+        const float xs[3] = {it.x1, it.x2, it.x3}, ys[3] = {it.y1, it.y2, it.y3};
+        for (int i = 0; i < points; i++)
+            plain = plain && averages_between(xs[i]) && averages_between(ys[i]);
+        if (type == It::startNewSubPath) {
+            atx = startx = it.x1, aty = starty = it.y1;
+            continue;
+        }
+        curves = curves || points > 1;
+        e.add(atx, aty);
+        atx = xs[points - 1], aty = ys[points - 1];
+        e.add(atx, aty);
+    }
+    if (!plain) {
+        e = {};
+        flattened_extents(p, tolerance, e);
+    } else if (curves) {
+        // Then what the curves add between their ends.
+        for (It it(p); it.next();) {
+            switch (it.elementType) {
+            case It::startNewSubPath:
+                atx = startx = it.x1, aty = starty = it.y1;
+                break;
+            case It::lineTo:
+                atx = it.x1, aty = it.y1;
+                break;
+            case It::quadraticTo:
+                e.quad(atx, aty, it.x1, it.y1, it.x2, it.y2);
+                atx = it.x2, aty = it.y2;
+                break;
+            case It::cubicTo:
+                e.cubic(atx, aty, it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+                atx = it.x3, aty = it.y3;
+                break;
+            case It::closePath:
+                atx = startx, aty = starty;
+                break;
+            }
+        }
+    }
+    x1 = e.minx;
+    y1 = e.miny;
+    x2 = e.maxx;
+    y2 = e.maxy;
 }
 
 long jgraphics_path_intersectsline(t_jpath *path, double x1, double y1, double x2, double y2)

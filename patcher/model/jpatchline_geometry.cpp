@@ -54,7 +54,7 @@ bool outlineflag(t_jpatchline *x)
 }
 
 struct Builder {
-    std::vector<t_patchline_pathelem> elems;
+    std::vector<t_patchline_pathelem> &elems;
     void move(double px, double py) { elems.push_back({PATCHLINE_PATH_MOVE, {px, py, 0, 0, 0, 0}}); }
     void line(double px, double py) { elems.push_back({PATCHLINE_PATH_LINE, {px, py, 0, 0, 0, 0}}); }
     void curve(double a, double b, double c, double d, double e, double g)
@@ -486,7 +486,6 @@ double jpatchline_curveheight(t_jpatchline *x)
 
 long jpatchline_pathelems(t_jpatchline *x, t_patchline_pathelem **elems, double *radius)
 {
-    Builder b;
     // Wiggle phase a and end travel b of the animations.
     bool animated = false;
     double a = 1, tb = 0;
@@ -523,6 +522,11 @@ long jpatchline_pathelems(t_jpatchline *x, t_patchline_pathelem **elems, double 
     const t_atom_long n = jpl_count(x);
     *radius = curved ? c * 50 : 3;
 
+    // Nothing below asks anything outside the cord: the shared buffer is
+    // filled by this call alone.
+    std::vector<t_patchline_pathelem> &buf = elem_buffer();
+    buf.clear();
+    Builder b{buf};
     if (rec && rec->startmoving) {
         if (!hs && he) {
             sx = ex;
@@ -566,8 +570,6 @@ long jpatchline_pathelems(t_jpatchline *x, t_patchline_pathelem **elems, double 
             b.line(trunc_f(ex, f), trunc_f(ey, f));
         }
     }
-    std::vector<t_patchline_pathelem> &buf = elem_buffer();
-    buf.swap(b.elems);
     *elems = buf.data();
     return static_cast<long>(buf.size());
 }

@@ -340,9 +340,10 @@ enum {
     PATCHLINE_LOOK_TEXTURE = 4
 };
 struct t_patchline_draw_services {
-    // Builds the path of the elements in the cord's path context (made in
-    // *ctx on first use), rounds its corners and returns a copy with its
-    // fill extents.
+    // Builds the path of the elements, rounds its corners and returns it
+    // with its fill extents. *ctx is the cord's place for a context to
+    // build in (destroyed with the cord); the drawing layer may leave it
+    // empty and build in one of its own.
     t_jpath *(*buildpath)(t_jgraphics **ctx, const t_patchline_pathelem *elems, long count, double radius,
                           t_rect *extents);
     t_jpath *(*strokedpath)(t_jpath *path, double thickness, long join, long cap);

@@ -95,14 +95,16 @@ bool PatchlineComponent::isSelected() const
     return selected;
 }
 
+// Asked at every change of the cord, as when a drag moves it: the cord's own
+// fields, which its attributes only read.
 bool PatchlineComponent::hasWatchpoint() const
 {
-    return jpatchline_get_wiretap(line) != nullptr;
+    return jl(line)->wiretap != nullptr;
 }
 
 bool PatchlineComponent::isDisabled() const
 {
-    return object_attr_getlong(line, gensym("disabled")) != 0;
+    return jl(line)->disabled != 0;
 }
 
 void PatchlineComponent::paint(juce::Graphics &g, const juce::AffineTransform &transform)

@@ -170,6 +170,24 @@ TEST_F(CordPainting, APlainCordIsFilledInItsColourAndOutlined)
     EXPECT_EQ(at(cx(), static_cast<int>(ey) + 4).getAlpha(), 0);
 }
 
+// A cord's paths go when it changes and come back for the next paths made;
+// what painting kept of them must not come back with them.
+TEST_F(CordPainting, ACordChangedAfterPaintingPaintsOnlyWhereItIsNow)
+{
+    t_jpatchline *x = vertical();
+    const int my = static_cast<int>((sy + ey) / 2);
+    paint(x, 1);
+    ASSERT_GT(at(cx(), my).getAlpha(), 128);
+    jpatchline_insertsegment(x, -1, 150, my);
+    for (int again = 0; again < 2; again++) {
+        jgraphics_image_surface_clear(surface, 0, 0, 200, 200);
+        paint(x, 1);
+        EXPECT_EQ(at(cx(), my).getAlpha(), 0) << again;
+        const int qx = static_cast<int>((sx + 150) / 2), qy = static_cast<int>((sy + my) / 2);
+        EXPECT_GT(std::max(at(qx, qy).getAlpha(), at(qx + 1, qy).getAlpha()), 128) << again;
+    }
+}
+
 TEST_F(CordPainting, SignalMatrixAndTextureCordsAreDashed)
 {
     struct Case {

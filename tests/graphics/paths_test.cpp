@@ -1,6 +1,7 @@
 // Paths and shapes, path objects, hit tests and the geometry helpers.
 #include "support/graphics_fixtures.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -239,6 +240,187 @@ TEST_F(Paths, CoordinatesThatAreNoNumbersAddNothing)
     jgraphics_scale(g, 0, 0);
     jgraphics_arc(g, 0, 0, 10, 0, 1);
     EXPECT_TRUE(jgraphics_path_isfinite(g->path));
+}
+
+// The extents as the toolkit's flattening of the whole path gives them, and
+// the path as the toolkit rounds its corners: what the drawing layer must
+// give however it finds them.
+std::array<double, 4> flattened_extents(t_jgraphics *g)
+{
+    float minx = 1e9f, miny = 1e9f, maxx = -1e9f, maxy = -1e9f;
+    for (juce::PathFlatteningIterator it(g->path, {}, 0.6f); it.next();) {
+        minx = std::min({minx, it.x1, it.x2});
+        maxx = std::max({maxx, it.x1, it.x2});
+        miny = std::min({miny, it.y1, it.y2});
+        maxy = std::max({maxy, it.y1, it.y2});
+    }
+    g->state->inverseusertransform.transformPoint(minx, miny);
+    g->state->inverseusertransform.transformPoint(maxx, maxy);
+    return {minx, miny, maxx, maxy};
+}
+
+std::array<double, 4> fill_extents(t_jgraphics *g)
+{
+    std::array<double, 4> e;
+    jgraphics_fill_extents(g, &e[0], &e[1], &e[2], &e[3]);
+    return e;
+}
+
+TEST_F(Paths, FillExtentsAreThoseOfTheWholePathFlattened)
+{
+    struct Case {
+        const char *name;
+        void (*build)(t_jgraphics *g);
+    } cases[] = {
+        {"straight cord",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 40.5, 38.5);
+             jgraphics_line_to(g, 72.5, 1.5);
+         }},
+        {"bent cord with rounded corners",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 10.5, 10.5);
+             jgraphics_line_to(g, 10.5, 60.5);
+             jgraphics_line_to(g, 90.5, 60.5);
+             jgraphics_line_to(g, 90.5, 120.5);
+             jgraphics_path_roundcorners(g, 3);
+         }},
+        {"zigzag whose corners stick out",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 0, 0);
+             jgraphics_line_to(g, 5, 40);
+             jgraphics_line_to(g, 10, 0);
+             jgraphics_line_to(g, 15, 40);
+             jgraphics_path_roundcorners(g, 15);
+         }},
+        {"curved cord to a box above",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 40.5, 38.5);
+             jgraphics_curve_to(g, 46.5, 48.5, 66.5, -8.5, 72.5, 1.5);
+         }},
+        {"curved cord within its ends",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 10.5, 10.5);
+             jgraphics_curve_to(g, 10.5, 40.5, 50.5, 60.5, 50.5, 90.5);
+         }},
+        {"wiggling cord",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 10.5, 10.5);
+             jgraphics_curve_to(g, 30.5, 70.5, -20.5, 30.5, 12.5, 110.5);
+             jgraphics_path_roundcorners(g, 15);
+         }},
+        {"loose end",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 20.5, 20.5);
+             jgraphics_line_to(g, 100.5, 100.5);
+             jgraphics_ellipse(g, 98.5, 98.5, 4, 4);
+             jgraphics_path_roundcorners(g, 3);
+         }},
+        {"arc", [](t_jgraphics *g) { jgraphics_arc(g, 50, 50, 10, 0.3, 2); }},
+        {"rounded rectangle", [](t_jgraphics *g) { jgraphics_rectangle_rounded(g, 10, 10, 50, 30, 8, 8); }},
+        {"closed triangle",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 5, 5);
+             jgraphics_line_to(g, 50, 5);
+             jgraphics_line_to(g, 20, 40);
+             jgraphics_close_path(g);
+         }},
+        {"nothing", [](t_jgraphics *) {}},
+        {"a point only moved to", [](t_jgraphics *g) { jgraphics_move_to(g, 5, 5); }},
+        {"a move closed",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 5, 5);
+             jgraphics_close_path(g);
+         }},
+        {"a move after the line",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 5, 5);
+             jgraphics_line_to(g, 8, 9);
+             jgraphics_move_to(g, 500, -500);
+         }},
+        {"under a rotation",
+         [](t_jgraphics *g) {
+             jgraphics_translate(g, 30, 20);
+             jgraphics_rotate(g, 0.7);
+             jgraphics_scale(g, 2, 0.5);
+             jgraphics_move_to(g, 40.5, 38.5);
+             jgraphics_curve_to(g, 46.5, 48.5, 66.5, -8.5, 72.5, 1.5);
+         }},
+        {"beyond the starting extents",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 2e9, 3e9);
+             jgraphics_curve_to(g, 2.5e9, 1e9, 3e9, 4e9, 3.5e9, 3e9);
+         }},
+        {"near the largest floats",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, -3e38, 0);
+             jgraphics_curve_to(g, 3e38, 3e38, -3e38, 3e38, 3e38, 0);
+         }},
+        {"tiny",
+         [](t_jgraphics *g) {
+             jgraphics_move_to(g, 1e-39, 0);
+             jgraphics_curve_to(g, 3e-39, 1e-39, -2e-39, 4e-39, 1e-39, 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        jgraphics_identity_matrix(g);
+        jgraphics_new_path(g);
+        c.build(g);
+        const std::array<double, 4> want = flattened_extents(g), got = fill_extents(g);
+        for (int i = 0; i < 4; i++) // out there the flattening overflows into no number
+            EXPECT_TRUE(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i])))
+                << i << ": " << got[i] << " against " << want[i];
+    }
+}
+
+// Many paths of lines, curves, closings and ellipses: their extents, and
+// their corners rounded, are the toolkit's to the last bit.
+TEST_F(Paths, ExtentsAndRoundedCornersOfManyPathsAreTheToolkits)
+{
+    juce::Random random(20261228);
+    auto coord = [&] {
+        // Few distinct values, so that points repeat and lines meet end to end.
+        return random.nextInt(4) == 0 ? (float)random.nextInt(5) * 10 : random.nextFloat() * 400 - 200;
+    };
+    for (int round = 0; round < 3000; round++) {
+        SCOPED_TRACE(round);
+        jgraphics_new_path(g);
+        juce::Path &p = g->path;
+        p.setUsingNonZeroWinding(random.nextBool());
+        const int n = random.nextInt(7);
+        for (int i = 0; i < n; i++) {
+            switch (random.nextInt(7)) {
+            case 0:
+                p.startNewSubPath(coord(), coord());
+                break;
+            case 1:
+            case 2:
+                p.lineTo(coord(), coord());
+                break;
+            case 3:
+                p.quadraticTo(coord(), coord(), coord(), coord());
+                break;
+            case 4:
+                p.cubicTo(coord(), coord(), coord(), coord(), coord(), coord());
+                break;
+            case 5:
+                p.closeSubPath();
+                break;
+            default:
+                p.addEllipse(coord(), coord(), std::abs(coord()), std::abs(coord()));
+                break;
+            }
+        }
+        const std::array<double, 4> want = flattened_extents(g), got = fill_extents(g);
+        for (int i = 0; i < 4; i++)
+            ASSERT_EQ(got[i], want[i]) << i;
+        const double radius = random.nextInt(3) == 0 ? 0.005 : random.nextFloat() * 20;
+        const juce::Path rounded = p.createPathWithRoundedCorners((float)radius);
+        jgraphics_path_roundcorners(g, radius);
+        ASSERT_TRUE(p == rounded);
+        ASSERT_EQ(p.getBounds(), rounded.getBounds());
+    }
 }
 
 TEST(Geometry, RoundingOfHalves)
