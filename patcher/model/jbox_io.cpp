@@ -25,7 +25,8 @@ t_symbol *sym(const char *s)
 // list is not an inlet.
 bool is_placeholder(const void *in)
 {
-    return in && object_classname(const_cast<void *>(in)) == sym("obex_container");
+    static t_symbol *const s_container = gensym("obex_container");
+    return in && object_classname(const_cast<void *>(in)) == s_container;
 }
 
 t_inlet *first_inlet(t_jbox *b)
