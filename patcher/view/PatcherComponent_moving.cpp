@@ -277,10 +277,15 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     // beyond it already may still come back.
     const double far = reach(getZoomFactor());
     double lox = -HUGE_VAL, hix = HUGE_VAL, loy = -HUGE_VAL, hiy = HUGE_VAL;
+    // The start rectangles stay what they were when the gesture began: read
+    // again only when the moved boxes changed (one went while it moved).
     std::vector<t_rect> &starts = stepStarts;
-    starts.clear();
-    for (BoxComponent *c : currentBoxes)
-        starts.push_back(start_of(c, t_rect{0, 0, 0, 0}));
+    if (firstMoveStep || stepStartBoxes != currentBoxes) {
+        stepStartBoxes = currentBoxes;
+        starts.clear();
+        for (BoxComponent *c : currentBoxes)
+            starts.push_back(start_of(c, t_rect{0, 0, 0, 0}));
+    }
     for (const t_rect &s : starts) {
         lox = std::max(lox, -far - s.x);
         hix = std::min(hix, far - s.x - s.width);
