@@ -10,11 +10,10 @@
 
 #include "kiv.h"
 #include "kiv_jnewobj.h"
+#include "patcher/model/flat_ptr_map.h"
 #include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -22,65 +21,9 @@
 namespace
 {
 
-// A patcher's mark words, in the order the boxes were first marked, in one
-// flat table: a move of many boxes marks every one of them on every step,
-// and a table of nodes would allocate for each.
-class t_marks
-{
-  public:
-    t_atom_ulong *find(t_object *box)
-    {
-        if (entries.empty())
-            return nullptr;
-        for (size_t i = home(box);; i = (i + 1) & (slots.size() - 1)) {
-            const uint32_t at = slots[i];
-            if (!at)
-                return nullptr;
-            if (entries[at - 1].first == box)
-                return &entries[at - 1].second;
-        }
-    }
-
-    t_atom_ulong &operator[](t_object *box)
-    {
-        if (t_atom_ulong *found = find(box))
-            return *found;
-        // At most half full, so that a probe ends soon.
-        if ((entries.size() + 1) * 2 > slots.size())
-            grow();
-        entries.emplace_back(box, 0);
-        place(box, uint32_t(entries.size()));
-        return entries.back().second;
-    }
-
-    auto begin() { return entries.begin(); }
-    auto end() { return entries.end(); }
-
-  private:
-    size_t home(t_object *box) const
-    {
-        const auto key = reinterpret_cast<uintptr_t>(box);
-        return size_t((uint64_t(key) * 0x9e3779b97f4a7c15ULL) >> 32) & (slots.size() - 1);
-    }
-
-    void place(t_object *box, uint32_t index)
-    {
-        size_t i = home(box);
-        while (slots[i])
-            i = (i + 1) & (slots.size() - 1);
-        slots[i] = index;
-    }
-
-    void grow()
-    {
-        slots.assign(std::max<size_t>(16, slots.size() * 2), 0);
-        for (size_t i = 0; i < entries.size(); i++)
-            place(entries[i].first, uint32_t(i + 1));
-    }
-
-    std::vector<std::pair<t_object *, t_atom_ulong>> entries;
-    std::vector<uint32_t> slots; // 1 + the entry's index; 0: free
-};
+// A patcher's mark words, in the order the boxes were first marked: a move
+// of many boxes marks every one of them on every step.
+using t_marks = FlatPtrMap<t_object, t_atom_ulong>;
 
 std::unordered_map<t_object *, t_marks> &box_marks()
 {
