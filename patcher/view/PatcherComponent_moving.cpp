@@ -85,6 +85,7 @@ template <class F> void tell_listeners(std::vector<std::unique_ptr<PatcherCompon
 
 void store_start(BoxComponent *c, const t_rect &r)
 {
+    c->carriesStart = true;
     auto &p = c->getProperties();
     const StartIds &id = start_ids();
     p.set(id.x, r.x);
@@ -591,6 +592,7 @@ void PatcherComponent::finishMoveOrSizeObjects()
         const StartIds &id = start_ids();
         for (const juce::Identifier *p : {&id.x, &id.y, &id.width, &id.height, &id.fontsize})
             c->getProperties().remove(*p);
+        c->carriesStart = false;
         c->repaint();
     }
     currentBoxes.clear();
