@@ -10,22 +10,31 @@
 namespace
 {
 
-t_symbol *sym(const char *s)
-{
-    return gensym(s);
-}
+// The symbol of a fixed attribute name, looked up once where it is named:
+// views ask some of these for every box they place.
+#define BOX_SYM(text)                                                                                        \
+    ([]() -> t_symbol * {                                                                                    \
+        static t_symbol *const s_sym = gensym(text);                                                         \
+        return s_sym;                                                                                        \
+    }())
 
-// Reads n numbers of the attribute. The read's own error, -1 for another
+constexpr long k_read_room = 16;
+
+// Reads n numbers of the attribute (n below k_read_room). The read's own error, -1 for another
 // count; out written only on success.
 t_kiv_err get_numbers(t_object *x, t_symbol *name, double *out, long n)
 {
     if (!x || !name || !out)
         return -1;
-    long ac = 0;
-    t_atom *av = nullptr;
+    // Read into an array of our own, with room beyond n so that a longer
+    // value still shows as the wrong count; a getter that makes its own
+    // array anyway hands that back instead.
+    t_atom room[k_read_room];
+    long ac = k_read_room;
+    t_atom *av = room;
     const long e = object_attr_getvalueof(x, name, &ac, &av);
     if (e != 0) {
-        if (av)
+        if (av && av != room)
             sysmem_freeptr(av);
         return e;
     }
@@ -35,7 +44,7 @@ t_kiv_err get_numbers(t_object *x, t_symbol *name, double *out, long n)
             out[i] = atom_getfloat(av + i);
         r = 0;
     }
-    if (av)
+    if (av && av != room)
         sysmem_freeptr(av);
     return r;
 }
@@ -86,24 +95,24 @@ t_kiv_err set_pair(t_object *x, t_symbol *name, double a, double b)
     return set_numbers(x, name, v, 2);
 }
 
-char get_flag(t_object *x, const char *name)
+char get_flag(t_object *x, t_symbol *name)
 {
-    return x ? static_cast<char>(object_attr_getchar(x, sym(name))) : 0;
+    return x ? static_cast<char>(object_attr_getchar(x, name)) : 0;
 }
 
-t_kiv_err set_flag(t_object *x, const char *name, char v)
+t_kiv_err set_flag(t_object *x, t_symbol *name, char v)
 {
-    return x ? object_attr_setchar(x, sym(name), v) : -1;
+    return x ? object_attr_setchar(x, name, v) : -1;
 }
 
-t_symbol *get_sym(t_object *x, const char *name)
+t_symbol *get_sym(t_object *x, t_symbol *name)
 {
-    return x ? object_attr_getsym(x, sym(name)) : nullptr;
+    return x ? object_attr_getsym(x, name) : nullptr;
 }
 
-t_object *get_obj(t_object *x, const char *name)
+t_object *get_obj(t_object *x, t_symbol *name)
 {
-    return x ? object_attr_getobj(x, sym(name)) : nullptr;
+    return x ? object_attr_getobj(x, name) : nullptr;
 }
 
 char *copy_text(const char *text)
@@ -226,7 +235,7 @@ t_kiv_err jbox_set_presentation_size(t_object *box, const t_size *size)
 
 t_symbol *jbox_get_kivclass(t_object *box)
 {
-    return get_sym(box, "kivclass");
+    return get_sym(box, BOX_SYM("kivclass"));
 }
 
 t_object *jbox_get_object(t_object *box)
@@ -236,37 +245,37 @@ t_object *jbox_get_object(t_object *box)
 
 t_object *jbox_get_patcher(t_object *box)
 {
-    return get_obj(box, "patcher");
+    return get_obj(box, BOX_SYM("patcher"));
 }
 
 char jbox_get_hidden(t_object *box)
 {
-    return get_flag(box, "hidden");
+    return get_flag(box, BOX_SYM("hidden"));
 }
 
 t_kiv_err jbox_set_hidden(t_object *box, char hidden)
 {
-    return set_flag(box, "hidden", hidden);
+    return set_flag(box, BOX_SYM("hidden"), hidden);
 }
 
 t_symbol *jbox_get_fontname(t_object *box)
 {
-    return get_sym(box, "fontname");
+    return get_sym(box, BOX_SYM("fontname"));
 }
 
 t_kiv_err jbox_set_fontname(t_object *box, t_symbol *name)
 {
-    return box ? object_attr_setsym(box, sym("fontname"), name) : -1;
+    return box ? object_attr_setsym(box, BOX_SYM("fontname"), name) : -1;
 }
 
 double jbox_get_fontsize(t_object *box)
 {
-    return box ? object_attr_getfloat(box, sym("fontsize")) : 0;
+    return box ? object_attr_getfloat(box, BOX_SYM("fontsize")) : 0;
 }
 
 t_kiv_err jbox_set_fontsize(t_object *box, double size)
 {
-    return box ? object_attr_setfloat(box, sym("fontsize"), size) : -1;
+    return box ? object_attr_setfloat(box, BOX_SYM("fontsize"), size) : -1;
 }
 
 t_kiv_err jbox_get_color(t_object *box, t_jrgba *color)
@@ -290,112 +299,112 @@ t_kiv_err jbox_set_color(t_object *box, const t_jrgba *color)
 
 t_symbol *jbox_get_hint(t_object *box)
 {
-    return get_sym(box, "hint");
+    return get_sym(box, BOX_SYM("hint"));
 }
 
 t_object *jbox_get_nextobject(t_object *box)
 {
-    return get_obj(box, "nextobject");
+    return get_obj(box, BOX_SYM("nextobject"));
 }
 
 t_object *jbox_get_prevobject(t_object *box)
 {
-    return get_obj(box, "prevobject");
+    return get_obj(box, BOX_SYM("prevobject"));
 }
 
 t_symbol *jbox_get_varname(t_object *box)
 {
-    return get_sym(box, "varname");
+    return get_sym(box, BOX_SYM("varname"));
 }
 
 t_kiv_err jbox_set_varname(t_object *box, t_symbol *name)
 {
-    return box ? object_attr_setsym(box, sym("varname"), name) : -1;
+    return box ? object_attr_setsym(box, BOX_SYM("varname"), name) : -1;
 }
 
 t_symbol *jbox_get_id(t_object *box)
 {
-    return get_sym(box, "id");
+    return get_sym(box, BOX_SYM("id"));
 }
 
 char jbox_get_canhilite(t_object *box)
 {
-    return get_flag(box, "canhilite");
+    return get_flag(box, BOX_SYM("canhilite"));
 }
 
 char jbox_get_background(t_object *box)
 {
-    return get_flag(box, "background");
+    return get_flag(box, BOX_SYM("background"));
 }
 
 t_kiv_err jbox_set_background(t_object *box, char background)
 {
-    return set_flag(box, "background", background);
+    return set_flag(box, BOX_SYM("background"), background);
 }
 
 char jbox_get_ignoreclick(t_object *box)
 {
-    return get_flag(box, "ignoreclick");
+    return get_flag(box, BOX_SYM("ignoreclick"));
 }
 
 t_kiv_err jbox_set_ignoreclick(t_object *box, char ignoreclick)
 {
-    return set_flag(box, "ignoreclick", ignoreclick);
+    return set_flag(box, BOX_SYM("ignoreclick"), ignoreclick);
 }
 
 char jbox_get_drawfirstin(t_object *box)
 {
-    return get_flag(box, "drawfirstin");
+    return get_flag(box, BOX_SYM("drawfirstin"));
 }
 
 char jbox_get_drawinlast(t_object *box)
 {
-    return get_flag(box, "drawinlast");
+    return get_flag(box, BOX_SYM("drawinlast"));
 }
 
 char jbox_get_outline(t_object *box)
 {
-    return get_flag(box, "outline");
+    return get_flag(box, BOX_SYM("outline"));
 }
 
 t_kiv_err jbox_set_outline(t_object *box, char outline)
 {
-    return set_flag(box, "outline", outline);
+    return set_flag(box, BOX_SYM("outline"), outline);
 }
 
 char jbox_get_growy(t_object *box)
 {
-    return get_flag(box, "growy");
+    return get_flag(box, BOX_SYM("growy"));
 }
 
 char jbox_get_growboth(t_object *box)
 {
-    return get_flag(box, "growboth");
+    return get_flag(box, BOX_SYM("growboth"));
 }
 
 char jbox_get_nogrow(t_object *box)
 {
-    return get_flag(box, "nogrow");
+    return get_flag(box, BOX_SYM("nogrow"));
 }
 
 char jbox_get_mousedragdelta(t_object *box)
 {
-    return get_flag(box, "mousedragdelta");
+    return get_flag(box, BOX_SYM("mousedragdelta"));
 }
 
 t_kiv_err jbox_set_mousedragdelta(t_object *box, char on)
 {
-    return set_flag(box, "mousedragdelta", on);
+    return set_flag(box, BOX_SYM("mousedragdelta"), on);
 }
 
 t_object *jbox_get_textfield(t_object *box)
 {
-    return get_obj(box, "textfield");
+    return get_obj(box, BOX_SYM("textfield"));
 }
 
 char jbox_get_presentation(t_object *box)
 {
-    return get_flag(box, "presentation");
+    return get_flag(box, BOX_SYM("presentation"));
 }
 
 // ---------------------------------------------------------------- with behaviour of their own

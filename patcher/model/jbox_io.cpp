@@ -4,6 +4,7 @@
 // outlets, the order an outlet visits its connections, and whether an
 // outlet may be connected to an inlet.
 
+#include "patcher/model/flat_ptr_map.h"
 #include "patcher/model/jbox_cords.h"
 #include "patcher/model/jbox_internal.h"
 #include "patcher/model/jpatcher_paste_internal.h"
@@ -25,7 +26,8 @@ t_symbol *sym(const char *s)
 // list is not an inlet.
 bool is_placeholder(const void *in)
 {
-    return in && object_classname(const_cast<void *>(in)) == sym("obex_container");
+    static t_symbol *const s_container = gensym("obex_container");
+    return in && object_classname(const_cast<void *>(in)) == s_container;
 }
 
 t_inlet *first_inlet(t_jbox *b)
@@ -633,7 +635,7 @@ struct t_cord_ports {
     std::vector<t_object *> cords;
 };
 struct t_cord_index {
-    std::unordered_map<t_object *, std::unordered_map<t_object *, t_cord_ports>> patchers;
+    std::unordered_map<t_object *, FlatPtrMap<t_object, t_cord_ports>> patchers;
     unsigned long builtfor = 0;
 };
 unsigned long s_cordgeneration = 1;
@@ -683,8 +685,7 @@ const t_cord_ports *ports_of(t_object *box)
         }
         found = x.patchers.find(&p->ob);
     }
-    auto b = found->second.find(box);
-    return b == found->second.end() ? nullptr : &b->second;
+    return found->second.find(box);
 }
 } // namespace
 

@@ -50,10 +50,18 @@ constexpr const char *k_gimme_later[] = {"help", "reference", "openquery"};
 
 using word = void *;
 
+// The name of a forwarded message, looked up once: "notify" is forwarded for
+// every attribute a box sets.
+template <const char *const *Names, size_t I> t_symbol *forwarded_name()
+{
+    static t_symbol *const s_name = gensym(Names[I]);
+    return s_name;
+}
+
 template <const char *const *Names, size_t I>
 void *cant_forward(void *x, word a, word b, word c, word d, word e, word f, word g)
 {
-    method fn = patcherseam_box_method(sym(Names[I]));
+    method fn = patcherseam_box_method(forwarded_name<Names, I>());
     if (!fn)
         return nullptr;
     return jbox_fn<void *(*)(void *, word, word, word, word, word, word, word)>(fn)(x, a, b, c, d, e, f, g);
@@ -62,7 +70,7 @@ void *cant_forward(void *x, word a, word b, word c, word d, word e, word f, word
 template <const char *const *Names, size_t I>
 void gimme_forward(t_object *x, t_symbol *s, long argc, t_atom *argv)
 {
-    method fn = patcherseam_box_method(sym(Names[I]));
+    method fn = patcherseam_box_method(forwarded_name<Names, I>());
     if (fn)
         jbox_fn<void (*)(t_object *, t_symbol *, long, t_atom *)>(fn)(x, s, argc, argv);
 }

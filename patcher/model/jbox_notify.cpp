@@ -116,33 +116,34 @@ t_kiv_err jbox_notify(t_object *box, t_symbol *, t_symbol *msg, t_object *sender
     if (!b || sender != box || !msg)
         return 0;
     t_object *p = b->patcher;
-    if (msg == sym("attr_modified")) {
+    if (msg == JP_SYM("attr_modified")) {
         t_object *attr = static_cast<t_object *>(data);
-        t_symbol *name = attr ? static_cast<t_symbol *>(object_method(attr, sym("getname"))) : nullptr;
-        const long paint = (name && object_attr_attr_getlong(box, name, sym("paint"))) ? 1 : 0;
-        if (name == sym("viewvisibility")) {
+        t_symbol *name = attr ? static_cast<t_symbol *>(object_method(attr, JP_SYM("getname"))) : nullptr;
+        const long paint = (name && object_attr_attr_getlong(box, name, JP_SYM("paint"))) ? 1 : 0;
+        if (name == JP_SYM("viewvisibility")) {
             if (p)
-                jpatcher_boxnotify(p, box, sym("viewvisibilitychanged"));
-        } else if (name == sym("locked_bgcolor") || name == sym("bgmode")) {
-            object_method(box, sym("updatecontainedviewbg"));
+                jpatcher_boxnotify(p, box, JP_SYM("viewvisibilitychanged"));
+        } else if (name == JP_SYM("locked_bgcolor") || name == JP_SYM("bgmode")) {
+            object_method(box, JP_SYM("updatecontainedviewbg"));
             jbox_redraw(box);
             return 0;
-        } else if (name == sym("border")) {
+        } else if (name == JP_SYM("border")) {
             if (p)
-                jpatcher_boxnotify(p, box, sym("inletoutlet"));
+                jpatcher_boxnotify(p, box, JP_SYM("inletoutlet"));
             jbox_redraw(box);
             return 0;
-        } else if (name == sym("enablehscroll") || name == sym("enablevscroll")) {
-            object_method(box, sym("updatecontainedviewscroll"));
-        } else if (name == sym("textcolor")) {
-            if (p && b->textfield && object_attr_getlong(b->textfield, sym("editing")))
-                jpatcher_boxnotify(p, box, sym("textchanged"));
+        } else if (name == JP_SYM("enablehscroll") || name == JP_SYM("enablevscroll")) {
+            object_method(box, JP_SYM("updatecontainedviewscroll"));
+        } else if (name == JP_SYM("textcolor")) {
+            if (p && b->textfield && object_attr_getlong(b->textfield, JP_SYM("editing")))
+                jpatcher_boxnotify(p, box, JP_SYM("textchanged"));
         }
         if (paint)
             jbox_redraw(box);
         return 0;
     }
-    if (p && (msg == sym("free") || msg == sym("freecontainedview") || msg == sym("rebuildcontainedview")))
+    if (p && (msg == JP_SYM("free") || msg == JP_SYM("freecontainedview") ||
+              msg == JP_SYM("rebuildcontainedview")))
         jpatcher_boxnotify(p, box, msg);
     return 0;
 }

@@ -3,11 +3,11 @@
 // from outlet and inlet, removal, replacement in place, and the old
 // creation messages. All run on the main thread.
 
+#include "patcher/model/editing/clipboard.h"
 #include "patcher/model/jbox_order.h"
 #include "patcher/model/jpatcher_connect.h"
 #include "patcher/model/jpatcher_internal.h"
 #include "patcher/model/jpatcher_local.h"
-#include "patcher/model/editing/clipboard.h"
 #include "patcher/model/jpatcher_paste.h"
 #include "patcher/model/jpatcher_paste_internal.h"
 #include "patcher/model/jpatcher_script.h"
@@ -673,11 +673,11 @@ void seam_updateoutletnum(t_object *cord)
 // The box messages this file set answers.
 method seam_box_method(t_symbol *name)
 {
-    if (name == gensym("notify"))
+    if (name == JP_SYM("notify"))
         return jp_method(jbox_notify);
-    if (name == gensym("startprogress"))
+    if (name == JP_SYM("startprogress"))
         return jp_method(jbox_startprogress);
-    if (name == gensym("stopprogress"))
+    if (name == JP_SYM("stopprogress"))
         return jp_method(jbox_stopprogress);
     return jbox_order_boxmethod(name);
 }

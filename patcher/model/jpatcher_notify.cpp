@@ -370,6 +370,13 @@ void jpatcher_flushnotifications(t_object *patcher)
         it->second.scheduled = false;
     }
     deliver(patcher, items);
+    // The next batch keeps the array: a drag raises as many notifications
+    // on every step.
+    items.clear();
+    std::lock_guard<std::mutex> g(s_batch_mutex);
+    auto it = s_batches.find(patcher);
+    if (it != s_batches.end() && it->second.items.empty() && it->second.items.capacity() < items.capacity())
+        it->second.items.swap(items);
 }
 
 void jpatcher_call_object_method_typed(t_object *obj, long argc, t_atom *argv)

@@ -10,6 +10,7 @@
 
 #include "kiv.h"
 #include "kiv_jnewobj.h"
+#include "patcher/model/flat_ptr_map.h"
 #include "patcher/model/jbox_cords.h"
 #include "patcher/model/jpatcher.h"
 
@@ -20,7 +21,9 @@
 namespace
 {
 
-using t_marks = std::unordered_map<t_object *, t_atom_ulong>;
+// A patcher's mark words, in the order the boxes were first marked: a move
+// of many boxes marks every one of them on every step.
+using t_marks = FlatPtrMap<t_object, t_atom_ulong>;
 
 std::unordered_map<t_object *, t_marks> &box_marks()
 {
@@ -51,8 +54,8 @@ t_atom_ulong bits_of(t_object *patcher, t_object *box)
     auto pit = all.find(patcher);
     if (pit == all.end())
         return 0;
-    auto bit = pit->second.find(box);
-    return bit == pit->second.end() ? 0 : bit->second;
+    const t_atom_ulong *bits = pit->second.find(box);
+    return bits ? *bits : 0;
 }
 
 void set_bit(t_object *patcher, t_object *box, t_atom_ulong bit, bool on)
@@ -67,11 +70,9 @@ void set_bit(t_object *patcher, t_object *box, t_atom_ulong bit, bool on)
     auto pit = all.find(patcher);
     if (pit == all.end())
         return;
-    auto bit_it = pit->second.find(box);
-    if (bit_it != pit->second.end())
-        bit_it->second &= ~bit;
+    if (t_atom_ulong *bits = pit->second.find(box))
+        *bits &= ~bit;
 }
-
 
 } // namespace
 
@@ -147,7 +148,8 @@ t_atom_ulong jpatcher_box_checktemp(t_object *patcher, t_object *box)
 {
     if (!box)
         return 0;
-    return bits_of(patcher, box) & current_bit(patcher);
+    const t_atom_ulong bit = current_bit(patcher);
+    return bit ? bits_of(patcher, box) & bit : 0;
 }
 
 void jpatchline_cleartemp(t_object *cord)

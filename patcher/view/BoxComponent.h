@@ -219,6 +219,9 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     bool showIO = false;
     bool mouseOver = false;
     bool inspectorButtonShown = false;
+    // Set while the box's start rectangle is among its properties (a move
+    // or a resize under way): a step asks it of every box it moves.
+    bool carriesStart = false;
 
   private:
     // The selection outline, rebuilt when its line width, the box's size or

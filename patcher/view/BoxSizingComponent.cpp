@@ -123,17 +123,17 @@ void BoxSizingComponent::mouseUp(const juce::MouseEvent &e)
 
 void BoxSizingComponent::componentMovedOrResized(juce::Component &, bool, bool)
 {
-    if (!isVisible()) {
-        stale = true;
-        return;
-    }
     updateComponentBounds();
 }
 
 void BoxSizingComponent::visibilityChanged()
 {
-    if (isVisible() && stale) {
-        stale = false;
+    // A hidden handle does not follow its box: a drag hides the handles of
+    // every box it moves, and each step would otherwise call all of them.
+    if (isVisible()) {
+        box->addComponentListener(this);
         updateComponentBounds();
+    } else {
+        box->removeComponentListener(this);
     }
 }

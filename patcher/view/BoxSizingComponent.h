@@ -39,7 +39,4 @@ class BoxSizingComponent : public ZoomableComponent, public juce::ComponentListe
     BoxComponent *box;
     int actionMode;
     int positionMode;
-
-  private:
-    bool stale = false;
 };

@@ -851,8 +851,7 @@ namespace
 // A box moved or sized by the gesture under way carries its start.
 bool in_gesture(BoxComponent *c)
 {
-    static const juce::Identifier start_x{"start_x"};
-    return c && c->getProperties().contains(start_x);
+    return c && c->carriesStart;
 }
 } // namespace
 

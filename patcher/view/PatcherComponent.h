@@ -370,7 +370,8 @@ class PatcherComponent : public juce::Component,
     // The covers shown while the view's interface is disabled and while its
     // device is frozen.
     PatcherComponentDisableScreen disabledOverlay{*this, PatcherComponentDisableScreen::disabledColour()};
-    PatcherComponentDisableScreen frozenOverlay{*this, PatcherComponentDisableScreen::frozenColour(frozenSourceColour())};
+    PatcherComponentDisableScreen frozenOverlay{
+        *this, PatcherComponentDisableScreen::frozenColour(frozenSourceColour())};
     // Seam: the parameter layer's default colours. The frozen cover takes
     // its colour from the host's parameter colour 42, which does not exist
     // until that layer does; until then a neutral grey.
@@ -400,7 +401,8 @@ class PatcherComponent : public juce::Component,
     std::vector<juce::Point<float>> mouseHistory;
     bool editOnRelease = false, pressedWhileLocked = false, movingBoxes = false, firstMoveStep = false,
          firstSegmentStep = false, sizingBoxes = false, transactionOpen = false, moveBothRects = false,
-         optionConsumed = false, openRectWidthDrag = false, openRectHeightDrag = false, openRectIsDevice = false;
+         optionConsumed = false, openRectWidthDrag = false, openRectHeightDrag = false,
+         openRectIsDevice = false;
     t_rect openRectAtPress{0, 0, 0, 0};
     bool contextClickLatch = false, lineClickSelected = false;
     juce::Component::SafePointer<BoxComponent> currentUseBox;
@@ -501,7 +503,9 @@ class PatcherComponent : public juce::Component,
     // The cords between the moved boxes and the boxes that may take a
     // dragged box, found when the gesture begins.
     std::vector<t_object *> movedLines, dragoverCandidates;
+    // The start rectangles of the moved boxes, and the boxes they were read for.
     std::vector<t_rect> stepStarts;
+    std::vector<BoxComponent *> stepStartBoxes;
 
   public:
     // -- end of moving and sizing
@@ -509,8 +513,8 @@ class PatcherComponent : public juce::Component,
     // ---- events over boxes and the canvas's keys (PatcherComponent_boxevents.cpp)
     // Each answers true when the event is the box's to operate, false when
     // the canvas took it for editing.
-    bool mouseDown(const juce::MouseEvent &event, BoxComponent *component, long kind, long index, bool mayEdit,
-                   bool interaction);
+    bool mouseDown(const juce::MouseEvent &event, BoxComponent *component, long kind, long index,
+                   bool mayEdit, bool interaction);
     bool mouseDrag(const juce::MouseEvent &event, BoxComponent *component);
     bool mouseUp(const juce::MouseEvent &event, BoxComponent *component);
     bool mouseMove(const juce::MouseEvent &event, BoxComponent *component);
@@ -550,17 +554,18 @@ class PatcherComponent : public juce::Component,
 
     // What decides whether a press on a box operates it (true) or edits.
     struct PressFacts {
-        bool locked = false, cordUnderMouse = false, cordsPending = false, ignoresClicks = false, command = false,
-             interaction = false, currentUseBox = false, autolock = false, operateSelected = false,
-             selected = false, shift = false, option = false;
+        bool locked = false, cordUnderMouse = false, cordsPending = false, ignoresClicks = false,
+             command = false, interaction = false, currentUseBox = false, autolock = false,
+             operateSelected = false, selected = false, shift = false, option = false;
         long kind = 0;
     };
     static bool boxTakesPress(const PressFacts &facts);
     // What decides whether a click on a box starts editing its text at
     // the release.
     struct EditFacts {
-        bool wasSelected = false, selectTextOnClick = false, canEdit = false, mayEdit = false, anyModifier = false,
-             grouped = false, individualSelection = false, autolock = false, wantsDoubleClick = false;
+        bool wasSelected = false, selectTextOnClick = false, canEdit = false, mayEdit = false,
+             anyModifier = false, grouped = false, individualSelection = false, autolock = false,
+             wantsDoubleClick = false;
         int clicks = 1;
     };
     static bool editsOnRelease(const EditFacts &facts);
@@ -719,15 +724,15 @@ class PatcherComponent : public juce::Component,
     } passingTinges;
     // -- end of edit commands
 
-    using juce::Component::mouseUp;
+    using juce::Component::focusGained;
+    using juce::Component::keyPressed;
+    using juce::Component::mouseDoubleClick;
     using juce::Component::mouseDown;
     using juce::Component::mouseDrag;
-    using juce::Component::mouseMove;
     using juce::Component::mouseEnter;
     using juce::Component::mouseExit;
-    using juce::Component::mouseDoubleClick;
-    using juce::Component::keyPressed;
-    using juce::Component::focusGained;
+    using juce::Component::mouseMove;
+    using juce::Component::mouseUp;
 
   private:
     // Where a box component goes in its layer's stacking.
@@ -743,8 +748,8 @@ class PatcherComponent : public juce::Component,
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching
     // aids.
-    std::unique_ptr<PatcherLayerComponent> backgroundBoxLayer, boxLayer, patchCordLayer, hideWhenDraggingLayer,
-        toolsLayer, patchingToolsLayer;
+    std::unique_ptr<PatcherLayerComponent> backgroundBoxLayer, boxLayer, patchCordLayer,
+        hideWhenDraggingLayer, toolsLayer, patchingToolsLayer;
     std::unique_ptr<StackedLayer> backgroundBoxStack, boxStack, patchCordStack;
     std::unique_ptr<ZoomController> zoomController;
     // The components by object, and owned in creation order (keyed by a

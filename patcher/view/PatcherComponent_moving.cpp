@@ -85,6 +85,7 @@ template <class F> void tell_listeners(std::vector<std::unique_ptr<PatcherCompon
 
 void store_start(BoxComponent *c, const t_rect &r)
 {
+    c->carriesStart = true;
     auto &p = c->getProperties();
     const StartIds &id = start_ids();
     p.set(id.x, r.x);
@@ -277,10 +278,15 @@ void PatcherComponent::moveBoxes(double dx, double dy)
     // beyond it already may still come back.
     const double far = reach(getZoomFactor());
     double lox = -HUGE_VAL, hix = HUGE_VAL, loy = -HUGE_VAL, hiy = HUGE_VAL;
+    // The start rectangles stay what they were when the gesture began: read
+    // again only when the moved boxes changed (one went while it moved).
     std::vector<t_rect> &starts = stepStarts;
-    starts.clear();
-    for (BoxComponent *c : currentBoxes)
-        starts.push_back(start_of(c, t_rect{0, 0, 0, 0}));
+    if (firstMoveStep || stepStartBoxes != currentBoxes) {
+        stepStartBoxes = currentBoxes;
+        starts.clear();
+        for (BoxComponent *c : currentBoxes)
+            starts.push_back(start_of(c, t_rect{0, 0, 0, 0}));
+    }
     for (const t_rect &s : starts) {
         lox = std::max(lox, -far - s.x);
         hix = std::min(hix, far - s.x - s.width);
@@ -586,6 +592,7 @@ void PatcherComponent::finishMoveOrSizeObjects()
         const StartIds &id = start_ids();
         for (const juce::Identifier *p : {&id.x, &id.y, &id.width, &id.height, &id.fontsize})
             c->getProperties().remove(*p);
+        c->carriesStart = false;
         c->repaint();
     }
     currentBoxes.clear();

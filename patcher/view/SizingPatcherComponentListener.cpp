@@ -443,6 +443,20 @@ SizingPatcherComponentListener::findSnap(PatcherComponent *c, long count, t_atom
     long ionum = -1, isinlet = 0;
     double p1x = 0, p1y = 0, p2x = 0, p2y = 0;
     const t_snapindex *candidates = objectSnap ? &otherBoxes(c, count, boxes) : nullptr;
+    // The boxes' rectangles are read once for all the questions of this step.
+    struct Queries {
+        const t_snapindex *index;
+        explicit Queries(const t_snapindex *i) : index(i)
+        {
+            if (index)
+                index->beginQueries();
+        }
+        ~Queries()
+        {
+            if (index)
+                index->endQueries();
+        }
+    } queries(candidates);
     std::vector<uint32_t> nearBoxes;
     bool nearDone = false;
     // Whether a box not being changed is near (within 10 of the box), so

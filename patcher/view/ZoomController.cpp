@@ -88,11 +88,13 @@ juce::Rectangle<int> ZoomableComponent::getComponentBounds()
 
 void ZoomableComponent::updateComponentBounds()
 {
-    const int duration = (controller && isShowing()) ? controller->animationTime : 0;
+    // Whether it shows costs a walk up the tree: asked once.
+    const bool showing = isShowing();
+    const int duration = (controller && showing) ? controller->animationTime : 0;
     const juce::Rectangle<int> target = getComponentBounds();
     // Only a showing component can be animating; asking the desktop
     // otherwise would connect to a display where there may be none.
-    if (isShowing()) {
+    if (showing) {
         auto &animator = juce::Desktop::getInstance().getAnimator();
         if (duration > 0) {
             animator.animateComponent(this, target, 1.0f, duration, false, 1.0, 1.0);

@@ -7,6 +7,11 @@
 
 #include "patcher/frame/PatcherFrameComponent.h"
 
+#include "kiv_jpatcher_api.h"
+#include "kiv_jwind.h"
+#include "kiv_obex.h"
+#include "kiv_preferences.h"
+#include "kiv_registry.h"
 #include "patcher/model/editing/boxgroups.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
@@ -17,11 +22,6 @@
 #include "patcher/view/patcherview_juce.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
-#include "kiv_jpatcher_api.h"
-#include "kiv_jwind.h"
-#include "kiv_obex.h"
-#include "kiv_preferences.h"
-#include "kiv_registry.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,7 +33,6 @@
 namespace
 {
 
-
 t_kivclass *s_class = nullptr;
 long s_instances = 0;
 
@@ -41,6 +40,14 @@ t_symbol *sym(const char *s)
 {
     return gensym(s);
 }
+
+// The symbol of a fixed text, looked up once where it is named: a drag
+// tells the view of every box and cord it moves.
+#define PV_SYM(text)                                                                                         \
+    ([]() -> t_symbol * {                                                                                    \
+        static t_symbol *const s_sym = gensym(text);                                                         \
+        return s_sym;                                                                                        \
+    }())
 
 template <class F> method meth(F f)
 {
@@ -151,8 +158,7 @@ class PatcherviewMouseListener : public juce::MouseListener
         long mods = 0;
         if (method m = target("mousewheel", e, to, pt, mods))
             reinterpret_cast<void (*)(t_object *, t_object *, t_pt, long, double, double)>(
-                reinterpret_cast<void (*)()>(m))(
-                to, &view->ob, pt, mods, double(w.deltaX), double(w.deltaY));
+                reinterpret_cast<void (*)()>(m))(to, &view->ob, pt, mods, double(w.deltaX), double(w.deltaY));
     }
 
     t_patcherview *view;
@@ -470,7 +476,8 @@ t_object *next_view(t_patcherview *x)
 {
     bool next = false;
     for (long i = 0;; i++) {
-        auto *v = static_cast<t_object *>(object_method(x->patcher, sym("getnthview"), reinterpret_cast<void *>(i)));
+        auto *v = static_cast<t_object *>(
+            object_method(x->patcher, sym("getnthview"), reinterpret_cast<void *>(i)));
         if (!v)
             return nullptr;
         if (next)
@@ -845,33 +852,33 @@ void m_boxnotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     };
     if (auto it = k_canvas.find(msg); it != k_canvas.end()) {
         (c->*(it->second))(box);
-    } else if (msg == sym("patching_rect")) {
+    } else if (msg == PV_SYM("patching_rect")) {
         c->boxnotify_rect(box);
         moved_or_resized(x, box);
-    } else if (msg == sym("presentation_rect")) {
+    } else if (msg == PV_SYM("presentation_rect")) {
         c->boxnotify_presentation_rect(box);
         moved_or_resized(x, box);
-    } else if (msg == sym("newobject")) {
+    } else if (msg == PV_SYM("newobject")) {
         c->boxnotify_newobject(box);
-        object_notify(&x->ob, sym("boxnotify_newobject"), box);
+        object_notify(&x->ob, PV_SYM("boxnotify_newobject"), box);
         // Seam: a box showing a contained view makes it visible here, and
         // the find bar searches again, once both exist.
         set_commandupdater(x);
-    } else if (msg == sym("free")) {
+    } else if (msg == PV_SYM("free")) {
         c->boxnotify_free(box);
-        object_notify(&x->ob, sym("boxnotify_freeobject"), box);
-    } else if (msg == sym("zorder")) {
+        object_notify(&x->ob, PV_SYM("boxnotify_freeobject"), box);
+    } else if (msg == PV_SYM("zorder")) {
         c->boxnotify_zorder(box);
-        object_notify(&x->ob, sym("boxnotify_zorder"), box);
-    } else if (msg == sym("freecontainedview")) {
-        if (object_method(box, sym("displaycontainingview"))) {
-            object_method(box, sym("freepatcherview"), &x->ob);
-            if (zgetfn(&x->ob, sym("forgetcontainedcomponent")))
-                object_method(&x->ob, sym("forgetcontainedcomponent"), box);
+        object_notify(&x->ob, PV_SYM("boxnotify_zorder"), box);
+    } else if (msg == PV_SYM("freecontainedview")) {
+        if (object_method(box, PV_SYM("displaycontainingview"))) {
+            object_method(box, PV_SYM("freepatcherview"), &x->ob);
+            if (zgetfn(&x->ob, PV_SYM("forgetcontainedcomponent")))
+                object_method(&x->ob, PV_SYM("forgetcontainedcomponent"), box);
         }
-    } else if (msg == sym("rebuildcontainedview")) {
-        if (object_method(box, sym("displaycontainingview")))
-            object_method(box, sym("internalnewpatcherview"), &x->ob);
+    } else if (msg == PV_SYM("rebuildcontainedview")) {
+        if (object_method(box, PV_SYM("displaycontainingview")))
+            object_method(box, PV_SYM("internalnewpatcherview"), &x->ob);
     }
     // Seam: "viewvisibilitychanged" remakes the component of a box that can
     // show a contained view; no box can until such boxes exist.
@@ -901,7 +908,7 @@ void m_linenotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     if (auto it = k_canvas.find(msg); it != k_canvas.end()) {
         if (line)
             (c->*(it->second))(line);
-    } else if (msg == sym("lineconnected") || msg == sym("linedisconnected")) {
+    } else if (msg == PV_SYM("lineconnected") || msg == PV_SYM("linedisconnected")) {
         object_notify(&x->ob, msg, line);
     }
 }
@@ -1076,8 +1083,8 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
         r.y = std::min(r.y, 100.0);
     }
     const t_rect shown = patcherview_usablerect(r, main_display_area());
-    x->patchercomponent->setBounds(juce::roundToInt(shown.x), juce::roundToInt(shown.y), juce::roundToInt(shown.width),
-                                   juce::roundToInt(shown.height));
+    x->patchercomponent->setBounds(juce::roundToInt(shown.x), juce::roundToInt(shown.y),
+                                   juce::roundToInt(shown.width), juce::roundToInt(shown.height));
 
     if (n > 1 && wclass == sym("jwind") && argc > 2 && atom_gettype(argv + 2) == A_OBJ) {
         x->window = static_cast<t_object *>(atom_getobj(argv + 2));
@@ -1161,7 +1168,8 @@ long refuse_set(t_patcherview *, void *, long, t_atom *)
     return -1;
 }
 
-void add_attr(t_kivclass *c, const char *name, const char *type, method get, method set, long offset, long flags = 0)
+void add_attr(t_kivclass *c, const char *name, const char *type, method get, method set, long offset,
+              long flags = 0)
 {
     // Read-only attributes refuse a set from code as well as from messages.
     if (flags & attrflag_noset)
@@ -1177,8 +1185,8 @@ void patcherview_initclass()
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("patcherview", meth(patcherview_new), meth(patcherview_free), sizeof(t_patcherview),
-                              nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("patcherview", meth(patcherview_new), meth(patcherview_free),
+                              sizeof(t_patcherview), nullptr, A_GIMME, 0);
     class_obexoffset_set(c, FIELD(obex));
     class_addmethod(c, meth(m_vis), "vis", 0);
     class_addmethod(c, meth(m_vis), "makefrontmost", 0);
@@ -1258,17 +1266,6 @@ void patcherview_initclass()
     jpatcher_window_services_set(&k_services);
 }
 
-
-
-
-
-
-
-
-
-
-
-
 t_patcherview *patcherview_cast(t_object *o)
 {
     return pv(o);
@@ -1346,7 +1343,8 @@ t_rect patcherview_usablerect(const t_rect &saved, const juce::Rectangle<int> &d
 {
     const double dw = std::max(display.getWidth(), 200), dh = std::max(display.getHeight(), 150);
     t_rect r = saved;
-    const bool finite = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+    const bool finite =
+        std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
     if (!finite || !(r.width >= 1) || !(r.height >= 1)) {
         r = {display.getX() + 100.0, display.getY() + 100.0, 640, 480};
     }
@@ -1354,8 +1352,8 @@ t_rect patcherview_usablerect(const t_rect &saved, const juce::Rectangle<int> &d
     r.height = std::min(r.height, dh);
     // Off every display: onto this one, where the user can reach it.
     const juce::Rectangle<double> d = display.toDouble();
-    if (!d.intersects(juce::Rectangle<double>(r.x, r.y, r.width, r.height)) || r.x < d.getX() - r.width + 40 ||
-        r.y < d.getY()) {
+    if (!d.intersects(juce::Rectangle<double>(r.x, r.y, r.width, r.height)) ||
+        r.x < d.getX() - r.width + 40 || r.y < d.getY()) {
         r.x = juce::jlimit(d.getX(), d.getRight() - r.width, r.x);
         r.y = juce::jlimit(d.getY(), d.getBottom() - r.height, r.y);
     }
@@ -1380,8 +1378,8 @@ std::string patcherview_validutf8(const char *text)
             unsigned cp = c & (0xFF >> (len + 1));
             for (size_t k = 1; k < len; k++)
                 cp = (cp << 6) | (s[i + k] & 0x3F);
-            ok = !((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                   (cp >= 0xD800 && cp <= 0xDFFF));
+            ok = !((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF));
         }
         if (ok) {
             out.append(text + i, len);

@@ -76,6 +76,40 @@ void t_snapindex::clear()
     round = 0;
     inView.clear();
     visibleKnown = false;
+    readRects.clear();
+    readRound.clear();
+    queryRound = 0;
+    querying = false;
+}
+
+void t_snapindex::beginQueries() const
+{
+    if (readRound.size() != entries.size()) {
+        readRound.assign(entries.size(), 0);
+        readRects.resize(entries.size());
+        queryRound = 0;
+    }
+    if (++queryRound == 0) {
+        std::fill(readRound.begin(), readRound.end(), 0);
+        queryRound = 1;
+    }
+    querying = true;
+}
+
+void t_snapindex::endQueries() const
+{
+    querying = false;
+}
+
+t_rect t_snapindex::current(uint32_t place) const
+{
+    if (!querying)
+        return rect_of(entries[place].box, rectname);
+    if (readRound[place] != queryRound) {
+        readRects[place] = rect_of(entries[place].box, rectname);
+        readRound[place] = queryRound;
+    }
+    return readRects[place];
 }
 
 void t_snapindex::build(t_object *p, t_object *v, long exn, const t_atom *exboxes)
@@ -152,7 +186,7 @@ void t_snapindex::intersecting(const t_rect &rect, std::vector<uint32_t> &out) c
     collect(rect, found);
     out.clear();
     for (uint32_t i : found)
-        if (meets(rect_of(entries[i].box, rectname), rect))
+        if (meets(current(i), rect))
             out.push_back(i);
 }
 
@@ -169,7 +203,7 @@ t_object *t_snapindex::snap(double *x, double *y, const std::vector<uint32_t> *a
         object_method(view, JP_SYM("getvisiblecanvasrect"), &visible);
     if (among && !among->empty()) {
         for (uint32_t i : *among)
-            if (!answers || meets(rect_of(entries[i].box, rectname), visible))
+            if (!answers || meets(current(i), visible))
                 cands.push_back(i);
     } else if (answers) {
         // A step asks up to eight times with the view where it was.
@@ -191,7 +225,7 @@ t_object *t_snapindex::snap(double *x, double *y, const std::vector<uint32_t> *a
     double best = 1.0e10;
     for (uint32_t i : cands) {
         t_object *b = entries[i].box;
-        const t_rect r = rect_of(b, rectname);
+        const t_rect r = current(i);
         if (!(std::fabs(edge_of(r, edge) - at) <= tolerance))
             continue;
         if (*x >= r.x && *x < r.x + r.width && *y >= r.y && *y < r.y + r.height) {

@@ -31,6 +31,11 @@ class t_snapindex
     // coordinate.
     t_object *snap(double *x, double *y, const std::vector<uint32_t> *among, double tolerance,
                    long edge) const;
+    // Between these two, each box's rectangle is read once for all the
+    // queries: a step asks up to eight times, and no box it may snap to
+    // moves meanwhile.
+    void beginQueries() const;
+    void endQueries() const;
 
   private:
     struct Entry {
@@ -39,6 +44,8 @@ class t_snapindex
     };
     static int64_t key(long cx, long cy) { return (int64_t(cx) << 32) ^ int64_t(uint32_t(cy)); }
     void collect(const t_rect &rect, std::vector<uint32_t> &out) const;
+    // The box's rectangle now.
+    t_rect current(uint32_t place) const;
 
     t_object *patcher = nullptr;
     t_object *view = nullptr;
@@ -54,4 +61,9 @@ class t_snapindex
     mutable std::vector<uint32_t> inView;
     mutable t_rect lastVisible = {0, 0, 0, 0};
     mutable bool visibleKnown = false;
+    // The rectangles read since beginQueries, by the round they were read in.
+    mutable std::vector<t_rect> readRects;
+    mutable std::vector<uint32_t> readRound;
+    mutable uint32_t queryRound = 0;
+    mutable bool querying = false;
 };

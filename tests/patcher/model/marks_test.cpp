@@ -1,7 +1,12 @@
 // Temporary marks: nested marking keeps the outer marks, boxes are named by
 // monikers, boxes or ids, marking outside a push marks nothing, excluding
-// boxes from a list, and the flags of patch cords.
+// boxes from a list, the order marked boxes are listed in, and the flags of
+// patch cords.
 #include "tests/patcher/model/objbox_fixture.h"
+
+#include "patcher/model/jbox_cords.h"
+
+#include <vector>
 
 namespace
 {
@@ -57,6 +62,39 @@ TEST_F(Marks, InnerMarksLeaveTheOuterOnesStanding)
     jpatcher_box_poptemp(patcher_);
     EXPECT_EQ(reinterpret_cast<t_jpatcher *>(patcher_)->tempmark, 0);
     EXPECT_EQ(marked(), 0);
+}
+
+// A move marks every box it moves: many marks, each found again, none
+// found on a box left out, and the marked boxes listed as they were marked.
+TEST_F(Marks, ManyMarksAreEachFoundAndListedInTheOrderTheyWereMade)
+{
+    std::vector<t_object *> boxes = {a_, b_, c_};
+    for (int i = 0; i < 200; ++i) {
+        t_object *box = newobj("+ 1");
+        ASSERT_NE(box, nullptr);
+        boxes.push_back(box);
+    }
+    // Every third box stays unmarked; the rest are marked back to front.
+    std::vector<t_object *> order;
+    for (size_t i = boxes.size(); i-- > 0;)
+        if (i % 3 != 1)
+            order.push_back(boxes[i]);
+    jpatcher_box_pushtemp(patcher_);
+    jpatcher_box_cleartemp(patcher_);
+    for (t_object *box : order)
+        jpatcher_box_settemp(patcher_, box, 1);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(jpatcher_box_checktemp(patcher_, boxes[i]) != 0, i % 3 != 1) << "box " << i;
+    EXPECT_EQ(jpatcher_box_tempmarked(patcher_), order);
+
+    // Unmarked again, a box drops out of the list and the others keep their order.
+    jpatcher_box_settemp(patcher_, order.front(), 0);
+    jpatcher_box_settemp(patcher_, order.back(), 0);
+    EXPECT_EQ(jpatcher_box_tempmarked(patcher_), std::vector<t_object *>(order.begin() + 1, order.end() - 1));
+    jpatcher_box_cleartemp(patcher_);
+    EXPECT_TRUE(jpatcher_box_tempmarked(patcher_).empty());
+    jpatcher_box_poptemp(patcher_);
+    EXPECT_EQ(jpatcher_box_checktemp(patcher_, boxes[0]), 0u);
 }
 
 TEST_F(Marks, MonikersNameBoxesAndOtherAtomsAreSkipped)

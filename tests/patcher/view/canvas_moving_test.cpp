@@ -718,11 +718,21 @@ TEST_F(Moving, ASelectedBoxGetsHandlesThatFollowItAndStayTwoPixelsAtLeast)
     EXPECT_DOUBLE_EQ(BoxSizingComponent::getSquareSizeForBox(comp("a")), 20);
     canvas->getZoomController()->ZoomTo(1.0);
 
-    // Handles hide while something is dragged and come back after.
+    // Handles hide while something is dragged and come back after, at the
+    // place the box went to while they were hidden.
     canvas->beginMoveSelectedBoxes(true);
     EXPECT_FALSE(corner->isVisible());
+    canvas->moveBoxes(30, 20);
+    jpatcher_flushnotifications(patcher);
     canvas->endMoveBoxes();
+    jpatcher_flushnotifications(patcher);
     EXPECT_TRUE(corner->isVisible());
+    const t_rect moved = rect("a");
+    EXPECT_NE(moved.x, 110);
+    corner->getBoundsCanvasRelative(x, y, w, h);
+    EXPECT_DOUBLE_EQ(x + w / 2, moved.x + moved.width);
+    EXPECT_DOUBLE_EQ(y + h / 2, moved.y + moved.height);
+    EXPECT_EQ(corner->getBounds(), corner->getComponentBounds());
     canvas->deselectAll(1);
     EXPECT_TRUE(canvas->sizingComponents[comp("a")].empty());
 }

@@ -90,10 +90,10 @@ TEST_F(BoxQueries, AttributeQueriesAndMarks)
     } cases[] = {
         {"background", 0, 0, {1}, {"B"}},
         {"background", 0, 1, {1}, {"A"}},
-        {"nosuchattr", 0, 1, {1}, {}},      // unreadable: dropped either way
+        {"nosuchattr", 0, 1, {1}, {}},            // unreadable: dropped either way
         {"background", 0, 1, {1, 1}, {"A", "B"}}, // count mismatch: test false
-        {"background", 1, 0, {1}, {"B"}},   // not less than 1
-        {"background", -1, 0, {1}, {"A"}},  // less than 1
+        {"background", 1, 0, {1}, {"B"}},         // not less than 1
+        {"background", -1, 0, {1}, {"A"}},        // less than 1
     };
     for (const Case &c : cases) {
         std::vector<t_atom> v = list({"A", "B"});
@@ -101,7 +101,8 @@ TEST_F(BoxQueries, AttributeQueriesAndMarks)
         std::vector<t_atom> vals(c.values.size());
         for (size_t i = 0; i < vals.size(); i++)
             atom_setlong(&vals[i], c.values[i]);
-        ASSERT_EQ(jpatcher_queryattr(p(), sym(c.attr), c.op, c.negate, long(vals.size()), vals.data(), &n, v.data()),
+        ASSERT_EQ(jpatcher_queryattr(p(), sym(c.attr), c.op, c.negate, long(vals.size()), vals.data(), &n,
+                                     v.data()),
                   0);
         EXPECT_EQ(ids(v, n), c.kept) << c.attr << " op " << c.op << " negate " << c.negate;
     }
@@ -155,8 +156,9 @@ TEST_F(BoxQueries, NearestInletOrOutletAndLinesBetween)
     std::vector<t_atom> w = list({"B"});
     t_atom_long n = 1;
     // Reference to the right of a line through inlet 0, and well inside line B.
-    EXPECT_EQ(jpatcher_hasconnectableinletbetweenlines(p(), box("A"), nullptr, 0, &n, w.data(), i0.x + 500, i0.y,
-                                                       i0.x, -1000, i0.x, 1000, -1000, 1000, 1000, 1000),
+    EXPECT_EQ(jpatcher_hasconnectableinletbetweenlines(p(), box("A"), nullptr, 0, &n, w.data(), i0.x + 500,
+                                                       i0.y, i0.x, -1000, i0.x, 1000, -1000, 1000, 1000,
+                                                       1000),
               0);
     EXPECT_EQ(n, 1); // inlet 1 lies to the right of the line
     n = 1;
@@ -189,7 +191,8 @@ TEST_F(BoxQueries, CopyAndReallocHelpers)
 TEST_F(BoxQueries, SortingIsStableOrReversedOnTies)
 {
     // Pasted front-most first: the stacking order is A (back) .. D (front).
-    paste(patcherjson({boxjson("D", 0, 30), boxjson("C", 10, 90), boxjson("B", 10, 50), boxjson("A", 10, 0)}, {}));
+    paste(patcherjson({boxjson("D", 0, 30), boxjson("C", 10, 90), boxjson("B", 10, 50), boxjson("A", 10, 0)},
+                      {}));
     std::vector<t_atom> v = list({"A", "B", "C"});
     jpatcher_sortboxes(p(), 3, v.data(), jbox_cmpfn_patching_rect_leftright);
     EXPECT_EQ(ids(v, 3), (std::vector<std::string>{"A", "B", "C"}));
@@ -215,8 +218,8 @@ TEST_F(BoxQueries, SortingIsStableOrReversedOnTies)
 TEST_F(BoxQueries, ArrowKeysPreferOverlappingBoxes)
 {
     // S at (100, 100); U directly above (gap 50), L above-left (gap 10, no overlap).
-    paste(patcherjson({boxjson("S", 100, 100), boxjson("U", 110, 30), boxjson("L", 0, 70), boxjson("R", 300, 100)},
-                      {}));
+    paste(patcherjson(
+        {boxjson("S", 100, 100), boxjson("U", 110, 30), boxjson("L", 0, 70), boxjson("R", 300, 100)}, {}));
     t_object *found = nullptr;
     jpatcher_findnextbox(p(), nullptr, box("S"), JPATCHER_NAV_UP, 0, nullptr, &found);
     EXPECT_EQ(found, box("U"));
@@ -246,8 +249,9 @@ TEST_F(BoxQueries, CordsHitSortedAndFollowed)
     draw.context_destroy = [](t_jgraphics *) {};
     patchline_draw_services_set(&draw);
     // Two crossing cords, A>D and B>C, and a loop C>A.
-    paste(patcherjson({boxjson("A", 0, 0), boxjson("B", 100, 0), boxjson("C", 0, 100), boxjson("D", 100, 100)},
-                      {linejson("A", 0, "D", 0), linejson("B", 0, "C", 0), linejson("C", 0, "A", 0)}));
+    paste(
+        patcherjson({boxjson("A", 0, 0), boxjson("B", 100, 0), boxjson("C", 0, 100), boxjson("D", 100, 100)},
+                    {linejson("A", 0, "D", 0), linejson("B", 0, "C", 0), linejson("C", 0, "A", 0)}));
     // Bends through one point, so that the cords are straight segments here
     // without the drawing layer.
     for (t_object *l = jpatcher_get_firstline(p()); l; l = jpatchline_get_nextline(l)) {
@@ -372,8 +376,8 @@ TEST_F(BoxQueries, SnappingToBoxesAndStraightCords)
     // The cord A>B runs down and 5 off vertical: within tolerance 6, not 4.
     long io = 9, isinlet = -1;
     double mx, my, ox, oy;
-    ASSERT_EQ(jpatcher_snapobjecttoconnection(p(), box("B"), 0, nullptr, 1, 1, 6, &io, &mx, &my, &isinlet, &ox,
-                                              &oy),
+    ASSERT_EQ(jpatcher_snapobjecttoconnection(p(), box("B"), 0, nullptr, 1, 1, 6, &io, &mx, &my, &isinlet,
+                                              &ox, &oy),
               0);
     EXPECT_EQ(io, 0);
     EXPECT_EQ(isinlet, 1);
@@ -440,6 +444,11 @@ TEST_F(BoxQueries, TheGestureIndexSnapsAsTheWholeListDoes)
         index.build(p(), view, long(changed.size()), changed.data());
         int snapped = 0;
         for (int q = 0; q < 400; q++) {
+            // Every other point is asked as a step asks, the rectangles
+            // read once for all its questions.
+            const bool step = q % 2 == 1;
+            if (step)
+                index.beginQueries();
             // Points near an edge of some box, and anywhere.
             t_rect r{};
             jbox_get_rect_for_sym(box(names[size_t(next(160))].c_str()), pr, &r);
@@ -481,9 +490,31 @@ TEST_F(BoxQueries, TheGestureIndexSnapsAsTheWholeListDoes)
                     EXPECT_DOUBLE_EQ(gy, wy);
                 }
             sysmem_freeptr(all);
+            if (step)
+                index.endQueries();
         }
         // The points do meet edges.
         EXPECT_GT(snapped, 500);
+        // A box moved between two steps is met where it went.
+        t_object *moved = box(names[28].c_str());
+        t_rect was{};
+        jbox_get_rect_for_sym(moved, pr, &was);
+        index.beginQueries();
+        double ax = was.x, ay = was.y + 1;
+        index.snap(&ax, &ay, nullptr, 3, JPATCHER_EDGE_LEFT);
+        index.endQueries();
+        t_rect there = was;
+        there.x += 37;
+        jbox_set_rect_for_sym(moved, pr, &there);
+        index.beginQueries();
+        double wx = there.x + 1, wy = there.y + 1, gx = wx, gy = wy;
+        t_object *want = jpatcher_snappointtoobject(p(), view, &wx, &wy, 0, nullptr, 3, long(changed.size()),
+                                                    changed.data(), JPATCHER_EDGE_LEFT);
+        EXPECT_NE(want, nullptr);
+        EXPECT_EQ(index.snap(&gx, &gy, nullptr, 3, JPATCHER_EDGE_LEFT), want);
+        EXPECT_DOUBLE_EQ(gx, wx);
+        index.endQueries();
+        jbox_set_rect_for_sym(moved, pr, &was);
     }
     object_free(&shown->ob);
 }
