@@ -10,7 +10,7 @@
 #include "patcher/model/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-
+#include "patcher/view/PatchlineComponent.h"
 
 namespace
 {
@@ -42,6 +42,14 @@ void BM_MoveSelectedBoxesStep(benchmark::State &state)
     }
     c->endMoveBoxes();
     jpatcher_flushnotifications(patcher);
+    // The figures mean something only if every step did its work: each box
+    // and cord component stands where the model now puts it.
+    for (BoxComponent *b : all)
+        if (b->getBounds() != b->getComponentBounds())
+            state.SkipWithError("a box component is not where its box is");
+    for (PatchlineComponent *l : c->getLineComponents())
+        if (l->getBounds() != l->getComponentBounds())
+            state.SkipWithError("a cord component is not where its cord is");
     state.counters["moved"] = double(chosen.size());
     c->deselectAll(1);
 }
