@@ -2,6 +2,7 @@
 // write one attribute through the attribute layer, so that setters,
 // notifications and undo run as if the attribute had been set by message.
 
+#include "patcher/model/fixed_symbol.h"
 #include "patcher/model/jbox_internal.h"
 
 #include <cstdio>
@@ -9,14 +10,6 @@
 
 namespace
 {
-
-// The symbol of a fixed attribute name, looked up once where it is named:
-// views ask some of these for every box they place.
-#define BOX_SYM(text)                                                                                        \
-    ([]() -> t_symbol * {                                                                                    \
-        static t_symbol *const s_sym = gensym(text);                                                         \
-        return s_sym;                                                                                        \
-    }())
 
 constexpr long k_read_room = 16;
 
@@ -235,7 +228,7 @@ t_kiv_err jbox_set_presentation_size(t_object *box, const t_size *size)
 
 t_symbol *jbox_get_kivclass(t_object *box)
 {
-    return get_sym(box, BOX_SYM("kivclass"));
+    return get_sym(box, JP_SYM("kivclass"));
 }
 
 t_object *jbox_get_object(t_object *box)
@@ -245,37 +238,37 @@ t_object *jbox_get_object(t_object *box)
 
 t_object *jbox_get_patcher(t_object *box)
 {
-    return get_obj(box, BOX_SYM("patcher"));
+    return get_obj(box, JP_SYM("patcher"));
 }
 
 char jbox_get_hidden(t_object *box)
 {
-    return get_flag(box, BOX_SYM("hidden"));
+    return get_flag(box, JP_SYM("hidden"));
 }
 
 t_kiv_err jbox_set_hidden(t_object *box, char hidden)
 {
-    return set_flag(box, BOX_SYM("hidden"), hidden);
+    return set_flag(box, JP_SYM("hidden"), hidden);
 }
 
 t_symbol *jbox_get_fontname(t_object *box)
 {
-    return get_sym(box, BOX_SYM("fontname"));
+    return get_sym(box, JP_SYM("fontname"));
 }
 
 t_kiv_err jbox_set_fontname(t_object *box, t_symbol *name)
 {
-    return box ? object_attr_setsym(box, BOX_SYM("fontname"), name) : -1;
+    return box ? object_attr_setsym(box, JP_SYM("fontname"), name) : -1;
 }
 
 double jbox_get_fontsize(t_object *box)
 {
-    return box ? object_attr_getfloat(box, BOX_SYM("fontsize")) : 0;
+    return box ? object_attr_getfloat(box, JP_SYM("fontsize")) : 0;
 }
 
 t_kiv_err jbox_set_fontsize(t_object *box, double size)
 {
-    return box ? object_attr_setfloat(box, BOX_SYM("fontsize"), size) : -1;
+    return box ? object_attr_setfloat(box, JP_SYM("fontsize"), size) : -1;
 }
 
 t_kiv_err jbox_get_color(t_object *box, t_jrgba *color)
@@ -299,112 +292,112 @@ t_kiv_err jbox_set_color(t_object *box, const t_jrgba *color)
 
 t_symbol *jbox_get_hint(t_object *box)
 {
-    return get_sym(box, BOX_SYM("hint"));
+    return get_sym(box, JP_SYM("hint"));
 }
 
 t_object *jbox_get_nextobject(t_object *box)
 {
-    return get_obj(box, BOX_SYM("nextobject"));
+    return get_obj(box, JP_SYM("nextobject"));
 }
 
 t_object *jbox_get_prevobject(t_object *box)
 {
-    return get_obj(box, BOX_SYM("prevobject"));
+    return get_obj(box, JP_SYM("prevobject"));
 }
 
 t_symbol *jbox_get_varname(t_object *box)
 {
-    return get_sym(box, BOX_SYM("varname"));
+    return get_sym(box, JP_SYM("varname"));
 }
 
 t_kiv_err jbox_set_varname(t_object *box, t_symbol *name)
 {
-    return box ? object_attr_setsym(box, BOX_SYM("varname"), name) : -1;
+    return box ? object_attr_setsym(box, JP_SYM("varname"), name) : -1;
 }
 
 t_symbol *jbox_get_id(t_object *box)
 {
-    return get_sym(box, BOX_SYM("id"));
+    return get_sym(box, JP_SYM("id"));
 }
 
 char jbox_get_canhilite(t_object *box)
 {
-    return get_flag(box, BOX_SYM("canhilite"));
+    return get_flag(box, JP_SYM("canhilite"));
 }
 
 char jbox_get_background(t_object *box)
 {
-    return get_flag(box, BOX_SYM("background"));
+    return get_flag(box, JP_SYM("background"));
 }
 
 t_kiv_err jbox_set_background(t_object *box, char background)
 {
-    return set_flag(box, BOX_SYM("background"), background);
+    return set_flag(box, JP_SYM("background"), background);
 }
 
 char jbox_get_ignoreclick(t_object *box)
 {
-    return get_flag(box, BOX_SYM("ignoreclick"));
+    return get_flag(box, JP_SYM("ignoreclick"));
 }
 
 t_kiv_err jbox_set_ignoreclick(t_object *box, char ignoreclick)
 {
-    return set_flag(box, BOX_SYM("ignoreclick"), ignoreclick);
+    return set_flag(box, JP_SYM("ignoreclick"), ignoreclick);
 }
 
 char jbox_get_drawfirstin(t_object *box)
 {
-    return get_flag(box, BOX_SYM("drawfirstin"));
+    return get_flag(box, JP_SYM("drawfirstin"));
 }
 
 char jbox_get_drawinlast(t_object *box)
 {
-    return get_flag(box, BOX_SYM("drawinlast"));
+    return get_flag(box, JP_SYM("drawinlast"));
 }
 
 char jbox_get_outline(t_object *box)
 {
-    return get_flag(box, BOX_SYM("outline"));
+    return get_flag(box, JP_SYM("outline"));
 }
 
 t_kiv_err jbox_set_outline(t_object *box, char outline)
 {
-    return set_flag(box, BOX_SYM("outline"), outline);
+    return set_flag(box, JP_SYM("outline"), outline);
 }
 
 char jbox_get_growy(t_object *box)
 {
-    return get_flag(box, BOX_SYM("growy"));
+    return get_flag(box, JP_SYM("growy"));
 }
 
 char jbox_get_growboth(t_object *box)
 {
-    return get_flag(box, BOX_SYM("growboth"));
+    return get_flag(box, JP_SYM("growboth"));
 }
 
 char jbox_get_nogrow(t_object *box)
 {
-    return get_flag(box, BOX_SYM("nogrow"));
+    return get_flag(box, JP_SYM("nogrow"));
 }
 
 char jbox_get_mousedragdelta(t_object *box)
 {
-    return get_flag(box, BOX_SYM("mousedragdelta"));
+    return get_flag(box, JP_SYM("mousedragdelta"));
 }
 
 t_kiv_err jbox_set_mousedragdelta(t_object *box, char on)
 {
-    return set_flag(box, BOX_SYM("mousedragdelta"), on);
+    return set_flag(box, JP_SYM("mousedragdelta"), on);
 }
 
 t_object *jbox_get_textfield(t_object *box)
 {
-    return get_obj(box, BOX_SYM("textfield"));
+    return get_obj(box, JP_SYM("textfield"));
 }
 
 char jbox_get_presentation(t_object *box)
 {
-    return get_flag(box, BOX_SYM("presentation"));
+    return get_flag(box, JP_SYM("presentation"));
 }
 
 // ---------------------------------------------------------------- with behaviour of their own

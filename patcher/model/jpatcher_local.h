@@ -2,6 +2,7 @@
 // notifying files of the patcher model share.
 #pragma once
 
+#include "patcher/model/fixed_symbol.h"
 #include "patcher/model/jpatcher.h"
 
 #include "kiv_jpatchline.h"
@@ -18,14 +19,6 @@ inline t_symbol *sym(const char *s)
 {
     return gensym(s);
 }
-
-// The symbol of a fixed text, looked up once for the place that names it:
-// the paths a load takes for every box and cord name their symbols often.
-#define JP_SYM(text)                                                                                         \
-    ([]() -> t_symbol * {                                                                                    \
-        static t_symbol *const s_sym = gensym(text);                                                         \
-        return s_sym;                                                                                        \
-    }())
 
 inline t_jpatcher *jp(t_object *p)
 {

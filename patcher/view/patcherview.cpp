@@ -13,6 +13,7 @@
 #include "kiv_preferences.h"
 #include "kiv_registry.h"
 #include "patcher/model/editing/boxgroups.h"
+#include "patcher/model/fixed_symbol.h"
 #include "patcher/model/jpatcher.h"
 #include "patcher/model/jpatcher_names.h"
 #include "patcher/model/jpatcher_paste.h"
@@ -40,14 +41,6 @@ t_symbol *sym(const char *s)
 {
     return gensym(s);
 }
-
-// The symbol of a fixed text, looked up once where it is named: a drag
-// tells the view of every box and cord it moves.
-#define PV_SYM(text)                                                                                         \
-    ([]() -> t_symbol * {                                                                                    \
-        static t_symbol *const s_sym = gensym(text);                                                         \
-        return s_sym;                                                                                        \
-    }())
 
 template <class F> method meth(F f)
 {
@@ -852,33 +845,33 @@ void m_boxnotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     };
     if (auto it = k_canvas.find(msg); it != k_canvas.end()) {
         (c->*(it->second))(box);
-    } else if (msg == PV_SYM("patching_rect")) {
+    } else if (msg == JP_SYM("patching_rect")) {
         c->boxnotify_rect(box);
         moved_or_resized(x, box);
-    } else if (msg == PV_SYM("presentation_rect")) {
+    } else if (msg == JP_SYM("presentation_rect")) {
         c->boxnotify_presentation_rect(box);
         moved_or_resized(x, box);
-    } else if (msg == PV_SYM("newobject")) {
+    } else if (msg == JP_SYM("newobject")) {
         c->boxnotify_newobject(box);
-        object_notify(&x->ob, PV_SYM("boxnotify_newobject"), box);
+        object_notify(&x->ob, JP_SYM("boxnotify_newobject"), box);
         // Seam: a box showing a contained view makes it visible here, and
         // the find bar searches again, once both exist.
         set_commandupdater(x);
-    } else if (msg == PV_SYM("free")) {
+    } else if (msg == JP_SYM("free")) {
         c->boxnotify_free(box);
-        object_notify(&x->ob, PV_SYM("boxnotify_freeobject"), box);
-    } else if (msg == PV_SYM("zorder")) {
+        object_notify(&x->ob, JP_SYM("boxnotify_freeobject"), box);
+    } else if (msg == JP_SYM("zorder")) {
         c->boxnotify_zorder(box);
-        object_notify(&x->ob, PV_SYM("boxnotify_zorder"), box);
-    } else if (msg == PV_SYM("freecontainedview")) {
-        if (object_method(box, PV_SYM("displaycontainingview"))) {
-            object_method(box, PV_SYM("freepatcherview"), &x->ob);
-            if (zgetfn(&x->ob, PV_SYM("forgetcontainedcomponent")))
-                object_method(&x->ob, PV_SYM("forgetcontainedcomponent"), box);
+        object_notify(&x->ob, JP_SYM("boxnotify_zorder"), box);
+    } else if (msg == JP_SYM("freecontainedview")) {
+        if (object_method(box, JP_SYM("displaycontainingview"))) {
+            object_method(box, JP_SYM("freepatcherview"), &x->ob);
+            if (zgetfn(&x->ob, JP_SYM("forgetcontainedcomponent")))
+                object_method(&x->ob, JP_SYM("forgetcontainedcomponent"), box);
         }
-    } else if (msg == PV_SYM("rebuildcontainedview")) {
-        if (object_method(box, PV_SYM("displaycontainingview")))
-            object_method(box, PV_SYM("internalnewpatcherview"), &x->ob);
+    } else if (msg == JP_SYM("rebuildcontainedview")) {
+        if (object_method(box, JP_SYM("displaycontainingview")))
+            object_method(box, JP_SYM("internalnewpatcherview"), &x->ob);
     }
     // Seam: "viewvisibilitychanged" remakes the component of a box that can
     // show a contained view; no box can until such boxes exist.
@@ -908,7 +901,7 @@ void m_linenotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     if (auto it = k_canvas.find(msg); it != k_canvas.end()) {
         if (line)
             (c->*(it->second))(line);
-    } else if (msg == PV_SYM("lineconnected") || msg == PV_SYM("linedisconnected")) {
+    } else if (msg == JP_SYM("lineconnected") || msg == JP_SYM("linedisconnected")) {
         object_notify(&x->ob, msg, line);
     }
 }
