@@ -96,17 +96,8 @@ void forget_batch(t_object *patcher)
     s_spoolrect.erase(patcher);
 }
 
-t_symbol *selector_sym(const char *selector)
-{
-    // A drag sends one of these for every box it moves.
-    if (!std::strcmp(selector, "boxnotify"))
-        return JP_SYM("boxnotify");
-    if (!std::strcmp(selector, "linenotify"))
-        return JP_SYM("linenotify");
-    return sym(selector);
-}
-
-void send_views(t_object *patcher, const char *selector, t_symbol *msg, t_object *obj)
+// `selector` a fixed symbol: a drag sends one for every box it moves.
+void send_views(t_object *patcher, t_symbol *selector, t_symbol *msg, t_object *obj)
 {
     t_linklist *list = jp(patcher)->views;
     const t_atom_long n = list ? linklist_getsize(list) : 0;
@@ -115,7 +106,6 @@ void send_views(t_object *patcher, const char *selector, t_symbol *msg, t_object
     t_atom av[2];
     atom_setsym(av, msg);
     atom_setobj(av + 1, obj);
-    t_symbol *s = selector_sym(selector);
     // The views as they are now (a view told may close another); a patcher
     // has few, so they are copied without allocating.
     t_object *few[8];
@@ -127,7 +117,7 @@ void send_views(t_object *patcher, const char *selector, t_symbol *msg, t_object
     }
     const t_atom_long got = linklist_makearray(list, reinterpret_cast<void **>(views), n);
     for (t_atom_long i = 0; i < got; i++)
-        object_method_typed(views[i], s, 2, av, nullptr);
+        object_method_typed(views[i], selector, 2, av, nullptr);
 }
 
 void update_cord(t_object *cord, bool destination_moved);
@@ -180,7 +170,7 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
         case k_box:
             if (p.model)
                 box_model_steps(patcher, p.obj, p.msg);
-            send_views(patcher, "boxnotify", p.msg, p.obj);
+            send_views(patcher, JP_SYM("boxnotify"), p.msg, p.obj);
             if (p.msg == JP_SYM("patching_rect")) {
                 if (spooling)
                     jpatcher_box_settemp(patcher, p.obj, 1);
@@ -189,7 +179,7 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
             }
             break;
         case k_line:
-            send_views(patcher, "linenotify", p.msg, p.obj);
+            send_views(patcher, JP_SYM("linenotify"), p.msg, p.obj);
             break;
         }
     }
@@ -261,7 +251,7 @@ bool tell_freed(t_object *patcher, Kind kind, t_object *obj)
 {
     if (!push(patcher, kind, JP_SYM("free"), obj, false, true))
         return false;
-    send_views(patcher, kind == k_box ? "boxnotify" : "linenotify", JP_SYM("free"), obj);
+    send_views(patcher, kind == k_box ? JP_SYM("boxnotify") : JP_SYM("linenotify"), JP_SYM("free"), obj);
     return true;
 }
 
@@ -294,7 +284,7 @@ void jpatcher_dopatchernotify(t_object *patcher, t_symbol *s, long, t_atom *)
 {
     if (!patcher || !s)
         return;
-    send_views(patcher, "patchernotify", s, patcher);
+    send_views(patcher, JP_SYM("patchernotify"), s, patcher);
     object_notify(patcher, s, nullptr);
 }
 
@@ -327,7 +317,7 @@ void jpatcher_doboxnotify(t_object *patcher, t_symbol *, long argc, t_atom *argv
     if (!m || !b)
         return;
     box_model_steps(patcher, b, m);
-    send_views(patcher, "boxnotify", m, b);
+    send_views(patcher, JP_SYM("boxnotify"), m, b);
     if (m == JP_SYM("patching_rect")) {
         if (is_spooling(patcher))
             jpatcher_box_settemp(patcher, b, 1);
@@ -350,7 +340,7 @@ void jpatcher_dolinenotify(t_object *patcher, t_symbol *, long argc, t_atom *arg
 {
     if (!patcher || argc < 2 || !argv)
         return;
-    send_views(patcher, "linenotify", atom_getsym(argv), obj_of(argv + 1));
+    send_views(patcher, JP_SYM("linenotify"), atom_getsym(argv), obj_of(argv + 1));
 }
 
 void jpatcher_viewnotify(t_object *, t_object *, t_symbol *) {}
