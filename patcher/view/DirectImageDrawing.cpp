@@ -89,20 +89,14 @@ void drawRects(const juce::Image::BitmapData &to, const juce::Image::BitmapData 
 }
 
 template <class Dest>
-bool drawOnto(const juce::Image::BitmapData &to, const juce::Image::BitmapData &from,
+void drawOnto(const juce::Image::BitmapData &to, const juce::Image::BitmapData &from,
               const juce::RectangleList<int> &clip, juce::Rectangle<int> target, juce::Rectangle<int> area,
               const ImageRuns *runs)
 {
-    switch (from.pixelFormat) {
-    case juce::Image::ARGB:
+    if (from.pixelFormat == juce::Image::ARGB)
         drawRects<Dest, juce::PixelARGB>(to, from, clip, target, area, runs);
-        return true;
-    case juce::Image::RGB:
+    else
         drawRects<Dest, juce::PixelRGB>(to, from, clip, target, area, runs);
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -169,16 +163,16 @@ bool drawImageDirect(juce::Graphics &g, const juce::Image &image, juce::Point<in
     const auto target = area.getIntersection(state->image.getBounds());
     if (target.isEmpty() || !rects->clip.intersectsRectangle(target))
         return true;
-    if (image.getFormat() != juce::Image::ARGB && image.getFormat() != juce::Image::RGB)
+    const auto isColour = [](juce::Image::PixelFormat f) {
+        return f == juce::Image::ARGB || f == juce::Image::RGB;
+    };
+    if (!isColour(image.getFormat()) || !isColour(state->image.getFormat()))
         return false;
     const juce::Image::BitmapData from(image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to(state->image, juce::Image::BitmapData::readWrite);
-    switch (to.pixelFormat) {
-    case juce::Image::ARGB:
-        return drawOnto<juce::PixelARGB>(to, from, rects->clip, target, area, runs);
-    case juce::Image::RGB:
-        return drawOnto<juce::PixelRGB>(to, from, rects->clip, target, area, runs);
-    default:
-        return false;
-    }
+    if (to.pixelFormat == juce::Image::ARGB)
+        drawOnto<juce::PixelARGB>(to, from, rects->clip, target, area, runs);
+    else
+        drawOnto<juce::PixelRGB>(to, from, rects->clip, target, area, runs);
+    return true;
 }

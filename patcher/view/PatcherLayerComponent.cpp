@@ -68,6 +68,8 @@ void PatcherLayerComponent::PatcherLayerComponentImage::paint(juce::Graphics &g)
     }
     imageBounds = bounds;
     imageScale = scale;
+    // Only an image drawn pixel for pixel is drawn by its runs, and directly.
+    const bool pixelForPixel = image.getBounds() == bounds.withZeroOrigin();
 
     if (!validArea.containsRectangle(bounds)) {
         ++redraws;
@@ -87,8 +89,7 @@ void PatcherLayerComponent::PatcherLayerComponentImage::paint(juce::Graphics &g)
             stale.subtract(r);
         owner.paintEntireComponent(ig, true);
         validArea = bounds;
-        // Only an image drawn pixel for pixel is drawn by its runs.
-        if (image.getBounds() == bounds.withZeroOrigin()) {
+        if (pixelForPixel) {
             const auto rows = stale.getBounds() - bounds.getPosition();
             runs.update(image, rows.getY(), rows.getBottom());
         } else {
@@ -97,8 +98,7 @@ void PatcherLayerComponent::PatcherLayerComponentImage::paint(juce::Graphics &g)
     }
 
     g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
-    if (image.getBounds() == bounds.withZeroOrigin() &&
-        drawImageDirect(g, image, bounds.getPosition(), &runs))
+    if (pixelForPixel && drawImageDirect(g, image, bounds.getPosition(), &runs))
         return;
     g.drawImageTransformed(image,
                            juce::AffineTransform::scale(float(bounds.getWidth()) / float(image.getWidth()),
