@@ -345,10 +345,8 @@ bool averages_between(float v)
 void flattened_extents(const juce::Path &p, float tolerance, t_flatextents &e)
 {
     for (juce::PathFlatteningIterator it(p, {}, tolerance); it.next();) {
-        e.minx = std::min({e.minx, it.x1, it.x2});
-        e.maxx = std::max({e.maxx, it.x1, it.x2});
-        e.miny = std::min({e.miny, it.y1, it.y2});
-        e.maxy = std::max({e.maxy, it.y1, it.y2});
+        e.add(it.x1, it.y1);
+        e.add(it.x2, it.y2);
     }
 }
 } // namespace
