@@ -4,7 +4,7 @@
 #include "app/interface_glue.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
-#include "patcher/model/jpatcher.h"
+#include "model/patcher/jpatcher.h"
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
 #include "kiv_jgraphics.h"

@@ -6,7 +6,7 @@
 // picture.
 #include "view_bench_support.h"
 
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"

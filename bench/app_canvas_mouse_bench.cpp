@@ -6,7 +6,7 @@
 // band. Boxes only, and with Option the cords too. Without a display.
 #include "view_bench_support.h"
 
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 

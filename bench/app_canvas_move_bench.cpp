@@ -6,8 +6,8 @@
 // selection. Without a display.
 #include "view_bench_support.h"
 
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"

@@ -7,7 +7,7 @@
 
 #include "graphics/jpatchline_draw.h"
 #include "kiv_eventcontext.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"

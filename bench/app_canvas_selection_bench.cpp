@@ -5,7 +5,7 @@
 // selection. Boxes only, and boxes with cords. Without a display.
 #include "view_bench_support.h"
 
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher_window.h"
 #include "graphics/jpatchline_draw.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"

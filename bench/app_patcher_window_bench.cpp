@@ -5,7 +5,7 @@
 // the window cases report an error.
 #include "view_bench_support.h"
 
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"

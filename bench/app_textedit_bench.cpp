@@ -6,10 +6,10 @@
 // clipboard is the display's; without one the process keeps the text.
 #include "view_bench_support.h"
 
-#include "patcher/model/editing/clipboard.h"
-#include "patcher/model/editing/clipboard_edits.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/editing/clipboard.h"
+#include "model/editing/clipboard_edits.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"

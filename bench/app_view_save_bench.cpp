@@ -4,8 +4,8 @@
 // same file. Without a display. Items are boxes.
 #include "view_bench_support.h"
 
-#include "patcher/model/jpatcher_files.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/document/jpatcher_files.h"
+#include "model/patcher/jpatcher_window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // classes (its own class list, sorted per answer).
 #include "kiv.h"
 #include "kiv_nametab.h"
-#include "patcher/model/periphery/autocompletion.h"
+#include "model/periphery/autocompletion.h"
 
 #include <benchmark/benchmark.h>
 

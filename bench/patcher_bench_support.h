@@ -6,9 +6,9 @@
 #include "kiv.h"
 
 #include "objects/objects.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/patcher_load.h"
+#include "model/patcher/jpatcher.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_undo.h"

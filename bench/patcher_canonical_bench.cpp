@@ -3,7 +3,7 @@
 // the cords by their ends. The document is rebuilt outside the timing.
 #include "kiv.h"
 #include "kiv_dictfiles.h"
-#include "patcher/model/periphery/jpatcher_canonical.h"
+#include "model/periphery/jpatcher_canonical.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,12 +4,12 @@
 // twenty times the boxes should take about twenty times as long.
 #include "patcher_bench_support.h"
 
-#include "patcher/model/editing/clipboard.h"
-#include "patcher/model/editing/clipboard_edits.h"
-#include "patcher/model/editing/geometry.h"
-#include "patcher/model/editing/textentry.h"
-#include "patcher/model/jpatcher_editops.h"
-#include "patcher/model/jpatcher_paste.h"
+#include "model/editing/clipboard.h"
+#include "model/editing/clipboard_edits.h"
+#include "model/editing/geometry.h"
+#include "model/editing/textentry.h"
+#include "model/undo/jpatcher_editops.h"
+#include "model/document/jpatcher_paste.h"
 
 #include "objects/objects.h"
 

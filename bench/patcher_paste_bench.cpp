@@ -3,7 +3,7 @@
 // Items are boxes; a paste twice the size should take about twice as long.
 #include "patcher_bench_support.h"
 
-#include "patcher/model/jpatcher_paste.h"
+#include "model/document/jpatcher_paste.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 
 #include "kiv_json.h"
 
-#include "patcher/model/jpatcher_write.h"
+#include "model/document/jpatcher_write.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // the file replaced through its temporary file. Items are boxes.
 #include "patcher_bench_support.h"
 
-#include "patcher/model/jpatcher_files.h"
+#include "model/document/jpatcher_files.h"
 
 #include <benchmark/benchmark.h>
 

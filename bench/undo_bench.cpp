@@ -5,9 +5,9 @@
 // about twice as long.
 #include "patcher_bench_support.h"
 
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/jpatcher_editops.h"
-#include "patcher/model/jpatcher_paste.h"
+#include "model/undo/attr_edits.h"
+#include "model/undo/jpatcher_editops.h"
+#include "model/document/jpatcher_paste.h"
 
 #include "kiv_jbox.h"
 #include "kiv_undo.h"

@@ -68,7 +68,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # The test box sets cursors through the windows layer.
     target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivkernel)
   endif()
-  if(rel MATCHES "^patcher/")
+  if(rel MATCHES "^(model|patcher)/")
     # The objects and the kernel again after the model, which takes only
     # their headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivobjects kivkernel)

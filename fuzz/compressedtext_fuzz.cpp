@@ -4,7 +4,7 @@
 #include "kiv.h"
 
 #include "kernel/object/startup.h"
-#include "patcher/model/editing/compressed_text.h"
+#include "model/editing/compressed_text.h"
 
 #include <cstdint>
 #include <cstring>

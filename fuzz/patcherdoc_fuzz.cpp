@@ -7,9 +7,9 @@
 #include "kernel/object/startup.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
-#include "patcher/model/jpatcher_traverse.h"
-#include "patcher/model/jpatcher_window.h"
-#include "patcher/model/patcher_load.h"
+#include "model/patcher/jpatcher_traverse.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/document/patcher_load.h"
 
 #include <cstdint>
 #include <cstring>

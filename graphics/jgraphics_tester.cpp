@@ -10,7 +10,7 @@
 #include "kiv_jmouse.h"
 #include "kiv_locate.h"
 #include "kiv_mgraphics.h"
-#include "patcher/model/jpatcher_paste.h"
+#include "model/document/jpatcher_paste.h"
 
 #include <cmath>
 #include <cstdio>

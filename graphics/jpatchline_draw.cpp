@@ -6,8 +6,8 @@
 
 #include "graphics/jgraphics_internal.h"
 #include "kiv.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/patcher_seams.h"
 
 #include <atomic>
 #include <mutex>

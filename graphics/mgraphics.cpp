@@ -11,7 +11,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jfont.h"
 #include "kiv_registry.h"
-#include "patcher/model/jpatcher_paste.h"
+#include "model/document/jpatcher_paste.h"
 
 #include <cmath>
 #include <cstddef>

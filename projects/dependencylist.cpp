@@ -9,7 +9,7 @@
 
 #include "kernel/files/loader_filetypes.h"
 #include "kiv.h"
-#include "patcher/model/jpatcher_script.h"
+#include "model/patcher/jpatcher_script.h"
 
 #include <algorithm>
 #include <cstring>

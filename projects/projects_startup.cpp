@@ -7,7 +7,7 @@
 
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/seams/seam_table.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/patcher/patcher_seams.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include "projects/dependencylist.h"
 
 #include "kiv.h"
-#include "patcher/model/jpatcher_files.h"
-#include "patcher/model/jpatcher_write.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/document/jpatcher_files.h"
+#include "model/document/jpatcher_write.h"
+#include "model/patcher/patcher_seams.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 #include "console/reveal.h"
 #include "console/view/EventViewerComponent.h"
 #include "console/view/EventViewerModel.h"
-#include "patcher/model/jpatcher_paste.h"
+#include "model/document/jpatcher_paste.h"
 
 #include "kiv_jcolor.h"
 #include "kiv_jgraphics.h"

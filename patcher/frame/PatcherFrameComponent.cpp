@@ -5,7 +5,7 @@
 #include "kiv_jpatchline.h"
 #include "kiv_obex.h"
 #include "patcher/frame/frame_seams.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/patcher/patcher_seams.h"
 
 #include <algorithm>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
 #include "kiv_preferences.h"
-#include "patcher/model/jpatcher.h"
+#include "model/patcher/jpatcher.h"
 #include "ui/windows/jcolor_juce.h"
 
 namespace kivframe

@@ -2,9 +2,9 @@
 
 #include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_juce.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/patcher/jpatcher.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/patcher_seams.h"
 #include "patcher/view/DirectImageDrawing.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"

@@ -1,9 +1,9 @@
 #include "patcher/view/BoxScalingComponent.h"
 
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/editing/geometry.h"
-#include "patcher/model/jpatcher_connect.h"
-#include "patcher/model/jpatcher_script.h"
+#include "model/undo/attr_edits.h"
+#include "model/editing/geometry.h"
+#include "model/cords/jpatcher_connect.h"
+#include "model/patcher/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/SizingPatcherComponentListener.h"

@@ -2,8 +2,8 @@
 #include "patcher/view/InOrderPainting.h"
 
 #include "graphics/jgraphics_juce.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_script.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_script.h"
 #include "patcher/view/AssistancePatcherComponentListener.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/BoxIOComponentListener.h"

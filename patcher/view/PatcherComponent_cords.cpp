@@ -9,11 +9,11 @@
 // controller or throws it away.
 #include "patcher/view/PatcherComponent.h"
 
-#include "patcher/model/editing/boxqueries.h"
-#include "patcher/model/editing/geometry.h"
-#include "patcher/model/jpatcher_editops.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_traverse.h"
+#include "model/editing/boxqueries.h"
+#include "model/editing/geometry.h"
+#include "model/undo/jpatcher_editops.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_traverse.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"

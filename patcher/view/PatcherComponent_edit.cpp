@@ -3,10 +3,10 @@
 // summary, colour and reference page; marks and targets on the canvas.
 #include "patcher/view/PatcherComponent.h"
 
-#include "patcher/model/editing/clipboard.h"
-#include "patcher/model/editing/clipboard_edits.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_script.h"
+#include "model/editing/clipboard.h"
+#include "model/editing/clipboard_edits.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/systemclip.h"

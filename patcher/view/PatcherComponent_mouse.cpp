@@ -3,9 +3,9 @@
 // of a locked view.
 #include "patcher/view/PatcherComponent.h"
 
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/editing/boxqueries.h"
-#include "patcher/model/jpatcher_editops.h"
+#include "model/undo/attr_edits.h"
+#include "model/editing/boxqueries.h"
+#include "model/undo/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"

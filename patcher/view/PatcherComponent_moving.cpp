@@ -4,12 +4,12 @@
 // the step's changes are one bulk update, and the extent waits for the end.
 #include "patcher/view/PatcherComponent.h"
 
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/docs_seams.h"
-#include "patcher/model/editing/boxqueries.h"
-#include "patcher/model/editing/geometry.h"
-#include "patcher/model/jpatcher_connect.h"
-#include "patcher/model/jpatcher_script.h"
+#include "model/undo/attr_edits.h"
+#include "model/patcher/docs_seams.h"
+#include "model/editing/boxqueries.h"
+#include "model/editing/geometry.h"
+#include "model/cords/jpatcher_connect.h"
+#include "model/patcher/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/BoxScalingComponent.h"
 #include "patcher/view/BoxSizingComponent.h"

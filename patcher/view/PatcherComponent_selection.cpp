@@ -3,11 +3,11 @@
 // out of a chain of cords while keeping the chain connected.
 #include "patcher/view/PatcherComponent.h"
 
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/editing/boxgroups.h"
-#include "patcher/model/jpatcher_connect.h"
-#include "patcher/model/jpatcher_editops.h"
-#include "patcher/model/jpatcher_script.h"
+#include "model/undo/attr_edits.h"
+#include "model/editing/boxgroups.h"
+#include "model/cords/jpatcher_connect.h"
+#include "model/undo/jpatcher_editops.h"
+#include "model/patcher/jpatcher_script.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/BoxSizingComponent.h"
 #include "patcher/view/PatchlineComponent.h"

@@ -1,7 +1,7 @@
 #include "patcher/view/PatcherContentComponent.h"
 
-#include "patcher/model/jpatcher_script.h"
-#include "patcher/model/jpatcher_traverse.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_traverse.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 

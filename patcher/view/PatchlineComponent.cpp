@@ -2,7 +2,7 @@
 
 #include "graphics/jgraphics_juce.h"
 #include "kernel/seams/seam_table.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/patcher/patcher_seams.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineBadgeComponent.h"

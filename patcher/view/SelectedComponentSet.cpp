@@ -4,7 +4,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 
-#include "patcher/model/editing/boxgroups.h"
+#include "model/editing/boxgroups.h"
 
 #include <algorithm>
 #include <unordered_set>

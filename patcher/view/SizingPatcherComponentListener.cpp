@@ -1,7 +1,7 @@
 #include "patcher/view/SizingPatcherComponentListener.h"
 
-#include "patcher/model/editing/boxqueries.h"
-#include "patcher/model/jpatcher_script.h"
+#include "model/editing/boxqueries.h"
+#include "model/patcher/jpatcher_script.h"
 #include "patcher/view/AlignmentGuideComponent.h"
 #include "patcher/view/BoxComponent.h"
 

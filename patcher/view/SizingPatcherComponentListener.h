@@ -8,7 +8,7 @@
 
 #include "patcher/view/PatcherComponent.h"
 
-#include "patcher/model/editing/snapindex.h"
+#include "model/editing/snapindex.h"
 #include "ui/windows/MyBubbleComponent.h"
 
 #include <memory>

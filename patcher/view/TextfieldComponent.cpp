@@ -2,8 +2,8 @@
 
 #include "graphics/font_internal.h"
 #include "graphics/jgraphics_juce.h"
-#include "patcher/model/editing/textentry.h"
-#include "patcher/model/jpatcher_paste.h"
+#include "model/editing/textentry.h"
+#include "model/document/jpatcher_paste.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"

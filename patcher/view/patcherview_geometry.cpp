@@ -6,7 +6,7 @@
 #include "patcher/view/patcherview_internal.h"
 
 #include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/model/jpatcher.h"
+#include "model/patcher/jpatcher.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"

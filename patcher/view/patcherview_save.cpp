@@ -7,9 +7,9 @@
 // when the user agrees.
 #include "patcher/view/patcherview_internal.h"
 
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_files.h"
-#include "patcher/model/jpatcher_names.h"
+#include "model/patcher/jpatcher.h"
+#include "model/document/jpatcher_files.h"
+#include "model/patcher/jpatcher_names.h"
 #include "platform/fsref.h"
 #include "kiv_dialog.h"
 #include "kiv_jpatcher_api.h"

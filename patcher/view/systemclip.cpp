@@ -3,7 +3,7 @@
 // the process holds the text itself, with a change number of its own.
 #include "patcher/view/systemclip.h"
 
-#include "patcher/model/editing/clipboard.h"
+#include "model/editing/clipboard.h"
 #include "ui/windows/has_display.h"
 
 #include "kiv.h"

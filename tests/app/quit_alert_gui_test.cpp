@@ -11,9 +11,9 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
 #include "kiv_quit.h"
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/jpatcher_window.h"
-#include "patcher/model/patcher_load.h"
+#include "model/undo/attr_edits.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/document/patcher_load.h"
 
 #include <functional>
 #include <string>

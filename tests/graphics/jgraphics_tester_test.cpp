@@ -5,7 +5,7 @@
 #include "kernel/files/files_test_support.h"
 #include "kiv_jbox.h"
 #include "kiv_mgraphics.h"
-#include "patcher/model/jpatcher.h"
+#include "model/patcher/jpatcher.h"
 #include "support/graphics_fixtures.h"
 #include "support/kernel_fixtures.h"
 #include "ui/windows/mouse_cursors.h"

@@ -3,8 +3,8 @@
 // pixels: plain, signal, multichannel, matrix and texture cords, the dot at
 // a loose end and the selection band.
 #include "graphics/jpatchline_draw.h"
-#include "patcher/model/jpatchline_fixture.h"
-#include "patcher/model/jpatchline_internal.h"
+#include "tests/model/jpatchline_fixture.h"
+#include "model/cords/jpatchline_internal.h"
 #include "support/graphics_fixtures.h"
 
 #include <cmath>

@@ -13,8 +13,8 @@
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/patcher_load.h"
+#include "model/patcher/jpatcher.h"
+#include "model/document/patcher_load.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "kernel/files/files_test_support.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_script.h"
-#include "patcher/model/jpatcher_traverse.h"
-#include "patcher/model/patcher_load.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_traverse.h"
+#include "model/document/patcher_load.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jpatcher_api.h"
 #include "objects/objects.h"
-#include "patcher/model/patcher_load.h"
+#include "model/document/patcher_load.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"

@@ -6,7 +6,7 @@
 #include "kiv.h"
 #include "kiv_jbox.h"
 
-#include "patcher/model/jpatcher_paste.h"
+#include "model/document/jpatcher_paste.h"
 #include "ui/windows/clickboxes.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 #include "kiv_jdrag.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jtextfield.h"
-#include "patcher/model/periphery/jdrag_seams.h"
-#include "patcher/model/periphery/prototypes_templates.h"
+#include "model/periphery/jdrag_seams.h"
+#include "model/periphery/prototypes_templates.h"
 #include "ui/windows/jdialog_internal.h"
 #include "ui/windows/textfield_internal.h"
 

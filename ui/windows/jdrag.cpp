@@ -5,8 +5,8 @@
 #include "kiv.h"
 #include "kiv_undo.h"
 #include "kiv_jkeyboard.h"
-#include "patcher/model/jpatcher_editops.h"
-#include "patcher/model/periphery/jdrag_seams.h"
+#include "model/undo/jpatcher_editops.h"
+#include "model/periphery/jdrag_seams.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/helpers_startup.h"
 

@@ -3,7 +3,7 @@
 // folders whose changes make a command's entries rebuild.
 #include "ui/windows/jmenu_internal.h"
 
-#include "patcher/model/periphery/prototypes_templates.h"
+#include "model/periphery/prototypes_templates.h"
 #include "platform/folderwatch.h"
 #include "ui/windows/helpers_startup.h"
 

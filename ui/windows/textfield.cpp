@@ -5,8 +5,8 @@
 
 #include "kiv.h"
 #include "kiv_jfont.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/patcher_seams.h"
 #include "ui/windows/textfield_internal.h"
 
 #include <algorithm>

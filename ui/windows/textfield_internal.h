@@ -1,7 +1,7 @@
 // The patcher model's text-field seam, filled by the box text field.
 #pragma once
 
-#include "patcher/model/patcher_seams.h"
+#include "model/patcher/patcher_seams.h"
 
 namespace kiv
 {

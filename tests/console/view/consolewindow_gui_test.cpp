@@ -6,7 +6,7 @@
 #include "console/view/EventViewerModel.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
-#include "patcher/model/objbox_fixture.h"
+#include "tests/model/objbox_fixture.h"
 #include "support/gui_fixtures.h"
 #include "ui/windows/jwind_juce.h"
 

@@ -4,7 +4,7 @@
 #include "console/view/EventViewerComponent.h"
 #include "console/view/EventViewerModel.h"
 #include "console/view/kivviewerbox.h"
-#include "patcher/model/objbox_fixture.h"
+#include "tests/model/objbox_fixture.h"
 #include "support/graphics_fixtures.h"
 
 #include "kiv_jcolor.h"

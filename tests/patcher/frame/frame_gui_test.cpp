@@ -9,8 +9,8 @@
 #include "kiv_jmenu.h"
 #include "kiv_linklist.h"
 #include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
 

@@ -11,9 +11,9 @@
 #include "kiv_smallstores.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/frame_seams.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_window.h"
-#include "patcher/model/patcher_seams.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/patcher/patcher_seams.h"
 
 namespace
 {

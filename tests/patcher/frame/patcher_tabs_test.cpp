@@ -12,9 +12,9 @@
 #include "kiv_registry.h"
 #include "patcher/frame/PatcherTabbedComponent.h"
 #include "patcher/frame/frame_seams.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_script.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_window.h"
 
 namespace
 {

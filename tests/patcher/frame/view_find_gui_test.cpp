@@ -7,9 +7,9 @@
 #include "support/gui_fixtures.h"
 
 #include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/undo/attr_edits.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
 #include "kiv_undo.h"

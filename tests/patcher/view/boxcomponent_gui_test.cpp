@@ -8,8 +8,8 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
-#include "patcher/model/jpatcher_window.h"
-#include "patcher/model/patcher_load.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/document/patcher_load.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 

@@ -8,8 +8,8 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 #include "kiv_jgraphics.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 

@@ -8,8 +8,8 @@
 
 #include "kiv_jbox.h"
 #include "kiv_jcolor.h"
-#include "patcher/model/jpatcher_messages.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher_messages.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 

@@ -15,9 +15,9 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
 #include "kiv_undo.h"
-#include "patcher/model/attr_edits.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/undo/attr_edits.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 
 #include "app/toolkit_eventcontext.h"
 #include "kiv_eventcontext.h"
-#include "patcher/model/jpatcher.h"
-#include "patcher/model/jpatcher_names.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_names.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ZoomController.h"
 

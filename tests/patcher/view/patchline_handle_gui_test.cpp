@@ -7,8 +7,8 @@
 
 #include "graphics/jpatchline_draw.h"
 #include "kiv_jpatchline.h"
-#include "patcher/model/jpatcher_window.h"
-#include "patcher/model/periphery/jpatchline_probes.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/periphery/jpatchline_probes.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineBadgeComponent.h"
 #include "patcher/view/PatchlineComponent.h"

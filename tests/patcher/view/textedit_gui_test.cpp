@@ -6,9 +6,9 @@
 #include "support/view_fixtures.h"
 
 #include "objects/objects.h"
-#include "patcher/model/jpatcher_paste.h"
-#include "patcher/model/jpatcher_script.h"
-#include "patcher/model/jpatcher_window.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"

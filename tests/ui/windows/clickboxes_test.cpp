@@ -1,6 +1,6 @@
 // The click area tells its listener of clicks; the SVG box keeps its file,
 // colour pairs and data, and its listeners hear the mouse.
-#include "patcher/model/model_test_support.h"
+#include "tests/model/model_test_support.h"
 #include "ui/windows/clickboxes.h"
 
 #include <gtest/gtest.h>

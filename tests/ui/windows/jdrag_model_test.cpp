@@ -2,11 +2,11 @@
 // description: the rows a real drag is offered, and the boxes its drop
 // makes 25 pixels apart, through the start-up's adapter between the two.
 #define OBJBOX_HAVE_EDITING
-#include "tests/patcher/model/objbox_fixture.h"
+#include "tests/model/objbox_fixture.h"
 
 #include "kiv_jdrag.h"
-#include "patcher/model/periphery/jdrag_seams.h"
-#include "patcher/model/periphery/jpatcher_drop.h"
+#include "model/periphery/jdrag_seams.h"
+#include "model/periphery/jpatcher_drop.h"
 #include "ui/windows/helpers_startup.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // description only while it exists, the items' roles and texts, the drop
 // actions a receiver offers, and the boxes a drop makes as one undoable
 // step.
-#include "patcher/model/edits_fixture.h"
-#include "patcher/model/jpatcher_editops.h"
+#include "tests/model/edits_fixture.h"
+#include "model/undo/jpatcher_editops.h"
 
 #include "kiv_jdrag.h"
 #include "kiv_undo.h"

@@ -10,7 +10,7 @@
 #include "kernel/files/files_seams.h"
 #include "kiv.h"
 #include "kiv_jmenu.h"
-#include "patcher/model/periphery/prototypes_templates.h"
+#include "model/periphery/prototypes_templates.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // its text is the box's text, the layout grows with the text and wraps at
 // the width, a box sized to its text keeps to the limits, and the widest
 // text on screen follows the view's visible canvas.
-#include "patcher/model/objbox_fixture.h"
+#include "tests/model/objbox_fixture.h"
 #include "support/graphics_fixtures.h"
 
 #include "kiv_jtextfield.h"

@@ -1,0 +1,674 @@
+// The flat accessors of patch cords, probes, patcher views and text fields
+// (each reads or writes one named attribute, so that setters and
+// notifications run as if set by message), the dictionary helpers for
+// colours, rectangles and points, the box colour palette, document-version
+// helpers, help openers kept for external objects, and two small services.
+
+#include "model/patcher/docs_seams.h"
+#include "model/cords/jpatchline_internal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+char get_flag(t_object *o, const char *name)
+{
+    return o ? static_cast<char>(object_attr_getlong(o, sym(name))) : 0;
+}
+
+t_kiv_err set_flag(t_object *o, const char *name, char c)
+{
+    return o ? static_cast<t_kiv_err>(object_attr_setchar(o, sym(name), c)) : -1;
+}
+
+t_kiv_err get_colour(t_object *o, const char *name, t_jrgba *c)
+{
+    if (!o || !c)
+        return -1;
+    double v[4];
+    const long n = object_attr_getdouble_array(o, sym(name), 4, v);
+    if (n < 3)
+        return -1;
+    *c = {v[0], v[1], v[2], n >= 4 ? v[3] : 1.0};
+    return 0;
+}
+
+t_kiv_err set_colour(t_object *o, const char *name, const t_jrgba *c)
+{
+    if (!o || !c)
+        return -1;
+    const double v[4] = {c->red, c->green, c->blue, c->alpha};
+    return static_cast<t_kiv_err>(object_attr_setdouble_array(o, sym(name), 4, v));
+}
+
+t_kiv_err get_two(t_object *o, const char *name, double *a, double *b)
+{
+    if (!o)
+        return -1;
+    long ac = 0;
+    t_atom *av = nullptr;
+    const long err = object_attr_getvalueof(o, sym(name), &ac, &av);
+    if (err) {
+        sysmem_freeptr(av);
+        return static_cast<t_kiv_err>(err);
+    }
+    t_kiv_err r = -1;
+    if (ac == 2) {
+        if (a)
+            *a = atom_getfloat(av);
+        if (b)
+            *b = atom_getfloat(av + 1);
+        r = 0;
+    }
+    sysmem_freeptr(av);
+    return r;
+}
+
+t_object *get_object(t_object *o, const char *name)
+{
+    return o ? object_attr_getobj(o, sym(name)) : nullptr;
+}
+
+const unsigned char k_palette[16][3] = {{255, 255, 255}, {204, 156, 97},  {255, 189, 156}, {204, 140, 140},
+                                        {255, 156, 156}, {255, 227, 23},  {40, 204, 140},  {74, 156, 97},
+                                        {97, 156, 156},  {156, 179, 255}, {194, 181, 207}, {153, 153, 255},
+                                        {102, 102, 204}, {153, 102, 153}, {255, 92, 174},  {255, 138, 215}};
+
+// The document being read: the dictionary held by the thing of "#PD".
+t_dictionary *reading_document()
+{
+    t_object *thing = sym("#PD")->thing;
+    if (thing && object_classname(thing) == sym("dictionary"))
+        return reinterpret_cast<t_dictionary *>(thing);
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- cords
+
+t_kiv_err jpatchline_get_startpoint(t_object *l, double *x, double *y)
+{
+    return get_two(l, "startpoint", x, y);
+}
+
+t_kiv_err jpatchline_get_endpoint(t_object *l, double *x, double *y)
+{
+    return get_two(l, "endpoint", x, y);
+}
+
+long jpatchline_get_nummidpoints(t_object *l)
+{
+    return l ? object_attr_getlong(l, sym("nummidpoints")) : 0;
+}
+
+char jpatchline_get_pending(t_object *l)
+{
+    return get_flag(l, "pending");
+}
+
+char jpatchline_get_hidden(t_object *l)
+{
+    return get_flag(l, "hidden");
+}
+
+t_kiv_err jpatchline_set_hidden(t_object *l, char c)
+{
+    return set_flag(l, "hidden", c);
+}
+
+// The cord's colour attribute is "patchlinecolor": it has no "color".
+t_kiv_err jpatchline_get_color(t_object *l, t_jrgba *prgba)
+{
+    return get_colour(l, "patchlinecolor", prgba);
+}
+
+t_kiv_err jpatchline_set_color(t_object *l, t_jrgba *prgba)
+{
+    return set_colour(l, "patchlinecolor", prgba);
+}
+
+t_object *jpatchline_get_box1(t_object *l)
+{
+    return get_object(l, "box1");
+}
+
+long jpatchline_get_outletnum(t_object *l)
+{
+    return l ? object_attr_getlong(l, sym("outletnum")) : 0;
+}
+
+t_object *jpatchline_get_box2(t_object *l)
+{
+    return get_object(l, "box2");
+}
+
+long jpatchline_get_inletnum(t_object *l)
+{
+    return l ? object_attr_getlong(l, sym("inletnum")) : 0;
+}
+
+double jpatchline_get_straightthresh(t_object *l)
+{
+    return l ? object_attr_getfloat(l, sym("straightthresh")) : 0;
+}
+
+t_kiv_err jpatchline_set_straightthresh(t_object *l, double d)
+{
+    return l ? static_cast<t_kiv_err>(object_attr_setfloat(l, sym("straightthresh"), d)) : -1;
+}
+
+char jpatchline_get_straightstart(t_object *l)
+{
+    return get_flag(l, "straightstart");
+}
+
+t_kiv_err jpatchline_set_straightstart(t_object *l, char c)
+{
+    return set_flag(l, "straightstart", c);
+}
+
+char jpatchline_get_straightend(t_object *l)
+{
+    return get_flag(l, "straightend");
+}
+
+t_kiv_err jpatchline_set_straightend(t_object *l, char c)
+{
+    return set_flag(l, "straightend", c);
+}
+
+t_object *jpatchline_get_nextline(t_object *l)
+{
+    auto *x = reinterpret_cast<t_jpatchline *>(l);
+    if (!x || !x->patcher || !x->patcher->lines)
+        return nullptr;
+    void *next = nullptr;
+    if (linklist_next(x->patcher->lines, x, &next) != 0)
+        return nullptr;
+    return static_cast<t_object *>(next);
+}
+
+t_object *jpatchline_get_wiretap(t_object *l)
+{
+    return get_object(l, "wiretap");
+}
+
+long wiretap_get_id(t_object *w)
+{
+    return w ? object_attr_getlong(w, sym("id")) : 0;
+}
+
+long wiretap_get_flags(t_object *w)
+{
+    return w ? object_attr_getlong(w, sym("flags")) : 0;
+}
+
+t_kiv_err wiretap_set_flags(t_object *w, long flags)
+{
+    return w ? static_cast<t_kiv_err>(object_attr_setlong(w, sym("flags"), flags)) : -1;
+}
+
+// ---------------------------------------------------------------- patcher views
+
+char patcherview_get_visible(t_object *pv)
+{
+    return get_flag(pv, "visible");
+}
+t_kiv_err patcherview_set_visible(t_object *pv, char c)
+{
+    return set_flag(pv, "visible", c);
+}
+char patcherview_get_presentation(t_object *pv)
+{
+    return get_flag(pv, "presentation");
+}
+t_kiv_err patcherview_set_presentation(t_object *pv, char c)
+{
+    return set_flag(pv, "presentation", c);
+}
+char patcherview_get_locked(t_object *pv)
+{
+    return get_flag(pv, "locked");
+}
+t_kiv_err patcherview_set_locked(t_object *pv, char c)
+{
+    return set_flag(pv, "locked", c);
+}
+
+t_kiv_err patcherview_get_rect(t_object *pv, t_rect *pr)
+{
+    if (!pv || !pr)
+        return -1;
+    double v[4];
+    if (object_attr_getdouble_array(pv, sym("rect"), 4, v) != 4)
+        return -1;
+    *pr = {v[0], v[1], v[2], v[3]};
+    return 0;
+}
+
+t_kiv_err patcherview_set_rect(t_object *pv, t_rect *pr)
+{
+    if (!pv || !pr)
+        return -1;
+    const double v[4] = {pr->x, pr->y, pr->width, pr->height};
+    return static_cast<t_kiv_err>(object_attr_setdouble_array(pv, sym("rect"), 4, v));
+}
+
+double patcherview_get_zoomfactor(t_object *pv)
+{
+    return pv ? object_attr_getfloat(pv, sym("zoomfactor")) : 0;
+}
+t_kiv_err patcherview_set_zoomfactor(t_object *pv, double d)
+{
+    return pv ? static_cast<t_kiv_err>(object_attr_setfloat(pv, sym("zoomfactor"), d)) : -1;
+}
+t_object *patcherview_get_nextview(t_object *pv)
+{
+    return get_object(pv, "nextview");
+}
+t_object *patcherview_get_patcher(t_object *pv)
+{
+    return get_object(pv, "patcher");
+}
+t_object *patcherview_get_topview(t_object *pv)
+{
+    return get_object(pv, "topview");
+}
+
+void patcherview_canvas_to_screen(t_object *pv, double cx, double cy, long *sx, long *sy)
+{
+    typedef void (*fn_t)(t_object *, double, double, long *, long *);
+    if (method m = pv ? zgetfn(pv, sym("canvastoscreen")) : nullptr)
+        reinterpret_cast<fn_t>(reinterpret_cast<void (*)()>(m))(pv, cx, cy, sx, sy);
+}
+
+void patcherview_screen_to_canvas(t_object *pv, long sx, long sy, double *cx, double *cy)
+{
+    typedef void (*fn_t)(t_object *, long, long, double *, double *);
+    if (method m = pv ? zgetfn(pv, sym("screentocanvas")) : nullptr)
+        reinterpret_cast<fn_t>(reinterpret_cast<void (*)()>(m))(pv, sx, sy, cx, cy);
+}
+
+// ---------------------------------------------------------------- text fields
+
+t_object *textfield_get_owner(t_object *tf)
+{
+    return get_object(tf, "owner");
+}
+t_kiv_err textfield_get_textcolor(t_object *tf, t_jrgba *prgba)
+{
+    return get_colour(tf, "textcolor", prgba);
+}
+t_kiv_err textfield_set_textcolor(t_object *tf, t_jrgba *prgba)
+{
+    return set_colour(tf, "textcolor", prgba);
+}
+t_kiv_err textfield_get_bgcolor(t_object *tf, t_jrgba *prgba)
+{
+    return get_colour(tf, "bgcolor", prgba);
+}
+t_kiv_err textfield_set_bgcolor(t_object *tf, t_jrgba *prgba)
+{
+    return set_colour(tf, "bgcolor", prgba);
+}
+
+t_kiv_err textfield_get_textmargins(t_object *tf, double *pleft, double *ptop, double *pright,
+                                    double *pbottom)
+{
+    if (!tf)
+        return -1;
+    long ac = 0;
+    t_atom *av = nullptr;
+    const long err = object_attr_getvalueof(tf, sym("textmargins"), &ac, &av);
+    if (err) {
+        sysmem_freeptr(av);
+        return static_cast<t_kiv_err>(err);
+    }
+    t_kiv_err r = -1;
+    if (ac == 4) {
+        double *out[4] = {pleft, ptop, pright, pbottom};
+        for (int i = 0; i < 4; i++)
+            if (out[i])
+                *out[i] = atom_getfloat(av + i);
+        r = 0;
+    }
+    sysmem_freeptr(av);
+    return r;
+}
+
+t_kiv_err textfield_set_textmargins(t_object *tf, double left, double top, double right, double bottom)
+{
+    if (!tf)
+        return -1;
+    const double v[4] = {left, top, right, bottom};
+    return static_cast<t_kiv_err>(object_attr_setdouble_array(tf, sym("textmargins"), 4, v));
+}
+
+#define KIV_TEXTFIELD_FLAG(name)                                                                             \
+    char textfield_get_##name(t_object *tf)                                                                  \
+    {                                                                                                        \
+        return get_flag(tf, #name);                                                                          \
+    }                                                                                                        \
+    t_kiv_err textfield_set_##name(t_object *tf, char c)                                                     \
+    {                                                                                                        \
+        return set_flag(tf, #name, c);                                                                       \
+    }
+KIV_TEXTFIELD_FLAG(editonclick)
+KIV_TEXTFIELD_FLAG(selectallonedit)
+KIV_TEXTFIELD_FLAG(noactivate)
+KIV_TEXTFIELD_FLAG(readonly)
+KIV_TEXTFIELD_FLAG(wordwrap)
+KIV_TEXTFIELD_FLAG(useellipsis)
+KIV_TEXTFIELD_FLAG(autoscroll)
+KIV_TEXTFIELD_FLAG(wantsreturn)
+KIV_TEXTFIELD_FLAG(wantstab)
+KIV_TEXTFIELD_FLAG(underline)
+KIV_TEXTFIELD_FLAG(justification)
+KIV_TEXTFIELD_FLAG(autofixwidth)
+#undef KIV_TEXTFIELD_FLAG
+
+t_symbol *textfield_get_emptytext(t_object *tf)
+{
+    return tf ? object_attr_getsym(tf, sym("emptytext")) : nullptr;
+}
+
+t_kiv_err textfield_set_emptytext(t_object *tf, t_symbol *txt)
+{
+    return tf ? static_cast<t_kiv_err>(object_attr_setsym(tf, sym("emptytext"), txt)) : -1;
+}
+
+// ---------------------------------------------------------------- dictionary helpers
+
+void jrgbatoatoms(t_jrgba *c, t_atom *atoms)
+{
+    if (!c || !atoms)
+        return;
+    atom_setfloat(atoms, c->red);
+    atom_setfloat(atoms + 1, c->green);
+    atom_setfloat(atoms + 2, c->blue);
+    atom_setfloat(atoms + 3, c->alpha);
+}
+
+t_kiv_err dictionary_appendjrgba(t_dictionary *d, t_symbol *key, t_jrgba *c)
+{
+    if (!d || !key || !c)
+        return -2;
+    t_atom av[4];
+    jrgbatoatoms(c, av);
+    return dictionary_appendatoms(d, key, 4, av);
+}
+
+void atomstojrgba(long argc, t_atom *argv, t_jrgba *c)
+{
+    if (!c)
+        return;
+    double v[4] = {0, 0, 0, 1};
+    for (long i = 0; i < argc && i < 4 && argv; i++)
+        v[i] = atom_getfloat(argv + i);
+    // Fewer than four atoms: the alpha stays opaque.
+    if (argc < 4)
+        v[3] = 1;
+    *c = {v[0], v[1], v[2], v[3]};
+}
+
+t_kiv_err dictionary_getdefjrgba(t_dictionary *d, t_symbol *key, t_jrgba *c, t_jrgba *def)
+{
+    if (!c)
+        return -2;
+    long ac = 0;
+    t_atom *av = nullptr;
+    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
+    if (err == 0) {
+        atomstojrgba(ac, av, c);
+        return 0;
+    }
+    if (def)
+        *c = *def;
+    return err ? err : -1;
+}
+
+t_kiv_err dictionary_gettrect(t_dictionary *d, t_symbol *key, t_rect *rect)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
+    if (err)
+        return err;
+    if (ac < 4 || !rect)
+        return -1;
+    *rect = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    return 0;
+}
+
+t_kiv_err dictionary_appendtrect(t_dictionary *d, t_symbol *key, t_rect *rect)
+{
+    if (!d || !key || !rect)
+        return -2;
+    t_atom av[4];
+    atom_setfloat(av, rect->x);
+    atom_setfloat(av + 1, rect->y);
+    atom_setfloat(av + 2, rect->width);
+    atom_setfloat(av + 3, rect->height);
+    return dictionary_appendatoms(d, key, 4, av);
+}
+
+t_kiv_err dictionary_gettpt(t_dictionary *d, t_symbol *key, t_pt *pt)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    const t_kiv_err err = d ? dictionary_getatoms(d, key, &ac, &av) : -1;
+    if (err)
+        return err;
+    if (ac < 2 || !pt)
+        return -1;
+    *pt = {atom_getfloat(av), atom_getfloat(av + 1)};
+    return 0;
+}
+
+t_kiv_err dictionary_appendtpt(t_dictionary *d, t_symbol *key, t_pt *pt)
+{
+    if (!d || !key || !pt)
+        return -2;
+    t_atom av[2];
+    atom_setfloat(av, pt->x);
+    atom_setfloat(av + 1, pt->y);
+    return dictionary_appendatoms(d, key, 2, av);
+}
+
+// ---------------------------------------------------------------- palettes
+
+void set_jrgba_from_boxcolor_index(long index, t_jrgba *c)
+{
+    if (!c)
+        return;
+    if (index < 1 || index > 16)
+        index = 1;
+    const unsigned char *e = k_palette[index - 1];
+    *c = {e[0] / 255.0, e[1] / 255.0, e[2] / 255.0, 1.0};
+}
+
+void set_jrgba_from_palette_index(short index, t_jrgba *c)
+{
+    if (!c)
+        return;
+    t_rgbcolor rgb = {0, 0, 0};
+    palette_getcolor(nullptr, index, &rgb);
+    *c = {rgb.red / 65535.0, rgb.green / 65535.0, rgb.blue / 65535.0, 1.0};
+}
+
+short get_boxcolor_index_from_jrgba(t_jrgba *c)
+{
+    if (!c)
+        return 0;
+    auto to16 = [](double v) {
+        const double s = v * 65535 + 0.5;
+        return static_cast<unsigned short>(s < 0 ? 0 : (s > 65535 ? 65535 : s));
+    };
+    const t_rgbcolor rgb = {to16(c->red), to16(c->green), to16(c->blue)};
+    return static_cast<short>(boxcolor_rgb2index(&rgb));
+}
+
+// ---------------------------------------------------------------- document versions
+
+long jpatcher_dictionary_modernui(t_dictionary *d)
+{
+    if (!d)
+        d = reading_document();
+    if (!d)
+        return 1;
+    t_object *app = nullptr;
+    if (dictionary_getdictionary(d, sym("appversion"), &app) != 0 || !app)
+        return 0;
+    t_atom_long v = 0;
+    dictionary_getlong(reinterpret_cast<t_dictionary *>(app), sym("modernui"), &v);
+    return static_cast<long>(v);
+}
+
+long jpatcher_dictionary_version(void)
+{
+    if (t_dictionary *d = reading_document()) {
+        t_object *app = nullptr;
+        t_atom_long major = 0;
+        if (dictionary_getdictionary(d, sym("appversion"), &app) == 0 && app &&
+            dictionary_getlong(reinterpret_cast<t_dictionary *>(app), sym("major"), &major) == 0)
+            return static_cast<long>(major);
+    }
+    return (kivversion() >> 8) & 0xF;
+}
+
+t_dictionary *jpatcher_fallback_version(void)
+{
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return nullptr;
+    dictionary_appendlong(d, sym("major"), 5);
+    dictionary_appendlong(d, sym("minor"), 0);
+    dictionary_appendlong(d, sym("revision"), 0);
+    dictionary_appendsym(d, sym("architecture"), sym("x86"));
+    return d;
+}
+
+// ---------------------------------------------------------------- help and reference openers
+
+t_kiv_err openhelp(t_object *, const char *)
+{
+    return -1;
+}
+
+t_kiv_err openrefpage(const char *)
+{
+    return -1;
+}
+
+void openrefbar(t_object *) {}
+
+void object_openquery(t_object *) {}
+
+void object_openhelp(t_object *obj)
+{
+    if (!obj)
+        return;
+    char help[1025] = "", tab[256] = "";
+    docsseam_gethelpfilename(obj, help, sizeof help);
+    docsseam_gethelpfiletab(obj, tab, sizeof tab);
+    t_symbol *name = object_classname(obj);
+    eventcontext_begin(12, EVENTCONTEXT_VARIANT_NONE, nullptr, obj);
+    if (name && name->name[0])
+        classname_openhelp(name->name);
+    eventcontext_end();
+}
+
+void classname_openhelp(const char *name)
+{
+    if (!name)
+        return;
+    char help[1025] = "";
+    if (!nametab_helpname(help, sym(name)) || !help[0])
+        std::snprintf(help, sizeof help, "%s", name);
+    (void)nametab_helptab(sym(name));
+    object_error(nullptr, docsseam_str_tr("no help file found for %s"), help);
+}
+
+void object_openrefpage(t_object *obj)
+{
+    if (!obj)
+        return;
+    char page[1025] = "";
+    docsseam_getrefpagefilename(obj, page, sizeof page);
+    t_symbol *name = object_classname(obj);
+    if (name && name->name[0])
+        classname_openrefpage(name->name);
+}
+
+void classname_openrefpage(const char *name)
+{
+    // The page is only filed: there is no reference window to open it in.
+    if (name)
+        (void)docsseam_refpage_objname2objname(sym(name));
+}
+
+void classname_openrefpage_ext(t_symbol *name_space, const char *name)
+{
+    if (!name)
+        return;
+    std::string filed = docsseam_refpage_objname2objname(sym(name))->name;
+    if (name_space && name_space != sym("box")) {
+        const char *prefix = name_space == sym("dsp.vek")   ? "vek_dsp_"
+                             : name_space == sym("vzt.vek") ? "vek_vzt_"
+                                                            : "vek_common_";
+        filed = prefix + filed;
+    }
+    (void)filed;
+}
+
+void classname_openquery(const char *name)
+{
+    if (!name)
+        return;
+    std::string enc;
+    static const char hex[] = "0123456789ABCDEF";
+    for (const unsigned char ch : std::string(name)) {
+        if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+            ch == '_' || ch == '.' || ch == '~') {
+            enc += static_cast<char>(ch);
+        } else {
+            enc += '%';
+            enc += hex[ch >> 4];
+            enc += hex[ch & 15];
+        }
+    }
+    docsseam_unibrowser_search(enc.c_str());
+}
+
+// ---------------------------------------------------------------- other services
+
+long jclipboard_datatypes(void)
+{
+    t_object *clip = static_cast<t_object *>(object_new(sym("nobox"), sym("clipboard")));
+    if (!clip)
+        return 0;
+    const long types = static_cast<long>(reinterpret_cast<intptr_t>(object_method(clip, sym("datatypes"))));
+    object_free(clip);
+    return types;
+}
+
+const char *systemfontname(void)
+{
+    t_symbol *s = preferences_getsystemfontname();
+    return quotestring(s ? s->name : "");
+}
+
+t_symbol *systemfontsym(void)
+{
+    t_symbol *s = preferences_getsystemfontname();
+    return s ? s : sym("");
+}

@@ -1,0 +1,82 @@
+#include "model/patcher/docs_seams.h"
+
+#include "kernel/seams/docs_services.h"
+#include "kernel/seams/seam_table.h"
+
+#include <cstdio>
+
+namespace
+{
+t_seam_table<t_patcher_docs_services> s_docs;
+
+void clear(char *buffer, long size)
+{
+    if (buffer && size > 0)
+        buffer[0] = 0;
+}
+} // namespace
+
+void patcher_docs_services_set(const t_patcher_docs_services *s)
+{
+    s_docs.set(s);
+}
+
+t_kiv_err docsseam_localize_lookupstring(t_symbol *category, t_symbol *key, const char **text)
+{
+    if (!text)
+        return -2;
+    const t_patcher_docs_services *t = s_docs.get();
+    if (t && t->localize_lookupstring)
+        return t->localize_lookupstring(category, key, text);
+    *text = key ? key->name : "";
+    return -1;
+}
+
+void docsseam_gethelpfilename(t_object *obj, char *name, long size)
+{
+    clear(name, size);
+    const t_patcher_docs_services *t = s_docs.get();
+    if (t && t->gethelpfilename && name && size > 0)
+        t->gethelpfilename(obj, name, size);
+}
+
+void docsseam_gethelpfiletab(t_object *obj, char *tab, long size)
+{
+    clear(tab, size);
+    const t_patcher_docs_services *t = s_docs.get();
+    if (t && t->gethelpfiletab && tab && size > 0)
+        t->gethelpfiletab(obj, tab, size);
+}
+
+t_kiv_err docsseam_getrefpagefilename(t_object *obj, char *name, long size)
+{
+    clear(name, size);
+    const t_patcher_docs_services *t = s_docs.get();
+    if (t && t->getrefpagefilename && name && size > 0)
+        return t->getrefpagefilename(obj, name, size);
+    return -1;
+}
+
+t_symbol *docsseam_refpage_objname2objname(t_symbol *classname)
+{
+    const t_patcher_docs_services *t = s_docs.get();
+    if (t && t->refpage_objname2objname)
+        if (t_symbol *s = t->refpage_objname2objname(classname))
+            return s;
+    return classname;
+}
+
+t_kiv_err docsseam_unibrowser_search(const char *text)
+{
+    const t_patcher_docs_services *t = s_docs.get();
+    if (!t || !t->unibrowser_search)
+        return -1;
+    char name[512];
+    snprintf(name, sizeof name, "#search/%s", text ? text : "");
+    return t->unibrowser_search(gensym(name));
+}
+
+const char *docsseam_str_tr(const char *text)
+{
+    return docs_str_tr(text);
+}

@@ -1,0 +1,162 @@
+// The example documents opened as a user opens them: their object boxes
+// hold the objects their texts name, the cords connect them, loadbang runs
+// once at the end of the load and the objects compute and print. Damaged
+// documents post why and load what they can.
+#include "tests/model/model_test_support.h"
+
+#include "kiv_jbox.h"
+#include "model/patcher/jpatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using modeltest::examples;
+using modeltest::printed;
+
+class Document : public modeltest::DocumentsTest
+{
+  protected:
+    // Opens the file as the drop loader does, through the kernel's loader.
+    t_object *open(const fs::path &file) { return open_path(file); }
+
+    // "class: text" of every box, back to front.
+    static std::vector<std::string> boxes(t_object *patcher)
+    {
+        std::vector<std::string> out;
+        jpatcher_iterate(
+            patcher,
+            [](void *data, t_object *box, void *, void *, void *, void *) -> long {
+                t_object *held = reinterpret_cast<t_jbox *>(box)->heldobject;
+                static_cast<std::vector<std::string> *>(data)->push_back(held ? object_classname(held)->name
+                                                                              : "(none)");
+                return 0;
+            },
+            &out, JPATCHER_ITERATE_BOXES, nullptr);
+        return out;
+    }
+
+    // Every row, errors and warnings too.
+    static std::vector<std::string> everything()
+    {
+        std::vector<std::string> out;
+        for (const ConsoleRow &r : console_rows())
+            out.push_back(modeltest::row_text(r));
+        return out;
+    }
+};
+
+TEST_F(Document, TheArithmeticExampleHoldsItsObjectsAndPrintsTheSum)
+{
+    t_object *x = open(examples() / "arithmetic.kivpat");
+    ASSERT_NE(x, nullptr);
+    // The first entry of "boxes" is the front-most box.
+    EXPECT_EQ(boxes(x), (std::vector<std::string>{"loadbang", "trigger", "+", "print"}));
+    EXPECT_EQ(linklist_getsize(reinterpret_cast<t_jpatcher *>(x)->lines), 4);
+    EXPECT_EQ(printed(), (std::vector<std::string>{"sum: 7"}));
+}
+
+TEST_F(Document, TheListsExamplePacksUnpacksAndSelects)
+{
+    t_object *x = open(examples() / "lists.kivpat");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(boxes(x), (std::vector<std::string>{"loadbang", "trigger", "pack", "trigger", "print", "unpack",
+                                                  "select", "print", "print"}));
+    // t l l sends the list right to left: printed first, then unpacked.
+    EXPECT_EQ(printed(), (std::vector<std::string>{"packed: 3 2 1", "matched: bang", "first: 3"}));
+}
+
+TEST_F(Document, LoadbangRunsOnceAtTheEndOfTheLoad)
+{
+    t_object *x = open(examples() / "arithmetic.kivpat");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(printed().size(), 1u);
+    object_method(x, gensym("loadbang")); // the same pass of the queues
+    EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(Document, AnAbstractionUsedTenTimesIsReadAndParsedOnce)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kiv_abstraction_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto box = [](int n, const char *text) {
+        return "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"" + std::string(text) +
+               "\", \"patching_rect\" : [ 10.0, " + std::to_string(30 * n) +
+               ".0, 60.0, 22.0 ], \"id\" : \"obj-" + std::to_string(n) + "\" } }";
+    };
+    const std::string pad = ", \"description\" : \"" + std::string(300, ' ') + "\"";
+    std::string boxes;
+    for (int i = 1; i <= 10; i++)
+        boxes += (i > 1 ? ", " : "") + box(i, "kivtest_inner");
+    std::ofstream(dir / "outer.kivpat") << "{ \"patcher\" : { \"fileversion\" : 1" << pad
+                                        << ", \"boxes\" : [ " << boxes << " ], \"lines\" : [ ] } }\n";
+    std::ofstream(dir / "kivtest_inner.kivpat")
+        << "{ \"patcher\" : { \"fileversion\" : 1" << pad << ", \"boxes\" : [ " << box(2, "print inner")
+        << ", " << box(1, "loadbang")
+        << " ], \"lines\" : [ { \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ "
+           "\"obj-2\", 0 ] } } ] } }\n";
+    const long before = jpatcher_documentparses();
+    t_object *x = open(dir / "outer.kivpat");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(jpatcher_documentparses() - before, 2); // the patcher and its abstraction
+    // Every instance hears loadbang once, inside the outer patcher's load.
+    EXPECT_EQ(printed(), std::vector<std::string>(10, "inner: bang"));
+    fs::remove_all(dir);
+}
+
+TEST_F(Document, DamagedDocumentsSayWhyAndLoadWhatTheyCan)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kiv_document_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ifstream in(examples() / "arithmetic.kivpat");
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto variant = [&](const std::string &from, const std::string &to) {
+        std::string s = good;
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            s.replace(at, from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char *label;
+        std::string text;
+        bool loads;
+        std::string posted; // a row that must be among those posted
+    };
+    const std::vector<Case> cases = {
+        {"missing class", variant("\"text\" : \"+\"", "\"text\" : \"nosuchclass\""), true,
+         "nosuchclass: No such object"},
+        {"a path as box text", variant("\"text\" : \"+\"", "\"text\" : \"/etc/passwd\""), true, ""},
+        {"cord to a box that does not exist",
+         variant("\"destination\" : [ \"obj-4\", 0 ]", "\"destination\" : [ \"obj-99\", 0 ]"), true, ""},
+        {"truncated", good.substr(0, good.size() / 2), false, "error parsing patcher file broken.kivpat"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::ofstream(dir / "broken.kivpat") << c.text;
+        console_rows();
+        t_object *x = open(dir / "broken.kivpat");
+        EXPECT_EQ(x != nullptr, c.loads);
+        const std::vector<std::string> rows = everything();
+        if (!c.posted.empty()) {
+            bool found = false;
+            for (const std::string &r : rows)
+                found = found || r.find(c.posted) != std::string::npos;
+            EXPECT_TRUE(found) << testing::PrintToString(rows);
+        }
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
