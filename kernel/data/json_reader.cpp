@@ -16,6 +16,7 @@
 #include "kiv_string.h"
 #include "kiv_symbols.h"
 
+#include "kernel/data/byte_order_mark.h"
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_internal.h"
 #include "kernel/data/json_reader_internal.h"
@@ -53,7 +54,9 @@ enum {
     REASON_TOOLONG,
     REASON_MEMORY,
     REASON_UNFINISHED,
-    REASON_CONTROL
+    REASON_CONTROL,
+    REASON_ZERO, // a zero byte before the end of a text of known length
+    REASON_MARK  // a byte-order mark of another encoding than UTF-8
 };
 
 // Character classes.
@@ -453,6 +456,11 @@ struct _jsonreader {
     int32_t reason;
     // Whether the last parse was read by the direct loop.
     int32_t direct;
+    // The UTF-8 mark skipped before the text: positions count from after
+    // it, as an editor counts characters.
+    t_atom_long skipped;
+    // The encoding of the mark that refused the text (REASON_MARK).
+    const char *mark;
 };
 
 namespace
@@ -475,6 +483,7 @@ void clear_reading(t_jsonreader *x)
     x->escaped = 0;
     x->deep = 0;
     x->reason = REASON_NONE;
+    x->mark = nullptr;
 }
 
 std::atomic<t_kivclass *> s_reader_class{nullptr};
@@ -1533,9 +1542,10 @@ close:
         if (frames_.count)
             goto stored;
     }
-    // Only blanks may follow the document, up to the end or a zero byte.
+    // Only blanks may follow the document; the machine tells of anything
+    // else, a zero byte too.
     p = skip_blanks(text, p, size);
-    if (p < size && text[p] != 0)
+    if (p < size)
         return false;
     *result = atoms_.items[0];
     atoms_.count = 0;
@@ -1615,8 +1625,14 @@ t_kiv_err Parser::machine(t_atom *result)
             if (p >= size)
                 break;
         }
-        if (!b)
+        // The text's length is known: a zero byte before its end would
+        // drop the rest without a word.
+        if (!b) {
+            x->position = p;
+            fail(REASON_ZERO);
+            ok = false;
             break;
+        }
         int cls = class_of(text, p, b, tab);
         if (cls < 0) {
             // Skipped between tokens; inside a string it would be lost
@@ -1876,6 +1892,12 @@ void state_string(t_jsonreader *x, char *out, size_t size)
                       inkey ? "parsing key, control character not allowed"
                             : "parsing string, control character not allowed");
         return;
+    case REASON_ZERO:
+        std::snprintf(out, size, "zero byte before the end of the text");
+        return;
+    case REASON_MARK:
+        std::snprintf(out, size, "%s byte-order mark: only UTF-8 text is read", x->mark ? x->mark : "");
+        return;
     default:
         break;
     }
@@ -2010,8 +2032,20 @@ t_kiv_err parse_text(t_jsonreader *x, const char *text, t_atom_long length, t_at
         return -1;
     if (length > 0 && text[length - 1] == 0)
         length--;
+    const byte_order_mark mark = byte_order_mark_of(text, size_t(length));
+    text += mark.skip;
+    length -= t_atom_long(mark.skip);
+    x->skipped = t_atom_long(mark.skip);
     x->text = text;
     x->size = length;
+    if (mark.refused) {
+        clear_reading(x);
+        x->reason = REASON_MARK;
+        x->mark = mark.refused;
+        x->error = -1;
+        x->direct = 0;
+        return -1;
+    }
     Parser parser(x, reinterpret_cast<const unsigned char *>(text), length);
     return parser.run(result, machine_only);
 }
@@ -2051,6 +2085,7 @@ t_jsonreader *jsonreader_new(void)
     x->token = nullptr;
     x->tokencapacity = 0;
     x->direct = 0;
+    x->skipped = 0;
     clear_reading(x);
     return x;
 }
@@ -2090,7 +2125,10 @@ t_kiv_err jsonreader_errorstring(t_jsonreader *x, const char *text, char *buffer
     // every run of blanks and line ends shown as one blank.
     char excerpt[80];
     size_t n = 0;
-    if (text && x->size > 0) {
+    if (text)
+        text += x->skipped;
+    // A text in another encoding shows nothing that reads as text.
+    if (text && x->size > 0 && x->reason != REASON_MARK) {
         t_atom_long last = x->position < x->size ? x->position : x->size - 1;
         t_atom_long first = last - 64 > 0 ? last - 64 : 0;
         bool blank = false;

@@ -782,6 +782,91 @@ TEST_F(Json, ControlBytesAndByte160)
     }
 }
 
+// Editors on other systems begin a UTF-8 text with a byte-order mark: one
+// is skipped, and lines and characters count from after it. A text marked
+// as UTF-16 or UTF-32 is refused by its encoding's name.
+TEST_F(Json, ByteOrderMarks)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string json;
+        const char *error; // null when it reads as {"a" : 1}
+    };
+    const Case cases[] = {
+        {mark + "{\"a\" : 1}", nullptr},
+        {mark + "\n  {\"a\" : 1}\n", nullptr},
+        {mark + "{\"a\" : ,}", "value expected for key 'a': line=1, char=9, text='...{\"a\" : ,'"},
+        {mark + mark + "{\"a\" : 1}",
+         "parsing object, possible missing initial '{' character: line=1, char=2"},
+        {"{\"a\" : \"" + mark + "\"}", nullptr}, // not at the start: text like any other
+        {std::string("\xFF\xFE{\0}\0", 6),
+         "UTF-16LE byte-order mark: only UTF-8 text is read: line=1, char=1, "
+         "text='...'"},
+        {std::string("\xFE\xFF\0{\0}", 6),
+         "UTF-16BE byte-order mark: only UTF-8 text is read: line=1, char=1"},
+        {std::string("\xFF\xFE\0\0{\0\0\0}\0\0\0", 12),
+         "UTF-32LE byte-order mark: only UTF-8 text is read: line=1, char=1"},
+        {std::string("\0\0\xFE\xFF\0\0\0{\0\0\0}", 12),
+         "UTF-32BE byte-order mark: only UTF-8 text is read: line=1, char=1"},
+    };
+    for (const Case &c : cases) {
+        Parsed p;
+        parse(c.json, p);
+        if (!c.error) {
+            ASSERT_EQ(p.err, 0) << c.json << ": " << p.error;
+            ASSERT_TRUE(atomisdictionary(&p.value)) << c.json;
+            continue;
+        }
+        EXPECT_EQ(p.err, -1) << c.json;
+        EXPECT_EQ(p.value.type, A_LONG) << c.json;
+        EXPECT_EQ(p.error.substr(0, std::strlen(c.error)), c.error) << c.json;
+    }
+    // The machine reads a marked text alike, and so does a parse that stops
+    // at the first zero byte.
+    t_jsonreader *r = jsonreader_new();
+    const std::string text = mark + "[1, 2]";
+    t_atom a{};
+    ASSERT_EQ(jsonreader_parse_machine(r, text.data(), t_atom_long(text.size()), &a), 0);
+    ASSERT_TRUE(atomisatomarray(&a));
+    object_free(a.value.w_obj);
+    ASSERT_EQ(jsonreader_parse(r, (mark + "{}").c_str(), &a), 0);
+    ASSERT_TRUE(atomisdictionary(&a));
+    object_free(a.value.w_obj);
+    object_free(r);
+}
+
+// A text of known length ends at its length: a zero byte before that would
+// drop the rest without a word, so it is refused where it stands. One zero
+// byte that ends the text is its terminator.
+TEST_F(Json, ZeroBytesBeforeTheEnd)
+{
+    struct Case {
+        std::string json;
+        const char *error; // null when it reads
+    };
+    const Case cases[] = {
+        {std::string("{\"a\" : 1}\0{\"b\" : 2}", 19),
+         "zero byte before the end of the text: line=1, char=11"},
+        {std::string("[\"a\0b\"]", 7), "zero byte before the end of the text: line=1, char=5"},
+        {std::string("{\"k\0\" : 1}", 10), "zero byte before the end of the text: line=1, char=5"},
+        {std::string("[1,\n\0 2]", 8), "zero byte before the end of the text: line=2, char=2"},
+        {std::string("[1, 2]\n\0\0", 9), "zero byte before the end of the text: line=2, char=2"},
+        {std::string("[1, 2]\0", 7), nullptr},
+    };
+    for (const Case &c : cases) {
+        Parsed p;
+        parse(c.json, p);
+        if (!c.error) {
+            EXPECT_EQ(p.err, 0) << p.error;
+            EXPECT_TRUE(atomisatomarray(&p.value));
+            continue;
+        }
+        EXPECT_EQ(p.err, -1) << c.json;
+        EXPECT_EQ(p.value.type, A_LONG) << c.json;
+        EXPECT_EQ(p.error.substr(0, p.error.find(", text=")), c.error) << c.json;
+    }
+}
+
 TEST_F(Json, DuplicateKeysKeepTheFirstPlaceAndTheLastValue)
 {
     Parsed p;
@@ -1008,7 +1093,7 @@ TEST_F(Json, MalformedTextIsRefusedWithADescription)
         {"{\"a\":\"xy", "text ended while parsing string, possible missing quote"},
         {"[true", "text ended while ',' or ']' character expected in array"},
         {"{", "text ended while parsing object"},
-        {std::string("{\"a\":1\0}", 8), "text ended while parsing number"},
+        {std::string("{\"a\":1\0}", 8), "zero byte before the end of the text"},
     };
     for (const Case &c : cases) {
         Parsed p;
@@ -1169,7 +1254,6 @@ TEST_F(Json, DirectLoopReadsAsTheMachine)
         {"[\";\",\",\",\"$1\",\"$1x\",\"$12\",\"\\u003b\",\"\\u00241\",\"a\\u0020;\",\"$\"]", true},
         {"{\"\\u0041\\n\":1,\"---k\":2,\"\xc3\xa9\":3,\"" + std::string(200, 'k') + "\":4}", true},
         {"{\"k\":\"" + std::string(5000, 's') + "\\n" + std::string(5000, 't') + "\"}", true},
-        {"{}" + nul + "ignored", true},
         // Forms the machine alone reads.
         {"", false},
         {"  \n ", false},
@@ -1216,6 +1300,7 @@ TEST_F(Json, DirectLoopReadsAsTheMachine)
         {"{\"a\":1", false},
         {"{\"a\"", false},
         {"[\"abc", false},
+        {"{}" + nul + "refused", false},
         {std::string(JSONREADER_MAXDEPTH, '[') + std::string(JSONREADER_MAXDEPTH, ']'), true},
         {std::string(JSONREADER_MAXDEPTH + 1, '[') + std::string(JSONREADER_MAXDEPTH + 1, ']'), false},
     };

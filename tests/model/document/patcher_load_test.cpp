@@ -275,4 +275,28 @@ TEST_F(PatcherLoad, DeviceFilesGiveThePatcherBlockAfterTheKindBlock)
     }
 }
 
+// Editors on other systems begin a saved document with a UTF-8 byte-order
+// mark: such a patcher opens from its file, from a device file's block and
+// from a buffer.
+TEST_F(PatcherLoad, ADocumentWithAByteOrderMarkOpens)
+{
+    const std::string marked = "\xEF\xBB\xBF" + doc("marked");
+    const short id = write("", "marked.kivpat", marked);
+    ASSERT_NE(load("marked.kivpat", id), nullptr);
+    write("", "marked.okvd", block("okpf", "aaaa") + block("ptch", marked));
+    t_handle h = nullptr;
+    ASSERT_EQ(loader_loadokvd_tohandle("marked.okvd", id, &h), 0);
+    t_object *x = lowload_jpatcher_fromokvd_data("marked.okvd", *h, sysmem_handlesize(h), nullptr);
+    sysmem_freehandle(h);
+    ASSERT_NE(x, nullptr);
+    made.push_back(x);
+    t_object *y = jpatcher_load_frombuffer(nullptr, 0, marked.c_str(), long(marked.size()), 0, nullptr);
+    ASSERT_NE(y, nullptr);
+    made.push_back(y);
+    ASSERT_EQ(g_made.size(), 3u);
+    for (const Made &m : g_made)
+        EXPECT_EQ(m.marker, "marked");
+    EXPECT_TRUE(console_texts(POST_LEVEL_ERROR).empty());
+}
+
 } // namespace
