@@ -25,6 +25,7 @@
 #include "kiv_string.h"
 #include "kiv_symbols.h"
 
+#include "kernel/data/byte_order_mark.h"
 #include "kernel/data/data_classes.h"
 #include "kernel/data/dictionary_files_internal.h"
 
@@ -488,7 +489,13 @@ t_kiv_err yaml_read_text(const char *text, size_t length, const char *name, t_di
     *d = nullptr;
     if (!text)
         return KIV_ERR_GENERIC;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    const byte_order_mark mark = byte_order_mark_of(text, length);
+    if (mark.refused) {
+        report(name, (std::string(mark.refused) + " byte-order mark: only UTF-8 text is read").c_str(), 1, 1);
+        return KIV_ERR_GENERIC;
+    }
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text + mark.skip);
+    length -= mark.skip;
     std::unordered_set<size_t> tagged;
     std::string why;
     long line = 0, column = 0;
@@ -509,8 +516,13 @@ t_kiv_err yaml_read_text(const char *text, size_t length, const char *name, t_di
     }
     t_kiv_err err = 0;
     yaml_node_t *root = yaml_document_get_root_node(&doc);
-    // Like a JSON file whose top level is not an object: no dictionary.
-    if (root && root->type == YAML_MAPPING_NODE) {
+    // A text without a document gives no dictionary, as an empty JSON file
+    // does; a document that is not one is refused, saying why.
+    if (root && root->type != YAML_MAPPING_NODE) {
+        report(name, "the top level must be a mapping", long(root->start_mark.line) + 1,
+               long(root->start_mark.column) + 1);
+        err = KIV_ERR_GENERIC;
+    } else if (root) {
         Loader loader{&doc, long(doc.nodes.top - doc.nodes.start) + k_alias_budget, &tagged, {}};
         *d = loader.mapping(root, 1);
         if (!*d) {

@@ -11,10 +11,12 @@
 // system's start-up; later calls do nothing.
 void yaml_initclass(void);
 
-// Reads YAML text of `length` bytes into a new dictionary (null when its top
-// level is not a mapping); on failure the report naming `name` goes to the
-// system debug log and the result is an error. What dictionary_read_yaml
-// does with a file's text.
+// Reads YAML text of `length` bytes into a new dictionary (null when the
+// text holds no document); a document whose top level is not a mapping is
+// refused. On failure the report naming `name` goes to the system debug log
+// and the result is an error. A leading UTF-8 byte-order mark is skipped; a
+// UTF-16 or UTF-32 one is refused. What dictionary_read_yaml does with a
+// file's text.
 t_kiv_err yaml_read_text(const char *text, size_t length, const char *name, t_dictionary **d);
 
 // The YAML text of a dictionary, as dictionary_write_yaml writes it; on

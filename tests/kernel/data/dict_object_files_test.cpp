@@ -138,9 +138,14 @@ TEST_F(DictFiles, FailedReadsLeaveTheDictionaryAsItWas)
     for (const char *name : {"broken.json", "prose.json", "list.json", "broken.yaml", "scalar.yaml"}) {
         testing::internal::CaptureStderr();
         d.msg("read", name);
-        testing::internal::GetCapturedStderr();
+        const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(json_of(d->dictionary), before) << name;
         EXPECT_TRUE(posted(posts(), "cannot read dictionary: ")) << name;
+        // The reason goes to the system log, as for every file that does
+        // not read.
+        if (std::string(name) == "scalar.yaml") {
+            EXPECT_NE(log.find("the top level must be a mapping: line=1, char=1"), std::string::npos) << log;
+        }
     }
     EXPECT_EQ(d->filepath, nullptr) << "no failed file is remembered";
 

@@ -3,6 +3,7 @@
 #include "kernel/files/files_test_support.h"
 
 #include "dict_object_test_support.h"
+#include "kernel/data/yaml_class.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,8 +152,8 @@ TEST_F(DictionaryFiles, WhatBrokenAndOddFilesGive)
         {"malformed.json", "{\"a\" : nope}", false, -1, false, true},
         {"prose.json", "just some words", false, -1, false, true},
         {"empty.yaml", "", true, 0, false, false},
-        {"scalar.yaml", "just some words", true, 0, false, false},
-        {"list.yaml", "- 1\n- 2\n", true, 0, false, false},
+        {"scalar.yaml", "just some words", true, -1, false, true},
+        {"list.yaml", "- 1\n- 2\n", true, -1, false, true},
         {"truncated.yaml", "a: [1, 2\n", true, -1, false, true},
         {"badkey.yaml", "? [1, 2]\n: value\n", true, -1, false, true},
         {"tabs.yaml", "a:\n\t- 1\n", true, -1, false, true},
@@ -220,6 +221,12 @@ TEST_F(DictionaryFiles, YamlStreamsAndTags)
         {"a:\n  - !thing x\n", nullptr, "unknown tag !thing: line=2"},
         {"a: !<tag:example.com,2000:x> {}\n", nullptr, "unknown tag tag:example.com,2000:x: line=1"},
         {"!!int k: 1\n", nullptr, "value 'k' does not fit the tag !!int: line=1"},
+        // A file holds a dictionary: a top level of another kind says so.
+        {"- 1\n- 2\n", nullptr, "the top level must be a mapping: line=1, char=1"},
+        {"# a list\n\n  [1, 2]\n", nullptr, "the top level must be a mapping: line=3, char=3"},
+        {"just words\n", nullptr, "the top level must be a mapping: line=1, char=1"},
+        {"--- !!str x\n", nullptr, "the top level must be a mapping: line=1, char=5"},
+        {"---\n", nullptr, "the top level must be a mapping: line=2, char=1"},
     };
     for (const Case &c : cases) {
         kivtest::write_file(file("case.yaml"), c.text);
@@ -242,6 +249,56 @@ TEST_F(DictionaryFiles, YamlStreamsAndTags)
                 << c.text << "\n"
                 << log;
         }
+    }
+}
+
+// The file layer already hands over UTF-8 text without a mark; a text given
+// to the reader itself may still hold one. A UTF-8 mark is skipped, a mark
+// of UTF-16 or UTF-32 refused by name.
+TEST_F(DictionaryFiles, YamlByteOrderMarks)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        const char *report; // the logged reason, or null when it reads as {"a" : 1}
+    };
+    const Case cases[] = {
+        {mark + "a: 1\n", nullptr},
+        {mark + "--- \na: 1\n", nullptr},
+        {mark + "- 1\n", "the top level must be a mapping: line=1, char=1"},
+        {std::string("\xFF\xFE"
+                     "a\0:\0 \0"
+                     "1\0",
+                     10),
+         "UTF-16LE byte-order mark: only UTF-8 text is read: line=1, char=1"},
+        {std::string("\xFE\xFF\0"
+                     "a\0:\0 \0"
+                     "1",
+                     10),
+         "UTF-16BE byte-order mark: only UTF-8 text is read"},
+        {std::string("\xFF\xFE\0\0"
+                     "a\0\0\0",
+                     8),
+         "UTF-32LE byte-order mark: only UTF-8 text is read"},
+        {std::string("\0\0\xFE\xFF\0\0\0a", 8), "UTF-32BE byte-order mark: only UTF-8 text is read"},
+    };
+    for (const Case &c : cases) {
+        t_dictionary *d = reinterpret_cast<t_dictionary *>(1);
+        t_kiv_err err = 0;
+        const std::string log =
+            capture_log([&] { err = yaml_read_text(c.text.data(), c.text.size(), "m.yaml", &d); });
+        if (!c.report) {
+            EXPECT_EQ(err, 0) << log;
+            ASSERT_NE(d, nullptr) << log;
+            EXPECT_EQ(json_of(d), "{\n\t\"a\" : 1\n}\n");
+            object_free(d);
+            continue;
+        }
+        EXPECT_EQ(err, -1) << c.report;
+        EXPECT_EQ(d, nullptr) << c.report;
+        EXPECT_NE(log.find("dictionary_read_yaml error in m.yaml:\n" + std::string(c.report)),
+                  std::string::npos)
+            << log;
     }
 }
 
