@@ -44,7 +44,7 @@ typedef struct _xmltree_document {
     t_atom_long depth;           /* while parsing */
     char header;                 /* write an XML declaration */
     t_symbol *encoding;          /* "utf-8" unless a declaration or createheader said otherwise */
-    char pi;                     /* write the processing instruction */
+    char pi;                     /* write the processing instruction: 1 before every node, 2 after them */
     t_symbol *pi_target;
     t_symbol *pi_data;
     t_object *converter; /* "charset_converter" during one write, else null */

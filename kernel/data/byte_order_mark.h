@@ -1,7 +1,8 @@
-// The byte-order mark a text may begin with. The readers of JSON, YAML and
-// XML take UTF-8 text: a UTF-8 mark, which editors on other systems write,
-// is skipped; a text marked as UTF-16 or UTF-32 is refused by the name of
-// its encoding, rather than read as bytes that make no sense.
+// The byte-order mark a text may begin with. The readers of JSON and YAML
+// take UTF-8 text: a UTF-8 mark, which editors on other systems write, is
+// skipped; a text marked as UTF-16 or UTF-32 is refused by the name of its
+// encoding, rather than read as bytes that make no sense. The XML reader
+// also reads UTF-16, as every XML reader must, and refuses only UTF-32.
 #pragma once
 
 #include <cstddef>

@@ -14,6 +14,10 @@ struct xmltree_syms {
 // Valid once xmltree_init has run.
 const xmltree_syms &xmltree_symbols();
 
+// The document's `pi` when its instruction goes after every node, where
+// the reader found it (1 puts it before them).
+constexpr char k_xmltree_pi_after = 2;
+
 // The four encodings a declaration may name, compared exactly.
 bool xmltree_encoding_accepted(t_symbol *encoding);
 

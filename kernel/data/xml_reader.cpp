@@ -5,9 +5,10 @@
 // entities are refused when referenced, never fetched. What the tree cannot
 // hold is told once per document, never dropped without a word: entity
 // references that were skipped, and processing instructions other than one
-// before every other node.
+// before every other node or one after them.
 #include "kernel/data/xml_internal.h"
 
+#include "kernel/data/byte_order_mark.h"
 #include "kernel/data/dict_seams.h"
 #include "kernel/files/path_services.h"
 #include "kiv_charset.h"
@@ -55,6 +56,14 @@ struct Parse {
     bool skipped_more = false;
     long dropped = 0; // processing instructions the tree cannot hold
     bool placed_pi = false;
+    bool root_seen = false;
+    // The document's instruction, when it is not the parse's to replace.
+    bool held_pi = false;
+    // The first instruction after the root: kept once the parse ends with
+    // no node after it, as the writer puts it after every node.
+    bool trailing = false;
+    std::string trailing_target, trailing_data;
+    t_atom_long trailing_at = 0;
     // The children the document holds before the parse, and whether they
     // go once it succeeds (a file read replaces them).
     t_atom_long old_children = 0;
@@ -160,6 +169,8 @@ void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **attrs)
 {
     Parse *p = state(user);
     flush(p);
+    if (p->doc->currentnode == &p->doc->node)
+        p->root_seen = true;
     if (p->doc->depth >= k_max_depth) {
         stop(p, "elements nested more than 1024 deep");
         return;
@@ -224,13 +235,27 @@ void XMLCALL on_cdata_end(void *user)
     leave(p);
 }
 
-// The document keeps one instruction, written before all its nodes: the
-// first one when nothing comes before it. Any other is counted, so that
-// the reader tells of it.
+// The document keeps one instruction, written before all its nodes or
+// after them: the first one when nothing comes before it, or else the first
+// one after the root when nothing comes after it. Any other is counted, so
+// that the reader tells of it.
 void XMLCALL on_instruction(void *user, const XML_Char *target, const XML_Char *data)
 {
     Parse *p = state(user);
     flush(p);
+    if (p->root_seen && p->doc->currentnode == &p->doc->node) {
+        if (p->placed_pi || p->trailing || p->held_pi) {
+            p->dropped++;
+            return;
+        }
+        Decoded t(p->doc, target);
+        Decoded d(p->doc, data);
+        p->trailing = true;
+        p->trailing_target = t.value ? t.value : "";
+        p->trailing_data = d.value ? d.value : "";
+        p->trailing_at = child_count(&p->doc->node);
+        return;
+    }
     const bool first = child_count(&p->doc->node) == p->old_children && (p->replaces || !p->old_children);
     if (p->placed_pi || p->doc->currentnode != &p->doc->node || !first) {
         p->dropped++;
@@ -331,6 +356,20 @@ std::string excerpt(const char *text, long count, long offset)
     return out;
 }
 
+// The instruction after the root, once nothing can come after it.
+void place_trailing(Parse *p)
+{
+    if (!p->trailing)
+        return;
+    if (child_count(&p->doc->node) != p->trailing_at) {
+        p->dropped++;
+        return;
+    }
+    xmltree_document_createprocessinginstruction(p->doc, gensym(p->trailing_target.c_str()),
+                                                 gensym(p->trailing_data.c_str()));
+    p->doc->pi = k_xmltree_pi_after;
+}
+
 void report(XML_Parser parser, const Parse &p, const char *text, long count, const char *pathname)
 {
     const long offset = std::clamp<long>(long(XML_GetCurrentByteIndex(parser)), 0, count);
@@ -417,6 +456,7 @@ t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, con
     p.doc = x;
     p.old_children = *old_children;
     p.replaces = replaces;
+    p.held_pi = x->pi && !replaces;
     XML_SetUserData(parser, &p);
     XML_SetXmlDeclHandler(parser, on_declaration);
     XML_SetElementHandler(parser, on_start, on_end);
@@ -437,9 +477,16 @@ t_kiv_err parse_keeping(t_xmltree_document *x, const char *text, long count, con
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 100.0f);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 8 * 1024 * 1024);
 
-    const bool ok = feed(parser, text ? text : "", count) && p.refused.empty();
-    if (ok)
+    // expat itself skips a UTF-8 mark and reads UTF-16; UTF-32 it would
+    // call an invalid token.
+    const byte_order_mark mark = byte_order_mark_of(text, size_t(count));
+    if (mark.refused && std::strncmp(mark.refused, "UTF-32", 6) == 0)
+        p.refused = std::string(mark.refused) + " byte-order mark: UTF-32 text is not read";
+    const bool ok = p.refused.empty() && feed(parser, text ? text : "", count) && p.refused.empty();
+    if (ok) {
         flush(&p);
+        place_trailing(&p);
+    }
     t_kiv_err result = 0;
     if (!ok || !p.refused.empty()) {
         report(parser, p, text ? text : "", count, pathname);

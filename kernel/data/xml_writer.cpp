@@ -1,6 +1,7 @@
 // Writing a document as XML text in the tree's own layout (one node per
-// line, tabs for indentation, trimmed text lines), the console dump of a
-// tree, and the collector of a tree's words.
+// line, tabs for indentation) wherever whitespace is only layout; text that
+// is content is written as it stands. Also the console dump of a tree, and
+// the collector of a tree's words.
 #include "kernel/data/xml_internal.h"
 
 #include "kernel/data/dict_seams.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -47,20 +49,79 @@ void append_converted(std::string &out, const char *text, long n)
     }
 }
 
-// A reader turns line breaks and tabs inside an attribute value into
-// spaces; written as character references they come back as they were.
-void append_attribute(std::string &out, const std::string &value)
+// Entities converted, and each byte of `refs` written as a character
+// reference: a reader turns a carriage return into a line feed, and line
+// breaks and tabs inside an attribute value into spaces, but gives a
+// reference back as it was.
+void append_escaped(std::string &out, const char *text, size_t n, const char *refs)
 {
     size_t from = 0;
-    for (size_t i = 0; i <= value.size(); i++) {
-        const char c = i < value.size() ? value[i] : 0;
-        if (i < value.size() && c != '\n' && c != '\r' && c != '\t')
+    for (size_t i = 0; i <= n; i++) {
+        const char c = i < n ? text[i] : 0;
+        if (i < n && (!c || !std::strchr(refs, c)))
             continue;
-        append_converted(out, value.data() + from, long(i - from));
-        if (i < value.size())
+        append_converted(out, text + from, long(i - from));
+        if (i < n)
             out += c == '\n' ? "&#10;" : c == '\r' ? "&#13;" : "&#9;";
         from = i + 1;
     }
+}
+
+void append_attribute(std::string &out, const std::string &value)
+{
+    append_escaped(out, value.data(), value.size(), "\n\r\t");
+}
+
+bool is_blank(const t_xmltree_charnode *c)
+{
+    for (t_atom_long i = 0; c->data && i < c->length; i++)
+        if (!is_space(c->data[i]))
+            return false;
+    return true;
+}
+
+// What an element's xml:space says: 1 "preserve", 0 "default", -1 nothing.
+int space_of(t_xmltree_node *x)
+{
+    static t_symbol *const s_space = gensym("xml:space");
+    for (t_linklist_node *n = x->attributes ? x->attributes->head : nullptr; n; n = n->next) {
+        auto *a = static_cast<t_xmltree_node *>(n->element);
+        if (!a || n->marked || a->name != s_space)
+            continue;
+        std::string value;
+        xmltree_node_valuetext(a, value);
+        return value == "preserve" ? 1 : value == "default" ? 0 : -1;
+    }
+    return -1;
+}
+
+// Whether an element's children are written exactly as they stand: when
+// it holds text that is not blank (added line breaks would change that
+// text), when it asks to keep its whitespace, or when `exact` holds around
+// it (mixed content or a kept space), until an element says "default".
+bool content_exact(t_xmltree_node *x, bool exact)
+{
+    const int space = space_of(x);
+    if (space == 1 || (exact && space != 0))
+        return true;
+    const xmltree_syms &s = xmltree_symbols();
+    for (t_xmltree_node *c = x->firstchild; c; c = c->nextsibling)
+        if ((c->type == s.text || c->type == s.cdata) && !is_blank(reinterpret_cast<t_xmltree_charnode *>(c)))
+            return true;
+    return false;
+}
+
+// Whether the children of `x` are written exactly, from what its ancestors
+// say, for a node written on its own.
+bool exact_within(t_xmltree_node *x)
+{
+    std::vector<t_xmltree_node *> chain;
+    for (; x && x->type == xmltree_symbols().element; x = x->parent)
+        chain.push_back(x);
+    bool exact = false;
+    for (auto n = chain.rbegin(); n != chain.rend(); ++n)
+        exact = content_exact(*n, exact);
+    return exact;
 }
 
 // A section's text as the reader will give it back: "]]>" cannot stand
@@ -87,6 +148,19 @@ std::string comment_text(const char *data, t_atom_long n)
     return out;
 }
 
+// Text that is content: all of it, up to a zero byte, which no XML text
+// can hold.
+t_kiv_err write_exact_text(t_xmltree_node *x, t_filehandle fh)
+{
+    auto *c = reinterpret_cast<t_xmltree_charnode *>(x);
+    if (!c->data)
+        return 0;
+    std::string out;
+    append_escaped(out, c->data, strnlen(c->data, size_t(c->length)), "\r");
+    return put(x, fh, out);
+}
+
+// Text where it is only layout: trimmed lines, indented.
 t_kiv_err write_text(t_xmltree_node *x, t_filehandle fh, long depth)
 {
     auto *c = reinterpret_cast<t_xmltree_charnode *>(x);
@@ -135,18 +209,47 @@ std::string start_tag(t_xmltree_node *x, const std::string &indent, bool for_fil
     return out;
 }
 
-t_kiv_err write_element(t_xmltree_node *x, t_filehandle fh, long depth)
+t_kiv_err write_node(t_xmltree_node *x, t_filehandle fh, long depth, bool exact, bool exact_inside);
+
+// With `exact`, the node stands among text that is content: nothing may be
+// added before or after it. `exact_inside` is what its children get.
+t_kiv_err write_element(t_xmltree_node *x, t_filehandle fh, long depth, bool exact, bool exact_inside)
 {
-    const std::string indent(size_t(depth > 0 ? depth : 0), '\t');
+    const std::string indent(size_t(depth > 0 && !exact ? depth : 0), '\t');
+    const char *end = exact ? "" : "\n";
     const std::string out = start_tag(x, indent, true);
     if (!xmltree_node_haschildnodes(x))
-        return put(x, fh, out + " />\n");
-    if (t_kiv_err err = put(x, fh, out + ">\n"))
+        return put(x, fh, out + " />" + end);
+    if (t_kiv_err err = put(x, fh, out + (exact_inside ? ">" : ">\n")))
         return err;
-    for (t_xmltree_node *c = x->firstchild; c; c = c->nextsibling)
-        if (t_kiv_err err = xmltree_node_write(c, fh, depth + 1))
+    for (t_xmltree_node *c = x->firstchild; c; c = c->nextsibling) {
+        const bool inside = c->type == xmltree_symbols().element && content_exact(c, exact_inside);
+        if (t_kiv_err err = write_node(c, fh, depth + 1, exact_inside, inside))
             return err;
-    return put(x, fh, indent + "</" + x->name->name + ">\n");
+    }
+    const std::string closing = exact_inside ? "" : std::string(size_t(depth > 0 ? depth : 0), '\t');
+    return put(x, fh, closing + "</" + x->name->name + ">" + end);
+}
+
+t_kiv_err write_node(t_xmltree_node *x, t_filehandle fh, long depth, bool exact, bool exact_inside)
+{
+    const xmltree_syms &s = xmltree_symbols();
+    const std::string indent(size_t(depth > 0 && !exact ? depth : 0), '\t');
+    const char *end = exact ? "" : "\n";
+    auto *c = reinterpret_cast<t_xmltree_charnode *>(x);
+    if (x->type == s.text)
+        return exact ? write_exact_text(x, fh) : write_text(x, fh, depth);
+    if (x->type == s.cdata)
+        return put(x, fh, indent + "<![CDATA[" + cdata_text(c->data, c->length) + "]]>" + end);
+    if (x->type == s.comment)
+        return put(x, fh, indent + "<!--" + comment_text(c->data, c->length) + "-->" + end);
+    if (x->type == s.document) {
+        for (t_xmltree_node *n = x->firstchild; n; n = n->nextsibling)
+            if (t_kiv_err err = xmltree_node_write(n, fh, depth))
+                return err;
+        return 0;
+    }
+    return write_element(x, fh, depth, exact, exact_inside);
 }
 
 void print_node(t_xmltree_node *x, long depth)
@@ -247,22 +350,10 @@ t_kiv_err xmltree_node_write(t_xmltree_node *x, t_filehandle fh, long depth)
 {
     if (!x || !fh)
         return -1;
-    const xmltree_syms &s = xmltree_symbols();
-    const std::string indent(size_t(depth > 0 ? depth : 0), '\t');
-    auto *c = reinterpret_cast<t_xmltree_charnode *>(x);
-    if (x->type == s.text)
-        return write_text(x, fh, depth);
-    if (x->type == s.cdata)
-        return put(x, fh, indent + "<![CDATA[" + cdata_text(c->data, c->length) + "]]>\n");
-    if (x->type == s.comment)
-        return put(x, fh, indent + "<!--" + comment_text(c->data, c->length) + "-->\n");
-    if (x->type == s.document) {
-        for (t_xmltree_node *n = x->firstchild; n; n = n->nextsibling)
-            if (t_kiv_err err = xmltree_node_write(n, fh, depth))
-                return err;
-        return 0;
-    }
-    return write_element(x, fh, depth);
+    // The node on a line of its own; what is inside it as its ancestors
+    // and it say.
+    const bool inside = x->type == xmltree_symbols().element && content_exact(x, exact_within(x->parent));
+    return write_node(x, fh, depth, false, inside);
 }
 
 t_kiv_err xmltree_document_totext(t_xmltree_document *x, std::string &out)
@@ -286,10 +377,14 @@ t_kiv_err xmltree_document_totext(t_xmltree_document *x, std::string &out)
             err = put(&x->node, mem, std::string(header) + "\n\n");
         sysmem_freeptr(header);
     }
-    if (!err && x->pi)
-        err = put(&x->node, mem, std::string("<?") + x->pi_target->name + " " + x->pi_data->name + "?>\n\n");
+    const std::string pi =
+        x->pi ? std::string("<?") + x->pi_target->name + " " + x->pi_data->name + "?>\n" : std::string();
+    if (!err && x->pi && x->pi != k_xmltree_pi_after)
+        err = put(&x->node, mem, pi + "\n");
     for (t_xmltree_node *n = x->node.firstchild; n && !err; n = n->nextsibling)
         err = xmltree_node_write(n, mem, 0);
+    if (!err && x->pi == k_xmltree_pi_after)
+        err = put(&x->node, mem, pi);
     if (x->converter)
         object_free(x->converter);
     x->converter = nullptr;

@@ -241,13 +241,18 @@ TEST(XmlReader, ProcessingInstructionsAreKeptOrToldOf)
         {"<doc><?a x?><?b y?></doc>", nullptr, "<doc />\n", 2},
         {"<?a x?><?b y?><doc/>", "a", "<?a x?>\n\n<doc />\n", 1},
         {"<!--c--><?a x?><doc/>", nullptr, "<!--c-->\n<doc />\n", 1},
-        {"<doc/><?z?>", nullptr, "<doc />\n", 1},
+        // After every node is the other place the writer puts it back.
+        {"<doc/><?z?>", "z", "<doc />\n<?z ?>\n", 0},
+        {"<doc/>\n<!--c-->\n<?z d?>\n", "z", "<doc />\n<!--c-->\n<?z d?>\n", 0},
+        {"<doc/><?y?><?z?>", "y", "<doc />\n<?y ?>\n", 1},
+        {"<doc/><?z?><!--c-->", nullptr, "<doc />\n<!--c-->\n", 1},
+        {"<?a x?><doc/><?z?>", "a", "<?a x?>\n\n<doc />\n", 1},
     };
     for (const auto &k : cases) {
         Doc d;
         console_texts(2);
         ASSERT_EQ(parse(d.x, k.text), 0) << k.text;
-        EXPECT_EQ(d.x->pi, k.target ? 1 : 0) << k.text;
+        EXPECT_EQ(d.x->pi != 0, k.target != nullptr) << k.text;
         if (k.target) {
             EXPECT_EQ(d.x->pi_target, sym(k.target)) << k.text;
         }
@@ -274,6 +279,59 @@ TEST(XmlReader, ProcessingInstructionsAreKeptOrToldOf)
     ASSERT_EQ(parse(d.x, "<?a x?><second/>"), 0);
     EXPECT_EQ(d.x->pi, 0);
     EXPECT_EQ(console_texts(2).size(), 1u);
+    // One after them may follow them, but does not take the place of one
+    // the document holds already.
+    ASSERT_EQ(parse(d.x, "<third/><?b y?>"), 0);
+    EXPECT_EQ(d.x->pi_target, sym("b"));
+    EXPECT_TRUE(console_texts(2).empty());
+    ASSERT_EQ(parse(d.x, "<fourth/><?c z?>"), 0);
+    EXPECT_EQ(d.x->pi_target, sym("b"));
+    EXPECT_EQ(console_texts(2).size(), 1u);
+}
+
+// A UTF-8 mark is skipped and UTF-16 text read, as every XML reader must;
+// UTF-32 is not read, and says so rather than "invalid token".
+TEST(XmlReader, ByteOrderMarks)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    auto utf16 = [](const std::string &ascii, bool little) {
+        std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char c : ascii)
+            out += little ? std::string{c, 0} : std::string{0, c};
+        return out;
+    };
+    const struct {
+        const char *what;
+        std::string text;
+        const char *refused; // the reason posted, or null when it reads as <doc>caf\u00e9</doc>
+    } cases[] = {
+        {"UTF-8", mark + "<doc>caf\xc3\xa9</doc>", nullptr},
+        {"UTF-8 and a declaration",
+         mark + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<doc>caf\xc3\xa9</doc>", nullptr},
+        {"UTF-16LE", utf16("<doc>caf&#233;</doc>", true), nullptr},
+        {"UTF-16BE", utf16("<doc>caf&#233;</doc>", false), nullptr},
+        {"two UTF-8 marks", mark + mark + "<doc/>", "not well-formed (invalid token)"},
+        {"UTF-32LE", std::string("\xFF\xFE\0\0<\0\0\0", 8),
+         "UTF-32LE byte-order mark: UTF-32 text is not read"},
+        {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0<", 8),
+         "UTF-32BE byte-order mark: UTF-32 text is not read"},
+    };
+    for (const auto &k : cases) {
+        Doc d;
+        errors();
+        if (!k.refused) {
+            ASSERT_EQ(parse(d.x, k.text), 0) << k.what << ": " << ::testing::PrintToString(errors());
+            EXPECT_EQ(shape(d.x), "document \n  element doc\n    text text [caf\xc3\xa9]\n") << k.what;
+            continue;
+        }
+        EXPECT_EQ(parse(d.x, k.text), -1) << k.what;
+        EXPECT_FALSE(xmltree_node_haschildnodes(&d.x->node)) << k.what;
+        const std::vector<std::string> posted = errors();
+        ASSERT_EQ(posted.size(), 2u) << k.what;
+        EXPECT_EQ(posted[0].rfind("xmltree_document: error reading buffer at byte offset ", 0), 0u)
+            << posted[0];
+        EXPECT_NE(posted[0].find(k.refused), std::string::npos) << k.what << ": " << posted[0];
+    }
 }
 
 TEST(XmlReader, ReadingFiles)

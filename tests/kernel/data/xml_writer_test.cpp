@@ -1,6 +1,7 @@
 // Writing documents as XML text: the layout, entity conversion, encodings,
 // replacing files, and a document read, edited through the model, written
 // and read back equal. Also the console dump and the word collector.
+#include "kernel/data/xml_internal.h"
 #include "kernel/data/xml_test_support.h"
 #include "kernel/files/files_test_support.h"
 #include "support/kernel_fixtures.h"
@@ -43,23 +44,23 @@ TEST_F(XmlWriter, Layout)
     xmltree_element_setattribute_sym(child, sym("b"), sym("two"));
     auto *inner = xmltree_document_createelement(d.x, sym("inner"));
     xmltree_node_appendchild(&root->node, &inner->node);
-    // Two indented lines, trailing spaces, blank text.
+    // Text is content, written as it stands; blank text between elements
+    // is layout, which the writer makes its own.
     xmltree_node_appendchild(
         &inner->node,
         &xmltree_document_createtextnode(d.x, "\n   first line   \n\t\tsecond  line  \r\n")->node);
-    xmltree_node_appendchild(&inner->node, &xmltree_document_createtextnode(d.x, " \n\t ")->node);
+    xmltree_node_appendchild(&root->node, &xmltree_document_createtextnode(d.x, " \n\t ")->node);
     xmltree_node_appendchild(&root->node, &xmltree_document_createcomment(d.x, " c ")->node);
-    xmltree_node_appendchild(&root->node, &xmltree_document_createcdatasection(d.x, "<raw> & ok")->node);
+    auto *raw = xmltree_document_createelement(d.x, sym("raw"));
+    xmltree_node_appendchild(&root->node, &raw->node);
+    xmltree_node_appendchild(&raw->node, &xmltree_document_createcdatasection(d.x, "<raw> & ok")->node);
     EXPECT_EQ(written(d.x), "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n\n"
                             "<?app v=2?>\n\n"
                             "<root>\n"
                             "\t<child a=\"1\" b=\"two\" />\n"
-                            "\t<inner>\n"
-                            "\t\tfirst line\n"
-                            "\t\tsecond  line\n"
-                            "\t</inner>\n"
+                            "\t<inner>\n   first line   \n\t\tsecond  line  &#13;\n</inner>\n"
                             "\t<!-- c -->\n"
-                            "\t<![CDATA[<raw> & ok]]>\n"
+                            "\t<raw><![CDATA[<raw> & ok]]></raw>\n"
                             "</root>\n");
     EXPECT_EQ(d.x->filename, sym("out.xml"));
     EXPECT_EQ(d.x->path, path);
@@ -76,8 +77,8 @@ TEST_F(XmlWriter, EntitiesInValuesAndText)
     xmltree_node_appendchild(&e->node, &xmltree_document_createtextnode(d.x, "a<b & c>d \"e\" 'f'")->node);
     xmltree_element_setattribute_sym(e, sym("w"), sym("two\nlines\tand a tab"));
     const std::string text = written(d.x);
-    EXPECT_EQ(text, "<e q=\"say &quot;hi&quot; &amp; &lt;go&gt; it's\" w=\"two&#10;lines&#9;and a tab\">\n"
-                    "\ta&lt;b &amp; c&gt;d &quot;e&quot; 'f'\n"
+    EXPECT_EQ(text, "<e q=\"say &quot;hi&quot; &amp; &lt;go&gt; it's\" w=\"two&#10;lines&#9;and a tab\">"
+                    "a&lt;b &amp; c&gt;d &quot;e&quot; 'f'"
                     "</e>\n");
     Doc back;
     ASSERT_EQ(parse(back.x, text), 0);
@@ -145,7 +146,7 @@ TEST_F(XmlWriter, ReadEditWriteReadBackEqual)
     t_xmltree_attribute *tag = xmltree_element_getattributenode(bone, sym("tag"));
     ASSERT_NE(tag, nullptr);
     EXPECT_STREQ(tag->node.v_text, "café <new>");
-    // Text comes back trimmed and on lines of its own.
+    // Text comes back as it was.
     auto text_of = [](t_xmltree_element *e, const char *type) {
         std::string all;
         for (t_xmltree_node *c = e->node.firstchild; c; c = c->nextsibling)
@@ -153,9 +154,10 @@ TEST_F(XmlWriter, ReadEditWriteReadBackEqual)
                 all += reinterpret_cast<t_xmltree_charnode *>(c)->data;
         return all;
     };
-    EXPECT_EQ(text_of(bone, "text"), "\n\t\tSecond & best\n\t");
+    EXPECT_EQ(text_of(bone, "text"), "Second & best");
     EXPECT_EQ(text_of(btwo, "cdata"), "if (a < b) x();");
-    EXPECT_EQ(text_of(bthree, "text"), "\n\t\tline 1\n\t\tline 2\n\t");
+    EXPECT_EQ(text_of(btwo, "text"), "");
+    EXPECT_EQ(text_of(bthree, "text"), "line 1\nline 2");
     EXPECT_EQ(xmltree_document_getelementsbytagname(back.x, sym("old")), nullptr);
     EXPECT_EQ(back.x->node.firstchild->type, sym("comment"));
 }
@@ -183,16 +185,16 @@ TEST_F(XmlWriter, Encodings)
     Doc upper;
     ASSERT_EQ(parse(upper.x, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>"), 0);
     EXPECT_EQ(upper.x->header, 0);
-    EXPECT_EQ(written(upper.x), "<r>\n\tcaf\xc3\xa9\n</r>\n");
+    EXPECT_EQ(written(upper.x), "<r>caf\xc3\xa9</r>\n");
 
     Doc latin;
     ASSERT_EQ(parse(latin.x, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><r>caf\xe9</r>"), 0);
     const std::string bytes = written(latin.x, "latin.xml");
     EXPECT_EQ(bytes,
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\n\n<r>\n\tcaf\xe9\n</r>\n");
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"yes\"?>\n\n<r>caf\xe9</r>\n");
     Doc back;
     ASSERT_EQ(parse(back.x, bytes), 0);
-    EXPECT_STREQ(reinterpret_cast<t_xmltree_charnode *>(back.root()->firstchild)->data, "\n\tcaf\xc3\xa9\n");
+    EXPECT_STREQ(reinterpret_cast<t_xmltree_charnode *>(back.root()->firstchild)->data, "caf\xc3\xa9");
 
     // Text the encoding cannot hold fails the write and keeps the old file.
     xmltree_charnode_appenddata(reinterpret_cast<t_xmltree_charnode *>(latin.root()->firstchild),
@@ -204,6 +206,62 @@ TEST_F(XmlWriter, Encodings)
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted.back(), "xmltree_document_write: could not write latin.xml in iso-8859-1");
     EXPECT_EQ(latin.x->converter, nullptr);
+}
+
+// The writer lays out what is only layout: blank text between elements.
+// Text that is content (any text or section that is not blank, and all of
+// it inside an element that asks with xml:space="preserve", until one says
+// "default") comes back as it was read, so an element holding it is
+// written without added line breaks or indentation.
+TEST_F(XmlWriter, TextThatIsContentIsKept)
+{
+    const struct {
+        const char *what;
+        const char *text;
+        const char *written;
+    } cases[] = {
+        {"layout", "<r>\n  <a/>\n  <b>x</b>\n</r>", "<r>\n\t<a />\n\t<b>x</b>\n</r>\n"},
+        {"a kept space", "<doc xml:space=\"preserve\"> </doc>", "<doc xml:space=\"preserve\"> </doc>\n"},
+        {"a carriage return", "<doc>a&#13;b&#13;&#10;</doc>", "<doc>a&#13;b&#13;\n</doc>\n"},
+        {"a kept carriage return", "<doc xml:space=\"preserve\">&#13;&#10;</doc>",
+         "<doc xml:space=\"preserve\">&#13;\n</doc>\n"},
+        {"lines with their spaces", "<doc>\n  two  lines  \n\tend\t</doc>",
+         "<doc>\n  two  lines  \n\tend\t</doc>\n"},
+        {"mixed content", "<r>\n <p>Hello <b>big <i>wide</i></b> world!</p>\n</r>",
+         "<r>\n\t<p>Hello <b>big <i>wide</i></b> world!</p>\n</r>\n"},
+        {"markup among text", "<p>a<!--c--><![CDATA[<x>]]>b<e/></p>",
+         "<p>a<!--c--><![CDATA[<x>]]>b<e /></p>\n"},
+        {"a section alone", "<p>\n<![CDATA[ x ]]>\n</p>", "<p>\n<![CDATA[ x ]]>\n</p>\n"},
+        {"kept by the descendants", "<r xml:space=\"preserve\"><a>  <b/>  </a>\n</r>",
+         "<r xml:space=\"preserve\"><a>  <b />  </a>\n</r>\n"},
+        {"until one says default",
+         "<r xml:space=\"preserve\">\n <a xml:space=\"default\">\n  <b/>\n </a>\n</r>",
+         "<r xml:space=\"preserve\">\n <a xml:space=\"default\">\n\t\t<b />\n\t</a>\n</r>\n"},
+        {"another value changes nothing", "<r xml:space=\"preserve\"><a xml:space=\"other\"> </a></r>",
+         "<r xml:space=\"preserve\"><a xml:space=\"other\"> </a></r>\n"},
+    };
+    for (const auto &k : cases) {
+        Doc d;
+        ASSERT_EQ(parse(d.x, k.text), 0) << k.what;
+        std::string out;
+        ASSERT_EQ(xmltree_document_totext(d.x, out), 0) << k.what;
+        EXPECT_EQ(out, k.written) << k.what;
+        // And reading it back gives the same text.
+        Doc back;
+        ASSERT_EQ(parse(back.x, out), 0) << k.what;
+        std::string again;
+        ASSERT_EQ(xmltree_document_totext(back.x, again), 0) << k.what;
+        EXPECT_EQ(again, out) << k.what;
+    }
+    // One node written alone keeps what its ancestors ask for.
+    Doc d;
+    ASSERT_EQ(parse(d.x, "<r xml:space=\"preserve\"><a> <b/> </a></r>"), 0);
+    const std::string name = folder + "/node.xml";
+    t_filehandle fh = nullptr;
+    ASSERT_EQ(path_createsysfile("node.xml", path, KIV_FOURCC('T', 'E', 'X', 'T'), &fh), 0);
+    EXPECT_EQ(xmltree_node_write(d.root()->firstchild, fh, 1), 0);
+    sysfile_close(fh);
+    EXPECT_EQ(kivtest::read_file(name), "\t<a> <b /> </a>\n");
 }
 
 TEST_F(XmlWriter, ReplacesALongerFileWhole)
