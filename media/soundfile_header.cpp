@@ -15,11 +15,7 @@
 namespace
 {
 
-constexpr t_fourcc fourcc(const char (&s)[5])
-{
-    return (t_fourcc(uint8_t(s[0])) << 24) | (t_fourcc(uint8_t(s[1])) << 16) |
-           (t_fourcc(uint8_t(s[2])) << 8) | t_fourcc(uint8_t(s[3]));
-}
+using media::fourcc;
 
 uint16_t be16(const unsigned char *p)
 {
@@ -381,7 +377,7 @@ long wave_parse(t_source &src, t_found &f)
 // ---------------------------------------------------------------- writing
 
 struct t_out {
-    unsigned char bytes[128];
+    unsigned char bytes[SNDFILE_HEADER_MAX];
     int n = 0;
     void id(const char (&s)[5])
     {
@@ -574,6 +570,19 @@ long sndfile_writeheader(t_filehandle fh, t_fourcc type, t_atom_long datasize, l
 {
     if (!fh)
         return -2;
+    unsigned char bytes[SNDFILE_HEADER_MAX];
+    const long n = sndfile_headerbytes(type, datasize, nchans, samplewidth, sr, comptype, bytes);
+    if (n < 0)
+        return -1;
+    t_atom_long count = n;
+    return long(sysfile_write(fh, &count, bytes));
+}
+
+} // extern "C"
+
+long sndfile_headerbytes(t_fourcc type, t_atom_long datasize, long nchans, long samplewidth, long sr,
+                         t_fourcc comptype, unsigned char *out)
+{
     t_out o;
     if (type == fourcc("AIFF"))
         aiff_header(o, datasize, nchans, samplewidth, sr, comptype);
@@ -583,8 +592,6 @@ long sndfile_writeheader(t_filehandle fh, t_fourcc type, t_atom_long datasize, l
         wave_header(o, datasize, nchans, samplewidth, sr, comptype);
     else
         return -1;
-    t_atom_long count = o.n;
-    return long(sysfile_write(fh, &count, o.bytes));
+    std::memcpy(out, o.bytes, size_t(o.n));
+    return o.n;
 }
-
-} // extern "C"
