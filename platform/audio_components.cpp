@@ -1,0 +1,3 @@
+#include "platform/audio_components.h"
+
+void *platform_audiocomponent_findnext(void *, const platform_componentdescription *) { return nullptr; }
