@@ -23,6 +23,7 @@
 #include "kernel/seams/seam_table.h"
 #include "media/audio/avauthchecker.h"
 #include "media/audio/jaudiowrapper.h"
+#include "media/audio/jpluginwrapper.h"
 #include "media/audio/jsoundfile.h"
 #include "kiv.h"
 #include "kiv_itm.h"
@@ -103,6 +104,7 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);
     jpatcher_api_setinitfn("jaudiowrapper_initclass", jaudiowrapper_initclass);
+    jpatcher_api_setinitfn("jpluginwrapper_initclass", jpluginwrapper_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their
