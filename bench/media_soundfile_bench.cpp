@@ -29,7 +29,8 @@ template <class R, class... A> R call(void *x, const char *sel, A... args)
 const std::string &big_wav()
 {
     static std::string s_path = [] {
-        const juce::File f = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kivbench.wav");
+        const juce::File f =
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("kivbench.wav");
         auto out = f.createOutputStream();
         std::unique_ptr<juce::AudioFormatWriter> w(
             juce::WavAudioFormat().createWriterFor(out.release(), 44100, 2, 16, {}, 0));
@@ -47,14 +48,16 @@ void BM_WaveHeader(benchmark::State &state)
 {
     unsigned char bytes[256] = {};
     t_filehandle out = nullptr;
-    sysfile_openptrsize(reinterpret_cast<char *>(bytes), sizeof bytes, FILEHANDLE_WRITABLE | FILEHANDLE_KEEP, &out);
+    sysfile_openptrsize(reinterpret_cast<char *>(bytes), sizeof bytes, FILEHANDLE_WRITABLE | FILEHANDLE_KEEP,
+                        &out);
     sndfile_writeheader(out, KIV_FOURCC('W', 'A', 'V', 'E'), 64, 6, 2, 48000, KIV_FOURCC('N', 'O', 'N', 'E'));
     sysfile_close(out);
     for (auto _ : state) {
         t_filehandle fh = nullptr;
         sysfile_openptrsize(reinterpret_cast<char *>(bytes), sizeof bytes, FILEHANDLE_KEEP, &fh);
         t_sndfileinfo info{};
-        benchmark::DoNotOptimize(soundfile_info_fromhandle(fh, "x.wav", KIV_FOURCC('W', 'A', 'V', 'E'), &info));
+        benchmark::DoNotOptimize(
+            soundfile_info_fromhandle(fh, "x.wav", KIV_FOURCC('W', 'A', 'V', 'E'), &info));
         sysfile_close(fh);
     }
     state.SetItemsProcessed(state.iterations());

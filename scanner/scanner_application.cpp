@@ -16,7 +16,10 @@ constexpr double s_formatshare = 0.333333;
 // The formats in scanning order after the place holder. This platform hosts
 // VST3 only; the others answer that they are no plug-in format, so they are
 // not listed, or the run would end at the first of them.
-juce::StringArray format_list() { return {"", "VST3"}; }
+juce::StringArray format_list()
+{
+    return {"", "VST3"};
+}
 
 } // namespace
 
@@ -153,9 +156,8 @@ void KivPluginScannerConsoleApplication::scanPlugins()
         m_crashfile.deleteFile();
 
     sendStatus("scanstart", {}, true, m_progress);
-    m_scanner = std::make_unique<juce::PluginDirectoryScanner>(m_list, *m_format,
-                                                                m_format->getDefaultLocationsToSearch(), true,
-                                                                m_crashfile, false);
+    m_scanner = std::make_unique<juce::PluginDirectoryScanner>(
+        m_list, *m_format, m_format->getDefaultLocationsToSearch(), true, m_crashfile, false);
     juce::MessageManager::callAsync([this] { iterate(); });
 }
 
@@ -199,7 +201,8 @@ void KivPluginScannerConsoleApplication::iterate()
         juce::StringArray names;
         for (const juce::String &f : failedfiles)
             names.add(juce::File::createFileWithoutCheckingPath(f).getFileName());
-        std::cout << m_format->getName() << " failed: \n\t" << names.joinIntoString("\n\t") << "\n" << std::flush;
+        std::cout << m_format->getName() << " failed: \n\t" << names.joinIntoString("\n\t") << "\n"
+                  << std::flush;
     }
     m_crashfile.deleteFile();
     sendStatus("scanend", {}, false, 0);

@@ -41,7 +41,8 @@ class KivPluginScannerConsoleApplication : public juce::JUCEApplicationBase
     static int modeOf(const juce::StringArray &switches);
 
   private:
-    void sendStatus(const juce::String &status, const juce::String &current, bool withProgress, double progress);
+    void sendStatus(const juce::String &status, const juce::String &current, bool withProgress,
+                    double progress);
     void writeList();
     void finish(int value);
 

@@ -43,8 +43,8 @@ AiffFloatWriter::~AiffFloatWriter()
 bool AiffFloatWriter::writeHeader()
 {
     unsigned char bytes[SNDFILE_HEADER_MAX];
-    const long n = sndfile_headerbytes(media::fourcc("AIFF"), m_databytes, long(numChannels), 4, long(sampleRate),
-                                       media::fourcc("FL32"), bytes);
+    const long n = sndfile_headerbytes(media::fourcc("AIFF"), m_databytes, long(numChannels), 4,
+                                       long(sampleRate), media::fourcc("FL32"), bytes);
     if (n < 40)
         return false;
     // The header writer gives every AIFF-C file a sample size of 16, the

@@ -51,7 +51,10 @@ void answered(void *context, long granted)
 
 t_kivclass *s_class = nullptr;
 
-void *avauthchecker_new(void) { return object_alloc(s_class); }
+void *avauthchecker_new(void)
+{
+    return object_alloc(s_class);
+}
 
 } // namespace
 
@@ -59,12 +62,15 @@ void avauthchecker_init(void)
 {
     if (s_class)
         return;
-    s_class = class_new("avauthchecker", as_method(avauthchecker_new), nullptr, long(sizeof(t_object)), nullptr,
-                        0, 0);
+    s_class = class_new("avauthchecker", as_method(avauthchecker_new), nullptr, long(sizeof(t_object)),
+                        nullptr, 0, 0);
     class_register(gensym("nobox"), s_class);
 }
 
-long avauthchecker_hasauthorizationformediatype(long audio) { return s_status(audio) == STATUS_AUTHORIZED; }
+long avauthchecker_hasauthorizationformediatype(long audio)
+{
+    return s_status(audio) == STATUS_AUTHORIZED;
+}
 
 long avauthchecker_hasrequestedauthorizationformediatype(long audio)
 {
@@ -78,12 +84,18 @@ void avauthchecker_requestaccessformediatype(long audio, t_object *obj)
         delete r; // no request was made
 }
 
-long avauthchecker_hasaudioauthorization(void) { return avauthchecker_hasauthorizationformediatype(1); }
+long avauthchecker_hasaudioauthorization(void)
+{
+    return avauthchecker_hasauthorizationformediatype(1);
+}
 long avauthchecker_hasrequestedaudioauthorization(void)
 {
     return avauthchecker_hasrequestedauthorizationformediatype(1);
 }
-void avauthchecker_requestaudioauthorization(t_object *obj) { avauthchecker_requestaccessformediatype(1, obj); }
+void avauthchecker_requestaudioauthorization(t_object *obj)
+{
+    avauthchecker_requestaccessformediatype(1, obj);
+}
 
 void avauthchecker_warnaudiocapturedenied(void)
 {

@@ -96,7 +96,10 @@ template <class T> T *block_of(const std::vector<T> &v)
     return p;
 }
 
-t_symbol *symbol_of(const juce::String &s) { return gensym(s.toRawUTF8()); }
+t_symbol *symbol_of(const juce::String &s)
+{
+    return gensym(s.toRawUTF8());
+}
 
 std::vector<t_symbol *> device_names(t_jaudiowrapper *x, bool output)
 {
@@ -263,8 +266,14 @@ long current_index(t_jaudiowrapper *x, bool output)
     return at == v.end() ? 0 : long(at - v.begin());
 }
 
-void jaudiowrapper_getcurrentinputdeviceindex(t_jaudiowrapper *x, long *index) { *index = current_index(x, false); }
-void jaudiowrapper_getcurrentoutputdeviceindex(t_jaudiowrapper *x, long *index) { *index = current_index(x, true); }
+void jaudiowrapper_getcurrentinputdeviceindex(t_jaudiowrapper *x, long *index)
+{
+    *index = current_index(x, false);
+}
+void jaudiowrapper_getcurrentoutputdeviceindex(t_jaudiowrapper *x, long *index)
+{
+    *index = current_index(x, true);
+}
 
 void jaudiowrapper_getdefaultvectorsize(t_jaudiowrapper *x, long *size)
 {
@@ -297,8 +306,14 @@ void jaudiowrapper_setvectorsize(t_jaudiowrapper *x, long frames)
     jaudiowrapper_reopen(x);
 }
 
-void jaudiowrapper_setiocallback(t_jaudiowrapper *x, t_jaw_iofn fn) { x->io = fn; }
-void jaudiowrapper_sethardwarecallback(t_jaudiowrapper *x, t_jaw_hwfn fn) { x->hw = fn; }
+void jaudiowrapper_setiocallback(t_jaudiowrapper *x, t_jaw_iofn fn)
+{
+    x->io = fn;
+}
+void jaudiowrapper_sethardwarecallback(t_jaudiowrapper *x, t_jaw_hwfn fn)
+{
+    x->hw = fn;
+}
 
 void jaudiowrapper_start(t_jaudiowrapper *x)
 {
@@ -331,8 +346,8 @@ void jaudiowrapper_initclass(void)
     for (auto *t : s_module->types)
         s_module->names.push_back(symbol_of(t->getTypeName()));
 
-    t_kivclass *tl = class_new("jaw_typelist", as_method(typelist_new), nullptr, long(sizeof(t_object)), nullptr,
-                               0, 0);
+    t_kivclass *tl =
+        class_new("jaw_typelist", as_method(typelist_new), nullptr, long(sizeof(t_object)), nullptr, 0, 0);
     class_addmethod(tl, as_method(typelist_gettypes), "gettypes", A_CANT, 0);
     class_register(gensym("nobox"), tl);
 

@@ -22,6 +22,6 @@ void jaudiowrapper_shutdown(void);
 // registered.
 void jaudiowrapper_addtype(juce::AudioIODeviceType *type);
 
-typedef void (*t_jaw_iofn)(t_object *owner, const float *const *ins, long nins, float *const *outs, long nouts,
-                           long frames);
+typedef void (*t_jaw_iofn)(t_object *owner, const float *const *ins, long nins, float *const *outs,
+                           long nouts, long frames);
 typedef void (*t_jaw_hwfn)(t_object *owner);

@@ -66,9 +66,15 @@ class VLUAudioPluginFormatManager : public juce::AudioPluginFormatManager, publi
 VLUAudioPluginFormatManager *s_formats = nullptr;
 t_kivclass *s_class = nullptr;
 
-const char *text_result(const juce::String &s) { return gensym(s.toRawUTF8())->name; }
+const char *text_result(const juce::String &s)
+{
+    return gensym(s.toRawUTF8())->name;
+}
 
-juce::AudioPluginInstance *instance_of(t_jpluginwrapper *x) { return x->instance.load(); }
+juce::AudioPluginInstance *instance_of(t_jpluginwrapper *x)
+{
+    return x->instance.load();
+}
 
 // ---------------------------------------------------------------- plug-in lists
 
@@ -102,7 +108,8 @@ void read_list(const juce::File &f, juce::KnownPluginList &list)
 
 juce::String suffix_of(const juce::String &fileOrIdentifier, int uid)
 {
-    return "-" + juce::String::toHexString(fileOrIdentifier.hashCode()) + "-" + juce::String::toHexString(uid);
+    return "-" + juce::String::toHexString(fileOrIdentifier.hashCode()) + "-" +
+           juce::String::toHexString(uid);
 }
 
 bool list_lookup(juce::AudioPluginFormat *format, const juce::String &identifier, const juce::String &name,
@@ -248,10 +255,11 @@ void *jpluginwrapper_new(t_symbol *formatname, const char *name, long path, t_ob
         list_add(format, chosen);
     }
     juce::String err;
-    std::unique_ptr<juce::AudioPluginInstance> inst = s_formats->createPluginInstance(chosen, 44100, 256, err);
+    std::unique_ptr<juce::AudioPluginInstance> inst =
+        s_formats->createPluginInstance(chosen, 44100, 256, err);
     if (!inst) {
-        object_error(owner, "%s (format %s): failed to instantiate, error: %s", name ? name : "", formatname->name,
-                     err.toRawUTF8());
+        object_error(owner, "%s (format %s): failed to instantiate, error: %s", name ? name : "",
+                     formatname->name, err.toRawUTF8());
         object_free(x);
         return nullptr;
     }
@@ -286,7 +294,8 @@ void jpluginwrapper_prepare(t_jpluginwrapper *x, long rate, long vectorsize, lon
     juce::AudioPluginInstance *inst = instance_of(x);
     if (!inst)
         return;
-    inst->setProcessingPrecision(dbl ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
+    inst->setProcessingPrecision(dbl ? juce::AudioProcessor::doublePrecision
+                                     : juce::AudioProcessor::singlePrecision);
     inst->setRateAndBufferSizeDetails(double(rate), int(vectorsize));
     inst->prepareToPlay(double(rate), int(vectorsize));
     x->parametercount = inst->getParameters().size();
@@ -301,7 +310,8 @@ void jpluginwrapper_setsamplerateandvectorsize(t_jpluginwrapper *x, long rate, l
 }
 
 template <class T>
-void perform(t_jpluginwrapper *x, T **chans, long nchans, long frames, t_lockfreequeue *in, t_lockfreequeue *out)
+void perform(t_jpluginwrapper *x, T **chans, long nchans, long frames, t_lockfreequeue *in,
+             t_lockfreequeue *out)
 {
     juce::AudioPluginInstance *inst = instance_of(x);
     if (!inst || !x->prepared || !chans)
@@ -345,7 +355,10 @@ long jpluginwrapper_usingperform64(t_jpluginwrapper *x)
     return inst && inst->isUsingDoublePrecision();
 }
 
-long jpluginwrapper_updatecommand(t_jpluginwrapper *, t_symbol *) { return 0; }
+long jpluginwrapper_updatecommand(t_jpluginwrapper *, t_symbol *)
+{
+    return 0;
+}
 void jpluginwrapper_setpower(t_jpluginwrapper *, long) {}
 
 void jpluginwrapper_getidtab(t_jpluginwrapper *x, t_hashtab **out)
@@ -499,9 +512,18 @@ long channels_get(t_jpluginwrapper *x, bool input, bool mainonly, long *argc, t_
     return long_attr(argc, argv, n);
 }
 
-long numinputs_get(t_jpluginwrapper *x, void *, long *c, t_atom **v) { return channels_get(x, true, false, c, v); }
-long numoutputs_get(t_jpluginwrapper *x, void *, long *c, t_atom **v) { return channels_get(x, false, false, c, v); }
-long nummaininputs_get(t_jpluginwrapper *x, void *, long *c, t_atom **v) { return channels_get(x, true, true, c, v); }
+long numinputs_get(t_jpluginwrapper *x, void *, long *c, t_atom **v)
+{
+    return channels_get(x, true, false, c, v);
+}
+long numoutputs_get(t_jpluginwrapper *x, void *, long *c, t_atom **v)
+{
+    return channels_get(x, false, false, c, v);
+}
+long nummaininputs_get(t_jpluginwrapper *x, void *, long *c, t_atom **v)
+{
+    return channels_get(x, true, true, c, v);
+}
 long nummainoutputs_get(t_jpluginwrapper *x, void *, long *c, t_atom **v)
 {
     return channels_get(x, false, true, c, v);
@@ -532,13 +554,19 @@ long channels_set(t_jpluginwrapper *x, bool input, long argc, t_atom *argv)
     return -1;
 }
 
-long numinputs_set(t_jpluginwrapper *x, void *, long argc, t_atom *argv) { return channels_set(x, true, argc, argv); }
+long numinputs_set(t_jpluginwrapper *x, void *, long argc, t_atom *argv)
+{
+    return channels_set(x, true, argc, argv);
+}
 long numoutputs_set(t_jpluginwrapper *x, void *, long argc, t_atom *argv)
 {
     return channels_set(x, false, argc, argv);
 }
 
-long refuse_set(t_jpluginwrapper *, void *, long, t_atom *) { return -1; }
+long refuse_set(t_jpluginwrapper *, void *, long, t_atom *)
+{
+    return -1;
+}
 
 } // namespace
 
@@ -633,8 +661,8 @@ void jpluginwrapper_initclass(void)
     const long reported = 514;
     class_addattr(c, attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr,
                                      offsetof(t_jpluginwrapper, title)));
-    class_addattr(c, attr_offset_new("dirty", gensym("char"), 0, nullptr, nullptr,
-                                     offsetof(t_jpluginwrapper, dirty)));
+    class_addattr(
+        c, attr_offset_new("dirty", gensym("char"), 0, nullptr, nullptr, offsetof(t_jpluginwrapper, dirty)));
     class_addattr(c, attr_offset_new("listwindow", gensym("char"), 0, nullptr, nullptr,
                                      offsetof(t_jpluginwrapper, listwindow)));
     class_addattr(c, attribute_new("acceptsmidi", gensym("char"), reported, as_method(acceptsmidi_get),

@@ -281,8 +281,8 @@ juce::AudioFormatWriter *writer_for(t_fourcc format, juce::OutputStream *out, do
     return kiv::VLURawAudioFormat().createWriterForFloat(out, sr, unsigned(chans), bits, none, 0, isfloat);
 }
 
-long jsoundfile_writefloats(t_jsoundfile *x, const float *samples, unsigned int frames, int channels, int bits,
-                            unsigned char isfloat)
+long jsoundfile_writefloats(t_jsoundfile *x, const float *samples, unsigned int frames, int channels,
+                            int bits, unsigned char isfloat)
 {
     const size_t bytes = size_t(frames) * 4 * size_t(std::max(channels, 0));
     if (bytes == 0 || !samples)
@@ -333,17 +333,44 @@ long jsoundfile_writefloats(t_jsoundfile *x, const float *samples, unsigned int 
     return 0;
 }
 
-void jsoundfile_sr(t_jsoundfile *x, double sr) { x->sr = int32_t(sr); }
-long jsoundfile_getsr(t_jsoundfile *x) { return x->reader ? long(x->reader->sampleRate) : 0; }
-void jsoundfile_format(t_jsoundfile *x, t_fourcc f) { x->format = f; }
-long jsoundfile_getformat(t_jsoundfile *x) { return long(x->format); }
-long jsoundfile_getchannelcount(t_jsoundfile *x) { return x->reader ? long(x->reader->numChannels) : 0; }
-long jsoundfile_getlength(t_jsoundfile *x) { return x->reader ? long(x->reader->lengthInSamples) : 0; }
-long jsoundfile_getbitspersample(t_jsoundfile *x) { return x->reader ? long(x->reader->bitsPerSample) : 0; }
-long jsoundfile_getisfloatdata(t_jsoundfile *x) { return x->reader ? long(x->reader->usesFloatingPointData) : 0; }
+void jsoundfile_sr(t_jsoundfile *x, double sr)
+{
+    x->sr = int32_t(sr);
+}
+long jsoundfile_getsr(t_jsoundfile *x)
+{
+    return x->reader ? long(x->reader->sampleRate) : 0;
+}
+void jsoundfile_format(t_jsoundfile *x, t_fourcc f)
+{
+    x->format = f;
+}
+long jsoundfile_getformat(t_jsoundfile *x)
+{
+    return long(x->format);
+}
+long jsoundfile_getchannelcount(t_jsoundfile *x)
+{
+    return x->reader ? long(x->reader->numChannels) : 0;
+}
+long jsoundfile_getlength(t_jsoundfile *x)
+{
+    return x->reader ? long(x->reader->lengthInSamples) : 0;
+}
+long jsoundfile_getbitspersample(t_jsoundfile *x)
+{
+    return x->reader ? long(x->reader->bitsPerSample) : 0;
+}
+long jsoundfile_getisfloatdata(t_jsoundfile *x)
+{
+    return x->reader ? long(x->reader->usesFloatingPointData) : 0;
+}
 
-#define KIV_JSF_GETTER(field)                                                                                     \
-    long jsoundfile_get##field(t_jsoundfile *x) { return x->field; }
+#define KIV_JSF_GETTER(field)                                                                                \
+    long jsoundfile_get##field(t_jsoundfile *x)                                                              \
+    {                                                                                                        \
+        return x->field;                                                                                     \
+    }
 KIV_JSF_GETTER(sustainmode)
 KIV_JSF_GETTER(sustainstart)
 KIV_JSF_GETTER(sustainend)

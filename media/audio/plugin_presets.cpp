@@ -22,7 +22,10 @@ namespace
 
 t_hashtab *s_table = nullptr;
 
-juce::AudioPluginInstance *instance_of(t_jpluginwrapper *x) { return x->instance.load(); }
+juce::AudioPluginInstance *instance_of(t_jpluginwrapper *x)
+{
+    return x->instance.load();
+}
 
 // The whole state for a bank and for every VST3 plug-in; else the current
 // program's.
@@ -41,7 +44,8 @@ juce::MemoryBlock state_of(t_jpluginwrapper *x, juce::AudioPluginInstance *inst,
     return m;
 }
 
-void give_state(t_jpluginwrapper *x, juce::AudioPluginInstance *inst, long bank, const void *data, size_t size)
+void give_state(t_jpluginwrapper *x, juce::AudioPluginInstance *inst, long bank, const void *data,
+                size_t size)
 {
     if (whole_state(x, bank))
         inst->setStateInformation(data, int(size));

@@ -28,7 +28,10 @@ juce::Array<int> VLURawAudioFormat::getPossibleSampleRates()
     return {22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 0};
 }
 
-juce::Array<int> VLURawAudioFormat::getPossibleBitDepths() { return {32, 0}; }
+juce::Array<int> VLURawAudioFormat::getPossibleBitDepths()
+{
+    return {32, 0};
+}
 
 juce::AudioFormatReader *VLURawAudioFormat::createReaderFor(juce::InputStream *stream, bool)
 {
@@ -37,21 +40,24 @@ juce::AudioFormatReader *VLURawAudioFormat::createReaderFor(juce::InputStream *s
 
 juce::AudioFormatWriter *VLURawAudioFormat::createWriterFor(juce::OutputStream *stream, double rate,
                                                             unsigned int channels, int bits,
-                                                            const juce::StringPairArray &metadata, int quality)
+                                                            const juce::StringPairArray &metadata,
+                                                            int quality)
 {
     return createWriterForFloat(stream, rate, channels, bits, metadata, quality, false);
 }
 
 juce::AudioFormatWriter *VLURawAudioFormat::createWriterForFloat(juce::OutputStream *stream, double rate,
                                                                  unsigned int channels, int bits,
-                                                                 const juce::StringPairArray &, int, bool isFloat)
+                                                                 const juce::StringPairArray &, int,
+                                                                 bool isFloat)
 {
     if (bits == 0 || !stream)
         return nullptr;
     return new VLURawAudioFormatWriter(stream, rate, channels, unsigned(bits), isFloat);
 }
 
-VLURawAudioFormatReader::VLURawAudioFormatReader(juce::InputStream *stream) : juce::AudioFormatReader(stream, s_name)
+VLURawAudioFormatReader::VLURawAudioFormatReader(juce::InputStream *stream)
+    : juce::AudioFormatReader(stream, s_name)
 {
     sampleRate = 44100;
     bitsPerSample = 32;
@@ -60,7 +66,8 @@ VLURawAudioFormatReader::VLURawAudioFormatReader(juce::InputStream *stream) : ju
     lengthInSamples = 0;
 }
 
-bool VLURawAudioFormatReader::readSamples(int *const *dest, int numDest, int offset, juce::int64 start, int count)
+bool VLURawAudioFormatReader::readSamples(int *const *dest, int numDest, int offset, juce::int64 start,
+                                          int count)
 {
     if (start < 0 || count <= 0)
         return true;
@@ -80,8 +87,8 @@ bool VLURawAudioFormatReader::readSamples(int *const *dest, int numDest, int off
     return true;
 }
 
-VLURawAudioFormatWriter::VLURawAudioFormatWriter(juce::OutputStream *stream, double rate, unsigned int channels,
-                                                 unsigned int bits, bool isFloat)
+VLURawAudioFormatWriter::VLURawAudioFormatWriter(juce::OutputStream *stream, double rate,
+                                                 unsigned int channels, unsigned int bits, bool isFloat)
     : juce::AudioFormatWriter(stream, s_name, rate, channels, bits)
 {
     usesFloatingPointData = isFloat;

@@ -25,14 +25,16 @@ class VLURawAudioFormat : public juce::AudioFormat
 
     // Every stream is accepted: one channel of 32-bit integers at 44,100,
     // length 0 until the opener sets it from the stream's size.
-    juce::AudioFormatReader *createReaderFor(juce::InputStream *stream, bool deleteStreamIfOpeningFails) override;
+    juce::AudioFormatReader *createReaderFor(juce::InputStream *stream,
+                                             bool deleteStreamIfOpeningFails) override;
     juce::AudioFormatWriter *createWriterFor(juce::OutputStream *stream, double rate, unsigned int channels,
                                              int bits, const juce::StringPairArray &metadata,
                                              int quality) override;
     // Null when bits is 0. With the float flag 32-bit samples are written as
     // floats (the input then holds their bit patterns).
-    juce::AudioFormatWriter *createWriterForFloat(juce::OutputStream *stream, double rate, unsigned int channels,
-                                                  int bits, const juce::StringPairArray &metadata, int quality,
+    juce::AudioFormatWriter *createWriterForFloat(juce::OutputStream *stream, double rate,
+                                                  unsigned int channels, int bits,
+                                                  const juce::StringPairArray &metadata, int quality,
                                                   bool isFloat);
 };
 

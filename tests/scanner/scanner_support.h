@@ -43,10 +43,14 @@ class ScannerHome
     void install(const char *plugin)
     {
         const std::string from = std::string(KIV_TEST_PLUGIN_DIR) + "/" + plugin + ".vst3";
-        std::filesystem::copy(from, plugins().getChildFile(juce::String(plugin) + ".vst3").getFullPathName().toStdString(),
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(
+            from, plugins().getChildFile(juce::String(plugin) + ".vst3").getFullPathName().toStdString(),
+            std::filesystem::copy_options::recursive);
     }
-    void uninstall(const char *plugin) { plugins().getChildFile(juce::String(plugin) + ".vst3").deleteRecursively(); }
+    void uninstall(const char *plugin)
+    {
+        plugins().getChildFile(juce::String(plugin) + ".vst3").deleteRecursively();
+    }
     juce::String pluginPath(const char *plugin) const
     {
         return plugins().getChildFile(juce::String(plugin) + ".vst3").getFullPathName();
@@ -62,9 +66,10 @@ class ScannerHome
         const int reader = ::open(in.c_str(), O_RDONLY | O_NONBLOCK);
         EXPECT_GE(reader, 0) << "the pipe";
         const juce::File printed = m_root.getChildFile("printed.txt");
-        const std::string cmd = "HOME='" + m_root.getFullPathName().toStdString() + "' exec '" + KIV_SCANNER_PATH +
-                                "' '" + output().getFullPathName().toStdString() + folderSuffix + "' " + switches +
-                                " > '" + printed.getFullPathName().toStdString() + "' 2>/dev/null";
+        const std::string cmd = "HOME='" + m_root.getFullPathName().toStdString() + "' exec '" +
+                                KIV_SCANNER_PATH + "' '" + output().getFullPathName().toStdString() +
+                                folderSuffix + "' " + switches + " > '" +
+                                printed.getFullPathName().toStdString() + "' 2>/dev/null";
         const int raw = std::system(cmd.c_str());
         ScanRun r;
         if (WIFEXITED(raw))

@@ -67,7 +67,8 @@ TEST(Scanner, ANormalRunListsThePlugInsAndReportsEachOne)
         EXPECT_EQ(double(r.lines[1]["progress"]), 0.0);
         bool success = false;
         for (const juce::var &l : r.lines)
-            success = success || (l["status"].toString() == "success" && l["current"].toString().endsWith("/KivTestPlain.vst3"));
+            success = success || (l["status"].toString() == "success" &&
+                                  l["current"].toString().endsWith("/KivTestPlain.vst3"));
         EXPECT_TRUE(success);
         EXPECT_EQ(r.lines.back()["status"].toString(), "scanend");
         EXPECT_EQ(r.lines.back()["current"].toString(), "");

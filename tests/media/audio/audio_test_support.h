@@ -19,6 +19,9 @@ template <class R, class... A> R call(void *x, const char *sel, A... args)
     return f(x, args...);
 }
 
-inline t_fourcc fc(const char *s) { return KIV_FOURCC(s[0], s[1], s[2], s[3]); }
+inline t_fourcc fc(const char *s)
+{
+    return KIV_FOURCC(s[0], s[1], s[2], s[3]);
+}
 
 } // namespace kivtest

@@ -175,7 +175,10 @@ TEST(Jaudiowrapper, ReopensOnceForARateAndCallsIoOnTheDevicesThread)
 }
 
 int s_hw = 0;
-void hw(t_object *) { ++s_hw; }
+void hw(t_object *)
+{
+    ++s_hw;
+}
 
 TEST(Jaudiowrapper, DeviceListChangesReachTheHardwareCallback)
 {

@@ -45,8 +45,8 @@ class Jpluginwrapper : public ::testing::Test
     void SetUp() override
     {
         dir = kivtest::fresh_folder("plugins");
-        std::filesystem::copy(std::string(KIV_TEST_PLUGIN_DIR) + "/KivTestPlain.vst3", dir + "/KivTestPlain.vst3",
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::string(KIV_TEST_PLUGIN_DIR) + "/KivTestPlain.vst3",
+                              dir + "/KivTestPlain.vst3", std::filesystem::copy_options::recursive);
         plugin = dir + "/KivTestPlain.vst3";
         ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
         char native[MAX_PATH_CHARS];
@@ -63,8 +63,9 @@ class Jpluginwrapper : public ::testing::Test
     t_object *make(const char *format, const std::string &identifier)
     {
         return static_cast<t_object *>(object_new(gensym("nobox"), gensym("jpluginwrapper"), gensym(format),
-                                                  const_cast<char *>("KivTestPlain.vst3"), long(kivtest::folder_id(dir)),
-                                                  nullptr, const_cast<char *>(identifier.c_str()), 0L));
+                                                  const_cast<char *>("KivTestPlain.vst3"),
+                                                  long(kivtest::folder_id(dir)), nullptr,
+                                                  const_cast<char *>(identifier.c_str()), 0L));
     }
     double parameter(long index)
     {
@@ -128,8 +129,8 @@ TEST_F(Jpluginwrapper, ThePlugInListIsReadAndAddedTo)
     EXPECT_NE(x, nullptr) << "a missing identifier falls back on the file named by path and name";
     object_free(x);
     x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jpluginwrapper"), gensym("VST3"),
-                                           const_cast<char *>("Nope.vst3"), long(kivtest::folder_id(dir)), nullptr,
-                                           const_cast<char *>(""), 0L));
+                                           const_cast<char *>("Nope.vst3"), long(kivtest::folder_id(dir)),
+                                           nullptr, const_cast<char *>(""), 0L));
     EXPECT_EQ(x, nullptr) << "plugin file not found";
 }
 

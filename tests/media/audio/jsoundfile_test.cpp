@@ -107,8 +107,9 @@ TEST_F(Jsoundfile, WritesEachFormatCode)
         const char *reader;
         int readbits;
     } const cases[] = {
-        {"WAVE", 0, 0, "WAV file", 24}, {"AIFF", 16, 0, "AIFF file", 16},  {"FLAC", 16, 0, "FLAC file", 16},
-        {"AIFF", 32, 1, "AIFF file", 32}, {"DATA", 32, 0, "VLU Raw file", 32},
+        {"WAVE", 0, 0, "WAV file", 24},      {"AIFF", 16, 0, "AIFF file", 16},
+        {"FLAC", 16, 0, "FLAC file", 16},    {"AIFF", 32, 1, "AIFF file", 32},
+        {"DATA", 32, 0, "VLU Raw file", 32},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.bits));
@@ -160,8 +161,8 @@ std::string aiff_with_instrument()
     b.append("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10); // 44,100
     id("INST"), be(20, 4);
     b.append("\x3C\xFE\x0A\x64\x01\x7F", 6); // pitch 60, detune -2, 10 to 100, velocities 1 to 127
-    be(uint64_t(int64_t(-6) & 0xFFFF), 2);       // gain
-    be(1, 2), be(1, 2), be(2, 2);                 // sustain loop: forward, markers 1 and 2
+    be(uint64_t(int64_t(-6) & 0xFFFF), 2);   // gain
+    be(1, 2), be(1, 2), be(2, 2);            // sustain loop: forward, markers 1 and 2
     be(0, 2), be(0, 2), be(0, 2);
     id("MARK"), be(2 + 10 + 8, 4), be(2, 2);
     be(1, 2), be(100, 4), be(3, 1), b.append("one"); // count byte + 3 characters: even, no pad
@@ -191,7 +192,10 @@ TEST_F(Jsoundfile, AiffInstrumentAndMarkers)
 }
 
 int s_ends = 0;
-void on_end(t_object *) { ++s_ends; }
+void on_end(t_object *)
+{
+    ++s_ends;
+}
 
 TEST_F(Jsoundfile, PlayingToTheEndCallsBackOnceAndNeverWhenLooping)
 {

@@ -31,7 +31,8 @@ class TestDevice : public juce::AudioIODevice, private juce::Thread
     juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0}; }
     juce::Array<int> getAvailableBufferSizes() override { return {64, 128, 256}; }
     int getDefaultBufferSize() override { return 128; }
-    juce::String open(const juce::BigInteger &ins, const juce::BigInteger &outs, double rate, int size) override
+    juce::String open(const juce::BigInteger &ins, const juce::BigInteger &outs, double rate,
+                      int size) override
     {
         m_activeins = ins;
         m_activeouts = outs;

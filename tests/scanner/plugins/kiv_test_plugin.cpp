@@ -45,7 +45,8 @@ class TestPlugin : public IComponent, public IAudioProcessor, public IEditContro
     virtual ~TestPlugin() = default;
     tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
     {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginBase::iid) ||
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(iid, IPluginBase::iid) ||
             FUnknownPrivate::iidEqual(iid, IComponent::iid))
             *obj = static_cast<IComponent *>(this);
         else if (FUnknownPrivate::iidEqual(iid, IAudioProcessor::iid))
@@ -209,7 +210,8 @@ class TestFactory : public IPluginFactory
   public:
     tresult PLUGIN_API queryInterface(const TUID iid, void **obj) override
     {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid)) {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(iid, IPluginFactory::iid)) {
             *obj = this;
             return kResultOk;
         }
@@ -256,8 +258,14 @@ TestFactory s_factory;
 
 extern "C" {
 
-__attribute__((visibility("default"))) bool ModuleEntry(void *) { return true; }
-__attribute__((visibility("default"))) bool ModuleExit() { return true; }
+__attribute__((visibility("default"))) bool ModuleEntry(void *)
+{
+    return true;
+}
+__attribute__((visibility("default"))) bool ModuleExit()
+{
+    return true;
+}
 
 __attribute__((visibility("default"))) IPluginFactory *GetPluginFactory()
 {
