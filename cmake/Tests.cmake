@@ -95,19 +95,19 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()
   set(labels "${name}")
-  set(serial FALSE)
+  set(extra)
   set(timeout 300)
   if(rel MATCHES "^scanner/")
     # The scanner runs as one instance at a time over a pipe of a fixed name.
-    set(serial TRUE)
+    set(extra RESOURCE_LOCK kivpluginscanner)
   endif()
   if(rel MATCHES "_long_test\\.cpp$")
-    # Waits out a watchdog of minutes: labelled apart.
-    list(APPEND labels long)
+    # Waits out a watchdog of minutes. Its label (the suite's name) ends in
+    # "long_test", so `ctest -L long_test` picks it and `-LE long_test` leaves it out.
     set(timeout 600)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${timeout} LABELS "${labels}" RUN_SERIAL ${serial}
+    PROPERTIES TIMEOUT ${timeout} LABELS "${labels}" ${extra}
     ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endforeach()
 

@@ -58,6 +58,9 @@ int KivPluginScannerConsoleApplication::modeOf(const juce::StringArray &switches
 
 void KivPluginScannerConsoleApplication::initialise(const juce::String &)
 {
+    // The construction found no pipe and is quitting already.
+    if (!m_pipe.isOpen())
+        return;
     setApplicationReturnValue(-1);
     const juce::StringArray params = getCommandLineParameterArray();
     if (params.isEmpty() || params[0].isEmpty()) {

@@ -58,13 +58,17 @@ class ScannerHome
 
     // The scanner over the output folder (as given, with `folderSuffix`
     // added) and the switches.
-    ScanRun run(const std::string &switches, const std::string &folderSuffix = "")
+    ScanRun run(const std::string &switches, const std::string &folderSuffix = "", bool withPipe = true)
     {
         const std::string in = "/tmp/__KivPlugInScanner___in", out = "/tmp/__KivPlugInScanner___out";
-        ::mkfifo(in.c_str(), 0600);
-        ::mkfifo(out.c_str(), 0600);
-        const int reader = ::open(in.c_str(), O_RDONLY | O_NONBLOCK);
-        EXPECT_GE(reader, 0) << "the pipe";
+        ::unlink(in.c_str());
+        ::unlink(out.c_str());
+        if (withPipe) {
+            ::mkfifo(in.c_str(), 0600);
+            ::mkfifo(out.c_str(), 0600);
+        }
+        const int reader = withPipe ? ::open(in.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        EXPECT_TRUE(!withPipe || reader >= 0) << "the pipe";
         const juce::File printed = m_root.getChildFile("printed.txt");
         const std::string cmd = "HOME='" + m_root.getFullPathName().toStdString() + "' exec '" +
                                 KIV_SCANNER_PATH + "' '" + output().getFullPathName().toStdString() +

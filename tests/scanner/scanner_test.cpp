@@ -126,12 +126,16 @@ TEST(Scanner, ADeletedPlugInIsPurgedBeforeTheScan)
     EXPECT_EQ(read_list(home.scanned()).getNumTypes(), 0);
 }
 
-TEST(Scanner, AMissingOutputFolderEndsTheRunAtOnce)
+TEST(Scanner, AMissingOutputFolderOrPipeEndsTheRunAtOnce)
 {
     ScannerHome home;
+    home.install("KivTestPlain");
     const kivtest::ScanRun r = home.run("", "/missing");
     EXPECT_EQ(r.status, -1);
     EXPECT_TRUE(r.lines.empty()) << "nothing is written to the pipe";
+    const kivtest::ScanRun nopipe = home.run("", "", false);
+    EXPECT_EQ(nopipe.status, 0) << "nobody to report to";
+    EXPECT_FALSE(home.scanned().exists()) << "nothing is scanned";
 }
 
 } // namespace
