@@ -155,7 +155,8 @@ endforeach()
 # The plug-in scanner's and the plug-in host's suites scan and host small
 # VST3 effects of their own, built from the interface headers that the
 # toolkit's module sources carry: a plain one, one that crashes while it is
-# scanned and one that hangs there. Each is a bundle under testplugins/.
+# scanned, one that hangs there, a file of two effects and one that fails to
+# load. Each is a bundle under testplugins/.
 if(KIV_WITH_JUCE)
   set(KIV_VST3_SDK ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
   set(KIV_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/testplugins)
@@ -166,7 +167,7 @@ if(KIV_WITH_JUCE)
   target_compile_options(kivtest_vst3_iids PRIVATE -w)
   set_target_properties(kivtest_vst3_iids PROPERTIES CXX_VISIBILITY_PRESET hidden)
   set(KIV_TEST_PLUGINS)
-  foreach(mode_name IN ITEMS "0;KivTestPlain" "1;KivTestCrash" "2;KivTestHang")
+  foreach(mode_name IN ITEMS "0;KivTestPlain" "1;KivTestCrash" "2;KivTestHang" "3;KivTestShell" "4;KivTestBroken")
     list(GET mode_name 0 mode)
     list(GET mode_name 1 plugin)
     add_library(${plugin} MODULE ${PROJECT_SOURCE_DIR}/tests/scanner/plugins/kiv_test_plugin.cpp)

@@ -114,6 +114,23 @@ TEST(Scanner, ACrashingPlugInIsNamedAndBlacklistedByTheNextRun)
     EXPECT_LT(partial.status, 0);
 }
 
+TEST(Scanner, APlugInThatFailsToLoadIsBlacklistedAndPrinted)
+{
+    ScannerHome home;
+    home.install("KivTestPlain");
+    home.install("KivTestBroken");
+    const kivtest::ScanRun r = home.run("");
+    EXPECT_EQ(r.status, 0);
+    const List list = read_list(home.scanned());
+    EXPECT_EQ(list.getNumTypes(), 1);
+    EXPECT_TRUE(list.getBlacklistedFiles().contains(home.pluginPath("KivTestBroken")));
+    bool failure = false;
+    for (const juce::var &l : r.lines)
+        failure = failure || (l["status"].toString() == "failure" && l["current"].toString().contains("KivTestBroken"));
+    EXPECT_TRUE(failure);
+    EXPECT_EQ(r.printed, "VST3 failed: \n\tKivTestBroken.vst3\n");
+}
+
 TEST(Scanner, ADeletedPlugInIsPurgedBeforeTheScan)
 {
     ScannerHome home;

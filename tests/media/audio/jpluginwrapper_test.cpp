@@ -9,6 +9,7 @@
 #include "media/audio/jpluginwrapper.h"
 
 #include "kiv.h"
+#include "kiv_hashtab.h"
 #include "kiv_lockfree.h"
 #include "kiv_prefs.h"
 
@@ -132,6 +133,31 @@ TEST_F(Jpluginwrapper, ThePlugInListIsReadAndAddedTo)
                                            const_cast<char *>("Nope.vst3"), long(kivtest::folder_id(dir)),
                                            nullptr, const_cast<char *>(""), 0L));
     EXPECT_EQ(x, nullptr) << "plugin file not found";
+}
+
+TEST_F(Jpluginwrapper, AFileOfSeveralPlugInsChoosesByUniqueId)
+{
+    std::filesystem::copy(std::string(KIV_TEST_PLUGIN_DIR) + "/KivTestShell.vst3", dir + "/KivTestShell.vst3",
+                          std::filesystem::copy_options::recursive);
+    const std::string shell = dir + "/KivTestShell.vst3";
+    x = make("VST3", shell);
+    ASSERT_NE(x, nullptr);
+    const char *name = nullptr;
+    call<void>(x, "getpluginname", &name);
+    EXPECT_STREQ(name, "KivTestShell") << "unique id 0: the first";
+    t_hashtab *ids = nullptr;
+    call<void>(x, "getidtab", &ids);
+    ASSERT_NE(ids, nullptr);
+    t_atom_long second = 0;
+    ASSERT_EQ(hashtab_lookuplong(ids, gensym("KivTestShellSecond"), &second), 0);
+    object_free(x);
+    list.deleteFile();
+    x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jpluginwrapper"), gensym("VST3"),
+                                           const_cast<char *>("KivTestShell.vst3"), long(kivtest::folder_id(dir)),
+                                           nullptr, const_cast<char *>(shell.c_str()), long(second)));
+    ASSERT_NE(x, nullptr);
+    call<void>(x, "getpluginname", &name);
+    EXPECT_STREQ(name, "KivTestShellSecond");
 }
 
 TEST_F(Jpluginwrapper, ProcessesOnlyOncePrepared)

@@ -1,8 +1,9 @@
 // A small VST3 effect for the suites of the plug-in scanner and the plug-in
 // host: one gain parameter, a state of that parameter, an audio input and
-// output of one or two channels and an event input. Built three times: plain
-// (mode 0), crashing when its factory is asked for (mode 1), and hanging
-// there (mode 2), as the scanner must survive both.
+// output of one or two channels and an event input. Built several times:
+// plain (mode 0), crashing when its factory is asked for (mode 1), hanging
+// there (mode 2), as the scanner must survive both; a file of two effects
+// (mode 3) and one that offers no factory (mode 4), which fails to load.
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -28,8 +29,11 @@ using namespace Steinberg::Vst;
 namespace
 {
 
-// The class id differs per mode, so that the three never pass for one.
+// The class ids differ per mode, so that the builds never pass for one
+// another; the second is the second effect of the file of two.
 const TUID s_cid = INLINE_UID(0x4B697654, 0x65737450, 0x6C756769, 0x6E000000 + KIV_TEST_PLUGIN_MODE);
+const TUID s_cid2 = INLINE_UID(0x4B697654, 0x65737450, 0x6C756769, 0x6E000100 + KIV_TEST_PLUGIN_MODE);
+constexpr int32 s_classes = KIV_TEST_PLUGIN_MODE == 3 ? 2 : 1;
 
 void copy_string(String128 to, const char *from)
 {
@@ -228,22 +232,24 @@ class TestFactory : public IPluginFactory
         info->flags = PFactoryInfo::kUnicode;
         return kResultOk;
     }
-    int32 PLUGIN_API countClasses() override { return 1; }
+    int32 PLUGIN_API countClasses() override { return s_classes; }
     tresult PLUGIN_API getClassInfo(int32 index, PClassInfo *info) override
     {
-        if (index != 0)
+        if (index < 0 || index >= s_classes)
             return kInvalidArgument;
         *info = PClassInfo();
-        std::memcpy(info->cid, s_cid, sizeof(TUID));
+        std::memcpy(info->cid, index == 0 ? s_cid : s_cid2, sizeof(TUID));
         info->cardinality = PClassInfo::kManyInstances;
         std::strcpy(info->category, kVstAudioEffectClass);
         std::strcpy(info->name, KIV_TEST_PLUGIN_NAME);
+        if (index == 1)
+            std::strcat(info->name, "Second");
         return kResultOk;
     }
     tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void **obj) override
     {
         *obj = nullptr;
-        if (!FUnknownPrivate::iidEqual(cid, s_cid))
+        if (!FUnknownPrivate::iidEqual(cid, s_cid) && !(s_classes > 1 && FUnknownPrivate::iidEqual(cid, s_cid2)))
             return kNoInterface;
         auto *p = new TestPlugin;
         const tresult r = p->queryInterface(iid, obj);
@@ -274,6 +280,8 @@ __attribute__((visibility("default"))) IPluginFactory *GetPluginFactory()
 #elif KIV_TEST_PLUGIN_MODE == 2
     for (;;)
         std::this_thread::sleep_for(std::chrono::seconds(1));
+#elif KIV_TEST_PLUGIN_MODE == 4
+    return nullptr;
 #endif
     return &s_factory;
 }
