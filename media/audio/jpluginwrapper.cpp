@@ -3,12 +3,15 @@
 #include "media/audio/jpluginwrapper_internal.h"
 #include "media/media.h"
 
+#include "kernel/seams/docs_services.h"
 #include "kiv_hashtab.h"
 #include "kiv_lockfree.h"
 #include "kiv_prefs.h"
 #include "kiv_registry.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <thread>
 
 using media::as_method;
@@ -65,6 +68,22 @@ class VLUAudioPluginFormatManager : public juce::AudioPluginFormatManager, publi
 
 VLUAudioPluginFormatManager *s_formats = nullptr;
 t_kivclass *s_class = nullptr;
+
+// Posts the translated message, each "%s" in turn replaced by the next text,
+// at the console's error level.
+void error_tr(t_object *owner, const char *fmt, std::initializer_list<const char *> texts)
+{
+    std::string out(docs_str_tr(fmt));
+    size_t at = 0;
+    for (const char *t : texts) {
+        at = out.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        out.replace(at, 2, t ? t : "");
+        at += t ? std::strlen(t) : 0;
+    }
+    object_error(owner, "%s", out.c_str());
+}
 
 const char *text_result(const juce::String &s)
 {
@@ -197,7 +216,7 @@ void *jpluginwrapper_new(t_symbol *formatname, const char *name, long path, t_ob
         if (s_formats->getFormat(i)->getName().equalsIgnoreCase(juce::String::fromUTF8(formatname->name)))
             format = s_formats->getFormat(i);
     if (!format) {
-        object_error(owner, "%s: not a valid plug-in format", formatname->name);
+        error_tr(owner, "%s: not a valid plug-in format", {formatname->name});
         return nullptr;
     }
     auto *x = static_cast<t_jpluginwrapper *>(object_alloc(s_class));
@@ -231,14 +250,14 @@ void *jpluginwrapper_new(t_symbol *formatname, const char *name, long path, t_ob
             if (path_toabsolutesystempath(short(path), name ? name : "", native) == 0)
                 file = juce::String::fromUTF8(native);
             if (file.isEmpty() || !juce::File(file).exists()) {
-                object_error(owner, "%s: plugin file not found", name ? name : "");
+                error_tr(owner, "%s: plugin file not found", {name});
                 object_free(x);
                 return nullptr;
             }
         }
         format->findAllTypesForFile(candidates, juce::File(file).getFullPathName());
         if (candidates.isEmpty()) {
-            object_error(owner, "%s: no format %s exists", name ? name : "", formatname->name);
+            error_tr(owner, "%s: no format %s exists", {name, formatname->name});
             object_free(x);
             return nullptr;
         }
@@ -258,8 +277,8 @@ void *jpluginwrapper_new(t_symbol *formatname, const char *name, long path, t_ob
     std::unique_ptr<juce::AudioPluginInstance> inst =
         s_formats->createPluginInstance(chosen, 44100, 256, err);
     if (!inst) {
-        object_error(owner, "%s (format %s): failed to instantiate, error: %s", name ? name : "",
-                     formatname->name, err.toRawUTF8());
+        error_tr(owner, "%s (format %s): failed to instantiate, error: %s",
+                 {name, formatname->name, err.toRawUTF8()});
         object_free(x);
         return nullptr;
     }

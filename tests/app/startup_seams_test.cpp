@@ -593,7 +593,8 @@ namespace
 // object of the started program reads a file.
 TEST(StartedProgram, TheAudioClassesAreRegistered)
 {
-    for (const char *name : {"jsoundfile", "jaw_typelist", "jaudiowrapper", "jpluginwrapper", "avauthchecker"})
+    for (const char *name :
+         {"jsoundfile", "jaw_typelist", "jaudiowrapper", "jpluginwrapper", "avauthchecker"})
         EXPECT_NE(class_findbyname(gensym("nobox"), gensym(name)), nullptr) << name;
     t_object *x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jsoundfile")));
     ASSERT_NE(x, nullptr);

@@ -126,7 +126,8 @@ TEST(Scanner, APlugInThatFailsToLoadIsBlacklistedAndPrinted)
     EXPECT_TRUE(list.getBlacklistedFiles().contains(home.pluginPath("KivTestBroken")));
     bool failure = false;
     for (const juce::var &l : r.lines)
-        failure = failure || (l["status"].toString() == "failure" && l["current"].toString().contains("KivTestBroken"));
+        failure = failure ||
+                  (l["status"].toString() == "failure" && l["current"].toString().contains("KivTestBroken"));
     EXPECT_TRUE(failure);
     EXPECT_EQ(r.printed, "VST3 failed: \n\tKivTestBroken.vst3\n");
 }

@@ -152,9 +152,9 @@ TEST_F(Jpluginwrapper, AFileOfSeveralPlugInsChoosesByUniqueId)
     ASSERT_EQ(hashtab_lookuplong(ids, gensym("KivTestShellSecond"), &second), 0);
     object_free(x);
     list.deleteFile();
-    x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jpluginwrapper"), gensym("VST3"),
-                                           const_cast<char *>("KivTestShell.vst3"), long(kivtest::folder_id(dir)),
-                                           nullptr, const_cast<char *>(shell.c_str()), long(second)));
+    x = static_cast<t_object *>(object_new(
+        gensym("nobox"), gensym("jpluginwrapper"), gensym("VST3"), const_cast<char *>("KivTestShell.vst3"),
+        long(kivtest::folder_id(dir)), nullptr, const_cast<char *>(shell.c_str()), long(second)));
     ASSERT_NE(x, nullptr);
     call<void>(x, "getpluginname", &name);
     EXPECT_STREQ(name, "KivTestShellSecond");

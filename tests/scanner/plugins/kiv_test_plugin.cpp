@@ -249,7 +249,8 @@ class TestFactory : public IPluginFactory
     tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void **obj) override
     {
         *obj = nullptr;
-        if (!FUnknownPrivate::iidEqual(cid, s_cid) && !(s_classes > 1 && FUnknownPrivate::iidEqual(cid, s_cid2)))
+        if (!FUnknownPrivate::iidEqual(cid, s_cid) &&
+            !(s_classes > 1 && FUnknownPrivate::iidEqual(cid, s_cid2)))
             return kNoInterface;
         auto *p = new TestPlugin;
         const tresult r = p->queryInterface(iid, obj);
