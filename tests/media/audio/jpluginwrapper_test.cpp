@@ -7,6 +7,7 @@
 #include "kernel/object/startup.h"
 #include "media/audio/audio_test_support.h"
 #include "media/audio/jpluginwrapper.h"
+#include "support/kernel_fixtures.h"
 
 #include "kiv.h"
 #include "kiv_hashtab.h"
@@ -81,9 +82,19 @@ class Jpluginwrapper : public ::testing::Test
     t_object *x = nullptr;
 };
 
+bool said(const std::string &text)
+{
+    for (const ConsoleRow &r : console_rows())
+        if (r.text == text)
+            return true;
+    return false;
+}
+
 TEST_F(Jpluginwrapper, FormatsByNameIgnoringCase)
 {
+    console_rows();
     EXPECT_EQ(make("VST", plugin), nullptr) << "not a plug-in format here";
+    EXPECT_TRUE(said("VST: not a valid plug-in format"));
     EXPECT_EQ(make("AudioUnit", plugin), nullptr);
     x = make("vst3", plugin);
     ASSERT_NE(x, nullptr) << "finds the VST3 format";
@@ -132,7 +143,8 @@ TEST_F(Jpluginwrapper, ThePlugInListIsReadAndAddedTo)
     x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jpluginwrapper"), gensym("VST3"),
                                            const_cast<char *>("Nope.vst3"), long(kivtest::folder_id(dir)),
                                            nullptr, const_cast<char *>(""), 0L));
-    EXPECT_EQ(x, nullptr) << "plugin file not found";
+    EXPECT_EQ(x, nullptr);
+    EXPECT_TRUE(said("Nope.vst3: plugin file not found"));
 }
 
 TEST_F(Jpluginwrapper, AFileOfSeveralPlugInsChoosesByUniqueId)
