@@ -1,6 +1,7 @@
-// A plug-in whose scan never returns: the watchdog ends the scanner with
-// status 1 once three minutes pass without a new plug-in, and the crash
-// record names the plug-in, so that the next run skips it.
+// Three plug-ins, one of them a plug-in whose scan never returns: the
+// watchdog ends the scanner with status 1 once three minutes pass without a
+// new plug-in, and the crash record names the plug-in, so that the next run
+// skips it.
 #include "scanner/scanner_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ namespace
 TEST(ScannerWatchdog, AHangingPlugInEndsTheRunWithStatusOne)
 {
     kivtest::ScannerHome home;
+    home.install("KivTestPlain");
+    home.install("KivTestBroken");
     home.install("KivTestHang");
     const juce::uint32 start = juce::Time::getMillisecondCounter();
     const kivtest::ScanRun r = home.run("");
