@@ -58,7 +58,10 @@ class ScannerHome
 
     // The scanner over the output folder (as given, with `folderSuffix`
     // added) and the switches.
-    ScanRun run(const std::string &switches, const std::string &folderSuffix = "", bool withPipe = true)
+    // Without a pipe the launcher made nothing; without a reader every line
+    // the scanner writes finds nobody to take it.
+    ScanRun run(const std::string &switches, const std::string &folderSuffix = "", bool withPipe = true,
+                bool withReader = true)
     {
         const std::string in = "/tmp/__KivPlugInScanner___in", out = "/tmp/__KivPlugInScanner___out";
         ::unlink(in.c_str());
@@ -67,8 +70,8 @@ class ScannerHome
             ::mkfifo(in.c_str(), 0600);
             ::mkfifo(out.c_str(), 0600);
         }
-        const int reader = withPipe ? ::open(in.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-        EXPECT_TRUE(!withPipe || reader >= 0) << "the pipe";
+        const int reader = withPipe && withReader ? ::open(in.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        EXPECT_TRUE(!withPipe || !withReader || reader >= 0) << "the pipe";
         const juce::File printed = m_root.getChildFile("printed.txt");
         const std::string cmd = "HOME='" + m_root.getFullPathName().toStdString() + "' exec '" +
                                 KIV_SCANNER_PATH + "' '" + output().getFullPathName().toStdString() +

@@ -132,6 +132,31 @@ TEST(Scanner, APlugInThatFailsToLoadIsBlacklistedAndPrinted)
     EXPECT_EQ(r.printed, "VST3 failed: \n\tKivTestBroken.vst3\n");
 }
 
+TEST(Scanner, APartialRunForgetsTheCrashRecordAndANormalOneHeedsIt)
+{
+    ScannerHome home;
+    home.install("KivTestPlain");
+    home.crashRecord().replaceWithText(home.pluginPath("KivTestPlain"));
+    ASSERT_EQ(home.run("--partial").status, 0);
+    EXPECT_FALSE(home.crashRecord().exists());
+    EXPECT_TRUE(read_list(home.scanned()).getBlacklistedFiles().isEmpty());
+    EXPECT_EQ(read_list(home.scanned()).getNumTypes(), 1);
+
+    home.crashRecord().replaceWithText(home.pluginPath("KivTestPlain"));
+    ASSERT_EQ(home.run("").status, 0);
+    EXPECT_TRUE(read_list(home.scanned()).getBlacklistedFiles().contains(home.pluginPath("KivTestPlain")))
+        << "a plug-in the crash record names is blacklisted";
+}
+
+TEST(Scanner, LinesNobodyReadsAreDroppedAndTheScanGoesOn)
+{
+    ScannerHome home;
+    home.install("KivTestPlain");
+    const kivtest::ScanRun r = home.run("", "", true, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_list(home.scanned()).getNumTypes(), 1);
+}
+
 TEST(Scanner, ADeletedPlugInIsPurgedBeforeTheScan)
 {
     ScannerHome home;
