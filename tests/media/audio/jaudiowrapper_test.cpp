@@ -6,6 +6,7 @@
 #include "media/audio/avauthchecker.h"
 #include "media/audio/jaudiowrapper.h"
 #include "media/audio/test_device_type.h"
+#include "support/kernel_fixtures.h"
 
 #include "kernel/object/startup.h"
 #include "kiv.h"
@@ -246,8 +247,14 @@ TEST(CapturePermission, ARefusalShowsTheWarningAndTheNextOpenAsksNothing)
     EXPECT_EQ(s_requests, 1) << "already asked";
     EXPECT_EQ(s_warnings, 2);
     object_free(x);
-    avauthchecker_setplatform(nullptr, nullptr);
     avauthchecker_setconsole(nullptr, nullptr);
+    console_rows();
+    avauthchecker_warnaudiocapturedenied();
+    bool said = false;
+    for (const ConsoleRow &r : console_rows())
+        said = said || r.text == "audio capture not authorized";
+    EXPECT_TRUE(said) << "without the console window, a plain error";
+    avauthchecker_setplatform(nullptr, nullptr);
 }
 
 } // namespace
