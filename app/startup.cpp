@@ -21,6 +21,10 @@
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/app_services.h"
 #include "kernel/seams/seam_table.h"
+#include "media/audio/avauthchecker.h"
+#include "media/audio/jaudiowrapper.h"
+#include "media/audio/jpluginwrapper.h"
+#include "media/audio/jsoundfile.h"
 #include "kiv.h"
 #include "kiv_itm.h"
 #include "kiv_jpatcher_api.h"
@@ -98,6 +102,9 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
+    jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);
+    jpatcher_api_setinitfn("jaudiowrapper_initclass", jaudiowrapper_initclass);
+    jpatcher_api_setinitfn("jpluginwrapper_initclass", jpluginwrapper_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their
@@ -277,6 +284,11 @@ void install_app_seams()
     patcher_font_services_set(&k_fonts);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
+    // The capture warning shows the console as its own window.
+    app_setentry("avauthchecker_init", [] {
+        avauthchecker_setconsole(kivwindowcontroller_showstandalone, kivwindowcontroller_getstandalonepatcher);
+        avauthchecker_init();
+    });
     // windows layer and the interface definition
     app_windows_services_set(&k_app_windows);
     app_setentry("interface_init", [] {

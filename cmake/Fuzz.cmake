@@ -17,7 +17,7 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
     # The patcher model, then the libraries it takes only the headers of.
     target_link_libraries(${name} PRIVATE kivpatcher kivobjects kivkernel)
   endif()
-  if(name MATCHES "^time_units")
+  if(name MATCHES "^(time_units|soundfile)")
     target_link_libraries(${name} PRIVATE kivmedia kivobjects kivkernel)
   endif()
   if(name MATCHES "^collective")

@@ -10,7 +10,7 @@ target_include_directories(kivtest_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 file(GLOB_RECURSE KIV_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src IN LISTS KIV_TEST_SOURCES)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
-  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view)/" AND NOT KIV_WITH_JUCE)
+  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view|media/audio|scanner)/" AND NOT KIV_WITH_JUCE)
     continue()
   endif()
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
@@ -24,7 +24,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivjuce kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel)
+    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
@@ -85,13 +85,30 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
       KIV_TEST_BUNDLE_DIR="${CMAKE_BINARY_DIR}/testbundles")
     add_dependencies(${name} loopback kvo_good kvo_noentry)
   endif()
+  if(rel MATCHES "^media/audio/")
+    # Sound files, audio devices and plug-in hosting, over the toolkit.
+    target_link_libraries(${name} PRIVATE kivaudio kivjuce kivpatcher kivobjects kivkernel)
+  endif()
   if(rel MATCHES "^(projects|browser)/")
     # Collectives, packages and the database layer, over the model, the
     # objects and the kernel.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()
+  set(labels "${name}")
+  set(extra)
+  set(timeout 300)
+  if(rel MATCHES "^scanner/")
+    # The scanner runs as one instance at a time over a pipe of a fixed name.
+    set(extra RESOURCE_LOCK kivpluginscanner)
+  endif()
+  if(rel MATCHES "_long_test\\.cpp$")
+    # Waits out a watchdog of minutes. Its label (the suite's name) ends in
+    # "long_test", so `ctest -L long_test` picks it and `-LE long_test` leaves it out.
+    set(timeout 600)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${name}" ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    PROPERTIES TIMEOUT ${timeout} LABELS "${labels}" ${extra}
+    ENVIRONMENT "KIV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endforeach()
 
 # Test bundles: modules that the loader suites load with dlopen. They link
@@ -128,9 +145,52 @@ foreach(name app_startup_seams_test app_message_kinds_test)
   if(TARGET ${name})
     target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
       "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivprojects>"
-      "$<TARGET_FILE:kivbrowser>" "$<TARGET_FILE:kivmedia>" "$<TARGET_FILE:kivgraphics>"
+      "$<TARGET_FILE:kivbrowser>" "$<TARGET_FILE:kivmedia>" "$<TARGET_FILE:kivaudio>" "$<TARGET_FILE:kivgraphics>"
       "$<TARGET_FILE:kivwindows>" "$<TARGET_FILE:kivview>" "$<TARGET_FILE:kivframe>"
       "$<TARGET_FILE:kivdataview>" "$<TARGET_FILE:kivconsoleview>" "LINKER:--no-whole-archive")
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
 endforeach()
+
+# The plug-in scanner's and the plug-in host's suites scan and host small
+# VST3 effects of their own, built from the interface headers that the
+# toolkit's module sources carry: a plain one, one that crashes while it is
+# scanned, one that hangs there, a file of two effects and one that fails to
+# load. Each is a bundle under testplugins/.
+if(KIV_WITH_JUCE)
+  set(KIV_VST3_SDK ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
+  set(KIV_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/testplugins)
+  add_library(kivtest_vst3_iids STATIC ${KIV_VST3_SDK}/pluginterfaces/base/funknown.cpp
+    ${KIV_VST3_SDK}/pluginterfaces/base/coreiids.cpp ${KIV_VST3_SDK}/public.sdk/source/vst/vstinitiids.cpp)
+  target_include_directories(kivtest_vst3_iids SYSTEM PUBLIC ${KIV_VST3_SDK})
+  # The interface library's own sources, not this project's: built quietly.
+  target_compile_options(kivtest_vst3_iids PRIVATE -w)
+  set_target_properties(kivtest_vst3_iids PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  set(KIV_TEST_PLUGINS)
+  foreach(mode_name IN ITEMS "0;KivTestPlain" "1;KivTestCrash" "2;KivTestHang" "3;KivTestShell" "4;KivTestBroken")
+    list(GET mode_name 0 mode)
+    list(GET mode_name 1 plugin)
+    add_library(${plugin} MODULE ${PROJECT_SOURCE_DIR}/tests/scanner/plugins/kiv_test_plugin.cpp)
+    set_target_properties(${plugin} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+      LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_PLUGIN_DIR}/${plugin}.vst3/Contents/x86_64-linux)
+    target_compile_definitions(${plugin} PRIVATE KIV_TEST_PLUGIN_MODE=${mode} KIV_TEST_PLUGIN_NAME="${plugin}")
+    target_compile_options(${plugin} PRIVATE ${KIV_WARNINGS})
+    target_link_libraries(${plugin} PRIVATE kivtest_vst3_iids Threads::Threads)
+    list(APPEND KIV_TEST_PLUGINS ${plugin})
+  endforeach()
+  foreach(src IN LISTS KIV_TEST_SOURCES)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
+    if(NOT rel MATCHES "^(scanner|media/audio)/")
+      continue()
+    endif()
+    string(REGEX REPLACE "\\.cpp$" "" name ${rel})
+    string(REPLACE "/" "_" name ${name})
+    add_dependencies(${name} ${KIV_TEST_PLUGINS})
+    target_compile_definitions(${name} PRIVATE KIV_TEST_PLUGIN_DIR="${KIV_TEST_PLUGIN_DIR}")
+    if(rel MATCHES "^scanner/")
+      target_link_libraries(${name} PRIVATE kivscanner)
+      add_dependencies(${name} KivPlugInScanner)
+      target_compile_definitions(${name} PRIVATE KIV_SCANNER_PATH="$<TARGET_FILE:KivPlugInScanner>")
+    endif()
+  endforeach()
+endif()

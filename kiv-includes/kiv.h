@@ -115,6 +115,7 @@
 #include "kiv_systemclip.h"
 /* MIDI and musical time */
 #include "kiv_midi.h"
+#include "kiv_sndfile.h"
 #include "kiv_itm.h"
 
 /* application shell */

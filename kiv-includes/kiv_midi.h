@@ -17,24 +17,25 @@ KIV_EXTERN_C_BEGIN
 
 /* One port of a driver, in the layer's input or output list. */
 typedef struct _midiportinfo {
-    t_symbol *name;          /* as the driver gives it; compared as a symbol */
-    t_object *driver;        /* the driver that owns the port */
-    t_atom_long reference;   /* the driver's own value */
-    t_atom_long id;          /* 1, 2, 3 ... for the whole run */
-    int16_t abbrev;          /* 0 none, 1 to 26 for "a" to "z" */
-    int16_t offset;          /* the port's first global channel minus 1: 0, 16, 32 ... */
-    char enable;             /* packets of a disabled input port are dropped */
-    char created;            /* made on request; saved as a "createport" line */
-    char saved;              /* written to the driver's settings file */
-    char deleted;            /* marked: skipped by index lookups, removed by sysmidi_deletemarked */
-    char driverdata[24];     /* the driver's own, zeroed at creation; the first pointer-sized
-                                word is what sysmidi_data1toport looks for */
-    t_midiport input;        /* the poll's running input state; input.chanoffset follows offset */
-    char mappingenable;      /* takes part in the parameters' MIDI mapping */
+    t_symbol *name;        /* as the driver gives it; compared as a symbol */
+    t_object *driver;      /* the driver that owns the port */
+    t_atom_long reference; /* the driver's own value */
+    t_atom_long id;        /* 1, 2, 3 ... for the whole run */
+    int16_t abbrev;        /* 0 none, 1 to 26 for "a" to "z" */
+    int16_t offset;        /* the port's first global channel minus 1: 0, 16, 32 ... */
+    char enable;           /* packets of a disabled input port are dropped */
+    char created;          /* made on request; saved as a "createport" line */
+    char saved;            /* written to the driver's settings file */
+    char deleted;          /* marked: skipped by index lookups, removed by sysmidi_deletemarked */
+    char driverdata[24];   /* the driver's own, zeroed at creation; the first pointer-sized
+                              word is what sysmidi_data1toport looks for */
+    t_midiport input;      /* the poll's running input state; input.chanoffset follows offset */
+    char mappingenable;    /* takes part in the parameters' MIDI mapping */
 } t_midiportinfo;
 
 /* The record every driver object begins with. */
-typedef void (*t_sysmidi_sendfn)(t_object *driver, t_midiportinfo *port, long count, long b1, long b2, long b3);
+typedef void (*t_sysmidi_sendfn)(t_object *driver, t_midiportinfo *port, long count, long b1, long b2,
+                                 long b3);
 typedef struct _sysmididriver {
     t_object ob;
     t_symbol *name;        /* drivers are found by name, case-insensitively */
@@ -54,6 +55,14 @@ KIV_API void sysmidi_initdrivers(void);
 KIV_API long sysmidi_loaddrivers(short path);
 /* At scheduler close: every driver's settings are saved, then it is stopped. */
 KIV_API void sysmidi_stop(void);
+/* Writes the driver's settings file "midi@<driver name>.txt" in the
+   preferences folder: the saved ports' settings, then the driver's own
+   lines (asked with `saveprefs`, "#MD" and the buffer). Nothing without a
+   preferences folder. */
+KIV_API void sysmidi_savedriverprefs(t_object *driver, t_object *layer);
+/* Reads the driver's settings file with "#MD" bound to the driver; the
+   "coremidi" driver falls back on "kivmidiprefs.txt". */
+KIV_API void sysmidi_restoreprefs(t_object *driver);
 /* Frees the layer with its drivers and ports (its quit task). */
 KIV_API void sysmidi_freeinstance(void);
 
@@ -62,8 +71,8 @@ KIV_API void sysmidi_freeinstance(void);
 KIV_API t_object *sysmidi_getinstance(void);
 KIV_API t_atom_long sysmidi_uniqueid(void);
 /* flags: 1 enabled, 2 created on request, 4 saved. */
-KIV_API t_midiportinfo *sysmidi_createport(t_atom_long id, t_atom_long reference, t_symbol *name, t_object *driver,
-                                           long isinput, long flags);
+KIV_API t_midiportinfo *sysmidi_createport(t_atom_long id, t_atom_long reference, t_symbol *name,
+                                           t_object *driver, long isinput, long flags);
 KIV_API void sysmidi_deletemarked(long isinput);
 /* Queues one input packet; any thread. */
 KIV_API void sysmidi_enqbigpacket(t_midiportinfo *port, const unsigned char *data, t_atom_long length,
@@ -76,7 +85,8 @@ KIV_API t_symbol *sysmidi_indextoname(long position, long isinput);
 KIV_API long sysmidi_numinports(void);
 KIV_API long sysmidi_numoutports(void);
 
-/* ---------------------------------------------------------------- for the boxes, the scheduler and the mapping */
+/* ---------------------------------------------------------------- for the boxes, the scheduler and the
+ * mapping */
 
 KIV_API t_atom_long sysmidi_parseport(t_symbol *name, long isinput, long *abbrev, long *found);
 /* match 0: the exact name; 1: the first unmarked port whose name contains it. */

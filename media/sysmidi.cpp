@@ -7,10 +7,11 @@
 #include "media/media.h"
 #include "media/sysmidi_internal.h"
 
-#include "kiv_midi.h"
 #include "kernel/seams/app_services.h"
+#include "kiv_midi.h"
 #include "platform/mididriver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -296,7 +297,8 @@ void create_port(t_symbol *s, long argc, t_atom *argv, long isinput)
         error("sysmidi: %s: port %s already exists", s->name, name->name);
         return;
     }
-    t_symbol *dname = (argc > 1 && argv[1].type == A_SYM) ? argv[1].value.w_sym : gensym(PLATFORM_MIDIDRIVER_NAME);
+    t_symbol *dname =
+        (argc > 1 && argv[1].type == A_SYM) ? argv[1].value.w_sym : gensym(PLATFORM_MIDIDRIVER_NAME);
     t_object *d = driver_named(dname);
     if (!d) {
         error("sysmidi: %s: no driver %s", s->name, dname->name);
@@ -459,6 +461,26 @@ void sysmidi_adddriver(t_sysmidi *x, t_symbol *, t_object *driver)
         return;
     object_method(driver, gensym("setup"), x);
     x->drivers->push_back(driver);
+    sysmidi_restoreprefs(driver);
+}
+
+// A settings file's line for a port made on request: made again through the
+// driver being read ("#MD") when it is missing, and kept saved.
+void sysmidi_createport_line(t_sysmidi *, t_symbol *dir, t_symbol *name)
+{
+    const long isinput = direction_of(dir);
+    if (!name || sysmidi_nametoport(name, isinput))
+        return;
+    t_object *d = gensym("#MD")->thing;
+    if (!d ||
+        std::find(s_instance->drivers->begin(), s_instance->drivers->end(), d) == s_instance->drivers->end())
+        return;
+    t_atom a[2];
+    atom_setsym(a, name);
+    atom_setsym(a + 1, reinterpret_cast<t_sysmididriver *>(d)->name);
+    create_port(gensym(isinput ? "createinport" : "createoutport"), 2, a, isinput);
+    if (t_midiportinfo *p = sysmidi_nametoport(name, isinput))
+        p->saved = 1;
 }
 
 // Hooks that the port menus and the MIDI Setup window replace.
@@ -539,7 +561,8 @@ t_midiportinfo *port_of_record(t_midiport *record)
 {
     if (!record)
         return nullptr;
-    return reinterpret_cast<t_midiportinfo *>(reinterpret_cast<char *>(record) - offsetof(t_midiportinfo, input));
+    return reinterpret_cast<t_midiportinfo *>(reinterpret_cast<char *>(record) -
+                                              offsetof(t_midiportinfo, input));
 }
 
 } // namespace media
@@ -552,8 +575,8 @@ void sysmidi_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("sysmidi", as_method(sysmidi_new), as_method(sysmidi_free), long(sizeof(t_sysmidi)),
-                              nullptr, 0, 0);
+    t_kivclass *c = class_new("sysmidi", as_method(sysmidi_new), as_method(sysmidi_free),
+                              long(sizeof(t_sysmidi)), nullptr, 0, 0);
     class_addmethod(c, as_method(sysmidi_abbrev), "abbrev", A_SYM, A_LONG, A_LONG, 0);
     class_addmethod(c, as_method(sysmidi_offset), "offset", A_SYM, A_LONG, A_LONG, 0);
     class_addmethod(c, as_method(sysmidi_portabbrev), "portabbrev", A_SYM, A_SYM, A_LONG, 0);
@@ -567,6 +590,7 @@ void sysmidi_initclass(void)
     class_addmethod(c, as_method(sysmidi_deleteinport), "deleteinport", A_GIMME, 0);
     class_addmethod(c, as_method(sysmidi_deleteoutport), "deleteoutport", A_GIMME, 0);
     class_addmethod(c, as_method(sysmidi_driver), "driver", A_GIMME, 0);
+    class_addmethod(c, as_method(sysmidi_createport_line), "createport", A_SYM, A_SYM, 0);
     class_addmethod(c, as_method(sysmidi_inportinfo), "inportinfo", A_SYM, A_SYM, 0);
     class_addmethod(c, as_method(sysmidi_outportinfo), "outportinfo", A_SYM, A_SYM, 0);
     class_addmethod(c, as_method(sysmidi_autosetup), "autosetup", 0);
@@ -578,7 +602,8 @@ void sysmidi_initclass(void)
     class_addmethod(c, as_method(sysmidi_getinports_method), "getinports", A_CANT, 0);
     class_addmethod(c, as_method(sysmidi_getoutports_method), "getoutports", A_CANT, 0);
     class_addmethod(c, as_method(sysmidi_adddriver), "adddriver", A_CANT, 0);
-    for (const char *hook : {"init", "uninit", "open", "updateobjects", "midisetup_invalidate", "reassignobjects"})
+    for (const char *hook :
+         {"init", "uninit", "open", "updateobjects", "midisetup_invalidate", "reassignobjects"})
         class_addmethod(c, as_method(sysmidi_hook), hook, A_CANT, 0);
     class_register(gensym("nobox"), c);
     s_class = c;
@@ -660,8 +685,10 @@ void sysmidi_stop(void)
 {
     if (!s_instance)
         return;
-    for (t_object *d : *s_instance->drivers)
+    for (t_object *d : *s_instance->drivers) {
+        sysmidi_savedriverprefs(d, &s_instance->ob);
         object_method(d, gensym("stop"));
+    }
 }
 
 t_object *sysmidi_getinstance(void)
@@ -958,7 +985,8 @@ long sysmidi_getindexedports(long isinput, t_midiportinfo ***array)
     if (!s_instance)
         return 0;
     auto &l = list(isinput);
-    *array = static_cast<t_midiportinfo **>(sysmem_newptrclear(long((l.size() + 1) * sizeof(t_midiportinfo *))));
+    *array =
+        static_cast<t_midiportinfo **>(sysmem_newptrclear(long((l.size() + 1) * sizeof(t_midiportinfo *))));
     if (!*array)
         return 0;
     long n = 0;
@@ -1012,7 +1040,8 @@ void sysmidi_listinfo(void)
         long position = 1;
         for (t_midiportinfo *p : list(isinput))
             post(" %ld -- %s (%s) %c %ld %ld %ld", position++, p->name->name, driver_name(p)->name,
-                 p->abbrev ? char('a' + p->abbrev - 1) : '-', long(p->reference), long(p->id), long(p->offset));
+                 p->abbrev ? char('a' + p->abbrev - 1) : '-', long(p->reference), long(p->id),
+                 long(p->offset));
     }
 }
 

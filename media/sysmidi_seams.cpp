@@ -3,8 +3,10 @@
 #include "media/media.h"
 
 #include "kernel/object/sched_seams.h"
+#include "kernel/seams/audio_services.h"
 #include "kiv_itm.h"
 #include "kiv_midi.h"
+#include "kiv_sndfile.h"
 #include "objects/objects_seams.h"
 
 namespace media
@@ -42,7 +44,8 @@ void sendbytes(t_midiportinfo *port, long count, long status, long data1, long d
     sysmidi_sendbytes(port, count, status, data1, data2);
 }
 
-const t_objects_midi_services k_boxes = {port_count, port_nth, sendbytes, sysmidi_openports, sysmidi_listinfo};
+const t_objects_midi_services k_boxes = {port_count, port_nth, sendbytes, sysmidi_openports,
+                                         sysmidi_listinfo};
 
 t_object *global_source()
 {
@@ -54,10 +57,28 @@ const t_schedseam_midi k_scheduler = {sysmidi_usingdriver, sysmidi_haspacket, sy
 
 } // namespace
 
+// The channel count of a sound file for the patcher's drop of an audio file.
+long channels_of(const char *name, short path, t_fourcc type, long *channels)
+{
+    t_sndfileinfo info;
+    const long err = ::soundfile_info(name, path, type, &info);
+    if (err)
+        return err;
+    *channels = info.nchans;
+    if (info.inst)
+        sysmem_freeptr(info.inst);
+    if (info.mark)
+        sysmem_freeptr(info.mark);
+    return 0;
+}
+
+const t_audio_services k_audio = {channels_of};
+
 void sysmidi_install_seams()
 {
     schedseam_set_midi(&k_scheduler);
     objects_midi_services_set(&k_boxes);
+    audio_services_set(&k_audio);
 }
 
 } // namespace media

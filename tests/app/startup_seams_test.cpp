@@ -584,3 +584,26 @@ TEST(StartedProgram, AnOlderDocumentsFontSizeIsConvertedByTheFontsRatio)
 }
 
 } // namespace
+
+namespace
+{
+
+// The audio side comes up with the program: the classes that outside audio
+// objects and the file browser make by name are there, and a sound-file
+// object of the started program reads a file.
+TEST(StartedProgram, TheAudioClassesAreRegistered)
+{
+    for (const char *name :
+         {"jsoundfile", "jaw_typelist", "jaudiowrapper", "jpluginwrapper", "avauthchecker"})
+        EXPECT_NE(class_findbyname(gensym("nobox"), gensym(name)), nullptr) << name;
+    t_object *x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jsoundfile")));
+    ASSERT_NE(x, nullptr);
+    method getformat = object_getmethod(x, gensym("getformat"));
+    ASSERT_NE(getformat, nullptr);
+    EXPECT_EQ(reinterpret_cast<long (*)(void *)>(reinterpret_cast<void (*)()>(getformat))(x),
+              long(KIV_FOURCC('F', 'L', 'A', 'C')))
+        << "the format a new object writes";
+    object_free(x);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "scanner/scanner_application.h"
+
+START_JUCE_APPLICATION(kivscanner::KivPluginScannerConsoleApplication)

@@ -1,0 +1,110 @@
+// Runs the plug-in scanner program as the launcher does: over the progress
+// pipe it made, with a home folder whose ".vst3" holds the test plug-ins
+// chosen, and collects the status, the progress lines and what it printed.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kivtest
+{
+
+struct ScanRun {
+    int status = -1000; // the exit status, or -(signal) when a signal ended it
+    std::vector<juce::var> lines;
+    std::string printed;
+};
+
+class ScannerHome
+{
+  public:
+    ScannerHome()
+    {
+        m_root = juce::File::createTempFile("kivscanner");
+        m_root.createDirectory();
+        output().createDirectory();
+        m_root.getChildFile(".vst3").createDirectory();
+    }
+    ~ScannerHome() { m_root.deleteRecursively(); }
+
+    juce::File output() const { return m_root.getChildFile("out"); }
+    juce::File plugins() const { return m_root.getChildFile(".vst3"); }
+
+    void install(const char *plugin)
+    {
+        const std::string from = std::string(KIV_TEST_PLUGIN_DIR) + "/" + plugin + ".vst3";
+        std::filesystem::copy(
+            from, plugins().getChildFile(juce::String(plugin) + ".vst3").getFullPathName().toStdString(),
+            std::filesystem::copy_options::recursive);
+    }
+    void uninstall(const char *plugin)
+    {
+        plugins().getChildFile(juce::String(plugin) + ".vst3").deleteRecursively();
+    }
+    juce::String pluginPath(const char *plugin) const
+    {
+        return plugins().getChildFile(juce::String(plugin) + ".vst3").getFullPathName();
+    }
+
+    // The scanner over the output folder (as given, with `folderSuffix`
+    // added) and the switches.
+    // Without a pipe the launcher made nothing; without a reader every line
+    // the scanner writes finds nobody to take it.
+    ScanRun run(const std::string &switches, const std::string &folderSuffix = "", bool withPipe = true,
+                bool withReader = true)
+    {
+        const std::string in = "/tmp/__KivPlugInScanner___in", out = "/tmp/__KivPlugInScanner___out";
+        ::unlink(in.c_str());
+        ::unlink(out.c_str());
+        if (withPipe) {
+            ::mkfifo(in.c_str(), 0600);
+            ::mkfifo(out.c_str(), 0600);
+        }
+        const int reader = withPipe && withReader ? ::open(in.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        EXPECT_TRUE(!withPipe || !withReader || reader >= 0) << "the pipe";
+        const juce::File printed = m_root.getChildFile("printed.txt");
+        const std::string cmd = "HOME='" + m_root.getFullPathName().toStdString() + "' exec '" +
+                                KIV_SCANNER_PATH + "' '" + output().getFullPathName().toStdString() +
+                                folderSuffix + "' " + switches + " > '" +
+                                printed.getFullPathName().toStdString() + "' 2>/dev/null";
+        const int raw = std::system(cmd.c_str());
+        ScanRun r;
+        if (WIFEXITED(raw))
+            r.status = int(static_cast<signed char>(WEXITSTATUS(raw)));
+        else if (WIFSIGNALED(raw))
+            r.status = -WTERMSIG(raw);
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; reader >= 0 && (n = ::read(reader, buf, sizeof buf)) > 0;)
+            text.append(buf, size_t(n));
+        if (reader >= 0)
+            ::close(reader);
+        ::unlink(in.c_str());
+        ::unlink(out.c_str());
+        juce::StringArray lines;
+        lines.addLines(juce::String::fromUTF8(text.data(), int(text.size())));
+        lines.removeEmptyStrings();
+        for (const juce::String &l : lines)
+            r.lines.push_back(juce::JSON::parse(l));
+        r.printed = printed.loadFileAsString().toStdString();
+        return r;
+    }
+
+    juce::File scanned() const { return output().getChildFile("VST3_Scanned_64.xml"); }
+    juce::File crashRecord() const { return output().getChildFile("VST3_Dead_64.txt"); }
+
+  private:
+    juce::File m_root;
+};
+
+} // namespace kivtest
