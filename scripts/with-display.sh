@@ -19,12 +19,16 @@ for i in $(seq 0 199); do
   [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
   xpid=$!
+  # Two suites starting at once may pick the same number: the display is
+  # ours only when the server's lock names our server, not merely when a
+  # socket is there (the other server's) while ours has yet to give up.
+  ours() { [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xpid" ]; }
   for _ in $(seq 1 250); do
-    [ -S "/tmp/.X11-unix/X$n" ] && break
+    ours && break
     kill -0 $xpid 2>/dev/null || break
     sleep 0.02
   done
-  if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 $xpid 2>/dev/null; then
+  if ours && kill -0 $xpid 2>/dev/null; then
     break
   fi
   kill $xpid 2>/dev/null || true
