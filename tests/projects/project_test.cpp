@@ -3,18 +3,18 @@
 // folder without ever touching a file outside it.
 #include "projects/kivzlib.h"
 #include "projects/project.h"
-#include "projects/xpcoll_merge.h"
-#include "projects/xpcoll_write.h"
 #include "projects/project_internal.h"
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
+#include "projects/xpcoll_merge.h"
+#include "projects/xpcoll_write.h"
 
 #include "kernel/files/files_test_support.h"
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -358,8 +358,8 @@ TEST_F(Projects, RelativePaths)
     EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), "./new/deeper", name, &id, 1), 0);
     EXPECT_TRUE(fs::is_directory(a + "/B/new/deeper"));
     EXPECT_EQ(path_fromrelativepath(folder_id(a), "", name, &id, 0), -1);
-    const std::pair<const char *, short> k_rel[] = {{"", 0},        {"/abs", 0}, {"\\x", 0}, {"./a", 1},
-                                                    {"a/b", 1},     {"C:/x", 0}, {"C:\\x", 0}};
+    const std::pair<const char *, short> k_rel[] = {{"", 0},    {"/abs", 0}, {"\\x", 0},  {"./a", 1},
+                                                    {"a/b", 1}, {"C:/x", 0}, {"C:\\x", 0}};
     for (auto [text, want] : k_rel)
         EXPECT_EQ(path_isrelativepath(text), want) << text;
 }
@@ -387,8 +387,8 @@ TEST_F(Projects, LookupsAskTheProjectFirstAndSkipFilteredFolders)
         const char *found; // null: not found
     };
     const Case cases[] = {
-        {"foo.pat", true, "foo.kivpat"}, {"foo", true, "foo.kivpat"},     {"FOO.kivpat", false, "foo.kivpat"},
-        {"foo.pat", false, nullptr},     {"foo", false, nullptr},         {"foo.js", true, nullptr},
+        {"foo.pat", true, "foo.kivpat"}, {"foo", true, "foo.kivpat"}, {"FOO.kivpat", false, "foo.kivpat"},
+        {"foo.pat", false, nullptr},     {"foo", false, nullptr},     {"foo.js", true, nullptr},
     };
     char name[MAX_PATH_CHARS];
     int16_t path = 0;
@@ -536,8 +536,9 @@ TEST_F(Projects, OpenActionsAreEvaluatedOnceAfterOpening)
     static long s_heard = 0;
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("projprobe", nullptr, nullptr, sizeof(t_object), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[](t_object *) { s_heard++; })),
-                        "hello", 0);
+        class_addmethod(
+            k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[](t_object *) { s_heard++; })),
+            "hello", 0);
         class_register(S("nobox"), k);
         return k;
     }();
@@ -702,8 +703,10 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     }
     t_xpcoll *w = nullptr;
     ASSERT_EQ(xpcoll_beginwrite("device.kvf", folder_id(base), &w), 0);
-    for (auto [name, text] : {std::pair{"same.txt", "same"}, {"changed.txt", "collective text"},
-                              {"new.txt", "fresh"}, {"kept.txt", "collective copy"}}) {
+    for (auto [name, text] : {std::pair{"same.txt", "same"},
+                              {"changed.txt", "collective text"},
+                              {"new.txt", "fresh"},
+                              {"kept.txt", "collective copy"}}) {
         char **h = handle_of(text);
         xpcoll_addhandle(w, h, name, KIV_FOURCC('T', 'E', 'X', 'T'), 0, 0, 0, samedate);
         sysmem_freehandle(h);
@@ -763,9 +766,10 @@ TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
         long flags;
     };
     const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
-    for (const Entry &e : {Entry{"Gadget.kvo", "info", bundle, 0}, Entry{"Gadget/executable", "module bytes", bundle, 0},
-                           Entry{"Media/zipfolder", "zip", fold, 0}, Entry{"Gone/zipfolder", "zip", fold, 0},
-                           Entry{"unpacked.txt", "unpacked", text, XPCOLL_FLAG_EXTRACT}}) {
+    for (const Entry &e :
+         {Entry{"Gadget.kvo", "info", bundle, 0}, Entry{"Gadget/executable", "module bytes", bundle, 0},
+          Entry{"Media/zipfolder", "zip", fold, 0}, Entry{"Gone/zipfolder", "zip", fold, 0},
+          Entry{"unpacked.txt", "unpacked", text, XPCOLL_FLAG_EXTRACT}}) {
         char **h = handle_of(e.text);
         xpcoll_addhandle(w, h, e.name, e.type, 0, 0, e.flags, mdat);
         sysmem_freehandle(h);
@@ -784,15 +788,17 @@ TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
     EXPECT_EQ(read_file(dir + "/Gadget.kvo"), "module bytes");
     EXPECT_FALSE(fs::exists(dir + "/Gadget"));
     EXPECT_FALSE(fs::exists(dir + "/unpacked.txt"));
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(::stat((dir + "/Gadget.kvo").c_str(), &st), 0);
     std::tm tm{};
     localtime_r(&st.st_mtime, &tm);
     EXPECT_EQ(uint32_t(int64_t(st.st_mtime) + 2082844800LL + tm.tm_gmtoff), mdat);
-    for (const std::string &line : {"file written to " + dir + "/Gadget.kvo\n", "folder written to " + dir + "/Media\n",
-                                    "error writing folder to " + dir + "/Gone\n",
-                                    std::string("xpcentry_merge: unpacked.txt will be skipped, already resolved in "
-                                                "the device's project folder\n")})
+    for (const std::string &line :
+         {"file written to " + dir + "/Gadget.kvo\n", "folder written to " + dir + "/Media\n",
+          "error writing folder to " + dir + "/Gone\n",
+          std::string("xpcentry_merge: unpacked.txt will be skipped, already resolved in "
+                      "the device's project folder\n")})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     xpcoll_free(x);
 }
@@ -816,8 +822,8 @@ TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher
     fs::create_directories(out);
     g_exportfolder = folder_id(out);
     t_windows_services panels{};
-    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
-                         const char *prompt, const char *, long) -> short {
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short,
+                         const char *proposed, const char *prompt, const char *, long) -> short {
         g_proposed = proposed ? proposed : "";
         g_prompt = prompt ? prompt : "";
         std::snprintf(name, MAX_FILENAME_CHARS, "Out.okvd");
@@ -839,9 +845,10 @@ TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher
 
     console_rows();
     ASSERT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvd_internal")))), 0);
-    EXPECT_EQ(console_texts(POST_LEVEL_WARN),
-              std::vector<std::string>{
-                  "No Kiv for Tarn device type specified in the Project Inspector, exporting as Audio Effect"});
+    EXPECT_EQ(
+        console_texts(POST_LEVEL_WARN),
+        std::vector<std::string>{
+            "No Kiv for Tarn device type specified in the Project Inspector, exporting as Audio Effect"});
     EXPECT_EQ(g_proposed, "demo.okvd");
     EXPECT_EQ(g_prompt, "Export as Kiv for Tarn Device...");
     // The device file reads back as a patcher whose document holds the
@@ -851,7 +858,8 @@ TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher
     t_object *patcher = nullptr, *project = nullptr, *contents = nullptr;
     ASSERT_EQ(dictionary_getdictionary(doc, S("patcher"), &patcher), 0);
     ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(patcher), S("project"), &project), 0);
-    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(project), S("contents"), &contents), 0);
+    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(project), S("contents"), &contents),
+              0);
     t_atom_long type = 0;
     dictionary_getlong(reinterpret_cast<t_dictionary *>(project), S("okvdtype"), &type);
     EXPECT_EQ(type, t_atom_long(KIV_FOURCC('a', 'a', 'a', 'a')));
@@ -883,8 +891,8 @@ TEST_F(Projects, ArchivingAsksForTheFileAndADeviceArchivesItsDeviceFile)
     fs::create_directories(out);
     g_exportfolder = folder_id(out);
     t_windows_services panels{};
-    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
-                         const char *, const char *, long) -> short {
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short,
+                         const char *proposed, const char *, const char *, long) -> short {
         g_proposed = proposed ? proposed : "";
         std::snprintf(name, MAX_FILENAME_CHARS, "kept"); // the extension is added
         *path = g_exportfolder;
@@ -1013,7 +1021,13 @@ TEST_F(Projects, PathSlotsAndFileUsageReports)
     EXPECT_EQ(project_searchpath_count(x), 1);
     // A file a patcher reports is copied into its category folder.
     write_file(extra + "/used.txt", "used");
-    object_method(o, S("addfiletype"), 0L, S("used.txt"), long(folder_id(extra)));
+    // The report is typed, as a patcher's file-usage lines are evaluated.
+    t_atom report[4];
+    atom_setlong(report, 0);
+    atom_setsym(report + 1, S("used.txt"));
+    atom_setlong(report + 2, folder_id(extra));
+    atom_setsym(report + 3, S("TEXT"));
+    typedmess(o, S("addfiletype"), 4, report);
     EXPECT_EQ(read_file(dir + "/data/used.txt"), "used");
     EXPECT_EQ(read_file(extra + "/used.txt"), "used");
     project_free(x);
@@ -1033,10 +1047,11 @@ const t_projects_filepreferences_services k_editor = {
     .filepreferences_new = [](t_object *) -> t_object * {
         if (!s_editorclass) {
             s_editorclass = class_new("kvtesteditor", nullptr, nullptr, sizeof(t_editor), nullptr, 0);
-            class_addattr(s_editorclass, attr_offset_new("showincludeincollective", S("long"), 0, nullptr, nullptr,
-                                                         long(offsetof(t_editor, showincludeincollective))));
             class_addattr(s_editorclass,
-                          attr_offset_new("title", S("symbol"), 0, nullptr, nullptr, long(offsetof(t_editor, title))));
+                          attr_offset_new("showincludeincollective", S("long"), 0, nullptr, nullptr,
+                                          long(offsetof(t_editor, showincludeincollective))));
+            class_addattr(s_editorclass, attr_offset_new("title", S("symbol"), 0, nullptr, nullptr,
+                                                         long(offsetof(t_editor, title))));
             class_register(S("nobox"), s_editorclass);
         }
         return static_cast<t_object *>(object_alloc(s_editorclass));
