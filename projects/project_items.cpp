@@ -465,6 +465,7 @@ void init_class()
     class_addmethod(s_class, pj_method(m_pathslot_removeslot), "pathslot_removeslot", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_listpaths), "pathslot_listpaths", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_projectsearchpaths), "projectsearchpaths", 0);
+    project_attrs_init(s_class);
     class_register(S("nobox"), s_class);
 }
 
@@ -545,7 +546,6 @@ t_project *project_new(t_symbol *name, int16_t folder, long flags)
     x->autoorganize = 1;
     x->rememberedautoorganize = 1;
     x->showdependencies = 1;
-    x->readonly = 1;
     x->viewrect[2] = 300;
     x->viewrect[3] = 500;
     x->browsertext = S("");

@@ -267,6 +267,119 @@ TEST_F(Projects, ReadingRulesOfTheDictionary)
     project_free(x);
 }
 
+// The attributes the inspector and code read and set, and what a new project
+// without a file starts with.
+TEST_F(Projects, AttributesOfTheProject)
+{
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    t_object *o = reinterpret_cast<t_object *>(x);
+    EXPECT_EQ(object_attr_getlong(o, S("readonly")), 0);
+    EXPECT_EQ(object_attr_getsym(o, S("name")), S("demo"));
+    EXPECT_EQ(fs::path(object_attr_getsym(o, S("filepath"))->name), fs::path(dir) / "demo.kivproj");
+    EXPECT_EQ(object_attr_getsym(o, S("devpath")), S("."));
+    // The device type is an index of None, Audio, MIDI, Instrument over its code.
+    const struct {
+        long index, code, answer;
+    } k_types[] = {
+        {2, KIV_FOURCC('m', 'm', 'm', 'm'), 2}, {3, KIV_FOURCC('i', 'i', 'i', 'i'), 3},
+        {1, KIV_FOURCC('a', 'a', 'a', 'a'), 1}, {7, 0, 0},
+        {0, 0, 0},
+    };
+    for (auto t : k_types) {
+        object_attr_setlong(o, S("okvdtype"), t.index);
+        EXPECT_EQ(long(intptr_t(object_method(o, S("getokvdtype")))), t.code) << t.index;
+        EXPECT_EQ(object_attr_getlong(o, S("okvdtype")), t.answer) << t.index;
+    }
+    // The flags store 0 or 1; the read-only ones refuse code.
+    object_attr_setlong(o, S("autolocalize"), 5);
+    EXPECT_EQ(project_getsetting(x, S("autolocalize")), 1);
+    object_attr_setsym(o, S("browsertext"), S("notes"));
+    EXPECT_EQ(object_attr_getsym(o, S("browsertext")), S("notes"));
+    EXPECT_NE(object_attr_setsym(o, S("name"), S("other")), 0);
+    EXPECT_EQ(object_attr_getsym(o, S("name")), S("demo"));
+    // Not a device project: the development path stays ".", set or read.
+    object_attr_setsym(o, S("devpath"), S("/somewhere"));
+    EXPECT_EQ(object_attr_getsym(o, S("devpath")), S("."));
+    t_dictionary *d = dictionary_fromjson(R"({"version":2,"devpath":"/somewhere","readonly":0})");
+    ASSERT_TRUE(d);
+    project_deserialize(x, d);
+    object_free(d);
+    EXPECT_EQ(project_getdevpathtext(x), S("."));
+    project_free(x);
+
+    // Without a folder there is no project file.
+    t_project *loose = project_new(S("loose"), PROJECT_NOFOLDER, PROJECT_FLAG_DONTOPEN);
+    ASSERT_TRUE(loose);
+    long ac = 0;
+    t_atom *av = nullptr;
+    EXPECT_NE(object_attr_getvalueof(reinterpret_cast<t_object *>(loose), S("filepath"), &ac, &av), 0);
+    if (av)
+        sysmem_freeptr(av);
+    project_free(loose);
+}
+
+TEST_F(Projects, CategoryQueriesOfTheProjectView)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/second.kivpat", "{}");
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    t_object *o = reinterpret_cast<t_object *>(x);
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "second.kivpat", folder, nullptr, nullptr);
+    t_dataspec *implicit = project_create_dataspec(x, S("used.kivpat"), "patcher", 0, 1, 0, 0);
+    ASSERT_TRUE(implicit);
+    project_add_dataspec(x, implicit, nullptr);
+    project_item_addparent(x, implicit, S("main.kivpat"));
+
+    EXPECT_EQ(long(intptr_t(object_method(o, S("getnumcategories")))), 6);
+    auto *patchers = static_cast<t_symbol *>(object_method(o, S("getcategoryreference"), 0L));
+    EXPECT_EQ(patchers, S("patchers"));
+    EXPECT_EQ(object_method(o, S("getcategoryreference"), 6L), nullptr);
+    EXPECT_EQ(long(intptr_t(object_method(o, S("getnumitemsforcategory"), patchers))), 3);
+    auto names = [&](const char *message, t_symbol *category, long &result) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        result = long(intptr_t(object_method(o, S(message), category, &ac, &av)));
+        std::vector<std::string> out;
+        for (long i = 0; i < ac; i++)
+            out.push_back(atom_getsym(av + i)->name);
+        if (av)
+            sysmem_freeptr(av);
+        return out;
+    };
+    long result = 0;
+    EXPECT_EQ(names("getitemsforcategory", patchers, result),
+              (std::vector<std::string>{"main.kivpat", "second.kivpat", "used.kivpat"}));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(names("getexplicititemsforcategory", patchers, result),
+              (std::vector<std::string>{"main.kivpat", "second.kivpat"}));
+    EXPECT_TRUE(names("getitemsforcategory", S("media"), result).empty());
+    EXPECT_EQ(result, -1);
+    // Switching the dependencies off drops the implicit items.
+    object_attr_setlong(o, S("showdependencies"), 0);
+    EXPECT_EQ(long(intptr_t(object_method(o, S("getnumitemsforcategory"), patchers))), 2);
+    project_free(x);
+}
+
+TEST_F(Projects, AFileIsFoundDownAFolderTreeOutsideFilteredFolders)
+{
+    fs::create_directories(dir + "/a/b");
+    fs::create_directories(dir + "/_DeletedItems");
+    write_file(dir + "/a/b/deep.txt", "deep");
+    write_file(dir + "/_DeletedItems/gone.txt", "gone");
+    write_file(dir + "/top.txt", "top");
+    int16_t found = 0;
+    EXPECT_EQ(project_path_resolvefile_recursive("deep.txt", folder, &found), 0);
+    EXPECT_EQ(found, folder_id(dir + "/a/b"));
+    EXPECT_EQ(project_path_resolvefile_recursive("top.txt", folder, &found), 0);
+    EXPECT_EQ(found, folder);
+    EXPECT_NE(project_path_resolvefile_recursive("gone.txt", folder, &found), 0);
+    EXPECT_NE(project_path_resolvefile_recursive("nothing.txt", folder, &found), 0);
+    EXPECT_NE(project_path_resolvefile_recursive("../demo/top.txt", folder, &found), 0);
+}
+
 TEST_F(Projects, BrokenProjectFileIsReportedAndNothingIsLost)
 {
     for (const char *text : {"not json at all", R"({"contents":{"patchers":{"a)"}) {
