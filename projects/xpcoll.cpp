@@ -8,6 +8,7 @@
 // else.
 
 #include "projects/xpcoll.h"
+#include "projects/xpcoll_merge.h"
 #include "projects/project.h"
 #include "projects/kivzlib.h"
 #include "projects/projects_internal.h"
@@ -430,6 +431,7 @@ void init_classes()
     class_addmethod(c, pj_method(m_haslowpriority), "haslowpriority", A_CANT, 0);
     class_addmethod(c, pj_method(m_getvol), "getvol", A_CANT, 0);
     class_addmethod(c, pj_method(m_getpath), "getpath", A_CANT, 0);
+    xpcoll_merge_addmethods(c);
     class_register(gensym("nobox"), c);
     s_collclass = c;
     t_kivclass *e = class_new("xpcentry", nullptr, pj_method(entry_free), sizeof(t_xpcentry), nullptr, 0);

@@ -829,15 +829,29 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     t_xpcoll *x = xpcoll_open("device.kvf", folder_id(base), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
     ASSERT_TRUE(x);
     path_setdefault(folder_id(disk), 0);
-    xpcoll_initmerge(x, 0);
+    // The merge is driven through the collective's messages, as code that
+    // holds only the object drives it.
+    auto *coll = reinterpret_cast<t_object *>(x);
+    auto ask = [&](const char *m, void *a = nullptr) {
+        return t_atom_long(object_method(coll, gensym(m), a));
+    };
+    EXPECT_EQ(ask("initmerge"), 0);
     EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "same.txt")), XPCENTRY_MERGE_NOTHING);
     EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "new.txt")), XPCENTRY_MERGE_USECOLLECTIVE);
-    EXPECT_EQ(xpcoll_numconflicts(x), 2);
+    EXPECT_EQ(ask("numconflicts"), 2);
+    EXPECT_EQ(ask("numunresolvedconflicts"), 0);
+    EXPECT_EQ(ask("nummergeactionusecollective"), 3);
+    EXPECT_EQ(ask("nummergeaction", reinterpret_cast<void *>(t_atom_long(XPCENTRY_MERGE_NOTHING))), 1);
     // A choice made in between survives a second comparison.
     xpcentry_setmergeaction(xpcoll_findentry(x, "kept.txt"), XPCENTRY_MERGE_USEDISK);
-    xpcoll_initmerge(x, 0);
+    ask("initmerge");
     EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "kept.txt")), XPCENTRY_MERGE_USEDISK);
-    EXPECT_EQ(xpcoll_merge(x, nullptr, folder_id(base), "demo", XPCOLL_MERGE_INSIDEONLY), 0);
+    EXPECT_EQ(ask("nummergeactionusedisk"), 1);
+    char demo[] = "demo";
+    EXPECT_EQ(t_atom_long(object_method(coll, gensym("merge"), nullptr,
+                                        reinterpret_cast<void *>(t_atom_long(folder_id(base))), demo,
+                                        reinterpret_cast<void *>(t_atom_long(XPCOLL_MERGE_INSIDEONLY)))),
+              0);
     EXPECT_EQ(read_file(dir + "/changed.txt"), "collective text");
     EXPECT_EQ(read_file(dir + "/new.txt"), "fresh");
     EXPECT_FALSE(fs::exists(dir + "/same.txt"));
