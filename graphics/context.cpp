@@ -6,12 +6,6 @@
 #include "kiv_bitwrap.h"
 #include "kiv_sketch_image.h"
 #include "kernel/seams/graphics_services.h"
-#include "graphics/jpatchline_draw.h"
-#include "kiv_jfont.h"
-#include "kiv_jpatcher_api.h"
-#include "kiv_mgraphics.h"
-#include "kiv_qd.h"
-#include "model/patcher/patcher_seams.h"
 
 #include <cmath>
 #include <cstring>
@@ -224,46 +218,12 @@ void quit_graphics(void *)
 }
 } // namespace
 
-namespace
-{
-// Older documents give their default font size in the units of the font's
-// character height; the model converts it by this ratio.
-double font_heightratio(t_symbol *fontname, double size)
-{
-    t_jfont *font = jfont_create(fontname && fontname->name ? fontname->name : "",
-                                 JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, size);
-    if (!font)
-        return 1.333333333333;
-    const double ratio = jfont_get_heighttocharheightratio(font);
-    jfont_destroy(font);
-    return ratio;
-}
-const t_patcher_font_services k_fonts = {font_heightratio};
-
-// Wherever the drawing layer is linked, the patcher model's start-up brings
-// it up in its places of the order, so that the model draws and converts
-// fonts alike in every program that starts it.
-struct t_model_slots {
-    t_model_slots()
-    {
-        jpatcher_api_setinitfn("mgraphics_initclass", mgraphics_initclass);
-        jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
-        jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
-        jpatcher_api_setinitfn("qd_initclass", qd_initclass);
-    }
-} s_model_slots;
-} // namespace
-
 void jgraphics_init(void)
 {
     static bool s_done = false;
     if (s_done)
         return;
     s_done = true;
-    // The model's seams whose other side is this layer: the fonts' height
-    // ratio and the drawing of patch cords.
-    patcher_font_services_set(&k_fonts);
-    jpatchline_draw_install();
     jgraphics_shared_checkerboard();
     gfxseam_app_quittask_install(quit_graphics, nullptr);
     jgraphics_fill_init();

@@ -60,7 +60,8 @@ bool device_rectangle(const juce::Path &p, const juce::AffineTransform &D, juce:
             continue;
         }
         const bool first = it.elementType == juce::Path::Iterator::startNewSubPath;
-        if (first != (points == 0) || (!first && it.elementType != juce::Path::Iterator::lineTo) || points == 5)
+        if (first != (points == 0) || (!first && it.elementType != juce::Path::Iterator::lineTo) ||
+            points == 5)
             return false;
         const juce::Point<float> q(it.x1, it.y1);
         if ((q.x != b.getX() && q.x != b.getRight()) || (q.y != b.getY() && q.y != b.getBottom()))

@@ -8,12 +8,12 @@
 // else.
 
 #include "projects/xpcoll.h"
-#include "projects/xpcoll_merge.h"
-#include "projects/project.h"
 #include "projects/kivzlib.h"
+#include "projects/project.h"
 #include "projects/projects_internal.h"
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
+#include "projects/xpcoll_merge.h"
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"

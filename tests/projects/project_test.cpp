@@ -282,8 +282,10 @@ TEST_F(Projects, AttributesOfTheProject)
     const struct {
         long index, code, answer;
     } k_types[] = {
-        {2, KIV_FOURCC('m', 'm', 'm', 'm'), 2}, {3, KIV_FOURCC('i', 'i', 'i', 'i'), 3},
-        {1, KIV_FOURCC('a', 'a', 'a', 'a'), 1}, {7, 0, 0},
+        {2, KIV_FOURCC('m', 'm', 'm', 'm'), 2},
+        {3, KIV_FOURCC('i', 'i', 'i', 'i'), 3},
+        {1, KIV_FOURCC('a', 'a', 'a', 'a'), 1},
+        {7, 0, 0},
         {0, 0, 0},
     };
     for (auto t : k_types) {

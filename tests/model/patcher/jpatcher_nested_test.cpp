@@ -257,8 +257,9 @@ TEST_F(Nested, MessagesPassThroughTheSubpatcher)
 // carries; an outlet box's inlet feeds the subpatcher box's outlet.
 TEST_F(Nested, AnInletBoxIsTypedByTheOutletThatFeedsIt)
 {
-    t_object *x = open_text("typed.kivpat", document({{"n", "i 5", 20, 20}, {"sub", "p adder", 20, 80, sub_with_io()}},
-                                                     {{"n", 0, "sub", 0}}));
+    t_object *x =
+        open_text("typed.kivpat", document({{"n", "i 5", 20, 20}, {"sub", "p adder", 20, 80, sub_with_io()}},
+                                           {{"n", 0, "sub", 0}}));
     ASSERT_NE(x, nullptr);
     t_object *sub = sub_of(x, "sub");
     ASSERT_NE(sub, nullptr);
