@@ -15,6 +15,7 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "graphics/graphics_seams.h"
+#include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/object/startup.h"
 #include "kernel/prefs/prefs_seams.h"
@@ -77,6 +78,7 @@ template <class Fn> void step(const char *name, Fn fn)
 // libraries, filled before it runs.
 void fill_patcher_startup()
 {
+    jgraphics_model_startup();
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);

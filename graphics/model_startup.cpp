@@ -4,6 +4,7 @@
 // the model's seams whose other side it holds, so that the model draws cords
 // and converts fonts alike in every program that starts it. The rest of the
 // layer takes the kernel's headers only and links without the model.
+#include "graphics/model_startup.h"
 #include "graphics/jpatchline_draw.h"
 #include "kiv_jfont.h"
 #include "kiv_jgraphics.h"
@@ -35,13 +36,16 @@ void init_for_model()
     jpatchline_draw_install();
 }
 
+// Filled when the file is loaded, for programs that take the layer whole.
 struct t_model_slots {
-    t_model_slots()
-    {
-        jpatcher_api_setinitfn("mgraphics_initclass", mgraphics_initclass);
-        jpatcher_api_setinitfn("jgraphics_init", init_for_model);
-        jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
-        jpatcher_api_setinitfn("qd_initclass", qd_initclass);
-    }
+    t_model_slots() { jgraphics_model_startup(); }
 } s_model_slots;
 } // namespace
+
+void jgraphics_model_startup(void)
+{
+    jpatcher_api_setinitfn("mgraphics_initclass", mgraphics_initclass);
+    jpatcher_api_setinitfn("jgraphics_init", init_for_model);
+    jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
+    jpatcher_api_setinitfn("qd_initclass", qd_initclass);
+}
