@@ -15,7 +15,7 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "graphics/graphics_seams.h"
-#include "graphics/jpatchline_draw.h"
+#include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
 #include "kernel/object/startup.h"
 #include "kernel/prefs/prefs_seams.h"
@@ -30,19 +30,18 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
 #include "kiv_midi.h"
-#include "kiv_qd.h"
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
-#include "patcher/frame/PatcherFrameComponent.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
-#include "model/undo/jpatchercontroller_seams.h"
-#include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
 #include "model/periphery/prototypes_templates.h"
+#include "model/undo/jpatchercontroller_seams.h"
+#include "objects/objects.h"
+#include "objects/objects_seams.h"
+#include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
@@ -83,7 +82,7 @@ template <class Fn> void step(const char *name, Fn fn)
 // libraries, filled before it runs.
 void fill_patcher_startup()
 {
-    jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
+    jgraphics_model_startup();
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
     jpatcher_api_setinitfn("patcherview_initclass", patcherview_initclass);
     jpatcher_api_setinitfn("jwind_initclass", jwind_initclass);
@@ -96,9 +95,6 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
-    jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
-    jpatcher_api_setinitfn("qd_initclass", qd_initclass);
-    jpatcher_api_setinitfn("mgraphics_initclass", mgraphics_initclass);
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
@@ -217,20 +213,6 @@ void fill_interface_seams()
     systemclip_install();
 }
 
-// Older documents give their default font size in the units of the font's
-// character height; the model converts it by this ratio.
-double font_heightratio(t_symbol *fontname, double size)
-{
-    t_jfont *font = jfont_create(fontname && fontname->name ? fontname->name : "",
-                                 JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, size);
-    if (!font)
-        return 1.333333333333;
-    const double ratio = jfont_get_heighttocharheightratio(font);
-    jfont_destroy(font);
-    return ratio;
-}
-const t_patcher_font_services k_fonts = {font_heightratio};
-
 // The loadbang queue walks patcher trees through the patcher model.
 const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpatcher_loadbang_parameter};
 
@@ -281,7 +263,6 @@ void install_app_seams()
     patcher_lifecycle_services_set(&k_lifecycle);
     patcher_app_services_set(&k_patcher_app);
     gfxseam_set_app(&k_gfx_app);
-    patcher_font_services_set(&k_fonts);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
     // The capture warning shows the console as its own window.
@@ -468,7 +449,6 @@ long kiv_startup(void)
     // order; the style library's files follow once the style class exists.
     fill_patcher_startup();
     step("jpatcher_api_init", jpatcher_api_init);
-    jpatchline_draw_install();
     // The windows layer's look and feel and the kernel's editor and window
     // walk; without a display it says so once and the program runs on.
     windows_init();

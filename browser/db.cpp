@@ -359,6 +359,11 @@ t_symbol *kivdb_getpath(void)
     return gensym("");
 }
 
+t_symbol *kivdb_vlurepos(void)
+{
+    return nullptr;
+}
+
 t_kiv_err kivdb_query_direct(t_db_result **, const char *)
 {
     return -1;
@@ -370,6 +375,11 @@ t_kiv_err kivdb_query(t_db_result **, const char *, ...)
 }
 
 t_kiv_err kivdb_search_sprintf(t_db_result **, const char *, ...)
+{
+    return -1;
+}
+
+t_kiv_err kivdb_search_or(t_db_result **, const char *, ...)
 {
     return -1;
 }
@@ -393,6 +403,11 @@ long kivdb_getprogress(void)
 t_kiv_err kivdb_reset(void)
 {
     return 0;
+}
+
+t_object *kivdb_object_typed(t_object *, t_symbol *)
+{
+    return nullptr;
 }
 
 t_kiv_err kivdb_addfolder(int16_t)
@@ -420,6 +435,19 @@ t_kiv_err kivdb_removefile(const char *)
 void kivdb_tag(t_object *, const char *, t_symbol *) {}
 void kivdb_transaction_start(void) {}
 void kivdb_transaction_end(void) {}
+void kivdb_update_setready(long) {}
+void kivdb_setdroponquit(long) {}
+void kivdb_enablenotifications(long) {}
+void kivdb_user_singleton_drop(void) {}
+void kivdb_user_singleton_purge(void) {}
+
+void kivdb_enumerate_path(t_object *, t_object *, int16_t path, void *, t_object *(*filter)(long, int16_t),
+                          long typeflags, t_object *)
+{
+    if (!typeflags && filter)
+        if (t_object *text = filter(0, path))
+            object_free(text);
+}
 
 namespace
 {

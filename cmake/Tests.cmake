@@ -64,6 +64,14 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # Patch cords drawn by the drawing layer: the model as well.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()
+  if(rel MATCHES "^graphics/model_startup_")
+    # The model started by its own start-up with the drawing layer linked
+    # whole, as a program that links the libraries has it (its test box
+    # sets cursors through the windows layer).
+    target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivkernel)
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivgraphics>"
+      "LINKER:--no-whole-archive")
+  endif()
   if(rel MATCHES "^graphics/jgraphics_tester_")
     # The test box sets cursors through the windows layer.
     target_link_libraries(${name} PRIVATE kivwindows kivgraphics kivpatcher kivobjects kivkernel)

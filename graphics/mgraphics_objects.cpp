@@ -231,6 +231,14 @@ t_kiv_err svg_size_get(t_mgraphics_svg *x, void *, long *ac, t_atom **av)
     return 0;
 }
 
+// The size is the drawing's own: setting it is refused, by code as by users.
+// Without a setter of its own the attribute's default would write the two
+// values at its offset, which is the object's header.
+t_kiv_err svg_size_set(t_mgraphics_svg *, void *, long, t_atom *)
+{
+    return KIV_ERR_GENERIC;
+}
+
 // XML that holds no SVG gives an empty holder: that is no drawing.
 t_jsvg *drawing_or_null(t_jsvg *svg)
 {
@@ -279,8 +287,8 @@ void mgraphics_objects_initclass()
 {
     if (s_pattern_class)
         return;
-    t_kivclass *c = class_new("mgraphics_pattern", fm(pattern_new), fm(pattern_free), sizeof(t_mgraphics_pattern),
-                              nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("mgraphics_pattern", fm(pattern_new), fm(pattern_free),
+                              sizeof(t_mgraphics_pattern), nullptr, A_GIMME, 0);
     const struct {
         const char *name;
         void (*fn)(t_mgraphics_pattern *, t_symbol *, long, t_atom *);
@@ -302,7 +310,8 @@ void mgraphics_objects_initclass()
     class_register(gensym("nobox"), c);
     s_pattern_class = c;
 
-    c = class_new("mgraphics_path", fm(path_new), fm(path_free), sizeof(t_mgraphics_path), nullptr, A_GIMME, 0);
+    c = class_new("mgraphics_path", fm(path_new), fm(path_free), sizeof(t_mgraphics_path), nullptr, A_GIMME,
+                  0);
     class_register(gensym("nobox"), c);
     s_path_class = c;
 
@@ -310,8 +319,10 @@ void mgraphics_objects_initclass()
     class_addmethod(c, fm(svg_setsvg_message), "setsvg", A_GIMMEBACK, 0);
     class_addmethod(c, fm(svg_mapcolor), "mapcolor", A_GIMME, 0);
     class_addmethod(c, fm(svg_mapreset), "mapreset", 0);
-    class_addattr(c, attr_offset_new("loaded", gensym("long"), 0, nullptr, nullptr, offsetof(t_mgraphics_svg, loaded)));
-    class_addattr(c, attr_offset_array_new("size", gensym("float64"), 2, 0x202, fm(svg_size_get), nullptr, 0, 0));
+    class_addattr(
+        c, attr_offset_new("loaded", gensym("long"), 0, nullptr, nullptr, offsetof(t_mgraphics_svg, loaded)));
+    class_addattr(c, attr_offset_array_new("size", gensym("float64"), 2, 0x202, fm(svg_size_get),
+                                           fm(svg_size_set), 0, 0));
     class_register(gensym("nobox"), c);
     s_svg_class = c;
     mgraphics_method_atomex(c, "setsvg");
@@ -418,7 +429,8 @@ void mgraphics_image_surface_draw_fast(t_mgraphics *x, t_symbol *, long ac, t_at
 {
     if (!x->context || ac < 1)
         return;
-    with_image(ac, av, [&](t_jsurface *s, long, t_atom *) { jgraphics_image_surface_draw_fast(x->context, s); });
+    with_image(ac, av,
+               [&](t_jsurface *s, long, t_atom *) { jgraphics_image_surface_draw_fast(x->context, s); });
 }
 
 void mgraphics_svg_render(t_mgraphics *x, t_symbol *, long ac, t_atom *av)

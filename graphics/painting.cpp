@@ -39,6 +39,48 @@ void set_fill(t_jgraphics *g, juce::Graphics &tk, double alpha)
         tk.setFillType(s->source->getFillType(s->sourcetransform.followedBy(s->devicetransform), alpha));
 }
 
+// The device rectangle that the path fills when it is one axis-aligned
+// rectangle: a single closed run of lines through the four corners of its
+// bounds, each line along an edge.
+bool device_rectangle(const juce::Path &p, const juce::AffineTransform &D, juce::Rectangle<float> &out)
+{
+    if (D.mat01 != 0 || D.mat10 != 0)
+        return false;
+    const auto b = p.getBounds();
+    if (b.isEmpty())
+        return false;
+    juce::Point<float> at[5];
+    int points = 0;
+    bool closed = false;
+    for (juce::Path::Iterator it(p); it.next();) {
+        if (closed)
+            return false;
+        if (it.elementType == juce::Path::Iterator::closePath) {
+            closed = true;
+            continue;
+        }
+        const bool first = it.elementType == juce::Path::Iterator::startNewSubPath;
+        if (first != (points == 0) || (!first && it.elementType != juce::Path::Iterator::lineTo) ||
+            points == 5)
+            return false;
+        const juce::Point<float> q(it.x1, it.y1);
+        if ((q.x != b.getX() && q.x != b.getRight()) || (q.y != b.getY() && q.y != b.getBottom()))
+            return false;
+        if (points && q.x != at[points - 1].x && q.y != at[points - 1].y)
+            return false;
+        at[points++] = q;
+    }
+    // Four different corners; a fifth point may only come back to the first.
+    if (points < 4 || (points == 5 && at[4] != at[0]))
+        return false;
+    for (int i = 0; i < 4; i++)
+        for (int j = i + 1; j < 4; j++)
+            if (at[i] == at[j])
+                return false;
+    out = b.transformedBy(D);
+    return true;
+}
+
 void fill(t_jgraphics *g, double alpha, bool preserve)
 {
     juce::Graphics *tk = jgraphics_toolkit(g);
@@ -46,7 +88,14 @@ void fill(t_jgraphics *g, double alpha, bool preserve)
     if (tk && device_ok(g->path, s->devicetransform)) {
         g->path.setUsingNonZeroWinding(s->fillrule == JGRAPHICS_FILL_RULE_WINDING);
         set_fill(g, *tk, alpha);
-        tk->fillPath(g->path, s->devicetransform);
+        // The toolkit scans a path only up to a hair short of the clip's far
+        // edges, so a path that reaches them leaves the last column and row
+        // translucent; a rectangle is filled as one, which covers them fully.
+        juce::Rectangle<float> r;
+        if (device_rectangle(g->path, s->devicetransform, r))
+            tk->fillRect(r);
+        else
+            tk->fillPath(g->path, s->devicetransform);
     }
     if (!preserve)
         g->path.clear();

@@ -118,7 +118,8 @@ t_symbol *arg_sym(long index, long ac, t_atom *av, t_symbol *def)
 
 t_object *arg_obj(long index, long ac, t_atom *av)
 {
-    return index < ac && av && atom_gettype(av + index) == A_OBJ ? (t_object *)atom_getobj(av + index) : nullptr;
+    return index < ac && av && atom_gettype(av + index) == A_OBJ ? (t_object *)atom_getobj(av + index)
+                                                                 : nullptr;
 }
 
 long width_of(t_sketch_image *x)
@@ -161,8 +162,8 @@ long copy_from_surface(t_sketch_image *x, t_jsurface *surface, bool unpremultipl
     long stride = 0, bpp = 0;
     const long w = surface ? jgraphics_image_surface_get_width(surface) : 0;
     const long h = surface ? jgraphics_image_surface_get_height(surface) : 0;
-    const unsigned char *src = surface ? jgraphics_image_surface_lockpixels_readonly(surface, 0, 0, w, h, &stride, &bpp)
-                                       : nullptr;
+    const unsigned char *src =
+        surface ? jgraphics_image_surface_lockpixels_readonly(surface, 0, 0, w, h, &stride, &bpp) : nullptr;
     if (!src || bpp != 4) {
         if (src)
             jgraphics_image_surface_unlockpixels_readonly(surface, src);
@@ -267,13 +268,13 @@ long load_from_file(t_sketch_image *x, t_symbol *name)
 }
 
 // ---------------------------------------------------------------- messages
-long m_read(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_read(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     t_symbol *name = arg_sym(0, ac, av, nullptr);
     return name ? load_from_file(x, name) : -1;
 }
 
-long m_setpixel(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_setpixel(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     const long px = arg_long(0, ac, av, 0), py = arg_long(1, ac, av, 0);
     Pixels p(x->surface);
@@ -316,14 +317,14 @@ void fill(t_sketch_image *x, unsigned char r, unsigned char g, unsigned char b, 
         }
 }
 
-long m_clear(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_clear(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
-    fill(x, to_byte(arg_double(0, ac, av, 0)), to_byte(arg_double(1, ac, av, 0)), to_byte(arg_double(2, ac, av, 0)),
-         to_byte(arg_double(3, ac, av, 1)));
+    fill(x, to_byte(arg_double(0, ac, av, 0)), to_byte(arg_double(1, ac, av, 0)),
+         to_byte(arg_double(2, ac, av, 0)), to_byte(arg_double(3, ac, av, 1)));
     return 0;
 }
 
-long m_clearchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_clearchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     const long ch = sketch_image_channel_sym2int(arg_sym(0, ac, av, s_syms.red));
     if (ch < 0)
@@ -336,14 +337,16 @@ long m_clearchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *
     return 0;
 }
 
-long m_alphachroma(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_alphachroma(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
-    const long R = (long)(unit(arg_double(0, ac, av, 0)) * 255), G = (long)(unit(arg_double(1, ac, av, 0)) * 255),
+    const long R = (long)(unit(arg_double(0, ac, av, 0)) * 255),
+               G = (long)(unit(arg_double(1, ac, av, 0)) * 255),
                B = (long)(unit(arg_double(2, ac, av, 0)) * 255);
     const long T = (long)(std::fabs(arg_double(3, ac, av, 0)) * 256);
     const long F = (long)(std::fabs(arg_double(4, ac, av, 0)) * 256);
-    const long amin = (long)(unit(arg_double(5, ac, av, 0)) * 255), amax = (long)(unit(arg_double(6, ac, av, 1)) * 255);
+    const long amin = (long)(unit(arg_double(5, ac, av, 0)) * 255),
+               amax = (long)(unit(arg_double(6, ac, av, 1)) * 255);
     Pixels p(x->surface);
     for (long y = 0; p && y < p.height; y++)
         for (long i = 0; i < p.width; i++) {
@@ -361,7 +364,7 @@ long m_alphachroma(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
     return 0;
 }
 
-long m_flip(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_flip(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     const bool h = arg_long(0, ac, av, 1) != 0, v = arg_long(1, ac, av, 1) != 0;
     Pixels p(x->surface);
@@ -375,12 +378,13 @@ long m_flip(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
     return 0;
 }
 
-long m_adjustchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_adjustchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     const long ch = sketch_image_channel_sym2int(arg_sym(0, ac, av, s_syms.red));
     if (ch < 0)
         return -1;
-    const long scale = (long)(arg_double(1, ac, av, 1) * 256), offset = (long)(arg_double(2, ac, av, 0) * 255);
+    const long scale = (long)(arg_double(1, ac, av, 1) * 256),
+               offset = (long)(arg_double(2, ac, av, 0) * 255);
     Pixels p(x->surface);
     for (long y = 0; p && y < p.height; y++)
         for (long i = 0; i < p.width; i++) {
@@ -390,7 +394,7 @@ long m_adjustchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom 
     return 0;
 }
 
-long m_swapxy(t_sketch_image *x, t_symbol *, long, t_atom *, t_atom *)
+long m_swapxy(t_sketch_image *x, t_symbol *, long, t_atom *)
 {
     const long w = width_of(x), h = height_of(x);
     t_sketch_image *n = sketch_image_newfromsize(h, w);
@@ -417,7 +421,7 @@ t_bitwrap_map bitmap_of(const Pixels &p)
     return {p.data, (int32_t)p.width, (int32_t)p.height, (int32_t)p.stride, 4, 8, 0, 0};
 }
 
-long m_scale(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_scale(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     if (ac < 1 || !x->surface)
         return 0;
@@ -444,7 +448,7 @@ long m_scale(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
 
 // The matrices of the video layer are reached by name through its bound
 // functions; without that layer there is nothing to copy from or to.
-long m_matrix(t_sketch_image *, t_symbol *, long, t_atom *, t_atom *)
+long m_matrix(t_sketch_image *, t_symbol *, long, t_atom *)
 {
     return -1;
 }
@@ -458,19 +462,20 @@ long copy_pixels_message(t_sketch_image *x, long ac, t_atom *av, bool blend)
     long i = 1;
     const double opacity = blend ? arg_double(i++, ac, av, 1) : 1;
     const long dx = arg_long(i, ac, av, 0), dy = arg_long(i + 1, ac, av, 0), sx = arg_long(i + 2, ac, av, 0),
-               sy = arg_long(i + 3, ac, av, 0), w = arg_long(i + 4, ac, av, 0), h = arg_long(i + 5, ac, av, 0);
+               sy = arg_long(i + 3, ac, av, 0), w = arg_long(i + 4, ac, av, 0),
+               h = arg_long(i + 5, ac, av, 0);
     long modes = blend ? SKETCH_COPY_BLEND : 0;
     if (fromsketch)
         modes |= SKETCH_COPY_OPAQUE | (fsaa ? SKETCH_COPY_HALFRES : 0);
     return sketch_image_docopypixels(x, &src.image, modes, dx, dy, w, h, opacity, sx, sy, w, h);
 }
 
-long m_copypixels(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_copypixels(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     return copy_pixels_message(x, ac, av, false);
 }
 
-long m_blendpixels(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_blendpixels(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     return copy_pixels_message(x, ac, av, true);
 }
@@ -489,12 +494,12 @@ long copy_channel_message(t_sketch_image *x, long ac, t_atom *av, bool blend)
     return sketch_image_docopychannel(x, &src.image, modes, dch, sch, opacity);
 }
 
-long m_copychannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_copychannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     return copy_channel_message(x, ac, av, false);
 }
 
-long m_blendchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av, t_atom *)
+long m_blendchannel(t_sketch_image *x, t_symbol *, long ac, t_atom *av)
 {
     return copy_channel_message(x, ac, av, true);
 }
@@ -528,19 +533,28 @@ void sketch_image_init(void)
 {
     if (s_class)
         return;
-    s_syms = {gensym("sketch_image"),     gensym("sketch"), gensym("fsaa"),      gensym("blendpixels"),
-              gensym("blendchannel"),     gensym("red"),    gensym("green"),     gensym("blue"),
-              gensym("alpha"),            gensym("mgraphics"), gensym("mgraphics_pattern"),
-              gensym("get_surface_private"), gensym("getsurface")};
+    s_syms = {gensym("sketch_image"),
+              gensym("sketch"),
+              gensym("fsaa"),
+              gensym("blendpixels"),
+              gensym("blendchannel"),
+              gensym("red"),
+              gensym("green"),
+              gensym("blue"),
+              gensym("alpha"),
+              gensym("mgraphics"),
+              gensym("mgraphics_pattern"),
+              gensym("get_surface_private"),
+              gensym("getsurface")};
     t_kivclass *c = class_new("sketch_image", as_method(sketch_image_new), as_method(sketch_image_free),
                               sizeof(t_sketch_image), nullptr, A_GIMME, 0);
+    // The answer of each message is its return value, as typed sends give it.
     const struct {
         const char *name;
-        long (*fn)(t_sketch_image *, t_symbol *, long, t_atom *, t_atom *);
+        long (*fn)(t_sketch_image *, t_symbol *, long, t_atom *);
     } messages[] = {
         {"read", m_read},
         {"setpixel", m_setpixel},
-        {"getpixel", m_getpixel},
         {"clear", m_clear},
         {"clearchannel", m_clearchannel},
         {"alphachroma", m_alphachroma},
@@ -556,7 +570,8 @@ void sketch_image_init(void)
         {"tonamedmatrix", m_matrix},
     };
     for (const auto &m : messages)
-        class_addmethod(c, as_method(m.fn), m.name, A_GIMMEBACK, 0);
+        class_addmethod(c, as_method(m.fn), m.name, A_GIMME, 0);
+    class_addmethod(c, as_method(m_getpixel), "getpixel", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(sketch_image_getsurface), "getsurface", A_CANT, 0);
     class_addmethod(c, as_method(sketch_image_get_image_surface), "get_image_surface", A_CANT, 0);
     class_addattr(c, attr_offset_array_new("size", gensym("long"), 2, 0, nullptr, as_method(size_set), 0,
@@ -650,7 +665,8 @@ t_jsurface *sketch_image_from_file(const char *name, short path)
         where = temppath;
     }
     char full[MAX_PATH_CHARS];
-    t_jsurface *s = path_topathname(where, file, full) ? nullptr : jgraphics_image_surface_create_from_file(file, where);
+    t_jsurface *s =
+        path_topathname(where, file, full) ? nullptr : jgraphics_image_surface_create_from_file(file, where);
     if (temp)
         path_deletefile(tempname, temppath);
     return s;
@@ -666,8 +682,8 @@ t_jsurface *sketch_image_get_image_surface(t_sketch_image *x)
     return sketch_image_getsurface(x);
 }
 
-long sketch_image_docopypixels(t_sketch_image *dst, t_sketch_image *src, long modes, long dx, long dy, long width,
-                               long height, double opacity, long sx, long sy, long, long)
+long sketch_image_docopypixels(t_sketch_image *dst, t_sketch_image *src, long modes, long dx, long dy,
+                               long width, long height, double opacity, long sx, long sy, long, long)
 {
     if (!dst || !src)
         return -1;
@@ -689,8 +705,8 @@ long sketch_image_docopypixels(t_sketch_image *dst, t_sketch_image *src, long mo
     sx = std::max(0L, sx);
     sy = std::max(0L, sy);
     auto nothing = [&] {
-        return height + sy <= 0 || width + sx <= 0 || height + dy <= 0 || width + dx <= 0 || sy > Hs || sx > Ws ||
-               dx > Wd || dy > Hd;
+        return height + sy <= 0 || width + sx <= 0 || height + dy <= 0 || width + dx <= 0 || sy > Hs ||
+               sx > Ws || dx > Wd || dy > Hd;
     };
     if (nothing())
         return 0;
@@ -716,7 +732,8 @@ long sketch_image_docopypixels(t_sketch_image *dst, t_sketch_image *src, long mo
             if (half) {
                 const long x0 = 2 * (sx + c), y0 = 2 * (sy + r);
                 for (int k = 0; k < 4; k++)
-                    px[k] = (unsigned char)((sdata[y0 * sstride + x0 * 4 + k] + sdata[y0 * sstride + (x0 + 1) * 4 + k] +
+                    px[k] = (unsigned char)((sdata[y0 * sstride + x0 * 4 + k] +
+                                             sdata[y0 * sstride + (x0 + 1) * 4 + k] +
                                              sdata[(y0 + 1) * sstride + x0 * 4 + k] +
                                              sdata[(y0 + 1) * sstride + (x0 + 1) * 4 + k]) >>
                                             2);

@@ -57,13 +57,19 @@ KIV_API void kivdb_config(void);
 KIV_API void kivdb_filter(void);
 KIV_API t_object *kivdb_getlistener(void);
 KIV_API t_symbol *kivdb_getpath(void);
+/* The repository folder of the index: null, none is known. */
+KIV_API t_symbol *kivdb_vlurepos(void);
 KIV_API t_kiv_err kivdb_query_direct(t_db_result **result, const char *sql);
 KIV_API t_kiv_err kivdb_query(t_db_result **result, const char *fmt, ...);
 KIV_API t_kiv_err kivdb_search_sprintf(t_db_result **result, const char *fmt, ...);
+KIV_API t_kiv_err kivdb_search_or(t_db_result **result, const char *fmt, ...);
 KIV_API t_kiv_err kivdb_search(struct _dictionary *query);
 KIV_API int32_t kivdb_getstate(void);
 KIV_API long kivdb_getprogress(void);
 KIV_API t_kiv_err kivdb_reset(void);
+/* The indexed object of a class (called with null and the class name):
+   null, nothing is indexed. */
+KIV_API t_object *kivdb_object_typed(t_object *x, t_symbol *classname);
 KIV_API t_kiv_err kivdb_addfolder(int16_t path);
 KIV_API t_kiv_err kivdb_addfolder_kind_package(int16_t path, t_symbol *kind, t_symbol *package);
 KIV_API void kivdb_removefolder(int16_t path);
@@ -72,9 +78,18 @@ KIV_API t_kiv_err kivdb_removefile(const char *fullpath);
 KIV_API void kivdb_tag(t_object *file, const char *kind, t_symbol *tag);
 KIV_API void kivdb_transaction_start(void);
 KIV_API void kivdb_transaction_end(void);
+KIV_API void kivdb_update_setready(long flag);
+KIV_API void kivdb_setdroponquit(long flag);
+KIV_API void kivdb_enablenotifications(long flag);
+KIV_API void kivdb_user_singleton_drop(void);
+KIV_API void kivdb_user_singleton_purge(void);
 KIV_API void kivdb_user_singleton_add(const char *fullpath);
 KIV_API void kivdb_user_singleton_remove(const char *fullpath);
 KIV_API long kivdb_user_singleton_exists(const char *fullpath);
+/* Lists nothing: without file-type flags, a filter given is called once
+   with 0 and the folder, and the text object it answers is freed. */
+KIV_API void kivdb_enumerate_path(t_object *menu, t_object *owner, int16_t path, void *unused,
+                                  t_object *(*filter)(long, int16_t), long typeflags, t_object *list);
 KIV_API short kivdb_pathname_conform(const char *path, char *out);
 /* 0 with *out = text when nothing needed escaping; 1 with a new text (free
    with sysmem_freeptr) in which every single quote is doubled. */

@@ -103,8 +103,10 @@ KIV_API long sysmidi_getindexedports(long isinput, t_midiportinfo ***array);
 KIV_API void sysmidi_sendbytes(t_midiportinfo *port, long count, long b1, long b2, long b3);
 KIV_API void sysmidi_openports(t_object *context);
 KIV_API long sysmidi_haspacket(void);
-/* buffer: 16 bytes, then a pointer slot that holds a new block (the caller
-   frees it) when the packet is longer. 0 when a packet was taken, else -1. */
+/* buffer: 16 bytes. A packet of up to 16 bytes is copied into it; a longer
+   one is copied into a new block whose address is written at the start of
+   the buffer (the caller frees the block). header->length tells which.
+   0 when a packet was taken, else -1. */
 KIV_API long sysmidi_rcvpacket(t_midipacket_header *header, void *buffer);
 KIV_API long sysmidi_hasdriver(void);
 KIV_API long sysmidi_usingdriver(void);

@@ -521,6 +521,12 @@ void dependencylist_refresh(t_object *list)
     consolidate(x);
 }
 
+void dependencylist_consolidate(t_object *list)
+{
+    if (list)
+        consolidate(reinterpret_cast<t_dependencylist *>(list));
+}
+
 long dependencylist_getsize(t_object *list)
 {
     auto *x = reinterpret_cast<t_dependencylist *>(list);

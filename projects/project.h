@@ -117,6 +117,9 @@ int16_t project_getdefaultpotentialvol(long device);
 int16_t project_get_defaultpath(t_project *x);
 // 1 when organising and recursive walks leave the folder out.
 long project_folder_filtered(t_project *x, const char *parentpath, const char *name, long deep);
+// Finds a file in a folder or, depth first, in its unfiltered subfolders;
+// 0 with the folder it lies in, else -1.
+short project_path_resolvefile_recursive(const char *name, int16_t folder, int16_t *outpath);
 
 // Opens a patcher item (when it is not open) and answers its patcher.
 t_object *project_open_patcher(t_project *x, t_symbol *name, long visible);

@@ -401,6 +401,8 @@ long project_deserialize(t_project *x, t_dictionary *d)
     // A device project's folder follows its development path.
     if (project_is_device(x))
         project_set_devpath(x, x->devpath, 0);
+    else
+        x->devpath = S(".");
     for (t_searchentry &e : x->searchpath)
         if (e.kept)
             object_free(e.kept);

@@ -91,6 +91,8 @@ void project_item_unwatch(t_dataspec *item);
 // Organises the project folder (force: even while patchers are open).
 long project_organize_setup(t_project *x, long force);
 void project_startup_services(void);
+// The class's attributes and its category queries.
+void project_attrs_init(t_kivclass *c);
 short project_globallocate(char *name, int16_t *path, t_fourcc *type, const t_fourcc *types, short count);
 bool project_initload(t_project *x);
 void project_openactions_schedule(t_project *x);

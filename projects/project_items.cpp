@@ -8,10 +8,10 @@
 #include "kernel/files/path_services.h"
 #include "kernel/seams/docs_services.h"
 #include "kernel/seams/projects_services.h"
-#include "projects/projects_seams.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
 #include "kiv_external.h"
+#include "projects/projects_seams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -253,7 +253,7 @@ void m_notify(t_project *x, t_symbol *, t_symbol *message, t_object *sender, voi
 }
 
 // File-usage reports handed to the project copy the files into it.
-void m_addfiletype(t_project *x, long flags, t_symbol *name, long folder)
+void add_filetype(t_project *x, long flags, t_symbol *name, long folder)
 {
     if ((flags & 1) || !name || folder >= 0 || std::strchr(name->name, '/'))
         return;
@@ -265,17 +265,28 @@ void m_addfiletype(t_project *x, long flags, t_symbol *name, long folder)
         project_pathcache_rebuild(x);
 }
 
-void m_addfilename(t_project *x, long flags, t_symbol *name)
+// The file-usage messages arrive as typed atoms (a patcher's report is
+// evaluated against its receiver): flags, file name, folder.
+void m_addfiletype(t_project *x, t_symbol *, long argc, t_atom *argv)
 {
+    if (argc < 3 || atom_gettype(argv + 1) != A_SYM)
+        return;
+    add_filetype(x, long(atom_getlong(argv)), atom_getsym(argv + 1), long(atom_getlong(argv + 2)));
+}
+
+void m_addfilename(t_project *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv + 1) != A_SYM)
+        return;
     char buf[MAX_PATH_CHARS];
-    std::snprintf(buf, sizeof buf, "%s", name->name);
+    std::snprintf(buf, sizeof buf, "%s", atom_getsym(argv + 1)->name);
     int16_t folder = 0;
     long local = 0;
     if (project_locatefile_flags(x, buf, &folder, nullptr, nullptr, 0, &local, 0) == 0)
-        m_addfiletype(x, flags, gensym(buf), folder);
+        add_filetype(x, long(atom_getlong(argv)), gensym(buf), folder);
 }
 
-void m_nothing(t_project *) {}
+void m_fileusage_nothing(t_project *, t_symbol *, long, t_atom *) {}
 
 // The path-slot protocol of the search-path editor; slot 1 is the project folder.
 t_searchentry *slot(t_project *x, long n)
@@ -436,11 +447,11 @@ void init_class()
     class_addmethod(s_class, pj_method(m_getitempathname), "getitempathname", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, pj_method(project_filechanged), "filechanged", A_CANT, 0);
-    class_addmethod(s_class, pj_method(m_addfiletype), "addfiletype", A_CANT, 0);
-    class_addmethod(s_class, pj_method(m_addfiletype), "addfile", A_CANT, 0);
-    class_addmethod(s_class, pj_method(m_addfilename), "addfilename", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_addfiletype), "addfiletype", A_GIMME, 0);
+    class_addmethod(s_class, pj_method(m_addfiletype), "addfile", A_GIMME, 0);
+    class_addmethod(s_class, pj_method(m_addfilename), "addfilename", A_GIMME, 0);
     for (const char *n : {"addpathname", "copyfolder", "makefolder", "addpackage"})
-        class_addmethod(s_class, pj_method(m_nothing), n, A_CANT, 0);
+        class_addmethod(s_class, pj_method(m_fileusage_nothing), n, A_GIMME, 0);
     class_addmethod(s_class, pj_method(m_pathslot_getname), "pathslot_getname", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_setname), "pathslot_setname", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_getpath), "pathslot_getpath", A_CANT, 0);
@@ -454,6 +465,7 @@ void init_class()
     class_addmethod(s_class, pj_method(m_pathslot_removeslot), "pathslot_removeslot", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_listpaths), "pathslot_listpaths", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_projectsearchpaths), "projectsearchpaths", 0);
+    project_attrs_init(s_class);
     class_register(S("nobox"), s_class);
 }
 
@@ -500,10 +512,12 @@ t_project *project_new(t_symbol *name, int16_t folder, long flags)
         std::string p = project_folderpath(folder);
         if (inappropriate_folder(p)) {
             const char *n = name ? name->name : "";
-            object_error(nullptr, "The project '%s' appears to have been moved to an inappropriate location (%s).", n,
+            object_error(nullptr,
+                         "The project '%s' appears to have been moved to an inappropriate location (%s).", n,
                          p.c_str());
-            object_error(nullptr, "Please put the %s.kivproj file back in its original enclosing folder and try again.",
-                         n);
+            object_error(
+                nullptr,
+                "Please put the %s.kivproj file back in its original enclosing folder and try again.", n);
             return nullptr;
         }
     }
@@ -520,9 +534,10 @@ t_project *project_new(t_symbol *name, int16_t folder, long flags)
     eventcontext_begin(EVENTCONTEXT_CLASS_UNKNOWN, 0, nullptr, &x->ob);
     char *conformed = nullptr;
     long size = 0;
-    x->name = kivstring_conform(name->name, long(std::strlen(name->name)), &conformed, &size) == 0 && conformed
-                  ? S(conformed)
-                  : name;
+    x->name =
+        kivstring_conform(name->name, long(std::strlen(name->name)), &conformed, &size) == 0 && conformed
+            ? S(conformed)
+            : name;
     if (conformed)
         sysmem_freeptr(conformed);
     x->folder = folder;
@@ -531,7 +546,6 @@ t_project *project_new(t_symbol *name, int16_t folder, long flags)
     x->autoorganize = 1;
     x->rememberedautoorganize = 1;
     x->showdependencies = 1;
-    x->readonly = 1;
     x->viewrect[2] = 300;
     x->viewrect[3] = 500;
     x->browsertext = S("");
@@ -567,9 +581,12 @@ t_object *project_load(const char *filename, int16_t folder)
     if (path_getname(folder, foldername, &parent) == 0 && foldername[0]) {
         std::string a = project_lower(foldername), b = project_lower(name);
         if (a.rfind(b, 0) != 0 && b.rfind(a, 0) != 0) {
-            object_error(nullptr, "project '%s' is probably not in its project folder (which should have the same name)",
+            object_error(
+                nullptr,
+                "project '%s' is probably not in its project folder (which should have the same name)",
+                filename);
+            object_error(nullptr, "to avoid unwanted side effects, project '%s' will not be loaded.",
                          filename);
-            object_error(nullptr, "to avoid unwanted side effects, project '%s' will not be loaded.", filename);
             return nullptr;
         }
     }
@@ -652,8 +669,8 @@ void project_item_setlocal(t_dataspec *item, long local)
     item->local = local != 0;
 }
 
-t_dataspec *project_create_dataspec(t_project *x, t_symbol *name, const char *kind, long explicit_, long local,
-                                    long toplevel, int16_t folder)
+t_dataspec *project_create_dataspec(t_project *x, t_symbol *name, const char *kind, long explicit_,
+                                    long local, long toplevel, int16_t folder)
 {
     auto *item = new (std::nothrow) t_dataspec;
     if (!item)

@@ -8,11 +8,12 @@
 // else.
 
 #include "projects/xpcoll.h"
-#include "projects/project.h"
 #include "projects/kivzlib.h"
+#include "projects/project.h"
 #include "projects/projects_internal.h"
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
+#include "projects/xpcoll_merge.h"
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
@@ -430,6 +431,7 @@ void init_classes()
     class_addmethod(c, pj_method(m_haslowpriority), "haslowpriority", A_CANT, 0);
     class_addmethod(c, pj_method(m_getvol), "getvol", A_CANT, 0);
     class_addmethod(c, pj_method(m_getpath), "getpath", A_CANT, 0);
+    xpcoll_merge_addmethods(c);
     class_register(gensym("nobox"), c);
     s_collclass = c;
     t_kivclass *e = class_new("xpcentry", nullptr, pj_method(entry_free), sizeof(t_xpcentry), nullptr, 0);

@@ -9,6 +9,7 @@
 #include "projects/xpcoll_merge.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
+#include "projects/projects_internal.h"
 
 #include "kiv.h"
 
@@ -236,7 +237,62 @@ void merge_entry(t_mergecontext &c, t_xpcentry *e)
     }
 }
 
+// The merge as messages of the collective, for code that holds only the
+// object: the arguments come as object_method passes them.
+t_atom_long m_initmerge(t_xpcoll *x, t_atom_long flags)
+{
+    return xpcoll_initmerge(x, long(flags));
+}
+
+t_atom_long m_numconflicts(t_xpcoll *x)
+{
+    return xpcoll_numconflicts(x);
+}
+
+t_atom_long m_numunresolvedconflicts(t_xpcoll *x)
+{
+    return xpcoll_numunresolvedconflicts(x);
+}
+
+t_atom_long m_nummergeaction(t_xpcoll *x, t_atom_long action)
+{
+    return xpcoll_nummergeaction(x, long(action));
+}
+
+t_atom_long m_nummergeactionusedisk(t_xpcoll *x)
+{
+    return xpcoll_nummergeaction(x, XPCENTRY_MERGE_USEDISK);
+}
+
+t_atom_long m_nummergeactionusecollective(t_xpcoll *x)
+{
+    return xpcoll_nummergeaction(x, XPCENTRY_MERGE_USECOLLECTIVE);
+}
+
+t_atom_long m_merge(t_xpcoll *x, t_object *patcher, t_atom_long parent, const char *name, t_atom_long flags)
+{
+    return xpcoll_merge(x, patcher, int16_t(parent), name, long(flags));
+}
+
 } // namespace
+
+void xpcoll_merge_addmethods(t_kivclass *c)
+{
+    const struct {
+        method fn;
+        const char *name;
+    } k_messages[] = {
+        {pj_method(m_initmerge), "initmerge"},
+        {pj_method(m_numconflicts), "numconflicts"},
+        {pj_method(m_numunresolvedconflicts), "numunresolvedconflicts"},
+        {pj_method(m_nummergeaction), "nummergeaction"},
+        {pj_method(m_nummergeactionusedisk), "nummergeactionusedisk"},
+        {pj_method(m_nummergeactionusecollective), "nummergeactionusecollective"},
+        {pj_method(m_merge), "merge"},
+    };
+    for (const auto &m : k_messages)
+        class_addmethod(c, m.fn, m.name, A_CANT, 0);
+}
 
 extern "C" {
 

@@ -33,3 +33,7 @@ long xpcoll_merge(t_xpcoll *x, t_object *patcher, int16_t parent, const char *na
 long xpcoll_unfreezedevice(t_xpcoll *x, t_object *patcher, t_object *device);
 
 KIV_EXTERN_C_END
+
+// The merge's messages of the class "xpcoll" ("initmerge", "numconflicts",
+// "merge" and the other counts), called while the class is set up.
+void xpcoll_merge_addmethods(t_kivclass *c);

@@ -204,6 +204,7 @@ long dependencylist_buildcollective(t_object *list, t_object *collective, long f
             }
         }
     }
+    dependencylist_consolidate(list);
     long n = dependencylist_getsize(list);
     for (long i = 0; coll && i < n; i++)
         if (t_object *dep = dependencylist_getindex(list, i))

@@ -93,6 +93,13 @@ template <class F> method as_method(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
+// "parent" and "definedpath" are worked out, not stored: setting them is
+// refused, since the default setter would write over the object's header.
+long refuse_set(t_filekind *, void *, long, t_atom *)
+{
+    return -1;
+}
+
 t_kivclass *kind_class()
 {
     if (s_class)
@@ -103,13 +110,13 @@ t_kivclass *kind_class()
     class_addattr(c,
                   attr_offset_new("name", gensym("symbol"), 0, nullptr, nullptr, offsetof(t_filekind, name)));
     class_addattr(c, attr_offset_new("parent", gensym("symbol"), attrflag_nouserset, as_method(get_parent),
-                                     nullptr, 0));
+                                     as_method(refuse_set), 0));
     class_addattr(c, attr_offset_new("showextension", gensym("char"), 0, nullptr, nullptr,
                                      offsetof(t_filekind, showextension)));
     class_addattr(c, attr_offset_new("definedfoldername", gensym("symbol"), 0, nullptr, nullptr,
                                      offsetof(t_filekind, definedfoldername)));
     class_addattr(c, attr_offset_new("definedpath", gensym("long"), attrflag_nouserset,
-                                     as_method(get_definedpath), nullptr, 0));
+                                     as_method(get_definedpath), as_method(refuse_set), 0));
     class_addattr(c, attr_offset_new("iconfile", gensym("symbol"), 0, nullptr, nullptr,
                                      offsetof(t_filekind, iconfile)));
     class_register(gensym("nobox"), c);

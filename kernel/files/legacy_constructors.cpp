@@ -52,14 +52,24 @@ void *gimme_new(t_symbol *s, long argc, t_atom *argv)
     return by_class(name, argc, argv);
 }
 
-void *vpatcher_new(long a, long b, long c, long d)
+// The outermost "#N vpatcher" of old text pasted into a patcher reuses that
+// patcher, which the paste binds to "#PO" once; any other makes a patcher
+// of the window given by its corners, locked and not shown.
+void *vpatcher_new(long left, long top, long right, long bottom)
 {
-    t_atom av[4];
-    atom_setlong(av, a);
-    atom_setlong(av + 1, b);
-    atom_setlong(av + 2, c);
-    atom_setlong(av + 3, d);
-    return builtin_legacy_new(gensym("vpatcher"), 4, av);
+    t_symbol *po = gensym("#PO");
+    if (t_object *target = po->thing; target && object_classname(target) == gensym("jpatcher")) {
+        po->thing = nullptr;
+        return target;
+    }
+    t_atom av[6];
+    atom_setfloat(av, double(left));
+    atom_setfloat(av + 1, double(top));
+    atom_setfloat(av + 2, double(right - left));
+    atom_setfloat(av + 3, double(bottom - top));
+    atom_setlong(av + 4, 1);
+    atom_setlong(av + 5, 0);
+    return object_new_typed(gensym("nobox"), gensym("jpatcher"), 6, av);
 }
 
 void *vpreset_new(long n)

@@ -199,6 +199,13 @@ t_kiv_err get_foldername(t_obfile *x, void *, long *count, t_atom **atoms)
     return answer_one(count, atoms, a);
 }
 
+// The folder name is worked out from the path: setting it is refused, since
+// the default setter would write over the object's header.
+t_kiv_err refuse_set(t_obfile *, void *, long, t_atom *)
+{
+    return -1;
+}
+
 t_kiv_err get_position(t_obfile *x, void *, long *count, t_atom **atoms)
 {
     t_atom_long pos = 0;
@@ -371,8 +378,7 @@ template <class T> void read_values(t_obfile *x, long ac, t_atom *av, t_atom *rv
         return;
     // Whole values only, and never more than the file holds.
     const t_atom_long most = remaining(x) / static_cast<t_atom_long>(sizeof(T));
-    std::vector<unsigned char> bytes =
-        read_bytes(x, std::min(n, most) * static_cast<t_atom_long>(sizeof(T)));
+    std::vector<unsigned char> bytes = read_bytes(x, std::min(n, most) * static_cast<t_atom_long>(sizeof(T)));
     std::vector<t_atom> out;
     for (size_t at = 0; at + sizeof(T) <= bytes.size(); at += sizeof(T)) {
         unsigned char b[sizeof(T)];
@@ -390,16 +396,16 @@ template <class T> void read_values(t_obfile *x, long ac, t_atom *av, t_atom *rv
     answer_array(rv, out);
 }
 
-#define TYPED(name, T)                                                                                          \
-    t_kiv_err m_write##name(t_obfile *x, t_symbol *, long ac, t_atom *av, t_atom *rv)                          \
-    {                                                                                                          \
-        atom_setlong(rv, write_values<T>(x, ac, av));                                                          \
-        return 0;                                                                                              \
-    }                                                                                                          \
-    t_kiv_err m_read##name(t_obfile *x, t_symbol *, long ac, t_atom *av, t_atom *rv)                           \
-    {                                                                                                          \
-        read_values<T>(x, ac, av, rv);                                                                         \
-        return 0;                                                                                              \
+#define TYPED(name, T)                                                                                       \
+    t_kiv_err m_write##name(t_obfile *x, t_symbol *, long ac, t_atom *av, t_atom *rv)                        \
+    {                                                                                                        \
+        atom_setlong(rv, write_values<T>(x, ac, av));                                                        \
+        return 0;                                                                                            \
+    }                                                                                                        \
+    t_kiv_err m_read##name(t_obfile *x, t_symbol *, long ac, t_atom *av, t_atom *rv)                         \
+    {                                                                                                        \
+        read_values<T>(x, ac, av, rv);                                                                       \
+        return 0;                                                                                            \
     }
 
 TYPED(int16, int16_t)
@@ -453,7 +459,9 @@ t_kiv_err m_readtext(t_obfile *x, t_symbol *, long ac, t_atom *av, t_atom *rv)
 {
     if (!x->fh)
         return -1;
-    const long flags = (ac > 0 ? static_cast<long>(atom_getlong(av)) : static_cast<long>(TEXTFILE_BREAKS_NATIVE)) | TEXTFILE_TERMINATE;
+    const long flags =
+        (ac > 0 ? static_cast<long>(atom_getlong(av)) : static_cast<long>(TEXTFILE_BREAKS_NATIVE)) |
+        TEXTFILE_TERMINATE;
     t_handle h = sysmem_newhandle(0);
     if (!h)
         return -1;
@@ -511,8 +519,8 @@ void obfile_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("obfile", as_method(obfile_new), as_method(obfile_free), sizeof(t_obfile), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c = class_new("obfile", as_method(obfile_new), as_method(obfile_free), sizeof(t_obfile),
+                              nullptr, A_GIMME, 0);
     if (!c)
         return;
     s_bytesyms[0] = sym("");
@@ -542,7 +550,8 @@ void obfile_initclass(void)
         class_addmethod(c, m.fn, m.name, A_GIMMEBACK, 0);
     t_symbol *symtype = sym("symbol"), *longtype = sym("long");
     class_addattr(c, attr_offset_new("filename", symtype, 0, nullptr, nullptr, offsetof(t_obfile, filename)));
-    class_addattr(c, attr_offset_new("foldername", symtype, attrflag_nouserset, as_method(get_foldername), nullptr, 0));
+    class_addattr(c, attr_offset_new("foldername", symtype, attrflag_nouserset, as_method(get_foldername),
+                                     as_method(refuse_set), 0));
     class_addattr(c, attr_offset_array_new("typelist", symtype, k_maxtypes, 0, nullptr, nullptr,
                                            offsetof(t_obfile, typecount), offsetof(t_obfile, typelist)));
     class_addattr(c, attr_offset_new("filetype", symtype, 0, nullptr, nullptr, offsetof(t_obfile, filetype)));
@@ -550,11 +559,12 @@ void obfile_initclass(void)
                                      offsetof(t_obfile, byteorder)));
     class_addattr(c, attr_offset_new("linebreak", symtype, 0, nullptr, as_method(set_linebreak),
                                      offsetof(t_obfile, linebreak)));
-    class_addattr(c,
-                  attr_offset_new("access", symtype, 0, nullptr, as_method(set_access), offsetof(t_obfile, access)));
+    class_addattr(
+        c, attr_offset_new("access", symtype, 0, nullptr, as_method(set_access), offsetof(t_obfile, access)));
     class_addattr(c, attr_offset_new("isopen", longtype, attrflag_nouserset, nullptr, nullptr,
                                      offsetof(t_obfile, isopen)));
-    class_addattr(c, attribute_new("position", longtype, 0, as_method(get_position), as_method(set_position)));
+    class_addattr(c,
+                  attribute_new("position", longtype, 0, as_method(get_position), as_method(set_position)));
     class_addattr(c, attribute_new("eof", longtype, 0, as_method(get_eof), as_method(set_eof)));
     class_register(sym("nobox"), c);
     s_class = c;

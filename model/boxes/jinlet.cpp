@@ -309,9 +309,11 @@ void *jio_new(t_kivclass *c, bool outletbox, long argc, t_atom *argv)
         if (outletbox) {
             x->io = outlet_append(owner, nullptr, nullptr);
             x->own = x->io ? inlet_append(self, x->io, nullptr, nullptr) : nullptr;
+            inlet_chain(static_cast<t_inlet *>(x->own));
         } else {
             x->own = outlet_new(self, nullptr);
             x->io = x->own ? inlet_append(owner, x->own, nullptr, nullptr) : nullptr;
+            inlet_chain(static_cast<t_inlet *>(x->io));
         }
         jbox_io(self);
         if (t_object *box = reinterpret_cast<t_jpatcher *>(owner)->box)

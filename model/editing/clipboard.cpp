@@ -145,16 +145,16 @@ long old_objectcount(const char *text)
 
 long json_objectcount(const char *text)
 {
+    // The key as the JSON writer lays it out; every text the system copies
+    // comes from that writer.
     const char *key = std::strstr(text, "\"box\" :");
-    if (!key)
-        key = std::strstr(text, "\"box\":");
     if (!key)
         return 0;
     const char *open = std::strchr(key, '{');
     if (!open)
         return 1;
     const char *after = json_skipobject(open);
-    if (after && (std::strstr(after, "\"box\" :") || std::strstr(after, "\"box\":")))
+    if (after && std::strstr(after, "\"box\" :"))
         return 2;
     return 1;
 }

@@ -141,8 +141,9 @@ t_atom_long jpatchercontroller_entertext_imp(t_jpatchercontroller *x, t_symbol *
     const bool replay = replaying(x);
     if (!replay)
         jpatcher_beginlognewobjects(patcher);
+    // The box's own method: a class may make more of the text than its field.
     if (hastext)
-        jbox_settext(box, text.c_str());
+        object_method(box, sym("settext"), const_cast<char *>(text.c_str()));
     const bool own = !replay && !x->command;
     if (own)
         jpatchercontroller_begintransaction_localized(x, sym("typing"));

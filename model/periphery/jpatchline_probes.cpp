@@ -197,7 +197,7 @@ long jpatchline_getchannels(t_jpatchline *x)
         if (!m)
             return false;
         asked = true;
-        long n = 0;
+        long n = 1; // an owner that leaves the count untouched has one channel
         m(owner, reinterpret_cast<void *>(ordinal), &n);
         if (n == 0)
             if (method mc = zgetfn(owner, sym("multichanneloutputs")))

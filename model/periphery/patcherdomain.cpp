@@ -205,9 +205,15 @@ t_kiv_err patcherdomain_makeoutlets(t_object *x, long count, t_outlet ***array, 
 
 t_kiv_err patcherdomain_inlets_resize(t_object *x, long newcount, t_proxy ***array, long oldcount)
 {
-    // Every class here has its own first inlet: proxies stand only for the others.
-    newcount = newcount > 0 ? newcount - 1 : 0;
-    oldcount = oldcount > 0 ? oldcount - 1 : 0;
+    // Where the class has its own first inlet, proxies stand only for the
+    // inlets after it; a class without one has a proxy for every inlet.
+    t_kivclass *c = x ? object_class(x) : nullptr;
+    if (!c || !c->noinlet) {
+        newcount = newcount > 0 ? newcount - 1 : 0;
+        oldcount = oldcount > 0 ? oldcount - 1 : 0;
+    }
+    newcount = newcount > 0 ? newcount : 0;
+    oldcount = oldcount > 0 ? oldcount : 0;
     auto *fresh = static_cast<t_proxy **>(sysmem_newptrclear(static_cast<long>(sizeof(t_proxy *)) * (newcount + 1)));
     if (!fresh)
         return -1;

@@ -794,4 +794,256 @@ TEST(MessageKinds, EveryBuiltInClassHasTheKindsOfItsDescription)
         ADD_FAILURE() << "no kind given for " << u;
 }
 
+// ---------------------------------------------------------------- the classes built since
+
+// A class's messages grouped by kind, as its message table gives them.
+struct t_group {
+    t_kind kind;
+    std::vector<const char *> names;
+};
+
+struct t_classkinds {
+    const char *ns, *cls;
+    std::vector<t_group> groups;
+};
+
+// The drawing objects: generic drawing messages take the whole atom list,
+// those that return take a result atom, private ones are called from code.
+const t_classkinds k_drawing[] = {
+    {"nobox",
+     "mgraphics",
+     {{K_LIST,
+       {"new_path",
+        "close_path",
+        "path_roundcorners",
+        "arc",
+        "ovalarc",
+        "arc_negative",
+        "curve_to",
+        "rel_curve_to",
+        "line_to",
+        "move_to",
+        "rel_line_to",
+        "rel_move_to",
+        "rectangle",
+        "rectangle_rounded",
+        "ellipse",
+        "set_font_size",
+        "show_text",
+        "text_path",
+        "translate",
+        "scale",
+        "rotate",
+        "transform",
+        "set_matrix",
+        "identity_matrix",
+        "save",
+        "restore",
+        "push_group",
+        "pop_group_to_source",
+        "set_source_rgba",
+        "set_source_rgb",
+        "set_source",
+        "set_source_surface",
+        "scale_source_rgba",
+        "translate_source_rgba",
+        "set_line_cap",
+        "set_line_join",
+        "set_line_width",
+        "fill",
+        "fill_preserve",
+        "fill_with_alpha",
+        "fill_preserve_with_alpha",
+        "paint",
+        "paint_with_alpha",
+        "stroke",
+        "stroke_preserve",
+        "stroke_with_alpha",
+        "stroke_preserve_with_alpha",
+        "set_dash",
+        "append_path",
+        "select_font_face",
+        "attr_setfill",
+        "image_surface_draw",
+        "image_surface_draw_fast",
+        "svg_render"}},
+      {K_LISTRESULT,
+       {"copy_path", "get_current_point", "font_extents", "text_measure", "getfontlist",
+        "pattern_create_rgba", "pattern_create_for_surface", "pattern_create_linear", "pattern_create_radial",
+        "get_matrix", "user_to_device", "device_to_user", "pop_group", "get_line_cap", "get_line_join",
+        "get_line_width", "in_fill", "fill_extents"}},
+      {K_NONE, {"init", "redraw", "parentpaint", "clear_surface"}},
+      {K_CANT, {"get_surface_private"}}}},
+    {"nobox",
+     "mgraphics_pattern",
+     {{K_LIST,
+       {"add_color_stop_rgba", "set_extend", "set_matrix", "translate", "scale", "rotate",
+        "identity_matrix"}},
+      {K_LISTRESULT, {"get_type", "get_extend", "get_matrix"}},
+      {K_CANT, {"get_surface_private"}}}},
+    {"nobox", "mgraphics_path", {}},
+    {"nobox", "mgraphics_svg", {{K_LISTRESULT, {"setsvg"}}, {K_LIST, {"mapcolor"}}, {K_NONE, {"mapreset"}}}},
+    // Every message of the pixel image takes the whole atom list.
+    {"nobox",
+     "sketch_image",
+     {{K_LIST,
+       {"read", "setpixel", "clear", "clearchannel", "alphachroma", "copypixels", "blendpixels",
+        "copychannel", "blendchannel", "flip", "adjustchannel", "swapxy", "scale", "fromnamedmatrix",
+        "tonamedmatrix"}},
+      {K_LISTRESULT, {"getpixel"}},
+      {K_CANT, {"getsurface", "get_image_surface"}}}},
+    {"nobox", "boxlayer", {{K_CANT, {"invalidate", "getsurface"}}}},
+    {"nobox", "qd", {}},
+};
+
+// Collectives and projects: sent with object_method, except the project's
+// file-usage messages, which take typed atoms.
+const t_classkinds k_projects[] = {
+    {"nobox",
+     "xpcoll",
+     {{K_CANT,
+       {"fopen", "fclose", "renameentry", "getentryflags", "setentryflags", "haslowpriority", "getvol",
+        "getpath", "initmerge", "numconflicts", "numunresolvedconflicts", "nummergeaction",
+        "nummergeactionusedisk", "nummergeactionusecollective", "merge"}}}},
+    {"nobox", "xpcentry", {}},
+    {"nobox", "kivzlib", {{K_CANT, {"unzip", "kivzip"}}}},
+    {"nobox",
+     "project",
+     {{K_LIST,
+       {"addfiletype", "addfile", "addfilename", "addpathname", "copyfolder", "makefolder", "addpackage"}},
+      {K_NONE, {"vis", "projectsearchpaths"}},
+      {K_CANT,
+       {"getitemincategory",
+        "add",
+        "getprojectpath",
+        "getdefaultpath",
+        "getsearchpath",
+        "serialize",
+        "deserialize",
+        "exportokvd_internal",
+        "setokvdtype",
+        "getokvdtype",
+        "exportokvdenable_internal",
+        "filewantsglobal",
+        "setfilewantsglobal",
+        "deleteitem",
+        "categoryitemdoubleclicked",
+        "getitempathname",
+        "notify",
+        "filechanged",
+        "pathslot_getname",
+        "pathslot_setname",
+        "pathslot_getpath",
+        "pathslot_setpath",
+        "pathslot_getflags",
+        "pathslot_setflags",
+        "pathslot_isreadonly",
+        "pathslot_isincludedincollective",
+        "pathslot_getprefsize",
+        "pathslot_addslot",
+        "pathslot_removeslot",
+        "pathslot_listpaths",
+        "getnumcategories",
+        "getcategoryreference",
+        "getnumitemsforcategory",
+        "getitemsforcategory",
+        "getexplicititemsforcategory",
+        "clone"}}}},
+    {"nobox", "packages", {{K_LISTRESULT, {"getsubpaths"}}}},
+    {"nobox", "packagewatcher", {{K_CANT, {"filechanged"}}}},
+};
+
+// MIDI and time: the port layer's settings messages are the lines of its
+// settings files; its hooks and the time classes' notices are private.
+const t_classkinds k_media[] = {
+    {"nobox",
+     "sysmidi",
+     {{K_LONGLONG, {"enable", "outenable"}},
+      {K_LIST, {"createinport", "createoutport", "deleteinport", "deleteoutport", "driver"}},
+      {K_NONE, {"autosetup", "systemsetup", "revert", "pclose"}},
+      {K_DEFSYM, {"driverselect"}},
+      {K_CANT,
+       {"notify", "getinports", "getoutports", "adddriver", "init", "uninit", "open", "updateobjects",
+        "midisetup_invalidate", "reassignobjects"}}}},
+    {"nobox", "itm", {{K_CANT, {"notify"}}}},
+    {"nobox", "itm_interface", {}},
+    {"nobox", "itm_clocksource", {}},
+    {"nobox", "itmclock", {}},
+    {"nobox", "time", {{K_CANT, {"getowner", "notify", "timesigchanged"}}}},
+};
+
+// The database classes: the layer calls their methods through pointers it
+// fetched once.
+const t_classkinds k_database[] = {
+    {"nobox",
+     "sqlite",
+     {{K_CANT,
+       {"execstring", "getlastinsertid", "starttransaction", "endtransaction", "flush", "createview",
+        "removeview"}}}},
+    {"nobox", "sqlite_view", {{K_CANT, {"getresult"}}}},
+    {"nobox",
+     "sqlite_result",
+     {{K_CANT,
+       {"nextrecord", "reset", "clear", "numrecords", "numfields", "fieldnamebyindex", "valuebyindex"}}}},
+};
+
+// The settings messages whose arguments are typed one by one.
+const std::map<std::string, std::vector<int>> k_sysmidi_settings = {
+    {"abbrev", {A_SYM, A_LONG, A_LONG}},
+    {"offset", {A_SYM, A_LONG, A_LONG}},
+    {"portabbrev", {A_SYM, A_SYM, A_LONG}},
+    {"portoffset", {A_SYM, A_SYM, A_LONG}},
+    {"portenable", {A_SYM, A_LONG, A_DEFLONG}},
+    {"mappingenable", {A_SYM, A_LONG, A_DEFLONG}},
+    {"inportinfo", {A_SYM, A_SYM}},
+    {"outportinfo", {A_SYM, A_SYM}},
+};
+
+// Every message a class registers is in its table with that kind, and every
+// message of the table is registered.
+void expect_class_kinds(const t_classkinds &k, const std::map<std::string, std::vector<int>> &typed = {})
+{
+    t_kivclass *c = find(k.ns, k.cls);
+    ASSERT_NE(c, nullptr) << k.cls;
+    t_table table;
+    for (const t_group &g : k.groups)
+        for (const char *name : g.names)
+            table[name] = g.kind;
+    expect_kinds(k.ns, k.cls, table);
+    for (const auto &[name, want] : typed)
+        EXPECT_EQ(text_of(registered(c, gensym(name.c_str()))), text_of(want))
+            << k.cls << " \"" << name << "\"";
+    for (const std::string &m : messages_of(c)) {
+        t_kind kind;
+        if (!table.count(m) && !typed.count(m) && !convention(m, kind))
+            ADD_FAILURE() << "no kind given for " << k.cls << " \"" << m << "\" "
+                          << text_of(registered(c, gensym(m.c_str())));
+    }
+}
+
+TEST(MessageKinds, TheDrawingObjectsHaveTheKindsOfTheirTables)
+{
+    for (const t_classkinds &k : k_drawing)
+        expect_class_kinds(k);
+}
+
+TEST(MessageKinds, CollectivesAndProjectsHaveTheKindsOfTheirTables)
+{
+    for (const t_classkinds &k : k_projects)
+        expect_class_kinds(k);
+}
+
+TEST(MessageKinds, TheMidiAndTimeClassesHaveTheKindsOfTheirTables)
+{
+    for (const t_classkinds &k : k_media)
+        expect_class_kinds(k, std::string(k.cls) == "sysmidi" ? k_sysmidi_settings
+                                                              : std::map<std::string, std::vector<int>>{});
+}
+
+TEST(MessageKinds, TheDatabaseClassesHaveTheKindsOfTheirTables)
+{
+    for (const t_classkinds &k : k_database)
+        expect_class_kinds(k);
+}
+
 } // namespace

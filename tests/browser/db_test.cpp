@@ -167,6 +167,22 @@ TEST(FileDatabase, FacadeAnswersAndEscapes)
     EXPECT_EQ(kivdb_getprogress(), -1);
     EXPECT_EQ(kivdb_addfile("/x"), -1);
     EXPECT_EQ(kivdb_user_singleton_exists("/x"), 0);
+    EXPECT_EQ(kivdb_vlurepos(), nullptr);
+    EXPECT_EQ(kivdb_object_typed(nullptr, gensym("jpatcher")), nullptr);
+    EXPECT_EQ(kivdb_search_or(&r, "%s", "x"), -1);
+    // Enumerating lists nothing; without type flags the filter is asked
+    // once for the folder and its text is freed.
+    static int16_t s_asked = 0;
+    static int s_calls = 0;
+    auto filter = [](long, int16_t path) -> t_object * {
+        s_asked = path;
+        s_calls++;
+        return reinterpret_cast<t_object *>(string_new("filtered"));
+    };
+    kivdb_enumerate_path(nullptr, nullptr, -5, nullptr, filter, 0, nullptr);
+    kivdb_enumerate_path(nullptr, nullptr, -6, nullptr, filter, 1, nullptr);
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_EQ(s_asked, -5);
     char *out = nullptr;
     const char *plain = "no quotes";
     EXPECT_EQ(kivdb_escape_singlequotes(plain, &out), 0);

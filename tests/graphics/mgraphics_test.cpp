@@ -171,7 +171,8 @@ TEST_F(MGraphics, DispatcherChecksCountsAndFiltersNumbers)
     mgraphics_call_jgraphics_method(x, gensym("no_such"), 0, nullptr);
     EXPECT_EQ(console_texts(1), std::vector<std::string>{"mgraphics: no_such is an unrecognized method"});
 
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     for (double bad : {nan, inf, -inf, 0x1p1023}) {
         send(x, "move_to", nums({5, 5}));
         send(x, "line_to", nums({bad, 7}));
@@ -251,14 +252,17 @@ TEST_F(MGraphics, LineStyleDashesAndFonts)
         const char *set, *get, *word, *back;
         int32_t value;
     } cases[] = {
-        {"set_line_cap", "get_line_cap", "round", "round", 1},   {"set_line_cap", "get_line_cap", "square", "square", 2},
-        {"set_line_cap", "get_line_cap", "other", "butt", 0},    {"set_line_join", "get_line_join", "bevel", "bevel", 2},
-        {"set_line_join", "get_line_join", "round", "round", 1}, {"set_line_join", "get_line_join", "x", "miter", 0},
+        {"set_line_cap", "get_line_cap", "round", "round", 1},
+        {"set_line_cap", "get_line_cap", "square", "square", 2},
+        {"set_line_cap", "get_line_cap", "other", "butt", 0},
+        {"set_line_join", "get_line_join", "bevel", "bevel", 2},
+        {"set_line_join", "get_line_join", "round", "round", 1},
+        {"set_line_join", "get_line_join", "x", "miter", 0},
     };
     for (const auto &c : cases) {
         send(x, c.set, words({c.word}));
         EXPECT_EQ(std::string(c.set) == "set_line_cap" ? jgraphics_get_line_cap(x->context)
-                                                        : jgraphics_get_line_join(x->context),
+                                                       : jgraphics_get_line_join(x->context),
                   c.value)
             << c.word;
         EXPECT_EQ(ask(x, c.get, &rv), 0);
@@ -417,7 +421,8 @@ TEST_F(MGraphics, ImagesFromObjectsMatricesAndFiles)
 {
     // A pixel image 10 x 10: the left half red, the right half green.
     std::vector<t_atom> size = nums({10, 10});
-    auto *img = keep((t_sketch_image *)object_new_typed(gensym("nobox"), gensym("sketch_image"), 2, size.data()));
+    auto *img =
+        keep((t_sketch_image *)object_new_typed(gensym("nobox"), gensym("sketch_image"), 2, size.data()));
     {
         t_jgraphics *g = jgraphics_create(img->surface);
         jgraphics_set_source_rgba(g, 1, 0, 0, 1);
@@ -433,9 +438,9 @@ TEST_F(MGraphics, ImagesFromObjectsMatricesAndFiles)
         int x, y;
         juce::Colour want;
     } cases[] = {
-        {{}, 2, 2, juce::Colours::red},             // whole, at its own size
+        {{}, 2, 2, juce::Colours::red}, // whole, at its own size
         {{}, 12, 2, juce::Colours::transparentBlack},
-        {{5, 0, 5, 5}, 7, 2, juce::Colours::lime},  // part, same place
+        {{5, 0, 5, 5}, 7, 2, juce::Colours::lime}, // part, same place
         {{5, 0, 5, 5}, 2, 2, juce::Colours::transparentBlack},
         {{0, 0, 5, 10, 0, 0, 20, 20}, 15, 15, juce::Colours::red}, // scaled
     };
@@ -492,12 +497,20 @@ TEST_F(MGraphics, ImagesFromObjectsMatricesAndFiles)
 TEST_F(MGraphics, SvgObjectsLoadRecolourAndRender)
 {
     auto make_svg = [&](std::vector<t_atom> av) {
-        return keep((t_mgraphics_svg *)object_new_typed(gensym("nobox"), gensym("mgraphics_svg"), (long)av.size(),
-                                                        av.data()));
+        return keep((t_mgraphics_svg *)object_new_typed(gensym("nobox"), gensym("mgraphics_svg"),
+                                                        (long)av.size(), av.data()));
     };
     t_mgraphics_svg *svg = make_svg(words({k_square_svg}));
     EXPECT_EQ(object_attr_getlong(&svg->ob, gensym("loaded")), 1);
     double wh[2] = {0, 0};
+    object_attr_getdouble_array(&svg->ob, gensym("size"), 2, wh);
+    EXPECT_EQ(wh[0], 10);
+    EXPECT_EQ(wh[1], 10);
+    // The size is the drawing's: setting it is refused and the object stays
+    // whole (the set once wrote over its header).
+    const double ones[2] = {1, 1};
+    EXPECT_NE(object_attr_setdouble_array(&svg->ob, gensym("size"), 2, ones), 0);
+    EXPECT_EQ(object_classname(&svg->ob), gensym("mgraphics_svg"));
     object_attr_getdouble_array(&svg->ob, gensym("size"), 2, wh);
     EXPECT_EQ(wh[0], 10);
     EXPECT_EQ(wh[1], 10);
@@ -625,7 +638,8 @@ TEST_F(MGraphics, FilesByNameOnTheSearchPath)
     t_mgraphics *y = make(nums({20, 20}));
     send(y, "svg_render", words({"square.svg"}));
     EXPECT_EQ(pixel(y->surface, 5, 5), juce::Colours::red);
-    auto *svg = keep((t_mgraphics_svg *)object_new_typed(gensym("nobox"), gensym("mgraphics_svg"), 0, nullptr));
+    auto *svg =
+        keep((t_mgraphics_svg *)object_new_typed(gensym("nobox"), gensym("mgraphics_svg"), 0, nullptr));
     EXPECT_EQ(ask(svg, "setsvg", &rv, words({"square.svg"})), 0);
     EXPECT_EQ(atom_getlong(&rv), 1);
     EXPECT_EQ(svg->loaded, 1);
@@ -649,13 +663,15 @@ TEST_F(MGraphics, TextFieldVisibleActsOnTheOwnersField)
 {
     static t_kivclass *fc = [] {
         t_kivclass *c = class_new("mgtest_field", nullptr, nullptr, sizeof(Field), nullptr, 0);
-        class_addattr(c, attr_offset_new("visible", gensym("char"), 0, nullptr, nullptr, offsetof(Field, visible)));
+        class_addattr(
+            c, attr_offset_new("visible", gensym("char"), 0, nullptr, nullptr, offsetof(Field, visible)));
         class_register(gensym("nobox"), c);
         return c;
     }();
     static t_kivclass *bc = [] {
         t_kivclass *c = class_new("mgtest_fieldbox", nullptr, nullptr, sizeof(FieldBox), nullptr, 0);
-        class_addattr(c, attr_offset_new("textfield", gensym("object"), 0, nullptr, nullptr, offsetof(FieldBox, field)));
+        class_addattr(c, attr_offset_new("textfield", gensym("object"), 0, nullptr, nullptr,
+                                         offsetof(FieldBox, field)));
         class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0,
                                                offsetof(FieldBox, bgcolor)));
         class_register(gensym("nobox"), c);

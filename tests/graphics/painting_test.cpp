@@ -323,4 +323,43 @@ TEST_F(Painting, HatchingOfAMissingObject)
     EXPECT_EQ(kivtest::count_covered(surface), covered);
 }
 
+// A rectangle over the whole surface covers every pixel fully, its last
+// column and row too, whatever the width; a fill that stops short of the
+// edge ends on a whole pixel as well.
+TEST(PaintingSurfaces, AFillOfTheWholeSurfaceIsOpaqueToItsEdges)
+{
+    const struct {
+        long width;
+        double right; // where the filled rectangle ends
+    } cases[] = {{4, 4}, {7, 7}, {100, 100}, {100, 88}, {129, 129}, {255, 255}, {256, 256}};
+    for (const auto &c : cases) {
+        t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, c.width, 3);
+        t_jgraphics *g = jgraphics_create(s);
+        jgraphics_set_source_rgba(g, 0, 0, 1, 1);
+        jgraphics_rectangle(g, 0, 0, c.right, 3);
+        jgraphics_fill(g);
+        jgraphics_destroy(g);
+        const int last = int(c.right) - 1;
+        for (int y = 0; y < 3; y++) {
+            EXPECT_EQ(pixel(s, 0, y).getAlpha(), 255) << c.width << " row " << y;
+            EXPECT_EQ(pixel(s, last, y).getAlpha(), 255) << c.width << " to " << c.right << " row " << y;
+        }
+        if (c.right < c.width) {
+            EXPECT_EQ(pixel(s, last + 1, 0).getAlpha(), 0) << c.width;
+        }
+        jgraphics_surface_destroy(s);
+    }
+    // A box layer's context: zoom 6 at density 2 over a box of 10 x 2.
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 120, 24);
+    t_jgraphics *g = jgraphics_create_zoomed(s, 12);
+    jgraphics_set_source_rgba(g, 0, 0, 1, 1);
+    jgraphics_rectangle(g, 0, 0, 10, 2);
+    jgraphics_fill(g);
+    jgraphics_destroy(g);
+    for (int y : {0, 23}) {
+        EXPECT_EQ(pixel(s, 119, y).getAlpha(), 255) << y;
+    }
+    jgraphics_surface_destroy(s);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The pixel image object: construction, pixels, channels, the chroma key,
 // mirroring, swapping, scaling, and copying and blending between images.
+#include "kernel/files/files_test_support.h"
 #include "kiv_bitwrap.h"
 #include "kiv_mgraphics.h"
 #include "kiv_sketch_image.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace
@@ -43,12 +45,13 @@ class SketchImage : public ::testing::Test
         made.push_back(x);
         return x;
     }
+    // A typed send, as a patch or another object makes it: the answer is
+    // what the message returns. Only "getpixel" answers in a result atom.
     long send(t_sketch_image *x, const char *msg, std::vector<t_atom> av, t_atom *rv = nullptr)
     {
-        t_atom r;
-        atom_setlong(&r, 0);
-        const long e = (long)object_method_typed(x, gensym(msg), (long)av.size(), av.data(), rv ? rv : &r);
-        return e ? e : (long)atom_getlong(rv ? rv : &r);
+        if (rv)
+            return (long)object_method_typed(x, gensym(msg), (long)av.size(), av.data(), rv);
+        return (long)(intptr_t)typedmess((t_object *)x, gensym(msg), (short)av.size(), av.data());
     }
     static std::vector<t_atom> nums(std::initializer_list<double> v)
     {
@@ -62,7 +65,8 @@ class SketchImage : public ::testing::Test
     static Bytes at(t_sketch_image *x, long px, long py)
     {
         long stride, bpp;
-        unsigned char *d = jgraphics_image_surface_lockpixels(x->surface, 0, 0, x->size[0], x->size[1], &stride, &bpp);
+        unsigned char *d =
+            jgraphics_image_surface_lockpixels(x->surface, 0, 0, x->size[0], x->size[1], &stride, &bpp);
         const unsigned char *p = d + py * stride + px * 4;
         Bytes b = {p[0], p[1], p[2], p[3]};
         jgraphics_image_surface_unlockpixels(x->surface, d);
@@ -71,7 +75,8 @@ class SketchImage : public ::testing::Test
     static void put(t_sketch_image *x, long px, long py, Bytes b)
     {
         long stride, bpp;
-        unsigned char *d = jgraphics_image_surface_lockpixels(x->surface, 0, 0, x->size[0], x->size[1], &stride, &bpp);
+        unsigned char *d =
+            jgraphics_image_surface_lockpixels(x->surface, 0, 0, x->size[0], x->size[1], &stride, &bpp);
         for (int k = 0; k < 4; k++)
             d[py * stride + px * 4 + k] = (unsigned char)b[k];
         jgraphics_image_surface_unlockpixels(x->surface, d);
@@ -118,6 +123,31 @@ TEST_F(SketchImage, ConstructionAndPixels)
     EXPECT_EQ(send(huge, "setpixel", nums({0, 0, 1, 1, 1, 1})), -1);
     send(huge, "clear", {});
     send(huge, "scale", nums({8, 8}));
+}
+
+TEST_F(SketchImage, ReadLoadsAFileOrSaysItCannotFindIt)
+{
+    // An image file of 5 x 7 with one red pixel, read into a 32 x 32 image.
+    t_sketch_image *src = make({5, 7});
+    put(src, 1, 2, Bytes{0, 0, 255, 255});
+    const std::string dir = kivtest::fresh_folder("sketch_image_read");
+    ASSERT_EQ(jgraphics_image_surface_writepng(src->surface, "dot.png", kivtest::folder_id(dir), 72), 0);
+    const std::string file = dir + "/dot.png";
+
+    t_sketch_image *x = make();
+    std::vector<t_atom> name(1);
+    atom_setsym(name.data(), gensym(file.c_str()));
+    EXPECT_EQ(send(x, "read", name), 0);
+    EXPECT_EQ(x->size[0], 5);
+    EXPECT_EQ(x->size[1], 7);
+    EXPECT_EQ(at(x, 1, 2), (Bytes{0, 0, 255, 255}));
+
+    console_rows();
+    atom_setsym(name.data(), gensym("no_such_image_here.png"));
+    EXPECT_EQ(send(x, "read", name), -1);
+    EXPECT_TRUE(posted(console_rows(), "sketch_image: can't find file no_such_image_here.png", 1));
+    EXPECT_EQ(x->size[0], 5);
+    EXPECT_EQ(send(x, "read", {}), -1);
 }
 
 TEST_F(SketchImage, ChannelsChromaFlipSwapScale)
@@ -258,7 +288,9 @@ TEST_F(SketchImage, HalfResolutionAndUnpremultiplied)
     put(src, 1, 0, {0, 0, 200, 0});
     put(src, 0, 1, {0, 0, 0, 0});
     put(src, 1, 1, {0, 0, 100, 0});
-    EXPECT_EQ(sketch_image_docopypixels(dst, src, SKETCH_COPY_HALFRES | SKETCH_COPY_OPAQUE, 0, 0, 0, 0, 1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(sketch_image_docopypixels(dst, src, SKETCH_COPY_HALFRES | SKETCH_COPY_OPAQUE, 0, 0, 0, 0, 1, 0,
+                                        0, 0, 0),
+              0);
     EXPECT_EQ(at(dst, 0, 0), (Bytes{0, 0, 100, 255}));
 
     // A drawing object's surface is un-premultiplied: alpha 128 and red 64

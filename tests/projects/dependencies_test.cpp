@@ -189,6 +189,49 @@ TEST_F(Dependencies, FoldersSwallowTheirFilesAtConsolidation)
     object_free(p);
 }
 
+// Files reported after the list was made are consolidated too when a
+// collective is built: those inside a listed folder are neither counted nor
+// written; one outside it is both.
+TEST_F(Dependencies, BuildingACollectiveConsolidatesFirst)
+{
+    std::string own = fresh_folder("media2");
+    std::filesystem::create_directories(own + "/clips");
+    write_file(own + "/clips/clip.txt", "clip");
+    write_file(own + "/clips/take.txt", "take");
+    write_file(own + "/notes.txt", "notes");
+    write_file(own + "/user.kivpat", patcher_doc(box(1, "usesmedia")));
+    int16_t id = kivtest::folder_id(own);
+    g_media = kivtest::folder_id(own + "/clips");
+    path_setdefault(id, 0);
+    auto *p = static_cast<t_object *>(fileload_type("user.kivpat", id, KIV_FOURCC('J', 'S', 'O', 'N')));
+    ASSERT_TRUE(p);
+    t_object *list = dependencylist_new(p);
+    const struct {
+        const char *name;
+        int16_t folder;
+    } reported[] = {{"clip.txt", g_media}, {"take.txt", g_media}, {"notes.txt", id}};
+    for (const auto &r : reported) {
+        t_atom av[3];
+        atom_setlong(av, 4);
+        atom_setsym(av + 1, gensym(r.name));
+        atom_setlong(av + 2, r.folder);
+        typedmess(list, gensym("addfile"), 3, av);
+        EXPECT_TRUE(named(list, r.name)) << r.name;
+    }
+    t_xpcoll *c = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("media.kvf", id, &c), 0);
+    dependencylist_buildcollective(list, reinterpret_cast<t_object *>(c), 0);
+    EXPECT_EQ(xpcoll_findentry(c, "clip.txt"), nullptr);
+    EXPECT_EQ(xpcoll_findentry(c, "take.txt"), nullptr);
+    EXPECT_NE(xpcoll_findentry(c, "notes.txt"), nullptr);
+    ASSERT_EQ(xpcoll_endwrite(c), 0);
+    xpcoll_free(c);
+    EXPECT_EQ(dependencylist_getsize(list), 2); // the folder and notes.txt
+    EXPECT_EQ(dependencylist_getfilteredsize(list, 0), 1);
+    object_free(list);
+    object_free(p);
+}
+
 TEST_F(Dependencies, ACycleBetweenPatchersEnds)
 {
     // Each names the other as a dependency; the top patcher names the first.

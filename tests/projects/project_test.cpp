@@ -3,18 +3,18 @@
 // folder without ever touching a file outside it.
 #include "projects/kivzlib.h"
 #include "projects/project.h"
-#include "projects/xpcoll_merge.h"
-#include "projects/xpcoll_write.h"
 #include "projects/project_internal.h"
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
+#include "projects/xpcoll_merge.h"
+#include "projects/xpcoll_write.h"
 
 #include "kernel/files/files_test_support.h"
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +267,121 @@ TEST_F(Projects, ReadingRulesOfTheDictionary)
     project_free(x);
 }
 
+// The attributes the inspector and code read and set, and what a new project
+// without a file starts with.
+TEST_F(Projects, AttributesOfTheProject)
+{
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    t_object *o = reinterpret_cast<t_object *>(x);
+    EXPECT_EQ(object_attr_getlong(o, S("readonly")), 0);
+    EXPECT_EQ(object_attr_getsym(o, S("name")), S("demo"));
+    EXPECT_EQ(fs::path(object_attr_getsym(o, S("filepath"))->name), fs::path(dir) / "demo.kivproj");
+    EXPECT_EQ(object_attr_getsym(o, S("devpath")), S("."));
+    // The device type is an index of None, Audio, MIDI, Instrument over its code.
+    const struct {
+        long index, code, answer;
+    } k_types[] = {
+        {2, KIV_FOURCC('m', 'm', 'm', 'm'), 2},
+        {3, KIV_FOURCC('i', 'i', 'i', 'i'), 3},
+        {1, KIV_FOURCC('a', 'a', 'a', 'a'), 1},
+        {7, 0, 0},
+        {0, 0, 0},
+    };
+    for (auto t : k_types) {
+        object_attr_setlong(o, S("okvdtype"), t.index);
+        EXPECT_EQ(long(intptr_t(object_method(o, S("getokvdtype")))), t.code) << t.index;
+        EXPECT_EQ(object_attr_getlong(o, S("okvdtype")), t.answer) << t.index;
+    }
+    // The flags store 0 or 1; the read-only ones refuse code.
+    object_attr_setlong(o, S("autolocalize"), 5);
+    EXPECT_EQ(project_getsetting(x, S("autolocalize")), 1);
+    object_attr_setsym(o, S("browsertext"), S("notes"));
+    EXPECT_EQ(object_attr_getsym(o, S("browsertext")), S("notes"));
+    EXPECT_NE(object_attr_setsym(o, S("name"), S("other")), 0);
+    EXPECT_EQ(object_attr_getsym(o, S("name")), S("demo"));
+    // Not a device project: the development path stays ".", set or read.
+    object_attr_setsym(o, S("devpath"), S("/somewhere"));
+    EXPECT_EQ(object_attr_getsym(o, S("devpath")), S("."));
+    t_dictionary *d = dictionary_fromjson(R"({"version":2,"devpath":"/somewhere","readonly":0})");
+    ASSERT_TRUE(d);
+    project_deserialize(x, d);
+    object_free(d);
+    EXPECT_EQ(project_getdevpathtext(x), S("."));
+    project_free(x);
+
+    // Without a folder there is no project file.
+    t_project *loose = project_new(S("loose"), PROJECT_NOFOLDER, PROJECT_FLAG_DONTOPEN);
+    ASSERT_TRUE(loose);
+    long ac = 0;
+    t_atom *av = nullptr;
+    EXPECT_NE(object_attr_getvalueof(reinterpret_cast<t_object *>(loose), S("filepath"), &ac, &av), 0);
+    if (av)
+        sysmem_freeptr(av);
+    project_free(loose);
+}
+
+TEST_F(Projects, CategoryQueriesOfTheProjectView)
+{
+    write_file(dir + "/main.kivpat", "{}");
+    write_file(dir + "/second.kivpat", "{}");
+    t_project *x = make();
+    ASSERT_TRUE(x);
+    t_object *o = reinterpret_cast<t_object *>(x);
+    project_add_file(x, "main.kivpat", folder, nullptr, nullptr);
+    project_add_file(x, "second.kivpat", folder, nullptr, nullptr);
+    t_dataspec *implicit = project_create_dataspec(x, S("used.kivpat"), "patcher", 0, 1, 0, 0);
+    ASSERT_TRUE(implicit);
+    project_add_dataspec(x, implicit, nullptr);
+    project_item_addparent(x, implicit, S("main.kivpat"));
+
+    EXPECT_EQ(long(intptr_t(object_method(o, S("getnumcategories")))), 6);
+    auto *patchers = static_cast<t_symbol *>(object_method(o, S("getcategoryreference"), 0L));
+    EXPECT_EQ(patchers, S("patchers"));
+    EXPECT_EQ(object_method(o, S("getcategoryreference"), 6L), nullptr);
+    EXPECT_EQ(long(intptr_t(object_method(o, S("getnumitemsforcategory"), patchers))), 3);
+    auto names = [&](const char *message, t_symbol *category, long &result) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        result = long(intptr_t(object_method(o, S(message), category, &ac, &av)));
+        std::vector<std::string> out;
+        for (long i = 0; i < ac; i++)
+            out.push_back(atom_getsym(av + i)->name);
+        if (av)
+            sysmem_freeptr(av);
+        return out;
+    };
+    long result = 0;
+    EXPECT_EQ(names("getitemsforcategory", patchers, result),
+              (std::vector<std::string>{"main.kivpat", "second.kivpat", "used.kivpat"}));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(names("getexplicititemsforcategory", patchers, result),
+              (std::vector<std::string>{"main.kivpat", "second.kivpat"}));
+    EXPECT_TRUE(names("getitemsforcategory", S("media"), result).empty());
+    EXPECT_EQ(result, -1);
+    // Switching the dependencies off drops the implicit items.
+    object_attr_setlong(o, S("showdependencies"), 0);
+    EXPECT_EQ(long(intptr_t(object_method(o, S("getnumitemsforcategory"), patchers))), 2);
+    project_free(x);
+}
+
+TEST_F(Projects, AFileIsFoundDownAFolderTreeOutsideFilteredFolders)
+{
+    fs::create_directories(dir + "/a/b");
+    fs::create_directories(dir + "/_DeletedItems");
+    write_file(dir + "/a/b/deep.txt", "deep");
+    write_file(dir + "/_DeletedItems/gone.txt", "gone");
+    write_file(dir + "/top.txt", "top");
+    int16_t found = 0;
+    EXPECT_EQ(project_path_resolvefile_recursive("deep.txt", folder, &found), 0);
+    EXPECT_EQ(found, folder_id(dir + "/a/b"));
+    EXPECT_EQ(project_path_resolvefile_recursive("top.txt", folder, &found), 0);
+    EXPECT_EQ(found, folder);
+    EXPECT_NE(project_path_resolvefile_recursive("gone.txt", folder, &found), 0);
+    EXPECT_NE(project_path_resolvefile_recursive("nothing.txt", folder, &found), 0);
+    EXPECT_NE(project_path_resolvefile_recursive("../demo/top.txt", folder, &found), 0);
+}
+
 TEST_F(Projects, BrokenProjectFileIsReportedAndNothingIsLost)
 {
     for (const char *text : {"not json at all", R"({"contents":{"patchers":{"a)"}) {
@@ -358,8 +473,8 @@ TEST_F(Projects, RelativePaths)
     EXPECT_EQ(path_fromrelativepath(folder_id(a + "/B"), "./new/deeper", name, &id, 1), 0);
     EXPECT_TRUE(fs::is_directory(a + "/B/new/deeper"));
     EXPECT_EQ(path_fromrelativepath(folder_id(a), "", name, &id, 0), -1);
-    const std::pair<const char *, short> k_rel[] = {{"", 0},        {"/abs", 0}, {"\\x", 0}, {"./a", 1},
-                                                    {"a/b", 1},     {"C:/x", 0}, {"C:\\x", 0}};
+    const std::pair<const char *, short> k_rel[] = {{"", 0},    {"/abs", 0}, {"\\x", 0},  {"./a", 1},
+                                                    {"a/b", 1}, {"C:/x", 0}, {"C:\\x", 0}};
     for (auto [text, want] : k_rel)
         EXPECT_EQ(path_isrelativepath(text), want) << text;
 }
@@ -387,8 +502,8 @@ TEST_F(Projects, LookupsAskTheProjectFirstAndSkipFilteredFolders)
         const char *found; // null: not found
     };
     const Case cases[] = {
-        {"foo.pat", true, "foo.kivpat"}, {"foo", true, "foo.kivpat"},     {"FOO.kivpat", false, "foo.kivpat"},
-        {"foo.pat", false, nullptr},     {"foo", false, nullptr},         {"foo.js", true, nullptr},
+        {"foo.pat", true, "foo.kivpat"}, {"foo", true, "foo.kivpat"}, {"FOO.kivpat", false, "foo.kivpat"},
+        {"foo.pat", false, nullptr},     {"foo", false, nullptr},     {"foo.js", true, nullptr},
     };
     char name[MAX_PATH_CHARS];
     int16_t path = 0;
@@ -536,8 +651,9 @@ TEST_F(Projects, OpenActionsAreEvaluatedOnceAfterOpening)
     static long s_heard = 0;
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("projprobe", nullptr, nullptr, sizeof(t_object), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[](t_object *) { s_heard++; })),
-                        "hello", 0);
+        class_addmethod(
+            k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[](t_object *) { s_heard++; })),
+            "hello", 0);
         class_register(S("nobox"), k);
         return k;
     }();
@@ -702,8 +818,10 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     }
     t_xpcoll *w = nullptr;
     ASSERT_EQ(xpcoll_beginwrite("device.kvf", folder_id(base), &w), 0);
-    for (auto [name, text] : {std::pair{"same.txt", "same"}, {"changed.txt", "collective text"},
-                              {"new.txt", "fresh"}, {"kept.txt", "collective copy"}}) {
+    for (auto [name, text] : {std::pair{"same.txt", "same"},
+                              {"changed.txt", "collective text"},
+                              {"new.txt", "fresh"},
+                              {"kept.txt", "collective copy"}}) {
         char **h = handle_of(text);
         xpcoll_addhandle(w, h, name, KIV_FOURCC('T', 'E', 'X', 'T'), 0, 0, 0, samedate);
         sysmem_freehandle(h);
@@ -713,15 +831,29 @@ TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
     t_xpcoll *x = xpcoll_open("device.kvf", folder_id(base), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
     ASSERT_TRUE(x);
     path_setdefault(folder_id(disk), 0);
-    xpcoll_initmerge(x, 0);
+    // The merge is driven through the collective's messages, as code that
+    // holds only the object drives it.
+    auto *coll = reinterpret_cast<t_object *>(x);
+    auto ask = [&](const char *m, void *a = nullptr) {
+        return t_atom_long(object_method(coll, gensym(m), a));
+    };
+    EXPECT_EQ(ask("initmerge"), 0);
     EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "same.txt")), XPCENTRY_MERGE_NOTHING);
     EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "new.txt")), XPCENTRY_MERGE_USECOLLECTIVE);
-    EXPECT_EQ(xpcoll_numconflicts(x), 2);
+    EXPECT_EQ(ask("numconflicts"), 2);
+    EXPECT_EQ(ask("numunresolvedconflicts"), 0);
+    EXPECT_EQ(ask("nummergeactionusecollective"), 3);
+    EXPECT_EQ(ask("nummergeaction", reinterpret_cast<void *>(t_atom_long(XPCENTRY_MERGE_NOTHING))), 1);
     // A choice made in between survives a second comparison.
     xpcentry_setmergeaction(xpcoll_findentry(x, "kept.txt"), XPCENTRY_MERGE_USEDISK);
-    xpcoll_initmerge(x, 0);
+    ask("initmerge");
     EXPECT_EQ(xpcentry_mergeaction(xpcoll_findentry(x, "kept.txt")), XPCENTRY_MERGE_USEDISK);
-    EXPECT_EQ(xpcoll_merge(x, nullptr, folder_id(base), "demo", XPCOLL_MERGE_INSIDEONLY), 0);
+    EXPECT_EQ(ask("nummergeactionusedisk"), 1);
+    char demo[] = "demo";
+    EXPECT_EQ(t_atom_long(object_method(coll, gensym("merge"), nullptr,
+                                        reinterpret_cast<void *>(t_atom_long(folder_id(base))), demo,
+                                        reinterpret_cast<void *>(t_atom_long(XPCOLL_MERGE_INSIDEONLY)))),
+              0);
     EXPECT_EQ(read_file(dir + "/changed.txt"), "collective text");
     EXPECT_EQ(read_file(dir + "/new.txt"), "fresh");
     EXPECT_FALSE(fs::exists(dir + "/same.txt"));
@@ -763,9 +895,10 @@ TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
         long flags;
     };
     const t_fourcc text = KIV_FOURCC('T', 'E', 'X', 'T');
-    for (const Entry &e : {Entry{"Gadget.kvo", "info", bundle, 0}, Entry{"Gadget/executable", "module bytes", bundle, 0},
-                           Entry{"Media/zipfolder", "zip", fold, 0}, Entry{"Gone/zipfolder", "zip", fold, 0},
-                           Entry{"unpacked.txt", "unpacked", text, XPCOLL_FLAG_EXTRACT}}) {
+    for (const Entry &e :
+         {Entry{"Gadget.kvo", "info", bundle, 0}, Entry{"Gadget/executable", "module bytes", bundle, 0},
+          Entry{"Media/zipfolder", "zip", fold, 0}, Entry{"Gone/zipfolder", "zip", fold, 0},
+          Entry{"unpacked.txt", "unpacked", text, XPCOLL_FLAG_EXTRACT}}) {
         char **h = handle_of(e.text);
         xpcoll_addhandle(w, h, e.name, e.type, 0, 0, e.flags, mdat);
         sysmem_freehandle(h);
@@ -784,15 +917,17 @@ TEST_F(Projects, MergingRebuildsBundlesAndTellsOfStoredFolders)
     EXPECT_EQ(read_file(dir + "/Gadget.kvo"), "module bytes");
     EXPECT_FALSE(fs::exists(dir + "/Gadget"));
     EXPECT_FALSE(fs::exists(dir + "/unpacked.txt"));
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(::stat((dir + "/Gadget.kvo").c_str(), &st), 0);
     std::tm tm{};
     localtime_r(&st.st_mtime, &tm);
     EXPECT_EQ(uint32_t(int64_t(st.st_mtime) + 2082844800LL + tm.tm_gmtoff), mdat);
-    for (const std::string &line : {"file written to " + dir + "/Gadget.kvo\n", "folder written to " + dir + "/Media\n",
-                                    "error writing folder to " + dir + "/Gone\n",
-                                    std::string("xpcentry_merge: unpacked.txt will be skipped, already resolved in "
-                                                "the device's project folder\n")})
+    for (const std::string &line :
+         {"file written to " + dir + "/Gadget.kvo\n", "folder written to " + dir + "/Media\n",
+          "error writing folder to " + dir + "/Gone\n",
+          std::string("xpcentry_merge: unpacked.txt will be skipped, already resolved in "
+                      "the device's project folder\n")})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     xpcoll_free(x);
 }
@@ -816,8 +951,8 @@ TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher
     fs::create_directories(out);
     g_exportfolder = folder_id(out);
     t_windows_services panels{};
-    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
-                         const char *prompt, const char *, long) -> short {
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short,
+                         const char *proposed, const char *prompt, const char *, long) -> short {
         g_proposed = proposed ? proposed : "";
         g_prompt = prompt ? prompt : "";
         std::snprintf(name, MAX_FILENAME_CHARS, "Out.okvd");
@@ -839,9 +974,10 @@ TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher
 
     console_rows();
     ASSERT_EQ(long(intptr_t(object_method(&x->ob, S("exportokvd_internal")))), 0);
-    EXPECT_EQ(console_texts(POST_LEVEL_WARN),
-              std::vector<std::string>{
-                  "No Kiv for Tarn device type specified in the Project Inspector, exporting as Audio Effect"});
+    EXPECT_EQ(
+        console_texts(POST_LEVEL_WARN),
+        std::vector<std::string>{
+            "No Kiv for Tarn device type specified in the Project Inspector, exporting as Audio Effect"});
     EXPECT_EQ(g_proposed, "demo.okvd");
     EXPECT_EQ(g_prompt, "Export as Kiv for Tarn Device...");
     // The device file reads back as a patcher whose document holds the
@@ -851,7 +987,8 @@ TEST_F(Projects, ExportingAsADeviceFileStoresTheProjectWithoutItsTopLevelPatcher
     t_object *patcher = nullptr, *project = nullptr, *contents = nullptr;
     ASSERT_EQ(dictionary_getdictionary(doc, S("patcher"), &patcher), 0);
     ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(patcher), S("project"), &project), 0);
-    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(project), S("contents"), &contents), 0);
+    ASSERT_EQ(dictionary_getdictionary(reinterpret_cast<t_dictionary *>(project), S("contents"), &contents),
+              0);
     t_atom_long type = 0;
     dictionary_getlong(reinterpret_cast<t_dictionary *>(project), S("okvdtype"), &type);
     EXPECT_EQ(type, t_atom_long(KIV_FOURCC('a', 'a', 'a', 'a')));
@@ -883,8 +1020,8 @@ TEST_F(Projects, ArchivingAsksForTheFileAndADeviceArchivesItsDeviceFile)
     fs::create_directories(out);
     g_exportfolder = folder_id(out);
     t_windows_services panels{};
-    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short, const char *proposed,
-                         const char *, const char *, long) -> short {
+    panels.savefile = [](char *name, short *path, t_fourcc *, const t_fourcc *, long, short,
+                         const char *proposed, const char *, const char *, long) -> short {
         g_proposed = proposed ? proposed : "";
         std::snprintf(name, MAX_FILENAME_CHARS, "kept"); // the extension is added
         *path = g_exportfolder;
@@ -1013,7 +1150,13 @@ TEST_F(Projects, PathSlotsAndFileUsageReports)
     EXPECT_EQ(project_searchpath_count(x), 1);
     // A file a patcher reports is copied into its category folder.
     write_file(extra + "/used.txt", "used");
-    object_method(o, S("addfiletype"), 0L, S("used.txt"), long(folder_id(extra)));
+    // The report is typed, as a patcher's file-usage lines are evaluated.
+    t_atom report[4];
+    atom_setlong(report, 0);
+    atom_setsym(report + 1, S("used.txt"));
+    atom_setlong(report + 2, folder_id(extra));
+    atom_setsym(report + 3, S("TEXT"));
+    typedmess(o, S("addfiletype"), 4, report);
     EXPECT_EQ(read_file(dir + "/data/used.txt"), "used");
     EXPECT_EQ(read_file(extra + "/used.txt"), "used");
     project_free(x);
@@ -1033,10 +1176,11 @@ const t_projects_filepreferences_services k_editor = {
     .filepreferences_new = [](t_object *) -> t_object * {
         if (!s_editorclass) {
             s_editorclass = class_new("kvtesteditor", nullptr, nullptr, sizeof(t_editor), nullptr, 0);
-            class_addattr(s_editorclass, attr_offset_new("showincludeincollective", S("long"), 0, nullptr, nullptr,
-                                                         long(offsetof(t_editor, showincludeincollective))));
             class_addattr(s_editorclass,
-                          attr_offset_new("title", S("symbol"), 0, nullptr, nullptr, long(offsetof(t_editor, title))));
+                          attr_offset_new("showincludeincollective", S("long"), 0, nullptr, nullptr,
+                                          long(offsetof(t_editor, showincludeincollective))));
+            class_addattr(s_editorclass, attr_offset_new("title", S("symbol"), 0, nullptr, nullptr,
+                                                         long(offsetof(t_editor, title))));
             class_register(S("nobox"), s_editorclass);
         }
         return static_cast<t_object *>(object_alloc(s_editorclass));

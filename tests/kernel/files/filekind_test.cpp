@@ -131,4 +131,20 @@ TEST_F(FileKinds, TypesNamesIconsAndDump)
     EXPECT_NE(std::find(lines.begin(), lines.end(), " suff_.fkprobe/type_TEXT -> fk_probe"), lines.end());
 }
 
+// "parent" and "definedpath" are read-only: setting them from code is
+// refused and leaves the kind whole and readable.
+TEST_F(FileKinds, ReadOnlyAttributesRefuseCode)
+{
+    t_kivclass *c = class_findbyname(gensym("nobox"), gensym("filekind"));
+    ASSERT_NE(c, nullptr);
+    t_object *k = static_cast<t_object *>(object_alloc(c));
+    ASSERT_NE(k, nullptr);
+    EXPECT_NE(object_attr_setsym(k, gensym("parent"), gensym("patcher")), 0);
+    EXPECT_NE(object_attr_setlong(k, gensym("definedpath"), 12345), 0);
+    EXPECT_EQ(object_classname(k), gensym("filekind"));
+    EXPECT_EQ(object_attr_getsym(k, gensym("parent")), gensym(""));
+    EXPECT_EQ(object_attr_getlong(k, gensym("definedpath")), 0);
+    object_free(k);
+}
+
 } // namespace

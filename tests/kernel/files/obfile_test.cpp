@@ -97,7 +97,8 @@ TEST_F(ObFile, ByteOrdersOf258)
         const char *order;
         std::string bytes;
     };
-    const Case cases[] = {{"big", std::string("\x01\x02", 2)}, {"native", std::string("\x02\x01", 2)},
+    const Case cases[] = {{"big", std::string("\x01\x02", 2)},
+                          {"native", std::string("\x02\x01", 2)},
                           {"little", std::string("\x02\x01", 2)}};
     for (const Case &c : cases) {
         const std::string path = dir + "/" + c.order + ".bin";
@@ -183,6 +184,10 @@ TEST_F(ObFile, AttributesFallBackAndAMissingFileStaysClosed)
     EXPECT_EQ(atom_gettype(&(const t_atom &)call("readbytes", {L(4)})), A_NOTHING);
     EXPECT_EQ(attr_long("position"), 0);
     EXPECT_EQ(attr_long("eof"), 0);
+    // The read-only folder name refuses code too, and the object stays whole.
+    EXPECT_NE(object_attr_setsym(f, sym("foldername"), sym("/elsewhere")), 0);
+    EXPECT_EQ(object_classname(f), sym("obfile"));
+    EXPECT_EQ(object_attr_getsym(f, sym("foldername")), sym(""));
     object_free(f);
     f = nullptr;
     // "write" of a full name in an existing folder creates the file there.

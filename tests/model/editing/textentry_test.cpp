@@ -12,6 +12,8 @@
 #include "kiv_undo.h"
 #include "objects/objects.h"
 
+#include <cstdio>
+
 namespace
 {
 using namespace editstest;
@@ -20,6 +22,40 @@ std::string objjson(const char *id, const char *text, int x = 10, int y = 20)
 {
     return std::string(R"({"box":{"kivclass":"newobj","id":")") + id + R"(","text":")" + text +
            R"(","patching_rect":[)" + std::to_string(x) + "," + std::to_string(y) + ",60,22]}}";
+}
+
+// A box whose own "settext" reads a level out of the text it is given.
+struct t_leveled {
+    t_jbox b;
+    long level;
+};
+t_kivclass *s_leveled = nullptr;
+
+void *leveled_new(t_symbol *, long argc, t_atom *argv)
+{
+    auto *x = static_cast<t_leveled *>(object_alloc(s_leveled));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, 0, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    jbox_ready(&x->b);
+    return x;
+}
+
+void leveled_free(t_leveled *x)
+{
+    jbox_free(&x->b);
+}
+
+void leveled_settext(t_leveled *x, const char *text)
+{
+    std::sscanf(text, "level %ld", &x->level);
+    jbox_settext(&x->b.ob, text);
+}
+
+template <class F> method fn(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
 class TextEntry : public ControllerEditsFixture
@@ -31,6 +67,13 @@ class TextEntry : public ControllerEditsFixture
         jnewobj_initclass();
         internals_initclass();
         qnew_init();
+        if (!s_leveled) {
+            s_leveled = class_new("kvleveled", fn(leveled_new), fn(leveled_free), sizeof(t_leveled), nullptr,
+                                  A_GIMME, 0);
+            jbox_initclass(s_leveled, 0);
+            class_replacemethod(s_leveled, fn(leveled_settext), "settext", A_CANT, 0);
+            class_register(sym("box"), s_leveled);
+        }
     }
 
     std::string held(const char *id)
@@ -70,6 +113,18 @@ TEST_F(TextEntry, RetypingKeepsCordsAndUndoRestoresTheBox)
     ASSERT_EQ(jpatchercontroller_redo(c), 0);
     EXPECT_EQ(held("P"), "*");
     EXPECT_EQ(cords(), before);
+}
+
+// Committing text hands it to the box's own "settext", which may make more
+// of it than the text field does.
+TEST_F(TextEntry, CommittedTextGoesThroughTheBoxsOwnSettext)
+{
+    paste(R"({"patcher":{"boxes":[{"box":{"kivclass":"kvleveled","id":"L","patching_rect":[10,10,60,22]}}],)"
+          R"("lines":[]}})");
+    ASSERT_NE(box("L"), nullptr);
+    EXPECT_EQ(type("L", "level 7"), 0);
+    ASSERT_NE(box("L"), nullptr);
+    EXPECT_EQ(reinterpret_cast<t_leveled *>(box("L"))->level, 7);
 }
 
 TEST_F(TextEntry, ARetypedBoxStaysInItsGroups)

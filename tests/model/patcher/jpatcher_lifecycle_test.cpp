@@ -163,6 +163,32 @@ TEST_F(PatcherLifecycle, ArgumentListSetsTheWindowAndWaitsForPop)
     }
 }
 
+// The old text form's "#N vpatcher left top right bottom" makes a patcher of
+// that window, locked and not shown; a paste that binds "#PO" gets its own
+// target back once.
+TEST_F(PatcherLifecycle, TheOldFormsVpatcherMakesOrReusesAPatcher)
+{
+    qnew_init();
+    t_object *receiver = gensym("#N")->thing;
+    ASSERT_NE(receiver, nullptr);
+    t_symbol *P = gensym("#P"), *PO = gensym("#PO");
+    t_atom av[4];
+    for (int i = 0; i < 4; i++)
+        atom_setlong(av + i, std::vector<long>{10, 20, 410, 320}[size_t(i)]);
+    auto *p = static_cast<t_object *>(typedmess(receiver, gensym("vpatcher"), 4, av));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(object_classname(p), gensym("jpatcher"));
+    expect_rect(defrect(p), 10, 20, 400, 300);
+    EXPECT_EQ(jpatcher_get_locked(p), 1);
+    EXPECT_EQ(P->thing, p);
+    P->thing = jp(p)->saved_P;
+
+    PO->thing = p;
+    EXPECT_EQ(typedmess(receiver, gensym("vpatcher"), 4, av), p);
+    EXPECT_EQ(PO->thing, nullptr);
+    object_free(p);
+}
+
 TEST_F(PatcherLifecycle, DictionaryLockAndVisibility)
 {
     struct Case {

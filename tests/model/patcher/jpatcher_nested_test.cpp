@@ -8,6 +8,7 @@
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_messages.h"
 #include "model/patcher/jpatcher_names.h"
+#include "model/periphery/jpatchline_probes.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,30 @@ TEST_F(Nested, MessagesPassThroughTheSubpatcher)
                                           {{"lb", 0, "t", 0}, {"t", 0, "sub", 0}, {"sub", 0, "pr", 0}}));
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(printed(), (std::vector<std::string>{"out: 105"}));
+}
+
+// An inlet box's outlet carries what the outer outlet feeding its inlet
+// carries; an outlet box's inlet feeds the subpatcher box's outlet.
+TEST_F(Nested, AnInletBoxIsTypedByTheOutletThatFeedsIt)
+{
+    t_object *x =
+        open_text("typed.kivpat", document({{"n", "i 5", 20, 20}, {"sub", "p adder", 20, 80, sub_with_io()}},
+                                           {{"n", 0, "sub", 0}}));
+    ASSERT_NE(x, nullptr);
+    t_object *sub = sub_of(x, "sub");
+    ASSERT_NE(sub, nullptr);
+    t_object *inletbox = box_by_id(sub, "in-a");
+    t_object *owner = nullptr;
+    t_atom_long ordinal = -1;
+    EXPECT_EQ(outlet_gets2(outlet_nth(inletbox, 0), &owner, &ordinal), gensym("int"));
+    EXPECT_EQ(owner, jbox_get_object(box_by_id(x, "n")));
+    EXPECT_EQ(ordinal, 0);
+    // Nothing feeds the other inlet: no type.
+    EXPECT_EQ(outlet_gets2(outlet_nth(box_by_id(sub, "in-b"), 0), &owner, &ordinal), nullptr);
+    t_object *outletbox = box_by_id(sub, "out");
+    auto *fed = static_cast<t_outlet *>(outlet_nth(jbox_get_object(box_by_id(x, "sub")), 0));
+    ASSERT_NE(fed, nullptr);
+    EXPECT_EQ(fed->o_feedinlet, inlet_nth(outletbox, 1));
 }
 
 TEST_F(Nested, DeletingAnInletBoxRemovesTheInletAndItsCords)

@@ -111,4 +111,35 @@ TEST_F(PatcherDomain, InletAndOutletArrays)
     object_free(x);
 }
 
+// Resizing counts every inlet; the first is the object's own only when its
+// class has one, so only then is there one proxy fewer than inlets.
+TEST_F(PatcherDomain, ResizingInletsCountsTheFirstOnlyWhenTheClassHasIt)
+{
+    static t_kivclass *bare = [] {
+        t_kivclass *k = class_new("kvdomainbare", nullptr, nullptr, sizeof(DomainObject), nullptr, 0);
+        class_setnoinlet(k);
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    const struct {
+        t_kivclass *cls;
+        long grown, shrunk;
+    } k_cases[] = {{domain_class(), 2, 1}, {bare, 3, 2}};
+    for (const auto &c : k_cases) {
+        auto *x = static_cast<DomainObject *>(object_alloc(c.cls));
+        t_proxy **ins = nullptr;
+        ASSERT_EQ(patcherdomain_inlets_resize(&x->ob, 3, &ins, 0), 0);
+        long n = 0;
+        while (ins[n])
+            n++;
+        EXPECT_EQ(n, c.grown) << c.cls->name->name;
+        patcherdomain_inlets_resize(&x->ob, 2, &ins, 3);
+        for (n = 0; ins[n];)
+            n++;
+        EXPECT_EQ(n, c.shrunk) << c.cls->name->name;
+        patcherdomain_freeinlets(&x->ob, &ins);
+        object_free(x);
+    }
+}
+
 } // namespace

@@ -102,6 +102,41 @@ TEST_F(Probes, ACordFromAnInletBoxIsTypedByTheOuterOutletAndAsksItsObject)
     EXPECT_EQ(result, nullptr);
 }
 
+// The count starts at 1: an owner whose method leaves it untouched has one
+// channel; one that answers 0 defers to its multichannel outputs.
+struct Channels {
+    t_object ob;
+    long answer; // -1: leave the count as it is
+};
+
+TEST_F(Probes, TheChannelCountStartsAtOne)
+{
+    static t_kivclass *k = [] {
+        t_kivclass *c = class_new("kvprobechannels", nullptr, nullptr, sizeof(Channels), nullptr, 0);
+        auto channels = [](Channels *x, void *, long *n) -> void * {
+            if (x->answer >= 0)
+                *n = x->answer;
+            return nullptr;
+        };
+        auto outputs = [](Channels *, void *) -> void * { return reinterpret_cast<void *>(8); };
+        class_addmethod(c, reinterpret_cast<method>(+channels), "signal_probechannels", A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<method>(+outputs), "multichanneloutputs", A_CANT, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    const struct {
+        long answer, channels;
+    } k_cases[] = {{-1, 1}, {0, 8}, {3, 3}};
+    for (auto c : k_cases) {
+        auto *x = static_cast<Channels *>(object_alloc(k));
+        x->answer = c.answer;
+        LooseCord cord;
+        cord.cord.outlet = outlet_new(x, "signal");
+        EXPECT_EQ(jpatchline_getchannels(&cord.cord), c.channels) << c.answer;
+        object_free(x);
+    }
+}
+
 TEST_F(Probes, TheStripeCounterMarchesWhileTheSignalRuns)
 {
     LooseCord c;
