@@ -1,6 +1,7 @@
-// Two small boxes the tool windows are built from: an invisible click area
-// that tells its listener of clicks, and a box showing an SVG file recoloured
-// for its states, whose listeners hear the mouse enter, leave and release it.
+// Three small boxes the tool windows are built from: an invisible click area
+// that tells its listener of clicks, a close button whose clients hear it
+// pressed, and a box showing an SVG file recoloured for its states, whose
+// listeners hear the mouse enter, press, leave and release it.
 // The SVG box keeps its file, colour pairs and data; drawing the file waits
 // for the drawing layer's SVG support, so it paints nothing yet.
 #include "kiv.h"
@@ -40,10 +41,16 @@ struct t_svgcolor {
     t_symbol *dataname;
     t_atom_long dataindex;
     char over;
+    char dragged; // since the last press: a release then is no click
+};
+
+struct t_closebutton {
+    t_jbox b;
 };
 
 t_kivclass *s_clickscreen = nullptr;
 t_kivclass *s_svgcolor = nullptr;
+t_kivclass *s_closebutton = nullptr;
 
 template <class T> T *box_new(t_kivclass *c, long argc, t_atom *argv)
 {
@@ -105,9 +112,39 @@ void svgcolor_mouseleave(t_svgcolor *x, t_object *, t_pt, long)
     object_notify(&x->b.ob, sym("mouseleave"), nullptr);
 }
 
+void svgcolor_mousedown(t_svgcolor *x, t_object *, t_pt, long)
+{
+    x->dragged = 0;
+    object_notify(&x->b.ob, sym("mousedown"), nullptr);
+}
+
+void svgcolor_mousedrag(t_svgcolor *x, t_object *, t_pt, long)
+{
+    x->dragged = 1;
+}
+
 void svgcolor_mouseup(t_svgcolor *x, t_object *, t_pt, long)
 {
-    object_notify(&x->b.ob, sym("mouseup"), nullptr);
+    if (!x->dragged)
+        object_notify(&x->b.ob, sym("mouseup"), nullptr);
+    x->dragged = 0;
+}
+
+void *closebutton_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_closebutton>(s_closebutton, argc, argv);
+}
+
+void closebutton_free(t_closebutton *x)
+{
+    jbox_free(&x->b);
+}
+
+void closebutton_paint(t_closebutton *, t_object *) {}
+
+void closebutton_mousedown(t_closebutton *x, t_object *, t_pt, long)
+{
+    object_notify(&x->b.ob, sym("mousedown"), nullptr);
 }
 
 t_kivclass *make(const char *name, method mnew, method mfree, long size)
@@ -146,6 +183,8 @@ void svgcolor_initclass(void)
         class_addmethod(c, fm(svgcolor_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseenter), "mouseenter", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseleave), "mouseleave", A_CANT, 0);
+        class_addmethod(c, fm(svgcolor_mousedown), "mousedown", A_CANT, 0);
+        class_addmethod(c, fm(svgcolor_mousedrag), "mousedrag", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseup), "mouseup", A_CANT, 0);
         class_addattr(c, attr_offset_new("filename", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, filename))));
@@ -160,4 +199,17 @@ void svgcolor_initclass(void)
         class_register(sym("box"), c);
     }
     s_svgcolor = c;
+}
+
+void closebutton_initclass(void)
+{
+    if (s_closebutton)
+        return;
+    t_kivclass *c = make("closebutton", fm(closebutton_new), fm(closebutton_free), sizeof(t_closebutton));
+    if (!class_findbyname(sym("box"), sym("closebutton"))) {
+        class_addmethod(c, fm(closebutton_paint), "paint", A_CANT, 0);
+        class_addmethod(c, fm(closebutton_mousedown), "mousedown", A_CANT, 0);
+        class_register(sym("box"), c);
+    }
+    s_closebutton = c;
 }
