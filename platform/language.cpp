@@ -109,4 +109,3 @@ char *cocoa_utils_getnameforlanguagecode(const char *code)
     const std::string n = name_of_code(code);
     return n.empty() ? nullptr : new_text(n);
 }
-

@@ -301,8 +301,8 @@ long preferences_attr_settranslation(void *, void *, long count, t_atom *atoms)
 void translation_initpreferences(void)
 {
     preferences_define("translation", "symbol", "Language", nullptr, "Language", 0,
-                       as_method(preferences_attr_gettranslation),
-                       as_method(preferences_attr_settranslation), 0);
+                       as_method(preferences_attr_gettranslation), as_method(preferences_attr_settranslation),
+                       0);
     t_kivclass *c = preferences_class();
     t_object *kiv = kiv_globalreceiver();
     if (!c || !kiv)

@@ -8,9 +8,9 @@
 
 // One folder that a translation put on the search path.
 struct _transubstantiation {
-    int16_t folder;  // the translation's folder
-    t_symbol *name;  // that folder's name
-    char removed;    // since taken off the search path
+    int16_t folder; // the translation's folder
+    t_symbol *name; // that folder's name
+    char removed;   // since taken off the search path
 };
 
 // One installed translation. Made once, never freed.

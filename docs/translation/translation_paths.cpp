@@ -160,7 +160,8 @@ void translation_interfacetab_addfolder(int16_t folder)
                 translation_interfacetab_addfolder(s);
         } else {
             t_symbol *n = gensym(e.name.c_str());
-            hashtab_storeflags(s_translation_interfacetab, n, reinterpret_cast<t_object *>(n), CONTAINER_FLAG_DATA);
+            hashtab_storeflags(s_translation_interfacetab, n, reinterpret_cast<t_object *>(n),
+                               CONTAINER_FLAG_DATA);
         }
     }
 }

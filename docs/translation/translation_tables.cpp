@@ -39,7 +39,8 @@ const char *refusal(const std::string &source, const std::string &translated)
     return nullptr;
 }
 
-void put(t_hashtab *table, const char *name, long line, const std::string &source, const std::string &translated)
+void put(t_hashtab *table, const char *name, long line, const std::string &source,
+         const std::string &translated)
 {
     if (const char *why = refusal(source, translated)) {
         error("%s, line %ld: %s: entry refused", name, line, why);
@@ -214,7 +215,8 @@ void translation_processcsvfile(const char *text, t_hashtab *table, const char *
     std::string source, translated;
     for (long line = 1; cx.position < cx.length; ++line) {
         const char *start = text + cx.position;
-        const char *lf = static_cast<const char *>(std::memchr(start, '\n', static_cast<size_t>(cx.length - cx.position)));
+        const char *lf =
+            static_cast<const char *>(std::memchr(start, '\n', static_cast<size_t>(cx.length - cx.position)));
         const size_t n = lf ? static_cast<size_t>(lf - start) : static_cast<size_t>(cx.length - cx.position);
         cx.position += static_cast<int64_t>(n) + (lf ? 1 : 0);
         if (!parse_csvline(std::string_view(start, n), source, translated)) {

@@ -7,6 +7,7 @@
 #include "support/started_program.h"
 
 #include "console/postseams.h"
+#include "docs/translation/translation_services.h"
 #include "graphics/graphics_seams.h"
 #include "kernel/data/data_seams.h"
 #include "kernel/data/dict_seams.h"
@@ -367,6 +368,10 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_throughseam_ui, box_object),
         SEAM_ENTRY(t_throughseam_ui, popup),
         SEAM_ENTRY(t_throughseam_ui, show),
+        SEAM_ENTRY(t_translation_services, advise_explain),
+        SEAM_ENTRY(t_translation_services, relaunch),
+        SEAM_ENTRY(t_translation_services, setdroponquit),
+        SEAM_ENTRY(t_translation_services, packages_settranslation),
         SEAM_ENTRY(t_windows_services, getfile),
         SEAM_ENTRY(t_windows_services, savefile),
         SEAM_ENTRY(t_windows_services, choosefolder),

@@ -1,16 +1,20 @@
-// Three small boxes the tool windows are built from: an invisible click area
-// that tells its listener of clicks, a close button whose clients hear it
-// pressed, and a box showing an SVG file recoloured for its states, whose
-// listeners hear the mouse enter, press, leave and release it.
+// Small boxes the tool windows are built from: an invisible click area that
+// tells its listener of clicks, a close button whose clients hear it
+// pressed, a box showing an SVG file recoloured for its states, whose
+// listeners hear the mouse enter, press, leave and release it, and a bar of
+// named, coloured squares (the progress of a tour or a lesson) whose
+// clients hear the square under the mouse and clicks on one.
 // The SVG box keeps its file, colour pairs and data; drawing the file waits
 // for the drawing layer's SVG support, so it paints nothing yet.
 #include "kiv.h"
 #include "kiv_jbox.h"
 
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/patcher_seams.h"
 #include "ui/windows/clickboxes.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 namespace
@@ -52,7 +56,10 @@ t_kivclass *s_clickscreen = nullptr;
 t_kivclass *s_svgcolor = nullptr;
 t_kivclass *s_closebutton = nullptr;
 
-template <class T> T *box_new(t_kivclass *c, long argc, t_atom *argv)
+// `init` sets the defaults that the document's attributes then override.
+template <class T, class Init = void (*)(T *)>
+T *box_new(
+    t_kivclass *c, long argc, t_atom *argv, Init init = [](T *) {})
 {
     t_dictionary *d = object_dictionaryarg(argc, argv);
     if (!d || !c)
@@ -62,6 +69,7 @@ template <class T> T *box_new(t_kivclass *c, long argc, t_atom *argv)
         return nullptr;
     jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER, argc, argv);
     x->b.heldobject = &x->b.ob;
+    init(x);
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
     return x;
@@ -147,6 +155,143 @@ void closebutton_mousedown(t_closebutton *x, t_object *, t_pt, long)
     object_notify(&x->b.ob, sym("mousedown"), nullptr);
 }
 
+// ---------------------------------------------------------------- the bar of squares
+
+constexpr long k_maxsquares = 49;
+constexpr int k_colours = 7;
+
+struct Square {
+    t_symbol *name;
+    double start, end;
+    t_atom_long value;
+};
+
+struct t_rectbar {
+    t_jbox b;
+    Square squares[k_maxsquares];
+    long count;
+    t_object *statesupplier;
+    t_atom_long mouseover;
+    t_atom_long id;
+    double colours[k_colours][4]; // bgcolor, color, color2 … color6
+};
+
+t_kivclass *s_rectbar = nullptr;
+
+Square *find(t_rectbar *x, t_symbol *name)
+{
+    for (long i = 0; i < x->count; ++i)
+        if (x->squares[i].name == name)
+            return x->squares + i;
+    return nullptr;
+}
+
+long square_at(t_rectbar *x, double px)
+{
+    for (long i = 0; i < x->count; ++i)
+        if (px >= x->squares[i].start && px < x->squares[i].end)
+            return i;
+    return -1;
+}
+
+void *rectbar_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_rectbar>(s_rectbar, argc, argv, [](t_rectbar *x) {
+        x->mouseover = -1;
+        for (auto &c : x->colours)
+            c[3] = 1;
+    });
+}
+
+void rectbar_free(t_rectbar *x)
+{
+    jbox_free(&x->b);
+}
+
+void rectbar_addrect(t_rectbar *x, t_symbol *name, double start, double end, t_atom_long value)
+{
+    Square *s = find(x, name);
+    if (!s) {
+        if (x->count >= k_maxsquares)
+            return;
+        s = x->squares + x->count++;
+        *s = {name, 0, 0, 0};
+    }
+    s->start = start;
+    s->end = end;
+    if (value != -1)
+        s->value = value;
+    jbox_redraw(&x->b.ob);
+}
+
+void rectbar_set(t_rectbar *x, t_symbol *name, t_atom_long value)
+{
+    if (Square *s = find(x, name)) {
+        s->value = value;
+        jbox_redraw(&x->b.ob);
+    }
+}
+
+void rectbar_getvalue(t_rectbar *x, t_symbol *name, t_atom_long *value)
+{
+    if (value) {
+        const Square *s = find(x, name);
+        *value = s ? s->value : 0;
+    }
+}
+
+void rectbar_paint(t_rectbar *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return;
+    t_rect r{0, 0, x->b.patching_rect.width, x->b.patching_rect.height};
+    t_rect got;
+    if (jbox_get_rect_for_view(&x->b.ob, view, &got) == 0)
+        r = {0, 0, got.width, got.height};
+    for (long i = 0; i < x->count; ++i) {
+        const Square &s = x->squares[i];
+        if (s.value == 0)
+            continue;
+        t_atom_long index = s.value;
+        if (x->statesupplier)
+            index = reinterpret_cast<t_atom_long>(
+                object_method(x->statesupplier, sym("getstate"), reinterpret_cast<void *>(x->id),
+                              reinterpret_cast<void *>(static_cast<t_atom_long>(i))));
+        if (index < 0 || index >= k_colours)
+            continue;
+        const double *c = x->colours[index];
+        const t_jrgba colour{c[0], c[1], c[2], c[3]};
+        const t_rect square{s.start, 0, s.end - s.start, r.height};
+        patcherseam_fill_rect(g, &square, &colour);
+    }
+}
+
+void track(t_rectbar *x, t_object *view, long over)
+{
+    if (over == x->mouseover)
+        return;
+    x->mouseover = over;
+    object_notify(&x->b.ob, sym("rectbar_track"), view);
+}
+
+void rectbar_mousedown(t_rectbar *x, t_object *view, t_pt pt, long)
+{
+    track(x, view, square_at(x, pt.x));
+}
+
+void rectbar_mouseup(t_rectbar *x, t_object *view, t_pt pt, long)
+{
+    if (square_at(x, pt.x) >= 0)
+        object_notify(&x->b.ob, sym("rectbar_click"), view);
+}
+
+void rectbar_mouseleave(t_rectbar *x, t_object *view, t_pt, long)
+{
+    x->mouseover = -1;
+    object_notify(&x->b.ob, sym("rectbar_track"), view);
+}
+
 t_kivclass *make(const char *name, method mnew, method mfree, long size)
 {
     if (t_kivclass *existing = class_findbyname(sym("box"), sym(name)))
@@ -191,7 +336,8 @@ void svgcolor_initclass(void)
         for (auto [name, offset] : {std::pair{"remap_global", offsetof(t_svgcolor, remap_global)},
                                     std::pair{"remap_off", offsetof(t_svgcolor, remap_off)},
                                     std::pair{"remap_mouseover", offsetof(t_svgcolor, remap_mouseover)}})
-            class_addattr(c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, nullptr, 0, long(offset)));
+            class_addattr(
+                c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, nullptr, 0, long(offset)));
         class_addattr(c, attr_offset_new("dataname", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, dataname))));
         class_addattr(c, attr_offset_new("dataindex", sym("long"), 0, nullptr, nullptr,
@@ -212,4 +358,42 @@ void closebutton_initclass(void)
         class_register(sym("box"), c);
     }
     s_closebutton = c;
+}
+
+void rectbar_initclass(void)
+{
+    if (s_rectbar)
+        return;
+    t_kivclass *c = make("rectbar", fm(rectbar_new), fm(rectbar_free), sizeof(t_rectbar));
+    if (class_findbyname(sym("box"), sym("rectbar"))) {
+        s_rectbar = c;
+        return;
+    }
+    class_addmethod(c, fm(rectbar_paint), "paint", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_addrect), "addrect", A_SYM, A_FLOAT, A_FLOAT, A_LONG, 0);
+    class_addmethod(c, fm(rectbar_set), "set", A_SYM, A_LONG, 0);
+    class_addmethod(c, fm(rectbar_getvalue), "getvalue", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousedown), "mousedown", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousedown), "mouseenter", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousedown), "mousemove", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mouseup), "mouseup", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mouseleave), "mouseleave", A_CANT, 0);
+    class_addattr(c, attr_offset_new("statesupplier", sym("object"), 0, nullptr, nullptr,
+                                     long(offsetof(t_rectbar, statesupplier))));
+    class_addattr(c, attr_offset_new("mouseover", sym("long"), 0, nullptr, nullptr,
+                                     long(offsetof(t_rectbar, mouseover))));
+    class_addattr(c, attr_offset_new("id", sym("long"), 0, nullptr, nullptr, long(offsetof(t_rectbar, id))));
+    for (int i = 0; i < k_colours; ++i) {
+        char name[16];
+        if (i == 0)
+            std::snprintf(name, sizeof name, "bgcolor");
+        else if (i == 1)
+            std::snprintf(name, sizeof name, "color");
+        else
+            std::snprintf(name, sizeof name, "color%d", i);
+        class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               long(offsetof(t_rectbar, colours) + sizeof(double[4]) * i)));
+    }
+    class_register(sym("box"), c);
+    s_rectbar = c;
 }

@@ -49,9 +49,12 @@ TEST_F(InterfaceStrings, LabelsByContextAndKeyWithTheKeyForWhatIsMissing)
     const struct {
         const char *context, *key, *want;
         t_kiv_err err;
-    } rows[] = {{"transactions", "move", "Boxen bewegen", 0}, {"transactions", "nolabel", "nolabel", -1},
-                {"things", "box", "box", -1},                {"things", "boxes", "boxes", 0},
-                {"empty", "x", "x", -1},                     {"nowhere", "move", "move", -1}};
+    } rows[] = {{"transactions", "move", "Boxen bewegen", 0},
+                {"transactions", "nolabel", "nolabel", -1},
+                {"things", "box", "box", -1},
+                {"things", "boxes", "boxes", 0},
+                {"empty", "x", "x", -1},
+                {"nowhere", "move", "move", -1}};
     for (const auto &r : rows) {
         t_kiv_err err = 0;
         EXPECT_EQ(lookup(r.context, r.key, &err), r.want) << r.context << "/" << r.key;

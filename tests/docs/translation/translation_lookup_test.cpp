@@ -51,7 +51,8 @@ TEST(TranslationLookup, EntriesMatchWholeTextsByteForByte)
     // Stored before the map is installed and through the table reader after:
     // both are seen.
     t_hashtab *map = hashtab_new(0);
-    hashtab_storeflags(map, gensym("Save"), reinterpret_cast<t_object *>(gensym("Sichern")), CONTAINER_FLAG_DATA);
+    hashtab_storeflags(map, gensym("Save"), reinterpret_cast<t_object *>(gensym("Sichern")),
+                       CONTAINER_FLAG_DATA);
     translation_core_map(map);
     translation_processcsvfile("Open,Öffnen\n%d of %s,%d von %s\n", map);
     EXPECT_STREQ(str_tr("Save"), "Sichern");
@@ -78,7 +79,8 @@ TEST(TranslationLookup, MayquoteWrapsTextsHoldingASpace)
     EXPECT_EQ(mayquote(quoted), quoted);
     const struct {
         const char *text, *want;
-    } rows[] = {{"two words", "\"two words\""}, {"\"open start", "\"\"open start\""}, {"a \"b\" c", "\"a \"b\" c\""}};
+    } rows[] = {
+        {"two words", "\"two words\""}, {"\"open start", "\"\"open start\""}, {"a \"b\" c", "\"a \"b\" c\""}};
     for (const auto &r : rows) {
         const char *got = mayquote(r.text);
         EXPECT_NE(got, r.text);

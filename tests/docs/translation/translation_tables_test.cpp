@@ -77,8 +77,7 @@ TEST(TranslationTables, UntrustworthyEntriesAreRefusedByLine)
                              "%s files,%d Dateien\n"
                              "%ld items,%ld Dinge\n"
                              "\xff\xfe,bad\n" +
-                             big + ",x\n" +
-                             "Close,Schließen\n";
+                             big + ",x\n" + "Close,Schließen\n";
     translation_processcsvfile(text.c_str(), t.t, "de.csv");
     EXPECT_EQ(t["Open"], "Öffnen");
     EXPECT_EQ(t["Close"], "Schließen");
@@ -95,11 +94,13 @@ TEST(TranslationTables, UntrustworthyEntriesAreRefusedByLine)
     EXPECT_EQ(errors, want);
 
     Table q;
-    translation_processfile("\"ok\" \"gut\"\n\n\"%d left\"\n \"%s übrig\"\n\"fine\" \"schön\"", q.t, "de.strings");
+    translation_processfile("\"ok\" \"gut\"\n\n\"%d left\"\n \"%s übrig\"\n\"fine\" \"schön\"", q.t,
+                            "de.strings");
     EXPECT_EQ(q["fine"], "schön");
     EXPECT_EQ(q[" %d left"], "<none>");
-    EXPECT_EQ(console_texts(1), std::vector<std::string>{"de.strings, line 3: a translation whose format "
-                                                         "conversions differ from its source's: entry refused"});
+    EXPECT_EQ(console_texts(1),
+              std::vector<std::string>{"de.strings, line 3: a translation whose format "
+                                       "conversions differ from its source's: entry refused"});
 }
 
 TEST(TranslationTables, ConversionsCompareKindsAndOrder)

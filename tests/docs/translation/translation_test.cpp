@@ -90,17 +90,18 @@ struct Calls {
     short answer = 0;
 } g_calls;
 
-const t_translation_services k_fake = {
-    [](const char *message, const char *explanation, const char *b1, const char *b2, const char *b3) -> short {
-        EXPECT_STREQ(message, "Restart Kiv?");
-        EXPECT_STREQ(explanation, "Restart Kiv to change Kiv Translation");
-        EXPECT_STREQ(b1, "OK");
-        EXPECT_STREQ(b2, "Cancel");
-        EXPECT_EQ(b3, nullptr);
-        ++g_calls.advised;
-        return g_calls.answer;
-    },
-    [] { ++g_calls.relaunched; }, [](long flag) { g_calls.droponquit = flag; }, nullptr};
+const t_translation_services k_fake = {[](const char *message, const char *explanation, const char *b1,
+                                          const char *b2, const char *b3) -> short {
+                                           EXPECT_STREQ(message, "Restart Kiv?");
+                                           EXPECT_STREQ(explanation, "Restart Kiv to change Kiv Translation");
+                                           EXPECT_STREQ(b1, "OK");
+                                           EXPECT_STREQ(b2, "Cancel");
+                                           EXPECT_EQ(b3, nullptr);
+                                           ++g_calls.advised;
+                                           return g_calls.answer;
+                                       },
+                                       [] { ++g_calls.relaunched; },
+                                       [](long flag) { g_calls.droponquit = flag; }, nullptr};
 
 TEST_F(TranslationChoice, SettingThePreferenceRecordsAndOffersARestart)
 {
@@ -150,7 +151,9 @@ TEST_F(TranslationChoice, TheLanguageMenuOffersEnglishAndEveryTranslation)
     translation_initpreferences();
     long n = 0;
     t_atom *av = nullptr;
-    ASSERT_EQ(object_attr_attr_getvalueof(kiv_globalreceiver(), gensym("translation"), gensym("enumvals"), &n, &av), 0);
+    ASSERT_EQ(
+        object_attr_attr_getvalueof(kiv_globalreceiver(), gensym("translation"), gensym("enumvals"), &n, &av),
+        0);
     std::vector<std::string> items;
     for (long i = 0; i < n; ++i)
         items.push_back(atom_getsym(av + i)->name);

@@ -95,9 +95,11 @@ TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
     sysmem_freeptr(av);
     object_attach_byptr_register(&listener->ob, svg, gensym("nobox"));
     // A release after a drag is no click.
-    for (const char *m : {"mouseenter", "mousedown", "mouseup", "mousedown", "mousedrag", "mouseup", "mouseleave"})
+    for (const char *m :
+         {"mouseenter", "mousedown", "mouseup", "mousedown", "mousedrag", "mouseup", "mouseleave"})
         mouse(svg, m, 0);
-    EXPECT_EQ(what, (std::vector<std::string>{"mouseenter", "mousedown", "mouseup", "mousedown", "mouseleave"}));
+    EXPECT_EQ(what,
+              (std::vector<std::string>{"mouseenter", "mousedown", "mouseup", "mousedown", "mouseleave"}));
     object_detach_byptr(&listener->ob, svg);
 
     what.clear();
