@@ -47,13 +47,16 @@ void BM_str_tr(benchmark::State &state, const char *text)
 BENCHMARK_CAPTURE(BM_str_tr, hit, "Interface text number 12345 with %d items");
 BENCHMARK_CAPTURE(BM_str_tr, miss, "A text the table does not hold");
 
+// Into the installed map, as a translation's tables are read at start-up.
 void BM_table_read(benchmark::State &state)
 {
     const std::string text = table_text();
     for (auto _ : state) {
         t_hashtab *t = hashtab_new(0);
+        translation_core_map(t);
         translation_processcsvfile(text.c_str(), t);
         benchmark::DoNotOptimize(t);
+        translation_core_map(nullptr);
         object_free(t);
     }
     state.SetItemsProcessed(state.iterations() * k_lines);

@@ -96,9 +96,15 @@ void store(t_hashtab *table, t_symbol *key, t_symbol *value)
 {
     if (!table || !key)
         return;
-    hashtab_storeflags(table, key, reinterpret_cast<t_object *>(value), CONTAINER_FLAG_DATA);
-    if (table == s_map.load(std::memory_order_acquire))
+    t_atom_long flags = CONTAINER_FLAG_DATA;
+    if (table == s_map.load(std::memory_order_acquire)) {
+        // The index holds every entry of the installed map: a key it lacks
+        // is new, and the map need not walk a slot looking for it.
+        if (!s_index.find(key))
+            flags |= HASHTAB_FLAG_NOSEARCH;
         s_index.put(key, value);
+    }
+    hashtab_storeflags(table, key, reinterpret_cast<t_object *>(value), flags);
 }
 } // namespace translation
 

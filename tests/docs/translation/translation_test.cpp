@@ -62,6 +62,18 @@ TEST_F(TranslationChoice, ADisplayEntryLoadsItsFolderAndIsReportedAsStored)
     EXPECT_EQ(translation::all().size(), 3u);
 }
 
+TEST_F(TranslationChoice, EveryTableOfTheFolderIsReadAndTheLaterOneWins)
+{
+    write_file(translations + "/de/zz.csv", "Open,Aufmachen\n");
+    write_file(translations + "/de/more.txt", "\"Close\" \"Schließen\"\n");
+    write_file(translations + "/de/sub/ignored.csv", "Save,Sichern\n");
+    write_choice("translation2.kivpref", "de");
+    start();
+    EXPECT_STREQ(str_tr("Open"), "Aufmachen");
+    EXPECT_STREQ(str_tr("Close"), "Schließen");
+    EXPECT_STREQ(str_tr("Save"), "Save");
+}
+
 TEST_F(TranslationChoice, FoldersOfOneCodeAreNotToldApart)
 {
     write_choice("translation2.kivpref", "\"Portuguese (pt-BR)\"");
