@@ -4,8 +4,8 @@
 // listeners hear the mouse enter, press, leave and release it, and a bar of
 // named, coloured squares (the progress of a tour or a lesson) whose
 // clients hear the square under the mouse and clicks on one.
-// The SVG box keeps its file, colour pairs and data; drawing the file waits
-// for the drawing layer's SVG support, so it paints nothing yet.
+// The SVG box keeps its file, colour pairs, pulsing and data; drawing the
+// file waits for the drawing layer's SVG support, so it paints nothing yet.
 #include "kiv.h"
 #include "kiv_jbox.h"
 
@@ -41,11 +41,25 @@ struct t_svgcolor {
     t_symbol *filename;
     double remap_global[8];
     double remap_off[8];
+    double remap_on[8];
     double remap_mouseover[8];
+    double remap_mousedown[8];
     t_symbol *dataname;
     t_atom_long dataindex;
+    t_atom_long draggable;
     char over;
     char dragged; // since the last press: a release then is no click
+    char pulsating;
+};
+
+// The colour pairs of each state: red, green, blue and alpha of a colour of
+// the drawing, then of the colour that replaces it.
+constexpr std::pair<const char *, size_t> k_remaps[] = {
+    {"remap_global", offsetof(t_svgcolor, remap_global)},
+    {"remap_off", offsetof(t_svgcolor, remap_off)},
+    {"remap_on", offsetof(t_svgcolor, remap_on)},
+    {"remap_mouseover", offsetof(t_svgcolor, remap_mouseover)},
+    {"remap_mousedown", offsetof(t_svgcolor, remap_mousedown)},
 };
 
 struct t_closebutton {
@@ -118,6 +132,32 @@ void svgcolor_mouseleave(t_svgcolor *x, t_object *, t_pt, long)
     x->over = 0;
     jbox_redraw(&x->b.ob);
     object_notify(&x->b.ob, sym("mouseleave"), nullptr);
+}
+
+// A pair is eight numbers: fewer replace nothing.
+long svgcolor_setremap(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
+{
+    auto *name = static_cast<t_symbol *>(object_method(attr, sym("getname")));
+    for (const auto &[remap, offset] : k_remaps) {
+        if (!name || name != sym(remap))
+            continue;
+        if (argc < 8 || !argv) {
+            object_error(&x->b.ob, "%s requires 8 arguments", remap);
+            return -1;
+        }
+        auto *pair = reinterpret_cast<double *>(reinterpret_cast<char *>(x) + offset);
+        for (int i = 0; i < 8; ++i)
+            pair[i] = atom_getfloat(argv + i);
+        jbox_redraw(&x->b.ob);
+        return 0;
+    }
+    return -1;
+}
+
+void svgcolor_pulsate(t_svgcolor *x, t_atom_long on)
+{
+    x->pulsating = on != 0;
+    jbox_redraw(&x->b.ob);
 }
 
 void svgcolor_mousedown(t_svgcolor *x, t_object *, t_pt, long)
@@ -333,11 +373,12 @@ void svgcolor_initclass(void)
         class_addmethod(c, fm(svgcolor_mouseup), "mouseup", A_CANT, 0);
         class_addattr(c, attr_offset_new("filename", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, filename))));
-        for (auto [name, offset] : {std::pair{"remap_global", offsetof(t_svgcolor, remap_global)},
-                                    std::pair{"remap_off", offsetof(t_svgcolor, remap_off)},
-                                    std::pair{"remap_mouseover", offsetof(t_svgcolor, remap_mouseover)}})
-            class_addattr(
-                c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, nullptr, 0, long(offset)));
+        for (const auto &[name, offset] : k_remaps)
+            class_addattr(c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, fm(svgcolor_setremap),
+                                                   0, long(offset)));
+        class_addattr(c, attr_offset_new("draggable", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_svgcolor, draggable))));
+        class_addmethod(c, fm(svgcolor_pulsate), "pulsate", A_LONG, 0);
         class_addattr(c, attr_offset_new("dataname", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, dataname))));
         class_addattr(c, attr_offset_new("dataindex", sym("long"), 0, nullptr, nullptr,

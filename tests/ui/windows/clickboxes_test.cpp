@@ -93,6 +93,23 @@ TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
     ASSERT_EQ(ac, 8);
     EXPECT_DOUBLE_EQ(atom_getfloat(av + 7), 7 / 8.0);
     sysmem_freeptr(av);
+    // A pair is eight numbers; fewer are refused and change nothing.
+    console_rows();
+    object_attr_setvalueof(svg, gensym("remap_mouseover"), 3, pair);
+    EXPECT_TRUE(posted(console_rows(), "remap_mouseover requires 8 arguments", POST_LEVEL_ERROR));
+    ac = 0;
+    av = nullptr;
+    object_attr_getvalueof(svg, gensym("remap_mouseover"), &ac, &av);
+    ASSERT_EQ(ac, 8);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 7), 7 / 8.0);
+    sysmem_freeptr(av);
+    object_attr_setvalueof(svg, gensym("remap_mousedown"), 8, pair);
+    ac = 0;
+    av = nullptr;
+    object_attr_getvalueof(svg, gensym("remap_mousedown"), &ac, &av);
+    ASSERT_EQ(ac, 8);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 1), 1 / 8.0);
+    sysmem_freeptr(av);
     object_attach_byptr_register(&listener->ob, svg, gensym("nobox"));
     // A release after a drag is no click.
     for (const char *m :
