@@ -23,11 +23,11 @@
 #include "kernel/seams/app_services.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv.h"
+#include "kiv_db.h"
 #include "kiv_itm.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
 #include "kiv_midi.h"
-#include "kiv_db.h"
 #include "kiv_qd.h"
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
@@ -259,8 +259,8 @@ const t_app_windows_services k_app_windows = {windows_advise, jkeyboard_getcurre
 
 // The language preference's restart dialog and relaunch, the database it
 // drops at quit and the packages a translation carries.
-const t_translation_services k_translation = {
-    advise_explain, cocoa_utils_relaunchkiv, kivdb_setdroponquit, packages_settranslation};
+const t_translation_services k_translation = {advise_explain, cocoa_utils_relaunchkiv, kivdb_setdroponquit,
+                                              packages_settranslation};
 
 // Every built subsystem fills its seams and its named steps here, before the
 // early start-up runs; what is left answers through its stand-in.

@@ -40,8 +40,7 @@ void AssistancePatcherComponentListener::enterPort(PatcherComponent *canvas, boo
         hint = !connecting ? "Drag to connect from this inlet"
                : down      ? "Release mouse button to connect to highlighted inlet"
                            : "Click to connect to highlighted inlet";
-    canvasclue_write(String_tr("connect"),
-                     String_tr(hint));
+    canvasclue_write(String_tr("connect"), String_tr(hint));
 }
 
 void AssistancePatcherComponentListener::mouseExitOutletArea(PatcherComponent *)
