@@ -16,7 +16,9 @@ constexpr const char *k_oldpreffile = "translation.kivpref";
 constexpr const char *k_restart = "Restart Kiv to change Kiv Translation";
 
 bool s_initialised = false;
-bool s_waiting = false;
+// Until the saved preferences are restored (and in a program that never
+// started the layer) the setter only hears values being restored.
+bool s_waiting = true;
 std::vector<_translation *> s_translations;
 t_symbol *s_name = nullptr;
 _translation *s_trans = nullptr;
@@ -336,7 +338,8 @@ void reset(int16_t folder)
 {
     reset_paths();
     s_folder_override = folder;
-    s_initialised = s_waiting = false;
+    s_initialised = false;
+    s_waiting = true;
     for (_translation *t : s_translations) {
         delete t->substitutions;
         delete t;

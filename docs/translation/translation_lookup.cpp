@@ -17,7 +17,7 @@ namespace
 // filled during early start-up, before other threads run, and read without
 // a lock afterwards.
 struct Index {
-    std::vector<std::pair<t_symbol *, t_symbol *>> slots;
+    std::vector<std::pair<t_symbol *, t_symbol *>> slots = std::vector<std::pair<t_symbol *, t_symbol *>>(64);
     size_t count = 0;
 
     static size_t hash(const t_symbol *s)
