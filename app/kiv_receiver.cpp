@@ -41,9 +41,8 @@ struct t_kivsettings {
     long dbenable = 1;
     long setdlgtofilepath = 0;
     t_symbol *buildstage = nullptr;
-    // Held until the collectives and the translations exist to take them.
+    // Held until the collectives exist to take it.
     long xpcolldebug = 0;
-    t_symbol *translation = nullptr;
     // overdrive lock
     uint8_t lockcount = 0;
     char savedoverdrive = 0;
@@ -273,7 +272,7 @@ void kiv_dumpxpcolls(t_object *, t_atom_long v)
 }
 void kiv_settranslation(t_object *, t_symbol *s)
 {
-    s_set.translation = s;
+    translation_set(s);
 }
 void kiv_lowprioritycollectives(t_object *, t_atom_long v)
 {

@@ -14,6 +14,7 @@
 #include "console/kivwindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
+#include "docs/translation/translation_services.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
@@ -26,6 +27,7 @@
 #include "media/audio/jpluginwrapper.h"
 #include "media/audio/jsoundfile.h"
 #include "kiv.h"
+#include "kiv_db.h"
 #include "kiv_itm.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
@@ -46,6 +48,7 @@
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
 #include "patcher/view/systemclip.h"
+#include "projects/packages.h"
 #include "projects/project.h"
 #include "projects/projects_startup.h"
 #include "ui/windows/helpers_startup.h"
@@ -114,17 +117,6 @@ const t_internals_laterclasses k_laterclasses = {
 // The outside audio library is not part of this system: there is nothing
 // to load and nothing to report.
 void ad_load() {}
-
-// Without the translation layer the interface speaks English.
-void translation_getpreferredlanguage(char **code, char **name)
-{
-    *code = static_cast<char *>(sysmem_newptr(3));
-    *name = static_cast<char *>(sysmem_newptr(8));
-    if (*code)
-        std::snprintf(*code, 3, "%s", "en");
-    if (*name)
-        std::snprintf(*name, 8, "%s", "English");
-}
 
 void default_to_app_folder()
 {
@@ -254,6 +246,11 @@ long windows_advise(void *syswindow, const char *message, const char *explanatio
 }
 const t_app_windows_services k_app_windows = {windows_advise, jkeyboard_getcurrentmodifiers};
 
+// The language preference's restart dialog and relaunch, the database it
+// drops at quit and the packages a translation carries.
+const t_translation_services k_translation = {advise_explain, cocoa_utils_relaunchkiv, kivdb_setdroponquit,
+                                              packages_settranslation};
+
 // Every built subsystem fills its seams and its named steps here, before the
 // early start-up runs; what is left answers through its stand-in.
 void install_app_seams()
@@ -299,6 +296,10 @@ void install_app_seams()
     app_setentry("itm_initclass", itm_initclass);
     app_setentry("sysmidi_initclass", sysmidi_initclass);
     app_setentry("sysmidi_createinstance", sysmidi_createinstance);
+    // translations
+    translation_services_set(&k_translation);
+    app_setentry("translation_init", translation_init);
+    app_setentry("translation_initpaths", translation_initpaths);
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);

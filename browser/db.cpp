@@ -354,6 +354,8 @@ t_object *kivdb_getlistener(void)
     return nullptr;
 }
 
+void kivdb_setdroponquit(long) {}
+
 t_symbol *kivdb_getpath(void)
 {
     return gensym("");

@@ -120,5 +120,7 @@
 
 /* application shell */
 #include "kiv_quit.h"
+/* documentation and help */
+#include "kiv_translation.h"
 
 #endif

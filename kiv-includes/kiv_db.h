@@ -56,6 +56,10 @@ KIV_API void kivdb_startup(void);
 KIV_API void kivdb_config(void);
 KIV_API void kivdb_filter(void);
 KIV_API t_object *kivdb_getlistener(void);
+/* Whether the database is dropped at quit (a new interface language names
+   its things anew); this database keeps nothing that a language names, so
+   the flag changes nothing. */
+KIV_API void kivdb_setdroponquit(long flag);
 KIV_API t_symbol *kivdb_getpath(void);
 /* The repository folder of the index: null, none is known. */
 KIV_API t_symbol *kivdb_vlurepos(void);

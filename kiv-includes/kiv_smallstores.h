@@ -17,6 +17,10 @@ struct _dictionary;
 KIV_API void simpleprefs_init(void);
 /* The dictionary; callers store and read their own keys and never free it. */
 KIV_API struct _dictionary *simpleprefs_dictionary(void);
+/* Writes the dictionary to "kivsimplepreferences.json" now (a change to an
+   existing key is not noticed by the watcher); the writer's result, -1
+   before the dictionary exists or when the file may not be written over. */
+KIV_API t_kiv_err simpleprefs_watcher_qfn(void *ignored);
 
 /* The most atoms one scoped default holds: a caller's array of this size
    always takes the value patcher_getdefault copies out. */

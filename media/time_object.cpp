@@ -2,7 +2,7 @@
 // in the unit it was given in, converted against the owner's time source,
 // kept in step with tempo and time-signature changes, and scheduling the
 // owner's function at that time.
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "media/itm_internal.h"
 #include "media/media.h"
 
@@ -472,7 +472,7 @@ void class_time_addattr(t_kivclass *c, const char *name, const char *label, long
     class_addattr(c, attribute_new(name, gensym("atom"), 0, as_method(timeattr_get), as_method(timeattr_set)));
     class_attr_addattr_parse(c, name, "style", gensym("symbol"), 0, "time");
     if (label)
-        class_attr_addattr_format(c, name, "label", gensym("symbol"), 0, "s", gensym(docs_str_tr(label)));
+        class_attr_addattr_format(c, name, "label", gensym("symbol"), 0, "s", gensym(str_tr(label)));
     const char *units = (flags & 0x2)   ? "ticks bars.beats.units notevalues"
                         : (flags & 0x4) ? "ms hh:mm:ss hz samples"
                                         : "ms hh:mm:ss ticks bars.beats.units notevalues hz samples";

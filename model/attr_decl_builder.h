@@ -3,7 +3,7 @@
 // The patcher class and the box class declare their attributes this way.
 #pragma once
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv.h"
 
 #include <initializer_list>
@@ -22,7 +22,7 @@ struct AttrDecl {
     AttrDecl &aa_sym(const char *key, const char *text, bool translate)
     {
         t_atom a;
-        atom_setsym(&a, gensym(translate ? docs_str_tr(text) : text));
+        atom_setsym(&a, gensym(translate ? str_tr(text) : text));
         class_attr_addattr_atoms(c, name, key, gensym("symbol"), 0, 1, &a);
         return *this;
     }
@@ -55,7 +55,7 @@ struct AttrDecl {
         long n = 0;
         for (const char *w : words)
             if (n < 16)
-                atom_setsym(av + n++, gensym(translate ? docs_str_tr(w) : w));
+                atom_setsym(av + n++, gensym(translate ? str_tr(w) : w));
         class_attr_addattr_atoms(c, name, "enumvals", gensym("atom"), 0, n, av);
         return *this;
     }

@@ -6,7 +6,7 @@
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kernel/seams/projects_services.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
@@ -392,7 +392,7 @@ void m_projectsearchpaths(t_project *x)
         x->searchpatheditor = editor;
         object_attr_setlong(editor, S("showincludeincollective"), 1);
         object_attach_byptr_register(&x->ob, editor, S("nobox"));
-        const char *title = docs_str_tr("Project Search Paths");
+        const char *title = str_tr("Project Search Paths");
         object_attr_setsym(editor, S("title"), S(title ? title : "Project Search Paths"));
     }
     projects_filepreferences_doshow(x->searchpatheditor);

@@ -12,6 +12,7 @@
 #include "kernel/seams/app_services.h"
 #include "kernel/seams/builtin_services.h"
 #include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kernel/seams/patcher_services.h"
 #include "kernel/seams/projects_services.h"
 #include "kernel/seams/windows_services.h"
@@ -199,7 +200,7 @@ void *finish_object(void *x, const char *name, short id, long kind)
 void no_such_object(t_symbol *classname)
 {
     t_object *box = gensym("#B")->thing;
-    object_error(box, "%s: %s", classname->name, docs_str_tr("No such object"));
+    object_error(box, "%s: %s", classname->name, str_tr("No such object"));
     t_dictionary *packages = projects_serverpackages();
     long count = 0;
     t_symbol **keys = nullptr;

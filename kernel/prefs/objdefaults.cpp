@@ -5,7 +5,7 @@
 #include "kernel/object/attributes_internal.h"
 #include "kernel/prefs/objdefaults_internal.h"
 #include "kernel/prefs/prefs_seams.h"
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv.h"
 #include "kiv_objdefaults.h"
 
@@ -289,7 +289,7 @@ t_dictionary *defaults_createoverriddenprototype(t_defaults *x, t_kivclass *c)
 void *defaults_inspector_title(t_defaults *, t_symbol **title)
 {
     if (title)
-        *title = gensym(docs_str_tr("Object Defaults"));
+        *title = gensym(str_tr("Object Defaults"));
     return nullptr;
 }
 
@@ -347,7 +347,7 @@ void *defaults_inspector_customize(t_defaults *, t_object *inspector)
 void *defaults_inspector_getcommontabname(t_defaults *, t_symbol **s)
 {
     if (s)
-        *s = gensym(docs_str_tr("Patcher"));
+        *s = gensym(str_tr("Patcher"));
     return nullptr;
 }
 
@@ -471,7 +471,7 @@ t_object *objdefaults_make(t_defaults *x, t_symbol *classname, t_symbol *attrnam
         return nullptr;
     }
     t_atom a;
-    atom_setsym(&a, label ? gensym(docs_str_tr(label->name)) : gensym(""));
+    atom_setsym(&a, label ? gensym(str_tr(label->name)) : gensym(""));
     object_attr_addattr_atoms(&x->ob, name->name, "label", gensym("symbol"), 0, 1, &a);
     atom_setsym(&a, gensym(""));
     object_attr_addattr_atoms(&x->ob, name->name, "style", gensym("symbol"), 0, 1, &a);

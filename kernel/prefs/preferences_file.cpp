@@ -417,8 +417,8 @@ void preferences_addclient(t_preferences_client fn)
 
 void preferences_preload(void)
 {
-    // The translation layer's "translation" preference is defined by that
-    // layer when it starts; the web engine takes its port from the file.
+    // The web engine takes its port from the file.
+    translation_initpreferences();
     int16_t path = 0;
     if (prefs_folder(0, &path) != 0)
         return;

@@ -30,14 +30,6 @@ template <class F> method as_method(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
-void write_now(t_watcher *)
-{
-    int16_t path = 0;
-    if (s_blocked || !s_dict || preferences_path(nullptr, 1, &path) != 0)
-        return;
-    dictionary_write(s_dict, k_file, path);
-}
-
 void watcher_notify(t_watcher *x, t_symbol *, t_symbol *msg, void *, void *)
 {
     if (msg == gensym("hashtab_entry_new") && x->qelem)
@@ -75,6 +67,16 @@ t_dictionary *read_file()
 
 } // namespace
 
+t_kiv_err simpleprefs_watcher_qfn(void *)
+{
+    int16_t path = 0;
+    if (s_blocked || !s_dict)
+        return -1;
+    if (const short err = preferences_path(nullptr, 1, &path))
+        return err;
+    return dictionary_write(s_dict, k_file, path);
+}
+
 void simpleprefs_init(void)
 {
     if (s_dict)
@@ -89,7 +91,7 @@ void simpleprefs_init(void)
     if (!s_dict)
         s_dict = dictionary_new();
     s_watcher = static_cast<t_watcher *>(object_alloc(c));
-    s_watcher->qelem = qelem_new(s_watcher, as_method(write_now));
+    s_watcher->qelem = qelem_new(s_watcher, as_method(simpleprefs_watcher_qfn));
     object_attach_byptr_register(&s_watcher->ob, reinterpret_cast<t_object *>(s_dict->entries), gensym("nobox"));
 }
 

@@ -3,7 +3,7 @@
 // own documents.
 
 #include "kernel/prefs/prefs_seams.h"
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv.h"
 #include "kiv_stylelib.h"
 
@@ -174,7 +174,7 @@ const char *style_menutitle(t_object *, t_symbol *name, const char **title)
             s = in_table(style_factorytable(1), name);
         if (s && s->parent && *s->parent->name) {
             char buf[1024];
-            snprintf(buf, sizeof buf, "%s (%s %s)", name->name, docs_str_tr("based on"), s->parent->name);
+            snprintf(buf, sizeof buf, "%s (%s %s)", name->name, str_tr("based on"), s->parent->name);
             s_text = buf;
         }
     }
@@ -200,7 +200,7 @@ t_jpopupmenu *style_getmenu(t_object *x, t_symbol *current, long base, long *sel
                         {factory, "Factory Styles:", STYLEMENU_FACTORY, true, false}};
         const bool any = !locals.empty() || !libs.empty() || !factory.empty();
         if (any) {
-            rows.push_back({Row::item, base | STYLEMENU_NOSTYLE, docs_str_tr("No Style"), false});
+            rows.push_back({Row::item, base | STYLEMENU_NOSTYLE, str_tr("No Style"), false});
             rows.push_back({Row::separator, 0, {}, false});
             if (current == gensym(""))
                 row_out = 0;
@@ -210,7 +210,7 @@ t_jpopupmenu *style_getmenu(t_object *x, t_symbol *current, long base, long *sel
             if (sec.names.empty())
                 continue;
             number++;
-            rows.push_back({Row::header, 0, docs_str_tr(sec.header), false});
+            rows.push_back({Row::header, 0, str_tr(sec.header), false});
             for (size_t i = 0; i < sec.names.size(); i++) {
                 t_symbol *name = sec.names[i];
                 const bool checked = sec.checkable && current && name == current;
@@ -224,7 +224,7 @@ t_jpopupmenu *style_getmenu(t_object *x, t_symbol *current, long base, long *sel
         }
         if (!any) {
             // Nothing but "No Style" to offer.
-            rows.push_back({Row::item, base | STYLEMENU_NOSTYLE, docs_str_tr("No Style"), false});
+            rows.push_back({Row::item, base | STYLEMENU_NOSTYLE, str_tr("No Style"), false});
             if (current == gensym(""))
                 row_out = 0;
         }

@@ -17,13 +17,6 @@ void docs_services_set(const t_docs_services *s)
     s_table.set(s);
 }
 
-const char *docs_str_tr(const char *text)
-{
-    const t_docs_services *t = table();
-    const char *out = (t && t->str_tr) ? t->str_tr(text) : nullptr;
-    return out ? out : text;
-}
-
 short docs_lesson_open(const char *name, short path, long show)
 {
     const t_docs_services *t = table();

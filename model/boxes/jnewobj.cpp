@@ -4,7 +4,7 @@
 // the text, the rectangle and the connections; a text naming a
 // user-interface class turns the box into a box of that class.
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
@@ -675,7 +675,7 @@ void declare_attributes(t_kivclass *c)
     aa_long(c, "bordercolor", "invisible", 1);
 
     if (class_attr_get(c, gensym("color"))) {
-        aa_sym(c, "color", "label", docs_str_tr("Border Color"));
+        aa_sym(c, "color", "label", str_tr("Border Color"));
         aa_sym(c, "color", "msgattrname", "bordercolor");
         aa_sym(c, "color", "preview", "horizontal_lines");
         class_attr_setstyle(c, "color");
@@ -693,10 +693,10 @@ void declare_attributes(t_kivclass *c)
                                         jp_fn(jnewobj_bgcolor_set), 0, long(offsetof(t_jnewobj, bgcolor))));
     aa_long(c, "bgcolor", "paint", 1);
     aa_sym(c, "bgcolor", "style", "rgba");
-    aa_sym(c, "bgcolor", "label", docs_str_tr("Background Color"));
+    aa_sym(c, "bgcolor", "label", str_tr("Background Color"));
     aa_long(c, "bgcolor", "save", 1);
     aa_sym(c, "bgcolor", "preview", "rect_fill");
-    aa_sym(c, "bgcolor", "category", docs_str_tr("Color"));
+    aa_sym(c, "bgcolor", "category", str_tr("Color"));
     class_attr_addattr_parse(c, "bgcolor", "legacydefault", gensym("float64"), 0, "1. 1. 1. 1.");
     class_attr_setstyle(c, "bgcolor");
     legacy_table_add(c, "bgcolor");

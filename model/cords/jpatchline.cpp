@@ -573,7 +573,7 @@ void *jpatchline_new(t_symbol *, long argc, t_atom *argv)
     }
 
     if (box1 && !jpl_box(box1)->bogus && outletnum >= jbox_numoutlets(box1))
-        object_error(box1, "%s", docsseam_str_tr("patchcord outlet out of range: deleting patchcord"));
+        object_error(box1, "%s", str_tr("patchcord outlet out of range: deleting patchcord"));
     if (!box1 && !box2)
         return nullptr;
     if ((box1 && outletnum < 0) || (box2 && inletnum < 0))

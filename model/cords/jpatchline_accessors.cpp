@@ -595,7 +595,7 @@ void classname_openhelp(const char *name)
     if (!nametab_helpname(help, sym(name)) || !help[0])
         std::snprintf(help, sizeof help, "%s", name);
     (void)nametab_helptab(sym(name));
-    object_error(nullptr, docsseam_str_tr("no help file found for %s"), help);
+    object_error(nullptr, str_tr("no help file found for %s"), help);
 }
 
 void object_openrefpage(t_object *obj)

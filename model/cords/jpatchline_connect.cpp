@@ -150,7 +150,7 @@ t_kiv_err jpatchline_plugin(t_jpatchline *x)
         return -1;
     if (!x->disabled && outlet_add(outlet, inlet) != 0) {
         t_object *dst = dest_object(x);
-        object_error(source_object(x), docsseam_str_tr("error connecting outlet %d to %s inlet %d"),
+        object_error(source_object(x), str_tr("error connecting outlet %d to %s inlet %d"),
                      static_cast<int>(x->outletnum + 1), dst ? object_classname(dst)->name : "?",
                      static_cast<int>(x->inletnum + 1));
         return -1;
@@ -324,7 +324,7 @@ t_kiv_err jpatchline_completeconnection_animated(t_jpatchline *x, t_object *box,
     }
     if ((x->inletnum < 0 || !jbox_getinlet(x->box2, static_cast<long>(x->inletnum))) &&
         !jpl_box(x->box2)->bogus) {
-        object_error(x->box2, "%s", docsseam_str_tr("patchcord inlet out of range: deleting patchcord"));
+        object_error(x->box2, "%s", str_tr("patchcord inlet out of range: deleting patchcord"));
         return -1;
     }
     const t_kiv_err result = jpatchline_plugin(x);

@@ -15,7 +15,7 @@
 #include "model/patcher/jpatcher_local.h"
 #include "model/patcher/patcher_seams.h"
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv_dictfiles.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
@@ -626,7 +626,7 @@ t_object *jpatcher_makejuibogus(t_object *patcher, t_symbol *classname, t_dictio
     object_free(copy);
     if (box) {
         jb(box)->bogus = 1;
-        object_error(box, docs_str_tr("%s: no such object"), classname ? classname->name : "");
+        object_error(box, str_tr("%s: no such object"), classname ? classname->name : "");
     }
     return box;
 }

@@ -7,7 +7,7 @@
 
 #include "model/document/patcher_load.h"
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv_dialog.h"
 #include "kiv_dictionary.h"
@@ -68,7 +68,7 @@ t_loadstate &st()
 
 const char *tr(const char *text)
 {
-    return docs_str_tr(text);
+    return str_tr(text);
 }
 
 t_symbol *cache_key(const char *name, short id)

@@ -334,7 +334,7 @@ t_atom_long jpatchercontroller_applyboxprototype(t_jpatchercontroller *x, t_obje
     }
     char label[256];
     const char *key = "applyprototype";
-    if (docsseam_localize_lookupstring(sym("transactions"), sym(key), &key) != 0 || !key)
+    if (localize_lookupstring(sym("transactions"), sym(key), &key) != 0 || !key)
         key = "applyprototype";
     std::snprintf(label, sizeof label, "%s (%s)", key, name->name);
     jpatchercontroller_begintransaction(x, label);

@@ -1,6 +1,5 @@
 #include "model/patcher/docs_seams.h"
 
-#include "kernel/seams/docs_services.h"
 #include "kernel/seams/seam_table.h"
 
 #include <cstdio>
@@ -19,17 +18,6 @@ void clear(char *buffer, long size)
 void patcher_docs_services_set(const t_patcher_docs_services *s)
 {
     s_docs.set(s);
-}
-
-t_kiv_err docsseam_localize_lookupstring(t_symbol *category, t_symbol *key, const char **text)
-{
-    if (!text)
-        return -2;
-    const t_patcher_docs_services *t = s_docs.get();
-    if (t && t->localize_lookupstring)
-        return t->localize_lookupstring(category, key, text);
-    *text = key ? key->name : "";
-    return -1;
 }
 
 void docsseam_gethelpfilename(t_object *obj, char *name, long size)
@@ -74,9 +62,4 @@ t_kiv_err docsseam_unibrowser_search(const char *text)
     char name[512];
     snprintf(name, sizeof name, "#search/%s", text ? text : "");
     return t->unibrowser_search(gensym(name));
-}
-
-const char *docsseam_str_tr(const char *text)
-{
-    return docs_str_tr(text);
 }

@@ -1,6 +1,6 @@
-// What the patcher model uses of documentation and help: interface texts of
-// the translation tables, help and reference page names of objects, and the
-// browser opened on a search. The documentation layer installs its table
+// What the patcher model uses of documentation and help: help and reference
+// page names of objects, and the browser opened on a search (interface texts
+// and their translations are the kernel's: kiv_translation.h). The documentation layer installs its table
 // once (patcher_docs_services_set); until then each call answers as the
 // system does without documentation, as said beside it.
 #pragma once
@@ -8,9 +8,6 @@
 #include "kiv.h"
 
 struct t_patcher_docs_services {
-    // localize_lookupstring: the translation of a key in a category; 0 when
-    // there is one, else the key's own text and -1.
-    t_kiv_err (*localize_lookupstring)(t_symbol *category, t_symbol *key, const char **text);
     // object_gethelpfilename / object_gethelpfiletab: the help file name and
     // tab of an object, into a buffer of that size.
     void (*gethelpfilename)(t_object *obj, char *name, long size);
@@ -24,11 +21,9 @@ struct t_patcher_docs_services {
 };
 void patcher_docs_services_set(const t_patcher_docs_services *s);
 
-// Without documentation: no translation (the key itself, -1); no help file
-// or tab and no reference page (empty names, -1 for the page); a class's page
-// is filed under its own name; no browser opens (-1). Texts are translated
-// through the kernel's documentation seam (docs_str_tr: the text itself).
-t_kiv_err docsseam_localize_lookupstring(t_symbol *category, t_symbol *key, const char **text);
+// Without documentation: no help file or tab and no reference page (empty
+// names, -1 for the page); a class's page is filed under its own name; no
+// browser opens (-1).
 void docsseam_gethelpfilename(t_object *obj, char *name, long size);
 void docsseam_gethelpfiletab(t_object *obj, char *tab, long size);
 t_kiv_err docsseam_getrefpagefilename(t_object *obj, char *name, long size);
@@ -36,4 +31,3 @@ t_symbol *docsseam_refpage_objname2objname(t_symbol *classname);
 // Opens the browser on a search for text; the text is only ever the
 // search's name, never a path or command.
 t_kiv_err docsseam_unibrowser_search(const char *text);
-const char *docsseam_str_tr(const char *text);

@@ -50,7 +50,7 @@ t_initstep s_steps[] = {
     {"jpatchercontroller_initclass", jpatchercontroller_initclass},
     {"undomanager_initclass", undomanager_initclass},
     {"jsoundfile_initclass", nullptr},
-    {"localize_init", nullptr},
+    {"localize_init", localize_init},
     {"jnewobj_initclass", jnewobj_initclass},
     {"textfield_initclass", nullptr},
     {"jinlet_initclass", jinlet_initclass},

@@ -1,7 +1,7 @@
 // The patcher class: its set-up, the class-wide state that patchers share,
 // the patcher ids and the initial values of a patcher's record.
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "model/boxes/jbox_cords.h"
 #include "model/document/jpatcher_files.h"
 #include "model/patcher/jpatcher_internal.h"
@@ -178,10 +178,10 @@ void jpatcher_initclass(void)
     class_sticky(c, gensym("sticky_method"), gensym("undocumented"), sticky_long("undocumented", 1));
     jpatcher_messages_addmethods(c);
     patcherseam_class_addtransform(c, jp_method(transform_tobpatcher), "transform_tobpatcher", nullptr,
-                                   docs_str_tr("Patcher to Bpatcher"));
+                                   str_tr("Patcher to Bpatcher"));
     patcherseam_class_addtransform(c, jp_method(transform_tosubpatcher), "transform_tosubpatcher",
                                    "transfprm_subpatcher_enable",
-                                   docs_str_tr("Abstraction to Embedded Subpatcher"));
+                                   str_tr("Abstraction to Embedded Subpatcher"));
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
     class_register(nobox, c);
     s_jpatcher_class = c;

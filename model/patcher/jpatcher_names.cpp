@@ -3,7 +3,7 @@
 
 #include "model/patcher/jpatcher_names.h"
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv_fileformat.h"
 #include "kiv_hashtab.h"
@@ -196,7 +196,7 @@ char *jpatcher_filelist_text(t_object *p)
             const char *label = has_real_method(e, "dsp64") ? "ULQ64 Object   "
                                 : has_real_method(e, "dsp") ? "ULQ32 Object   "
                                                             : "Kiv Object     ";
-            line = std::string(docs_str_tr(label)) + entry_name(e);
+            line = std::string(str_tr(label)) + entry_name(e);
             char folder[MAX_PATH_CHARS] = "";
             path_toabsolutesystempath(class_folder(e), "", folder);
             where = folder;
@@ -322,7 +322,7 @@ t_atom_long jpatcher_forbidclose(t_object *p)
         t_object *held = jbox_get_object(b);
         if (jpatcher_debugger_holds(held)) {
             object_error_obtrusive(
-                held, "%s", docs_str_tr("patcher cannot be closed because objects are in use by debugger"));
+                held, "%s", str_tr("patcher cannot be closed because objects are in use by debugger"));
             return 1;
         }
     }

@@ -6,7 +6,7 @@
 #include "model/periphery/jpatcher_drop.h"
 
 #include "kernel/seams/audio_services.h"
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv_dictfiles.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
@@ -259,7 +259,7 @@ const char *choose_table(t_object *patcher, t_object *drag, bool locked)
 
 std::string translated_label(const char *label, t_symbol *item)
 {
-    const char *tr = docs_str_tr(label);
+    const char *tr = str_tr(label);
     std::string text = tr ? tr : label;
     const size_t at = text.find("%s");
     if (at != std::string::npos)

@@ -3,7 +3,7 @@
 #include "model/periphery/prototypes_templates.h"
 
 #include "kernel/files/files_seams.h"
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv_binbuf.h"
 #include "kiv_dictfiles.h"
@@ -201,7 +201,7 @@ std::map<t_symbol *, t_symbol *> &default_names()
 
 const char *none_text()
 {
-    const char *t = docs_str_tr("<none>");
+    const char *t = str_tr("<none>");
     return t ? t : "<none>";
 }
 

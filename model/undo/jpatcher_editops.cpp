@@ -66,7 +66,7 @@ bool loading(t_jpatchercontroller *x)
 std::string transaction_text(t_symbol *key)
 {
     const char *text = nullptr;
-    if (docsseam_localize_lookupstring(sym("transactions"), key, &text) == 0 && text)
+    if (localize_lookupstring(sym("transactions"), key, &text) == 0 && text)
         return text;
     return key->name;
 }

@@ -69,7 +69,7 @@ const char *translation(t_symbol *key)
     const char *text = nullptr;
     if (!key)
         return "";
-    if (docsseam_localize_lookupstring(sym("transactions"), key, &text) != 0 || !text)
+    if (localize_lookupstring(sym("transactions"), key, &text) != 0 || !text)
         text = key->name;
     return text ? text : "";
 }

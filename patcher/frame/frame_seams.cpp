@@ -1,7 +1,7 @@
 #include "patcher/frame/frame_seams.h"
 
 #include "graphics/font_internal.h"
-#include "kernel/seams/docs_services.h"
+#include "docs/translation/string_tr.h"
 #include "kiv_dispatch.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
@@ -24,7 +24,7 @@ juce::Font systemFont(float height)
 
 juce::String tr(const char *text)
 {
-    return juce::String::fromUTF8(docs_str_tr(text));
+    return String_tr(text);
 }
 
 juce::Colour interfaceColour(const char *name, juce::Colour fallback)

@@ -1,6 +1,6 @@
 #include "patcher/view/AssistancePatcherComponentListener.h"
 
-#include "kernel/seams/docs_services.h"
+#include "docs/translation/string_tr.h"
 #include "patcher/view/AssistanceComponent.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/canvas_clue.h"
@@ -40,8 +40,7 @@ void AssistancePatcherComponentListener::enterPort(PatcherComponent *canvas, boo
         hint = !connecting ? "Drag to connect from this inlet"
                : down      ? "Release mouse button to connect to highlighted inlet"
                            : "Click to connect to highlighted inlet";
-    canvasclue_write(juce::String::fromUTF8(docs_str_tr("connect")),
-                     juce::String::fromUTF8(docs_str_tr(hint)));
+    canvasclue_write(String_tr("connect"), String_tr(hint));
 }
 
 void AssistancePatcherComponentListener::mouseExitOutletArea(PatcherComponent *)

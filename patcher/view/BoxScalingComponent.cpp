@@ -8,7 +8,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
 
-#include "kernel/seams/docs_services.h"
+#include "docs/translation/string_tr.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
@@ -39,7 +39,7 @@ double property(BoxComponent *c, const char *name)
 
 juce::String tr(const char *text)
 {
-    return juce::String::fromUTF8(docs_str_tr(text));
+    return String_tr(text);
 }
 
 } // namespace
@@ -272,7 +272,7 @@ void BoxScalingComponent::mouseDrag(const juce::MouseEvent &e)
     const double dx = offset.x / zoom, dy = offset.y / zoom;
     if (!dragging) {
         canvas.beginMoveBoxes(long(boxes.size()), boxes.data(),
-                              sym(docs_str_tr(scaleMode == openSpace ? "Move" : "Scale")), true);
+                              sym(str_tr(scaleMode == openSpace ? "Move" : "Scale")), true);
         dragging = true;
         repaint();
     }

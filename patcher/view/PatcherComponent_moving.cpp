@@ -16,7 +16,7 @@
 #include "patcher/view/DragoverFeedbackBadgeComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
@@ -71,7 +71,7 @@ const StartIds &start_ids()
 const char *localized(const char *table, const char *key)
 {
     const char *text = nullptr;
-    if (docsseam_localize_lookupstring(sym(table), sym(key), &text) != 0 || !text)
+    if (localize_lookupstring(sym(table), sym(key), &text) != 0 || !text)
         text = key;
     return text;
 }
@@ -216,7 +216,7 @@ void PatcherComponent::beginMoveSelectedBoxes(bool mouseDriven)
     t_atom *atoms = nullptr;
     getSelectedBoxes(&count, &atoms);
     if (count > 0 && atoms)
-        beginMoveBoxes(count, atoms, sym(docs_str_tr("Move")), mouseDriven);
+        beginMoveBoxes(count, atoms, sym(str_tr("Move")), mouseDriven);
     if (atoms)
         sysmem_freeptr(atoms);
 }

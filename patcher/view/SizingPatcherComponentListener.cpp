@@ -5,7 +5,7 @@
 #include "patcher/view/AlignmentGuideComponent.h"
 #include "patcher/view/BoxComponent.h"
 
-#include "kernel/seams/docs_services.h"
+#include "docs/translation/string_tr.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
 
@@ -232,7 +232,7 @@ void SizingPatcherComponentListener::showLayoutBubbleAt(MyBubbleMessageComponent
 
 void SizingPatcherComponentListener::clueWrite(const char *title, const juce::String &text)
 {
-    clueTitle = juce::String::fromUTF8(docs_str_tr(title));
+    clueTitle = String_tr(title);
     clueText = text;
 }
 

@@ -5,7 +5,7 @@
 // (patcherview_geometry.cpp). Nothing outside the view includes it.
 #pragma once
 
-#include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "patcher/view/patcherview.h"
 
 #include <string>
@@ -75,7 +75,7 @@ struct t_patcherview {
 // A text the user reads, translated.
 inline std::string patcherview_tr(const char *text)
 {
-    return docs_str_tr(text);
+    return str_tr(text);
 }
 
 // The view of an object, or null when it is none.

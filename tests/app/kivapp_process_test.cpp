@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -30,14 +32,18 @@ fs::path examples_folder()
 }
 
 // kivapp with its arguments, its standard error read through a pipe, in a
-// scratch home so that the user's preferences are not touched.
+// scratch home so that the user's preferences are not touched; `prepare`
+// fills the home before the program starts.
 class Running
 {
   public:
-    explicit Running(const std::vector<std::string> &args)
+    explicit Running(const std::vector<std::string> &args,
+                     const std::function<void(const fs::path &home)> &prepare = {})
     {
         home = fs::temp_directory_path() / ("kivapp_home_" + std::to_string(getpid()));
         fs::create_directories(home);
+        if (prepare)
+            prepare(home);
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -139,6 +145,38 @@ TEST(KivappProcess, WithoutADisplaySaysSoOnceAndRunsTheDocument)
     const size_t first = app.log.find(notice);
     ASSERT_NE(first, std::string::npos) << app.log;
     EXPECT_EQ(app.log.find(notice, first + 1), std::string::npos) << app.log;
+}
+
+// A translation chosen in an earlier run speaks from the start on: its table
+// is read before any document opens.
+TEST(KivappProcess, TheChosenTranslationSpeaksFromTheStart)
+{
+    const fs::path folder = build_folder() / "resources" / "translations" / "de";
+    fs::create_directories(folder);
+    std::ofstream(folder / "de.csv") << "No such object,Kein solches Objekt\n";
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+            fs::remove(folder.parent_path(), ec); // only when nothing else is there
+        }
+    } cleanup{folder};
+    const fs::path doc =
+        fs::temp_directory_path() / ("kivapp_translation_" + std::to_string(getpid()) + ".kivpat");
+    std::ofstream(doc)
+        << R"({ "patcher" : { "classnamespace" : "box", "rect" : [ 100.0, 100.0, 200.0, 100.0 ],
+        "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "nosuchthingatall", "id" : "obj-1",
+        "numinlets" : 1, "numoutlets" : 0, "patching_rect" : [ 20.0, 20.0, 100.0, 22.0 ] } } ], "lines" : [ ] } })";
+    Running app({doc.string()}, [](const fs::path &home) {
+        const fs::path settings = home / ".config" / "Verdalune" / "kivapp" / "Settings";
+        fs::create_directories(settings);
+        std::ofstream(settings / "translation2.kivpref") << "{ \"current_translation\" : \"German (de)\" }\n";
+    });
+    EXPECT_TRUE(app.waitFor("nosuchthingatall: Kein solches Objekt")) << app.log;
+    EXPECT_EQ(app.quitWith(SIGTERM), 0) << app.log;
+    fs::remove(doc);
 }
 
 TEST(KivappProcess, RunsWithoutADocumentUntilInterrupted)

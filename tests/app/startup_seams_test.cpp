@@ -7,6 +7,7 @@
 #include "support/started_program.h"
 
 #include "console/postseams.h"
+#include "docs/translation/translation_services.h"
 #include "graphics/graphics_seams.h"
 #include "kernel/data/data_seams.h"
 #include "kernel/data/dict_seams.h"
@@ -116,7 +117,6 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_dictseam_compression, decompressjson),
         SEAM_ENTRY(t_dictseam_dialogs, open),
         SEAM_ENTRY(t_dictseam_dialogs, saveas),
-        SEAM_ENTRY(t_docs_services, str_tr),
         SEAM_ENTRY(t_docs_services, lesson_open),
         SEAM_ENTRY(t_editops_services, autoconnect),
         SEAM_ENTRY(t_editops_services, avoidcollisions),
@@ -223,7 +223,6 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_class_hooks, companions_initclass),
         SEAM_ENTRY(t_patcher_debug_services, isenabled),
         SEAM_ENTRY(t_patcher_debug_services, setvalue),
-        SEAM_ENTRY(t_patcher_docs_services, localize_lookupstring),
         SEAM_ENTRY(t_patcher_docs_services, gethelpfilename),
         SEAM_ENTRY(t_patcher_docs_services, gethelpfiletab),
         SEAM_ENTRY(t_patcher_docs_services, getrefpagefilename),
@@ -369,6 +368,10 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_throughseam_ui, box_object),
         SEAM_ENTRY(t_throughseam_ui, popup),
         SEAM_ENTRY(t_throughseam_ui, show),
+        SEAM_ENTRY(t_translation_services, advise_explain),
+        SEAM_ENTRY(t_translation_services, relaunch),
+        SEAM_ENTRY(t_translation_services, setdroponquit),
+        SEAM_ENTRY(t_translation_services, packages_settranslation),
         SEAM_ENTRY(t_windows_services, getfile),
         SEAM_ENTRY(t_windows_services, savefile),
         SEAM_ENTRY(t_windows_services, choosefolder),
@@ -438,9 +441,9 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
          "t_editops_services.msg_stack_contains_object",
      }},
     {"documentation, help and translations",
-     {"t_docs_services.lesson_open", "t_docs_services.str_tr", "t_objseam_docs.request_classinfo",
+     {"t_docs_services.lesson_open", "t_objseam_docs.request_classinfo",
       "t_patcher_docs_services.gethelpfilename", "t_patcher_docs_services.gethelpfiletab",
-      "t_patcher_docs_services.getrefpagefilename", "t_patcher_docs_services.localize_lookupstring",
+      "t_patcher_docs_services.getrefpagefilename",
       "t_patcher_docs_services.refpage_objname2objname", "t_patcher_docs_services.unibrowser_search"}},
     {"projects, packages and collectives", {"t_projects_services.serverpackages"}},
     {"the file database and the File Preferences window",

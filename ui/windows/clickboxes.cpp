@@ -1,15 +1,20 @@
-// Two small boxes the tool windows are built from: an invisible click area
-// that tells its listener of clicks, and a box showing an SVG file recoloured
-// for its states, whose listeners hear the mouse enter, leave and release it.
-// The SVG box keeps its file, colour pairs and data; drawing the file waits
-// for the drawing layer's SVG support, so it paints nothing yet.
+// Small boxes the tool windows are built from: an invisible click area that
+// tells its listener of clicks, a close button whose clients hear it
+// pressed, a box showing an SVG file recoloured for its states, whose
+// listeners hear the mouse enter, press, leave and release it, and a bar of
+// named, coloured squares (the progress of a tour or a lesson) whose
+// clients hear the square under the mouse and clicks on one.
+// The SVG box keeps its file, colour pairs, pulsing and data; drawing the
+// file waits for the drawing layer's SVG support, so it paints nothing yet.
 #include "kiv.h"
 #include "kiv_jbox.h"
 
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/patcher_seams.h"
 #include "ui/windows/clickboxes.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 namespace
@@ -36,16 +41,39 @@ struct t_svgcolor {
     t_symbol *filename;
     double remap_global[8];
     double remap_off[8];
+    double remap_on[8];
     double remap_mouseover[8];
+    double remap_mousedown[8];
     t_symbol *dataname;
     t_atom_long dataindex;
+    t_atom_long draggable;
     char over;
+    char dragged; // since the last press: a release then is no click
+    char pulsating;
+};
+
+// The colour pairs of each state: red, green, blue and alpha of a colour of
+// the drawing, then of the colour that replaces it.
+constexpr std::pair<const char *, size_t> k_remaps[] = {
+    {"remap_global", offsetof(t_svgcolor, remap_global)},
+    {"remap_off", offsetof(t_svgcolor, remap_off)},
+    {"remap_on", offsetof(t_svgcolor, remap_on)},
+    {"remap_mouseover", offsetof(t_svgcolor, remap_mouseover)},
+    {"remap_mousedown", offsetof(t_svgcolor, remap_mousedown)},
+};
+
+struct t_closebutton {
+    t_jbox b;
 };
 
 t_kivclass *s_clickscreen = nullptr;
 t_kivclass *s_svgcolor = nullptr;
+t_kivclass *s_closebutton = nullptr;
 
-template <class T> T *box_new(t_kivclass *c, long argc, t_atom *argv)
+// `init` sets the defaults that the document's attributes then override.
+template <class T, class Init = void (*)(T *)>
+T *box_new(
+    t_kivclass *c, long argc, t_atom *argv, Init init = [](T *) {})
 {
     t_dictionary *d = object_dictionaryarg(argc, argv);
     if (!d || !c)
@@ -55,6 +83,7 @@ template <class T> T *box_new(t_kivclass *c, long argc, t_atom *argv)
         return nullptr;
     jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER, argc, argv);
     x->b.heldobject = &x->b.ob;
+    init(x);
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
     return x;
@@ -105,9 +134,202 @@ void svgcolor_mouseleave(t_svgcolor *x, t_object *, t_pt, long)
     object_notify(&x->b.ob, sym("mouseleave"), nullptr);
 }
 
+// A pair is eight numbers: fewer replace nothing.
+long svgcolor_setremap(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
+{
+    auto *name = static_cast<t_symbol *>(object_method(attr, sym("getname")));
+    for (const auto &[remap, offset] : k_remaps) {
+        if (!name || name != sym(remap))
+            continue;
+        if (argc < 8 || !argv) {
+            object_error(&x->b.ob, "%s requires 8 arguments", remap);
+            return -1;
+        }
+        auto *pair = reinterpret_cast<double *>(reinterpret_cast<char *>(x) + offset);
+        for (int i = 0; i < 8; ++i)
+            pair[i] = atom_getfloat(argv + i);
+        jbox_redraw(&x->b.ob);
+        return 0;
+    }
+    return -1;
+}
+
+void svgcolor_pulsate(t_svgcolor *x, t_atom_long on)
+{
+    x->pulsating = on != 0;
+    jbox_redraw(&x->b.ob);
+}
+
+void svgcolor_mousedown(t_svgcolor *x, t_object *, t_pt, long)
+{
+    x->dragged = 0;
+    object_notify(&x->b.ob, sym("mousedown"), nullptr);
+}
+
+void svgcolor_mousedrag(t_svgcolor *x, t_object *, t_pt, long)
+{
+    x->dragged = 1;
+}
+
 void svgcolor_mouseup(t_svgcolor *x, t_object *, t_pt, long)
 {
-    object_notify(&x->b.ob, sym("mouseup"), nullptr);
+    if (!x->dragged)
+        object_notify(&x->b.ob, sym("mouseup"), nullptr);
+    x->dragged = 0;
+}
+
+void *closebutton_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_closebutton>(s_closebutton, argc, argv);
+}
+
+void closebutton_free(t_closebutton *x)
+{
+    jbox_free(&x->b);
+}
+
+void closebutton_paint(t_closebutton *, t_object *) {}
+
+void closebutton_mousedown(t_closebutton *x, t_object *, t_pt, long)
+{
+    object_notify(&x->b.ob, sym("mousedown"), nullptr);
+}
+
+// ---------------------------------------------------------------- the bar of squares
+
+constexpr long k_maxsquares = 49;
+constexpr int k_colours = 7;
+
+struct Square {
+    t_symbol *name;
+    double start, end;
+    t_atom_long value;
+};
+
+struct t_rectbar {
+    t_jbox b;
+    Square squares[k_maxsquares];
+    long count;
+    t_object *statesupplier;
+    t_atom_long mouseover;
+    t_atom_long id;
+    double colours[k_colours][4]; // bgcolor, color, color2 … color6
+};
+
+t_kivclass *s_rectbar = nullptr;
+
+Square *find(t_rectbar *x, t_symbol *name)
+{
+    for (long i = 0; i < x->count; ++i)
+        if (x->squares[i].name == name)
+            return x->squares + i;
+    return nullptr;
+}
+
+long square_at(t_rectbar *x, double px)
+{
+    for (long i = 0; i < x->count; ++i)
+        if (px >= x->squares[i].start && px < x->squares[i].end)
+            return i;
+    return -1;
+}
+
+void *rectbar_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_rectbar>(s_rectbar, argc, argv, [](t_rectbar *x) {
+        x->mouseover = -1;
+        for (auto &c : x->colours)
+            c[3] = 1;
+    });
+}
+
+void rectbar_free(t_rectbar *x)
+{
+    jbox_free(&x->b);
+}
+
+void rectbar_addrect(t_rectbar *x, t_symbol *name, double start, double end, t_atom_long value)
+{
+    Square *s = find(x, name);
+    if (!s) {
+        if (x->count >= k_maxsquares)
+            return;
+        s = x->squares + x->count++;
+        *s = {name, 0, 0, 0};
+    }
+    s->start = start;
+    s->end = end;
+    if (value != -1)
+        s->value = value;
+    jbox_redraw(&x->b.ob);
+}
+
+void rectbar_set(t_rectbar *x, t_symbol *name, t_atom_long value)
+{
+    if (Square *s = find(x, name)) {
+        s->value = value;
+        jbox_redraw(&x->b.ob);
+    }
+}
+
+void rectbar_getvalue(t_rectbar *x, t_symbol *name, t_atom_long *value)
+{
+    if (value) {
+        const Square *s = find(x, name);
+        *value = s ? s->value : 0;
+    }
+}
+
+void rectbar_paint(t_rectbar *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return;
+    t_rect r{0, 0, x->b.patching_rect.width, x->b.patching_rect.height};
+    t_rect got;
+    if (jbox_get_rect_for_view(&x->b.ob, view, &got) == 0)
+        r = {0, 0, got.width, got.height};
+    for (long i = 0; i < x->count; ++i) {
+        const Square &s = x->squares[i];
+        if (s.value == 0)
+            continue;
+        t_atom_long index = s.value;
+        if (x->statesupplier)
+            index = reinterpret_cast<t_atom_long>(
+                object_method(x->statesupplier, sym("getstate"), reinterpret_cast<void *>(x->id),
+                              reinterpret_cast<void *>(static_cast<t_atom_long>(i))));
+        if (index < 0 || index >= k_colours)
+            continue;
+        const double *c = x->colours[index];
+        const t_jrgba colour{c[0], c[1], c[2], c[3]};
+        const t_rect square{s.start, 0, s.end - s.start, r.height};
+        patcherseam_fill_rect(g, &square, &colour);
+    }
+}
+
+void track(t_rectbar *x, t_object *view, long over)
+{
+    if (over == x->mouseover)
+        return;
+    x->mouseover = over;
+    object_notify(&x->b.ob, sym("rectbar_track"), view);
+}
+
+void rectbar_mousedown(t_rectbar *x, t_object *view, t_pt pt, long)
+{
+    track(x, view, square_at(x, pt.x));
+}
+
+void rectbar_mouseup(t_rectbar *x, t_object *view, t_pt pt, long)
+{
+    if (square_at(x, pt.x) >= 0)
+        object_notify(&x->b.ob, sym("rectbar_click"), view);
+}
+
+void rectbar_mouseleave(t_rectbar *x, t_object *view, t_pt, long)
+{
+    x->mouseover = -1;
+    object_notify(&x->b.ob, sym("rectbar_track"), view);
 }
 
 t_kivclass *make(const char *name, method mnew, method mfree, long size)
@@ -146,13 +368,17 @@ void svgcolor_initclass(void)
         class_addmethod(c, fm(svgcolor_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseenter), "mouseenter", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseleave), "mouseleave", A_CANT, 0);
+        class_addmethod(c, fm(svgcolor_mousedown), "mousedown", A_CANT, 0);
+        class_addmethod(c, fm(svgcolor_mousedrag), "mousedrag", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseup), "mouseup", A_CANT, 0);
         class_addattr(c, attr_offset_new("filename", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, filename))));
-        for (auto [name, offset] : {std::pair{"remap_global", offsetof(t_svgcolor, remap_global)},
-                                    std::pair{"remap_off", offsetof(t_svgcolor, remap_off)},
-                                    std::pair{"remap_mouseover", offsetof(t_svgcolor, remap_mouseover)}})
-            class_addattr(c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, nullptr, 0, long(offset)));
+        for (const auto &[name, offset] : k_remaps)
+            class_addattr(c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, fm(svgcolor_setremap),
+                                                   0, long(offset)));
+        class_addattr(c, attr_offset_new("draggable", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_svgcolor, draggable))));
+        class_addmethod(c, fm(svgcolor_pulsate), "pulsate", A_LONG, 0);
         class_addattr(c, attr_offset_new("dataname", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, dataname))));
         class_addattr(c, attr_offset_new("dataindex", sym("long"), 0, nullptr, nullptr,
@@ -160,4 +386,55 @@ void svgcolor_initclass(void)
         class_register(sym("box"), c);
     }
     s_svgcolor = c;
+}
+
+void closebutton_initclass(void)
+{
+    if (s_closebutton)
+        return;
+    t_kivclass *c = make("closebutton", fm(closebutton_new), fm(closebutton_free), sizeof(t_closebutton));
+    if (!class_findbyname(sym("box"), sym("closebutton"))) {
+        class_addmethod(c, fm(closebutton_paint), "paint", A_CANT, 0);
+        class_addmethod(c, fm(closebutton_mousedown), "mousedown", A_CANT, 0);
+        class_register(sym("box"), c);
+    }
+    s_closebutton = c;
+}
+
+void rectbar_initclass(void)
+{
+    if (s_rectbar)
+        return;
+    t_kivclass *c = make("rectbar", fm(rectbar_new), fm(rectbar_free), sizeof(t_rectbar));
+    if (class_findbyname(sym("box"), sym("rectbar"))) {
+        s_rectbar = c;
+        return;
+    }
+    class_addmethod(c, fm(rectbar_paint), "paint", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_addrect), "addrect", A_SYM, A_FLOAT, A_FLOAT, A_LONG, 0);
+    class_addmethod(c, fm(rectbar_set), "set", A_SYM, A_LONG, 0);
+    class_addmethod(c, fm(rectbar_getvalue), "getvalue", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousedown), "mousedown", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousedown), "mouseenter", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousedown), "mousemove", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mouseup), "mouseup", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mouseleave), "mouseleave", A_CANT, 0);
+    class_addattr(c, attr_offset_new("statesupplier", sym("object"), 0, nullptr, nullptr,
+                                     long(offsetof(t_rectbar, statesupplier))));
+    class_addattr(c, attr_offset_new("mouseover", sym("long"), 0, nullptr, nullptr,
+                                     long(offsetof(t_rectbar, mouseover))));
+    class_addattr(c, attr_offset_new("id", sym("long"), 0, nullptr, nullptr, long(offsetof(t_rectbar, id))));
+    for (int i = 0; i < k_colours; ++i) {
+        char name[16];
+        if (i == 0)
+            std::snprintf(name, sizeof name, "bgcolor");
+        else if (i == 1)
+            std::snprintf(name, sizeof name, "color");
+        else
+            std::snprintf(name, sizeof name, "color%d", i);
+        class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               long(offsetof(t_rectbar, colours) + sizeof(double[4]) * i)));
+    }
+    class_register(sym("box"), c);
+    s_rectbar = c;
 }

@@ -45,6 +45,8 @@ void windows_init(void)
     jed_initclass();
     clickscreen_initclass();
     svgcolor_initclass();
+    closebutton_initclass();
+    rectbar_initclass();
     // The look and feel is the toolkit desktop's default, and making the
     // desktop connects to an X server: only where there is a display.
     if (windows_havedisplay())

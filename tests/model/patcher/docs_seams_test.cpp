@@ -12,10 +12,6 @@ namespace
 
 TEST(PatcherDocs, WithoutDocumentationTextsAndNamesStandAsGiven)
 {
-    const char *text = nullptr;
-    EXPECT_EQ(docsseam_localize_lookupstring(gensym("jpatcher"), gensym("Lock"), &text), -1);
-    EXPECT_STREQ(text, "Lock");
-    EXPECT_EQ(docsseam_localize_lookupstring(gensym("jpatcher"), gensym("Lock"), nullptr), -2);
     char name[64] = "stale";
     docsseam_gethelpfilename(nullptr, name, sizeof name);
     EXPECT_STREQ(name, "");
@@ -24,7 +20,6 @@ TEST(PatcherDocs, WithoutDocumentationTextsAndNamesStandAsGiven)
     EXPECT_STREQ(name, "");
     EXPECT_EQ(docsseam_refpage_objname2objname(gensym("metro")), gensym("metro"));
     EXPECT_EQ(docsseam_unibrowser_search("osc"), -1);
-    EXPECT_STREQ(docsseam_str_tr("Open"), "Open");
 }
 
 t_symbol *g_search = nullptr;

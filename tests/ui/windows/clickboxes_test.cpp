@@ -1,5 +1,6 @@
-// The click area tells its listener of clicks; the SVG box keeps its file,
-// colour pairs and data, and its listeners hear the mouse.
+// The click area tells its listener of clicks, the close button its clients;
+// the SVG box keeps its file, colour pairs and data, and its listeners hear
+// the mouse.
 #include "tests/model/model_test_support.h"
 #include "ui/windows/clickboxes.h"
 
@@ -92,11 +93,41 @@ TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
     ASSERT_EQ(ac, 8);
     EXPECT_DOUBLE_EQ(atom_getfloat(av + 7), 7 / 8.0);
     sysmem_freeptr(av);
+    // A pair is eight numbers; fewer are refused and change nothing.
+    console_rows();
+    object_attr_setvalueof(svg, gensym("remap_mouseover"), 3, pair);
+    EXPECT_TRUE(posted(console_rows(), "remap_mouseover requires 8 arguments", POST_LEVEL_ERROR));
+    ac = 0;
+    av = nullptr;
+    object_attr_getvalueof(svg, gensym("remap_mouseover"), &ac, &av);
+    ASSERT_EQ(ac, 8);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 7), 7 / 8.0);
+    sysmem_freeptr(av);
+    object_attr_setvalueof(svg, gensym("remap_mousedown"), 8, pair);
+    ac = 0;
+    av = nullptr;
+    object_attr_getvalueof(svg, gensym("remap_mousedown"), &ac, &av);
+    ASSERT_EQ(ac, 8);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 1), 1 / 8.0);
+    sysmem_freeptr(av);
     object_attach_byptr_register(&listener->ob, svg, gensym("nobox"));
-    for (const char *m : {"mouseenter", "mouseup", "mouseleave"})
+    // A release after a drag is no click.
+    for (const char *m :
+         {"mouseenter", "mousedown", "mouseup", "mousedown", "mousedrag", "mouseup", "mouseleave"})
         mouse(svg, m, 0);
-    EXPECT_EQ(what, (std::vector<std::string>{"mouseenter", "mouseup", "mouseleave"}));
+    EXPECT_EQ(what,
+              (std::vector<std::string>{"mouseenter", "mousedown", "mouseup", "mousedown", "mouseleave"}));
     object_detach_byptr(&listener->ob, svg);
+
+    what.clear();
+    closebutton_initclass();
+    t_object *close = make_box(p, "closebutton");
+    ASSERT_NE(close, nullptr);
+    object_attach_byptr_register(&listener->ob, close, gensym("nobox"));
+    mouse(close, "mousedown", 0);
+    EXPECT_EQ(what, std::vector<std::string>{"mousedown"});
+    object_detach_byptr(&listener->ob, close);
+    object_free(close);
 
     object_free(click);
     object_free(svg);
