@@ -83,7 +83,6 @@ KIV_API void kivdb_tag(t_object *file, const char *kind, t_symbol *tag);
 KIV_API void kivdb_transaction_start(void);
 KIV_API void kivdb_transaction_end(void);
 KIV_API void kivdb_update_setready(long flag);
-KIV_API void kivdb_setdroponquit(long flag);
 KIV_API void kivdb_enablenotifications(long flag);
 KIV_API void kivdb_user_singleton_drop(void);
 KIV_API void kivdb_user_singleton_purge(void);

@@ -8,6 +8,7 @@
 #include "kiv_lockfree.h"
 #include "kiv_prefs.h"
 #include "kiv_registry.h"
+#include "kiv_translation.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -73,7 +74,7 @@ t_kivclass *s_class = nullptr;
 // at the console's error level.
 void error_tr(t_object *owner, const char *fmt, std::initializer_list<const char *> texts)
 {
-    std::string out(docs_str_tr(fmt));
+    std::string out(str_tr(fmt));
     size_t at = 0;
     for (const char *t : texts) {
         at = out.find("%s", at);
