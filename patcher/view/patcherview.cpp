@@ -1096,6 +1096,11 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
                 object_method(x->window, sym("retain"));
             object_obex_storeflags(x->window, sym("#P"), patcher, 1);
             object_attr_setobj(x->window, sym("patcher"), patcher);
+            // A document window without a toolbar id of its own edits: it
+            // shows the editor's toolbars. Tool windows name theirs (or
+            // none) and are not editable.
+            if ((!x->toolbarid || !*x->toolbarid->name) && !object_attr_getlong(patcher, sym("noedit")))
+                x->toolbarid = sym("patchereditor");
             // The frame holds the canvas and is the window's content; the
             // window owns the frame, which hands the canvas back first.
             if (auto *w = jwind_getwindow(x->window))
