@@ -1,5 +1,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 
+#include "patcher/frame/AutoCompletionComponent.h"
+
 #include "kiv_dispatch.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
@@ -706,4 +708,6 @@ void patcherframe_fill_seams()
         .receive_ui_initclass = nullptr,
     };
     patcher_frame_services_set(&s_services);
+    // Box editors show the completion pop-up of the editing aids.
+    autocompletion_install();
 }
