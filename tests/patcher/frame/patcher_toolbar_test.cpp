@@ -13,6 +13,7 @@
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
 
 #include <string>
@@ -47,6 +48,10 @@ void read_definitions()
         "toolbars": [
           { "name": "t_bottom", "commands": [ "t_on", "spacer", "t_plain", "nosuchcommand" ] },
           { "name": "t_side", "commands": [ "t_plain", "separator", "t_on" ] } ],
+        "commandgroups": [
+          { "name": "patchereditor_hidden", "commands": [ "t_hidden", "t_ro" ] },
+          { "name": "readonlypatcher", "commands": [ "t_ro" ] },
+          { "name": "default_excluded", "commands": [ "t_excl" ] } ],
         "toolbargroups": [
           { "name": "t_group", "toolbar": "t_bottom", "lefttoolbar": "t_side", "toptoolbar": "nosuchtoolbar" } ]
       } })";
@@ -249,6 +254,35 @@ TEST_F(Toolbars, ItemsFollowTheirCommandsStateAndPaintInTheThemeColours)
     EXPECT_TRUE(inked) << img.getPixelAt(17, 20).toDisplayString(true).toStdString() << " "
                        << on->getLastInk().toDisplayString(true).toStdString();
     jmenu_command_setstate(sym("t_on"), 0);
+}
+
+long visible(t_object *view, const char *command, long include)
+{
+    return long(reinterpret_cast<intptr_t>(
+        object_method(view, sym("toolbarcommandvisible"), sym(command), reinterpret_cast<void *>(include))));
+}
+
+TEST_F(Toolbars, WhichCommandsAPatcherShowsFollowTheGroupsAndItsOwnLists)
+{
+    struct Case {
+        const char *command;
+        long include, want;
+    } plain[] = {{"t_plain", 1, 1}, {"t_plain", 0, 1}, {"t_hidden", 1, 0}, {"t_hidden", 0, 0},
+                 {"t_excl", 1, 0}, {"t_excl", 0, 1}, {"t_ro", 1, 0}};
+    for (const Case &c : plain)
+        EXPECT_EQ(visible(view, c.command, c.include), c.want) << c.command << " " << c.include;
+    // The patcher's own additions and exclusions count only with include 1.
+    jpatcher_includetoolbaritem(patcher, sym("t_excl"));
+    jpatcher_excludetoolbaritem(patcher, sym("t_plain"));
+    EXPECT_EQ(visible(view, "t_excl", 1), 1);
+    EXPECT_EQ(visible(view, "t_plain", 1), 0);
+    EXPECT_EQ(visible(view, "t_plain", 0), 1);
+    // A read-only abstraction shows what the read-only group brings back.
+    object_attr_setlong(patcher, sym("abstraction"), 1);
+    if (object_attr_getlong(patcher, sym("abstraction"))) {
+        EXPECT_EQ(visible(view, "t_ro", 0), 1);
+        EXPECT_EQ(visible(view, "t_hidden", 0), 0);
+    }
 }
 
 TEST(ToolbarCaption, IsPlacedOnTheCanvasSideAndHeldInsideTheFrame)
