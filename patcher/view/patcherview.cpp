@@ -292,6 +292,13 @@ void place_window(t_patcherview *x)
     t_rect saved{};
     jpatcher_get_defrect(x->patcher, &saved);
     t_rect r = patcherview_usablerect(saved, main_display_area());
+    // The document keeps its canvas's rectangle: the window grows by the
+    // toolbars around it.
+    if (PatcherFrameComponent *f = patcherview_ownframe(x)) {
+        const juce::Rectangle<int> b = f->getBoundsForPatcherComponentBounds(
+            juce::Rectangle<double>(r.x, r.y, r.width, r.height).toNearestInt());
+        r = t_rect{double(b.getX()), double(b.getY()), double(b.getWidth()), double(b.getHeight())};
+    }
     object_method(x->window, sym("setrect"), &r);
     object_method(x->window, sym("getrect"), &x->shownrect);
     x->shown = 1;
@@ -333,8 +340,14 @@ void doinvis(t_patcherview *x)
     if (x->window && x->ownswindow && numviews(x->patcher, "numwindowviews") == 1) {
         t_rect now{};
         object_method(x->window, sym("getrect"), &now);
-        if (x->shown && !same_rect(now, x->shownrect) && now.width > 0 && now.height > 0)
+        if (x->shown && !same_rect(now, x->shownrect) && now.width > 0 && now.height > 0) {
+            if (PatcherFrameComponent *f = patcherview_ownframe(x)) {
+                const juce::Rectangle<int> c = f->getPatcherComponentBoundsForPatcherFrameComponentBounds(
+                    juce::Rectangle<double>(now.x, now.y, now.width, now.height).toNearestInt());
+                now = t_rect{double(c.getX()), double(c.getY()), double(c.getWidth()), double(c.getHeight())};
+            }
             jpatcher_set_defrect(x->patcher, &now);
+        }
     }
     if (x->owner && zgetfn(x->owner, sym("patcherview_invis")))
         object_method(x->owner, sym("patcherview_invis"), x);
