@@ -283,6 +283,21 @@ TEST(ToolbarStory, TheExportedImageOfTheCanvasMatchesTheScreenAndAClosedFolderKe
     EXPECT_LT(std::abs(onScreen.getBrightness() - inFile.getBrightness()), 0.15f)
         << onScreen.toDisplayString(true) << " " << inFile.toDisplayString(true);
 
+    // At 100 dpi the canvas is drawn at its size (whole steps of 72), and
+    // the file carries the 100 dpi asked for.
+    const fs::path at100 = s.folder / "canvas100.png";
+    ASSERT_EQ(patcherview_doexportimage(s.view, at100.string().c_str(), 100, nullptr), 0);
+    const juce::Image plain = juce::ImageFileFormat::loadFrom(juce::File(at100.string()));
+    EXPECT_NEAR(plain.getWidth(), span.width + 20, 2);
+    juce::MemoryBlock bytes;
+    juce::File(at100.string()).loadFileAsData(bytes);
+    const std::string png(static_cast<const char *>(bytes.getData()), bytes.getSize());
+    const size_t phys = png.find("pHYs");
+    ASSERT_NE(phys, std::string::npos) << "no resolution in the file";
+    const auto *p = reinterpret_cast<const unsigned char *>(png.data() + phys + 4);
+    const long perMetre = (long(p[0]) << 24) | (long(p[1]) << 16) | (long(p[2]) << 8) | long(p[3]);
+    EXPECT_NEAR(perMetre, 3937, 1) << "100 dots per inch";
+
     // A folder that is not there, or cannot be written, is said so and
     // keeps no partial file.
     const fs::path missing = s.folder / "missing" / "canvas.png";
