@@ -1,0 +1,511 @@
+// Commands of the global receiver `kiv` that work on files, patchers,
+// colours and the kernel's state: opening patchers under a name, exporting
+// a patcher's image, the legacy box palette and colour themes, device files
+// for the host application, and small diagnostics.
+#include "app/kiv_commands.h"
+
+#include "app/interface_glue.h"
+#include "kiv.h"
+#include "kiv_boxcolor.h"
+#include "kiv_compat.h"
+#include "kiv_dialog.h"
+#include "kiv_hashtab.h"
+#include "kiv_linklist.h"
+#include "kiv_jcolor.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_loader.h"
+#include "kiv_locate.h"
+#include "kiv_nametab.h"
+#include "kiv_quit.h"
+#include "kiv_symbols.h"
+#include "patcher/view/patcherview.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+template <class Fn> method M(Fn f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+// The patchers opened by "openfilefront", by name; kept for the run.
+t_hashtab *s_openfront = nullptr;
+
+// ---------------------------------------------------------------- opening patchers under a name
+
+void openfile_now(t_object *, t_symbol *, short argc, t_atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != A_SYM || atom_gettype(argv + 1) != A_SYM)
+        return;
+    t_symbol *name = atom_getsym(argv);
+    if (name->thing) {
+        error("openfile: %s: symbol in use", name->name);
+        return;
+    }
+    char file[2049];
+    std::snprintf(file, sizeof file, "%s", atom_getsym(argv + 1)->name);
+    short path = argc > 2 ? short(atom_getlong(argv + 2)) : 0;
+    t_fourcc type = 0;
+    if (!path) {
+        const t_fourcc types[] = {KIV_FOURCC('k', 'i', 'v', 'b'), KIV_FOURCC('T', 'E', 'X', 'T'),
+                                  KIV_FOURCC('J', 'S', 'O', 'N'), KIV_FOURCC('k', 'P', 'r', 'j'),
+                                  KIV_FOURCC('k', 'Z', 'i', 'p'), KIV_FOURCC('k', 'L', 's', 'n'),
+                                  KIV_FOURCC('k', 'P', 'a', 'k')};
+        int16_t found = 0;
+        if (locatefile_extended(file, &found, &type, types, 7) != 0) {
+            error("openfile: %s: file not found", file);
+            return;
+        }
+        path = found;
+        // Lessons and projects open by their kind, under no name.
+        if (type == KIV_FOURCC('k', 'L', 's', 'n') || type == KIV_FOURCC('k', 'P', 'a', 'k') ||
+            type == KIV_FOURCC('k', 'Z', 'i', 'p') || type == KIV_FOURCC('k', 'P', 'r', 'j')) {
+            dropload(file, path);
+            return;
+        }
+    }
+    if (auto *o = static_cast<t_object *>(fileload(file, path))) {
+        object_method(o, sym("front"));
+        name->thing = o;
+    }
+}
+
+void m_openfile(t_object *x, t_symbol *s, long argc, t_atom *argv)
+{
+    defer(x, M(openfile_now), s, short(argc), argv);
+}
+
+void m_openfilefront(t_object *x, t_symbol *s, long argc, t_atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != A_SYM)
+        return;
+    t_symbol *name = atom_getsym(argv);
+    t_object *open = nullptr;
+    if (s_openfront && hashtab_lookup(s_openfront, name, &open) == 0 && open) {
+        object_method(open, sym("vis"));
+        return;
+    }
+    if (!s_openfront) {
+        s_openfront = hashtab_new(0);
+        // The patchers are their windows': the table never frees them.
+        hashtab_flags(s_openfront, CONTAINER_FLAG_REF);
+    }
+    openfile_now(x, s, short(argc), argv);
+    t_object *o = name->thing;
+    if (!o)
+        return;
+    hashtab_store(s_openfront, name, o);
+    object_obex_store(o, sym("openfrontname"), reinterpret_cast<t_object *>(name));
+    if (object_attach_byptr(x, o) != 0) {
+        object_register(sym("nobox"), symbol_unique(), o);
+        object_attach_byptr(x, o);
+    }
+    // The table keeps the patcher: a later "openfile" of the name opens a
+    // second copy.
+    name->thing = nullptr;
+}
+
+t_symbol *openfront_name(t_object *o)
+{
+    t_object *name = nullptr;
+    if (object_obex_lookup(o, sym("openfrontname"), &name) != 0)
+        return nullptr;
+    return reinterpret_cast<t_symbol *>(name);
+}
+
+void m_closefile(t_object *, t_symbol *name)
+{
+    t_object *o = name ? name->thing : nullptr;
+    if (!o || object_classname(o) != sym("jpatcher")) {
+        error("closefile: no patcher associated with %s", name ? name->name : "");
+        return;
+    }
+    object_method(o, sym("clean"));
+    name->thing = nullptr;
+    object_free(o);
+}
+
+void m_notify(t_object *x, t_symbol *, t_symbol *msg, void *sender, void *)
+{
+    if (msg != sym("free") || !s_openfront || !sender)
+        return;
+    if (t_symbol *name = openfront_name(static_cast<t_object *>(sender))) {
+        hashtab_chuckkey(s_openfront, name);
+        object_detach_byptr(x, static_cast<t_object *>(sender));
+    }
+}
+
+// ---------------------------------------------------------------- images
+
+t_object *first_view(t_object *patcher)
+{
+    t_object *view = nullptr;
+    if (patcher && object_classname(patcher) == sym("jpatcher"))
+        view = jpatcher_get_firstview(patcher);
+    return view;
+}
+
+void m_exportimage(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 1) {
+        error("exportimage: missing arguments\n");
+        return;
+    }
+    t_object *patcher = atom_gettype(argv) == A_SYM ? atom_getsym(argv)->thing : nullptr;
+    if (!patcher || object_classname(patcher) != sym("jpatcher")) {
+        error("exportimage: no patcher associated with %s", atom_gettype(argv) == A_SYM ? atom_getsym(argv)->name : "");
+        return;
+    }
+    t_object *view = first_view(patcher);
+    if (!view) {
+        error("exportimage: no patcherview for patcher");
+        return;
+    }
+    long i = 1;
+    const char *file = "";
+    long dpi = 0;
+    t_rect r{};
+    if (i < argc && atom_gettype(argv + i) == A_SYM)
+        file = atom_getsym(argv + i++)->name;
+    if (i < argc && atom_gettype(argv + i) == A_LONG)
+        dpi = atom_getlong(argv + i++);
+    if (argc - i >= 4)
+        r = t_rect{atom_getfloat(argv + i), atom_getfloat(argv + i + 1), atom_getfloat(argv + i + 2),
+                   atom_getfloat(argv + i + 3)};
+    patcherview_doexportimage(view, file, dpi, &r);
+}
+
+// ---------------------------------------------------------------- colours and themes
+
+void m_boxcolor(t_object *, long index, long red, long green, long blue, long save)
+{
+    if (index < 1 || index > 15)
+        return;
+    // The palette holds 16-bit components; the message gives their high byte.
+    const t_rgbcolor c{static_cast<unsigned short>((red & 0xff) << 8), static_cast<unsigned short>((green & 0xff) << 8),
+                       static_cast<unsigned short>((blue & 0xff) << 8)};
+    boxcolor_setcolor(index, &c, save);
+}
+
+void m_getboxcolor(t_object *x, long index, t_symbol *to)
+{
+    if (index < 0 || index > 15 || !to || !to->thing)
+        return;
+    t_rgbcolor c{};
+    box_getcolor(x, index, &c);
+    t_atom av[3];
+    atom_setlong(av, c.red >> 8);
+    atom_setlong(av + 1, c.green >> 8);
+    atom_setlong(av + 2, c.blue >> 8);
+    object_method_typed(to->thing, sym("list"), 3, av, nullptr);
+}
+
+void m_setcolor(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc != 5 || atom_gettype(argv) != A_SYM)
+        return;
+    const t_jrgba c{atom_getfloat(argv + 1), atom_getfloat(argv + 2), atom_getfloat(argv + 3), atom_getfloat(argv + 4)};
+    jcolor_setcolor(atom_getsym(argv), &c, nullptr);
+}
+
+// The "themes" folder of the interfaces folder; 0 without one.
+short themes_folder()
+{
+    int16_t interfaces = 0, themes = 0;
+    if (path_sysnameinpath("interfaces", &interfaces) != 0 || !interfaces) {
+        int16_t support = path_getsupportpath();
+        if (!support || path_getpath(support, "interfaces", &interfaces) != 0)
+            interfaces = 0;
+    }
+    if (interfaces && path_getpath(interfaces, "themes", &themes) == 0)
+        return themes;
+    return 0;
+}
+
+void m_savetheme(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    char name[MAX_PATH_CHARS] = "default.kivtheme";
+    short path = 0;
+    if (argc > 0 && atom_gettype(argv) == A_SYM) {
+        const char *given = atom_getsym(argv)->name;
+        if (path_frompotentialpathname(given, &path, name) != 0) {
+            std::snprintf(name, sizeof name, "%s", given);
+            path = 0;
+        }
+    } else {
+        t_fourcc type = KIV_FOURCC('k', 'v', 'C', 'T'), types[1] = {type};
+        if (saveasdialog_extended(name, &path, &type, types, 1) != 0)
+            return;
+    }
+    if (!path)
+        path = themes_folder();
+    if (jcolor_savetheme(name, path, 2) != 0)
+        error("savetheme: %s could not be written", name);
+}
+
+void m_loadtheme(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    const char *name = argc > 0 && atom_gettype(argv) == A_SYM && *atom_getsym(argv)->name
+                           ? atom_getsym(argv)->name
+                           : "default.kivtheme";
+    char file[MAX_PATH_CHARS];
+    std::snprintf(file, sizeof file, "%s", name);
+    short path = themes_folder();
+    // A name with a folder, or one on the search path, is found there too.
+    int16_t given = 0;
+    char leaf[MAX_PATH_CHARS];
+    if (path_frompotentialpathname(name, &given, leaf) == 0 && given) {
+        path = given;
+        std::snprintf(file, sizeof file, "%s", leaf);
+    }
+    // A file that is no theme leaves the colours as they are.
+    if (jcolor_loadtheme(file, path, 2) != 0)
+        error("loadtheme: %s is not a colour theme that could be read", name);
+    kiv_refreshall();
+}
+
+// ---------------------------------------------------------------- device files
+
+void put32(std::vector<unsigned char> &out, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+void puttag(std::vector<unsigned char> &out, const char *tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
+
+void m_makeokvd(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    const char *kind = "aaaa";
+    bool kindword = false;
+    if (argc > 0 && atom_gettype(argv) == A_SYM) {
+        const std::string k = atom_getsym(argv)->name;
+        kindword = true;
+        if (k.empty() || k == "audio" || k == "a")
+            kind = "aaaa";
+        else if (k == "midi" || k == "m")
+            kind = "mmmm";
+        else if (k == "instrument" || k == "i")
+            kind = "iiii";
+        else
+            kindword = false;
+    }
+    char file[MAX_PATH_CHARS] = "";
+    int16_t path = 0;
+    std::string annotation;
+    const t_fourcc types[] = {KIV_FOURCC('J', 'S', 'O', 'N'), KIV_FOURCC('k', 'i', 'v', 'b'),
+                              KIV_FOURCC('T', 'E', 'X', 'T')};
+    t_fourcc type = 0;
+    if (argc == 2 || (argc == 1 && !kindword)) {
+        t_atom *at = argc == 2 ? argv + 1 : argv;
+        std::snprintf(file, sizeof file, "%s", atom_getsym(at)->name);
+        if (locatefile_extended(file, &path, &type, types, 3) != 0) {
+            error("makeokvd: %s: file not found", file);
+            return;
+        }
+    } else if (argc >= 3) {
+        std::snprintf(file, sizeof file, "%s", atom_getsym(argv + 1)->name);
+        path = int16_t(atom_getlong(argv + 2));
+        if (argc >= 4)
+            annotation = atom_getsym(argv + 3)->name;
+    } else if (open_dialog(file, &path, &type, const_cast<t_fourcc *>(types), 3) != 0) {
+        return;
+    }
+    char full[MAX_PATH_CHARS] = "";
+    if (path_toabsolutesystempath(path, file, full) != 0)
+        return;
+    std::ifstream in(full, std::ios::binary);
+    if (!in)
+        return;
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.empty())
+        return;
+    if (data.size() > 0xffffffffu)
+        data.resize(0xffffffffu);
+    std::vector<unsigned char> out;
+    puttag(out, "viru");
+    put32(out, 4);
+    puttag(out, kind);
+    if (!annotation.empty()) {
+        puttag(out, "anno");
+        put32(out, uint32_t(annotation.size() + 1));
+        out.insert(out.end(), annotation.begin(), annotation.end());
+        out.push_back(0);
+    }
+    puttag(out, "ptch");
+    put32(out, uint32_t(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    std::string target = full;
+    const size_t dot = target.rfind('.'), slash = target.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        target.erase(dot);
+    target += ".okvd";
+    std::ofstream o(target, std::ios::binary | std::ios::trunc);
+    if (!o || !o.write(reinterpret_cast<const char *>(out.data()), std::streamsize(out.size()))) {
+        error("Could not open %s for writing", target.c_str());
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- diagnostics and small commands
+
+void m_sendtonamed(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != A_SYM || atom_gettype(argv + 1) != A_SYM)
+        return;
+    t_object *o = atom_getsym(argv)->thing;
+    if (o && !object_isnogood(o))
+        object_method_typed(o, atom_getsym(argv + 1), argc - 2, argv + 2, nullptr);
+}
+
+void m_printsymvalue(t_object *, t_symbol *s)
+{
+    if (s)
+        post("%s value %lx (%ld)", s->name, long(reinterpret_cast<intptr_t>(s->thing)),
+             long(reinterpret_cast<intptr_t>(s->thing)));
+}
+
+void m_size(t_object *)
+{
+    post("%lld symbols in memory", (long long)symtab_total());
+}
+
+void m_testfloats(t_object *, t_symbol *s, long argc, t_atom *argv)
+{
+    std::string line;
+    for (long i = 0; i < argc; i++) {
+        char part[64];
+        std::snprintf(part, sizeof part, "%sf%ld=%f", i ? ", " : "", i + 1, atom_getfloat(argv + i));
+        line += part;
+    }
+    (void)s;
+    post("%s", line.c_str());
+}
+
+void m_checkpatcherversion(t_object *, long major)
+{
+    const long v = kivversion();
+    const long mine = (v >> 8) & 0xf;
+    if (mine >= major)
+        return;
+    post("You are opening a patcher or device created with Kiv %ld in an older", major);
+    post("version of the software (%ld.%ld.%ld). It's possible that everything", mine, (v >> 4) & 0xf, v & 0xf);
+    post("will work just fine, but please be aware that some functionality");
+    post("may not be backward-compatible. The newest version of the software");
+    post("is available from the project's web site");
+}
+
+const char *m_getpattr_separator(t_object *)
+{
+    return "::";
+}
+
+long m_vstscan_getprogress(t_object *)
+{
+    auto fn = reinterpret_cast<long (*)(long)>(sym("##setplugpath_vstscan_percent##")->thing);
+    return fn ? fn(0) : -1;
+}
+
+char *m_vstscan_gettooltip(t_object *)
+{
+    auto fn = reinterpret_cast<char *(*)(long)>(sym("##setplugpath_vstscan_progressmsg##")->thing);
+    return fn ? fn(0) : nullptr;
+}
+
+void m_dialogsuppress(t_object *, long on)
+{
+    fileutils_dialogsuppress(on);
+}
+
+void m_loadbang(t_object *, t_symbol *s, long, t_atom *, t_atom *rv)
+{
+    if (rv)
+        atom_setlong(rv, 0);
+    if (s == sym("loadbangsuspend"))
+        loadbang_suspend();
+    else
+        loadbang_resume();
+}
+
+void m_objectfile(t_object *, t_symbol *a, t_symbol *b, t_symbol *c, t_symbol *d)
+{
+    nametab_add(a, b, c, d && *d->name ? atol(d->name) : 0);
+}
+
+void m_searchpathfile(t_object *, t_symbol *s, t_symbol *file)
+{
+    if (!file)
+        return;
+    if (s == sym("addfiletosearchpath"))
+        path_addfile(file->name);
+    else
+        path_removefile(file->name);
+}
+
+void m_clean(t_object *)
+{
+    wind_allclean();
+}
+
+void m_ignore(t_object *) {}
+
+} // namespace
+
+t_object *kiv_commands_openfront(t_symbol *name)
+{
+    t_object *o = nullptr;
+    if (!s_openfront || !name || hashtab_lookup(s_openfront, name, &o) != 0)
+        return nullptr;
+    return o;
+}
+
+void kiv_commands_initclass(t_kivclass *c)
+{
+    class_addmethod(c, M(m_openfile), "openfile", A_GIMME, 0);
+    class_addmethod(c, M(m_openfilefront), "openfilefront", A_GIMME, 0);
+    class_addmethod(c, M(m_closefile), "closefile", A_SYM, 0);
+    class_addmethod(c, M(m_notify), "notify", A_CANT, 0);
+    class_addmethod(c, M(m_exportimage), "exportimage", A_GIMME, 0);
+    class_addmethod(c, M(m_boxcolor), "boxcolor", A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, 0);
+    class_addmethod(c, M(m_getboxcolor), "getboxcolor", A_LONG, A_SYM, 0);
+    class_addmethod(c, M(m_setcolor), "setcolor", A_GIMME, 0);
+    class_addmethod(c, M(m_savetheme), "savetheme", A_GIMME, 0);
+    class_addmethod(c, M(m_loadtheme), "loadtheme", A_GIMME, 0);
+    class_addmethod(c, M(m_makeokvd), "makeokvd", A_GIMME, 0);
+    class_addmethod(c, M(m_sendtonamed), "sendtonamed", A_GIMME, 0);
+    class_addmethod(c, M(m_printsymvalue), "printsymvalue", A_SYM, 0);
+    class_addmethod(c, M(m_size), "size", 0);
+    for (const char *n : {"test2floats", "test3floats", "test4floats", "test5floats"})
+        class_addmethod(c, M(m_testfloats), n, A_GIMME, 0);
+    class_addmethod(c, M(m_checkpatcherversion), "checkpatcherversion", A_CANT, 0);
+    class_addmethod(c, M(m_getpattr_separator), "getpattr_separator", A_CANT, 0);
+    class_addmethod(c, M(m_vstscan_getprogress), "vstscan_getprogress", A_CANT, 0);
+    class_addmethod(c, M(m_vstscan_gettooltip), "vstscan_gettooltip", A_CANT, 0);
+    class_addmethod(c, M(m_dialogsuppress), "testing_dialogsuppress", A_DEFLONG, 0);
+    class_addmethod(c, M(m_loadbang), "loadbangsuspend", A_GIMMEBACK, 0);
+    class_addmethod(c, M(m_loadbang), "loadbangresume", A_GIMMEBACK, 0);
+    class_addmethod(c, M(m_objectfile), "objectfile", A_SYM, A_SYM, A_DEFSYM, A_DEFSYM, 0);
+    class_addmethod(c, M(m_searchpathfile), "addfiletosearchpath", A_SYM, 0);
+    class_addmethod(c, M(m_searchpathfile), "removefilefromsearchpath", A_SYM, 0);
+    class_addmethod(c, M(m_clean), "clean", 0);
+    for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
+                          "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
+                          "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",
+                          "db.addobjectmetadata", "db.addmetadata", "db.updatemetadata", "db.exportmetadata",
+                          "db.importmetadata", "db.log", "db.dump", "db.search"})
+        class_addmethod(c, M(m_ignore), n, 0);
+}
