@@ -19,6 +19,20 @@
 #include "kiv_quit.h"
 #include "kiv_symbols.h"
 #include "patcher/view/patcherview.h"
+#include "kiv_dictionary.h"
+#include "kiv_fileformat.h"
+#include "kiv_fontpanel.h"
+#include "kiv_jdialog.h"
+#include "kiv_jmenu.h"
+#include "kiv_jmouse.h"
+#include "kiv_memory.h"
+#include "kiv_osutils.h"
+#include "kiv_style.h"
+#include "kiv_systime.h"
+#include "kernel/files/path_internal.h"
+#include "model/editing/retype.h"
+
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <cstring>
@@ -463,6 +477,260 @@ void m_clean(t_object *)
 
 void m_ignore(t_object *) {}
 
+// ---------------------------------------------------------------- more diagnostics, cursor and menus
+
+void m_counter(t_object *)
+{
+    utils_report();
+}
+
+void m_reset(t_object *)
+{
+    utils_resetcount();
+}
+
+void m_goto(t_object *, long month, long day, long year)
+{
+    t_datetime d{};
+    d.year = int32_t(year);
+    d.month = int32_t(month);
+    d.day = int32_t(day);
+    post("%llx", (unsigned long long)systime_datetoseconds(&d));
+}
+
+void m_paths(t_object *)
+{
+    post("-- startup paths:");
+    path_printnamed("kiv-startup");
+    post("-- search paths:");
+    path_printlist(*path_searchlist());
+    post("-- help paths:");
+    path_printlist(*path_helplist());
+    post("-- action paths:");
+    path_printlist(*path_startuplist());
+    post("-- current default paths:");
+    path_printlist(path_defaultlist());
+}
+
+void m_hidemenubar(t_object *)
+{
+    cocoa_utils_showmenubar(0, 0);
+}
+
+void m_showmenubar(t_object *)
+{
+    cocoa_utils_showmenubar(1, 0);
+}
+
+// Whether "hidecursor" hid the cursor, so that "showcursor" only undoes it.
+bool s_cursorhidden = false;
+
+void m_hidecursor(t_object *)
+{
+    if (s_cursorhidden)
+        return;
+    cocoa_utils_hidecursor();
+    s_cursorhidden = true;
+}
+
+void m_showcursor(t_object *)
+{
+    if (!s_cursorhidden)
+        return;
+    cocoa_utils_showcursor();
+    s_cursorhidden = false;
+}
+
+void m_movecursor(t_object *, long x, long y)
+{
+    movecursor(((x & 0xffff) << 16) | (y & 0xffff));
+}
+
+void m_pupdate(t_object *, long x, long y)
+{
+    jmouse_setposition_global(int(x), int(y));
+}
+
+void m_editmenustatus(t_object *)
+{
+    cocoa_utils_editmenustatus();
+}
+
+void m_updateclippings(t_object *)
+{
+    jmenu_command_invalidate(sym("pastefrom"), nullptr, nullptr);
+}
+
+void m_favoritefont(t_object *, t_symbol *font)
+{
+    if (font)
+        fontpanel_addfavorite(font);
+}
+
+void m_setdefaultstylecolor(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc >= 1 && atom_gettype(argv) == A_SYM)
+        style_setdefaultvalue(atom_getsym(argv), argc - 1, argv + 1);
+}
+
+void m_resetdefaultstyle(t_object *, t_symbol *, long, t_atom *)
+{
+    style_resetdefault();
+}
+
+void refresh_now(t_object *, t_symbol *, short, t_atom *)
+{
+    kiv_refreshall();
+}
+
+void m_refresh(t_object *x)
+{
+    defer_low(x, M(refresh_now), nullptr, 0, nullptr);
+}
+
+void m_definesubstitution(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc >= 2 && atom_gettype(argv) == A_SYM)
+        substitute_set(atom_getsym(argv), argc - 1, argv + 1);
+}
+
+void m_fileformat(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != A_SYM || atom_gettype(argv + 1) != A_SYM)
+        return;
+    std::vector<t_symbol *> kinds;
+    for (long i = 4; i < argc; i++)
+        if (atom_gettype(argv + i) == A_SYM)
+            kinds.push_back(atom_getsym(argv + i));
+    if (kinds.empty())
+        kinds.push_back(sym(""));
+    fileformat_addmulti(atom_getsym(argv), atom_getsym(argv + 1), argc > 2 ? atom_getlong(argv + 2) : 0,
+                        argc > 3 && atom_gettype(argv + 3) == A_SYM ? atom_getsym(argv + 3) : sym(""),
+                        long(kinds.size()), kinds.data());
+}
+
+void m_testdialog(t_object *, t_symbol *title, t_symbol *text)
+{
+    char *answer = nullptr;
+    const long r = jdialog_showtext(title ? title->name : "", text ? text->name : "", 0, &answer);
+    post("result is %d", int(r));
+    if (answer) {
+        post("and text is %s", answer);
+        sysmem_freeptr(answer);
+    }
+}
+
+void m_midi(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    t_object *midi = sym("#SM")->thing;
+    if (argc >= 1 && atom_gettype(argv) == A_SYM && midi)
+        object_method_typed(midi, atom_getsym(argv), argc - 1, argv + 1, nullptr);
+}
+
+// ---------------------------------------------------------------- jargon
+
+t_dictionary *s_jargon = nullptr;
+
+void m_definejargon(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != A_SYM || atom_getsym(argv) == sym("clear"))
+        return;
+    if (!s_jargon && !(s_jargon = dictionary_new())) {
+        error("could not initialize jargon dictionary");
+        return;
+    }
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(argc - 1, argv + 1, &size, &text, 0) == 0 && text) {
+        dictionary_appendstring(s_jargon, atom_getsym(argv), text);
+        sysmem_freeptr(text);
+    }
+}
+
+void m_killjargon(t_object *)
+{
+    if (s_jargon)
+        object_free(reinterpret_cast<t_object *>(s_jargon));
+    s_jargon = nullptr;
+}
+
+// The explanation of a term; the clue window that shows it is the
+// interface texts' (Part of a later issue): until then the console.
+void m_jargon(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (!s_jargon || argc < 1 || atom_gettype(argv) != A_SYM || atom_getsym(argv) == sym("clear"))
+        return;
+    const char *text = nullptr;
+    if (dictionary_getstring(s_jargon, atom_getsym(argv), &text) == 0 && text)
+        post("%s: %s", atom_getsym(argv)->name, text);
+}
+
+// ---------------------------------------------------------------- the browser
+
+void launch_now(t_object *, t_symbol *s, short, t_atom *)
+{
+    const juce::String url = juce::String::fromUTF8(s ? s->name : "");
+    // Only web and file addresses: a message is outside input, and the
+    // desktop's opener would run anything it is handed.
+    const bool web = url.startsWithIgnoreCase("http://") || url.startsWithIgnoreCase("https://") ||
+                     url.startsWithIgnoreCase("file:");
+    if (!web || !juce::URL(url).launchInDefaultBrowser())
+        post("Kiv could not launch URL. err = %d", web ? -1 : -2);
+}
+
+void m_launchbrowser(t_object *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 1)
+        return;
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(1, argv, &size, &text, 0) != 0 || !text)
+        return;
+    t_symbol *url = sym(text);
+    sysmem_freeptr(text);
+    defer_medium(x, M(launch_now), url, 0, nullptr);
+}
+
+// ---------------------------------------------------------------- revealing files
+
+void reveal(short path, const char *name)
+{
+    t_object *ws = static_cast<t_object *>(object_new(sym("nobox"), sym("workspace")));
+    if (!ws) {
+        char full[MAX_PATH_CHARS] = "";
+        // Without the outside class the desktop's file manager shows it.
+        if (path_toabsolutesystempath(path, name, full) == 0 && *full)
+            juce::File(juce::String::fromUTF8(full)).revealToUser();
+        else
+            error("reveal: %s cannot be shown", name);
+        return;
+    }
+    object_method(ws, sym("revealinfinder"), reinterpret_cast<void *>(long(path)), const_cast<char *>(name));
+    object_free(ws);
+}
+
+void m_reveal(t_object *x, t_symbol *file)
+{
+    char name[MAX_PATH_CHARS];
+    std::snprintf(name, sizeof name, "%s", file ? file->name : "");
+    int16_t path = 0;
+    t_fourcc type = 0;
+    if (!*name || locatefile_extended(name, &path, &type, nullptr, 0) != 0) {
+        object_warn(x, "Could not locate file at path %s", file ? file->name : "");
+        return;
+    }
+    reveal(path, name);
+}
+
+void m_reveal_resources(t_object *)
+{
+    char full[MAX_PATH_CHARS] = "";
+    if (path_toabsolutesystempath(path_getsupportpath(), "", full) != 0 || !*full)
+        return;
+    const juce::File folder(juce::String::fromUTF8(full));
+    folder.revealToUser();
+}
+
 } // namespace
 
 t_object *kiv_commands_openfront(t_symbol *name)
@@ -502,6 +770,33 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_searchpathfile), "addfiletosearchpath", A_SYM, 0);
     class_addmethod(c, M(m_searchpathfile), "removefilefromsearchpath", A_SYM, 0);
     class_addmethod(c, M(m_clean), "clean", 0);
+    class_addmethod(c, M(m_counter), "counter", 0);
+    class_addmethod(c, M(m_reset), "reset", 0);
+    class_addmethod(c, M(m_goto), "goto", A_LONG, A_LONG, A_LONG, 0);
+    class_addmethod(c, M(m_paths), "paths", 0);
+    class_addmethod(c, M(m_hidemenubar), "hidemenubar", 0);
+    class_addmethod(c, M(m_showmenubar), "showmenubar", 0);
+    class_addmethod(c, M(m_hidecursor), "hidecursor", 0);
+    class_addmethod(c, M(m_showcursor), "showcursor", 0);
+    class_addmethod(c, M(m_movecursor), "movecursor", A_DEFLONG, A_DEFLONG, 0);
+    class_addmethod(c, M(m_pupdate), "pupdate", A_LONG, A_LONG, 0);
+    class_addmethod(c, M(m_editmenustatus), "editmenustatus", 0);
+    class_addmethod(c, M(m_updateclippings), "updateclippings", 0);
+    class_addmethod(c, M(m_favoritefont), "favoritefont", A_SYM, 0);
+    class_addmethod(c, M(m_setdefaultstylecolor), "setdefaultstylecolor", A_GIMME, 0);
+    class_addmethod(c, M(m_resetdefaultstyle), "resetdefaultstyle", A_GIMME, 0);
+    class_addmethod(c, M(m_refresh), "refresh", 0);
+    class_addmethod(c, M(m_definesubstitution), "definesubstitution", A_GIMME, 0);
+    class_addmethod(c, M(m_fileformat), "fileformat", A_GIMME, 0);
+    class_addmethod(c, M(m_testdialog), "testdialog", A_SYM, A_SYM, 0);
+    class_addmethod(c, M(m_midi), "midi", A_GIMME, 0);
+    class_addmethod(c, M(m_definejargon), "definejargon", A_GIMME, 0);
+    class_addmethod(c, M(m_killjargon), "killjargon", 0);
+    class_addmethod(c, M(m_jargon), "jargon", A_GIMME, 0);
+    class_addmethod(c, M(m_launchbrowser), "launchbrowser", A_GIMME, 0);
+    class_addmethod(c, M(m_launchbrowser), "launch_browser", A_GIMME, 0);
+    class_addmethod(c, M(m_reveal), "reveal", A_SYM, 0);
+    class_addmethod(c, M(m_reveal_resources), "reveal_resources", 0);
     for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
                           "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",

@@ -195,6 +195,31 @@ TEST(KivCommands, ExportimageNamesWhatIsMissingAndASuppressedSavePanelWritesNoth
     EXPECT_TRUE(errored("closefile: no patcher associated with kivcmd_export"));
 }
 
+TEST(KivCommands, DiagnosticsPostWhatTheySay)
+{
+    struct Case {
+        const char *message, *posted;
+    } cases[] = {
+        {"test2floats 1.5 2", "f1=1.500000, f2=2.000000"},
+        {"test5floats 1 2 3 4 5", "f1=1.000000, f2=2.000000, f3=3.000000, f4=4.000000, f5=5.000000"},
+        {"goto 1 1 1904", "0"},
+        {"definejargon patcher a window of boxes", ""},
+        {"jargon patcher", "patcher: a window of boxes"},
+        {"size", "symbols in memory"},
+    };
+    for (const Case &c : cases) {
+        console_rows();
+        send(c.message);
+        if (*c.posted) {
+            EXPECT_TRUE(errored(c.posted)) << c.message;
+        }
+    }
+    send("killjargon");
+    console_rows();
+    send("jargon patcher");
+    EXPECT_FALSE(errored("patcher:")) << "no dictionary, no explanation";
+}
+
 std::string read(const fs::path &p)
 {
     std::ifstream in(p, std::ios::binary);
