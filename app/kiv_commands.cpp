@@ -30,6 +30,16 @@
 #include "kiv_style.h"
 #include "kiv_systime.h"
 #include "kernel/files/path_internal.h"
+#include "console/reveal.h"
+#include "console/view/kivwindowcontroller.h"
+#include "kiv_digest.h"
+#include "kiv_json.h"
+#include "kiv_prefs.h"
+#include "kiv_schedule.h"
+#include "kiv_systemclip.h"
+#include "kiv_through.h"
+#include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher_traverse.h"
 #include "model/editing/retype.h"
 
 #include <juce_core/juce_core.h>
@@ -731,6 +741,165 @@ void m_reveal_resources(t_object *)
     folder.revealToUser();
 }
 
+
+// ---------------------------------------------------------------- boxes of open-front patchers
+
+void tinge(t_symbol *, long argc, t_atom *argv, bool always)
+{
+    if (argc < 2 || atom_gettype(argv) != A_SYM)
+        return;
+    t_object *patcher = kiv_commands_openfront(atom_getsym(argv));
+    if (!patcher)
+        return;
+    // At most 256 boxes; the names beyond are left out.
+    std::vector<t_object *> boxes;
+    for (long i = 1; i < argc && boxes.size() < 256; i++)
+        if (atom_gettype(argv + i) == A_SYM)
+            if (t_object *b = jpatcher_getnamedbox(patcher, atom_getsym(argv + i)))
+                boxes.push_back(b);
+    if (boxes.empty())
+        return;
+    if (always)
+        object_show(long(boxes.size()), boxes.data(), nullptr);
+    else
+        object_show_ifvisible(long(boxes.size()), boxes.data(), nullptr);
+}
+
+void m_tinge(t_object *, t_symbol *s, long argc, t_atom *argv)
+{
+    tinge(s, argc, argv, false);
+}
+
+void m_showtinge(t_object *, t_symbol *s, long argc, t_atom *argv)
+{
+    tinge(s, argc, argv, true);
+}
+
+// ---------------------------------------------------------------- device files, back
+
+void m_openokvd(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    char name[MAX_PATH_CHARS] = "";
+    int16_t path = 0;
+    t_fourcc type = KIV_FOURCC('o', 'k', 'v', 'd'), types[1] = {type};
+    if (argc > 0 && atom_gettype(argv) == A_SYM && *atom_getsym(argv)->name) {
+        std::snprintf(name, sizeof name, "%s", atom_getsym(argv)->name);
+        if (locatefile_extended(name, &path, &type, types, 1) != 0) {
+            error("openokvd: %s: file not found", name);
+            return;
+        }
+    } else if (open_dialog(name, &path, &type, types, 1) != 0) {
+        return;
+    }
+    t_handle data = nullptr;
+    if (loader_loadokvd_tohandle(name, path, &data) != 0 || !data) {
+        error("openokvd: %s is not a device file", name);
+        return;
+    }
+    if (t_object *p = lowload_jpatcher_fromokvd_data("testdevice", *data, sysmem_handlesize(data), nullptr))
+        object_method(p, sym("vis"));
+    sysmem_freehandle(data);
+}
+
+// ---------------------------------------------------------------- the console, sends, support
+
+void m_clearkivwindow(t_object *)
+{
+    kivwindowcontroller_clearall();
+}
+
+void m_handleremotesend(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != A_SYM || atom_gettype(argv + 1) != A_SYM)
+        return;
+    t_object *o = atom_getsym(argv)->thing;
+    if (!o || object_isnogood(o) || object_classname(o) != sym("through"))
+        return;
+    through_scheduler_sendit(reinterpret_cast<t_through *>(o), nullptr, nullptr, 0, atom_getsym(argv + 1), argc - 2,
+                             argv + 2);
+}
+
+long m_dictionarytosignedtext(t_object *, const char *key, t_dictionary *d, t_handle h)
+{
+    return jcrypto_dictionarytosignedtext(key, d, h);
+}
+
+long m_signedtexttodictionary(t_object *, const char *key, const char *text, long length, t_dictionary **d)
+{
+    return jcrypto_signedtexttodictionary(key, text, length, d);
+}
+
+void m_sendrecentlist(t_object *, t_symbol *)
+{
+    // Seam: the recent files and projects lists; until they exist both are
+    // empty, so no entry is sent.
+}
+
+void m_openrefbar(t_object *, t_symbol *)
+{
+    // The reference bar does nothing in this system.
+}
+
+void m_copysupportinfo(t_object *)
+{
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return;
+    dictionary_appendsym(d, sym("version"), sym(KIV_VERSION_STRING));
+    dictionary_appendsym(d, sym("platform"), sym("linux"));
+    dictionary_appendsym(d, sym("arch"), sym("x64"));
+    dictionary_appendsym(d, sym("osversion"), sym(juce::SystemStats::getOperatingSystemName().toRawUTF8()));
+    for (const char *pref : {"setinterval", "refreshrate", "setslop"})
+        dictionary_appendfloat(d, sym(pref), preferences_getfloat(pref));
+    for (const char *pref : {"setpollthrottle", "setqueuethrottle", "setsysqelemthrottle", "eventprobing"})
+        dictionary_appendlong(d, sym(pref), preferences_getlong(pref));
+    dictionary_appendsym(d, sym("overdrive"), sym(preferences_getlong("overdrive") ? "on" : "off"));
+    t_jsonwriter *w = jsonwriter_new();
+    t_handle out = nullptr;
+    if (w && jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &out) == 0 && out && *out)
+        systemclip_puttext_open(*out, long(std::strlen(*out)));
+    if (w)
+        jsonwriter_free(w);
+    object_free(reinterpret_cast<t_object *>(d));
+}
+
+void m_openprojecturl(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != A_SYM || !std::strstr(atom_getsym(argv)->name, "http")) {
+        error("openprojecturl: malformed URL");
+        return;
+    }
+    // The outside URL loader class is not part of this system.
+    t_object *url = static_cast<t_object *>(object_new(sym("box"), sym("kivurl")));
+    if (!url) {
+        error("openprojecturl: no URL loader to fetch %s", atom_getsym(argv)->name);
+        return;
+    }
+    object_free(url);
+}
+
+void log_hello(t_object *, t_symbol *s, short, t_atom *)
+{
+    cpost("%s\n", s ? s->name : "");
+}
+
+void m_testschedulepurge(t_object *)
+{
+    // Freeing an owner purges what it scheduled: no line is ever logged.
+    t_object *one = static_cast<t_object *>(object_new(sym("nobox"), sym("string")));
+    if (one) {
+        schedule_defer(one, M(log_hello), 1000000, sym("hello"), 0, nullptr);
+        object_free(one);
+    }
+    const char *texts[] = {"hello again", "hello", "again"};
+    t_object *three[3] = {};
+    for (int i = 0; i < 3; i++)
+        if ((three[i] = static_cast<t_object *>(object_new(sym("nobox"), sym("string")))))
+            schedule_defer(three[i], M(log_hello), 1000000 * (i + 1), sym(texts[i]), 0, nullptr);
+    for (t_object *o : three)
+        if (o)
+            object_free(o);
+}
 } // namespace
 
 t_object *kiv_commands_openfront(t_symbol *name)
@@ -797,6 +966,19 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_launchbrowser), "launch_browser", A_GIMME, 0);
     class_addmethod(c, M(m_reveal), "reveal", A_SYM, 0);
     class_addmethod(c, M(m_reveal_resources), "reveal_resources", 0);
+    class_addmethod(c, M(m_tinge), "tinge", A_GIMME, 0);
+    class_addmethod(c, M(m_showtinge), "showtinge", A_GIMME, 0);
+    class_addmethod(c, M(m_openokvd), "openokvd", A_GIMME, 0);
+    class_addmethod(c, M(m_clearkivwindow), "clearkivwindow", 0);
+    class_addmethod(c, M(m_handleremotesend), "handleremotesend", A_GIMME, 0);
+    class_addmethod(c, M(m_dictionarytosignedtext), "dictionarytosignedtext", A_CANT, 0);
+    class_addmethod(c, M(m_signedtexttodictionary), "signedtexttodictionary", A_CANT, 0);
+    class_addmethod(c, M(m_sendrecentlist), "sendrecentlist", A_SYM, 0);
+    class_addmethod(c, M(m_sendrecentlist), "sendrecentprojectlist", A_SYM, 0);
+    class_addmethod(c, M(m_openrefbar), "openrefbar", A_SYM, 0);
+    class_addmethod(c, M(m_copysupportinfo), "copysupportinfotoclipboard", 0);
+    class_addmethod(c, M(m_openprojecturl), "openprojecturl", A_GIMME, 0);
+    class_addmethod(c, M(m_testschedulepurge), "testschedulepurge", 0);
     for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
                           "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",

@@ -11,6 +11,7 @@
 #include "kiv_boxcolor.h"
 #include "kiv_jcolor.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_systemclip.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,36 @@ TEST(KivCommands, DiagnosticsPostWhatTheySay)
     console_rows();
     send("jargon patcher");
     EXPECT_FALSE(errored("patcher:")) << "no dictionary, no explanation";
+}
+
+TEST(KivCommands, MissingLoadersAndBadAddressesAreSaidSo)
+{
+    struct Case {
+        const char *message, *said;
+    } cases[] = {
+        {"openprojecturl ftp.example.org", "openprojecturl: malformed URL"},
+        {"openprojecturl https://example.org/p.kivzip", "no URL loader"},
+        {"openokvd nosuchdevice.okvd", "openokvd: nosuchdevice.okvd: file not found"},
+        {"makeokvd midi nosuchpatcher.kivpat", "makeokvd: nosuchpatcher.kivpat: file not found"},
+    };
+    for (const Case &c : cases) {
+        console_rows();
+        send(c.message);
+        EXPECT_TRUE(errored(c.said)) << c.message;
+    }
+    // Boxes of a name that no open-front patcher has: nothing, no report.
+    console_rows();
+    send("tinge nosuchname box1 box2");
+    EXPECT_TRUE(console_rows().empty());
+
+    send("copysupportinfotoclipboard");
+    long length = 0;
+    t_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(systemclip_gettext(&length, h), 0);
+    const std::string text(*h, size_t(length));
+    sysmem_freehandle(h);
+    EXPECT_NE(text.find("\"version\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"osversion\""), std::string::npos);
 }
 
 std::string read(const fs::path &p)
