@@ -31,6 +31,9 @@
 #include "kiv_systime.h"
 #include "kernel/files/path_internal.h"
 #include "console/reveal.h"
+#include "kernel/seams/docs_services.h"
+#include "kiv_class.h"
+#include "kiv_external.h"
 #include "console/view/kivwindowcontroller.h"
 #include "kiv_digest.h"
 #include "kiv_json.h"
@@ -900,6 +903,140 @@ void m_testschedulepurge(t_object *)
         if (o)
             object_free(o);
 }
+
+// ---------------------------------------------------------------- classes, audio, documentation, servers
+
+void m_printproperty(t_object *, t_symbol *cls, t_symbol *property)
+{
+    t_kivclass *c = cls ? class_findbyname(sym("box"), cls) : nullptr;
+    t_symbol *v = c && property ? class_getproperty(c, property) : nullptr;
+    if (v)
+        post("property %s of %s is %s", property->name, cls->name, v->name);
+}
+
+void m_externs(t_object *)
+{
+    post("%s", docs_str_tr("Installed external objects"));
+    long n = 0;
+    t_symbol **names = nullptr;
+    if (class_namespace_getclassnames(sym("box"), &n, &names) != 0)
+        return;
+    for (long i = 0; i < n; i++) {
+        t_kivclass *c = class_findbyname(sym("box"), names[i]);
+        const short path = c ? class_getpath(c) : 0;
+        if (!path)
+            continue;
+        if (path < 0) {
+            char folder[MAX_PATH_CHARS] = "";
+            path_toabsolutesystempath(path, "", folder);
+            std::string full = folder;
+            if (full.empty() || full.back() != '/')
+                full += "/";
+            post(" %s", (full + names[i]->name).c_str());
+        } else {
+            post(" %s (%s)", names[i]->name, docs_str_tr("installed from a collective"));
+        }
+    }
+    if (names)
+        sysmem_freeptr(names);
+}
+
+void m_dspstatus(t_object *, t_symbol *, long, t_atom *)
+{
+    if (t_object *dsp = sym("dsp")->thing) {
+        object_method_typed(dsp, sym("status"), 0, nullptr, nullptr);
+        return;
+    }
+    // Making an oscillator loads the audio engine, where there is one.
+    if (t_object *osc = static_cast<t_object *>(object_new(sym("box"), sym("cycle~")))) {
+        if (t_object *dsp = sym("dsp")->thing)
+            object_method_typed(dsp, sym("status"), 0, nullptr, nullptr);
+        object_free(osc);
+    }
+}
+
+void htmlref_now(t_object *x, t_symbol *s, short, t_atom *)
+{
+    char name[MAX_PATH_CHARS];
+    std::snprintf(name, sizeof name, "%s.kivref.xml", s ? s->name : "");
+    int16_t path = 0;
+    t_fourcc type = 0;
+    char full[MAX_PATH_CHARS] = "";
+    if (locatefile_extended(name, &path, &type, nullptr, 0) == 0 && path_toabsolutesystempath(path, name, full) == 0) {
+        t_atom a;
+        atom_setsym(&a, sym(full));
+        object_method_typed(x, sym("showdoc"), 1, &a, nullptr);
+        return;
+    }
+    post("Kiv could not locate %s.kivref.xml", s ? s->name : "");
+    post("Please make sure that the xml object ");
+    post("reference is in the Kiv search path.");
+}
+
+void m_htmlref(t_object *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 1)
+        return;
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(1, argv, &size, &text, 0) != 0 || !text)
+        return;
+    t_symbol *name = sym(text);
+    sysmem_freeptr(text);
+    defer_medium(x, M(htmlref_now), name, 0, nullptr);
+}
+
+void m_startkivserver(t_object *, t_symbol *, long, t_atom *)
+{
+    cpost("kiv_startkivserver\n");
+    // Seam: the remote-object server; this system has none yet.
+    error("startkivserver: there is no remote-object server");
+}
+
+// The allocator's benchmark, on the main thread: four series of sizes,
+// each allocation and free timed.
+void m_membench(t_object *)
+{
+    struct Series {
+        long lo, hi;
+        const char *entering;
+    } series[] = {{0, 32750, "entering getbytes iteration in %s thread%s\n"},
+                  {32752, 65502, "entering 1. > getbytes iteration in %s thread%s\n"},
+                  {1048576, 2097151, "entering 2. > getbytes iteration in %s thread%s\n"},
+                  {20971521, 22020096, "entering 3. > getbytes iteration in %s thread%s\n"}};
+    cpost("membench: overdrive is %s\n", preferences_getlong("overdrive") ? "on" : "off");
+    juce::Random random(0);
+    for (const Series &s : series) {
+        cpost(s.entering, "main", "");
+        double longestAlloc = 0, totalAlloc = 0, longestFree = 0, totalFree = 0;
+        long longestAllocSize = 0, longestFreeSize = 0;
+        double totalSize = 0;
+        const int n = 10240;
+        for (int i = 0; i < n; i++) {
+            const long size = random.nextInt(juce::Range<int>(int(s.lo), int(s.hi) + 1));
+            const double t0 = systimer_gettime();
+            t_ptr p = sysmem_newptr(size);
+            const double t1 = systimer_gettime();
+            sysmem_freeptr(p);
+            const double t2 = systimer_gettime();
+            if (t1 - t0 > longestAlloc) {
+                longestAlloc = t1 - t0;
+                longestAllocSize = size;
+            }
+            if (t2 - t1 > longestFree) {
+                longestFree = t2 - t1;
+                longestFreeSize = size;
+            }
+            totalAlloc += t1 - t0;
+            totalFree += t2 - t1;
+            totalSize += double(size);
+        }
+        cpost("%s thread, SYSMEM_ONLY_MALLOC_POOL enabled: longest alloc %f ms (%ld bytes), average %f ms (%f bytes); "
+              "longest free %f ms (%ld bytes), average %f ms\n",
+              "main", longestAlloc, longestAllocSize, totalAlloc / n, totalSize / n, longestFree, longestFreeSize,
+              totalFree / n);
+    }
+}
 } // namespace
 
 t_object *kiv_commands_openfront(t_symbol *name)
@@ -979,6 +1116,14 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_copysupportinfo), "copysupportinfotoclipboard", 0);
     class_addmethod(c, M(m_openprojecturl), "openprojecturl", A_GIMME, 0);
     class_addmethod(c, M(m_testschedulepurge), "testschedulepurge", 0);
+    class_addmethod(c, M(m_printproperty), "printproperty", A_SYM, A_SYM, 0);
+    class_addmethod(c, M(m_externs), "externs", 0);
+    class_addmethod(c, M(m_dspstatus), "dspstatus", A_GIMME, 0);
+    class_addmethod(c, M(m_htmlref), "htmlref", A_GIMME, 0);
+    class_addmethod(c, M(m_htmlref), "html_ref", A_GIMME, 0);
+    class_addmethod(c, M(m_startkivserver), "startkivserver", A_GIMME, 0);
+    class_addmethod(c, M(m_ignore), "stopkivserver", 0);
+    class_addmethod(c, M(m_membench), "membench", 0);
     for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
                           "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",

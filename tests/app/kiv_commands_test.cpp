@@ -230,6 +230,8 @@ TEST(KivCommands, MissingLoadersAndBadAddressesAreSaidSo)
         {"openprojecturl https://example.org/p.kivzip", "no URL loader"},
         {"openokvd nosuchdevice.okvd", "openokvd: nosuchdevice.okvd: file not found"},
         {"makeokvd midi nosuchpatcher.kivpat", "makeokvd: nosuchpatcher.kivpat: file not found"},
+        {"startkivserver", "no remote-object server"},
+        {"externs", "Installed external objects"},
     };
     for (const Case &c : cases) {
         console_rows();
