@@ -42,6 +42,7 @@
 #include "kiv_systemclip.h"
 #include "kiv_through.h"
 #include "model/document/patcher_load.h"
+#include "projects/packages.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/editing/retype.h"
 
@@ -296,8 +297,19 @@ void m_loadtheme(t_object *, t_symbol *, long argc, t_atom *argv)
         path = given;
         std::snprintf(file, sizeof file, "%s", leaf);
     }
+    // Else the themes folder of each package's interfaces folder, in order.
+    bool loaded = jcolor_loadtheme(file, path, 2) == 0;
+    if (t_linklist *packages = loaded ? nullptr : packages_createsubpathlist("interfaces", 0)) {
+        for (long i = 0; !loaded && i < linklist_getsize(packages); i++) {
+            int16_t themes = 0;
+            const auto id = int16_t(reinterpret_cast<intptr_t>(linklist_getindex(packages, i)));
+            if (id && path_getpath(id, "themes", &themes) == 0 && themes)
+                loaded = jcolor_loadtheme(file, themes, 2) == 0;
+        }
+        object_free(packages);
+    }
     // A file that is no theme leaves the colours as they are.
-    if (jcolor_loadtheme(file, path, 2) != 0)
+    if (!loaded)
         error("loadtheme: %s is not a colour theme that could be read", name);
     kiv_refreshall();
 }
