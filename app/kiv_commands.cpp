@@ -43,6 +43,7 @@
 #include "kiv_through.h"
 #include "model/document/patcher_load.h"
 #include "projects/packages.h"
+#include "model/document/jpatcher_files.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/editing/retype.h"
 
@@ -1049,6 +1050,59 @@ void m_membench(t_object *)
               totalFree / n);
     }
 }
+
+// ---------------------------------------------------------------- patchers to snippets
+
+void convert_folder(const juce::File &from, const juce::File &to)
+{
+    for (const juce::File &f : from.findChildFiles(juce::File::findFilesAndDirectories, false)) {
+        if (f.isDirectory()) {
+            const juce::File sub = to.getChildFile(f.getFileName());
+            if (sub.createDirectory())
+                convert_folder(f, sub);
+            continue;
+        }
+        char name[MAX_PATH_CHARS];
+        short path = 0;
+        t_fourcc type = 0;
+        if (path_frompathname(f.getFullPathName().toRawUTF8(), &path, name) != 0 ||
+            fileformat_filetype(name, path, &type, nullptr, 0, 1) != 0 || type != KIV_FOURCC('J', 'S', 'O', 'N'))
+            continue;
+        const juce::File copy = to.getChildFile(f.getFileNameWithoutExtension() + ".kivsnip");
+        if (!f.copyFileTo(copy))
+            continue;
+        char cname[MAX_PATH_CHARS];
+        short cpath = 0;
+        if (path_frompathname(copy.getFullPathName().toRawUTF8(), &cpath, cname) != 0)
+            continue;
+        // Loaded and saved again, so that the snippet is in today's form.
+        if (t_object *p = jpatcher_load(cname, cpath, 0, nullptr)) {
+            object_method(p, sym("vis"));
+            jpatcher_saveto(p, nullptr, cname, cpath, 0);
+            object_free(p);
+        }
+    }
+}
+
+void m_kivpat_to_kivsnip(t_object *, t_symbol *, long, t_atom *)
+{
+    short source = 0;
+    if (getfolder(&source) != 0 || !source)
+        return;
+    char full[MAX_PATH_CHARS] = "";
+    if (path_toabsolutesystempath(source, "", full) != 0)
+        return;
+    char desktop[MAX_PATH_CHARS] = "";
+    if (path_toabsolutesystempath(path_desktopfolder(), "", desktop) != 0 || !*desktop)
+        return;
+    const juce::File base(juce::String::fromUTF8(desktop));
+    juce::File dest = base.getChildFile("Converted Snippets");
+    for (int n = 1; dest.exists(); n++)
+        dest = base.getChildFile("Converted Snippets " + juce::String(n));
+    if (!dest.createDirectory())
+        return;
+    convert_folder(juce::File(juce::String::fromUTF8(full)), dest);
+}
 } // namespace
 
 t_object *kiv_commands_openfront(t_symbol *name)
@@ -1136,6 +1190,7 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_startkivserver), "startkivserver", A_GIMME, 0);
     class_addmethod(c, M(m_ignore), "stopkivserver", 0);
     class_addmethod(c, M(m_membench), "membench", 0);
+    class_addmethod(c, M(m_kivpat_to_kivsnip), "kivpat_to_kivsnip", A_GIMME, 0);
     for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
                           "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",
