@@ -502,6 +502,7 @@ void m_clean(t_object *)
 }
 
 void m_ignore(t_object *) {}
+void m_ignore_gimme(t_object *, t_symbol *, long, t_atom *) {}
 
 // ---------------------------------------------------------------- more diagnostics, cursor and menus
 
@@ -1191,6 +1192,11 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_ignore), "stopkivserver", 0);
     class_addmethod(c, M(m_membench), "membench", 0);
     class_addmethod(c, M(m_kivpat_to_kivsnip), "kivpat_to_kivsnip", A_GIMME, 0);
+    // Seams: the object categories of the file database and the reference
+    // generator are not built; their messages are taken and do nothing.
+    for (const char *n : {"addobjecttocategory", "setbadgeforcategory", "setrefgensourcepath",
+                          "setrefgendestinationpath", "setrefgentestpath", "invalidaterefcache"})
+        class_addmethod(c, M(m_ignore_gimme), n, A_GIMME, 0);
     for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
                           "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",
