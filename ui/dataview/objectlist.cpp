@@ -10,6 +10,9 @@
 #include "kiv_style.h"
 #include "console/reveal.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/undo/attr_edits.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -253,8 +256,53 @@ void objectlist_detach(t_objectlist *x, t_object *client)
 
 void objectlist_attr_setvalueof(t_objectlist *x, t_symbol *name, long argc, t_atom *argv)
 {
-    for (long i = 0; x && i < x->count; i++)
-        object_attr_setvalueof(x->objects[i], name, argc, argv);
+    for (long i = 0; x && i < x->count; i++) {
+        t_object *o = x->objects[i];
+        // A patcher's attributes change through its editing controller, so
+        // that the change can be undone.
+        if (object_classname(o) == sym("jpatcher"))
+            if (auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(o))) {
+                jpatchercontroller_setpatcherattr(c, name, argc, argv);
+                continue;
+            }
+        object_attr_setvalueof(o, name, argc, argv);
+    }
+}
+
+void objectlist_setattr(t_objectlist *x, t_symbol *name, t_object *controller, long argc, t_atom *argv)
+{
+    if (!x || x->count == 0 || !controller)
+        return;
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(controller);
+    std::vector<t_atom> targets(size_t(x->count));
+    for (long i = 0; i < x->count; i++)
+        atom_setobj(&targets[size_t(i)], x->objects[i]);
+    // One undoable change for all the objects at once.
+    if (argc == 1 && atom_gettype(argv) == A_OBJ && object_classname(atom_getobj(argv)) == sym("dictionary"))
+        jpatchercontroller_dictionary_setattr(c, name, static_cast<t_dictionary *>(atom_getobj(argv)), 0, x->count,
+                                              targets.data());
+    else
+        jpatchercontroller_setattr(c, x->count, targets.data(), name, 0, argc, argv);
+}
+
+void objectlist_setinherited(t_objectlist *x, t_symbol *name, t_object *controller, long inherit)
+{
+    if (!x || !controller)
+        return;
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(controller);
+    for (long i = 0; i < x->count; i++) {
+        t_object *o = x->objects[i];
+        t_symbol *attr = object_attr_attrname_forstylemap(o, name);
+        if (!attr)
+            attr = name;
+        long n = 0;
+        t_atom *value = nullptr;
+        object_attr_getvalueof(o, attr, &n, &value);
+        t_atom target;
+        atom_setobj(&target, o);
+        jpatchercontroller_setattr(c, 1, &target, attr, inherit, n, value);
+        sysmem_freeptr(value);
+    }
 }
 
 t_object *objectlist_addattr(t_objectlist *x, t_symbol *name, t_symbol *type, long flags, long argc, t_atom *argv)

@@ -38,7 +38,13 @@ void objectlist_getcommonboxattributes(t_objectlist *x, long *count, t_symbol **
 void objectlist_getcommonobjattributes(t_objectlist *x, long *count, t_symbol ***names);
 void objectlist_attach(t_objectlist *x, t_object *client);
 void objectlist_detach(t_objectlist *x, t_object *client);
+// Patchers through their editing controller, other objects directly.
 void objectlist_attr_setvalueof(t_objectlist *x, t_symbol *name, long argc, t_atom *argv);
+// One undoable change of every object through the controller (a single
+// dictionary atom sets its entries).
+void objectlist_setattr(t_objectlist *x, t_symbol *name, t_object *controller, long argc, t_atom *argv);
+// Each object's attribute follows its style again (inherit 1), or not.
+void objectlist_setinherited(t_objectlist *x, t_symbol *name, t_object *controller, long inherit);
 t_object *objectlist_addattr(t_objectlist *x, t_symbol *name, t_symbol *type, long flags, long argc, t_atom *argv);
 void objectlist_deleteattr(t_objectlist *x, t_symbol *name);
 // Removes the last occurrence; nothing when absent.
