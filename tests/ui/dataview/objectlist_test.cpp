@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include "ui/dataview/attribute_tools.h"
 #include "ui/dataview/objectlist.h"
 
 #include <string>
@@ -194,6 +195,108 @@ TEST(RecentAttributes, AreKeptAcrossARestartWithoutAnEmptyBoxEntry)
     object_free(o);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+struct Styled {
+    t_object ob;
+    t_atom_long fontsize, count;
+    double ratio;
+    double color[4];
+    t_atom_long colorcount;
+    double other[4];
+    t_atom_long othercount;
+};
+
+t_kivclass *styled_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("oltest_styled", nullptr, nullptr, sizeof(Styled), nullptr, 0, 0);
+        class_addattr(k, attr_offset_new("fontsize", sym("long"), 0, nullptr, nullptr, offsetof(Styled, fontsize)));
+        class_attr_addattr_parse(k, "fontsize", "style", sym("symbol"), 0, "enum");
+        class_addattr(k, attr_offset_new("count", sym("long"), 0, nullptr, nullptr, offsetof(Styled, count)));
+        class_attr_addattr_parse(k, "count", "label", sym("symbol"), 0, "\"How Many\"");
+        class_addattr(k, attr_offset_new("ratio", sym("float64"), 0, nullptr, nullptr, offsetof(Styled, ratio)));
+        class_addattr(k, attr_offset_array_new("color", sym("float64"), 4, 0, nullptr, nullptr,
+                                               offsetof(Styled, colorcount), offsetof(Styled, color)));
+        class_attr_addattr_parse(k, "color", "style", sym("symbol"), 0, "rgba");
+        class_addattr(k, attr_offset_array_new("other", sym("float64"), 4, 0, nullptr, nullptr,
+                                               offsetof(Styled, othercount), offsetof(Styled, other)));
+        class_attr_addattr_parse(k, "other", "style", sym("symbol"), 0, "rgba");
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(AttributeTools, EditorTypesLabelsAndNumbersFollowStyleAndType)
+{
+    t_object *o = make(styled_class());
+    struct Case {
+        const char *attr, *editor;
+        long numeric;
+    } cases[] = {{"fontsize", "fontsize", 1}, {"count", "number", 1}, {"ratio", "flonum", 2}, {"color", "rgba", 0}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(object_attr_geteditortype(o, sym(c.attr)), sym(c.editor)) << c.attr;
+        EXPECT_EQ(object_attr_numeric(o, sym(c.attr)), c.numeric) << c.attr;
+    }
+    EXPECT_EQ(object_attr_getlabel(o, sym("count")), sym("How Many"));
+    EXPECT_EQ(object_attr_getlabel(o, sym("ratio")), sym("ratio"));
+    object_attr_setlong(o, sym("count"), 42);
+    long size = 0;
+    char *text = nullptr;
+    object_attr_gettext(o, sym("count"), &size, &text);
+    EXPECT_STREQ(text, "42");
+    object_free(o);
+}
+
+TEST(AttributeTools, APastedColourFitsAnotherColourButAFiveElementListDoesNot)
+{
+    t_object *o = make(styled_class());
+    t_atom four[4], five[5];
+    for (int i = 0; i < 5; i++)
+        atom_setfloat((i < 4 ? four : five) + (i < 4 ? i : 0), 0.25 * i);
+    for (int i = 0; i < 5; i++)
+        atom_setfloat(five + i, 0.1 * i);
+    t_atom start[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(start + i, 0.5);
+    object_attr_setvalueof(o, sym("other"), 4, start);
+    t_dictionary *d = dictionary_new();
+    dictionary_appendatoms(d, sym("color"), 4, four);
+    EXPECT_EQ(dictionary_applyattributes(d, o, sym("other")), 0) << "an rgba value fits another rgba attribute";
+    double got[4] = {};
+    object_attr_getdouble_array(o, sym("other"), 4, got);
+    EXPECT_DOUBLE_EQ(got[3], 0.75);
+    object_free(reinterpret_cast<t_object *>(d));
+    d = dictionary_new();
+    dictionary_appendatoms(d, sym("list"), 5, five);
+    EXPECT_EQ(dictionary_applyattributes(d, o, sym("other")), -1);
+    object_free(reinterpret_cast<t_object *>(d));
+    object_free(o);
+}
+
+TEST(AttributeTools, DirtyMeansTouchedWithAValueUnlessTheTransformDefaultSaysSo)
+{
+    t_atom v, dflt;
+    atom_setfloat(&v, 1.0 + 1e-8);
+    atom_setfloat(&dflt, 1.0);
+    EXPECT_FALSE(atom_isdirty(&v, &dflt)) << "a float difference of 1e-8 is not dirty";
+    atom_setfloat(&v, 1.001);
+    EXPECT_TRUE(atom_isdirty(&v, &dflt));
+    atom_setsym(&dflt, sym("##uniqueid##"));
+    atom_setsym(&v, symbol_unique());
+    EXPECT_FALSE(atom_isdirty(&v, &dflt)) << "any unique symbol stands for the default";
+    atom_setsym(&v, sym("plain"));
+    EXPECT_TRUE(atom_isdirty(&v, &dflt));
+
+    t_object *o = make(styled_class());
+    object_attr_cleanall(o);
+    EXPECT_FALSE(object_attr_getdirty(o, sym("count"))) << "not touched since it was cleaned";
+    object_attr_setlong(o, sym("count"), 3);
+    EXPECT_TRUE(object_attr_getdirty(o, sym("count"))) << "without transform defaults a touched value is dirty";
+    object_attr_cleanall(o);
+    EXPECT_FALSE(object_attr_getdirty(o, sym("count")));
+    object_free(o);
 }
 
 } // namespace
