@@ -2,6 +2,7 @@
 
 #include "app/app_seams.h"
 #include "app/interface_glue.h"
+#include "app/kiv_commands.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
 #include "model/patcher/jpatcher.h"
@@ -555,6 +556,7 @@ void kiv_initclass(t_kivclass *c)
     add_rows(c);
     menu_options_initclass(c);
     interface_glue_initclass(c);
+    kiv_commands_initclass(c);
 }
 
 t_object *glimradummy_new(void)

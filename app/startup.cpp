@@ -35,6 +35,10 @@
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
 #include "model/document/patcher_load.h"
+#include "objects/objects.h"
+#include "objects/objects_seams.h"
+#include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/userhistory.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -202,6 +206,7 @@ void fill_interface_seams()
     patchline_keyboard_set(jkeyboard_getcurrentmodifiers);
     patchlinecomponent_fill_seams();
     patcherframe_fill_seams();
+    userhistory_fill_seams();
     systemclip_install();
 }
 
@@ -287,6 +292,7 @@ void install_app_seams()
     app_setentry("fontpanel_refresh", fontpanel_refresh);
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);
+    app_setentry("userhistory_save", userhistory_save);
     app_setentry("kivwindow_shutdown", [] {
         // The windows close before the menus they show go away.
         windows_shutdown();

@@ -240,6 +240,25 @@ void box_query(const std::string &text, long type, t_result &r)
         if (matches)
             sysmem_freeptr(matches);
     }
+    if (type == 0 && !ltext.empty()) {
+        // The classes a box can make, whether or not a file names them: the
+        // built-in ones have no file in the database. In name order, so that
+        // the proposals do not follow the class table's.
+        long n = 0;
+        t_symbol **names = nullptr;
+        if (class_namespace_getclassnames(sym("box"), &n, &names) == 0 && n > 0 && names) {
+            std::vector<t_symbol *> found;
+            for (long i = 0; i < n; i++)
+                if (names[i] && lower(names[i]->name).compare(0, ltext.size(), ltext) == 0)
+                    found.push_back(names[i]);
+            std::sort(found.begin(), found.end(),
+                      [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; });
+            for (t_symbol *f : found)
+                take(f, sym("object"), false);
+        }
+        if (names)
+            sysmem_freeptr(names);
+    }
 }
 
 t_hashtab *history_of(const std::string &text)

@@ -1,5 +1,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 
+#include "patcher/frame/AutoCompletionComponent.h"
+
 #include "kiv_dispatch.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
@@ -220,7 +222,7 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
     setToolbarMode(view && object_attr_getlong(view, gensym("toolbarvisible")) ? editor : hidden, false);
 
     for (int i = 0; i < 4; i++) {
-        toolbars[size_t(i)] = std::make_unique<PatcherToolbarComponent>(PatcherToolbarComponent::Position(i));
+        toolbars[size_t(i)] = std::make_unique<PatcherToolbarComponent>(this, PatcherToolbarComponent::Position(i));
         focusContainer->addChildComponent(*toolbars[size_t(i)]);
     }
     for (auto &t : toolbars)
@@ -238,12 +240,13 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
         focusContainer->addAndMakeVisible(*c);
     findBar->setBarComponent(findComponent.get());
     messageBarHolder->setBarComponent(messageBar.get());
+    // The top toolbar first, so that the hidden bar slots stay behind it.
+    top->toBehind(toolbars[0].get());
     for (juce::Component *c :
          {static_cast<juce::Component *>(left), static_cast<juce::Component *>(right),
           static_cast<juce::Component *>(messageBarHolder.get()),
           static_cast<juce::Component *>(findBar.get()), static_cast<juce::Component *>(paletteBar.get())})
         c->toBehind(top);
-    top->toBehind(toolbars[0].get());
     if (patcherComponent) {
         patcherComponent->toBack();
         patcherComponent->addComponentListener(this);
@@ -313,9 +316,24 @@ void PatcherFrameComponent::setToolbarMode(PatcherToolbarMode mode, bool)
         if (id != gensym("patchereditor") && id != gensym("tarneditor9"))
             mode = normal;
     }
+    cancelCurrentWindowAnimation();
     toolbarMode = mode;
-    // Seam: animating the window around the toolbars; the stand-in
-    // toolbars take no room, so the frame only lays itself out again.
+    // Seam: animating the window around the toolbars; until then the frame
+    // lays itself out again inside the window it has.
+    layout(0);
+}
+
+void PatcherFrameComponent::invalidateToolbar()
+{
+    for (auto &t : toolbars)
+        if (t)
+            t->updateToolbar();
+}
+
+void PatcherFrameComponent::notifyToolbarPinChanged(PatcherToolbarComponent *)
+{
+    // Seam: the window grows or shrinks around the unchanged canvas; until
+    // then the canvas gives up or takes back the toolbar's room.
     layout(0);
 }
 
@@ -532,14 +550,15 @@ void PatcherFrameComponent::sizeClickScreen()
     if (!clickScreen)
         return;
     juce::Rectangle<int> r = getLocalBounds();
+    // A toolbar that is not shown leaves nothing to keep clickable.
     if (clickScreenBorders.getLeft())
-        r.removeFromLeft(toolbars[2]->getWidth());
+        r.removeFromLeft(toolbarExtent(2));
     if (clickScreenBorders.getTop())
-        r.removeFromTop(toolbars[1]->getHeight());
+        r.removeFromTop(toolbarExtent(1));
     if (clickScreenBorders.getRight())
-        r.removeFromRight(toolbars[3]->getWidth());
+        r.removeFromRight(toolbarExtent(3));
     if (clickScreenBorders.getBottom())
-        r.removeFromBottom(toolbars[0]->getHeight());
+        r.removeFromBottom(toolbarExtent(0));
     r.removeFromTop(getHeightOfAllTopBars());
     clickScreen->setBounds(r);
 }
@@ -607,8 +626,10 @@ void PatcherFrameComponent::layout(int)
                             &rightBar = *toolbars[3];
     bottomBar.setBounds(0, pcBounds.getBottom(), leftW + rightW + w, bottomBar.getHeight());
     topBar.setBounds(0, pcBounds.getY() - bars - topBar.getHeight(), leftW + rightW + w, topBar.getHeight());
-    const int sideY = pcBounds.getY() - bars - topBar.getHeight();
-    const int sideH = topBar.getHeight() + bars + h + bottomBar.getHeight();
+    // The side toolbars run between the top and bottom ones, which span
+    // the whole width, so that no toolbar hides another's items.
+    const int sideY = pcBounds.getY() - bars;
+    const int sideH = bars + h;
     leftBar.setBounds(pcBounds.getX() - leftBar.getWidth(), sideY, leftBar.getWidth(), sideH);
     rightBar.setBounds(pcBounds.getRight(), sideY, rightBar.getWidth(), sideH);
     for (auto *c : {paletteBar.get(), findBar.get(), messageBarHolder.get()})
@@ -687,4 +708,6 @@ void patcherframe_fill_seams()
         .receive_ui_initclass = nullptr,
     };
     patcher_frame_services_set(&s_services);
+    // Box editors show the completion pop-up of the editing aids.
+    autocompletion_install();
 }

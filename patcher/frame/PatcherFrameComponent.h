@@ -90,7 +90,11 @@ class PatcherFrameComponent : public juce::Component,
     void setToolbarMode(PatcherToolbarMode mode, bool animate);
     PatcherToolbarMode getToolbarMode() const { return toolbarMode; }
     void toolbarChanged();
-    void invalidateToolbar() {}
+    // Every toolbar refreshes its items' enabled and check states.
+    void invalidateToolbar();
+    void notifyToolbarPinChanged(PatcherToolbarComponent *toolbar);
+    // Seam: the window animation around the canvas; there is none yet.
+    void cancelCurrentWindowAnimation() {}
     void updateToolbarTimers();
     PatcherToolbarComponent *getPatcherToolbarComponent(int position) const;
 

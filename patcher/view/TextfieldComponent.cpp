@@ -566,6 +566,7 @@ void TextfieldComponent::updateTextEditorText(bool forView)
 
 void TextfieldComponent::destroyTextEditor()
 {
+    completion.reset();
     if (!editor)
         return;
     editor->removeListener(this);
@@ -594,6 +595,8 @@ void TextfieldComponent::textEditorTextChangedSync()
         }
     }
     boxComponent.textfieldComponentNotifyTextChanged(editor->getText().toStdString());
+    if (completion && editor)
+        completion->notifyTextChanged();
 }
 
 void TextfieldComponent::endEdit()
@@ -649,13 +652,70 @@ void TextfieldComponent::somethingChanged()
     updateTextEditorText(false);
 }
 
-void TextfieldComponent::editorKeyPressed(const juce::KeyPress &)
+namespace
 {
-    // Seam: the completion popup, made on the first key for a box with a
-    // completion object; none exists until the editing aids do.
+TextfieldCompletionMaker s_completionmaker = nullptr;
 }
 
-void TextfieldComponent::editorMouseDown() {}
+void textfieldcompletion_setmaker(TextfieldCompletionMaker maker)
+{
+    s_completionmaker = maker;
+}
+
+TextfieldCompletionMaker textfieldcompletion_getmaker()
+{
+    return s_completionmaker;
+}
+
+void TextfieldComponent::editorKeyPressed(const juce::KeyPress &key)
+{
+    if (!editor)
+        return;
+    if (!completion && s_completionmaker) {
+        t_object *with = jbox_get_autocompletion(boxComponent.box);
+        if (!with)
+            return;
+        double margins[4] = {};
+        if (textfield)
+            textfield_get_textmargins(textfield, margins, margins + 1, margins + 2, margins + 3);
+        completion = s_completionmaker(boxComponent, *editor, with, int(margins[3]));
+    }
+    if (completion)
+        completion->notifyKeyPressed(key);
+}
+
+void TextfieldComponent::editorMouseDown()
+{
+    if (completion)
+        completion->tryToComplete(false);
+}
+
+void TextfieldComponent::showAutocompletion()
+{
+    if (completion)
+        completion->tryToComplete(false);
+}
+
+bool TextfieldComponent::handleSpaceBar()
+{
+    return completion && completion->isOnScreen() && completion->handleSpaceBar();
+}
+
+bool TextfieldComponent::handleUpOrDownArrowKey(const juce::KeyPress &key)
+{
+    if (!completion || !completion->listBoxVisible())
+        return false;
+    completion->notifyKeyPressed(key);
+    return true;
+}
+
+bool TextfieldComponent::handleTabKey(const juce::KeyPress &key)
+{
+    if (!completion || !completion->listBoxVisible())
+        return false;
+    completion->notifyKeyPressed(key);
+    return true;
+}
 
 void TextfieldComponent::textEditorReturnKeyPressed(juce::TextEditor &)
 {
@@ -664,6 +724,15 @@ void TextfieldComponent::textEditorReturnKeyPressed(juce::TextEditor &)
 
 void TextfieldComponent::textEditorFocusLost(juce::TextEditor &)
 {
+    if (completion && completion->containsScreenPoint(juce::Desktop::getMousePosition())) {
+        // The click chooses a proposal; the keys come back to the editor.
+        juce::Component::SafePointer<TextfieldTextEditor> safe(editor.get());
+        juce::MessageManager::callAsync([safe] {
+            if (safe && safe->isShowing())
+                safe->grabKeyboardFocus();
+        });
+        return;
+    }
     boxComponent.endEdit();
 }
 

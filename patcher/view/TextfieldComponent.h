@@ -5,6 +5,7 @@
 // of the patcher's editing controller when the edit ends).
 #pragma once
 
+#include "patcher/view/TextfieldCompletion.h"
 #include "patcher/view/ZoomController.h"
 
 #include "kiv.h"
@@ -78,12 +79,13 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
     void somethingChanged();
     void editorKeyPressed(const juce::KeyPress &key);
     void editorMouseDown();
-    // Seam: the completion of object names. No box has a completion popup
-    // until the editing aids exist: none of these consumes a key.
-    void showAutocompletion() {}
-    bool handleSpaceBar() { return false; }
-    bool handleUpOrDownArrowKey(const juce::KeyPress &) { return false; }
-    bool handleTabKey(const juce::KeyPress &) { return false; }
+    // The completion pop-up of object names (see TextfieldCompletion.h):
+    // asked to complete a ready text, and handed the keys it takes.
+    void showAutocompletion();
+    bool handleSpaceBar();
+    bool handleUpOrDownArrowKey(const juce::KeyPress &key);
+    bool handleTabKey(const juce::KeyPress &key);
+    TextfieldCompletion *getCompletion() const { return completion.get(); }
     bool canCutOrCopy() const;
     void updateMouseInterception();
 
@@ -120,6 +122,8 @@ class TextfieldComponent : public ZoomableComponent, public juce::TextEditor::Li
     void destroyTextEditor();
 
     std::unique_ptr<TextfieldTextEditor> editor;
+    // Made on the editor's first key, gone with the editor.
+    std::unique_ptr<TextfieldCompletion> completion;
     t_object *textfield = nullptr;
     bool initialising = false;
     bool textChanged = false;

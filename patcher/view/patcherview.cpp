@@ -292,6 +292,13 @@ void place_window(t_patcherview *x)
     t_rect saved{};
     jpatcher_get_defrect(x->patcher, &saved);
     t_rect r = patcherview_usablerect(saved, main_display_area());
+    // The document keeps its canvas's rectangle: the window grows by the
+    // toolbars around it.
+    if (PatcherFrameComponent *f = patcherview_ownframe(x)) {
+        const juce::Rectangle<int> b = f->getBoundsForPatcherComponentBounds(
+            juce::Rectangle<double>(r.x, r.y, r.width, r.height).toNearestInt());
+        r = t_rect{double(b.getX()), double(b.getY()), double(b.getWidth()), double(b.getHeight())};
+    }
     object_method(x->window, sym("setrect"), &r);
     object_method(x->window, sym("getrect"), &x->shownrect);
     x->shown = 1;
@@ -333,8 +340,14 @@ void doinvis(t_patcherview *x)
     if (x->window && x->ownswindow && numviews(x->patcher, "numwindowviews") == 1) {
         t_rect now{};
         object_method(x->window, sym("getrect"), &now);
-        if (x->shown && !same_rect(now, x->shownrect) && now.width > 0 && now.height > 0)
+        if (x->shown && !same_rect(now, x->shownrect) && now.width > 0 && now.height > 0) {
+            if (PatcherFrameComponent *f = patcherview_ownframe(x)) {
+                const juce::Rectangle<int> c = f->getPatcherComponentBoundsForPatcherFrameComponentBounds(
+                    juce::Rectangle<double>(now.x, now.y, now.width, now.height).toNearestInt());
+                now = t_rect{double(c.getX()), double(c.getY()), double(c.getWidth()), double(c.getHeight())};
+            }
             jpatcher_set_defrect(x->patcher, &now);
+        }
     }
     if (x->owner && zgetfn(x->owner, sym("patcherview_invis")))
         object_method(x->owner, sym("patcherview_invis"), x);
@@ -1096,6 +1109,11 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
                 object_method(x->window, sym("retain"));
             object_obex_storeflags(x->window, sym("#P"), patcher, 1);
             object_attr_setobj(x->window, sym("patcher"), patcher);
+            // A document window without a toolbar id of its own edits: it
+            // shows the editor's toolbars. Tool windows name theirs (or
+            // none) and are not editable.
+            if ((!x->toolbarid || !*x->toolbarid->name) && !object_attr_getlong(patcher, sym("noedit")))
+                x->toolbarid = sym("patchereditor");
             // The frame holds the canvas and is the window's content; the
             // window owns the frame, which hands the canvas back first.
             if (auto *w = jwind_getwindow(x->window))
@@ -1254,6 +1272,7 @@ void patcherview_initclass()
     patcherview_find_addmethods(c);
     patcherview_save_addmethods(c);
     patcherview_geometry_addmethods(c);
+    patcherview_toolbars_addmethods(c);
     class_register(sym("nobox"), c);
     s_class = c;
     jpatcher_window_services_set(&k_services);

@@ -62,6 +62,17 @@ long patcherview_updatecommand_of(t_object *view, t_symbol *command);
 // A new object box at the canvas point (the middle of the visible canvas
 // for (0, 0)), its text being edited; the box or null.
 t_object *patcherview_newobjectbox(t_object *view, double x, double y);
+// The image of the view's canvas for export at a resolution (0: the
+// "export_dpi" preference; the zoom is the whole number of times 72 goes
+// into it) over the rectangle, else the span of the boxes given, else of
+// the selected boxes, else the whole content; the caller's to destroy.
+struct _jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count, t_object **boxes,
+                                                       long selectedOnly, long noFade, t_rect *rect);
+// Writes the view's canvas as a PNG file carrying the resolution: to the
+// file named (at most 512 characters), else where a save dialog says. An
+// empty patcher is posted about and writes nothing; a folder that cannot
+// be written is said so and keeps no partial file. 0, or -1.
+long patcherview_doexportimage(t_object *view, const char *filename, long resolution, t_rect *rect);
 t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_atom *atoms, long autocomplete,
                                                  double x, double y);
 // Makes the box a dictionary describes, as the user's edit.

@@ -110,3 +110,8 @@ void *patcherview_showboxes(t_object *view, long count, t_atom *boxes, t_atom *d
 long patcherview_save(t_patcherview *x, bool saveas);
 // A rectangle as the four numbers an attribute answers.
 long patcherview_answer_rect(long *argc, t_atom **argv, const t_rect &r);
+
+// The toolbar commands, overlays and images of patcherview_toolbars.cpp.
+void patcherview_toolbars_addmethods(t_kivclass *c);
+long patcherview_toolbarcommandvisible(t_patcherview *x, t_symbol *command, long include);
+t_jsurface *patcherview_dogetimage_ex(t_patcherview *x, t_rect r, double zoom, long selectedOnly, long noFade);

@@ -94,14 +94,17 @@ TEST_F(Frame, TheCanvasFillsTheFrameLessTheShownBars)
     frame->setCanvas(&canvas);
 }
 
-TEST_F(Frame, AnAutoHidingTopToolbarCarriesTheFindBarOverTheCanvas)
+// A top toolbar without items keeps its pinned start state, so the find
+// bar takes room from the canvas in every mode (an unpinned one carries it
+// over the canvas: the toolbars' suite).
+TEST_F(Frame, TheFindBarTakesItsRoomUnderAnEmptyTopToolbar)
 {
     struct Case {
         long toolbarvisible;
         const char *toolbarid;
         PatcherToolbarMode mode;
         int canvasTop;
-    } cases[] = {{0, "patchereditor", hidden, 26}, {1, "patchereditor", editor, 0}, {1, "other", normal, 0}};
+    } cases[] = {{0, "patchereditor", hidden, 26}, {1, "patchereditor", editor, 26}, {1, "other", normal, 26}};
     for (const Case &c : cases) {
         object_attr_setlong(view, gensym("toolbarvisible"), c.toolbarvisible);
         object_attr_setsym(view, gensym("toolbarid"), gensym(c.toolbarid));

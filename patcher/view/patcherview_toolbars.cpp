@@ -1,0 +1,552 @@
+// The view's side of its window's toolbars and images: which toolbar
+// commands a patcher shows, the badges and progress bars over toolbar
+// icons, where a toolbar item sits, the toolbar commands that make new
+// boxes, and the images of the canvas (at a zoom, of one box, and the
+// export of a patcher as a PNG file).
+#include "patcher/view/patcherview_internal.h"
+
+#include "graphics/jgraphics_juce.h"
+#include "kiv_dialog.h"
+#include "kiv_jgraphics.h"
+#include "kiv_jmenu.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_prefs.h"
+#include "model/document/jpatcher_files.h"
+#include "model/document/jpatcher_paste.h"
+#include "kiv_linklist.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
+#include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/PatcherToolbarComponent.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/PatcherViewport.h"
+#include "ui/windows/jcolor_juce.h"
+#include "ui/windows/jmenu_internal.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+template <class F> method meth(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+PatcherFrameComponent *frame_of(t_patcherview *x)
+{
+    return x ? static_cast<PatcherFrameComponent *>(x->patcherframe) : nullptr;
+}
+
+juce::Colour theme_colour(const char *name, juce::Colour fallback)
+{
+    jcolor_getjucecolor(gensym(name), &fallback);
+    return fallback;
+}
+
+bool contains(const char *group, t_symbol *command)
+{
+    return jcommandgroup_contains(sym(group), command) != 0;
+}
+
+// Whether one of the patcher's lists of toolbar additions or exclusions
+// holds the command.
+bool patcher_list_holds(t_object *patcher, bool additions, t_symbol *command)
+{
+    auto *p = reinterpret_cast<t_jpatcher *>(patcher);
+    t_linklist *list = p ? (additions ? p->toolbarinclusions : p->toolbarexclusions) : nullptr;
+    return list && linklist_objptr2index(list, command) >= 0;
+}
+
+} // namespace
+
+long patcherview_toolbarcommandvisible(t_patcherview *x, t_symbol *command, long include)
+{
+    if (!x || !command)
+        return 1;
+    if (x->owner && zgetfn(x->owner, sym("toolbarcommandvisible")))
+        return long(reinterpret_cast<intptr_t>(
+            object_method(x->owner, sym("toolbarcommandvisible"), command, reinterpret_cast<void *>(include))));
+    t_object *p = x->patcher;
+    const bool readonly = object_attr_getlong(p, sym("abstraction")) && !object_attr_getlong(p, sym("editedabstraction"));
+    const bool vek = jpatcher_is_vek_patcher(p) != 0;
+    const bool wuvo = jpatcher_is_wuvo_patcher(p) != 0;
+    bool hidden = contains("patchereditor_hidden", command);
+    if (!hidden && readonly)
+        hidden = contains("readonlypatcher_hidden", command);
+    if (!hidden && vek)
+        hidden = contains("vekeditor_hidden", command);
+    if (!hidden && wuvo)
+        hidden = contains("wuvopatcher_hidden", command);
+    if (readonly && hidden)
+        hidden = !contains("readonlypatcher", command);
+    if (hidden && !(object_attr_getobj(p, sym("project")) && contains("projecteditor", command)) &&
+        !(jpatcher_is_in_tarn(p) && contains("tarneditor", command))) {
+        if (vek) {
+            t_symbol *ns = object_attr_getsym(p, sym("classnamespace"));
+            const std::string group = std::string("vekeditor_") + (ns ? ns->name : "");
+            hidden = !contains(group.c_str(), command);
+        }
+        if (wuvo && hidden)
+            hidden = !contains("wuvopatcher", command);
+    } else {
+        hidden = false;
+    }
+    if (!include)
+        return !hidden;
+    if (!vek && !wuvo && !hidden)
+        hidden = contains("default_excluded", command);
+    if (hidden)
+        return patcher_list_holds(p, true, command) ? 1 : 0;
+    return patcher_list_holds(p, false, command) ? 0 : 1;
+}
+
+namespace
+{
+
+// ---------------------------------------------------------------- overlays
+
+void draw_badge(juce::Graphics &g, float w, float h, const char *colourName)
+{
+    const juce::Rectangle<float> e(0.6f * w, 0.1f * h, 0.33f * w, 0.33f * w);
+    g.setColour(theme_colour(colourName, juce::Colours::red));
+    g.fillEllipse(e);
+    g.setColour(theme_colour("toolbar_background_active", juce::Colours::grey));
+    g.drawEllipse(e, 1.0f);
+}
+
+void draw_progress(juce::Graphics &g, float w, float h, double percent, const char *colourName)
+{
+    const juce::Colour base = colourName ? theme_colour(colourName, juce::Colours::cyan) : juce::Colours::cyan;
+    const juce::Rectangle<float> track(0.1f * w, 0.725f * h, 0.8f * w, 4.0f);
+    g.setColour((colourName ? base.brighter(0.4f) : juce::Colours::skyblue).withAlpha(0.8f));
+    g.fillRoundedRectangle(track, 2.0f);
+    g.setColour(base.withAlpha(0.9f));
+    g.fillRoundedRectangle(track.withWidth(float(std::clamp(percent, 0.0, 100.0) / 100.0) * 0.8f * w), 2.0f);
+}
+
+double answer_percent(t_object *o, const char *message)
+{
+    if (!o || !zgetfn(o, sym(message)))
+        return -1;
+    double p = -1;
+    object_method(o, sym(message), &p);
+    return p;
+}
+
+// The caption the plug-in scan replaced, put back once the scan is over.
+char *s_savedcaption = nullptr;
+
+} // namespace
+
+void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, long, juce::Graphics *g, long width,
+                               long height)
+{
+    if (!x || !command || !draw || !g)
+        return;
+    const float w = float(width), h = float(height);
+    const juce::String name(command->name);
+    if (name == "openkivwindowsidebar") {
+        if (x->consolehasnew)
+            draw_badge(*g, w, h, x->consolehaserror ? "toolbar_badge" : "toolbar_enabled_off");
+    } else if (name == "wuvoremotebuild" || name == "wuvostatus") {
+        const double p = answer_percent(x->owner, name == "wuvostatus" ? "getstatuspercent" : "getremotetargetpercent");
+        if (p >= 0)
+            draw_progress(*g, w, h, p, nullptr);
+    } else if (name == "browser_plugin") {
+        t_jcommand *c = jcommand_lookup(command);
+        t_object *receiver = sym("kiv")->thing;
+        const double p = answer_percent(receiver, "vstscan_getprogress");
+        if (c && p >= 0 && p <= 98) {
+            if (!s_savedcaption)
+                s_savedcaption = c->caption ? strdup(c->caption) : strdup("");
+            char *tip = nullptr;
+            if (receiver && zgetfn(receiver, sym("vstscan_gettooltip")))
+                object_method(receiver, sym("vstscan_gettooltip"), &tip);
+            if (tip) {
+                kiv::menu_setstring(c->caption, tip);
+                sysmem_freeptr(tip);
+            }
+            draw_progress(*g, w, h, p, nullptr);
+        } else if (c && s_savedcaption) {
+            kiv::menu_setstring(c->caption, s_savedcaption);
+            free(s_savedcaption);
+            s_savedcaption = nullptr;
+        }
+    }
+    // Package updates and the file database's indexing have no source yet:
+    // their buttons carry no overlay.
+}
+
+// ---------------------------------------------------------------- toolbar items
+
+long patcherview_gettoolbaritemscreenboundsandbar(t_patcherview *x, t_symbol *command, t_rect *r, long *bar)
+{
+    if (!r)
+        return -2;
+    *r = t_rect{};
+    PatcherFrameComponent *f = frame_of(x);
+    if (!f)
+        return -1;
+    for (int p = 0; p < 4; p++) {
+        PatcherToolbarComponent *t = f->getPatcherToolbarComponent(p);
+        if (PatcherToolbarItemComponent *item = t ? t->getToolbarItemForCommand(command) : nullptr) {
+            const juce::Rectangle<int> s = item->getScreenBounds();
+            *r = t_rect{double(s.getX()), double(s.getY()), double(s.getWidth()), double(s.getHeight())};
+            if (bar)
+                *bar = p;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+long patcherview_gettoolbaritemscreenbounds(t_patcherview *x, t_symbol *command, t_rect *r)
+{
+    return patcherview_gettoolbaritemscreenboundsandbar(x, command, r, nullptr);
+}
+
+long patcherview_gettoolbaritemcanvasboundsandbar(t_patcherview *x, t_symbol *command, t_rect *r, long *bar)
+{
+    const long err = patcherview_gettoolbaritemscreenboundsandbar(x, command, r, bar);
+    if (err || !x->patchercomponent)
+        return err;
+    const juce::Point<int> a = x->patchercomponent->getContentComponent()->getLocalPoint(
+        nullptr, juce::Point<int>(juce::roundToInt(r->x), juce::roundToInt(r->y)));
+    const juce::Point<int> b = x->patchercomponent->getContentComponent()->getLocalPoint(
+        nullptr, juce::Point<int>(juce::roundToInt(r->x + r->width), juce::roundToInt(r->y + r->height)));
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    x->patchercomponent->contentToCanvas(a, x0, y0);
+    x->patchercomponent->contentToCanvas(b, x1, y1);
+    *r = t_rect{x0, y0, x1 - x0, y1 - y0};
+    return 0;
+}
+
+long patcherview_gettoolbaritemcanvasbounds(t_patcherview *x, t_symbol *command, t_rect *r)
+{
+    return patcherview_gettoolbaritemcanvasboundsandbar(x, command, r, nullptr);
+}
+
+void patcherview_updatevisibletoolbarcommands(t_patcherview *x)
+{
+    if (PatcherFrameComponent *f = frame_of(x))
+        for (int p : {0, 1, 2, 3})
+            if (PatcherToolbarComponent *t = f->getPatcherToolbarComponent(p))
+                t->updateAllItemPositions(false);
+}
+
+void patcherview_invalidatetoolbar(t_patcherview *x)
+{
+    if (PatcherFrameComponent *f = frame_of(x))
+        f->invalidateToolbar();
+}
+
+void patcherview_refreshtoolbars(t_patcherview *x)
+{
+    if (PatcherFrameComponent *f = frame_of(x); f && x->toolbarvisible)
+        f->toolbarChanged();
+}
+
+// ---------------------------------------------------------------- new boxes from the toolbar
+
+namespace
+{
+
+long new_box_command(t_patcherview *x, const char *kivclass)
+{
+    if (!x || !x->patchercomponent)
+        return -1;
+    if (x->locked)
+        object_attr_setlong(&x->ob, sym("locked"), 0);
+    t_rect r{};
+    object_method(&x->ob, sym("getvisiblecanvasrect"), &r);
+    // A little in from the top left of what shows, where the user looks.
+    const double px = r.x + 20, py = r.y + 20;
+    const long before = jpatcher_get_count(x->patcher);
+    if (!std::strcmp(kivclass, "newobj")) {
+        patcherview_newobjectbox(&x->ob, px, py);
+    } else if (t_dictionary *d =
+                   dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass %s @orderfront 1", px, py, kivclass)) {
+        patcherview_doinsert(&x->ob, d);
+        object_free(d);
+    }
+    if (jpatcher_get_count(x->patcher) == before)
+        return -1;
+    // The box has its component once the model's notifications have reached
+    // the canvas; only then can the user type into it.
+    t_object *box = jpatcher_get_lastobject(x->patcher);
+    jpatcher_flushnotifications(x->patcher);
+    if (box && x->patchercomponent && !x->patchercomponent->getCurrentEditBox())
+        x->patchercomponent->beginEditBox(box, nullptr);
+    return 0;
+}
+
+long cmd_newobject(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    return new_box_command(x, "newobj");
+}
+long cmd_newmessage(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    return new_box_command(x, "message");
+}
+long cmd_newcomment(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    return new_box_command(x, "comment");
+}
+long newbox_enable(t_patcherview *x, t_symbol *)
+{
+    return x && !x->presentation;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- images
+
+namespace
+{
+
+// Draws the canvas's content over the rectangle (canvas coordinates; the
+// whole content when empty) at the zoom, into a new image.
+juce::Image canvas_image(t_patcherview *x, t_rect r, double zoom, bool selectedOnly, bool noFade)
+{
+    PatcherComponent *canvas = x ? x->patchercomponent : nullptr;
+    if (!canvas)
+        return {};
+    const double was = canvas->getZoomFactor();
+    const juce::Point<int> scroll = canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
+    if (!(r.width > 0 && r.height > 0)) {
+        if (jpatcher_boxspan(x->patcher, &x->ob, 0, nullptr, &r) != 0 || !(r.width > 0 && r.height > 0))
+            return {};
+        // A margin around the boxes, as the canvas shows them.
+        r = t_rect{r.x - 10, r.y - 10, r.width + 20, r.height + 20};
+    }
+    canvas->ZoomTo(zoom);
+    const int fade = PatcherComponent::s_boxfadetime;
+    if (noFade)
+        PatcherComponent::s_boxfadetime = 0;
+    juce::Component *content = canvas->getContentComponent();
+    const juce::Point<int> a = canvas->canvasToContent(r.x, r.y);
+    const juce::Point<int> b = canvas->canvasToContent(r.x + r.width, r.y + r.height);
+    juce::Rectangle<int> area = juce::Rectangle<int>(a, b).getIntersection(content->getLocalBounds());
+    juce::Image img;
+    if (!area.isEmpty()) {
+        // Selected only: the other boxes are hidden while the picture is taken.
+        std::vector<juce::Component *> hidden;
+        if (selectedOnly)
+            for (int i = 0; i < content->getNumChildComponents(); i++)
+                if (auto *bc = dynamic_cast<BoxComponent *>(content->getChildComponent(i));
+                    bc && bc->isVisible() && !canvas->selectedBoxes.isSelected(bc)) {
+                    bc->setVisible(false);
+                    hidden.push_back(bc);
+                }
+        img = content->createComponentSnapshot(area, true, 1.0f);
+        for (juce::Component *c : hidden)
+            c->setVisible(true);
+    }
+    PatcherComponent::s_boxfadetime = fade;
+    canvas->ZoomTo(was);
+    if (canvas->getViewport())
+        canvas->getViewport()->setViewPosition(scroll);
+    return img;
+}
+
+t_jsurface *surface_of(const juce::Image &img)
+{
+    return img.isValid() && img.getWidth() > 0 ? jgraphics_image_surface_create_from_juce_image(img) : nullptr;
+}
+
+} // namespace
+
+t_jsurface *patcherview_dogetimage_ex(t_patcherview *x, t_rect r, double zoom, long selectedOnly, long noFade)
+{
+    return surface_of(canvas_image(x, r, zoom, selectedOnly != 0, noFade != 0));
+}
+
+t_jsurface *patcherview_getimage(t_patcherview *x, t_rect *r)
+{
+    return patcherview_dogetimage_ex(x, r ? *r : t_rect{}, 1.0, 0, 0);
+}
+
+t_jsurface *patcherview_getzoomedimage(t_patcherview *x, t_rect *r, double zoom)
+{
+    return patcherview_dogetimage_ex(x, r ? *r : t_rect{}, zoom > 0 ? zoom : 1.0, 0, 0);
+}
+
+t_jsurface *patcherview_getboximage(t_patcherview *x, t_object *box, t_rect *r)
+{
+    PatcherComponent *canvas = x ? x->patchercomponent : nullptr;
+    if (!canvas || !box || !r)
+        return nullptr;
+    const double was = canvas->getZoomFactor();
+    const juce::Point<int> scroll = canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
+    t_jsurface *s = nullptr;
+    if (canvas->boxComponentFromBox(box)) {
+        canvas->ZoomTo(4.0);
+        if (BoxComponent *c = canvas->boxComponentFromBox(box)) {
+            const double m = BoxComponent::getMargin();
+            const std::vector<SelectableComponent *> selection = canvas->selectedBoxes.getItemArray();
+            canvas->selectedBoxes.setSelectedComponents({});
+            const juce::Rectangle<int> area(juce::roundToInt(4 * m), juce::roundToInt(4 * m),
+                                            juce::roundToInt(4 * r->width), juce::roundToInt(4 * r->height));
+            s = surface_of(c->createComponentSnapshot(area.getIntersection(c->getLocalBounds()), false, 1.0f));
+            canvas->selectedBoxes.setSelectedComponents(selection);
+        }
+    }
+    canvas->ZoomTo(was);
+    if (canvas->getViewport())
+        canvas->getViewport()->setViewPosition(scroll);
+    return s;
+}
+
+t_jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count, t_object **boxes,
+                                                long selectedOnly, long noFade, t_rect *rect)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x)
+        return nullptr;
+    if (resolution <= 0)
+        resolution = preferences_getlong("export_dpi");
+    if (resolution <= 0)
+        resolution = 72;
+    // Whole steps of 72: 144 is twice the canvas, 100 is the canvas.
+    const double zoom = std::max<long>(1, resolution / 72);
+    t_rect r = rect ? *rect : t_rect{};
+    if (!(r.width > 0 && r.height > 0)) {
+        r = t_rect{};
+        if (count > 0 && boxes) {
+            selectedOnly = 0;
+            jpatcher_boxspan(x->patcher, view, count, boxes, &r);
+        } else {
+            t_object *selected = object_attr_getobj(view, sym("selectedboxes"));
+            long n = 0;
+            t_atom *av = nullptr;
+            if (object_attr_getvalueof(view, sym("selectedboxes"), &n, &av) == 0 && n > 0) {
+                std::vector<t_object *> list;
+                for (long i = 0; i < n; i++)
+                    if (t_object *b = static_cast<t_object *>(atom_getobj(av + i)))
+                        list.push_back(b);
+                if (!list.empty())
+                    jpatcher_boxspan(x->patcher, view, long(list.size()), list.data(), &r);
+            }
+            sysmem_freeptr(av);
+            (void)selected;
+        }
+    }
+    return patcherview_dogetimage_ex(x, r, zoom, selectedOnly, noFade);
+}
+
+long patcherview_doexportimage(t_object *view, const char *filename, long resolution, t_rect *rect)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x)
+        return -2;
+    if (resolution <= 0)
+        resolution = preferences_getlong("export_dpi");
+    if (jpatcher_get_count(x->patcher) == 0) {
+        post("export image: nothing to do since patcher is empty");
+        return 0;
+    }
+    t_jsurface *s = patcherview_getexportimagesurface_ex(view, resolution, 0, nullptr, 0, 0, rect);
+    if (!s)
+        return -1;
+    dialog_setkey(KIV_FOURCC('e', 'x', 'p', 'i'));
+    char name[MAX_PATH_CHARS] = "";
+    short path = 0;
+    if (filename && *filename) {
+        char given[513];
+        std::snprintf(given, sizeof given, "%s", filename);
+        if (path_frompotentialpathname(given, &path, name) != 0) {
+            error("export image: %s: no such folder", given);
+            jgraphics_surface_destroy(s);
+            return -1;
+        }
+    } else {
+        t_symbol *pname = object_attr_getsym(x->patcher, sym("name"));
+        std::snprintf(name, sizeof name, "%s.png", pname && *pname->name ? pname->name : "Untitled");
+        path = short(object_attr_getlong(x->patcher, sym("path")));
+        t_fourcc type = KIV_FOURCC('P', 'N', 'G', ' '), types[1] = {type};
+        if (saveasdialog_extended(name, &path, &type, types, 1) != 0) {
+            jgraphics_surface_destroy(s);
+            return 0;
+        }
+    }
+    long err = 0;
+    if (*name && jgraphics_image_surface_writepng(s, name, path, resolution > 0 ? resolution : 72) != 0) {
+        // The image is written beside the target first, so nothing is left
+        // half-written when the folder cannot take it.
+        error("export image: %s: the file could not be written", name);
+        err = -1;
+    }
+    jgraphics_surface_destroy(s);
+    return err;
+}
+
+namespace
+{
+
+void m_exportimage(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    const char *file = argc > 0 && atom_gettype(argv) == A_SYM ? atom_getsym(argv)->name : "";
+    const long dpi = argc > 1 ? atom_getlong(argv + 1) : 0;
+    patcherview_doexportimage(&x->ob, file, dpi, nullptr);
+}
+
+long m_toolbarcommandvisible(t_patcherview *x, t_symbol *command, long include)
+{
+    return patcherview_toolbarcommandvisible(x, command, include);
+}
+
+long m_getdrawerwidth(t_patcherview *x, long *out)
+{
+    PatcherFrameComponent *f = frame_of(x);
+    if (out)
+        *out = f ? f->getDrawerWidth() : 0;
+    return 0;
+}
+
+// The side drawer and its tabs are not built: every drawer message finds
+// no drawer and does nothing.
+long m_nodrawer(t_patcherview *)
+{
+    return 0;
+}
+
+} // namespace
+
+void patcherview_toolbars_addmethods(t_kivclass *c)
+{
+    class_addmethod(c, meth(m_toolbarcommandvisible), "toolbarcommandvisible", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_paintovericon), "paintovericon", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_updatevisibletoolbarcommands), "updatevisibletoolbarcommands", 0);
+    class_addmethod(c, meth(patcherview_invalidatetoolbar), "invalidatetoolbar", 0);
+    class_addmethod(c, meth(patcherview_refreshtoolbars), "refreshtoolbars", 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemscreenboundsandbar), "gettoolbaritemscreenboundsandbar", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemscreenbounds), "gettoolbaritemscreenbounds", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemcanvasboundsandbar), "gettoolbaritemcanvasboundsandbar", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemcanvasbounds), "gettoolbaritemcanvasbounds", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_getimage), "getimage", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_getzoomedimage), "getzoomedimage", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_getboximage), "getboximage", A_CANT, 0);
+    class_addmethod(c, meth(m_exportimage), "exportimage", A_GIMME, 0);
+    class_addmethod(c, meth(m_getdrawerwidth), "getdrawerwidth", A_CANT, 0);
+    for (const char *name : {"opendrawerwithpatcherview", "deactivatedrawerview"})
+        class_addmethod(c, meth(m_nodrawer), name, A_CANT, 0);
+    struct Entry {
+        const char *name;
+        method fn, enabler;
+    };
+    const Entry commands[] = {{"newobject", meth(cmd_newobject), meth(newbox_enable)},
+                              {"newmessage", meth(cmd_newmessage), meth(newbox_enable)},
+                              {"newcomment", meth(cmd_newcomment), meth(newbox_enable)}};
+    for (const Entry &e : commands)
+        patcherview_addcommand(c, e.fn, e.enabler, e.name, 0);
+}

@@ -1,0 +1,326 @@
+// The started program under a display, driven through the X server: a
+// document window framed by its four toolbars with their theme-coloured
+// icons, a toolbar button that does its command, a caption with the
+// command's key under the resting pointer, a new object box that proposes
+// the classes matching what is typed under it and takes the one picked,
+// and the canvas exported as a PNG file that matches what the screen shows.
+#include "support/gui_fixtures.h"
+#include "support/started_program.h"
+
+#include "kiv.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jwind.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher_window.h"
+#include "patcher/frame/AutoCompletionComponent.h"
+#include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/PatcherToolbarItemComponent.h"
+#include "patcher/frame/frame_seams.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TextfieldComponent.h"
+#include "patcher/view/patcherview.h"
+#include "ui/windows/jwind_juce.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+fs::path examples()
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    return (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples";
+}
+
+void xdotool(const juce::String &args)
+{
+    ASSERT_EQ(std::system(("xdotool " + args).toRawUTF8()), 0) << args;
+}
+
+void click_at(juce::Point<int> p)
+{
+    xdotool("mousemove " + juce::String(p.x) + " " + juce::String(p.y) + " click 1");
+    kivtest::pump(300);
+}
+
+template <class T> T *on_desktop()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++)
+        if (auto *c = dynamic_cast<T *>(juce::Desktop::getInstance().getComponent(i)); c && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+// The document in a scratch folder, shown unlocked in its window with the
+// display's input focus.
+struct Shown {
+    fs::path folder;
+    t_object *patcher = nullptr, *view = nullptr;
+    PatcherComponent *canvas = nullptr;
+    kiv::KivTopLevelWindow *window = nullptr;
+    PatcherFrameComponent *frame = nullptr;
+
+    explicit Shown(const char *name)
+    {
+        folder = fs::temp_directory_path() / ("kiv_toolbar_completion_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        const fs::path file = folder / name;
+        fs::copy_file(examples() / name, file, fs::copy_options::overwrite_existing);
+        char filename[MAX_PATH_CHARS];
+        short vol = 0;
+        if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
+            return;
+        patcher = jpatcher_load(filename, vol, 0, nullptr);
+        view = patcher ? jpatcher_vis_imp(patcher, 1) : nullptr;
+        if (!view)
+            return;
+        object_attr_setlong(view, gensym("locked"), 0);
+        jpatcher_flushnotifications(patcher);
+        canvas = patcherview_get_canvas(view);
+        window = jwind_getwindow(patcherview_get_window(view));
+        if (!window || !window->getPeer())
+            return;
+        // Room for the toolbars and the proposals under a box.
+        window->setSize(640, 480);
+        frame = dynamic_cast<PatcherFrameComponent *>(window->getContentComponent());
+        window->toFront(true);
+        kivtest::pump(200);
+        kivtest::take_input_focus(*window);
+        kivtest::pump(200);
+    }
+    ~Shown()
+    {
+        if (view) {
+            object_attr_setchar(patcher, gensym("dirty"), 0);
+            object_method(view, gensym("close"));
+        }
+        kivtest::pump(50);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    bool ok() const
+    {
+        return canvas && window && frame && window->getPeer() && window->getPeer()->isFocused();
+    }
+    PatcherToolbarItemComponent *item(int bar, const char *name) const
+    {
+        PatcherToolbarComponent *t = frame->getPatcherToolbarComponent(bar);
+        return t ? t->getToolbarItemComponent(gensym(name)) : nullptr;
+    }
+};
+
+TEST(ToolbarStory, TheWindowIsFramedByItsToolbarsAndTheLockButtonLocksTheCanvas)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    for (int p : {0, 1, 2, 3})
+        EXPECT_TRUE(s.frame->getPatcherToolbarComponent(p)->isShowing()) << p;
+    const juce::Image shot = kivtest::save_screenshot(*s.window, ".framed");
+    kivtest::save_screen(".framed.screen");
+    // The top toolbar in its theme colour, and the save icon inked in the
+    // icon colour: the SVG was found and recoloured.
+    PatcherToolbarItemComponent *save = s.item(1, "save");
+    ASSERT_TRUE(save);
+    const juce::Colour bg = kivframe::interfaceColour("toolbar_background_active", {});
+    const juce::Rectangle<int> inWindow = s.window->getLocalArea(save, save->getLocalBounds());
+    EXPECT_GT(kivtest::drawn_pixels(shot, inWindow, bg), 20) << "the icon shows";
+    const juce::Point<int> corner = inWindow.getTopLeft().translated(1, 1);
+    EXPECT_EQ(shot.getPixelAt(corner.x, corner.y).withAlpha(1.0f), bg.withAlpha(1.0f));
+
+    // The lock button of the bottom toolbar does its command.
+    PatcherToolbarItemComponent *edit = s.item(0, "edit");
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(s.canvas->getLocked());
+    click_at(edit->getScreenBounds().getCentre());
+    EXPECT_TRUE(s.canvas->getLocked()) << "a click on the lock button locks the canvas";
+    click_at(edit->getScreenBounds().getCentre());
+    EXPECT_FALSE(s.canvas->getLocked());
+
+    // Resting on the save button shows its caption with its key.
+    xdotool("mousemove " + juce::String(save->getScreenBounds().getCentreX()) + " " +
+            juce::String(save->getScreenBounds().getCentreY() + 2));
+    kivtest::pump(900);
+    auto *caption = on_desktop<ToolbarCaptionComponent>();
+    ASSERT_TRUE(caption) << "no caption under the resting pointer";
+    EXPECT_TRUE(caption->getText().startsWith("Save")) << caption->getText();
+    EXPECT_TRUE(caption->getText().contains("Ctrl+S")) << caption->getText();
+    EXPECT_GE(caption->getY(), save->getScreenBounds().getBottom()) << "a top toolbar's caption hangs below it";
+    kivtest::save_screen(".caption.screen");
+    xdotool("mousemove " + juce::String(s.canvas->getScreenBounds().getCentreX()) + " " +
+            juce::String(s.canvas->getScreenBounds().getCentreY()));
+    kivtest::pump(600);
+    EXPECT_EQ(on_desktop<ToolbarCaptionComponent>(), nullptr) << "leaving the button dismisses its caption";
+}
+
+// A new box made with the toolbar's New Object button, being typed.
+TextfieldTextEditor *new_box_being_typed(Shown &s, BoxComponent *&editing)
+{
+    editing = nullptr;
+    const long before = jpatcher_get_count(s.patcher);
+    PatcherToolbarItemComponent *newobject = s.item(2, "newobject");
+    if (!newobject)
+        return nullptr;
+    click_at(newobject->getScreenBounds().getCentre());
+    if (jpatcher_get_count(s.patcher) != before + 1)
+        return nullptr;
+    editing = s.canvas->getCurrentEditBox();
+    TextfieldComponent *field = editing ? editing->getTextfieldComponent() : nullptr;
+    // The pointer away from the button, so that no caption covers the list.
+    xdotool("mousemove 1200 780");
+    kivtest::pump(100);
+    return field ? field->getEditor() : nullptr;
+}
+
+bool made_box_of(t_object *patcher, const juce::String &classname)
+{
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (t_object *o = jbox_get_object(b); o && classname == object_classname(o)->name)
+            return true;
+    return false;
+}
+
+TEST(ToolbarStory, TypingANewBoxProposesTheMatchingClassesUnderItAndReturnTakesTheBest)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    BoxComponent *editing = nullptr;
+    TextfieldTextEditor *editor = new_box_being_typed(s, editing);
+    ASSERT_TRUE(editor) << "the New Object button made no box being typed";
+    xdotool("type --delay 120 pa");
+    kivtest::pump(400);
+
+    auto *popup = on_desktop<AutoCompletionComponent>();
+    ASSERT_TRUE(popup) << "no proposals under the box";
+    ASSERT_TRUE(popup->getListBox());
+    const ACQuery &names = popup->getQuery(0);
+    ASSERT_GT(names.count(), 0);
+    for (t_symbol *n : names.names)
+        EXPECT_TRUE(juce::String(n->name).startsWithIgnoreCase("pa")) << n->name;
+    EXPECT_GE(popup->getY(), editor->getScreenBounds().getBottom()) << "the list hangs under the box";
+    EXPECT_TRUE(editor->hasKeyboardFocus(false)) << "the list leaves the keys to the box";
+    // The best name is filled in ahead of the caret as a highlighted tail.
+    const juce::String best = names.names[0]->name;
+    EXPECT_EQ(editor->getText(), best);
+    EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(2, best.length()));
+    kivtest::save_screen(".proposals.screen");
+    xdotool("key --clearmodifiers Return");
+    kivtest::pump(300);
+    EXPECT_EQ(on_desktop<AutoCompletionComponent>(), nullptr) << "the proposals go with the edit";
+    EXPECT_TRUE(made_box_of(s.patcher, best)) << "no box of " << best << " was made";
+}
+
+TEST(ToolbarStory, PickingAProposalWithTheMouseFillsTheBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    BoxComponent *editing = nullptr;
+    TextfieldTextEditor *editor = new_box_being_typed(s, editing);
+    ASSERT_TRUE(editor) << "the New Object button made no box being typed";
+    xdotool("type --delay 120 p");
+    kivtest::pump(400);
+    auto *popup = on_desktop<AutoCompletionComponent>();
+    ASSERT_TRUE(popup && popup->getListBox()) << "no proposals under the box";
+    const ACQuery &names = popup->getQuery(0);
+    ASSERT_GT(names.count(), 1);
+    const juce::String picked = names.names[1]->name;
+    HierarchicalListBox *list = popup->getListBox();
+    int row = 0;
+    list->sectionAndRowToRow(list->getModel()->getSectionAtIndex(0), 1, row);
+    click_at(list->localPointToGlobal(list->getRowPosition(row, true).getCentre()));
+    kivtest::save_screen(".picked.screen");
+    ASSERT_EQ(s.canvas->getCurrentEditBox(), editing) << "the click ended the edit";
+    EXPECT_EQ(editor->getText(), picked);
+    xdotool("key --clearmodifiers Return");
+    kivtest::pump(300);
+    EXPECT_TRUE(made_box_of(s.patcher, picked)) << "no box of " << picked << " was made";
+}
+
+TEST(ToolbarStory, TheExportedImageOfTheCanvasMatchesTheScreenAndAClosedFolderKeepsNoFile)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    const fs::path out = s.folder / "canvas.png";
+    ASSERT_EQ(patcherview_doexportimage(s.view, out.string().c_str(), 144, nullptr), 0);
+    ASSERT_TRUE(fs::exists(out));
+    const juce::Image exported = juce::ImageFileFormat::loadFrom(juce::File(out.string()));
+    ASSERT_TRUE(exported.isValid());
+    t_rect span{};
+    ASSERT_EQ(jpatcher_boxspan(s.patcher, s.view, 0, nullptr, &span), 0);
+    // At 144 dpi the canvas is drawn twice its size.
+    EXPECT_NEAR(exported.getWidth(), 2 * (span.width + 20), 4);
+    EXPECT_NEAR(exported.getHeight(), 2 * (span.height + 20), 4);
+    // The plus box of the screen is in the export, twice its size.
+    t_object *plus = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym("+"))
+            plus = b;
+    ASSERT_TRUE(plus);
+    BoxComponent *c = s.canvas->boxComponentFromBox(plus);
+    ASSERT_TRUE(c);
+    const juce::Image screen = kivtest::save_screenshot(*c, ".box");
+    t_rect r{};
+    jbox_get_patching_rect(plus, &r);
+    const juce::Point<int> mid(juce::roundToInt((r.x + r.width / 2 - span.x + 10) * 2),
+                               juce::roundToInt((r.y + r.height / 2 - span.y + 10) * 2));
+    const juce::Colour onScreen = screen.getPixelAt(screen.getWidth() / 2, screen.getHeight() / 2);
+    const juce::Colour inFile = exported.getPixelAt(mid.x, mid.y);
+    EXPECT_LT(std::abs(onScreen.getBrightness() - inFile.getBrightness()), 0.15f)
+        << onScreen.toDisplayString(true) << " " << inFile.toDisplayString(true);
+
+    // At 100 dpi the canvas is drawn at its size (whole steps of 72), and
+    // the file carries the 100 dpi asked for.
+    const fs::path at100 = s.folder / "canvas100.png";
+    ASSERT_EQ(patcherview_doexportimage(s.view, at100.string().c_str(), 100, nullptr), 0);
+    const juce::Image plain = juce::ImageFileFormat::loadFrom(juce::File(at100.string()));
+    EXPECT_NEAR(plain.getWidth(), span.width + 20, 2);
+    juce::MemoryBlock bytes;
+    juce::File(at100.string()).loadFileAsData(bytes);
+    const std::string png(static_cast<const char *>(bytes.getData()), bytes.getSize());
+    const size_t phys = png.find("pHYs");
+    ASSERT_NE(phys, std::string::npos) << "no resolution in the file";
+    const auto *p = reinterpret_cast<const unsigned char *>(png.data() + phys + 4);
+    const long perMetre = (long(p[0]) << 24) | (long(p[1]) << 16) | (long(p[2]) << 8) | long(p[3]);
+    EXPECT_NEAR(perMetre, 3937, 1) << "100 dots per inch";
+
+    // A folder that is not there, or cannot be written, is said so and
+    // keeps no partial file.
+    const fs::path missing = s.folder / "missing" / "canvas.png";
+    EXPECT_EQ(patcherview_doexportimage(s.view, missing.string().c_str(), 72, nullptr), -1);
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    const fs::path closed = s.folder / "closed";
+    fs::create_directories(closed);
+    fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool writable = ::access(closed.c_str(), W_OK) == 0; // root writes anywhere
+    const fs::path denied = closed / "canvas.png";
+    const long err = patcherview_doexportimage(s.view, denied.string().c_str(), 72, nullptr);
+    if (!writable) {
+        EXPECT_EQ(err, -1);
+        EXPECT_TRUE(fs::is_empty(closed)) << "a partial file was left";
+    }
+    fs::permissions(closed, fs::perms::owner_all);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
+    return RUN_ALL_TESTS();
+}

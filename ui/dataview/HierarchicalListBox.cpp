@@ -1,0 +1,451 @@
+#include "ui/dataview/HierarchicalListBox.h"
+
+#include "kernel/seams/docs_services.h"
+#include "kiv_preferences.h"
+
+namespace
+{
+
+juce::Font systemFont(float height, int style)
+{
+    t_symbol *name = preferences_getsystemfontname();
+    return juce::Font(juce::String::fromUTF8(name && *name->name ? name->name : ""), height, style);
+}
+
+juce::String tr(const char *text)
+{
+    return juce::String::fromUTF8(docs_str_tr(text));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the model's defaults
+
+bool HierarchicalListBoxModel::sectionShowsMoreOrLess(void *section)
+{
+    const int d = getSectionDefaultShowingItemCount(section);
+    return d != 0 && d < getNumRowsForSection(section);
+}
+
+juce::String HierarchicalListBoxModel::getSectionHeaderShowMoreText(void *section)
+{
+    return sectionShowsAll(section) ? tr("Show Less") : tr("Show More");
+}
+
+juce::Font HierarchicalListBoxModel::getSectionHeaderFont(void *)
+{
+    return systemFont(13.0f, juce::Font::bold);
+}
+
+juce::Font HierarchicalListBoxModel::getSectionItemFont(void *, int)
+{
+    return systemFont(13.0f, juce::Font::plain);
+}
+
+void HierarchicalListBoxModel::getSectionItem(void *, int, juce::Image &icon, juce::Image *,
+                                              juce::String &text, juce::String &detail)
+{
+    icon = juce::Image();
+    text = {};
+    detail = {};
+}
+
+juce::Component *HierarchicalListBoxModel::refreshComponentForSectionRow(void *, int, bool,
+                                                                         juce::Component *existing)
+{
+    delete existing;
+    return nullptr;
+}
+
+juce::Colour HierarchicalListBoxModel::getSectionItemBackgroundColour(void *, int index, bool selected)
+{
+    if (selected)
+        return juce::Colours::lightblue;
+    return index % 2 ? juce::Colours::white : juce::Colours::whitesmoke;
+}
+
+void HierarchicalListBoxModel::drawDisclosureTriangle(void *section, juce::Graphics &g, int, int height,
+                                                      bool open, bool selected, bool)
+{
+    const float c = float(height) * 0.5f;
+    juce::Path p;
+    if (open)
+        p.addTriangle(9.0f, c - 4.0f, 13.5f, c + 4.0f, 18.0f, c - 4.0f);
+    else
+        p.addTriangle(10.0f, c - 4.5f, 17.0f, c, 10.0f, c + 4.5f);
+    g.setColour(getSectionHeaderTextColour(section, selected));
+    g.fillPath(p);
+}
+
+void HierarchicalListBoxModel::drawMoreOrLess(void *section, juce::Graphics &g, int width, int height)
+{
+    const juce::String t = getSectionHeaderShowMoreText(section);
+    const int w = g.getCurrentFont().getStringWidth(t);
+    g.drawText(t, width - w - 5, 0, w + 5, height, juce::Justification::centredLeft, true);
+}
+
+// ---------------------------------------------------------------- the list
+
+HierarchicalListBox::HierarchicalListBox(const juce::String &componentName, HierarchicalListBoxModel *model)
+    : juce::ListBox(componentName, nullptr), hmodel(model)
+{
+    setModel(this);
+    if (hmodel)
+        setRowHeight(hmodel->getRowHeight());
+}
+
+int HierarchicalListBox::sectionRowCount(void *section)
+{
+    if (!hmodel)
+        return 0;
+    const int h = hmodel->isSectionHeaderVisible(section) ? 1 : 0;
+    if (!hmodel->isSectionOpen(section))
+        return h;
+    int n = hmodel->getNumRowsForSection(section);
+    const int d = hmodel->getSectionDefaultShowingItemCount(section);
+    if (d != 0 && !hmodel->sectionShowsAll(section))
+        n = std::min(n, d);
+    return n + h;
+}
+
+int HierarchicalListBox::getNumRows()
+{
+    if (!hmodel)
+        return 0;
+    int total = 0;
+    for (int i = 0, n = hmodel->getNumSections(); i < n; i++)
+        total += sectionRowCount(hmodel->getSectionAtIndex(i));
+    return total;
+}
+
+void HierarchicalListBox::rowToSectionAndRow(int row, void **section, int &index, bool &header)
+{
+    if (section)
+        *section = nullptr;
+    header = false;
+    if (!hmodel || row < 0)
+        return;
+    int start = 0;
+    for (int i = 0, n = hmodel->getNumSections(); i < n; i++) {
+        void *s = hmodel->getSectionAtIndex(i);
+        const int count = sectionRowCount(s);
+        if (row < start + count) {
+            const bool visible = hmodel->isSectionHeaderVisible(s);
+            if (section)
+                *section = s;
+            index = row - start - (visible ? 1 : 0);
+            header = visible && row == start;
+            return;
+        }
+        start += count;
+    }
+}
+
+void HierarchicalListBox::sectionAndRowToRow(void *section, int index, int &row)
+{
+    row = 0;
+    if (!hmodel)
+        return;
+    int start = 0;
+    for (int i = 0, n = hmodel->getNumSections(); i < n; i++) {
+        void *s = hmodel->getSectionAtIndex(i);
+        if (s == section) {
+            row = index + start + (hmodel->isSectionHeaderVisible(s) ? 1 : 0);
+            return;
+        }
+        start += sectionRowCount(s);
+    }
+}
+
+void HierarchicalListBox::setHeaderOpen(void *section, bool open)
+{
+    if (!hmodel)
+        return;
+    hmodel->sectionSetOpen(section, open);
+    hmodel->sectionOpeningChanged(section);
+    updateContent();
+    repaint();
+}
+
+void HierarchicalListBox::toggleHeaderOpen(void *section)
+{
+    if (hmodel)
+        setHeaderOpen(section, !hmodel->isSectionOpen(section));
+}
+
+void HierarchicalListBox::toggleMoreOrLess(void *section)
+{
+    if (!hmodel)
+        return;
+    hmodel->sectionSetShowsAll(section, !hmodel->sectionShowsAll(section));
+    hmodel->sectionShowingAllChanged(section);
+    updateContent();
+    repaint();
+}
+
+void HierarchicalListBox::scrollToSectionHeader(void *section)
+{
+    if (!hmodel)
+        return;
+    const int total = getNumRows();
+    const int visible = getRowHeight() > 0 ? getViewport()->getMaximumVisibleHeight() / getRowHeight() : 0;
+    if (visible >= total) {
+        setVerticalPosition(0.0);
+        return;
+    }
+    int r = 0;
+    sectionAndRowToRow(section, -(hmodel->isSectionHeaderVisible(section) ? 1 : 0), r);
+    setVerticalPosition(double(r) / double(total - visible));
+}
+
+bool HierarchicalListBox::isUnselectableHeader(int row)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    return header && !hmodel->sectionHeaderIsSelectable(section);
+}
+
+void HierarchicalListBox::selectNext()
+{
+    if (!hmodel)
+        return;
+    const int cur = getSelectedRow();
+    const int n = getNumRows();
+    if (n == 0)
+        return;
+    bool wrapped = false;
+    int i = cur;
+    for (;;) {
+        i = i + 1;
+        if (i >= n) {
+            if (!hmodel->getSelectionIsCircular())
+                return;
+            if (hmodel->getTopIsSelectable()) {
+                deselectAllRows();
+                hmodel->topWasSelected();
+                return;
+            }
+            if (wrapped)
+                return;
+            wrapped = true;
+            i = 0;
+        }
+        if (i == cur)
+            return;
+        if (isUnselectableHeader(i))
+            continue;
+        selectRow(i);
+        return;
+    }
+}
+
+void HierarchicalListBox::selectPrevious()
+{
+    if (!hmodel)
+        return;
+    const int cur = getSelectedRow();
+    const int n = getNumRows();
+    if (n == 0)
+        return;
+    bool wrapped = false;
+    int i;
+    if (cur < 0) {
+        if (!hmodel->getSelectionIsCircular())
+            return;
+        i = n - 1;
+        wrapped = true;
+    } else {
+        i = cur - 1;
+    }
+    for (;;) {
+        if (i < 0) {
+            if (hmodel->getTopIsSelectable()) {
+                deselectAllRows();
+                hmodel->topWasSelected();
+                return;
+            }
+            if (!hmodel->getSelectionIsCircular() || wrapped)
+                return;
+            wrapped = true;
+            i = n - 1;
+        }
+        if (i == cur)
+            return;
+        if (isUnselectableHeader(i)) {
+            i--;
+            continue;
+        }
+        selectRow(i);
+        return;
+    }
+}
+
+bool HierarchicalListBox::otherKeyPressed(const juce::KeyPress &key, int row)
+{
+    if (key.isKeyCode(juce::KeyPress::upKey)) {
+        selectPrevious();
+        return true;
+    }
+    if (key.isKeyCode(juce::KeyPress::downKey)) {
+        selectNext();
+        return true;
+    }
+    return hmodel && hmodel->otherKeyPressed(key, row);
+}
+
+juce::SparseSet<int> &HierarchicalListBox::transformRows(const juce::SparseSet<int> &rows, void **section)
+{
+    static juce::SparseSet<int> s_transformed;
+    s_transformed.clear();
+    if (section)
+        *section = nullptr;
+    for (int r = 0; r < rows.getNumRanges(); r++) {
+        const juce::Range<int> range = rows.getRange(r);
+        int index = 0;
+        bool header = false;
+        rowToSectionAndRow(range.getStart(), section, index, header);
+        s_transformed.addRange({index, index + range.getLength()});
+    }
+    return s_transformed;
+}
+
+void HierarchicalListBox::paintListBoxItem(int row, juce::Graphics &g, int width, int height, bool selected)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (!section || !hmodel)
+        return;
+    if (header) {
+        if (hmodel->paintSectionHeader(section, g, width, height, selected))
+            return;
+        g.fillAll(hmodel->getSectionHeaderBackgroundColour(
+            section, selected && hmodel->sectionHeaderIsSelectable(section)));
+        hmodel->drawDisclosureTriangle(section, g, width, height, hmodel->isSectionOpen(section), selected,
+                                       false);
+        g.setFont(hmodel->getSectionHeaderFont(section));
+        g.setColour(hmodel->getSectionHeaderTextColour(section, selected));
+        juce::String label = hmodel->getSectionHeaderName(section);
+        if (hmodel->getSectionHeaderShowItemCount(section))
+            label << " (" << juce::String(hmodel->getNumRowsForSection(section)) << ")";
+        g.drawText(label, 26, 0, width - 26, height, juce::Justification::centredLeft, true);
+        if (hmodel->isSectionOpen(section) && hmodel->sectionShowsMoreOrLess(section)) {
+            const juce::Font &f = g.getCurrentFont();
+            if (f.getStringWidth(hmodel->getSectionHeaderShowMoreText(section)) <
+                width - 26 - f.getStringWidth(label))
+                hmodel->drawMoreOrLess(section, g, width, height);
+        }
+        return;
+    }
+    if (hmodel->paintSectionRowItem(section, index, g, width, height, selected))
+        return;
+    g.fillAll(hmodel->getSectionItemBackgroundColour(section, index, selected));
+    const juce::Font f = hmodel->getSectionItemFont(section, index);
+    g.setColour(hmodel->getSectionItemTextColour(section, index, selected));
+    juce::Image icon;
+    juce::String text, detail;
+    hmodel->getSectionItem(section, index, icon, nullptr, text, detail);
+    if (icon.isValid())
+        g.drawImageAt(icon, 16, 4);
+    const juce::Font bold = f.boldened();
+    g.setFont(bold);
+    g.drawText(text, 36, 0, width - 36, height, juce::Justification::centredLeft, true);
+    if (detail.isNotEmpty()) {
+        const int x = 36 + bold.getStringWidth(text);
+        g.setFont(f);
+        g.drawText(" " + detail, x, 0, std::max(0, width - x), height, juce::Justification::centredLeft,
+                   true);
+    }
+}
+
+void HierarchicalListBox::listBoxItemClicked(int row, const juce::MouseEvent &e)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (!section || !hmodel)
+        return;
+    if (!header) {
+        hmodel->sectionItemClicked(section, index, e);
+        return;
+    }
+    if (hmodel->sectionHeaderClicked(section, e))
+        return;
+    if (e.x <= 17)
+        toggleHeaderOpen(section);
+    else if (hmodel->sectionShowsMoreOrLess(section))
+        toggleMoreOrLess(section);
+}
+
+void HierarchicalListBox::listBoxItemDoubleClicked(int row, const juce::MouseEvent &e)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (!section || !hmodel)
+        return;
+    if (header)
+        toggleHeaderOpen(section);
+    else
+        hmodel->sectionItemDoubleClicked(section, index, e);
+}
+
+juce::Component *HierarchicalListBox::refreshComponentForRow(int row, bool selected,
+                                                             juce::Component *existing)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (!section || !hmodel)
+        return nullptr;
+    if (header) {
+        delete existing;
+        return nullptr;
+    }
+    return hmodel->refreshComponentForSectionRow(section, index, selected, existing);
+}
+
+void HierarchicalListBox::deleteKeyPressed(int lastRowSelected)
+{
+    void *section = nullptr;
+    int index = -1;
+    bool header = false;
+    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    if (hmodel)
+        hmodel->deleteKeyPressed(section, header ? -1 : index);
+}
+
+void HierarchicalListBox::returnKeyPressed(int lastRowSelected)
+{
+    void *section = nullptr;
+    int index = -1;
+    bool header = false;
+    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    if (hmodel)
+        hmodel->returnKeyPressed(section, header ? -1 : index);
+}
+
+void HierarchicalListBox::selectedRowsChanged(int lastRowSelected)
+{
+    if (lastRowSelected < 0 || !hmodel)
+        return;
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    if (section && !header)
+        hmodel->selectedRowsChangedInSection(section, index);
+}
+
+juce::var HierarchicalListBox::getDragSourceDescription(const juce::SparseSet<int> &rows)
+{
+    void *section = nullptr;
+    juce::SparseSet<int> &t = transformRows(rows, &section);
+    return hmodel ? juce::var(hmodel->getSectionDragSourceDescription(section, t)) : juce::var();
+}
