@@ -1,0 +1,26 @@
+// The browser search's own pieces, shared with the browser library and its
+// suites.
+#pragma once
+
+#include "kiv.h"
+#include "kiv_browsersearch.h"
+#include "projects/packages.h"
+
+#include "kernel/files/loader_filetypes.h"
+
+#include <string>
+#include <vector>
+
+// The status filter every file search opens with.
+std::string unibrowser_search_statusfilter();
+// The whole SQL text of a browser search with its normalised text and
+// elements: 0, or -1 when the search writes no condition.
+t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::string &optimized,
+                                       struct _dictionary *elements);
+// Draws the object of the day from rows of name and description, seeded by
+// the given time, taking the first drawn row that has an example.
+void unibrowser_search_ootd_pick(t_db_result *rows, struct _dictionary *d, unsigned long seed,
+                                 long (*hasexample)(const char *name));
+// Where the last collection lookup looked ("user", "factory", "package"),
+// in order.
+const std::vector<std::string> &unibrowser_search_collection_places(void);

@@ -1,0 +1,695 @@
+// The browser's search language: a tokeniser that builds a tree of search
+// tokens from the text typed into the search field, an optimiser that
+// regroups the tree and writes its normalised form and elements, and a
+// compiler that writes the SQL condition over the file table.
+//
+// The search text is outside input. It reaches the SQL only inside quoted
+// literals whose quotes are doubled (and, in LIKE patterns, whose wildcards
+// are escaped under an ESCAPE clause); numbers and dates are re-formatted
+// from parsed integers. Nothing of it is ever spliced in as SQL.
+
+#include "browser/search/searchlang.h"
+
+#include "kernel/object/attributes_internal.h"
+#include "kiv_linklist.h"
+#include "kiv_string.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr size_t k_maxkey = 255;
+constexpr size_t k_maxword = 2047;
+constexpr size_t k_maxpiece = 1023;
+
+t_kivclass *s_class = nullptr;
+
+char *copy_text(const char *s, size_t n)
+{
+    char *p = static_cast<char *>(sysmem_newptr(long(n + 1)));
+    if (p) {
+        std::memcpy(p, s, n);
+        p[n] = 0;
+    }
+    return p;
+}
+
+void token_free(t_searchterm_token *x)
+{
+    if (x->key)
+        sysmem_freeptr(x->key);
+    if (x->content) {
+        if (x->type == SEARCHTERM_GROUP)
+            object_free(x->content);
+        else
+            sysmem_freeptr(x->content);
+    }
+    x->key = nullptr;
+    x->content = nullptr;
+}
+
+// The constructor behind object_new: type, parent, key, text, flags.
+void *token_new_method(long type, t_searchterm_token *parent, const char *key, const char *text, long flags)
+{
+    return searchterm_token_new(t_searchterm_tokentype(type), parent, key, text, t_searchterm_flags(flags));
+}
+
+t_linklist *new_list()
+{
+    return linklist_new_locktype(LINKLIST_LOCK_NONE);
+}
+
+t_linklist *members_of(t_searchterm_token *t)
+{
+    return static_cast<t_linklist *>(t->content);
+}
+
+const char *text_of(t_searchterm_token *t)
+{
+    return static_cast<const char *>(t->content);
+}
+
+bool is_space(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The list a token lives in: its parent's members, or the top list.
+t_linklist *list_of(t_searchterm_token *parent, t_linklist *top)
+{
+    return parent ? members_of(parent) : top;
+}
+
+// A group closes: a single member takes its place, an empty group stays.
+void close_group(t_searchterm_token *group, t_linklist *top)
+{
+    t_linklist *members = members_of(group);
+    if (linklist_getsize(members) != 1)
+        return;
+    auto *only = static_cast<t_searchterm_token *>(linklist_getindex(members, 0));
+    linklist_chuckindex(members, 0);
+    only->parent = group->parent;
+    t_linklist *outer = list_of(group->parent, top);
+    linklist_substitute(outer, group, only);
+    object_free(group);
+}
+
+// "AND", "OR" or "NOT" as an operator word: followed by a blank, the end or
+// an opening parenthesis. The letter count, or 0.
+size_t operator_at(const char *p, t_searchterm_flags *mark)
+{
+    static const struct {
+        const char *word;
+        t_searchterm_flags flag;
+    } k_ops[] = {{"AND", SEARCHTERM_AND}, {"OR", SEARCHTERM_OR}, {"NOT", SEARCHTERM_NOT}};
+    for (const auto &op : k_ops) {
+        const size_t n = std::strlen(op.word);
+        if (std::strncmp(p, op.word, n) == 0 && (p[n] == 0 || is_space(p[n]) || p[n] == '(')) {
+            *mark = op.flag;
+            return n;
+        }
+    }
+    return 0;
+}
+
+// A key, a colon and a value at p: the key's length, or 0.
+size_t key_at(const char *p)
+{
+    size_t n = 0;
+    while (p[n] && p[n] != '(' && p[n] != ')' && p[n] != ':' && !is_space(p[n]))
+        n++;
+    if (n == 0 || p[n] != ':')
+        return 0;
+    const char *v = p + n + 1;
+    while (*v && is_space(*v))
+        v++;
+    return *v ? n : 0;
+}
+
+bool key_is(const char *key, const char *name)
+{
+    return key && std::strcmp(key, name) == 0;
+}
+
+bool negated(const t_searchterm_token *t)
+{
+    return (t->flags & SEARCHTERM_NOT) != 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- tokens
+
+extern "C" t_searchterm_token *searchterm_token_new(t_searchterm_tokentype type, t_searchterm_token *parent,
+                                                    const char *key, const char *text, t_searchterm_flags flags)
+{
+    if (!s_class)
+        unibrowser_search_initclass();
+    if (type == SEARCHTERM_TERM && (!text || !*text))
+        return nullptr;
+    auto *x = static_cast<t_searchterm_token *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    x->type = type;
+    x->parent = parent;
+    x->key = key ? copy_text(key, std::strlen(key)) : nullptr;
+    x->content = type == SEARCHTERM_GROUP ? static_cast<void *>(new_list())
+                                          : static_cast<void *>(copy_text(text, std::strlen(text)));
+    x->flags = flags;
+    return x;
+}
+
+void searchterm_token_initclass()
+{
+    if (s_class)
+        return;
+    t_kivclass *c = class_findbyname(gensym("nobox"), gensym("searchterm_token"));
+    if (!c) {
+        c = class_new("searchterm_token", as_method(token_new_method), as_method(token_free),
+                      sizeof(t_searchterm_token), nullptr, A_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    s_class = c;
+}
+
+extern "C" t_linklist *unibrowser_search_searchstring_to_tokenlist(const char *text)
+{
+    t_linklist *top = new_list();
+    if (!text || !top)
+        return top;
+    t_searchterm_token *current = nullptr;
+    long depth = 0;
+    std::string key;
+    bool haskey = false;
+    t_searchterm_flags marks = 0;
+    auto flags_of_marks = [&]() -> t_searchterm_flags {
+        if (marks & SEARCHTERM_NOT)
+            return SEARCHTERM_NOT;
+        if (marks & SEARCHTERM_AND)
+            return SEARCHTERM_AND;
+        if (marks & SEARCHTERM_OR)
+            return SEARCHTERM_OR;
+        return 0;
+    };
+    const char *p = text;
+    while (*p) {
+        while (*p && is_space(*p))
+            p++;
+        if (!*p)
+            break;
+        if (!haskey) {
+            if (size_t n = key_at(p)) {
+                key.assign(p, n < k_maxkey ? n : k_maxkey);
+                haskey = true;
+                p += n + 1;
+                continue;
+            }
+        }
+        t_searchterm_flags mark = 0;
+        if (size_t n = operator_at(p, &mark)) {
+            marks |= mark;
+            p += n;
+            continue;
+        }
+        if (*p == '(') {
+            t_searchterm_token *g =
+                searchterm_token_new(SEARCHTERM_GROUP, current, haskey ? key.c_str() : nullptr, nullptr,
+                                     flags_of_marks());
+            if (g) {
+                linklist_append(list_of(current, top), g);
+                current = g;
+                depth++;
+            }
+            p++;
+            continue;
+        }
+        if (*p == ')') {
+            p++;
+            if (depth == 0)
+                continue;
+            t_searchterm_token *g = current;
+            current = g->parent;
+            depth--;
+            close_group(g, top);
+            continue;
+        }
+        const char *start, *end;
+        if (*p == '"') {
+            start = ++p;
+            while (*p && *p != '"')
+                p++;
+            end = p;
+            if (*p == '"')
+                p++;
+        } else {
+            start = p;
+            while (*p && !is_space(*p) && *p != '(' && *p != ')')
+                p++;
+            end = p;
+        }
+        size_t n = size_t(end - start);
+        if (n > k_maxword)
+            n = k_maxword;
+        if (n) {
+            std::string word(start, n);
+            if (t_searchterm_token *t = searchterm_token_new(SEARCHTERM_TERM, current,
+                                                             haskey ? key.c_str() : nullptr, word.c_str(),
+                                                             flags_of_marks()))
+                linklist_append(list_of(current, top), t);
+        }
+        haskey = false;
+        key.clear();
+        marks = 0;
+    }
+    while (current) {
+        t_searchterm_token *g = current;
+        current = g->parent;
+        close_group(g, top);
+    }
+    return top;
+}
+
+// ---------------------------------------------------------------- optimiser
+
+extern "C" void unibrowser_search_do_optimize(t_linklist *tokens, const char *key)
+{
+    if (!tokens || !key)
+        return;
+    const long n = long(linklist_getsize(tokens));
+    t_searchterm_token *target = nullptr;
+    for (long i = 0; i < n && !target; i++) {
+        auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+        if (t->type == SEARCHTERM_GROUP && key_is(t->key, key))
+            target = t;
+    }
+    if (!target) {
+        long first = -1, count = 0;
+        for (long i = 0; i < n; i++) {
+            auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+            if (t->type == SEARCHTERM_TERM && key_is(t->key, key)) {
+                if (first < 0)
+                    first = i;
+                count++;
+            }
+        }
+        if (count < 2)
+            return;
+        auto *firstterm = static_cast<t_searchterm_token *>(linklist_getindex(tokens, first));
+        if (firstterm->parent && firstterm->parent->key)
+            return;
+        target = searchterm_token_new(SEARCHTERM_GROUP, firstterm->parent, key, nullptr, SEARCHTERM_AND);
+        if (!target)
+            return;
+        linklist_insertindex(tokens, target, first);
+    }
+    for (long i = long(linklist_getsize(tokens)) - 1; i >= 0; i--) {
+        auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+        if (t == target || !key_is(t->key, key))
+            continue;
+        if (t->type == SEARCHTERM_TERM) {
+            linklist_chuckindex(tokens, i);
+            t->parent = target;
+            linklist_append(members_of(target), t);
+        } else if (t->flags == target->flags) {
+            t_linklist *from = members_of(t);
+            while (linklist_getsize(from) > 0) {
+                auto *m = static_cast<t_searchterm_token *>(linklist_getindex(from, 0));
+                linklist_chuckindex(from, 0);
+                m->parent = target;
+                linklist_append(members_of(target), m);
+            }
+            linklist_chuckindex(tokens, i);
+            object_free(t);
+        }
+    }
+}
+
+namespace
+{
+
+void append_piece(t_string *out, std::string piece)
+{
+    if (piece.size() > k_maxpiece)
+        piece.resize(k_maxpiece);
+    string_append(out, piece.c_str());
+}
+
+void add_element(t_dictionary *elements, const char *name, const char *text)
+{
+    if (!elements)
+        return;
+    t_symbol *key = gensym(name);
+    std::vector<t_atom> atoms;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (dictionary_hasentry(elements, key) && dictionary_getatoms(elements, key, &ac, &av) == 0)
+        atoms.assign(av, av + ac);
+    t_atom a;
+    atom_setsym(&a, gensym(text));
+    atoms.push_back(a);
+    // Each addition moves the name to the end.
+    dictionary_deleteentry(elements, key);
+    dictionary_appendatoms(elements, key, long(atoms.size()), atoms.data());
+}
+
+} // namespace
+
+extern "C" void unibrowser_search_optimize(t_linklist *tokens, t_string *out, t_dictionary *elements,
+                                           const char *key)
+{
+    if (!tokens || !out)
+        return;
+    unibrowser_search_do_optimize(tokens, "kind");
+    unibrowser_search_do_optimize(tokens, "package");
+    const long n = long(linklist_getsize(tokens));
+    const bool listkey = key_is(key, "kind") || key_is(key, "package");
+    for (long i = 0; i < n; i++) {
+        auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+        if (t->type == SEARCHTERM_GROUP) {
+            if (linklist_getsize(members_of(t)) == 0)
+                continue;
+            std::string piece;
+            if (negated(t))
+                piece = "NOT ";
+            else if (t->flags & SEARCHTERM_OR)
+                piece = "OR ";
+            if (t->key)
+                piece += std::string(t->key) + ":";
+            piece += "(";
+            append_piece(out, piece);
+            unibrowser_search_optimize(members_of(t), out, elements, t->key);
+            const char *s = string_getptr(out);
+            if (s && *s && s[std::strlen(s) - 1] == ' ')
+                string_chop(out, 1);
+            string_append(out, ") ");
+            continue;
+        }
+        if (listkey && !negated(t) && t->parent && t->parent->key)
+            t->flags = SEARCHTERM_OR;
+        std::string piece;
+        if (negated(t))
+            piece = "NOT ";
+        else if ((t->flags & SEARCHTERM_OR) && i > 0)
+            piece = "OR ";
+        if (!key && t->key)
+            piece += std::string(t->key) + ":";
+        piece += text_of(t);
+        piece += " ";
+        append_piece(out, piece);
+        if (!negated(t) && !(t->parent && negated(t->parent))) {
+            const char *name = key ? key : t->key;
+            if (!name)
+                name = "other";
+            else if (!std::strcmp(name, "tag"))
+                name = "tags";
+            add_element(elements, name, text_of(t));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- escaping
+
+std::string searchlang_escape_like(const char *text)
+{
+    std::string out;
+    for (const char *p = text ? text : ""; *p; p++) {
+        if (*p == '_' || *p == '%')
+            out += '\\';
+        else if (*p == '\\' || *p == '\'')
+            out += *p;
+        out += *p;
+    }
+    return out;
+}
+
+std::string searchlang_escape_quotes(const char *text)
+{
+    std::string out;
+    for (const char *p = text ? text : ""; *p; p++) {
+        if (*p == '\'')
+            out += '\'';
+        out += *p;
+    }
+    return out;
+}
+
+// A backslash counts too: doubled in the pattern, it stands for one only
+// under the escape clause.
+bool searchlang_needs_escape(const char *text)
+{
+    return text && std::strpbrk(text, "_%\\") != nullptr;
+}
+
+// ---------------------------------------------------------------- queries
+
+std::string t_unibrowser_queryinfo::querystring() const
+{
+    std::string q = head + condition;
+    if (!order.empty())
+        q += " ORDER BY " + order + " ";
+    if (limit != 0)
+        q += " LIMIT " + std::to_string(limit) + " ";
+    return q;
+}
+
+void t_unibrowser_queryinfo::passto(t_unibrowser_queryinfo &parent)
+{
+    if (!order.empty()) {
+        if (parent.order.empty())
+            parent.order = order;
+        order.clear();
+    }
+    if (limit != 0) {
+        if (parent.limit == 0)
+            parent.limit = limit;
+        limit = 0;
+    }
+    parent.includefactory = includefactory;
+}
+
+namespace
+{
+
+const char *const k_esc = " ESCAPE '\\' ";
+
+// year, month, day separated by "-" or "/", as "%04d-%02d-%02d".
+bool parse_date(const char *text, std::string &out)
+{
+    int y = 0, m = 0, d = 0, used = 0;
+    char s1[2], s2[2];
+    if (std::sscanf(text, "%d%1[-/]%d%1[-/]%d%n", &y, s1, &m, s2, &d, &used) != 5)
+        return false;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    out = buf;
+    return true;
+}
+
+std::string kind_clause(const char *v, bool neg)
+{
+    const std::string n = neg ? "NOT " : "";
+    auto in = [&](const char *list) { return "(_kind " + n + "IN " + list + ") "; };
+    auto is = [&](const std::string &kind) { return "(_kind IS " + n + "'" + kind + "') "; };
+    if (!std::strcmp(v, "code"))
+        return in("('java', 'javascript')");
+    if (!std::strcmp(v, "vekobject"))
+        return "(_kind " + n + "LIKE 'vekobject\\_%' ESCAPE '\\') ";
+    if (!std::strcmp(v, "opengl"))
+        return in("('shader', 'pass', 'material', 'model')");
+    if (!std::strcmp(v, "vek"))
+        return in("('vekdsp', 'vekvzt', 'vekexpr')");
+    if (!std::strcmp(v, "image") || !std::strcmp(v, "picture"))
+        return in("('imagefile', 'vectorimagefile')");
+    if (!std::strcmp(v, "text"))
+        return in("('textfile', 'json', 'xmlfile', 'yaml')");
+    if (!std::strcmp(v, "other")) {
+        const std::string inv = neg ? "" : "NOT ";
+        return "(_kind " + inv + "IN " + unibrowser_search_knownkinds() + "AND _kind " + inv + "IN " +
+               unibrowser_search_dockinds() + ") ";
+    }
+    if (!std::strcmp(v, "audio") || !std::strcmp(v, "sound"))
+        return is("audiofile");
+    if (!std::strcmp(v, "video") || !std::strcmp(v, "movie"))
+        return is("moviefile");
+    if (!std::strcmp(v, "snippet"))
+        return is("snippetfile");
+    return is(searchlang_escape_quotes(v));
+}
+
+std::string keyless_clause(const std::string &t, const char *e)
+{
+    std::string s = "(";
+    s += "(_filename LIKE '" + t + "%'" + e + ") OR " + "(_name LIKE '" + t + "%'" + e;
+    if (t.size() > 2) {
+        s += std::string(" OR (_filename LIKE '%") + t + "%'" + e + ") OR " + "(_name LIKE '%" + t + "%'" + e +
+             ") OR " + "(_tags LIKE '" + t + "%'" + e + "OR _tags LIKE '% " + t + "%'" + e + ") OR " +
+             "(_desc LIKE '" + t + "%'" + e + "OR " + "_desc LIKE '% " + t + "%'" + e + "OR " + "_desc LIKE '%." +
+             t + "%'" + e + "OR " + "_desc LIKE '%-" + t + "%'" + e + "OR " + "_desc LIKE '%\\_" + t +
+             "%' ESCAPE '\\')";
+    } else if (t.size() == 2) {
+        // The part after an underscore always carries the escape clause:
+        // without it the backslash would be a literal character.
+        s += std::string(" OR ") + "_filename LIKE '% " + t + "%'" + e + "OR " + "_filename LIKE '%." + t + "%'" +
+             e + "OR " + "_filename LIKE '%-" + t + "%'" + e + "OR " + "_filename LIKE '%\\_" + t + "%'" + k_esc +
+             "OR " + "_name LIKE '% " + t + "%'" + e + "OR " + "_name LIKE '%." + t + "%'" + e + "OR " +
+             "_name LIKE '%-" + t + "%'" + e + "OR " + "_name LIKE '%\\_" + t + "%' ESCAPE '\\'";
+    }
+    s += ")) ";
+    return s;
+}
+
+std::string name_clause(const std::string &t, const char *e)
+{
+    std::string s = " (";
+    for (const char *col : {"_filename", "_name"}) {
+        const std::string c = col;
+        s += "(" + c + " LIKE '" + t + "%'" + e + "OR " + c + " LIKE '% " + t + "%'" + e + "OR " + c +
+             " LIKE '%." + t + "%'" + e + "OR " + c + " LIKE '%-" + t + "%'" + e + "OR " + c + " LIKE '%\\_" + t +
+             "%' ESCAPE '\\')";
+        s += c == "_filename" ? " OR " : ") ";
+    }
+    return s;
+}
+
+} // namespace
+
+t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *tokens, const char *defaultkey)
+{
+    if (!tokens)
+        return -1;
+    bool written = false;
+    std::vector<t_searchterm_token *> kinds, packages;
+    t_searchterm_token *lastadded = nullptr;
+    const long n = long(linklist_getsize(tokens));
+    for (long i = 0; i < n; i++) {
+        auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+        const char *c;
+        if (!written || i == 0)
+            c = negated(t) ? "NOT" : "";
+        else if (negated(t))
+            c = "AND NOT";
+        else if (t->flags & SEARCHTERM_OR)
+            c = "OR";
+        else
+            c = "AND";
+        std::string &cond = query.condition;
+        if (t->type == SEARCHTERM_GROUP) {
+            if (linklist_getsize(members_of(t)) == 0)
+                continue;
+            t_unibrowser_queryinfo sub(members_of(t), query.includefactory);
+            if (unibrowser_search_parse_do(sub, members_of(t), t->key) == 0) {
+                sub.passto(query);
+                cond += std::string(" ") + c + " ( " + sub.condition + " ) ";
+                written = true;
+            }
+            continue;
+        }
+        const char *key = t->key ? t->key : defaultkey;
+        const char *v = text_of(t);
+        const std::string like = searchlang_escape_like(v);
+        const char *e = searchlang_needs_escape(v) ? k_esc : " ";
+        if (!key) {
+            cond += std::string(written ? c : "") + keyless_clause(like, e);
+            written = true;
+        } else if (key_is(key, "name") || key_is(key, "filename")) {
+            cond += c + name_clause(like, e);
+            written = true;
+        } else if (key_is(key, "tag") || key_is(key, "tags")) {
+            cond += std::string(c) + " (_tags LIKE '" + like + "%'" + e + "OR _tags LIKE '% " + like + "%'" + e +
+                    "OR _tags LIKE '%," + like + "%'" + e + ") ";
+            written = true;
+        } else if (key_is(key, "text")) {
+            cond += std::string(c) + " (_filtertext LIKE '" + like + "%'" + e + "OR _filtertext LIKE '% " + like +
+                    "%'" + e + ") ";
+            written = true;
+        } else if (key_is(key, "path") || key_is(key, "location")) {
+            cond += std::string(c) + " (_path LIKE '%" + like + "%'" + e + ") ";
+            query.includefactory = true;
+            written = true;
+        } else if (key_is(key, "before") || key_is(key, "after")) {
+            std::string date;
+            if (parse_date(v, date)) {
+                cond += std::string(c) + (key_is(key, "before") ? " (_modified < '" : " (_modified > '") + date +
+                        "') ";
+                written = true;
+            }
+        } else if (key_is(key, "collection")) {
+            const std::string sub = unibrowser_search_collection_contents_to_string(v, query);
+            if (!sub.empty()) {
+                cond += c + sub;
+                query.includefactory = true;
+                written = true;
+            }
+        } else if (key_is(key, "recent")) {
+            if (char *list = unibrowser_search_recentfiles_to_string()) {
+                cond += std::string(c) + " (_filename" + (std::strcmp(v, "true") ? " NOT" : "") + " IN (" + list +
+                        ")) ";
+                sysmem_freeptr(list);
+                query.includefactory = true;
+                written = true;
+            }
+        } else if (key_is(key, "factory")) {
+            query.includefactory = !std::strcmp(v, "true");
+        } else if (key_is(key, "lastadded")) {
+            lastadded = t;
+            if (query.order.empty())
+                query.order = "_added DESC";
+            const long count = std::strtol(v, nullptr, 10);
+            if (count > 0 && count <= 0x7fffffff && query.limit == 0)
+                query.limit = int32_t(count);
+        } else if (key_is(key, "kind")) {
+            kinds.push_back(t);
+        } else if (key_is(key, "package")) {
+            packages.push_back(t);
+            query.includefactory = true;
+        }
+    }
+    std::string &cond = query.condition;
+    if (!kinds.empty()) {
+        cond += written ? "AND (" : " (";
+        for (size_t i = 0; i < kinds.size(); i++) {
+            if (i > 0)
+                cond += "OR ";
+            cond += kind_clause(text_of(kinds[i]), negated(kinds[i]));
+        }
+        cond += ") ";
+        written = true;
+    }
+    if (!packages.empty()) {
+        cond += written ? "AND (" : " (";
+        for (size_t i = 0; i < packages.size(); i++) {
+            if (i > 0)
+                cond += "OR ";
+            const std::string nn = negated(packages[i]) ? "NOT " : "";
+            const char *v = text_of(packages[i]);
+            if (!std::strcmp(v, "NULL"))
+                cond += "(_package IS " + nn + "NULL OR _package IS '') ";
+            else
+                cond += "(_package IS " + nn + "'" + searchlang_escape_quotes(v) + "') ";
+        }
+        cond += ") ";
+        written = true;
+    }
+    if (lastadded) {
+        if (written)
+            cond += " AND ";
+        cond += std::string(negated(lastadded) ? "NOT" : "") +
+                " (_added > (SELECT _value from _environment WHERE _key IS 'builddate')) ";
+        query.includefactory = true;
+        written = true;
+    }
+    return written ? 0 : -1;
+}
+
+t_kiv_err unibrowser_search_parse(t_unibrowser_queryinfo &query, const char *defaultkey)
+{
+    const t_kiv_err r = unibrowser_search_parse_do(query, query.tokens, defaultkey);
+    if (r == 0 && !query.includefactory)
+        query.condition += std::string("AND") + unibrowser_search_factory_query();
+    return r;
+}

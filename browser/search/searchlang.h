@@ -1,0 +1,45 @@
+// The query a search compiles into: the condition text the compiler writes,
+// with the head, order and limit around it.
+#pragma once
+
+#include "kiv.h"
+#include "kiv_browsersearch.h"
+
+#include <string>
+
+struct t_unibrowser_queryinfo {
+    t_unibrowser_queryinfo(struct _linklist *list, bool factory) : tokens(list), includefactory(factory) {}
+
+    struct _linklist *tokens; // not owned
+    std::string head;         // the SELECT part; empty for sub-queries
+    std::string condition;
+    std::string order; // the ORDER BY expression, empty for none
+    bool includefactory;
+    int32_t limit = 0;
+
+    // head + condition + order + limit, ready to run.
+    std::string querystring() const;
+    // A sub-query's order, limit and factory flag move to its parent.
+    void passto(t_unibrowser_queryinfo &parent);
+};
+
+// Compiles the query's tokens into its condition: 0 when something was
+// written (then the factory-content filter follows unless the query asks
+// for factory content), -1 when nothing was.
+t_kiv_err unibrowser_search_parse(t_unibrowser_queryinfo &query, const char *defaultkey);
+t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, struct _linklist *tokens,
+                                     const char *defaultkey);
+
+// The search-language escapes. For LIKE patterns: a backslash before "_" and
+// "%", backslashes and single quotes doubled. For quoted texts elsewhere:
+// single quotes doubled.
+std::string searchlang_escape_like(const char *text);
+std::string searchlang_escape_quotes(const char *text);
+// Whether a LIKE pattern made from this text needs the escape clause.
+bool searchlang_needs_escape(const char *text);
+
+// What the compiler takes from the search execution: the condition of a
+// named collection (empty when not found; may hand order, limit and the
+// factory flag to the query) and the recent-file list (false when it cannot
+// be built).
+std::string unibrowser_search_collection_contents_to_string(const char *value, t_unibrowser_queryinfo &query);
