@@ -11,6 +11,7 @@
 #include "app/quittask.h"
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
+#include "browser/browser_startup.h"
 #include "console/kivwindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
@@ -22,6 +23,7 @@
 #include "kernel/seams/app_services.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv.h"
+#include "kiv_browsersearch.h"
 #include "kiv_itm.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
@@ -38,6 +40,7 @@
 #include "model/undo/jpatchercontroller_seams.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
+#include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
@@ -92,6 +95,15 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
+    browser_startup();
+    // Snippets are dropped by the file browser's half of the drag.
+    static t_jdrag_services s_drag = *kiv::patcherDragServices();
+    s_drag.snippet_droppable = jpatcher_wantsdrag_snippet;
+    s_drag.snippet_drop = [](t_object *patcher, t_object *drag, long index, t_object *view) {
+        t_symbol *name = dragseam_getitemstring(drag, index, 0);
+        jpatcher_snippet_drop(patcher, drag, index, view, name ? name->name : "");
+    };
+    jdrag_services_set(&s_drag);
     jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
     jpatcher_api_setinitfn("qd_initclass", qd_initclass);
     jpatcher_api_setinitfn("mgraphics_initclass", mgraphics_initclass);
@@ -309,6 +321,7 @@ void install_app_seams()
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);
+    app_setentry("snippet_init", snippet_init);
     // the object prototypes of the packages
     app_setentry("prototype_init5", prototype_init5);
     // the small stores and the byte-wise file objects

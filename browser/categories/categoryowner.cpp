@@ -96,6 +96,7 @@ void categoryowner_setfiltercondition(char *buffer, const char *column, t_symbol
     if (!search || !search->name[0] || !column)
         return;
     char *bracketed = sqlstring_escape(search->name);
+    const size_t escaped = bracketed ? std::strlen(bracketed) : 0;
     std::string e;
     for (const char *p = bracketed ? bracketed : ""; *p; p++) {
         if (*p == '\'')
@@ -104,10 +105,8 @@ void categoryowner_setfiltercondition(char *buffer, const char *column, t_symbol
     }
     if (bracketed)
         sysmem_freeptr(bracketed);
-    // The length as the user typed it decides, not the escaped length.
-    const size_t typed = std::strlen(search->name);
     int n;
-    if (typed >= 3)
+    if (escaped >= 3)
         n = std::snprintf(buffer, CATEGORYOWNER_CONDITION_BUFFER, "AND ( %s LIKE '%s%%' OR %s LIKE '%%%s%%' )",
                           column, e.c_str(), column, e.c_str());
     else if (flags & 1)

@@ -87,8 +87,8 @@ extern "C" void unibrowser_search_addprojectstatus(t_string *text)
 
 // ---------------------------------------------------------------- the full search
 
-t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::string &optimized,
-                                       t_dictionary *elements)
+t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::vector<std::string> &params,
+                                       std::string &optimized, t_dictionary *elements)
 {
     t_linklist *tokens = unibrowser_search_searchstring_to_tokenlist(text);
     if (!tokens)
@@ -112,19 +112,32 @@ t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::
         optimized.find("lastadded:") == std::string::npos)
         query.head += std::string(" (_kind NOT IN ") + k_dockinds + ") AND ";
     const t_kiv_err r = unibrowser_search_parse(query, nullptr);
-    if (r == 0)
+    if (r == 0) {
         sql = query.querystring();
+        params = std::move(query.params);
+    }
     object_free(tokens);
     return r;
+}
+
+t_kiv_err unibrowser_search_run(const std::string &sql, const std::vector<std::string> &params,
+                                t_db_result **result)
+{
+    std::vector<const char *> values;
+    values.reserve(params.size());
+    for (const std::string &p : params)
+        values.push_back(p.c_str());
+    return kivdb_query_bound(result, sql.c_str(), long(values.size()), values.data());
 }
 
 extern "C" t_kiv_err unibrowser_search_dosearch(const char *text, t_dictionary *result)
 {
     std::string sql, optimized;
+    std::vector<std::string> params;
     t_dictionary *elements = dictionary_new();
-    t_kiv_err r = unibrowser_search_buildquery(text, sql, optimized, elements);
+    t_kiv_err r = unibrowser_search_buildquery(text, sql, params, optimized, elements);
     t_db_result *rows = nullptr;
-    if (r == 0 && result && kivdb_query_direct(&rows, sql.c_str()) == 0 && rows) {
+    if (r == 0 && result && unibrowser_search_run(sql, params, &rows) == 0 && rows) {
         db_result_to_dictionary(rows, result);
         dictionary_appendsym(result, sym("optimized"), sym(optimized.c_str()));
         dictionary_appenddictionary(result, sym("elements"), reinterpret_cast<t_object *>(elements));
@@ -178,7 +191,7 @@ extern "C" const char *unibrowser_search_factory_query(void)
     return s_filter.c_str();
 }
 
-extern "C" char *unibrowser_search_recentfiles_to_string(void)
+std::vector<std::string> unibrowser_search_recentfiles()
 {
     std::vector<t_atom> all;
     long n = 0;
@@ -195,17 +208,25 @@ extern "C" char *unibrowser_search_recentfiles_to_string(void)
         all.insert(all.end(), list, list + n);
         sysmem_freeptr(list);
     }
-    std::string out;
+    std::vector<std::string> names;
     for (const t_atom &a : all) {
         if (atom_gettype(&a) != A_SYM)
             continue;
         int16_t id = 0;
         char name[MAX_PATH_CHARS];
-        if (path_frompathname(atom_getsym(&a)->name, &id, name) != 0)
-            continue;
+        if (path_frompathname(atom_getsym(&a)->name, &id, name) == 0)
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+extern "C" char *unibrowser_search_recentfiles_to_string(void)
+{
+    std::string out;
+    for (const std::string &name : unibrowser_search_recentfiles()) {
         if (!out.empty())
             out += ",";
-        out += "'" + searchlang_escape_quotes(name) + "'";
+        out += "'" + searchlang_escape_quotes(name.c_str()) + "'";
     }
     char *copy = static_cast<char *>(sysmem_newptr(long(out.size() + 1)));
     if (copy)
@@ -239,7 +260,7 @@ std::string condition_of(t_object *c, t_unibrowser_queryinfo &query)
                 continue;
             if (!list.empty())
                 list += ",";
-            list += "'" + searchlang_escape_quotes(name) + "'";
+            list += query.value(name);
         }
         if (!list.empty())
             out = " (_filename IN (" + list + ")) ";
@@ -252,8 +273,10 @@ std::string condition_of(t_object *c, t_unibrowser_queryinfo &query)
         if (tokens && unibrowser_search_parse(sub, nullptr) == 0) {
             sub.passto(query);
             const std::string q = sub.querystring();
-            if (!q.empty())
+            if (!q.empty()) {
                 out = " (" + q + ") ";
+                query.params.insert(query.params.end(), sub.params.begin(), sub.params.end());
+            }
         }
         if (tokens)
             object_free(tokens);

@@ -13,10 +13,14 @@
 
 // The status filter every file search opens with.
 std::string unibrowser_search_statusfilter();
-// The whole SQL text of a browser search with its normalised text and
-// elements: 0, or -1 when the search writes no condition.
-t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::string &optimized,
-                                       struct _dictionary *elements);
+// The whole SQL text of a browser search, the values of its placeholders,
+// its normalised text and elements: 0, or -1 when the search writes no
+// condition.
+t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::vector<std::string> &params,
+                                       std::string &optimized, struct _dictionary *elements);
+// Runs an SQL text with the values of its placeholders through the facade.
+t_kiv_err unibrowser_search_run(const std::string &sql, const std::vector<std::string> &params,
+                                t_db_result **result);
 // Draws the object of the day from rows of name and description, seeded by
 // the given time, taking the first drawn row that has an example.
 void unibrowser_search_ootd_pick(t_db_result *rows, struct _dictionary *d, unsigned long seed,

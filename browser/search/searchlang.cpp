@@ -3,10 +3,10 @@
 // regroups the tree and writes its normalised form and elements, and a
 // compiler that writes the SQL condition over the file table.
 //
-// The search text is outside input. It reaches the SQL only inside quoted
-// literals whose quotes are doubled (and, in LIKE patterns, whose wildcards
-// are escaped under an ESCAPE clause); numbers and dates are re-formatted
-// from parsed integers. Nothing of it is ever spliced in as SQL.
+// The search text is outside input. It reaches the database only as values
+// bound to placeholders (LIKE patterns with their wildcards escaped under an
+// ESCAPE clause); numbers and dates are re-formatted from parsed integers,
+// and kind words choose among fixed texts. Nothing of it becomes SQL text.
 
 #include "browser/search/searchlang.h"
 
@@ -129,6 +129,16 @@ size_t key_at(const char *p)
     while (*v && is_space(*v))
         v++;
     return *v ? n : 0;
+}
+
+// The list's tokens in order, read once: indexing a linked list costs a walk
+// per index.
+std::vector<t_searchterm_token *> tokens_of(t_linklist *list)
+{
+    std::vector<t_searchterm_token *> out(size_t(linklist_getsize(list)), nullptr);
+    if (!out.empty())
+        out.resize(size_t(linklist_makearray(list, reinterpret_cast<void **>(out.data()), long(out.size()))));
+    return out;
 }
 
 bool key_is(const char *key, const char *name)
@@ -280,17 +290,18 @@ extern "C" void unibrowser_search_do_optimize(t_linklist *tokens, const char *ke
 {
     if (!tokens || !key)
         return;
-    const long n = long(linklist_getsize(tokens));
+    const std::vector<t_searchterm_token *> all = tokens_of(tokens);
+    const long n = long(all.size());
     t_searchterm_token *target = nullptr;
     for (long i = 0; i < n && !target; i++) {
-        auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+        t_searchterm_token *t = all[size_t(i)];
         if (t->type == SEARCHTERM_GROUP && key_is(t->key, key))
             target = t;
     }
     if (!target) {
         long first = -1, count = 0;
         for (long i = 0; i < n; i++) {
-            auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+            t_searchterm_token *t = all[size_t(i)];
             if (t->type == SEARCHTERM_TERM && key_is(t->key, key)) {
                 if (first < 0)
                     first = i;
@@ -299,7 +310,7 @@ extern "C" void unibrowser_search_do_optimize(t_linklist *tokens, const char *ke
         }
         if (count < 2)
             return;
-        auto *firstterm = static_cast<t_searchterm_token *>(linklist_getindex(tokens, first));
+        t_searchterm_token *firstterm = all[size_t(first)];
         if (firstterm->parent && firstterm->parent->key)
             return;
         target = searchterm_token_new(SEARCHTERM_GROUP, firstterm->parent, key, nullptr, SEARCHTERM_AND);
@@ -366,10 +377,11 @@ extern "C" void unibrowser_search_optimize(t_linklist *tokens, t_string *out, t_
         return;
     unibrowser_search_do_optimize(tokens, "kind");
     unibrowser_search_do_optimize(tokens, "package");
-    const long n = long(linklist_getsize(tokens));
+    const std::vector<t_searchterm_token *> all = tokens_of(tokens);
+    const long n = long(all.size());
     const bool listkey = key_is(key, "kind") || key_is(key, "package");
     for (long i = 0; i < n; i++) {
-        auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+        t_searchterm_token *t = all[size_t(i)];
         if (t->type == SEARCHTERM_GROUP) {
             if (linklist_getsize(members_of(t)) == 0)
                 continue;
@@ -420,7 +432,7 @@ std::string searchlang_escape_like(const char *text)
     for (const char *p = text ? text : ""; *p; p++) {
         if (*p == '_' || *p == '%')
             out += '\\';
-        else if (*p == '\\' || *p == '\'')
+        else if (*p == '\\')
             out += *p;
         out += *p;
     }
@@ -490,11 +502,11 @@ bool parse_date(const char *text, std::string &out)
     return true;
 }
 
-std::string kind_clause(const char *v, bool neg)
+std::string kind_clause(t_unibrowser_queryinfo &q, const char *v, bool neg)
 {
     const std::string n = neg ? "NOT " : "";
     auto in = [&](const char *list) { return "(_kind " + n + "IN " + list + ") "; };
-    auto is = [&](const std::string &kind) { return "(_kind IS " + n + "'" + kind + "') "; };
+    auto is = [&](const char *kind) { return "(_kind IS " + n + "'" + kind + "') "; };
     if (!std::strcmp(v, "code"))
         return in("('java', 'javascript')");
     if (!std::strcmp(v, "vekobject"))
@@ -518,42 +530,72 @@ std::string kind_clause(const char *v, bool neg)
         return is("moviefile");
     if (!std::strcmp(v, "snippet"))
         return is("snippetfile");
-    return is(searchlang_escape_quotes(v));
+    return "(_kind IS " + n + q.value(v) + ") ";
 }
 
-std::string keyless_clause(const std::string &t, const char *e)
+// One LIKE comparison: the column, the text between the pattern's head and
+// tail (bound as a value), and the escape clause (the term's by default).
+struct t_pat {
+    const char *column, *before, *after, *escape = nullptr;
+};
+
+// Writes a clause piece by piece. The values join the query when their
+// comparison is written, so that they follow the placeholders' order:
+// "<<" runs its operands from left to right, which "+" does not promise.
+struct t_clause {
+    t_unibrowser_queryinfo &q;
+    const std::string &t;
+    const char *e;
+    std::string s;
+    t_clause &operator<<(const char *text)
+    {
+        s += text;
+        return *this;
+    }
+    t_clause &operator<<(const t_pat &p)
+    {
+        s += p.column;
+        s += " LIKE ";
+        s += q.value(p.before + t + p.after);
+        s += p.escape ? p.escape : e;
+        return *this;
+    }
+};
+
+const char *const k_escclose = " ESCAPE '\\')";
+const char *const k_escend = " ESCAPE '\\'";
+
+std::string keyless_clause(t_unibrowser_queryinfo &q, const std::string &t, const char *e)
 {
-    std::string s = "(";
-    s += "(_filename LIKE '" + t + "%'" + e + ") OR " + "(_name LIKE '" + t + "%'" + e;
+    t_clause c{q, t, e, {}};
+    c << "(" << "(" << t_pat{"_filename", "", "%"} << ") OR " << "(" << t_pat{"_name", "", "%"};
     if (t.size() > 2) {
-        s += std::string(" OR (_filename LIKE '%") + t + "%'" + e + ") OR " + "(_name LIKE '%" + t + "%'" + e +
-             ") OR " + "(_tags LIKE '" + t + "%'" + e + "OR _tags LIKE '% " + t + "%'" + e + ") OR " +
-             "(_desc LIKE '" + t + "%'" + e + "OR " + "_desc LIKE '% " + t + "%'" + e + "OR " + "_desc LIKE '%." +
-             t + "%'" + e + "OR " + "_desc LIKE '%-" + t + "%'" + e + "OR " + "_desc LIKE '%\\_" + t +
-             "%' ESCAPE '\\')";
+        c << " OR (" << t_pat{"_filename", "%", "%"} << ") OR " << "(" << t_pat{"_name", "%", "%"} << ") OR "
+          << "(" << t_pat{"_tags", "", "%"} << "OR " << t_pat{"_tags", "% ", "%"} << ") OR " << "("
+          << t_pat{"_desc", "", "%"} << "OR " << t_pat{"_desc", "% ", "%"} << "OR " << t_pat{"_desc", "%.", "%"}
+          << "OR " << t_pat{"_desc", "%-", "%"} << "OR " << t_pat{"_desc", "%\\_", "%", k_escclose};
     } else if (t.size() == 2) {
         // The part after an underscore always carries the escape clause:
         // without it the backslash would be a literal character.
-        s += std::string(" OR ") + "_filename LIKE '% " + t + "%'" + e + "OR " + "_filename LIKE '%." + t + "%'" +
-             e + "OR " + "_filename LIKE '%-" + t + "%'" + e + "OR " + "_filename LIKE '%\\_" + t + "%'" + k_esc +
-             "OR " + "_name LIKE '% " + t + "%'" + e + "OR " + "_name LIKE '%." + t + "%'" + e + "OR " +
-             "_name LIKE '%-" + t + "%'" + e + "OR " + "_name LIKE '%\\_" + t + "%' ESCAPE '\\'";
+        c << " OR " << t_pat{"_filename", "% ", "%"} << "OR " << t_pat{"_filename", "%.", "%"} << "OR "
+          << t_pat{"_filename", "%-", "%"} << "OR " << t_pat{"_filename", "%\\_", "%", k_esc} << "OR "
+          << t_pat{"_name", "% ", "%"} << "OR " << t_pat{"_name", "%.", "%"} << "OR " << t_pat{"_name", "%-", "%"}
+          << "OR " << t_pat{"_name", "%\\_", "%", k_escend};
     }
-    s += ")) ";
-    return s;
+    c << ")) ";
+    return c.s;
 }
 
-std::string name_clause(const std::string &t, const char *e)
+std::string name_clause(t_unibrowser_queryinfo &q, const std::string &t, const char *e)
 {
-    std::string s = " (";
+    t_clause c{q, t, e, {}};
+    c << " (";
     for (const char *col : {"_filename", "_name"}) {
-        const std::string c = col;
-        s += "(" + c + " LIKE '" + t + "%'" + e + "OR " + c + " LIKE '% " + t + "%'" + e + "OR " + c +
-             " LIKE '%." + t + "%'" + e + "OR " + c + " LIKE '%-" + t + "%'" + e + "OR " + c + " LIKE '%\\_" + t +
-             "%' ESCAPE '\\')";
-        s += c == "_filename" ? " OR " : ") ";
+        c << "(" << t_pat{col, "", "%"} << "OR " << t_pat{col, "% ", "%"} << "OR " << t_pat{col, "%.", "%"}
+          << "OR " << t_pat{col, "%-", "%"} << "OR " << t_pat{col, "%\\_", "%", k_escclose};
+        c << (std::strcmp(col, "_filename") == 0 ? " OR " : ") ");
     }
-    return s;
+    return c.s;
 }
 
 } // namespace
@@ -565,9 +607,10 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
     bool written = false;
     std::vector<t_searchterm_token *> kinds, packages;
     t_searchterm_token *lastadded = nullptr;
-    const long n = long(linklist_getsize(tokens));
+    const std::vector<t_searchterm_token *> all = tokens_of(tokens);
+    const long n = long(all.size());
     for (long i = 0; i < n; i++) {
-        auto *t = static_cast<t_searchterm_token *>(linklist_getindex(tokens, i));
+        t_searchterm_token *t = all[size_t(i)];
         const char *c;
         if (!written || i == 0)
             c = negated(t) ? "NOT" : "";
@@ -581,11 +624,24 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
         if (t->type == SEARCHTERM_GROUP) {
             if (linklist_getsize(members_of(t)) == 0)
                 continue;
+            // The members write straight after the opening text, into the
+            // same condition, so that deep nesting copies nothing per level;
+            // members that write nothing take the opening back.
+            const size_t mark = cond.size(), pmark = query.params.size();
+            cond += std::string(" ") + c + " ( ";
             t_unibrowser_queryinfo sub(members_of(t), query.includefactory);
-            if (unibrowser_search_parse_do(sub, members_of(t), t->key) == 0) {
+            sub.condition = std::move(cond);
+            sub.params = std::move(query.params);
+            const t_kiv_err rc = unibrowser_search_parse_do(sub, members_of(t), t->key);
+            cond = std::move(sub.condition);
+            query.params = std::move(sub.params);
+            if (rc == 0) {
                 sub.passto(query);
-                cond += std::string(" ") + c + " ( " + sub.condition + " ) ";
+                cond += " ) ";
                 written = true;
+            } else {
+                cond.resize(mark);
+                query.params.resize(pmark);
             }
             continue;
         }
@@ -593,22 +649,25 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
         const char *v = text_of(t);
         const std::string like = searchlang_escape_like(v);
         const char *e = searchlang_needs_escape(v) ? k_esc : " ";
+        t_clause col{query, like, e, {}};
         if (!key) {
-            cond += std::string(written ? c : "") + keyless_clause(like, e);
+            cond += std::string(written ? c : "") + keyless_clause(query, like, e);
             written = true;
         } else if (key_is(key, "name") || key_is(key, "filename")) {
-            cond += c + name_clause(like, e);
+            cond += c + name_clause(query, like, e);
             written = true;
         } else if (key_is(key, "tag") || key_is(key, "tags")) {
-            cond += std::string(c) + " (_tags LIKE '" + like + "%'" + e + "OR _tags LIKE '% " + like + "%'" + e +
-                    "OR _tags LIKE '%," + like + "%'" + e + ") ";
+            col << c << " (" << t_pat{"_tags", "", "%"} << "OR " << t_pat{"_tags", "% ", "%"} << "OR "
+                << t_pat{"_tags", "%,", "%"} << ") ";
+            cond += col.s;
             written = true;
         } else if (key_is(key, "text")) {
-            cond += std::string(c) + " (_filtertext LIKE '" + like + "%'" + e + "OR _filtertext LIKE '% " + like +
-                    "%'" + e + ") ";
+            col << c << " (" << t_pat{"_filtertext", "", "%"} << "OR " << t_pat{"_filtertext", "% ", "%"} << ") ";
+            cond += col.s;
             written = true;
         } else if (key_is(key, "path") || key_is(key, "location")) {
-            cond += std::string(c) + " (_path LIKE '%" + like + "%'" + e + ") ";
+            col << c << " (" << t_pat{"_path", "%", "%"} << ") ";
+            cond += col.s;
             query.includefactory = true;
             written = true;
         } else if (key_is(key, "before") || key_is(key, "after")) {
@@ -619,20 +678,26 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
                 written = true;
             }
         } else if (key_is(key, "collection")) {
+            const size_t before = query.params.size();
             const std::string sub = unibrowser_search_collection_contents_to_string(v, query);
             if (!sub.empty()) {
                 cond += c + sub;
                 query.includefactory = true;
                 written = true;
+            } else {
+                query.params.resize(before);
             }
         } else if (key_is(key, "recent")) {
-            if (char *list = unibrowser_search_recentfiles_to_string()) {
-                cond += std::string(c) + " (_filename" + (std::strcmp(v, "true") ? " NOT" : "") + " IN (" + list +
-                        ")) ";
-                sysmem_freeptr(list);
-                query.includefactory = true;
-                written = true;
+            std::string list;
+            for (const std::string &name : unibrowser_search_recentfiles()) {
+                if (!list.empty())
+                    list += ",";
+                list += query.value(name);
             }
+            cond += std::string(c) + " (_filename" + (std::strcmp(v, "true") ? " NOT" : "") + " IN (" + list +
+                    ")) ";
+            query.includefactory = true;
+            written = true;
         } else if (key_is(key, "factory")) {
             query.includefactory = !std::strcmp(v, "true");
         } else if (key_is(key, "lastadded")) {
@@ -655,7 +720,7 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
         for (size_t i = 0; i < kinds.size(); i++) {
             if (i > 0)
                 cond += "OR ";
-            cond += kind_clause(text_of(kinds[i]), negated(kinds[i]));
+            cond += kind_clause(query, text_of(kinds[i]), negated(kinds[i]));
         }
         cond += ") ";
         written = true;
@@ -670,7 +735,7 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
             if (!std::strcmp(v, "NULL"))
                 cond += "(_package IS " + nn + "NULL OR _package IS '') ";
             else
-                cond += "(_package IS " + nn + "'" + searchlang_escape_quotes(v) + "') ";
+                cond += "(_package IS " + nn + query.value(v) + ") ";
         }
         cond += ") ";
         written = true;

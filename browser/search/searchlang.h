@@ -1,11 +1,14 @@
 // The query a search compiles into: the condition text the compiler writes,
-// with the head, order and limit around it.
+// with the head, order and limit around it. Every text that comes from the
+// search stands in the condition as a "?" placeholder whose value is the
+// next of params, in order: outside input never becomes SQL text.
 #pragma once
 
 #include "kiv.h"
 #include "kiv_browsersearch.h"
 
 #include <string>
+#include <vector>
 
 struct t_unibrowser_queryinfo {
     t_unibrowser_queryinfo(struct _linklist *list, bool factory) : tokens(list), includefactory(factory) {}
@@ -16,6 +19,14 @@ struct t_unibrowser_queryinfo {
     std::string order; // the ORDER BY expression, empty for none
     bool includefactory;
     int32_t limit = 0;
+    std::vector<std::string> params;
+
+    // A placeholder for a value, which joins params.
+    const char *value(std::string text)
+    {
+        params.push_back(std::move(text));
+        return "?";
+    }
 
     // head + condition + order + limit, ready to run.
     std::string querystring() const;
@@ -30,9 +41,10 @@ t_kiv_err unibrowser_search_parse(t_unibrowser_queryinfo &query, const char *def
 t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, struct _linklist *tokens,
                                      const char *defaultkey);
 
-// The search-language escapes. For LIKE patterns: a backslash before "_" and
-// "%", backslashes and single quotes doubled. For quoted texts elsewhere:
-// single quotes doubled.
+// The search-language escapes. For LIKE patterns (bound as values, so
+// quotes stay as they are): a backslash before "_" and "%", backslashes
+// doubled. For texts that must stand between single quotes: single quotes
+// doubled.
 std::string searchlang_escape_like(const char *text);
 std::string searchlang_escape_quotes(const char *text);
 // Whether a LIKE pattern made from this text needs the escape clause.
@@ -40,6 +52,7 @@ bool searchlang_needs_escape(const char *text);
 
 // What the compiler takes from the search execution: the condition of a
 // named collection (empty when not found; may hand order, limit and the
-// factory flag to the query) and the recent-file list (false when it cannot
-// be built).
+// factory flag to the query, and adds its values to the query's params),
+// and the recent files' names.
 std::string unibrowser_search_collection_contents_to_string(const char *value, t_unibrowser_queryinfo &query);
+std::vector<std::string> unibrowser_search_recentfiles();

@@ -1,0 +1,14 @@
+#include "browser/browser_startup.h"
+
+#include "kiv.h"
+#include "kiv_browsersearch.h"
+#include "kiv_jpatcher_api.h"
+
+void browser_startup(void)
+{
+    jpatcher_api_setinitfn("unibrowser_search_initclass", unibrowser_search_initclass);
+    jpatcher_api_setinitfn("querykind_initclass", querykind_initclass);
+    jpatcher_api_setinitfn("browsermodel_initclass", browsermodel_initclass);
+    jpatcher_api_setinitfn("browsercategories_initclass", browsercategories_initclass);
+    jpatcher_api_setinitfn("collection_initclass", collection_initclass);
+}
