@@ -269,10 +269,15 @@ void announce(const char *message, t_symbol *name)
         object_notify(m, sym(message), name);
 }
 
+// The collection's own file, or empty for a name that would reach outside
+// its folder (a separator, or nothing but dots) or does not fit.
 std::string file_of(const char *name)
 {
+    if (!name || !*name || std::strpbrk(name, "/\\:") || std::strspn(name, ".") == std::strlen(name))
+        return "";
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%s.kivcoll", name);
+    if (std::snprintf(buf, sizeof buf, "%s.kivcoll", name) >= int(sizeof buf))
+        return "";
     return buf;
 }
 
@@ -440,8 +445,21 @@ t_kiv_err collection_write(t_object *collection, int16_t folder)
     auto *x = reinterpret_cast<t_collection *>(collection);
     if (x->kind != COLLECTION_FILELIST && x->kind != COLLECTION_QUERY)
         return 0;
+    const std::string file = file_of(x->name->name);
+    if (file.empty()) {
+        error("collection: %s: not a name a collection file can have", x->name->name);
+        return -1;
+    }
     t_dictionary *d = collection_todictionary(collection);
-    dictionary_write(d, file_of(x->name->name).c_str(), folder);
+    if (dictionary_write(d, file.c_str(), folder) == 0) {
+        // The writer keeps its own type with the file; the folder listing
+        // must see a collection.
+        t_fileinformation info;
+        if (path_fileinfo(file.c_str(), folder, &info) == 0) {
+            info.type = k_kQur;
+            path_setfileinfo(file.c_str(), folder, &info);
+        }
+    }
     object_free(d);
     announce("modified", x->name);
     return 0;
@@ -463,7 +481,7 @@ int16_t collection_userfolder(long create)
 t_kiv_err collection_deletenamed(const char *name)
 {
     const int16_t folder = collection_userfolder(0);
-    if (!folder || !name)
+    if (!folder || !name || file_of(name).empty())
         return -1;
     if (path_deletefile(file_of(name).c_str(), folder) != 0)
         return -1;
@@ -480,7 +498,10 @@ t_kiv_err collection_renamenamed(const char *oldname, const char *newname)
     if (!c)
         return -1;
     reinterpret_cast<t_collection *>(c)->name = sym(newname);
-    collection_write(c, folder);
+    if (collection_write(c, folder) != 0) {
+        object_free(c); // the old file stays
+        return -1;
+    }
     // Renaming to its own name must not delete what was just written.
     if (std::strcmp(oldname, newname) != 0)
         collection_deletenamed(oldname);
@@ -504,7 +525,7 @@ t_object *collection_getnamedinvol(const char *listfile, int16_t folder, const c
         return copy;
     }
     t_dictionary *d = nullptr;
-    if (dictionary_read(file_of(name).c_str(), folder, &d) != 0 || !d)
+    if (file_of(name).empty() || dictionary_read(file_of(name).c_str(), folder, &d) != 0 || !d)
         return nullptr;
     t_object *c = collection_fromdictionary(d);
     object_free(d);
@@ -725,9 +746,12 @@ void collection_maketestdictionary(t_object *collection, t_dictionary **d)
         atomarray_getatoms(contents, &ac, &av);
     if (type == sym("filelist")) {
         for (long i = 0; i < ac; i++) {
+            // A list read from its file holds its names as symbols.
             t_object *o = atom_gettype(av + i) == A_OBJ ? obj_of(av + i) : nullptr;
             if (o && object_classname(o) == sym("string"))
                 dictionary_appendlong(*d, sym(string_getptr(reinterpret_cast<t_string *>(o))), 1);
+            else if (atom_gettype(av + i) == A_SYM)
+                dictionary_appendlong(*d, atom_getsym(av + i), 1);
         }
     } else if (type == sym("query") && ac > 0) {
         long size = 0;
