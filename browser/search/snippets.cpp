@@ -41,9 +41,12 @@ bool has_string(t_dictionary *d, const char *key)
     return dictionary_hasentry(d, sym(key)) != 0;
 }
 
-// The last drop test: patcher, file name and answer.
+// The last drop test: patcher, file name and answer. The namespace is kept
+// too: a patcher freed and another made at its address must not inherit
+// the answer.
 struct {
     t_object *patcher = nullptr;
+    t_symbol *ns = nullptr;
     std::string name;
     long answer = 0;
 } s_dropcache;
@@ -161,7 +164,8 @@ t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, t_dictionar
         if (!seen)
             names.push_back(cls);
         const char *c = cls->name;
-        if (object_getmethod(o, sym("inportdeleted")) || object_getmethod(o, sym("outportdeleted")) ||
+        // zgetfn: the object's own messages, not the fallbacks every object answers.
+        if (zgetfn(o, sym("inportdeleted")) || zgetfn(o, sym("outportdeleted")) ||
             std::strstr(c, "midi"))
             marks[MIDI] = true;
         if (starts(c, "vzt.gl."))
@@ -217,7 +221,8 @@ long jpatcher_wantsdrag_snippet(t_object *patcher, t_object *drag)
 {
     t_symbol *item = dragseam_getitemstring(drag, 0, 0);
     const char *name = item ? item->name : "";
-    if (patcher && patcher == s_dropcache.patcher && s_dropcache.name == name)
+    t_symbol *ns = classnamespace_of(patcher);
+    if (patcher && patcher == s_dropcache.patcher && ns == s_dropcache.ns && s_dropcache.name == name)
         return s_dropcache.answer;
     s_dropcache = {};
     t_dictionary *file = nullptr;
@@ -230,7 +235,6 @@ long jpatcher_wantsdrag_snippet(t_object *patcher, t_object *drag)
     const char *type = nullptr;
     if (dictionary_getstring(info, sym("type"), &type) != 0)
         type = nullptr;
-    t_symbol *ns = classnamespace_of(patcher);
     long answer;
     if (ns == sym("dsp.vek"))
         answer = type && !std::strcmp(type, "vekaudio");
@@ -240,6 +244,7 @@ long jpatcher_wantsdrag_snippet(t_object *patcher, t_object *drag)
         answer = !type || !starts(type, "vek");
     object_free(file);
     s_dropcache.patcher = patcher;
+    s_dropcache.ns = ns;
     s_dropcache.name = std::string(name).substr(0, 511);
     s_dropcache.answer = answer;
     return answer;
