@@ -163,7 +163,8 @@ t_kiv_err db_query_direct(t_database *db, t_db_result **result, const char *sql)
     return t_kiv_err(s_m.execstring(db, sql, result));
 }
 
-t_kiv_err db_query_bound(t_database *db, t_db_result **result, const char *sql, long count, const char **values)
+t_kiv_err db_query_bound(t_database *db, t_db_result **result, const char *sql, long count,
+                         const char **values)
 {
     if (result)
         *result = nullptr;

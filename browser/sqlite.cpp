@@ -221,7 +221,8 @@ t_atom_long db_execstring(t_sqlite *x, const char *sql, t_object **result)
     return db_run(x, sql, 0, nullptr, result);
 }
 
-t_atom_long db_execbound(t_sqlite *x, const char *sql, t_atom_long nparams, const char **params, t_object **result)
+t_atom_long db_execbound(t_sqlite *x, const char *sql, t_atom_long nparams, const char **params,
+                         t_object **result)
 {
     return db_run(x, sql, nparams, params, result);
 }

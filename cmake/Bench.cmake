@@ -14,7 +14,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     # The kernel again after the model, which takes only its headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()
-  if(name MATCHES "^(collective|db|project)_")
+  if(name MATCHES "^(collective|db|project|browser)_")
     # Collectives and the database layer, then what they take only the headers of.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()

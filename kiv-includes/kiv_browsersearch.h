@@ -5,8 +5,8 @@
 #ifndef KIV_BROWSERSEARCH_H
 #define KIV_BROWSERSEARCH_H
 
-#include "kiv_types.h"
 #include "kiv_db.h"
+#include "kiv_types.h"
 
 KIV_EXTERN_C_BEGIN
 
@@ -49,8 +49,8 @@ KIV_API t_searchterm_token *searchterm_token_new(t_searchterm_tokentype type, t_
 KIV_API struct _linklist *unibrowser_search_searchstring_to_tokenlist(const char *text);
 /* Regroups the tree and appends the normalised text (each token followed by
    one blank) and the search's elements. key is null at the top. */
-KIV_API void unibrowser_search_optimize(struct _linklist *tokens, struct _string *out, struct _dictionary *elements,
-                                        const char *key);
+KIV_API void unibrowser_search_optimize(struct _linklist *tokens, struct _string *out,
+                                        struct _dictionary *elements, const char *key);
 KIV_API void unibrowser_search_do_optimize(struct _linklist *tokens, const char *key);
 
 /* ---------------------------------------------------------------- search execution */
@@ -84,7 +84,8 @@ KIV_API t_kiv_err collectionlist_read(const char *filename, int16_t path, t_obje
 KIV_API t_object *collectionlist_fromdictionary(struct _dictionary *d);
 KIV_API t_kiv_err collectionlist_writeindividual(t_object *list, int16_t folder);
 KIV_API struct _atomarray *collection_getatomarrayforvol(const char *listfile, int16_t folder);
-KIV_API t_kiv_err collection_getnamesinvol(const char *listfile, int16_t folder, long *count, t_symbol ***names);
+KIV_API t_kiv_err collection_getnamesinvol(const char *listfile, int16_t folder, long *count,
+                                           t_symbol ***names);
 KIV_API t_kiv_err collection_getallnames(struct _atomarray **names, long sources);
 KIV_API t_kiv_err collection_getall(struct _atomarray **all, long sources);
 KIV_API t_object *collection_findnamed(t_symbol *name, long sources);
@@ -126,8 +127,8 @@ KIV_API void querykind_initclass(void);
 /* ---------------------------------------------------------------- snippets */
 
 KIV_API void snippet_init(void);
-KIV_API t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, struct _dictionary *info, long count,
-                                          t_object **boxes);
+KIV_API t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, struct _dictionary *info,
+                                          long count, t_object **boxes);
 KIV_API long jpatcher_wantsdrag_snippet(t_object *patcher, t_object *drag);
 KIV_API void jpatcher_snippet_drop(t_object *patcher, t_object *drag, long index, t_object *view,
                                    const char *filename);

@@ -107,11 +107,12 @@ void categoryowner_setfiltercondition(char *buffer, const char *column, t_symbol
         sysmem_freeptr(bracketed);
     int n;
     if (escaped >= 3)
-        n = std::snprintf(buffer, CATEGORYOWNER_CONDITION_BUFFER, "AND ( %s LIKE '%s%%' OR %s LIKE '%%%s%%' )",
-                          column, e.c_str(), column, e.c_str());
+        n = std::snprintf(buffer, CATEGORYOWNER_CONDITION_BUFFER,
+                          "AND ( %s LIKE '%s%%' OR %s LIKE '%%%s%%' )", column, e.c_str(), column, e.c_str());
     else if (flags & 1)
-        n = std::snprintf(buffer, CATEGORYOWNER_CONDITION_BUFFER, "AND ( %s LIKE '%s%%' OR %s LIKE '%%.%s%%' )",
-                          column, e.c_str(), column, e.c_str());
+        n = std::snprintf(buffer, CATEGORYOWNER_CONDITION_BUFFER,
+                          "AND ( %s LIKE '%s%%' OR %s LIKE '%%.%s%%' )", column, e.c_str(), column,
+                          e.c_str());
     else
         n = std::snprintf(buffer, CATEGORYOWNER_CONDITION_BUFFER, "AND %s LIKE '%s%%'", column, e.c_str());
     // A text too long for the buffer is refused rather than cut inside a
@@ -127,8 +128,9 @@ void categoryowner_setfactorycontentcondition(char *buffer, long include)
     if (include)
         buffer[0] = 0;
     else
-        std::strcpy(buffer,
-                    "AND (_path NOT LIKE 'VLU:/%%' AND _path NOT LIKE './%%' AND _path NOT LIKE '%%examples%%')");
+        std::strcpy(
+            buffer,
+            "AND (_path NOT LIKE 'VLU:/%%' AND _path NOT LIKE './%%' AND _path NOT LIKE '%%examples%%')");
 }
 
 void categoryowner_append_description(const char *text, t_dictionary *metadata)

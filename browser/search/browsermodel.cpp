@@ -78,11 +78,13 @@ void createresults(t_browsermodel *x, t_object *owner, t_symbol *text, t_diction
         }
     } else {
         object_method(owner, sym("results"), &rows, &fields);
-        nth = reinterpret_cast<t_nthresult>(reinterpret_cast<void (*)()>(object_getmethod(owner, sym("nthresult"))));
+        nth = reinterpret_cast<t_nthresult>(
+            reinterpret_cast<void (*)()>(object_getmethod(owner, sym("nthresult"))));
         if (!nth)
             rows = 0;
     }
-    auto filter = reinterpret_cast<t_filter>(reinterpret_cast<void (*)()>(object_getmethod(owner, sym("filter"))));
+    auto filter =
+        reinterpret_cast<t_filter>(reinterpret_cast<void (*)()>(object_getmethod(owner, sym("filter"))));
     if (fields > BROWSERMODEL_MAXFIELDS)
         fields = BROWSERMODEL_MAXFIELDS;
     t_atomarray *list = atomarray_new(0, nullptr);
@@ -230,7 +232,9 @@ void kind_execute(t_querykind *x, long *count, t_symbol ***names, t_symbol ***va
         return;
     }
     const long n = db_result_numrecords(result);
-    auto array = [n]() { return static_cast<t_symbol **>(sysmem_newptrclear(long(n ? n : 1) * long(sizeof(t_symbol *)))); };
+    auto array = [n]() {
+        return static_cast<t_symbol **>(sysmem_newptrclear(long(n ? n : 1) * long(sizeof(t_symbol *))));
+    };
     t_symbol **nm = names ? array() : nullptr;
     t_symbol **vl = values ? array() : nullptr;
     for (long i = 0; i < n; i++) {
@@ -263,8 +267,8 @@ extern "C" void browsermodel_initclass(void)
 {
     if (s_model)
         return;
-    t_kivclass *c = class_new("browsermodel", as_method(model_new), as_method(model_free), sizeof(t_browsermodel),
-                              nullptr, 0);
+    t_kivclass *c = class_new("browsermodel", as_method(model_new), as_method(model_free),
+                              sizeof(t_browsermodel), nullptr, 0);
     class_addmethod(c, as_method(model_query), "query", A_CANT, 0);
     class_addmethod(c, as_method(model_basequery), "basequery", A_CANT, 0);
     class_register(sym("nobox"), c);

@@ -22,7 +22,8 @@ namespace
 {
 
 const char *const k_knownkinds =
-    "(  'object', 'patcher', 'project', 'helpfile', 'java', 'javascript', 'shader', 'pass', 'material', 'model', "
+    "(  'object', 'patcher', 'project', 'helpfile', 'java', 'javascript', 'shader', 'pass', 'material', "
+    "'model', "
     "'textfile', 'json', 'xmlfile', 'yaml', 'audiofile', 'moviefile', 'imagefile', 'vectorimagefile', "
     "'snippetfile', 'kivfortarn', 'collective', 'vekdsp', 'vekvzt', 'vekexpr', 'vekobject_common', "
     "'vekobject_dsp', 'vekobject_glimra')";
@@ -105,9 +106,10 @@ t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::
     object_free(norm);
 
     t_unibrowser_queryinfo query(tokens, false);
-    query.head = "SELECT DISTINCT _filename, _kind, _type, _typedesc, _added, _created, _modified, _tags, _path, "
-                 "_name, _desc, _package, _icon FROM _things WHERE " +
-                 unibrowser_search_statusfilter() + ") AND ";
+    query.head =
+        "SELECT DISTINCT _filename, _kind, _type, _typedesc, _added, _created, _modified, _tags, _path, "
+        "_name, _desc, _package, _icon FROM _things WHERE " +
+        unibrowser_search_statusfilter() + ") AND ";
     if (optimized.find("kind:") == std::string::npos && optimized.find("collection:") == std::string::npos &&
         optimized.find("lastadded:") == std::string::npos)
         query.head += std::string(" (_kind NOT IN ") + k_dockinds + ") AND ";
@@ -431,9 +433,10 @@ extern "C" t_kiv_err unibrowser_search_ootd(t_dictionary *d)
 {
     t_db_result *rows = nullptr;
     const t_kiv_err r = kivdb_query_direct(
-        &rows, "SELECT _name, _desc FROM _things WHERE _status IS '' AND _kind IS 'object' AND _aliasof IS NULL "
-               "AND _name IN (SELECT _name from _things WHERE _kind IS 'reffile' AND _status IS '' AND _package in "
-               "('Kiv', 'Ulq', 'Glimra', 'Kiv for Tarn') AND (_path LIKE 'VLU:/docs%'))");
+        &rows,
+        "SELECT _name, _desc FROM _things WHERE _status IS '' AND _kind IS 'object' AND _aliasof IS NULL "
+        "AND _name IN (SELECT _name from _things WHERE _kind IS 'reffile' AND _status IS '' AND _package in "
+        "('Kiv', 'Ulq', 'Glimra', 'Kiv for Tarn') AND (_path LIKE 'VLU:/docs%'))");
     if (r == 0 && rows)
         unibrowser_search_ootd_pick(rows, d, local_midnight(), snippet_exists_forobjectname);
     if (rows)

@@ -156,7 +156,8 @@ bool negated(const t_searchterm_token *t)
 // ---------------------------------------------------------------- tokens
 
 extern "C" t_searchterm_token *searchterm_token_new(t_searchterm_tokentype type, t_searchterm_token *parent,
-                                                    const char *key, const char *text, t_searchterm_flags flags)
+                                                    const char *key, const char *text,
+                                                    t_searchterm_flags flags)
 {
     if (!s_class)
         unibrowser_search_initclass();
@@ -227,9 +228,8 @@ extern "C" t_linklist *unibrowser_search_searchstring_to_tokenlist(const char *t
             continue;
         }
         if (*p == '(') {
-            t_searchterm_token *g =
-                searchterm_token_new(SEARCHTERM_GROUP, current, haskey ? key.c_str() : nullptr, nullptr,
-                                     flags_of_marks());
+            t_searchterm_token *g = searchterm_token_new(
+                SEARCHTERM_GROUP, current, haskey ? key.c_str() : nullptr, nullptr, flags_of_marks());
             if (g) {
                 linklist_append(list_of(current, top), g);
                 current = g;
@@ -267,9 +267,8 @@ extern "C" t_linklist *unibrowser_search_searchstring_to_tokenlist(const char *t
             n = k_maxword;
         if (n) {
             std::string word(start, n);
-            if (t_searchterm_token *t = searchterm_token_new(SEARCHTERM_TERM, current,
-                                                             haskey ? key.c_str() : nullptr, word.c_str(),
-                                                             flags_of_marks()))
+            if (t_searchterm_token *t = searchterm_token_new(
+                    SEARCHTERM_TERM, current, haskey ? key.c_str() : nullptr, word.c_str(), flags_of_marks()))
                 linklist_append(list_of(current, top), t);
         }
         haskey = false;
@@ -568,19 +567,23 @@ const char *const k_escend = " ESCAPE '\\'";
 std::string keyless_clause(t_unibrowser_queryinfo &q, const std::string &t, const char *e)
 {
     t_clause c{q, t, e, {}};
-    c << "(" << "(" << t_pat{"_filename", "", "%"} << ") OR " << "(" << t_pat{"_name", "", "%"};
+    c << "("
+      << "(" << t_pat{"_filename", "", "%"} << ") OR "
+      << "(" << t_pat{"_name", "", "%"};
     if (t.size() > 2) {
-        c << " OR (" << t_pat{"_filename", "%", "%"} << ") OR " << "(" << t_pat{"_name", "%", "%"} << ") OR "
-          << "(" << t_pat{"_tags", "", "%"} << "OR " << t_pat{"_tags", "% ", "%"} << ") OR " << "("
-          << t_pat{"_desc", "", "%"} << "OR " << t_pat{"_desc", "% ", "%"} << "OR " << t_pat{"_desc", "%.", "%"}
-          << "OR " << t_pat{"_desc", "%-", "%"} << "OR " << t_pat{"_desc", "%\\_", "%", k_escclose};
+        c << " OR (" << t_pat{"_filename", "%", "%"} << ") OR "
+          << "(" << t_pat{"_name", "%", "%"} << ") OR "
+          << "(" << t_pat{"_tags", "", "%"} << "OR " << t_pat{"_tags", "% ", "%"} << ") OR "
+          << "(" << t_pat{"_desc", "", "%"} << "OR " << t_pat{"_desc", "% ", "%"} << "OR "
+          << t_pat{"_desc", "%.", "%"} << "OR " << t_pat{"_desc", "%-", "%"} << "OR "
+          << t_pat{"_desc", "%\\_", "%", k_escclose};
     } else if (t.size() == 2) {
         // The part after an underscore always carries the escape clause:
         // without it the backslash would be a literal character.
         c << " OR " << t_pat{"_filename", "% ", "%"} << "OR " << t_pat{"_filename", "%.", "%"} << "OR "
           << t_pat{"_filename", "%-", "%"} << "OR " << t_pat{"_filename", "%\\_", "%", k_esc} << "OR "
-          << t_pat{"_name", "% ", "%"} << "OR " << t_pat{"_name", "%.", "%"} << "OR " << t_pat{"_name", "%-", "%"}
-          << "OR " << t_pat{"_name", "%\\_", "%", k_escend};
+          << t_pat{"_name", "% ", "%"} << "OR " << t_pat{"_name", "%.", "%"} << "OR "
+          << t_pat{"_name", "%-", "%"} << "OR " << t_pat{"_name", "%\\_", "%", k_escend};
     }
     c << ")) ";
     return c.s;
@@ -600,7 +603,8 @@ std::string name_clause(t_unibrowser_queryinfo &q, const std::string &t, const c
 
 } // namespace
 
-t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *tokens, const char *defaultkey)
+t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *tokens,
+                                     const char *defaultkey)
 {
     if (!tokens)
         return -1;
@@ -662,7 +666,8 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
             cond += col.s;
             written = true;
         } else if (key_is(key, "text")) {
-            col << c << " (" << t_pat{"_filtertext", "", "%"} << "OR " << t_pat{"_filtertext", "% ", "%"} << ") ";
+            col << c << " (" << t_pat{"_filtertext", "", "%"} << "OR " << t_pat{"_filtertext", "% ", "%"}
+                << ") ";
             cond += col.s;
             written = true;
         } else if (key_is(key, "path") || key_is(key, "location")) {
@@ -673,8 +678,8 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
         } else if (key_is(key, "before") || key_is(key, "after")) {
             std::string date;
             if (parse_date(v, date)) {
-                cond += std::string(c) + (key_is(key, "before") ? " (_modified < '" : " (_modified > '") + date +
-                        "') ";
+                cond += std::string(c) + (key_is(key, "before") ? " (_modified < '" : " (_modified > '") +
+                        date + "') ";
                 written = true;
             }
         } else if (key_is(key, "collection")) {

@@ -9,10 +9,10 @@
 #include "model/patcher/jpatcher_script.h"
 #include "model/periphery/jdrag_seams.h"
 
-#include "kiv_jbox.h"
-#include "kiv_jpatcher_api.h"
 #include "kiv_dictfiles.h"
 #include "kiv_folder.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_locate.h"
 
 #include <cstdio>
@@ -29,7 +29,15 @@ t_symbol *sym(const char *s)
 }
 
 // A grey square of 256 x 256 pixels.
-const char *const k_defaultimage = "iVBORw0KGgoAAAANSUhEUgAAAQAAAAEACAIAAADTED8xAAAB+0lEQVR42u3TMQ0AAAzDsPJHWDi9h2E2hEhJ4bFIgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAATAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADADXAFTDJfkRkTEqAAAAAElFTkSuQmCC";
+const char *const k_defaultimage =
+    "iVBORw0KGgoAAAANSUhEUgAAAQAAAAEACAIAAADTED8xAAAB+"
+    "0lEQVR42u3TMQ0AAAzDsPJHWDi9h2E2hEhJ4bFIgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAA"
+    "GAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgAD"
+    "AAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAATAAGAAMAAYAA4ABw"
+    "ABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgADAAGAAMAAYAA4ABwABgA"
+    "DAAGAAMgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAYAAwAB"
+    "gADgAHAAGAAMAAYAAwABgADgAHAAGAAMAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAY"
+    "AAwABgADAAGAAOAAcAAYAAwABgADAAGAAOAAcAAYAAwABgADADXAFTDJfkRkTEqAAAAAElFTkSuQmCC";
 
 bool starts(const char *s, const char *prefix)
 {
@@ -128,8 +136,9 @@ t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, t_dictionar
         t_object *top = jpatcher_get_toppatcher(patcher);
         t_symbol *file = top ? jpatcher_get_filename(top) : nullptr;
         t_symbol *name = top ? jpatcher_get_name(top) : nullptr;
-        const char *from = file && file->name[0] ? file->name : name && name->name[0] ? name->name
-                                                                                        : "untitled patcher";
+        const char *from = file && file->name[0]   ? file->name
+                           : name && name->name[0] ? name->name
+                                                   : "untitled patcher";
         char text[512];
         std::snprintf(text, sizeof text, "Untitled Snippet (from %s)", from);
         dictionary_appendstring(info, sym("name"), text);
@@ -148,7 +157,8 @@ t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, t_dictionar
     }
 
     enum { MIDI, JAVASCRIPT, JAVA, AUDIO, VIDEO, OPENGL, K4T, VEK, MARKS };
-    static const char *const k_marks[MARKS] = {"midi", "javascript", "java", "audio", "video", "opengl", "k4t", "vek"};
+    static const char *const k_marks[MARKS] = {"midi",  "javascript", "java", "audio",
+                                               "video", "opengl",     "k4t",  "vek"};
     bool marks[MARKS] = {};
     std::vector<t_symbol *> names;
     long used = 0;
@@ -165,8 +175,7 @@ t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, t_dictionar
             names.push_back(cls);
         const char *c = cls->name;
         // zgetfn: the object's own messages, not the fallbacks every object answers.
-        if (zgetfn(o, sym("inportdeleted")) || zgetfn(o, sym("outportdeleted")) ||
-            std::strstr(c, "midi"))
+        if (zgetfn(o, sym("inportdeleted")) || zgetfn(o, sym("outportdeleted")) || std::strstr(c, "midi"))
             marks[MIDI] = true;
         if (starts(c, "vzt.gl."))
             marks[OPENGL] = true;
@@ -205,8 +214,8 @@ t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, t_dictionar
         t_rect span = {0, 0, 0, 0};
         jpatcher_boxspan(patcher, view, count, boxes, &span);
         char text[256];
-        std::snprintf(text, sizeof text, "%d x %d, containing %ld %s", int(span.width), int(span.height), used,
-                      used == 1 ? "object" : "objects");
+        std::snprintf(text, sizeof text, "%d x %d, containing %ld %s", int(span.width), int(span.height),
+                      used, used == 1 ? "object" : "objects");
         dictionary_appendstring(info, sym("description"), text);
     }
 
@@ -250,7 +259,8 @@ long jpatcher_wantsdrag_snippet(t_object *patcher, t_object *drag)
     return answer;
 }
 
-void jpatcher_snippet_drop(t_object *patcher, t_object *drag, long index, t_object *view, const char *filename)
+void jpatcher_snippet_drop(t_object *patcher, t_object *drag, long index, t_object *view,
+                           const char *filename)
 {
     double x = 0, y = 0;
     dragseam_getlocation(drag, index, &x, &y);
@@ -344,7 +354,8 @@ void snippet_showbrowserforname(const char *filename)
 
 void snippet_showbrowserforid(long id)
 {
-    const std::string file = first_field("SELECT _filename FROM _things WHERE _id = " + std::to_string(id), {});
+    const std::string file =
+        first_field("SELECT _filename FROM _things WHERE _id = " + std::to_string(id), {});
     if (!file.empty())
         snippet_showbrowserforname(file.c_str());
 }

@@ -3,8 +3,8 @@
 // collections folder, the factory list file and the enabled packages; their
 // two file forms, lookup by full name and the membership dictionary.
 
-#include "kiv.h"
 #include "kernel/object/attributes_internal.h"
+#include "kiv.h"
 #include "kiv_browsersearch.h"
 #include "projects/packages.h"
 
@@ -342,7 +342,8 @@ void collection_initclass(void)
 {
     if (s_collection)
         return;
-    t_kivclass *c = class_new("collection", nullptr, as_method(collection_free), sizeof(t_collection), nullptr, 0);
+    t_kivclass *c =
+        class_new("collection", nullptr, as_method(collection_free), sizeof(t_collection), nullptr, 0);
     class_addmethod(c, as_method(collection_getname), "getname", A_CANT, 0);
     class_addmethod(c, as_method(collection_getcontents), "getcontents", A_CANT, 0);
     class_addmethod(c, as_method(collection_gettype), "gettype", A_CANT, 0);
@@ -765,8 +766,9 @@ void collection_maketestdictionary(t_object *collection, t_dictionary **d)
                 for (long i = 0; i < n; i++) {
                     t_object *row = obj_of(rows + i);
                     const char *file = nullptr;
-                    if (row && dictionary_getstring(reinterpret_cast<t_dictionary *>(row), sym("_filename"),
-                                                    &file) == 0 &&
+                    if (row &&
+                        dictionary_getstring(reinterpret_cast<t_dictionary *>(row), sym("_filename"),
+                                             &file) == 0 &&
                         file)
                         dictionary_appendlong(*d, sym(file), 1);
                 }

@@ -29,8 +29,8 @@ struct t_testowner {
 
 struct OwnerLog {
     std::vector<std::string> calls;
-    bool sql = false;       // answer query with SQL
-    long basepasses = 0;    // passes that give SQL
+    bool sql = false;              // answer query with SQL
+    long basepasses = 0;           // passes that give SQL
     std::vector<std::string> rows; // rows the owner makes itself
 } g_log;
 
@@ -155,7 +155,8 @@ TEST_F(Owners, SearchTextConditions)
         // A quote stays inside its literal.
         {"it's", 0, "AND ( _name LIKE 'it''s%' OR _name LIKE '%it''s%' )"},
         {"'); DROP TABLE _things; --", 0,
-         "AND ( _name LIKE '''); DROP TABLE [_]things; --%' OR _name LIKE '%''); DROP TABLE [_]things; --%' )"},
+         "AND ( _name LIKE '''); DROP TABLE [_]things; --%' OR _name LIKE '%''); DROP TABLE [_]things; --%' "
+         ")"},
     };
     char buf[CATEGORYOWNER_CONDITION_BUFFER];
     for (const auto &c : k_cases) {
@@ -169,7 +170,8 @@ TEST_F(Owners, SearchTextConditions)
     categoryowner_setfactorycontentcondition(buf, 1);
     EXPECT_STREQ(buf, "");
     categoryowner_setfactorycontentcondition(buf, 0);
-    EXPECT_STREQ(buf, "AND (_path NOT LIKE 'VLU:/%%' AND _path NOT LIKE './%%' AND _path NOT LIKE '%%examples%%')");
+    EXPECT_STREQ(
+        buf, "AND (_path NOT LIKE 'VLU:/%%' AND _path NOT LIKE './%%' AND _path NOT LIKE '%%examples%%')");
 }
 
 TEST_F(Owners, DescriptionsBetweenMarkers)
@@ -203,7 +205,8 @@ TEST_F(Owners, CollectionMembership)
     categoryowner_reinitializecollections();
     EXPECT_EQ(categoryowner_isfileincollection(gensym("x.wav"), gensym("Mine")), 0);
 
-    const std::string user = kivtest::scratch().root() + "/Documents/" + path_userkivfoldername() + "/collections";
+    const std::string user =
+        kivtest::scratch().root() + "/Documents/" + path_userkivfoldername() + "/collections";
     std::filesystem::create_directories(user);
     const int16_t folder = collection_userfolder(0);
     ASSERT_NE(folder, 0);
@@ -316,7 +319,8 @@ TEST_F(Owners, BaseScanEndsAtTheFirstPassWithoutSql)
     g_log = {};
     g_log.basepasses = 2; // their SQL gives no rows here
     object_method(model, gensym("basequery"), gensym("browser_test"), gensym("box"));
-    EXPECT_EQ(g_log.calls, (std::vector<std::string>{"basequery 0", "basequery 1", "basequery 2", "finalize"}));
+    EXPECT_EQ(g_log.calls,
+              (std::vector<std::string>{"basequery 0", "basequery 1", "basequery 2", "finalize"}));
     object_free(model);
 }
 

@@ -122,7 +122,8 @@ TEST_F(Collections, ListFileNamesContainersByTheirMembers)
     // A container has no members and is never copied or written.
     t_object *list = nullptr;
     ASSERT_EQ(collectionlist_read("list.json", id, &list), 0);
-    t_object *set = static_cast<t_object *>(object_method(list, gensym("getindex"), reinterpret_cast<void *>(0)));
+    t_object *set =
+        static_cast<t_object *>(object_method(list, gensym("getindex"), reinterpret_cast<void *>(0)));
     ASSERT_TRUE(set);
     EXPECT_EQ(static_cast<t_symbol *>(object_method(set, gensym("gettype"))), gensym("container"));
     collection_maketestdictionary(set, &members);
@@ -209,7 +210,8 @@ TEST_F(Collections, UserFilesWriteRenameAndDelete)
     EXPECT_TRUE(fs::exists(user + "/Favorites.kivcoll"));
     EXPECT_EQ(collection_renamenamed("Favorites", "Best"), 0);
     EXPECT_FALSE(fs::exists(user + "/Favorites.kivcoll"));
-    t_object *best = collection_findnamed(gensym("Best"), COLLECTION_SOURCE_USER | COLLECTION_SOURCE_PACKAGES);
+    t_object *best =
+        collection_findnamed(gensym("Best"), COLLECTION_SOURCE_USER | COLLECTION_SOURCE_PACKAGES);
     ASSERT_TRUE(best);
     object_free(best);
 

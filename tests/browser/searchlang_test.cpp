@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -105,9 +108,10 @@ TEST(FileTable, StatusFilterAdmitsOpenProjectsOnly)
     linklist_append(projects, fake_project("A"));
     linklist_append(projects, fake_project("B"));
     open->thing = reinterpret_cast<t_object *>(projects);
-    EXPECT_EQ(unibrowser_search_statusfilter(),
-              "(_filename IS NOT NULL AND (_status IS '' OR _status IS 'project:A' OR _status IS 'project:B') "
-              "AND _kind NOT IN ('folder', 'application')");
+    EXPECT_EQ(
+        unibrowser_search_statusfilter(),
+        "(_filename IS NOT NULL AND (_status IS '' OR _status IS 'project:A' OR _status IS 'project:B') "
+        "AND _kind NOT IN ('folder', 'application')");
     t_string *s = string_new("");
     unibrowser_search_addprojectstatus(s);
     EXPECT_STREQ(string_getptr(s), " OR _status IS 'project:A' OR _status IS 'project:B'");
@@ -129,10 +133,11 @@ TEST(SearchLanguage, KeylessWordsByLength)
     // Two characters: word starts over file name and name only. The part
     // after an underscore carries its escape clause, or the backslash
     // would be read as itself.
-    EXPECT_EQ(compile("dr").condition,
-              "((_filename LIKE 'dr%' ) OR (_name LIKE 'dr%'  OR _filename LIKE '% dr%' OR _filename LIKE '%.dr%' "
-              "OR _filename LIKE '%-dr%' OR _filename LIKE '%\\_dr%' ESCAPE '\\' OR _name LIKE '% dr%' OR _name "
-              "LIKE '%.dr%' OR _name LIKE '%-dr%' OR _name LIKE '%\\_dr%' ESCAPE '\\')) ");
+    EXPECT_EQ(
+        compile("dr").condition,
+        "((_filename LIKE 'dr%' ) OR (_name LIKE 'dr%'  OR _filename LIKE '% dr%' OR _filename LIKE '%.dr%' "
+        "OR _filename LIKE '%-dr%' OR _filename LIKE '%\\_dr%' ESCAPE '\\' OR _name LIKE '% dr%' OR _name "
+        "LIKE '%.dr%' OR _name LIKE '%-dr%' OR _name LIKE '%\\_dr%' ESCAPE '\\')) ");
     EXPECT_EQ(compile("d").condition, "((_filename LIKE 'd%' ) OR (_name LIKE 'd%' )) ");
 }
 
@@ -148,7 +153,8 @@ TEST(SearchLanguage, WildcardsAreEscapedUnderTheEscapeClause)
 
 TEST(SearchLanguage, KindsWithAndWithoutTheOptimiser)
 {
-    EXPECT_EQ(compile("kind:audio kind:video").condition, " ((_kind IS 'audiofile') OR (_kind IS 'moviefile') ) ");
+    EXPECT_EQ(compile("kind:audio kind:video").condition,
+              " ((_kind IS 'audiofile') OR (_kind IS 'moviefile') ) ");
     EXPECT_EQ(normalised("kind:audio kind:video"), "kind:(video OR audio)");
     EXPECT_EQ(normalised("kind:audio drums kind:video"), "kind:(video OR audio) drums");
     const std::string c = compile("kind:audio kind:video", true).condition;
@@ -171,12 +177,14 @@ TEST(SearchLanguage, KeysFlagsOrderAndLimit)
     EXPECT_EQ(recent.order, "_added DESC");
     EXPECT_EQ(recent.limit, 20);
     EXPECT_EQ(recent.condition,
-              std::string(k_drums) + " AND  (_added > (SELECT _value from _environment WHERE _key IS 'builddate')) ");
+              std::string(k_drums) +
+                  " AND  (_added > (SELECT _value from _environment WHERE _key IS 'builddate')) ");
 
     EXPECT_EQ(compile("before:2020/1/5").condition, " (_modified < '2020-01-05') ");
     EXPECT_EQ(compile("after:2021-12-31").condition, " (_modified > '2021-12-31') ");
     EXPECT_EQ(compile("before:soon").rc, -1);
-    EXPECT_EQ(compile("tag:loop").condition, " (_tags LIKE 'loop%' OR _tags LIKE '% loop%' OR _tags LIKE '%,loop%' ) ");
+    EXPECT_EQ(compile("tag:loop").condition,
+              " (_tags LIKE 'loop%' OR _tags LIKE '% loop%' OR _tags LIKE '%,loop%' ) ");
     EXPECT_EQ(compile("colour:red").rc, -1); // keys outside the table write nothing
 }
 
@@ -240,14 +248,16 @@ class FileTableDatabase : public ::testing::Test
     {
         gensym("##currently_open_projects##")->thing = nullptr;
         ASSERT_EQ(db_open(gensym("filetable"), nullptr, &db), 0);
-        ASSERT_EQ(db_query(db, nullptr,
-                           "CREATE TABLE _things (_id INTEGER PRIMARY KEY, _name TEXT, _filename TEXT, _path TEXT, "
-                           "_kind TEXT, _type TEXT, _typedesc TEXT, _added TEXT, _created TEXT, _modified TEXT, "
-                           "_tags TEXT, _desc TEXT, _package TEXT, _icon TEXT, _status TEXT, _meta TEXT, _text "
-                           "TEXT, _refs TEXT, _aliasof TEXT, _filtertext TEXT)"),
-                  0);
+        ASSERT_EQ(
+            db_query(db, nullptr,
+                     "CREATE TABLE _things (_id INTEGER PRIMARY KEY, _name TEXT, _filename TEXT, _path TEXT, "
+                     "_kind TEXT, _type TEXT, _typedesc TEXT, _added TEXT, _created TEXT, _modified TEXT, "
+                     "_tags TEXT, _desc TEXT, _package TEXT, _icon TEXT, _status TEXT, _meta TEXT, _text "
+                     "TEXT, _refs TEXT, _aliasof TEXT, _filtertext TEXT)"),
+            0);
         ASSERT_EQ(db_query(db, nullptr, "CREATE TABLE _environment (_key TEXT, _value TEXT)"), 0);
-        ASSERT_EQ(db_query(db, nullptr, "INSERT INTO _environment VALUES ('builddate', '2024-01-01 00:00:00')"), 0);
+        ASSERT_EQ(
+            db_query(db, nullptr, "INSERT INTO _environment VALUES ('builddate', '2024-01-01 00:00:00')"), 0);
         const char *rows[][7] = {
             // filename, name, path, kind, tags, added, modified
             {"drums.aif", "drums", "/home/u/loops", "audiofile", "loop, beat", "2024-02-01 00:00:00",
@@ -311,7 +321,7 @@ TEST_F(FileTableDatabase, CompiledSearchesAreValidSqlAndFindTheirRows)
         const char *text;
         V want;
     } k_cases[] = {
-        {"drums", {"drums.aif"}}, // not the folder, whatever the text
+        {"drums", {"drums.aif"}},      // not the folder, whatever the text
         {"kind:audio", {"drums.aif"}}, // the application's own content is hidden
         {"kind:audio factory:true", {"drums.aif", "kick.wav"}},
         {"a_b", {"a_b.txt"}}, // the underscore is itself, not any character
@@ -365,6 +375,43 @@ TEST_F(FileTableDatabase, PlaceholdersAndValuesMustMatch)
     // The facade has no index: every search answers nothing.
     EXPECT_EQ(kivdb_query_bound(&r, "SELECT ?", 1, one), -1);
     EXPECT_EQ(r, nullptr);
+}
+
+TEST_F(FileTableDatabase, DamagedOrLockedDatabaseFilesAreReported)
+{
+    const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const std::string damaged = dir + "/kiv_damaged_" + std::to_string(getpid()) + ".db";
+    FILE *f = std::fopen(damaged.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("this is not a database file, only some text long enough to be read as one", f);
+    std::fclose(f);
+    t_database *bad = nullptr;
+    console_rows();
+    if (db_open(gensym("damaged"), damaged.c_str(), &bad) == 0 && bad) {
+        t_db_result *r = nullptr;
+        EXPECT_EQ(db_query(bad, &r, "SELECT * FROM _things"), -1);
+        EXPECT_EQ(r, nullptr);
+        db_close(&bad);
+    }
+    std::remove(damaged.c_str());
+
+    // A second connection that holds the write lock: the other's write fails
+    // and says so, nothing is half written.
+    const std::string shared = dir + "/kiv_locked_" + std::to_string(getpid()) + ".db";
+    t_database *a = nullptr, *b = nullptr;
+    ASSERT_EQ(db_open(gensym("locka"), shared.c_str(), &a), 0);
+    ASSERT_EQ(db_open(gensym("lockb"), shared.c_str(), &b), 0);
+    ASSERT_EQ(db_query(a, nullptr, "CREATE TABLE t (x TEXT)"), 0);
+    ASSERT_EQ(db_query(a, nullptr, "BEGIN EXCLUSIVE"), 0);
+    EXPECT_EQ(db_query(b, nullptr, "INSERT INTO t VALUES ('b')"), -1);
+    ASSERT_EQ(db_query(a, nullptr, "COMMIT"), 0);
+    t_db_result *r = nullptr;
+    ASSERT_EQ(db_query(b, &r, "SELECT count(*) FROM t"), 0);
+    EXPECT_EQ(db_result_long(r, 0, 0), 0);
+    object_free(r);
+    db_close(&a);
+    db_close(&b);
+    std::remove(shared.c_str());
 }
 
 } // namespace

@@ -95,10 +95,11 @@ class Snippets : public objbox::PatcherFixture
         std::string info = "\"name\" : \"s\"";
         if (type)
             info += std::string(", \"type\" : \"") + type + "\"";
-        kivtest::write_file(path, "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ { \"box\" : { \"kivclass\" "
-                                  ": \"newobj\", \"text\" : \"metro 10\", \"patching_rect\" : [ 100.0, 100.0, "
-                                  "60.0, 22.0 ], \"id\" : \"obj-1\" } } ], \"lines\" : [ ], \"snippetinfo\" : { " +
-                                      info + " } } }\n");
+        kivtest::write_file(path,
+                            "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ { \"box\" : { \"kivclass\" "
+                            ": \"newobj\", \"text\" : \"metro 10\", \"patching_rect\" : [ 100.0, 100.0, "
+                            "60.0, 22.0 ], \"id\" : \"obj-1\" } } ], \"lines\" : [ ], \"snippetinfo\" : { " +
+                                info + " } } }\n");
         int16_t id = 0;
         char leaf[MAX_PATH_CHARS];
         path_frompathname(path.c_str(), &id, leaf);
@@ -174,7 +175,8 @@ TEST_F(Snippets, DropRulesByTypeAndNamespace)
         {plain, "box", 1},     {plain, "dsp.vek", 0}, {plain, "vzt.vek", 0},
     };
     for (const auto &c : k_cases) {
-        t_object *p = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+        t_object *p =
+            static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
         object_attr_setsym(p, gensym("classnamespace"), gensym(c.ns));
         g_drag.item = c.file;
         EXPECT_EQ(jpatcher_wantsdrag_snippet(p, &g_drag.ob), c.want) << c.file << " on " << c.ns;
