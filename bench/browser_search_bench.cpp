@@ -5,6 +5,7 @@
 #include "kiv_db.h"
 
 #include "browser/search/search_internal.h"
+#include "tests/support/file_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,14 +42,7 @@ t_database *file_table(long n)
     db_init();
     t_database *db = nullptr;
     db_open(gensym("benchtable"), nullptr, &db);
-    db_query(
-        db, nullptr,
-        "CREATE TABLE _things (_id INTEGER PRIMARY KEY, _name TEXT, _filename TEXT, _path TEXT, _kind TEXT, "
-        "_type TEXT, _typedesc TEXT, _added TEXT, _created TEXT, _modified TEXT, _tags TEXT, _desc TEXT, "
-        "_package TEXT, _icon TEXT, _status TEXT, _meta TEXT, _text TEXT, _refs TEXT, _aliasof TEXT, "
-        "_filtertext TEXT)");
-    db_query(db, nullptr, "CREATE TABLE _environment (_key TEXT, _value TEXT)");
-    db_query(db, nullptr, "INSERT INTO _environment VALUES ('builddate', '2024-01-01 00:00:00')");
+    kivtest::make_file_table(db);
     static const char *const k_kinds[] = {"audiofile", "patcher",  "imagefile",
                                           "moviefile", "textfile", "object"};
     db_transaction_start(db);

@@ -8,6 +8,7 @@
 #include "browser/search/search_internal.h"
 #include "console/postqueue.h"
 #include "kernel/object/startup.h"
+#include "tests/support/file_table.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,14 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     kernel_startup();
     db_init();
     unibrowser_search_initclass();
-    if (db_open(gensym("fuzz"), nullptr, &s_db) != 0 ||
-        db_query(
-            s_db, nullptr,
-            "CREATE TABLE _things (_id INTEGER PRIMARY KEY, _name TEXT, _filename TEXT, _path TEXT, _kind "
-            "TEXT, _type TEXT, _typedesc TEXT, _added TEXT, _created TEXT, _modified TEXT, _tags TEXT, _desc "
-            "TEXT, _package TEXT, _icon TEXT, _status TEXT, _meta TEXT, _text TEXT, _refs TEXT, _aliasof "
-            "TEXT, _filtertext TEXT)") != 0 ||
-        db_query(s_db, nullptr, "CREATE TABLE _environment (_key TEXT, _value TEXT)") != 0 ||
+    if (db_open(gensym("fuzz"), nullptr, &s_db) != 0 || kivtest::make_file_table(s_db) != 0 ||
         db_query(s_db, nullptr,
                  "INSERT INTO _things (_filename, _name, _status, _kind) VALUES ('a', 'a', '', "
                  "'patcher')") != 0)

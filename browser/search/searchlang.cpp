@@ -342,38 +342,52 @@ extern "C" void unibrowser_search_do_optimize(t_linklist *tokens, const char *ke
 namespace
 {
 
-void append_piece(t_string *out, std::string piece)
+void append_piece(std::string &out, std::string piece)
 {
     if (piece.size() > k_maxpiece)
         piece.resize(k_maxpiece);
-    string_append(out, piece.c_str());
+    out += piece;
 }
 
-void add_element(t_dictionary *elements, const char *name, const char *text)
+// The elements gathered while the tree is walked, written to the dictionary
+// once at the end: rewriting a dictionary entry per term would copy its
+// atoms each time. Each addition moves its name to the end.
+using t_elementlist = std::vector<std::pair<t_symbol *, std::vector<t_symbol *>>>;
+
+void add_element(t_elementlist &elements, const char *name, const char *text)
 {
-    if (!elements)
-        return;
     t_symbol *key = gensym(name);
-    std::vector<t_atom> atoms;
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (dictionary_hasentry(elements, key) && dictionary_getatoms(elements, key, &ac, &av) == 0)
-        atoms.assign(av, av + ac);
-    t_atom a;
-    atom_setsym(&a, gensym(text));
-    atoms.push_back(a);
-    // Each addition moves the name to the end.
-    dictionary_deleteentry(elements, key);
-    dictionary_appendatoms(elements, key, long(atoms.size()), atoms.data());
+    std::vector<t_symbol *> items;
+    for (auto it = elements.begin(); it != elements.end(); ++it)
+        if (it->first == key) {
+            items = std::move(it->second);
+            elements.erase(it);
+            break;
+        }
+    items.push_back(gensym(text));
+    elements.emplace_back(key, std::move(items));
 }
 
-} // namespace
-
-extern "C" void unibrowser_search_optimize(t_linklist *tokens, t_string *out, t_dictionary *elements,
-                                           const char *key)
+void write_elements(const t_elementlist &elements, t_dictionary *d)
 {
-    if (!tokens || !out)
-        return;
+    for (const auto &[key, items] : elements) {
+        std::vector<t_atom> atoms;
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (dictionary_hasentry(d, key) && dictionary_getatoms(d, key, &ac, &av) == 0)
+            atoms.assign(av, av + ac);
+        for (t_symbol *item : items) {
+            t_atom a;
+            atom_setsym(&a, item);
+            atoms.push_back(a);
+        }
+        dictionary_deleteentry(d, key);
+        dictionary_appendatoms(d, key, long(atoms.size()), atoms.data());
+    }
+}
+
+void optimize_into(t_linklist *tokens, std::string &out, t_elementlist &elements, const char *key)
+{
     unibrowser_search_do_optimize(tokens, "kind");
     unibrowser_search_do_optimize(tokens, "package");
     const std::vector<t_searchterm_token *> all = tokens_of(tokens);
@@ -393,11 +407,10 @@ extern "C" void unibrowser_search_optimize(t_linklist *tokens, t_string *out, t_
                 piece += std::string(t->key) + ":";
             piece += "(";
             append_piece(out, piece);
-            unibrowser_search_optimize(members_of(t), out, elements, t->key);
-            const char *s = string_getptr(out);
-            if (s && *s && s[std::strlen(s) - 1] == ' ')
-                string_chop(out, 1);
-            string_append(out, ") ");
+            optimize_into(members_of(t), out, elements, t->key);
+            if (!out.empty() && out.back() == ' ')
+                out.pop_back();
+            out += ") ";
             continue;
         }
         if (listkey && !negated(t) && t->parent && t->parent->key)
@@ -421,6 +434,21 @@ extern "C" void unibrowser_search_optimize(t_linklist *tokens, t_string *out, t_
             add_element(elements, name, text_of(t));
         }
     }
+}
+
+} // namespace
+
+extern "C" void unibrowser_search_optimize(t_linklist *tokens, t_string *out, t_dictionary *elements,
+                                           const char *key)
+{
+    if (!tokens || !out)
+        return;
+    std::string text;
+    t_elementlist found;
+    optimize_into(tokens, text, found, key);
+    string_append(out, text.c_str());
+    if (elements)
+        write_elements(found, elements);
 }
 
 // ---------------------------------------------------------------- escaping
@@ -531,35 +559,6 @@ std::string kind_clause(t_unibrowser_queryinfo &q, const char *v, bool neg)
         return is("snippetfile");
     return "(_kind IS " + n + q.value(v) + ") ";
 }
-
-// One LIKE comparison: the column, the text between the pattern's head and
-// tail (bound as a value), and the escape clause (the term's by default).
-struct t_pat {
-    const char *column, *before, *after, *escape = nullptr;
-};
-
-// Writes a clause piece by piece. The values join the query when their
-// comparison is written, so that they follow the placeholders' order:
-// "<<" runs its operands from left to right, which "+" does not promise.
-struct t_clause {
-    t_unibrowser_queryinfo &q;
-    const std::string &t;
-    const char *e;
-    std::string s;
-    t_clause &operator<<(const char *text)
-    {
-        s += text;
-        return *this;
-    }
-    t_clause &operator<<(const t_pat &p)
-    {
-        s += p.column;
-        s += " LIKE ";
-        s += q.value(p.before + t + p.after);
-        s += p.escape ? p.escape : e;
-        return *this;
-    }
-};
 
 const char *const k_escclose = " ESCAPE '\\')";
 const char *const k_escend = " ESCAPE '\\'";

@@ -7,6 +7,7 @@
 #include "kiv.h"
 #include "kiv_browsersearch.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,45 @@ struct t_unibrowser_queryinfo {
     std::string querystring() const;
     // A sub-query's order, limit and factory flag move to its parent.
     void passto(t_unibrowser_queryinfo &parent);
+};
+
+// One LIKE comparison: the column, the text between the pattern's head and
+// tail (bound as a value), and the escape clause (the term's by default).
+struct t_pat {
+    const char *column, *before, *after, *escape = nullptr;
+};
+
+// Writes a clause piece by piece. The values join the query when their
+// comparison is written, so that they follow the placeholders' order:
+// "<<" runs its operands from left to right, which "+" does not promise.
+struct t_clause {
+    t_unibrowser_queryinfo &q;
+    const std::string &t; // the term, escaped for LIKE
+    const char *e;        // its escape clause
+    std::string s;
+    t_clause &operator<<(const char *text)
+    {
+        s += text;
+        return *this;
+    }
+    t_clause &operator<<(const t_pat &p)
+    {
+        s += p.column;
+        s += " LIKE ";
+        s += q.value(p.before + t + p.after);
+        s += p.escape ? p.escape : e;
+        return *this;
+    }
+    // The comparisons with the joiner between them.
+    t_clause &chain(std::initializer_list<t_pat> pats, const char *joiner)
+    {
+        const char *between = "";
+        for (const t_pat &p : pats) {
+            *this << between << p;
+            between = joiner;
+        }
+        return *this;
+    }
 };
 
 // Compiles the query's tokens into its condition: 0 when something was

@@ -10,6 +10,7 @@
 #include "kiv_db.h"
 #include "kiv_linklist.h"
 #include "kiv_string.h"
+#include "support/file_table.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -24,21 +25,7 @@
 namespace
 {
 
-// The condition with every placeholder replaced by its value as a quoted
-// literal: the form in which the condition texts are easiest to read.
-std::string inlined(const std::string &sql, const std::vector<std::string> &params)
-{
-    std::string out;
-    size_t next = 0;
-    for (char c : sql) {
-        if (c == '?' && next < params.size())
-            out += "'" + searchlang_escape_quotes(params[next++].c_str()) + "'";
-        else
-            out += c;
-    }
-    EXPECT_EQ(next, params.size()) << sql;
-    return out;
-}
+using kivtest::inline_values;
 
 struct Compiled {
     t_kiv_err rc;
@@ -58,7 +45,7 @@ Compiled compile(const char *text, bool optimise = false)
     }
     t_unibrowser_queryinfo q(tokens, false);
     const t_kiv_err rc = unibrowser_search_parse_do(q, tokens, nullptr);
-    Compiled c{rc, inlined(q.condition, q.params), q.order, q.limit, q.includefactory};
+    Compiled c{rc, inline_values(q.condition, q.params), q.order, q.limit, q.includefactory};
     object_free(tokens);
     return c;
 }
@@ -248,16 +235,7 @@ class FileTableDatabase : public ::testing::Test
     {
         gensym("##currently_open_projects##")->thing = nullptr;
         ASSERT_EQ(db_open(gensym("filetable"), nullptr, &db), 0);
-        ASSERT_EQ(
-            db_query(db, nullptr,
-                     "CREATE TABLE _things (_id INTEGER PRIMARY KEY, _name TEXT, _filename TEXT, _path TEXT, "
-                     "_kind TEXT, _type TEXT, _typedesc TEXT, _added TEXT, _created TEXT, _modified TEXT, "
-                     "_tags TEXT, _desc TEXT, _package TEXT, _icon TEXT, _status TEXT, _meta TEXT, _text "
-                     "TEXT, _refs TEXT, _aliasof TEXT, _filtertext TEXT)"),
-            0);
-        ASSERT_EQ(db_query(db, nullptr, "CREATE TABLE _environment (_key TEXT, _value TEXT)"), 0);
-        ASSERT_EQ(
-            db_query(db, nullptr, "INSERT INTO _environment VALUES ('builddate', '2024-01-01 00:00:00')"), 0);
+        ASSERT_EQ(kivtest::make_file_table(db), 0);
         const char *rows[][7] = {
             // filename, name, path, kind, tags, added, modified
             {"drums.aif", "drums", "/home/u/loops", "audiofile", "loop, beat", "2024-02-01 00:00:00",
@@ -289,18 +267,7 @@ class FileTableDatabase : public ::testing::Test
         object_free(e);
         if (rc != 0)
             return {};
-        std::vector<const char *> v;
-        for (const auto &p : params)
-            v.push_back(p.c_str());
-        t_db_result *r = nullptr;
-        if (db_query_bound(db, &r, sql.c_str(), long(v.size()), v.data()) != 0)
-            return {"error"};
-        std::vector<std::string> names;
-        for (long i = 0; r && i < db_result_numrecords(r); i++)
-            names.emplace_back(db_result_string(r, i, 0));
-        if (r)
-            object_free(r);
-        return names;
+        return kivtest::run_bound(db, sql, params);
     }
     long rows()
     {
