@@ -66,6 +66,24 @@ KIV_API t_kiv_err unibrowser_search_collection_getall(struct _dictionary *d);
 KIV_API t_kiv_err unibrowser_search_ootd(struct _dictionary *d);
 KIV_API t_kiv_err db_result_to_dictionary(t_db_result *result, struct _dictionary *d);
 
+/* ---------------------------------------------------------------- completion and snippet search */
+
+/* Completes the last comma-separated word of text: mode 0 file names, 1
+   tags, 2 collection names. 0 with "sqlresult" filled, 1 in mode 2, -1
+   otherwise. */
+KIV_API t_kiv_err unibrowser_search_autocomplete_dosearch(long mode, const char *text, struct _dictionary *d);
+/* Snippets by row id, or by the text (exact name or word starts): one entry
+   per snippet file, keyed by file name. 0 when one was added, else -1. */
+KIV_API t_kiv_err unibrowser_search_snippets_dosearch(long id, const char *text, struct _dictionary *d,
+                                                      long exact);
+/* The snippet info of one snippet file with its "id", "readonly" and
+   "veksnippet" (new, the caller frees it), or null. */
+KIV_API struct _dictionary *unibrowser_search_getsnippetdictionary(const char *filename);
+KIV_API void unibrowser_search_autocomplete_collections(const char *word, struct _dictionary *d);
+/* The names of the array that match the word, as a new array (or null). */
+KIV_API struct _atomarray *unibrowser_search_searchcollectionnames(struct _atomarray *names,
+                                                                   const char *word);
+
 /* ---------------------------------------------------------------- collections */
 
 enum { COLLECTION_CONTAINER = 1, COLLECTION_FILELIST = 2, COLLECTION_QUERY = 4 };

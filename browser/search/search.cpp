@@ -366,6 +366,20 @@ std::string unibrowser_search_collection_contents_to_string(const char *value, t
 
 // ---------------------------------------------------------------- all collections, object of the day
 
+std::string unibrowser_search_packagename(int16_t collectionsfolder)
+{
+    char full[MAX_PATH_CHARS], parent[MAX_PATH_CHARS], leaf[MAX_PATH_CHARS];
+    if (path_topathname(collectionsfolder, "", full) != 0)
+        return "";
+    std::string p = full;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (path_splitnames(p.c_str(), parent, leaf) != 0) // parent: the package folder
+        return "";
+    path_namefrompathname(parent, leaf);
+    return leaf;
+}
+
 extern "C" t_kiv_err unibrowser_search_collection_getall(t_dictionary *d)
 {
     if (!d)
@@ -392,18 +406,8 @@ extern "C" t_kiv_err unibrowser_search_collection_getall(t_dictionary *d)
                     object_free(contents);
                 continue;
             }
-            char full[MAX_PATH_CHARS], parent[MAX_PATH_CHARS], leaf[MAX_PATH_CHARS];
-            std::string pkg;
-            if (path_topathname(folder, "", full) == 0) {
-                std::string p = full;
-                while (p.size() > 1 && p.back() == '/')
-                    p.pop_back();
-                path_splitnames(p.c_str(), parent, leaf); // parent: the package folder
-                path_namefrompathname(parent, leaf);
-                pkg = leaf;
-            }
             t_dictionary *entry = dictionary_new();
-            dictionary_appendsym(entry, sym("name"), sym(pkg.c_str()));
+            dictionary_appendsym(entry, sym("name"), sym(unibrowser_search_packagename(folder).c_str()));
             dictionary_appendsym(entry, sym("type"), sym("container"));
             dictionary_appendatomarray(entry, sym("contents"), reinterpret_cast<t_object *>(contents));
             t_atom a;

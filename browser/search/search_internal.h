@@ -25,6 +25,15 @@ t_kiv_err unibrowser_search_run(const std::string &sql, const std::vector<std::s
 // the given time, taking the first drawn row that has an example.
 void unibrowser_search_ootd_pick(t_db_result *rows, struct _dictionary *d, unsigned long seed,
                                  long (*hasexample)(const char *name));
+// The name of the package whose "collections" folder this is.
+std::string unibrowser_search_packagename(int16_t collectionsfolder);
+// The SQL and values of a completion (mode 0 or 1: 0; mode 2 needs no SQL:
+// 1; else -1), and the word being completed.
+t_kiv_err unibrowser_search_autocomplete_buildquery(long mode, const char *text, std::string &sql,
+                                                    std::vector<std::string> &params, std::string &word);
+// The SQL and values of a snippet search: 0, or -1 without an id or a text.
+t_kiv_err unibrowser_search_snippets_buildquery(long id, const char *text, long exact, std::string &sql,
+                                                std::vector<std::string> &params);
 // Where the last collection lookup looked ("user", "factory", "package"),
 // in order.
 const std::vector<std::string> &unibrowser_search_collection_places(void);
