@@ -4,6 +4,8 @@
 // built-in-content conditions, the description extractor and the
 // collection membership filters.
 
+#include "browser/categories/owners.h"
+
 #include "kiv.h"
 #include "kiv_browsersearch.h"
 #include "kiv_hashtab.h"
@@ -84,6 +86,7 @@ void browsercategories_initclass(void)
         s_creators = new std::map<t_symbol *, t_categoryowner_creator>;
         s_instances = new std::map<t_symbol *, t_object *>;
     }
+    objects_categoryowner_initclass();
 }
 
 // Single quotes are doubled: the search text is outside input and must
