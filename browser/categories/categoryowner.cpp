@@ -87,6 +87,7 @@ void browsercategories_initclass(void)
         s_instances = new std::map<t_symbol *, t_object *>;
     }
     objects_categoryowner_initclass();
+    media_categoryowners_initclass();
 }
 
 // Single quotes are doubled: the search text is outside input and must

@@ -4,14 +4,12 @@
 // Package names and tags come from the file table and are quoted as values
 // (their quotes doubled) wherever they go into SQL.
 
-#include "kiv.h"
-#include "kiv_browsersearch.h"
-#include "kiv_jcolor.h"
-
 #include "browser/categories/owners.h"
 
+#include "kiv.h"
+#include "kiv_browsersearch.h"
+
 #include "kernel/object/attributes_internal.h"
-#include "model/document/jpatcher_paste.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,8 +62,7 @@ struct t_objectsowner {
     t_dictionary *tabs;
     t_symbol *current;
     t_object *browser;
-    t_object *radio;
-    t_object *comment;
+    t_ownerswitch *operatorswitch;
 };
 
 t_kivclass *s_class = nullptr;
@@ -96,7 +93,8 @@ void *owner_new()
     x->listed = nullptr;
     x->tabs = nullptr;
     x->current = nullptr;
-    x->browser = x->radio = x->comment = nullptr;
+    x->browser = nullptr;
+    x->operatorswitch = new t_ownerswitch;
     return x;
 }
 
@@ -107,10 +105,8 @@ void owner_free(t_objectsowner *x)
     delete x->listed;
     if (x->tabs)
         object_free(x->tabs);
-    if (x->radio)
-        object_free(x->radio);
-    if (x->comment)
-        object_free(x->comment);
+    categoryowner_closeswitch(&x->ob, *x->operatorswitch);
+    delete x->operatorswitch;
 }
 
 void owner_basequery(t_objectsowner *x, long pass, char **sql)
@@ -185,24 +181,17 @@ void owner_baseresult(t_objectsowner *x, long pass, long, long fields, char **re
         add_tags((*x->packages)[size_t(pass - 1)], field);
 }
 
-t_dictionary *labelled(const char *label)
-{
-    t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, sym("label"), sym(label));
-    return d;
-}
-
 void owner_finalize(t_objectsowner *x)
 {
     if (x->finalized)
         return;
     std::vector<t_atom> tabs(1);
-    atom_setobj(&tabs[0], labelled(all()));
+    atom_setobj(&tabs[0], categoryowner_entry("label", all()));
     for (t_package &p : *x->packages) {
         p.sorted.clear();
         for (const auto &[name, tag] : p.subcategories)
             p.sorted.push_back(name); // the map keeps them sorted
-        t_dictionary *tab = labelled(p.name->name);
+        t_dictionary *tab = categoryowner_entry("label", p.name->name);
         std::vector<t_atom> subs(p.sorted.size() + 1);
         atom_setsym(&subs[0], sym(all()));
         for (size_t i = 0; i < p.sorted.size(); i++)
@@ -317,46 +306,25 @@ void owner_createpreviewcomponent(t_objectsowner *, t_object *, void **component
 void owner_option_layout(t_objectsowner *x, t_object *browser, t_object *panel, t_object *, t_rect *r)
 {
     x->browser = browser;
-    if (!x->radio && panel && r) {
-        x->radio =
-            newobject_sprintf(panel,
-                              "@kivclass radiogroup @itemtype 1 @size 1 @patching_rect %.2f %.2f %.2f %.2f "
-                              "@bgcolor 0 0 0 0",
-                              r->x + 5, r->y + 2, 24.0, 24.0);
-        x->comment = newobject_sprintf(panel,
-                                       "@kivclass comment @patching_rect %.2f %.2f %.2f %.2f @fontsize 11 "
-                                       "@fontname %s @text \"Show Math Operators\"",
-                                       r->x + 23, r->y + 2, 115.0, 24.0, systemfontname());
-        if (x->radio) {
-            jcolor_linkcolor(jbox_get_object(x->radio), sym("toolbar_enabled_off"), sym("activecolor"));
-            object_attach_byptr(&x->ob, jbox_get_object(x->radio));
-        }
-        if (x->comment)
-            jcolor_linkcolor(jbox_get_object(x->comment), sym("toolbar_enabled_off"), sym("textcolor"));
-    }
-    if (x->radio) {
-        t_atom v;
-        atom_setlong(&v, x->operators);
-        object_method_typed(jbox_get_object(x->radio), sym("set"), 1, &v, nullptr);
-    }
+    if (r)
+        categoryowner_layoutswitch(&x->ob, *x->operatorswitch, panel, r->x + 5, r->y + 2, r->x + 23, 24,
+                                   "Show Math Operators", x->operators);
 }
 
 void owner_notify(t_objectsowner *x, t_symbol *, t_symbol *msg, void *sender, void *)
 {
-    if (msg != sym("modified") || !x->radio || sender != jbox_get_object(x->radio))
+    const long value = msg == sym("modified") ? categoryowner_switchvalue(*x->operatorswitch, sender) : -1;
+    if (value < 0)
         return;
-    x->operators = object_attr_getlong(static_cast<t_object *>(sender), sym("value")) != 0;
+    x->operators = char(value);
     if (x->browser)
         object_method(x->browser, sym("sendquery"));
 }
 
+// Both option boxes go: the next layout makes them again.
 void owner_close(t_objectsowner *x)
 {
-    if (x->radio) {
-        object_detach_byptr(&x->ob, jbox_get_object(x->radio));
-        object_free(x->radio);
-        x->radio = nullptr;
-    }
+    categoryowner_closeswitch(&x->ob, *x->operatorswitch);
 }
 
 void owner_help(t_objectsowner *x, t_symbol *, long, t_atom *)

@@ -1,0 +1,396 @@
+// The image and video categories: image files and movie files, with a tab
+// per collection that holds a file of the kind and a switch that includes
+// or leaves out the application's built-in content. The two owners are
+// twins; what differs is in their description table.
+
+#include "browser/categories/owners.h"
+
+#include "kiv.h"
+#include "kiv_browsersearch.h"
+#include "kiv_linklist.h"
+#include "kiv_preferences.h"
+#include "kiv_smallstores.h"
+
+#include "kernel/object/attributes_internal.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The drawing layer tells readable images; without it every image is taken.
+extern "C" long jgraphics_image_file_supported(const char *filename) __attribute__((weak));
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+char s_image_factory = 1, s_video_factory = 1;
+
+struct t_mediakind {
+    const char *classname, *category, *label, *description, *omnistring, *kind, *resultskey, *rowkind;
+    const char *viewfirst, *viewsecond;
+    char multiselect;
+    char *factory; // the process-wide option
+    const char *baseformat, *queryformat;
+    bool video;
+};
+
+const t_mediakind k_image = {
+    "image_categoryowner",
+    "browser_images",
+    "Images",
+    "image files",
+    "kind:image factory:true",
+    "imagefile",
+    "image_categoryowner_resultsclass",
+    "imagefile",
+    "View by Image",
+    "View by Name",
+    0,
+    &s_image_factory,
+    "SELECT DISTINCT _filename FROM _things WHERE (_filename IS NOT NULL AND (_status IS '') AND _kind IN "
+    "('imagefile', 'vectorimagefile') AND _kind NOT IN ('folder', 'application') %s)",
+    "SELECT DISTINCT _filename, _path FROM _things WHERE (_filename IS NOT NULL AND (_status IS '') AND "
+    "_kind NOT "
+    "IN ('folder', 'application')) AND (_kind IN ('imagefile', 'vectorimagefile')) %s %s ORDER BY _filename",
+    false,
+};
+
+const t_mediakind k_video = {
+    "video_categoryowner",
+    "browser_video",
+    "Videos",
+    "videos",
+    "kind:video factory:true",
+    "videofile",
+    "video_categoryowner_resultsclass",
+    "moviefile",
+    "View by Preview",
+    "View by Name",
+    1,
+    &s_video_factory,
+    "SELECT DISTINCT _filename FROM _things WHERE _kind IS 'moviefile' AND _path NOT LIKE '%%lesson%%' AND "
+    "_status "
+    "= '' %s",
+    "SELECT DISTINCT _filename, _path FROM _things WHERE _kind IS 'moviefile' %s %s AND _path NOT LIKE "
+    "'%%lesson%%' AND _status = '' ORDER BY _filename",
+    true,
+};
+
+struct t_mediaowner {
+    t_object ob;
+    t_atom_long rowheight;
+    t_atom_long detailsheight;
+    t_symbol *label;
+    t_symbol *description;
+    t_symbol *omnistring;
+    t_symbol *prefix;
+    t_symbol *results_classname;
+    t_symbol *kind;
+    char multiselect;
+    const t_mediakind *what;
+    char finalized, closed, teardownpending, includefactory;
+    t_linklist *userlist, *fulllist;
+    t_object *browser;
+    t_ownerswitch *factoryswitch;
+};
+
+t_kivclass *s_image = nullptr, *s_video = nullptr;
+char s_sql[CATEGORYOWNER_CONDITION_BUFFER];
+std::string s_details, s_display;
+
+t_linklist *names_list()
+{
+    t_linklist *l = linklist_new();
+    linklist_flags(l, CONTAINER_FLAG_DATA);
+    return l;
+}
+
+t_symbol *remembered_view(const t_mediakind &k)
+{
+    t_symbol *s = nullptr;
+    t_dictionary *prefs = simpleprefs_dictionary();
+    if (!prefs || dictionary_getsym(prefs, sym(k.resultskey), &s) != 0 || !s)
+        s = sym("photogrid");
+    return s;
+}
+
+t_object *media_new(const t_mediakind &k, t_kivclass *c)
+{
+    auto *x = static_cast<t_mediaowner *>(object_alloc(c));
+    if (!x)
+        return nullptr;
+    x->rowheight = 20;
+    x->detailsheight = 60;
+    x->label = sym(k.label);
+    x->description = sym(k.description);
+    x->omnistring = sym(k.omnistring);
+    x->prefix = sym("");
+    x->results_classname = remembered_view(k);
+    x->kind = sym(k.kind);
+    x->multiselect = k.multiselect;
+    x->what = &k;
+    x->finalized = x->closed = x->teardownpending = 0;
+    x->includefactory = *k.factory;
+    x->userlist = names_list();
+    x->fulllist = names_list();
+    x->browser = nullptr;
+    x->factoryswitch = new t_ownerswitch;
+    if (t_object *manager = sym("##collectionmanager##")->thing)
+        object_attach_byptr(&x->ob, manager);
+    return &x->ob;
+}
+
+void media_free(t_mediaowner *x)
+{
+    if (t_object *manager = sym("##collectionmanager##")->thing)
+        object_detach_byptr(&x->ob, manager);
+    categoryowner_closeswitch(&x->ob, *x->factoryswitch);
+    delete x->factoryswitch;
+    object_free(x->userlist);
+    object_free(x->fulllist);
+}
+
+void media_basequery(t_mediaowner *x, long pass, char **sql)
+{
+    *sql = nullptr;
+    if (x->finalized || pass < 0 || pass > 1)
+        return;
+    char condition[CATEGORYOWNER_CONDITION_BUFFER];
+    categoryowner_setfactorycontentcondition(condition, pass == 1);
+    const int n = std::snprintf(s_sql, sizeof s_sql, x->what->baseformat, condition);
+    if (n > 0 && n < int(sizeof s_sql))
+        *sql = s_sql;
+}
+
+void media_baseresult(t_mediaowner *x, long pass, long, long fields, char **record)
+{
+    if (fields > 0 && record && record[0])
+        categoryowner_testcollectionmembership(&x->ob, record[0], pass == 0 ? x->userlist : x->fulllist);
+}
+
+void media_finalize(t_mediaowner *x)
+{
+    x->finalized = 1;
+    x->closed = 0;
+    categoryowner_sortcollectionlist(x->userlist);
+    categoryowner_sortcollectionlist(x->fulllist);
+}
+
+t_linklist *tab_list(t_mediaowner *x)
+{
+    return x->includefactory ? x->fulllist : x->userlist;
+}
+
+void media_filtertab(t_mediaowner *x, t_dictionary **tabs)
+{
+    t_linklist *l = tab_list(x);
+    const long n = long(linklist_getsize(l));
+    std::vector<t_atom> atoms(size_t(n + 1));
+    atom_setobj(&atoms[0], categoryowner_entry("label", "All"));
+    for (long i = 0; i < n; i++)
+        atom_setobj(&atoms[size_t(i + 1)],
+                    categoryowner_entry("label", static_cast<t_symbol *>(linklist_getindex(l, i))->name));
+    t_dictionary *d = dictionary_new();
+    dictionary_appendatoms(d, sym("tabs"), long(atoms.size()), atoms.data());
+    dictionary_appendlong(d, sym("defaultvalue"), 0);
+    *tabs = d;
+}
+
+void media_ouc_dictionary(t_mediaowner *x, long tab, long, t_dictionary **extra)
+{
+    auto *name = tab >= 1 ? static_cast<t_symbol *>(linklist_getindex(tab_list(x), tab - 1)) : nullptr;
+    *extra = name ? categoryowner_entry("category", name->name) : dictionary_new();
+}
+
+void media_query(t_mediaowner *x, t_symbol *text, t_dictionary *, char **sql)
+{
+    char search[CATEGORYOWNER_CONDITION_BUFFER], factory[CATEGORYOWNER_CONDITION_BUFFER];
+    categoryowner_setfiltercondition(search, "_filename", text, 0);
+    categoryowner_setfactorycontentcondition(factory, x->includefactory);
+    const int n = std::snprintf(s_sql, sizeof s_sql, x->what->queryformat, search, factory);
+    *sql = n > 0 && n < int(sizeof s_sql) ? s_sql : nullptr;
+}
+
+// Whether the extra's tab leaves the file out.
+bool outside_tab(t_dictionary *extra, const char *file)
+{
+    t_symbol *category = nullptr;
+    if (!extra || dictionary_getsym(extra, sym("category"), &category) != 0 || !category ||
+        !category->name[0])
+        return false;
+    return !categoryowner_isfileincollection(sym(file), category);
+}
+
+void media_filter(t_mediaowner *x, long, long fields, char **record, t_dictionary *extra, char **displayname,
+                  char *skip, t_dictionary **metadata, t_symbol **kind)
+{
+    *skip = 1;
+    if (fields < 2 || !record || !record[0] || !record[1])
+        return;
+    const char *file = record[0], *folder = record[1];
+    if (x->what->video) {
+        char full[MAX_PATH_CHARS * 2], name[MAX_PATH_CHARS];
+        int16_t id = 0;
+        std::snprintf(full, sizeof full, "%s/%s", folder, file);
+        if (path_frompathname(full, &id, name) != 0 || outside_tab(extra, file))
+            return;
+    } else {
+        if (outside_tab(extra, file))
+            return;
+        if (jgraphics_image_file_supported && !jgraphics_image_file_supported(file))
+            return;
+    }
+    *skip = 0;
+    s_display = categoryowner_displayname(file);
+    *displayname = const_cast<char *>(s_display.c_str());
+    *kind = sym(x->what->rowkind);
+    *metadata = dictionary_new();
+    dictionary_appendstring(*metadata, sym("path"), folder);
+}
+
+void media_makedetails(t_mediaowner *, t_dictionary *result, char **text, char *mustfree)
+{
+    *mustfree = 0;
+    s_details.clear();
+    t_symbol *file = nullptr;
+    if (result && dictionary_getsym(result, sym("filename"), &file) == 0 && file) {
+        s_details = "<b>" + std::string(file->name) + "</b> ";
+        t_object *meta = nullptr;
+        const char *path = nullptr;
+        if (dictionary_getdictionary(result, sym("metadata"), &meta) == 0 && meta &&
+            dictionary_getstring(reinterpret_cast<t_dictionary *>(meta), sym("path"), &path) == 0 && path)
+            s_details += "<br />" + std::string(path);
+    }
+    *text = const_cast<char *>(s_details.c_str());
+}
+
+void media_createpreviewcomponent(t_mediaowner *, t_object *, void **component)
+{
+    *component = nullptr;
+}
+
+void media_viewcontrol(t_mediaowner *x, t_symbol **first, t_symbol **second)
+{
+    *first = sym(x->what->viewfirst);
+    *second = sym(x->what->viewsecond);
+}
+
+void media_option_layout(t_mediaowner *x, t_object *browser, t_object *panel, t_object *, t_rect *r)
+{
+    x->browser = browser;
+    if (r)
+        categoryowner_layoutswitch(&x->ob, *x->factoryswitch, panel, r->x + 3, r->y + 4, r->x + 22, 20,
+                                   "Include Built-in Content", x->includefactory);
+}
+
+void teardown(t_mediaowner *x)
+{
+    if (!x->finalized)
+        return;
+    linklist_clear(x->userlist);
+    linklist_clear(x->fulllist);
+    x->finalized = 0;
+}
+
+void media_notify(t_mediaowner *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (categoryowner_handlecollectionnotify(&x->ob, static_cast<t_object *>(sender), msg, data)) {
+        if (x->closed)
+            teardown(x);
+        else
+            x->teardownpending = 1;
+        return;
+    }
+    if (msg != sym("modified"))
+        return;
+    const long value = categoryowner_switchvalue(*x->factoryswitch, sender);
+    if (value < 0)
+        return;
+    x->includefactory = char(value);
+    *x->what->factory = char(value);
+    if (x->browser) {
+        object_method(x->browser, sym("updatefiltertabs"));
+        object_method(x->browser, sym("sendquery"));
+    }
+}
+
+void media_close(t_mediaowner *x)
+{
+    x->closed = 1;
+    if (x->teardownpending) {
+        teardown(x);
+        x->teardownpending = 0;
+    }
+    if (t_dictionary *prefs = simpleprefs_dictionary())
+        dictionary_appendsym(prefs, sym(x->what->resultskey), x->results_classname);
+    categoryowner_closeswitch(&x->ob, *x->factoryswitch);
+}
+
+template <class F> method M(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_kivclass *media_class(const t_mediakind &k)
+{
+    t_kivclass *c = class_new(k.classname, nullptr, M(media_free), sizeof(t_mediaowner), nullptr, 0);
+    class_addattr(c, attr_offset_new("rowheight", sym("long"), 0, nullptr, nullptr,
+                                     long(offsetof(t_mediaowner, rowheight))));
+    class_addattr(c, attr_offset_new("detailsheight", sym("long"), 0, nullptr, nullptr,
+                                     long(offsetof(t_mediaowner, detailsheight))));
+    for (const auto &[name, offset] :
+         {std::pair{"label", offsetof(t_mediaowner, label)},
+          std::pair{"description", offsetof(t_mediaowner, description)},
+          std::pair{"omnistring", offsetof(t_mediaowner, omnistring)},
+          std::pair{"prefix", offsetof(t_mediaowner, prefix)},
+          std::pair{"results_classname", offsetof(t_mediaowner, results_classname)},
+          std::pair{"kind", offsetof(t_mediaowner, kind)}})
+        class_addattr(c, attr_offset_new(name, sym("symbol"), 0, nullptr, nullptr, long(offset)));
+    class_addattr(c, attr_offset_new("multiselect", sym("char"), 0, nullptr, nullptr,
+                                     long(offsetof(t_mediaowner, multiselect))));
+    const std::pair<method, const char *> k_messages[] = {
+        {M(media_basequery), "basequery"},
+        {M(media_baseresult), "baseresult"},
+        {M(media_finalize), "finalize"},
+        {M(media_filtertab), "filtertab"},
+        {M(media_ouc_dictionary), "ouc_dictionary"},
+        {M(media_query), "query"},
+        {M(media_filter), "filter"},
+        {M(media_makedetails), "makedetails"},
+        {M(media_createpreviewcomponent), "createpreviewcomponent"},
+        {M(media_viewcontrol), "viewcontrol"},
+        {M(media_option_layout), "option_layout"},
+        {M(media_notify), "notify"},
+        {M(media_close), "close"},
+    };
+    for (const auto &[fn, name] : k_messages)
+        class_addmethod(c, fn, name, A_CANT, 0);
+    class_register(sym("nobox"), c);
+    return c;
+}
+
+} // namespace
+
+void media_categoryowners_initclass(void)
+{
+    if (!s_image) {
+        s_image = media_class(k_image);
+        s_video = media_class(k_video);
+        preferences_defineoption("imagesbrowser_factorycontent", "Images Browser Built-in Content",
+                                 "interface", &s_image_factory, nullptr, 0);
+        preferences_defineoption("videobrowser_factorycontent", "Video Browser Built-in Content", "interface",
+                                 &s_video_factory, nullptr, 0);
+    }
+    // In the order of the browser's categories: videos before images.
+    categoryowner_register(sym(k_video.category),
+                           [](t_symbol *, t_symbol *) { return media_new(k_video, s_video); });
+    categoryowner_register(sym(k_image.category),
+                           [](t_symbol *, t_symbol *) { return media_new(k_image, s_image); });
+}
