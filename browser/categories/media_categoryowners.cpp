@@ -84,83 +84,50 @@ const t_mediakind k_video = {
 };
 
 struct t_mediaowner {
-    t_object ob;
-    t_atom_long rowheight;
-    t_atom_long detailsheight;
-    t_symbol *label;
-    t_symbol *description;
-    t_symbol *omnistring;
-    t_symbol *prefix;
-    t_symbol *results_classname;
-    t_symbol *kind;
-    char multiselect;
+    t_ownerhead head;
     const t_mediakind *what;
-    char finalized, closed, teardownpending, includefactory;
-    t_linklist *userlist, *fulllist;
+    char includefactory;
+    t_collectiontabs *tabs; // list 0: without the built-in content, 1: with it
     t_object *browser;
     t_ownerswitch *factoryswitch;
 };
 
 t_kivclass *s_image = nullptr, *s_video = nullptr;
 char s_sql[CATEGORYOWNER_CONDITION_BUFFER];
-std::string s_details, s_display;
-
-t_linklist *names_list()
-{
-    t_linklist *l = linklist_new();
-    linklist_flags(l, CONTAINER_FLAG_DATA);
-    return l;
-}
-
-t_symbol *remembered_view(const t_mediakind &k)
-{
-    t_symbol *s = nullptr;
-    t_dictionary *prefs = simpleprefs_dictionary();
-    if (!prefs || dictionary_getsym(prefs, sym(k.resultskey), &s) != 0 || !s)
-        s = sym("photogrid");
-    return s;
-}
+std::string s_display;
 
 t_object *media_new(const t_mediakind &k, t_kivclass *c)
 {
     auto *x = static_cast<t_mediaowner *>(object_alloc(c));
     if (!x)
         return nullptr;
-    x->rowheight = 20;
-    x->detailsheight = 60;
-    x->label = sym(k.label);
-    x->description = sym(k.description);
-    x->omnistring = sym(k.omnistring);
-    x->prefix = sym("");
-    x->results_classname = remembered_view(k);
-    x->kind = sym(k.kind);
-    x->multiselect = k.multiselect;
+    categoryowner_head_init(&x->head, k.label, k.description, k.omnistring, k.kind, 20, 60, k.multiselect);
+    x->head.results_classname = categoryowner_rememberedview(k.resultskey);
     x->what = &k;
-    x->finalized = x->closed = x->teardownpending = 0;
     x->includefactory = *k.factory;
-    x->userlist = names_list();
-    x->fulllist = names_list();
+    x->tabs = new t_collectiontabs;
+    collectiontabs_init(*x->tabs, 2);
     x->browser = nullptr;
     x->factoryswitch = new t_ownerswitch;
     if (t_object *manager = sym("##collectionmanager##")->thing)
-        object_attach_byptr(&x->ob, manager);
-    return &x->ob;
+        object_attach_byptr(&x->head.ob, manager);
+    return &x->head.ob;
 }
 
 void media_free(t_mediaowner *x)
 {
     if (t_object *manager = sym("##collectionmanager##")->thing)
-        object_detach_byptr(&x->ob, manager);
-    categoryowner_closeswitch(&x->ob, *x->factoryswitch);
+        object_detach_byptr(&x->head.ob, manager);
+    categoryowner_closeswitch(&x->head.ob, *x->factoryswitch);
     delete x->factoryswitch;
-    object_free(x->userlist);
-    object_free(x->fulllist);
+    collectiontabs_free(*x->tabs);
+    delete x->tabs;
 }
 
 void media_basequery(t_mediaowner *x, long pass, char **sql)
 {
     *sql = nullptr;
-    if (x->finalized || pass < 0 || pass > 1)
+    if (x->tabs->finalized || pass < 0 || pass > 1)
         return;
     char condition[CATEGORYOWNER_CONDITION_BUFFER];
     categoryowner_setfactorycontentcondition(condition, pass == 1);
@@ -171,42 +138,28 @@ void media_basequery(t_mediaowner *x, long pass, char **sql)
 
 void media_baseresult(t_mediaowner *x, long pass, long, long fields, char **record)
 {
-    if (fields > 0 && record && record[0])
-        categoryowner_testcollectionmembership(&x->ob, record[0], pass == 0 ? x->userlist : x->fulllist);
+    if (fields > 0 && record)
+        collectiontabs_gather(*x->tabs, pass, record[0]);
 }
 
 void media_finalize(t_mediaowner *x)
 {
-    x->finalized = 1;
-    x->closed = 0;
-    categoryowner_sortcollectionlist(x->userlist);
-    categoryowner_sortcollectionlist(x->fulllist);
+    collectiontabs_finalize(*x->tabs);
 }
 
 t_linklist *tab_list(t_mediaowner *x)
 {
-    return x->includefactory ? x->fulllist : x->userlist;
+    return x->tabs->lists[x->includefactory ? 1 : 0];
 }
 
 void media_filtertab(t_mediaowner *x, t_dictionary **tabs)
 {
-    t_linklist *l = tab_list(x);
-    const long n = long(linklist_getsize(l));
-    std::vector<t_atom> atoms(size_t(n + 1));
-    atom_setobj(&atoms[0], categoryowner_entry("label", "All"));
-    for (long i = 0; i < n; i++)
-        atom_setobj(&atoms[size_t(i + 1)],
-                    categoryowner_entry("label", static_cast<t_symbol *>(linklist_getindex(l, i))->name));
-    t_dictionary *d = dictionary_new();
-    dictionary_appendatoms(d, sym("tabs"), long(atoms.size()), atoms.data());
-    dictionary_appendlong(d, sym("defaultvalue"), 0);
-    *tabs = d;
+    *tabs = collectiontabs_tabs(tab_list(x));
 }
 
 void media_ouc_dictionary(t_mediaowner *x, long tab, long, t_dictionary **extra)
 {
-    auto *name = tab >= 1 ? static_cast<t_symbol *>(linklist_getindex(tab_list(x), tab - 1)) : nullptr;
-    *extra = name ? categoryowner_entry("category", name->name) : dictionary_new();
+    *extra = collectiontabs_extra(tab_list(x), tab);
 }
 
 void media_query(t_mediaowner *x, t_symbol *text, t_dictionary *, char **sql)
@@ -216,16 +169,6 @@ void media_query(t_mediaowner *x, t_symbol *text, t_dictionary *, char **sql)
     categoryowner_setfactorycontentcondition(factory, x->includefactory);
     const int n = std::snprintf(s_sql, sizeof s_sql, x->what->queryformat, search, factory);
     *sql = n > 0 && n < int(sizeof s_sql) ? s_sql : nullptr;
-}
-
-// Whether the extra's tab leaves the file out.
-bool outside_tab(t_dictionary *extra, const char *file)
-{
-    t_symbol *category = nullptr;
-    if (!extra || dictionary_getsym(extra, sym("category"), &category) != 0 || !category ||
-        !category->name[0])
-        return false;
-    return !categoryowner_isfileincollection(sym(file), category);
 }
 
 void media_filter(t_mediaowner *x, long, long fields, char **record, t_dictionary *extra, char **displayname,
@@ -239,10 +182,10 @@ void media_filter(t_mediaowner *x, long, long fields, char **record, t_dictionar
         char full[MAX_PATH_CHARS * 2], name[MAX_PATH_CHARS];
         int16_t id = 0;
         std::snprintf(full, sizeof full, "%s/%s", folder, file);
-        if (path_frompathname(full, &id, name) != 0 || outside_tab(extra, file))
+        if (path_frompathname(full, &id, name) != 0 || categoryowner_outsidetab(extra, file))
             return;
     } else {
-        if (outside_tab(extra, file))
+        if (categoryowner_outsidetab(extra, file))
             return;
         if (jgraphics_image_file_supported && !jgraphics_image_file_supported(file))
             return;
@@ -258,17 +201,7 @@ void media_filter(t_mediaowner *x, long, long fields, char **record, t_dictionar
 void media_makedetails(t_mediaowner *, t_dictionary *result, char **text, char *mustfree)
 {
     *mustfree = 0;
-    s_details.clear();
-    t_symbol *file = nullptr;
-    if (result && dictionary_getsym(result, sym("filename"), &file) == 0 && file) {
-        s_details = "<b>" + std::string(file->name) + "</b> ";
-        t_object *meta = nullptr;
-        const char *path = nullptr;
-        if (dictionary_getdictionary(result, sym("metadata"), &meta) == 0 && meta &&
-            dictionary_getstring(reinterpret_cast<t_dictionary *>(meta), sym("path"), &path) == 0 && path)
-            s_details += "<br />" + std::string(path);
-    }
-    *text = const_cast<char *>(s_details.c_str());
+    *text = categoryowner_pathdetails(result);
 }
 
 void media_createpreviewcomponent(t_mediaowner *, t_object *, void **component)
@@ -286,29 +219,13 @@ void media_option_layout(t_mediaowner *x, t_object *browser, t_object *panel, t_
 {
     x->browser = browser;
     if (r)
-        categoryowner_layoutswitch(&x->ob, *x->factoryswitch, panel, r->x + 3, r->y + 4, r->x + 22, 20,
+        categoryowner_layoutswitch(&x->head.ob, *x->factoryswitch, panel, r->x + 3, r->y + 4, r->x + 22, 20,
                                    "Include Built-in Content", x->includefactory);
-}
-
-void teardown(t_mediaowner *x)
-{
-    if (!x->finalized)
-        return;
-    linklist_clear(x->userlist);
-    linklist_clear(x->fulllist);
-    x->finalized = 0;
 }
 
 void media_notify(t_mediaowner *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
-    if (categoryowner_handlecollectionnotify(&x->ob, static_cast<t_object *>(sender), msg, data)) {
-        if (x->closed)
-            teardown(x);
-        else
-            x->teardownpending = 1;
-        return;
-    }
-    if (msg != sym("modified"))
+    if (collectiontabs_notify(&x->head.ob, *x->tabs, msg, sender, data) || msg != sym("modified"))
         return;
     const long value = categoryowner_switchvalue(*x->factoryswitch, sender);
     if (value < 0)
@@ -323,14 +240,9 @@ void media_notify(t_mediaowner *x, t_symbol *, t_symbol *msg, void *sender, void
 
 void media_close(t_mediaowner *x)
 {
-    x->closed = 1;
-    if (x->teardownpending) {
-        teardown(x);
-        x->teardownpending = 0;
-    }
-    if (t_dictionary *prefs = simpleprefs_dictionary())
-        dictionary_appendsym(prefs, sym(x->what->resultskey), x->results_classname);
-    categoryowner_closeswitch(&x->ob, *x->factoryswitch);
+    collectiontabs_close(*x->tabs);
+    categoryowner_rememberview(x->what->resultskey, x->head.results_classname);
+    categoryowner_closeswitch(&x->head.ob, *x->factoryswitch);
 }
 
 template <class F> method M(F f)
@@ -340,40 +252,22 @@ template <class F> method M(F f)
 
 t_kivclass *media_class(const t_mediakind &k)
 {
-    t_kivclass *c = class_new(k.classname, nullptr, M(media_free), sizeof(t_mediaowner), nullptr, 0);
-    class_addattr(c, attr_offset_new("rowheight", sym("long"), 0, nullptr, nullptr,
-                                     long(offsetof(t_mediaowner, rowheight))));
-    class_addattr(c, attr_offset_new("detailsheight", sym("long"), 0, nullptr, nullptr,
-                                     long(offsetof(t_mediaowner, detailsheight))));
-    for (const auto &[name, offset] :
-         {std::pair{"label", offsetof(t_mediaowner, label)},
-          std::pair{"description", offsetof(t_mediaowner, description)},
-          std::pair{"omnistring", offsetof(t_mediaowner, omnistring)},
-          std::pair{"prefix", offsetof(t_mediaowner, prefix)},
-          std::pair{"results_classname", offsetof(t_mediaowner, results_classname)},
-          std::pair{"kind", offsetof(t_mediaowner, kind)}})
-        class_addattr(c, attr_offset_new(name, sym("symbol"), 0, nullptr, nullptr, long(offset)));
-    class_addattr(c, attr_offset_new("multiselect", sym("char"), 0, nullptr, nullptr,
-                                     long(offsetof(t_mediaowner, multiselect))));
-    const std::pair<method, const char *> k_messages[] = {
-        {M(media_basequery), "basequery"},
-        {M(media_baseresult), "baseresult"},
-        {M(media_finalize), "finalize"},
-        {M(media_filtertab), "filtertab"},
-        {M(media_ouc_dictionary), "ouc_dictionary"},
-        {M(media_query), "query"},
-        {M(media_filter), "filter"},
-        {M(media_makedetails), "makedetails"},
-        {M(media_createpreviewcomponent), "createpreviewcomponent"},
-        {M(media_viewcontrol), "viewcontrol"},
-        {M(media_option_layout), "option_layout"},
-        {M(media_notify), "notify"},
-        {M(media_close), "close"},
-    };
-    for (const auto &[fn, name] : k_messages)
-        class_addmethod(c, fn, name, A_CANT, 0);
-    class_register(sym("nobox"), c);
-    return c;
+    return categoryowner_class_new(k.classname, sizeof(t_mediaowner), M(media_free),
+                                   {
+                                       {M(media_basequery), "basequery"},
+                                       {M(media_baseresult), "baseresult"},
+                                       {M(media_finalize), "finalize"},
+                                       {M(media_filtertab), "filtertab"},
+                                       {M(media_ouc_dictionary), "ouc_dictionary"},
+                                       {M(media_query), "query"},
+                                       {M(media_filter), "filter"},
+                                       {M(media_makedetails), "makedetails"},
+                                       {M(media_createpreviewcomponent), "createpreviewcomponent"},
+                                       {M(media_viewcontrol), "viewcontrol"},
+                                       {M(media_option_layout), "option_layout"},
+                                       {M(media_notify), "notify"},
+                                       {M(media_close), "close"},
+                                   });
 }
 
 } // namespace

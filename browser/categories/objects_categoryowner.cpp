@@ -46,16 +46,9 @@ struct t_package {
 };
 
 struct t_objectsowner {
-    t_object ob;
-    t_atom_long rowheight;
-    t_atom_long detailsheight;
-    t_symbol *label;
+    t_ownerhead head;
     t_symbol *rolename;
     char operators;
-    t_symbol *description;
-    t_symbol *omnistring;
-    t_symbol *kind;
-    char multiselect;
     char finalized;
     std::vector<t_package> *packages;
     std::vector<t_symbol *> *listed; // package names of the base scan, until finalize
@@ -79,15 +72,9 @@ void *owner_new()
     auto *x = static_cast<t_objectsowner *>(object_alloc(s_class));
     if (!x)
         return nullptr;
-    x->rowheight = 22;
-    x->detailsheight = 60;
-    x->label = sym("Objects");
+    categoryowner_head_init(&x->head, "Objects", "objects", "kind:object factory:true", "object", 22, 60, 0);
     x->rolename = sym("object");
     x->operators = 0;
-    x->description = sym("objects");
-    x->omnistring = sym("kind:object factory:true");
-    x->kind = sym("object");
-    x->multiselect = 0;
     x->finalized = 0;
     x->packages = new std::vector<t_package>;
     x->listed = nullptr;
@@ -105,7 +92,7 @@ void owner_free(t_objectsowner *x)
     delete x->listed;
     if (x->tabs)
         object_free(x->tabs);
-    categoryowner_closeswitch(&x->ob, *x->operatorswitch);
+    categoryowner_closeswitch(&x->head.ob, *x->operatorswitch);
     delete x->operatorswitch;
 }
 
@@ -307,7 +294,7 @@ void owner_option_layout(t_objectsowner *x, t_object *browser, t_object *panel, 
 {
     x->browser = browser;
     if (r)
-        categoryowner_layoutswitch(&x->ob, *x->operatorswitch, panel, r->x + 5, r->y + 2, r->x + 23, 24,
+        categoryowner_layoutswitch(&x->head.ob, *x->operatorswitch, panel, r->x + 5, r->y + 2, r->x + 23, 24,
                                    "Show Math Operators", x->operators);
 }
 
@@ -324,7 +311,7 @@ void owner_notify(t_objectsowner *x, t_symbol *, t_symbol *msg, void *sender, vo
 // Both option boxes go: the next layout makes them again.
 void owner_close(t_objectsowner *x)
 {
-    categoryowner_closeswitch(&x->ob, *x->operatorswitch);
+    categoryowner_closeswitch(&x->head.ob, *x->operatorswitch);
 }
 
 void owner_help(t_objectsowner *x, t_symbol *, long, t_atom *)
@@ -355,41 +342,29 @@ void objects_categoryowner_initclass(void)
 {
     if (!s_class) {
         t_kivclass *c =
-            class_new("objects_categoryowner", nullptr, M(owner_free), sizeof(t_objectsowner), nullptr, 0);
-        class_addattr(c, attr_offset_new("rowheight", sym("long"), 0, nullptr, nullptr,
-                                         long(offsetof(t_objectsowner, rowheight))));
-        class_addattr(c, attr_offset_new("detailsheight", sym("long"), 0, nullptr, nullptr,
-                                         long(offsetof(t_objectsowner, detailsheight))));
-        for (const auto &[name, offset] : {std::pair{"label", offsetof(t_objectsowner, label)},
-                                           std::pair{"rolename", offsetof(t_objectsowner, rolename)},
-                                           std::pair{"description", offsetof(t_objectsowner, description)},
-                                           std::pair{"omnistring", offsetof(t_objectsowner, omnistring)},
-                                           std::pair{"kind", offsetof(t_objectsowner, kind)}})
-            class_addattr(c, attr_offset_new(name, sym("symbol"), 0, nullptr, nullptr, long(offset)));
+            categoryowner_class_new("objects_categoryowner", sizeof(t_objectsowner), M(owner_free),
+                                    {
+                                        {M(owner_basequery), "basequery"},
+                                        {M(owner_baseresult), "baseresult"},
+                                        {M(owner_finalize), "finalize"},
+                                        {M(owner_filtertab), "filtertab"},
+                                        {M(owner_ouc_dictionary), "ouc_dictionary"},
+                                        {M(owner_submenucount), "submenucount"},
+                                        {M(owner_query), "query"},
+                                        {M(owner_filter), "filter"},
+                                        {M(owner_makedetails), "makedetails"},
+                                        {M(owner_createpreviewcomponent), "createpreviewcomponent"},
+                                        {M(owner_option_layout), "option_layout"},
+                                        {M(owner_notify), "notify"},
+                                        {M(owner_close), "close"},
+                                    },
+                                    OWNER_NO_VIEW_ATTRIBUTES);
+        class_addattr(c, attr_offset_new("rolename", sym("symbol"), 0, nullptr, nullptr,
+                                         long(offsetof(t_objectsowner, rolename))));
         class_addattr(c, attr_offset_new("operators", sym("char"), 0, nullptr, nullptr,
                                          long(offsetof(t_objectsowner, operators))));
-        class_addattr(c, attr_offset_new("multiselect", sym("char"), 0, nullptr, nullptr,
-                                         long(offsetof(t_objectsowner, multiselect))));
-        const std::pair<method, const char *> k_messages[] = {
-            {M(owner_basequery), "basequery"},
-            {M(owner_baseresult), "baseresult"},
-            {M(owner_finalize), "finalize"},
-            {M(owner_filtertab), "filtertab"},
-            {M(owner_ouc_dictionary), "ouc_dictionary"},
-            {M(owner_submenucount), "submenucount"},
-            {M(owner_query), "query"},
-            {M(owner_filter), "filter"},
-            {M(owner_makedetails), "makedetails"},
-            {M(owner_createpreviewcomponent), "createpreviewcomponent"},
-            {M(owner_option_layout), "option_layout"},
-            {M(owner_notify), "notify"},
-            {M(owner_close), "close"},
-        };
-        for (const auto &[fn, name] : k_messages)
-            class_addmethod(c, fn, name, A_CANT, 0);
         class_addmethod(c, M(owner_help), "help", A_GIMME, 0);
         class_addmethod(c, M(owner_ref), "ref", A_GIMME, 0);
-        class_register(sym("nobox"), c);
         s_class = c;
     }
     categoryowner_register(sym("browser_objects"), create);
