@@ -89,6 +89,7 @@ void browsercategories_initclass(void)
     objects_categoryowner_initclass();
     media_categoryowners_initclass();
     snippet_categoryowner_initclass();
+    collections_categoryowner_initclass();
 }
 
 // Single quotes are doubled: the search text is outside input and must
