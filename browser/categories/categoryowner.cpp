@@ -91,6 +91,7 @@ void browsercategories_initclass(void)
     snippet_categoryowner_initclass();
     module_categoryowners_initclass();
     collections_categoryowner_initclass();
+    operator_categoryowners_initclass();
 }
 
 // Single quotes are doubled: the search text is outside input and must

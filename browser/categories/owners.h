@@ -14,6 +14,7 @@ void objects_categoryowner_initclass(void);
 void media_categoryowners_initclass(void);
 void snippet_categoryowner_initclass(void);
 void collections_categoryowner_initclass(void);
+void operator_categoryowners_initclass(void);
 void module_categoryowners_initclass(void);
 
 // The switch an owner puts into the browser's panel: a one-item radio
