@@ -2,6 +2,7 @@
 
 #include "kiv.h"
 #include "kiv_browsersearch.h"
+#include "kiv_calendar.h"
 #include "kiv_jpatcher_api.h"
 
 void browser_startup(void)
@@ -11,4 +12,5 @@ void browser_startup(void)
     jpatcher_api_setinitfn("browsermodel_initclass", browsermodel_initclass);
     jpatcher_api_setinitfn("browsercategories_initclass", browsercategories_initclass);
     jpatcher_api_setinitfn("collection_initclass", collection_initclass);
+    jpatcher_api_setinitfn("calendar_init", calendar_init);
 }
