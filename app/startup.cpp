@@ -24,6 +24,7 @@
 #include "kernel/seams/seam_table.h"
 #include "kiv.h"
 #include "kiv_browsersearch.h"
+#include "kiv_unibrowser.h"
 #include "kiv_itm.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
@@ -322,6 +323,7 @@ void install_app_seams()
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);
     app_setentry("snippet_init", snippet_init);
+    app_setentry("unibrowser_communicator_shutdown", unibrowser_communicator_shutdown);
     // the object prototypes of the packages
     app_setentry("prototype_init5", prototype_init5);
     // the small stores and the byte-wise file objects
