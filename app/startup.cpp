@@ -41,6 +41,7 @@
 #include "model/undo/jpatchercontroller_seams.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
+#include "media/midi/jmidifile.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 #include "patcher/view/PatchlineComponent.h"
@@ -111,6 +112,7 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
+    jpatcher_api_setinitfn("jmidifile_initclass", jmidifile_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their
