@@ -42,6 +42,7 @@
 #include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
 #include "media/midi/jmidifile.h"
+#include "media/midi/midiseq.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 #include "patcher/view/PatchlineComponent.h"
@@ -325,6 +326,7 @@ void install_app_seams()
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);
     app_setentry("snippet_init", snippet_init);
+    app_setentry("midiseq_initclass", midiseq_initclass);
     app_setentry("unibrowser_communicator_shutdown", unibrowser_communicator_shutdown);
     // the object prototypes of the packages
     app_setentry("prototype_init5", prototype_init5);

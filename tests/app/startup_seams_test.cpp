@@ -463,7 +463,6 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"MIDI",
      {"t_objects_midimenu_services.dialog", "t_objects_midimenu_services.listportitems",
       "t_objects_mapping_services.midievent"}},
-    {"sequence files", {"t_objects_sequence_services.read", "t_objects_sequence_services.write"}},
     {"video", {"t_gfxseam_video.frameasjsurface"}},
     {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
     {"built, still to be joined (listed so that joining them shows here)",
