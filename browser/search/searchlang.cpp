@@ -26,6 +26,11 @@ namespace
 constexpr size_t k_maxkey = 255;
 constexpr size_t k_maxword = 2047;
 constexpr size_t k_maxpiece = 1023;
+// A search keeps at most this many terms and this depth of parentheses: the
+// SQL of a longer or deeper one would pass the database's limit on the
+// depth of an expression and fail instead of answering.
+constexpr size_t k_maxterms = 256;
+constexpr long k_maxdepth = 32;
 
 t_kivclass *s_class = nullptr;
 
@@ -194,7 +199,8 @@ extern "C" t_linklist *unibrowser_search_searchstring_to_tokenlist(const char *t
     if (!text || !top)
         return top;
     t_searchterm_token *current = nullptr;
-    long depth = 0;
+    long depth = 0, ignored = 0;
+    size_t terms = 0;
     std::string key;
     bool haskey = false;
     t_searchterm_flags marks = 0;
@@ -227,6 +233,11 @@ extern "C" t_linklist *unibrowser_search_searchstring_to_tokenlist(const char *t
             p += n;
             continue;
         }
+        if (*p == '(' && depth >= k_maxdepth) {
+            ignored++; // this one and its ")" count for nothing
+            p++;
+            continue;
+        }
         if (*p == '(') {
             t_searchterm_token *g = searchterm_token_new(
                 SEARCHTERM_GROUP, current, haskey ? key.c_str() : nullptr, nullptr, flags_of_marks());
@@ -240,6 +251,10 @@ extern "C" t_linklist *unibrowser_search_searchstring_to_tokenlist(const char *t
         }
         if (*p == ')') {
             p++;
+            if (ignored > 0) {
+                ignored--;
+                continue;
+            }
             if (depth == 0)
                 continue;
             t_searchterm_token *g = current;
@@ -265,11 +280,14 @@ extern "C" t_linklist *unibrowser_search_searchstring_to_tokenlist(const char *t
         size_t n = size_t(end - start);
         if (n > k_maxword)
             n = k_maxword;
-        if (n) {
+        if (n && terms < k_maxterms) {
             std::string word(start, n);
-            if (t_searchterm_token *t = searchterm_token_new(
-                    SEARCHTERM_TERM, current, haskey ? key.c_str() : nullptr, word.c_str(), flags_of_marks()))
+            if (t_searchterm_token *t =
+                    searchterm_token_new(SEARCHTERM_TERM, current, haskey ? key.c_str() : nullptr,
+                                         word.c_str(), flags_of_marks())) {
                 linklist_append(list_of(current, top), t);
+                terms++;
+            }
         }
         haskey = false;
         key.clear();

@@ -306,6 +306,19 @@ TEST_F(FileTableDatabase, CompiledSearchesAreValidSqlAndFindTheirRows)
         EXPECT_EQ(search(c.text), c.want) << c.text;
 }
 
+TEST_F(FileTableDatabase, LongAndDeepSearchesStayWithinTheDatabasesLimits)
+{
+    std::string many, deep(2000, '(');
+    for (int i = 0; i < 10000; i++)
+        many += (i % 2 ? "NOT w" : "w") + std::to_string(i) + " ";
+    deep += "drums" + std::string(2000, ')');
+    for (const std::string &text : {many, deep, std::string(5000, '(') + "a b c" + "kind:audio"}) {
+        const auto got = search(text.c_str());
+        EXPECT_TRUE(got.empty() || got.front() != "error") << text.substr(0, 40);
+    }
+    EXPECT_EQ(search(deep.c_str()), std::vector<std::string>{"drums.aif"});
+}
+
 TEST_F(FileTableDatabase, HostileTextsStayValues)
 {
     const char *k_hostile[] = {
