@@ -11,6 +11,7 @@
 #include "app/quittask.h"
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
+#include "browser/browser_startup.h"
 #include "console/kivwindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
@@ -28,6 +29,8 @@
 #include "media/audio/jsoundfile.h"
 #include "kiv.h"
 #include "kiv_db.h"
+#include "kiv_browsersearch.h"
+#include "kiv_unibrowser.h"
 #include "kiv_itm.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
@@ -43,6 +46,9 @@
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
+#include "media/midi/jmidifile.h"
+#include "media/midi/midiseq.h"
+#include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects.h"
@@ -108,6 +114,16 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);
     jpatcher_api_setinitfn("jaudiowrapper_initclass", jaudiowrapper_initclass);
     jpatcher_api_setinitfn("jpluginwrapper_initclass", jpluginwrapper_initclass);
+    browser_startup();
+    // Snippets are dropped by the file browser's half of the drag.
+    static t_jdrag_services s_drag = *kiv::patcherDragServices();
+    s_drag.snippet_droppable = jpatcher_wantsdrag_snippet;
+    s_drag.snippet_drop = [](t_object *patcher, t_object *drag, long index, t_object *view) {
+        t_symbol *name = dragseam_getitemstring(drag, index, 0);
+        jpatcher_snippet_drop(patcher, drag, index, view, name ? name->name : "");
+    };
+    jdrag_services_set(&s_drag);
+    jpatcher_api_setinitfn("jmidifile_initclass", jmidifile_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their
@@ -309,6 +325,9 @@ void install_app_seams()
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);
+    app_setentry("snippet_init", snippet_init);
+    app_setentry("midiseq_initclass", midiseq_initclass);
+    app_setentry("unibrowser_communicator_shutdown", unibrowser_communicator_shutdown);
     // the object prototypes of the packages
     app_setentry("prototype_init5", prototype_init5);
     // the small stores and the byte-wise file objects

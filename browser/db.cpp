@@ -17,6 +17,7 @@ namespace
 {
 
 using t_execstring = t_atom_long (*)(t_object *, const char *, t_object **);
+using t_execbound = t_atom_long (*)(t_object *, const char *, t_atom_long, const char **, t_object **);
 using t_dbonly = t_atom_long (*)(t_object *);
 using t_createview = t_object *(*)(t_object *, t_symbol *);
 using t_removeview = void (*)(t_object *, t_object *);
@@ -29,6 +30,7 @@ using t_value = char *(*)(t_object *, t_atom_long, t_atom_long);
 
 struct t_bound {
     t_execstring execstring;
+    t_execbound execbound; // null when the database class cannot bind values
     t_dbonly getlastinsertid, starttransaction, endtransaction, flush;
     t_createview createview;
     t_removeview removeview;
@@ -61,6 +63,7 @@ void db_init(void)
     if (db_open_ext(gensym("template"), nullptr, &db, 0) != 0 || !db)
         return;
     s_m.execstring = fetch<t_execstring>(db, "execstring");
+    s_m.execbound = fetch<t_execbound>(db, "execbound");
     s_m.getlastinsertid = fetch<t_dbonly>(db, "getlastinsertid");
     s_m.starttransaction = fetch<t_dbonly>(db, "starttransaction");
     s_m.endtransaction = fetch<t_dbonly>(db, "endtransaction");
@@ -158,6 +161,16 @@ t_kiv_err db_query_direct(t_database *db, t_db_result **result, const char *sql)
     if (!db || !s_m.execstring)
         return -1;
     return t_kiv_err(s_m.execstring(db, sql, result));
+}
+
+t_kiv_err db_query_bound(t_database *db, t_db_result **result, const char *sql, long count,
+                         const char **values)
+{
+    if (result)
+        *result = nullptr;
+    if (!db || !sql || count < 0 || (count > 0 && !values) || !s_m.execbound)
+        return -1;
+    return t_kiv_err(s_m.execbound(db, sql, count, values, result));
 }
 
 t_kiv_err db_query_silent(t_database *db, t_db_result **result, const char *fmt, ...)
@@ -368,6 +381,13 @@ t_symbol *kivdb_vlurepos(void)
 
 t_kiv_err kivdb_query_direct(t_db_result **, const char *)
 {
+    return -1;
+}
+
+t_kiv_err kivdb_query_bound(t_db_result **result, const char *, long, const char **)
+{
+    if (result)
+        *result = nullptr;
     return -1;
 }
 

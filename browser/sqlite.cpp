@@ -141,8 +141,10 @@ void db_free(t_sqlite *x)
 }
 
 // Runs every statement of the text; the records of the last one that
-// returned any go into the result.
-t_atom_long db_execstring(t_sqlite *x, const char *sql, t_object **result)
+// returned any go into the result. The texts of params fill the text's
+// placeholders in order, as values, never as SQL; a count that does not
+// match the placeholders fails the whole run.
+t_atom_long db_run(t_sqlite *x, const char *sql, t_atom_long nparams, const char **params, t_object **result)
 {
     if (result)
         *result = nullptr;
@@ -151,6 +153,7 @@ t_atom_long db_execstring(t_sqlite *x, const char *sql, t_object **result)
     t_sqlite_result *r = result ? static_cast<t_sqlite_result *>(result_new()) : nullptr;
     const char *tail = sql;
     int rc = SQLITE_OK;
+    t_atom_long bound = 0;
     while (tail && *tail) {
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(x->db, tail, -1, &st, &tail);
@@ -158,6 +161,17 @@ t_atom_long db_execstring(t_sqlite *x, const char *sql, t_object **result)
             break;
         if (!st)
             continue; // white space or a comment
+        const int wanted = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= wanted && rc == SQLITE_OK; i++) {
+            if (bound >= nparams || !params || !params[bound])
+                rc = SQLITE_RANGE;
+            else
+                rc = sqlite3_bind_text(st, i, params[bound++], -1, SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            break;
+        }
         int cols = sqlite3_column_count(st);
         bool named = false;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -188,6 +202,8 @@ t_atom_long db_execstring(t_sqlite *x, const char *sql, t_object **result)
             break;
         rc = SQLITE_OK;
     }
+    if (rc == SQLITE_OK && bound != nparams)
+        rc = SQLITE_RANGE;
     if (rc != SQLITE_OK) {
         if (x->log)
             error("%s: %s", x->dbname ? x->dbname->name : "sqlite", sqlite3_errmsg(x->db));
@@ -198,6 +214,17 @@ t_atom_long db_execstring(t_sqlite *x, const char *sql, t_object **result)
     if (result)
         *result = &r->ob;
     return 0;
+}
+
+t_atom_long db_execstring(t_sqlite *x, const char *sql, t_object **result)
+{
+    return db_run(x, sql, 0, nullptr, result);
+}
+
+t_atom_long db_execbound(t_sqlite *x, const char *sql, t_atom_long nparams, const char **params,
+                         t_object **result)
+{
+    return db_run(x, sql, nparams, params, result);
 }
 
 t_atom_long db_getlastinsertid(t_sqlite *x)
@@ -274,6 +301,7 @@ void sqlite_initclass(void)
     t_kivclass *c =
         class_new("sqlite", as_method(db_new), as_method(db_free), sizeof(t_sqlite), nullptr, A_GIMME, 0);
     class_addmethod(c, as_method(db_execstring), "execstring", A_CANT, 0);
+    class_addmethod(c, as_method(db_execbound), "execbound", A_CANT, 0);
     class_addmethod(c, as_method(db_getlastinsertid), "getlastinsertid", A_CANT, 0);
     class_addmethod(c, as_method(db_starttransaction), "starttransaction", A_CANT, 0);
     class_addmethod(c, as_method(db_endtransaction), "endtransaction", A_CANT, 0);

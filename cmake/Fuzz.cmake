@@ -20,8 +20,8 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
   if(name MATCHES "^(time_units|soundfile)")
     target_link_libraries(${name} PRIVATE kivmedia kivobjects kivkernel)
   endif()
-  if(name MATCHES "^collective")
-    # The collective reader, then the libraries it takes only the headers of.
+  if(name MATCHES "^(collective|searchlang)")
+    # The collective reader and the search language, then the libraries they take only the headers of.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()
   if(name STREQUAL "svg_fuzz")

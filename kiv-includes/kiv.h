@@ -96,6 +96,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_db.h"
+#include "kiv_browsersearch.h"
 #include "kiv_fileusage.h"
 
 /* windows layer */

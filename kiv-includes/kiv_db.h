@@ -25,6 +25,11 @@ KIV_API t_kiv_err db_close(t_database **db);
 KIV_API t_kiv_err db_query(t_database *db, t_db_result **result, const char *fmt, ...);
 KIV_API t_kiv_err db_vquery(t_database *db, t_db_result **result, const char *fmt, va_list args);
 KIV_API t_kiv_err db_query_direct(t_database *db, t_db_result **result, const char *sql);
+/* Runs one SQL text whose "?" placeholders take the count texts of values,
+   in order, as values that are never read as SQL. A count that does not
+   match the placeholders fails. */
+KIV_API t_kiv_err db_query_bound(t_database *db, t_db_result **result, const char *sql, long count,
+                                 const char **values);
 KIV_API t_kiv_err db_query_silent(t_database *db, t_db_result **result, const char *fmt, ...);
 KIV_API t_kiv_err db_query_getlastinsertid(t_database *db, long *id);
 KIV_API t_kiv_err db_query_table_new(t_database *db, const char *tablename);
@@ -65,6 +70,8 @@ KIV_API t_symbol *kivdb_getpath(void);
 KIV_API t_symbol *kivdb_vlurepos(void);
 KIV_API t_kiv_err kivdb_query_direct(t_db_result **result, const char *sql);
 KIV_API t_kiv_err kivdb_query(t_db_result **result, const char *fmt, ...);
+/* The facade's form of db_query_bound. */
+KIV_API t_kiv_err kivdb_query_bound(t_db_result **result, const char *sql, long count, const char **values);
 KIV_API t_kiv_err kivdb_search_sprintf(t_db_result **result, const char *fmt, ...);
 KIV_API t_kiv_err kivdb_search_or(t_db_result **result, const char *fmt, ...);
 KIV_API t_kiv_err kivdb_search(struct _dictionary *query);

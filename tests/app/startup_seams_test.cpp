@@ -27,16 +27,16 @@
 #include "kernel/seams/patcher_services.h"
 #include "kernel/seams/projects_services.h"
 #include "kernel/seams/windows_services.h"
-#include "objects/objects_seams.h"
-#include "model/patcher/docs_seams.h"
 #include "model/boxes/jbox_order.h"
-#include "model/undo/jpatcher_editops.h"
+#include "model/patcher/docs_seams.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_window.h"
-#include "model/undo/jpatchercontroller_seams.h"
 #include "model/patcher/patcher_seams.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
+#include "model/undo/jpatcher_editops.h"
+#include "model/undo/jpatchercontroller_seams.h"
+#include "objects/objects_seams.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
@@ -466,10 +466,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"MIDI",
      {"t_objects_midimenu_services.dialog", "t_objects_midimenu_services.listportitems",
       "t_objects_mapping_services.midievent"}},
-    {"sequence files", {"t_objects_sequence_services.read", "t_objects_sequence_services.write"}},
     {"video", {"t_gfxseam_video.frameasjsurface"}},
-    {"snippets and the file browser",
-     {"t_jdrag_services.snippet_droppable", "t_jdrag_services.snippet_drop"}},
     {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
     {"built, still to be joined (listed so that joining them shows here)",
      {"t_patcher_class_hooks.companions_initclass", "t_patcher_lifecycle_services.controller_imprint",
