@@ -306,6 +306,8 @@ void install_app_seams()
     app_setentry("itm_initclass", itm_initclass);
     app_setentry("sysmidi_initclass", sysmidi_initclass);
     app_setentry("sysmidi_createinstance", sysmidi_createinstance);
+    // parameters
+    app_setentry("parameter_init", parameter_init);
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);

@@ -24,7 +24,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivjuce kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel)
+    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivjuce kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
@@ -85,6 +85,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
       KIV_TEST_BUNDLE_DIR="${CMAKE_BINARY_DIR}/testbundles")
     add_dependencies(${name} loopback kvo_good kvo_noentry)
   endif()
+  if(rel MATCHES "^params/")
+    # The parameters, over the projects, the model, the objects and the kernel.
+    target_link_libraries(${name} PRIVATE kivparams kivprojects kivpatcher kivobjects kivkernel)
+  endif()
   if(rel MATCHES "^(projects|browser)/")
     # Collectives, packages and the database layer, over the model, the
     # objects and the kernel.
@@ -127,7 +131,7 @@ endforeach()
 foreach(name app_startup_seams_test app_message_kinds_test)
   if(TARGET ${name})
     target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
-      "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivprojects>"
+      "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivparams>" "$<TARGET_FILE:kivprojects>"
       "$<TARGET_FILE:kivbrowser>" "$<TARGET_FILE:kivmedia>" "$<TARGET_FILE:kivgraphics>"
       "$<TARGET_FILE:kivwindows>" "$<TARGET_FILE:kivview>" "$<TARGET_FILE:kivframe>"
       "$<TARGET_FILE:kivdataview>" "$<TARGET_FILE:kivconsoleview>" "LINKER:--no-whole-archive")

@@ -119,5 +119,6 @@
 
 /* application shell */
 #include "kiv_quit.h"
+#include "kiv_parameter.h"
 
 #endif

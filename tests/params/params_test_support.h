@@ -1,0 +1,129 @@
+// What the parameter suites share: the model and the parameter system up, a
+// value-capable box class ("paramknob", one number it reports through
+// getvalueof and takes through setvalueof), and a patcher to make knobs in.
+#pragma once
+
+#include "kiv_parameter.h"
+#include "model/objbox_fixture.h"
+#include "model/patcher/jpatcher_traverse.h"
+#include "params/param_object.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace paramtest
+{
+
+struct Knob {
+    t_object ob;
+    void *obex;
+    double value;
+    long sets; // how many times the knob's own value was set
+};
+
+template <typename F> method fn(F *f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+inline t_kivclass *knob_class()
+{
+    static t_kivclass *c = [] {
+        auto mnew = [](t_symbol *, long, t_atom *) -> void * {
+            static t_kivclass *self = class_findbyname(gensym("box"), gensym("paramknob"));
+            auto *x = static_cast<Knob *>(object_alloc(self));
+            return x;
+        };
+        t_kivclass *k = class_new("paramknob", fn(+mnew), nullptr, sizeof(Knob), nullptr, A_GIMME, 0);
+        class_obexoffset_set(k, offsetof(Knob, obex));
+        auto get = [](Knob *x, long *ac, t_atom **av) -> t_kiv_err {
+            char alloc = 0;
+            if (atom_alloc(ac, av, &alloc))
+                return -4;
+            atom_setfloat(*av, x->value);
+            *ac = 1;
+            return 0;
+        };
+        auto set = [](Knob *x, long ac, t_atom *av) -> t_kiv_err {
+            if (ac > 0 && av) {
+                x->value = atom_getfloat(av);
+                x->sets++;
+            }
+            return 0;
+        };
+        class_addmethod(k, fn(+get), "getvalueof", A_CANT, 0);
+        class_addmethod(k, fn(+set), "setvalueof", A_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+inline void params_up()
+{
+    static bool done = [] {
+        objbox::classes_up();
+        parameter_init();
+        knob_class();
+        return true;
+    }();
+    (void)done;
+}
+
+inline t_param_object *rec(_param_object *p)
+{
+    return reinterpret_cast<t_param_object *>(p);
+}
+
+// A patcher with knobs in object boxes.
+class ParamFixture : public objbox::PatcherFixture
+{
+  protected:
+    void SetUp() override
+    {
+        params_up();
+        objbox::PatcherFixture::SetUp();
+    }
+
+    // A knob in a box; its parameter made and switched on.
+    t_object *knob(const char *more = "")
+    {
+        t_object *box = newobj("paramknob", more);
+        t_object *k = box ? objbox::held(box) : nullptr;
+        if (k)
+            object_attr_setlong(k, gensym("parameter_enable"), 1);
+        return k;
+    }
+
+    t_param_object *param(t_object *k) { return rec(object_parameter_getparameter(k)); }
+
+    void loadbang() { jpatcher_loadbang_parameter(patcher_); }
+
+    static std::string name(t_param_object *p) { return p && p->longname ? p->longname->name : "<none>"; }
+
+    static double knobvalue(t_object *k) { return reinterpret_cast<Knob *>(k)->value; }
+};
+
+// Sets an attribute of the parameter from atom text.
+inline void set(t_param_object *p, const char *attr, const char *text)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    atom_setparse(&ac, &av, text);
+    object_attr_setvalueof(&p->ob, gensym(attr), ac, av);
+    if (av)
+        sysmem_freeptr(av);
+}
+
+inline double getfloat(t_param_object *p, const char *attr)
+{
+    return object_attr_getfloat(&p->ob, gensym(attr));
+}
+
+inline t_atom_long getlong(t_param_object *p, const char *attr)
+{
+    return object_attr_getlong(&p->ob, gensym(attr));
+}
+
+} // namespace paramtest
