@@ -48,7 +48,8 @@ KIV_API void parameter_free(void);
 /* A new parameter record of owner, null for a null owner. */
 KIV_API struct _param_object *param_object_new(t_object *owner);
 KIV_API void param_object_free(struct _param_object *x);
-KIV_API void param_object_notify(struct _param_object *x, t_symbol *s, t_symbol *msg, void *sender, void *data);
+KIV_API void param_object_notify(struct _param_object *x, t_symbol *s, t_symbol *msg, void *sender,
+                                 void *data);
 KIV_API t_object *param_object_get_hub(struct _param_object *x);
 KIV_API t_object *param_object_get_plugdevice(struct _param_object *x);
 KIV_API t_object *param_object_get_valueof(struct _param_object *x);
@@ -100,7 +101,8 @@ KIV_API const char *param_object_parameter_string_get(struct _param_object *x, c
 KIV_API const char *param_object_parameter_editstring_get(struct _param_object *x, char **out, double v);
 /* -1 for an unknown style (buffer unchanged), else 0. */
 KIV_API long param_object_parameter_valuetostring(struct _param_object *x, char *buf, long size, double v);
-KIV_API long param_object_parameter_valuetoeditstring(struct _param_object *x, char *buf, long size, double v);
+KIV_API long param_object_parameter_valuetoeditstring(struct _param_object *x, char *buf, long size,
+                                                      double v);
 /* Text to a real value: 0, or -1 when the text does not read in the
    parameter's style (the value is then not written). */
 KIV_API long param_object_parameter_stringtovalue(struct _param_object *x, double *out, const char *text);
@@ -148,7 +150,8 @@ KIV_API struct _param_object *object_parameter_lookup(t_object *x, long create);
 KIV_API struct _param_object *object_parameter_getparameter(t_object *x);
 KIV_API struct _dictionary *object_parameter_process_obex(t_object *x);
 KIV_API void object_parameter_dictionary_process(t_object *x, struct _dictionary *d);
-KIV_API long object_parameter_value_set(t_object *x, long kind, double *distance, double *real, long marksdoc);
+KIV_API long object_parameter_value_set(t_object *x, long kind, double *distance, double *real,
+                                        long marksdoc);
 KIV_API long object_parameter_value_get(t_object *x, long kind, long form, double *out);
 KIV_API long object_parameter_value_getvalueof(t_object *x, long *argc, t_atom **argv);
 KIV_API long object_parameter_value_setvalueof(t_object *x, long argc, t_atom *argv, long marksdoc);

@@ -6,9 +6,9 @@
 #include "params/param_object.h"
 
 #include <cstring>
-#include <vector>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 using namespace params;
 
@@ -55,7 +55,7 @@ bool connect(t_object *self, t_object *patcher, t_object *&hub, t_hashtab *&tabl
         hub = parameter_get_hub_for_patcher(patcher, 1);
         if (!hub)
             return false;
-        object_attach_byptr(self, hub);
+        object_attach_byptr_register(self, hub, syms().nobox);
     }
     if (!table) {
         table = name_table(param_object_patcher_to_hashtab_name(patcher));
@@ -310,14 +310,15 @@ void jsutils_init()
 {
     if (s_listener)
         return;
-    s_listener = class_new("paramlistener", nullptr, fn(listener_free), long(sizeof(t_paramlistener)), nullptr, 0);
+    s_listener =
+        class_new("paramlistener", nullptr, fn(listener_free), long(sizeof(t_paramlistener)), nullptr, 0);
     class_addmethod(s_listener, fn(listener_notify), "notify", A_CANT, 0);
     class_addmethod(s_listener, fn(listener_getvalue), "getvalue", A_CANT, 0);
     class_addmethod(s_listener, fn(listener_setvalue), "setvalue", A_CANT, 0);
     class_addmethod(s_listener, fn(listener_setvalue_silent), "setvalue_silent", A_CANT, 0);
     class_register(gensym("nobox"), s_listener);
-    s_provider =
-        class_new("paraminfoprovider", nullptr, fn(provider_free), long(sizeof(t_paraminfoprovider)), nullptr, 0);
+    s_provider = class_new("paraminfoprovider", nullptr, fn(provider_free), long(sizeof(t_paraminfoprovider)),
+                           nullptr, 0);
     class_addmethod(s_provider, fn(provider_notify), "notify", A_CANT, 0);
     class_addmethod(s_provider, fn(provider_getnames), "getnames", A_CANT, 0);
     class_addmethod(s_provider, fn(provider_getinfo), "getinfo", A_CANT, 0);

@@ -11,11 +11,11 @@
 #include "platform/host_device.h"
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace params
 {
@@ -436,8 +436,9 @@ void apply_type_rules(t_param_object *x, long oldtype)
         const bool blobfile = t >= k_blob;
         if (blobfile && object_attr_get(x->owner, s_syms.parameter_mappable))
             object_attr_setlong(x->owner, s_syms.parameter_mappable, 0);
-        for (const char *n : {"parameter_range", "parameter_exponent", "parameter_steps", "parameter_speedlim",
-                              "parameter_defer", "parameter_unitstyle", "parameter_info"})
+        for (const char *n :
+             {"parameter_range", "parameter_exponent", "parameter_steps", "parameter_speedlim",
+              "parameter_defer", "parameter_unitstyle", "parameter_info"})
             set_disabled(x, n, blobfile);
         set_disabled(x, "parameter_units", blobfile || (t == k_enum && x->unitstyle != 9));
         set_disabled(x, "parameter_modmode", t > k_int);
@@ -446,8 +447,9 @@ void apply_type_rules(t_param_object *x, long oldtype)
     }
     static const char *const mod[] = {"1 1 1 1 1", "1 0 0 0 1", "1 0 0 0 0", "0 0 0 0 0", "0 0 0 0 0"};
     static const char *const vis[] = {"1 1 1", "1 1 1", "1 1 1", "0 1 1", "0 1 1"};
-    static const char *const us[] = {"1 1 1 1 1 1 1 1 1 1 1", "1 1 1 1 1 1 1 1 1 1 1", "0 0 0 0 0 0 0 0 0 1 1",
-                                     "0 0 0 0 0 0 0 0 0 0 1", "0 0 0 0 0 0 0 0 0 0 1"};
+    static const char *const us[] = {"1 1 1 1 1 1 1 1 1 1 1", "1 1 1 1 1 1 1 1 1 1 1",
+                                     "0 0 0 0 0 0 0 0 0 1 1", "0 0 0 0 0 0 0 0 0 0 1",
+                                     "0 0 0 0 0 0 0 0 0 0 1"};
     if (t == k_int && oldtype != k_int && x->modmode != 0)
         x->modmode = 4;
     set_enumenabled(x, "parameter_modmode", mod[t]);
@@ -924,8 +926,8 @@ void add_offset(t_kivclass *c, const char *name, t_symbol *type, long offset, t_
         class_attr_addattr_parse(c, name, "label", s_syms.symbol, 0, label);
 }
 
-void add_custom(t_kivclass *c, const char *name, t_symbol *type, t_get get, t_set set, const char *label = nullptr,
-                long flags = 0)
+void add_custom(t_kivclass *c, const char *name, t_symbol *type, t_get get, t_set set,
+                const char *label = nullptr, long flags = 0)
 {
     class_addattr(c, attribute_new(name, type, flags, fn(get), fn(set)));
     if (label)
@@ -958,10 +960,10 @@ void *param_new(t_object *owner)
     systhread_mutex_new(&x->bloblock, 0);
     critical_new(&x->outputlock);
     x->gesture = qelem_new(x, fn(+[](t_param_object *p) {
-        hostdevice_send(param_object_get_plugdevice(p), s_syms.begingesture);
-    }));
+                               hostdevice_send(param_object_get_plugdevice(p), s_syms.begingesture);
+                           }));
     object_register_unique(s_syms.nobox, symbol_unique(), &x->ob);
-    object_attach_byptr(x, owner);
+    object_attach_byptr_register(x, owner, s_syms.box);
     object_attach_byptr(owner, x);
     t_object *patcher = nullptr;
     object_obex_lookup(owner, s_syms.P, &patcher);
@@ -1016,8 +1018,8 @@ void notify_method(t_param_object *x, t_symbol *s, t_symbol *msg, void *sender, 
 
 void param_class_init()
 {
-    t_kivclass *c = class_new("param_object", fn(param_new), fn(param_free_method), long(sizeof(t_param_object)),
-                              nullptr, A_CANT, 0);
+    t_kivclass *c = class_new("param_object", fn(param_new), fn(param_free_method),
+                              long(sizeof(t_param_object)), nullptr, A_CANT, 0);
     class_addmethod(c, fn(notify_method), "notify", A_CANT, 0);
     class_addmethod(c, fn(param_object_automate), "param_automate", A_CANT, 0);
     class_addmethod(c, fn(param_object_modulate), "param_modulate", A_CANT, 0);
@@ -1078,10 +1080,10 @@ void param_class_init()
     class_attr_addattr_parse(c, "parameter_mapping_index", "invisible", s.long_, 0, "1");
     add_offset(c, "parameter_fileref_path", s.symbol, OFF(fileref_path), nullptr, set_fileref_path, nullptr,
                attrflag_nouserset);
-    add_offset(c, "parameter_fileref_displaypath", s.symbol, OFF(fileref_displaypath), nullptr, nullptr, nullptr,
-               readonly);
-    add_offset(c, "parameter_fileref_displayname", s.symbol, OFF(fileref_displayname), nullptr, nullptr, nullptr,
-               readonly);
+    add_offset(c, "parameter_fileref_displaypath", s.symbol, OFF(fileref_displaypath), nullptr, nullptr,
+               nullptr, readonly);
+    add_offset(c, "parameter_fileref_displayname", s.symbol, OFF(fileref_displayname), nullptr, nullptr,
+               nullptr, readonly);
     add_offset(c, "parameter_noblobcache", s.char_, OFF(noblobcache), nullptr, nullptr);
     class_register(s.nobox, c);
     s_class = c;
@@ -1110,8 +1112,8 @@ void parameter_init()
 {
     if (s_class)
         return;
-    for (const char *n : {"param_global_instance", "tarn_current_colors", "tarnowner", "kft_device", "kivpcre",
-                          "execute"})
+    for (const char *n :
+         {"param_global_instance", "tarn_current_colors", "tarnowner", "kft_device", "kivpcre", "execute"})
         gensym(n);
     parameter_symbol_init();
     parameter_symtab_init();
@@ -1206,7 +1208,7 @@ t_object *param_object_get_hub(_param_object *px)
         x->hub = object_parameter_get_hub(x->owner);
         if (x->hub) {
             x->hubcached = 1;
-            object_attach_byptr(x, x->hub);
+            object_attach_byptr_register(x, x->hub, s_syms.nobox);
         }
     }
     return x->hub;
@@ -1450,7 +1452,8 @@ void param_object_notify(_param_object *px, t_symbol *, t_symbol *msg, void *sen
         if (hub && zgetfn(hub, gensym("isrestoring")) && object_method(hub, gensym("isrestoring")))
             return;
         const bool intarn = object_parameter_is_in_Tarn(x->owner);
-        const bool store = (x->type <= k_enum && x->invisible == 1) || (x->type == k_blob && x->invisible != 2) ||
+        const bool store = (x->type <= k_enum && x->invisible == 1) ||
+                           (x->type == k_blob && x->invisible != 2) ||
                            (x->type == k_file && x->invisible != 2 && !intarn);
         if (store) {
             long n = 0;

@@ -41,8 +41,8 @@ typedef struct _param_object {
     char defer;
     t_symbol *units;
     t_symbol *info;
-    t_object *patcher;     // the hub holder it is registered with
-    t_symbol *tablename;   // "__parameter_%p" of that holder
+    t_object *patcher;   // the hub holder it is registered with
+    t_symbol *tablename; // "__parameter_%p" of that holder
     int32_t bogus;
     char text[256];
     char initialized;
@@ -126,11 +126,10 @@ struct t_syms {
         *getdevicestate, *wantsfocus, *getscheduler, *getcachedvalsforboxpath, *substitute_curdata,
         *has_gathered, *varname, *annotation, *annotation_name, *getname, *P, *B, *D, *S, *nobox, *box,
         *parameter_ns, *float64, *atom, *symbol, *long_, *char_, *int32, *parameter_valuemodified,
-        *hashtab_entry_new, *hashtab_entry_free, *plugdevice_key, *pluginterface_key,
-        *parameter_prototype, *parameter_hasminmax, *parameter_minmax, *saved_attribute_attributes,
-        *saved_object_attributes, *getvalueof, *valuetostring, *valuetoeditstring, *stringtovalue,
-        *editstringtovalue, *parameter_attr_override, *filepath, *sprintf_, *getargs, *eval,
-        *update_values_for_param, *mouseup;
+        *hashtab_entry_new, *hashtab_entry_free, *plugdevice_key, *pluginterface_key, *parameter_prototype,
+        *parameter_hasminmax, *parameter_minmax, *saved_attribute_attributes, *saved_object_attributes,
+        *getvalueof, *valuetostring, *valuetoeditstring, *stringtovalue, *editstringtovalue,
+        *parameter_attr_override, *filepath, *sprintf_, *getargs, *eval, *update_values_for_param, *mouseup;
 };
 const t_syms &syms();
 

@@ -115,7 +115,8 @@ long mappable_set(t_object *x, t_object *, long ac, t_atom *av)
 void parameters_class_init(t_kivclass *c)
 {
     class_addattr(c, attribute_new("parameter_enable", syms().long_, 0, fn(enable_get), fn(enable_set)));
-    class_addattr(c, attribute_new("parameter_mappable", syms().long_, 0, fn(mappable_get), fn(mappable_set)));
+    class_addattr(c,
+                  attribute_new("parameter_mappable", syms().long_, 0, fn(mappable_get), fn(mappable_set)));
 }
 
 long parameters_object_alloc(t_object *x)
@@ -202,7 +203,7 @@ long object_parameter_enable_set(t_object *x, long value)
     if (!valueof_attr(x) && object_parameter_enable(x, pub(p)))
         return -1;
     if (p->bogus == 1) {
-        object_attach_byptr(p, x);
+        object_attach_byptr_register(p, x, syms().box);
         p->bogus = 0;
     }
     if (!p->initialized) {
@@ -378,7 +379,7 @@ _param_object *object_parameter_lookup(t_object *x, long create)
         t_object *box = nullptr;
         object_obex_lookup(x, s.B, &box);
         if (box && box != x)
-            object_attach_byptr(p, box);
+            object_attach_byptr_register(p, box, s.box);
     }
     p->enabled = 1;
     object_obex_storeflags(x, s._parameter, &p->ob, 2);
@@ -974,7 +975,8 @@ void param_object_tarn_gesture_begin(_param_object *pp)
         qelem_set(p->gesture);
 }
 
-long object_parameter_getcontextmenuitems(t_object *x, long *count, long **items, t_symbol ***texts, void *data)
+long object_parameter_getcontextmenuitems(t_object *x, long *count, long **items, t_symbol ***texts,
+                                          void *data)
 {
     if (count)
         *count = 0;
@@ -983,8 +985,8 @@ long object_parameter_getcontextmenuitems(t_object *x, long *count, long **items
         return -1;
     t_object *dev = param_object_get_plugdevice(pub(p));
     if (dev && param_object_is_automated(pub(p)) && zgetfn(dev, syms().contextmenu_items))
-        object_method(dev, syms().contextmenu_items, reinterpret_cast<void *>(intptr_t(p->index)), count, items,
-                      texts, data);
+        object_method(dev, syms().contextmenu_items, reinterpret_cast<void *>(intptr_t(p->index)), count,
+                      items, texts, data);
     return 0;
 }
 
@@ -1024,8 +1026,9 @@ long param_object_display_enabled(_param_object *pp, t_symbol *name)
                 return 0;
     if (p->type <= k_enum)
         return 1;
-    static const char *const filekeys[] = {"parameter_longname", "parameter_order", "parameter_linknames",
-                                           "parameter_kivval", "parameter_initial_enable", "parameter_initial"};
+    static const char *const filekeys[] = {"parameter_longname",       "parameter_order",
+                                           "parameter_linknames",      "parameter_kivval",
+                                           "parameter_initial_enable", "parameter_initial"};
     bool offered = false;
     for (const char *k : filekeys)
         offered = offered || is(k);

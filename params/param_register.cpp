@@ -135,7 +135,8 @@ t_cached cached_for_box(t_param_object *x, t_object *hub)
     if (n >= 3 && atom_gettype(av + 2) == A_LONG)
         c.order = atom_getlong(av + 2);
     if (n >= 4 && atom_gettype(av + 3) == A_OBJ && atom_getobj(av + 3))
-        c.stored = reinterpret_cast<t_atomarray *>(object_clone(static_cast<t_object *>(atom_getobj(av + 3))));
+        c.stored =
+            reinterpret_cast<t_atomarray *>(object_clone(static_cast<t_object *>(atom_getobj(av + 3))));
     return c;
 }
 
@@ -313,7 +314,8 @@ t_object *parameter_get_hub_for_patcher(t_object *patcher, long create)
 t_object *object_parameter_get_param_object(t_object *patcher, t_symbol *name)
 {
     t_object *holder = jpatcher_get_hubholder(patcher);
-    return holder ? &lookup_name(name_table(param_object_patcher_to_hashtab_name(holder)), name)->ob : nullptr;
+    return holder ? &lookup_name(name_table(param_object_patcher_to_hashtab_name(holder)), name)->ob
+                  : nullptr;
 }
 
 long param_object_determine_readonly(_param_object *px)
@@ -355,8 +357,8 @@ void param_object_loadfn(_param_object *px)
     if (x->speedclock)
         object_free(x->speedclock);
     void *sched = hub && zgetfn(hub, s.getscheduler) ? object_method(hub, s.getscheduler) : nullptr;
-    x->speedclock = reinterpret_cast<_dataclock *>(
-        param_dataclock_new_withscheduler(px, reinterpret_cast<method>(reinterpret_cast<void (*)()>(speedlim_cfn)), sched));
+    x->speedclock = reinterpret_cast<_dataclock *>(param_dataclock_new_withscheduler(
+        px, reinterpret_cast<method>(reinterpret_cast<void (*)()>(speedlim_cfn)), sched));
     // 3. The tables.
     x->tablename = param_object_patcher_to_hashtab_name(holder);
     t_hashtab *names = name_table(x->tablename);
@@ -368,8 +370,13 @@ void param_object_loadfn(_param_object *px)
     // 4. What the hub kept for this box.
     t_cached cache = cached_for_box(x, hub);
     // 5. A name for a parameter that has none.
-    t_symbol *candidate = cache.have && cache.longname && cache.longname != s.empty ? cache.longname : x->longname;
+    t_symbol *candidate =
+        cache.have && cache.longname && cache.longname != s.empty ? cache.longname : x->longname;
     bool namechanged = candidate != x->longname;
+    // A rename has already replaced the name; the one it replaced is kept.
+    t_symbol *before = nullptr;
+    if (object_obex_lookupsym(x, s.old_longname, &before) == 0 && before && before != candidate)
+        namechanged = true;
     if (!candidate || candidate == s.empty) {
         t_object *box = owner_box(x);
         t_symbol *vn = box ? jbox_get_varname(box) : nullptr;

@@ -88,8 +88,9 @@ t_object *param_dataclock_new_withscheduler(_param_object *x, method cb, void *s
     c->owner = reinterpret_cast<t_param_object *>(x);
     c->callback = reinterpret_cast<t_flagfn>(reinterpret_cast<void (*)()>(cb));
     c->flags = {0, 0};
-    c->clock = scheduler ? clock_new_withscheduler(c, fn(dataclock_tick), static_cast<_scheduler *>(scheduler))
-                         : clock_new(c, fn(dataclock_tick));
+    c->clock = scheduler
+                   ? clock_new_withscheduler(c, fn(dataclock_tick), static_cast<_scheduler *>(scheduler))
+                   : clock_new(c, fn(dataclock_tick));
     return &c->ob;
 }
 

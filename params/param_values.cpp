@@ -874,10 +874,10 @@ void do_output(t_param_object *x, const t_param_outflags &f)
 void defer_set(t_param_object *x, const t_param_outflags &f)
 {
     if (!x->deferelem) {
-        x->deferelem = reinterpret_cast<_dataqelem *>(param_dataqelem_new(
-            reinterpret_cast<_param_object *>(x),
-            reinterpret_cast<method>(reinterpret_cast<void (*)()>(
-                +[](t_param_object *p, t_param_outflags *fl) { do_output(p, *fl); }))));
+        x->deferelem = reinterpret_cast<_dataqelem *>(
+            param_dataqelem_new(reinterpret_cast<_param_object *>(x),
+                                reinterpret_cast<method>(reinterpret_cast<void (*)()>(
+                                    +[](t_param_object *p, t_param_outflags *fl) { do_output(p, *fl); }))));
         if (!x->deferelem)
             return;
     }
