@@ -15,7 +15,9 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()
   if(name MATCHES "^param_")
+    # The parameters over the model; the suites' value-capable test class.
     target_link_libraries(${name} PRIVATE kivparams kivprojects kivpatcher kivobjects kivkernel)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   endif()
   if(name MATCHES "^(collective|db|project)_")
     # Collectives and the database layer, then what they take only the headers of.

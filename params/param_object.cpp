@@ -967,8 +967,10 @@ void *param_new(t_object *owner)
     object_attach_byptr(owner, x);
     t_object *patcher = nullptr;
     object_obex_lookup(owner, s_syms.P, &patcher);
-    if (patcher)
+    if (patcher) {
         object_attach_byptr_register(x, patcher, s_syms.nobox);
+        x->patcher = patcher;
+    }
     t_object *sched = nullptr;
     if (object_obex_lookup(owner, s_syms.S, &sched) == 0 && sched)
         object_obex_storeflags(x, s_syms.S, sched, 2);

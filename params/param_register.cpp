@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 using namespace params;
 
@@ -49,6 +50,39 @@ t_param_object *lookup_name(t_hashtab *t, t_symbol *name)
     return reinterpret_cast<t_param_object *>(v);
 }
 
+// How many names each name table holds. Counting a table walks all its
+// slots, and the unique-name search needs the count at every registration.
+std::unordered_map<t_hashtab *, t_atom_long> &name_counts()
+{
+    static std::unordered_map<t_hashtab *, t_atom_long> s_counts;
+    return s_counts;
+}
+
+void names_store(t_hashtab *t, t_symbol *name, t_param_object *x)
+{
+    if (!t || !name)
+        return;
+    t_object *v = nullptr;
+    const bool present = hashtab_lookup(t, name, &v) == 0;
+    if (hashtab_storeflags(t, name, &x->ob, 2) == 0 && !present)
+        name_counts()[t]++;
+}
+
+void names_chuck(t_hashtab *t, t_symbol *name)
+{
+    if (t && name && hashtab_chuckkey(t, name) == 0) {
+        auto it = name_counts().find(t);
+        if (it != name_counts().end() && it->second > 0)
+            it->second--;
+    }
+}
+
+t_atom_long names_count(t_hashtab *t)
+{
+    auto it = name_counts().find(t);
+    return it == name_counts().end() ? 0 : it->second;
+}
+
 bool is_placeholder(const t_param_object *p)
 {
     return p && (p->bogus == 2 || p->bogus == 3);
@@ -79,7 +113,7 @@ void take_over(t_param_object *x, t_param_object *ph, t_hashtab *names, t_hashta
         param_object_copy(pub(ph), pub(x));
     x->bogus = 0;
     if (names && lookup_name(names, ph->longname) == ph)
-        hashtab_chuckkey(names, ph->longname);
+        names_chuck(names, ph->longname);
     if (rev)
         hashtab_chuckkey(rev, rkey(ph));
     ph->tablename = syms().empty;
@@ -207,11 +241,11 @@ void tables_remove(t_param_object *x)
     t_symbol *name = nullptr;
     if (rev && hashtab_lookupsym(rev, rkey(x), &name) == 0) {
         if (name && lookup_name(names, name) == x)
-            hashtab_chuckkey(names, name);
+            names_chuck(names, name);
         hashtab_chuckkey(rev, rkey(x));
     }
     if (names && lookup_name(names, x->longname) == x)
-        hashtab_chuckkey(names, x->longname);
+        names_chuck(names, x->longname);
 }
 
 void tables_make(t_object *holder)
@@ -252,7 +286,7 @@ void tables_free(t_object *holder)
         hashtab_getkeys(names, &n, &keys);
         for (t_atom_long i = 0; i < n; ++i) {
             t_param_object *p = lookup_name(names, keys[i]);
-            hashtab_chuckkey(names, keys[i]);
+            names_chuck(names, keys[i]);
             if (!p)
                 continue;
             p->tablename = syms().empty;
@@ -266,6 +300,7 @@ void tables_free(t_object *holder)
         if (keys)
             sysmem_freeptr(keys);
         object_unregister(reinterpret_cast<t_object *>(names));
+        name_counts().erase(names);
         object_free(names);
     }
     if (rev)
@@ -406,7 +441,7 @@ void param_object_loadfn(_param_object *px)
         std::string base = candidate->name;
         if (size_t cut = base.find('['); cut != std::string::npos)
             base.resize(cut);
-        const t_atom_long n = std::max<t_atom_long>(1, hashtab_getsize(names));
+        const t_atom_long n = std::max<t_atom_long>(1, names_count(names));
         t_atom_long lower = 1, upper = n + 1;
         char probe[1200];
         for (;;) {
@@ -455,7 +490,7 @@ void param_object_loadfn(_param_object *px)
         if (object_obex_lookupsym(x, s.old_longname, &old) != 0)
             object_obex_storesym(x, s.old_longname, x->longname ? x->longname : s.empty);
         else if (old && lookup_name(names, old) == x) {
-            hashtab_chuckkey(names, old);
+            names_chuck(names, old);
             if (rev)
                 hashtab_chuckkey(rev, rkey(x));
         }
@@ -476,7 +511,7 @@ void param_object_loadfn(_param_object *px)
     // 11. Read-only, and the entries.
     x->readonly = char(param_object_determine_readonly(px));
     if (names)
-        hashtab_storeflags(names, x->longname, &x->ob, 2);
+        names_store(names, x->longname, x);
     if (rev)
         hashtab_storeflags(rev, rkey(x), reinterpret_cast<t_object *>(x->longname), 2);
     // 12. The hub hears of the substitution.
@@ -619,6 +654,12 @@ void param_object_bogusify(_param_object *px, t_object *owner)
         return;
     if (owner)
         object_detach_byptr(x, owner);
+    // Never registered, so no later owner can find it by name.
+    const bool unregistered = !x->tablename || x->tablename == syms().empty;
+    if (unregistered && x->patcher) {
+        object_detach_byptr(x, x->patcher);
+        x->patcher = nullptr;
+    }
     if (!x->patcher) {
         x->owner = nullptr;
         x->hub = nullptr;
@@ -627,8 +668,7 @@ void param_object_bogusify(_param_object *px, t_object *owner)
         x->plugdevicecached = 0;
         x->valueof = nullptr;
         x->valueofcached = 0;
-        // Never registered, so no later owner can find it by name.
-        if (!x->tablename || x->tablename == syms().empty)
+        if (unregistered)
             free_later(x);
         return;
     }
