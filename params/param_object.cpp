@@ -42,6 +42,50 @@ const t_syms &syms()
     return s_syms;
 }
 
+void set_atoms(t_atom *&av, long &ac, long n, const t_atom *src)
+{
+    if (av)
+        sysmem_freeptr(av);
+    av = nullptr;
+    ac = 0;
+    n = std::clamp<long>(n, 0, 256);
+    if (!n || !src)
+        return;
+    av = static_cast<t_atom *>(sysmem_newptr(sizeof(t_atom) * size_t(n)));
+    if (!av)
+        return;
+    std::memcpy(av, src, sizeof(t_atom) * size_t(n));
+    ac = n;
+}
+
+void apply_entries(t_param_object *x, t_dictionary *d, t_symbol *skip1, t_symbol *skip2)
+{
+    long n = 0;
+    t_symbol **keys = nullptr;
+    if (!d || dictionary_getkeys(d, &n, &keys))
+        return;
+    for (long i = 0; i < n; ++i) {
+        if (keys[i] == skip1 || keys[i] == skip2)
+            continue;
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (dictionary_getatoms(d, keys[i], &ac, &av) == 0 && ac > 0)
+            object_attr_setvalueof(&x->ob, keys[i], ac, av);
+    }
+    if (keys)
+        dictionary_freekeys(d, n, keys);
+}
+
+void clear_caches(t_param_object *x)
+{
+    x->hub = nullptr;
+    x->hubcached = 0;
+    x->plugdevice = nullptr;
+    x->plugdevicecached = 0;
+    x->valueof = nullptr;
+    x->valueofcached = 0;
+}
+
 t_param_object *lookup(t_object *owner)
 {
     t_object *p = nullptr;
@@ -256,17 +300,14 @@ void free_atoms(t_atom *&av, long &ac)
     ac = 0;
 }
 
-void set_atoms(t_atom *&av, long &ac, long n, const t_atom *src)
+// Each atom as its text, stored as a symbol: enumeration items and icons.
+void store_texts(t_atom *&dst, long &dn, long ac, t_atom *av)
 {
-    free_atoms(av, ac);
-    n = std::clamp<long>(n, 0, 256);
-    if (!n)
-        return;
-    av = static_cast<t_atom *>(sysmem_newptr(sizeof(t_atom) * size_t(n)));
-    if (!av)
-        return;
-    std::memcpy(av, src, sizeof(t_atom) * size_t(n));
-    ac = n;
+    ac = std::min<long>(ac, 256);
+    std::vector<t_atom> items(static_cast<size_t>(ac));
+    for (long i = 0; i < ac; ++i)
+        atom_setsym(&items[size_t(i)], atom_as_text_symbol(av + i));
+    set_atoms(dst, dn, ac, items.data());
 }
 
 long answer_atoms(long n, const t_atom *src, long *ac, t_atom **av)
@@ -542,11 +583,7 @@ long set_enum(t_param_object *x, void *, long ac, t_atom *av)
 {
     if (ac <= 0 || !av)
         return 0;
-    ac = std::min<long>(ac, 256);
-    std::vector<t_atom> items(static_cast<size_t>(ac));
-    for (long i = 0; i < ac; ++i)
-        atom_setsym(&items[size_t(i)], atom_as_text_symbol(av + i));
-    set_atoms(x->enumvals, x->enumcount, ac, items.data());
+    store_texts(x->enumvals, x->enumcount, ac, av);
     param_begin_setting_state(x, 0, 0);
     t_atom t = make_long(x->type);
     set_type(x, nullptr, 1, &t);
@@ -563,11 +600,7 @@ long set_icons(t_param_object *x, void *, long ac, t_atom *av)
 {
     if (ac <= 0 || !av)
         return 0;
-    ac = std::min<long>(ac, 256);
-    std::vector<t_atom> items(static_cast<size_t>(ac));
-    for (long i = 0; i < ac; ++i)
-        atom_setsym(&items[size_t(i)], atom_as_text_symbol(av + i));
-    set_atoms(x->enumicons, x->enumiconcount, ac, items.data());
+    store_texts(x->enumicons, x->enumiconcount, ac, av);
     return 0;
 }
 

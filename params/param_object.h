@@ -138,6 +138,13 @@ t_param_object *lookup(t_object *owner);
 // The kinds of parameter.
 enum { k_float = 0, k_int = 1, k_enum = 2, k_blob = 3, k_file = 4 };
 
+// Replaces an atom list of the record with a copy of at most 256 atoms.
+void set_atoms(t_atom *&av, long &ac, long n, const t_atom *src);
+// Sets every entry of d but the two skipped keys as an attribute of x.
+void apply_entries(t_param_object *x, t_dictionary *d, t_symbol *skip1, t_symbol *skip2);
+// Forgets the cached hub, plug device and valueof attribute.
+void clear_caches(t_param_object *x);
+
 // Opens and closes a parameter-setting context (kind 9).
 void begin_state(t_param_object *x, long state, long notify);
 void end_state();

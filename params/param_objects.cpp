@@ -138,23 +138,6 @@ long valueof_set(t_object *x, t_object *attr, long ac, t_atom *av)
     return object_valueof_set(x, attr, ac, av);
 }
 
-// Applies every entry of d as a parameter attribute, except the keys the
-// caller has already applied.
-void apply_rest(t_param_object *p, t_dictionary *d)
-{
-    long n = 0;
-    t_symbol **keys = nullptr;
-    if (dictionary_getkeys(d, &n, &keys))
-        return;
-    for (long i = 0; i < n; ++i) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (dictionary_getatoms(d, keys[i], &ac, &av) == 0 && ac > 0)
-            object_attr_setvalueof(&p->ob, keys[i], ac, av);
-    }
-    dictionary_freekeys(d, n, keys);
-}
-
 // Takes the entry out of d and sets it on the parameter; true when present.
 bool take_entry(t_param_object *p, t_dictionary *d, t_symbol *key)
 {
@@ -238,12 +221,7 @@ void object_parameter_free(t_object *x)
     t_param_object *p = param_of(x);
     if (p) {
         object_detach_byptr(p, x);
-        p->hub = nullptr;
-        p->hubcached = 0;
-        p->plugdevice = nullptr;
-        p->plugdevicecached = 0;
-        p->valueof = nullptr;
-        p->valueofcached = 0;
+        clear_caches(p);
     }
     if (valueof_attr(x))
         object_deleteattr(x, syms().valueof);
@@ -445,7 +423,7 @@ _param_object *object_parameter_lookup(t_object *x, long create)
     dictionary_deleteentry(d, s.parameter_longname);
     take_entry(p, d, gensym("parameter_linknames"));
     take_entry(p, d, s.parameter_initial_enable);
-    apply_rest(p, d);
+    apply_entries(p, d, nullptr, nullptr);
     object_free(d);
     // 6. An untyped parameter is a blob unless the class shows a range.
     if (!typed) {

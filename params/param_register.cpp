@@ -128,6 +128,16 @@ struct t_cached {
     t_atom_long order = -1;
     t_atomarray *stored = nullptr;
     t_dictionary *dict = nullptr;
+    // Frees what registration did not take over.
+    void release()
+    {
+        if (stored)
+            object_free(stored);
+        if (dict)
+            object_free(dict);
+        stored = nullptr;
+        dict = nullptr;
+    }
 };
 
 t_symbol *fixed_sym(t_atom *a)
@@ -428,10 +438,7 @@ void param_object_loadfn(_param_object *px)
         x->initialized = 1;
         finish_rename(x, namechanged && candidate != x->longname);
         x->longname = candidate;
-        if (cache.stored)
-            object_free(cache.stored);
-        if (cache.dict)
-            object_free(cache.dict);
+        cache.release();
         return;
     }
     if (held && is_placeholder(held)) {
@@ -456,10 +463,7 @@ void param_object_loadfn(_param_object *px)
                 x->initialized = 1;
                 if (changed)
                     touch(x, s.parameter_longname);
-                if (cache.stored)
-                    object_free(cache.stored);
-                if (cache.dict)
-                    object_free(cache.dict);
+                cache.release();
                 return;
             }
             if (p && is_placeholder(p)) {
@@ -519,19 +523,7 @@ void param_object_loadfn(_param_object *px)
         object_method(hub, s.substitute_curdata, taken, x);
     // 13. Saved attributes.
     if (cache.dict) {
-        long nk = 0;
-        t_symbol **keys = nullptr;
-        dictionary_getkeys(cache.dict, &nk, &keys);
-        for (long i = 0; i < nk; ++i) {
-            if (keys[i] == s.parameter_longname || keys[i] == s.parameter_order)
-                continue;
-            long ac = 0;
-            t_atom *av = nullptr;
-            if (dictionary_getatoms(cache.dict, keys[i], &ac, &av) == 0 && ac > 0)
-                object_attr_setvalueof(&x->ob, keys[i], ac, av);
-        }
-        if (keys)
-            dictionary_freekeys(cache.dict, nk, keys);
+        apply_entries(x, cache.dict, s.parameter_longname, s.parameter_order);
         if (x->overrides)
             object_free(x->overrides);
         x->overrides = cache.dict;
@@ -576,19 +568,6 @@ void param_object_copy(_param_object *pfrom, _param_object *pto)
     t_param_object *from = rec(pfrom), *to = rec(pto);
     if (!from || !to || from == to)
         return;
-    auto copy_atoms = [](t_atom *&dst, long &dn, const t_atom *src, long sn) {
-        if (dst)
-            sysmem_freeptr(dst);
-        dst = nullptr;
-        dn = 0;
-        if (sn <= 0 || !src)
-            return;
-        dst = static_cast<t_atom *>(sysmem_newptr(sizeof(t_atom) * size_t(sn)));
-        if (!dst)
-            return;
-        std::memcpy(dst, src, sizeof(t_atom) * size_t(sn));
-        dn = sn;
-    };
     auto clone = [](auto *o) -> decltype(o) {
         return o ? reinterpret_cast<decltype(o)>(object_clone(reinterpret_cast<t_object *>(o))) : nullptr;
     };
@@ -611,8 +590,8 @@ void param_object_copy(_param_object *pfrom, _param_object *pto)
     to->type_enable = from->type_enable;
     to->mmin = from->mmin;
     to->mmax = from->mmax;
-    copy_atoms(to->enumvals, to->enumcount, from->enumvals, from->enumcount);
-    copy_atoms(to->enumicons, to->enumiconcount, from->enumicons, from->enumiconcount);
+    set_atoms(to->enumvals, to->enumcount, from->enumcount, from->enumvals);
+    set_atoms(to->enumicons, to->enumiconcount, from->enumiconcount, from->enumicons);
     to->lmin = from->lmin;
     to->lmax = from->lmax;
     to->modmode = from->modmode;
@@ -662,12 +641,7 @@ void param_object_bogusify(_param_object *px, t_object *owner)
     }
     if (!x->patcher) {
         x->owner = nullptr;
-        x->hub = nullptr;
-        x->hubcached = 0;
-        x->plugdevice = nullptr;
-        x->plugdevicecached = 0;
-        x->valueof = nullptr;
-        x->valueofcached = 0;
+        clear_caches(x);
         if (unregistered)
             free_later(x);
         return;
@@ -700,11 +674,6 @@ void param_object_bogusify(_param_object *px, t_object *owner)
             sysmem_freeptr(av);
     }
     x->owner = nullptr;
-    x->hub = nullptr;
-    x->hubcached = 0;
-    x->plugdevice = nullptr;
-    x->plugdevicecached = 0;
-    x->valueof = nullptr;
-    x->valueofcached = 0;
+    clear_caches(x);
     x->bogus = state;
 }

@@ -49,7 +49,7 @@ long hostdevice_learningcolor(t_object *device)
     if (!m)
         return 0;
     t_atom_long out = 0;
-    reinterpret_cast<void (*)(t_object *, t_atom_long *)>(m)(device, &out);
+    reinterpret_cast<void (*)(t_object *, t_atom_long *)>(reinterpret_cast<void (*)()>(m))(device, &out);
     return long(out);
 }
 
