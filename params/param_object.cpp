@@ -3,6 +3,7 @@
 // record hears from its owner.
 
 #include "params/param_object.h"
+#include "params/param_hub.h"
 
 #include "kernel/object/registry_internal.h"
 #include "kernel/seams/seam_table.h"
@@ -145,6 +146,9 @@ void parameter_symbol_init()
     s.param_automate = sym("param_automate");
     s.param_modulate = sym("param_modulate");
     s.param_modify = sym("param_modify");
+    s.param_add = sym("param_add");
+    s.param_remove = sym("param_remove");
+    s.param_valuechanged = sym("param_valuechanged");
     s.attr_modified = sym("attr_modified");
     s.modified = sym("modified");
     s.setvalueof = sym("setvalueof");
@@ -1302,8 +1306,7 @@ void param_object_update_values(_param_object *px)
     if (!x || x->intick.load())
         return;
     if (t_object *hub = param_object_get_hub(px))
-        if (zgetfn(hub, s_syms.update_values_for_param))
-            object_method(hub, s_syms.update_values_for_param, x);
+        param_hub_update_values_for_param(hub, px);
 }
 
 long param_object_is_visible(_param_object *px)

@@ -120,16 +120,17 @@ struct t_syms {
         *parameter_mmin, *parameter_mmax, *parameter_order, *parameter_modmode, *parameter_modrange,
         *parameter_scriptname, *parameter_initial_enable, *param_object, *param_hub, *_parameter,
         *_parameter_hub, *_parameter_hash, *_parameter_initinfo, *old_longname, *loadbang_parameter,
-        *param_automate, *param_modulate, *param_modify, *attr_modified, *modified, *setvalueof, *free,
-        *rename, *getplugdevice, *getparameterstate, *getlearningcolor, *begingesture, *contextmenu_items,
-        *contextmenu_action, *kft_device, *tarnowner, *kivtilde_plugdevice, *devicestatechanged,
-        *getdevicestate, *wantsfocus, *getscheduler, *getcachedvalsforboxpath, *substitute_curdata,
-        *has_gathered, *varname, *annotation, *annotation_name, *getname, *P, *B, *D, *S, *nobox, *box,
-        *parameter_ns, *float64, *atom, *symbol, *long_, *char_, *int32, *parameter_valuemodified,
-        *hashtab_entry_new, *hashtab_entry_free, *plugdevice_key, *pluginterface_key, *parameter_prototype,
-        *parameter_hasminmax, *parameter_minmax, *saved_attribute_attributes, *saved_object_attributes,
-        *getvalueof, *valuetostring, *valuetoeditstring, *stringtovalue, *editstringtovalue,
-        *parameter_attr_override, *filepath, *sprintf_, *getargs, *eval, *update_values_for_param, *mouseup;
+        *param_automate, *param_modulate, *param_modify, *param_add, *param_remove, *param_valuechanged,
+        *attr_modified, *modified, *setvalueof, *free, *rename, *getplugdevice, *getparameterstate,
+        *getlearningcolor, *begingesture, *contextmenu_items, *contextmenu_action, *kft_device, *tarnowner,
+        *kivtilde_plugdevice, *devicestatechanged, *getdevicestate, *wantsfocus, *getscheduler,
+        *getcachedvalsforboxpath, *substitute_curdata, *has_gathered, *varname, *annotation, *annotation_name,
+        *getname, *P, *B, *D, *S, *nobox, *box, *parameter_ns, *float64, *atom, *symbol, *long_, *char_,
+        *int32, *parameter_valuemodified, *hashtab_entry_new, *hashtab_entry_free, *plugdevice_key,
+        *pluginterface_key, *parameter_prototype, *parameter_hasminmax, *parameter_minmax,
+        *saved_attribute_attributes, *saved_object_attributes, *getvalueof, *valuetostring,
+        *valuetoeditstring, *stringtovalue, *editstringtovalue, *parameter_attr_override, *filepath,
+        *sprintf_, *getargs, *eval, *update_values_for_param, *mouseup;
 };
 const t_syms &syms();
 

@@ -954,8 +954,13 @@ void param_object_tick_finish(_param_object *px, double now)
     default:
         break;
     }
+    const double before = x->tarnval;
     x->intick.fetch_add(1);
     param_object_parameter_settarnval(px, v);
     x->intick.fetch_sub(1);
     x->changed = 0;
+    // The owner's own notices were kept from the hub while the value went
+    // out; the hub hears of the change once, now.
+    if (x->tarnval != before && !x->intick.load())
+        param_object_update_values(px);
 }
