@@ -3,7 +3,7 @@
 // the indexed ones consecutive indexes, follows their changes and tells its
 // clients, and owns the holder's name tables.
 
-#include "params/param_hub.h"
+#include "params/param_hub_internal.h"
 
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
@@ -23,46 +23,6 @@ template <typename F> method fn(F *f)
 }
 
 t_kivclass *s_class = nullptr;
-
-// One gathered view of the parameters.
-struct t_hub_data {
-    std::vector<t_param_object *> list;
-    std::vector<t_param_object *> indexed;
-    t_atom_long count = -1; // indexed parameters; -1 while not gathered
-    bool attached = false;
-};
-
-struct t_hub_state {
-    t_hub_data a, b;
-    t_hub_data *current = nullptr;
-};
-
-struct t_param_hub {
-    t_object ob;
-    t_object *owner;
-    t_object *window;
-    t_hub_state *st;
-    t_object *pluginterface;
-    t_object *device;
-    t_param_object *selected;
-    char owner_freed;
-    char created_outside_load;
-    char visible_changed;
-    t_qelem *valuechanged;
-    uint32_t devicestate;
-};
-
-// The record the hub hands with param_modify.
-struct t_param_modify {
-    t_param_object *param;
-    t_symbol *attr;
-    void *data;
-};
-
-bool indexable(const t_param_object *p)
-{
-    return p->owner && p->type <= k_enum && p->bogus == 0 && p->invisible == 0;
-}
 
 bool before(const t_param_object *a, const t_param_object *b)
 {
@@ -198,14 +158,6 @@ void swap(t_param_hub *x)
     }
     x->st->current = &v;
     attach_view(x, v);
-}
-
-void ensure_gathered(t_param_hub *x)
-{
-    if (!x->st->current || x->st->current->count < 0) {
-        gather(x, 0);
-        swap(x);
-    }
 }
 
 void add_parameter(t_param_hub *x, t_param_object *p)
@@ -366,51 +318,10 @@ void *hub_bogusify(t_param_hub *, t_object *patcher)
     return nullptr;
 }
 
-void *hub_has_gathered(t_param_hub *x)
-{
-    return reinterpret_cast<void *>(intptr_t(x->st->current && x->st->current->count >= 0));
-}
-
-void *hub_getparamcount(t_param_hub *x, long *count)
-{
-    ensure_gathered(x);
-    if (count)
-        *count = long(x->st->current->count);
-    return nullptr;
-}
-
-void *hub_hasparameters(t_param_hub *x)
-{
-    for (t_param_object *p : table_params(x))
-        if (p->owner && p->bogus == 0)
-            return reinterpret_cast<void *>(1);
-    return nullptr;
-}
-
-void *hub_getowner(t_param_hub *x)
-{
-    return x->owner;
-}
-
-void *hub_getnamedparameter(t_param_hub *x, t_symbol *name, t_param_object **out)
-{
-    t_object *v = nullptr;
-    t_hashtab *t = table_of(x);
-    if (out)
-        *out =
-            t && name && hashtab_lookup(t, name, &v) == 0 ? reinterpret_cast<t_param_object *>(v) : nullptr;
-    return nullptr;
-}
-
 void *hub_update_values(t_param_hub *x, t_param_object *p)
 {
     param_hub_update_values_for_param(&x->ob, p);
     return nullptr;
-}
-
-void *hub_getdevicestate(t_param_hub *x)
-{
-    return reinterpret_cast<void *>(intptr_t(x->devicestate));
 }
 
 // Parts of the hub that later layers fill answer as a hub that keeps no
@@ -470,6 +381,19 @@ void hub_free(t_param_hub *x)
 
 namespace params
 {
+bool indexable(const t_param_object *p)
+{
+    return p->owner && p->type <= k_enum && p->bogus == 0 && p->invisible == 0;
+}
+
+void ensure_gathered(t_param_hub *x)
+{
+    if (!x->st->current || x->st->current->count < 0) {
+        gather(x, 0);
+        swap(x);
+    }
+}
+
 void hub_init()
 {
     if (s_class)
@@ -481,15 +405,10 @@ void hub_init()
     class_addmethod(c, fn(hub_swap), "swap", A_CANT, 0);
     class_addmethod(c, fn(hub_substitute), "substitute_curdata", A_CANT, 0);
     class_addmethod(c, fn(hub_bogusify), "bogusify", A_CANT, 0);
-    class_addmethod(c, fn(hub_has_gathered), "has_gathered", A_CANT, 0);
-    class_addmethod(c, fn(hub_getparamcount), "getparamcount", A_CANT, 0);
-    class_addmethod(c, fn(hub_hasparameters), "hasparameters", A_CANT, 0);
-    class_addmethod(c, fn(hub_getowner), "getowner", A_CANT, 0);
-    class_addmethod(c, fn(hub_getnamedparameter), "getnamedparameter", A_CANT, 0);
     class_addmethod(c, fn(hub_update_values), "update_values_for_param", A_CANT, 0);
-    class_addmethod(c, fn(hub_getdevicestate), "getdevicestate", A_CANT, 0);
-    for (const char *m : {"getscheduler", "getcachedvalsforboxpath", "isrestoring", "wantsfocus"})
+    for (const char *m : {"getcachedvalsforboxpath", "isrestoring"})
         class_addmethod(c, fn(hub_nothing), m, A_CANT, 0);
+    hub_queries_init(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

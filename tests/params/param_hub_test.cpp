@@ -182,4 +182,97 @@ TEST_F(Hub, ManyValueChangesGiveOneNotice)
     object_free(l);
 }
 
+TEST_F(Hub, CountGathersFirstAndNullOutDoesNothing)
+{
+    named("a");
+    EXPECT_EQ(object_method(hub(), gensym("has_gathered")), nullptr);
+    EXPECT_EQ(object_method(hub(), gensym("getparamcount"), nullptr), nullptr);
+    EXPECT_EQ(object_method(hub(), gensym("has_gathered")), nullptr);
+    EXPECT_EQ(count(), 1);
+    EXPECT_NE(object_method(hub(), gensym("has_gathered")), nullptr);
+}
+
+TEST_F(Hub, QueriesByIndex)
+{
+    t_param_object *i = named("int", "0", "1");
+    set(i, "parameter_range", "0 10");
+    set(i, "parameter_modmode", "4");
+    t_param_object *e = named("wave", "1", "2");
+    set(e, "parameter_enum", "sine saw");
+    set(e, "parameter_invisible", "0");
+    regather();
+    long mode = -5;
+    object_method(hub(), gensym("getparammodmode"), 0L, &mode);
+    EXPECT_EQ(mode, 4);
+    object_method(hub(), gensym("getparammodmode"), 1L, &mode);
+    EXPECT_EQ(mode, 0);
+    float lo = -1, hi = -1;
+    object_method(hub(), gensym("getparamvaluerange"), 1L, &lo, &hi);
+    EXPECT_FLOAT_EQ(hi, 1);
+    const char *nm = nullptr;
+    EXPECT_EQ(object_method(hub(), gensym("getparamname"), 1L, &nm), nullptr);
+    EXPECT_STREQ(nm, "wave");
+    const char **names = nullptr;
+    long n = 0;
+    object_method(hub(), gensym("getparamenumnames"), 1L, &names, &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(names[1], "saw");
+    object_method(hub(), gensym("getparamenumnames"), 0L, &names, &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(names, nullptr);
+    // A bad index answers -1 with the outs reset.
+    for (long bad : {-1L, 2L, 99L}) {
+        long type = 7;
+        EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(hub(), gensym("getparamtype"), bad, &type)), -1);
+        EXPECT_EQ(type, -1);
+        nm = "x";
+        EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(hub(), gensym("getparamname"), bad, &nm)), -1);
+        EXPECT_EQ(nm, nullptr);
+    }
+}
+
+TEST_F(Hub, ByNameSetsRealValuesAndTheQueryObjectCountsHiddenOnes)
+{
+    t_param_object *a = named("level", "0", "0");
+    set(a, "parameter_range", "0. 10.");
+    t_param_object *h = named("hidden", "1", "1");
+    set(h, "parameter_invisible", "2");
+    named("data", "2", "3");
+    regather();
+    using t_setter = long (*)(t_object *, t_symbol *, double);
+    auto setter = reinterpret_cast<t_setter>(
+        reinterpret_cast<void (*)()>(zgetfn(hub(), gensym("setparamvaluebyname"))));
+    ASSERT_NE(setter, nullptr);
+    EXPECT_EQ(setter(hub(), gensym("level"), 7.5), 0);
+    EXPECT_DOUBLE_EQ(knobvalue(a->owner), 7.5);
+    EXPECT_EQ(setter(hub(), gensym("hidden"), 1), -1);
+    EXPECT_EQ(setter(hub(), gensym("nobody"), 1), -1);
+    double v = 0;
+    object_method(hub(), gensym("getparamvaluebyname"), gensym("level"), &v);
+    EXPECT_DOUBLE_EQ(v, 7.5);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(hub(), gensym("api_getparamcount"))), 2);
+    EXPECT_NE(object_method(hub(), gensym("api_verify_paramname"), gensym("hidden")), nullptr);
+    EXPECT_EQ(object_method(hub(), gensym("api_verify_paramname"), gensym("data")), nullptr);
+    auto *names = static_cast<t_atomarray *>(object_method(hub(), gensym("api_getparamnames")));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(atomarray_getsize(names), 2);
+    object_free(names);
+}
+
+TEST_F(Hub, FocusMovesBetweenParameters)
+{
+    t_param_object *a = named("a");
+    t_param_object *b = named("b");
+    regather();
+    object_method(hub(), gensym("wantsfocus"), a);
+    EXPECT_EQ(a->focus, 1);
+    object_method(hub(), gensym("wantsfocus"), b);
+    EXPECT_EQ(a->focus, 0);
+    EXPECT_EQ(b->focus, 1);
+    object_method(hub(), gensym("unselectdevice"));
+    EXPECT_EQ(b->focus, 0);
+    EXPECT_EQ(object_parameter_wants_focus(a->owner), 0);
+    EXPECT_EQ(a->focus, 1);
+}
+
 } // namespace
