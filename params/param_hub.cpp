@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 using namespace params;
@@ -46,20 +47,41 @@ void tell(t_param_hub *x, t_symbol *msg, void *data)
     object_notify(&x->ob, msg, data);
 }
 
+// The hub stays attached to a parameter from the first view that holds it
+// until it leaves the views: re-attaching thousands at every swap would
+// cost the registry more than the gathering itself.
+void attach_param(t_param_hub *x, t_param_object *p)
+{
+    if (p && x->st->attached.insert(p).second)
+        object_attach_byptr_register(x, p, syms().nobox);
+}
+
+void detach_param(t_param_hub *x, t_param_object *p)
+{
+    if (p && x->st->attached.erase(p) && !object_isnogood(p))
+        object_detach_byptr(x, p);
+}
+
+// Attached to the view's parameters, and to no others.
 void attach_view(t_param_hub *x, t_hub_data &v)
 {
+    std::unordered_set<t_param_object *> keep(v.list.begin(), v.list.end());
+    std::vector<t_param_object *> gone;
+    for (t_param_object *p : x->st->attached)
+        if (!keep.count(p))
+            gone.push_back(p);
+    for (t_param_object *p : gone)
+        detach_param(x, p);
     for (t_param_object *p : v.list)
-        object_attach_byptr_register(x, p, syms().nobox);
+        attach_param(x, p);
     v.attached = true;
 }
 
-void detach_view(t_param_hub *x, t_hub_data &v)
+void detach_all(t_param_hub *x)
 {
-    if (v.attached)
-        for (t_param_object *p : v.list)
-            if (p && !object_isnogood(p))
-                object_detach_byptr(x, p);
-    v.attached = false;
+    const std::vector<t_param_object *> all(x->st->attached.begin(), x->st->attached.end());
+    for (t_param_object *p : all)
+        detach_param(x, p);
 }
 
 void clear_view(t_hub_data &v)
@@ -111,7 +133,7 @@ void prune(t_param_hub *x)
         }
         if (x->selected == p)
             x->selected = nullptr;
-        object_detach_byptr(x, p);
+        detach_param(x, p);
         tables_remove(p);
         p->tablename = syms().empty;
         object_free(p);
@@ -152,10 +174,8 @@ void swap(t_param_hub *x)
             p->index = -1;
         }
     }
-    if (t_hub_data *old = x->st->current) {
-        detach_view(x, *old);
+    if (t_hub_data *old = x->st->current)
         clear_view(*old);
-    }
     x->st->current = &v;
     attach_view(x, v);
 }
@@ -170,7 +190,7 @@ void add_parameter(t_param_hub *x, t_param_object *p)
     if (same != v.list.end()) {
         t_param_object *old = *same;
         if (old == p && p->bogus <= 1) {
-            object_attach_byptr_register(x, p, syms().nobox);
+            attach_param(x, p);
             return;
         }
         if (old != p && old->bogus <= 1)
@@ -182,13 +202,13 @@ void add_parameter(t_param_hub *x, t_param_object *p)
                 p->index = t_atom_long(i);
             }
         if (old != p)
-            object_detach_byptr(x, old);
+            detach_param(x, old);
     } else {
         auto at = std::find_if(v.list.begin(), v.list.end(),
                                [p](t_param_object *q) { return q->order >= p->order; });
         v.list.insert(at, p);
     }
-    object_attach_byptr_register(x, p, syms().nobox);
+    attach_param(x, p);
 }
 
 void forget_parameter(t_param_hub *x, t_param_object *p)
@@ -240,7 +260,7 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             add_parameter(x, p);
             tell(x, s.param_add, p);
         } else {
-            object_detach_byptr(x, p);
+            detach_param(x, p);
             tell(x, s.param_remove, p);
         }
         return;
@@ -263,7 +283,7 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             x->window = nullptr;
         } else if (is_param(sender)) {
             auto *p = static_cast<t_param_object *>(sender);
-            object_detach_byptr(x, p);
+            detach_param(x, p);
             forget_parameter(x, p);
             tell(x, s.param_remove, p);
         } else if (sender) {
@@ -289,7 +309,6 @@ void *hub_substitute(t_param_hub *x, t_param_object *old, t_param_object *now)
     t_hub_data *v = x->st->current;
     if (!v || !table_of(x))
         return nullptr;
-    detach_view(x, *v);
     v->list = table_params(x);
     attach_view(x, *v);
     for (auto &q : v->indexed)
@@ -321,13 +340,6 @@ void *hub_bogusify(t_param_hub *, t_object *patcher)
 void *hub_update_values(t_param_hub *x, t_param_object *p)
 {
     param_hub_update_values_for_param(&x->ob, p);
-    return nullptr;
-}
-
-// Parts of the hub that later layers fill answer as a hub that keeps no
-// saved values and restores nothing.
-void *hub_nothing(t_param_hub *, ...)
-{
     return nullptr;
 }
 
@@ -365,8 +377,7 @@ void hub_free(t_param_hub *x)
 {
     if (x->window)
         object_detach_byptr(x, x->window);
-    if (t_hub_data *v = x->st->current)
-        detach_view(x, *v);
+    detach_all(x);
     if (x->owner) {
         if (t_hashtab *t = table_of(x))
             object_detach_byptr(x, reinterpret_cast<t_object *>(t));
@@ -374,6 +385,7 @@ void hub_free(t_param_hub *x)
     }
     if (x->valuechanged)
         qelem_free(x->valuechanged);
+    hub_save_free(x);
     delete x->st;
 }
 
@@ -384,6 +396,12 @@ namespace params
 bool indexable(const t_param_object *p)
 {
     return p->owner && p->type <= k_enum && p->bogus == 0 && p->invisible == 0;
+}
+
+void hub_gather_and_swap(t_param_hub *x)
+{
+    gather(x, 0);
+    swap(x);
 }
 
 void ensure_gathered(t_param_hub *x)
@@ -406,9 +424,8 @@ void hub_init()
     class_addmethod(c, fn(hub_substitute), "substitute_curdata", A_CANT, 0);
     class_addmethod(c, fn(hub_bogusify), "bogusify", A_CANT, 0);
     class_addmethod(c, fn(hub_update_values), "update_values_for_param", A_CANT, 0);
-    for (const char *m : {"getcachedvalsforboxpath", "isrestoring"})
-        class_addmethod(c, fn(hub_nothing), m, A_CANT, 0);
     hub_queries_init(c);
+    hub_save_init(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

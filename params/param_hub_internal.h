@@ -3,6 +3,8 @@
 
 #include "params/param_hub.h"
 
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace params
@@ -23,6 +25,15 @@ struct t_hub_state {
     std::vector<const char *> enumnames, enumicons;
     float samplerate = 0;
     double mspersample = 0;
+    // The "parameters" dictionary of the loaded document, entries leaving it
+    // as boxes claim them.
+    t_dictionary *cached = nullptr;
+    // The restore bracket: values collected while it is open, and the same
+    // table while endrestore applies it. open/applying tell the states apart.
+    std::vector<std::pair<t_symbol *, t_atomarray *>> restore, inrestore;
+    bool open = false, applying = false, restored_once = false;
+    // The parameters the hub is attached to.
+    std::unordered_set<t_param_object *> attached;
 };
 
 struct t_param_hub {
@@ -53,5 +64,10 @@ bool indexable(const t_param_object *p);
 void ensure_gathered(t_param_hub *x);
 // Registers the query, focus and device-state messages.
 void hub_queries_init(t_kivclass *c);
+// Registers the saving and restoring messages; frees what they keep.
+void hub_save_init(t_kivclass *c);
+void hub_save_free(t_param_hub *x);
+// Gathers and swaps.
+void hub_gather_and_swap(t_param_hub *x);
 
 } // namespace params

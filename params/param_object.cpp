@@ -7,6 +7,7 @@
 
 #include "kernel/object/registry_internal.h"
 #include "kernel/seams/seam_table.h"
+#include "model/patcher/patcher_seams.h"
 
 #include "model/patcher/jpatcher_script.h"
 #include "platform/host_device.h"
@@ -1167,6 +1168,12 @@ void parameter_init()
         s_shutdown = *t;
     s_shutdown.parameter_free = parameter_free;
     regseam_set_shutdown(&s_shutdown);
+    // The patcher model restores a document's "parameters" through the hub.
+    static t_patcher_params_services s_model{};
+    if (const t_patcher_params_services *t = t_seam_table<t_patcher_params_services>::installed())
+        s_model = *t;
+    s_model.hub_for_patcher = parameter_get_hub_for_patcher;
+    patcher_params_services_set(&s_model);
 }
 
 void parameter_free()

@@ -1,0 +1,46 @@
+// Gathering and indexing the parameters of one hub holder: N registered
+// parameters, half of them sharing one order, gathered and swapped each
+// iteration.
+
+#include "param_bench_support.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+void BM_GatherAndIndex(benchmark::State &state)
+{
+    parambench::start();
+    const long n = long(state.range(0));
+    t_object *patcher = parambench::new_patcher();
+    std::vector<t_object *> knobs;
+    for (long i = 0; i < n; ++i) {
+        knobs.push_back(parambench::knob(patcher));
+        auto *p = reinterpret_cast<t_object *>(object_parameter_getparameter(knobs.back()));
+        t_atom a;
+        atom_setlong(&a, 0);
+        object_attr_setvalueof(p, gensym("parameter_type"), 1, &a);
+        object_attr_setvalueof(p, gensym("parameter_invisible"), 1, &a);
+        atom_setlong(&a, i % 2 ? 0 : i);
+        object_attr_setvalueof(p, gensym("parameter_order"), 1, &a);
+        atom_setsym(&a, gensym(("p" + std::to_string(i)).c_str()));
+        object_attr_setvalueof(p, gensym("parameter_longname"), 1, &a);
+    }
+    t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
+    for (auto _ : state) {
+        object_method(hub, gensym("gather"), 0);
+        object_method(hub, gensym("swap"));
+        long count = 0;
+        object_method(hub, gensym("getparamcount"), &count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    for (t_object *k : knobs)
+        object_free(k);
+    object_free(patcher);
+}
+BENCHMARK(BM_GatherAndIndex)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
