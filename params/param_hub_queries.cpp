@@ -104,7 +104,8 @@ void *getparamtype(t_param_hub *x, long i, long *out)
     return answer(0);
 }
 
-void *getparamvaluerange(t_param_hub *x, long i, float *lo, float *hi)
+// The queries answering two floats of the parameter at index i.
+template <typename F> void *two_floats(t_param_hub *x, long i, float *lo, float *hi, F get)
 {
     if (lo)
         *lo = 0;
@@ -113,9 +114,16 @@ void *getparamvaluerange(t_param_hub *x, long i, float *lo, float *hi)
     t_param_object *p = at(x, i);
     if (!p || !lo || !hi)
         return answer(-1);
-    *lo = float(effective_min(p));
-    *hi = float(effective_max(p));
+    get(p, lo, hi);
     return answer(0);
+}
+
+void *getparamvaluerange(t_param_hub *x, long i, float *lo, float *hi)
+{
+    return two_floats(x, i, lo, hi, [](t_param_object *p, float *a, float *b) {
+        *a = float(effective_min(p));
+        *b = float(effective_max(p));
+    });
 }
 
 void *getparammodmode(t_param_hub *x, long i, long *out)
@@ -131,16 +139,10 @@ void *getparammodmode(t_param_hub *x, long i, long *out)
 
 void *getparammodrange(t_param_hub *x, long i, float *lo, float *hi)
 {
-    if (lo)
-        *lo = 0;
-    if (hi)
-        *hi = 0;
-    t_param_object *p = at(x, i);
-    if (!p || !lo || !hi)
-        return answer(-1);
-    *lo = float(p->modmin);
-    *hi = float(p->modmax);
-    return answer(0);
+    return two_floats(x, i, lo, hi, [](t_param_object *p, float *a, float *b) {
+        *a = float(p->modmin);
+        *b = float(p->modmax);
+    });
 }
 
 void *getparamdefault(t_param_hub *x, long i, float *value, long *has)
@@ -519,48 +521,44 @@ namespace params
 {
 void hub_queries_init(t_kivclass *c)
 {
-    struct {
-        method m;
-        const char *name;
-    } const k[] = {{fn(getparamname), "getparamname"},
-                   {fn(getparamshortname), "getparamshortname"},
-                   {fn(getparamtype), "getparamtype"},
-                   {fn(getparamvaluerange), "getparamvaluerange"},
-                   {fn(getparammodmode), "getparammodmode"},
-                   {fn(getparammodrange), "getparammodrange"},
-                   {fn(getparamdefault), "getparamdefault"},
-                   {fn(getparamcurrentvalue), "getparamcurrentvalue"},
-                   {fn(getparamvaluestring), "getparamvaluestring"},
-                   {fn(getparamvalueeditstring), "getparamvalueeditstring"},
-                   {fn(getparamenumnames), "getparamenumnames"},
-                   {fn(getparamenumicons), "getparamenumicons"},
-                   {fn(getstringparamvalue), "getstringparamvalue"},
-                   {fn(geteditstringparamvalue), "geteditstringparamvalue"},
-                   {fn(paramautomationstate), "paramautomationstate"},
-                   {fn(assignment_changed), "assignment_changed"},
-                   {fn(getparamcount), "getparamcount"},
-                   {fn(getnamedparameter), "getnamedparameter"},
-                   {fn(setparamvaluebyname), "setparamvaluebyname"},
-                   {fn(getparamvaluebyname), "getparamvaluebyname"},
-                   {fn(getparaminfobyname), "getparaminfobyname"},
-                   {fn(unselectdevice), "unselectdevice"},
-                   {fn(wantsfocus), "wantsfocus"},
-                   {fn(boxclicked), "boxclicked"},
-                   {fn(devicestate), "devicestate"},
-                   {fn(getdevicestate), "getdevicestate"},
-                   {fn(enablemapping), "enablemapping"},
-                   {fn(api_getparamcount), "api_getparamcount"},
-                   {fn(api_getparamnames), "api_getparamnames"},
-                   {fn(api_verify_paramname), "api_verify_paramname"},
-                   {fn(api_box_fromparamname), "api_box_fromparamname"},
-                   {fn(api_getinfo), "api_getinfo"},
-                   {fn(has_gathered), "has_gathered"},
-                   {fn(hasparameters), "hasparameters"},
-                   {fn(getowner), "getowner"},
-                   {fn(getscheduler), "getscheduler"},
-                   {fn(is_in_endrestorepreset), "is_in_endrestorepreset"},
-                   {fn(setsr), "setsr"}};
-    for (const auto &e : k)
-        class_addmethod(c, e.m, e.name, A_CANT, 0);
+    const t_method_entry k[] = {{fn(getparamname), "getparamname"},
+                                {fn(getparamshortname), "getparamshortname"},
+                                {fn(getparamtype), "getparamtype"},
+                                {fn(getparamvaluerange), "getparamvaluerange"},
+                                {fn(getparammodmode), "getparammodmode"},
+                                {fn(getparammodrange), "getparammodrange"},
+                                {fn(getparamdefault), "getparamdefault"},
+                                {fn(getparamcurrentvalue), "getparamcurrentvalue"},
+                                {fn(getparamvaluestring), "getparamvaluestring"},
+                                {fn(getparamvalueeditstring), "getparamvalueeditstring"},
+                                {fn(getparamenumnames), "getparamenumnames"},
+                                {fn(getparamenumicons), "getparamenumicons"},
+                                {fn(getstringparamvalue), "getstringparamvalue"},
+                                {fn(geteditstringparamvalue), "geteditstringparamvalue"},
+                                {fn(paramautomationstate), "paramautomationstate"},
+                                {fn(assignment_changed), "assignment_changed"},
+                                {fn(getparamcount), "getparamcount"},
+                                {fn(getnamedparameter), "getnamedparameter"},
+                                {fn(setparamvaluebyname), "setparamvaluebyname"},
+                                {fn(getparamvaluebyname), "getparamvaluebyname"},
+                                {fn(getparaminfobyname), "getparaminfobyname"},
+                                {fn(unselectdevice), "unselectdevice"},
+                                {fn(wantsfocus), "wantsfocus"},
+                                {fn(boxclicked), "boxclicked"},
+                                {fn(devicestate), "devicestate"},
+                                {fn(getdevicestate), "getdevicestate"},
+                                {fn(enablemapping), "enablemapping"},
+                                {fn(api_getparamcount), "api_getparamcount"},
+                                {fn(api_getparamnames), "api_getparamnames"},
+                                {fn(api_verify_paramname), "api_verify_paramname"},
+                                {fn(api_box_fromparamname), "api_box_fromparamname"},
+                                {fn(api_getinfo), "api_getinfo"},
+                                {fn(has_gathered), "has_gathered"},
+                                {fn(hasparameters), "hasparameters"},
+                                {fn(getowner), "getowner"},
+                                {fn(getscheduler), "getscheduler"},
+                                {fn(is_in_endrestorepreset), "is_in_endrestorepreset"},
+                                {fn(setsr), "setsr"}};
+    add_cant_methods(c, k, sizeof k / sizeof k[0]);
 }
 } // namespace params

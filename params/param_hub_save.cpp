@@ -57,15 +57,9 @@ void free_table(std::vector<std::pair<t_symbol *, t_atomarray *>> &t)
 // Stores the values under the name; a later entry replaces an earlier one.
 void table_store(t_param_hub *x, t_symbol *name, long ac, t_atom *av)
 {
-    long n = 0;
-    t_atom *fixed = nullptr;
-    parameter_atom_fix_objects(ac, av, &n, &fixed);
-    t_atomarray *arr = atomarray_new(n, fixed);
-    if (fixed)
-        sysmem_freeptr(fixed);
+    t_atomarray *arr = fixed_atomarray(ac, av);
     if (!arr)
         return;
-    atomarray_flags(arr, 1);
     for (auto &e : x->st->restore)
         if (e.first == name) {
             object_free(e.second);
@@ -565,27 +559,23 @@ namespace params
 {
 void hub_save_init(t_kivclass *c)
 {
-    struct {
-        method m;
-        const char *name;
-    } const k[] = {{fn(appendtodictionary), "appendtodictionary"},
-                   {fn(restorefromdictionary), "restorefromdictionary"},
-                   {fn(getcachedvalsforboxpath), "getcachedvalsforboxpath"},
-                   {fn(beginrestore), "beginrestore"},
-                   {fn(endrestore), "endrestore"},
-                   {fn(endrestorepreset), "endrestorepreset"},
-                   {fn(endrestorepreset_invalid), "endrestorepreset_invalid"},
-                   {fn(isrestoring), "isrestoring"},
-                   {fn(saveparamstodictionary), "saveparamstodictionary"},
-                   {fn(restoreparamsfromdictionary), "restoreparamsfromdictionary"},
-                   {fn(getvaluedictionary), "getvaluedictionary"},
-                   {fn(setvaluedictionary), "setvaluedictionary"},
-                   {fn(saveparamstojson), "saveparamstojson"},
-                   {fn(restoreparamsfromjson), "restoreparamsfromjson"},
-                   {fn(backtodefault), "backtodefault"},
-                   {fn(quicksetup), "quicksetup"}};
-    for (const auto &e : k)
-        class_addmethod(c, e.m, e.name, A_CANT, 0);
+    const t_method_entry k[] = {{fn(appendtodictionary), "appendtodictionary"},
+                                {fn(restorefromdictionary), "restorefromdictionary"},
+                                {fn(getcachedvalsforboxpath), "getcachedvalsforboxpath"},
+                                {fn(beginrestore), "beginrestore"},
+                                {fn(endrestore), "endrestore"},
+                                {fn(endrestorepreset), "endrestorepreset"},
+                                {fn(endrestorepreset_invalid), "endrestorepreset_invalid"},
+                                {fn(isrestoring), "isrestoring"},
+                                {fn(saveparamstodictionary), "saveparamstodictionary"},
+                                {fn(restoreparamsfromdictionary), "restoreparamsfromdictionary"},
+                                {fn(getvaluedictionary), "getvaluedictionary"},
+                                {fn(setvaluedictionary), "setvaluedictionary"},
+                                {fn(saveparamstojson), "saveparamstojson"},
+                                {fn(restoreparamsfromjson), "restoreparamsfromjson"},
+                                {fn(backtodefault), "backtodefault"},
+                                {fn(quicksetup), "quicksetup"}};
+    add_cant_methods(c, k, sizeof k / sizeof k[0]);
 }
 
 void hub_save_free(t_param_hub *x)

@@ -78,6 +78,25 @@ void apply_entries(t_param_object *x, t_dictionary *d, t_symbol *skip1, t_symbol
         dictionary_freekeys(d, n, keys);
 }
 
+t_atomarray *fixed_atomarray(long ac, t_atom *av)
+{
+    long n = 0;
+    t_atom *fixed = nullptr;
+    parameter_atom_fix_objects(ac, av, &n, &fixed);
+    t_atomarray *arr = atomarray_new(n, fixed);
+    if (fixed)
+        sysmem_freeptr(fixed);
+    if (arr)
+        atomarray_flags(arr, 1);
+    return arr;
+}
+
+void add_cant_methods(t_kivclass *c, const t_method_entry *entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        class_addmethod(c, entries[i].m, entries[i].name, A_CANT, 0);
+}
+
 void clear_caches(t_param_object *x)
 {
     x->hub = nullptr;
@@ -776,13 +795,7 @@ long set_initial(t_param_object *x, void *, long ac, t_atom *av)
         object_classname(atom_getobj(av)) == gensym("atomarray")) {
         arr = reinterpret_cast<t_atomarray *>(object_clone(static_cast<t_object *>(atom_getobj(av))));
     } else {
-        const long keep = x->type <= k_enum ? 1 : ac;
-        long n = 0;
-        t_atom *fixed = nullptr;
-        parameter_atom_fix_objects(keep, av, &n, &fixed);
-        arr = atomarray_new(n, fixed);
-        if (fixed)
-            sysmem_freeptr(fixed);
+        arr = fixed_atomarray(x->type <= k_enum ? 1 : ac, av);
     }
     if (!arr)
         return -4;
@@ -1410,14 +1423,7 @@ void param_object_parameter_setblobval(_param_object *px, long argc, t_atom *arg
                       (x->type == k_file && x->invisible != 2 && !object_parameter_is_in_Tarn(x->owner));
     if (!keep)
         return;
-    long n = 0;
-    t_atom *fixed = nullptr;
-    parameter_atom_fix_objects(argc, argv, &n, &fixed);
-    t_atomarray *arr = atomarray_new(n, fixed);
-    if (fixed)
-        sysmem_freeptr(fixed);
-    if (arr)
-        atomarray_flags(arr, 1);
+    t_atomarray *arr = fixed_atomarray(argc, argv);
     systhread_mutex_lock(x->bloblock);
     t_atomarray *old = x->blobval;
     x->blobval = arr;

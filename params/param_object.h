@@ -141,6 +141,16 @@ enum { k_float = 0, k_int = 1, k_enum = 2, k_blob = 3, k_file = 4 };
 
 // Replaces an atom list of the record with a copy of at most 256 atoms.
 void set_atoms(t_atom *&av, long &ac, long n, const t_atom *src);
+// A new atom array (flagged to free the objects it holds) of the atoms made
+// plain by parameter_atom_fix_objects; null when it cannot be made.
+t_atomarray *fixed_atomarray(long ac, t_atom *av);
+// Registers a table of A_CANT messages.
+struct t_method_entry {
+    method m;
+    const char *name;
+};
+void add_cant_methods(t_kivclass *c, const t_method_entry *entries, size_t count);
+
 // Sets every entry of d but the two skipped keys as an attribute of x.
 void apply_entries(t_param_object *x, t_dictionary *d, t_symbol *skip1, t_symbol *skip2);
 // Forgets the cached hub, plug device and valueof attribute.
