@@ -4,6 +4,7 @@
 // Messages that carry a double are called directly (found with zgetfn),
 // since untyped calls carry pointer-sized words only.
 
+#include "params/param_api.h"
 #include "params/param_hub_internal.h"
 
 #include "kiv_jpatcher_api.h"
@@ -459,17 +460,7 @@ void *api_box_fromparamname(t_param_hub *x, t_symbol *name)
     return box ? box : p->owner;
 }
 
-// What api_getinfo fills.
-struct t_api_info {
-    t_object *owner;
-    t_symbol *longname;
-    t_symbol *shortname;
-    t_atom_long type;
-    double mmin;
-    double mmax;
-};
-
-void *api_getinfo(t_param_hub *x, t_symbol *name, t_api_info *out)
+void *api_getinfo(t_param_hub *x, t_symbol *name, t_parameter_api_info *out)
 {
     t_param_object *p = api_named(x, name);
     if (!p || !out)

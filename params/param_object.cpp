@@ -3,6 +3,7 @@
 // record hears from its owner.
 
 #include "params/param_object.h"
+#include "params/param_api.h"
 #include "params/param_hub.h"
 
 #include "kernel/object/registry_internal.h"
@@ -499,8 +500,9 @@ void apply_type_rules(t_param_object *x, long oldtype)
     set_invisible_value(x, x->invisible);
     if (x->owner) {
         const bool blobfile = t >= k_blob;
-        if (blobfile && object_attr_get(x->owner, s_syms.parameter_mappable))
-            object_attr_setlong(x->owner, s_syms.parameter_mappable, 0);
+        if (object_attr_get(x->owner, s_syms.parameter_mappable) &&
+            (object_attr_getdisabled(x->owner, s_syms.parameter_mappable) != 0) != blobfile)
+            object_attr_setdisabled(x->owner, s_syms.parameter_mappable, blobfile);
         for (const char *n :
              {"parameter_range", "parameter_exponent", "parameter_steps", "parameter_speedlim",
               "parameter_defer", "parameter_unitstyle", "parameter_info"})
@@ -1174,6 +1176,7 @@ void parameter_init()
     jsutils_init();
     hub_init();
     datatimers_init();
+    parameter_api_init();
     object_params_install();
     // The application may have installed its own shutdown entry already.
     static t_regseam_shutdown s_shutdown{};
