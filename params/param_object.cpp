@@ -4,6 +4,7 @@
 
 #include "params/param_object.h"
 #include "params/param_api.h"
+#include "params/param_colors.h"
 #include "params/param_hub.h"
 
 #include "kernel/object/registry_internal.h"
@@ -1173,6 +1174,7 @@ void parameter_init()
     parameter_symbol_init();
     parameter_symtab_init();
     param_class_init();
+    param_global_init();
     jsutils_init();
     hub_init();
     datatimers_init();
@@ -1194,7 +1196,7 @@ void parameter_init()
 
 void parameter_free()
 {
-    gensym("tarn_current_colors")->thing = nullptr;
+    param_global_free();
 }
 
 t_symbol *object_parameter_type2symbol(long code)
