@@ -58,6 +58,8 @@ void attach_param(t_param_hub *x, t_param_object *p)
 
 void detach_param(t_param_hub *x, t_param_object *p)
 {
+    if (p)
+        hub_untouch(x, p);
     if (p && x->st->attached.erase(p) && !object_isnogood(p))
         object_detach_byptr(x, p);
 }
@@ -117,6 +119,8 @@ std::vector<t_param_object *> table_params(t_param_hub *x)
     sort_list(out);
     return out;
 }
+
+void forget_hub(t_param_hub *x);
 
 void prune(t_param_hub *x)
 {
@@ -276,6 +280,7 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             if (jpatcher_get_hubholder(x->owner) == x->owner)
                 x->owner_freed = 1;
             object_detach_byptr(x, x->owner);
+            forget_hub(x);
             tables_free(x->owner);
             x->owner = nullptr;
         } else if (sender == x->window) {
@@ -373,8 +378,24 @@ void *hub_new(t_object *patcher)
     return x;
 }
 
+// Parameters cache their hub without hearing from it: they forget it here.
+void forget_hub(t_param_hub *x)
+{
+    for (t_param_object *p : table_params(x))
+        if (p->hub == &x->ob) {
+            p->hub = nullptr;
+            p->hubcached = 0;
+        }
+    for (t_param_object *p : x->st->attached)
+        if (p->hub == &x->ob) {
+            p->hub = nullptr;
+            p->hubcached = 0;
+        }
+}
+
 void hub_free(t_param_hub *x)
 {
+    forget_hub(x);
     if (x->window)
         object_detach_byptr(x, x->window);
     detach_all(x);
@@ -426,6 +447,7 @@ void hub_init()
     class_addmethod(c, fn(hub_update_values), "update_values_for_param", A_CANT, 0);
     hub_queries_init(c);
     hub_save_init(c);
+    hub_automation_init(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }
@@ -437,6 +459,9 @@ void param_hub_update_values_for_param(t_object *hub, _param_object *pp)
     auto *p = reinterpret_cast<t_param_object *>(pp);
     if (!x || !p || object_classname(hub) != syms().param_hub)
         return;
+    // A change the hub itself made is the host's already.
+    if (!p->autosetting.load())
+        param_hub_create_param_automation(hub, pp);
     tell(x, syms().parameter_valuemodified, p->longname);
     if (param_object_is_visible(pp))
         x->visible_changed = 1;

@@ -16,4 +16,16 @@ KIV_API t_atom_long param_hub_get_param_index(t_object *hub, t_symbol *name);
 // caller frees (sysmem_freeptr). 0; -1 before the first gather; -4.
 KIV_API long param_hub_getparamarray(t_object *hub, long *count, struct _param_object ***out);
 
+// Sets the automation value of the indexed parameter (clipped and stepped),
+// with a ramp of duration ms from time; host is 1 when the host sent it.
+// Inside an open restore it only collects the value.
+KIV_API void param_hub_set_automation_value_imp(t_object *hub, t_atom_long index, long host, double value,
+                                                double time, double duration, double extra);
+// Writes the parameter's change to the host's automation output: 0, or -1
+// (no index, no plug interface, a full output).
+KIV_API long param_hub_create_param_automation(t_object *hub, struct _param_object *p);
+// Whether an own change of the parameter must wait for the restore that is
+// open or being applied.
+KIV_API long param_hub_restore_holds(t_object *hub, struct _param_object *p);
+
 KIV_EXTERN_C_END

@@ -3,6 +3,7 @@
 
 #include "params/param_hub.h"
 
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,6 +35,17 @@ struct t_hub_state {
     bool open = false, applying = false, restored_once = false;
     // The parameters the hub is attached to.
     std::unordered_set<t_param_object *> attached;
+    // The parameters endrestore has reached while it applies.
+    std::unordered_set<t_param_object *> reached;
+    // Parameters waiting for their tick: the pending array takes new ones,
+    // the other is being ticked. Guarded by touchedlock, which the host's
+    // thread takes as well.
+    struct t_touched {
+        std::vector<std::pair<t_param_object *, char>> entries;
+        std::unordered_set<t_param_object *> in;
+    } touched[2];
+    int pending = 0;
+    std::mutex touchedlock;
 };
 
 struct t_param_hub {
@@ -69,5 +81,11 @@ void hub_save_init(t_kivclass *c);
 void hub_save_free(t_param_hub *x);
 // Gathers and swaps.
 void hub_gather_and_swap(t_param_hub *x);
+// Collects values under the name in the open restore.
+void hub_restore_store(t_param_hub *x, t_symbol *name, long ac, t_atom *av);
+// Registers the automation messages; drops a parameter from the touched
+// arrays (before it goes).
+void hub_automation_init(t_kivclass *c);
+void hub_untouch(t_param_hub *x, t_param_object *p);
 
 } // namespace params

@@ -55,7 +55,7 @@ void free_table(std::vector<std::pair<t_symbol *, t_atomarray *>> &t)
 }
 
 // Stores the values under the name; a later entry replaces an earlier one.
-void table_store(t_param_hub *x, t_symbol *name, long ac, t_atom *av)
+void table_store_imp(t_param_hub *x, t_symbol *name, long ac, t_atom *av)
 {
     t_atomarray *arr = fixed_atomarray(ac, av);
     if (!arr)
@@ -291,7 +291,7 @@ void *beginrestore(t_param_hub *x)
             if (ac > 0 && av) {
                 if (param_object_is_automated(pub(p)))
                     atom_setfloat(av, param_object_real2linear(pub(p), atom_getfloat(av)));
-                table_store(x, p->longname, ac, av);
+                table_store_imp(x, p->longname, ac, av);
             }
             if (av)
                 sysmem_freeptr(av);
@@ -304,13 +304,11 @@ void automation_path(t_param_object *p, double v)
 {
     p->autoval = v;
     p->autorate = 0;
-    p->intick.fetch_add(1);
+    p->autosetting.fetch_add(1);
     param_begin_setting_state(pub(p), 0, 1);
     param_object_parameter_settarnval(pub(p), v);
     param_end_setting_state();
-    p->intick.fetch_sub(1);
-    // The hub hears of the value as of any other change.
-    param_object_update_values(pub(p));
+    p->autosetting.fetch_sub(1);
 }
 
 void set_values(t_param_object *p, t_atomarray *arr)
@@ -348,6 +346,7 @@ void *endrestore(t_param_hub *x)
         for (t_param_object *p : list) {
             if (!p->owner)
                 continue;
+            x->st->reached.insert(p);
             t_atomarray *arr = table_find(x->st->inrestore, p->longname);
             if (arr) {
                 long ac = 0;
@@ -381,6 +380,7 @@ void *endrestore(t_param_hub *x)
         }
     }
     free_table(x->st->inrestore);
+    x->st->reached.clear();
     x->st->applying = false;
     return nullptr;
 }
@@ -443,7 +443,7 @@ long restoreparams(t_param_hub *x, t_dictionary *d)
                 continue;
             t_atom c;
             atom_setfloat(&c, param_object_clip_and_step(pub(p), value));
-            table_store(x, p->longname, 1, &c);
+            table_store_imp(x, p->longname, 1, &c);
         }
     endrestore(x);
     return 0;
@@ -576,6 +576,12 @@ void hub_save_init(t_kivclass *c)
                                 {fn(backtodefault), "backtodefault"},
                                 {fn(quicksetup), "quicksetup"}};
     add_cant_methods(c, k, sizeof k / sizeof k[0]);
+}
+
+void hub_restore_store(t_param_hub *x, t_symbol *name, long ac, t_atom *av)
+{
+    if (x->st->open)
+        table_store_imp(x, name, ac, av);
 }
 
 void hub_save_free(t_param_hub *x)

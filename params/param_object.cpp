@@ -999,6 +999,7 @@ void *param_new(t_object *owner)
         return nullptr;
     // object_alloc zeroes the record; what follows are the other initial values.
     new (&x->intick) std::atomic<int32_t>(0);
+    new (&x->autosetting) std::atomic<int32_t>(0);
     x->owner = owner;
     x->type_enable = 1;
     x->index = -1;
@@ -1061,8 +1062,6 @@ void param_free_method(t_param_object *x)
         qelem_free(x->gesture);
     if (x->overrides)
         object_free(x->overrides);
-    if (x->hub)
-        object_detach_byptr(x, x->hub);
     if (x->tablename && x->tablename != s_syms.empty)
         tables_remove(x);
 }
@@ -1269,11 +1268,10 @@ t_object *param_object_get_hub(_param_object *px)
     if (!x)
         return nullptr;
     if (!x->hubcached && x->owner) {
+        // Not attached to the hub: every parameter would hear every value
+        // change of all the others. The hub clears this cache when it goes.
         x->hub = object_parameter_get_hub(x->owner);
-        if (x->hub) {
-            x->hubcached = 1;
-            object_attach_byptr_register(x, x->hub, s_syms.nobox);
-        }
+        x->hubcached = x->hub != nullptr;
     }
     return x->hub;
 }
@@ -1507,7 +1505,8 @@ void param_object_notify(_param_object *px, t_symbol *, t_symbol *msg, void *sen
         t_object *hub = param_object_get_hub(px);
         if (hub && zgetfn(hub, gensym("isrestoring")) && object_method(hub, gensym("isrestoring")))
             return;
-        const bool intarn = object_parameter_is_in_Tarn(x->owner);
+        // Only a file parameter asks where it runs: the question walks the patchers.
+        const bool intarn = x->type == k_file && object_parameter_is_in_Tarn(x->owner);
         const bool store = (x->type <= k_enum && x->invisible == 1) ||
                            (x->type == k_blob && x->invisible != 2) ||
                            (x->type == k_file && x->invisible != 2 && !intarn);

@@ -51,6 +51,7 @@ typedef struct _param_object {
     char invisible;
     double quietval;
     std::atomic<int32_t> intick;
+    std::atomic<int32_t> autosetting; // nonzero while the hub itself sets the host value
     char renaming;
     double autoval, autorate, autolast, autoremain;
     double modval, modrate, modlast, modremain;

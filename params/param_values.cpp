@@ -2,6 +2,7 @@
 // and edit texts under each unit style and back, and the timed output of
 // automation and modulation.
 
+#include "params/param_hub.h"
 #include "params/param_object.h"
 
 #include <algorithm>
@@ -833,17 +834,27 @@ double param_object_parameter_value_get_editstring(_param_object *x, const char 
 
 // ---------------------------------------------------------------- automation output
 
-void param_object_set_automation_value(_param_object *px, double v)
+void param_object_set_automation_value(_param_object *px, double value)
 {
     t_param_object *x = rec(px);
-    if (!x || std::isnan(v))
+    if (!x || !std::isfinite(value))
         return;
-    x->autoval = v;
-    x->autorate = 0;
-    x->changed = 1;
+    t_object *hub = param_object_get_hub(px);
+    if (!hub || param_hub_restore_holds(hub, px))
+        return;
+    const double v = param_object_clip_and_step(px, value);
     double now = 0;
     object_getftime(x, &now);
-    param_object_tick(px, 1, now);
+    if (x->index < 0) {
+        x->autoval = v;
+        x->autorate = 0;
+        x->autoremain = 0;
+        x->changed = 1;
+        param_object_tick(px, 1, now);
+    } else {
+        param_hub_set_automation_value_imp(hub, x->index, 0, v, now, 0, 0);
+        param_object_tick(px, 0, now);
+    }
 }
 
 namespace
