@@ -407,6 +407,7 @@ void hub_free(t_param_hub *x)
     if (x->valuechanged)
         qelem_free(x->valuechanged);
     hub_save_free(x);
+    hub_blob_free(x);
     delete x->st;
 }
 
@@ -448,6 +449,7 @@ void hub_init()
     hub_queries_init(c);
     hub_save_init(c);
     hub_automation_init(c);
+    hub_blob_init(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

@@ -4,6 +4,7 @@
 #include "params/param_hub.h"
 
 #include <mutex>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -46,6 +47,12 @@ struct t_hub_state {
     } touched[2];
     int pending = 0;
     std::mutex touchedlock;
+    // The block the last getblob handed out, and the bytes setblob kept
+    // during an open restore.
+    char *blobcopy = nullptr;
+    std::string restoreblob;
+    bool have_restoreblob = false;
+    bool in_setblob = false;
 };
 
 struct t_param_hub {
@@ -86,6 +93,13 @@ void hub_restore_store(t_param_hub *x, t_symbol *name, long ac, t_atom *av);
 // Registers the automation messages; drops a parameter from the touched
 // arrays (before it goes).
 void hub_automation_init(t_kivclass *c);
+// The blob: its dictionary of stored values, applying one, the messages.
+t_dictionary *hub_getblob_dictionary(t_param_hub *x);
+long hub_setblob_dictionary(t_param_hub *x, t_dictionary *d);
+void hub_blob_init(t_kivclass *c);
+void hub_blob_free(t_param_hub *x);
+// Whether the parameter's value travels in the blob.
+bool stored_in_blob(const t_param_object *p);
 void hub_untouch(t_param_hub *x, t_param_object *p);
 
 } // namespace params

@@ -380,6 +380,8 @@ void *endrestore(t_param_hub *x)
         }
     }
     free_table(x->st->inrestore);
+    x->st->restoreblob.clear();
+    x->st->have_restoreblob = false;
     x->st->reached.clear();
     x->st->applying = false;
     return nullptr;
@@ -400,6 +402,8 @@ void *endrestorepreset_invalid(t_param_hub *x)
         free_table(x->st->restore);
         free_table(x->st->inrestore);
         x->st->open = false;
+        x->st->restoreblob.clear();
+        x->st->have_restoreblob = false;
     }
     return nullptr;
 }
@@ -419,6 +423,8 @@ long saveparams(t_param_hub *x, t_dictionary *d)
     for (t_param_object *p : x->st->current->indexed)
         if (p && p->longname)
             dictionary_appendfloat(d, p->longname, p->autoval);
+    if (t_dictionary *blob = hub_getblob_dictionary(x))
+        dictionary_appenddictionary(d, sym("blob"), reinterpret_cast<t_object *>(blob));
     return 0;
 }
 
@@ -445,6 +451,10 @@ long restoreparams(t_param_hub *x, t_dictionary *d)
             atom_setfloat(&c, param_object_clip_and_step(pub(p), value));
             table_store_imp(x, p->longname, 1, &c);
         }
+    t_object *blob = nullptr;
+    if (dictionary_getobject(d, sym("blob"), &blob) == 0 && blob &&
+        object_classname(blob) == sym("dictionary"))
+        hub_setblob_dictionary(x, reinterpret_cast<t_dictionary *>(blob));
     endrestore(x);
     return 0;
 }

@@ -76,7 +76,8 @@ TEST_F(Api, OnlyWorkingNumbersAreParametersOfBoxes)
     EXPECT_EQ(parameter_api_objectismappable(patcher_, box_of(num), 1), 0);
     EXPECT_EQ(parameter_api_objectisparameter(nullptr, box_of(num)), 0);
     // Without a hub every name question fails.
-    t_object *bare = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+    t_object *bare =
+        static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
     EXPECT_EQ(parameter_api_verify_paramname(bare, gensym("num")), 0);
     object_free(bare);
 }
@@ -90,7 +91,8 @@ TEST_F(Api, TheBoxWarnsOncePerProcess)
     ASSERT_NE(b, nullptr);
     long warnings = 0;
     for (const ConsoleRow &r : console_rows())
-        warnings += r.text.find("the param.api object is unsupported and subject to change.") != std::string::npos;
+        warnings +=
+            r.text.find("the param.api object is unsupported and subject to change.") != std::string::npos;
     EXPECT_EQ(warnings, 1);
     named("level");
     // Sent out as a named dictionary; with nothing connected, nothing breaks.
