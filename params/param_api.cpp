@@ -13,10 +13,6 @@ using namespace params;
 
 namespace
 {
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
 
 struct t_parameter_api {
     t_object ob;

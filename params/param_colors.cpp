@@ -12,12 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace params;
+
 namespace
 {
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
 
 struct t_tarn_color {
     t_atom_long index;

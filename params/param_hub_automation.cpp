@@ -14,10 +14,6 @@ using namespace params;
 
 namespace
 {
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
 
 // The 40-byte record of the host's automation output.
 struct t_automation_record {
@@ -31,11 +27,6 @@ struct t_automation_record {
 static_assert(sizeof(t_automation_record) == 40, "the host reads 40 bytes");
 
 constexpr t_atom_long k_gesture_index = 999999;
-
-_param_object *pub(t_param_object *p)
-{
-    return reinterpret_cast<_param_object *>(p);
-}
 
 t_param_hub *hub_rec(t_object *hub)
 {

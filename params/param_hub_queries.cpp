@@ -17,15 +17,6 @@ using namespace params;
 
 namespace
 {
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
-void *answer(long r)
-{
-    return reinterpret_cast<void *>(intptr_t(r));
-}
 
 // The indexed parameter at index i of the current view, or null.
 t_param_object *at(t_param_hub *x, long i)
@@ -34,11 +25,6 @@ t_param_object *at(t_param_hub *x, long i)
     if (!v || i < 0 || i >= v->count || size_t(i) >= v->indexed.size())
         return nullptr;
     return v->indexed[size_t(i)];
-}
-
-_param_object *pub(t_param_object *p)
-{
-    return reinterpret_cast<_param_object *>(p);
 }
 
 // The indexed parameter of that long name, gathering first when need be.

@@ -21,20 +21,6 @@ using namespace params;
 
 namespace
 {
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
-void *answer(long r)
-{
-    return reinterpret_cast<void *>(intptr_t(r));
-}
-
-_param_object *pub(t_param_object *p)
-{
-    return reinterpret_cast<_param_object *>(p);
-}
 
 t_symbol *sym(const char *s)
 {

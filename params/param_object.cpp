@@ -29,11 +29,6 @@ t_kivclass *s_class = nullptr;
 t_syms s_syms{};
 t_symbol *s_code2sym[41];
 
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
 t_symbol *sym(const char *s)
 {
     return gensym(s);

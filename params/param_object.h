@@ -140,6 +140,22 @@ t_param_object *lookup(t_object *owner);
 // The kinds of parameter.
 enum { k_float = 0, k_int = 1, k_enum = 2, k_blob = 3, k_file = 4 };
 
+// A function of any signature as a message-list entry.
+template <typename F> method fn(F *f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+// A message's whole-number answer, as the untyped call carries it.
+inline void *answer(long r)
+{
+    return reinterpret_cast<void *>(intptr_t(r));
+}
+// The record as the exported functions take it.
+inline _param_object *pub(t_param_object *p)
+{
+    return reinterpret_cast<_param_object *>(p);
+}
+
 // Replaces an atom list of the record with a copy of at most 256 atoms.
 void set_atoms(t_atom *&av, long &ac, long n, const t_atom *src);
 // A new atom array (flagged to free the objects it holds) of the atoms made

@@ -20,15 +20,6 @@ using namespace params;
 
 namespace
 {
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
-_param_object *pub(t_param_object *x)
-{
-    return reinterpret_cast<_param_object *>(x);
-}
 
 t_param_object *param_of(t_object *x)
 {

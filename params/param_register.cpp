@@ -26,11 +26,6 @@ t_param_object *rec(_param_object *x)
     return reinterpret_cast<t_param_object *>(x);
 }
 
-_param_object *pub(t_param_object *x)
-{
-    return reinterpret_cast<_param_object *>(x);
-}
-
 // Name tables get many slots: one hub holder may carry thousands of
 // parameters, and a slot's entries are searched one by one.
 constexpr t_atom_long k_name_slots = 4099;

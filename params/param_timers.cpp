@@ -4,6 +4,8 @@
 
 #include "params/param_object.h"
 
+using namespace params;
+
 namespace
 {
 using t_flagfn = void (*)(t_param_object *, t_param_outflags *);
@@ -26,11 +28,6 @@ struct t_dataqelem {
 
 t_kivclass *s_clockclass = nullptr;
 t_kivclass *s_qelemclass = nullptr;
-
-template <typename F> method fn(F *f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
 
 void dataclock_tick(t_dataclock *x)
 {

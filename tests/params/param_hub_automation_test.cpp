@@ -19,23 +19,7 @@ using t_setfn = long (*)(t_object *, t_atom_long, double, double, double, double
 class Automation : public ParamFixture
 {
   protected:
-    t_object *hub() { return parameter_get_hub_for_patcher(patcher_, 1); }
-
-    t_param_object *named(const char *name, const char *range = "0. 1.")
-    {
-        t_param_object *p = param(knob());
-        set(p, "parameter_type", "0");
-        set(p, "parameter_range", range);
-        set(p, "parameter_invisible", "0");
-        set(p, "parameter_longname", name);
-        return p;
-    }
-
-    void regather()
-    {
-        object_method(hub(), gensym("gather"), 0);
-        object_method(hub(), gensym("swap"));
-    }
+    t_param_object *named(const char *name, const char *range = "0. 1.") { return numeric(name, range); }
 
     t_setfn entry(const char *name)
     {

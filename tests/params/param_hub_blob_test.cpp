@@ -15,8 +15,6 @@ namespace
 class Blob : public ParamFixture
 {
   protected:
-    t_object *hub() { return parameter_get_hub_for_patcher(patcher_, 1); }
-
     t_param_object *stored(const char *name, const char *type)
     {
         t_param_object *p = param(knob());
@@ -25,12 +23,6 @@ class Blob : public ParamFixture
         set(p, "parameter_invisible", "1");
         set(p, "parameter_longname", name);
         return p;
-    }
-
-    void regather()
-    {
-        object_method(hub(), gensym("gather"), 0);
-        object_method(hub(), gensym("swap"));
     }
 
     long setblob(const std::string &bytes, long size)

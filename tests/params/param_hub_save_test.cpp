@@ -17,23 +17,7 @@ namespace
 class HubSave : public ParamFixture
 {
   protected:
-    t_object *hub() { return parameter_get_hub_for_patcher(patcher_, 1); }
-
-    t_param_object *named(const char *name, const char *range = "0. 100.")
-    {
-        t_param_object *p = param(knob());
-        set(p, "parameter_type", "0");
-        set(p, "parameter_range", range);
-        set(p, "parameter_invisible", "0");
-        set(p, "parameter_longname", name);
-        return p;
-    }
-
-    void regather()
-    {
-        object_method(hub(), gensym("gather"), 0);
-        object_method(hub(), gensym("swap"));
-    }
+    t_param_object *named(const char *name, const char *range = "0. 100.") { return numeric(name, range); }
 
     static void setreal(t_param_object *p, double v)
     {

@@ -39,8 +39,6 @@ t_kivclass *listener_class()
 class Hub : public ParamFixture
 {
   protected:
-    t_object *hub() { return parameter_get_hub_for_patcher(patcher_, 1); }
-
     t_param_object *named(const char *name, const char *order = "0", const char *type = "0")
     {
         t_param_object *p = param(knob());
@@ -69,12 +67,6 @@ class Hub : public ParamFixture
         if (ps)
             sysmem_freeptr(ps);
         return out;
-    }
-
-    void regather()
-    {
-        object_method(hub(), gensym("gather"), 0);
-        object_method(hub(), gensym("swap"));
     }
 };
 

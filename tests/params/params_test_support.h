@@ -32,6 +32,27 @@ inline t_param_object *rec(_param_object *p)
     return reinterpret_cast<t_param_object *>(p);
 }
 
+// Sets an attribute of the parameter from atom text.
+inline void set(t_param_object *p, const char *attr, const char *text)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    atom_setparse(&ac, &av, text);
+    object_attr_setvalueof(&p->ob, gensym(attr), ac, av);
+    if (av)
+        sysmem_freeptr(av);
+}
+
+inline double getfloat(t_param_object *p, const char *attr)
+{
+    return object_attr_getfloat(&p->ob, gensym(attr));
+}
+
+inline t_atom_long getlong(t_param_object *p, const char *attr)
+{
+    return object_attr_getlong(&p->ob, gensym(attr));
+}
+
 // A patcher with knobs in object boxes.
 class ParamFixture : public objbox::PatcherFixture
 {
@@ -56,30 +77,28 @@ class ParamFixture : public objbox::PatcherFixture
 
     void loadbang() { jpatcher_loadbang_parameter(patcher_); }
 
+    // The patcher's hub, made when need be, and a fresh gathered view of it.
+    t_object *hub() { return parameter_get_hub_for_patcher(patcher_, 1); }
+    void regather()
+    {
+        object_method(hub(), gensym("gather"), 0);
+        object_method(hub(), gensym("swap"));
+    }
+
+    // A registered automated number parameter of that long name.
+    t_param_object *numeric(const char *longname, const char *range = "0. 100.", const char *type = "0")
+    {
+        t_param_object *p = param(knob());
+        set(p, "parameter_type", type);
+        set(p, "parameter_range", range);
+        set(p, "parameter_invisible", "0");
+        set(p, "parameter_longname", longname);
+        return p;
+    }
+
     static std::string name(t_param_object *p) { return p && p->longname ? p->longname->name : "<none>"; }
 
     static double knobvalue(t_object *k) { return reinterpret_cast<Knob *>(k)->value; }
 };
-
-// Sets an attribute of the parameter from atom text.
-inline void set(t_param_object *p, const char *attr, const char *text)
-{
-    long ac = 0;
-    t_atom *av = nullptr;
-    atom_setparse(&ac, &av, text);
-    object_attr_setvalueof(&p->ob, gensym(attr), ac, av);
-    if (av)
-        sysmem_freeptr(av);
-}
-
-inline double getfloat(t_param_object *p, const char *attr)
-{
-    return object_attr_getfloat(&p->ob, gensym(attr));
-}
-
-inline t_atom_long getlong(t_param_object *p, const char *attr)
-{
-    return object_attr_getlong(&p->ob, gensym(attr));
-}
 
 } // namespace paramtest
