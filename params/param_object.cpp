@@ -1497,6 +1497,11 @@ void param_object_notify(_param_object *px, t_symbol *, t_symbol *msg, void *sen
         return;
     }
     if (msg == s.modified || msg == s.setvalueof) {
+        // The parameter's own output coming back: a number that is not
+        // stored has nothing to take from it, and the hub hears of the
+        // output when it ends.
+        if (x->intick.load() && x->type <= k_enum && x->invisible != 1)
+            return;
         t_object *hub = param_object_get_hub(px);
         if (hub && zgetfn(hub, gensym("isrestoring")) && object_method(hub, gensym("isrestoring")))
             return;
