@@ -446,6 +446,7 @@ void hub_init()
     hub_save_init(c);
     hub_automation_init(c);
     hub_blob_init(c);
+    hub_fileref_init(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

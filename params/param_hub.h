@@ -28,4 +28,7 @@ KIV_API long param_hub_create_param_automation(t_object *hub, struct _param_obje
 // open or being applied.
 KIV_API long param_hub_restore_holds(t_object *hub, struct _param_object *p);
 
+// A file parameter's path changed: the device hears "fileref_changed".
+KIV_API void param_object_fileref_changed(struct _param_object *p);
+
 KIV_EXTERN_C_END

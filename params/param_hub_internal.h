@@ -98,6 +98,12 @@ t_dictionary *hub_getblob_dictionary(t_param_hub *x);
 long hub_setblob_dictionary(t_param_hub *x, t_dictionary *d);
 void hub_blob_init(t_kivclass *c);
 void hub_blob_free(t_param_hub *x);
+// File references: the dictionary of the values dictionary, and the
+// messages; whether the host is decoding the parameter's file.
+t_dictionary *hub_getfileref_dictionary(t_param_hub *x);
+long hub_setfileref_dictionary(t_param_hub *x, t_dictionary *d);
+void hub_fileref_init(t_kivclass *c);
+bool fileref_in_decode(t_param_object *p);
 // Whether the parameter's value travels in the blob.
 bool stored_in_blob(const t_param_object *p);
 void hub_untouch(t_param_hub *x, t_param_object *p);

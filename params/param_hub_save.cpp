@@ -345,7 +345,7 @@ void *endrestore(t_param_hub *x)
                         set_values(p, arr);
                 } else if (p->type == k_file &&
                            (p->invisible == 2 || object_parameter_is_in_Tarn(p->owner))) {
-                    if (ac > 0 && atom_gettype(av) == A_SYM) {
+                    if (ac > 0 && atom_gettype(av) == A_SYM && !fileref_in_decode(p)) {
                         eventcontext_begin(PARAM_EVENTCONTEXT_KIND, 0x906 | PARAM_SETTING_NOTIFY, nullptr,
                                            &p->ob);
                         object_attr_setvalueof(p->owner, syms().valueof, 1, av);
@@ -357,7 +357,8 @@ void *endrestore(t_param_hub *x)
             } else if (!app) {
                 if (p->type <= k_enum && !host && p->invisible != 2)
                     automation_path(p, p->tarnval);
-                else if (p->type == k_file && p->fileref_path && p->fileref_path != syms().empty) {
+                else if (p->type == k_file && !fileref_in_decode(p) && p->fileref_path &&
+                         p->fileref_path != syms().empty) {
                     t_atom a;
                     atom_setsym(&a, p->fileref_path);
                     object_attr_setvalueof(p->owner, syms().valueof, 1, &a);
@@ -411,6 +412,8 @@ long saveparams(t_param_hub *x, t_dictionary *d)
             dictionary_appendfloat(d, p->longname, p->autoval);
     if (t_dictionary *blob = hub_getblob_dictionary(x))
         dictionary_appenddictionary(d, sym("blob"), reinterpret_cast<t_object *>(blob));
+    if (t_dictionary *refs = hub_getfileref_dictionary(x))
+        dictionary_appenddictionary(d, sym("fileref"), reinterpret_cast<t_object *>(refs));
     return 0;
 }
 
@@ -441,6 +444,10 @@ long restoreparams(t_param_hub *x, t_dictionary *d)
     if (dictionary_getobject(d, sym("blob"), &blob) == 0 && blob &&
         object_classname(blob) == sym("dictionary"))
         hub_setblob_dictionary(x, reinterpret_cast<t_dictionary *>(blob));
+    t_object *refs = nullptr;
+    if (dictionary_getobject(d, sym("fileref"), &refs) == 0 && refs &&
+        object_classname(refs) == sym("dictionary"))
+        hub_setfileref_dictionary(x, reinterpret_cast<t_dictionary *>(refs));
     endrestore(x);
     return 0;
 }

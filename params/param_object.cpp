@@ -921,9 +921,7 @@ long set_fileref_path(t_param_object *x, void *, long ac, t_atom *av)
     if (ac <= 0 || !av || atom_gettype(av) != A_SYM)
         return 0;
     x->fileref_path = atom_getsym(av);
-    if (t_object *hub = param_object_get_hub(x))
-        if (zgetfn(hub, sym("fileref_changed")))
-            object_method(hub, sym("fileref_changed"), x);
+    param_object_fileref_changed(pub(x));
     return 0;
 }
 
