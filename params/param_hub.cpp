@@ -87,6 +87,8 @@ void clear_view(t_hub_data &v)
     v.list.clear();
     v.indexed.clear();
     v.count = -1;
+    v.remotes.clear();
+    v.remotecount = -1;
     v.attached = false;
 }
 
@@ -155,6 +157,7 @@ void gather(t_param_hub *x, long update)
             continue;
         v.count++;
     }
+    hub_gather_remotes(x, v);
 }
 
 void swap(t_param_hub *x)
@@ -178,6 +181,7 @@ void swap(t_param_hub *x)
         clear_view(*old);
     x->st->current = &v;
     attach_view(x, v);
+    hub_index_remotes(x, v);
 }
 
 void add_parameter(t_param_hub *x, t_param_object *p)
@@ -287,7 +291,7 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             detach_param(x, p);
             forget_parameter(x, p);
             tell(x, s.param_remove, p);
-        } else if (sender) {
+        } else if (sender && !hub_forget_remote(x, static_cast<t_object *>(sender))) {
             object_detach_byptr(x, sender);
         }
     }
@@ -392,6 +396,9 @@ void forget_hub(t_param_hub *x)
 void hub_free(t_param_hub *x)
 {
     forget_hub(x);
+    for (t_object *r : x->st->attached_remotes)
+        object_detach_byptr(x, r);
+    x->st->attached_remotes.clear();
     if (x->window)
         object_detach_byptr(x, x->window);
     detach_all(x);
@@ -447,6 +454,7 @@ void hub_init()
     hub_automation_init(c);
     hub_blob_init(c);
     hub_fileref_init(c);
+    hub_remotes_init(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

@@ -17,6 +17,9 @@ struct t_hub_data {
     std::vector<t_param_object *> list;
     std::vector<t_param_object *> indexed;
     t_atom_long count = -1; // indexed parameters; -1 while not gathered
+    // The host's remote objects in the order they get their indexes.
+    std::vector<t_object *> remotes;
+    t_atom_long remotecount = -1;
     bool attached = false;
 };
 
@@ -34,8 +37,9 @@ struct t_hub_state {
     // table while endrestore applies it. open/applying tell the states apart.
     std::vector<std::pair<t_symbol *, t_atomarray *>> restore, inrestore;
     bool open = false, applying = false, restored_once = false;
-    // The parameters the hub is attached to.
+    // The parameters and remotes the hub is attached to.
     std::unordered_set<t_param_object *> attached;
+    std::unordered_set<t_object *> attached_remotes;
     // The parameters endrestore has reached while it applies.
     std::unordered_set<t_param_object *> reached;
     // Parameters waiting for their tick: the pending array takes new ones,
@@ -104,6 +108,16 @@ t_dictionary *hub_getfileref_dictionary(t_param_hub *x);
 long hub_setfileref_dictionary(t_param_hub *x, t_dictionary *d);
 void hub_fileref_init(t_kivclass *c);
 bool fileref_in_decode(t_param_object *p);
+// Dictionaries as JSON text the caller frees (-1 unless *out is null), and
+// JSON text as a dictionary the caller frees (null when it is none).
+long hub_dictionary_tojson(t_dictionary *d, char **out);
+t_dictionary *hub_json_todictionary(const char *text);
+// The remotes: gathered into a view, indexed when it becomes current,
+// forgotten when they go; the messages.
+void hub_gather_remotes(t_param_hub *x, t_hub_data &v);
+void hub_index_remotes(t_param_hub *x, t_hub_data &v);
+bool hub_forget_remote(t_param_hub *x, t_object *remote);
+void hub_remotes_init(t_kivclass *c);
 // Whether the parameter's value travels in the blob.
 bool stored_in_blob(const t_param_object *p);
 void hub_untouch(t_param_hub *x, t_param_object *p);

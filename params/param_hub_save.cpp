@@ -490,40 +490,18 @@ void *saveparamstojson(t_param_hub *x, char **out)
         return answer(-1);
     t_dictionary *d = dictionary_new();
     long r = saveparams(x, d);
-    t_jsonwriter *w = r == 0 ? jsonwriter_new() : nullptr;
-    t_handle h = nullptr;
-    if (!w || jsonwriter_writedictionary(w, d) || jsonwriter_getoutput(w, &h) || !h || !*h) {
-        r = -1;
-    } else {
-        const size_t len = std::strlen(*h);
-        *out = static_cast<char *>(sysmem_newptr(long(len + 1)));
-        if (*out)
-            std::memcpy(*out, *h, len + 1);
-        else
-            r = -1;
-    }
-    if (w)
-        object_free(w);
+    if (r == 0)
+        r = hub_dictionary_tojson(d, out);
     object_free(d);
     return answer(r);
 }
 
 void *restoreparamsfromjson(t_param_hub *x, const char *text)
 {
-    if (!text)
-        return answer(-1);
-    t_jsonreader *rd = jsonreader_new();
-    t_atom result;
-    atom_setobj(&result, nullptr);
-    long r = -1;
-    if (rd && jsonreader_parse(rd, text, &result) == 0 && atom_gettype(&result) == A_OBJ &&
-        atom_getobj(&result) &&
-        object_classname(static_cast<t_object *>(atom_getobj(&result))) == sym("dictionary"))
-        r = restoreparams(x, static_cast<t_dictionary *>(atom_getobj(&result)));
-    if (atom_gettype(&result) == A_OBJ && atom_getobj(&result))
-        object_free(atom_getobj(&result));
-    if (rd)
-        object_free(rd);
+    t_dictionary *d = hub_json_todictionary(text);
+    const long r = d ? restoreparams(x, d) : -1;
+    if (d)
+        object_free(d);
     return answer(r);
 }
 
@@ -560,6 +538,49 @@ void *quicksetup(t_param_hub *x)
 
 namespace params
 {
+long hub_dictionary_tojson(t_dictionary *d, char **out)
+{
+    if (!d || !out || *out)
+        return -1;
+    t_jsonwriter *w = jsonwriter_new();
+    t_handle h = nullptr;
+    long r = 0;
+    if (!w || jsonwriter_writedictionary(w, d) || jsonwriter_getoutput(w, &h) || !h || !*h) {
+        r = -1;
+    } else {
+        const size_t len = std::strlen(*h);
+        *out = static_cast<char *>(sysmem_newptr(long(len + 1)));
+        if (*out)
+            std::memcpy(*out, *h, len + 1);
+        else
+            r = -1;
+    }
+    if (w)
+        object_free(w);
+    return r;
+}
+
+t_dictionary *hub_json_todictionary(const char *text)
+{
+    if (!text)
+        return nullptr;
+    t_jsonreader *rd = jsonreader_new();
+    t_atom result;
+    atom_setobj(&result, nullptr);
+    t_dictionary *d = nullptr;
+    if (rd && jsonreader_parse(rd, text, &result) == 0 && atom_gettype(&result) == A_OBJ &&
+        atom_getobj(&result)) {
+        auto *o = static_cast<t_object *>(atom_getobj(&result));
+        if (object_classname(o) == sym("dictionary"))
+            d = reinterpret_cast<t_dictionary *>(o);
+        else
+            object_free(o);
+    }
+    if (rd)
+        object_free(rd);
+    return d;
+}
+
 void hub_save_init(t_kivclass *c)
 {
     const t_method_entry k[] = {{fn(appendtodictionary), "appendtodictionary"},
