@@ -101,19 +101,8 @@ t_hub_data &target_of(t_param_hub *x)
 std::vector<t_param_object *> table_params(t_param_hub *x)
 {
     std::vector<t_param_object *> out;
-    t_hashtab *t = table_of(x);
-    if (!t)
-        return out;
-    t_atom_long n = 0;
-    t_symbol **keys = nullptr;
-    hashtab_getkeys(t, &n, &keys);
-    for (t_atom_long i = 0; i < n; ++i) {
-        t_object *v = nullptr;
-        if (hashtab_lookup(t, keys[i], &v) == 0 && v)
-            out.push_back(reinterpret_cast<t_param_object *>(v));
-    }
-    if (keys)
-        sysmem_freeptr(keys);
+    for (t_object *v : hashtab_values(table_of(x)))
+        out.push_back(reinterpret_cast<t_param_object *>(v));
     sort_list(out);
     return out;
 }
@@ -418,6 +407,24 @@ void hub_free(t_param_hub *x)
 
 namespace params
 {
+std::vector<t_object *> hashtab_values(t_hashtab *t)
+{
+    std::vector<t_object *> out;
+    if (!t)
+        return out;
+    t_atom_long n = 0;
+    t_symbol **keys = nullptr;
+    hashtab_getkeys(t, &n, &keys);
+    for (t_atom_long i = 0; i < n; ++i) {
+        t_object *v = nullptr;
+        if (hashtab_lookup(t, keys[i], &v) == 0 && v)
+            out.push_back(v);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    return out;
+}
+
 bool indexable(const t_param_object *p)
 {
     return p->owner && p->type <= k_enum && p->bogus == 0 && p->invisible == 0;

@@ -81,6 +81,8 @@ struct t_param_modify {
     void *data;
 };
 
+// The values of a table, in its own order; none for a null table.
+std::vector<t_object *> hashtab_values(t_hashtab *t);
 // Indexed: a working Float, Int or Enum parameter with visibility 0.
 bool indexable(const t_param_object *p);
 // Gathers and swaps when the hub has no gathered view.

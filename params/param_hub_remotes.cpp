@@ -37,21 +37,7 @@ t_hashtab *remote_table(t_param_hub *x)
 
 std::vector<t_object *> table_remotes(t_param_hub *x)
 {
-    std::vector<t_object *> out;
-    t_hashtab *t = remote_table(x);
-    if (!t)
-        return out;
-    t_atom_long n = 0;
-    t_symbol **keys = nullptr;
-    hashtab_getkeys(t, &n, &keys);
-    for (t_atom_long i = 0; i < n; ++i) {
-        t_object *v = nullptr;
-        if (hashtab_lookup(t, keys[i], &v) == 0 && v)
-            out.push_back(v);
-    }
-    if (keys)
-        sysmem_freeptr(keys);
-    return out;
+    return hashtab_values(remote_table(x));
 }
 
 void send_index(t_object *remote, t_atom_long index)

@@ -16,15 +16,7 @@ namespace
 class Api : public ParamFixture
 {
   protected:
-    t_param_object *named(const char *name, const char *type = "0", const char *range = "0. 100.")
-    {
-        t_param_object *p = param(knob());
-        set(p, "parameter_type", type);
-        set(p, "parameter_range", range);
-        set(p, "parameter_invisible", "0");
-        set(p, "parameter_longname", name);
-        return p;
-    }
+    t_param_object *named(const char *name, const char *type = "0") { return numeric(name, "0. 100.", type); }
     static t_object *box_of(t_param_object *p)
     {
         t_object *b = nullptr;
