@@ -28,6 +28,9 @@ KIV_API long param_hub_create_param_automation(t_object *hub, struct _param_obje
 // open or being applied.
 KIV_API long param_hub_restore_holds(t_object *hub, struct _param_object *p);
 
+// Runs fn while no tick of the hub's host is under way: what fn changes a
+// tick on the host's thread sees before or after, never during.
+KIV_API void param_hub_with_ticks_held(t_object *hub, void (*fn)(void *), void *data);
 // A file parameter's path changed: the device hears "fileref_changed".
 KIV_API void param_object_fileref_changed(struct _param_object *p);
 

@@ -59,7 +59,7 @@ void schedule_locked(t_param_hub *x, t_param_object *p, char notify)
 void schedule(t_param_hub *x, t_param_object *p)
 {
     const char notify = char(param_get_notify_state(pub(p)));
-    std::lock_guard<std::mutex> lock(x->st->touchedlock);
+    std::lock_guard<std::recursive_mutex> lock(x->st->touchedlock);
     schedule_locked(x, p, notify);
 }
 
@@ -107,8 +107,10 @@ long setmodulationvalue(t_param_hub *x, t_atom_long index, double value, double 
     p->modrate = delta == 0 ? 0 : duration != 0 ? delta / duration : delta;
     p->modremain = duration;
     p->modlast = time;
-    if (duration == 0 && time >= now)
+    if (duration == 0 && time >= now) {
+        std::lock_guard<std::recursive_mutex> lock(x->st->touchedlock);
         param_object_tick(pub(p), 0, time);
+    }
     t_automation_record r{time, index, float(value), {}, duration, extra};
     param_object_modulate(pub(p), &r);
     schedule(x, p);
@@ -119,7 +121,7 @@ void *tick(t_param_hub *x)
 {
     if (!x->st->current || x->st->current->count <= 0)
         return nullptr;
-    std::lock_guard<std::mutex> lock(x->st->touchedlock);
+    std::lock_guard<std::recursive_mutex> lock(x->st->touchedlock);
     const int processed = x->st->pending;
     auto &t = x->st->touched[processed];
     if (t.entries.empty())
@@ -187,7 +189,7 @@ void hub_automation_init(t_kivclass *c)
 
 void hub_untouch(t_param_hub *x, t_param_object *p)
 {
-    std::lock_guard<std::mutex> lock(x->st->touchedlock);
+    std::lock_guard<std::recursive_mutex> lock(x->st->touchedlock);
     for (auto &t : x->st->touched)
         if (t.in.erase(p))
             std::erase_if(t.entries, [p](const auto &e) { return e.first == p; });
@@ -215,6 +217,9 @@ void param_hub_set_automation_value_imp(t_object *hub, t_atom_long index, long h
     p->autorate = delta == 0 ? 0 : duration != 0 ? delta / duration : delta;
     p->autolast = time;
     if (duration == 0 && time >= now) {
+        // Under the touched lock, as the ticks are: a box deleted on the
+        // main thread waits until its parameter's output is done.
+        std::lock_guard<std::recursive_mutex> lock(x->st->touchedlock);
         param_begin_setting_state(pub(p), host, param_get_notify_state(pub(p)));
         param_object_tick(pub(p), 0, time);
         param_end_setting_state();
@@ -232,6 +237,17 @@ long param_hub_create_param_automation(t_object *hub, _param_object *pp)
         !x->pluginterface)
         return -1;
     return write_record(x, p->index, float(p->autoval));
+}
+
+void param_hub_with_ticks_held(t_object *hub, void (*fn)(void *), void *data)
+{
+    t_param_hub *x = hub_rec(hub);
+    if (!x) {
+        fn(data);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(x->st->touchedlock);
+    fn(data);
 }
 
 long param_hub_restore_holds(t_object *hub, _param_object *pp)

@@ -50,7 +50,7 @@ struct t_hub_state {
         std::unordered_set<t_param_object *> in;
     } touched[2];
     int pending = 0;
-    std::mutex touchedlock;
+    std::recursive_mutex touchedlock;
     // The block the last getblob handed out, and the bytes setblob kept
     // during an open restore.
     char *blobcopy = nullptr;

@@ -2,6 +2,7 @@
 // their hub holder, the hub lookup, placeholders left by deleted boxes and
 // the read-only rule.
 
+#include "params/param_hub.h"
 #include "params/param_object.h"
 
 #include "kiv_undo.h"
@@ -621,11 +622,37 @@ void param_object_copy(_param_object *pfrom, _param_object *pto)
     to->initialized = 1;
 }
 
+namespace
+{
+void bogusify_held(_param_object *px, t_object *owner);
+}
+
 void param_object_bogusify(_param_object *px, t_object *owner)
 {
     t_param_object *x = rec(px);
     if (!x)
         return;
+    // The host's thread may be ticking this parameter: the owner goes only
+    // between two ticks.
+    struct Args {
+        _param_object *px;
+        t_object *owner;
+    } args{px, owner};
+    t_object *hub = x->owner ? param_object_get_hub(px) : nullptr;
+    param_hub_with_ticks_held(
+        hub,
+        [](void *a) {
+            auto *p = static_cast<Args *>(a);
+            bogusify_held(p->px, p->owner);
+        },
+        &args);
+}
+
+namespace
+{
+void bogusify_held(_param_object *px, t_object *owner)
+{
+    t_param_object *x = rec(px);
     if (owner)
         object_detach_byptr(x, owner);
     // Never registered, so no later owner can find it by name.
@@ -672,3 +699,4 @@ void param_object_bogusify(_param_object *px, t_object *owner)
     clear_caches(x);
     x->bogus = state;
 }
+} // namespace

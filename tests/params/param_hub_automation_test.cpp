@@ -6,6 +6,8 @@
 
 #include "params/param_hub.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -103,6 +105,35 @@ TEST_F(Automation, ModulationShapesTheOutput)
     entry("setmodulationvalue")(hub(), p->index, 10, now_of(p) + 1e6, 0, 0);
     object_method(hub(), gensym("tick"));
     EXPECT_DOUBLE_EQ(knobvalue(p->owner), 50);
+}
+
+TEST_F(Automation, DeletingABoxWhileTheDeviceTicksIsSafe)
+{
+    t_param_object *p = named("swept");
+    named("other");
+    regather();
+    t_setfn set_value = entry("setautomationvalue");
+    t_object *h = hub();
+    const t_atom_long index = p->index;
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        double v = 0;
+        while (!stop.load()) {
+            v = v > 0.9 ? 0 : v + 0.01;
+            set_value(h, index, v, 1e12, 0, 0);
+            object_method(h, gensym("tick"));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t_object *box = nullptr;
+    object_obex_lookup(p->owner, gensym("#B"), &box);
+    forget(box);
+    object_free(box);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    device.join();
+    EXPECT_EQ(p->owner, nullptr);
+    EXPECT_EQ(p->bogus, 2);
 }
 
 } // namespace
