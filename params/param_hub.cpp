@@ -8,6 +8,7 @@
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
+#include "platform/host_device.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,6 +93,16 @@ void clear_view(t_hub_data &v)
     v.attached = false;
 }
 
+// Each indexed parameter's automation state as the device reports it.
+void gather_automation_state(t_param_hub *x, t_symbol *, short, t_atom *)
+{
+    if (!x->st->current)
+        return;
+    for (t_param_object *p : x->st->current->indexed)
+        if (p)
+            param_object_get_automation_state(pub(p));
+}
+
 t_hub_data &target_of(t_param_hub *x)
 {
     return x->st->current == &x->st->a ? x->st->b : x->st->a;
@@ -171,6 +182,9 @@ void swap(t_param_hub *x)
     x->st->current = &v;
     attach_view(x, v);
     hub_index_remotes(x, v);
+    // The device's automation states, asked at low priority.
+    if (x->device)
+        defer_low(x, fn(gather_automation_state), nullptr, 0, nullptr);
 }
 
 void add_parameter(t_param_hub *x, t_param_object *p)
@@ -337,6 +351,11 @@ void *hub_update_values(t_param_hub *x, t_param_object *p)
     return nullptr;
 }
 
+void blobchanged_qfn(t_param_hub *x)
+{
+    hostdevice_send(x->device, gensym("blob_changed"));
+}
+
 void valuechanged_qfn(t_param_hub *x)
 {
     const long visible = x->visible_changed;
@@ -354,6 +373,7 @@ void *hub_new(t_object *patcher)
     x->owner = patcher;
     x->st = new t_hub_state();
     x->valuechanged = qelem_new(x, fn(valuechanged_qfn));
+    x->blobchanged = qelem_new(x, fn(blobchanged_qfn));
     object_attach_byptr_register(x, patcher, syms().nobox);
     t_object *pi = nullptr;
     if (object_obex_lookup(patcher, syms().pluginterface_key, &pi) == 0 && pi &&
@@ -398,6 +418,8 @@ void hub_free(t_param_hub *x)
     }
     if (x->valuechanged)
         qelem_free(x->valuechanged);
+    if (x->blobchanged)
+        qelem_free(x->blobchanged);
     hub_save_free(x);
     hub_blob_free(x);
     delete x->st;
@@ -407,6 +429,14 @@ void hub_free(t_param_hub *x)
 
 namespace params
 {
+void hub_blob_changed(t_param_hub *x, t_param_object *p)
+{
+    // The device stores the blob again only for values that travel in it,
+    // and not while it is itself restoring or handing the blob over.
+    if (x->device && stored_in_blob(p) && !x->st->open && !x->st->applying && !x->st->in_setblob)
+        qelem_set(x->blobchanged);
+}
+
 std::vector<t_object *> hashtab_values(t_hashtab *t)
 {
     std::vector<t_object *> out;
@@ -476,6 +506,7 @@ void param_hub_update_values_for_param(t_object *hub, _param_object *pp)
     // A change the hub itself made is the host's already.
     if (!p->autosetting.load())
         param_hub_create_param_automation(hub, pp);
+    hub_blob_changed(x, p);
     tell(x, syms().parameter_valuemodified, p->longname);
     if (param_object_is_visible(pp))
         x->visible_changed = 1;

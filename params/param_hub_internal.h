@@ -71,6 +71,7 @@ struct t_param_hub {
     char created_outside_load;
     char visible_changed;
     t_qelem *valuechanged;
+    t_qelem *blobchanged;
     uint32_t devicestate;
 };
 
@@ -120,6 +121,9 @@ void hub_gather_remotes(t_param_hub *x, t_hub_data &v);
 void hub_index_remotes(t_param_hub *x, t_hub_data &v);
 bool hub_forget_remote(t_param_hub *x, t_object *remote);
 void hub_remotes_init(t_kivclass *c);
+// Tells the device, once per main-thread pass, that a value in its blob
+// changed.
+void hub_blob_changed(t_param_hub *x, t_param_object *p);
 // Whether the parameter's value travels in the blob.
 bool stored_in_blob(const t_param_object *p);
 void hub_untouch(t_param_hub *x, t_param_object *p);
