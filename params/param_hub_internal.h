@@ -33,6 +33,7 @@ struct t_hub_state {
     // The "parameters" dictionary of the loaded document, entries leaving it
     // as boxes claim them.
     t_dictionary *cached = nullptr;
+    std::unordered_set<t_symbol *> claimed;
     // The restore bracket: values collected while it is open, and the same
     // table while endrestore applies it. open/applying tell the states apart.
     std::vector<std::pair<t_symbol *, t_atomarray *>> restore, inrestore;

@@ -124,7 +124,9 @@ void *appendtodictionary(t_param_hub *x, t_dictionary *d)
         return nullptr;
     std::sort(entries.begin(), entries.end(),
               [](const Entry &a, const Entry &b) { return sorted_before(a.path, b.path); });
-    t_dictionary *P = dictionary_new();
+    // One slot per few paths: a dictionary's table never grows, and a
+    // document may hold thousands of parameters.
+    t_dictionary *P = dictionary_new_hashsize(long(entries.size() / 4) | 1);
     t_dictionary *O = nullptr;
     for (const Entry &e : entries) {
         t_atom a[3];
@@ -150,6 +152,7 @@ void *restorefromdictionary(t_param_hub *x, t_dictionary *d)
     if (x->st->cached)
         object_free(x->st->cached);
     x->st->cached = d ? dictionary_clone(d) : nullptr;
+    x->st->claimed.clear();
     return nullptr;
 }
 
@@ -185,7 +188,9 @@ void *getcachedvalsforboxpath(t_param_hub *x, t_symbol *path, t_dictionary **ove
         }
         long ac = 0;
         t_atom *av = nullptr;
-        if (dictionary_getatoms(C, path, &ac, &av) == 0 && ac > 0) {
+        // A claimed path is gone from the cache: removing entries one by one
+        // from a dictionary costs its whole order list each time.
+        if (!x->st->claimed.count(path) && dictionary_getatoms(C, path, &ac, &av) == 0 && ac > 0) {
             t_atomarray *r = atomarray_new(ac, av);
             if (r && ac >= 2 && dictionary_hasentry(C, sym("inherited_shortname"))) {
                 long rn = 0;
@@ -193,7 +198,7 @@ void *getcachedvalsforboxpath(t_param_hub *x, t_symbol *path, t_dictionary **ove
                 atomarray_getatoms(r, &rn, &rv);
                 atom_setsym(rv + 1, syms().empty);
             }
-            dictionary_deleteentry(C, path);
+            x->st->claimed.insert(path);
             return r;
         }
     }
