@@ -241,7 +241,11 @@ long object_parameter_init_flags(t_object *x, long type, long flags)
     const t_syms &s = syms();
     // The saved parameter attributes wait in the box dictionary; they are
     // read from the saved attribute record when the record is made.
-    if (t_dictionary *bd = obex_dict(x, s.D)) {
+    // The dictionary of the box being made is bound to "#D" while it is made.
+    t_object *bound = s.D->thing;
+    if (auto *bd = bound && object_classname(bound) == gensym("dictionary")
+                       ? reinterpret_cast<t_dictionary *>(bound)
+                       : nullptr) {
         t_object *sub = nullptr;
         if (dictionary_getobject(bd, s.saved_object_attributes, &sub) == 0 && sub)
             bd = reinterpret_cast<t_dictionary *>(sub);
