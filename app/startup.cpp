@@ -322,6 +322,8 @@ void install_app_seams()
     translation_services_set(&k_translation);
     app_setentry("translation_init", translation_init);
     app_setentry("translation_initpaths", translation_initpaths);
+    // parameters
+    app_setentry("parameter_init", parameter_init);
     // collectives, packages and the database layer
     app_setentry("packages_startup", projects_startup);
     app_setentry("db_init", db_init);

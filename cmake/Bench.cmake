@@ -14,6 +14,11 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     # The kernel again after the model, which takes only its headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
   endif()
+  if(name MATCHES "^param_")
+    # The parameters over the model; the suites' value-capable test class.
+    target_link_libraries(${name} PRIVATE kivparams kivprojects kivpatcher kivobjects kivkernel)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
   if(name MATCHES "^(collective|db|project|browser)_")
     # Collectives and the database layer, then what they take only the headers of.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
@@ -23,7 +28,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
     # The start-up brings up the patcher model.
-    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivaudio kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel kivjuce)
+    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivaudio kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel kivjuce)
   endif()
   if(name MATCHES "^media_")
     # The MIDI and time layer, exported whole for the driver modules it loads.

@@ -24,7 +24,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel)
+    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
@@ -101,6 +101,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # Standard MIDI files, over the toolkit.
     target_link_libraries(${name} PRIVATE kivmidifile kivjuce)
   endif()
+  if(rel MATCHES "^params/")
+    # The parameters, over the projects, the model, the objects and the kernel.
+    target_link_libraries(${name} PRIVATE kivparams kivprojects kivpatcher kivobjects kivkernel)
+  endif()
   if(rel MATCHES "^(projects|browser)/")
     # Collectives, packages and the database layer, over the model, the
     # objects and the kernel.
@@ -156,7 +160,7 @@ endforeach()
 foreach(name app_startup_seams_test app_message_kinds_test)
   if(TARGET ${name})
     target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
-      "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivprojects>"
+      "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivparams>" "$<TARGET_FILE:kivprojects>"
       "$<TARGET_FILE:kivbrowser>" "$<TARGET_FILE:kivmedia>" "$<TARGET_FILE:kivaudio>" "$<TARGET_FILE:kivgraphics>"
       "$<TARGET_FILE:kivwindows>" "$<TARGET_FILE:kivview>" "$<TARGET_FILE:kivframe>"
       "$<TARGET_FILE:kivdataview>" "$<TARGET_FILE:kivconsoleview>" "LINKER:--no-whole-archive")

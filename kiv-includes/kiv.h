@@ -97,6 +97,8 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_db.h"
 #include "kiv_browsersearch.h"
+#include "kiv_calendar.h"
+#include "kiv_unibrowser.h"
 #include "kiv_fileusage.h"
 
 /* windows layer */
@@ -121,6 +123,7 @@
 
 /* application shell */
 #include "kiv_quit.h"
+#include "kiv_parameter.h"
 /* documentation and help */
 #include "kiv_translation.h"
 

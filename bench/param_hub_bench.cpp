@@ -1,0 +1,88 @@
+// Gathering and indexing the parameters of one hub holder: N registered
+// parameters, half of them sharing one order, gathered and swapped each
+// iteration.
+
+#include "param_bench_support.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// N registered automated Float parameters named p0, p1, ...; with orders,
+// every other one shares order 0.
+std::vector<t_object *> numbers(t_object *patcher, long n, bool orders)
+{
+    std::vector<t_object *> knobs;
+    for (long i = 0; i < n; ++i) {
+        knobs.push_back(parambench::knob(patcher));
+        auto *p = reinterpret_cast<t_object *>(object_parameter_getparameter(knobs.back()));
+        t_atom a;
+        atom_setlong(&a, 0);
+        object_attr_setvalueof(p, gensym("parameter_type"), 1, &a);
+        object_attr_setvalueof(p, gensym("parameter_invisible"), 1, &a);
+        if (orders) {
+            atom_setlong(&a, i % 2 ? 0 : i);
+            object_attr_setvalueof(p, gensym("parameter_order"), 1, &a);
+        }
+        atom_setsym(&a, gensym(("p" + std::to_string(i)).c_str()));
+        object_attr_setvalueof(p, gensym("parameter_longname"), 1, &a);
+    }
+    return knobs;
+}
+
+void BM_GatherAndIndex(benchmark::State &state)
+{
+    parambench::start();
+    const long n = long(state.range(0));
+    t_object *patcher = parambench::new_patcher();
+    const std::vector<t_object *> knobs = numbers(patcher, n, true);
+    t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
+    for (auto _ : state) {
+        object_method(hub, gensym("gather"), 0);
+        object_method(hub, gensym("swap"));
+        long count = 0;
+        object_method(hub, gensym("getparamcount"), &count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    for (t_object *k : knobs)
+        object_free(k);
+    object_free(patcher);
+}
+BENCHMARK(BM_GatherAndIndex)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One host tick over N parameters that all ramp: each iteration gives every
+// parameter a new long ramp, then ticks once.
+void BM_TickRamping(benchmark::State &state)
+{
+    parambench::start();
+    const long n = long(state.range(0));
+    t_object *patcher = parambench::new_patcher();
+    const std::vector<t_object *> knobs = numbers(patcher, n, false);
+    t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
+    object_method(hub, gensym("gather"), 0);
+    object_method(hub, gensym("swap"));
+    using t_setfn = long (*)(t_object *, t_atom_long, double, double, double, double);
+    auto set_value =
+        reinterpret_cast<t_setfn>(reinterpret_cast<void (*)()>(zgetfn(hub, gensym("setautomationvalue"))));
+    double target = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double now = 0;
+        clock_getftime(&now);
+        target = target > 100 ? 1 : target + 1;
+        for (long i = 0; i < n; ++i)
+            set_value(hub, i, target, now, 10000, 0);
+        state.ResumeTiming();
+        object_method(hub, gensym("tick"));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    for (t_object *k : knobs)
+        object_free(k);
+    object_free(patcher);
+}
+BENCHMARK(BM_TickRamping)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

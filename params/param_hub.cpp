@@ -1,0 +1,546 @@
+// The parameter hub of a hub holder: it gathers the holder's parameters into
+// one list in order (ascending parameter_order, ties by long name), gives
+// the indexed ones consecutive indexes, follows their changes and tells its
+// clients, and owns the holder's name tables.
+
+#include "params/param_hub_internal.h"
+
+#include "kiv_jpatcher_api.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_traverse.h"
+#include "platform/host_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+using namespace params;
+
+namespace
+{
+
+t_kivclass *s_class = nullptr;
+
+bool before(const t_param_object *a, const t_param_object *b)
+{
+    if (a->order != b->order)
+        return a->order < b->order;
+    return std::strcmp(a->longname->name, b->longname->name) < 0;
+}
+
+void sort_list(std::vector<t_param_object *> &list)
+{
+    std::stable_sort(list.begin(), list.end(), before);
+}
+
+t_hashtab *table_of(t_param_hub *x)
+{
+    return x->owner ? name_table(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
+}
+
+void tell(t_param_hub *x, t_symbol *msg, void *data)
+{
+    object_notify(&x->ob, msg, data);
+}
+
+// The hub stays attached to a parameter from the first view that holds it
+// until it leaves the views: re-attaching thousands at every swap would
+// cost the registry more than the gathering itself.
+void attach_param(t_param_hub *x, t_param_object *p)
+{
+    if (p && x->st->attached.insert(p).second)
+        object_attach_byptr_register(x, p, syms().nobox);
+}
+
+void detach_param(t_param_hub *x, t_param_object *p)
+{
+    if (p)
+        hub_untouch(x, p);
+    if (p && x->st->attached.erase(p) && !object_isnogood(p))
+        object_detach_byptr(x, p);
+}
+
+// Attached to the view's parameters, and to no others.
+void attach_view(t_param_hub *x, t_hub_data &v)
+{
+    std::unordered_set<t_param_object *> keep(v.list.begin(), v.list.end());
+    std::vector<t_param_object *> gone;
+    for (t_param_object *p : x->st->attached)
+        if (!keep.count(p))
+            gone.push_back(p);
+    for (t_param_object *p : gone)
+        detach_param(x, p);
+    for (t_param_object *p : v.list)
+        attach_param(x, p);
+    v.attached = true;
+}
+
+void detach_all(t_param_hub *x)
+{
+    const std::vector<t_param_object *> all(x->st->attached.begin(), x->st->attached.end());
+    for (t_param_object *p : all)
+        detach_param(x, p);
+}
+
+void clear_view(t_hub_data &v)
+{
+    v.list.clear();
+    v.indexed.clear();
+    v.count = -1;
+    v.remotes.clear();
+    v.remotecount = -1;
+    v.attached = false;
+}
+
+// Each indexed parameter's automation state as the device reports it.
+void gather_automation_state(t_param_hub *x, t_symbol *, short, t_atom *)
+{
+    if (!x->st->current)
+        return;
+    for (t_param_object *p : x->st->current->indexed)
+        if (p)
+            param_object_get_automation_state(pub(p));
+}
+
+t_hub_data &target_of(t_param_hub *x)
+{
+    return x->st->current == &x->st->a ? x->st->b : x->st->a;
+}
+
+// Every parameter of the table in list order.
+std::vector<t_param_object *> table_params(t_param_hub *x)
+{
+    std::vector<t_param_object *> out;
+    for (t_object *v : hashtab_values(table_of(x)))
+        out.push_back(reinterpret_cast<t_param_object *>(v));
+    sort_list(out);
+    return out;
+}
+
+void forget_hub(t_param_hub *x);
+
+void prune(t_param_hub *x)
+{
+    t_hashtab *t = table_of(x);
+    if (!t)
+        return;
+    for (t_param_object *p : table_params(x)) {
+        if (p->bogus != 2 && p->bogus != 3)
+            continue;
+        if (t_hub_data *v = x->st->current) {
+            v->list.erase(std::remove(v->list.begin(), v->list.end(), p), v->list.end());
+            if (p->index >= 0 && size_t(p->index) < v->indexed.size() && v->indexed[size_t(p->index)] == p)
+                v->indexed[size_t(p->index)] = nullptr;
+        }
+        if (x->selected == p)
+            x->selected = nullptr;
+        detach_param(x, p);
+        tables_remove(p);
+        p->tablename = syms().empty;
+        object_free(p);
+    }
+}
+
+void gather(t_param_hub *x, long update)
+{
+    prune(x);
+    t_hub_data &v = target_of(x);
+    clear_view(v);
+    v.list = table_params(x);
+    v.count = 0;
+    for (t_param_object *p : v.list) {
+        if (!indexable(p))
+            continue;
+        t_object *pp = nullptr;
+        if (update && p->index == -1 && object_obex_lookup(p->owner, syms().P, &pp) == 0 && pp == x->owner)
+            continue;
+        v.count++;
+    }
+    hub_gather_remotes(x, v);
+}
+
+void swap(t_param_hub *x)
+{
+    t_hub_data &v = target_of(x);
+    if (v.count < 0)
+        return;
+    v.indexed.assign(size_t(v.count), nullptr);
+    t_atom_long next = 0;
+    for (t_param_object *p : v.list) {
+        if (next >= v.count)
+            break;
+        if (indexable(p)) {
+            v.indexed[size_t(next)] = p;
+            p->index = next++;
+        } else {
+            p->index = -1;
+        }
+    }
+    if (t_hub_data *old = x->st->current)
+        clear_view(*old);
+    x->st->current = &v;
+    attach_view(x, v);
+    hub_index_remotes(x, v);
+    // The device's automation states, asked at low priority.
+    if (x->device)
+        defer_low(x, fn(gather_automation_state), nullptr, 0, nullptr);
+}
+
+void add_parameter(t_param_hub *x, t_param_object *p)
+{
+    if (!x->st->current)
+        x->st->current = &x->st->a;
+    t_hub_data &v = *x->st->current;
+    auto same = std::find_if(v.list.begin(), v.list.end(),
+                             [p](t_param_object *q) { return q->longname == p->longname; });
+    if (same != v.list.end()) {
+        t_param_object *old = *same;
+        if (old == p && p->bogus <= 1) {
+            attach_param(x, p);
+            return;
+        }
+        if (old != p && old->bogus <= 1)
+            object_error(&x->ob, "attempting to replace a non-bogus object in param_hub_add_parameter!");
+        *same = p;
+        for (size_t i = 0; i < v.indexed.size(); ++i)
+            if (v.indexed[i] == old) {
+                v.indexed[i] = p;
+                p->index = t_atom_long(i);
+            }
+        if (old != p)
+            detach_param(x, old);
+    } else {
+        auto at = std::find_if(v.list.begin(), v.list.end(),
+                               [p](t_param_object *q) { return q->order >= p->order; });
+        v.list.insert(at, p);
+    }
+    attach_param(x, p);
+}
+
+void forget_parameter(t_param_hub *x, t_param_object *p)
+{
+    if (t_hub_data *v = x->st->current) {
+        v->list.erase(std::remove(v->list.begin(), v->list.end(), p), v->list.end());
+        for (auto &q : v->indexed)
+            if (q == p)
+                q = nullptr;
+    }
+    if (x->selected == p)
+        x->selected = nullptr;
+}
+
+bool is_param(void *sender)
+{
+    return sender && object_classname(static_cast<t_object *>(sender)) == syms().param_object;
+}
+
+// ---------------------------------------------------------------- messages
+
+void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    const t_syms &s = syms();
+    t_hashtab *table = table_of(x);
+    if (msg == s.attr_modified && is_param(sender)) {
+        auto *p = static_cast<t_param_object *>(sender);
+        t_symbol *name = data ? static_cast<t_symbol *>(object_method(data, s.getname)) : nullptr;
+        if (!name || name == s.parameter_kivval)
+            return;
+        if (name == s.parameter_tarnval) {
+            param_hub_update_values_for_param(&x->ob, p);
+            return;
+        }
+        if (name == s.parameter_order && x->st->current)
+            sort_list(x->st->current->list);
+        if (name == s.parameter_bogus && x->selected == p)
+            x->selected = nullptr;
+        t_param_modify rec = {p, name, data};
+        tell(x, s.param_modify, &rec);
+        return;
+    }
+    if ((msg == s.hashtab_entry_new || msg == s.hashtab_entry_free) && sender == table) {
+        t_object *v = nullptr;
+        if (hashtab_lookup(table, static_cast<t_symbol *>(data), &v) || !v)
+            return;
+        auto *p = reinterpret_cast<t_param_object *>(v);
+        if (msg == s.hashtab_entry_new) {
+            add_parameter(x, p);
+            tell(x, s.param_add, p);
+        } else {
+            detach_param(x, p);
+            tell(x, s.param_remove, p);
+        }
+        return;
+    }
+    if (msg == gensym("pupdate") && sender == x->owner) {
+        gather(x, 1);
+        if (!x->device)
+            swap(x);
+        return;
+    }
+    if (msg == s.free) {
+        if (sender == x->owner) {
+            if (jpatcher_get_hubholder(x->owner) == x->owner)
+                x->owner_freed = 1;
+            object_detach_byptr(x, x->owner);
+            forget_hub(x);
+            tables_free(x->owner);
+            x->owner = nullptr;
+        } else if (sender == x->window) {
+            object_detach_byptr(x, x->window);
+            x->window = nullptr;
+        } else if (is_param(sender)) {
+            auto *p = static_cast<t_param_object *>(sender);
+            detach_param(x, p);
+            forget_parameter(x, p);
+            tell(x, s.param_remove, p);
+        } else if (sender && !hub_forget_remote(x, static_cast<t_object *>(sender))) {
+            object_detach_byptr(x, sender);
+        }
+    }
+}
+
+void *hub_gather(t_param_hub *x, long update)
+{
+    gather(x, update);
+    return nullptr;
+}
+
+void *hub_swap(t_param_hub *x)
+{
+    swap(x);
+    return nullptr;
+}
+
+void *hub_substitute(t_param_hub *x, t_param_object *old, t_param_object *now)
+{
+    t_hub_data *v = x->st->current;
+    if (!v || !table_of(x))
+        return nullptr;
+    v->list = table_params(x);
+    attach_view(x, *v);
+    for (auto &q : v->indexed)
+        if (q == old) {
+            q = now;
+            now->index = old->index;
+            break;
+        }
+    return nullptr;
+}
+
+long bogusify_box(void *, t_object *obj, void *, void *, void *, void *)
+{
+    t_object *p = nullptr;
+    if (obj && object_obex_lookup(obj, syms()._parameter, &p) == 0 && p) {
+        param_object_bogusify(reinterpret_cast<_param_object *>(p), obj);
+        object_obex_chuck(obj, syms()._parameter);
+    }
+    return 0;
+}
+
+void *hub_bogusify(t_param_hub *, t_object *patcher)
+{
+    if (patcher)
+        jpatcher_iterate(patcher, bogusify_box, nullptr, 11, nullptr);
+    return nullptr;
+}
+
+void *hub_update_values(t_param_hub *x, t_param_object *p)
+{
+    param_hub_update_values_for_param(&x->ob, p);
+    return nullptr;
+}
+
+void blobchanged_qfn(t_param_hub *x)
+{
+    hostdevice_send(x->device, gensym("blob_changed"));
+}
+
+void valuechanged_qfn(t_param_hub *x)
+{
+    const long visible = x->visible_changed;
+    x->visible_changed = 0;
+    tell(x, syms().param_valuechanged, reinterpret_cast<void *>(intptr_t(visible)));
+}
+
+void *hub_new(t_object *patcher)
+{
+    if (!patcher || !s_class)
+        return nullptr;
+    auto *x = static_cast<t_param_hub *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    x->owner = patcher;
+    x->st = new t_hub_state();
+    x->valuechanged = qelem_new(x, fn(valuechanged_qfn));
+    x->blobchanged = qelem_new(x, fn(blobchanged_qfn));
+    object_attach_byptr_register(x, patcher, syms().nobox);
+    t_object *pi = nullptr;
+    if (object_obex_lookup(patcher, syms().pluginterface_key, &pi) == 0 && pi &&
+        object_attr_getlong(pi, gensym("plugcontext")) == 1) {
+        x->pluginterface = pi;
+        object_obex_lookup(patcher, syms().plugdevice_key, &x->device);
+    }
+    if (t_hashtab *t = table_of(x))
+        object_attach_byptr(x, reinterpret_cast<t_object *>(t));
+    x->created_outside_load = char(!jpatcher_loading_eventcontext());
+    return x;
+}
+
+// Parameters cache their hub without hearing from it: they forget it here.
+void forget_hub(t_param_hub *x)
+{
+    for (t_param_object *p : table_params(x))
+        if (p->hub == &x->ob) {
+            p->hub = nullptr;
+            p->hubcached = 0;
+        }
+    for (t_param_object *p : x->st->attached)
+        if (p->hub == &x->ob) {
+            p->hub = nullptr;
+            p->hubcached = 0;
+        }
+}
+
+void hub_free(t_param_hub *x)
+{
+    forget_hub(x);
+    for (t_object *r : x->st->attached_remotes)
+        object_detach_byptr(x, r);
+    x->st->attached_remotes.clear();
+    if (x->window)
+        object_detach_byptr(x, x->window);
+    detach_all(x);
+    if (x->owner) {
+        if (t_hashtab *t = table_of(x))
+            object_detach_byptr(x, reinterpret_cast<t_object *>(t));
+        tables_free(x->owner);
+    }
+    if (x->valuechanged)
+        qelem_free(x->valuechanged);
+    if (x->blobchanged)
+        qelem_free(x->blobchanged);
+    hub_save_free(x);
+    hub_blob_free(x);
+    delete x->st;
+}
+
+} // namespace
+
+namespace params
+{
+void hub_blob_changed(t_param_hub *x, t_param_object *p)
+{
+    // The device stores the blob again only for values that travel in it,
+    // and not while it is itself restoring or handing the blob over.
+    if (x->device && stored_in_blob(p) && !x->st->open && !x->st->applying && !x->st->in_setblob)
+        qelem_set(x->blobchanged);
+}
+
+std::vector<t_object *> hashtab_values(t_hashtab *t)
+{
+    std::vector<t_object *> out;
+    if (!t)
+        return out;
+    t_atom_long n = 0;
+    t_symbol **keys = nullptr;
+    hashtab_getkeys(t, &n, &keys);
+    for (t_atom_long i = 0; i < n; ++i) {
+        t_object *v = nullptr;
+        if (hashtab_lookup(t, keys[i], &v) == 0 && v)
+            out.push_back(v);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    return out;
+}
+
+bool indexable(const t_param_object *p)
+{
+    return p->owner && p->type <= k_enum && p->bogus == 0 && p->invisible == 0;
+}
+
+void hub_gather_and_swap(t_param_hub *x)
+{
+    gather(x, 0);
+    swap(x);
+}
+
+void ensure_gathered(t_param_hub *x)
+{
+    if (!x->st->current || x->st->current->count < 0) {
+        gather(x, 0);
+        swap(x);
+    }
+}
+
+void hub_init()
+{
+    if (s_class)
+        return;
+    t_kivclass *c =
+        class_new("param_hub", fn(hub_new), fn(hub_free), long(sizeof(t_param_hub)), nullptr, A_CANT, 0);
+    class_addmethod(c, fn(hub_notify), "notify", A_CANT, 0);
+    class_addmethod(c, fn(hub_gather), "gather", A_CANT, 0);
+    class_addmethod(c, fn(hub_swap), "swap", A_CANT, 0);
+    class_addmethod(c, fn(hub_substitute), "substitute_curdata", A_CANT, 0);
+    class_addmethod(c, fn(hub_bogusify), "bogusify", A_CANT, 0);
+    class_addmethod(c, fn(hub_update_values), "update_values_for_param", A_CANT, 0);
+    hub_queries_init(c);
+    hub_save_init(c);
+    hub_automation_init(c);
+    hub_blob_init(c);
+    hub_fileref_init(c);
+    hub_remotes_init(c);
+    class_register(gensym("nobox"), c);
+    s_class = c;
+}
+} // namespace params
+
+void param_hub_update_values_for_param(t_object *hub, _param_object *pp)
+{
+    auto *x = reinterpret_cast<t_param_hub *>(hub);
+    auto *p = reinterpret_cast<t_param_object *>(pp);
+    if (!x || !p || object_classname(hub) != syms().param_hub)
+        return;
+    // A change the hub itself made is the host's already.
+    if (!p->autosetting.load())
+        param_hub_create_param_automation(hub, pp);
+    hub_blob_changed(x, p);
+    tell(x, syms().parameter_valuemodified, p->longname);
+    if (param_object_is_visible(pp))
+        x->visible_changed = 1;
+    qelem_set(x->valuechanged);
+}
+
+t_atom_long param_hub_get_param_index(t_object *hub, t_symbol *name)
+{
+    auto *x = reinterpret_cast<t_param_hub *>(hub);
+    if (!x || !name || !x->st->current)
+        return -1;
+    for (t_param_object *p : x->st->current->indexed)
+        if (p && p->longname == name)
+            return p->index;
+    return -1;
+}
+
+long param_hub_getparamarray(t_object *hub, long *count, _param_object ***out)
+{
+    auto *x = reinterpret_cast<t_param_hub *>(hub);
+    if (!count || !out)
+        return -2;
+    *count = 0;
+    *out = nullptr;
+    if (!x || !x->st->current)
+        return -1;
+    const auto &list = x->st->current->list;
+    if (list.empty())
+        return 0;
+    *out = static_cast<_param_object **>(sysmem_newptr(long(sizeof(void *) * list.size())));
+    if (!*out)
+        return -4;
+    for (size_t i = 0; i < list.size(); ++i)
+        (*out)[i] = reinterpret_cast<_param_object *>(list[i]);
+    *count = long(list.size());
+    return 0;
+}

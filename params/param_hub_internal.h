@@ -1,0 +1,132 @@
+// What the hub's files share: its record and its two gathered views.
+#pragma once
+
+#include "params/param_hub.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace params
+{
+
+// One gathered view of the parameters.
+struct t_hub_data {
+    std::vector<t_param_object *> list;
+    std::vector<t_param_object *> indexed;
+    t_atom_long count = -1; // indexed parameters; -1 while not gathered
+    // The host's remote objects in the order they get their indexes.
+    std::vector<t_object *> remotes;
+    t_atom_long remotecount = -1;
+    bool attached = false;
+};
+
+struct t_hub_state {
+    t_hub_data a, b;
+    t_hub_data *current = nullptr;
+    // The texts handed out by the enumeration queries, replaced on each call.
+    std::vector<const char *> enumnames, enumicons;
+    float samplerate = 0;
+    double mspersample = 0;
+    // The "parameters" dictionary of the loaded document, entries leaving it
+    // as boxes claim them.
+    t_dictionary *cached = nullptr;
+    std::unordered_set<t_symbol *> claimed;
+    // The restore bracket: values collected while it is open, and the same
+    // table while endrestore applies it. open/applying tell the states apart.
+    std::vector<std::pair<t_symbol *, t_atomarray *>> restore, inrestore;
+    bool open = false, applying = false, restored_once = false;
+    // The parameters and remotes the hub is attached to.
+    std::unordered_set<t_param_object *> attached;
+    std::unordered_set<t_object *> attached_remotes;
+    // The parameters endrestore has reached while it applies.
+    std::unordered_set<t_param_object *> reached;
+    // Parameters waiting for their tick: the pending array takes new ones,
+    // the other is being ticked. Guarded by touchedlock, which the host's
+    // thread takes as well.
+    struct t_touched {
+        std::vector<std::pair<t_param_object *, char>> entries;
+        std::unordered_set<t_param_object *> in;
+    } touched[2];
+    int pending = 0;
+    std::recursive_mutex touchedlock;
+    // The block the last getblob handed out, and the bytes setblob kept
+    // during an open restore.
+    char *blobcopy = nullptr;
+    std::string restoreblob;
+    bool have_restoreblob = false;
+    bool in_setblob = false;
+};
+
+struct t_param_hub {
+    t_object ob;
+    t_object *owner;
+    t_object *window;
+    t_hub_state *st;
+    t_object *pluginterface;
+    t_object *device;
+    t_param_object *selected;
+    char owner_freed;
+    char created_outside_load;
+    char visible_changed;
+    t_qelem *valuechanged;
+    t_qelem *blobchanged;
+    uint32_t devicestate;
+};
+
+// The record the hub hands with param_modify.
+struct t_param_modify {
+    t_param_object *param;
+    t_symbol *attr;
+    void *data;
+};
+
+// The values of a table, in its own order; none for a null table.
+std::vector<t_object *> hashtab_values(t_hashtab *t);
+// Indexed: a working Float, Int or Enum parameter with visibility 0.
+bool indexable(const t_param_object *p);
+// Gathers and swaps when the hub has no gathered view.
+void ensure_gathered(t_param_hub *x);
+// Registers the query, focus and device-state messages.
+void hub_queries_init(t_kivclass *c);
+// Registers the saving and restoring messages; frees what they keep.
+void hub_save_init(t_kivclass *c);
+void hub_save_free(t_param_hub *x);
+// Gathers and swaps.
+void hub_gather_and_swap(t_param_hub *x);
+// Collects values under the name in the open restore.
+void hub_restore_store(t_param_hub *x, t_symbol *name, long ac, t_atom *av);
+// Registers the automation messages; drops a parameter from the touched
+// arrays (before it goes).
+void hub_automation_init(t_kivclass *c);
+// The blob: its dictionary of stored values, applying one, the messages.
+t_dictionary *hub_getblob_dictionary(t_param_hub *x);
+long hub_setblob_dictionary(t_param_hub *x, t_dictionary *d);
+void hub_blob_init(t_kivclass *c);
+void hub_blob_free(t_param_hub *x);
+// File references: the dictionary of the values dictionary, and the
+// messages; whether the host is decoding the parameter's file.
+t_dictionary *hub_getfileref_dictionary(t_param_hub *x);
+long hub_setfileref_dictionary(t_param_hub *x, t_dictionary *d);
+void hub_fileref_init(t_kivclass *c);
+bool fileref_in_decode(t_param_object *p);
+// Dictionaries as JSON text the caller frees (-1 unless *out is null), and
+// JSON text as a dictionary the caller frees (null when it is none).
+long hub_dictionary_tojson(t_dictionary *d, char **out);
+t_dictionary *hub_json_todictionary(const char *text);
+// The remotes: gathered into a view, indexed when it becomes current,
+// forgotten when they go; the messages.
+void hub_gather_remotes(t_param_hub *x, t_hub_data &v);
+void hub_index_remotes(t_param_hub *x, t_hub_data &v);
+bool hub_forget_remote(t_param_hub *x, t_object *remote);
+void hub_remotes_init(t_kivclass *c);
+// Tells the device, once per main-thread pass, that a value in its blob
+// changed.
+void hub_blob_changed(t_param_hub *x, t_param_object *p);
+// Whether the parameter's value travels in the blob.
+bool stored_in_blob(const t_param_object *p);
+void hub_untouch(t_param_hub *x, t_param_object *p);
+
+} // namespace params

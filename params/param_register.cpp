@@ -1,0 +1,702 @@
+// Registration of parameters under unique long names in the name tables of
+// their hub holder, the hub lookup, placeholders left by deleted boxes and
+// the read-only rule.
+
+#include "params/param_hub.h"
+#include "params/param_object.h"
+
+#include "kiv_undo.h"
+#include "model/document/jpatcher_files.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/docs_seams.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_traverse.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+using namespace params;
+
+namespace
+{
+t_param_object *rec(_param_object *x)
+{
+    return reinterpret_cast<t_param_object *>(x);
+}
+
+// Name tables get many slots: one hub holder may carry thousands of
+// parameters, and a slot's entries are searched one by one.
+constexpr t_atom_long k_name_slots = 4099;
+
+// The reverse table is keyed by the parameter's address: the table hashes
+// and compares keys as pointers only.
+t_symbol *rkey(t_param_object *x)
+{
+    return reinterpret_cast<t_symbol *>(x);
+}
+
+t_param_object *lookup_name(t_hashtab *t, t_symbol *name)
+{
+    t_object *v = nullptr;
+    if (!t || !name || hashtab_lookup(t, name, &v))
+        return nullptr;
+    return reinterpret_cast<t_param_object *>(v);
+}
+
+// How many names each name table holds. Counting a table walks all its
+// slots, and the unique-name search needs the count at every registration.
+std::unordered_map<t_hashtab *, t_atom_long> &name_counts()
+{
+    static std::unordered_map<t_hashtab *, t_atom_long> s_counts;
+    return s_counts;
+}
+
+void names_store(t_hashtab *t, t_symbol *name, t_param_object *x)
+{
+    if (!t || !name)
+        return;
+    t_object *v = nullptr;
+    const bool present = hashtab_lookup(t, name, &v) == 0;
+    if (hashtab_storeflags(t, name, &x->ob, 2) == 0 && !present)
+        name_counts()[t]++;
+}
+
+void names_chuck(t_hashtab *t, t_symbol *name)
+{
+    if (t && name && hashtab_chuckkey(t, name) == 0) {
+        auto it = name_counts().find(t);
+        if (it != name_counts().end() && it->second > 0)
+            it->second--;
+    }
+}
+
+t_atom_long names_count(t_hashtab *t)
+{
+    auto it = name_counts().find(t);
+    return it == name_counts().end() ? 0 : it->second;
+}
+
+bool is_placeholder(const t_param_object *p)
+{
+    return p && (p->bogus == 2 || p->bogus == 3);
+}
+
+t_object *owner_box(t_param_object *x)
+{
+    t_object *box = nullptr;
+    if (x->owner)
+        object_obex_lookup(x->owner, syms().B, &box);
+    return box;
+}
+
+t_object *owner_patcher(t_param_object *x)
+{
+    t_object *p = nullptr;
+    if (x->owner)
+        object_obex_lookup(x->owner, syms().P, &p);
+    return p;
+}
+
+// Takes the placeholder's name over: both its entries leave the tables, and
+// its table name is emptied so that freeing it later leaves them alone.
+void take_over(t_param_object *x, t_param_object *ph, t_hashtab *names, t_hashtab *rev, bool copy)
+{
+    tables_remove(x);
+    if (copy)
+        param_object_copy(pub(ph), pub(x));
+    x->bogus = 0;
+    if (names && lookup_name(names, ph->longname) == ph)
+        names_chuck(names, ph->longname);
+    if (rev)
+        hashtab_chuckkey(rev, rkey(ph));
+    ph->tablename = syms().empty;
+    if (x->owner)
+        object_obex_storeflags(x->owner, syms()._parameter, &x->ob, 2);
+}
+
+// The values saved for the owner's box, as the hub answers them.
+struct t_cached {
+    bool have = false;
+    t_symbol *longname = nullptr, *shortname = nullptr;
+    t_atom_long order = -1;
+    t_atomarray *stored = nullptr;
+    t_dictionary *dict = nullptr;
+    // Frees what registration did not take over.
+    void release()
+    {
+        if (stored)
+            object_free(stored);
+        if (dict)
+            object_free(dict);
+        stored = nullptr;
+        dict = nullptr;
+    }
+};
+
+t_symbol *fixed_sym(t_atom *a)
+{
+    long n = 0;
+    t_atom *f = nullptr;
+    parameter_atom_fix_objects(1, a, &n, &f);
+    t_symbol *s = n > 0 && atom_gettype(f) == A_SYM ? atom_getsym(f) : nullptr;
+    if (f)
+        sysmem_freeptr(f);
+    return s;
+}
+
+t_cached cached_for_box(t_param_object *x, t_object *hub)
+{
+    t_cached c;
+    if (!hub || !zgetfn(hub, syms().getcachedvalsforboxpath))
+        return c;
+    t_dictionary *d = nullptr;
+    auto *arr = static_cast<t_atomarray *>(
+        object_method(hub, syms().getcachedvalsforboxpath, param_object_get_boxpath(pub(x)), &d));
+    if (!arr)
+        return c;
+    long n = 0;
+    t_atom *av = nullptr;
+    atomarray_getatoms(arr, &n, &av);
+    if (!d && n > 0 && atom_gettype(av + n - 1) == A_OBJ && atom_getobj(av + n - 1) &&
+        object_classname(atom_getobj(av + n - 1)) == gensym("dictionary")) {
+        d = dictionary_clone(reinterpret_cast<t_dictionary *>(atom_getobj(av + n - 1)));
+        --n;
+    }
+    c.dict = d;
+    if (n >= 1) {
+        c.have = true;
+        c.longname = fixed_sym(av);
+    }
+    if (n >= 2)
+        c.shortname = fixed_sym(av + 1);
+    if (n >= 3 && atom_gettype(av + 2) == A_LONG)
+        c.order = atom_getlong(av + 2);
+    if (n >= 4 && atom_gettype(av + 3) == A_OBJ && atom_getobj(av + 3))
+        c.stored =
+            reinterpret_cast<t_atomarray *>(object_clone(static_cast<t_object *>(atom_getobj(av + 3))));
+    return c;
+}
+
+void touch(t_param_object *x, t_symbol *attr)
+{
+    object_attr_touch(&x->ob, attr);
+}
+
+// Ends a registration whose name is settled: marks the parameter and tells
+// its clients what changed.
+void finish_rename(t_param_object *x, bool namechanged)
+{
+    if (!namechanged)
+        return;
+    touch(x, syms().parameter_longname);
+    t_symbol *old = nullptr;
+    if (object_obex_lookupsym(x, syms().old_longname, &old) == 0) {
+        object_obex_chuck(x, syms().old_longname);
+        if (old && old != syms().empty)
+            object_notify(&x->ob, syms().rename, old);
+    }
+}
+
+bool contains_localized(const char *name, const char *key)
+{
+    const char *text = key;
+    docsseam_localize_lookupstring(gensym("transactions"), gensym(key), &text);
+    return name && text && *text && std::strstr(name, text);
+}
+
+const char *current_transaction(t_object *patcher)
+{
+    if (!patcher)
+        return nullptr;
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    return c && c->command ? c->command->name : nullptr;
+}
+
+void free_later(t_param_object *x)
+{
+    void (*fn)(t_param_object *, t_symbol *, short, t_atom *) = [](t_param_object *p, t_symbol *, short,
+                                                                   t_atom *) { object_free(p); };
+    defer_low(x, reinterpret_cast<method>(reinterpret_cast<void (*)()>(fn)), nullptr, 0, nullptr);
+}
+
+} // namespace
+
+namespace params
+{
+t_hashtab *name_table(t_symbol *tablename)
+{
+    if (!tablename || tablename == syms().empty)
+        return nullptr;
+    return reinterpret_cast<t_hashtab *>(object_findregistered(syms().parameter_ns, tablename));
+}
+
+t_hashtab *reverse_table(t_symbol *tablename)
+{
+    if (!tablename || tablename == syms().empty)
+        return nullptr;
+    return reinterpret_cast<t_hashtab *>(tablename->thing);
+}
+
+void tables_remove(t_param_object *x)
+{
+    t_hashtab *names = name_table(x->tablename);
+    t_hashtab *rev = reverse_table(x->tablename);
+    t_symbol *name = nullptr;
+    if (rev && hashtab_lookupsym(rev, rkey(x), &name) == 0) {
+        if (name && lookup_name(names, name) == x)
+            names_chuck(names, name);
+        hashtab_chuckkey(rev, rkey(x));
+    }
+    if (names && lookup_name(names, x->longname) == x)
+        names_chuck(names, x->longname);
+}
+
+void tables_make(t_object *holder)
+{
+    t_symbol *tn = param_object_patcher_to_hashtab_name(holder);
+    if (name_table(tn))
+        return;
+    t_hashtab *names = hashtab_new(k_name_slots);
+    t_hashtab *rev = hashtab_new(k_name_slots);
+    if (!names || !rev) {
+        if (names)
+            object_free(names);
+        if (rev)
+            object_free(rev);
+        return;
+    }
+    // The values are the parameters, which their hub frees.
+    hashtab_flags(names, 2);
+    hashtab_flags(rev, 2);
+    object_register(syms().parameter_ns, tn, reinterpret_cast<t_object *>(names));
+    object_obex_storeflags(holder, syms()._parameter_hash, reinterpret_cast<t_object *>(names), 2);
+    tn->thing = reinterpret_cast<t_object *>(rev);
+}
+
+void tables_free(t_object *holder)
+{
+    // The holder may be part way through being freed: only its address is
+    // used here. Its obex keeps the table without owning it.
+    t_symbol *tn = param_object_patcher_to_hashtab_name(holder);
+    t_hashtab *names = name_table(tn);
+    t_hashtab *rev = reverse_table(tn);
+    tn->thing = nullptr;
+    if (names) {
+        // Parameters left in the table are placeholders or belong to boxes
+        // that outlive the holder; neither may reach the freed tables later.
+        t_atom_long n = 0;
+        t_symbol **keys = nullptr;
+        hashtab_getkeys(names, &n, &keys);
+        for (t_atom_long i = 0; i < n; ++i) {
+            t_param_object *p = lookup_name(names, keys[i]);
+            names_chuck(names, keys[i]);
+            if (!p)
+                continue;
+            p->tablename = syms().empty;
+            if (!p->owner)
+                object_free(p);
+            else if (p->patcher == holder) {
+                p->patcher = nullptr;
+                p->initialized = 0;
+            }
+        }
+        if (keys)
+            sysmem_freeptr(keys);
+        object_unregister(reinterpret_cast<t_object *>(names));
+        name_counts().erase(names);
+        object_free(names);
+    }
+    if (rev)
+        object_free(rev);
+}
+} // namespace params
+
+t_symbol *param_object_patcher_to_hashtab_name(t_object *patcher)
+{
+    if (!patcher)
+        return gensym("");
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "__parameter_%p", static_cast<void *>(patcher));
+    return gensym(buf);
+}
+
+t_object *param_object_toplevelpatcher(_param_object *px)
+{
+    t_param_object *x = rec(px);
+    if (!x)
+        return nullptr;
+    t_object *holder = jpatcher_get_hubholder(owner_patcher(x));
+    if (holder && (!x->tablename || x->tablename == syms().empty))
+        x->tablename = param_object_patcher_to_hashtab_name(holder);
+    return holder;
+}
+
+t_object *parameter_get_hub_for_patcher(t_object *patcher, long create)
+{
+    if (!patcher)
+        return nullptr;
+    t_object *hub = nullptr;
+    if (object_obex_lookup(patcher, syms()._parameter_hub, &hub) == 0 && hub)
+        return hub;
+    if (!create)
+        return nullptr;
+    tables_make(patcher);
+    hub = static_cast<t_object *>(object_new(syms().nobox, syms().param_hub, patcher));
+    if (!hub)
+        return nullptr;
+    object_obex_store(patcher, syms()._parameter_hub, hub);
+    object_attach_byptr_register(patcher, hub, syms().nobox);
+    return hub;
+}
+
+t_object *object_parameter_get_param_object(t_object *patcher, t_symbol *name)
+{
+    t_object *holder = jpatcher_get_hubholder(patcher);
+    return holder ? &lookup_name(name_table(param_object_patcher_to_hashtab_name(holder)), name)->ob
+                  : nullptr;
+}
+
+long param_object_determine_readonly(_param_object *px)
+{
+    t_param_object *x = rec(px);
+    if (!x || !x->owner)
+        return 0;
+    t_object *holder = jpatcher_get_hubholder(owner_patcher(x));
+    for (t_object *p = owner_patcher(x); p && p != holder; p = jpatcher_getparentpatcher(p)) {
+        t_symbol *fp = object_attr_get(p, syms().filepath) ? object_attr_getsym(p, syms().filepath) : nullptr;
+        if (fp && fp->name[0])
+            return 1;
+    }
+    return 0;
+}
+
+void param_object_loadfn(_param_object *px)
+{
+    t_param_object *x = rec(px);
+    if (!x)
+        return;
+    const t_syms &s = syms();
+    // 1. The hub holder, and the parameter moved to it.
+    t_object *holder = param_object_toplevelpatcher(px);
+    if (!holder || (x->bogus && !x->initialized))
+        return;
+    if (holder == x->patcher && x->initialized)
+        return;
+    if (holder != x->patcher) {
+        if (x->patcher)
+            object_detach_byptr(x, x->patcher);
+        object_attach_byptr_register(x, holder, s.nobox);
+        x->patcher = holder;
+    }
+    // 2. The hub and a fresh speed-limit clock on its scheduler.
+    t_object *hub = parameter_get_hub_for_patcher(holder, 1);
+    if (!hub)
+        cpost("missing phub in loadfn\n");
+    if (x->speedclock)
+        object_free(x->speedclock);
+    void *sched = hub && zgetfn(hub, s.getscheduler) ? object_method(hub, s.getscheduler) : nullptr;
+    x->speedclock = reinterpret_cast<_dataclock *>(param_dataclock_new_withscheduler(
+        px, reinterpret_cast<method>(reinterpret_cast<void (*)()>(speedlim_cfn)), sched));
+    // 3. The tables.
+    x->tablename = param_object_patcher_to_hashtab_name(holder);
+    t_hashtab *names = name_table(x->tablename);
+    t_hashtab *rev = reverse_table(x->tablename);
+    if (!names)
+        cpost("missing htab in loadfn\n");
+    if (!rev)
+        cpost("missing rtab in loadfn\n");
+    // 4. What the hub kept for this box.
+    t_cached cache = cached_for_box(x, hub);
+    // 5. A name for a parameter that has none.
+    t_symbol *candidate =
+        cache.have && cache.longname && cache.longname != s.empty ? cache.longname : x->longname;
+    bool namechanged = candidate != x->longname;
+    // A rename has already replaced the name; the one it replaced is kept.
+    t_symbol *before = nullptr;
+    if (object_obex_lookupsym(x, s.old_longname, &before) == 0 && before && before != candidate)
+        namechanged = true;
+    if (!candidate || candidate == s.empty) {
+        t_object *box = owner_box(x);
+        t_symbol *vn = box ? jbox_get_varname(box) : nullptr;
+        if (vn && vn != s.empty)
+            candidate = vn;
+        else
+            candidate = jpatcher_uniqueboxname(holder, object_classname(x->owner));
+        namechanged = true;
+    }
+    // 6 and 7. The name made unique within the holder.
+    t_param_object *taken = nullptr;
+    t_param_object *held = lookup_name(names, candidate);
+    if (held == x) {
+        x->initialized = 1;
+        finish_rename(x, namechanged && candidate != x->longname);
+        x->longname = candidate;
+        cache.release();
+        return;
+    }
+    if (held && is_placeholder(held)) {
+        take_over(x, held, names, rev, held->bogus == 2 && !jpatcher_loading_eventcontext());
+        taken = held;
+    } else if (held) {
+        std::string base = candidate->name;
+        if (size_t cut = base.find('['); cut != std::string::npos)
+            base.resize(cut);
+        const t_atom_long n = std::max<t_atom_long>(1, names_count(names));
+        t_atom_long lower = 1, upper = n + 1;
+        char probe[1200];
+        for (;;) {
+            const t_atom_long k = t_atom_long(std::floor(double(lower + upper) * 0.5 + 0.5));
+            std::snprintf(probe, sizeof probe, "%s[%lld]", base.c_str(), static_cast<long long>(k));
+            t_symbol *ps = gensym(probe);
+            t_param_object *p = lookup_name(names, ps);
+            if (p == x) {
+                // Already registered under a suffixed name: keep it.
+                const bool changed = ps != x->longname;
+                x->longname = ps;
+                x->initialized = 1;
+                if (changed)
+                    touch(x, s.parameter_longname);
+                cache.release();
+                return;
+            }
+            if (p && is_placeholder(p)) {
+                take_over(x, p, names, rev, false);
+                taken = p;
+                candidate = ps;
+                break;
+            }
+            if (!p) {
+                if (k <= lower) {
+                    candidate = ps;
+                    break;
+                }
+                upper = k - 1;
+            } else {
+                upper = std::max(upper, lower + 1);
+                lower = k + 1;
+            }
+        }
+        namechanged = true;
+    }
+    // 8. The previous entries leave the tables.
+    if (!taken)
+        tables_remove(x);
+    // 9. The name.
+    if (candidate != x->longname) {
+        t_symbol *old = nullptr;
+        if (object_obex_lookupsym(x, s.old_longname, &old) != 0)
+            object_obex_storesym(x, s.old_longname, x->longname ? x->longname : s.empty);
+        else if (old && lookup_name(names, old) == x) {
+            names_chuck(names, old);
+            if (rev)
+                hashtab_chuckkey(rev, rkey(x));
+        }
+        x->longname = candidate;
+        namechanged = true;
+    }
+    // 10. Short name and order.
+    bool shortchanged = false;
+    if (cache.shortname && cache.shortname != s.empty && cache.shortname != x->shortname) {
+        x->shortname = cache.shortname;
+        shortchanged = true;
+    } else if (!x->shortname || x->shortname == s.empty) {
+        x->shortname = x->longname;
+        shortchanged = true;
+    }
+    if (cache.order >= 0 && cache.order != x->order)
+        x->order = cache.order;
+    // 11. Read-only, and the entries.
+    x->readonly = char(param_object_determine_readonly(px));
+    if (names)
+        names_store(names, x->longname, x);
+    if (rev)
+        hashtab_storeflags(rev, rkey(x), reinterpret_cast<t_object *>(x->longname), 2);
+    // 12. The hub hears of the substitution.
+    if (taken && hub && zgetfn(hub, s.substitute_curdata))
+        object_method(hub, s.substitute_curdata, taken, x);
+    // 13. Saved attributes.
+    if (cache.dict) {
+        apply_entries(x, cache.dict, s.parameter_longname, s.parameter_order);
+        if (x->overrides)
+            object_free(x->overrides);
+        x->overrides = cache.dict;
+    }
+    // 14. Initialised; the linear value clipped and stepped again.
+    x->initialized = 1;
+    param_object_parameter_do_tarnval_set(px, x->tarnval);
+    // 15. The initial output.
+    param_begin_setting_state(px, 0, 1);
+    if (cache.stored) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(cache.stored, &ac, &av);
+        if (ac > 0)
+            object_attr_setvalueof(&x->ob, s.parameter_kivval, ac, av);
+    } else if (x->initial && x->initial_enable) {
+        const bool gathered = hub && zgetfn(hub, s.has_gathered) && object_method(hub, s.has_gathered);
+        if ((!jpatcher_in_toplevel_load(holder) && !jpatcher_is_in_kivtilde(holder)) || gathered) {
+            long ac = 0;
+            t_atom *av = nullptr;
+            atomarray_getatoms(x->initial, &ac, &av);
+            if (ac > 0)
+                object_attr_setvalueof(&x->ob, s.parameter_kivval, ac, av);
+        }
+    }
+    param_end_setting_state();
+    // 16. The automation value follows; the placeholder goes.
+    x->autoval = x->tarnval;
+    if (cache.stored)
+        object_free(cache.stored);
+    if (taken)
+        object_free(taken);
+    param_object_get_automation_state(px);
+    // 17. Clients hear of new names.
+    finish_rename(x, namechanged);
+    if (shortchanged)
+        touch(x, s.parameter_shortname);
+}
+
+void param_object_copy(_param_object *pfrom, _param_object *pto)
+{
+    t_param_object *from = rec(pfrom), *to = rec(pto);
+    if (!from || !to || from == to)
+        return;
+    auto clone = [](auto *o) -> decltype(o) {
+        return o ? reinterpret_cast<decltype(o)>(object_clone(reinterpret_cast<t_object *>(o))) : nullptr;
+    };
+    to->longname = from->longname;
+    to->shortname = from->shortname;
+    to->order = from->order;
+    to->index = from->index;
+    to->autostate = from->autostate;
+    to->dirty = from->dirty;
+    to->assign_midi = from->assign_midi;
+    to->assign_key = from->assign_key;
+    to->assign_macro = from->assign_macro;
+    to->learning_mode = from->learning_mode;
+    to->mapping_index = from->mapping_index;
+    to->fileref_path = from->fileref_path;
+    to->fileref_displaypath = from->fileref_displaypath;
+    to->fileref_displayname = from->fileref_displayname;
+    to->readonly = from->readonly;
+    to->type = from->type;
+    to->type_enable = from->type_enable;
+    to->mmin = from->mmin;
+    to->mmax = from->mmax;
+    set_atoms(to->enumvals, to->enumcount, from->enumcount, from->enumvals);
+    set_atoms(to->enumicons, to->enumiconcount, from->enumiconcount, from->enumicons);
+    to->lmin = from->lmin;
+    to->lmax = from->lmax;
+    to->modmode = from->modmode;
+    to->modmin = from->modmin;
+    to->modmax = from->modmax;
+    to->initial_enable = from->initial_enable;
+    if (to->initial)
+        object_free(to->initial);
+    to->initial = clone(from->initial);
+    to->unitstyle = from->unitstyle;
+    to->exponent = from->exponent;
+    to->steps = from->steps;
+    to->speedlim = from->speedlim;
+    to->defer = from->defer;
+    to->units = from->units;
+    to->info = from->info;
+    to->annotation_name = from->annotation_name;
+    to->invisible = from->invisible;
+    systhread_mutex_lock(from->bloblock);
+    t_atomarray *stored = clone(from->blobval);
+    systhread_mutex_unlock(from->bloblock);
+    systhread_mutex_lock(to->bloblock);
+    t_atomarray *old = to->blobval;
+    to->blobval = stored;
+    systhread_mutex_unlock(to->bloblock);
+    if (old)
+        object_free(old);
+    if (to->overrides)
+        object_free(to->overrides);
+    to->overrides = from->overrides ? dictionary_clone(from->overrides) : nullptr;
+    to->marksdocument = 1;
+    to->initialized = 1;
+}
+
+namespace
+{
+void bogusify_held(_param_object *px, t_object *owner);
+}
+
+void param_object_bogusify(_param_object *px, t_object *owner)
+{
+    t_param_object *x = rec(px);
+    if (!x)
+        return;
+    // The host's thread may be ticking this parameter: the owner goes only
+    // between two ticks.
+    struct Args {
+        _param_object *px;
+        t_object *owner;
+    } args{px, owner};
+    t_object *hub = x->owner ? param_object_get_hub(px) : nullptr;
+    param_hub_with_ticks_held(
+        hub,
+        [](void *a) {
+            auto *p = static_cast<Args *>(a);
+            bogusify_held(p->px, p->owner);
+        },
+        &args);
+}
+
+namespace
+{
+void bogusify_held(_param_object *px, t_object *owner)
+{
+    t_param_object *x = rec(px);
+    if (owner)
+        object_detach_byptr(x, owner);
+    // Never registered, so no later owner can find it by name.
+    const bool unregistered = !x->tablename || x->tablename == syms().empty;
+    if (unregistered && x->patcher) {
+        object_detach_byptr(x, x->patcher);
+        x->patcher = nullptr;
+    }
+    if (!x->patcher) {
+        x->owner = nullptr;
+        clear_caches(x);
+        if (unregistered)
+            free_later(x);
+        return;
+    }
+    object_detach_byptr(x, x->patcher);
+    x->patcher = nullptr;
+    int32_t state = 2;
+    if (x->owner) {
+        x->boxpath = param_object_get_boxpath(px);
+        t_object *patcher = owner_patcher(x);
+        const char *name = current_transaction(patcher);
+        const char *parent = current_transaction(patcher ? jpatcher_getparentpatcher(patcher) : nullptr);
+        if (contains_localized(name, "replace") || contains_localized(name, "Prototype") ||
+            contains_localized(name, "Encapsulate") || contains_localized(parent, "De-encapsulate"))
+            state = 3;
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (object_attr_getvalueof(&x->ob, syms().parameter_kivval, &ac, &av) == 0) {
+            if (x->cached)
+                sysmem_freeptr(x->cached);
+            x->cached = nullptr;
+            x->cachedcount = 0;
+            long n = 0;
+            t_atom *fixed = nullptr;
+            parameter_atom_fix_objects(ac, av, &n, &fixed);
+            x->cached = fixed;
+            x->cachedcount = n;
+        }
+        if (av)
+            sysmem_freeptr(av);
+    }
+    x->owner = nullptr;
+    clear_caches(x);
+    x->bogus = state;
+}
+} // namespace

@@ -1,0 +1,270 @@
+// The parameter hub: gathering in list order (ascending order, ties by long
+// name), indexes for the indexed parameters only, take-over of a
+// placeholder's place, pruning, and the coalesced value-changed notice.
+
+#include "params_test_support.h"
+
+#include "params/param_hub.h"
+
+#include <string>
+#include <vector>
+
+using namespace paramtest;
+
+namespace
+{
+
+struct Listener {
+    t_object ob;
+    std::vector<std::string> *heard;
+    long visible;
+};
+
+t_kivclass *listener_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("hublistener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        auto notify = [](Listener *l, t_symbol *, t_symbol *msg, void *, void *data) {
+            l->heard->push_back(msg->name);
+            if (msg == gensym("param_valuechanged"))
+                l->visible = long(reinterpret_cast<intptr_t>(data));
+        };
+        class_addmethod(k, fn(+notify), "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+class Hub : public ParamFixture
+{
+  protected:
+    t_param_object *named(const char *name, const char *order = "0", const char *type = "0")
+    {
+        t_param_object *p = param(knob());
+        set(p, "parameter_type", type);
+        set(p, "parameter_invisible", "0");
+        set(p, "parameter_order", order);
+        set(p, "parameter_longname", name);
+        return p;
+    }
+
+    long count()
+    {
+        long n = -1;
+        object_method(hub(), gensym("getparamcount"), &n);
+        return n;
+    }
+
+    std::vector<std::string> list()
+    {
+        long n = 0;
+        _param_object **ps = nullptr;
+        param_hub_getparamarray(hub(), &n, &ps);
+        std::vector<std::string> out;
+        for (long i = 0; i < n; ++i)
+            out.push_back(name(rec(ps[i])));
+        if (ps)
+            sysmem_freeptr(ps);
+        return out;
+    }
+};
+
+TEST_F(Hub, EmptyPatcherHasNoParameters)
+{
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(object_method(hub(), gensym("hasparameters")), nullptr);
+    EXPECT_TRUE(list().empty());
+}
+
+TEST_F(Hub, ListIsInOrderThenByName)
+{
+    named("b", "1");
+    named("c", "0");
+    named("a", "1");
+    t_param_object *z = named("z", "0");
+    regather();
+    EXPECT_EQ(list(), (std::vector<std::string>{"c", "z", "a", "b"}));
+    EXPECT_EQ(z->index, 1);
+    EXPECT_EQ(param_hub_get_param_index(hub(), gensym("b")), 3);
+    EXPECT_NE(object_method(hub(), gensym("hasparameters")), nullptr);
+    // Changing an order re-sorts at once and tells the clients.
+    auto *l = static_cast<Listener *>(object_alloc(listener_class()));
+    std::vector<std::string> heard;
+    l->heard = &heard;
+    object_attach_byptr_register(&l->ob, hub(), gensym("nobox"));
+    set(z, "parameter_order", "5");
+    object_attr_touch(&z->ob, gensym("parameter_order"));
+    EXPECT_EQ(list(), (std::vector<std::string>{"c", "a", "b", "z"}));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "param_modify"), heard.end());
+    object_detach_byptr(&l->ob, hub());
+    object_free(l);
+}
+
+TEST_F(Hub, OnlyAutomatedNumbersAreIndexed)
+{
+    named("float");
+    t_param_object *stored = named("stored");
+    set(stored, "parameter_invisible", "1");
+    named("blob", "0", "3");
+    t_param_object *gone = named("gone");
+    regather();
+    EXPECT_EQ(count(), 2);
+    t_object *box = nullptr;
+    object_obex_lookup(gone->owner, gensym("#B"), &box);
+    forget(box);
+    object_free(box);
+    // The placeholder stays listed until the next gather prunes it.
+    EXPECT_EQ(list().size(), 4u);
+    regather();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(list(), (std::vector<std::string>{"blob", "float", "stored"}));
+    EXPECT_EQ(stored->index, -1);
+    EXPECT_EQ(param_hub_get_param_index(hub(), gensym("blob")), -1);
+    EXPECT_EQ(object_parameter_get_param_object(patcher_, gensym("gone")), nullptr);
+}
+
+TEST_F(Hub, NewParameterTakesAPlaceholdersPlaceAndIndex)
+{
+    named("a");
+    t_param_object *b = named("b");
+    named("c");
+    regather();
+    ASSERT_EQ(b->index, 1);
+    t_object *box = nullptr;
+    object_obex_lookup(b->owner, gensym("#B"), &box);
+    forget(box);
+    object_free(box);
+    t_param_object *again = named("b");
+    EXPECT_EQ(again->index, 1);
+    EXPECT_EQ(list(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(param_hub_get_param_index(hub(), gensym("b")), 1);
+}
+
+TEST_F(Hub, ManyValueChangesGiveOneNotice)
+{
+    t_object *k1 = knob();
+    t_param_object *p1 = param(k1);
+    set(p1, "parameter_type", "0");
+    set(p1, "parameter_invisible", "2");
+    set(p1, "parameter_longname", "hidden");
+    t_object *k2 = knob();
+    set(param(k2), "parameter_type", "0");
+    set(param(k2), "parameter_invisible", "0");
+    set(param(k2), "parameter_longname", "shown");
+    regather();
+    auto *l = static_cast<Listener *>(object_alloc(listener_class()));
+    std::vector<std::string> heard;
+    l->heard = &heard;
+    object_attach_byptr_register(&l->ob, hub(), gensym("nobox"));
+    sched_dequeue();
+    heard.clear();
+    for (double v : {1.0, 2.0, 3.0}) {
+        double d = 0, real = v;
+        object_parameter_value_set(k1, 1, &d, &real, 0);
+    }
+    double d = 0, real = 9;
+    object_parameter_value_set(k2, 1, &d, &real, 0);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "parameter_valuemodified"), 4);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "param_valuechanged"), 0);
+    sched_dequeue();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "param_valuechanged"), 1);
+    EXPECT_EQ(l->visible, 1);
+    object_detach_byptr(&l->ob, hub());
+    object_free(l);
+}
+
+TEST_F(Hub, CountGathersFirstAndNullOutDoesNothing)
+{
+    named("a");
+    EXPECT_EQ(object_method(hub(), gensym("has_gathered")), nullptr);
+    EXPECT_EQ(object_method(hub(), gensym("getparamcount"), nullptr), nullptr);
+    EXPECT_EQ(object_method(hub(), gensym("has_gathered")), nullptr);
+    EXPECT_EQ(count(), 1);
+    EXPECT_NE(object_method(hub(), gensym("has_gathered")), nullptr);
+}
+
+TEST_F(Hub, QueriesByIndex)
+{
+    t_param_object *i = named("int", "0", "1");
+    set(i, "parameter_range", "0 10");
+    set(i, "parameter_modmode", "4");
+    t_param_object *e = named("wave", "1", "2");
+    set(e, "parameter_enum", "sine saw");
+    set(e, "parameter_invisible", "0");
+    regather();
+    long mode = -5;
+    object_method(hub(), gensym("getparammodmode"), 0L, &mode);
+    EXPECT_EQ(mode, 4);
+    object_method(hub(), gensym("getparammodmode"), 1L, &mode);
+    EXPECT_EQ(mode, 0);
+    float lo = -1, hi = -1;
+    object_method(hub(), gensym("getparamvaluerange"), 1L, &lo, &hi);
+    EXPECT_FLOAT_EQ(hi, 1);
+    const char *nm = nullptr;
+    EXPECT_EQ(object_method(hub(), gensym("getparamname"), 1L, &nm), nullptr);
+    EXPECT_STREQ(nm, "wave");
+    const char **names = nullptr;
+    long n = 0;
+    object_method(hub(), gensym("getparamenumnames"), 1L, &names, &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(names[1], "saw");
+    object_method(hub(), gensym("getparamenumnames"), 0L, &names, &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(names, nullptr);
+    // A bad index answers -1 with the outs reset.
+    for (long bad : {-1L, 2L, 99L}) {
+        long type = 7;
+        EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(hub(), gensym("getparamtype"), bad, &type)), -1);
+        EXPECT_EQ(type, -1);
+        nm = "x";
+        EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(hub(), gensym("getparamname"), bad, &nm)), -1);
+        EXPECT_EQ(nm, nullptr);
+    }
+}
+
+TEST_F(Hub, ByNameSetsRealValuesAndTheQueryObjectCountsHiddenOnes)
+{
+    t_param_object *a = named("level", "0", "0");
+    set(a, "parameter_range", "0. 10.");
+    t_param_object *h = named("hidden", "1", "1");
+    set(h, "parameter_invisible", "2");
+    named("data", "2", "3");
+    regather();
+    using t_setter = long (*)(t_object *, t_symbol *, double);
+    auto setter = reinterpret_cast<t_setter>(
+        reinterpret_cast<void (*)()>(zgetfn(hub(), gensym("setparamvaluebyname"))));
+    ASSERT_NE(setter, nullptr);
+    EXPECT_EQ(setter(hub(), gensym("level"), 7.5), 0);
+    EXPECT_DOUBLE_EQ(knobvalue(a->owner), 7.5);
+    EXPECT_EQ(setter(hub(), gensym("hidden"), 1), -1);
+    EXPECT_EQ(setter(hub(), gensym("nobody"), 1), -1);
+    double v = 0;
+    object_method(hub(), gensym("getparamvaluebyname"), gensym("level"), &v);
+    EXPECT_DOUBLE_EQ(v, 7.5);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(hub(), gensym("api_getparamcount"))), 2);
+    EXPECT_NE(object_method(hub(), gensym("api_verify_paramname"), gensym("hidden")), nullptr);
+    EXPECT_EQ(object_method(hub(), gensym("api_verify_paramname"), gensym("data")), nullptr);
+    auto *names = static_cast<t_atomarray *>(object_method(hub(), gensym("api_getparamnames")));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(atomarray_getsize(names), 2);
+    object_free(names);
+}
+
+TEST_F(Hub, FocusMovesBetweenParameters)
+{
+    t_param_object *a = named("a");
+    t_param_object *b = named("b");
+    regather();
+    object_method(hub(), gensym("wantsfocus"), a);
+    EXPECT_EQ(a->focus, 1);
+    object_method(hub(), gensym("wantsfocus"), b);
+    EXPECT_EQ(a->focus, 0);
+    EXPECT_EQ(b->focus, 1);
+    object_method(hub(), gensym("unselectdevice"));
+    EXPECT_EQ(b->focus, 0);
+    EXPECT_EQ(object_parameter_wants_focus(a->owner), 0);
+    EXPECT_EQ(a->focus, 1);
+}
+
+} // namespace

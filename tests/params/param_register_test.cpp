@@ -1,0 +1,217 @@
+// Registration at loadbang: unique long names per hub holder, names from
+// scripting names and class names, placeholders left by deleted boxes and
+// taken over by renames, the read-only rule and the rename notice.
+
+#include "params_test_support.h"
+
+#include "kiv_undo.h"
+#include "model/patcher/jpatcher.h"
+
+#include <vector>
+
+using namespace paramtest;
+
+namespace
+{
+
+class Registration : public ParamFixture
+{
+};
+
+TEST_F(Registration, SameLongNameGetsIndexedSuffixes)
+{
+    std::vector<t_param_object *> ps;
+    for (int i = 0; i < 4; ++i) {
+        t_object *k = knob();
+        ASSERT_NE(k, nullptr);
+        ps.push_back(param(k));
+        ASSERT_NE(ps.back(), nullptr);
+        set(ps.back(), "parameter_longname", "gain");
+    }
+    loadbang();
+    EXPECT_EQ(name(ps[0]), "gain");
+    EXPECT_EQ(name(ps[1]), "gain[1]");
+    EXPECT_EQ(name(ps[2]), "gain[2]");
+    EXPECT_EQ(name(ps[3]), "gain[3]");
+    for (t_param_object *p : ps) {
+        EXPECT_TRUE(p->initialized);
+        EXPECT_EQ(&p->ob, object_parameter_get_param_object(patcher_, p->longname));
+    }
+}
+
+TEST_F(Registration, NamesComeFromScriptingNameElseClassName)
+{
+    t_object *box = newobj("paramknob");
+    jbox_set_varname(box, gensym("cut"));
+    t_object *k = objbox::held(box);
+    object_attr_setlong(k, gensym("parameter_enable"), 1);
+    t_param_object *a = param(k);
+    t_param_object *b = param(knob());
+    t_param_object *c = param(knob());
+    loadbang();
+    EXPECT_EQ(name(a), "cut");
+    EXPECT_EQ(name(a), a->shortname->name);
+    EXPECT_FALSE(name(b).empty());
+    EXPECT_FALSE(name(c).empty());
+    EXPECT_NE(name(b), name(c));
+    EXPECT_NE(name(b).find("paramknob"), std::string::npos);
+}
+
+TEST_F(Registration, DeletedBoxLeavesAPlaceholderThatARenameTakesOver)
+{
+    t_object *k = knob();
+    t_param_object *p = param(k);
+    set(p, "parameter_longname", "gain");
+    set(p, "parameter_steps", "9");
+    loadbang();
+    t_object *box = nullptr;
+    object_obex_lookup(k, gensym("#B"), &box);
+    forget(box);
+    object_free(box);
+    EXPECT_EQ(p->bogus, 2);
+    EXPECT_EQ(p->owner, nullptr);
+    EXPECT_EQ(object_parameter_get_param_object(patcher_, gensym("gain")), &p->ob);
+
+    t_param_object *q = param(knob());
+    set(q, "parameter_longname", "other");
+    EXPECT_EQ(name(q), "other");
+    set(q, "parameter_longname", "gain");
+    // The placeholder's name and settings pass to the new parameter, never a suffixed copy.
+    EXPECT_EQ(name(q), "gain");
+    EXPECT_EQ(q->steps, 9);
+    EXPECT_EQ(object_parameter_get_param_object(patcher_, gensym("gain")), &q->ob);
+    EXPECT_EQ(object_parameter_get_param_object(patcher_, gensym("other")), nullptr);
+}
+
+TEST_F(Registration, DeletingInsideAnEncapsulateEditLeavesStateThree)
+{
+    t_object *k = knob();
+    t_param_object *p = param(k);
+    loadbang();
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher_));
+    ASSERT_NE(c, nullptr);
+    jpatchercontroller_begintransaction(c, "Encapsulate");
+    t_object *box = nullptr;
+    object_obex_lookup(k, gensym("#B"), &box);
+    forget(box);
+    object_free(box);
+    jpatchercontroller_endtransaction(c);
+    EXPECT_EQ(p->bogus, 3);
+}
+
+TEST_F(Registration, ParameterInsideAnAbstractionIsReadOnly)
+{
+    t_param_object *top = param(knob());
+    t_object *sub = objbox::held(newobj("p inner"));
+    ASSERT_NE(sub, nullptr);
+    reinterpret_cast<t_jpatcher *>(sub)->filename = gensym("inner.kivpat");
+    t_object *outer = patcher_;
+    patcher_ = sub;
+    t_object *k = knob();
+    patcher_ = outer;
+    t_param_object *inner = param(k);
+    ASSERT_NE(inner, nullptr);
+    loadbang();
+    EXPECT_TRUE(inner->initialized);
+    EXPECT_EQ(inner->readonly, 1);
+    EXPECT_EQ(top->readonly, 0);
+    // One hub holder for both: their names share one table.
+    EXPECT_EQ(inner->tablename, top->tablename);
+    reinterpret_cast<t_jpatcher *>(sub)->filename = nullptr;
+}
+
+struct Watcher {
+    t_object ob;
+    t_symbol *last;
+    t_symbol *data;
+};
+
+t_kivclass *watcher_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("paramwatcher", nullptr, nullptr, sizeof(Watcher), nullptr, 0);
+        auto notify = [](Watcher *w, t_symbol *, t_symbol *msg, void *, void *data) {
+            w->last = msg;
+            if (msg == gensym("rename"))
+                w->data = static_cast<t_symbol *>(data);
+        };
+        class_addmethod(k, fn(+notify), "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Registration, RenameTellsClientsTheOldName)
+{
+    t_param_object *p = param(knob());
+    set(p, "parameter_longname", "first");
+    auto *w = static_cast<Watcher *>(object_alloc(watcher_class()));
+    object_attach_byptr_register(&w->ob, &p->ob, gensym("nobox"));
+    set(p, "parameter_longname", "second");
+    EXPECT_EQ(name(p), "second");
+    EXPECT_EQ(w->data, gensym("first"));
+    EXPECT_EQ(object_parameter_get_param_object(patcher_, gensym("first")), nullptr);
+    object_detach_byptr(&w->ob, &p->ob);
+    object_free(w);
+}
+
+TEST_F(Registration, ListenerFollowsANameThatRegistersLater)
+{
+    t_object *l = param_listener_new(patcher_, gensym("level"));
+    ASSERT_NE(l, nullptr);
+    long ac = 0;
+    t_atom *av = nullptr;
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(l, gensym("getvalue"), &ac, &av)), -1);
+    t_object *k = knob();
+    t_param_object *p = param(k);
+    set(p, "parameter_type", "0");
+    set(p, "parameter_invisible", "0");
+    set(p, "parameter_longname", "level");
+    t_atom a;
+    atom_setfloat(&a, 42);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(l, gensym("setvalue"), 1, &a)), 0);
+    EXPECT_DOUBLE_EQ(knobvalue(k), 42);
+    ASSERT_EQ(reinterpret_cast<intptr_t>(object_method(l, gensym("getvalue"), &ac, &av)), 0);
+    ASSERT_GE(ac, 1);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av), 42);
+    sysmem_freeptr(av);
+    object_free(l);
+}
+
+TEST_F(Registration, InfoProviderReportsAddedAndRemovedNames)
+{
+    t_object *ip = param_infoprovider_new(patcher_);
+    ASSERT_NE(ip, nullptr);
+    t_object *k1 = knob();
+    set(param(k1), "parameter_longname", "alpha");
+    set(param(knob()), "parameter_longname", "beta");
+    long addc = 0, remc = 0;
+    t_atom *addv = nullptr, *remv = nullptr;
+    object_method(ip, gensym("getchanges"), &addc, &addv, &remc, &remv);
+    ASSERT_EQ(addc, 2);
+    EXPECT_EQ(atom_getsym(addv), gensym("alpha"));
+    EXPECT_EQ(atom_getsym(addv + 1), gensym("beta"));
+    EXPECT_EQ(remc, 0);
+    sysmem_freeptr(addv);
+    t_dictionary *d = nullptr;
+    t_object *b = nullptr;
+    ASSERT_EQ(reinterpret_cast<intptr_t>(object_method(ip, gensym("getinfo"), gensym("alpha"), &d, &b)), 0);
+    t_symbol *type = nullptr;
+    dictionary_getsym(d, gensym("type"), &type);
+    EXPECT_EQ(type, gensym("blob"));
+    object_free(d);
+    // The deleted box's name leaves the list of working parameters.
+    t_object *box = nullptr;
+    object_obex_lookup(k1, gensym("#B"), &box);
+    forget(box);
+    object_free(box);
+    object_method(ip, gensym("getchanges"), &addc, &addv, &remc, &remv);
+    EXPECT_EQ(addc, 0);
+    ASSERT_EQ(remc, 1);
+    EXPECT_EQ(atom_getsym(remv), gensym("alpha"));
+    sysmem_freeptr(remv);
+    object_free(ip);
+}
+
+} // namespace
