@@ -5,6 +5,7 @@
 #include "app/kiv_commands.h"
 
 #include "app/interface_glue.h"
+#include "kiv_translation.h"
 #include "kiv.h"
 #include "kiv_boxcolor.h"
 #include "kiv_compat.h"
@@ -930,7 +931,7 @@ void m_printproperty(t_object *, t_symbol *cls, t_symbol *property)
 
 void m_externs(t_object *)
 {
-    post("%s", docs_str_tr("Installed external objects"));
+    post("%s", str_tr("Installed external objects"));
     long n = 0;
     t_symbol **names = nullptr;
     if (class_namespace_getclassnames(sym("box"), &n, &names) != 0)
@@ -948,7 +949,7 @@ void m_externs(t_object *)
                 full += "/";
             post(" %s", (full + names[i]->name).c_str());
         } else {
-            post(" %s (%s)", names[i]->name, docs_str_tr("installed from a collective"));
+            post(" %s (%s)", names[i]->name, str_tr("installed from a collective"));
         }
     }
     if (names)

@@ -6,6 +6,7 @@
 
 #include "params/param_hub_internal.h"
 
+#include "kiv_translation.h"
 #include "kiv_json.h"
 #include "kiv_undo.h"
 #include "model/patcher/docs_seams.h"
@@ -163,7 +164,7 @@ bool in_paste_replace(t_param_hub *x)
     if (!c || !c->command || !c->command->name)
         return false;
     const char *text = "Paste Replace";
-    docsseam_localize_lookupstring(sym("transactions"), sym("Paste Replace"), &text);
+    localize_lookupstring(sym("transactions"), sym("Paste Replace"), &text);
     return std::strcmp(c->command->name, text) == 0;
 }
 

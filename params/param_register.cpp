@@ -5,6 +5,7 @@
 #include "params/param_hub.h"
 #include "params/param_object.h"
 
+#include "kiv_translation.h"
 #include "kiv_undo.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
@@ -203,7 +204,7 @@ void finish_rename(t_param_object *x, bool namechanged)
 bool contains_localized(const char *name, const char *key)
 {
     const char *text = key;
-    docsseam_localize_lookupstring(gensym("transactions"), gensym(key), &text);
+    localize_lookupstring(gensym("transactions"), gensym(key), &text);
     return name && text && *text && std::strstr(name, text);
 }
 

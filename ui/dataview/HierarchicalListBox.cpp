@@ -1,6 +1,7 @@
 #include "ui/dataview/HierarchicalListBox.h"
 
 #include "kernel/seams/docs_services.h"
+#include "kiv_translation.h"
 #include "kiv_preferences.h"
 
 namespace
@@ -14,7 +15,7 @@ juce::Font systemFont(float height, int style)
 
 juce::String tr(const char *text)
 {
-    return juce::String::fromUTF8(docs_str_tr(text));
+    return juce::String::fromUTF8(str_tr(text));
 }
 
 } // namespace
