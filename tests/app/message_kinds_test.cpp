@@ -978,7 +978,7 @@ const t_classkinds k_database[] = {
     {"nobox",
      "sqlite",
      {{K_CANT,
-       {"execstring", "getlastinsertid", "starttransaction", "endtransaction", "flush", "createview",
+       {"execstring", "execbound", "getlastinsertid", "starttransaction", "endtransaction", "flush", "createview",
         "removeview"}}}},
     {"nobox", "sqlite_view", {{K_CANT, {"getresult"}}}},
     {"nobox",
