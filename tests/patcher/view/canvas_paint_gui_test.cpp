@@ -124,18 +124,25 @@ TEST(CanvasWindow, TabMovesTheFocusBetweenBoxesInTheOrderTheyName)
         bool shift;
         const char *to;
     } steps[] = {{false, "c"}, {false, "b"}, {true, "c"}, {true, "a"}, {true, "b"}};
-    for (const Step &s : steps) {
-        // A focus the server took from the window meanwhile would leave the
-        // key nowhere to go.
+    // A focus the server took from the window meanwhile would leave the key
+    // nowhere to go, and a loaded server may hand the window's focus back to
+    // the window itself: each step starts from the box the last one reached.
+    const char *from = "a";
+    auto hold_focus_on = [&](const char *n) {
         kivtest::take_input_focus(*w);
+        if (!bc(n)->hasKeyboardFocus(false))
+            bc(n)->grabKeyboardFocus();
+        return bc(n)->hasKeyboardFocus(false);
+    };
+    for (const Step &s : steps) {
+        ASSERT_TRUE(hold_focus_on(from)) << "the window's focus could not be put back on " << from;
         w->getPeer()->handleKeyPress(
             juce::KeyPress(juce::KeyPress::tabKey, s.shift ? juce::ModifierKeys::shiftModifier : 0, 0));
         EXPECT_TRUE(bc(s.to)->hasKeyboardFocus(false)) << (s.shift ? "shift-tab to " : "tab to ") << s.to;
+        from = s.to;
     }
     // b names nothing forward: the focus goes to the empty canvas.
-    // The toolkit gives a component the focus only while its window has
-    // the display's input focus, which the server may have moved meanwhile.
-    kivtest::take_input_focus(*w);
+    ASSERT_TRUE(hold_focus_on("b"));
     w->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
     EXPECT_TRUE(canvas->getContentComponent()->hasKeyboardFocus(false))
         << "focus on "
