@@ -438,7 +438,6 @@ void kivdb_tag(t_object *, const char *, t_symbol *) {}
 void kivdb_transaction_start(void) {}
 void kivdb_transaction_end(void) {}
 void kivdb_update_setready(long) {}
-void kivdb_setdroponquit(long) {}
 void kivdb_enablenotifications(long) {}
 void kivdb_user_singleton_drop(void) {}
 void kivdb_user_singleton_purge(void) {}

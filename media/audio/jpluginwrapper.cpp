@@ -5,6 +5,7 @@
 
 #include "kernel/seams/docs_services.h"
 #include "kiv_hashtab.h"
+#include "kiv_translation.h"
 #include "kiv_lockfree.h"
 #include "kiv_prefs.h"
 #include "kiv_registry.h"
@@ -73,7 +74,7 @@ t_kivclass *s_class = nullptr;
 // at the console's error level.
 void error_tr(t_object *owner, const char *fmt, std::initializer_list<const char *> texts)
 {
-    std::string out(docs_str_tr(fmt));
+    std::string out(str_tr(fmt));
     size_t at = 0;
     for (const char *t : texts) {
         at = out.find("%s", at);
