@@ -15,6 +15,7 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "docs/translation/translation_services.h"
+#include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
@@ -94,6 +95,9 @@ void fill_patcher_startup()
         kivwindow_initclass();
         kivviewerbox_initclass();
         kivwindowcontroller_initclass();
+        // The markup layout that the console and the autocompletion fill
+        // their descriptions with.
+        layout_initclass();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
