@@ -30,6 +30,7 @@
 #include "kiv.h"
 #include "kiv_db.h"
 #include "kiv_itm.h"
+#include "kiv_machoglue.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
 #include "kiv_midi.h"
@@ -266,6 +267,9 @@ void install_app_seams()
     gfxseam_set_app(&k_gfx_app);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
+    // the binding of the API into the forwarding library
+    app_setentry("machoglue_init", machoglue_init);
+    app_setentry("machoglue_close", machoglue_close);
     // The capture warning shows the console as its own window.
     app_setentry("avauthchecker_init", [] {
         avauthchecker_setconsole(kivwindowcontroller_showstandalone, kivwindowcontroller_getstandalonepatcher);

@@ -23,7 +23,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
     # The start-up brings up the patcher model.
-    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdocsview kivdataview kivview kivwindows kivgraphics kivaudio kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel kivjuce)
+    target_link_libraries(${name} PRIVATE kivapi kivframe kivconsoleview kivdocsview kivdataview kivview kivwindows kivgraphics kivaudio kivprojects kivbrowser kivpatcher kivobjects kivmedia kivkernel kivjuce)
   endif()
   if(name MATCHES "^media_")
     # The MIDI and time layer, exported whole for the driver modules it loads.
