@@ -117,7 +117,6 @@
 #include "kiv_midi.h"
 #include "kiv_sndfile.h"
 #include "kiv_itm.h"
-#include "kiv_machoglue.h"
 
 /* application shell */
 #include "kiv_quit.h"
