@@ -18,8 +18,9 @@ std::string markup_10k()
 {
     std::string text;
     for (int i = 0; text.size() < 10 * 1024; ++i)
-        text += "The <b>object</b> number " + std::to_string(i) + " sends <i>a message</i> to <a href=\"open " +
-                std::to_string(i) + "\">its outlet</a> and <font size=\"14\" color=\"#204080\">waits</font>.<br/>";
+        text += "The <b>object</b> number " + std::to_string(i) +
+                " sends <i>a message</i> to <a href=\"open " + std::to_string(i) +
+                "\">its outlet</a> and <font size=\"14\" color=\"#204080\">waits</font>.<br/>";
     return text;
 }
 

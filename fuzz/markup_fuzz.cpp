@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     kernel_startup();
     s_elements = hashtab_new(0);
     t_jrgba none{0, 0, 0, 0};
-    hashtab_store(s_elements, gensym("o"),
-                  reinterpret_cast<t_object *>(element_new(gensym("o"), gensym("object %s %d"), 1, 1, 0, 0, none)));
+    hashtab_store(
+        s_elements, gensym("o"),
+        reinterpret_cast<t_object *>(element_new(gensym("o"), gensym("object %s %d"), 1, 1, 0, 0, none)));
     hashtab_store(s_elements, gensym("m"),
                   reinterpret_cast<t_object *>(element_new(gensym("m"), gensym("%s"), 0, 0, 1, 1, none)));
     return 0;

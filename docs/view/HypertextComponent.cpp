@@ -62,7 +62,8 @@ void HypertextComponent::relayout()
     repaint();
 }
 
-juce::String HypertextComponent::verifyText(const juce::String &t, const juce::Font &font, juce::Colour colour)
+juce::String HypertextComponent::verifyText(const juce::String &t, const juce::Font &font,
+                                            juce::Colour colour)
 {
     juce::String result;
     const juce::String trimmed = t.trimCharactersAtStart(" ");
@@ -81,7 +82,8 @@ juce::String HypertextComponent::verifyText(const juce::String &t, const juce::F
     return result;
 }
 
-juce::String HypertextComponent::appendText(const juce::String &t, const juce::Font &font, juce::Colour colour)
+juce::String HypertextComponent::appendText(const juce::String &t, const juce::Font &font,
+                                            juce::Colour colour)
 {
     juce::String result = verifyText(t, font, colour);
     if (result.isNotEmpty())
@@ -212,7 +214,8 @@ void HypertextComponent::mouseMove(const juce::MouseEvent &e)
 
 void HypertextComponent::paint(juce::Graphics &g)
 {
-    layout.draw(g, juce::Rectangle<float>(float(hborder), float(vborder), layout.getWidth(), layout.getHeight()));
+    layout.draw(
+        g, juce::Rectangle<float>(float(hborder), float(vborder), layout.getWidth(), layout.getHeight()));
 }
 
 void HypertextComponent::resized()

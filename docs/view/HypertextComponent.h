@@ -7,7 +7,7 @@
 
 class HypertextComponent : public juce::Component, public juce::SettableTooltipClient
 {
-public:
+  public:
     struct Link {
         juce::String text, url, title;
         int start = 0, end = 0; // character indexes into the text, end exclusive
@@ -16,7 +16,7 @@ public:
 
     class Listener
     {
-    public:
+      public:
         virtual ~Listener() = default;
         virtual void linkClicked(HypertextComponent *, juce::String &url) = 0;
         // Part of the interface for those who want hover feedback; this
@@ -66,7 +66,7 @@ public:
     int getNumLinks() const { return links.size(); }
     const Link &getLink(int i) const { return *links[i]; }
 
-private:
+  private:
     const Link *linkAt(juce::Point<int> p) const;
 
     juce::OwnedArray<Link> links;

@@ -10,7 +10,7 @@
 
 class MarkupComponent : public juce::Component, public HypertextComponent::Listener
 {
-public:
+  public:
     MarkupComponent(t_object *owner, bool withViewport);
     ~MarkupComponent() override;
 
@@ -23,7 +23,7 @@ public:
     void resized() override;
     void linkClicked(HypertextComponent *, juce::String &url) override;
 
-private:
+  private:
     t_object *owner;
     std::unique_ptr<HypertextComponent> hypertext;
     int border = 2;

@@ -29,8 +29,9 @@ juce::Font toolkit_font(const t_markup_style *st)
         style |= juce::Font::italic;
     if (st->underline)
         style |= juce::Font::underlined;
-    juce::Font f(st->face ? juce::String::fromUTF8(st->face->name) : juce::Font::getDefaultSansSerifFontName(), 12.0f,
-                 style);
+    juce::Font f(st->face ? juce::String::fromUTF8(st->face->name)
+                          : juce::Font::getDefaultSansSerifFontName(),
+                 12.0f, style);
     return f.withPointHeight(float(st->size < 0 ? 12 : st->size));
 }
 
@@ -43,8 +44,8 @@ void component_text(void *ctx, const char *text, const t_markup_style *st)
 void component_link(void *ctx, const char *text, const char *url, const char *title, const t_markup_style *st)
 {
     if (HypertextComponent *h = hypertext(static_cast<t_layout *>(ctx)))
-        h->appendLink(juce::String::fromUTF8(text), juce::String::fromUTF8(url), juce::String::fromUTF8(title),
-                      toolkit_font(st), juce_color_from_jrgba(&st->color));
+        h->appendLink(juce::String::fromUTF8(text), juce::String::fromUTF8(url),
+                      juce::String::fromUTF8(title), toolkit_font(st), juce_color_from_jrgba(&st->color));
 }
 
 void *layout_new(void)
@@ -135,4 +136,3 @@ void layout_initclass(void)
     class_register(gensym("nobox"), c);
     s_class = c;
 }
-

@@ -46,7 +46,8 @@ typedef struct _markup_style {
 typedef struct _markup_output {
     void *ctx;
     void (*text)(void *ctx, const char *text, const t_markup_style *style);
-    void (*link)(void *ctx, const char *text, const char *url, const char *title, const t_markup_style *style);
+    void (*link)(void *ctx, const char *text, const char *url, const char *title,
+                 const t_markup_style *style);
 } t_markup_output;
 
 typedef struct _layout {

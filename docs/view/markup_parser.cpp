@@ -354,8 +354,8 @@ t_atom_long markup_parse(t_layout *x)
     return XML_Parse(x->parser, x->wrapped, int(std::strlen(x->wrapped)), 1) == XML_STATUS_OK ? 1 : 0;
 }
 
-t_element *element_new(t_symbol *name, t_symbol *format, t_atom_long link, t_atom_long bold, t_atom_long italic,
-                       t_atom_long underline, t_jrgba color)
+t_element *element_new(t_symbol *name, t_symbol *format, t_atom_long link, t_atom_long bold,
+                       t_atom_long italic, t_atom_long underline, t_jrgba color)
 {
     auto *e = static_cast<t_element *>(sysmem_newptr(sizeof(t_element)));
     if (!e)
@@ -383,7 +383,10 @@ void layout_hexcolorstring2jrgba(const char *text, t_jrgba *color)
     if (std::strlen(text) != 6)
         return;
     auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : 0;
     };
     double *parts[3] = {&color->red, &color->green, &color->blue};
     for (int i = 0; i < 3; ++i)

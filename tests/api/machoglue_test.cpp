@@ -39,7 +39,8 @@ struct Folders {
     }
     void put(const fs::path &dir, const char *module)
     {
-        fs::copy_file(fs::path(KIV_TESTAPI_DIR) / module, dir / "KivAPI.so", fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(KIV_TESTAPI_DIR) / module, dir / "KivAPI.so",
+                      fs::copy_options::overwrite_existing);
     }
     // The log of the copy in dir, as loaded by the binding.
     std::string log(const fs::path &dir)

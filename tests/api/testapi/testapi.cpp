@@ -33,10 +33,10 @@ __attribute__((visibility("default"))) void abi_set(long v)
 }
 
 #ifndef TESTAPI_ABI_ONLY
-#define SETTER(name)                                                                                                   \
-    __attribute__((visibility("default"))) void fset_##name(void *p)                                                  \
-    {                                                                                                                  \
-        record("fset_" #name, p);                                                                                      \
+#define SETTER(name)                                                                                         \
+    __attribute__((visibility("default"))) void fset_##name(void *p)                                         \
+    {                                                                                                        \
+        record("fset_" #name, p);                                                                            \
     }
 SETTER(outlet_int)
 SETTER(clock_new)

@@ -22,7 +22,8 @@ juce::MouseEvent mouse(juce::Component &c, juce::Point<float> p)
     const juce::Time now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
                             juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                             juce::MouseInputSource::defaultTiltY, &c, &c, now, p, now, 1, false);
 }
@@ -238,8 +239,8 @@ TEST(MarkupView, ALinkClickReachesTheOwnerAsAction)
 {
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("markupowner", nullptr, nullptr, sizeof(t_owner), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(owner_action)), "action", A_CANT,
-                        0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(owner_action)), "action",
+                        A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();

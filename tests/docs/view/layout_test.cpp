@@ -162,12 +162,8 @@ TEST(MarkupLayout, MarkupThatIsNotWellFormedStopsWithWhatCameBefore)
         const char *markup;
         t_atom_long ok;
     } cases[] = {
-        {"fish &amp; chips &#60;", 1},
-        {"fish & chips", 0},
-        {"a < b", 0},
-        {"<b>unclosed", 0},
-        {"<b>crossed<i></b></i>", 0},
-        {"\xff\xfe bad bytes", 0},
+        {"fish &amp; chips &#60;", 1}, {"fish & chips", 0},       {"a < b", 0}, {"<b>unclosed", 0},
+        {"<b>crossed<i></b></i>", 0},  {"\xff\xfe bad bytes", 0},
     };
     for (const Case &c : cases) {
         Rendering r(c.markup);
