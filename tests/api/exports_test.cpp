@@ -53,8 +53,9 @@ TEST(Exports, EveryTableFunctionKivappHasIsExported)
                 continue;
             }
             ++present;
-            if (e.exported)
+            if (e.exported) {
                 EXPECT_TRUE(exported.count(e.name)) << e.name << " is in kivapp but not exported";
+            }
         }
     EXPECT_EQ(present + absent, 1926);
     EXPECT_GT(present, 0);
