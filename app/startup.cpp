@@ -16,6 +16,7 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "docs/translation/translation_services.h"
+#include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
@@ -32,6 +33,7 @@
 #include "kiv_browsersearch.h"
 #include "kiv_unibrowser.h"
 #include "kiv_itm.h"
+#include "kiv_machoglue.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_mgraphics.h"
 #include "kiv_midi.h"
@@ -104,6 +106,9 @@ void fill_patcher_startup()
         kivwindow_initclass();
         kivviewerbox_initclass();
         kivwindowcontroller_initclass();
+        // The markup layout that the console and the autocompletion fill
+        // their descriptions with.
+        layout_initclass();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
@@ -283,6 +288,9 @@ void install_app_seams()
     gfxseam_set_app(&k_gfx_app);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
+    // the binding of the API into the forwarding library
+    app_setentry("machoglue_init", machoglue_init);
+    app_setentry("machoglue_close", machoglue_close);
     // The capture warning shows the console as its own window.
     app_setentry("avauthchecker_init", [] {
         avauthchecker_setconsole(kivwindowcontroller_showstandalone, kivwindowcontroller_getstandalonepatcher);

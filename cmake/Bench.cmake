@@ -28,7 +28,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
     # The start-up brings up the patcher model.
-    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivaudio kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel kivjuce)
+    target_link_libraries(${name} PRIVATE kivapi kivframe kivconsoleview kivdocsview kivdataview kivview kivwindows kivgraphics kivaudio kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel kivjuce)
   endif()
   if(name MATCHES "^media_")
     # The MIDI and time layer, exported whole for the driver modules it loads.
@@ -39,6 +39,18 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     target_compile_definitions(${name} PRIVATE KIV_TEST_DRIVER_DIR="${KIV_TESTDRIVER_DIR}")
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     add_dependencies(${name} loopback)
+  endif()
+  if(name MATCHES "^api_")
+    # The binding over the kernel taken whole, with the test forwarding
+    # libraries of the suites.
+    target_link_libraries(${name} PRIVATE kivapi)
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "$<TARGET_FILE:kivobjects>" "LINKER:--no-whole-archive")
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE KIV_TESTAPI_DIR="${CMAKE_BINARY_DIR}/testapi")
+    if(TARGET testapi_full)
+      add_dependencies(${name} testapi_full testapi_abi)
+    endif()
   endif()
   if(name MATCHES "^media_soundfile_")
     target_link_libraries(${name} PRIVATE kivaudio kivjuce kivpatcher kivobjects kivkernel)

@@ -24,6 +24,11 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
     # The collective reader and the search language, then the libraries they take only the headers of.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()
+  if(name STREQUAL "markup_fuzz")
+    # The markup parser alone: the layout's toolkit half is not needed.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/docs/view/markup_parser.cpp)
+    target_link_libraries(${name} PRIVATE EXPAT::EXPAT)
+  endif()
   if(name STREQUAL "svg_fuzz")
     # The drawing layer's checks of SVG text, which need no toolkit.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/graphics/svg_guard.cpp)

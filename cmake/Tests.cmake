@@ -7,10 +7,20 @@ add_library(kivtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/kernel_test_
 target_link_libraries(kivtest_main PUBLIC kivkernel kivobjects GTest::gtest)
 target_include_directories(kivtest_main PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 
+# Forwarding libraries for the binding's suites: one with setters, one with
+# the version call alone.
+foreach(lib testapi_full testapi_abi)
+  add_library(${lib} MODULE ${PROJECT_SOURCE_DIR}/tests/api/testapi/testapi.cpp)
+  set_target_properties(${lib} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testapi)
+  target_compile_options(${lib} PRIVATE ${KIV_WARNINGS})
+endforeach()
+target_compile_definitions(testapi_abi PRIVATE TESTAPI_ABI_ONLY)
+
 file(GLOB_RECURSE KIV_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src IN LISTS KIV_TEST_SOURCES)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
-  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view|media/audio|media/midi|scanner)/" AND NOT KIV_WITH_JUCE)
+  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view|docs/view|media/audio|media/midi|scanner)/" AND NOT KIV_WITH_JUCE)
     continue()
   endif()
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
@@ -24,7 +34,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
-    target_link_libraries(${name} PRIVATE kivframe kivconsoleview kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel)
+    target_link_libraries(${name} PRIVATE kivapi kivframe kivconsoleview kivdocsview kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
@@ -33,6 +43,25 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   if(rel MATCHES "^console/view/")
     # The console's views, over the data views, the windows layer and the model.
     target_link_libraries(${name} PRIVATE kivconsoleview kivdataview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
+  endif()
+  if(rel MATCHES "^api/")
+    # The binding over the kernel taken whole, exported as kivapp exports
+    # it, with the test forwarding libraries beside.
+    target_link_libraries(${name} PRIVATE kivapi)
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "$<TARGET_FILE:kivobjects>" "LINKER:--no-whole-archive")
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    target_compile_definitions(${name} PRIVATE KIV_TESTAPI_DIR="${CMAKE_BINARY_DIR}/testapi")
+    add_dependencies(${name} testapi_full testapi_abi)
+    target_compile_definitions(${name} PRIVATE KIV_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    if(TARGET kivapp)
+      target_compile_definitions(${name} PRIVATE KIV_APP_PATH="$<TARGET_FILE:kivapp>")
+      add_dependencies(${name} kivapp)
+    endif()
+  endif()
+  if(rel MATCHES "^docs/view/")
+    # The documentation's views, over the drawing layer and the kernel.
+    target_link_libraries(${name} PRIVATE kivdocsview kivgraphics kivkernel)
   endif()
   if(rel MATCHES "^ui/dataview/")
     target_link_libraries(${name} PRIVATE kivdataview)
@@ -163,7 +192,7 @@ foreach(name app_startup_seams_test app_message_kinds_test)
       "$<TARGET_FILE:kivobjects>" "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivparams>" "$<TARGET_FILE:kivprojects>"
       "$<TARGET_FILE:kivbrowser>" "$<TARGET_FILE:kivmedia>" "$<TARGET_FILE:kivaudio>" "$<TARGET_FILE:kivgraphics>"
       "$<TARGET_FILE:kivwindows>" "$<TARGET_FILE:kivview>" "$<TARGET_FILE:kivframe>"
-      "$<TARGET_FILE:kivdataview>" "$<TARGET_FILE:kivconsoleview>" "LINKER:--no-whole-archive")
+      "$<TARGET_FILE:kivdataview>" "$<TARGET_FILE:kivconsoleview>" "$<TARGET_FILE:kivdocsview>" "$<TARGET_FILE:kivapi>" "LINKER:--no-whole-archive")
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
 endforeach()

@@ -5,6 +5,7 @@
 
 #include "kernel/seams/docs_services.h"
 #include "kiv_hashtab.h"
+#include "kiv_translation.h"
 #include "kiv_lockfree.h"
 #include "kiv_prefs.h"
 #include "kiv_registry.h"

@@ -1,0 +1,112 @@
+#include "api/machoglue_internal.h"
+
+#include "api/binding_table.h"
+#include "kiv_machoglue.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+void *s_machoglue_bundle = nullptr;
+std::string s_error;
+// Where the library is looked for; the suites point them elsewhere.
+std::string s_appdir, s_sysdir = "/usr/local/lib/kiv";
+
+std::string program_folder()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = 0;
+    std::string path(buf);
+    return path.substr(0, path.rfind('/'));
+}
+
+bool exists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+} // namespace
+
+void machoglue_setfolders(const char *appdir, const char *sysdir)
+{
+    s_appdir = appdir ? appdir : "";
+    s_sysdir = sysdir ? sysdir : "";
+}
+
+void *machoglue_get(const char *name)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (s_appdir.empty())
+        s_appdir = program_folder() + "/Frameworks";
+    // The program's own copy wins; a copy there that does not load is not
+    // passed over for the system-wide one.
+    for (const std::string &dir : {s_appdir, s_sysdir}) {
+        if (dir.empty())
+            continue;
+        const std::string path = dir + "/" + name;
+        if (!exists(path))
+            continue;
+        void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            const char *why = dlerror();
+            s_error = std::string("can't load ") + path + ": " + (why ? why : "unknown error");
+        }
+        return h;
+    }
+    s_error = std::string("no ") + name;
+    return nullptr;
+}
+
+void machoglue_bindgroup(int i)
+{
+    if (!s_machoglue_bundle || i < 0 || i >= g_api_groupcount)
+        return;
+    const t_api_group &g = g_api_groups[i];
+    char setter[256];
+    for (int k = 0; k < g.count; ++k) {
+        const t_api_entry &e = g.entries[k];
+        if (!e.address)
+            continue; // not built yet: skipped like a setter the library lacks
+        std::snprintf(setter, sizeof setter, "fset_%s", e.name);
+        if (void *fn = dlsym(s_machoglue_bundle, setter))
+            reinterpret_cast<void (*)(void *)>(fn)(e.address);
+    }
+}
+
+void machoglue_init(void)
+{
+    if (s_machoglue_bundle)
+        return;
+    s_error.clear();
+    s_machoglue_bundle = machoglue_get("KivAPI.so");
+    if (!s_machoglue_bundle)
+        return;
+    if (void *abi = dlsym(s_machoglue_bundle, "abi_set"))
+        reinterpret_cast<void (*)(long)>(abi)(1);
+    for (int i = 0; i < g_api_groupcount; ++i)
+        machoglue_bindgroup(i);
+}
+
+void machoglue_close(void)
+{
+    if (!s_machoglue_bundle)
+        return;
+    dlclose(s_machoglue_bundle);
+    s_machoglue_bundle = nullptr;
+}
+
+const char *machoglue_error(void)
+{
+    return s_error.c_str();
+}
