@@ -121,7 +121,8 @@ class StackedLayer
 
 class PatcherComponent : public juce::Component,
                          public juce::DragAndDropTarget,
-                         public juce::FileDragAndDropTarget
+                         public juce::FileDragAndDropTarget,
+                         public kiv::ShowsKernelObject
 {
   public:
     static constexpr double k_minzoom = 0.25;
@@ -136,6 +137,8 @@ class PatcherComponent : public juce::Component,
     ~PatcherComponent() override;
 
     PatcherViewport *getViewport() { return viewport.get(); }
+    // Events inside the canvas concern its view.
+    t_object *shownKernelObject() const override { return view; }
     ZoomController *getZoomController() { return zoomController.get(); }
     juce::Component *getContentComponent();
     juce::Component *getWorldComponent() { return worldComponent.get(); }

@@ -29,7 +29,7 @@ void KivTopLevelWindowBase::closeButtonPressed()
 void KivTopLevelWindowBase::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
-    ScopedEventContext ctx(ecWindow, this);
+    ScopedEventContext ctx(ecWindow, eventcontext_object_of(this));
     if (onActiveChange)
         onActiveChange(isActiveWindow());
 }
