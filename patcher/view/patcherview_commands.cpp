@@ -106,7 +106,10 @@ long patcherview_command(t_patcherview *x, t_symbol *command, long argc, t_atom 
         object_handlecommand(&target->ob, command, argc, argv, &result);
     if (rv)
         *rv = result;
-    patcherview_setcommandupdater(target);
+    // The command may have freed the view (closing its window frees the
+    // patcher and every view of it).
+    if (patcherview_islive(&target->ob))
+        patcherview_setcommandupdater(target);
     return 0;
 }
 

@@ -226,6 +226,45 @@ TEST_F(ViewCommands, AnOwnerWithTheCommandTakesItFirst)
     object_free(&owner->ob);
 }
 
+// An owner whose "undo" frees the patcher it shows, as undoing the making of
+// a subpatcher box frees the subpatcher and its views.
+struct t_freeingowner {
+    t_object ob;
+    t_object *shown;
+};
+
+long owner_free_shown(t_freeingowner *x, t_symbol *, long, t_atom *, t_atom *rv)
+{
+    object_free(x->shown);
+    x->shown = nullptr;
+    atom_setlong(rv, 1);
+    return 0;
+}
+
+// The view a command freed is not touched after it (under the address
+// sanitizer this read freed memory).
+TEST_F(ViewCommands, ACommandThatFreesItsOwnViewLeavesItAlone)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("viewcmd_freeing", nullptr, nullptr, long(sizeof(t_freeingowner)), nullptr, 0);
+        class_addmethod(k, as_method(owner_free_shown), "undo", A_GIMMEBACK, 0);
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    auto *owner = static_cast<t_freeingowner *>(object_alloc(c));
+    owner->shown = open("inner.kivpat", k_doc);
+    ASSERT_TRUE(owner->shown);
+    t_object *owned = jpatcher_window_makeview(owner->shown, &owner->ob, 0);
+    ASSERT_TRUE(patcherview_islive(owned));
+    const long views = patcherview_instances();
+    command(owned, "undo");
+    EXPECT_EQ(owner->shown, nullptr);
+    EXPECT_FALSE(patcherview_islive(owned));
+    EXPECT_EQ(patcherview_instances(), views - 1);
+    EXPECT_TRUE(patcherview_islive(view)) << "the other document's view stays";
+    object_free(&owner->ob);
+}
+
 TEST_F(ViewCommands, EditEnablersFollowLockAndSelection)
 {
     struct Case {
