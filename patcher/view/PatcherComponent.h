@@ -142,6 +142,9 @@ class PatcherComponent : public juce::Component,
     ZoomController *getZoomController() { return zoomController.get(); }
     juce::Component *getContentComponent();
     juce::Component *getWorldComponent() { return worldComponent.get(); }
+    // The pointer's place on the canvas (snapped to the grid where the view
+    // snaps), when it is over the part of the canvas that shows.
+    bool mousePositionOnCanvas(double &x, double &y);
     PatcherLayerComponent *getBoxLayer() { return boxLayer.get(); }
     PatcherLayerComponent *getBackgroundBoxLayer() { return backgroundBoxLayer.get(); }
     PatcherLayerComponent *getPatchCordLayer() { return patchCordLayer.get(); }

@@ -18,12 +18,14 @@
 #include "model/undo/attr_edits.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
+#include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -606,6 +608,46 @@ TEST_F(ViewCommands, NewObjectBoxesGoToTheMiddleOfWhatShowsOrWhereAsked)
     EXPECT_NEAR(rect_of(made).x, shown.x + shown.width / 2, 1);
     EXPECT_NEAR(rect_of(made).y, shown.y + shown.height / 2, 1);
     EXPECT_EQ(jpatcher_get_count(patcher), before + 2);
+}
+
+// The menu's New Object (and its key N): away from the pointer, an empty
+// object box in the middle of what shows, its editor open, in a view that
+// was locked and is now unlocked. Locking again while the box is edited
+// ends the edit inside the walk over the boxes' components, which must
+// hold up when the edit's end frees a component it has yet to reach.
+// New Message and New Comment are shown disabled and make nothing while
+// their box classes are not part of the program.
+TEST_F(ViewCommands, NewObjectMakesAnEditedBoxInTheMiddleAndUnlocksTheView)
+{
+    for (const char *missing : {"newmessage", "newcomment"}) {
+        EXPECT_EQ(patcherview_updatecommand_of(view, sym(missing)), 0) << missing;
+        const long before = jpatcher_get_count(patcher);
+        command(view, missing);
+        EXPECT_EQ(jpatcher_get_count(patcher), before) << missing;
+    }
+    t_rect shown{};
+    object_method(view, sym("getvisiblecanvasrect"), &shown);
+    for (int round = 0; round < 2; round++) {
+        object_attr_setlong(view, sym("locked"), 1);
+        const long count = jpatcher_get_count(patcher);
+        EXPECT_NE(patcherview_updatecommand_of(view, sym("newobject")), 0);
+        std::vector<t_object *> before;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            before.push_back(b);
+        command(view, "newobject");
+        ASSERT_EQ(jpatcher_get_count(patcher), count + 1) << round;
+        t_object *made = nullptr;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (std::find(before.begin(), before.end(), b) == before.end())
+                made = b;
+        EXPECT_STREQ(object_classname(made)->name, "newobj");
+        EXPECT_EQ(object_attr_getlong(view, sym("locked")), 0);
+        EXPECT_NEAR(rect_of(made).x, shown.x + shown.width / 2, 1);
+        EXPECT_NEAR(rect_of(made).y, shown.y + shown.height / 2, 1);
+        BoxComponent *b = patcherview_get_canvas(view)->boxComponentFromBox(made);
+        ASSERT_TRUE(b) << "the box's component is there for its editor";
+        EXPECT_TRUE(b->isEditing());
+    }
 }
 
 } // namespace
