@@ -656,15 +656,17 @@ long dropload(const char *name, short id)
         return 1;
     } else if (type == k_JSON || type == k_TEXT || type == k_okvd || type == k_kSnp || type == k_kivb) {
         void *x = fileload_unique(file, id, type, 1);
+        // A file that makes no patcher opened nothing: the "opened" objects
+        // hear of it, and the caller says so.
         if (!x) {
             builtin_opened_load(file, id, type);
-            return 1;
+            return 0;
         }
         send(x, "vis");
     } else if (type == k_kLsn) {
         docs_lesson_open(file, id, 1);
         builtin_opened_load(file, id, type);
-        return 0;
+        return 1;
     } else if (type == k_kPrj) {
         projects_project_load(file, id);
     } else {

@@ -412,13 +412,13 @@ TEST_F(Loader, DroppedFilesGoWhereTheirTypeSays)
     EXPECT_NE(class_getifloaded(gensym("box"), gensym("kvomain")), nullptr);
     EXPECT_EQ(s_opened, 0);
     // A patcher is loaded and shown; with the patcher model gone it goes to
-    // the "opened" objects.
+    // the "opened" objects, and nothing opened it.
     s_last_patcher = nullptr;
     EXPECT_EQ(dropload("dropped.kivpat", id), 1);
     ASSERT_NE(s_last_patcher, nullptr);
     object_free(s_last_patcher);
     patcher_services_set(nullptr);
-    EXPECT_EQ(dropload("dropped.kivpat", id), 1);
+    EXPECT_EQ(dropload("dropped.kivpat", id), 0);
     EXPECT_EQ(s_opened, 1);
     EXPECT_EQ(dropload("picture.unknownkind", id), 0);
     EXPECT_EQ(s_opened, 2);
