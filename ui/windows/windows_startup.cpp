@@ -17,9 +17,9 @@ void editor_binbuf(struct _binbuf *b)
     jed_binbuf(b);
 }
 
-void editor_openfile(const char *name, short path)
+long editor_openfile(const char *name, short path)
 {
-    jed_openfile(name, path);
+    return jed_openfile(name, path) ? 1 : 0;
 }
 
 t_windows_services make_table()
