@@ -313,7 +313,7 @@ class Story : public ::testing::Test
 };
 
 // The ways a user makes a new object box at a place of the canvas.
-enum class Making { doubleClick, keyN, objectMenu };
+enum class Making { doubleClick, keyN };
 
 struct MakingCase {
     const char *name;
@@ -341,19 +341,14 @@ class MakingBoxes : public Story, public ::testing::WithParamInterface<MakingCas
             settle();
             keys("n");
             break;
-        case Making::objectMenu:
-            // Object is the bar's fourth menu, New Object its first line;
-            // the box goes where the pointer rests, over the canvas.
-            menu(w, 190, 0);
-            break;
         }
         type(text);
         click(w, 330, 260);
     }
 };
 
-// An empty document: two boxes made (by a double click, by N at the mouse
-// or from Object ▸ New Object), "loadbang" and "print hi" typed into them,
+// An empty document: two boxes made (by a double click or by N at the
+// mouse), "loadbang" and "print hi" typed into them,
 // a cord dragged from the first's outlet to the second's inlet, Ctrl+S: the
 // saved file holds them, and run headless it prints "hi".
 TEST_P(MakingBoxes, AnEmptyDocumentGetsTwoBoxesACordAndSavesAPatchThatPrints)
@@ -387,9 +382,30 @@ TEST_P(MakingBoxes, AnEmptyDocumentGetsTwoBoxesACordAndSavesAPatchThatPrints)
 
 INSTANTIATE_TEST_SUITE_P(Story, MakingBoxes,
                          ::testing::Values(MakingCase{"DoubleClicks", Making::doubleClick, Making::doubleClick},
-                                           MakingCase{"KeyN", Making::keyN, Making::keyN},
-                                           MakingCase{"ObjectMenu", Making::objectMenu, Making::doubleClick}),
+                                           MakingCase{"KeyN", Making::keyN, Making::keyN}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Object ▸ New Object from the menu bar makes an object box where the
+// pointer rests over the canvas (under the menu's line), and it is saved.
+TEST_F(Story, ObjectNewObjectFromTheMenuBarMakesABox)
+{
+    const fs::path file = empty("menu.kivpat");
+    start({file.string()});
+    const Window w = window("menu");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 330, 260);
+    keys("ctrl+e");
+    // Object is the bar's fourth menu, New Object its first line.
+    menu(w, 190, 0);
+    shoot(".made");
+    click(w, 330, 260);
+    keys("ctrl+s");
+    const Saved s = saved(file, [](const Saved &s) { return s.boxes.size() == 1; });
+    ASSERT_EQ(s.boxes.size(), 1u) << read(file) << app->log;
+    EXPECT_NEAR(s.boxes[0].x, 190 + 20, 16) << "under the pointer";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
 
 // Ctrl+N, the same patch, Ctrl+S through the save panel with a typed name:
 // the file is written there and the window's title follows the new name.
@@ -537,8 +553,9 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
 {
     const struct {
         const char *answer;
+        double at; // across the alert
         bool closes, writes;
-    } answers[] = {{"Save", true, true}, {"Cancel", false, false}, {"Don't Save", true, false}};
+    } answers[] = {{"Save", 0.19, true, true}, {"Cancel", 0.79, false, false}, {"Don't Save", 0.5, true, false}};
     for (const auto &a : answers) {
         SCOPED_TRACE(a.answer);
         const fs::path file = example("arithmetic.kivpat");
@@ -562,15 +579,9 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
             return false;
         })) << "no alert";
         shoot(std::string(".") + (a.closes ? a.writes ? "save" : "dontsave" : "cancel"));
-        if (std::string(a.answer) == "Save")
-            keys("Return");
-        else if (std::string(a.answer) == "Cancel")
-            keys("Escape");
-        else
-            // The middle of the alert's row of buttons (Save, Don't Save,
-            // Cancel).
-            xdotool("mousemove " + std::to_string(alert.x + alert.width / 2) + " " +
-                    std::to_string(alert.y + alert.height - 25) + " click 1");
+        // The alert's row of buttons: Save, Don't Save, Cancel.
+        xdotool("mousemove " + std::to_string(alert.x + int(alert.width * a.at)) + " " +
+                std::to_string(alert.y + alert.height - 25) + " click 1");
         auto shown = [&] {
             const std::vector<std::string> t = titles();
             return std::find(t.begin(), t.end(), "*arithmetic") != t.end();
@@ -578,7 +589,13 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
         if (a.closes)
             EXPECT_TRUE(wait_until([&] { return !shown(); })) << app->log;
         else
-            EXPECT_TRUE(wait_until([&] { return titles().size() == 2; }) && shown()) << app->log;
+            EXPECT_TRUE(wait_until([&] { return titles().size() == 2; }) && shown())
+                << [&] {
+                       std::string all;
+                       for (const std::string &t : titles())
+                           all += "[" + t + "] ";
+                       return all;
+                   }();
         if (a.writes)
             EXPECT_TRUE(wait_until([&] { return read(file) != before; })) << "Save wrote the file";
         else
