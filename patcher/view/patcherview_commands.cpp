@@ -816,8 +816,8 @@ t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *te
 }
 } // namespace
 
-t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_atom *atoms, long autocomplete, double px,
-                                                 double py)
+t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_atom *atoms, long autocomplete,
+                                                 double px, double py)
 {
     t_patcherview *x = patcherview_cast(view);
     if (!x)

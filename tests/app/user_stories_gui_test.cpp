@@ -154,7 +154,8 @@ class Story : public ::testing::Test
     std::vector<Window> windows()
     {
         std::vector<Window> found;
-        std::istringstream ids(run("xdotool search --onlyvisible --pid " + std::to_string(app->pid) + " 2>/dev/null"));
+        std::istringstream ids(
+            run("xdotool search --onlyvisible --pid " + std::to_string(app->pid) + " 2>/dev/null"));
         for (std::string id; std::getline(ids, id);) {
             Window w{id};
             std::istringstream shell(run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
@@ -164,7 +165,8 @@ class Story : public ::testing::Test
                     continue;
                 const std::string key = line.substr(0, eq);
                 const int value = std::atoi(line.c_str() + eq + 1);
-                for (auto [name, field] : {std::pair{"X", &w.x}, {"Y", &w.y}, {"WIDTH", &w.width}, {"HEIGHT", &w.height}})
+                for (auto [name, field] :
+                     {std::pair{"X", &w.x}, {"Y", &w.y}, {"WIDTH", &w.width}, {"HEIGHT", &w.height}})
                     if (key == name)
                         *field = value;
             }
@@ -172,7 +174,10 @@ class Story : public ::testing::Test
         }
         return found;
     }
-    std::string title(const Window &w) { return juce::String(run("xdotool getwindowname " + w.id)).trim().toStdString(); }
+    std::string title(const Window &w)
+    {
+        return juce::String(run("xdotool getwindowname " + w.id)).trim().toStdString();
+    }
     std::vector<std::string> titles()
     {
         std::vector<std::string> t;
@@ -195,7 +200,8 @@ class Story : public ::testing::Test
         for (int i = 0; found && i < 20; i++) {
             settle(100);
             const Window now = find();
-            if (now.x == found.x && now.y == found.y && now.width == found.width && now.height == found.height)
+            if (now.x == found.x && now.y == found.y && now.width == found.width &&
+                now.height == found.height)
                 break;
             found = now;
         }
@@ -271,7 +277,8 @@ class Story : public ::testing::Test
     // `menux` on the bar, the line `line` rows down its pop-up.
     void menu(const Window &w, int menux, int line)
     {
-        xdotool("mousemove " + std::to_string(w.x + menux) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+        xdotool("mousemove " + std::to_string(w.x + menux) + " " + std::to_string(w.y + k_menubar / 2) +
+                " click 1");
         settle(500);
         xdotool("mousemove " + std::to_string(w.x + menux + 20) + " " +
                 std::to_string(w.y + k_menubar + 4 + 22 * line + 11) + " click 1");
@@ -381,7 +388,8 @@ TEST_P(MakingBoxes, AnEmptyDocumentGetsTwoBoxesACordAndSavesAPatchThatPrints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Story, MakingBoxes,
-                         ::testing::Values(MakingCase{"DoubleClicks", Making::doubleClick, Making::doubleClick},
+                         ::testing::Values(MakingCase{"DoubleClicks", Making::doubleClick,
+                                                      Making::doubleClick},
                                            MakingCase{"KeyN", Making::keyN, Making::keyN}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -517,7 +525,8 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
         for (const std::string &k : step.keys)
             keys(k);
         keys("ctrl+s");
-        const Saved s = saved(file, [&](const Saved &s) { return s.boxes.size() == step.boxes && s.cords == step.cords; });
+        const Saved s = saved(
+            file, [&](const Saved &s) { return s.boxes.size() == step.boxes && s.cords == step.cords; });
         EXPECT_EQ(s.boxes.size(), step.boxes) << read(file);
         EXPECT_EQ(s.cords, step.cords) << read(file);
     }
@@ -555,7 +564,8 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
         const char *answer;
         double at; // across the alert
         bool closes, writes;
-    } answers[] = {{"Save", 0.19, true, true}, {"Cancel", 0.79, false, false}, {"Don't Save", 0.5, true, false}};
+    } answers[] = {
+        {"Save", 0.19, true, true}, {"Cancel", 0.79, false, false}, {"Don't Save", 0.5, true, false}};
     for (const auto &a : answers) {
         SCOPED_TRACE(a.answer);
         const fs::path file = example("arithmetic.kivpat");
@@ -589,13 +599,12 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
         if (a.closes)
             EXPECT_TRUE(wait_until([&] { return !shown(); })) << app->log;
         else
-            EXPECT_TRUE(wait_until([&] { return titles().size() == 2; }) && shown())
-                << [&] {
-                       std::string all;
-                       for (const std::string &t : titles())
-                           all += "[" + t + "] ";
-                       return all;
-                   }();
+            EXPECT_TRUE(wait_until([&] { return titles().size() == 2; }) && shown()) << [&] {
+                std::string all;
+                for (const std::string &t : titles())
+                    all += "[" + t + "] ";
+                return all;
+            }();
         if (a.writes)
             EXPECT_TRUE(wait_until([&] { return read(file) != before; })) << "Save wrote the file";
         else

@@ -26,7 +26,8 @@ inline std::filesystem::path build_folder()
 inline std::filesystem::path examples_folder()
 {
     const char *data = std::getenv("KIV_TEST_DATA");
-    return (data ? std::filesystem::path(data) : std::filesystem::path("tests/data")) / ".." / ".." / "examples";
+    return (data ? std::filesystem::path(data) : std::filesystem::path("tests/data")) / ".." / ".." /
+           "examples";
 }
 
 // The output of a shell command.
@@ -49,8 +50,9 @@ class Kivapp
     explicit Kivapp(const std::vector<std::string> &args, bool headless = false,
                     const std::filesystem::path &inHome = {})
     {
-        home = inHome.empty() ? std::filesystem::temp_directory_path() / ("kivapp_home_" + std::to_string(getpid()))
-                              : inHome;
+        home = inHome.empty()
+                   ? std::filesystem::temp_directory_path() / ("kivapp_home_" + std::to_string(getpid()))
+                   : inHome;
         ownsHome = inHome.empty();
         std::filesystem::create_directories(home);
         int fds[2];

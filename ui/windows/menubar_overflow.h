@@ -37,7 +37,8 @@ class OverflowMenuBarModel : public juce::MenuBarModel, private juce::MenuBarMod
 
   private:
     void menuBarItemsChanged(juce::MenuBarModel *) override;
-    void menuCommandInvoked(juce::MenuBarModel *, const juce::ApplicationCommandTarget::InvocationInfo &) override;
+    void menuCommandInvoked(juce::MenuBarModel *,
+                            const juce::ApplicationCommandTarget::InvocationInfo &) override;
 
     juce::MenuBarModel &m_shared;
     // -1: every menu shows.

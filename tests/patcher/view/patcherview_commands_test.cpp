@@ -15,9 +15,9 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
 #include "kiv_undo.h"
-#include "model/undo/attr_edits.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
+#include "model/undo/attr_edits.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 
@@ -248,7 +248,8 @@ long owner_free_shown(t_freeingowner *x, t_symbol *, long, t_atom *, t_atom *rv)
 TEST_F(ViewCommands, ACommandThatFreesItsOwnViewLeavesItAlone)
 {
     static t_kivclass *c = [] {
-        t_kivclass *k = class_new("viewcmd_freeing", nullptr, nullptr, long(sizeof(t_freeingowner)), nullptr, 0);
+        t_kivclass *k =
+            class_new("viewcmd_freeing", nullptr, nullptr, long(sizeof(t_freeingowner)), nullptr, 0);
         class_addmethod(k, as_method(owner_free_shown), "undo", A_GIMMEBACK, 0);
         class_register(sym("nobox"), k);
         return k;

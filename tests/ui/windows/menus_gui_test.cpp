@@ -199,8 +199,8 @@ TEST(MenusOnScreen, ANarrowWindowReachesEveryMenuThroughTheOverflowMenu)
                 kivtest::pump(50);
             }
             const juce::Rectangle<int> end = bar->getScreenBounds().removeFromRight(
-                bar->getWidth() - (used - bar->getLookAndFeel().getMenuBarItemWidth(*bar, shown.size() - 1,
-                                                                                    shown[shown.size() - 1])));
+                bar->getWidth() - (used - bar->getLookAndFeel().getMenuBarItemWidth(
+                                              *bar, shown.size() - 1, shown[shown.size() - 1])));
             const juce::String cmd = "xdotool mousemove " + juce::String(end.getX() + 8) + " " +
                                      juce::String(end.getCentreY()) + " click 1";
             ASSERT_EQ(std::system(cmd.toRawUTF8()), 0);
