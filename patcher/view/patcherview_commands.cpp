@@ -128,8 +128,13 @@ void m_anything(t_patcherview *x, t_symbol *s, long argc, t_atom *argv)
     patcherview_command(x, s, argc, argv, &rv);
 }
 
-long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
+namespace
 {
+// The view's answer, and whether it has one: a command it does not know
+// (neither its owner nor its table) gets none.
+long updatecommand_answer(t_patcherview *x, t_symbol *command, bool &known)
+{
+    known = false;
     if (!command)
         return 0;
     t_patcherview *target = target_for_command(x, command);
@@ -142,10 +147,21 @@ long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
             object_method(owner, sym("updatecommand"), command, &handled)));
         if (hasactive)
             object_attr_setobj(owner, sym("activeview"), nullptr);
-        if (handled)
+        if (handled) {
+            known = true;
             return answer;
+        }
     }
+    method enabler = nullptr;
+    known = object_getenabler(&target->ob, command, &enabler) == KIV_ERR_NONE && enabler;
     return object_commandenabled(&target->ob, command);
+}
+} // namespace
+
+long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
+{
+    bool known = false;
+    return updatecommand_answer(x, command, known);
 }
 
 // ---------------------------------------------------------------- enabler helpers
@@ -907,11 +923,13 @@ namespace
 {
 // "updatecommand" as the menus and toolbars ask it: the answer goes where
 // the flag points (a menu line of a view command is shown disabled when
-// the view cannot do it), and comes back as well.
+// the view cannot do it), and comes back as well. A command the view does
+// not know leaves the flag at "no opinion".
 long m_updatecommand(t_patcherview *x, t_symbol *command, long *flag)
 {
-    const long answer = patcherview_updatecommand(x, command);
-    if (flag)
+    bool known = false;
+    const long answer = updatecommand_answer(x, command, known);
+    if (flag && known)
         *flag = answer ? 1 : 0;
     return answer;
 }

@@ -629,7 +629,7 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
     const struct Line {
         const Window *window;
         const char *menu;
-        int menux;     // the menu's name on the bar, from the window's left
+        int menux;      // the menu's name on the bar, from the window's left
         int rows, seps; // lines and separators above the line
         const char *label;
         bool enabled;
@@ -667,12 +667,14 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
                 darkest = std::min(darkest, (c.getRed() + c.getGreen() + c.getBlue()) / 3);
             }
         const bool enabled = darkest < 60;
-        table += std::string(l.window == &patcher ? "patcher" : "console") + " | " + l.menu + " | " + l.label +
-                 " | " + (enabled ? "enabled" : "disabled") + " (darkest " + std::to_string(darkest) + ")\n";
+        table += std::string(l.window == &patcher ? "patcher" : "console") + " | " + l.menu + " | " +
+                 l.label + " | " + (enabled ? "enabled" : "disabled") + " (darkest " +
+                 std::to_string(darkest) + ")\n";
         EXPECT_LT(darkest, 230) << "the line shows a label";
         EXPECT_EQ(enabled, l.enabled) << "darkest " << darkest;
     }
-    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "Story.MenuLinesAreShownDisabledWhenTheirCommandCannotRun.txt")
+    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) /
+                  "Story.MenuLinesAreShownDisabledWhenTheirCommandCannotRun.txt")
         << table;
     EXPECT_TRUE(app->alive()) << app->log;
 }

@@ -626,6 +626,10 @@ TEST_F(ViewCommands, TheMenusQuestionIsAnsweredWhereItsFlagPoints)
         EXPECT_EQ(flag, c.enabled) << c.command;
         EXPECT_EQ(patcherview_updatecommand_of(view, sym(c.command)), c.enabled) << c.command;
     }
+    // A command the view does not know gets no opinion from it.
+    long flag = -1;
+    object_method(view, sym("updatecommand"), sym("nosuchcommand"), &flag);
+    EXPECT_EQ(flag, -1);
 }
 
 // The menu's New Object (and its key N): away from the pointer, an empty
