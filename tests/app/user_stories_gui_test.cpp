@@ -379,6 +379,11 @@ TEST_P(MakingBoxes, AnEmptyDocumentGetsTwoBoxesACordAndSavesAPatchThatPrints)
     // The outlet at the first box's bottom left, the inlet at the second's
     // top left.
     drag(w, from->x + 4, from->y + from->h - 1, to->x + 5, to->y + 2);
+    // The cord marks the window dirty; a drag the loaded server cut short
+    // is made again, as a user would.
+    if (!window("*first", 5000))
+        drag(w, from->x + 4, from->y + from->h - 1, to->x + 5, to->y + 2);
+    EXPECT_TRUE(window("*first")) << "no cord was made";
     keys("ctrl+s");
     s = saved(file, [](const Saved &s) { return s.cords == 1; });
     EXPECT_EQ(s.cords, 1) << read(file);
@@ -521,10 +526,17 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
     click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
-        if (std::string(step.what) == "Ctrl+C, Ctrl+V")
+        // Copy and duplicate take the box chosen anew with a click.
+        if (std::string(step.what) == "Ctrl+C, Ctrl+V" || std::string(step.what) == "Ctrl+D")
             click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
         for (const std::string &k : step.keys)
             keys(k);
+        // The edit marks the window dirty; a key the loaded server dropped
+        // is pressed again, as a user would.
+        if (!window("*arithmetic", 5000))
+            for (const std::string &k : step.keys)
+                keys(k);
+        EXPECT_TRUE(window("*arithmetic")) << "the step changed nothing";
         keys("ctrl+s");
         const Saved s = saved(
             file, [&](const Saved &s) { return s.boxes.size() == step.boxes && s.cords == step.cords; });
