@@ -128,13 +128,8 @@ void m_anything(t_patcherview *x, t_symbol *s, long argc, t_atom *argv)
     patcherview_command(x, s, argc, argv, &rv);
 }
 
-namespace
+long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
 {
-// The view's answer, and whether it has one: a command it does not know
-// (neither its owner nor its table) gets none.
-long updatecommand_answer(t_patcherview *x, t_symbol *command, bool &known)
-{
-    known = false;
     if (!command)
         return 0;
     t_patcherview *target = target_for_command(x, command);
@@ -147,21 +142,10 @@ long updatecommand_answer(t_patcherview *x, t_symbol *command, bool &known)
             object_method(owner, sym("updatecommand"), command, &handled)));
         if (hasactive)
             object_attr_setobj(owner, sym("activeview"), nullptr);
-        if (handled) {
-            known = true;
+        if (handled)
             return answer;
-        }
     }
-    method enabler = nullptr;
-    known = object_getenabler(&target->ob, command, &enabler) == KIV_ERR_NONE && enabler;
     return object_commandenabled(&target->ob, command);
-}
-} // namespace
-
-long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
-{
-    bool known = false;
-    return updatecommand_answer(x, command, known);
 }
 
 // ---------------------------------------------------------------- enabler helpers
@@ -919,22 +903,6 @@ long patcherview_donothing_enabler(t_object *x, t_symbol *s)
     return donothing_enabler(x, s);
 }
 
-namespace
-{
-// "updatecommand" as the menus and toolbars ask it: the answer goes where
-// the flag points (a menu line of a view command is shown disabled when
-// the view cannot do it), and comes back as well. A command the view does
-// not know leaves the flag at "no opinion".
-long m_updatecommand(t_patcherview *x, t_symbol *command, long *flag)
-{
-    bool known = false;
-    const long answer = updatecommand_answer(x, command, known);
-    if (flag && known)
-        *flag = answer ? 1 : 0;
-    return answer;
-}
-} // namespace
-
 long patcherview_donothing(t_object *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv)
 {
     return donothing(x, s, argc, argv, rv);
@@ -992,7 +960,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
 
     class_addmethod(c, meth(m_command), "command", A_GIMME, 0);
     class_addmethod(c, meth(m_anything), "anything", A_GIMME, 0);
-    class_addmethod(c, meth(m_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, meth(m_begineditbox), "begineditbox", A_GIMME, 0);
     class_addmethod(c, meth(m_insertboxtext), "insertboxtext", A_CANT, 0);
     class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);
