@@ -1,11 +1,15 @@
 #include "app/commandline.h"
 
+#include "app/app_seams.h"
+
 #include "kiv.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 namespace kiv
 {
@@ -54,6 +58,49 @@ std::string absolute(const std::string &t)
     return ec ? t : p.lexically_normal().string();
 }
 
+// Why a file named on the command line cannot be a document, or null when
+// the loader may try it. Only names the file system can look at are
+// checked; a name with a volume goes to the file layer as it is.
+const char *unopenable(const std::string &file)
+{
+    if (file.empty() || file[0] != '/')
+        return nullptr;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (!fs::exists(st))
+        return "no such file";
+    if (fs::is_directory(st))
+        return "it is a folder";
+    if (!fs::is_regular_file(st))
+        return "it is not a regular file";
+    if (access(file.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    if (fs::file_size(file, ec) == 0 && !ec)
+        return "it is empty";
+    return nullptr;
+}
+
+void show_unopened(void *, t_symbol *, short argc, t_atom *argv)
+{
+    if (argc >= 2)
+        advise_explain(atom_getsym(argv)->name, atom_getsym(argv + 1)->name, "OK", nullptr, nullptr);
+}
+
+// Says which file and why, in the console and, with windows, in an alert
+// once the start-up is done.
+void say_unopened(const std::string &text, const std::string &file, const char *why)
+{
+    error("Kiv: unable to open %s: %s", text.c_str(), why);
+    if (!appseam_haswindows())
+        return;
+    const std::string name = std::filesystem::path(file).filename().string();
+    t_atom av[2];
+    atom_setsym(av, gensym(("Kiv cannot open \u201c" + (name.empty() ? text : name) + "\u201d").c_str()));
+    atom_setsym(av + 1, gensym((file + ": " + why).c_str()));
+    defer_low(nullptr, reinterpret_cast<method>(reinterpret_cast<void (*)()>(show_unopened)), nullptr, 2, av);
+}
+
 } // namespace
 
 int processCommandLine(const std::vector<std::string> &arguments)
@@ -69,16 +116,23 @@ int processCommandLine(const std::vector<std::string> &arguments)
             continue;
         int16_t path = 0;
         char name[MAX_FILENAME_CHARS] = {0};
+        const std::string file = absolute(text);
+        if (const char *why = unopenable(file)) {
+            say_unopened(text, file, why);
+            continue;
+        }
         // The text is only ever a path handed to the file layer: it is
         // never run or expanded.
-        if (path_frompathname(absolute(text).c_str(), &path, name) != 0) {
-            cpost("Kiv: unable to open %s\n", text.c_str());
+        if (path_frompathname(file.c_str(), &path, name) != 0) {
+            say_unopened(text, file, "the file layer cannot reach it");
             continue;
         }
         // The welcome window, which a document opened here would cancel,
         // comes with the windows layer.
         if (dropload(name, path))
             opened++;
+        else
+            say_unopened(text, file, "it holds no patcher Kiv can read");
     }
     return opened;
 }

@@ -9,6 +9,8 @@
 // the refresh period.
 #pragma once
 
+#include "kiv_types.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -42,7 +44,25 @@ class EventContexts
     static int depth();
 };
 
-// Opens a toolkit context for its lifetime.
+// A component that shows a kernel object of its own (a canvas its view, a
+// window its root view) names it here, so that the event context of what
+// happens inside it holds that object.
+class ShowsKernelObject
+{
+  public:
+    virtual ~ShowsKernelObject() = default;
+    virtual t_object *shownKernelObject() const = 0;
+};
+
+// The kernel object an event inside the component concerns: the nearest
+// enclosing component that shows one, else the root view of the kernel
+// window the component lies in, else none. Kernel code reads an event
+// context's object as a kernel object, so a toolkit pointer must never be
+// put there.
+t_object *eventcontext_object_of(const juce::Component *c);
+
+// Opens a toolkit context for its lifetime. The data is what the kernel's
+// context holds as its object: a kernel object or null.
 class ScopedEventContext
 {
   public:
@@ -189,7 +209,7 @@ template <class Base> class EventContextBracket : public Base
   private:
     template <class F> void inContext(int type, F &&f)
     {
-        ScopedEventContext ctx(type, static_cast<juce::Component *>(this));
+        ScopedEventContext ctx(type, eventcontext_object_of(this));
         f();
     }
 };
@@ -201,7 +221,7 @@ template <class Base> class CommandContextBracket : public Base
     using Base::Base;
     bool perform(const juce::ApplicationCommandTarget::InvocationInfo &info) override
     {
-        ScopedEventContext ctx(ecCommand, this);
+        ScopedEventContext ctx(ecCommand, eventcontext_object_of(dynamic_cast<juce::Component *>(this)));
         return Base::perform(info);
     }
 };

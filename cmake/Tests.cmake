@@ -121,6 +121,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     target_compile_definitions(${name} PRIVATE KIV_TEST_DRIVER_DIR="${KIV_TESTDRIVER_DIR}"
       KIV_TEST_BUNDLE_DIR="${CMAKE_BINARY_DIR}/testbundles")
     add_dependencies(${name} loopback kvo_good kvo_noentry)
+    if(TARGET alsaseq)
+      # The system's driver, tried where the machine has no sequencer.
+      add_dependencies(${name} alsaseq)
+    endif()
   endif()
   if(rel MATCHES "^media/audio/")
     # Sound files, audio devices and plug-in hosting, over the toolkit.

@@ -51,7 +51,9 @@ KIV_API long startupfile(const char *name, short id, t_fourcc type);
 /* The open command. */
 KIV_API void *menuload(void);
 KIV_API void *menuload_doload(const char *name, short id, t_fourcc type, t_fourcc filetype);
-/* A file dropped on the application or opened by the system. */
+/* A file dropped on the application or opened by the system: 1 when it
+   opened as a document, external or project, 0 when it only went to the
+   "opened" objects. */
 KIV_API long dropload(const char *name, short id);
 KIV_API void dropload_markready(void);
 /* Ten placeholder symbols "#0" to "#9". */

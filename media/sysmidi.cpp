@@ -52,6 +52,8 @@ struct t_sysmidi {
 t_kivclass *s_class = nullptr;
 t_sysmidi *s_instance = nullptr;
 std::atomic<t_atom_long> s_nextid{1};
+// Drivers found that declined to run on this machine, this start.
+long s_declined = 0;
 long s_mappedoutputs = 0;
 // The lock of the ring before the scheduler exists.
 std::mutex s_fallback;
@@ -540,6 +542,8 @@ bool try_driver(const char *file, short path, t_fourcc type)
     }
     object_method(d, gensym("mididriverinfo"));
     if (!reinterpret_cast<t_sysmididriver *>(d)->usable) {
+        // The driver has said why it declines.
+        ++s_declined;
         object_free(d);
         return false;
     }
@@ -663,6 +667,7 @@ void sysmidi_initdrivers(void)
 {
     if (!s_instance)
         return;
+    s_declined = 0;
     long added = 0;
     int16_t path = 0;
     if (path_sysnameinpath("mididrivers", &path) == 0 && path)
@@ -677,7 +682,9 @@ void sysmidi_initdrivers(void)
         if (locatefile_extended(name, &path, &type, types, ntypes) == 0)
             added = sysmidi_loaddrivers(path);
     }
-    if (!added)
+    // A driver that was found and declined (no sequencer on this machine)
+    // has said so itself; only when none was found at all is that an error.
+    if (!added && !s_declined)
         error("No midi driver folder or default driver");
 }
 

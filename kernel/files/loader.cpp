@@ -74,6 +74,7 @@ struct t_loader {
     bool oldreadatom_disabled = false;
     bool dropready = false;
     bool read_ok = false; // the last message file was read
+    bool to_editor = false; // the last message file opened in a text editor
 };
 
 t_loader &ld()
@@ -156,6 +157,7 @@ void post_recursion(const char *name)
 void *load_messages(const char *name, short id, const t_plan &plan, long argc, t_atom *argv, long open)
 {
     ld().read_ok = false;
+    ld().to_editor = false;
     t_binbuf *b = binbuf_new();
     if (!b)
         return nullptr;
@@ -172,7 +174,7 @@ void *load_messages(const char *name, short id, const t_plan &plan, long argc, t
             if (plan.binary)
                 windows_jed_binbuf(b);
             else
-                windows_jed_openfile(name, id);
+                ld().to_editor = windows_jed_openfile(name, id) != 0;
         }
     }
     freeobject(b);
@@ -656,16 +658,23 @@ long dropload(const char *name, short id)
         external_load(file, id, object);
         return 1;
     } else if (type == k_JSON || type == k_TEXT || type == k_okvd || type == k_kSnp || type == k_kivb) {
+        ld().to_editor = false;
         void *x = fileload_unique(file, id, type, 1);
+        // A text that is no patcher opens in a text editor where there are
+        // windows.
+        if (!x && ld().to_editor)
+            return 1;
+        // A file that makes no patcher opened nothing: the "opened" objects
+        // hear of it, and the caller says so.
         if (!x) {
             builtin_opened_load(file, id, type);
-            return 1;
+            return 0;
         }
         send(x, "vis");
     } else if (type == k_kLsn) {
         docs_lesson_open(file, id, 1);
         builtin_opened_load(file, id, type);
-        return 0;
+        return 1;
     } else if (type == k_kPrj) {
         projects_project_load(file, id);
     } else {

@@ -47,11 +47,10 @@ void windows_jed_binbuf(struct _binbuf *b)
         t->jed_binbuf(b);
 }
 
-void windows_jed_openfile(const char *name, short path)
+long windows_jed_openfile(const char *name, short path)
 {
     const t_windows_services *t = table();
-    if (t && t->jed_openfile)
-        t->jed_openfile(name, path);
+    return t && t->jed_openfile ? t->jed_openfile(name, path) : 0;
 }
 
 void windows_iterate(long (*fn)(t_object *window, void *data), void *data)

@@ -23,7 +23,7 @@ struct t_windows_services {
     short (*choosefolder)(short *path, short startfolder);
     // jed_binbuf, jed_openfile: a text editor window on a buffer or a file.
     void (*jed_binbuf)(struct _binbuf *b);
-    void (*jed_openfile)(const char *name, short path);
+    long (*jed_openfile)(const char *name, short path); // 1 when a window opened
     // The "iterate" of class "jwind": calls fn with every top-level window
     // object until it returns nonzero.
     void (*window_iterate)(long (*fn)(t_object *window, void *data), void *data);
@@ -40,6 +40,6 @@ short windows_savefile(char *name, short *path, t_fourcc *type, const t_fourcc *
 short windows_choosefolder(short *path, short startfolder);
 // Without the windows layer no editor opens.
 void windows_jed_binbuf(struct _binbuf *b);
-void windows_jed_openfile(const char *name, short path);
+long windows_jed_openfile(const char *name, short path);
 // Without the windows layer there is no window to walk.
 void windows_iterate(long (*fn)(t_object *window, void *data), void *data);

@@ -3,14 +3,15 @@
 // to an output. The driver opens one port of its own, subscribes it to each
 // input and sends to outputs directly; a thread of its own decodes incoming
 // events into MIDI bytes and hands them to the layer. Where the sequencer
-// cannot be opened (no /dev/snd/seq) the driver says so once and reports
-// itself unusable.
+// cannot be opened the driver says so once (plainly where the machine has
+// no sequencer at all) and reports itself unusable.
 #include "kiv.h"
 #include "kiv_midi.h"
 
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -135,7 +136,12 @@ void alsaseq_info(t_alsaseq *x)
     snd_lib_error_set_handler(nullptr);
     if (err < 0) {
         x->seq = nullptr;
-        if (!s_said)
+        // A machine without a sequencer (a container, a remote desktop) is
+        // normal: one plain line says why there is no MIDI. Any other
+        // failure is a fault of the machine's setup and is an error.
+        if (!s_said && (err == -ENOENT || err == -ENODEV))
+            post("MIDI is off: this machine has no ALSA sequencer");
+        else if (!s_said)
             error("alsaseq: the ALSA sequencer cannot be opened (%s): no MIDI ports", snd_strerror(err));
         s_said = true;
         return;

@@ -637,28 +637,39 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
         for (auto &[order, c] : boxComponents)
             if (auto *run = dynamic_cast<LayerRun *>(c->getParentComponent()))
                 run->fit(c->getComponentBounds());
-    for (auto &[order, c] : boxComponents) {
+    // Locking ends the editing of a box, and an empty new box goes with its
+    // edit: the walk holds the components safely, never the table itself.
+    std::vector<juce::Component::SafePointer<BoxComponent>> walked;
+    walked.reserve(boxComponents.size());
+    for (auto &[order, c] : boxComponents)
+        walked.emplace_back(c.get());
+    for (auto &safe : walked) {
+        BoxComponent *c = safe.getComponent();
+        if (!c)
+            continue;
         t_object *box = c->box;
         const bool visible =
             !(locked && jbox_get_hidden(box)) && (!presentation || jbox_get_presentation(box));
         const auto target = c->getComponentBounds();
-        juce::ComponentAnimator *a = (fadetime > 0 && c->painted) ? animator_for(c.get()) : nullptr;
+        juce::ComponentAnimator *a = (fadetime > 0 && c->painted) ? animator_for(c) : nullptr;
         if (!a) {
-            cancel_animation(c.get());
+            cancel_animation(c);
             c->setAlpha(visible ? 1.0f : 0.0f);
             c->setBounds(target);
             c->setVisible(visible);
         } else if (visible && !c->isVisible()) {
             c->setVisible(true);
-            a->animateComponent(c.get(), target, 1.0f, fadetime, false, 1.0, 1.0);
+            a->animateComponent(c, target, 1.0f, fadetime, false, 1.0, 1.0);
         } else if (!visible && c->isVisible()) {
-            a->fadeOut(c.get(), fadetime);
+            a->fadeOut(c, fadetime);
             c->setBounds(target);
         } else {
-            a->animateComponent(c.get(), target, visible ? 1.0f : 0.0f, fadetime, false, 1.0, 1.0);
+            a->animateComponent(c, target, visible ? 1.0f : 0.0f, fadetime, false, 1.0, 1.0);
         }
         c->repaint();
         c->notify_locked(locked);
+        if (!safe)
+            continue;
         const bool clicks = !(locked && jbox_get_ignoreclick(box));
         c->setInterceptsMouseClicks(clicks, clicks);
     }

@@ -121,7 +121,8 @@ class StackedLayer
 
 class PatcherComponent : public juce::Component,
                          public juce::DragAndDropTarget,
-                         public juce::FileDragAndDropTarget
+                         public juce::FileDragAndDropTarget,
+                         public kiv::ShowsKernelObject
 {
   public:
     static constexpr double k_minzoom = 0.25;
@@ -136,9 +137,14 @@ class PatcherComponent : public juce::Component,
     ~PatcherComponent() override;
 
     PatcherViewport *getViewport() { return viewport.get(); }
+    // Events inside the canvas concern its view.
+    t_object *shownKernelObject() const override { return view; }
     ZoomController *getZoomController() { return zoomController.get(); }
     juce::Component *getContentComponent();
     juce::Component *getWorldComponent() { return worldComponent.get(); }
+    // The pointer's place on the canvas (snapped to the grid where the view
+    // snaps), when it is over the part of the canvas that shows.
+    bool mousePositionOnCanvas(double &x, double &y);
     PatcherLayerComponent *getBoxLayer() { return boxLayer.get(); }
     PatcherLayerComponent *getBackgroundBoxLayer() { return backgroundBoxLayer.get(); }
     PatcherLayerComponent *getPatchCordLayer() { return patchCordLayer.get(); }

@@ -476,6 +476,20 @@ void PatcherComponent::showObjectPalette(const juce::MouseEvent &event)
     patcherview_inserttextobj_autocomplete(view, 0, nullptr, 0, x, y);
 }
 
+bool PatcherComponent::mousePositionOnCanvas(double &x, double &y)
+{
+    if (!patcher || !view || !viewport || !isShowing())
+        return false;
+    const juce::Point<int> screen = juce::Desktop::getMousePosition();
+    if (!viewport->getScreenBounds().contains(screen))
+        return false;
+    const juce::Point<int> at = worldComponent->getLocalPoint(nullptr, screen);
+    zoomController->componentPositionToCanvas(worldComponent.get(), at.x, at.y, x, y);
+    if (view_flag(view, "gridsnap"))
+        jpatcher_snappointtogrid(patcher, &x, &y);
+    return true;
+}
+
 void PatcherComponent::mouseMagnify(const juce::MouseEvent &event, float scale)
 {
     if (getLocked())

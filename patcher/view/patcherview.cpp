@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -36,6 +37,14 @@ namespace
 
 t_kivclass *s_class = nullptr;
 long s_instances = 0;
+// The views not yet freed: a command may free its own view (closing the
+// window frees the patcher and its views), and what runs after it asks here
+// first.
+std::unordered_set<const t_object *> &live_views()
+{
+    static std::unordered_set<const t_object *> s_live;
+    return s_live;
+}
 
 t_symbol *sym(const char *s)
 {
@@ -1125,11 +1134,13 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
     populate(x);
     jboxgroup_attach_patcherview(&x->ob);
     ++s_instances;
+    live_views().insert(&x->ob);
     return x;
 }
 
 void patcherview_free(t_patcherview *x)
 {
+    live_views().erase(&x->ob);
     x->closing = 1;
     doinvis(x);
     if (x->window && x->ownswindow) {
@@ -1152,6 +1163,9 @@ void patcherview_free(t_patcherview *x)
         t_object *w = x->window;
         x->window = nullptr;
         object_free(w);
+    } else if (x->window && object_attr_getobj(x->window, sym("commandtarget")) == &x->ob) {
+        // A window that outlives its view must not send commands to it.
+        object_attr_setobj(x->window, sym("commandtarget"), nullptr);
     }
     object_unregister(&x->ob);
     --s_instances;
@@ -1349,6 +1363,11 @@ t_kiv_err patcherview_set_jgraphics(t_object *view, t_jgraphics *g)
 long patcherview_instances()
 {
     return s_instances;
+}
+
+bool patcherview_islive(const t_object *view)
+{
+    return view && live_views().count(view);
 }
 
 t_rect patcherview_usablerect(const t_rect &saved, const juce::Rectangle<int> &display)

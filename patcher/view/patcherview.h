@@ -30,6 +30,8 @@ t_kiv_err patcherview_set_jgraphics(t_object *view, t_jgraphics *g);
 
 // Views that exist.
 long patcherview_instances();
+// Whether the view was made and not yet freed.
+bool patcherview_islive(const t_object *view);
 
 // The rectangle a saved window rectangle opens at: a usable size on a
 // display; the saved rectangle itself stays in the patcher.

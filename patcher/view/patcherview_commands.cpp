@@ -106,7 +106,10 @@ long patcherview_command(t_patcherview *x, t_symbol *command, long argc, t_atom 
         object_handlecommand(&target->ob, command, argc, argv, &result);
     if (rv)
         *rv = result;
-    patcherview_setcommandupdater(target);
+    // The command may have freed the view (closing its window frees the
+    // patcher and every view of it).
+    if (patcherview_islive(&target->ob))
+        patcherview_setcommandupdater(target);
     return 0;
 }
 
@@ -775,18 +778,18 @@ void patcherview_doinsert(t_object *view, t_dictionary *box)
     object_free(wrapper);
 }
 
-t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_atom *atoms, long autocomplete, double px,
-                                                 double py)
+namespace
 {
-    t_patcherview *x = patcherview_cast(view);
-    if (!x)
-        return nullptr;
+// A new empty box of the class at the point, with its editor open.
+t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *text, double px, double py)
+{
+    t_object *view = &x->ob;
     if (x->patchercomponent)
         x->patchercomponent->endEditBox();
-    const char *text = (flag && atoms && atom_gettype(atoms) == A_SYM) ? atom_getsym(atoms)->name : "";
-    // A rectangle without a size: the model places a new object box given
-    // only a position at (0, 0), and sizes an empty one itself.
-    t_dictionary *d = dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass newobj @orderfront 1", px, py);
+    // A rectangle without a size: the model places a new box given only a
+    // position at (0, 0), and sizes an empty one itself.
+    t_dictionary *d =
+        dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass %s @orderfront 1", px, py, kivclass);
     if (!d)
         return nullptr;
     t_jpatchercontroller *c = controller_of(x);
@@ -799,15 +802,30 @@ t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_at
     if (jpatcher_getnewobjects(x->patcher, &n, &made) == 0 && n > 0 && made)
         box = static_cast<t_object *>(atom_getobj(made));
     if (box && x->patchercomponent) {
+        // The box's component is made when the model's notifications of the
+        // new box reach the view; the editor needs it now.
+        if (!x->patchercomponent->boxComponentFromBox(box))
+            jpatcher_flushnotifications(x->patcher);
         x->patchercomponent->beginEditBox(box, text);
-        // Seam: the autocompletion of the box component (`showAutocompletion`).
-        (void)autocomplete;
     }
     if (made)
         sysmem_freeptr(made);
     jpatchercontroller_setkeepnewobjects(c, 0);
     jpatcher_endlognewobjects(x->patcher);
     return box;
+}
+} // namespace
+
+t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_atom *atoms, long autocomplete,
+                                                 double px, double py)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x)
+        return nullptr;
+    const char *text = (flag && atoms && atom_gettype(atoms) == A_SYM) ? atom_getsym(atoms)->name : "";
+    // Seam: the autocompletion of the box component (`showAutocompletion`).
+    (void)autocomplete;
+    return insert_and_edit(x, "newobj", text, px, py);
 }
 
 t_object *patcherview_newobjectbox(t_object *view, double px, double py)
@@ -823,6 +841,44 @@ t_object *patcherview_newobjectbox(t_object *view, double px, double py)
     }
     return patcherview_inserttextobj_autocomplete(view, 0, nullptr, 0, px, py);
 }
+
+namespace
+{
+// New Object, New Message and New Comment (the keys N, M and C): an empty
+// box under the pointer when it is over the canvas, else in the middle of
+// what shows, with its editor open as after a double click. A locked view
+// is unlocked first, since boxes are made only while editing.
+const char *newbox_class(t_symbol *command)
+{
+    return command == sym("newmessage") ? "message" : command == sym("newcomment") ? "comment" : "newobj";
+}
+
+long newbox_enable(t_patcherview *x, t_symbol *command)
+{
+    // A class not built into this program would only make a placeholder.
+    return x->patchercomponent && !x->presentation && class_findbyname(sym("box"), sym(newbox_class(command)))
+               ? 1
+               : 0;
+}
+
+long cmd_newbox(t_patcherview *x, t_symbol *s, long, t_atom *, t_atom *)
+{
+    const char *kivclass = newbox_class(s);
+    if (!newbox_enable(x, s))
+        return 0;
+    if (x->locked)
+        object_attr_setlong(&x->ob, sym("locked"), 0);
+    double px = 0, py = 0;
+    if (!x->patchercomponent->mousePositionOnCanvas(px, py)) {
+        t_rect r{};
+        object_method(&x->ob, sym("getvisiblecanvasrect"), &r);
+        px = r.x + r.width / 2;
+        py = r.y + r.height / 2;
+    }
+    insert_and_edit(x, kivclass, "", px, py);
+    return 0;
+}
+} // namespace
 
 // ---------------------------------------------------------------- the table
 
@@ -882,6 +938,9 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"redo", meth(cmd_redo), meth(redo_enable), 0},
         {"find", meth(cmd_find), meth(always_enable), 0},
         {"editmode", meth(cmd_editmode), meth(always_enable), 0},
+        {"newobject", meth(cmd_newbox), meth(newbox_enable), 0},
+        {"newmessage", meth(cmd_newbox), meth(newbox_enable), 0},
+        {"newcomment", meth(cmd_newbox), meth(newbox_enable), 0},
         {"save", meth(cmd_save), meth(save_enable), 0},
         {"windsave", meth(cmd_save), meth(save_enable), 0},
         {"saveas", meth(cmd_saveas), meth(save_enable), 0},

@@ -1,7 +1,10 @@
 // The command line: which arguments name documents, which end the walk and
-// which are skipped, counted by the documents handed to the drop loader.
+// which are skipped, counted by the documents the drop loader opened.
 #include "app/commandline.h"
+#include "model/document/patcher_load.h"
 #include "support/kernel_fixtures.h"
+
+#include "kiv_jpatcher_api.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,9 @@ class CommandLine : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // The patcher model, which the documents open into.
+        jpatcher_api_init();
+        patcher_load_init();
         dir = fs::temp_directory_path() / ("kiv_cmdline_" + std::to_string(getpid()));
         fs::create_directories(dir / "with space");
         a = make(dir / "a.kivpat");
@@ -56,7 +62,7 @@ TEST_F(CommandLine, MarkersEndOrSkipAndEveryOtherArgumentIsADocument)
         {"options are skipped", {"-NSDocumentRevisionsDebugMode", "YES-not-a-file", a}, 1},
         {"quotes and blanks around a name with blanks", {"  \"" + spaced + "\"  "}, 1},
         {"single quotes", {"'" + a + "'"}, 1},
-        {"a missing file is only logged", {missing, a}, 1},
+        {"a missing file is named and the next opens", {missing, a}, 1},
         {"an empty argument", {"", a}, 1},
     };
     for (const Case &c : cases) {

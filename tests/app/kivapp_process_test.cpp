@@ -187,4 +187,58 @@ TEST(KivappProcess, RunsWithoutADocumentUntilInterrupted)
     EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << app.log;
 }
 
+// A file named on the command line that opens nothing is named in the
+// console with the reason, and opens no empty window; the documents after
+// it still open.
+TEST(KivappProcess, FilesThatCannotBeOpenedAreNamedWithTheirReason)
+{
+    const fs::path scratch = fs::temp_directory_path() / ("kivapp_unopened_" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    auto write = [&](const char *name, const std::string &text) {
+        std::ofstream(scratch / name, std::ios::binary) << text;
+        return (scratch / name).string();
+    };
+    const struct {
+        std::string file;
+        const char *why;
+    } cases[] = {
+        {(scratch / "missing.kivpat").string(), "no such file"},
+        {write("notes.txt", "a list of things to do\n"), "it holds no patcher Kiv can read"},
+        {write("broken.kivpat", "{ \"patcher\" : { \"boxes\" : [ "), "it holds no patcher Kiv can read"},
+        {write("empty.kivpat", ""), "it is empty"},
+        {"/dev/null", "it is not a regular file"},
+        {scratch.string(), "it is a folder"},
+    };
+    std::vector<std::string> args;
+    for (const auto &c : cases)
+        args.push_back(c.file);
+    args.push_back((examples_folder() / "arithmetic.kivpat").string());
+    Running app(args);
+    EXPECT_TRUE(app.waitFor("sum: 7\n")) << app.log;
+    EXPECT_EQ(app.quitWith(SIGTERM), 0) << app.log;
+    for (const auto &c : cases)
+        EXPECT_NE(app.log.find("Kiv: unable to open " + c.file + ": " + c.why + "\n"), std::string::npos)
+            << c.file << "\n"
+            << app.log;
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+}
+
+// The first rows on a machine without a MIDI sequencer: one plain line says
+// why MIDI is off, and nothing claims the driver folder is missing.
+TEST(KivappProcess, WithoutASequencerOneLineSaysMidiIsOff)
+{
+    if (fs::exists("/dev/snd/seq"))
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    Running app({(examples_folder() / "arithmetic.kivpat").string()});
+    EXPECT_TRUE(app.waitFor("sum: 7\n")) << app.log;
+    EXPECT_EQ(app.quitWith(SIGTERM), 0) << app.log;
+    const std::string line = "MIDI is off: this machine has no ALSA sequencer\n";
+    const size_t at = app.log.find(line);
+    ASSERT_NE(at, std::string::npos) << app.log;
+    EXPECT_EQ(app.log.find(line, at + 1), std::string::npos) << app.log;
+    EXPECT_EQ(app.log.find("No midi driver folder"), std::string::npos) << app.log;
+    EXPECT_EQ(app.log.find("cannot be opened"), std::string::npos) << app.log;
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 // preference "kivatstartup" is on at first) and quits through the
 // global receiver's "quit" (and through SIGINT) with exit code 0, after the
 // whole shutdown.
+#include "support/kivapp_process.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,106 +24,14 @@ namespace
 
 namespace fs = std::filesystem;
 
-fs::path build_folder()
-{
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
 fs::path data_file(const char *name)
 {
     const char *data = std::getenv("KIV_TEST_DATA");
     return (data ? fs::path(data) : fs::path("tests/data")) / "app" / name;
 }
 
-// kivapp under this display, in a scratch home; standard error is kept.
-struct Kivapp {
-    explicit Kivapp(const std::vector<std::string> &args)
-    {
-        home = fs::temp_directory_path() / ("kivapp_gui_home_" + std::to_string(getpid()));
-        fs::create_directories(home);
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], STDERR_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-            const std::string exe = (build_folder() / "kivapp").string();
-            std::vector<char *> argv{const_cast<char *>(exe.c_str())};
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out = fds[0];
-    }
-    ~Kivapp()
-    {
-        if (pid > 0 && !reaped) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-    void drain(int ms)
-    {
-        pollfd p{out, POLLIN, 0};
-        char buf[4096];
-        while (poll(&p, 1, ms) > 0) {
-            const ssize_t n = read(out, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            log.append(buf, static_cast<size_t>(n));
-        }
-    }
-    bool waitFor(const std::string &text, int ms = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (log.find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
-            drain(50);
-        return log.find(text) != std::string::npos;
-    }
-    // The exit status, or -1 when it has not ended in time.
-    int exitCode(int ms = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                reaped = true;
-                drain(0);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            drain(20);
-        }
-        return -1;
-    }
-    fs::path home;
-    pid_t pid = -1;
-    int out = -1;
-    bool reaped = false;
-    std::string log;
-};
-
-std::string run(const std::string &cmd)
-{
-    std::string s;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            s += buf;
-        pclose(p);
-    }
-    return s;
-}
+using kivtest::Kivapp;
+using kivtest::run;
 
 fs::path screenshot(const char *name)
 {

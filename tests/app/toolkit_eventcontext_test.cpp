@@ -1,5 +1,6 @@
 // The toolkit's event-context layer: listeners, the kernel bridge, the
-// component brackets and the repaint gate.
+// component brackets (whose contexts hold the kernel object the component
+// shows, never the component) and the repaint gate.
 #include "app/toolkit_eventcontext.h"
 
 #include "kiv.h"
@@ -116,6 +117,44 @@ TEST(ToolkitEventContext, BracketedComponentsHandleEventsInsideContexts)
     p.paint(g);
     EXPECT_EQ(p.seen, (std::vector<t_atom_long>{EVENTCONTEXT_VARIANT_WINDOW, EVENTCONTEXT_VARIANT_PAINT}));
     EXPECT_EQ(eventcontext_get(), nullptr);
+    kiv::eventcontext_bridge_remove();
+}
+
+namespace
+{
+struct ObjectProbe : juce::Component {
+    std::vector<t_object *> seen;
+    void resized() override
+    {
+        t_eventcontext *k = eventcontext_get();
+        seen.push_back(k ? k->object : reinterpret_cast<t_object *>(-1));
+    }
+};
+struct Shows : juce::Component, kiv::ShowsKernelObject {
+    t_object *shown = nullptr;
+    t_object *shownKernelObject() const override { return shown; }
+};
+} // namespace
+
+// Kernel code walks the contexts and reads each one's object as a kernel
+// object (the project of the event, the debugger): a component's own pointer
+// there was read as an object's header and crashed the program.
+TEST(ToolkitEventContext, ABracketedComponentsContextHoldsTheKernelObjectItShowsOrNone)
+{
+    kiv::eventcontext_bridge_install();
+    t_object shown{};
+    Shows outer;
+    kiv::EventContextBracket<ObjectProbe> alone, inside;
+    outer.addAndMakeVisible(inside);
+    alone.setSize(10, 10);
+    inside.setSize(10, 10);
+    EXPECT_EQ(alone.seen, (std::vector<t_object *>{nullptr}));
+    EXPECT_EQ(inside.seen, (std::vector<t_object *>{nullptr})) << "the parent shows nothing yet";
+    outer.shown = &shown;
+    inside.setSize(12, 12);
+    EXPECT_EQ(inside.seen.back(), &shown);
+    EXPECT_EQ(kiv::eventcontext_object_of(&inside), &shown);
+    EXPECT_EQ(kiv::eventcontext_object_of(&alone), nullptr);
     kiv::eventcontext_bridge_remove();
 }
 

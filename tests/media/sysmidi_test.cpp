@@ -345,4 +345,30 @@ TEST(LayerDrivers, FilesThatAreNoDriversAreRefusedAndTheLayerStays)
     sysmidi_freeinstance();
 }
 
+// The system's driver on a machine without a sequencer (no /dev/snd/seq, as
+// in containers): it declines, and the console's only row is one plain line
+// saying why MIDI is off, not an error.
+TEST(LayerDrivers, TheSequencerDriverWithoutASequencerSaysMidiIsOffPlainly)
+{
+    if (std::filesystem::exists("/dev/snd/seq"))
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    const std::filesystem::path driver =
+        std::filesystem::path(KIV_TEST_BUNDLE_DIR).parent_path() / "mididrivers" / "alsaseq.kvo";
+    if (!std::filesystem::exists(driver))
+        GTEST_SKIP() << "built without ALSA";
+    const std::string dir = kivtest::fresh_folder("nosequencer") + "/mididrivers";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(driver, dir + "/alsaseq.kvo");
+    qnew_init();
+    sysmidi_createinstance();
+    console_rows();
+    EXPECT_EQ(sysmidi_loaddrivers(kivtest::folder_id(dir)), 0);
+    EXPECT_FALSE(sysmidi_hasdriver());
+    const auto rows = console_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, "MIDI is off: this machine has no ALSA sequencer");
+    EXPECT_EQ(rows[0].kind, POST_LEVEL_POST);
+    sysmidi_freeinstance();
+}
+
 } // namespace

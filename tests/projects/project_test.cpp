@@ -1068,7 +1068,10 @@ std::string g_edited;
 TEST_F(Projects, ItemsThatAreNotDocumentsOpenInTheTextEditor)
 {
     t_windows_services editor{};
-    editor.jed_openfile = [](const char *name, short) { g_edited = name; };
+    editor.jed_openfile = [](const char *name, short) -> long {
+        g_edited = name;
+        return 1;
+    };
     windows_services_set(&editor);
     write_file(dir + "/notes.txt", "x");
     t_project *x = make();

@@ -40,6 +40,20 @@ inline void pump(int milliseconds = 100)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+// Runs the message loop until the condition holds, or for at most the
+// given time (under load the server's events come late): whether it held.
+// Suites wait for what they need this way, never for a fixed time.
+template <class Condition> bool pump_until(Condition &&holds, int milliseconds = 10000)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (!holds()) {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        pump(10);
+    }
+    return true;
+}
+
 // The toolkit gives a component the keyboard focus only while its window
 // holds the display's input focus, which the server hands over (or takes
 // back for another window) in its own time: asks for it until the window

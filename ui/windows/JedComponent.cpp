@@ -22,7 +22,7 @@ class JedComponent::Editor : public kiv::EventContextBracket<juce::CodeEditorCom
     {
         // Ctrl stands for Command on Linux.
         if (key == juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0) && m_owner.onSave) {
-            kiv::ScopedEventContext ctx(kiv::ecKeyboard, this);
+            kiv::ScopedEventContext ctx(kiv::ecKeyboard, kiv::eventcontext_object_of(this));
             m_owner.onSave();
             return true;
         }

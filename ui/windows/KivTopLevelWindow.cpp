@@ -3,6 +3,7 @@
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
 #include "ui/windows/menubar_hook.h"
+#include "ui/windows/menubar_overflow.h"
 
 #include "kiv_jmenu.h"
 #include "kiv_jwind.h"
@@ -29,7 +30,7 @@ void KivTopLevelWindowBase::closeButtonPressed()
 void KivTopLevelWindowBase::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
-    ScopedEventContext ctx(ecWindow, this);
+    ScopedEventContext ctx(ecWindow, eventcontext_object_of(this));
     if (onActiveChange)
         onActiveChange(isActiveWindow());
 }
@@ -88,7 +89,32 @@ void KivTopLevelWindow::changeListenerCallback(juce::ChangeBroadcaster *)
 
 void KivTopLevelWindow::showMenuBar()
 {
-    setMenuBar(kiv::menuBarModel());
+    juce::MenuBarModel *shared = kiv::menuBarModel();
+    if (!shared) {
+        setMenuBar(nullptr);
+        m_menus.reset();
+        return;
+    }
+    if (m_menus && &m_menus->shared() == shared)
+        return;
+    // The bar lets go of the old view before it goes.
+    auto next = std::make_unique<OverflowMenuBarModel>(*shared);
+    setMenuBar(next.get());
+    m_menus = std::move(next);
+    fitMenuBar();
+}
+
+void KivTopLevelWindow::fitMenuBar()
+{
+    if (m_menus)
+        if (auto *bar = dynamic_cast<juce::MenuBarComponent *>(getMenuBarComponent()))
+            m_menus->fit(*bar);
+}
+
+void KivTopLevelWindow::resized()
+{
+    EventContextBracket<detail::KivTopLevelWindowBase>::resized();
+    fitMenuBar();
 }
 
 juce::Rectangle<int> KivTopLevelWindow::getBoundsForContentComponentBounds(juce::Rectangle<int> content) const

@@ -9,9 +9,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace kiv
 {
+class OverflowMenuBarModel;
+
 namespace detail
 {
 // The window's own handlers, so that the event-context bracket wraps them.
@@ -59,12 +62,18 @@ class KivTopLevelWindow : public EventContextBracket<detail::KivTopLevelWindowBa
     // A key nothing inside the window took runs the command whose shortcut
     // it is, as the menu bar's line would.
     bool keyPressed(const juce::KeyPress &key) override;
+    void resized() override;
+    // The window's view of the menu bar (null without one): the menus that
+    // do not fit its width are under the overflow menu at its end.
+    OverflowMenuBarModel *getMenuBarView() const { return m_menus.get(); }
 
   private:
     void changeListenerCallback(juce::ChangeBroadcaster *) override;
     void showMenuBar();
+    void fitMenuBar();
 
     bool m_floating = false;
+    std::unique_ptr<OverflowMenuBarModel> m_menus;
 };
 
 } // namespace kiv

@@ -45,7 +45,7 @@ short cocoa_utils_advise(t_object *window, const char *message, const char *info
     if (has_text(button3))
         enable_button(w, button3, enabled3);
     w.setEscapeKeyCancels(true);
-    kiv::ScopedEventContext ctx(kiv::ecWindow, &w);
+    kiv::ScopedEventContext ctx(kiv::ecWindow, nullptr);
     const int result = w.runModalLoop();
     // Escape answers as the second button does.
     return short(result == 0 ? 3 : result);

@@ -1,5 +1,8 @@
 #include "app/toolkit_eventcontext.h"
 
+#include "ui/windows/jwind_juce.h"
+
+#include "kiv.h"
 #include "kiv_eventcontext.h"
 
 #include <algorithm>
@@ -51,6 +54,20 @@ KernelBridge s_bridge;
 bool s_bridge_installed = false;
 
 } // namespace
+
+t_object *eventcontext_object_of(const juce::Component *c)
+{
+    for (; c; c = c->getParentComponent()) {
+        if (auto *shows = dynamic_cast<const ShowsKernelObject *>(c))
+            if (t_object *o = shows->shownKernelObject())
+                return o;
+        if (auto *top = dynamic_cast<const juce::TopLevelWindow *>(c)) {
+            t_object *window = jwind_fromwindow(top);
+            return window ? static_cast<t_object *>(object_method(window, gensym("getassoc"))) : nullptr;
+        }
+    }
+    return nullptr;
+}
 
 void EventContexts::addEventContextListener(EventContextListener *l)
 {

@@ -17,9 +17,11 @@ void editor_binbuf(struct _binbuf *b)
     jed_binbuf(b);
 }
 
-void editor_openfile(const char *name, short path)
+// 1 when a window shows the file: without a display the editor is no
+// window anybody sees.
+long editor_openfile(const char *name, short path)
 {
-    jed_openfile(name, path);
+    return jed_openfile(name, path) && windows_havedisplay() ? 1 : 0;
 }
 
 t_windows_services make_table()

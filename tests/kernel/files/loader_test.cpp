@@ -114,7 +114,7 @@ t_object *s_window_patcher = nullptr;
 t_symbol *s_window_filepath = nullptr;
 
 const t_windows_services s_windows = {
-    nullptr, nullptr, nullptr, nullptr, [](const char *, short) { s_calls.editor++; }, nullptr,
+    nullptr, nullptr, nullptr, nullptr, [](const char *, short) -> long { return ++s_calls.editor; }, nullptr,
 };
 
 class Loader : public testing::Test
@@ -412,16 +412,21 @@ TEST_F(Loader, DroppedFilesGoWhereTheirTypeSays)
     EXPECT_NE(class_getifloaded(gensym("box"), gensym("kvomain")), nullptr);
     EXPECT_EQ(s_opened, 0);
     // A patcher is loaded and shown; with the patcher model gone it goes to
-    // the "opened" objects.
+    // the "opened" objects, and nothing opened it.
     s_last_patcher = nullptr;
     EXPECT_EQ(dropload("dropped.kivpat", id), 1);
     ASSERT_NE(s_last_patcher, nullptr);
     object_free(s_last_patcher);
     patcher_services_set(nullptr);
-    EXPECT_EQ(dropload("dropped.kivpat", id), 1);
+    EXPECT_EQ(dropload("dropped.kivpat", id), 0);
     EXPECT_EQ(s_opened, 1);
     EXPECT_EQ(dropload("picture.unknownkind", id), 0);
     EXPECT_EQ(s_opened, 2);
+    // A text that is no patcher opened in the text editor.
+    kivtest::write_file(dir + "/notes.txt", "just some words\n");
+    s_calls.editor = 0;
+    EXPECT_EQ(dropload("notes.txt", id), 1);
+    EXPECT_EQ(s_calls.editor, 1);
 }
 
 TEST(Crosshatch, TenPlaceholders)

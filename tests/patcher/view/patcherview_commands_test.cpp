@@ -15,15 +15,17 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
 #include "kiv_undo.h"
-#include "model/undo/attr_edits.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
+#include "model/undo/attr_edits.h"
+#include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -223,6 +225,46 @@ TEST_F(ViewCommands, AnOwnerWithTheCommandTakesItFirst)
     EXPECT_EQ(owner->undos, 1);
     EXPECT_EQ(rect_of(box).x, 300);
     object_free(owned);
+    object_free(&owner->ob);
+}
+
+// An owner whose "undo" frees the patcher it shows, as undoing the making of
+// a subpatcher box frees the subpatcher and its views.
+struct t_freeingowner {
+    t_object ob;
+    t_object *shown;
+};
+
+long owner_free_shown(t_freeingowner *x, t_symbol *, long, t_atom *, t_atom *rv)
+{
+    object_free(x->shown);
+    x->shown = nullptr;
+    atom_setlong(rv, 1);
+    return 0;
+}
+
+// The view a command freed is not touched after it (under the address
+// sanitizer this read freed memory).
+TEST_F(ViewCommands, ACommandThatFreesItsOwnViewLeavesItAlone)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k =
+            class_new("viewcmd_freeing", nullptr, nullptr, long(sizeof(t_freeingowner)), nullptr, 0);
+        class_addmethod(k, as_method(owner_free_shown), "undo", A_GIMMEBACK, 0);
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    auto *owner = static_cast<t_freeingowner *>(object_alloc(c));
+    owner->shown = open("inner.kivpat", k_doc);
+    ASSERT_TRUE(owner->shown);
+    t_object *owned = jpatcher_window_makeview(owner->shown, &owner->ob, 0);
+    ASSERT_TRUE(patcherview_islive(owned));
+    const long views = patcherview_instances();
+    command(owned, "undo");
+    EXPECT_EQ(owner->shown, nullptr);
+    EXPECT_FALSE(patcherview_islive(owned));
+    EXPECT_EQ(patcherview_instances(), views - 1);
+    EXPECT_TRUE(patcherview_islive(view)) << "the other document's view stays";
     object_free(&owner->ob);
 }
 
@@ -567,6 +609,46 @@ TEST_F(ViewCommands, NewObjectBoxesGoToTheMiddleOfWhatShowsOrWhereAsked)
     EXPECT_NEAR(rect_of(made).x, shown.x + shown.width / 2, 1);
     EXPECT_NEAR(rect_of(made).y, shown.y + shown.height / 2, 1);
     EXPECT_EQ(jpatcher_get_count(patcher), before + 2);
+}
+
+// The menu's New Object (and its key N): away from the pointer, an empty
+// object box in the middle of what shows, its editor open, in a view that
+// was locked and is now unlocked. Locking again while the box is edited
+// ends the edit inside the walk over the boxes' components, which must
+// hold up when the edit's end frees a component it has yet to reach.
+// New Message and New Comment are shown disabled and make nothing while
+// their box classes are not part of the program.
+TEST_F(ViewCommands, NewObjectMakesAnEditedBoxInTheMiddleAndUnlocksTheView)
+{
+    for (const char *missing : {"newmessage", "newcomment"}) {
+        EXPECT_EQ(patcherview_updatecommand_of(view, sym(missing)), 0) << missing;
+        const long before = jpatcher_get_count(patcher);
+        command(view, missing);
+        EXPECT_EQ(jpatcher_get_count(patcher), before) << missing;
+    }
+    t_rect shown{};
+    object_method(view, sym("getvisiblecanvasrect"), &shown);
+    for (int round = 0; round < 2; round++) {
+        object_attr_setlong(view, sym("locked"), 1);
+        const long count = jpatcher_get_count(patcher);
+        EXPECT_NE(patcherview_updatecommand_of(view, sym("newobject")), 0);
+        std::vector<t_object *> before;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            before.push_back(b);
+        command(view, "newobject");
+        ASSERT_EQ(jpatcher_get_count(patcher), count + 1) << round;
+        t_object *made = nullptr;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (std::find(before.begin(), before.end(), b) == before.end())
+                made = b;
+        EXPECT_STREQ(object_classname(made)->name, "newobj");
+        EXPECT_EQ(object_attr_getlong(view, sym("locked")), 0);
+        EXPECT_NEAR(rect_of(made).x, shown.x + shown.width / 2, 1);
+        EXPECT_NEAR(rect_of(made).y, shown.y + shown.height / 2, 1);
+        BoxComponent *b = patcherview_get_canvas(view)->boxComponentFromBox(made);
+        ASSERT_TRUE(b) << "the box's component is there for its editor";
+        EXPECT_TRUE(b->isEditing());
+    }
 }
 
 } // namespace

@@ -83,12 +83,21 @@ class TypingWindow : public ::testing::Test
 TEST_F(TypingWindow, ANewObjectBoxTypedPlusOneGetsTwoInlets)
 {
     open(object_box("n", "", 60, 60));
-    canvas->beginEditBox(named("n"), nullptr);
-    flush();
-    BoxComponent *box = canvas->boxComponentFromBox(named("n"));
-    ASSERT_TRUE(box && box->isEditing());
-    TextfieldTextEditor *editor = box->getTextfieldComponent()->getEditor();
-    ASSERT_TRUE(editor->hasKeyboardFocus(false)) << "the editor takes the keys";
+    // A focus change the server delivers late (another window of the run
+    // going) ends the edit: the edit is begun again until it holds the keys.
+    auto editing = [&] {
+        BoxComponent *b = canvas->boxComponentFromBox(named("n"));
+        TextfieldTextEditor *e = b && b->isEditing() ? b->getTextfieldComponent()->getEditor() : nullptr;
+        return e && e->hasKeyboardFocus(false);
+    };
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        if (editing())
+            return true;
+        kivtest::take_input_focus(*window);
+        canvas->beginEditBox(named("n"), nullptr);
+        jpatcher_flushnotifications(patcher);
+        return kivtest::pump_until(editing, 300);
+    })) << "the box's editor never held the keys";
     // The keys go where the window sends them: to the focused editor.
     juce::ComponentPeer *peer = window->getPeer();
     ASSERT_TRUE(peer);
@@ -99,6 +108,7 @@ TEST_F(TypingWindow, ANewObjectBoxTypedPlusOneGetsTwoInlets)
     kivtest::save_screenshot(*window, ".typing");
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
     flush();
+    kivtest::pump_until([&] { return named("n") && jbox_numinlets(named("n")) == 2; });
     t_object *made = named("n");
     ASSERT_TRUE(made);
     EXPECT_EQ(jbox_numinlets(made), 2);

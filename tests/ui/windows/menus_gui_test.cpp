@@ -3,8 +3,10 @@
 // user dismisses with Escape or answers with a click.
 #include "kernel/object/startup.h"
 #include "support/gui_fixtures.h"
+#include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/kivmenumodel.h"
 #include "ui/windows/menubar_hook.h"
+#include "ui/windows/menubar_overflow.h"
 
 #include "kiv.h"
 
@@ -148,6 +150,72 @@ TEST(MenusOnScreen, WindowShowsTheDefinitionsMenuBar)
     kivtest::pump(200);
     window.setMenuBar(nullptr);
     kiv::menumodel_uninstall();
+}
+
+// A window narrower than its menu bar still reaches every menu: the menus
+// that do not fit are submenus of the overflow menu at the bar's end, which
+// opens with a click as the others do; wide again, every menu shows.
+TEST(MenusOnScreen, ANarrowWindowReachesEveryMenuThroughTheOverflowMenu)
+{
+    read_shipped();
+    kiv::menumodel_install();
+    const juce::StringArray all = kiv::menuBarModel()->getMenuBarNames();
+    {
+        kiv::KivTopLevelWindow window("Narrow");
+        window.setContentOwned(new Canvas, false);
+        window.setVisible(true);
+        for (int width : {320, 900, 200}) {
+            SCOPED_TRACE(width);
+            window.setBounds(20, 20, width, 200);
+            kivtest::pump(200);
+            auto *bar = dynamic_cast<juce::MenuBarComponent *>(window.getMenuBarComponent());
+            kiv::OverflowMenuBarModel *view = window.getMenuBarView();
+            ASSERT_TRUE(bar && view);
+            const juce::StringArray shown = view->getMenuBarNames();
+            int used = 0;
+            for (int i = 0; i < shown.size(); i++)
+                used += bar->getLookAndFeel().getMenuBarItemWidth(*bar, i, shown[i]);
+            EXPECT_LE(used, bar->getWidth()) << shown.joinIntoString(" ");
+            if (width == 900) {
+                EXPECT_EQ(shown, all);
+                continue;
+            }
+            ASSERT_LT(view->shownCount(), all.size());
+            ASSERT_EQ(shown[shown.size() - 1], kiv::OverflowMenuBarModel::overflowName());
+            juce::StringArray reached;
+            for (int i = 0; i < view->shownCount(); i++)
+                reached.add(shown[i]);
+            const juce::PopupMenu overflow = view->getMenuForIndex(shown.size() - 1, shown[shown.size() - 1]);
+            for (juce::PopupMenu::MenuItemIterator it(overflow); it.next();)
+                if (it.getItem().subMenu)
+                    reached.add(it.getItem().text);
+            EXPECT_EQ(reached, all);
+            if (width != 320)
+                continue;
+            kivtest::save_screenshot(window);
+            // The overflow menu opens with a click at the bar's end.
+            for (int i = 0; i < 40 && !(window.getPeer() && window.getPeer()->isFocused()); i++) {
+                window.getContentComponent()->grabKeyboardFocus();
+                kivtest::pump(50);
+            }
+            const juce::Rectangle<int> end = bar->getScreenBounds().removeFromRight(
+                bar->getWidth() - (used - bar->getLookAndFeel().getMenuBarItemWidth(
+                                              *bar, shown.size() - 1, shown[shown.size() - 1])));
+            const juce::String cmd = "xdotool mousemove " + juce::String(end.getX() + 8) + " " +
+                                     juce::String(end.getCentreY()) + " click 1";
+            ASSERT_EQ(std::system(cmd.toRawUTF8()), 0);
+            juce::Component *open = nullptr;
+            for (int i = 0; i < 60 && !(open = menu_window(&window)); i++)
+                kivtest::pump(50);
+            EXPECT_NE(open, nullptr) << "the overflow menu opened";
+            EXPECT_TRUE(kivtest::save_screen(".overflow"));
+            juce::PopupMenu::dismissAllActiveMenus();
+            kivtest::pump(200);
+        }
+        kiv::menumodel_uninstall();
+        EXPECT_EQ(window.getMenuBarView(), nullptr);
+        EXPECT_EQ(window.getMenuBarComponent(), nullptr);
+    }
 }
 
 TEST(MenusOnScreen, PopupDismissedByEscapeAnswersZero)

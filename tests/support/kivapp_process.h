@@ -1,0 +1,152 @@
+// The started program as a process: kivapp from the build folder, in a
+// scratch home so that the user's preferences are not touched, with its
+// standard error (where the console's rows are echoed) kept; and the X
+// requests that drive it as a user does, through the display's server only.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kivtest
+{
+
+inline std::filesystem::path build_folder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+inline std::filesystem::path examples_folder()
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    return (data ? std::filesystem::path(data) : std::filesystem::path("tests/data")) / ".." / ".." /
+           "examples";
+}
+
+// The output of a shell command.
+inline std::string run(const std::string &cmd)
+{
+    std::string s;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            s += buf;
+        pclose(p);
+    }
+    return s;
+}
+
+class Kivapp
+{
+  public:
+    // Under this display, or without any when headless.
+    explicit Kivapp(const std::vector<std::string> &args, bool headless = false,
+                    const std::filesystem::path &inHome = {})
+    {
+        home = inHome.empty()
+                   ? std::filesystem::temp_directory_path() / ("kivapp_home_" + std::to_string(getpid()))
+                   : inHome;
+        ownsHome = inHome.empty();
+        std::filesystem::create_directories(home);
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            if (headless)
+                unsetenv("DISPLAY");
+            const std::string exe = (build_folder() / "kivapp").string();
+            std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~Kivapp()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+        std::error_code ec;
+        if (ownsHome)
+            std::filesystem::remove_all(home, ec);
+    }
+    Kivapp(const Kivapp &) = delete;
+    Kivapp &operator=(const Kivapp &) = delete;
+
+    // Reads standard error for a while.
+    void drain(int ms)
+    {
+        pollfd p{out, POLLIN, 0};
+        char buf[4096];
+        while (poll(&p, 1, ms) > 0) {
+            const ssize_t n = read(out, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            log.append(buf, static_cast<size_t>(n));
+        }
+    }
+    // Reads standard error until it holds the text or the time is up.
+    bool waitFor(const std::string &text, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (log.find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+            drain(50);
+        return log.find(text) != std::string::npos;
+    }
+    // The exit status (128 + the signal of a crash), or -1 when it has not
+    // ended in time.
+    int exitCode(int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                drain(0);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            drain(20);
+        }
+        return -1;
+    }
+    bool alive()
+    {
+        int status = 0;
+        if (reaped)
+            return false;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
+            exited = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return !reaped;
+    }
+
+    std::filesystem::path home;
+    pid_t pid = -1;
+    int out = -1;
+    bool reaped = false, ownsHome = true;
+    int exited = -1;
+    std::string log;
+};
+
+} // namespace kivtest
