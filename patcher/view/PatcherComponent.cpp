@@ -81,19 +81,25 @@ namespace
 class LayerRun : public juce::Component
 {
   public:
-    LayerRun() { setInterceptsMouseClicks(false, true); }
+    explicit LayerRun(const bool &held) : held(held) { setInterceptsMouseClicks(false, true); }
 
     // A run always covers its children, so a child that moves within it
     // leaves it as it is: a drag of many boxes does not walk every run's
-    // children for each box.
+    // children for each box. While its layer holds the fitting back, it
+    // fits once when the layer lets go.
     void childBoundsChanged(juce::Component *child) override
     {
         const auto b = child ? child->getBounds() : juce::Rectangle<int>();
         if (child && (b.isEmpty() || (!getLocalBounds().isEmpty() && getLocalBounds().contains(b))))
             return;
-        fit();
+        if (!held)
+            fit();
     }
-    void childrenChanged() override { fit(); }
+    void childrenChanged() override
+    {
+        if (!held)
+            fit();
+    }
 
     // Also covers `extra`, where a component is going to be animated to:
     // the run then keeps its place while the animation runs, so the
@@ -125,9 +131,20 @@ class LayerRun : public juce::Component
     }
 
   private:
+    const bool &held;
     bool fitting = false;
 };
 } // namespace
+
+void StackedLayer::holdFitting(bool hold)
+{
+    if (held == hold)
+        return;
+    held = hold;
+    if (!hold)
+        for (auto &r : runs)
+            static_cast<LayerRun *>(r.get())->fit();
+}
 
 StackedLayer::~StackedLayer()
 {
@@ -166,7 +183,7 @@ juce::Component *StackedLayer::behind(const juce::Component *c) const
 
 juce::Component *StackedLayer::newRun(int index)
 {
-    auto run = std::make_unique<LayerRun>();
+    auto run = std::make_unique<LayerRun>(held);
     juce::Component *r = run.get();
     InOrderPainting::install(*r);
     runs.insert(runs.begin() + index, std::move(run));
@@ -704,6 +721,36 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
 }
 
 // ---------------------------------------------------------------- patcher and view notifications
+
+// Every bounds change of a component on screen asks the display whether
+// its window is minimised, one round trip each, and sends a fake mouse move:
+// for thousands of new boxes that is most of the paste. Off screen, the
+// components are only laid out. Not while a box holds the keyboard focus
+// (hiding would take it away) or a button is down (a drag goes on).
+void PatcherComponent::patchernotify_batchbegin()
+{
+    if (worldHeldForBatch || !worldComponent || !worldComponent->isVisible() || !isShowing())
+        return;
+    if (worldComponent->hasKeyboardFocus(true) || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+    worldHeldForBatch = true;
+    worldComponent->setVisible(false);
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        if (stack)
+            stack->holdFitting(true);
+}
+
+void PatcherComponent::patchernotify_batchend()
+{
+    if (!worldHeldForBatch)
+        return;
+    worldHeldForBatch = false;
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        if (stack)
+            stack->holdFitting(false);
+    if (worldComponent)
+        worldComponent->setVisible(true);
+}
 
 void PatcherComponent::patchernotify_bglocked()
 {
