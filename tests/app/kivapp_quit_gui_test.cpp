@@ -239,8 +239,8 @@ struct EditedDocument {
 
 // Makes the document dirty as a user does: unlocks its window and drags
 // its "loadbang" box (at 40, 40 on the canvas, below the 24-pixel menu
-// bar) with the real pointer.
-bool edit_in_window(const Kivapp &app)
+// bar) with the real pointer, until the title shows the unsaved edit ("*").
+bool edit_in_window(Kivapp &app)
 {
     std::string window;
     const std::string shown = run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
@@ -261,11 +261,21 @@ bool edit_in_window(const Kivapp &app)
     const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
     run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
     run("xdotool key --clearmodifiers ctrl+e");
-    run("xdotool mousemove " + at(x + 60, top + 50) + " mousedown 1");
-    for (int d = 10; d <= 60; d += 10)
-        run("xdotool mousemove " + at(x + 60 + d, top + 50 + d));
-    run("xdotool mouseup 1");
-    return true;
+    // The unlocking may reach the canvas after a drag sent at once: the drag
+    // is made again until the document is dirty.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        app.drain(300);
+        run("xdotool mousemove " + at(x + 60, top + 50) + " mousedown 1");
+        for (int d = 10; d <= 60; d += 10)
+            run("xdotool mousemove " + at(x + 60 + d, top + 50 + d));
+        run("xdotool mouseup 1");
+        for (int i = 0; i < 40; ++i) {
+            if (run("xdotool getwindowname " + window + " 2>/dev/null") == "*edit_me\n")
+                return true;
+            app.drain(50);
+        }
+    }
+    return false;
 }
 
 std::string read_file(const fs::path &p)
@@ -302,7 +312,7 @@ TEST(KivappQuit, SigtermKeepsUnsavedEditsForRecoveryWithoutAskingAndNamesThemAtT
         Kivapp app({doc.file.string()}, doc.home);
         ASSERT_TRUE(app.waitFor("loaded: bang")) << app.log;
         app.drain(500);
-        ASSERT_TRUE(edit_in_window(app)) << "the document's window is shown";
+        ASSERT_TRUE(edit_in_window(app)) << "the document's window shows an unsaved edit";
         app.drain(300);
         const auto [code, took] = end_on(app, SIGTERM);
         EXPECT_EQ(code, 0) << app.log;
@@ -331,7 +341,7 @@ TEST(KivappQuit, SigintAsksAboutUnsavedEditsAndSigtermThenEndsWithoutAnAnswer)
     Kivapp app({doc.file.string()}, doc.home);
     ASSERT_TRUE(app.waitFor("loaded: bang")) << app.log;
     app.drain(500);
-    ASSERT_TRUE(edit_in_window(app)) << "the document's window is shown";
+    ASSERT_TRUE(edit_in_window(app)) << "the document's window shows an unsaved edit";
     app.drain(300);
     const long before = app.shownWindows();
     kill(app.pid, SIGINT);
