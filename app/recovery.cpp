@@ -97,8 +97,8 @@ std::vector<std::string> recovery_keepdirty()
         }
         fs::path target;
         for (int n = 1; n < 1000; ++n) {
-            target = folder / (stem_of(patcher) + " (unsaved " + when + (n > 1 ? " " + std::to_string(n) : "") +
-                               ").kivpat");
+            target = folder / (stem_of(patcher) + " (unsaved " + when +
+                               (n > 1 ? " " + std::to_string(n) : "") + ").kivpat");
             if (!fs::exists(target, ec))
                 break;
         }

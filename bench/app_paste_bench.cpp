@@ -101,10 +101,11 @@ juce::MouseEvent click_at(PatcherComponent *c, double x, double y, int clicks, j
     juce::Component *content = c->getContentComponent();
     const juce::Time now = juce::Time::getCurrentTime();
     const juce::Point<float> at = c->canvasToContent(x, y).toFloat();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, content, content, now, at, now, clicks, false);
+    return juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), at, mods, juce::MouseInputSource::defaultPressure,
+        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, content, content, now, at,
+        now, clicks, false);
 }
 
 // A double click on empty canvas beside 1,000 boxes, as the toolkit hands

@@ -72,8 +72,8 @@ long window_pid(Window w)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     long pid = 0;
-    if (XGetWindowProperty(g_dpy, w, g_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(g_dpy, w, g_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
         data) {
         if (count == 1 && format == 32)
             pid = *reinterpret_cast<long *>(data);
@@ -235,9 +235,10 @@ void type_text(const std::string &text)
                 static const struct {
                     char c;
                     KeySym s;
-                } punct[] = {{'+', XK_plus}, {'-', XK_minus}, {'*', XK_asterisk}, {'/', XK_slash},
-                             {'.', XK_period}, {'$', XK_dollar}, {'#', XK_numbersign}, {';', XK_semicolon},
-                             {',', XK_comma}, {'[', XK_bracketleft}, {']', XK_bracketright}};
+                } punct[] = {{'+', XK_plus},        {'-', XK_minus},       {'*', XK_asterisk},
+                             {'/', XK_slash},       {'.', XK_period},      {'$', XK_dollar},
+                             {'#', XK_numbersign},  {';', XK_semicolon},   {',', XK_comma},
+                             {'[', XK_bracketleft}, {']', XK_bracketright}};
                 for (const auto &p : punct)
                     if (p.c == static_cast<char>(ch))
                         s = p.s;
@@ -284,20 +285,24 @@ void send(const Event &e)
 
 // ---------------------------------------------------------------- the random user
 
-const char *const k_shortcuts[] = {
-    "ctrl+z", "ctrl+shift+z", "ctrl+c", "ctrl+v", "ctrl+x", "ctrl+d", "ctrl+a", "ctrl+e", "ctrl+s",
-    "ctrl+n", "ctrl+w", "ctrl+o", "ctrl+shift+s", "ctrl+i", "ctrl+k", "ctrl+j", "ctrl+m", "ctrl+f",
-    "ctrl+r", "ctrl+t", "ctrl+b", "ctrl+y", "ctrl+l", "ctrl+g", "ctrl+1", "ctrl+2", "ctrl+shift+a",
-    "ctrl+shift+d", "ctrl+shift+v", "ctrl+Up", "ctrl+Down", "ctrl+Left", "ctrl+Right", "alt+x",
-    "super+e", "ctrl+shift+i", "ctrl+shift+h", "ctrl+shift+m", "ctrl+shift+k"};
-const char *const k_keys[] = {"Delete", "BackSpace", "Return", "Escape", "Tab", "Up", "Down", "Left",
-                              "Right", "shift+Up", "shift+Down", "shift+Left", "shift+Right", "n", "b",
-                              "t", "m", "i", "f", "space", "Home", "End"};
-const char *const k_words[] = {"print hi", "t 2 5", "+ 1", "loadbang", "metro 100", "bang", "pack 0 0",
-                               "zl rev", "sel 1", "1 2 3", "foo bar", "route a b", "p sub", "trigger b b",
-                               "message", "gate 2", "counter", "unpack", "$1", "* 2", "int", "float",
-                               "toggle", "slider", "number", "comment", "button", "coll", "dict", "js",
-                               "textedit", "umenu", "bpatcher", "inlet", "outlet", "noSuchClass 3"};
+const char *const k_shortcuts[] = {"ctrl+z",       "ctrl+shift+z", "ctrl+c",       "ctrl+v",       "ctrl+x",
+                                   "ctrl+d",       "ctrl+a",       "ctrl+e",       "ctrl+s",       "ctrl+n",
+                                   "ctrl+w",       "ctrl+o",       "ctrl+shift+s", "ctrl+i",       "ctrl+k",
+                                   "ctrl+j",       "ctrl+m",       "ctrl+f",       "ctrl+r",       "ctrl+t",
+                                   "ctrl+b",       "ctrl+y",       "ctrl+l",       "ctrl+g",       "ctrl+1",
+                                   "ctrl+2",       "ctrl+shift+a", "ctrl+shift+d", "ctrl+shift+v", "ctrl+Up",
+                                   "ctrl+Down",    "ctrl+Left",    "ctrl+Right",   "alt+x",        "super+e",
+                                   "ctrl+shift+i", "ctrl+shift+h", "ctrl+shift+m", "ctrl+shift+k"};
+const char *const k_keys[] = {"Delete",      "BackSpace", "Return", "Escape",   "Tab",        "Up",
+                              "Down",        "Left",      "Right",  "shift+Up", "shift+Down", "shift+Left",
+                              "shift+Right", "n",         "b",      "t",        "m",          "i",
+                              "f",           "space",     "Home",   "End"};
+const char *const k_words[] = {
+    "print hi", "t 2 5",   "+ 1",     "loadbang",     "metro 100", "bang",        "pack 0 0", "zl rev",
+    "sel 1",    "1 2 3",   "foo bar", "route a b",    "p sub",     "trigger b b", "message",  "gate 2",
+    "counter",  "unpack",  "$1",      "* 2",          "int",       "float",       "toggle",   "slider",
+    "number",   "comment", "button",  "coll",         "dict",      "js",          "textedit", "umenu",
+    "bpatcher", "inlet",   "outlet",  "noSuchClass 3"};
 
 struct RandomUser {
     std::mt19937 rng;

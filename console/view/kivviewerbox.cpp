@@ -515,8 +515,8 @@ void kivviewerbox_initclass(void)
     class_addmethod(c, fm(kivviewerbox_anything), "anything", A_GIMME, 0);
 
     for (const ColourAttr &a : k_colours) {
-        class_addattr(c, attr_offset_array_new(a.name, sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba), 0,
-                                               long(a.offset)));
+        class_addattr(c, attr_offset_array_new(a.name, sym("float64"), 4, 0, nullptr,
+                                               fm(jgraphics_attr_setrgba), 0, long(a.offset)));
         class_attr_addattr_parse(c, a.name, "style", sym("symbol"), 0, "rgba");
     }
     for (auto [name, offset] : {std::pair{"focused", offsetof(t_kivviewerbox, focused)},

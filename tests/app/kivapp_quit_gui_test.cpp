@@ -15,8 +15,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -50,7 +50,8 @@ std::string run(const std::string &cmd)
 // kivapp under this display, in a scratch home (one it is given outlives
 // it); standard error is kept.
 struct Kivapp {
-    explicit Kivapp(const std::vector<std::string> &args, const fs::path &given = {}) : keepHome(!given.empty())
+    explicit Kivapp(const std::vector<std::string> &args, const fs::path &given = {})
+        : keepHome(!given.empty())
     {
         home = keepHome ? given : fs::temp_directory_path() / ("kivapp_gui_home_" + std::to_string(getpid()));
         fs::create_directories(home);
@@ -243,7 +244,8 @@ struct EditedDocument {
 bool edit_in_window(Kivapp &app)
 {
     std::string window;
-    const std::string shown = run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
+    const std::string shown =
+        run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
     for (size_t at = 0; at < shown.size() && window.empty();) {
         const size_t end = shown.find('\n', at);
         const std::string id = shown.substr(at, end - at);
@@ -349,7 +351,8 @@ TEST(KivappQuit, SigintAsksAboutUnsavedEditsAndSigtermThenEndsWithoutAnAnswer)
     for (int i = 0; i < 100 && app.shownWindows() <= before; ++i)
         app.drain(50);
     EXPECT_EQ(app.shownWindows(), before + 1) << "the save question is shown";
-    run("import -window root " + screenshot("KivappQuit.SigintAsksAboutUnsavedEdits.png").string() + " 2>/dev/null");
+    run("import -window root " + screenshot("KivappQuit.SigintAsksAboutUnsavedEdits.png").string() +
+        " 2>/dev/null");
     EXPECT_EQ(app.exitCode(1000), -1) << "the program waits for the answer: " << app.log;
     const auto [code, took] = end_on(app, SIGTERM);
     EXPECT_EQ(code, 0) << app.log;
