@@ -403,6 +403,14 @@ bool answers(long pid, double limit)
     return ok;
 }
 
+bool ends_within(long pid, double seconds)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (process_alive(pid) && Clock::now() < end)
+        pause_ms(50);
+    return !process_alive(pid);
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: soak_driver --pid P --log FILE [--seed N] [--seconds S] [--hang S] "
@@ -510,7 +518,9 @@ int main(int argc, char **argv)
         ++sent;
         pause_ms(o.replay.empty() ? 15 + user.pick(40) : 1);
         if (Clock::now() - lastCheck > std::chrono::seconds(1)) {
-            if (!answers(o.pid, o.hangLimit)) {
+            // A program that is ending (the random user quit it) stops
+            // answering too: it is hung only if it has not ended 10 s later.
+            if (!answers(o.pid, o.hangLimit) && !ends_within(o.pid, 10)) {
                 log << "# the program stopped answering for " << o.hangLimit << " s\n";
                 std::fprintf(stderr, "soak_driver: the program stopped answering X events for %.0f s\n",
                              o.hangLimit);
