@@ -460,10 +460,11 @@ int main(int argc, char **argv)
     if (!o.replay.empty()) {
         std::ifstream in(o.replay);
         std::string line;
-        Event e;
-        while (std::getline(in, line))
+        while (std::getline(in, line)) {
+            Event e;
             if (!line.empty() && line[0] != '#' && from_line(line, e))
                 script.push_back(e);
+        }
     }
     std::ofstream log(o.log);
     log << "# soak_driver seed " << o.seed << (o.replay.empty() ? "" : " replaying " + o.replay) << "\n";
