@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 int PatcherComponent::s_boxfadetime = 200;
 
@@ -729,6 +730,7 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
 // (hiding would take it away) or a button is down (a drag goes on).
 void PatcherComponent::patchernotify_batchbegin()
 {
+    inBatch = true;
     if (worldHeldForBatch || !worldComponent || !worldComponent->isVisible() || !isShowing())
         return;
     if (worldComponent->hasKeyboardFocus(true) || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
@@ -742,6 +744,8 @@ void PatcherComponent::patchernotify_batchbegin()
 
 void PatcherComponent::patchernotify_batchend()
 {
+    inBatch = false;
+    stackBatchMade();
     if (!worldHeldForBatch)
         return;
     worldHeldForBatch = false;
@@ -750,6 +754,47 @@ void PatcherComponent::patchernotify_batchend()
             stack->holdFitting(false);
     if (worldComponent)
         worldComponent->setVisible(true);
+}
+
+// Each box made in the batch goes just behind the nearest box in front of
+// it in its layer, as restack places one box; the model's order is read
+// once, where asking each box for its neighbours walks the whole list.
+void PatcherComponent::stackBatchMade()
+{
+    if (batchMade.empty())
+        return;
+    std::unordered_set<t_object *> made(batchMade.begin(), batchMade.end());
+    batchMade.clear();
+    long count = 0;
+    t_atom *all = nullptr;
+    if (jpatcher_getboxes(patcher, &count, &all) != 0)
+        return;
+    juce::Component *inFront[2] = {nullptr, nullptr}; // foreground, background
+    for (long i = count; i-- > 0;) {
+        auto *box = static_cast<t_object *>(atom_getobj(all + i));
+        BoxComponent *c = boxComponentFromBox(box);
+        if (!c)
+            continue;
+        const bool background = jbox_get_background(box) != 0;
+        StackedLayer &stack = background ? *backgroundBoxStack : *boxStack;
+        if (made.count(box)) {
+            juce::Component *layer = background ? backgroundBoxLayer.get() : boxLayer.get();
+            if (!stack.contains(c) && !layer->isVisible())
+                selectedBoxes.deselect(c);
+            juce::Component *front = inFront[background ? 1 : 0];
+            if (front && stack.contains(front))
+                stack.toBehind(c, front);
+            else
+                stack.toFront(c);
+            c->setVisible(!jbox_hiddenforview(box, view));
+            // Its bounds were set with no run around it.
+            c->updateComponentBounds();
+        }
+        if (stack.contains(c))
+            inFront[background ? 1 : 0] = c;
+    }
+    sysmem_freeptr(all);
+    otherBoxesSerial++;
 }
 
 void PatcherComponent::patchernotify_bglocked()
@@ -839,7 +884,10 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
     boxComponentTable[box] = {c, order};
     boxComponents.emplace(order, std::move(made));
     boxnotify_canhilite(box);
-    boxnotify_zorder(box);
+    if (inBatch)
+        batchMade.push_back(box);
+    else
+        boxnotify_zorder(box);
     setBoundsUpdate();
     boxnotify_ignoreclick(box);
     boxnotify_hidden(box);

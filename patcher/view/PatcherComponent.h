@@ -755,6 +755,10 @@ class PatcherComponent : public juce::Component,
     std::unique_ptr<PatcherContentComponent> contentComponent;
     std::unique_ptr<juce::Component> worldComponent;
     bool worldHeldForBatch = false;
+    // Boxes made during a batch, stacked at its end in one walk of the model.
+    bool inBatch = false;
+    std::vector<t_object *> batchMade;
+    void stackBatchMade();
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching
     // aids.
