@@ -49,6 +49,8 @@ struct Options {
 struct Rect {
     Window w = 0;
     int x = 0, y = 0, width = 0, height = 0;
+    // Menus, tooltips and pop-ups: they never take the keyboard focus.
+    bool temporary = false;
 };
 
 Display *g_dpy = nullptr;
@@ -98,7 +100,7 @@ std::vector<Rect> windows_of(long pid)
             continue;
         if (window_pid(children[i]) != pid)
             continue;
-        out.push_back(Rect{children[i], a.x, a.y, a.width, a.height});
+        out.push_back(Rect{children[i], a.x, a.y, a.width, a.height, a.override_redirect != 0});
     }
     if (children)
         XFree(children);
@@ -368,6 +370,10 @@ bool answers(long pid, double limit)
     std::vector<Rect> shown = windows_of(pid);
     // A program with no window left (all closed, or quitting) has nothing to
     // answer with; its end is judged by the caller.
+    // The frontmost window that can take the focus; a program showing only
+    // a menu or a tooltip has none to ask.
+    while (!shown.empty() && shown.back().temporary)
+        shown.pop_back();
     if (shown.empty())
         return true;
     const Window w = shown.back().w;
