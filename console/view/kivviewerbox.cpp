@@ -169,8 +169,9 @@ void kivviewerbox_newpatcherview(t_kivviewerbox *x, t_object *view)
 {
     auto *c = new EventViewerComponent(x->model);
     // The view owns the component from here on; a view that cannot hold one
-    // leaves it to us.
-    if (!view || !object_getmethod(view, sym("setcontainedcomponent"))) {
+    // leaves it to us. (zgetfn: object_getmethod answers a method that does
+    // nothing for a message the view lacks, never null.)
+    if (!view || !zgetfn(view, sym("setcontainedcomponent"))) {
         delete c;
         return;
     }
@@ -391,7 +392,8 @@ void kivviewerbox_contextmenu(t_kivviewerbox *x, Postrow *row, long px, long py)
                                kivwindow_delete(x->console, rowsOf(x, o));
                                break;
                            case 10:
-                               juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(selected.c_str()));
+                               juce::SystemClipboard::copyTextToClipboard(
+                                   juce::String::fromUTF8(selected.c_str()));
                                break;
                            default:
                                break;
@@ -480,8 +482,8 @@ void kivviewerbox_initclass(void)
         s_class = existing;
         return;
     }
-    t_kivclass *c = class_new("kivviewerbox", fm(kivviewerbox_new), fm(kivviewerbox_free), sizeof(t_kivviewerbox),
-                              nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("kivviewerbox", fm(kivviewerbox_new), fm(kivviewerbox_free),
+                              sizeof(t_kivviewerbox), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     // The console's font comes from its preferences through these
     // attributes.
