@@ -1,11 +1,12 @@
-# The two set-up commands of the README: `make run` and `make test`.
+# The two set-up commands of the README: `make run` and `make test`; `make
+# soak` runs the random-input soak of the started program longer than CI does.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 export CCACHE_SLOPPINESS := time_macros
 export CCACHE_NOHASHDIR := 1
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench soak clean
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +28,16 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+
+# kivapp with the toolkit under ASan and UBSan, in a folder of its own.
+SOAK_BUILD ?= build-soak
+SOAK_SECONDS ?= 600
+SOAK_SEEDS ?= 1 2 3 4 5 6
+soak: deps
+	@cmake -S . -B $(SOAK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=OFF \
+	       -DKIV_BUILD_BENCH=OFF -DKIV_SANITIZE=address,undefined >/dev/null
+	@ninja -C $(SOAK_BUILD) -j $(JOBS) kivapp
+	@scripts/soak-gui.sh --build $(SOAK_BUILD) --seconds $(SOAK_SECONDS) --seeds "$(SOAK_SEEDS)"
 
 clean:
 	rm -rf $(BUILD)

@@ -68,9 +68,11 @@ struct t_glue {
     bool pastefromdirty[3] = {false, false, false};
     t_jmenu_enumtable *snippetitems[3] = {nullptr, nullptr, nullptr}; // menu item -> file
 };
+// Never destroyed, like the menus its records point into: the Window
+// menu's items and the key commands live as long as the process.
 t_glue &glue()
 {
-    static t_glue s;
+    static t_glue &s = *new t_glue;
     return s;
 }
 

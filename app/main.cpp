@@ -1,12 +1,17 @@
 // kivapp: the application object brings the kernel up in its two fixed
 // sequences, runs the toolkit's message loop with the main-thread pump, and
-// opens the documents named on the command line. SIGINT and SIGTERM ask the
-// global receiver to quit, like the system's own quit request, so that every
-// quit goes through the same shutdown: the preferences are saved and
-// "Kiv is quitting" is logged.
+// opens the documents named on the command line. SIGINT asks the global
+// receiver to quit, like the system's own quit request, so that it goes
+// through the same shutdown (the preferences are saved, "Kiv is quitting" is
+// logged) and asks about unsaved edits. SIGTERM comes from a session ending
+// or a supervisor that will not wait: the unsaved edits are kept as recovery
+// copies instead of asked about, any open question is dismissed, and the
+// program ends within 5 s whatever the shutdown does.
 #include "app/commandline.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
+#include "app/quittask.h"
+#include "app/recovery.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
 #include "kiv.h"
@@ -14,17 +19,40 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
 
-std::atomic<int> s_signal{0};
+std::atomic<int> s_interrupt{0};
+std::atomic<int> s_terminate{0};
 
 extern "C" void on_quit_signal(int sig)
 {
-    s_signal.store(sig);
+    (sig == SIGTERM ? s_terminate : s_interrupt).store(1);
+}
+
+// How long the orderly shutdown may take after SIGTERM before the process
+// ends without it.
+constexpr auto k_terminate_limit = std::chrono::milliseconds(4500);
+
+// Ends the process once the limit has passed after SIGTERM, even when the
+// message thread is stuck. It lives until the process ends.
+void start_terminate_deadline()
+{
+    std::thread([] {
+        while (!s_terminate.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(k_terminate_limit);
+        static const char text[] = "Kiv: the shutdown did not finish within 5 s of SIGTERM; ended\n";
+        [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, text, sizeof text - 1);
+        _exit(1);
+    }).detach();
 }
 
 // Watches for a quit signal on the message thread: a signal handler may
@@ -40,6 +68,7 @@ class QuitSignalWatcher : private juce::Timer
         sa.sa_flags = SA_RESTART;
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
+        start_terminate_deadline();
         startTimer(50);
     }
     ~QuitSignalWatcher() override { stopTimer(); }
@@ -47,13 +76,52 @@ class QuitSignalWatcher : private juce::Timer
   private:
     void timerCallback() override
     {
-        if (s_signal.exchange(0) && !quitting) {
+        if (s_terminate.load()) {
+            terminate();
+            return;
+        }
+        if (s_interrupt.exchange(0) && !quitting) {
             quitting = true;
             onQuit();
         }
     }
+
+    // A question already open is answered "Cancel" (code 2 of the alerts:
+    // nothing closes, nothing is lost), any other modal window or menu is
+    // dismissed, and no new question opens; once no
+    // question's loop runs any more, the edits are kept, so that the closing
+    // windows find nothing to ask about, and the quit goes ahead.
+    void terminate()
+    {
+        fileutils_dialogsuppress(1);
+        if (auto *modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+            modal && modal->getNumModalComponents() > 0) {
+            // A menu's result is the item chosen: it closes choosing none.
+            juce::PopupMenu::dismissAllActiveMenus();
+            for (int i = modal->getNumModalComponents(); --i >= 0;)
+                if (juce::Component *c = modal->getModalComponent(i))
+                    c->exitModalState(dynamic_cast<juce::AlertWindow *>(c) ? 2 : 0);
+            return;
+        }
+        if (!kept) {
+            kept = true;
+            for (const std::string &f : recovery_keepdirty())
+                post("Kiv: the unsaved edits were kept in %s", f.c_str());
+            wind_allclean();
+        }
+        // A quit that an earlier interrupt began may have been cancelled
+        // meanwhile: ask again now and then until one is accepted.
+        if (!g_kiv_quitaccepted && ticksToNextQuit-- <= 0) {
+            ticksToNextQuit = 10;
+            quitting = true;
+            onQuit();
+        }
+    }
+
     std::function<void()> onQuit;
     bool quitting = false;
+    bool kept = false;
+    int ticksToNextQuit = 0;
 };
 
 } // namespace
@@ -95,6 +163,7 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         }
         kivapplication_init();
         kivwindow_mayshow();
+        recovery_announce();
         signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
         kiv::processCommandLine(arguments);
     }

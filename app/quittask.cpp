@@ -73,8 +73,8 @@ t_object *jwind_class_method(const char *name, method *m)
 
 long clean_one(t_object *window, void *)
 {
-    if (auto *patcher = static_cast<t_object *>(object_method(window, gensym("patcher"))))
-        object_attr_setchar(patcher, gensym("dirty"), 0);
+    if (t_object *patcher = wind_patcherof(window))
+        object_method(patcher, gensym("clean"));
     return 0;
 }
 
@@ -140,6 +140,17 @@ void wind_quit(void)
     if (!g_kiv_quitaccepted)
         app_runentry("workspace_quitcancelled");
     s_quitrunning = false;
+}
+
+t_object *wind_patcherof(t_object *window)
+{
+    if (!window)
+        return nullptr;
+    // "patcher" is an attribute of a window, not a message: read it as one.
+    if (t_object *patcher = object_attr_getobj(window, gensym("patcher")))
+        return patcher;
+    auto *owner = static_cast<t_object *>(object_method(window, gensym("getassoc")));
+    return owner && !object_isnogood(owner) ? object_attr_getobj(owner, gensym("patcher")) : nullptr;
 }
 
 void wind_allclean(void)

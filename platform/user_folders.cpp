@@ -114,15 +114,32 @@ std::string userfolders_documents()
     return userfolders_xdg("DOCUMENTS", "Documents");
 }
 
-std::string userfolders_appsupport()
+namespace
 {
-    const char *env = getenv("XDG_CONFIG_HOME");
+
+// An XDG base folder: the variable when it is absolute, else the folder of
+// that name in the home.
+std::string xdg_base(const char *variable, const char *fallback)
+{
+    const char *env = getenv(variable);
     if (is_absolute(env))
         return env;
     std::string home = userfolders_home();
     if (home.size() > 1 && home.back() == '/')
         home.pop_back();
-    return home + "/.config";
+    return home + "/" + fallback;
+}
+
+} // namespace
+
+std::string userfolders_appsupport()
+{
+    return xdg_base("XDG_CONFIG_HOME", ".config");
+}
+
+std::string userfolders_cache()
+{
+    return xdg_base("XDG_CACHE_HOME", ".cache");
 }
 
 std::string userfolders_shared()

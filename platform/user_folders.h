@@ -22,6 +22,8 @@ std::string userfolders_desktop();
 std::string userfolders_documents();
 // $XDG_CONFIG_HOME when absolute, else $HOME/.config.
 std::string userfolders_appsupport();
+// $XDG_CACHE_HOME when absolute, else $HOME/.cache.
+std::string userfolders_cache();
 // The folder shared by all users.
 std::string userfolders_shared();
 

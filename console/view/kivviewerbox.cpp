@@ -169,8 +169,9 @@ void kivviewerbox_newpatcherview(t_kivviewerbox *x, t_object *view)
 {
     auto *c = new EventViewerComponent(x->model);
     // The view owns the component from here on; a view that cannot hold one
-    // leaves it to us.
-    if (!view || !object_getmethod(view, sym("setcontainedcomponent"))) {
+    // leaves it to us. (zgetfn: object_getmethod answers a method that does
+    // nothing for a message the view lacks, never null.)
+    if (!view || !zgetfn(view, sym("setcontainedcomponent"))) {
         delete c;
         return;
     }
@@ -391,7 +392,8 @@ void kivviewerbox_contextmenu(t_kivviewerbox *x, Postrow *row, long px, long py)
                                kivwindow_delete(x->console, rowsOf(x, o));
                                break;
                            case 10:
-                               juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(selected.c_str()));
+                               juce::SystemClipboard::copyTextToClipboard(
+                                   juce::String::fromUTF8(selected.c_str()));
                                break;
                            default:
                                break;
@@ -480,8 +482,8 @@ void kivviewerbox_initclass(void)
         s_class = existing;
         return;
     }
-    t_kivclass *c = class_new("kivviewerbox", fm(kivviewerbox_new), fm(kivviewerbox_free), sizeof(t_kivviewerbox),
-                              nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("kivviewerbox", fm(kivviewerbox_new), fm(kivviewerbox_free),
+                              sizeof(t_kivviewerbox), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     // The console's font comes from its preferences through these
     // attributes.
@@ -515,8 +517,8 @@ void kivviewerbox_initclass(void)
     class_addmethod(c, fm(kivviewerbox_anything), "anything", A_GIMME, 0);
 
     for (const ColourAttr &a : k_colours) {
-        class_addattr(c, attr_offset_array_new(a.name, sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba), 4,
-                                               long(a.offset)));
+        class_addattr(c, attr_offset_array_new(a.name, sym("float64"), 4, 0, nullptr,
+                                               fm(jgraphics_attr_setrgba), 0, long(a.offset)));
         class_attr_addattr_parse(c, a.name, "style", sym("symbol"), 0, "rgba");
     }
     for (auto [name, offset] : {std::pair{"focused", offsetof(t_kivviewerbox, focused)},

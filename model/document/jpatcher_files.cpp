@@ -160,9 +160,11 @@ void m_dirty(t_object *p)
     object_attr_setlong(p, sym("dirty"), 1);
 }
 
+// The dirty state follows the undo position, so the read-only attribute
+// cannot clear it: the patcher is marked clean where it stands.
 void m_clean(t_object *p)
 {
-    object_attr_setlong(p, sym("dirty"), 0);
+    jpatcher_markclean(p);
 }
 
 void m_nothing(t_object *) {}

@@ -82,6 +82,9 @@ KIV_API t_kiv_err jpatcher_saveto(t_object *patcher, t_object *view, const char 
 // The patcher document as JSON text in a new handle (free it with
 // sysmem_freehandle). 0, or -1 when the document could not be written.
 KIV_API t_kiv_err jpatcher_savetohandle(t_object *patcher, char ***handle);
+// The patcher and every subpatcher saved inside its file count as clean at
+// the present undo position, as after a save (the "clean" message).
+KIV_API void jpatcher_markclean(t_object *patcher);
 KIV_API t_symbol *jpatcher_getfiletype(t_object *patcher);
 KIV_API t_fourcc jpatcher_filetype(t_object *patcher);
 KIV_API t_symbol *jpatcher_getfilepath(t_object *patcher);

@@ -293,6 +293,12 @@ void jpatcher_dopupdate(t_symbol *classname)
 
 // ---------------------------------------------------------------- saving
 
+void jpatcher_markclean(t_object *patcher)
+{
+    if (patcher && is_patcher(patcher))
+        clear_dirty(patcher);
+}
+
 t_kiv_err jpatcher_savetohandle(t_object *patcher, char ***handle)
 {
     if (!patcher || !handle)

@@ -142,6 +142,8 @@ bool is_spooling(t_object *patcher)
     return s_spoolrect.count(patcher) != 0;
 }
 
+constexpr size_t k_viewbatch = 64;
+
 void deliver(t_object *patcher, std::vector<Pending> &items)
 {
     t_jpatcher *x = jp(patcher);
@@ -159,6 +161,15 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
     }
     std::unordered_set<t_object *> moved;
     const bool spooling = is_spooling(patcher);
+    // The views hear where a large batch begins and ends, so that they can
+    // lay out what it changes once (k_viewbatch box and cord notifications
+    // or more: a paste of many boxes, or its undo).
+    size_t toldviews = 0;
+    for (size_t i = 0; i < items.size(); i++)
+        toldviews += !skip[i] && items[i].kind != k_patcher;
+    const bool batch = toldviews >= k_viewbatch;
+    if (batch)
+        send_views(patcher, JP_SYM("patchernotify"), JP_SYM("batchbegin"), patcher);
     for (size_t i = 0; i < items.size(); i++) {
         if (skip[i] || items[i].told || x->freeing)
             continue;
@@ -185,6 +196,8 @@ void deliver(t_object *patcher, std::vector<Pending> &items)
     }
     // One walk over the cords for every box that moved in the batch.
     update_cords_of(patcher, moved);
+    if (batch && !x->freeing)
+        send_views(patcher, JP_SYM("patchernotify"), JP_SYM("batchend"), patcher);
 }
 
 void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *)

@@ -105,8 +105,13 @@ t_atom_long cache_box(t_object *box, t_cachewalk *walk)
 
 void jpatcher_linkbox(t_object *patcher, t_object *box)
 {
-    if (patcher && box && jp(patcher)->boxes)
-        linklist_insertindex(jp(patcher)->boxes, box, 0);
+    t_jpatcher *x = jp(patcher);
+    if (!x || !box || !x->boxes)
+        return;
+    linklist_insertindex(x->boxes, box, 0);
+    // A box made before it had a patcher enters the id table here.
+    if (t_symbol *id = box_id(box); x->boxids && id && *id->name)
+        hashtab_storeflags(x->boxids, id, box, CONTAINER_FLAG_REF);
 }
 
 void jpatcher_unlinkbox(t_object *patcher, t_object *box)
@@ -190,9 +195,13 @@ t_object *jpatcher_getboxfromid(t_object *patcher, t_symbol *id)
     }
     if (!x->boxes)
         return nullptr;
-    // A miss is the usual answer for a new id, so the walk reads only the
-    // box headers, and caches every box it passes for the lookups of ids
-    // that exist.
+    // Every box with an id enters the table when it is made or linked: with
+    // as many entries as boxes, a miss is the answer, and a new id (every
+    // pasted box asks for one) costs no walk over all the boxes.
+    if (x->boxids && hashtab_getsize(x->boxids) >= linklist_getsize(x->boxes))
+        return nullptr;
+    // Otherwise the walk reads only the box headers, and caches every box
+    // it passes for the lookups of ids that exist.
     t_cachewalk walk = {x->boxids, id, nullptr};
     linklist_funall(x->boxes, reinterpret_cast<t_linklist_fn>(cache_box), &walk);
     return walk.found;

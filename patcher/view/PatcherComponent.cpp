@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 int PatcherComponent::s_boxfadetime = 200;
 
@@ -81,19 +82,25 @@ namespace
 class LayerRun : public juce::Component
 {
   public:
-    LayerRun() { setInterceptsMouseClicks(false, true); }
+    explicit LayerRun(const bool &held) : held(held) { setInterceptsMouseClicks(false, true); }
 
     // A run always covers its children, so a child that moves within it
     // leaves it as it is: a drag of many boxes does not walk every run's
-    // children for each box.
+    // children for each box. While its layer holds the fitting back, it
+    // fits once when the layer lets go.
     void childBoundsChanged(juce::Component *child) override
     {
         const auto b = child ? child->getBounds() : juce::Rectangle<int>();
         if (child && (b.isEmpty() || (!getLocalBounds().isEmpty() && getLocalBounds().contains(b))))
             return;
-        fit();
+        if (!held)
+            fit();
     }
-    void childrenChanged() override { fit(); }
+    void childrenChanged() override
+    {
+        if (!held)
+            fit();
+    }
 
     // Also covers `extra`, where a component is going to be animated to:
     // the run then keeps its place while the animation runs, so the
@@ -125,9 +132,20 @@ class LayerRun : public juce::Component
     }
 
   private:
+    const bool &held;
     bool fitting = false;
 };
 } // namespace
+
+void StackedLayer::holdFitting(bool hold)
+{
+    if (held == hold)
+        return;
+    held = hold;
+    if (!hold)
+        for (auto &r : runs)
+            static_cast<LayerRun *>(r.get())->fit();
+}
 
 StackedLayer::~StackedLayer()
 {
@@ -166,7 +184,7 @@ juce::Component *StackedLayer::behind(const juce::Component *c) const
 
 juce::Component *StackedLayer::newRun(int index)
 {
-    auto run = std::make_unique<LayerRun>();
+    auto run = std::make_unique<LayerRun>(held);
     juce::Component *r = run.get();
     InOrderPainting::install(*r);
     runs.insert(runs.begin() + index, std::move(run));
@@ -716,6 +734,80 @@ void PatcherComponent::updateVisibilityOfContent(bool animate)
 
 // ---------------------------------------------------------------- patcher and view notifications
 
+// Every bounds change of a component on screen asks the display whether
+// its window is minimised, one round trip each, and sends a fake mouse move:
+// for thousands of new boxes that is most of the paste. Off screen, the
+// components are only laid out. Not while a box holds the keyboard focus
+// (hiding would take it away) or a button is down (a drag goes on).
+void PatcherComponent::patchernotify_batchbegin()
+{
+    inBatch = true;
+    if (worldHeldForBatch || !worldComponent || !worldComponent->isVisible() || !isShowing())
+        return;
+    if (worldComponent->hasKeyboardFocus(true) || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+    worldHeldForBatch = true;
+    worldComponent->setVisible(false);
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        if (stack)
+            stack->holdFitting(true);
+}
+
+void PatcherComponent::patchernotify_batchend()
+{
+    inBatch = false;
+    stackBatchMade();
+    if (!worldHeldForBatch)
+        return;
+    worldHeldForBatch = false;
+    for (auto *stack : {backgroundBoxStack.get(), boxStack.get(), patchCordStack.get()})
+        if (stack)
+            stack->holdFitting(false);
+    if (worldComponent)
+        worldComponent->setVisible(true);
+}
+
+// Each box made in the batch goes just behind the nearest box in front of
+// it in its layer, as restack places one box; the model's order is read
+// once, where asking each box for its neighbours walks the whole list.
+void PatcherComponent::stackBatchMade()
+{
+    if (batchMade.empty())
+        return;
+    std::unordered_set<t_object *> made(batchMade.begin(), batchMade.end());
+    batchMade.clear();
+    long count = 0;
+    t_atom *all = nullptr;
+    if (jpatcher_getboxes(patcher, &count, &all) != 0)
+        return;
+    juce::Component *inFront[2] = {nullptr, nullptr}; // foreground, background
+    for (long i = count; i-- > 0;) {
+        auto *box = static_cast<t_object *>(atom_getobj(all + i));
+        BoxComponent *c = boxComponentFromBox(box);
+        if (!c)
+            continue;
+        const bool background = jbox_get_background(box) != 0;
+        StackedLayer &stack = background ? *backgroundBoxStack : *boxStack;
+        if (made.count(box)) {
+            juce::Component *layer = background ? backgroundBoxLayer.get() : boxLayer.get();
+            if (!stack.contains(c) && !layer->isVisible())
+                selectedBoxes.deselect(c);
+            juce::Component *front = inFront[background ? 1 : 0];
+            if (front && stack.contains(front))
+                stack.toBehind(c, front);
+            else
+                stack.toFront(c);
+            c->setVisible(!jbox_hiddenforview(box, view));
+            // Its bounds were set with no run around it.
+            c->updateComponentBounds();
+        }
+        if (stack.contains(c))
+            inFront[background ? 1 : 0] = c;
+    }
+    sysmem_freeptr(all);
+    otherBoxesSerial++;
+}
+
 void PatcherComponent::patchernotify_bglocked()
 {
     backgroundBoxLayer->setInterceptsMouseClicks(false, getLocked() || !jpatcher_get_bglocked(patcher));
@@ -803,7 +895,10 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
     boxComponentTable[box] = {c, order};
     boxComponents.emplace(order, std::move(made));
     boxnotify_canhilite(box);
-    boxnotify_zorder(box);
+    if (inBatch)
+        batchMade.push_back(box);
+    else
+        boxnotify_zorder(box);
     setBoundsUpdate();
     boxnotify_ignoreclick(box);
     boxnotify_hidden(box);

@@ -108,6 +108,9 @@ class StackedLayer
     // The components whose bounds touch the rectangle (the layer's
     // coordinates), passing over the runs outside it.
     void touching(const juce::Rectangle<int> &rect, std::vector<juce::Component *> &out) const;
+    // While held, the runs do not follow their components' bounds; let go,
+    // each fits them once.
+    void holdFitting(bool hold);
 
   private:
     juce::Component *runOf(const juce::Component *c) const;
@@ -117,6 +120,7 @@ class StackedLayer
 
     juce::Component &layer;
     std::vector<std::unique_ptr<juce::Component>> runs;
+    bool held = false;
 };
 
 class PatcherComponent : public juce::Component,
@@ -218,6 +222,11 @@ class PatcherComponent : public juce::Component,
     void patchernotify_bgcolor() { repaintContent(); }
     void patchernotify_free() {}
     void patchernotify_bglocked();
+    // Around a flush that tells of many boxes or cords at once (a large
+    // paste, its undo): the canvas's world is kept off screen meanwhile and
+    // shown again at the end, in one layout and repaint pass.
+    void patchernotify_batchbegin();
+    void patchernotify_batchend();
 
     void patcherviewnotify_presentation() { updateVisibilityOfContent(true); }
     void patcherviewnotify_locked() { updateVisibilityOfContent(false); }
@@ -751,6 +760,11 @@ class PatcherComponent : public juce::Component,
     std::unique_ptr<PatcherViewport> viewport;
     std::unique_ptr<PatcherContentComponent> contentComponent;
     std::unique_ptr<juce::Component> worldComponent;
+    bool worldHeldForBatch = false;
+    // Boxes made during a batch, stacked at its end in one walk of the model.
+    bool inBatch = false;
+    std::vector<t_object *> batchMade;
+    void stackBatchMade();
     // The layers of the world, back to front as added: boxes in the
     // background, boxes, cords, tools, what hides while dragging, patching
     // aids.

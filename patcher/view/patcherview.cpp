@@ -790,6 +790,12 @@ void m_patchernotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     } else if (msg == sym("rect")) {
         if (canvas)
             canvas->patchernotify_rect();
+    } else if (msg == sym("batchbegin")) {
+        if (canvas)
+            canvas->patchernotify_batchbegin();
+    } else if (msg == sym("batchend")) {
+        if (canvas)
+            canvas->patchernotify_batchend();
     } else if (msg == sym("bgcolor") || msg == sym("locked_bgcolor")) {
         if (canvas)
             canvas->patchernotify_bgcolor();

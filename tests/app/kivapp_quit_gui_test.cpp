@@ -1,7 +1,8 @@
 // kivapp under a display: it starts with the console window only (the
 // preference "kivatstartup" is on at first) and quits through the
 // global receiver's "quit" (and through SIGINT) with exit code 0, after the
-// whole shutdown.
+// whole shutdown. SIGTERM ends it at once even with unsaved edits, which it
+// keeps as recovery copies and names at the next start; SIGINT asks first.
 #include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -32,6 +34,74 @@ fs::path data_file(const char *name)
 
 using kivtest::Kivapp;
 using kivtest::run;
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~Kivapp()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+        std::error_code ec;
+        if (!keepHome)
+            fs::remove_all(home, ec);
+    }
+    void drain(int ms)
+    {
+        pollfd p{out, POLLIN, 0};
+        char buf[4096];
+        while (poll(&p, 1, ms) > 0) {
+            const ssize_t n = read(out, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            log.append(buf, static_cast<size_t>(n));
+        }
+    }
+    bool waitFor(const std::string &text, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (log.find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+            drain(50);
+        return log.find(text) != std::string::npos;
+    }
+    // The exit status, or -1 when it has not ended in time.
+    int exitCode(int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                drain(0);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            drain(20);
+        }
+        return -1;
+    }
+    // The program's visible windows.
+    long shownWindows() const
+    {
+        const std::string shown =
+            run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        return std::count(shown.begin(), shown.end(), '\n');
+    }
+    fs::path home;
+    bool keepHome = false;
+    pid_t pid = -1;
+    int out = -1;
+    bool reaped = false;
+    std::string log;
+};
 
 fs::path screenshot(const char *name)
 {
@@ -103,4 +173,155 @@ TEST(KivappQuit, OpensTheDocumentBesideTheConsoleThatListsWhatItPrinted)
     run("import -window root " + screenshot("KivappQuit.ArithmeticBesideTheConsole.png").string() + " 2>/dev/null");
     kill(app.pid, SIGTERM);
     EXPECT_EQ(app.exitCode(), 0) << app.log;
+}
+
+namespace
+{
+
+// A scratch home holding a copy of a small document, which the program
+// opens in its window.
+struct EditedDocument {
+    EditedDocument()
+    {
+        home = fs::temp_directory_path() / ("kivapp_term_home_" + std::to_string(getpid()));
+        fs::create_directories(home / "docs");
+        file = home / "docs" / "edit_me.kivpat";
+        fs::copy_file(data_file("edit_me.kivpat"), file, fs::copy_options::overwrite_existing);
+    }
+    ~EditedDocument()
+    {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+    std::vector<fs::path> recoveryCopies() const
+    {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(home / ".cache" / "Kiv" / "Recovery", ec))
+            found.push_back(e.path());
+        return found;
+    }
+    fs::path home, file;
+};
+
+// Makes the document dirty as a user does: unlocks its window and drags
+// its "loadbang" box (at 40, 40 on the canvas, below the 24-pixel menu
+// bar) with the real pointer, until the title shows the unsaved edit ("*").
+bool edit_in_window(Kivapp &app)
+{
+    std::string window;
+    const std::string shown =
+        run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
+    for (size_t at = 0; at < shown.size() && window.empty();) {
+        const size_t end = shown.find('\n', at);
+        const std::string id = shown.substr(at, end - at);
+        if (run("xdotool getwindowname " + id + " 2>/dev/null") == "edit_me\n")
+            window = id;
+        at = end + 1;
+    }
+    if (window.empty())
+        return false;
+    int x = 0, y = 0;
+    const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
+    std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
+    const int top = y + 24;
+    const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+    run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
+    run("xdotool key --clearmodifiers ctrl+e");
+    // The unlocking may reach the canvas after a drag sent at once: the drag
+    // is made again until the document is dirty.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        app.drain(300);
+        run("xdotool mousemove " + at(x + 60, top + 50) + " mousedown 1");
+        for (int d = 10; d <= 60; d += 10)
+            run("xdotool mousemove " + at(x + 60 + d, top + 50 + d));
+        run("xdotool mouseup 1");
+        for (int i = 0; i < 40; ++i) {
+            if (run("xdotool getwindowname " + window + " 2>/dev/null") == "*edit_me\n")
+                return true;
+            app.drain(50);
+        }
+    }
+    return false;
+}
+
+std::string read_file(const fs::path &p)
+{
+    std::string text;
+    if (FILE *f = std::fopen(p.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The exit code and the seconds from the signal to the end.
+std::pair<int, double> end_on(Kivapp &app, int sig)
+{
+    const auto sent = std::chrono::steady_clock::now();
+    kill(app.pid, sig);
+    const int code = app.exitCode(8000);
+    return {code, std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count()};
+}
+
+} // namespace
+
+TEST(KivappQuit, SigtermKeepsUnsavedEditsForRecoveryWithoutAskingAndNamesThemAtTheNextStart)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    EditedDocument doc;
+    const std::string original = read_file(doc.file);
+    std::string copy;
+    {
+        Kivapp app({doc.file.string()}, false, doc.home);
+        ASSERT_TRUE(app.waitFor("loaded: bang")) << app.log;
+        app.drain(500);
+        ASSERT_TRUE(edit_in_window(app)) << "the document's window shows an unsaved edit";
+        app.drain(300);
+        const auto [code, took] = end_on(app, SIGTERM);
+        EXPECT_EQ(code, 0) << app.log;
+        EXPECT_LT(took, 5.0) << app.log;
+        EXPECT_NE(app.log.find("Kiv: the unsaved edits were kept in "), std::string::npos) << app.log;
+        const std::vector<fs::path> copies = doc.recoveryCopies();
+        ASSERT_EQ(copies.size(), 1u) << app.log;
+        copy = copies[0].string();
+        EXPECT_EQ(copies[0].extension(), ".kivpat");
+        EXPECT_NE(copies[0].filename().string().find("edit_me"), std::string::npos) << copy;
+        // The copy holds the moved box; the document itself was not written.
+        const std::string kept = read_file(copies[0]);
+        EXPECT_NE(kept.find("loadbang"), std::string::npos) << kept;
+        EXPECT_EQ(kept.find("[ 40.0, 40.0,"), std::string::npos) << "the box was moved: " << kept;
+        EXPECT_EQ(read_file(doc.file), original);
+    }
+    Kivapp again({}, false, doc.home);
+    EXPECT_TRUE(again.waitFor("Kiv kept unsaved edits when it was ended: " + copy)) << again.log;
+    EXPECT_EQ(end_on(again, SIGTERM).first, 0) << again.log;
+}
+
+TEST(KivappQuit, SigintAsksAboutUnsavedEditsAndSigtermThenEndsWithoutAnAnswer)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    EditedDocument doc;
+    Kivapp app({doc.file.string()}, false, doc.home);
+    ASSERT_TRUE(app.waitFor("loaded: bang")) << app.log;
+    app.drain(500);
+    ASSERT_TRUE(edit_in_window(app)) << "the document's window shows an unsaved edit";
+    app.drain(300);
+    const long before = app.shownWindows();
+    kill(app.pid, SIGINT);
+    // The save question shows and waits for its answer.
+    for (int i = 0; i < 100 && app.shownWindows() <= before; ++i)
+        app.drain(50);
+    EXPECT_EQ(app.shownWindows(), before + 1) << "the save question is shown";
+    run("import -window root " + screenshot("KivappQuit.SigintAsksAboutUnsavedEdits.png").string() +
+        " 2>/dev/null");
+    EXPECT_EQ(app.exitCode(1000), -1) << "the program waits for the answer: " << app.log;
+    const auto [code, took] = end_on(app, SIGTERM);
+    EXPECT_EQ(code, 0) << app.log;
+    EXPECT_LT(took, 5.0) << app.log;
+    EXPECT_EQ(doc.recoveryCopies().size(), 1u) << app.log;
 }

@@ -4,6 +4,7 @@
 // requests that drive it as a user does, through the display's server only.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -65,6 +66,7 @@ class Kivapp
             close(fds[1]);
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
             if (headless)
                 unsetenv("DISPLAY");
             const std::string exe = (build_folder() / "kivapp").string();
@@ -141,6 +143,12 @@ class Kivapp
         return !reaped;
     }
 
+    // The program's visible windows.
+    long shownWindows() const
+    {
+        const std::string shown = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        return std::count(shown.begin(), shown.end(), '\n');
+    }
     std::filesystem::path home;
     pid_t pid = -1;
     int out = -1;

@@ -324,10 +324,10 @@ struct Reader {
             char why[JSONREADER_ERRORSTRING_SIZE];
             jsonreader_errorstring(reader, text, why);
             error("%s: the interface definition is not JSON: %s", file.c_str(), why);
-            jsonreader_free(reader);
+            object_free(reader);
             return -1;
         }
-        jsonreader_free(reader);
+        object_free(reader);
         t_dictionary *top = as_dictionary(&result);
         if (!top) {
             error("%s: the interface definition is not a JSON dictionary", file.c_str());

@@ -50,9 +50,11 @@ struct Tables {
     long hold = 0;
 };
 
+// Never destroyed: the commands, menus and toolbars are read once and live
+// as long as the process, and windows closing at exit still look them up.
 Tables &tables()
 {
-    static Tables t;
+    static Tables &t = *new Tables;
     return t;
 }
 

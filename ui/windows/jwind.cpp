@@ -62,13 +62,15 @@ template <class F> method meth(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
+// The list is asked first: a window freed meanwhile (closing one window
+// may free others) is no longer in it, and its memory is not read.
 t_jwind *as_jwind(t_object *o)
 {
-    if (!o || object_isnogood(o))
-        return nullptr;
     auto &w = windows();
     auto *x = reinterpret_cast<t_jwind *>(o);
-    return std::find(w.begin(), w.end(), x) != w.end() ? x : nullptr;
+    if (!o || std::find(w.begin(), w.end(), x) == w.end())
+        return nullptr;
+    return object_isnogood(o) ? nullptr : x;
 }
 
 bool owner_understands(t_jwind *x, const char *msg)

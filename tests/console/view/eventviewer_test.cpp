@@ -4,8 +4,8 @@
 #include "console/view/EventViewerComponent.h"
 #include "console/view/EventViewerModel.h"
 #include "console/view/kivviewerbox.h"
-#include "tests/model/objbox_fixture.h"
 #include "support/graphics_fixtures.h"
+#include "tests/model/objbox_fixture.h"
 
 #include "kiv_jcolor.h"
 
@@ -24,7 +24,8 @@ t_kivclass *posterClass(const char *name)
     t_kivclass *c = class_findbyname(gensym("nobox"), gensym(name));
     if (c)
         return c;
-    c = class_new(name, reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[]() -> void * { return nullptr; })),
+    c = class_new(name,
+                  reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[]() -> void * { return nullptr; })),
                   nullptr, sizeof(t_object), nullptr, 0);
     class_register(gensym("nobox"), c);
     return c;
@@ -88,12 +89,12 @@ TEST_F(ConsoleView, TextFiltersAreSubstringsOrPatternsBetweenSlashes)
     };
     const Case cases[] = {
         {"", {"Alpha one", "beta two", "a/b path", "x12"}, false},
-        {"ALPHA", {"Alpha one"}, false},                 // case-insensitive
-        {"/", {"a/b path"}, false},                      // one slash: plain text
-        {"//", {}, false},                               // two slashes: plain text
-        {"/^b.*o$/", {"beta two"}, true},                // a pattern
+        {"ALPHA", {"Alpha one"}, false},  // case-insensitive
+        {"/", {"a/b path"}, false},       // one slash: plain text
+        {"//", {}, false},                // two slashes: plain text
+        {"/^b.*o$/", {"beta two"}, true}, // a pattern
         {"/[0-9]+/", {"x12"}, true},
-        {"/[unclosed/", {}, false},                      // does not compile: plain text, slashes and all
+        {"/[unclosed/", {}, false}, // does not compile: plain text, slashes and all
     };
     for (const Case &c : cases) {
         model->setTextFilter(c.filter);
@@ -140,9 +141,11 @@ TEST_F(ConsoleView, AgesOfRows)
         double seconds;
         const char *text;
     };
-    const Case cases[] = {{10, "< 30 s"}, {40, "< 1 min"}, {90, "1 min"}, {130, "2 mins"}, {300, "5 mins"}, {301, ">5 mins"}};
+    const Case cases[] = {{10, "< 30 s"},  {40, "< 1 min"}, {90, "1 min"},
+                          {130, "2 mins"}, {300, "5 mins"}, {301, ">5 mins"}};
     for (const Case &c : cases)
-        EXPECT_EQ(KivWindowEventViewerModel::ageText(1e6 + c.seconds * 1000, 1e6), juce::String(c.text)) << c.seconds;
+        EXPECT_EQ(KivWindowEventViewerModel::ageText(1e6 + c.seconds * 1000, 1e6), juce::String(c.text))
+            << c.seconds;
 }
 
 TEST_F(ConsoleView, LongRowsWrapAndAGrownRowIsWrappedAgain)
@@ -204,6 +207,22 @@ TEST_F(ConsoleView, TheInletPostsIntoTheBoxsOwnConsole)
     object_method(&x->b.ob, gensym("textfilter"), filter);
     ASSERT_EQ(x->model->shownRows().size(), 1u);
     EXPECT_STREQ(x->model->shownRows()[0]->text, "level 0.5");
+    object_free(&x->b.ob);
+}
+
+// A view that cannot hold the box's list leaves it to the box, which does
+// not keep one it has not placed.
+TEST_F(ConsoleView, AViewThatHoldsNoComponentLeavesTheBoxWithout)
+{
+    t_dictionary *d = objbox::boxdict("kivviewerbox", nullptr);
+    t_atom a;
+    atom_setobj(&a, d);
+    auto *x = static_cast<t_kivviewerbox *>(object_new_typed(gensym("box"), gensym("kivviewerbox"), 1, &a));
+    ASSERT_NE(x, nullptr);
+    // Any object stands for such a view: a dictionary has no such message.
+    object_method(&x->b.ob, gensym("newpatcherview"), d);
+    EXPECT_EQ(x->component, nullptr);
+    object_free(d);
     object_free(&x->b.ob);
 }
 

@@ -108,16 +108,21 @@ TEST_F(PatcherRegistry, ManyCreationsAndDeletionsNeverRepeatAnId)
     }
 }
 
-TEST_F(PatcherRegistry, IdTableIsACacheFilledByLookups)
+// A linked box enters the id table, so that lookups (and the misses of the
+// new ids a paste asks for) need no walk over the boxes.
+TEST_F(PatcherRegistry, IdTableHoldsEveryLinkedBox)
 {
     t_object *b = make_box(p, "obj-9");
     t_object *cached = nullptr;
-    EXPECT_NE(hashtab_lookup(jp(p)->boxids, gensym("obj-9"), &cached), 0);
-    EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-9")), b);
     EXPECT_EQ(hashtab_lookup(jp(p)->boxids, gensym("obj-9"), &cached), 0);
     EXPECT_EQ(cached, b);
+    EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-9")), b);
     EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-404")), nullptr);
     EXPECT_EQ(jpatcher_getboxfromid(p, nullptr), nullptr);
+    // A box the table lost is still found by the walk, which enters it again.
+    hashtab_chuckkey(jp(p)->boxids, gensym("obj-9"));
+    EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-9")), b);
+    EXPECT_EQ(hashtab_getsize(jp(p)->boxids), 1);
 
     // A box whose id changed after it was cached leaves no entry behind.
     reinterpret_cast<t_jbox *>(b)->id = gensym("obj-10");

@@ -6,12 +6,12 @@
 // glide; the view's client notifications and mouse listeners.
 #include "support/view_fixtures.h"
 
-#include "objects/objects.h"
 #include "model/boxes/jbox_order.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
+#include "objects/objects.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatcherViewport.h"
@@ -304,7 +304,8 @@ TEST_F(Canvas, ManyBoxesKeepTheirPlacesAndOrderInTheirLayer)
     auto check = [&](const char *when) {
         std::string model, canvas;
         for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-            model += name_of(b) + " ";
+            if (!jbox_get_background(b))
+                model += name_of(b) + " ";
         for (juce::Component *b : c->getStackingOrder(c->getBoxLayer()))
             canvas += name_of(static_cast<BoxComponent *>(b)->box) + " ";
         EXPECT_EQ(canvas, model) << when;
@@ -323,6 +324,28 @@ TEST_F(Canvas, ManyBoxesKeepTheirPlacesAndOrderInTheirLayer)
     jbox_set_patching_rect(named("n150"), &r);
     jpatcher_flushnotifications(patcher);
     check("moved");
+
+    // Boxes made in one flush (a paste) are stacked together at its end:
+    // the same order, every component at its box, background ones apart.
+    for (int i = 0; i < 100; i++) {
+        const std::string name = "p" + std::to_string(i);
+        std::vector<t_atom> av = atoms(("newdefault " + name + " " + std::to_string(30 * (i % 10)) + " " +
+                                        std::to_string(600 + 25 * (i / 10)) + " t b")
+                                           .c_str());
+        object_method_typed(patcher, sym("script"), long(av.size()), av.data(), nullptr);
+        if (i % 9 == 0)
+            jbox_setbackground(named(name.c_str()), 1);
+    }
+    jpatcher_flushnotifications(patcher);
+    EXPECT_EQ(c->numBoxComponents(), 400u);
+    check("pasted");
+    std::string background, inlayer;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_background(b))
+            background += name_of(b) + " ";
+    for (juce::Component *b : c->getStackingOrder(c->getBackgroundBoxLayer()))
+        inlayer += name_of(static_cast<BoxComponent *>(b)->box) + " ";
+    EXPECT_EQ(inlayer, background);
 }
 
 TEST_F(Canvas, PresentationLockAndHiddenDecideWhatIsVisible)
