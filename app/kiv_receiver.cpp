@@ -2,6 +2,7 @@
 
 #include "app/app_seams.h"
 #include "app/interface_glue.h"
+#include "app/kivremote.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
 #include "model/patcher/jpatcher.h"
@@ -314,6 +315,7 @@ void kiv_safemode(t_object *, t_atom_long v)
 void kiv_debugipc(t_object *, t_atom_long v)
 {
     s_set.debugipc = onoff(v);
+    kivremote_setdebug(s_set.debugipc);
 }
 void kiv_notypeinfo(t_object *, t_atom_long v)
 {

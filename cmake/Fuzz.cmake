@@ -24,6 +24,10 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
     # The collective reader, then the libraries it takes only the headers of.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()
+  if(name STREQUAL "kivremote_fuzz")
+    # The remote-object reader and writer, which need no toolkit.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/kivremote.cpp)
+  endif()
   if(name STREQUAL "svg_fuzz")
     # The drawing layer's checks of SVG text, which need no toolkit.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/graphics/svg_guard.cpp)
