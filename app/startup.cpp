@@ -2,6 +2,7 @@
 
 #include "app/app_seams.h"
 #include "app/interface_glue.h"
+#include "app/kivremoteclient.h"
 #include "app/jurl.h"
 #include "app/kiv_receiver.h"
 #include "app/kivapplication.h"
@@ -284,6 +285,7 @@ void install_app_seams()
     patcher_font_services_set(&k_fonts);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
+    app_setentry("remotekivpathsync_initclass", remotekivpathsync_initclass);
     // The capture warning shows the console as its own window.
     app_setentry("avauthchecker_init", [] {
         avauthchecker_setconsole(kivwindowcontroller_showstandalone, kivwindowcontroller_getstandalonepatcher);
