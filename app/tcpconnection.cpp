@@ -365,6 +365,8 @@ t_atom_long tcpconnection_read(t_tcpconnection *x, char *buffer, long length)
 // A line longer than the largest request the reader takes is refused.
 constexpr long k_maxline = 16 * 1024 * 1024;
 
+// Peeks at what has arrived and takes only up to the line feed, so that the
+// bytes after the line (a request's content) stay for "read".
 t_atom_long tcpconnection_readline(t_tcpconnection *x, char **line, long *length)
 {
     if (!line || !length || x->fd < 0)
@@ -375,29 +377,37 @@ t_atom_long tcpconnection_readline(t_tcpconnection *x, char **line, long *length
     if (!buf)
         return -1;
     t_atom_long result = -1;
-    for (;;) {
-        char c = 0;
-        const ssize_t got = ::recv(x->fd, &c, 1, 0);
+    char chunk[4096];
+    for (bool ended = false; !ended;) {
+        const ssize_t got = ::recv(x->fd, chunk, sizeof chunk, MSG_PEEK);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            result = 0;
+        const void *lf = std::memchr(chunk, '\n', static_cast<size_t>(got));
+        const ssize_t take = lf ? static_cast<const char *>(lf) - chunk + 1 : got;
+        if (::recv(x->fd, chunk, static_cast<size_t>(take), 0) != take)
             break;
-        }
-        if (n + 1 >= cap) {
-            if (cap >= k_maxline)
+        for (ssize_t i = 0; i < take; ++i) {
+            const char c = chunk[i];
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                ended = true;
+                result = 0;
                 break;
-            char *bigger = static_cast<char *>(sysmem_resizeptr(buf, cap * 2));
-            if (!bigger)
-                break;
-            buf = bigger;
-            cap *= 2;
+            }
+            if (n + 1 >= cap) {
+                char *bigger = cap < k_maxline ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
+                if (!bigger) {
+                    ended = true;
+                    break;
+                }
+                buf = bigger;
+                cap *= 2;
+            }
+            buf[n++] = c;
         }
-        buf[n++] = c;
     }
     buf[n] = 0;
     *line = buf;
