@@ -3,6 +3,7 @@
 // objects made, called, read, set and freed; ids that follow a name; bad
 // requests refused without making anything.
 #include "app/kivremote.h"
+#include "app/kivremoteclient.h"
 #include "app/kivserver.h"
 #include "app/tcpconnection.h"
 #include "kiv.h"
@@ -132,6 +133,11 @@ Reply serve(const std::string &url, const std::string &raw)
     return f.get();
 }
 
+t_object *remote_object_get_for_test(const std::string &url)
+{
+    return remote_object_get(url.c_str(), gensym("anything"), 0, nullptr);
+}
+
 int free_port()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -241,6 +247,89 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
     kivserver_stopinstance();
     EXPECT_EQ(kivserver_current(), nullptr);
     EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("x")})).err, -1) << "a stopped server is unreachable";
+}
+
+// A peer that, while this process's main thread waits for its answer, calls
+// back twice: once with flag bit 0 (left for the next regular pass) and once
+// without (served inside the wait), then answers.
+TEST_F(KivServer, CallbacksDuringAWaitHonourTheDeferFlag)
+{
+    start({});
+    gensym("kvremote_cb")->thing = reinterpret_cast<t_object *>(object_new(gensym("nobox"), gensym("kvremotetarget")));
+    const int lfd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    listen(lfd, 4);
+    getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
+    const std::string url = "kivremote://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+
+    std::string get = request("object_get", {S("kvremote_cb")});
+    std::string flagged = get;
+    flagged.replace(0, 7, "remote flags 1 ");
+    std::future<Reply> deferred;
+    Reply inside;
+    std::thread peer([&] {
+        const int fd = accept(lfd, nullptr, nullptr);
+        char c = 0;
+        while (recv(fd, &c, 1, 0) == 1 && c != '\n') {
+        }
+        deferred = std::async(std::launch::async, exchange, std::string("kft64_8110_LS"), flagged);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        inside = exchange("kft64_8110_LS", get);
+        const std::string answer = std::string("remote message object_get_response 0 77\0\r\n", 42);
+        send(fd, answer.data(), answer.size(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        close(fd);
+    });
+    t_object *proxy = remote_object_get_for_test(url);
+    peer.join();
+    close(lfd);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(inside.codes.size(), 2u) << "the unflagged callback was served inside the wait";
+    ASSERT_TRUE(deferred.valid());
+    EXPECT_NE(deferred.wait_for(std::chrono::milliseconds(50)), std::future_status::ready)
+        << "the flagged callback waits for the next regular pass";
+    for (int i = 0; i < 200 && deferred.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i)
+        sched_dequeue();
+    EXPECT_EQ(deferred.get().codes.size(), 2u);
+    object_method(proxy, gensym("detach"));
+    object_free(proxy);
+    object_free(gensym("kvremote_cb")->thing);
+    gensym("kvremote_cb")->thing = nullptr;
+}
+
+TEST_F(KivServer, HalfARequestAndTwoClientsAtOnce)
+{
+    start({});
+    const int before = s_alive;
+    // A client that goes away in the middle of its line is dropped.
+    std::thread half([] {
+        auto *c = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tcpconnection")));
+        object_method(c, gensym("connect"), gensym("kft64_8110_LS"));
+        const char text[] = "remote message object_new_ty";
+        object_method(c, gensym("write"), const_cast<char *>(text), reinterpret_cast<void *>(sizeof text - 1));
+        object_free(c);
+    });
+    half.join();
+    auto one = std::async(std::launch::async, exchange, std::string("kft64_8110_LS"),
+                          request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
+    auto two = std::async(std::launch::async, exchange, std::string("kft64_8110_LS"),
+                          request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
+    for (int i = 0; i < 2000 && (one.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready ||
+                                 two.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready);
+         ++i)
+        sched_dequeue();
+    const Reply a = one.get(), b = two.get();
+    ASSERT_EQ(a.codes.size(), 2u);
+    ASSERT_EQ(b.codes.size(), 2u);
+    EXPECT_NE(a.codes[1], b.codes[1]);
+    EXPECT_EQ(s_alive, before + 2) << "two objects, and nothing from the half request";
+    kivserver_stopinstance(); // frees nothing a peer made: the objects stay theirs
+    for (int i = 0; i < 20; ++i)
+        sched_dequeue();
 }
 
 } // namespace
