@@ -12,7 +12,11 @@
 #include "kiv_attributes.h"
 #include "kiv_quit.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <thread>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -36,6 +40,10 @@ struct t_serverstate {
     std::mutex mutex;
     std::condition_variable_any cond;
     std::vector<t_context *> pending;
+    // The connections whose threads still run; a server that goes cuts them
+    // short and waits for their threads, so none outlives the program.
+    std::vector<t_object *> live;
+    std::atomic<int> active{0};
     bool closed = false;
 };
 
@@ -347,36 +355,63 @@ void free_context_later(t_object *, t_symbol *, short argc, t_atom *argv)
     delete c;
 }
 
+// Counts a connection thread in and out of the server's state.
+struct t_livemark {
+    std::shared_ptr<t_serverstate> state;
+    t_object *connection;
+    t_livemark(std::shared_ptr<t_serverstate> s, t_object *c) : state(std::move(s)), connection(c)
+    {
+        ++state->active;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->live.push_back(connection);
+    }
+    // Closes the connection where the server cannot cut it at the same time.
+    void disconnect()
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->live.erase(std::remove(state->live.begin(), state->live.end(), connection), state->live.end());
+        object_method(connection, gensym("disconnect"));
+    }
+    ~t_livemark() { --state->active; }
+};
+
 // On the connection's own thread: read, queue, wait for the main thread.
 t_atom_long server_handleconnection(t_kivserver *x, t_object *connection)
 {
+    t_livemark mark(*x->state, connection);
     auto *c = new t_context;
     c->connection = connection;
     if (kivremote_readmessage(connection, &c->selector, &c->argc, &c->argv, &c->flags, &c->content_length,
                               &c->content) != 0 ||
         !c->selector) {
         delete c;
+        mark.disconnect();
         object_free(connection);
         return -1;
     }
-    c->state = *x->state;
+    c->state = mark.state;
     {
         std::lock_guard<std::mutex> lock(c->state->mutex);
         if (c->state->closed) {
             delete c;
-            object_free(connection);
-            return -1;
+            c = nullptr;
+        } else {
+            c->state->pending.push_back(c);
+            qelem_set(x->service);
+            c->state->cond.notify_all();
         }
-        c->state->pending.push_back(c);
-        qelem_set(x->service);
-        c->state->cond.notify_all();
+    }
+    if (!c) {
+        mark.disconnect();
+        object_free(connection);
+        return -1;
     }
     {
         std::unique_lock<std::mutex> lock(c->mutex);
         c->cond.wait(lock, [c] { return c->done; });
     }
     object_method(connection, gensym("waitforclientdisconnect"));
-    object_method(connection, gensym("disconnect"));
+    mark.disconnect();
     t_atom a;
     atom_setobj(&a, c);
     defer_low(connection, M(free_context_later), nullptr, 1, &a);
@@ -449,6 +484,8 @@ void server_free(t_kivserver *x)
         std::lock_guard<std::mutex> lock((*x->state)->mutex);
         (*x->state)->closed = true;
         left.swap((*x->state)->pending);
+        for (t_object *c : (*x->state)->live)
+            object_method(c, gensym("abort"));
     }
     // Requests never carried out end without an answer: their threads close.
     for (t_context *c : left) {
@@ -456,6 +493,8 @@ void server_free(t_kivserver *x)
         c->done = true;
         c->cond.notify_all();
     }
+    for (int i = 0; i < 2000 && (*x->state)->active > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     delete x->table;
     qelem_free(x->service);
     quittask_remove2(M(server_quittask), x);

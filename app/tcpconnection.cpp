@@ -321,6 +321,14 @@ t_atom_long tcpconnection_disconnect(t_tcpconnection *x)
     return 0;
 }
 
+// Cuts the connection short from another thread: its blocked reads end.
+t_atom_long tcpconnection_abort(t_tcpconnection *x)
+{
+    if (x->fd >= 0)
+        ::shutdown(x->fd, SHUT_RDWR);
+    return 0;
+}
+
 t_atom_long tcpconnection_isconnected(t_tcpconnection *x)
 {
     if (x->fd < 0)
@@ -449,6 +457,7 @@ void tcpconnection_initclass(void)
     class_addmethod(c, M(tcpconnection_startlistening), "startlistening", A_GIMME, 0);
     class_addmethod(c, M(tcpconnection_stoplistening), "stoplistening", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_isconnected), "isconnected", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_abort), "abort", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_write), "write", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_read), "read", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_readline), "readline", A_CANT, 0);
