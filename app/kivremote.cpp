@@ -381,6 +381,44 @@ t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long 
     return err;
 }
 
+t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *source, bool zeroends, char **line,
+                                  long *length)
+{
+    if (!line || !length)
+        return -1;
+    long cap = 256, n = 0;
+    char *buf = static_cast<char *>(sysmem_newptr(cap));
+    if (!buf)
+        return -1;
+    t_atom_long result = -1;
+    for (;;) {
+        char c = 0;
+        const long got = next(source, &c);
+        if (got == 0)
+            continue;
+        if (got < 0)
+            break;
+        if (c == '\r')
+            continue;
+        if (c == '\n' || (zeroends && c == 0)) {
+            result = 0;
+            break;
+        }
+        if (n + 1 >= cap) {
+            char *bigger = cap < k_kivremote_maxcontent ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
+            if (!bigger)
+                break;
+            buf = bigger;
+            cap *= 2;
+        }
+        buf[n++] = c;
+    }
+    buf[n] = 0;
+    *line = buf;
+    *length = n;
+    return result;
+}
+
 void kivremote_memoryconnection_initclass(void)
 {
     if (s_memconn)

@@ -3,6 +3,8 @@
 // command of its own.
 #include "app/sysipc.h"
 
+#include "app/kivremote.h"
+
 #include "kiv_attributes.h"
 
 #include <juce_core/juce_core.h>
@@ -133,41 +135,21 @@ t_atom_long pipe_read(t_pipe *x, char *buffer, long length, long timeout)
     return x->pipe->read(buffer, static_cast<int>(length), static_cast<int>(timeout));
 }
 // A line feed or a zero byte ends the line; a read that times out is retried.
+struct t_pipesource {
+    juce::NamedPipe *pipe;
+    int timeout;
+};
+long pipe_nextbyte(void *source, char *c)
+{
+    auto *s = static_cast<t_pipesource *>(source);
+    return s->pipe->read(c, 1, s->timeout);
+}
 t_atom_long pipe_readline(t_pipe *x, char **line, long *length, long timeout)
 {
-    if (!line || !length || !x->pipe->isOpen())
+    if (!x->pipe->isOpen())
         return -1;
-    long cap = 256, n = 0;
-    char *buf = static_cast<char *>(sysmem_newptr(cap));
-    if (!buf)
-        return -1;
-    t_atom_long result = -1;
-    for (;;) {
-        char c = 0;
-        const int got = x->pipe->read(&c, 1, static_cast<int>(timeout));
-        if (got == 0)
-            continue;
-        if (got < 0)
-            break;
-        if (c == '\r')
-            continue;
-        if (c == '\n' || c == 0) {
-            result = 0;
-            break;
-        }
-        if (n + 1 >= cap) {
-            char *bigger = static_cast<char *>(sysmem_resizeptr(buf, cap * 2));
-            if (!bigger)
-                break;
-            buf = bigger;
-            cap *= 2;
-        }
-        buf[n++] = c;
-    }
-    buf[n] = 0;
-    *line = buf;
-    *length = n;
-    return result;
+    t_pipesource source{x->pipe, static_cast<int>(timeout)};
+    return kivremote_collectline(pipe_nextbyte, &source, true, line, length);
 }
 
 } // namespace
