@@ -46,6 +46,7 @@ struct t_tcpconnection {
     t_object *owner;
     char handleimmediate;
     char wantsprefix;
+    std::string *localpath; // the socket file a listener made, removed when it stops
 };
 
 t_kivclass *s_class = nullptr;
@@ -87,6 +88,11 @@ t_atom_long tcpconnection_stoplistening(t_tcpconnection *x)
         delete l;
         x->listener = nullptr;
         close_fd(x);
+    }
+    if (x->localpath) {
+        ::unlink(x->localpath->c_str());
+        delete x->localpath;
+        x->localpath = nullptr;
     }
     return 0;
 }
@@ -226,9 +232,12 @@ t_atom_long tcpconnection_startlistening(t_tcpconnection *x, t_symbol *, long ar
     close_fd(x);
     x->owner = static_cast<t_object *>(atom_getobj(argv + 1));
     int fd = -1;
-    if (atom_gettype(argv) == A_SYM && atom_getsym(argv)->name[0])
-        fd = listen_local(tcpconnection_socketpath(atom_getsym(argv)->name, x->wantsprefix != 0));
-    else
+    if (atom_gettype(argv) == A_SYM && atom_getsym(argv)->name[0]) {
+        const std::string path = tcpconnection_socketpath(atom_getsym(argv)->name, x->wantsprefix != 0);
+        fd = listen_local(path);
+        if (fd >= 0)
+            x->localpath = new std::string(path);
+    } else
         fd = listen_tcp(static_cast<int>(atom_getlong(argv)));
     if (fd < 0)
         return -1;

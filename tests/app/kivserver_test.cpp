@@ -246,6 +246,7 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
 
     kivserver_stopinstance();
     EXPECT_EQ(kivserver_current(), nullptr);
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "a stopped server leaves no socket file";
     EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("x")})).err, -1) << "a stopped server is unreachable";
 }
 
