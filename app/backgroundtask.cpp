@@ -115,8 +115,9 @@ void method_completion(void *, void *argument, void *)
 {
     auto *m = static_cast<t_methodcall *>(argument);
     if (m->completion)
-        object_method_typed(m->completion, m->completion_method, static_cast<long>(m->completion_atoms.size()),
-                            m->completion_atoms.data(), nullptr);
+        object_method_typed(m->completion, m->completion_method,
+                            static_cast<long>(m->completion_atoms.size()), m->completion_atoms.data(),
+                            nullptr);
 }
 
 bool related(const t_backgroundtask *r, const void *object)
@@ -184,8 +185,9 @@ t_kiv_err backgroundtask_execute(void *object, void *argument, t_backgroundtask_
 }
 
 t_kiv_err backgroundtask_execute_method(t_object *object, t_symbol *method, long argc, t_atom *argv,
-                                        t_object *completion, t_symbol *completion_method, long completion_argc,
-                                        t_atom *completion_argv, t_backgroundtask **request, void *extra)
+                                        t_object *completion, t_symbol *completion_method,
+                                        long completion_argc, t_atom *completion_argv,
+                                        t_backgroundtask **request, void *extra)
 {
     auto *m = new (std::nothrow) t_methodcall;
     if (!m || !method)

@@ -23,7 +23,8 @@ typedef struct _backgroundtask {
 
 // 0, or -1 when the record cannot be made or the pool has stopped.
 KIV_API t_kiv_err backgroundtask_execute(void *object, void *argument, t_backgroundtask_fn task,
-                                         t_backgroundtask_fn completion, t_backgroundtask **request, void *extra);
+                                         t_backgroundtask_fn completion, t_backgroundtask **request,
+                                         void *extra);
 // The task sends object its method with the atoms (a typed call); the
 // completion sends the completion object, when given, its own.
 KIV_API t_kiv_err backgroundtask_execute_method(t_object *object, t_symbol *method, long argc, t_atom *argv,

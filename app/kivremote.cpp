@@ -35,8 +35,8 @@ t_atom_long call_long(t_object *c, const char *sel, void *a, void *b)
 
 bool write_all(t_object *c, const char *data, size_t n)
 {
-    return call_long(c, "write", const_cast<char *>(data), reinterpret_cast<void *>(static_cast<intptr_t>(n))) ==
-           static_cast<t_atom_long>(n);
+    return call_long(c, "write", const_cast<char *>(data),
+                     reinterpret_cast<void *>(static_cast<intptr_t>(n))) == static_cast<t_atom_long>(n);
 }
 
 // A decimal number at p (optional sign); p moves past it.
@@ -345,9 +345,8 @@ t_kiv_err kivremote_sendmessage(t_object *connection, t_symbol *selector, long a
         err = -1;
     else if (!write_all(connection, "\r\n", 2))
         err = -1;
-    else if (hascontent &&
-             (!write_all(connection, content, static_cast<size_t>(content_length)) ||
-              !write_all(connection, "\r\n", 2)))
+    else if (hascontent && (!write_all(connection, content, static_cast<size_t>(content_length)) ||
+                            !write_all(connection, "\r\n", 2)))
         err = -1;
     if (args)
         sysmem_freeptr(args);
@@ -381,8 +380,8 @@ t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long 
     return err;
 }
 
-t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *source, bool zeroends, char **line,
-                                  long *length)
+t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *source, bool zeroends,
+                                  char **line, long *length)
 {
     if (!line || !length)
         return -1;
@@ -405,7 +404,8 @@ t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *sou
             break;
         }
         if (n + 1 >= cap) {
-            char *bigger = cap < k_kivremote_maxcontent ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
+            char *bigger =
+                cap < k_kivremote_maxcontent ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
             if (!bigger)
                 break;
             buf = bigger;

@@ -52,8 +52,8 @@ void kivremote_setserverhooks(const t_kivremote_serverhooks *hooks);
 // again, below 0 for a failure. Carriage returns are dropped; a line feed (and
 // a zero byte when zeroends) ends the line: 0. A failure answers -1 and hands
 // over what was read. The line is the caller's (sysmem_freeptr).
-t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *source, bool zeroends, char **line,
-                                  long *length);
+t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *source, bool zeroends,
+                                  char **line, long *length);
 
 // "memoryconnection" (nobox): a connection over a block of bytes that reads
 // what it was given and collects what is written; made with (data, length).

@@ -56,7 +56,8 @@ void exchange(t_exchange &out, t_symbol *url, const char *request, long argc, t_
     }
     out.err = kivremote_sendmessage(c, gensym(request), argc, argv, flags, content ? clen : 0, content);
     if (out.err == 0)
-        out.err = kivremote_readmessage(c, &out.selector, &out.argc, &out.argv, nullptr, &out.clen, &out.content);
+        out.err =
+            kivremote_readmessage(c, &out.selector, &out.argc, &out.argv, nullptr, &out.clen, &out.content);
     object_free(c);
     if (out.err == 0 && out.selector != gensym((std::string(request) + "_response").c_str()))
         out.err = -1;
@@ -106,12 +107,12 @@ t_object *make_proxy(const char *url, const char *request, long argc, t_atom *ar
 
 t_remoteobject *as_proxy(t_object *o)
 {
-    return o && object_classname(o) == gensym("remoteobject") ? reinterpret_cast<t_remoteobject *>(o) : nullptr;
+    return o && object_classname(o) == gensym("remoteobject") ? reinterpret_cast<t_remoteobject *>(o)
+                                                              : nullptr;
 }
 
-
-t_kiv_err call(t_object *proxy, const char *request, t_symbol *name, long argc, t_atom *argv, t_atom_long flags,
-               t_atom_long clen, const char *content, t_exchange &e)
+t_kiv_err call(t_object *proxy, const char *request, t_symbol *name, long argc, t_atom *argv,
+               t_atom_long flags, t_atom_long clen, const char *content, t_exchange &e)
 {
     t_remoteobject *x = as_proxy(proxy);
     if (!x || !x->id || !name)
@@ -242,7 +243,8 @@ void send_change(t_pathsync *x, const char *selector, int16_t id, long recursive
 t_kiv_err sync_notifypathadded(t_pathsync *x, t_symbol *, long argc, t_atom *argv)
 {
     if (argc >= 1)
-        send_change(x, "addpath", static_cast<int16_t>(atom_getlong(argv)), argc > 1 ? atom_getlong(argv + 1) : 0);
+        send_change(x, "addpath", static_cast<int16_t>(atom_getlong(argv)),
+                    argc > 1 ? atom_getlong(argv + 1) : 0);
     return 0;
 }
 
@@ -286,8 +288,8 @@ t_object *remote_object_new_typed(const char *url, t_symbol *name_space, t_symbo
     return remote_object_new_typed_flags(url, name_space, classname, argc, argv, 0, content_length, content);
 }
 
-t_object *remote_object_get_flags(const char *url, t_symbol *name, t_atom_long flags, t_atom_long content_length,
-                                  const char *content)
+t_object *remote_object_get_flags(const char *url, t_symbol *name, t_atom_long flags,
+                                  t_atom_long content_length, const char *content)
 {
     if (!name)
         return nullptr;
@@ -301,15 +303,17 @@ t_object *remote_object_get(const char *url, t_symbol *name, t_atom_long content
     return remote_object_get_flags(url, name, 0, content_length, content);
 }
 
-t_kiv_err remote_object_method_typed_flags(t_object *proxy, t_symbol *method, long argc, t_atom *argv, t_atom *rv,
-                                           t_atom_long flags, t_atom_long content_length, const char *content)
+t_kiv_err remote_object_method_typed_flags(t_object *proxy, t_symbol *method, long argc, t_atom *argv,
+                                           t_atom *rv, t_atom_long flags, t_atom_long content_length,
+                                           const char *content)
 {
     if (rv) {
         rv->type = A_NOTHING;
         rv->value.w_long = 0;
     }
     t_exchange e;
-    t_kiv_err code = call(proxy, "object_method_typed", method, argc, argv, flags, content_length, content, e);
+    t_kiv_err code =
+        call(proxy, "object_method_typed", method, argc, argv, flags, content_length, content, e);
     if (e.err != 0 || !rv || e.argc < 2)
         return code;
     if (e.content && e.clen > 0) {
@@ -318,8 +322,8 @@ t_kiv_err remote_object_method_typed_flags(t_object *proxy, t_symbol *method, lo
         if (cls && cls->name[0]) {
             auto *o = static_cast<t_object *>(object_new(gensym("nobox"), cls));
             if (o) {
-                const t_kiv_err r = static_cast<t_kiv_err>(reinterpret_cast<intptr_t>(
-                    object_method(o, gensym("deserializeblob"), reinterpret_cast<void *>(e.clen), e.content)));
+                const t_kiv_err r = static_cast<t_kiv_err>(reinterpret_cast<intptr_t>(object_method(
+                    o, gensym("deserializeblob"), reinterpret_cast<void *>(e.clen), e.content)));
                 if (r != 0) {
                     object_free(o);
                     return r;
@@ -340,7 +344,8 @@ t_kiv_err remote_object_method_typed(t_object *proxy, t_symbol *method, long arg
 }
 
 t_kiv_err remote_object_attr_setvalueof_flags(t_object *proxy, t_symbol *attr, long argc, t_atom *argv,
-                                              t_atom_long flags, t_atom_long content_length, const char *content)
+                                              t_atom_long flags, t_atom_long content_length,
+                                              const char *content)
 {
     t_exchange e;
     return call(proxy, "object_attr_setvalueof", attr, argc, argv, flags, content_length, content, e);
@@ -353,14 +358,16 @@ t_kiv_err remote_object_attr_setvalueof(t_object *proxy, t_symbol *attr, long ar
 }
 
 t_kiv_err remote_object_attr_getvalueof_flags(t_object *proxy, t_symbol *attr, long *argc, t_atom **argv,
-                                              t_atom_long flags, t_atom_long content_length, const char *content)
+                                              t_atom_long flags, t_atom_long content_length,
+                                              const char *content)
 {
     if (argc)
         *argc = 0;
     if (argv)
         *argv = nullptr;
     t_exchange e;
-    const t_kiv_err code = call(proxy, "object_attr_getvalueof", attr, 0, nullptr, flags, content_length, content, e);
+    const t_kiv_err code =
+        call(proxy, "object_attr_getvalueof", attr, 0, nullptr, flags, content_length, content, e);
     if (e.err != 0 || e.argc < 2 || !argc || !argv)
         return code;
     const long n = e.argc - 1;
@@ -384,8 +391,8 @@ void remotekivpathsync_initclass(void)
     if (s_proxy)
         return;
     kivremote_init();
-    t_kivclass *p = class_new("remoteobject", M(remoteobject_new), M(remoteobject_free), sizeof(t_remoteobject), nullptr, A_CANT,
-                              0);
+    t_kivclass *p = class_new("remoteobject", M(remoteobject_new), M(remoteobject_free),
+                              sizeof(t_remoteobject), nullptr, A_CANT, 0);
     class_addmethod(p, M(remoteobject_detach), "detach", 0);
     class_register(gensym("nobox"), p);
     s_proxy = p;

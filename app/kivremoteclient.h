@@ -8,8 +8,9 @@
 
 KIV_EXTERN_C_BEGIN
 
-KIV_API t_object *remote_object_new_typed(const char *url, t_symbol *name_space, t_symbol *classname, long argc,
-                                          t_atom *argv, t_atom_long content_length, const char *content);
+KIV_API t_object *remote_object_new_typed(const char *url, t_symbol *name_space, t_symbol *classname,
+                                          long argc, t_atom *argv, t_atom_long content_length,
+                                          const char *content);
 KIV_API t_object *remote_object_new_typed_flags(const char *url, t_symbol *name_space, t_symbol *classname,
                                                 long argc, t_atom *argv, t_atom_long flags,
                                                 t_atom_long content_length, const char *content);
@@ -17,21 +18,21 @@ KIV_API t_object *remote_object_get(const char *url, t_symbol *name, t_atom_long
                                     const char *content);
 KIV_API t_object *remote_object_get_flags(const char *url, t_symbol *name, t_atom_long flags,
                                           t_atom_long content_length, const char *content);
-KIV_API t_kiv_err remote_object_method_typed(t_object *proxy, t_symbol *method, long argc, t_atom *argv, t_atom *rv,
-                                             t_atom_long content_length, const char *content);
+KIV_API t_kiv_err remote_object_method_typed(t_object *proxy, t_symbol *method, long argc, t_atom *argv,
+                                             t_atom *rv, t_atom_long content_length, const char *content);
 KIV_API t_kiv_err remote_object_method_typed_flags(t_object *proxy, t_symbol *method, long argc, t_atom *argv,
                                                    t_atom *rv, t_atom_long flags, t_atom_long content_length,
                                                    const char *content);
 KIV_API t_kiv_err remote_object_attr_setvalueof(t_object *proxy, t_symbol *attr, long argc, t_atom *argv,
                                                 t_atom_long content_length, const char *content);
-KIV_API t_kiv_err remote_object_attr_setvalueof_flags(t_object *proxy, t_symbol *attr, long argc, t_atom *argv,
-                                                      t_atom_long flags, t_atom_long content_length,
-                                                      const char *content);
+KIV_API t_kiv_err remote_object_attr_setvalueof_flags(t_object *proxy, t_symbol *attr, long argc,
+                                                      t_atom *argv, t_atom_long flags,
+                                                      t_atom_long content_length, const char *content);
 KIV_API t_kiv_err remote_object_attr_getvalueof(t_object *proxy, t_symbol *attr, long *argc, t_atom **argv,
                                                 t_atom_long content_length, const char *content);
-KIV_API t_kiv_err remote_object_attr_getvalueof_flags(t_object *proxy, t_symbol *attr, long *argc, t_atom **argv,
-                                                      t_atom_long flags, t_atom_long content_length,
-                                                      const char *content);
+KIV_API t_kiv_err remote_object_attr_getvalueof_flags(t_object *proxy, t_symbol *attr, long *argc,
+                                                      t_atom **argv, t_atom_long flags,
+                                                      t_atom_long content_length, const char *content);
 
 KIV_EXTERN_C_END
 

@@ -12,15 +12,15 @@
 #include "kiv_attributes.h"
 #include "kiv_quit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -92,8 +92,8 @@ t_context *s_currentcontext = nullptr;
 void respond(t_context *c, std::vector<t_atom> atoms, t_atom_long clen = 0, const char *content = nullptr)
 {
     const std::string name = std::string(c->selector->name) + "_response";
-    kivremote_sendmessage(c->connection, gensym(name.c_str()), static_cast<long>(atoms.size()), atoms.data(), 0,
-                          clen, content);
+    kivremote_sendmessage(c->connection, gensym(name.c_str()), static_cast<long>(atoms.size()), atoms.data(),
+                          0, clen, content);
 }
 
 t_atom longatom(t_atom_long v)
@@ -148,15 +148,16 @@ bool allowed_namespace(t_symbol *ns)
 void do_new(t_kivserver *x, t_context *c)
 {
     t_object *o = nullptr;
-    if (c->argc >= 2 && is_symbol(c->argv) && is_symbol(c->argv + 1) && allowed_namespace(atom_getsym(c->argv))) {
+    if (c->argc >= 2 && is_symbol(c->argv) && is_symbol(c->argv + 1) &&
+        allowed_namespace(atom_getsym(c->argv))) {
         for (int attempt = 0; attempt < 2 && !o; ++attempt) {
             o = static_cast<t_object *>(
                 object_new_typed(atom_getsym(c->argv), atom_getsym(c->argv + 1), c->argc - 2, c->argv + 2));
             if (!o && attempt == 0) {
                 cpost("loading audio lib!\n");
                 if (!gensym("dsp")->thing)
-                    if (t_object *osc = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("cycle~"), 0,
-                                                                                   nullptr)))
+                    if (t_object *osc = static_cast<t_object *>(
+                            object_new_typed(gensym("box"), gensym("cycle~"), 0, nullptr)))
                         object_free(osc);
             }
         }
@@ -182,7 +183,7 @@ void do_get(t_kivserver *x, t_context *c)
 void do_free(t_kivserver *x, t_context *c)
 {
     auto it = c->argc >= 1 && atom_gettype(c->argv) == A_LONG ? x->table->find(atom_getlong(c->argv))
-                                                               : x->table->end();
+                                                              : x->table->end();
     if (it == x->table->end()) {
         respond(c, {longatom(-1)});
         return;
@@ -228,7 +229,8 @@ void do_method(t_kivserver *x, t_context *c)
 void do_setattr(t_kivserver *x, t_context *c)
 {
     t_object *o = c->argc >= 2 && is_symbol(c->argv + 1) ? object_of(x, c->argv) : nullptr;
-    const t_atom_long code = o ? object_attr_setvalueof(o, atom_getsym(c->argv + 1), c->argc - 2, c->argv + 2) : -1;
+    const t_atom_long code =
+        o ? object_attr_setvalueof(o, atom_getsym(c->argv + 1), c->argc - 2, c->argv + 2) : -1;
     respond(c, {longatom(code)});
 }
 
@@ -253,9 +255,12 @@ void process(t_kivserver *x, t_context *c)
     static const struct {
         const char *name;
         void (*fn)(t_kivserver *, t_context *);
-    } k_requests[] = {{"object_new_typed", do_new},       {"object_get", do_get},
-                      {"object_free", do_free},           {"object_method_typed", do_method},
-                      {"object_attr_setvalueof", do_setattr}, {"object_attr_getvalueof", do_getattr}};
+    } k_requests[] = {{"object_new_typed", do_new},
+                      {"object_get", do_get},
+                      {"object_free", do_free},
+                      {"object_method_typed", do_method},
+                      {"object_attr_setvalueof", do_setattr},
+                      {"object_attr_getvalueof", do_getattr}};
     bool known = false;
     for (const auto &r : k_requests)
         if (c->selector == gensym(r.name)) {
@@ -341,7 +346,8 @@ void hook_signal(void)
     if (s_current)
         (*s_current->state)->cond.notify_all();
 }
-const t_kivremote_serverhooks k_hooks{hook_service, hook_pending, hook_lock, hook_unlock, hook_wait, hook_signal};
+const t_kivremote_serverhooks k_hooks{hook_service, hook_pending, hook_lock,
+                                      hook_unlock,  hook_wait,    hook_signal};
 
 // ---------------------------------------------------------------- the server object
 
@@ -364,6 +370,9 @@ struct t_livemark {
         ++state->active;
         std::lock_guard<std::mutex> lock(state->mutex);
         state->live.push_back(connection);
+        // A server that is going reads nothing more.
+        if (state->closed)
+            object_method(connection, gensym("abort"));
     }
     // Closes the connection where the server cannot cut it at the same time.
     void disconnect()
@@ -422,8 +431,8 @@ t_atom_long server_stop(t_kivserver *x)
 {
     if (!x->connection)
         return -1;
-    const t_atom_long r =
-        static_cast<t_atom_long>(reinterpret_cast<intptr_t>(object_method(x->connection, gensym("stoplistening"))));
+    const t_atom_long r = static_cast<t_atom_long>(
+        reinterpret_cast<intptr_t>(object_method(x->connection, gensym("stoplistening"))));
     object_free(x->connection);
     x->connection = nullptr;
     return r;
@@ -478,7 +487,6 @@ void *server_new(void)
 
 void server_free(t_kivserver *x)
 {
-    server_stop(x);
     std::vector<t_context *> left;
     {
         std::lock_guard<std::mutex> lock((*x->state)->mutex);
@@ -493,6 +501,8 @@ void server_free(t_kivserver *x)
         c->done = true;
         c->cond.notify_all();
     }
+    // Stopping the listener waits for the connection threads it started.
+    server_stop(x);
     for (int i = 0; i < 2000 && (*x->state)->active > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     delete x->table;

@@ -215,7 +215,8 @@ t_kiv_err sysshmem_alloc(t_sysshmem **record, const char *name, long size, long 
     }
     if (fd < 0)
         return -1;
-    struct stat st{};
+    struct stat st {
+    };
     if (fstat(fd, &st) != 0 || st.st_size <= 0) {
         close(fd);
         return -1;
@@ -466,7 +467,8 @@ void sysipc_initclass(void)
 {
     if (s_watcher)
         return;
-    t_kivclass *w = class_new("sysprocesswatcher", M(watcher_new), M(watcher_free), sizeof(t_watcher), nullptr, 0);
+    t_kivclass *w =
+        class_new("sysprocesswatcher", M(watcher_new), M(watcher_free), sizeof(t_watcher), nullptr, 0);
     class_addattr(w, attr_offset_new("pid", gensym("long"), 0, nullptr, nullptr,
                                      static_cast<long>(offsetof(t_watcher, pid))));
     class_register(gensym("nobox"), w);

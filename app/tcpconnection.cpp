@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace
@@ -37,6 +38,9 @@ constexpr int k_connect_timeout_ms = 100;
 struct t_listener {
     std::thread thread;
     std::atomic<bool> stop{false};
+    // Connection threads started and not yet returned: a listener that stops
+    // waits for them, so none runs on after its owner went.
+    std::shared_ptr<std::atomic<int>> inflight = std::make_shared<std::atomic<int>>(0);
 };
 
 struct t_tcpconnection {
@@ -85,6 +89,8 @@ t_atom_long tcpconnection_stoplistening(t_tcpconnection *x)
             ::shutdown(x->fd, SHUT_RDWR);
         if (l->thread.joinable())
             l->thread.join();
+        for (int i = 0; i < 2000 && *l->inflight > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         delete l;
         x->listener = nullptr;
         close_fd(x);
@@ -158,8 +164,16 @@ void listen_loop(t_tcpconnection *x)
             continue;
         }
         try {
-            std::thread(serve, x->owner, c).detach();
+            ++*l->inflight;
+            std::thread(
+                [](t_object *owner, t_tcpconnection *conn, std::shared_ptr<std::atomic<int>> count) {
+                    serve(owner, conn);
+                    --*count;
+                },
+                x->owner, c, l->inflight)
+                .detach();
         } catch (...) {
+            --*l->inflight;
             kivremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %x\n", 1u);
             object_free(c);
         }
@@ -176,7 +190,8 @@ bool ensure_folder(const std::string &path)
     const std::string folder = path.substr(0, slash);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st{};
+    struct stat st {
+    };
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     return st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
@@ -415,7 +430,8 @@ t_atom_long tcpconnection_readline(t_tcpconnection *x, char **line, long *length
                 break;
             }
             if (n + 1 >= cap) {
-                char *bigger = cap < k_maxline ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
+                char *bigger =
+                    cap < k_maxline ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
                 if (!bigger) {
                     ended = true;
                     break;

@@ -51,8 +51,8 @@ void BM_RemoteCallRoundTrip(benchmark::State &state)
         object_method(c, gensym("connect"), gensym("kft64_8110_LS"));
         idle.push_back(c);
     }
-    t_object *p = remote_object_new_typed("kft64_8110_LS", gensym("nobox"), gensym("kvbenchtarget"), 0, nullptr, 0,
-                                          nullptr);
+    t_object *p = remote_object_new_typed("kft64_8110_LS", gensym("nobox"), gensym("kvbenchtarget"), 0,
+                                          nullptr, 0, nullptr);
     t_atom a, rv;
     atom_setlong(&a, 7);
     for (auto _ : state) {

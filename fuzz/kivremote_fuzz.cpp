@@ -16,8 +16,8 @@ namespace
 
 t_object *memconn(const char *data, size_t size)
 {
-    return static_cast<t_object *>(object_new(gensym("nobox"), gensym("memoryconnection"), const_cast<char *>(data),
-                                              static_cast<long>(size)));
+    return static_cast<t_object *>(object_new(gensym("nobox"), gensym("memoryconnection"),
+                                              const_cast<char *>(data), static_cast<long>(size)));
 }
 
 struct Message {

@@ -116,8 +116,8 @@ TEST(BackgroundTask, MethodCallsRunWithTheirCompletion)
     atom_setlong(&a, 3);
     atom_setlong(&b, 4);
     t_backgroundtask *r = nullptr;
-    ASSERT_EQ(backgroundtask_execute_method(target, gensym("work"), 1, &a, target, gensym("finished"), 1, &b, &r,
-                                            nullptr),
+    ASSERT_EQ(backgroundtask_execute_method(target, gensym("work"), 1, &a, target, gensym("finished"), 1, &b,
+                                            &r, nullptr),
               0);
     atom_setlong(&a, 99); // the atoms were copied
     backgroundtask_join_object(target);

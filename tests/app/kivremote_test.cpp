@@ -14,8 +14,8 @@ namespace
 t_object *memconn(const std::string &in)
 {
     kivremote_memoryconnection_initclass();
-    return static_cast<t_object *>(
-        object_new(gensym("nobox"), gensym("memoryconnection"), const_cast<char *>(in.data()), static_cast<long>(in.size())));
+    return static_cast<t_object *>(object_new(gensym("nobox"), gensym("memoryconnection"),
+                                              const_cast<char *>(in.data()), static_cast<long>(in.size())));
 }
 
 std::string written(t_object *c)
@@ -78,7 +78,8 @@ TEST(KivRemoteProtocol, WritesMessagesByteForByte)
     };
     for (const Case &k : cases) {
         t_object *c = memconn("");
-        EXPECT_EQ(kivremote_sendmessage(c, gensym("object_get"), k.argc, args, k.flags, k.content ? 5 : 0, k.content),
+        EXPECT_EQ(kivremote_sendmessage(c, gensym("object_get"), k.argc, args, k.flags, k.content ? 5 : 0,
+                                        k.content),
                   0);
         EXPECT_EQ(written(c), k.bytes);
         object_free(c);
@@ -111,11 +112,11 @@ TEST(KivRemoteProtocol, ReaderToleratesNoiseAndRefusesBrokenLines)
     } cases[] = {
         {"\r\n\r\njunk remote message object_free 4\r\n", 0, "object_free", 1},
         {"remote mess\rage object_free\r\n", 0, "object_free", 0},
-        {"remote message object_free", -1, "", 0},                         // no line end
-        {"hello there\r\n", -1, "", 0},                                    // no "remote "
-        {"remote object_free 1\r\n", -1, "", 0},                           // no "message "
-        {"remote content-length 10 message x\r\nabc", -1, "", 0},          // content cut short
-        {"remote content-length 99999999999 message x\r\n", -1, "", 0},   // over the limit
+        {"remote message object_free", -1, "", 0},                      // no line end
+        {"hello there\r\n", -1, "", 0},                                 // no "remote "
+        {"remote object_free 1\r\n", -1, "", 0},                        // no "message "
+        {"remote content-length 10 message x\r\nabc", -1, "", 0},       // content cut short
+        {"remote content-length 99999999999 message x\r\n", -1, "", 0}, // over the limit
         {"remote content-length -5 message x\r\n", -1, "", 0},
         {"", -1, "", 0},
     };

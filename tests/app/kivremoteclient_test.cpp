@@ -55,7 +55,8 @@ class RemoteClient : public ::testing::Test
     static void SetUpTestSuite()
     {
         remotekivpathsync_initclass();
-        s_target = class_new("kvremoteclienttarget", M(target_new), M(target_free), sizeof(t_target), nullptr, 0);
+        s_target =
+            class_new("kvremoteclienttarget", M(target_new), M(target_free), sizeof(t_target), nullptr, 0);
         class_addmethod(s_target, M(target_twice), "twice", A_GIMMEBACK, 0);
         class_addattr(s_target, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr,
                                                 static_cast<long>(offsetof(t_target, level))));
@@ -73,8 +74,8 @@ class RemoteClient : public ::testing::Test
 TEST_F(RemoteClient, ProxiesMakeCallSetReadAndFreePeerObjects)
 {
     const int before = s_alive;
-    t_object *p = remote_object_new_typed(k_url, gensym("nobox"), gensym("kvremoteclienttarget"), 0, nullptr, 0,
-                                          nullptr);
+    t_object *p = remote_object_new_typed(k_url, gensym("nobox"), gensym("kvremoteclienttarget"), 0, nullptr,
+                                          0, nullptr);
     ASSERT_NE(p, nullptr);
     EXPECT_GT(remoteobject_getid(p), 0);
     EXPECT_EQ(s_alive, before + 1);
@@ -97,8 +98,8 @@ TEST_F(RemoteClient, ProxiesMakeCallSetReadAndFreePeerObjects)
     object_free(p);
     EXPECT_EQ(s_alive, before) << "freeing the proxy frees the peer object";
 
-    t_object *kept = remote_object_new_typed(k_url, gensym("nobox"), gensym("kvremoteclienttarget"), 0, nullptr, 0,
-                                             nullptr);
+    t_object *kept = remote_object_new_typed(k_url, gensym("nobox"), gensym("kvremoteclienttarget"), 0,
+                                             nullptr, 0, nullptr);
     ASSERT_NE(kept, nullptr);
     object_method(kept, gensym("detach"));
     EXPECT_EQ(remote_object_method_typed(kept, gensym("twice"), 1, &a, &rv, 0, nullptr), -1)
@@ -106,7 +107,8 @@ TEST_F(RemoteClient, ProxiesMakeCallSetReadAndFreePeerObjects)
     object_free(kept);
     EXPECT_EQ(s_alive, before + 1) << "a detached proxy leaves the peer object alone";
 
-    EXPECT_EQ(remote_object_new_typed(k_url, gensym("nobox"), gensym("nosuchclass"), 0, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(remote_object_new_typed(k_url, gensym("nobox"), gensym("nosuchclass"), 0, nullptr, 0, nullptr),
+              nullptr);
     EXPECT_EQ(remote_object_get(k_url, gensym("nothing bound here"), 0, nullptr), nullptr);
     EXPECT_EQ(remote_object_get("kivtest_nobody_listens", gensym("x"), 0, nullptr), nullptr);
 }
@@ -119,8 +121,9 @@ TEST_F(RemoteClient, PathSyncAddsWhatThePeerAsks)
     t_symbol *local = object_attr_getsym(sync, gensym("localobjid"));
     ASSERT_NE(local, nullptr);
 
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getChildFile("kivpathsync_" + juce::String(juce::Time::currentTimeMillis()));
+    const juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("kivpathsync_" + juce::String(juce::Time::currentTimeMillis()));
     ASSERT_TRUE(folder.createDirectory());
     t_object *peer = remote_object_get(k_url, local, 0, nullptr);
     ASSERT_NE(peer, nullptr);

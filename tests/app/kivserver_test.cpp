@@ -173,7 +173,8 @@ TEST_F(KivServer, LoopbackTcpMakesCallsSetsReadsAndFreesAnObject)
 {
     const int port = free_port();
     start({L(port)});
-    EXPECT_EQ(std::string(kivserver_getremoteurl()->name), "kivremote://127.0.0.1:" + std::to_string(port + 1));
+    EXPECT_EQ(std::string(kivserver_getremoteurl()->name),
+              "kivremote://127.0.0.1:" + std::to_string(port + 1));
     const std::string url = "kivremote://127.0.0.1:" + std::to_string(port);
     const int before = s_alive;
 
@@ -188,12 +189,16 @@ TEST_F(KivServer, LoopbackTcpMakesCallsSetsReadsAndFreesAnObject)
         const char *selector;
         std::vector<t_atom_long> codes;
     } cases[] = {
-        {request("object_method_typed", {L(1), S("sum"), L(2), L(3)}), "object_method_typed_response", {0, 5}},
+        {request("object_method_typed", {L(1), S("sum"), L(2), L(3)}),
+         "object_method_typed_response",
+         {0, 5}},
         {request("object_attr_setvalueof", {L(1), S("level"), L(7)}), "object_attr_setvalueof_response", {0}},
         {request("object_attr_getvalueof", {L(1), S("level")}), "object_attr_getvalueof_response", {0, 7}},
         {request("object_method_typed", {L(9), S("sum")}), "object_method_typed_response", {-1, 0}},
         {request("object_new_typed", {S("nobox")}), "object_new_typed_response", {-1, 0}},
-        {request("object_new_typed", {S("nosuchspace"), S("kvremotetarget")}), "object_new_typed_response", {-1, 0}},
+        {request("object_new_typed", {S("nosuchspace"), S("kvremotetarget")}),
+         "object_new_typed_response",
+         {-1, 0}},
         {request("object_get", {S("no bound name")}), "object_get_response", {-1, 0}},
         {request("bogus", {}), "bogus_response", {-1}},
         {request("object_free", {L(1)}), "object_free_response", {0}},
@@ -219,11 +224,13 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
     EXPECT_EQ(std::string(kivserver_getremoteurl()->name), "kft64_8110");
     const std::string path = tcpconnection_socketpath("kft64_8110_LS", true);
     EXPECT_EQ(path, "/tmp/com.verdalune." + std::to_string(geteuid()) + "/kft64_8110_LS");
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u) << "nobody but the user may connect";
-    struct stat folder{};
+    struct stat folder {
+    };
     ASSERT_EQ(stat(path.substr(0, path.rfind('/')).c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 077, 0u);
 
@@ -237,7 +244,8 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
     EXPECT_EQ(a.codes[0], 0);
     EXPECT_NE(a.codes[1], b.codes[1]);
     const int alive = s_alive;
-    EXPECT_EQ(serve("kft64_8110_LS", request("object_free", {L(a.codes[1])})).codes, (std::vector<t_atom_long>{0}));
+    EXPECT_EQ(serve("kft64_8110_LS", request("object_free", {L(a.codes[1])})).codes,
+              (std::vector<t_atom_long>{0}));
     EXPECT_EQ(s_alive, alive) << "an id from a name owns nothing";
     EXPECT_EQ(serve("kft64_8110_LS", request("object_method_typed", {L(b.codes[1]), S("sum"), L(4)})).codes,
               (std::vector<t_atom_long>{0, 4}));
@@ -247,7 +255,8 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
     kivserver_stopinstance();
     EXPECT_EQ(kivserver_current(), nullptr);
     EXPECT_NE(stat(path.c_str(), &st), 0) << "a stopped server leaves no socket file";
-    EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("x")})).err, -1) << "a stopped server is unreachable";
+    EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("x")})).err, -1)
+        << "a stopped server is unreachable";
 }
 
 // A peer that, while this process's main thread waits for its answer, calls
@@ -256,7 +265,8 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
 TEST_F(KivServer, CallbacksDuringAWaitHonourTheDeferFlag)
 {
     start({});
-    gensym("kvremote_cb")->thing = reinterpret_cast<t_object *>(object_new(gensym("nobox"), gensym("kvremotetarget")));
+    gensym("kvremote_cb")->thing =
+        reinterpret_cast<t_object *>(object_new(gensym("nobox"), gensym("kvremotetarget")));
     const int lfd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -293,7 +303,8 @@ TEST_F(KivServer, CallbacksDuringAWaitHonourTheDeferFlag)
     ASSERT_TRUE(deferred.valid());
     EXPECT_NE(deferred.wait_for(std::chrono::milliseconds(50)), std::future_status::ready)
         << "the flagged callback waits for the next regular pass";
-    for (int i = 0; i < 200 && deferred.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i)
+    for (int i = 0; i < 200 && deferred.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;
+         ++i)
         sched_dequeue();
     EXPECT_EQ(deferred.get().codes.size(), 2u);
     object_method(proxy, gensym("detach"));
@@ -311,7 +322,8 @@ TEST_F(KivServer, HalfARequestAndTwoClientsAtOnce)
         auto *c = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tcpconnection")));
         object_method(c, gensym("connect"), gensym("kft64_8110_LS"));
         const char text[] = "remote message object_new_ty";
-        object_method(c, gensym("write"), const_cast<char *>(text), reinterpret_cast<void *>(sizeof text - 1));
+        object_method(c, gensym("write"), const_cast<char *>(text),
+                      reinterpret_cast<void *>(sizeof text - 1));
         object_free(c);
     });
     half.join();

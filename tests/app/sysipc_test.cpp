@@ -64,7 +64,8 @@ TEST(SysIpc, SharedMemoryIsFreshOnAllocAndSharedOnOpen)
         EXPECT_EQ(sysshmem_close(o), 0);
         EXPECT_EQ(sysshmem_close(m), 0);
     }
-    struct stat st{};
+    struct stat st {
+    };
     EXPECT_EQ(stat(("/dev/shm/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << "the object is the user's own";
     t_sysshmem *none = nullptr;
@@ -77,7 +78,8 @@ TEST(SysIpc, SharedMemoryIsFreshOnAllocAndSharedOnOpen)
 TEST(SysIpc, ArgumentTextSplitsLikeTheLauncher)
 {
     bool overflow = true;
-    EXPECT_EQ(sysprocess_splitarguments("a \"b c\" d\\ e", &overflow), (std::vector<std::string>{"a", "b c", "d e"}));
+    EXPECT_EQ(sysprocess_splitarguments("a \"b c\" d\\ e", &overflow),
+              (std::vector<std::string>{"a", "b c", "d e"}));
     EXPECT_FALSE(overflow);
     EXPECT_EQ(sysprocess_splitarguments("  x   y ", &overflow), (std::vector<std::string>{"x", "y"}));
     EXPECT_EQ(sysprocess_splitarguments("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", &overflow).size(), 14u);
@@ -105,7 +107,8 @@ TEST(SysIpc, ChildrenRunWithoutAShellAndAreWatchedAndKilled)
     const long sleeper = sysprocess_launch("/bin/sleep", "30");
     ASSERT_GT(sleeper, 0);
     std::atomic<int> calls{0};
-    t_object *w = sysprocesswatcher_new(sleeper, [](void *d) { ++*static_cast<std::atomic<int> *>(d); }, &calls);
+    t_object *w = sysprocesswatcher_new(
+        sleeper, [](void *d) { ++*static_cast<std::atomic<int> *>(d); }, &calls);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(object_attr_getlong(w, gensym("pid")), sleeper);
     char *path = nullptr;
@@ -148,7 +151,8 @@ TEST(SysIpc, NamedPipeCarriesLinesBetweenWrappers)
     EXPECT_EQ(call(server, "readline", &line, &len, reinterpret_cast<void *>(100)), 0);
     EXPECT_STREQ(line, "one");
     sysmem_freeptr(line);
-    EXPECT_EQ(call(server, "readline", &line, &len, reinterpret_cast<void *>(100)), 0) << "a zero byte ends a line";
+    EXPECT_EQ(call(server, "readline", &line, &len, reinterpret_cast<void *>(100)), 0)
+        << "a zero byte ends a line";
     EXPECT_STREQ(line, "two");
     sysmem_freeptr(line);
     writer.join();
