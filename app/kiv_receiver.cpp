@@ -3,6 +3,8 @@
 #include "app/app_seams.h"
 #include "app/interface_glue.h"
 #include "app/kiv_commands.h"
+#include "app/kivremote.h"
+#include "app/kivserver.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
 #include "model/patcher/jpatcher.h"
@@ -314,6 +316,15 @@ void kiv_safemode(t_object *, t_atom_long v)
 void kiv_debugipc(t_object *, t_atom_long v)
 {
     s_set.debugipc = onoff(v);
+    kivremote_setdebug(s_set.debugipc);
+}
+void kiv_startkivserver(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    kivserver_startinstance(argc, argv);
+}
+void kiv_stopkivserver(t_object *)
+{
+    kivserver_stopinstance();
 }
 void kiv_notypeinfo(t_object *, t_atom_long v)
 {
@@ -454,6 +465,8 @@ void add_rows(t_kivclass *c)
         {"kivinwmenu", M(kiv_kivinwmenu), A_LONG, A_NOTHING},
         {"safemode", M(kiv_safemode), A_LONG, A_NOTHING},
         {"debugipc", M(kiv_debugipc), A_LONG, A_NOTHING},
+        {"startkivserver", M(kiv_startkivserver), A_GIMME, A_NOTHING},
+        {"stopkivserver", M(kiv_stopkivserver), A_NOTHING, A_NOTHING},
         {"notypeinfo", M(kiv_notypeinfo), A_LONG, A_NOTHING},
         {"setpbs", M(kiv_setpbs), A_SYM, A_NOTHING},
         {"getpbs", M(kiv_getpbs), A_CANT, A_NOTHING},

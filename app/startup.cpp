@@ -2,6 +2,7 @@
 
 #include "app/app_seams.h"
 #include "app/interface_glue.h"
+#include "app/kivremoteclient.h"
 #include "app/jurl.h"
 #include "app/kiv_receiver.h"
 #include "app/kivapplication.h"
@@ -291,6 +292,7 @@ void install_app_seams()
     // the binding of the API into the forwarding library
     app_setentry("machoglue_init", machoglue_init);
     app_setentry("machoglue_close", machoglue_close);
+    app_setentry("remotekivpathsync_initclass", remotekivpathsync_initclass);
     // The capture warning shows the console as its own window.
     app_setentry("avauthchecker_init", [] {
         avauthchecker_setconsole(kivwindowcontroller_showstandalone, kivwindowcontroller_getstandalonepatcher);

@@ -29,6 +29,10 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/docs/view/markup_parser.cpp)
     target_link_libraries(${name} PRIVATE EXPAT::EXPAT)
   endif()
+  if(name STREQUAL "kivremote_fuzz")
+    # The remote-object reader and writer, which need no toolkit.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/kivremote.cpp)
+  endif()
   if(name STREQUAL "svg_fuzz")
     # The drawing layer's checks of SVG text, which need no toolkit.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/graphics/svg_guard.cpp)

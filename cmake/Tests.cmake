@@ -150,6 +150,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # The scanner runs as one instance at a time over a pipe of a fixed name.
     set(extra RESOURCE_LOCK kivpluginscanner)
   endif()
+  if(rel MATCHES "^app/(kivserver|kivremoteclient)_test\\.cpp$")
+    # The remote-object server listens on the user's one local socket of a fixed name.
+    set(extra RESOURCE_LOCK kivremotesocket)
+  endif()
   if(rel MATCHES "_long_test\\.cpp$")
     # Waits out a watchdog of minutes. Its label (the suite's name) ends in
     # "long_test", so `ctest -L long_test` picks it and `-LE long_test` leaves it out.

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -229,6 +230,48 @@ TEST_F(Jurl, AReceiverGetsTheResponseOnTheMainThread)
     object_free(d);
     object_free(u);
     object_free(r);
+}
+
+// A loopback server that reads the request and closes without answering:
+// the calling thread gets no text and a receiver one empty response.
+TEST_F(Jurl, AServerThatClosesEarlyGivesNoBody)
+{
+    juce::StreamingSocket listener;
+    ASSERT_TRUE(listener.createListener(0, "127.0.0.1"));
+    std::atomic<bool> stop{false};
+    std::thread closer([&] {
+        while (!stop) {
+            std::unique_ptr<juce::StreamingSocket> c(listener.waitForNextConnection());
+            if (!c)
+                return;
+            char buf[512];
+            if (c->waitUntilReady(true, 2000) == 1)
+                c->read(buf, sizeof buf, false);
+        }
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(listener.getBoundPort()) + "/gone";
+    t_object *u = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jurl")));
+    t_dictionary *d = request(url);
+    char *text = nullptr;
+    object_method(u, gensym("dictionary"), d, &text);
+    EXPECT_EQ(text, nullptr);
+    object_free(d);
+
+    t_object *r = new_listener();
+    d = request(url);
+    dictionary_appendobject(d, gensym("receiver"), r);
+    s_responses = 0;
+    s_body = "unchanged";
+    object_method(u, gensym("dictionary"), d, nullptr);
+    pump_until([] { return s_responses > 0; });
+    EXPECT_EQ(s_responses, 1);
+    EXPECT_EQ(s_body, "");
+    object_free(d);
+    object_free(u);
+    object_free(r);
+    stop = true;
+    listener.close();
+    closer.join();
 }
 
 TEST_F(Jurl, AConnectionSendsTextsAndHandsWhatArrivesToItsOwner)

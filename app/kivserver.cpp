@@ -1,0 +1,589 @@
+// The remote-object server. A request is checked before anything is made or
+// called: the reader refuses malformed lines and oversized content, ids only
+// reach objects this server handed out, and an unknown request is answered
+// with -1 rather than left hanging.
+#include "app/kivserver.h"
+
+#include "app/commandline.h"
+#include "app/kivremote.h"
+#include "app/quittask.h"
+#include "app/tcpconnection.h"
+#include "kiv_atomtext.h"
+#include "kiv_attributes.h"
+#include "kiv_quit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+template <class Fn> method M(Fn f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+struct t_context;
+
+// Shared by the server and the connection threads of its requests, so that a
+// thread still waiting when the server goes finds its lock alive.
+struct t_serverstate {
+    std::mutex mutex;
+    std::condition_variable_any cond;
+    std::vector<t_context *> pending;
+    // The connections whose threads still run; a server that goes cuts them
+    // short and waits for their threads, so none outlives the program.
+    std::vector<t_object *> live;
+    std::atomic<int> active{0};
+    bool closed = false;
+};
+
+struct t_context {
+    std::shared_ptr<t_serverstate> state;
+    t_object *connection = nullptr;
+    t_symbol *selector = nullptr;
+    long argc = 0;
+    t_atom *argv = nullptr;
+    t_atom_long flags = 0;
+    t_atom_long content_length = 0;
+    char *content = nullptr;
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool done = false;
+    ~t_context()
+    {
+        sysmem_freeptr(argv);
+        sysmem_freeptr(content);
+    }
+};
+
+// One object a peer may address: a symbol whose thing slot holds it.
+struct t_serverobject {
+    t_symbol *symbol;
+    bool owned;
+};
+
+struct t_kivserver {
+    t_object ob;
+    std::shared_ptr<t_serverstate> *state;
+    std::unordered_map<t_atom_long, t_serverobject> *table;
+    t_object *connection;
+    t_atom_long nextid;
+    t_atom startparam;
+    t_symbol *peerurl;
+    t_qelem *service;
+};
+
+t_kivclass *s_server = nullptr;
+t_kivserver *s_current = nullptr;
+t_context *s_currentcontext = nullptr;
+
+// ---------------------------------------------------------------- answering
+
+void respond(t_context *c, std::vector<t_atom> atoms, t_atom_long clen = 0, const char *content = nullptr)
+{
+    const std::string name = std::string(c->selector->name) + "_response";
+    kivremote_sendmessage(c->connection, gensym(name.c_str()), static_cast<long>(atoms.size()), atoms.data(),
+                          0, clen, content);
+}
+
+t_atom longatom(t_atom_long v)
+{
+    t_atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+
+t_object *object_of(t_kivserver *x, const t_atom *id)
+{
+    if (atom_gettype(id) != A_LONG)
+        return nullptr;
+    auto it = x->table->find(atom_getlong(id));
+    if (it == x->table->end())
+        return nullptr;
+    t_object *o = it->second.symbol->thing;
+    if (!o)
+        kivremote_cpost(1, "kivserver_getobjectfromid: NULL object: so=%p bound_symbol=%s\n",
+                        static_cast<void *>(&it->second), it->second.symbol->name);
+    return o;
+}
+
+t_atom_long store(t_kivserver *x, t_symbol *s, bool owned)
+{
+    const t_atom_long id = x->nextid++;
+    (*x->table)[id] = t_serverobject{s, owned};
+    return id;
+}
+
+void free_entry(t_serverobject &e)
+{
+    if (e.owned && e.symbol->thing) {
+        t_object *o = e.symbol->thing;
+        e.symbol->thing = nullptr;
+        object_free(o);
+    }
+}
+
+bool is_symbol(const t_atom *a)
+{
+    return atom_gettype(a) == A_SYM && atom_getsym(a)->name[0];
+}
+
+// Peers make objects of the object namespaces only, never the kernel's own
+// classes.
+bool allowed_namespace(t_symbol *ns)
+{
+    return ns == gensym("nobox") || ns == gensym("box");
+}
+
+void do_new(t_kivserver *x, t_context *c)
+{
+    t_object *o = nullptr;
+    if (c->argc >= 2 && is_symbol(c->argv) && is_symbol(c->argv + 1) &&
+        allowed_namespace(atom_getsym(c->argv))) {
+        for (int attempt = 0; attempt < 2 && !o; ++attempt) {
+            o = static_cast<t_object *>(
+                object_new_typed(atom_getsym(c->argv), atom_getsym(c->argv + 1), c->argc - 2, c->argv + 2));
+            if (!o && attempt == 0) {
+                cpost("loading audio lib!\n");
+                if (!gensym("dsp")->thing)
+                    if (t_object *osc = static_cast<t_object *>(
+                            object_new_typed(gensym("box"), gensym("cycle~"), 0, nullptr)))
+                        object_free(osc);
+            }
+        }
+    }
+    if (!o) {
+        respond(c, {longatom(-1), longatom(0)});
+        return;
+    }
+    t_symbol *s = symbol_unique();
+    s->thing = o;
+    respond(c, {longatom(0), longatom(store(x, s, true))});
+}
+
+void do_get(t_kivserver *x, t_context *c)
+{
+    if (c->argc < 1 || !is_symbol(c->argv) || !atom_getsym(c->argv)->thing) {
+        respond(c, {longatom(-1), longatom(0)});
+        return;
+    }
+    respond(c, {longatom(0), longatom(store(x, atom_getsym(c->argv), false))});
+}
+
+void do_free(t_kivserver *x, t_context *c)
+{
+    auto it = c->argc >= 1 && atom_gettype(c->argv) == A_LONG ? x->table->find(atom_getlong(c->argv))
+                                                              : x->table->end();
+    if (it == x->table->end()) {
+        respond(c, {longatom(-1)});
+        return;
+    }
+    t_serverobject e = it->second;
+    x->table->erase(it);
+    free_entry(e);
+    respond(c, {longatom(0)});
+}
+
+void do_method(t_kivserver *x, t_context *c)
+{
+    t_object *o = c->argc >= 2 && is_symbol(c->argv + 1) ? object_of(x, c->argv) : nullptr;
+    if (!o) {
+        respond(c, {longatom(-1), longatom(0)});
+        return;
+    }
+    t_atom rv;
+    rv.type = A_NOTHING;
+    rv.value.w_long = 0;
+    const t_kiv_err code = object_method_typed(o, atom_getsym(c->argv + 1), c->argc - 2, c->argv + 2, &rv);
+    if (atom_gettype(&rv) == A_OBJ) {
+        t_object *ret = static_cast<t_object *>(atom_getobj(&rv));
+        t_handle h = nullptr;
+        if (ret && object_getmethod(ret, gensym("serializeblob"))) {
+            object_method(ret, gensym("serializeblob"), &h);
+            atom_setsym(&rv, object_classname(ret));
+        } else {
+            kivremote_cpost(1, "kivservercontext_object_method_typed: object atom but no serializeblob\n");
+            atom_setlong(&rv, 0);
+        }
+        if (ret)
+            object_free(ret);
+        const long n = h ? sysmem_handlesize(h) : 0;
+        respond(c, {longatom(code), rv}, n, h ? *h : nullptr);
+        if (h)
+            sysmem_freehandle(h);
+        return;
+    }
+    respond(c, {longatom(code), rv});
+}
+
+void do_setattr(t_kivserver *x, t_context *c)
+{
+    t_object *o = c->argc >= 2 && is_symbol(c->argv + 1) ? object_of(x, c->argv) : nullptr;
+    const t_atom_long code =
+        o ? object_attr_setvalueof(o, atom_getsym(c->argv + 1), c->argc - 2, c->argv + 2) : -1;
+    respond(c, {longatom(code)});
+}
+
+void do_getattr(t_kivserver *x, t_context *c)
+{
+    t_object *o = c->argc >= 2 && is_symbol(c->argv + 1) ? object_of(x, c->argv) : nullptr;
+    long ac = 0;
+    t_atom *av = nullptr;
+    const t_atom_long code = o ? object_attr_getvalueof(o, atom_getsym(c->argv + 1), &ac, &av) : -1;
+    std::vector<t_atom> out{longatom(code)};
+    if (code == 0 && av)
+        out.insert(out.end(), av, av + ac);
+    if (av)
+        sysmem_freeptr(av);
+    respond(c, code == 0 ? out : std::vector<t_atom>{longatom(-1)});
+}
+
+void process(t_kivserver *x, t_context *c)
+{
+    t_context *previous = s_currentcontext;
+    s_currentcontext = c;
+    static const struct {
+        const char *name;
+        void (*fn)(t_kivserver *, t_context *);
+    } k_requests[] = {{"object_new_typed", do_new},
+                      {"object_get", do_get},
+                      {"object_free", do_free},
+                      {"object_method_typed", do_method},
+                      {"object_attr_setvalueof", do_setattr},
+                      {"object_attr_getvalueof", do_getattr}};
+    bool known = false;
+    for (const auto &r : k_requests)
+        if (c->selector == gensym(r.name)) {
+            r.fn(x, c);
+            known = true;
+            break;
+        }
+    // An unknown request is answered, so the peer is not left waiting.
+    if (!known)
+        respond(c, {longatom(-1)});
+    s_currentcontext = previous;
+    sysmem_freeptr(c->argv);
+    c->argv = nullptr;
+    c->argc = 0;
+    sysmem_freeptr(c->content);
+    c->content = nullptr;
+    std::lock_guard<std::mutex> lock(c->mutex);
+    c->done = true;
+    c->cond.notify_all();
+}
+
+// Walks the list by index and re-reads its size, so that requests arriving
+// meanwhile are served in the same pass; nested passes leave flag-1 requests.
+void service(t_kivserver *x, bool nested)
+{
+    t_serverstate &st = **x->state;
+    for (size_t i = 0;;) {
+        t_context *c = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(st.mutex);
+            if (i >= st.pending.size())
+                break;
+            if (nested && (st.pending[i]->flags & 1)) {
+                ++i;
+                continue;
+            }
+            c = st.pending[i];
+            st.pending.erase(st.pending.begin() + static_cast<long>(i));
+        }
+        process(x, c);
+    }
+}
+
+void server_service(t_kivserver *x)
+{
+    service(x, false);
+}
+
+// ---------------------------------------------------------------- hooks of the main-thread read
+
+void hook_service(void)
+{
+    if (s_current)
+        service(s_current, true);
+}
+long hook_pending(void)
+{
+    if (!s_current)
+        return 0;
+    t_serverstate &st = **s_current->state;
+    for (t_context *c : st.pending)
+        if (!(c->flags & 1))
+            return 1;
+    return 0;
+}
+void hook_lock(void)
+{
+    if (s_current)
+        (*s_current->state)->mutex.lock();
+}
+void hook_unlock(void)
+{
+    if (s_current)
+        (*s_current->state)->mutex.unlock();
+}
+void hook_wait(void)
+{
+    if (s_current)
+        (*s_current->state)->cond.wait((*s_current->state)->mutex);
+}
+void hook_signal(void)
+{
+    if (s_current)
+        (*s_current->state)->cond.notify_all();
+}
+const t_kivremote_serverhooks k_hooks{hook_service, hook_pending, hook_lock,
+                                      hook_unlock,  hook_wait,    hook_signal};
+
+// ---------------------------------------------------------------- the server object
+
+void free_context_later(t_object *, t_symbol *, short argc, t_atom *argv)
+{
+    if (argc < 1)
+        return;
+    auto *c = static_cast<t_context *>(atom_getobj(argv));
+    if (c->connection)
+        object_free(c->connection);
+    delete c;
+}
+
+// Counts a connection thread in and out of the server's state.
+struct t_livemark {
+    std::shared_ptr<t_serverstate> state;
+    t_object *connection;
+    t_livemark(std::shared_ptr<t_serverstate> s, t_object *c) : state(std::move(s)), connection(c)
+    {
+        ++state->active;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->live.push_back(connection);
+        // A server that is going reads nothing more.
+        if (state->closed)
+            object_method(connection, gensym("abort"));
+    }
+    // Closes the connection where the server cannot cut it at the same time.
+    void disconnect()
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->live.erase(std::remove(state->live.begin(), state->live.end(), connection), state->live.end());
+        object_method(connection, gensym("disconnect"));
+    }
+    ~t_livemark() { --state->active; }
+};
+
+// On the connection's own thread: read, queue, wait for the main thread.
+t_atom_long server_handleconnection(t_kivserver *x, t_object *connection)
+{
+    t_livemark mark(*x->state, connection);
+    auto *c = new t_context;
+    c->connection = connection;
+    if (kivremote_readmessage(connection, &c->selector, &c->argc, &c->argv, &c->flags, &c->content_length,
+                              &c->content) != 0 ||
+        !c->selector) {
+        delete c;
+        mark.disconnect();
+        object_free(connection);
+        return -1;
+    }
+    c->state = mark.state;
+    {
+        std::lock_guard<std::mutex> lock(c->state->mutex);
+        if (c->state->closed) {
+            delete c;
+            c = nullptr;
+        } else {
+            c->state->pending.push_back(c);
+            qelem_set(x->service);
+            c->state->cond.notify_all();
+        }
+    }
+    if (!c) {
+        mark.disconnect();
+        object_free(connection);
+        return -1;
+    }
+    {
+        std::unique_lock<std::mutex> lock(c->mutex);
+        c->cond.wait(lock, [c] { return c->done; });
+    }
+    object_method(connection, gensym("waitforclientdisconnect"));
+    mark.disconnect();
+    t_atom a;
+    atom_setobj(&a, c);
+    defer_low(connection, M(free_context_later), nullptr, 1, &a);
+    return 0;
+}
+
+t_atom_long server_stop(t_kivserver *x)
+{
+    if (!x->connection)
+        return -1;
+    const t_atom_long r = static_cast<t_atom_long>(
+        reinterpret_cast<intptr_t>(object_method(x->connection, gensym("stoplistening"))));
+    object_free(x->connection);
+    x->connection = nullptr;
+    return r;
+}
+
+void start_listening(t_object *connection, t_symbol *, short argc, t_atom *argv)
+{
+    object_method_typed(connection, gensym("startlistening"), argc, argv, nullptr);
+}
+
+void server_start(t_kivserver *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (x->connection)
+        server_stop(x);
+    t_atom args[2];
+    if (argc > 0 && atom_gettype(argv) == A_LONG) {
+        const t_atom_long port = atom_getlong(argv);
+        atom_setlong(&x->startparam, port);
+        x->peerurl = gensym(("kivremote://127.0.0.1:" + std::to_string(port + 1)).c_str());
+        atom_setlong(args, port);
+    } else {
+        atom_setsym(&x->startparam, gensym("kft64_8110"));
+        x->peerurl = gensym("kft64_8110");
+        atom_setsym(args, gensym("kft64_8110_LS"));
+    }
+    x->connection = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tcpconnection")));
+    if (!x->connection)
+        return;
+    atom_setobj(args + 1, x);
+    defer_low(x->connection, M(start_listening), nullptr, 2, args);
+}
+
+void server_quittask(t_kivserver *x);
+
+void *server_new(void)
+{
+    auto *x = static_cast<t_kivserver *>(object_alloc(s_server));
+    if (!x)
+        return nullptr;
+    x->state = new std::shared_ptr<t_serverstate>(std::make_shared<t_serverstate>());
+    x->table = new std::unordered_map<t_atom_long, t_serverobject>;
+    x->nextid = 1;
+    atom_setlong(&x->startparam, 0);
+    x->peerurl = nullptr;
+    x->service = qelem_new(x, M(server_service));
+    s_current = x;
+    gensym("s_kivserver_instance")->thing = &x->ob;
+    kivremote_setserverhooks(&k_hooks);
+    quittask_install(M(server_quittask), x);
+    return x;
+}
+
+void server_free(t_kivserver *x)
+{
+    std::vector<t_context *> left;
+    {
+        std::lock_guard<std::mutex> lock((*x->state)->mutex);
+        (*x->state)->closed = true;
+        left.swap((*x->state)->pending);
+        for (t_object *c : (*x->state)->live)
+            object_method(c, gensym("abort"));
+    }
+    // Requests never carried out end without an answer: their threads close.
+    for (t_context *c : left) {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        c->done = true;
+        c->cond.notify_all();
+    }
+    // Stopping the listener waits for the connection threads it started.
+    server_stop(x);
+    for (int i = 0; i < 2000 && (*x->state)->active > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    delete x->table;
+    qelem_free(x->service);
+    quittask_remove2(M(server_quittask), x);
+    if (s_current == x) {
+        s_current = nullptr;
+        kivremote_setserverhooks(nullptr);
+        gensym("s_kivserver_instance")->thing = nullptr;
+    }
+    delete x->state;
+}
+
+void server_quittask(t_kivserver *x)
+{
+    object_free(x);
+}
+
+} // namespace
+
+void kivremote_init(void)
+{
+    if (s_server)
+        return;
+    kivremote_memoryconnection_initclass();
+    tcpconnection_initclass();
+    t_kivclass *c = class_new("kivserver", M(server_new), M(server_free), sizeof(t_kivserver), nullptr, 0);
+    class_addmethod(c, M(server_start), "start", A_GIMME, 0);
+    class_addmethod(c, M(server_stop), "stop", A_CANT, 0);
+    class_addmethod(c, M(server_handleconnection), "handleconnection", A_CANT, 0);
+    class_addattr(c, attr_offset_new("startparam", gensym("atom"), 0, nullptr, nullptr,
+                                     static_cast<long>(offsetof(t_kivserver, startparam))));
+    class_register(gensym("nobox"), c);
+    s_server = c;
+}
+
+t_object *kivserver_current(void)
+{
+    return s_current ? &s_current->ob : nullptr;
+}
+
+void kivserver_startinstance(long argc, t_atom *argv)
+{
+    kivremote_init();
+    t_object *x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("kivserver")));
+    if (x)
+        object_method_typed(x, gensym("start"), argc, argv, nullptr);
+}
+
+void kivserver_stopinstance(void)
+{
+    if (s_current)
+        object_free(&s_current->ob);
+}
+
+t_kiv_err kivserver_getcontent(t_atom_long *length, char **content)
+{
+    const bool have = s_currentcontext && s_currentcontext->content;
+    if (length)
+        *length = have ? s_currentcontext->content_length : 0;
+    if (content)
+        *content = have ? s_currentcontext->content : nullptr;
+    return have ? 0 : -1;
+}
+
+t_symbol *kivserver_getremoteurl(void)
+{
+    if (s_current)
+        return s_current->peerurl;
+    const char *joined = kiv::joinedCommandLine();
+    const std::string line = joined ? joined : "";
+    const size_t at = line.find("/sms ");
+    if (at == std::string::npos)
+        return nullptr;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (atom_setparse(&ac, &av, line.c_str() + at + 5) != 0 || ac < 1) {
+        sysmem_freeptr(av);
+        return nullptr;
+    }
+    kivserver_startinstance(1, av);
+    sysmem_freeptr(av);
+    return s_current ? s_current->peerurl : nullptr;
+}

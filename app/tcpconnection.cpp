@@ -1,0 +1,496 @@
+// The connection objects of the remote-object protocol over POSIX sockets.
+// Only the loopback address and the user's own socket folder are listened
+// on, and a local peer must run as the same user: another account on this
+// machine reaches no object of ours.
+#include "app/tcpconnection.h"
+
+#include "app/kivremote.h"
+#include "kiv_attributes.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+template <class Fn> method M(Fn f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+constexpr int k_connect_timeout_ms = 100;
+
+struct t_listener {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    // Connection threads started and not yet returned: a listener that stops
+    // waits for them, so none runs on after its owner went.
+    std::shared_ptr<std::atomic<int>> inflight = std::make_shared<std::atomic<int>>(0);
+};
+
+struct t_tcpconnection {
+    t_object ob;
+    int fd;
+    t_listener *listener;
+    t_object *owner;
+    char handleimmediate;
+    char wantsprefix;
+    std::string *localpath; // the socket file a listener made, removed when it stops
+};
+
+t_kivclass *s_class = nullptr;
+
+t_tcpconnection *make(int fd, t_object *owner)
+{
+    auto *x = static_cast<t_tcpconnection *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    x->fd = fd;
+    x->owner = owner;
+    x->wantsprefix = fd >= 0 ? 0 : 1;
+    return x;
+}
+
+void *tcpconnection_new(void)
+{
+    auto *x = make(-1, nullptr);
+    return x;
+}
+
+void close_fd(t_tcpconnection *x)
+{
+    if (x->fd >= 0) {
+        ::shutdown(x->fd, SHUT_RDWR);
+        ::close(x->fd);
+        x->fd = -1;
+    }
+}
+
+t_atom_long tcpconnection_stoplistening(t_tcpconnection *x)
+{
+    if (t_listener *l = x->listener) {
+        l->stop = true;
+        if (x->fd >= 0)
+            ::shutdown(x->fd, SHUT_RDWR);
+        if (l->thread.joinable())
+            l->thread.join();
+        for (int i = 0; i < 2000 && *l->inflight > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        delete l;
+        x->listener = nullptr;
+        close_fd(x);
+    }
+    if (x->localpath) {
+        ::unlink(x->localpath->c_str());
+        delete x->localpath;
+        x->localpath = nullptr;
+    }
+    return 0;
+}
+
+void tcpconnection_free(t_tcpconnection *x)
+{
+    tcpconnection_stoplistening(x);
+    close_fd(x);
+}
+
+// A local peer must be this very user.
+bool peer_is_us(int fd)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::geteuid();
+}
+
+bool is_local(int fd)
+{
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    return ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0 && a.ss_family == AF_UNIX;
+}
+
+void serve(t_object *owner, t_tcpconnection *c)
+{
+    object_method(owner, gensym("handleconnection"), c);
+}
+
+void listen_loop(t_tcpconnection *x)
+{
+    t_listener *l = x->listener;
+    const bool local = is_local(x->fd);
+    while (!l->stop) {
+        pollfd p{x->fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+                break;
+            continue;
+        }
+        if (l->stop)
+            break;
+        const int fd = ::accept4(x->fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (local && !peer_is_us(fd)) {
+            kivremote_cpost(0, "tcpconnection_listenthread: refused a peer of another user\n");
+            ::close(fd);
+            continue;
+        }
+        t_tcpconnection *c = make(fd, x->owner);
+        if (!c) {
+            ::close(fd);
+            continue;
+        }
+        if (x->handleimmediate) {
+            serve(x->owner, c);
+            continue;
+        }
+        try {
+            ++*l->inflight;
+            std::thread(
+                [](t_object *owner, t_tcpconnection *conn, std::shared_ptr<std::atomic<int>> count) {
+                    serve(owner, conn);
+                    --*count;
+                },
+                x->owner, c, l->inflight)
+                .detach();
+        } catch (...) {
+            --*l->inflight;
+            kivremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %x\n", 1u);
+            object_free(c);
+        }
+    }
+}
+
+// The user's own socket folder: made private when missing, refused when it
+// is someone else's or open to others.
+bool ensure_folder(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return true;
+    const std::string folder = path.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {
+    };
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+}
+
+int listen_local(const std::string &path)
+{
+    sockaddr_un a{};
+    if (path.size() > 103 || !ensure_folder(path))
+        return -1;
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::unlink(path.c_str());
+    // Only this user may connect.
+    const mode_t old = ::umask(0177);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::umask(old);
+    if (bound != 0 || ::listen(fd, 128) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int listen_tcp(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+t_atom_long tcpconnection_startlistening(t_tcpconnection *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || !argv)
+        return -1;
+    tcpconnection_stoplistening(x);
+    close_fd(x);
+    x->owner = static_cast<t_object *>(atom_getobj(argv + 1));
+    int fd = -1;
+    if (atom_gettype(argv) == A_SYM && atom_getsym(argv)->name[0]) {
+        const std::string path = tcpconnection_socketpath(atom_getsym(argv)->name, x->wantsprefix != 0);
+        fd = listen_local(path);
+        if (fd >= 0)
+            x->localpath = new std::string(path);
+    } else
+        fd = listen_tcp(static_cast<int>(atom_getlong(argv)));
+    if (fd < 0)
+        return -1;
+    x->fd = fd;
+    x->listener = new t_listener;
+    try {
+        x->listener->thread = std::thread(listen_loop, x);
+    } catch (...) {
+        delete x->listener;
+        x->listener = nullptr;
+        close_fd(x);
+        return -1;
+    }
+    return 0;
+}
+
+// Connects without blocking and waits up to the timeout; blocking again after.
+int connect_with_timeout(int fd, const sockaddr *a, socklen_t len)
+{
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int r = ::connect(fd, a, len);
+    if (r != 0 && (errno == EINPROGRESS || errno == EAGAIN)) {
+        pollfd p{fd, POLLOUT, 0};
+        r = -1;
+        if (::poll(&p, 1, k_connect_timeout_ms) == 1) {
+            int err = 0;
+            socklen_t el = sizeof err;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &el) == 0 && err == 0)
+                r = 0;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return r;
+}
+
+t_atom_long tcpconnection_connect(t_tcpconnection *x, t_symbol *url)
+{
+    if (!url)
+        return -1;
+    close_fd(x);
+    std::string text = url->name;
+    if (const size_t at = text.find("://"); at != std::string::npos)
+        text = text.substr(at + 3);
+    if (text.size() > 2048)
+        text.resize(2048);
+    int fd = -1;
+    if (const size_t colon = text.find(':'); colon != std::string::npos) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        std::string host = text.substr(0, colon);
+        if (host == "localhost")
+            host = "127.0.0.1";
+        a.sin_port = htons(static_cast<uint16_t>(std::atoi(text.c_str() + colon + 1)));
+        if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1)
+            return -1;
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect_with_timeout(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd >= 0) {
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        }
+    } else {
+        const std::string path = tcpconnection_socketpath(text.c_str(), x->wantsprefix != 0);
+        sockaddr_un a{};
+        if (path.size() > 103)
+            return -1;
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect_with_timeout(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0)
+        return -1;
+    x->fd = fd;
+    return 0;
+}
+
+t_atom_long tcpconnection_disconnect(t_tcpconnection *x)
+{
+    if (x->fd < 0)
+        return -1;
+    close_fd(x);
+    return 0;
+}
+
+// Cuts the connection short from another thread: its blocked reads end.
+t_atom_long tcpconnection_abort(t_tcpconnection *x)
+{
+    if (x->fd >= 0)
+        ::shutdown(x->fd, SHUT_RDWR);
+    return 0;
+}
+
+t_atom_long tcpconnection_isconnected(t_tcpconnection *x)
+{
+    if (x->fd < 0)
+        return 0;
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    return ::getpeername(x->fd, reinterpret_cast<sockaddr *>(&a), &len) == 0 ? 1 : 0;
+}
+
+t_atom_long tcpconnection_write(t_tcpconnection *x, const char *data, long length)
+{
+    if (x->fd < 0 || !data || length < 0)
+        return -1;
+    long done = 0;
+    while (done < length) {
+        const ssize_t n = ::send(x->fd, data + done, static_cast<size_t>(length - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+t_atom_long tcpconnection_read(t_tcpconnection *x, char *buffer, long length)
+{
+    if (x->fd < 0 || !buffer || length <= 0)
+        return -1;
+    long done = 0;
+    while (done < length) {
+        const ssize_t n = ::recv(x->fd, buffer + done, static_cast<size_t>(length - done), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return done > 0 ? done : -1;
+        done += n;
+    }
+    return done;
+}
+
+// A line longer than the largest request the reader takes is refused.
+constexpr long k_maxline = 16 * 1024 * 1024;
+
+// Peeks at what has arrived and takes only up to the line feed, so that the
+// bytes after the line (a request's content) stay for "read".
+t_atom_long tcpconnection_readline(t_tcpconnection *x, char **line, long *length)
+{
+    if (!line || !length || x->fd < 0)
+        return -1;
+    long cap = 256;
+    long n = 0;
+    char *buf = static_cast<char *>(sysmem_newptr(cap));
+    if (!buf)
+        return -1;
+    t_atom_long result = -1;
+    char chunk[4096];
+    for (bool ended = false; !ended;) {
+        const ssize_t got = ::recv(x->fd, chunk, sizeof chunk, MSG_PEEK);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const void *lf = std::memchr(chunk, '\n', static_cast<size_t>(got));
+        const ssize_t take = lf ? static_cast<const char *>(lf) - chunk + 1 : got;
+        if (::recv(x->fd, chunk, static_cast<size_t>(take), 0) != take)
+            break;
+        for (ssize_t i = 0; i < take; ++i) {
+            const char c = chunk[i];
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                ended = true;
+                result = 0;
+                break;
+            }
+            if (n + 1 >= cap) {
+                char *bigger =
+                    cap < k_maxline ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
+                if (!bigger) {
+                    ended = true;
+                    break;
+                }
+                buf = bigger;
+                cap *= 2;
+            }
+            buf[n++] = c;
+        }
+    }
+    buf[n] = 0;
+    *line = buf;
+    *length = n;
+    return result;
+}
+
+t_atom_long tcpconnection_waitforclientdisconnect(t_tcpconnection *x)
+{
+    if (x->fd < 0)
+        return -1;
+    char c = 0;
+    for (;;) {
+        const ssize_t n = ::recv(x->fd, &c, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+    }
+}
+
+} // namespace
+
+std::string tcpconnection_socketpath(const char *name, bool wantsprefix)
+{
+    if (!wantsprefix)
+        return name ? name : "";
+    return "/tmp/com.verdalune." + std::to_string(::geteuid()) + "/" + (name ? name : "");
+}
+
+void tcpconnection_initclass(void)
+{
+    if (s_class)
+        return;
+    t_kivclass *c = class_new("tcpconnection", M(tcpconnection_new), M(tcpconnection_free),
+                              sizeof(t_tcpconnection), nullptr, 0);
+    class_addmethod(c, M(tcpconnection_connect), "connect", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_disconnect), "disconnect", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_startlistening), "startlistening", A_GIMME, 0);
+    class_addmethod(c, M(tcpconnection_stoplistening), "stoplistening", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_isconnected), "isconnected", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_abort), "abort", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_write), "write", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_read), "read", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_readline), "readline", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_waitforclientdisconnect), "waitforclientdisconnect", A_CANT, 0);
+    class_addattr(c, attr_offset_new("handleimmediate", gensym("char"), 0, nullptr, nullptr,
+                                     static_cast<long>(offsetof(t_tcpconnection, handleimmediate))));
+    class_addattr(c, attr_offset_new("wantsprefix", gensym("char"), 0, nullptr, nullptr,
+                                     static_cast<long>(offsetof(t_tcpconnection, wantsprefix))));
+    class_register(gensym("nobox"), c);
+    s_class = c;
+}
