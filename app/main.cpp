@@ -7,6 +7,7 @@
 #include "app/commandline.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
+#include "app/kivworkspace.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
 #include "kiv.h"
@@ -96,6 +97,9 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         kivapplication_init();
         kivwindow_mayshow();
         signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
+        // Before the documents named on the command line open, so that a
+        // recovered document is not shadowed by a fresh copy of its file.
+        kivworkspace_recover(0);
         kiv::processCommandLine(arguments);
     }
 
@@ -127,10 +131,12 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         else
             quit();
     }
+
   public:
     // The services other layers call (app/kivapplication_services.h).
     static void hideAllTemporaryWindows() { kiv::hideAllTemporaryWindows(); }
-    static juce::Component *findAcceptableComponentAt(juce::Point<int> screen, const kiv::ComponentPredicate &accept)
+    static juce::Component *findAcceptableComponentAt(juce::Point<int> screen,
+                                                      const kiv::ComponentPredicate &accept)
     {
         return kiv::findAcceptableComponentAt(screen, accept);
     }
