@@ -189,7 +189,13 @@ const t_controller_ui_services k_controller_ui = {
     .menu_label = menu_label,
     .notify_transaction = nullptr,
     .workspace_inside_restore = [] { return kivworkspace_inside_restore(kivworkspace_getglobal(), nullptr); },
-    .show_restored = nullptr,
+    // A restored document says so in its error bar, so that the user knows
+    // its changes are not saved yet.
+    .show_restored =
+        [](t_object *patcher, const char *text, t_symbol *tag) {
+            jpatcher_vis(patcher);
+            jpatcher_error_obtrusive(patcher, nullptr, text, nullptr, nullptr, tag);
+        },
 };
 
 // The model installs its own entries of this table first; the toolbars'

@@ -134,6 +134,7 @@ TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByThe
     const std::string window = again.waitForWindow("*recover_me");
     ASSERT_FALSE(window.empty()) << again.log;
     EXPECT_TRUE(again.waitFor("recovered: bang")) << again.log;
+    EXPECT_TRUE(again.window(k_question).empty()) << "the question has closed";
     run("import -window root " + kivtest::screenshot_path("CrashRecovery.Restored.png").string() +
         " 2>/dev/null");
     EXPECT_EQ(read_file(home.file), original);
