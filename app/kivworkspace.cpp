@@ -8,6 +8,7 @@
 #include "kiv_undo.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/patcher/patcher_seams.h"
+#include "model/undo/jpatchercontroller_seams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@ t_dictionary *s_kept = nullptr;  // entries the user kept for a later start
 t_qelem *s_save = nullptr;
 long s_restoring = 0;
 bool s_mightquit = false;
+bool s_frozen = false; // kept for recovery: the file is not written again
 int16_t s_folder = 0;
 
 // The workspace file and the edit logs are the user's own: two users, or
@@ -289,6 +291,8 @@ void kivworkspace_notifyquitcancelled(t_object *)
 
 t_kiv_err kivworkspace_write(t_object *)
 {
+    if (s_frozen)
+        return 0;
     const int16_t folder = workspace_folder();
     if (!folder || !s_clients)
         return -1;
@@ -407,6 +411,21 @@ long kivworkspace_recover(long answer)
     object_free(d);
     kivworkspace_write(s_global);
     return reopened;
+}
+
+void kivworkspace_keepforrecovery(void)
+{
+    if (s_frozen || !s_clients)
+        return;
+    for (long i = 0; i < linklist_getsize(s_clients); i++) {
+        auto *p = static_cast<t_object *>(linklist_getindex(s_clients, i));
+        auto *c = p ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(p)) : nullptr;
+        if (c && object_classname(c) == sym("jpatchercontroller") && c->undomanager)
+            undomanager_doupdatelogfile(c->undomanager);
+    }
+    kivworkspace_write(s_global);
+    s_frozen = true;
+    jpatchercontroller_setkeeplogs(1);
 }
 
 void kivworkspace_fill_seams(void)

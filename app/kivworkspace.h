@@ -41,6 +41,12 @@ enum { KIVWORKSPACE_RESTORE = 1, KIVWORKSPACE_LATER = 2, KIVWORKSPACE_DISCARD = 
 // patchers reopened.
 KIV_API long kivworkspace_recover(long answer);
 
+// For a shutdown that must not ask (the session ends): writes every
+// client's pending edit log and the workspace file now, then keeps both as
+// they are until the process ends, so that the next start offers the edits
+// back. Windows may then be marked clean and closed without a question.
+KIV_API void kivworkspace_keepforrecovery(void);
+
 // Fills the patcher model's workspace seams with this workspace.
 void kivworkspace_fill_seams(void);
 

@@ -6,10 +6,16 @@
 
 #include "app/kivworkspace.h"
 #include "kiv.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
+#include "kiv_loader.h"
 #include "kiv_undo.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/undo/jpatcher_editops.h"
+#include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +159,44 @@ TEST(KivWorkspace, APatcherWithoutAWindowOrCleanAndUntitledWritesNothing)
         dictionary_freekeys(d, n, keys);
     object_free(d);
     object_free(p);
+}
+
+// Last: the workspace stays frozen for the rest of the process.
+TEST(KivWorkspace, KeptForRecoveryTheLogAndTheEntryOutliveTheDocumentsWindow)
+{
+    const fs::path doc = workspace_folder() / "keep_me.kivpat";
+    fs::copy_file(kivtest::test_data("app/recover_me.kivpat"), doc, fs::copy_options::overwrite_existing);
+    char name[MAX_PATH_CHARS];
+    int16_t path = 0;
+    ASSERT_EQ(path_frompathname(doc.c_str(), &path, name), 0);
+    auto *p = static_cast<t_object *>(fileload(name, path));
+    ASSERT_TRUE(p);
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(p));
+    ASSERT_TRUE(c);
+    // Its view, as when its window opens (which makes it a client).
+    jpatcher_vis(p);
+    ASSERT_TRUE(jpatcher_get_firstview(p));
+    kivworkspace_addclient(kivworkspace_getglobal(), p);
+    t_object *box = jpatcher_get_firstobject(p);
+    t_atom a;
+    atom_setobj(&a, box);
+    jpatchercontroller_begintransaction(c, "Move");
+    jpatchercontroller_dosaveboxrects(c, nullptr, gensym("patching_rect"), 1, &a);
+    t_rect r{};
+    jbox_get_patching_rect(box, &r);
+    r.x += 30;
+    jbox_set_patching_rect(box, &r);
+    jpatchercontroller_dosaveboxrects(c, c->command->dolist, gensym("patching_rect"), 1, &a);
+    jpatchercontroller_endtransaction(c);
+    // No pump pass has written the log yet: keeping writes it.
+    kivworkspace_keepforrecovery();
+    char logname[JPATCHERCONTROLLER_LOGNAME_MAX] = {0};
+    jpatchercontroller_getlogfilepath(c, &path, logname);
+    ASSERT_TRUE(logname[0]);
+    object_free(p);
+    EXPECT_TRUE(fs::exists(logs_folder() / logname)) << "freeing the document kept its log";
+    std::ifstream in(workspace_folder() / "kivworkspace.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find(logname), std::string::npos) << text;
+    EXPECT_NE(text.find("\"dirty\""), std::string::npos) << text;
 }
