@@ -155,34 +155,39 @@ long hasedits_one(t_dictionary *d)
 
 // ---------------------------------------------------------------- messages
 
-void m_getkivworkspacedata(t_jpatcher *x, t_dictionary *entry)
+// The handlers answer nothing: a caller that reads an answer reads null.
+void *m_getkivworkspacedata(t_jpatcher *x, t_dictionary *entry)
 {
     jpatcher_getkivworkspacedata(&x->ob, entry);
+    return nullptr;
 }
 
-void m_restorefromkivworkspace(t_jpatcher *, t_dictionary *entry, long restore)
+void *m_restorefromkivworkspace(t_jpatcher *, t_dictionary *entry, long restore)
 {
     if (!entry)
-        return;
+        return nullptr;
     if (restore)
         jpatcher_dorestorefromkivworkspace(entry);
     else
         jpatcher_cleanupoldworkspace(entry);
+    return nullptr;
 }
 
-void m_initsubpatcher(t_jpatcher *, t_object *patcher)
+void *m_initsubpatcher(t_jpatcher *, t_object *patcher)
 {
     if (!s_restoring || !patcher)
-        return;
+        return nullptr;
     if (t_dictionary *d = subentry(s_restoring, boxpath_of(patcher), false))
         jpatcher_restorefromkivworkspace_initpatcher_withdictionary(patcher, d);
+    return nullptr;
 }
 
-void m_notifykivworkspacechange(t_jpatcher *x)
+void *m_notifykivworkspacechange(t_jpatcher *x)
 {
     t_object *top = jpatcher_get_toppatcher(&x->ob);
     if (top && s_services.hasclient && s_services.hasclient(top) && s_services.notifychange)
         s_services.notifychange(top);
+    return nullptr;
 }
 
 } // namespace
@@ -449,5 +454,5 @@ void jpatcher_workspace_addmethods(t_kivclass *c)
     class_addmethod(c, jp_method(m_getkivworkspacedata), "getkivworkspacedata", A_CANT, 0);
     class_addmethod(c, jp_method(m_restorefromkivworkspace), "restorefromkivworkspace", A_CANT, 0);
     class_addmethod(c, jp_method(m_initsubpatcher), "restorefromkivworkspace_initsubpatcher", A_CANT, 0);
-    class_addmethod(c, jp_method(m_notifykivworkspacechange), "notifykivworkspacechange", 0);
+    class_addmethod(c, jp_method(m_notifykivworkspacechange), "notifykivworkspacechange", A_CANT, 0);
 }
