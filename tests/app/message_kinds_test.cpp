@@ -997,6 +997,7 @@ const std::map<std::string, std::vector<int>> k_sysmidi_settings = {
     {"mappingenable", {A_SYM, A_LONG, A_DEFLONG}},
     {"inportinfo", {A_SYM, A_SYM}},
     {"outportinfo", {A_SYM, A_SYM}},
+    {"createport", {A_SYM, A_SYM}},
 };
 
 // Every message a class registers is in its table with that kind, and every
