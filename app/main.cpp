@@ -12,6 +12,7 @@
 #include "app/kivapplication_services.h"
 #include "app/quittask.h"
 #include "app/recovery.h"
+#include "app/kivworkspace.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
 #include "kiv.h"
@@ -165,6 +166,9 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         kivwindow_mayshow();
         recovery_announce();
         signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
+        // Before the documents named on the command line open, so that a
+        // recovered document is not shadowed by a fresh copy of its file.
+        kivworkspace_recover(0);
         kiv::processCommandLine(arguments);
     }
 
@@ -196,10 +200,12 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         else
             quit();
     }
+
   public:
     // The services other layers call (app/kivapplication_services.h).
     static void hideAllTemporaryWindows() { kiv::hideAllTemporaryWindows(); }
-    static juce::Component *findAcceptableComponentAt(juce::Point<int> screen, const kiv::ComponentPredicate &accept)
+    static juce::Component *findAcceptableComponentAt(juce::Point<int> screen,
+                                                      const kiv::ComponentPredicate &accept)
     {
         return kiv::findAcceptableComponentAt(screen, accept);
     }

@@ -7,6 +7,7 @@
 #include "app/kiv_receiver.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
+#include "app/kivworkspace.h"
 #include "app/main_thread_event_handler.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
@@ -25,10 +26,6 @@
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/app_services.h"
 #include "kernel/seams/seam_table.h"
-#include "media/audio/avauthchecker.h"
-#include "media/audio/jaudiowrapper.h"
-#include "media/audio/jpluginwrapper.h"
-#include "media/audio/jsoundfile.h"
 #include "kiv.h"
 #include "kiv_db.h"
 #include "kiv_browsersearch.h"
@@ -40,6 +37,11 @@
 #include "kiv_midi.h"
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
+#include "media/audio/avauthchecker.h"
+#include "media/audio/jaudiowrapper.h"
+#include "media/audio/jpluginwrapper.h"
+#include "media/audio/jsoundfile.h"
+#include "model/document/jpatcher_workspace.h"
 #include "model/document/patcher_load.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
@@ -204,8 +206,14 @@ const t_controller_ui_services k_controller_ui = {
     .command_label = command_label,
     .menu_label = menu_label,
     .notify_transaction = nullptr,
-    .workspace_inside_restore = nullptr,
-    .show_restored = nullptr,
+    .workspace_inside_restore = [] { return kivworkspace_inside_restore(kivworkspace_getglobal(), nullptr); },
+    // A restored document says so in its error bar, so that the user knows
+    // its changes are not saved yet.
+    .show_restored =
+        [](t_object *patcher, const char *text, t_symbol *tag) {
+            jpatcher_vis(patcher);
+            jpatcher_error_obtrusive(patcher, nullptr, text, nullptr, nullptr, tag);
+        },
 };
 
 // The model installs its own entries of this table first; the toolbars'
@@ -249,6 +257,16 @@ t_patcher_lifecycle_services lifecycle_services()
     // A new patcher joins the current project; a device patcher makes its own.
     s.event_getproject = [] { return event_getproject(nullptr); };
     s.project_newfrompatcherdictionary = project_newfrompatcherdictionary;
+    s.workspace_getdata = [](t_symbol *key) {
+        t_object *d = nullptr;
+        kivworkspace_getdata(kivworkspace_getglobal(), key, &d);
+        return d;
+    };
+    s.workspace_setrestoring = [](long on) { kivworkspace_set_inside_restore(kivworkspace_getglobal(), on); };
+    s.workspace_restore_initpatcher = [](t_object *patcher, t_object *data) {
+        jpatcher_restorefromkivworkspace_initpatcher(patcher, reinterpret_cast<t_dictionary *>(data));
+    };
+    s.workspace_removedata = [](t_symbol *key) { kivworkspace_removedata(kivworkspace_getglobal(), key); };
     return s;
 }
 const t_patcher_lifecycle_services k_lifecycle = lifecycle_services();
@@ -257,7 +275,6 @@ void quittask_fn(void (*fn)(void *), void *arg)
 {
     quittask_install(reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(fn)), arg);
 }
-const t_patcher_app_services k_patcher_app = {quittask_fn, nullptr, nullptr};
 const t_gfxseam_app k_gfx_app = {quittask_fn};
 
 long windows_advise(void *syswindow, const char *message, const char *explanation, const char *button1,
@@ -285,7 +302,11 @@ void install_app_seams()
     // patcher model and built-in objects
     objects_patcher_services_set(&k_patcher_walks);
     patcher_lifecycle_services_set(&k_lifecycle);
-    patcher_app_services_set(&k_patcher_app);
+    kivworkspace_fill_seams();
+    app_setentry("workspace_mightquit", [] { kivworkspace_notifymightquit(kivworkspace_getglobal()); });
+    app_setentry("workspace_willquit", [] { kivworkspace_notifywillquit(kivworkspace_getglobal()); });
+    app_setentry("workspace_quitcancelled",
+                 [] { kivworkspace_notifyquitcancelled(kivworkspace_getglobal()); });
     gfxseam_set_app(&k_gfx_app);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
@@ -295,7 +316,8 @@ void install_app_seams()
     app_setentry("remotekivpathsync_initclass", remotekivpathsync_initclass);
     // The capture warning shows the console as its own window.
     app_setentry("avauthchecker_init", [] {
-        avauthchecker_setconsole(kivwindowcontroller_showstandalone, kivwindowcontroller_getstandalonepatcher);
+        avauthchecker_setconsole(kivwindowcontroller_showstandalone,
+                                 kivwindowcontroller_getstandalonepatcher);
         avauthchecker_init();
     });
     // windows layer and the interface definition

@@ -3,6 +3,7 @@
 
 #include "kernel/seams/docs_services.h"
 #include "kernel/seams/patcher_services.h"
+#include "model/patcher/patchertabimpl.h"
 #include "model/attr_decl_builder.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_messages.h"
@@ -750,9 +751,7 @@ long showontab_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
 
 long showrootpatcherontab_set(t_jpatcher *x, t_object *, long argc, t_atom *argv)
 {
-    x->showrootpatcherontab = (argc > 0 && argv && atom_getlong(argv) != 0) ? 1 : 0;
-    if (x->tabs)
-        tabs_apply(x, x->tabimpl ? patcherseam_tabimpl_getshowontab(x->tabimpl) : 0, x);
+    jpatcher_set_showrootpatcherontab(self(x), (argc > 0 && argv && atom_getlong(argv) != 0) ? 1 : 0);
     return 0;
 }
 

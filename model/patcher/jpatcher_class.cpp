@@ -9,6 +9,7 @@
 #include "model/patcher/jpatcher_messages.h"
 #include "model/patcher/jpatcher_names.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/jpatcher_workspace.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/periphery/jpatcher_drop.h"
@@ -207,6 +208,7 @@ void jpatcher_initclass(void)
     jpatcher_drop_addmethods(c);
     jpatcher_filedrop_addmethods(c);
     jpatcher_services_addmethods(c);
+    jpatcher_workspace_addmethods(c);
 }
 
 void jpatcher_quittask(void)

@@ -7,10 +7,11 @@
 #include "kernel/object/delivery_seams.h"
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/seams/patcher_services.h"
-#include "model/patcher/jpatcher_local.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/jpatcher_paste_internal.h"
+#include "model/patcher/jpatcher_local.h"
 #include "model/patcher/patcher_seams.h"
+#include "model/patcher/patchertabimpl.h"
 #include "model/periphery/prototypes_templates.h"
 
 #include "kiv_jpatcher_api.h"
@@ -104,14 +105,21 @@ const t_evseam_patcher k_eventcontext = {
     .projectname = nullptr,
 };
 
-// The model's own parts of its services table; tabs, toolbars and projects
-// come with their subsystems.
+// The model's own parts of its services table; toolbars and projects come
+// with their subsystems.
 const t_patcher_model_services k_model = {
     .toolbar_flags = nullptr,
-    .tabimpl_new = nullptr,
-    .tabimpl_setshowontab = nullptr,
-    .tabimpl_getshowontab = nullptr,
-    .tabimpl_addtab = nullptr,
+    .tabimpl_new = [](t_object *owner,
+                      long value) { return reinterpret_cast<t_object *>(patchertabimpl_new(owner, value)); },
+    .tabimpl_setshowontab =
+        [](t_object *tab, long value) {
+            patchertabimpl_setshowontab(reinterpret_cast<t_patchertabimpl *>(tab), value);
+        },
+    .tabimpl_getshowontab = [](t_object *tab) { return reinterpret_cast<t_patchertabimpl *>(tab)->show; },
+    .tabimpl_addtab =
+        [](t_object *tab, t_object *host) {
+            patchertabimpl_addtab(reinterpret_cast<t_patchertabimpl *>(tab), host);
+        },
     .project_attach = nullptr,
     .controller_topserial = [](t_object *controller) -> t_atom_long {
         return object_classname(controller) == gensym("jpatchercontroller")

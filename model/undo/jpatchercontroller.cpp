@@ -9,11 +9,11 @@
 #include "model/patcher/docs_seams.h"
 
 #include "kernel/seams/seam_table.h"
-#include "model/patcher/jpatcher.h"
-#include "model/undo/jpatcher_editops.h"
-#include "model/patcher/jpatcher_lifecycle.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
+#include "model/undo/jpatcher_editops.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "model/undo/undo_internal.h"
 
@@ -31,6 +31,7 @@ t_kivclass *s_class = nullptr;
 t_seam_table<t_controller_ui_services> s_ui;
 std::atomic<t_jpatchercontroller_clockfn> s_clock{nullptr};
 int16_t s_logspath_override = 0;
+bool s_keeplogs = false;
 int16_t s_logspath_default = 0;
 
 // Reopening the previous undo step: how soon after its end, in milliseconds.
@@ -143,8 +144,9 @@ void jpatchercontroller_initclass(void)
     if (s_class)
         return;
     undomanager_initclass();
-    t_kivclass *c = class_new("jpatchercontroller", meth(jpatchercontroller_new), meth(jpatchercontroller_free),
-                              sizeof(t_jpatchercontroller), nullptr, A_CANT, 0);
+    t_kivclass *c =
+        class_new("jpatchercontroller", meth(jpatchercontroller_new), meth(jpatchercontroller_free),
+                  sizeof(t_jpatchercontroller), nullptr, A_CANT, 0);
     class_obexoffset_set(c, static_cast<t_atom_long>(offsetof(t_jpatchercontroller, obex)));
     s_class = c;
     // The edit messages go in before any controller exists: an object keeps
@@ -547,9 +549,14 @@ void jpatchercontroller_setlogfilename(t_jpatchercontroller *x, const char *name
     x->logpath = folder;
 }
 
+void jpatchercontroller_setkeeplogs(long keep)
+{
+    s_keeplogs = keep != 0;
+}
+
 void jpatchercontroller_deletelogfile(t_jpatchercontroller *x, long notify_workspace)
 {
-    if (!x || !x->logpath)
+    if (!x || !x->logpath || s_keeplogs)
         return;
     path_deletefile(x->logname, x->logpath);
     x->logpath = 0;

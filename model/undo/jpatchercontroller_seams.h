@@ -30,4 +30,9 @@ void controller_ui_services_set(const struct t_controller_ui_services *s);
 // of transactions, no workspace restore is under way (so the notice of
 // restored edits is never shown).
 
+// While set, no edit log is deleted (not when its patcher is freed, nor when
+// its edits are saved or undone): a shutdown that cannot ask about unsaved
+// edits leaves them for the next start's recovery.
+KIV_API void jpatchercontroller_setkeeplogs(long keep);
+
 KIV_EXTERN_C_END

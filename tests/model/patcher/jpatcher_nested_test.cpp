@@ -201,7 +201,7 @@ TEST_F(Nested, MessagesOfMissingPartsSayTheyAreNotAvailable)
     EXPECT_EQ(errors(),
               (std::vector<std::string>{"patcher: the message \"resolveconflicts\" is not available"}));
     // Internal messages of missing parts answer nothing and say nothing.
-    EXPECT_EQ(object_method(x, gensym("getkivworkspacedata"), nullptr), nullptr);
+    EXPECT_EQ(object_method(x, gensym("gettabpatcherbyname"), nullptr), nullptr);
     EXPECT_TRUE(errors().empty());
     // Do-nothing handlers answer 0 and change nothing.
     EXPECT_EQ(object_method(x, gensym("inletinfo"), nullptr, 0, nullptr), nullptr);

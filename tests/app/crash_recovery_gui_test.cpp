@@ -1,0 +1,191 @@
+// The started program killed with unsaved edits, as a crash ends it: the
+// next start asks whether to restore them, and restores, keeps or discards
+// them as answered. A restored document opens dirty, its file untouched
+// until the user saves.
+#include "support/kivapp_restart_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using kivtest::KivappProcess;
+using kivtest::run;
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch home holding a copy of a small document.
+struct Home {
+    Home()
+    {
+        folder = fs::temp_directory_path() / ("kivapp_recover_home_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "docs");
+        file = folder / "docs" / "recover_me.kivpat";
+        fs::copy_file(kivtest::test_data("app/recover_me.kivpat"), file);
+    }
+    ~Home()
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    // The workspace file the program keeps, or empty.
+    fs::path workspace() const
+    {
+        std::error_code ec;
+        for (const auto &e : fs::recursive_directory_iterator(folder, ec))
+            if (e.path().filename() == "kivworkspace.json")
+                return e.path();
+        return {};
+    }
+    long editLogs() const
+    {
+        long n = 0;
+        std::error_code ec;
+        for (const auto &e : fs::recursive_directory_iterator(folder, ec))
+            n += e.path().parent_path().filename() == "EditorLogs" && e.path().extension() == ".log";
+        return n;
+    }
+    fs::path folder, file;
+};
+
+std::string at(int x, int y)
+{
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+// Unlocks the window and drags its "loadbang" box (40, 40 on the canvas,
+// below the 24-pixel menu bar) with the real pointer until the title shows
+// the unsaved edit.
+bool edit_in_window(KivappProcess &app, const std::string &window)
+{
+    int x = 0, y = 0;
+    const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
+    std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
+    const int top = y + 24;
+    run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
+    run("xdotool key --clearmodifiers ctrl+e");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        app.drain(300);
+        run("xdotool mousemove " + at(x + 60, top + 50) + " mousedown 1");
+        for (int d = 10; d <= 60; d += 10)
+            run("xdotool mousemove " + at(x + 60 + d, top + 50 + d));
+        run("xdotool mouseup 1");
+        for (int i = 0; i < 40; ++i) {
+            if (run("xdotool getwindowname " + window + " 2>/dev/null") == "*recover_me\n")
+                return true;
+            app.drain(50);
+        }
+    }
+    return false;
+}
+
+// Starts the program on the document, edits it and kills it once the
+// workspace file names the edit's log.
+void edit_and_kill(Home &home)
+{
+    KivappProcess app({home.file.string()}, home.folder);
+    ASSERT_TRUE(app.waitFor("recovered: bang")) << app.log;
+    const std::string window = app.waitForWindow("recover_me");
+    ASSERT_FALSE(window.empty()) << app.log;
+    ASSERT_TRUE(edit_in_window(app, window)) << "the window shows an unsaved edit";
+    bool logged = false;
+    for (int i = 0; i < 100 && !logged; ++i) {
+        app.drain(50);
+        logged = !home.workspace().empty() &&
+                 read_file(home.workspace()).find("logfilename") != std::string::npos && home.editLogs() == 1;
+    }
+    ASSERT_TRUE(logged) << "the workspace names the edit log: " << read_file(home.workspace()) << app.log;
+    app.kill9();
+}
+
+const char *k_question = "Kiv did not quit normally";
+
+} // namespace
+
+TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByTheUser)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Home home;
+    const std::string original = read_file(home.file);
+    edit_and_kill(home);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(read_file(home.file), original) << "nothing was saved";
+
+    KivappProcess again({}, home.folder);
+    const std::string question = again.waitForWindow(k_question);
+    ASSERT_FALSE(question.empty()) << again.log;
+    run("import -window root " + kivtest::screenshot_path("CrashRecovery.TheQuestion.png").string() +
+        " 2>/dev/null");
+    run("xdotool key --window " + question + " Return");
+    // The document is back in its window with the edit, not yet saved.
+    const std::string window = again.waitForWindow("*recover_me");
+    ASSERT_FALSE(window.empty()) << again.log;
+    EXPECT_TRUE(again.waitFor("recovered: bang")) << again.log;
+    EXPECT_TRUE(again.window(k_question).empty()) << "the question has closed";
+    run("import -window root " + kivtest::screenshot_path("CrashRecovery.Restored.png").string() +
+        " 2>/dev/null");
+    EXPECT_EQ(read_file(home.file), original);
+    // The user saves: the file now holds the moved box.
+    run("xdotool mousemove --window " + window + " 300 200 click 1");
+    run("xdotool key --clearmodifiers ctrl+s");
+    bool saved = false;
+    for (int i = 0; i < 100 && !saved; ++i) {
+        again.drain(50);
+        saved = read_file(home.file) != original;
+    }
+    ASSERT_TRUE(saved) << again.log;
+    EXPECT_EQ(read_file(home.file).find("40.0,\n       40.0"), std::string::npos);
+    EXPECT_FALSE(again.waitForWindow("recover_me").empty()) << "the title is clean after the save";
+    again.kill9();
+
+    // Nothing is left to offer: the next start asks nothing.
+    KivappProcess third({}, home.folder);
+    ASSERT_TRUE(third.waitFor("Kiv is starting")) << third.log;
+    third.drain(1500);
+    EXPECT_TRUE(third.window(k_question).empty()) << third.log;
+}
+
+TEST(CrashRecovery, NotNowKeepsTheEditsForTheNextStartAndDiscardDeletesThem)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Home home;
+    edit_and_kill(home);
+    if (HasFatalFailure())
+        return;
+    {
+        KivappProcess app({}, home.folder);
+        const std::string question = app.waitForWindow(k_question);
+        ASSERT_FALSE(question.empty()) << app.log;
+        run("xdotool key --window " + question + " Escape");
+        EXPECT_TRUE(app.waitFor("are kept for a later start")) << app.log;
+        EXPECT_TRUE(app.window("*recover_me").empty());
+        EXPECT_EQ(home.editLogs(), 1);
+    }
+    KivappProcess app({}, home.folder);
+    const std::string question = app.waitForWindow(k_question);
+    ASSERT_FALSE(question.empty()) << "asked again: " << app.log;
+    // Discard is the third button, at the right of the row along the
+    // bottom of the question.
+    int w = 0, h = 0;
+    const std::string geometry = run("xdotool getwindowgeometry --shell " + question);
+    std::sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &w);
+    std::sscanf(geometry.c_str() + geometry.find("HEIGHT="), "HEIGHT=%d", &h);
+    run("xdotool mousemove --window " + question + " " + at(w * 79 / 100, h - 28) + " click 1");
+    for (int i = 0; i < 60 && home.editLogs() > 0; ++i)
+        app.drain(50);
+    EXPECT_EQ(home.editLogs(), 0) << app.log;
+    EXPECT_TRUE(app.window("*recover_me").empty());
+}

@@ -1,0 +1,157 @@
+// The started program as a process under the test's display, in a scratch
+// home that may outlive one run (so that the next start finds what the
+// last one left), with its standard error kept; and the X tools that drive
+// it as a user does.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kivtest
+{
+
+namespace fs = std::filesystem;
+
+inline std::string run(const std::string &cmd)
+{
+    std::string s;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            s += buf;
+        pclose(p);
+    }
+    return s;
+}
+
+inline fs::path test_data(const char *name)
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    return (data ? fs::path(data) : fs::path("tests/data")) / name;
+}
+
+inline fs::path screenshot_path(const char *name)
+{
+#ifdef KIV_SCREENSHOT_DIR
+    fs::path dir(KIV_SCREENSHOT_DIR);
+#else
+    fs::path dir("screenshots");
+#endif
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+struct KivappProcess {
+    KivappProcess(const std::vector<std::string> &args, const fs::path &homeFolder) : home(homeFolder)
+    {
+        fs::create_directories(home);
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+            const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "kivapp").string();
+            std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        out = fds[0];
+    }
+    ~KivappProcess()
+    {
+        kill9();
+        if (out >= 0)
+            close(out);
+    }
+    // Ends it as a crash would: nothing of its shutdown runs.
+    void kill9()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            reaped = true;
+        }
+    }
+    void drain(int ms)
+    {
+        pollfd p{out, POLLIN, 0};
+        char buf[4096];
+        while (poll(&p, 1, ms) > 0) {
+            const ssize_t n = read(out, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            log.append(buf, static_cast<size_t>(n));
+        }
+    }
+    bool waitFor(const std::string &text, int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (log.find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+            drain(50);
+        return log.find(text) != std::string::npos;
+    }
+    // The exit status, or -1 when it has not ended in time.
+    int exitCode(int ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                drain(0);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            drain(20);
+        }
+        return -1;
+    }
+    // The id of its visible window named `name`, or empty.
+    std::string window(const std::string &name) const
+    {
+        const std::string shown =
+            run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        for (size_t at = 0; at < shown.size();) {
+            const size_t end = shown.find('\n', at);
+            const std::string id = shown.substr(at, end - at);
+            if (run("xdotool getwindowname " + id + " 2>/dev/null") == name + "\n")
+                return id;
+            at = end + 1;
+        }
+        return {};
+    }
+    // Waits until a window of that name shows.
+    std::string waitForWindow(const std::string &name, int ms = 10000)
+    {
+        for (int waited = 0; waited < ms; waited += 100) {
+            if (std::string id = window(name); !id.empty())
+                return id;
+            drain(100);
+        }
+        return {};
+    }
+    fs::path home;
+    pid_t pid = -1;
+    int out = -1;
+    bool reaped = false;
+    std::string log;
+};
+
+} // namespace kivtest
