@@ -256,58 +256,6 @@ void patcherview_refreshtoolbars(t_patcherview *x)
         f->toolbarChanged();
 }
 
-// ---------------------------------------------------------------- new boxes from the toolbar
-
-namespace
-{
-
-long new_box_command(t_patcherview *x, const char *kivclass)
-{
-    if (!x || !x->patchercomponent)
-        return -1;
-    if (x->locked)
-        object_attr_setlong(&x->ob, sym("locked"), 0);
-    t_rect r{};
-    object_method(&x->ob, sym("getvisiblecanvasrect"), &r);
-    // A little in from the top left of what shows, where the user looks.
-    const double px = r.x + 20, py = r.y + 20;
-    const long before = jpatcher_get_count(x->patcher);
-    if (!std::strcmp(kivclass, "newobj")) {
-        patcherview_newobjectbox(&x->ob, px, py);
-    } else if (t_dictionary *d =
-                   dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass %s @orderfront 1", px, py, kivclass)) {
-        patcherview_doinsert(&x->ob, d);
-        object_free(d);
-    }
-    if (jpatcher_get_count(x->patcher) == before)
-        return -1;
-    // The box has its component once the model's notifications have reached
-    // the canvas; only then can the user type into it.
-    t_object *box = jpatcher_get_lastobject(x->patcher);
-    jpatcher_flushnotifications(x->patcher);
-    if (box && x->patchercomponent && !x->patchercomponent->getCurrentEditBox())
-        x->patchercomponent->beginEditBox(box, nullptr);
-    return 0;
-}
-
-long cmd_newobject(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
-{
-    return new_box_command(x, "newobj");
-}
-long cmd_newmessage(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
-{
-    return new_box_command(x, "message");
-}
-long cmd_newcomment(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
-{
-    return new_box_command(x, "comment");
-}
-long newbox_enable(t_patcherview *x, t_symbol *)
-{
-    return x && !x->presentation;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- images
 
@@ -540,13 +488,4 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_getdrawerwidth), "getdrawerwidth", A_CANT, 0);
     for (const char *name : {"opendrawerwithpatcherview", "deactivatedrawerview"})
         class_addmethod(c, meth(m_nodrawer), name, A_CANT, 0);
-    struct Entry {
-        const char *name;
-        method fn, enabler;
-    };
-    const Entry commands[] = {{"newobject", meth(cmd_newobject), meth(newbox_enable)},
-                              {"newmessage", meth(cmd_newmessage), meth(newbox_enable)},
-                              {"newcomment", meth(cmd_newcomment), meth(newbox_enable)}};
-    for (const Entry &e : commands)
-        patcherview_addcommand(c, e.fn, e.enabler, e.name, 0);
 }

@@ -27,6 +27,8 @@ using kivtest::run;
 
 // The menu bar's height at the top of every window, above the canvas.
 constexpr int k_menubar = 24;
+// The patcher toolbars around the canvas, one on each side.
+constexpr int k_toolbar = 34;
 
 std::string read(const fs::path &p)
 {
@@ -236,7 +238,7 @@ class Story : public ::testing::Test
     // A point of the canvas of a window (its top left under the menu bar).
     std::string at(const Window &w, double x, double y)
     {
-        return std::to_string(w.x + int(x)) + " " + std::to_string(w.y + k_menubar + int(y));
+        return std::to_string(w.x + k_toolbar + int(x)) + " " + std::to_string(w.y + k_menubar + k_toolbar + int(y));
     }
     void click(const Window &w, double x, double y)
     {
@@ -583,6 +585,10 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
         const fs::path file = example("arithmetic.kivpat");
         const std::string before = read(file);
         const Box plus = *parse(before).find("+");
+        // Each answer starts afresh: the last round's program was killed
+        // with its edit, which the next start would offer back.
+        fs::remove_all(folder / "home");
+        fs::create_directories(folder / "home");
         start({file.string()});
         const Window w = window("arithmetic");
         ASSERT_TRUE(w) << app->log;
