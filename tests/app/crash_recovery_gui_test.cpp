@@ -73,7 +73,9 @@ bool edit_in_window(KivappProcess &app, const std::string &window)
     const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
     std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
     std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
-    const int top = y + 24;
+    // The canvas starts under the menu bar and inside the patcher toolbars.
+    x += 34;
+    const int top = y + 24 + 34;
     run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
     run("xdotool key --clearmodifiers ctrl+e");
     for (int attempt = 0; attempt < 5; ++attempt) {

@@ -157,7 +157,9 @@ bool edit_in_window(Kivapp &app)
     const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
     std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
     std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
-    const int top = y + 24;
+    // The canvas starts under the menu bar and inside the patcher toolbars.
+    x += 34;
+    const int top = y + 24 + 34;
     const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
     run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
     run("xdotool key --clearmodifiers ctrl+e");
