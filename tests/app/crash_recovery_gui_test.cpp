@@ -2,7 +2,7 @@
 // next start asks whether to restore them, and restores, keeps or discards
 // them as answered. A restored document opens dirty, its file untouched
 // until the user saves.
-#include "support/kivapp_restart_process.h"
+#include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace
 {
 
-using kivtest::KivappProcess;
+using kivtest::Kivapp;
 using kivtest::run;
 namespace fs = std::filesystem;
 
@@ -67,7 +67,7 @@ std::string at(int x, int y)
 // Unlocks the window and drags its "loadbang" box (40, 40 on the canvas,
 // below the 24-pixel menu bar) with the real pointer until the title shows
 // the unsaved edit.
-bool edit_in_window(KivappProcess &app, const std::string &window)
+bool edit_in_window(Kivapp &app, const std::string &window)
 {
     int x = 0, y = 0;
     const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
@@ -97,7 +97,7 @@ bool edit_in_window(KivappProcess &app, const std::string &window)
 // workspace file names the edit's log.
 void edit_and_kill(Home &home)
 {
-    KivappProcess app({home.file.string()}, home.folder);
+    Kivapp app({home.file.string()}, false, home.folder);
     ASSERT_TRUE(app.waitFor("recovered: bang")) << app.log;
     const std::string window = app.waitForWindow("recover_me");
     ASSERT_FALSE(window.empty()) << app.log;
@@ -126,7 +126,7 @@ TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByThe
         return;
     EXPECT_EQ(read_file(home.file), original) << "nothing was saved";
 
-    KivappProcess again({}, home.folder);
+    Kivapp again({}, false, home.folder);
     const std::string question = again.waitForWindow(k_question);
     ASSERT_FALSE(question.empty()) << again.log;
     run("import -window root " + kivtest::screenshot_path("CrashRecovery.TheQuestion.png").string() +
@@ -154,7 +154,7 @@ TEST(CrashRecovery, AKilledProgramsUnsavedEditIsOfferedBackRestoredAndSavedByThe
     again.kill9();
 
     // Nothing is left to offer: the next start asks nothing.
-    KivappProcess third({}, home.folder);
+    Kivapp third({}, false, home.folder);
     ASSERT_TRUE(third.waitFor("Kiv is starting")) << third.log;
     third.drain(1500);
     EXPECT_TRUE(third.window(k_question).empty()) << third.log;
@@ -168,7 +168,7 @@ TEST(CrashRecovery, NotNowKeepsTheEditsForTheNextStartAndDiscardDeletesThem)
     if (HasFatalFailure())
         return;
     {
-        KivappProcess app({}, home.folder);
+        Kivapp app({}, false, home.folder);
         const std::string question = app.waitForWindow(k_question);
         ASSERT_FALSE(question.empty()) << app.log;
         run("xdotool key --window " + question + " Escape");
@@ -176,7 +176,7 @@ TEST(CrashRecovery, NotNowKeepsTheEditsForTheNextStartAndDiscardDeletesThem)
         EXPECT_TRUE(app.window("*recover_me").empty());
         EXPECT_EQ(home.editLogs(), 1);
     }
-    KivappProcess app({}, home.folder);
+    Kivapp app({}, false, home.folder);
     const std::string question = app.waitForWindow(k_question);
     ASSERT_FALSE(question.empty()) << "asked again: " << app.log;
     // Discard is the third button, at the right of the row along the

@@ -15,7 +15,7 @@
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/undo/jpatcher_editops.h"
-#include "support/kivapp_restart_process.h"
+#include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
 

@@ -31,6 +31,25 @@ inline std::filesystem::path examples_folder()
            "examples";
 }
 
+// A file of the suites' data folder.
+inline std::filesystem::path test_data(const char *name)
+{
+    const char *data = std::getenv("KIV_TEST_DATA");
+    return (data ? std::filesystem::path(data) : std::filesystem::path("tests/data")) / name;
+}
+
+// Where a suite's picture of the screen goes.
+inline std::filesystem::path screenshot_path(const char *name)
+{
+#ifdef KIV_SCREENSHOT_DIR
+    std::filesystem::path dir(KIV_SCREENSHOT_DIR);
+#else
+    std::filesystem::path dir("screenshots");
+#endif
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
 // The output of a shell command.
 inline std::string run(const std::string &cmd)
 {
@@ -141,6 +160,39 @@ class Kivapp
             exited = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         return !reaped;
+    }
+
+    // Ends it as a crash would: nothing of its shutdown runs.
+    void kill9()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            reaped = true;
+        }
+    }
+    // The id of its visible window named `name`, or empty.
+    std::string window(const std::string &name) const
+    {
+        const std::string shown = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        for (size_t at = 0; at < shown.size();) {
+            const size_t end = shown.find('\n', at);
+            const std::string id = shown.substr(at, end - at);
+            if (run("xdotool getwindowname " + id + " 2>/dev/null") == name + "\n")
+                return id;
+            at = end + 1;
+        }
+        return {};
+    }
+    // Waits until a window of that name shows.
+    std::string waitForWindow(const std::string &name, int ms = 10000)
+    {
+        for (int waited = 0; waited < ms; waited += 100) {
+            if (std::string id = window(name); !id.empty())
+                return id;
+            drain(100);
+        }
+        return {};
     }
 
     // The program's visible windows.
