@@ -64,33 +64,9 @@ std::string at(int x, int y)
     return std::to_string(x) + " " + std::to_string(y);
 }
 
-// Unlocks the window and drags its "loadbang" box (40, 40 on the canvas,
-// below the 24-pixel menu bar) with the real pointer until the title shows
-// the unsaved edit.
 bool edit_in_window(Kivapp &app, const std::string &window)
 {
-    int x = 0, y = 0;
-    const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
-    std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
-    // The canvas starts under the menu bar and inside the patcher toolbars.
-    x += 34;
-    const int top = y + 24 + 34;
-    run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
-    run("xdotool key --clearmodifiers ctrl+e");
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        app.drain(300);
-        run("xdotool mousemove " + at(x + 60, top + 50) + " mousedown 1");
-        for (int d = 10; d <= 60; d += 10)
-            run("xdotool mousemove " + at(x + 60 + d, top + 50 + d));
-        run("xdotool mouseup 1");
-        for (int i = 0; i < 40; ++i) {
-            if (run("xdotool getwindowname " + window + " 2>/dev/null") == "*recover_me\n")
-                return true;
-            app.drain(50);
-        }
-    }
-    return false;
+    return kivtest::drag_a_box_in_window(app, window, "recover_me");
 }
 
 // Starts the program on the document, edits it and kills it once the

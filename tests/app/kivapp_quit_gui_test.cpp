@@ -141,43 +141,8 @@ struct EditedDocument {
 // bar) with the real pointer, until the title shows the unsaved edit ("*").
 bool edit_in_window(Kivapp &app)
 {
-    std::string window;
-    const std::string shown =
-        run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
-    for (size_t at = 0; at < shown.size() && window.empty();) {
-        const size_t end = shown.find('\n', at);
-        const std::string id = shown.substr(at, end - at);
-        if (run("xdotool getwindowname " + id + " 2>/dev/null") == "edit_me\n")
-            window = id;
-        at = end + 1;
-    }
-    if (window.empty())
-        return false;
-    int x = 0, y = 0;
-    const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
-    std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
-    // The canvas starts under the menu bar and inside the patcher toolbars.
-    x += 34;
-    const int top = y + 24 + 34;
-    const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
-    run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
-    run("xdotool key --clearmodifiers ctrl+e");
-    // The unlocking may reach the canvas after a drag sent at once: the drag
-    // is made again until the document is dirty.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        app.drain(300);
-        run("xdotool mousemove " + at(x + 60, top + 50) + " mousedown 1");
-        for (int d = 10; d <= 60; d += 10)
-            run("xdotool mousemove " + at(x + 60 + d, top + 50 + d));
-        run("xdotool mouseup 1");
-        for (int i = 0; i < 40; ++i) {
-            if (run("xdotool getwindowname " + window + " 2>/dev/null") == "*edit_me\n")
-                return true;
-            app.drain(50);
-        }
-    }
-    return false;
+    const std::string window = app.window("edit_me");
+    return !window.empty() && kivtest::drag_a_box_in_window(app, window, "edit_me");
 }
 
 std::string read_file(const fs::path &p)

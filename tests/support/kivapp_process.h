@@ -209,4 +209,36 @@ class Kivapp
     std::string log;
 };
 
+// Edits the document in a window of the program as a user would: a click on
+// the canvas, Ctrl+E to unlock, and a drag of the box whose top left is at
+// (60, 50) of the canvas (under the 24-pixel menu bar, inside the 34-pixel
+// patcher toolbars) with the real pointer, until the window's title shows the
+// unsaved edit. The unlocking may reach the canvas after a drag sent at once,
+// so the drag is made again until the document is dirty.
+inline bool drag_a_box_in_window(Kivapp &app, const std::string &window, const std::string &name)
+{
+    int x = 0, y = 0;
+    const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
+    std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
+    x += 34;
+    const int top = y + 24 + 34;
+    const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+    run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
+    run("xdotool key --clearmodifiers ctrl+e");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        app.drain(300);
+        run("xdotool mousemove " + at(x + 60, top + 50) + " mousedown 1");
+        for (int d = 10; d <= 60; d += 10)
+            run("xdotool mousemove " + at(x + 60 + d, top + 50 + d));
+        run("xdotool mouseup 1");
+        for (int i = 0; i < 40; ++i) {
+            if (run("xdotool getwindowname " + window + " 2>/dev/null") == "*" + name + "\n")
+                return true;
+            app.drain(50);
+        }
+    }
+    return false;
+}
+
 } // namespace kivtest
