@@ -87,9 +87,13 @@ void object_tinge(t_object *view, long n, t_object **objs, void *data)
 {
     if (!view || n <= 0 || !objs)
         return;
+    // The view shows boxes: an object a console row names is shown through
+    // the box that holds it.
     std::vector<t_atom> av(size_t(std::min(n, 256L)));
-    for (size_t i = 0; i < av.size(); i++)
-        atom_setobj(&av[i], objs[i]);
+    for (size_t i = 0; i < av.size(); i++) {
+        t_object *box = box_of(objs[i]);
+        atom_setobj(&av[i], box ? box : objs[i]);
+    }
     if (object_getmethod(view, sym("tinge")))
         object_method(view, sym("tinge"), long(av.size()), av.data(), data, 1L, 1L);
 }

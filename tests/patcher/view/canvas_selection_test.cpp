@@ -423,6 +423,26 @@ TEST_F(Selection, APostedObjectIsRevealedAndSelectedInItsWindow)
     postrow_free(row);
 }
 
+// A console row names the object a box holds: revealing it scrolls the
+// view to that object's box (the view was once handed the held object as if
+// it were a box, reading past its end).
+TEST_F(Selection, RevealingAPostedObjectScrollsItsBoxIntoView)
+{
+    open({box("a", 10, 10), box("far", 3000, 2000)});
+    t_object *held = jbox_get_object(named("far"));
+    ASSERT_TRUE(held);
+    PatcherViewport *vp = canvas()->getViewport();
+    vp->setViewPosition(0, 0);
+    char text[] = "far said so";
+    Postrow *row = postrow_new(held, 0, 7, text, 0, nullptr);
+    ASSERT_TRUE(row);
+    kivwindow_getlivereference(held, 1);
+    postrow_reveal(row);
+    EXPECT_GT(vp->getViewPositionX(), 0);
+    EXPECT_GT(vp->getViewPositionY(), 0);
+    postrow_free(row);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
