@@ -356,8 +356,10 @@ t_object *parameter_get_hub_for_patcher(t_object *patcher, long create)
 t_object *object_parameter_get_param_object(t_object *patcher, t_symbol *name)
 {
     t_object *holder = jpatcher_get_hubholder(patcher);
-    return holder ? &lookup_name(name_table(param_object_patcher_to_hashtab_name(holder)), name)->ob
-                  : nullptr;
+    if (!holder)
+        return nullptr;
+    t_param_object *p = lookup_name(name_table(param_object_patcher_to_hashtab_name(holder)), name);
+    return p ? &p->ob : nullptr;
 }
 
 long param_object_determine_readonly(_param_object *px)

@@ -56,7 +56,9 @@ struct t_unibrowser {
 };
 
 t_kivclass *s_class = nullptr, *s_styleclass = nullptr;
-std::map<t_symbol *, t_unistyle *> s_styles;
+// The styles live as long as the program (never destroyed, so they stay
+// reachable until it ends).
+std::map<t_symbol *, t_unistyle *> &s_styles = *new std::map<t_symbol *, t_unistyle *>;
 
 int kind_index(t_symbol *kind)
 {

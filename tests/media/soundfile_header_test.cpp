@@ -193,7 +193,7 @@ TEST(SoundFileHeaders, InstrumentAndMarkerChunksAreCopiedInNativeOrder)
     extra.be(1, 2).be(1, 2).be(2, 2).be(0, 2).be(0, 2).be(0, 2);
     // Two markers: id 1 at 100 named "a" (count byte + 1 char, even), id 2 at 200 named "bc" (+pad).
     extra.id("MARK").be(2 + 8 + 10, 4).be(2, 2);
-    extra.be(1, 2).be(100, 4).be(1, 1).id("a").b.resize(extra.b.size() - 3);
+    extra.be(1, 2).be(100, 4).be(1, 1).be('a', 1);
     extra.be(2, 2).be(200, 4).be(2, 1).be('b', 1).be('c', 1).zeros(1);
     t_sndfileinfo info;
     ASSERT_EQ(parse(aiff("AIFF", 18, 1, 16, "", 20, extra.b), "AIFF", &info), 0);

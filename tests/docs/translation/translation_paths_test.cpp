@@ -50,6 +50,8 @@ struct TranslatedFolders : Account {
         write_file(de + "/docs/guide-tr/a-tr.txt", "de");
         write_file(de + "/docs/tutorial-tr/b-tr.txt", "de");
         write_file(de + "/interfaces/deep/er/kivclues.json", "{}");
+        // The program's own interface files, which a translation may replace.
+        write_file(app + "/interfaces/kivinterface.json", "{}");
         // As at start-up: the cache of the search path is built afterwards.
         path_freecache();
         path_searchpaths_reset();

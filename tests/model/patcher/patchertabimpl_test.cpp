@@ -160,8 +160,7 @@ TEST_F(PatcherTabs, ARecordIsInOneHostAtATimeAndNeverWithAShowValueOfZero)
     EXPECT_EQ(order(), (V{"root", "a"}));
     // Into another host: it leaves the first.
     t_object *other =
-        keep(open_text(R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0.0, 0.0, 100.0, 100.0 ] } })" +
-                       std::string(256, ' ')));
+        open_text(R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0.0, 0.0, 100.0, 100.0 ] } })" + std::string(256, ' '));
     ASSERT_NE(other, nullptr);
     patchertabimpl_addtab(t, other);
     EXPECT_EQ(jp(host)->tabs, nullptr);
