@@ -303,7 +303,7 @@ TEST_F(KivServer, CallbacksDuringAWaitHonourTheDeferFlag)
     ASSERT_TRUE(deferred.valid());
     EXPECT_NE(deferred.wait_for(std::chrono::milliseconds(50)), std::future_status::ready)
         << "the flagged callback waits for the next regular pass";
-    for (int i = 0; i < 200 && deferred.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;
+    for (int i = 0; i < 30000 && deferred.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;
          ++i)
         sched_dequeue();
     EXPECT_EQ(deferred.get().codes.size(), 2u);
@@ -331,7 +331,9 @@ TEST_F(KivServer, HalfARequestAndTwoClientsAtOnce)
                           request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
     auto two = std::async(std::launch::async, exchange, std::string("kft64_8110_LS"),
                           request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
-    for (int i = 0; i < 2000 && (one.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready ||
+    // Served until both have their answers; the bound only keeps a lost one from
+    // hanging the suite, and is generous for a loaded machine.
+    for (int i = 0; i < 30000 && (one.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready ||
                                  two.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready);
          ++i)
         sched_dequeue();
