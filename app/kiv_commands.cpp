@@ -706,7 +706,9 @@ void launch_now(t_object *, t_symbol *s, short, t_atom *)
         post("Kiv could not launch URL. err = %d", web ? -1 : -2);
 }
 
-void m_launchbrowser(t_object *x, t_symbol *, long argc, t_atom *argv)
+// The first argument's text as a symbol (a number becomes its text), handed
+// to the deferred step; nothing without an argument.
+void defer_with_first_text(t_object *x, method now, long argc, t_atom *argv)
 {
     if (argc < 1)
         return;
@@ -714,9 +716,14 @@ void m_launchbrowser(t_object *x, t_symbol *, long argc, t_atom *argv)
     char *text = nullptr;
     if (atom_gettext(1, argv, &size, &text, 0) != 0 || !text)
         return;
-    t_symbol *url = sym(text);
+    t_symbol *s = sym(text);
     sysmem_freeptr(text);
-    defer_medium(x, M(launch_now), url, 0, nullptr);
+    defer_medium(x, now, s, 0, nullptr);
+}
+
+void m_launchbrowser(t_object *x, t_symbol *, long argc, t_atom *argv)
+{
+    defer_with_first_text(x, M(launch_now), argc, argv);
 }
 
 // ---------------------------------------------------------------- revealing files
@@ -990,15 +997,7 @@ void htmlref_now(t_object *x, t_symbol *s, short, t_atom *)
 
 void m_htmlref(t_object *x, t_symbol *, long argc, t_atom *argv)
 {
-    if (argc < 1)
-        return;
-    long size = 0;
-    char *text = nullptr;
-    if (atom_gettext(1, argv, &size, &text, 0) != 0 || !text)
-        return;
-    t_symbol *name = sym(text);
-    sysmem_freeptr(text);
-    defer_medium(x, M(htmlref_now), name, 0, nullptr);
+    defer_with_first_text(x, M(htmlref_now), argc, argv);
 }
 
 void m_startkivserver(t_object *, t_symbol *, long, t_atom *)

@@ -25,10 +25,8 @@ namespace
 namespace fs = std::filesystem;
 using kivtest::run;
 
-// The menu bar's height at the top of every window, above the canvas.
-constexpr int k_menubar = 24;
-// The patcher toolbars around the canvas, one on each side.
-constexpr int k_toolbar = 34;
+using kivtest::k_menubar;
+using kivtest::k_toolbar;
 
 std::string read(const fs::path &p)
 {

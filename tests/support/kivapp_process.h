@@ -209,6 +209,11 @@ class Kivapp
     std::string log;
 };
 
+// The menu bar's height at the top of every window, above the canvas, and
+// the patcher toolbars around the canvas, one on each side.
+constexpr int k_menubar = 24;
+constexpr int k_toolbar = 34;
+
 // Edits the document in a window of the program as a user would: a click on
 // the canvas, Ctrl+E to unlock, and a drag of the box whose top left is at
 // (60, 50) of the canvas (under the 24-pixel menu bar, inside the 34-pixel
@@ -221,8 +226,8 @@ inline bool drag_a_box_in_window(Kivapp &app, const std::string &window, const s
     const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
     std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &x);
     std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &y);
-    x += 34;
-    const int top = y + 24 + 34;
+    x += k_toolbar;
+    const int top = y + k_menubar + k_toolbar;
     const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
     run("xdotool mousemove " + at(x + 300, top + 260) + " click 1");
     run("xdotool key --clearmodifiers ctrl+e");
