@@ -357,7 +357,12 @@ void install_app_seams()
     // parameters
     app_setentry("parameter_init", parameter_init);
     // collectives, packages and the database layer
-    app_setentry("packages_startup", projects_startup);
+    app_setentry("packages_startup", [] {
+        projects_startup();
+        // Scheduled installs and removals, before any package is used.
+        packages_setsafemode(g_kiv_safemode != 0);
+        packages_startup();
+    });
     app_setentry("db_init", db_init);
     app_setentry("snippet_init", snippet_init);
     app_setentry("midiseq_initclass", midiseq_initclass);

@@ -54,23 +54,32 @@ bool inflate_raw(const unsigned char *in, size_t insize, std::vector<unsigned ch
     return ok;
 }
 
-t_atom_long m_unzip(t_kivzlib *, const char *zip, const char *dest)
+// One member of an archive, as its central directory gives it.
+struct t_member {
+    std::string name; // without the folder mark
+    bool folder;
+    uint16_t method;
+    uint32_t csize, usize;
+    size_t local;
+};
+
+bool read_file(const char *name, std::vector<unsigned char> &z)
 {
-    return kivzlib_unzip(zip, dest);
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        return false;
+    z.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
-} // namespace
-
-long kivzlib_unzip(const char *zipfile, const char *destfolder)
+// Reads the directory of the archive; false when it is not sound or when any
+// member could leave the folder it is unpacked into (a name climbing out,
+// absolute, or with a back-slash; a link), so that such an archive is refused
+// whole and nothing of it is written.
+bool read_members(const std::vector<unsigned char> &z, std::vector<t_member> &members)
 {
-    if (!zipfile || !destfolder)
-        return -1;
-    std::ifstream in(zipfile, std::ios::binary);
-    if (!in)
-        return -1;
-    std::vector<unsigned char> z((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (z.size() < 22)
-        return -1;
+        return false;
     // The end record lies within the last 64 KB plus its own 22 bytes.
     size_t eocd = std::string::npos;
     size_t lowest = z.size() > 22 + 65535 ? z.size() - 22 - 65535 : 0;
@@ -80,43 +89,96 @@ long kivzlib_unzip(const char *zipfile, const char *destfolder)
             break;
         }
     if (eocd == std::string::npos)
-        return -1;
+        return false;
     uint16_t count = le16(&z[eocd + 10]);
     size_t cd = le32(&z[eocd + 16]);
-    std::error_code ec;
     for (uint16_t n = 0; n < count; n++) {
         if (cd + 46 > z.size() || le32(&z[cd]) != 0x02014b50)
-            return -1;
-        uint16_t method = le16(&z[cd + 10]);
-        uint32_t csize = le32(&z[cd + 20]), usize = le32(&z[cd + 24]);
+            return false;
+        const uint8_t madeby = z[cd + 5];
+        t_member m;
+        m.method = le16(&z[cd + 10]);
+        m.csize = le32(&z[cd + 20]);
+        m.usize = le32(&z[cd + 24]);
         uint16_t nlen = le16(&z[cd + 28]), xlen = le16(&z[cd + 30]), clen = le16(&z[cd + 32]);
-        size_t local = le32(&z[cd + 42]);
+        const uint32_t external = le32(&z[cd + 38]);
+        m.local = le32(&z[cd + 42]);
         if (cd + 46 + nlen > z.size())
-            return -1;
+            return false;
         std::string name(reinterpret_cast<const char *>(&z[cd + 46]), nlen);
         cd += 46 + size_t(nlen) + xlen + clen;
-        bool folder = !name.empty() && name.back() == '/';
-        std::string clean = folder ? name.substr(0, name.size() - 1) : name;
-        if (!xpcoll_format_safename(clean) || clean.find('\\') != std::string::npos)
+        // A member made on a Unix system keeps its file mode in the high
+        // half of the external attributes: a link is never unpacked.
+        if (madeby == 3 && ((external >> 16) & 0170000) == 0120000)
+            return false;
+        m.folder = !name.empty() && name.back() == '/';
+        m.name = m.folder ? name.substr(0, name.size() - 1) : name;
+        if (!xpcoll_format_safename(m.name) || m.name.find('\\') != std::string::npos)
+            return false;
+        members.push_back(std::move(m));
+    }
+    return true;
+}
+
+// The bytes of a member; false when they lie outside the archive or do not
+// unpack to the size the directory gives.
+bool member_bytes(const std::vector<unsigned char> &z, const t_member &m, std::vector<unsigned char> &bytes)
+{
+    if (m.local + 30 > z.size() || le32(&z[m.local]) != 0x04034b50)
+        return false;
+    size_t data = m.local + 30 + le16(&z[m.local + 26]) + le16(&z[m.local + 28]);
+    if (data > z.size() || m.csize > z.size() - data || m.usize > (1u << 30))
+        return false;
+    bytes.assign(m.usize, 0);
+    if (m.method == 0) {
+        if (m.csize != m.usize)
+            return false;
+        std::copy(z.begin() + long(data), z.begin() + long(data + m.csize), bytes.begin());
+        return true;
+    }
+    return m.method == 8 && inflate_raw(&z[data], m.csize, bytes);
+}
+
+// True when some folder between `dest` and the member's place already exists
+// as a link: writing through it would land outside the destination.
+bool through_link(const fs::path &dest, const std::string &name)
+{
+    std::error_code ec;
+    fs::path at = dest;
+    for (const fs::path &part : fs::path(name)) {
+        at /= part;
+        if (fs::is_symlink(fs::symlink_status(at, ec)))
+            return true;
+    }
+    return false;
+}
+
+t_atom_long m_unzip(t_kivzlib *, const char *zip, const char *dest)
+{
+    return kivzlib_unzip(zip, dest);
+}
+
+} // namespace
+
+long kivzlib_unzip(const char *zipfile, const char *destfolder)
+{
+    std::vector<unsigned char> z;
+    std::vector<t_member> members;
+    if (!zipfile || !destfolder || !read_file(zipfile, z) || !read_members(z, members))
+        return -1;
+    for (const t_member &m : members)
+        if (through_link(destfolder, m.name))
             return -1;
-        fs::path target = fs::path(destfolder) / clean;
-        if (folder) {
+    std::error_code ec;
+    for (const t_member &m : members) {
+        fs::path target = fs::path(destfolder) / m.name;
+        if (m.folder) {
             fs::create_directories(target, ec);
             continue;
         }
-        if (local + 30 > z.size() || le32(&z[local]) != 0x04034b50)
+        std::vector<unsigned char> bytes;
+        if (!member_bytes(z, m, bytes))
             return -1;
-        size_t data = local + 30 + le16(&z[local + 26]) + le16(&z[local + 28]);
-        if (data > z.size() || csize > z.size() - data || usize > (1u << 30))
-            return -1;
-        std::vector<unsigned char> bytes(usize);
-        if (method == 0) {
-            if (csize != usize)
-                return -1;
-            std::copy(z.begin() + long(data), z.begin() + long(data + csize), bytes.begin());
-        } else if (method != 8 || !inflate_raw(&z[data], csize, bytes)) {
-            return -1;
-        }
         fs::create_directories(target.parent_path(), ec);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
@@ -124,6 +186,30 @@ long kivzlib_unzip(const char *zipfile, const char *destfolder)
             return -1;
     }
     return 0;
+}
+
+bool kivzlib_filelist(const char *zipfile, std::vector<std::string> &names)
+{
+    std::vector<unsigned char> z;
+    std::vector<t_member> members;
+    if (!zipfile || !read_file(zipfile, z) || !read_members(z, members))
+        return false;
+    names.clear();
+    for (const t_member &m : members)
+        names.push_back(m.folder ? m.name + "/" : m.name);
+    return true;
+}
+
+bool kivzlib_filedata(const char *zipfile, const char *entry, std::vector<unsigned char> &bytes)
+{
+    std::vector<unsigned char> z;
+    std::vector<t_member> members;
+    if (!zipfile || !entry || !read_file(zipfile, z) || !read_members(z, members))
+        return false;
+    for (const t_member &m : members)
+        if (!m.folder && m.name == entry)
+            return member_bytes(z, m, bytes);
+    return false;
 }
 
 namespace
@@ -229,6 +315,42 @@ t_atom_long m_kivzip(t_object *, const char *folder, const char *zipfile)
     return kivzlib_zip(folder, zipfile);
 }
 
+// The entry names as texts; none when the archive is unreadable or refused.
+void *m_getfilelist(t_object *, const char *zip)
+{
+    std::vector<std::string> names;
+    if (!kivzlib_filelist(zip, names))
+        return nullptr;
+    std::vector<t_atom> av(names.size());
+    for (size_t i = 0; i < names.size(); i++)
+        atom_setsym(&av[i], gensym(names[i].c_str()));
+    return atomarray_new(long(av.size()), av.data());
+}
+
+// The entry's bytes in a new memory block (the caller frees it) and their
+// count; 0 when found.
+t_atom_long m_getfiledata(t_object *, const char *zip, const char *entry, char **data, long *size)
+{
+    std::vector<unsigned char> bytes;
+    if (!data || !size || !kivzlib_filedata(zip, entry, bytes))
+        return -1;
+    *data = static_cast<char *>(sysmem_newptr(long(bytes.size()) + 1));
+    if (!*data)
+        return -1;
+    std::copy(bytes.begin(), bytes.end(), *data);
+    (*data)[bytes.size()] = 0;
+    *size = long(bytes.size());
+    return 0;
+}
+
+// The folder zipped to the destination with the suffix added.
+t_atom_long m_zipext(t_object *, const char *folder, const char *dest, const char *suffix)
+{
+    if (!dest)
+        return -1;
+    return kivzlib_zip(folder, (std::string(dest) + (suffix ? suffix : "")).c_str());
+}
+
 void kivzlib_initclass(void)
 {
     if (s_class)
@@ -237,5 +359,8 @@ void kivzlib_initclass(void)
                         sizeof(t_kivzlib), nullptr, 0);
     class_addmethod(s_class, pj_method(m_unzip), "unzip", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_kivzip), "kivzip", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getfilelist), "getfilelist", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getfiledata), "getfiledata", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_zipext), "zipext", A_CANT, 0);
     class_register(gensym("nobox"), s_class);
 }

@@ -53,6 +53,7 @@ struct t_state {
     std::vector<t_entry> translations;
     bool translationsset = false;
     bool started = false, delayed = false, startupwork = false;
+    bool safemode = false;
     std::vector<int16_t> added; // folders this layer put on the search path
     t_object *watcher = nullptr;
 };
@@ -78,7 +79,7 @@ std::string lower(const char *s)
 
 bool safemode()
 {
-    return false;
+    return st().safemode;
 }
 
 t_atom_long getlong(t_dictionary *d, const char *key, t_atom_long dflt)
@@ -186,6 +187,22 @@ int16_t folder_of_text(const char *text)
     return id;
 }
 
+// "Packages" in the user's program folder, made (with that folder) when
+// missing; 0 when there is no documents folder to make it in.
+int16_t default_installroot()
+{
+    int16_t user = path_userkivfolder(), id = 0;
+    if (!user) {
+        int16_t docs = path_userdocfolder();
+        if (!docs || (path_getpath(docs, path_userkivfoldername(), &user) != 0 &&
+                      path_createfolder(docs, path_userkivfoldername(), &user) != 0))
+            return 0;
+    }
+    if (path_getpath(user, "Packages", &id) == 0 || path_createfolder(user, "Packages", &id) == 0)
+        return id;
+    return 0;
+}
+
 void make_roots()
 {
     t_state &s = st();
@@ -194,6 +211,19 @@ void make_roots()
     s.rootsmade = true;
     s.roots[0] = folder_of_text("VLU:/packages");
     s.roots[1] = folder_of_text("./packages");
+    s.installroot = default_installroot();
+}
+
+// Every root that is scanned and watched: the two roots and the install
+// root, each once.
+std::vector<int16_t> all_roots()
+{
+    t_state &s = st();
+    std::vector<int16_t> out;
+    for (int16_t r : {s.roots[0], s.roots[1], s.installroot})
+        if (r && std::find(out.begin(), out.end(), r) == out.end())
+            out.push_back(r);
+    return out;
 }
 
 long domain_of(int16_t root, t_symbol *name)
@@ -391,9 +421,7 @@ void scan()
         dictionary_appendsym(info, S("name"), S(b));
         append_packageinfo(S(b), info, k_domain_base);
     }
-    for (int16_t root : s.roots) {
-        if (!root)
-            continue;
+    for (int16_t root : all_roots()) {
         t_folderstate *fs = path_openfolder(root);
         if (!fs)
             continue;
@@ -626,12 +654,11 @@ void make_watcher()
         return;
     w->watchers = new std::vector<t_object *>;
     w->qelem = qelem_new(w, pj_method(watcher_rescan));
-    for (int16_t root : s.roots)
-        if (root)
-            if (t_object *fw = filewatcher_new(&w->ob, root, "")) {
-                filewatcher_start(fw);
-                w->watchers->push_back(fw);
-            }
+    for (int16_t root : all_roots())
+        if (t_object *fw = filewatcher_new(&w->ob, root, "")) {
+            filewatcher_start(fw);
+            w->watchers->push_back(fw);
+        }
     s.watcher = &w->ob;
 }
 
@@ -718,7 +745,82 @@ void packages_reset(void)
     s.removed.clear();
 }
 
-void packages_startup(void)
+void packages_setsafemode(bool on)
+{
+    st().safemode = on;
+}
+
+bool packages_insafemode(void)
+{
+    return st().safemode;
+}
+
+bool packages_startupsuspended(void)
+{
+    return st().delayed;
+}
+
+int16_t packages_installroot(void)
+{
+    make_roots();
+    return st().installroot;
+}
+
+void packages_beginstartupwork(void)
+{
+    t_state &s = st();
+    s.started = true;
+    if (!s.scanned)
+        packages_path_build();
+    s.startupwork = true;
+}
+
+void packages_endstartupwork(void)
+{
+    st().startupwork = false;
+}
+
+t_dictionary *packages_registryinfo(const char *name)
+{
+    t_entry *e = name ? find(S(name)) : nullptr;
+    return e ? e->info : nullptr;
+}
+
+void packages_forget(const char *name)
+{
+    t_state &s = st();
+    t_symbol *n = S(name);
+    dictionary_deleteentry(enablefile(), n);
+    write_enablefile();
+    s.removed.insert(name);
+    for (auto it = s.registry.begin(); it != s.registry.end(); ++it)
+        if (it->name == n) {
+            object_free(it->info);
+            s.registry.erase(it);
+            break;
+        }
+    rebuild_searchpath();
+    packages_notifymanager();
+}
+
+void packages_unforget(const char *name)
+{
+    st().removed.erase(name);
+}
+
+void packages_pausewatchers(bool pause)
+{
+    auto *w = reinterpret_cast<t_packagewatcher *>(st().watcher);
+    if (!w || !w->watchers)
+        return;
+    for (t_object *fw : *w->watchers)
+        if (pause)
+            filewatcher_stop(fw);
+        else
+            filewatcher_start(fw);
+}
+
+void packages_seams_startup(void)
 {
     init_classes();
     filesseam_set_packages(&k_seam);

@@ -32,6 +32,12 @@ KIV_API void packages_enablepackage_internal(const char *name, long value, long 
 KIV_API long packages_setactivedomain(const char *name, long domain);
 KIV_API void packages_notifymanager(void);
 KIV_API t_symbol *packages_getlogicalname(t_symbol *name);
+// The start-up run of the schedule in the preferences folder's
+// "packages_install": removals, then installs.
+KIV_API void packages_startup(void);
+KIV_API long packages_removepackage(const char *name);
+KIV_API long packages_unpack(const char *filename, int16_t folder, long startup, long mark);
+KIV_API long packages_ismodified(const char *name);
 
 KIV_EXTERN_C_END
 
@@ -45,5 +51,26 @@ void packages_setinstallroot(int16_t root);
 // Forgets the registry, the enable file and the roots, so that they are
 // made again on next use.
 void packages_reset(void);
-// The start-up of packages: the file layer's and the path layer's seams.
-void packages_startup(void);
+// The file layer's and the path layer's seams.
+void packages_seams_startup(void);
+
+// What the scheduled installs and removals (packages_install.cpp) need of
+// the registry. In safe mode packages are neither scanned nor installed.
+void packages_setsafemode(bool on);
+bool packages_insafemode(void);
+bool packages_startupsuspended(void);
+// The install root (the roots are made first); 0 when there is none.
+int16_t packages_installroot(void);
+// The start-up work switch: marks packages started, scans when that has not
+// happened yet, and makes enabling skip what waits for the end of start-up.
+void packages_beginstartupwork(void);
+void packages_endstartupwork(void);
+// The registry's record of the package (not a copy), or null.
+struct _dictionary *packages_registryinfo(const char *name);
+// Forgets a package whose folder is gone: its enable record, its registry
+// entry; it is left out of later scans until `packages_unforget`.
+void packages_forget(const char *name);
+void packages_unforget(const char *name);
+// Stops or restarts the watchers of the roots, so that deleting and
+// unpacking folders starts no rescan.
+void packages_pausewatchers(bool pause);

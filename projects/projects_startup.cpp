@@ -66,7 +66,7 @@ void projects_startup(void)
         return;
     s_done = true;
     projects_collectives_startup();
-    packages_startup();
+    packages_seams_startup();
     dependencylist_startup();
     project_init();
     join_patcher_model();

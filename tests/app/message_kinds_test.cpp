@@ -906,7 +906,7 @@ const t_classkinds k_projects[] = {
         "getpath", "initmerge", "numconflicts", "numunresolvedconflicts", "nummergeaction",
         "nummergeactionusedisk", "nummergeactionusecollective", "merge"}}}},
     {"nobox", "xpcentry", {}},
-    {"nobox", "kivzlib", {{K_CANT, {"unzip", "kivzip"}}}},
+    {"nobox", "kivzlib", {{K_CANT, {"unzip", "kivzip", "getfilelist", "getfiledata", "zipext"}}}},
     {"nobox",
      "project",
      {{K_LIST,
