@@ -28,7 +28,7 @@ t_symbol *object_attr_geteditortype(t_object *obj, t_symbol *name);
 long object_attr_gettext(t_object *obj, t_symbol *name, long *size, char **text);
 long object_attr_gettext_frozen(t_object *obj, t_symbol *name, long frozen, long *size, char **text);
 // Touched since it was cleaned and not what "transform-defaults.json" says.
-long object_attr_getdirty(t_object *obj, t_symbol *name);
+KIV_API long object_attr_getdirty(t_object *obj, t_symbol *name);
 long atom_isdirty(t_atom *value, t_atom *dflt);
 // Sets the attribute from the entry of its name, else from the first entry
 // whose value fits its style and types; -1 when nothing fits.
