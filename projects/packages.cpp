@@ -187,18 +187,19 @@ int16_t folder_of_text(const char *text)
     return id;
 }
 
-// "Packages" in the user's program folder, made (with that folder) when
-// missing; 0 when there is no documents folder to make it in.
-int16_t default_installroot()
+// "Packages" in the user's program folder; with `create`, made (with that
+// folder) when missing. 0 when there is none.
+int16_t find_installroot(bool create)
 {
     int16_t user = path_userkivfolder(), id = 0;
     if (!user) {
         int16_t docs = path_userdocfolder();
-        if (!docs || (path_getpath(docs, path_userkivfoldername(), &user) != 0 &&
-                      path_createfolder(docs, path_userkivfoldername(), &user) != 0))
+        if (!create || !docs ||
+            (path_getpath(docs, path_userkivfoldername(), &user) != 0 &&
+             path_createfolder(docs, path_userkivfoldername(), &user) != 0))
             return 0;
     }
-    if (path_getpath(user, "Packages", &id) == 0 || path_createfolder(user, "Packages", &id) == 0)
+    if (path_getpath(user, "Packages", &id) == 0 || (create && path_createfolder(user, "Packages", &id) == 0))
         return id;
     return 0;
 }
@@ -211,7 +212,8 @@ void make_roots()
     s.rootsmade = true;
     s.roots[0] = folder_of_text("VLU:/packages");
     s.roots[1] = folder_of_text("./packages");
-    s.installroot = default_installroot();
+    // Made by the first install, not by every start.
+    s.installroot = find_installroot(false);
 }
 
 // Every root that is scanned and watched: the two roots and the install
@@ -763,7 +765,10 @@ bool packages_startupsuspended(void)
 int16_t packages_installroot(void)
 {
     make_roots();
-    return st().installroot;
+    t_state &s = st();
+    if (!s.installroot)
+        s.installroot = find_installroot(true);
+    return s.installroot;
 }
 
 void packages_beginstartupwork(void)

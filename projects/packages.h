@@ -59,7 +59,8 @@ void packages_seams_startup(void);
 void packages_setsafemode(bool on);
 bool packages_insafemode(void);
 bool packages_startupsuspended(void);
-// The install root (the roots are made first); 0 when there is none.
+// The install root (the roots are made first), made when missing; 0 when
+// it cannot be.
 int16_t packages_installroot(void);
 // The start-up work switch: marks packages started, scans when that has not
 // happened yet, and makes enabling skip what waits for the end of start-up.

@@ -42,6 +42,14 @@ std::string native(int16_t path, const char *name)
     return buf;
 }
 
+// A folder's name without a trailing separator, so that names compare.
+fs::path clean(std::string p)
+{
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return fs::path(p).lexically_normal();
+}
+
 uint64_t now_1904()
 {
     return uint64_t(std::time(nullptr)) + uint64_t(SYSTIME_EPOCH_OFFSET);
@@ -314,7 +322,10 @@ long packages_removepackage(const char *name)
     if (!info || !getlong(info, "removable", 0))
         return -1;
     const std::string folder = native(int16_t(getlong(info, "vol", 0)), "");
-    if (folder.empty())
+    // Only a folder of the install root itself is deleted: never what a
+    // link there leads to.
+    const std::string root = native(packages_installroot(), "");
+    if (folder.empty() || root.empty() || clean(folder).parent_path() != clean(root))
         return -1;
     const std::string keep = name; // the registry's record goes below
     std::error_code ec;

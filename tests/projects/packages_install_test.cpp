@@ -291,6 +291,18 @@ TEST_F(PackageInstall, ArchivesThatNameNoPackageOrLeaveTheRootInstallNothing)
     EXPECT_FALSE(fs::exists(outside + "/x.txt"));
 }
 
+TEST_F(PackageInstall, RemovingNeverDeletesWhatALinkInTheRootLeadsTo)
+{
+    const std::string outside = base + "/outside";
+    package(base, "outside", R"({"name":"Linked"})");
+    write_file(outside + "/keep.txt", "keep");
+    fs::create_directory_symlink(outside, root + "/Linked");
+    scan();
+    packages_removepackage("Linked");
+    EXPECT_EQ(read_text(outside + "/keep.txt"), "keep");
+    EXPECT_TRUE(fs::exists(outside + "/package-info.json"));
+}
+
 TEST_F(PackageInstall, AReplacedPackageIsBackedUpUnlessTheMakerInstalledItUnchanged)
 {
     const std::string removed = base + "/Kiv/Packages (removed)";
