@@ -1,6 +1,7 @@
-// What the canvas uses of the circular menu around a box: where its button
-// sits on a box and how the button looks. The menu itself is not built:
-// showing it does nothing yet.
+// The action menu of a box (opened from the round button at its left edge)
+// and the menu of one of its inlets: both are built from the interface
+// definition's menus "modifymenu" and "boxinletmenu", with entries that the
+// patcher view enumerates for the box when the menu opens.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,14 +13,21 @@ class PatcherComponent;
 
 namespace PostCircularMenu
 {
-// Whether the event (of any component) lies over the spot of the box where
-// the inspector button shows.
+// Whether the event (of any component) lies over the spot at the box's left
+// edge where its round button sits. Boxes lower than 8 have none.
 bool isPointOverButton(BoxComponent *box, const juce::MouseEvent &event);
-// The round button: a ring and a dot inside a square of `size` pixels,
-// `inset` from the origin.
-void paintLogoCircle(juce::Graphics &g, float inset, float size, bool mouseOver, bool pressed);
-// Seam: the circular modify menu around a box and the menu of one inlet;
-// none until the menu exists.
+// The round button: a circle of `diameter` pixels whose square starts at
+// (position, position), with a triangle pointing right inside it.
+void paintLogoCircle(juce::Graphics &g, float position, float diameter, bool hovered, bool pressed);
+// Selects the box alone, shows its action menu and acts on the choice.
 void show(BoxComponent *box, PatcherComponent *canvas);
+// The menu above the box for one inlet (which inlet is not told apart).
 void showInletMenu(BoxComponent *component, t_object *box, long inlet);
+
+// What the menus send and how their item ids are made; exposed for the
+// view's suites.
+constexpr long k_enumbit = 0x40000000;
+constexpr long k_inletfirstline = 500;
+// The four atoms a choice sends (three when the command left no data).
+long choiceatoms(long index, t_symbol *text, t_object *box, t_object *data, t_atom *out);
 } // namespace PostCircularMenu

@@ -1289,6 +1289,7 @@ void patcherview_initclass()
     add_attr(c, "selectedlines", "object", meth(selectedlines_get), meth(selectedlines_set), 0);
     add_attr(c, "minimumviewspan", "float64", meth(viewspan_get), meth(viewspan_set), 0);
     patcherview_commands_addmethods(c);
+    patcherview_boxmenus_addmethods(c);
     patcherview_find_addmethods(c);
     patcherview_save_addmethods(c);
     patcherview_geometry_addmethods(c);

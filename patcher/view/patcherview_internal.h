@@ -96,6 +96,7 @@ PatcherFrameComponent *patcherview_ownframe(t_patcherview *x);
 // Each file adds its messages and attributes to the class, and keeps and
 // frees what it adds to the record.
 void patcherview_commands_addmethods(t_kivclass *c);
+void patcherview_boxmenus_addmethods(t_kivclass *c);
 void patcherview_find_addmethods(t_kivclass *c);
 void patcherview_save_addmethods(t_kivclass *c);
 void patcherview_geometry_addmethods(t_kivclass *c);

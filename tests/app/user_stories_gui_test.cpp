@@ -567,6 +567,57 @@ TEST_F(Story, ABoxOfAClassThatDoesNotExistIsKeptAndNamedInTheConsole)
     EXPECT_TRUE(s.find("nosuchclass 1 2")) << read(file);
 }
 
+// The round button at a box's left edge opens the box's action menu; its
+// Messages submenu sends the chosen message to the box's object, as a
+// message box would (a bang to "t 2 5" makes the sum print again). A click
+// with the pop-up button on an inlet opens that inlet's menu over the box.
+TEST_F(Story, TheBoxMenuSendsAChosenMessageAndTheInletMenuOpensOverTheBox)
+{
+    const fs::path file = example("arithmetic.kivpat");
+    const Saved doc = parse(read(file));
+    const Box trigger = *doc.find("t 2 5"), plus = *doc.find("+");
+    start({file.string()});
+    const Window w = window("arithmetic");
+    ASSERT_TRUE(w) << app->log;
+    ASSERT_TRUE(app->waitFor("sum: 7")) << app->log;
+    focus(w);
+    click(w, 260, 240);
+    keys("ctrl+e");
+    // The pointer comes to rest on the box's left edge: the button shows
+    // there, and a click on it opens the menu.
+    xdotool("mousemove " + at(w, trigger.x + 4, trigger.y + trigger.h / 2));
+    settle(300);
+    xdotool("mousemove " + at(w, trigger.x + 2, trigger.y + trigger.h / 2));
+    settle(300);
+    xdotool("click 1");
+    settle(600);
+    shoot(".actionmenu");
+    // Open, Inspector, Open Help, Open Reference, then Messages (the trigger
+    // has no attributes of its own, so no Attributes submenu): its first
+    // entry is "bang".
+    for (int i = 0; i < 5; i++)
+        keys("Down");
+    keys("Right");
+    shoot(".messages");
+    keys("Return");
+    EXPECT_TRUE(wait_until([&] {
+        app->drain(50);
+        size_t n = 0;
+        for (size_t at = app->log.find("sum: 7"); at != std::string::npos; at = app->log.find("sum: 7", at + 1))
+            n++;
+        return n >= 2;
+    })) << app->log;
+
+    // The inlet menu: a right click on the left inlet of "+".
+    xdotool("mousemove " + at(w, plus.x + 4, plus.y + 1));
+    settle(300);
+    xdotool("click 3");
+    settle(600);
+    shoot(".inletmenu");
+    keys("Escape");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // Closing a dirty window: the alert's three answers, each followed by what
 // it promises (Save writes the file and closes, Don't Save closes and
 // leaves the file, Cancel leaves both).

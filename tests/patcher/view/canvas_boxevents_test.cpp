@@ -491,9 +491,9 @@ TEST_F(BoxEvents, TheInspectorButtonShowsOverTheLeftEdgeOfAnUnselectedBox)
 {
     PatcherComponent *c = open({box("a", 40, 40), box("b", 140, 40)});
     BoxComponent *a = comp("a");
-    // The button's centre lies 0.3 of its width left of the box's left edge
-    // plus margin, at the box's middle.
-    const double spotU = BoxComponent::getMargin() - 0.3 * InspectorButtonComponent::k_size;
+    // The spot is the box's own left edge: up to 6 units in, away from its
+    // top and bottom.
+    const double spotU = 3;
     c->mouseMove(event(a, spotU, 11), a);
     auto *button = dynamic_cast<InspectorButtonComponent *>(c->inspectorButton.get());
     ASSERT_TRUE(button);

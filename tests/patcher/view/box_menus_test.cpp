@@ -1,0 +1,352 @@
+// The action menu and the inlet menu of a box, built without showing them:
+// the lines of the interface definition, the entries the view enumerates
+// (nested submenus, disabled and checked entries), the four atoms a choice
+// sends and to whom, and where the round button's spot lies on a box.
+#include "support/view_fixtures.h"
+
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_window.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/PostCircularMenu.h"
+#include "patcher/view/PostCircularMenuBuilder.h"
+#include "ui/windows/jpopupmenu.h"
+
+#include "kiv_atomarray.h"
+#include "kiv_jmenu.h"
+#include "kiv_jpatcher_api.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+template <class F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+// What the enumerating test command answers, and what choices reached.
+std::vector<std::string> g_entries;
+struct Choice {
+    t_symbol *message = nullptr;
+    long argc = 0;
+    long index = -1;
+    std::string text;
+    t_object *box = nullptr;
+    std::vector<std::string> data;
+};
+std::vector<Choice> g_choices;
+
+void record_choice(t_symbol *s, long argc, t_atom *argv)
+{
+    Choice c;
+    c.message = s;
+    c.argc = argc;
+    if (argc > 0)
+        c.index = long(atom_getlong(argv));
+    if (argc > 1)
+        c.text = atom_getsym(argv + 1)->name;
+    if (argc > 2)
+        c.box = static_cast<t_object *>(atom_getobj(argv + 2));
+    if (argc > 3) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(static_cast<t_atomarray *>(atom_getobj(argv + 3)), &ac, &av);
+        for (long i = 0; i < ac; i++)
+            c.data.push_back(atom_getsym(av + i)->name);
+    }
+    g_choices.push_back(c);
+}
+
+void m_testlist(t_object *, t_symbol *, t_object *, long *count, char ***texts, t_jsurface ***images,
+                char ***shortcuts, t_atomarray **data, long *keep)
+{
+    *count = long(g_entries.size());
+    *texts = static_cast<char **>(sysmem_newptrclear(long(sizeof(char *) * (g_entries.size() + 1))));
+    std::vector<t_atom> atoms(g_entries.size());
+    for (size_t i = 0; i < g_entries.size(); i++) {
+        (*texts)[i] = static_cast<char *>(sysmem_newptr(long(g_entries[i].size() + 1)));
+        std::strcpy((*texts)[i], g_entries[i].c_str());
+        atom_setsym(&atoms[i], sym(("data-" + std::to_string(i)).c_str()));
+    }
+    *images = nullptr;
+    *shortcuts = nullptr;
+    *keep = 0;
+    *data = atomarray_new(long(atoms.size()), atoms.data());
+}
+
+void m_testchoice(t_object *, t_symbol *s, long argc, t_atom *argv)
+{
+    record_choice(s, argc, argv);
+}
+
+// The global receiver of the suite, for commands whose target is "kiv".
+struct t_receiver {
+    t_object ob;
+};
+
+void receiver_anything(t_receiver *, t_symbol *s, long argc, t_atom *argv)
+{
+    record_choice(s, argc, argv);
+}
+
+const char *k_definition = R"({ "interface": {
+  "commands": [
+    { "name": "menutest_plain", "label": "Plain" },
+    { "name": "menutest_header", "label": "A Header", "flags": 2 },
+    { "name": "menutest_list", "label": "Entries", "enummsg": "menutest_enum" },
+    { "name": "menutest_nested", "label": "Nested", "enummsg": "menutest_enum", "flags": 8 },
+    { "name": "menutest_global", "label": "Global", "target": "kiv", "message": "menutest_globalmsg" },
+    { "name": "menutest_inlet", "label": "Inlet Entries", "enummsg": "menutest_enum" }
+  ],
+  "menus": [
+    { "name": "modifymenu", "label": "Box", "items": [ "menutest_header", "menutest_plain", "-",
+      "menutest_global", "menutest_list", "menutest_nested" ] },
+    { "name": "boxinletmenu", "label": "Inlet", "items": [ "menutest_inlet" ] }
+  ]
+} })";
+
+// The texts, disabled and checked states of a toolkit menu, submenus as
+// "name>" followed by their lines and "<".
+std::vector<std::string> lines_of(const juce::PopupMenu &menu)
+{
+    std::vector<std::string> out;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+        const auto &item = it.getItem();
+        if (item.isSeparator) {
+            out.push_back("-");
+        } else if (item.subMenu) {
+            out.push_back(item.text.toStdString() + ">");
+            for (const std::string &s : lines_of(*item.subMenu))
+                out.push_back("  " + s);
+            out.push_back("<");
+        } else {
+            std::string s = item.isSectionHeader ? "#" : "";
+            s += item.text.toStdString();
+            if (!item.isEnabled)
+                s += " (off)";
+            if (item.isTicked)
+                s += " (ticked)";
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+// The id of the item with that text, searched in submenus as well.
+int id_of(const juce::PopupMenu &menu, const std::string &text)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().text.toStdString() == text && !it.getItem().isSectionHeader)
+            return it.getItem().itemID;
+    return 0;
+}
+
+class BoxMenus : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(jmenu_interface_fromtext(k_definition, "menutest.json"), 0);
+        t_kivclass *viewclass = class_findbyname(sym("nobox"), sym("patcherview"));
+        ASSERT_TRUE(viewclass);
+        class_addmethod(viewclass, as_method(m_testlist), "menutest_enum", A_CANT, 0);
+        for (const char *m : {"menutest_plain", "menutest_list", "menutest_nested", "menutest_inlet"})
+            class_addmethod(viewclass, as_method(m_testchoice), m, A_GIMME, 0);
+        static t_kivclass *rc = [] {
+            t_kivclass *k = class_new("menutest_receiver", nullptr, nullptr, long(sizeof(t_receiver)), nullptr, 0);
+            class_addmethod(k, as_method(receiver_anything), "anything", A_GIMME, 0);
+            class_register(sym("nobox"), k);
+            return k;
+        }();
+        s_kiv = sym("kiv")->thing;
+        sym("kiv")->thing = static_cast<t_object *>(object_alloc(rc));
+    }
+
+    static void TearDownTestSuite()
+    {
+        object_free(sym("kiv")->thing);
+        sym("kiv")->thing = s_kiv;
+    }
+
+    void SetUp() override
+    {
+        g_entries.clear();
+        g_choices.clear();
+        const char *text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ "
+            "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t b\", \"id\" : \"obj-1\", "
+            "\"patching_rect\" : [ 40, 40, 40, 20 ], \"numinlets\" : 1, \"numoutlets\" : 1 } } ], "
+            "\"lines\" : [ ] } }";
+        patcher = jpatcher_load_frombuffer("boxmenus.kivpat", 0, text, long(std::strlen(text)), 0, nullptr);
+        ASSERT_TRUE(patcher);
+        jpatcher_flushnotifications(patcher);
+        view = jpatcher_vis_imp(patcher, 1);
+        ASSERT_TRUE(view);
+        object_attr_setlong(view, sym("locked"), 0);
+        box = jpatcher_get_firstobject(patcher);
+    }
+
+    void TearDown() override
+    {
+        if (patcher)
+            object_free(patcher);
+    }
+
+    t_object *patcher = nullptr, *view = nullptr, *box = nullptr;
+    static t_object *s_kiv;
+};
+
+t_object *BoxMenus::s_kiv = nullptr;
+
+} // namespace
+
+TEST_F(BoxMenus, TheActionMenuHoldsTheDefinitionsLinesAndTheEntriesTheViewEnumerates)
+{
+    g_entries = {"first", "(off one", "!ticked one", "-", "##pushsubmenu##", "inner", "##popsubmenu##",
+                 "##pushsubmenu##", "##popsubmenu##"};
+    PostCircularMenu::Builder menu(box, view);
+    ASSERT_GT(menu.buildaction(), 0);
+    const juce::PopupMenu shown = jpopupmenu_getjucemenu(menu.popup);
+    // The header names the box's class; an enumeration's "(" and "!" mark
+    // entries off and ticked without showing; a pushed submenu titled by the
+    // data array holds its entries, and one with nothing in it is left out.
+    const std::vector<std::string> entries = {"first", "off one (off)", "ticked one (ticked)", "-",
+                                              "data-4>", "  #data-4", "  inner", "<"};
+    std::vector<std::string> expected = {"#trigger", "#A Header", "Plain", "-", "Global"};
+    expected.insert(expected.end(), entries.begin(), entries.end());
+    // The flag-8 command puts its entries in a submenu under its label.
+    expected.push_back("Nested>");
+    for (const std::string &e : entries)
+        expected.push_back("  " + e);
+    expected.push_back("<");
+    EXPECT_EQ(lines_of(shown), expected);
+}
+
+TEST_F(BoxMenus, AChoiceSendsItsFourAtomsToTheViewOrTheGlobalReceiver)
+{
+    g_entries = {"alpha", "beta"};
+    PostCircularMenu::Builder menu(box, view);
+    ASSERT_GT(menu.buildaction(), 0);
+    const juce::PopupMenu shown = jpopupmenu_getjucemenu(menu.popup);
+
+    const int beta = id_of(shown, "beta");
+    ASSERT_NE(beta, 0);
+    EXPECT_TRUE(beta & PostCircularMenu::k_enumbit);
+    EXPECT_TRUE(menu.act(beta));
+    ASSERT_EQ(g_choices.size(), 1u);
+    EXPECT_EQ(g_choices[0].message, sym("menutest_list"));
+    EXPECT_EQ(g_choices[0].argc, 4);
+    EXPECT_EQ(g_choices[0].index, 1);
+    EXPECT_EQ(g_choices[0].text, "beta");
+    EXPECT_EQ(g_choices[0].box, box);
+    EXPECT_EQ(g_choices[0].data, (std::vector<std::string>{"data-0", "data-1"}));
+
+    // A command whose target is "kiv" reaches the global receiver, with the
+    // item index 0, no text and no data for a plain line.
+    EXPECT_TRUE(menu.act(id_of(shown, "Global")));
+    ASSERT_EQ(g_choices.size(), 2u);
+    EXPECT_EQ(g_choices[1].message, sym("menutest_globalmsg"));
+    EXPECT_EQ(g_choices[1].argc, 3);
+    EXPECT_EQ(g_choices[1].index, 0);
+    EXPECT_EQ(g_choices[1].text, "");
+    EXPECT_EQ(g_choices[1].box, box);
+
+    // An id that names no line does nothing.
+    EXPECT_FALSE(menu.act(0x7fff << 16));
+    EXPECT_EQ(g_choices.size(), 2u);
+}
+
+TEST_F(BoxMenus, TheInletMenuHeadsEachLineAndNumbersItFrom500)
+{
+    g_entries = {"bang", "set"};
+    PostCircularMenu::Builder menu(box, view);
+    ASSERT_GT(menu.buildinlet(), 0);
+    const juce::PopupMenu shown = jpopupmenu_getjucemenu(menu.popup);
+    EXPECT_EQ(lines_of(shown), (std::vector<std::string>{"#Inlet Entries", "bang", "set"}));
+    const int set = id_of(shown, "set");
+    EXPECT_EQ((set >> 16) & ~0x4000, PostCircularMenu::k_inletfirstline);
+    EXPECT_TRUE(menu.act(set));
+    ASSERT_EQ(g_choices.size(), 1u);
+    EXPECT_EQ(g_choices[0].message, sym("menutest_inlet"));
+    EXPECT_EQ(g_choices[0].text, "set");
+
+    // Nothing to choose: the menu is not shown.
+    g_entries.clear();
+    PostCircularMenu::Builder empty(box, view);
+    EXPECT_EQ(empty.buildinlet(), 0);
+}
+
+TEST_F(BoxMenus, TheViewListsABoxsMessagesAndAChosenOneReachesTheObject)
+{
+    long count = 0, keep = 1;
+    char **texts = nullptr, **shortcuts = nullptr;
+    t_jsurface **images = nullptr;
+    t_atomarray *data = nullptr;
+    object_method(view, sym("listboxmessages"), sym("boxmessages"), box, &count, &texts, &images, &shortcuts, &data,
+                  &keep);
+    std::vector<std::string> names;
+    for (long i = 0; i < count; i++) {
+        names.emplace_back(texts[i]);
+        sysmem_freeptr(texts[i]);
+    }
+    if (texts)
+        sysmem_freeptr(texts);
+    EXPECT_EQ(keep, 0);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(atomarray_getsize(data), count);
+    // A trigger answers "bang"; nothing only code may call is offered.
+    EXPECT_NE(std::find(names.begin(), names.end(), "bang"), names.end());
+    for (const std::string &n : names) {
+        EXPECT_NE(n, "anything");
+        EXPECT_NE(n[0], '_');
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    object_free(data);
+}
+
+TEST_F(BoxMenus, TheButtonsSpotIsTheBoxsLeftEdgeAwayFromItsEnds)
+{
+    PatcherComponent *canvas = patcherview_get_canvas(view);
+    canvas->setSize(400, 300);
+    BoxComponent *b = canvas->boxComponentFromBox(box);
+    ASSERT_TRUE(b);
+    // In the component's pixels (the view at 100%, the box 20 high): the box
+    // starts a margin in.
+    const float m = float(b->getMarginForScreen());
+    auto over = [&](float u, float v) {
+        const juce::Point<float> at(m + u, m + v);
+        const auto now = juce::Time::getCurrentTime();
+        juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                           juce::MouseInputSource::defaultPressure, 0, 0, 0, 0, b, b, now, at, now, 1, false);
+        return PostCircularMenu::isPointOverButton(b, e);
+    };
+    struct Case {
+        float u, v;
+        bool over;
+    } cases[] = {{3, 10, true}, {0, 10, true}, {6, 10, true}, {7, 10, false}, {-1, 10, false},
+                 {3, 0, false}, {3, 19.5f, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(over(c.u, c.v), c.over) << c.u << ", " << c.v;
+
+    // A box lower than 8 has no spot at all.
+    t_rect r{40, 40, 40, 7};
+    jbox_set_patching_rect(box, &r);
+    jpatcher_flushnotifications(patcher);
+    EXPECT_FALSE(over(3, 3));
+}
+
+int main(int argc, char **argv)
+{
+    return kivtest::view_headless_main(argc, argv);
+}
