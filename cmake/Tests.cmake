@@ -28,6 +28,14 @@ set_target_properties(testexternal PROPERTIES PREFIX "" SUFFIX ".kvo" CXX_VISIBI
 target_include_directories(testexternal PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
 target_compile_options(testexternal PRIVATE ${KIV_WARNINGS})
 target_link_libraries(testexternal PRIVATE testforward)
+# The same external without a run path: it needs a forwarding library that
+# it cannot find, as on a machine where the library is missing.
+add_library(testexternal_orphan MODULE ${PROJECT_SOURCE_DIR}/tests/api/testapi/testexternal.cpp)
+set_target_properties(testexternal_orphan PROPERTIES PREFIX "" SUFFIX ".kvo" CXX_VISIBILITY_PRESET hidden
+  SKIP_BUILD_RPATH ON LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testapi)
+target_include_directories(testexternal_orphan PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
+target_compile_options(testexternal_orphan PRIVATE ${KIV_WARNINGS})
+target_link_libraries(testexternal_orphan PRIVATE testforward)
 
 file(GLOB_RECURSE KIV_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src IN LISTS KIV_TEST_SOURCES)
@@ -65,7 +73,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     kiv_api_exports(${name})
     target_compile_definitions(${name} PRIVATE KIV_TESTAPI_DIR="${CMAKE_BINARY_DIR}/testapi")
     target_compile_definitions(${name} PRIVATE KIV_API_LISTS_DIR="${PROJECT_SOURCE_DIR}/api")
-    add_dependencies(${name} testapi_full testapi_abi testexternal)
+    add_dependencies(${name} testapi_full testapi_abi testexternal testexternal_orphan)
     target_compile_definitions(${name} PRIVATE KIV_BUILD_DIR="${CMAKE_BINARY_DIR}")
     if(TARGET kivapp)
       target_compile_definitions(${name} PRIVATE KIV_APP_PATH="$<TARGET_FILE:kivapp>")

@@ -24,6 +24,10 @@
 #include <unistd.h>
 #include <unordered_set>
 
+// Why the forwarding library could not be used; the binding sits above the
+// kernel, so a program without it leaves this null.
+extern "C" __attribute__((weak)) const char *machoglue_error(void);
+
 extern "C" {
 KIV_API t_jit_descriptor __jit_debug_descriptor = {1, 0, nullptr, nullptr};
 }
@@ -127,7 +131,15 @@ short external_bundleload(void *memory, const char *name, t_symbol *classname, s
     void *handle = dlopen(syspath, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *why = dlerror();
-        error("%s: unable to load object bundle executable", text_of(classname));
+        // An external built against the forwarding library is refused with
+        // the reason the library could not be used.
+        if (why && std::strstr(why, "KivAPI.so")) {
+            const char *reason = machoglue_error ? machoglue_error() : "";
+            error("%s: needs the forwarding library KivAPI.so, which cannot be used (%s)", text_of(classname),
+                  reason && *reason ? reason : "not found");
+        } else {
+            error("%s: unable to load object bundle executable", text_of(classname));
+        }
         if (why)
             post("%s", why);
         external_loadfailset(id, name);

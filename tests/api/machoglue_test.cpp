@@ -5,7 +5,10 @@
 #include "api/binding_table.h"
 #include "api/machoglue_internal.h"
 
+#include "kiv.h"
+#include "kiv_external.h"
 #include "kiv_machoglue.h"
+#include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,24 @@ TEST(Machoglue, NoLibraryOrOneThatDoesNotLoadIsSilent)
         EXPECT_NE(std::string(machoglue_error()).find("can't load"), std::string::npos) << machoglue_error();
         EXPECT_EQ(f.log(f.sys), "(not loaded)") << "a broken copy of the program's own is not passed over";
     }
+}
+
+// An external that needs the forwarding library while there is none is
+// refused, and the console says why.
+TEST(Machoglue, AnExternalThatNeedsAMissingLibraryIsRefusedWithTheReason)
+{
+    Folders f;
+    machoglue_init();
+    console_rows();
+    int16_t folder = 0;
+    char name[MAX_FILENAME_CHARS] = "";
+    ASSERT_EQ(path_frompathname(KIV_TESTAPI_DIR "/testexternal_orphan.kvo", &folder, name), 0);
+    EXPECT_EQ(external_bundleload(nullptr, name, gensym("orphan"), folder), -1);
+    bool said = false;
+    for (const ConsoleRow &row : console_rows())
+        said = said || row.text.find("orphan: needs the forwarding library KivAPI.so, which cannot be used (no KivAPI.so)") !=
+                           std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 } // namespace
