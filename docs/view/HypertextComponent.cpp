@@ -45,8 +45,36 @@ void HypertextComponent::setBorder(int horizontal, int vertical)
     relayout();
 }
 
+void HypertextComponent::appendPiece(const juce::String &piece, const juce::Font &font, juce::Colour colour)
+{
+    juce::AttributedString run;
+    run.append(piece, font, colour);
+    length += piece.length();
+    // A binary counter of runs: equal-sized neighbours merge, so each piece
+    // takes part in a logarithmic number of merges.
+    while (!pending.empty() && pending.back().getNumAttributes() <= run.getNumAttributes()) {
+        juce::AttributedString merged = std::move(pending.back());
+        pending.pop_back();
+        merged.append(run);
+        run = std::move(merged);
+    }
+    pending.push_back(std::move(run));
+}
+
+void HypertextComponent::flush() const
+{
+    if (pending.empty())
+        return;
+    juce::AttributedString all = std::move(pending.front());
+    for (size_t i = 1; i < pending.size(); ++i)
+        all.append(pending[i]);
+    pending.clear();
+    text.append(all);
+}
+
 void HypertextComponent::relayout()
 {
+    flush();
     const int available = viewport ? viewport->getWidth() : getWidth();
     layout.createLayout(text, float(available - 2 * hborder));
     if (viewport) {
@@ -75,7 +103,7 @@ juce::String HypertextComponent::verifyText(const juce::String &t, const juce::F
         result = t;
         const juce::juce_wchar first = t[0];
         if (!(first != 0 && juce::CharacterFunctions::isWhitespace(first)) && !is_joining_punctuation(first))
-            text.append(" ", font, colour);
+            appendPiece(" ", font, colour);
     }
     if (result.isNotEmpty())
         lastchar = result.getLastCharacter();
@@ -87,7 +115,7 @@ juce::String HypertextComponent::appendText(const juce::String &t, const juce::F
 {
     juce::String result = verifyText(t, font, colour);
     if (result.isNotEmpty())
-        text.append(result, font, colour);
+        appendPiece(result, font, colour);
     return result;
 }
 
@@ -99,16 +127,18 @@ void HypertextComponent::appendLink(const juce::String &t, const juce::String &u
     link->text = t;
     link->url = url;
     link->title = title;
-    link->start = text.getText().length();
+    link->start = length;
     if (result.isNotEmpty())
-        text.append(result, font, colour);
-    link->end = text.getText().length();
+        appendPiece(result, font, colour);
+    link->end = length;
     links.add(link);
 }
 
 void HypertextComponent::clear()
 {
     text.clear();
+    pending.clear();
+    length = 0;
     links.clear();
     pressed = nullptr;
     lastchar = 0;

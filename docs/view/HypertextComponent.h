@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class HypertextComponent : public juce::Component, public juce::SettableTooltipClient
 {
   public:
@@ -61,16 +63,28 @@ class HypertextComponent : public juce::Component, public juce::SettableTooltipC
     // leaves out the glyphs of white space between words.
     static juce::Array<int> glyphCharacters(const juce::TextLayout::Run &run, const juce::String &text);
 
-    const juce::AttributedString &getText() const { return text; }
+    const juce::AttributedString &getText() const
+    {
+        flush();
+        return text;
+    }
     const juce::TextLayout &getTextLayout() const { return layout; }
     int getNumLinks() const { return links.size(); }
     const Link &getLink(int i) const { return *links[i]; }
 
   private:
     const Link *linkAt(juce::Point<int> p) const;
+    // Appends a piece. The toolkit's text merges its ranges over the whole
+    // text at every append, so pieces are first gathered in runs of doubling
+    // size (each merged as it grows) and joined to the text when it is read.
+    void appendPiece(const juce::String &piece, const juce::Font &font, juce::Colour colour);
+    void flush() const;
 
     juce::OwnedArray<Link> links;
-    juce::AttributedString text;
+    mutable juce::AttributedString text;
+    mutable std::vector<juce::AttributedString> pending;
+    // Characters in the text and the pending runs.
+    int length = 0;
     juce::TextLayout layout;
     juce::Array<Listener *> listeners;
     juce::Justification justification{juce::Justification::centredLeft};
