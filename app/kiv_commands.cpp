@@ -38,6 +38,7 @@
 #include "console/view/kivwindowcontroller.h"
 #include "kiv_digest.h"
 #include "kiv_json.h"
+#include "kiv_objdata.h"
 #include "kiv_prefs.h"
 #include "kiv_schedule.h"
 #include "kiv_systemclip.h"
@@ -504,6 +505,16 @@ void m_clean(t_object *)
 
 void m_ignore(t_object *) {}
 void m_ignore_gimme(t_object *, t_symbol *, long, t_atom *) {}
+
+void m_addobjecttocategory(t_object *, t_symbol *name, t_symbol *category)
+{
+    objdata_addobjecttocategory(name, category);
+}
+
+void m_setbadgeforcategory(t_object *, t_symbol *category, t_symbol *badge)
+{
+    objdata_setcategorybadge(category, badge);
+}
 
 // ---------------------------------------------------------------- more diagnostics, cursor and menus
 
@@ -1192,9 +1203,11 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_ignore), "stopkivserver", 0);
     class_addmethod(c, M(m_membench), "membench", 0);
     class_addmethod(c, M(m_kivpat_to_kivsnip), "kivpat_to_kivsnip", A_GIMME, 0);
-    // Seams: the object categories of the file database and the reference
-    // generator are not built; their messages are taken and do nothing.
-    for (const char *n : {"addobjecttocategory", "setbadgeforcategory", "setrefgensourcepath",
+    class_addmethod(c, M(m_addobjecttocategory), "addobjecttocategory", A_SYM, A_SYM, 0);
+    class_addmethod(c, M(m_setbadgeforcategory), "setbadgeforcategory", A_SYM, A_SYM, 0);
+    // Seams: the reference generator is not built; its messages are taken
+    // and do nothing.
+    for (const char *n : {"setrefgensourcepath",
                           "setrefgendestinationpath", "setrefgentestpath", "invalidaterefcache"})
         class_addmethod(c, M(m_ignore_gimme), n, A_GIMME, 0);
     for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
