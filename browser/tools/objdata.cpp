@@ -14,6 +14,7 @@
 #include "kiv_hashtab.h"
 #include "kiv_jcolor.h"
 #include "kiv_linklist.h"
+#include "kiv_string.h"
 #include "kiv_translation.h"
 
 #include <algorithm>
@@ -107,6 +108,20 @@ t_objdata_category *record_for(t_symbol *name, bool make)
     return c;
 }
 
+// A category name as the file holds it: a symbol, or a string object
+// inside an array.
+t_symbol *name_of(const t_atom *a)
+{
+    if (atom_gettype(a) == A_SYM)
+        return atom_getsym(a);
+    if (atom_gettype(a) == A_OBJ) {
+        auto *o = static_cast<t_object *>(atom_getobj(a));
+        if (o && object_classname(o) == sym("string"))
+            return sym(string_getptr(reinterpret_cast<t_string *>(o)));
+    }
+    return nullptr;
+}
+
 // The category names of an entry: its palette's when it has a palette.
 void categories_of(t_dictionary *entry, long flags, long *ac, t_atom **av)
 {
@@ -147,7 +162,7 @@ void objdata_initcategories(t_symbol *key, t_dictionary *entry)
     t_atom *av = nullptr;
     categories_of(entry, flags, &ac, &av);
     for (long i = 0; i < ac; i++) {
-        t_symbol *name = atom_gettype(av + i) == A_SYM ? atom_getsym(av + i) : nullptr;
+        t_symbol *name = name_of(av + i);
         if (!name || !*name->name) {
             cpost("%s has an empty category\n", key->name);
             continue;
@@ -379,7 +394,7 @@ t_hashtab *objdata_performfilter(t_objdata_filter filter, void *data, long flags
         t_atom *av = nullptr;
         categories_of(entry, long(eflags), &ac, &av);
         for (long k = 0; k < ac; k++) {
-            t_symbol *name = atom_gettype(av + k) == A_SYM ? atom_getsym(av + k) : nullptr;
+            t_symbol *name = name_of(av + k);
             if (!name || !*name->name || name == sym("Unlisted"))
                 continue;
             insert_sorted(result_record(result, name), entry);
@@ -463,7 +478,14 @@ void objdata_addobjecttocategory(t_symbol *name, t_symbol *category)
     auto *p = reinterpret_cast<t_dictionary *>(palette);
     if (dictionary_copyatoms(p, sym("category"), &ac, &av) != 0)
         return;
-    std::vector<t_atom> names(av, av + ac);
+    // As symbols: the string objects of the old array go with it.
+    std::vector<t_atom> names;
+    for (long i = 0; i < ac; i++)
+        if (t_symbol *n = name_of(av + i)) {
+            t_atom a;
+            atom_setsym(&a, n);
+            names.push_back(a);
+        }
     sysmem_freeptr(av);
     t_atom a;
     atom_setsym(&a, category);
