@@ -236,8 +236,7 @@ class Story : public ::testing::Test
     // A point of the canvas of a window (its top left under the menu bar).
     std::string at(const Window &w, double x, double y)
     {
-        return std::to_string(w.x + k_toolbar + int(x)) + " " +
-               std::to_string(w.y + k_menubar + k_toolbar + int(y));
+        return std::to_string(w.x + k_toolbar + int(x)) + " " + std::to_string(w.y + k_menubar + k_toolbar + int(y));
     }
     void click(const Window &w, double x, double y)
     {
