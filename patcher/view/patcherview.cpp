@@ -21,6 +21,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview_juce.h"
+#include "patcher/view/JPatcherHolderComponent.h"
 #include "patcher/view/object_transforms.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
@@ -1307,6 +1308,7 @@ void patcherview_initclass()
     // The object box's own transform reads what the inspector counts as
     // changed, which the model does not know.
     object_transforms_fill_seams();
+    jpatcherholder_initclass();
 }
 
 t_patcherview *patcherview_cast(t_object *o)
