@@ -22,6 +22,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview_juce.h"
 #include "patcher/view/JPatcherHolderComponent.h"
+#include "patcher/view/JPopupHolderComponent.h"
 #include "patcher/view/object_transforms.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
@@ -1309,6 +1310,7 @@ void patcherview_initclass()
     // changed, which the model does not know.
     object_transforms_fill_seams();
     jpatcherholder_initclass();
+    jpopupholder_initclass();
 }
 
 t_patcherview *patcherview_cast(t_object *o)
