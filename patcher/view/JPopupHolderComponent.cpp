@@ -528,8 +528,12 @@ void popup_free(t_jpopupholder *x)
 
 void popup_vis(t_jpopupholder *x)
 {
-    if (x->window)
-        x->window->vis(x->autodismiss != 0);
+    if (!x->window)
+        return;
+    // The view places its window at the patcher's rectangle on its first
+    // showing; a pop-up of a button goes back beside the button.
+    x->window->positionNearToolbarButton();
+    x->window->vis(x->autodismiss != 0);
 }
 
 void popup_invis(t_jpopupholder *x)
