@@ -96,6 +96,13 @@ t_jboxview *record(t_object *box)
     return jbox_get_jboxview(box);
 }
 
+// A switch of the box's record; 0 without one.
+template <char _jboxview::*Field> long setting(t_object *box)
+{
+    t_jboxview *r = record(box);
+    return r ? r->*Field : 0;
+}
+
 // ---------------------------------------------------------------- attributes
 
 t_kiv_err answer_long(long *argc, t_atom **argv, t_atom_long v)
@@ -768,26 +775,22 @@ void jboxview_freecontainedviews(t_object *box)
 
 long jboxview_get_viewvisibility(t_object *box)
 {
-    t_jboxview *r = record(box);
-    return r ? r->viewvisibility : 0;
+    return setting<&_jboxview::viewvisibility>(box);
 }
 
 long jboxview_get_border(t_object *box)
 {
-    t_jboxview *r = record(box);
-    return r ? r->border : 0;
+    return setting<&_jboxview::border>(box);
 }
 
 long jboxview_get_lockeddragscroll(t_object *box)
 {
-    t_jboxview *r = record(box);
-    return r ? r->lockeddragscroll : 0;
+    return setting<&_jboxview::lockeddragscroll>(box);
 }
 
 long jboxview_get_clickthrough(t_object *box)
 {
-    t_jboxview *r = record(box);
-    return r ? r->clickthrough : 0;
+    return setting<&_jboxview::clickthrough>(box);
 }
 
 void jboxview_addmethods(t_kivclass *c)

@@ -2,8 +2,8 @@
 // rounded, always-on-top window in the patcher's background with the click
 // screen over the canvas and the highlight around a hovered box; a click
 // outside the modal window closes it and tells the owner.
+#include "support/frame_fixtures.h"
 #include "support/gui_fixtures.h"
-#include "support/view_fixtures.h"
 
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
@@ -54,17 +54,6 @@ t_kivclass *owner_class()
     return c;
 }
 
-juce::MouseEvent move_at(juce::Component &c, juce::Point<int> at)
-{
-    const juce::Time now = juce::Time::getCurrentTime();
-    const juce::Point<float> p = at.toFloat();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &c, &c, now, p, now, 1, false);
-}
-
 TEST(PatcherHolderWindow, ARoundedModalWindowWithItsClickScreenThatAClickOutsideCloses)
 {
     const std::string doc =
@@ -104,7 +93,8 @@ TEST(PatcherHolderWindow, ARoundedModalWindowWithItsClickScreenThatAClickOutside
     ASSERT_TRUE(canvas && screen);
     BoxComponent *box = canvas->getBoxComponent(jpatcher_getnamedbox_ex(patcher, sym("a"), nullptr));
     ASSERT_TRUE(box);
-    screen->mouseMove(move_at(*screen, screen->getLocalPoint(box, box->getLocalBounds().getCentre())));
+    screen->mouseMove(kivtest::mouse_at(
+        *screen, screen->getLocalPoint(box, box->getLocalBounds().getCentre()).toFloat(), {}));
     EXPECT_EQ(screen->getCaption(), sym("Pick me"));
     kivtest::pump(300);
 

@@ -2,7 +2,7 @@
 // display: which arguments make a holder, the options and size limits the
 // handler asks for, the rectangle in and out, and what the screen turns
 // presses, hovers and keys over boxes into.
-#include "support/view_fixtures.h"
+#include "support/frame_fixtures.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -104,14 +104,8 @@ t_kivclass *handler_class()
 
 juce::MouseEvent event_at(juce::Component &c, int x, int y, bool down = false)
 {
-    const juce::Time now = juce::Time::getCurrentTime();
-    const juce::Point<float> p{float(x), float(y)};
-    const juce::ModifierKeys mods(down ? juce::ModifierKeys::leftButtonModifier : 0);
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods,
-                            juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &c, &c, now, p, now, 1, false);
+    return kivtest::mouse_at(c, {float(x), float(y)},
+                             juce::ModifierKeys(down ? juce::ModifierKeys::leftButtonModifier : 0));
 }
 
 class PatcherHolder : public ::testing::Test

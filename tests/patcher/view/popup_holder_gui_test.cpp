@@ -2,6 +2,7 @@
 // display: placed at the button with its arrow pointing there, drawn in the
 // patcher's background, and dismissed by a click outside.
 #include "support/gui_fixtures.h"
+#include "support/popup_owner.h"
 #include "support/view_fixtures.h"
 
 #include "kiv_jpatcher_api.h"
@@ -21,54 +22,7 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-template <class F> method meth(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
-// The owner: a window on the display with one button on its top bar.
-struct t_owner {
-    t_object ob;
-};
-juce::Component *g_window = nullptr, *g_button = nullptr;
-
-long owner_button(t_owner *, t_symbol *, t_rect *r, long *bar)
-{
-    const juce::Rectangle<int> b = g_button->getScreenBounds();
-    *r = t_rect{double(b.getX()), double(b.getY()), double(b.getWidth()), double(b.getHeight())};
-    if (bar)
-        *bar = 0;
-    return 0;
-}
-long owner_rect_get(t_owner *, t_object *, long *argc, t_atom **argv)
-{
-    char alloc = 0;
-    atom_alloc_array(4, argc, argv, &alloc);
-    const juce::Rectangle<int> w = g_window->getScreenBounds();
-    atom_setfloat(*argv, w.getX());
-    atom_setfloat(*argv + 1, w.getY());
-    atom_setfloat(*argv + 2, w.getWidth());
-    atom_setfloat(*argv + 3, w.getHeight());
-    *argc = 4;
-    return 0;
-}
-void *owner_component(t_owner *)
-{
-    return g_button;
-}
-
-t_kivclass *owner_class()
-{
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("popup_gui_owner", nullptr, nullptr, long(sizeof(t_owner)), nullptr, 0);
-        class_addmethod(k, meth(owner_button), "gettoolbaritemscreenboundsandbar", A_CANT, 0);
-        class_addmethod(k, meth(owner_component), "getcomponent", A_CANT, 0);
-        class_addattr(k, attribute_new("rect", sym("float64"), 0, meth(owner_rect_get), nullptr));
-        class_register(sym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
+using Owner = kivtest::PopupOwner;
 
 struct Bar : juce::Component {
     void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::darkgrey); }
@@ -94,13 +48,13 @@ TEST(PopupHolderWindow, APopupBesideAToolbarButtonThatAClickOutsideDismisses)
     button.setBounds(200, 10, 30, 24);
     window.addToDesktop(0);
     window.setVisible(true);
-    g_window = &window;
-    g_button = &button;
-    auto *ownerview = static_cast<t_object *>(object_alloc(owner_class()));
+    Owner::window = &window;
+    Owner::buttonComponent = &button;
+    t_object *ownerview = Owner::make();
     ASSERT_TRUE(kivtest::pump_until([&] { return window.isShowing(); }));
     t_rect button_rect{};
     long bar = -1;
-    owner_button(nullptr, nullptr, &button_rect, &bar);
+    Owner::toolbarButton(nullptr, nullptr, &button_rect, &bar);
 
     t_object *content = load("popup.kivpat", "0, 0, 160, 80", "0.95, 0.8, 0.3, 1");
     ASSERT_TRUE(content);
@@ -144,6 +98,7 @@ TEST(PopupHolderWindow, APopupBesideAToolbarButtonThatAClickOutsideDismisses)
     object_free(view);
     object_free(content);
     object_free(ownerview);
+    Owner::window = Owner::buttonComponent = nullptr;
     kivtest::pump(100);
 }
 

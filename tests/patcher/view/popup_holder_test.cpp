@@ -3,6 +3,7 @@
 // grows around content that stays put, following the owner's window by its
 // edges, hiding and showing with it, the click screen, the options read
 // from the dictionary the view is made with, and the rectangle in and out.
+#include "support/popup_owner.h"
 #include "support/view_fixtures.h"
 
 #include "kiv_jpatcher_api.h"
@@ -21,61 +22,14 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-template <class F> method meth(F f)
-{
-    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
-}
-
-// An owner view that has one toolbar button, at a rectangle and on a bar.
-struct t_owner {
-    t_object ob;
-};
-t_rect g_button{}, g_ownerrect{};
-long g_bar = 0;
-juce::Component *g_ownerwindow = nullptr;
-
-long owner_button(t_owner *, t_symbol *, t_rect *r, long *bar)
-{
-    *r = g_button;
-    if (bar)
-        *bar = g_bar;
-    return 0;
-}
-long owner_rect_get(t_owner *, t_object *, long *argc, t_atom **argv)
-{
-    char alloc = 0;
-    atom_alloc_array(4, argc, argv, &alloc);
-    atom_setfloat(*argv, g_ownerrect.x);
-    atom_setfloat(*argv + 1, g_ownerrect.y);
-    atom_setfloat(*argv + 2, g_ownerrect.width);
-    atom_setfloat(*argv + 3, g_ownerrect.height);
-    *argc = 4;
-    return 0;
-}
-void *owner_component(t_owner *)
-{
-    return g_ownerwindow;
-}
-
-t_kivclass *owner_class()
-{
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("popup_test_owner", nullptr, nullptr, long(sizeof(t_owner)), nullptr, 0);
-        class_addmethod(k, meth(owner_button), "gettoolbaritemscreenboundsandbar", A_CANT, 0);
-        class_addmethod(k, meth(owner_component), "getcomponent", A_CANT, 0);
-        class_addattr(k, attribute_new("rect", sym("float64"), 0, meth(owner_rect_get), nullptr));
-        class_register(sym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
+using Owner = kivtest::PopupOwner;
 
 class PopupHolder : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        owner = static_cast<t_object *>(object_alloc(owner_class()));
+        owner = Owner::make();
         const std::string doc = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 100, 60 ], "
                                 "\"boxes\" : [ ], \"lines\" : [ ] } }";
         patcher = jpatcher_load_frombuffer("pop.kivpat", 0, doc.c_str(), long(doc.size()), 0, nullptr);
@@ -87,7 +41,7 @@ class PopupHolder : public ::testing::Test
             object_free(view);
         object_free(patcher);
         object_free(owner);
-        g_ownerwindow = nullptr;
+        Owner::window = nullptr;
         sched_dequeue();
     }
     // A pop-up view of the patcher with the options as dictionary text.
@@ -129,7 +83,7 @@ TEST_F(PopupHolder, PlacedByItsToolbarAndKeptWithinTheMarginOfItsButton)
 {
     JPopupHolderComponent *p = make("@toolbarcmd zoom");
     ASSERT_TRUE(p);
-    g_ownerrect = {100, 100, 600, 400};
+    Owner::rect = {100, 100, 600, 400};
     const struct Case {
         long bar;
         t_rect button;
@@ -150,8 +104,8 @@ TEST_F(PopupHolder, PlacedByItsToolbarAndKeptWithinTheMarginOfItsButton)
         {3, {100, 300, 20, 100}, {0, 0, 50, 120}, {120, 290, 50, 120}, 1},
     };
     for (const Case &c : cases) {
-        g_bar = c.bar;
-        g_button = c.button;
+        Owner::bar = c.bar;
+        Owner::button = c.button;
         p->setBounds(c.size);
         p->positionNearToolbarButton();
         EXPECT_EQ(p->getBounds(), c.want) << "bar " << c.bar << " button x " << c.button.x;
@@ -185,7 +139,7 @@ TEST_F(PopupHolder, FollowingTheOwnersWindowByItsEdges)
     juce::Component window;
     window.setBounds(200, 200, 400, 300);
     window.setVisible(true);
-    g_ownerwindow = &window;
+    Owner::window = &window;
     JPopupHolderComponent *p = make("@followownerview 1");
     ASSERT_TRUE(p);
     p->setBounds(250, 230, 100, 60);
