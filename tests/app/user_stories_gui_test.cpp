@@ -656,7 +656,10 @@ TEST_F(Story, FilesThatCannotBeOpenedAreNamedInTheConsoleAndAnAlert)
 // the holder is dragged as one box and saved with its patcher inside.
 TEST_F(Story, ABpatcherShowsItsPatcherAndMovesAsOneBox)
 {
-    const fs::path file = example("holder.kivpat");
+    // The suites' document, not an example: one of its boxes names a file
+    // that is missing on purpose.
+    const fs::path file = folder / "holder.kivpat";
+    fs::copy_file(kivtest::test_data("app/holder.kivpat"), file, fs::copy_options::overwrite_existing);
     start({file.string()});
     const Window w = window("holder");
     ASSERT_TRUE(w) << app->log;
