@@ -5,6 +5,7 @@
 
 #include "model/boxes/jbox_internal.h"
 #include "model/boxes/jbox_save.h"
+#include "model/boxes/jboxview.h"
 
 #include <cstddef>
 #include <iterator>
@@ -43,9 +44,6 @@ constexpr const char *k_cant_later[] = {"boxcontextmenu",
                                         "drag_jbox_connect",
                                         "drag_applycolor"};
 constexpr const char *k_cant_notify[] = {"notify", "startprogress", "stopprogress"};
-constexpr const char *k_cant_view[] = {
-    "internalnewpatcherview", "freepatcherview", "displaycontainingview", "mousedown", "mousedrag", "mouseup",
-    "clearsizecache"};
 constexpr const char *k_gimme_later[] = {"help", "reference", "openquery"};
 
 using word = void *;
@@ -197,7 +195,7 @@ void jbox_class_addmethods(t_kivclass *c, long features)
     class_addmethod(c, jbox_m(jbox_dynlet_update), "dynlet_update", A_CANT, 0);
     add_cant<k_cant_notify>(c, std::make_index_sequence<std::size(k_cant_notify)>{});
     if (features & JBOX_FEATURE_CONTAINEDVIEW)
-        add_cant<k_cant_view>(c, std::make_index_sequence<std::size(k_cant_view)>{});
+        jboxview_addmethods(c);
     if (features & JBOX_FEATURE_TEXT) {
         class_addmethod(c, jbox_m(jbox_reline), "reline", A_CANT, 0);
         class_addmethod(c, jbox_m(jbox_settext), "settext", A_CANT, 0);

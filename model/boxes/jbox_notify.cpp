@@ -5,6 +5,7 @@
 // sets its patcher's redraw element, so many changes in one pass of the main
 // thread cost one repaint.
 
+#include "model/boxes/jboxview.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_local.h"
 #include "model/document/jpatcher_paste.h"
@@ -121,6 +122,8 @@ t_kiv_err jbox_notify(t_object *box, t_symbol *, t_symbol *msg, t_object *sender
         t_symbol *name = attr ? static_cast<t_symbol *>(object_method(attr, JP_SYM("getname"))) : nullptr;
         const long paint = (name && object_attr_attr_getlong(box, name, JP_SYM("paint"))) ? 1 : 0;
         if (name == JP_SYM("viewvisibility")) {
+            // The sizes swap once per change, whatever number of views shows it.
+            jboxview_viewvisibilitychanged(box);
             if (p)
                 jpatcher_boxnotify(p, box, JP_SYM("viewvisibilitychanged"));
         } else if (name == JP_SYM("locked_bgcolor") || name == JP_SYM("bgmode")) {

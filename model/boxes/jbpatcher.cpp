@@ -6,10 +6,12 @@
 // the patcher, reloads it and keeps its cords across reloads.
 #include "kiv_loader.h"
 #include "model/boxes/jbox_internal.h"
+#include "model/boxes/jboxview.h"
 #include "model/boxes/jnewobj_internal.h"
 #include "model/patcher/jpatcher_messages.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
 
 #include <cstddef>
@@ -92,6 +94,9 @@ void drop_patcher(t_jbpatcher *x)
     t_object *self = &x->b.ob;
     t_object *old = x->patcher;
     t_object *container = x->container;
+    // The views that show the patcher go before it does.
+    if (old)
+        jboxview_freecontainedviews(self);
     x->patcher = nullptr;
     x->container = nullptr;
     x->haspatcher = 0;
@@ -195,6 +200,10 @@ void show_patcher(t_jbpatcher *x, t_object *p)
         jpatcher_restorelines(owner, long(atoms.size()), atoms.data());
     }
     forget_cords(self);
+    // A box already in its patcher shows the new patcher in every view; a
+    // box being made gets its views when the views hear of it.
+    if (owner && x->ready > 1)
+        jpatcher_boxnotify(owner, self, sym("rebuildcontainedview"));
 }
 
 // Makes the patcher from a dictionary (the box dictionary holding
@@ -406,6 +415,13 @@ long m_answer1(t_object *)
     return 1;
 }
 
+// The view of the held patcher shown inside the box in an outer view.
+t_object *m_getboxview(t_object *self, t_object *)
+{
+    t_jbpatcher *x = bp(self);
+    return x->patcher ? jpatcher_window_makeview(x->patcher, nullptr, 1) : nullptr;
+}
+
 void m_getmenuclassname(t_object *self, t_symbol **out)
 {
     if (out)
@@ -535,6 +551,9 @@ void *jbpatcher_new(t_symbol *, long argc, t_atom *argv)
             dictionary_chuckentry(d, sym("patcher"));
         }
     }
+    // The view settings are the view record's, which is made once the box
+    // is ready: they wait aside until then.
+    jboxview_cachejboxviewattributes(self, d);
     attr_dictionary_process(self, d);
     if (content)
         dictionary_appendobject_flags(d, sym("patcher"), content, content_flags);
@@ -551,6 +570,9 @@ void *jbpatcher_new(t_symbol *, long argc, t_atom *argv)
         replace(x);
     B->thing = savedB;
     jbox_ready(&x->b);
+    if (jboxview_can_display_containingview(self))
+        jboxview_restorejboxviewattributes(self);
+    x->ready = 2;
     if (x->embed) {
         t_symbol *BP = sym("#BP");
         x->saved_BP = BP->thing;
@@ -608,6 +630,7 @@ void jbpatcher_initclass(void)
     class_addmethod(c, fm(m_answer1), "candisplayview", A_CANT, 0);
     class_addmethod(c, fm(m_answer1), "defaultvisibility", A_CANT, 0);
     class_addmethod(c, fm(m_answer1), "hideobjecttransforms", A_CANT, 0);
+    class_addmethod(c, fm(m_getboxview), "getboxview", A_CANT, 0);
     class_addmethod(c, fm(m_getmenuclassname), "getmenuclassname", A_CANT, 0);
     class_addmethod(c, fm(m_hittest), "hittest", A_CANT, 0);
 

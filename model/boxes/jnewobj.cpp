@@ -11,6 +11,7 @@
 #include "kiv_loader.h"
 #include "model/editing/retype.h"
 #include "model/boxes/jbox_save.h"
+#include "model/boxes/jbox_transforms.h"
 #include "model/boxes/jnewobj_internal.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
@@ -1125,6 +1126,7 @@ void jnewobj_initclass(void)
     class_addmethod(c, jp_fn(jnewobj_forward_enumerate), "objectspecific_enumerate", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_forward_itemchosen), "objectspecific_itemchosen", A_CANT, 0);
     declare_attributes(c);
+    jnewobj_addstandardtransforms(c);
     class_register(ns().box, c);
     class_alias(c, gensym("newex"));
     s_jnewobj_class = c;

@@ -1,4 +1,5 @@
 #include "model/patcher/patcher_seams.h"
+#include "model/boxes/jbox_transforms.h"
 
 #include "kernel/seams/seam_table.h"
 #include "model/patcher/jpatcher.h"
@@ -53,7 +54,9 @@ t_kiv_err patcherseam_class_addtransform(t_kivclass *c, method fn, const char *n
                                          const char *label)
 {
     const t_patcher_view_services *t = s_view.get();
-    return (t && t->class_addtransform) ? t->class_addtransform(c, fn, name, enablemsg, label) : -1;
+    if (t && t->class_addtransform)
+        return t->class_addtransform(c, fn, name, enablemsg, label);
+    return class_addtransform(c, fn, name, enablemsg, label, nullptr);
 }
 
 void patcher_debug_services_set(const t_patcher_debug_services *s)

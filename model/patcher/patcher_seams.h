@@ -29,7 +29,8 @@ struct t_patcher_view_services {
                                     const char *label);
 };
 void patcher_view_services_set(const t_patcher_view_services *s);
-// -1 without the patcher view: there is no transform menu to offer it in.
+// Without a table of its own the class registers the transform itself
+// (`class_addtransform`, model/boxes/jbox_transforms.h).
 t_kiv_err patcherseam_class_addtransform(t_kivclass *c, method fn, const char *name, const char *enablemsg,
                                          const char *label);
 

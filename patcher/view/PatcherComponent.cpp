@@ -2,6 +2,7 @@
 #include "patcher/view/InOrderPainting.h"
 
 #include "graphics/jgraphics_juce.h"
+#include "model/boxes/jboxview.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_script.h"
 #include "patcher/view/AssistancePatcherComponentListener.h"
@@ -14,6 +15,7 @@
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlinePatcherComponentListener.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
+#include "patcher/view/ViewHolderBoxComponent.h"
 #include "patcher/view/patcherview.h"
 #include "ui/windows/has_display.h"
 
@@ -887,9 +889,12 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
     otherBoxesSerial++;
     if (!box || boxComponentTable.count(box))
         return;
-    // Seam: a box that shows a contained patcher view gets a holder
-    // component; there are none until such boxes exist.
-    auto made = std::make_unique<BoxComponent>(*this, box);
+    // A box that shows a patcher inside itself holds that patcher's canvas.
+    std::unique_ptr<BoxComponent> made;
+    if (jboxview_display_containingview(box))
+        made = std::make_unique<ViewHolderBoxComponent>(*this, box);
+    else
+        made = std::make_unique<BoxComponent>(*this, box);
     BoxComponent *c = made.get();
     const uint64_t order = m_nextorder++;
     boxComponentTable[box] = {c, order};
@@ -911,8 +916,21 @@ void PatcherComponent::boxnotify_newobject(t_object *box)
             object_method(box, sym("internalnewpatcherview"), view);
         if (zgetfn(box, sym("patcherview_vis")))
             object_method(box, sym("patcherview_vis"), view);
+        attachContainedView(box);
     }
     setBoundsUpdate();
+}
+
+void PatcherComponent::attachContainedView(t_object *box)
+{
+    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(boxComponentFromBox(box));
+    t_object *held = holder ? jboxview_find_containedview(box, view) : nullptr;
+    if (!held)
+        return;
+    juce::Component *inner = nullptr;
+    object_method(held, sym("patchercomponent"), &inner);
+    if (inner)
+        holder->setContainedComponent(inner);
 }
 
 void PatcherComponent::boxnotify_free(t_object *box)
@@ -1113,8 +1131,14 @@ void PatcherComponent::boxnotify_annotation(t_object *box)
 
 void PatcherComponent::boxnotify_grabfocus(t_object *box)
 {
-    // Seam: a box with a contained component gives it the focus instead.
+    // A box that holds a canvas gives that canvas the focus.
     BoxComponent *c = boxComponentFromBox(box);
+    if (auto *holder = dynamic_cast<ViewHolderBoxComponent *>(c))
+        if (juce::Component *inner = holder->getContainedComponent()) {
+            if (!inner->hasKeyboardFocus(true))
+                inner->grabKeyboardFocus();
+            return;
+        }
     if (c && !c->hasKeyboardFocus(true))
         c->grabKeyboardFocus();
 }

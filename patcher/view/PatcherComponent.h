@@ -250,6 +250,9 @@ class PatcherComponent : public juce::Component,
     void boxnotify_inletoutlet(t_object *box);
     void boxnotify_annotation(t_object *box);
     void boxnotify_grabfocus(t_object *box);
+    // A held view made for a box whose component lacks its canvas: the
+    // canvas goes into the component.
+    void attachContainedView(t_object *box);
     void boxnotify_opaque(t_object *box);
     void boxnotify_useimagebuffer(t_object *box);
     void boxnotify_textchanged(t_object *box);

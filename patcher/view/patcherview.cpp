@@ -21,6 +21,9 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview_juce.h"
+#include "patcher/view/JPatcherHolderComponent.h"
+#include "patcher/view/JPopupHolderComponent.h"
+#include "patcher/view/object_transforms.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
 
@@ -882,8 +885,7 @@ void m_boxnotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     } else if (msg == JP_SYM("newobject")) {
         c->boxnotify_newobject(box);
         object_notify(&x->ob, JP_SYM("boxnotify_newobject"), box);
-        // Seam: a box showing a contained view makes it visible here, and
-        // the find bar searches again, once both exist.
+        // Seam: the find bar searches again, once it exists.
         set_commandupdater(x);
     } else if (msg == JP_SYM("free")) {
         c->boxnotify_free(box);
@@ -898,11 +900,19 @@ void m_boxnotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
                 object_method(&x->ob, JP_SYM("forgetcontainedcomponent"), box);
         }
     } else if (msg == JP_SYM("rebuildcontainedview")) {
-        if (object_method(box, JP_SYM("displaycontainingview")))
+        if (object_method(box, JP_SYM("displaycontainingview"))) {
             object_method(box, JP_SYM("internalnewpatcherview"), &x->ob);
+            c->attachContainedView(box);
+        }
+    } else if (msg == JP_SYM("viewvisibilitychanged")) {
+        // The box's component is made anew: a holder of the view while it
+        // shows, a plain box while it is hidden. The old one frees the view
+        // it held as it goes.
+        if (zgetfn(box, JP_SYM("displaycontainingview")) && c->boxComponentFromBox(box)) {
+            c->boxnotify_free(box);
+            c->boxnotify_newobject(box);
+        }
     }
-    // Seam: "viewvisibilitychanged" remakes the component of a box that can
-    // show a contained view; no box can until such boxes exist.
 }
 
 void m_linenotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
@@ -1297,6 +1307,11 @@ void patcherview_initclass()
     class_register(sym("nobox"), c);
     s_class = c;
     jpatcher_window_services_set(&k_services);
+    // The object box's own transform reads what the inspector counts as
+    // changed, which the model does not know.
+    object_transforms_fill_seams();
+    jpatcherholder_initclass();
+    jpopupholder_initclass();
 }
 
 t_patcherview *patcherview_cast(t_object *o)

@@ -9,6 +9,7 @@
 #include "model/patcher/jpatcher.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/ViewHolderBoxComponent.h"
 #include "ui/windows/jwind_juce.h"
 #include "kiv_jmouse.h"
 #include "kiv_jnewobj.h"
@@ -474,9 +475,31 @@ void m_boxcomponent(t_patcherview *x, t_object *box, void **out)
         *out = box_component(x, box);
 }
 
-// Seam: components a box places inside itself ("setcontainedcomponent",
-// "getcontainedcomponent") come with the box component's contained views;
-// until then a box holds none.
+// The canvas of a view a box holds, placed inside the box's component.
+void m_setcontainedcomponentnotransform(t_patcherview *x, t_object *box, juce::Component *component)
+{
+    if (auto *holder = dynamic_cast<ViewHolderBoxComponent *>(box_component(x, box)))
+        holder->setContainedComponent(component);
+}
+
+void m_getcontainedcomponent(t_patcherview *x, t_object *box, juce::Component **out)
+{
+    if (!out)
+        return;
+    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(box_component(x, box));
+    *out = holder ? holder->getContainedComponent() : nullptr;
+}
+
+// A held view shows its patcher moved by the box's offset: the canvas point
+// at the box's top left is minus the offset.
+void m_updateoffset(t_patcherview *x, t_pt *offset)
+{
+    if (x->patchercomponent && offset) {
+        const juce::Point<double> p(-offset->x, -offset->y);
+        x->patchercomponent->scrollViewportTo(&p, false);
+    }
+}
+
 void m_forgetcontainedcomponent(t_patcherview *x, t_object *box)
 {
     if (BoxComponent *b = box_component(x, box))
@@ -708,6 +731,9 @@ void patcherview_geometry_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_currenttabpatcherview), "currenttabpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_setchildcomponent), "setchildcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_forgetcontainedcomponent), "forgetcontainedcomponent", A_CANT, 0);
+    class_addmethod(c, meth(m_setcontainedcomponentnotransform), "setcontainedcomponentnotransform", A_CANT, 0);
+    class_addmethod(c, meth(m_getcontainedcomponent), "getcontainedcomponent", A_CANT, 0);
+    class_addmethod(c, meth(m_updateoffset), "updateoffset", A_CANT, 0);
     class_addmethod(c, meth(m_startprogress), "startprogress", A_CANT, 0);
     class_addmethod(c, meth(m_stopprogress), "stopprogress", A_CANT, 0);
 }

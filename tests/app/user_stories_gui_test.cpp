@@ -700,6 +700,72 @@ TEST_F(Story, FilesThatCannotBeOpenedAreNamedInTheConsoleAndAnAlert)
         EXPECT_NE(t, "null");
 }
 
+// A document with a bpatcher that shows its embedded patcher and one whose
+// file is missing: the first draws the held patcher's background and boxes
+// inside its frame, the second its placeholder with the name, which the
+// console gives too. A locked click on a held box edits nothing; unlocked,
+// the holder is dragged as one box and saved with its patcher inside.
+TEST_F(Story, ABpatcherShowsItsPatcherAndMovesAsOneBox)
+{
+    // The suites' document, not an example: one of its boxes names a file
+    // that is missing on purpose.
+    const fs::path file = folder / "holder.kivpat";
+    fs::copy_file(kivtest::test_data("app/holder.kivpat"), file, fs::copy_options::overwrite_existing);
+    start({file.string()});
+    const Window w = window("holder");
+    ASSERT_TRUE(w) << app->log;
+    EXPECT_TRUE(app->waitFor("error loading patcher nothere.kivpat")) << app->log;
+    focus(w);
+    settle(500);
+    shoot(".shown");
+    const fs::path picture = folder / "shown.png";
+    run("import -window root '" + picture.string() + "' 2>/dev/null");
+    // The held patcher's background is green-tinged, the outer one grey.
+    auto greenish = [&](double x, double y) {
+        const std::string at_ = at(w, x, y);
+        const std::string px =
+            run("convert '" + picture.string() + "' -format '%[pixel:p{" + at_.substr(0, at_.find(' ')) +
+                "," + at_.substr(at_.find(' ') + 1) + "}]' info: 2>/dev/null");
+        int r = 0, g = 0, b = 0;
+        std::sscanf(px.c_str(), "srgb(%d,%d,%d)", &r, &g, &b);
+        return g - b > 20 && g >= r;
+    };
+    EXPECT_TRUE(greenish(200, 140)) << "the held patcher shows inside the box";
+    EXPECT_FALSE(greenish(300, 250)) << "the outer canvas";
+
+    // Locked: the press reaches the held box, and the document stays clean.
+    click(w, 60, 60);
+    settle(300);
+    EXPECT_TRUE(window("holder", 2000)) << "a locked click changed the document";
+
+    click(w, 400, 300);
+    keys("ctrl+e");
+    drag(w, 200, 140, 240, 180);
+    if (!window("*holder", 3000))
+        drag(w, 200, 140, 240, 180);
+    shoot(".moved");
+    keys("ctrl+s");
+    juce::var holder;
+    wait_until([&] {
+        const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+            for (const juce::var &entry : *boxes)
+                if (entry.getProperty("box", {}).getProperty("id", "").toString() == "obj-1")
+                    holder = entry.getProperty("box", {});
+        auto *r = holder.getProperty("patching_rect", {}).getArray();
+        return r && r->size() == 4 && double((*r)[0]) > 30;
+    });
+    auto *r = holder.getProperty("patching_rect", {}).getArray();
+    ASSERT_TRUE(r && r->size() == 4) << read(file);
+    EXPECT_GT(double((*r)[0]), 30) << "the holder moved";
+    EXPECT_EQ(double((*r)[2]), 220) << "and kept its size";
+    auto *inner = holder.getProperty("patcher", {}).getProperty("boxes", {}).getArray();
+    ASSERT_TRUE(inner) << read(file);
+    EXPECT_EQ(inner->size(), 2) << "its patcher is saved inside it";
+    EXPECT_EQ(int(holder.getProperty("border", 0)), 1) << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
