@@ -12,9 +12,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include "support/socket_turn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace
@@ -64,11 +67,17 @@ class RemoteClient : public ::testing::Test
     }
     void SetUp() override
     {
+        turn = std::make_unique<kivtest::SocketTurn>();
         kivserver_startinstance(0, nullptr);
         for (int i = 0; i < 5; ++i)
             sched_dequeue();
     }
-    void TearDown() override { kivserver_stopinstance(); }
+    void TearDown() override
+    {
+        kivserver_stopinstance();
+        turn.reset();
+    }
+    std::unique_ptr<kivtest::SocketTurn> turn;
 };
 
 TEST_F(RemoteClient, ProxiesMakeCallSetReadAndFreePeerObjects)

@@ -8,6 +8,7 @@
 #include "app/tcpconnection.h"
 #include "kiv.h"
 #include "kiv_attributes.h"
+#include "support/socket_turn.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstddef>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,10 +158,16 @@ class KivServer : public ::testing::Test
   protected:
     void SetUp() override
     {
+        turn = std::make_unique<kivtest::SocketTurn>();
         kivremote_init();
         target_initclass();
     }
-    void TearDown() override { kivserver_stopinstance(); }
+    void TearDown() override
+    {
+        kivserver_stopinstance();
+        turn.reset();
+    }
+    std::unique_ptr<kivtest::SocketTurn> turn;
     void start(std::vector<t_atom> args)
     {
         kivserver_startinstance(static_cast<long>(args.size()), args.data());
