@@ -1,0 +1,368 @@
+#include "ui/dataview/InspectorWindow.h"
+
+#include "kiv_atoms.h"
+#include "kiv_attributes.h"
+#include "kiv_jbox.h"
+#include "kiv_preferences.h"
+#include "ui/dataview/attribute_tools.h"
+#include "ui/windows/KivTopLevelWindow.h"
+#include "ui/windows/has_display.h"
+
+#include <memory>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+juce::String utf8(const char *s)
+{
+    return juce::String::fromUTF8(s ? s : "");
+}
+
+juce::String value_text(t_attreditor *row)
+{
+    long size = 0;
+    char *text = nullptr;
+    object_attr_gettext(objectlist_getfirst(row->list), row->name, &size, &text);
+    return utf8(text);
+}
+
+// A value cell: shows the first object's value as text and edits it on a
+// double click; what the attribute's type refuses leaves the old value.
+class ValueLabel : public juce::Label
+{
+  public:
+    ValueLabel() : juce::Label("value")
+    {
+        setEditable(false, true, false);
+        setColour(juce::Label::textColourId, juce::Colours::black);
+        setColour(juce::Label::textWhenEditingColourId, juce::Colours::black);
+        setColour(juce::Label::backgroundWhenEditingColourId, juce::Colours::white);
+        onTextChange = [this] {
+            if (row)
+                jinspector_value_settext(row->inspector, row, getText().toRawUTF8());
+            // The cell shows what the object holds now, taken or not.
+            if (row)
+                setText(value_text(row), juce::dontSendNotification);
+        };
+    }
+    t_attreditor *row = nullptr;
+};
+
+} // namespace
+
+InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
+{
+    for (long i = 0; i < 4; i++)
+        tabs.addTab(utf8(jinspector_viewname(inspector, i)->name), juce::Colour(0xffe4e4e6), int(i));
+    tabs.setCurrentTabIndex(int(inspector->viewindex < 4 ? inspector->viewindex : 3), false);
+    tabs.addChangeListener(this);
+    addAndMakeVisible(tabs);
+    search.setTextToShowWhenEmpty(utf8(str_tr("Search")), juce::Colours::grey);
+    search.onTextChange = [this] { jinspector_setsearchtext(inspector, sym(search.getText().toRawUTF8())); };
+    addAndMakeVisible(search);
+    auto &header = table.getHeader();
+    header.addColumn(utf8(str_tr("Setting")), k_name, int(inspector->name_width), int(inspector->name_minwidth),
+                     int(inspector->name_maxwidth), juce::TableHeaderComponent::notSortable);
+    header.addColumn(utf8(str_tr("Value")), k_value, int(inspector->value_width), int(inspector->value_minwidth),
+                     int(inspector->value_maxwidth), juce::TableHeaderComponent::notSortable);
+    header.setStretchToFitActive(true);
+    table.setHeaderHeight(0);
+    addAndMakeVisible(table);
+    jinspector_setlistener(inspector, &InspectorComponent::heard, this);
+    setSize(300, 400);
+    table.updateContent();
+}
+
+InspectorComponent::~InspectorComponent()
+{
+    cancelPendingUpdate();
+    if (inspector)
+        jinspector_setlistener(inspector, nullptr, nullptr);
+}
+
+void InspectorComponent::heard(void *ctx, t_symbol *what, t_attreditor *)
+{
+    auto *self = static_cast<InspectorComponent *>(ctx);
+    if (what == sym("free"))
+        self->emptied = true;
+    // The change may come from inside a cell's own edit: the table is
+    // brought up to date after it.
+    self->triggerAsyncUpdate();
+}
+
+void InspectorComponent::handleAsyncUpdate()
+{
+    table.updateContent();
+    for (int r = 0, n = table.getNumRows(); r < n; r++) {
+        void *section = nullptr;
+        int index = 0;
+        bool header = false;
+        table.rowToSectionAndRow(r, &section, index, header);
+        if (auto *l = dynamic_cast<ValueLabel *>(table.getCellComponent(k_value, r));
+            l && !header && !l->isBeingEdited())
+            l->setText(value_text(jinspector_section_row(section, index)), juce::dontSendNotification);
+    }
+    if (emptied)
+        if (auto *w = findParentComponentOfClass<juce::DocumentWindow>())
+            w->setName(utf8(str_tr("inspector")));
+    repaint();
+}
+
+void InspectorComponent::changeListenerCallback(juce::ChangeBroadcaster *)
+{
+    jinspector_selectview(inspector, tabs.getCurrentTabIndex());
+}
+
+void InspectorComponent::resized()
+{
+    auto r = getLocalBounds();
+    tabs.setBounds(r.removeFromTop(30));
+    search.setBounds(r.removeFromTop(26).reduced(4, 2));
+    table.setBounds(r);
+    table.getHeader().resizeAllColumnsToFit(table.getVisibleContentWidth());
+}
+
+void InspectorComponent::paint(juce::Graphics &g)
+{
+    g.fillAll(juce::Colour(0xffe4e4e6));
+}
+
+juce::Label *InspectorComponent::valueEditor(t_symbol *name)
+{
+    for (int r = 0, n = table.getNumRows(); r < n; r++)
+        if (auto *l = dynamic_cast<ValueLabel *>(table.getCellComponent(k_value, r)); l && l->row && l->row->name == name)
+            return l;
+    return nullptr;
+}
+
+int InspectorComponent::getNumSections()
+{
+    return int(jinspector_sectioncount(inspector));
+}
+
+void *InspectorComponent::getSectionAtIndex(int i)
+{
+    return jinspector_sectionatindex(inspector, i);
+}
+
+bool InspectorComponent::isSectionOpen(void *s)
+{
+    return jinspector_section_isopen(s);
+}
+
+void InspectorComponent::sectionSetOpen(void *s, bool open)
+{
+    jinspector_section_setopen(s, open);
+}
+
+int InspectorComponent::getNumRowsForSection(void *s)
+{
+    return int(jinspector_section_rowcount(s));
+}
+
+juce::String InspectorComponent::getSectionHeaderName(void *s)
+{
+    return utf8(jinspector_section_title(s)->name);
+}
+
+juce::Font InspectorComponent::getSectionHeaderFont(void *)
+{
+    return juce::Font(15.0f, juce::Font::bold);
+}
+
+void InspectorComponent::paintSectionCell(juce::Graphics &g, void *s, int index, int columnId, int width, int height,
+                                          bool)
+{
+    t_attreditor *row = jinspector_section_row(s, index);
+    if (!row || columnId != k_name)
+        return;
+    g.setColour(juce::Colours::black);
+    g.setFont(juce::Font(13.0f));
+    t_symbol *label = object_attr_getlabel(objectlist_getfirst(row->list), row->name);
+    g.drawText(utf8(label->name), 20, 0, width - 22, height, juce::Justification::centredLeft, true);
+}
+
+void InspectorComponent::paintSectionRowBackground(juce::Graphics &g, void *s, int index, int, int, bool selected)
+{
+    g.fillAll(getSectionItemBackgroundColour(s, index, selected));
+}
+
+juce::Component *InspectorComponent::refreshComponentForSectionCell(void *s, int index, int columnId, bool,
+                                                                    juce::Component *existing)
+{
+    if (columnId != k_value) {
+        delete existing;
+        return nullptr;
+    }
+    auto *l = dynamic_cast<ValueLabel *>(existing);
+    if (!l) {
+        delete existing;
+        l = new ValueLabel;
+    }
+    l->row = jinspector_section_row(s, index);
+    if (l->row && !l->isBeingEdited())
+        l->setText(value_text(l->row), juce::dontSendNotification);
+    return l;
+}
+
+void InspectorComponent::sectionCellClicked(void *s, int index, int, const juce::MouseEvent &)
+{
+    inspector->selected = jinspector_section_row(s, index);
+}
+
+juce::String InspectorComponent::getSectionCellTooltip(void *s, int index, int)
+{
+    t_attreditor *row = jinspector_section_row(s, index);
+    return row ? utf8(row->name->name) : juce::String();
+}
+
+void InspectorComponent::paintBackground(juce::Graphics &g, int, int, int, int)
+{
+    g.fillAll(juce::Colours::white);
+}
+
+void InspectorComponent::returnKeyPressedInSection(void *s, int index)
+{
+    if (t_attreditor *row = jinspector_section_row(s, index))
+        if (juce::Label *l = valueEditor(row->name))
+            l->showEditor();
+}
+
+juce::Colour InspectorComponent::getSectionHeaderBackgroundColour(void *, bool)
+{
+    return juce::Colour(0xffd9d9db);
+}
+
+juce::Colour InspectorComponent::getSectionHeaderTextColour(void *, bool)
+{
+    return juce::Colour(0xff303030);
+}
+
+juce::Colour InspectorComponent::getSectionItemBackgroundColour(void *, int index, bool selected)
+{
+    if (selected)
+        return juce::Colour(0xffb8cff2);
+    return index % 2 ? juce::Colour(0xfff2f2f4) : juce::Colours::white;
+}
+
+void InspectorComponent::getSectionHeaderOutline(bool &top, bool &bottom)
+{
+    top = true;
+    bottom = false;
+}
+
+juce::Colour InspectorComponent::getSectionHeaderOutlineColour(void *, bool)
+{
+    return juce::Colour(0xffbfbfc2);
+}
+
+void InspectorComponent::selectedRowsChangedInSection(void *s, int index)
+{
+    inspector->selected = jinspector_section_row(s, index);
+}
+
+void InspectorComponent::allRowsUnselected()
+{
+    inspector->selected = nullptr;
+}
+
+// ---------------------------------------------------------------- the controller
+
+namespace
+{
+
+struct InspectorWindow;
+
+typedef struct _inspectorcontroller {
+    t_object ob;
+    t_jinspector *inspector;
+    InspectorWindow *window;
+} t_inspectorcontroller;
+
+t_kivclass *s_controller = nullptr;
+t_inspectorcontroller *s_current = nullptr;
+
+struct InspectorWindow : kiv::KivTopLevelWindow {
+    InspectorWindow(const juce::String &title, t_jinspector *inspector) : kiv::KivTopLevelWindow(title)
+    {
+        auto *content = new InspectorComponent(inspector);
+        setContentOwned(content, false);
+        setResizable(true, false);
+    }
+};
+
+template <class F> method meth(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+void controller_free(t_inspectorcontroller *x)
+{
+    if (s_current == x)
+        s_current = nullptr;
+    delete x->window;
+    x->window = nullptr;
+    if (x->inspector)
+        object_free(x->inspector);
+    x->inspector = nullptr;
+}
+
+void controller_close(t_inspectorcontroller *x)
+{
+    object_free(x);
+}
+
+// Made with the boxes (or the patcher) to inspect; the controller open
+// before it closes, so that one inspector window follows the latest ask.
+void *controller_new(t_symbol *, long argc, t_atom *argv)
+{
+    std::vector<t_object *> objects;
+    for (long i = 0; i < argc; i++)
+        if (atom_gettype(argv + i) == A_OBJ && atom_getobj(argv + i))
+            objects.push_back(static_cast<t_object *>(atom_getobj(argv + i)));
+    if (objects.empty())
+        return nullptr;
+    if (s_current)
+        object_free(s_current);
+    auto *x = static_cast<t_inspectorcontroller *>(object_alloc(s_controller));
+    if (!x)
+        return nullptr;
+    t_objectlist *list = objectlist_new(long(objects.size()), objects.data());
+    x->inspector = jinspector_new(list, nullptr);
+    const bool boxes = class_is_box(object_class(objects[0])) != 0;
+    t_symbol *title = jinspector_title(list, boxes);
+    objectlist_free(list);
+    s_current = x;
+    if (!kiv::canShowWindows())
+        return x;
+    t_rect r{};
+    singleinspector_getclientrect(objects[0], &r);
+    x->window = new InspectorWindow(utf8(title->name), x->inspector);
+    x->window->setContentScreenBounds({int(r.x), int(r.y), int(r.width), int(r.height)});
+    x->window->onCloseRequest = [x] { defer_low(x, meth(controller_close), nullptr, 0, nullptr); };
+    x->window->setVisible(true);
+    x->window->toFront(true);
+    return x;
+}
+
+} // namespace
+
+void inspectorcontroller_initclass(void)
+{
+    if (s_controller)
+        return;
+    jinspector_initclass();
+    s_controller = class_new("inspectorcontroller", meth(controller_new), meth(controller_free),
+                             sizeof(t_inspectorcontroller), nullptr, A_GIMME, 0);
+    class_register(sym("nobox"), s_controller);
+}
+
+juce::Component *inspectorcontroller_current(void)
+{
+    return s_current ? s_current->window : nullptr;
+}
