@@ -4,6 +4,8 @@
 #include "kiv_attributes.h"
 #include "kiv_jbox.h"
 #include "kiv_preferences.h"
+#include "kiv_quit.h"
+#include "kiv_sched.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/has_display.h"
@@ -312,9 +314,19 @@ void controller_free(t_inspectorcontroller *x)
     x->inspector = nullptr;
 }
 
+// Deferred from the window's close button; a controller replaced or closed
+// meanwhile is not the current one and is gone already.
 void controller_close(t_inspectorcontroller *x)
 {
-    object_free(x);
+    if (x == s_current)
+        object_free(x);
+}
+
+// The window goes before the toolkit does at quit.
+void controller_quit(void *)
+{
+    if (s_current)
+        object_free(s_current);
 }
 
 // Made with the boxes (or the patcher) to inspect; the controller open
@@ -360,6 +372,7 @@ void inspectorcontroller_initclass(void)
     s_controller = class_new("inspectorcontroller", meth(controller_new), meth(controller_free),
                              sizeof(t_inspectorcontroller), nullptr, A_GIMME, 0);
     class_register(sym("nobox"), s_controller);
+    quittask_install(meth(controller_quit), nullptr);
 }
 
 juce::Component *inspectorcontroller_current(void)
