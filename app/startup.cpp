@@ -115,7 +115,11 @@ void fill_patcher_startup()
         layout_initclass();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
-    jpatcher_api_setinitfn("jinspector_initclass", inspectorcontroller_initclass);
+    jpatcher_api_setinitfn("jinspector_initclass", [] {
+        inspectorcontroller_initclass();
+        quittask_install(reinterpret_cast<method>(reinterpret_cast<void (*)()>(inspectorcontroller_closeall)),
+                         nullptr);
+    });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);

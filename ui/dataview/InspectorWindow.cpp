@@ -4,7 +4,6 @@
 #include "kiv_attributes.h"
 #include "kiv_jbox.h"
 #include "kiv_preferences.h"
-#include "kiv_quit.h"
 #include "kiv_sched.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/windows/KivTopLevelWindow.h"
@@ -322,12 +321,6 @@ void controller_close(t_inspectorcontroller *x)
         object_free(x);
 }
 
-// The window goes before the toolkit does at quit.
-void controller_quit(void *)
-{
-    if (s_current)
-        object_free(s_current);
-}
 
 // Made with the boxes (or the patcher) to inspect; the controller open
 // before it closes, so that one inspector window follows the latest ask.
@@ -372,7 +365,12 @@ void inspectorcontroller_initclass(void)
     s_controller = class_new("inspectorcontroller", meth(controller_new), meth(controller_free),
                              sizeof(t_inspectorcontroller), nullptr, A_GIMME, 0);
     class_register(sym("nobox"), s_controller);
-    quittask_install(meth(controller_quit), nullptr);
+}
+
+void inspectorcontroller_closeall(void)
+{
+    if (s_current)
+        object_free(s_current);
 }
 
 juce::Component *inspectorcontroller_current(void)

@@ -20,10 +20,11 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     void resized() override;
     void paint(juce::Graphics &) override;
 
+    // Before the table, which asks the model while it is built.
+    t_jinspector *inspector;
     juce::TabbedButtonBar tabs{juce::TabbedButtonBar::TabsAtTop};
     juce::TextEditor search;
     HierarchicalTableListBox table{"inspector", this};
-    t_jinspector *inspector;
 
     // The label that edits a row's value, or null when the row is not shown.
     juce::Label *valueEditor(t_symbol *name);
@@ -79,5 +80,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
 
 // The class "inspectorcontroller" in nobox.
 void inspectorcontroller_initclass(void);
+// Closes the inspector window (at quit, before the toolkit goes).
+void inspectorcontroller_closeall(void);
 // The window of the controller now open, or null (tests).
 juce::Component *inspectorcontroller_current(void);
