@@ -3,11 +3,14 @@
 // add, remove and revert, values its type refuses, and the names and
 // rectangles of its windows.
 #include "kiv_attrdecl.h"
+#include "kiv_dictionary.h"
+#include "model/editing/clipboard.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/dataview/inspector.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,46 @@ TEST(InspectorRows, FreedObjectsLeaveNoRowsAndNamesFollowTheClasses)
     EXPECT_EQ(r.width, 300);
     EXPECT_EQ(r.height, 400);
     object_free(a2);
+}
+
+TEST(InspectorRows, ACopiedValuePastesOntoARowOfTheSameTypeAndPlainTextPastesNothing)
+{
+    static t_kivclass *c = thing_class("insp_paste", {}, false);
+    clipboard_initclass();
+    t_object *from = static_cast<t_object *>(object_alloc(c)), *to = static_cast<t_object *>(object_alloc(c));
+    object_attr_setlong(from, sym("a"), 7);
+    t_jinspector *x = inspect({from}), *y = inspect({to});
+    x->selected = jinspector_getrow(x, sym("a"));
+    jinspector_copy(x);
+    // The clipboard holds the attributes form of the value.
+    t_object *cb = static_cast<t_object *>(object_new(sym("nobox"), sym("clipboard")));
+    t_dictionary *d = nullptr;
+    object_method(cb, sym("todictionary"), &d);
+    ASSERT_TRUE(d);
+    t_object *attrs = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, sym("attributes"), &attrs), 0);
+    long n = 0;
+    t_atom *copied = nullptr;
+    ASSERT_EQ(dictionary_copyatoms(reinterpret_cast<t_dictionary *>(attrs), sym("a"), &n, &copied), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(atom_getlong(copied), 7);
+    sysmem_freeptr(copied);
+    object_free(d);
+
+    y->selected = jinspector_getrow(y, sym("b"));
+    EXPECT_EQ(jinspector_paste(y), 0);
+    EXPECT_EQ(object_attr_getlong(to, sym("b")), 7) << "a long fits a long attribute of another name";
+
+    const char *text = "not attributes";
+    object_method(cb, sym("setdata"), long(std::strlen(text)), 1L, const_cast<char *>(text));
+    object_free(cb);
+    object_attr_setlong(to, sym("b"), 1);
+    EXPECT_EQ(jinspector_paste(y), -1);
+    EXPECT_EQ(object_attr_getlong(to, sym("b")), 1);
+    object_free(x);
+    object_free(y);
+    object_free(from);
+    object_free(to);
 }
 
 } // namespace
