@@ -861,19 +861,15 @@ long newbox_enable(t_patcherview *x, t_symbol *command)
                : 0;
 }
 
-// The inspector of the selected boxes, else of the patcher, when the
-// inspector's class is there.
+// The inspector of the selected boxes, else of the patcher, following the
+// view's selection, when the inspector's class is there.
 long cmd_inspector(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
 {
     if (!class_findbyname(sym("nobox"), sym("inspectorcontroller")))
         return 0;
-    long n = 0;
-    t_atom *boxes = nullptr;
-    object_attr_getvalueof(&x->ob, sym("selectedboxes"), &n, &boxes);
-    t_atom patcher;
-    atom_setobj(&patcher, x->patcher);
-    object_new_typed(sym("nobox"), sym("inspectorcontroller"), n > 0 ? n : 1, n > 0 ? boxes : &patcher);
-    sysmem_freeptr(boxes);
+    t_atom view;
+    atom_setobj(&view, &x->ob);
+    object_new_typed(sym("nobox"), sym("inspectorcontroller"), 1, &view);
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // The inspector in the started program, driven through the X server as a
 // user drives it: a box clicked in an unlocked window and Ctrl+I open its
 // inspector; its tabs and search narrow the rows; a value typed into a row
-// moves the box, a value its type refuses leaves it; and a deleted box
-// leaves the inspector empty, not showing what was freed.
+// moves the box, a value its type refuses leaves it; the inspector follows
+// the boxes clicked next, and a deleted box goes from it (the patcher is
+// shown, nothing of what was freed).
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -170,7 +171,7 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     EXPECT_EQ(value->getText().upToFirstOccurrenceOf(" ", false, false), "200.");
 }
 
-TEST(Inspector, AnInspectedBoxThatIsDeletedLeavesTheInspectorEmpty)
+TEST(Inspector, TheInspectorFollowsTheSelectionAndADeletedBoxGoesFromIt)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     Document d;
@@ -180,17 +181,38 @@ TEST(Inspector, AnInspectedBoxThatIsDeletedLeavesTheInspectorEmpty)
     click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
     xdotool("key --clearmodifiers ctrl+i");
     ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; }));
-    InspectorComponent *c = shown_inspector();
-    ASSERT_GT(jinspector_rowcount(c->inspector), 0);
-    // Back in the patcher window the Delete key removes the selected box.
+    auto title = [] {
+        InspectorComponent *c = shown_inspector();
+        return c ? c->findParentComponentOfClass<juce::DocumentWindow>()->getName() : juce::String();
+    };
+    EXPECT_EQ(title(), "+ inspector");
+    // Another box clicked in the patcher window: the inspector shows it.
     kivtest::take_input_focus(*d.window);
+    t_object *other = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(d.patcher); b && !other; b = jbox_get_nextobject(b))
+        if (b != plus && d.canvas->boxComponentFromBox(b))
+            other = b;
+    ASSERT_TRUE(other);
+    click(d.canvas->boxComponentFromBox(other)->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] { return title() != "+ inspector"; })) << title();
+    click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] { return title() == "+ inspector"; })) << title();
+    InspectorComponent *c = shown_inspector();
+    ASSERT_TRUE(c);
+    ASSERT_GT(jinspector_rowcount(c->inspector), 0);
+    // The Delete key removes the selected box.
     xdotool("key --clearmodifiers Delete");
     ASSERT_TRUE(kivtest::pump_until([&] { return d.box_of("+") == nullptr; }));
-    kivtest::pump(300);
-    EXPECT_EQ(jinspector_rowcount(c->inspector), 0);
-    EXPECT_EQ(jinspector_sectioncount(c->inspector), 0);
-    EXPECT_EQ(c->findParentComponentOfClass<juce::DocumentWindow>()->getName(), "inspector");
-    kivtest::save_screen(".emptied");
+    // Nothing is selected now: the inspector shows the patcher, and nothing
+    // of the freed box.
+    EXPECT_TRUE(kivtest::pump_until([&] { return title() == "arithmetic inspector"; })) << title();
+    c = shown_inspector();
+    ASSERT_TRUE(c);
+    char inBoxes = 0;
+    EXPECT_FALSE(jinspector_isclient(c->inspector, plus, &inBoxes));
+    EXPECT_GT(jinspector_rowcount(c->inspector), 0);
+    kivtest::pump(400);
+    kivtest::save_screen(".patcher");
 }
 
 } // namespace

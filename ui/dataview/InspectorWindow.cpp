@@ -3,6 +3,8 @@
 #include "kiv_atoms.h"
 #include "kiv_attributes.h"
 #include "kiv_jbox.h"
+#include "kiv_jpatchline.h"
+#include "kiv_registry.h"
 #include "kiv_preferences.h"
 #include "kiv_sched.h"
 #include "ui/dataview/attribute_tools.h"
@@ -283,18 +285,26 @@ typedef struct _inspectorcontroller {
     t_object ob;
     t_jinspector *inspector;
     InspectorWindow *window;
+    t_object *view; // followed: its selection is what is inspected
 } t_inspectorcontroller;
 
 t_kivclass *s_controller = nullptr;
 t_inspectorcontroller *s_current = nullptr;
 
-struct InspectorWindow : kiv::KivTopLevelWindow {
-    InspectorWindow(const juce::String &title, t_jinspector *inspector) : kiv::KivTopLevelWindow(title)
+void controller_checkselection(t_inspectorcontroller *x);
+
+struct InspectorWindow : kiv::KivTopLevelWindow, juce::AsyncUpdater {
+    InspectorWindow(const juce::String &title, t_inspectorcontroller *owner)
+        : kiv::KivTopLevelWindow(title), controller(owner)
     {
-        auto *content = new InspectorComponent(inspector);
-        setContentOwned(content, false);
+        setContentOwned(new InspectorComponent(owner->inspector), false);
         setResizable(true, false);
     }
+    ~InspectorWindow() override { cancelPendingUpdate(); }
+    // A selection changes inside the canvas's own event: the inspector
+    // follows it afterwards.
+    void handleAsyncUpdate() override { controller_checkselection(controller); }
+    t_inspectorcontroller *controller;
 };
 
 template <class F> method meth(F f)
@@ -306,6 +316,9 @@ void controller_free(t_inspectorcontroller *x)
 {
     if (s_current == x)
         s_current = nullptr;
+    if (x->view)
+        object_detach_byptr(&x->ob, x->view);
+    x->view = nullptr;
     delete x->window;
     x->window = nullptr;
     if (x->inspector)
@@ -321,15 +334,78 @@ void controller_close(t_inspectorcontroller *x)
         object_free(x);
 }
 
+// The inspector of these objects in place of the one shown.
+void controller_inspect(t_inspectorcontroller *x, long n, t_object **objects)
+{
+    t_objectlist *list = objectlist_new(n, objects);
+    t_jinspector *old = x->inspector;
+    x->inspector = jinspector_new(list, nullptr);
+    const bool boxes = class_is_box(object_class(objects[0])) != 0;
+    t_symbol *title = jinspector_title(list, boxes);
+    objectlist_free(list);
+    if (x->window) {
+        // The old component listens to the old inspector: it goes first.
+        x->window->setContentOwned(new InspectorComponent(x->inspector), false);
+        x->window->setName(utf8(title->name));
+    }
+    if (old)
+        object_free(old);
+}
 
-// Made with the boxes (or the patcher) to inspect; the controller open
-// before it closes, so that one inspector window follows the latest ask.
-void *controller_new(t_symbol *, long argc, t_atom *argv)
+// The view's selected boxes, else its patcher.
+std::vector<t_object *> selection_of(t_object *view)
 {
     std::vector<t_object *> objects;
-    for (long i = 0; i < argc; i++)
-        if (atom_gettype(argv + i) == A_OBJ && atom_getobj(argv + i))
-            objects.push_back(static_cast<t_object *>(atom_getobj(argv + i)));
+    long n = 0;
+    t_atom *av = nullptr;
+    object_attr_getvalueof(view, sym("selectedboxes"), &n, &av);
+    for (long i = 0; i < n; i++)
+        if (atom_gettype(av + i) == A_OBJ && atom_getobj(av + i))
+            objects.push_back(static_cast<t_object *>(atom_getobj(av + i)));
+    sysmem_freeptr(av);
+    if (objects.empty())
+        if (t_object *patcher = patcherview_get_patcher(view))
+            objects.push_back(patcher);
+    return objects;
+}
+
+void controller_checkselection(t_inspectorcontroller *x)
+{
+    if (!x || !x->view)
+        return;
+    std::vector<t_object *> objects = selection_of(x->view);
+    if (objects.empty())
+        return;
+    t_objectlist *now = x->inspector ? x->inspector->list : nullptr;
+    std::vector<void *> values(objects.begin(), objects.end());
+    if (now && objectlist_matchlist(now, long(values.size()), values.data()))
+        return;
+    controller_inspect(x, long(objects.size()), objects.data());
+}
+
+void controller_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (sender != x->view)
+        return;
+    if (msg == sym("free")) {
+        object_detach_byptr(&x->ob, x->view);
+        x->view = nullptr;
+    } else if (msg == sym("attr_modified") && data && x->window) {
+        auto *name = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
+        if (name == sym("selectedboxes"))
+            x->window->triggerAsyncUpdate();
+    }
+}
+
+// Made with a patcher view, whose selection (or patcher) it inspects and
+// follows; the controller open before it closes, so that one inspector
+// window follows the latest ask.
+void *controller_new(t_symbol *, long argc, t_atom *argv)
+{
+    t_object *view = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    if (!view || !object_attr_get(view, sym("selectedboxes")))
+        return nullptr;
+    std::vector<t_object *> objects = selection_of(view);
     if (objects.empty())
         return nullptr;
     if (s_current)
@@ -337,17 +413,26 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
     auto *x = static_cast<t_inspectorcontroller *>(object_alloc(s_controller));
     if (!x)
         return nullptr;
-    t_objectlist *list = objectlist_new(long(objects.size()), objects.data());
-    x->inspector = jinspector_new(list, nullptr);
-    const bool boxes = class_is_box(object_class(objects[0])) != 0;
-    t_symbol *title = jinspector_title(list, boxes);
-    objectlist_free(list);
     s_current = x;
+    x->view = view;
+    object_attach_byptr(&x->ob, view);
+    controller_inspect(x, long(objects.size()), objects.data());
     if (!kiv::canShowWindows())
         return x;
     t_rect r{};
     singleinspector_getclientrect(objects[0], &r);
-    x->window = new InspectorWindow(utf8(title->name), x->inspector);
+    // Beside the window it was asked from, so that it does not cover the
+    // boxes a user goes on selecting there.
+    if (auto *from = juce::TopLevelWindow::getActiveTopLevelWindow()) {
+        const juce::Rectangle<int> b = from->getScreenBounds();
+        const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
+        if (b.getRight() + 8 + r.width <= area.getRight())
+            r.x = b.getRight() + 8, r.y = b.getY();
+        else if (b.getX() - 8 - r.width >= area.getX())
+            r.x = b.getX() - 8 - r.width, r.y = b.getY();
+    }
+    const bool boxes = class_is_box(object_class(objects[0])) != 0;
+    x->window = new InspectorWindow(utf8(jinspector_title(x->inspector->list, boxes)->name), x);
     x->window->setContentScreenBounds({int(r.x), int(r.y), int(r.width), int(r.height)});
     x->window->onCloseRequest = [x] { defer_low(x, meth(controller_close), nullptr, 0, nullptr); };
     x->window->setVisible(true);
@@ -364,6 +449,7 @@ void inspectorcontroller_initclass(void)
     jinspector_initclass();
     s_controller = class_new("inspectorcontroller", meth(controller_new), meth(controller_free),
                              sizeof(t_inspectorcontroller), nullptr, A_GIMME, 0);
+    class_addmethod(s_controller, meth(controller_notify), "notify", A_CANT, 0);
     class_register(sym("nobox"), s_controller);
 }
 
