@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -132,6 +133,27 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     EXPECT_TRUE(has(all, "patching_rect"));
     EXPECT_GT(jinspector_sectioncount(c->inspector), 1);
     kivtest::save_screenshot(*w, ".all");
+
+    // A click on that tab again lists the categories; the one chosen is the
+    // only section left open. The menu holds the loop while it is open: the
+    // keys that choose go first, to arrive once it shows.
+    std::system("(sleep 1; xdotool key Down Return) >/dev/null 2>&1 &");
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        return jinspector_sectioncount(c->inspector) > 1 && jinspector_section_isopen(jinspector_sectionatindex(c->inspector, 0)) &&
+               !jinspector_section_isopen(jinspector_sectionatindex(c->inspector, 1));
+    })) << "the first category was not the one left open";
+    kivtest::save_screenshot(*w, ".category");
+    // Within a second of the menu's close a click does not open it again.
+    // Should it open, an Escape later closes it; that stand-by is ended.
+    const uint32_t closed = c->inspector->menuclosetime;
+    const std::string standby = (fs::temp_directory_path() / ("kiv_inspector_escape_" + std::to_string(getpid()))).string();
+    std::system(("(sleep 3; xdotool key Escape) >/dev/null 2>&1 & echo $! > " + standby).c_str());
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->menuclosetime, closed);
+    std::system(("kill $(cat " + standby + ") 2>/dev/null; rm -f " + standby).c_str());
+    jinspector_selectview(c->inspector, 3);
+    kivtest::pump(200);
 
     // Typed search text in capitals finds the lower-case names.
     click(c->search.getScreenBounds().getCentre());

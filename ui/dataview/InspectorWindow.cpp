@@ -64,6 +64,8 @@ InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
         tabs.addTab(utf8(jinspector_viewname(inspector, i)->name), juce::Colour(0xffe4e4e6), int(i));
     tabs.setCurrentTabIndex(int(inspector->viewindex < 4 ? inspector->viewindex : 3), false);
     tabs.addChangeListener(this);
+    // A click on the all-attributes tab while it is current opens its menu.
+    tabs.addMouseListener(this, true);
     addAndMakeVisible(tabs);
     search.setTextToShowWhenEmpty(utf8(str_tr("Search")), juce::Colours::grey);
     search.onTextChange = [this] { jinspector_setsearchtext(inspector, sym(search.getText().toRawUTF8())); };
@@ -110,6 +112,10 @@ void InspectorComponent::handleAsyncUpdate()
             l && !header && !l->isBeingEdited())
             l->setText(value_text(jinspector_section_row(section, index)), juce::dontSendNotification);
     }
+    if (void *section = inspector->scrollto) {
+        inspector->scrollto = nullptr;
+        table.scrollToSectionHeader(section);
+    }
     if (emptied)
         if (auto *w = findParentComponentOfClass<juce::DocumentWindow>())
             w->setName(utf8(str_tr("inspector")));
@@ -119,6 +125,22 @@ void InspectorComponent::handleAsyncUpdate()
 void InspectorComponent::changeListenerCallback(juce::ChangeBroadcaster *)
 {
     jinspector_selectview(inspector, tabs.getCurrentTabIndex());
+}
+
+void InspectorComponent::mouseDown(const juce::MouseEvent &e)
+{
+    allTabWasCurrent = e.eventComponent == tabs.getTabButton(3) && tabs.getCurrentTabIndex() == 3;
+}
+
+void InspectorComponent::mouseUp(const juce::MouseEvent &e)
+{
+    auto *all = tabs.getTabButton(3);
+    if (!allTabWasCurrent || e.eventComponent != all || !all->getLocalBounds().contains(e.getPosition()))
+        return;
+    allTabWasCurrent = false;
+    const juce::Rectangle<int> r = all->getScreenBounds();
+    inspector->tabrect = t_rect{double(r.getX()), double(r.getY()), double(r.getWidth()), double(r.getHeight())};
+    jinspector_tabdrag(inspector, nullptr, jinspector_allname(), 0);
 }
 
 void InspectorComponent::resized()

@@ -75,6 +75,9 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     static void heard(void *ctx, t_symbol *what, t_attreditor *row);
     void handleAsyncUpdate() override;
     void changeListenerCallback(juce::ChangeBroadcaster *) override;
+    void mouseDown(const juce::MouseEvent &) override;
+    void mouseUp(const juce::MouseEvent &) override;
+    bool allTabWasCurrent = false;
     bool emptied = false;
 };
 

@@ -11,9 +11,12 @@
 #include "kiv_fill.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jpopupmenu.h"
 #include "kiv_objdefaults.h"
 #include "kiv_post.h"
 #include "kiv_registry.h"
+#include "kiv_sched.h"
+#include "kiv_systime.h"
 #include "kiv_translation.h"
 #include "kiv_undo.h"
 #include "ui/dataview/attribute_tools.h"
@@ -692,10 +695,61 @@ void jinspector_section_setopen(void *section, long open)
 
 void jinspector_scrolltocategory(t_jinspector *x, void *section)
 {
-    for (Section *s : x ? sections_of(x) : Sections{})
+    if (!x)
+        return;
+    for (Section *s : sections_of(x))
         s->open = s == section;
-    if (x)
-        tell(x, "rows", nullptr);
+    x->scrollto = section;
+    tell(x, "rows", nullptr);
+}
+
+namespace
+{
+void scrolltocategory_deferred(t_jinspector *x, t_symbol *, short argc, t_atom *argv)
+{
+    void *section = argc > 0 ? atom_getobj(argv) : nullptr;
+    // The view may have been selected again since: only a section still shown.
+    const Sections &shown = sections_of(x);
+    if (std::find(shown.begin(), shown.end(), section) != shown.end())
+        jinspector_scrolltocategory(x, section);
+}
+} // namespace
+
+void jinspector_tabdrag(t_jinspector *x, t_object *box, t_symbol *tab, double offset)
+{
+    if (!x)
+        return;
+    if (!tab) {
+        x->menuclosetime = 0;
+        return;
+    }
+    if (tab != jinspector_allname())
+        return;
+    if (uint32_t(systime_ms() - x->menuclosetime) < 1001)
+        return;
+    x->menuclosetime = 1;
+    t_jpopupmenu *menu = jpopupmenu_create();
+    int32_t id = 1;
+    for (auto &[name, c] : categories_of(x)) {
+        c.menuid = id;
+        std::string shown = name;
+        if (shown.find(".svg") != std::string::npos && shown.size() >= 4)
+            shown.resize(shown.size() - 4);
+        jpopupmenu_additem(menu, id++, shown.c_str(), nullptr, 0, 0, nullptr);
+    }
+    t_rect r = x->tabrect;
+    if (box)
+        jbox_get_patching_rect(box, &r);
+    t_rect below{r.x + offset, r.y, r.width - offset, r.height};
+    const long chosen = jpopupmenu_popup_belowrect(menu, below, 0);
+    jpopupmenu_destroy(menu);
+    for (auto &[name, c] : categories_of(x))
+        if (chosen > 0 && c.menuid == chosen && c.section) {
+            t_atom a;
+            atom_setobj(&a, c.section);
+            defer_low(&x->ob, meth(scrolltocategory_deferred), nullptr, 1, &a);
+        }
+    x->menuclosetime = systime_ms();
 }
 
 void *jinspector_sectionfromattreditor(t_jinspector *x, t_attreditor *row)

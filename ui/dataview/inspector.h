@@ -58,6 +58,8 @@ typedef struct _jinspector {
     long attrname_width, attrname_minwidth, attrname_maxwidth;
     long value_width, value_minwidth, value_maxwidth;
     long sortdescending;
+    t_rect tabrect;  // the tab control's box on the screen, for its menu
+    void *scrollto;  // the section the window scrolls to next
 } t_jinspector;
 
 // The class "jinspector" in nobox (made once).
@@ -107,6 +109,11 @@ t_attreditor *jinspector_section_row(void *section, long index);
 long jinspector_section_isopen(void *section);
 void jinspector_section_setopen(void *section, long open);
 void jinspector_scrolltocategory(t_jinspector *x, void *section);
+// The tab control's click on a tab (none: the menu's time is forgotten):
+// on the all-attributes tab, a menu of the categories below the tab (at
+// offset in the tab box; the box is the tab rectangle when null); the
+// chosen one is scrolled to later. Not again within a second of its close.
+void jinspector_tabdrag(t_jinspector *x, t_object *box, t_symbol *tab, double offset);
 void *jinspector_sectionfromattreditor(t_jinspector *x, t_attreditor *row);
 void jinspector_redrawattribute(t_jinspector *x, t_symbol *name);
 long jinspector_isclient(t_jinspector *x, t_object *obj, char *inBoxList);

@@ -4,6 +4,7 @@
 // rectangles of its windows.
 #include "kiv_attrdecl.h"
 #include "kiv_dictionary.h"
+#include "kiv_systime.h"
 #include "model/editing/clipboard.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/dataview/inspector.h"
@@ -176,6 +177,36 @@ TEST(InspectorRows, FreedObjectsLeaveNoRowsAndNamesFollowTheClasses)
     EXPECT_EQ(r.width, 300);
     EXPECT_EQ(r.height, 400);
     object_free(a2);
+}
+
+TEST(InspectorRows, ACategoryScrolledToIsTheOneSectionOpenAndTheMenuWaitsASecondAfterItsClose)
+{
+    static t_kivclass *c = thing_class("insp_scroll", {}, true);
+    t_object *o = static_cast<t_object *>(object_alloc(c));
+    t_jinspector *x = inspect({o});
+    jinspector_selectview(x, 3);
+    ASSERT_EQ(jinspector_sectioncount(x), 2);
+    void *second = jinspector_sectionatindex(x, 1);
+    jinspector_scrolltocategory(x, second);
+    EXPECT_FALSE(jinspector_section_isopen(jinspector_sectionatindex(x, 0)));
+    EXPECT_TRUE(jinspector_section_isopen(second));
+    EXPECT_EQ(x->scrollto, second);
+    EXPECT_EQ(jinspector_sectionfromattreditor(x, jinspector_getrow(x, sym("c"))), second);
+
+    // Just closed: the click opens nothing and leaves the time as it is;
+    // another tab never opens it; no tab forgets the time.
+    x->menuclosetime = systime_ms();
+    const uint32_t closed = x->menuclosetime;
+    jinspector_tabdrag(x, nullptr, jinspector_allname(), 0);
+    EXPECT_EQ(x->menuclosetime, closed);
+    x->menuclosetime = 0;
+    jinspector_tabdrag(x, nullptr, jinspector_viewname(x, 0), 0);
+    EXPECT_EQ(x->menuclosetime, 0u);
+    x->menuclosetime = 5;
+    jinspector_tabdrag(x, nullptr, nullptr, 0);
+    EXPECT_EQ(x->menuclosetime, 0u);
+    object_free(x);
+    object_free(o);
 }
 
 TEST(InspectorRows, ACopiedValuePastesOntoARowOfTheSameTypeAndPlainTextPastesNothing)
