@@ -68,6 +68,7 @@ InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
     tabs.addMouseListener(this, true);
     addAndMakeVisible(tabs);
     search.setTextToShowWhenEmpty(utf8(str_tr("Search")), juce::Colours::grey);
+    search.setText(utf8(inspector->searchtext->name), juce::dontSendNotification);
     search.onTextChange = [this] { jinspector_setsearchtext(inspector, sym(search.getText().toRawUTF8())); };
     addAndMakeVisible(search);
     auto &header = table.getHeader();
@@ -362,6 +363,12 @@ void controller_inspect(t_inspectorcontroller *x, long n, t_object **objects)
     t_objectlist *list = objectlist_new(n, objects);
     t_jinspector *old = x->inspector;
     x->inspector = jinspector_new(list, nullptr);
+    if (old) {
+        // The user's tab and search stay while the selection changes.
+        x->inspector->searchtext = old->searchtext;
+        x->inspector->viewname = old->viewname;
+        jinspector_selectview(x->inspector, old->viewindex);
+    }
     const bool boxes = class_is_box(object_class(objects[0])) != 0;
     t_symbol *title = jinspector_title(list, boxes);
     objectlist_free(list);
