@@ -400,7 +400,7 @@ std::vector<t_object *> selection_of(t_object *view)
 
 void controller_checkselection(t_inspectorcontroller *x)
 {
-    if (!x || !x->view)
+    if (!x || !x->view || !inspectorcontroller_isuserpatcherview(&x->ob, x->view))
         return;
     std::vector<t_object *> objects = selection_of(x->view);
     if (objects.empty())

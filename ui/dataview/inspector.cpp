@@ -262,7 +262,10 @@ t_jinspector *jinspector_new(t_objectlist *list, t_object *controller)
     x->attrname_width = 120, x->attrname_minwidth = 60, x->attrname_maxwidth = 450;
     x->value_width = 180, x->value_minwidth = 100, x->value_maxwidth = 450;
     jinspector_initialize(x);
-    jinspector_selectview(x, 0);
+    if (t_symbol *tab = objectlist_gettabpreference(x->list))
+        jinspector_selectcategory(x, tab);
+    else
+        jinspector_selectview(x, 0);
     return x;
 }
 
@@ -620,6 +623,8 @@ void jinspector_selectview(t_jinspector *x, long index)
         if (it != cats.end() && it->second.section)
             static_cast<Section *>(it->second.section)->rows.push_back(row);
     }
+    if (index != 4)
+        objectlist_savetabpreference(x->list, x->viewname);
     tell(x, "rows", nullptr);
 }
 
@@ -1019,6 +1024,41 @@ long jinspector_paste(t_jinspector *x)
     object_free(d);
     redraw_value(x, row);
     return 0;
+}
+
+// ---------------------------------------------------------------- tab preferences and views
+
+namespace
+{
+std::unordered_map<t_symbol *, t_symbol *> &class_tabs()
+{
+    static std::unordered_map<t_symbol *, t_symbol *> s_tabs;
+    return s_tabs;
+}
+} // namespace
+
+void objectlist_savetabpreference(t_objectlist *list, t_symbol *tab)
+{
+    if (tab && objectlist_count(list) > 0 && (list->count == 1 || objectlist_sameclass(list)))
+        class_tabs()[object_classname(list->objects[0])] = tab;
+}
+
+t_symbol *objectlist_gettabpreference(t_objectlist *list)
+{
+    if (objectlist_count(list) == 0 || (list->count > 1 && !objectlist_sameclass(list)))
+        return nullptr;
+    auto it = class_tabs().find(object_classname(list->objects[0]));
+    return it == class_tabs().end() ? nullptr : it->second;
+}
+
+long inspectorcontroller_isuserpatcherview(t_object *, t_object *view)
+{
+    if (!view)
+        return 0;
+    if (!object_attr_getlong(view, sym("locked")))
+        return 1;
+    t_object *owner = object_attr_getobj(view, sym("owner"));
+    return !owner || object_classname(owner) != sym("tarnowner");
 }
 
 // ---------------------------------------------------------------- names and rectangles

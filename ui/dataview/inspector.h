@@ -141,6 +141,13 @@ void jinspector_copy(t_jinspector *x);
 // a message) when the clipboard holds no attributes.
 long jinspector_paste(t_jinspector *x);
 
+// The tab last shown for the class of all the objects (the view's name).
+void objectlist_savetabpreference(t_objectlist *list, t_symbol *tab);
+t_symbol *objectlist_gettabpreference(t_objectlist *list);
+
+// An unlocked view, or a locked one not owned by the host's device owner.
+long inspectorcontroller_isuserpatcherview(t_object *x, t_object *view);
+
 t_symbol *jinspector_classname(t_object *obj);
 t_symbol *jinspector_objectname(t_object *obj, long isBox);
 t_symbol *objectlist_objectname(t_objectlist *list, long areBoxes, long emptyIfMixed);

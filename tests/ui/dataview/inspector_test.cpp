@@ -209,6 +209,55 @@ TEST(InspectorRows, ACategoryScrolledToIsTheOneSectionOpenAndTheMenuWaitsASecond
     object_free(o);
 }
 
+TEST(InspectorRows, ANewInspectorOfAClassOpensOnItsLastTab)
+{
+    static t_kivclass *c = thing_class("insp_tab", {}, false);
+    t_object *o = static_cast<t_object *>(object_alloc(c));
+    t_jinspector *x = inspect({o});
+    EXPECT_EQ(x->viewindex, 0) << "a class never inspected opens on Basic";
+    jinspector_selectview(x, 2);
+    object_free(x);
+    x = inspect({o});
+    EXPECT_EQ(x->viewindex, 2);
+    EXPECT_EQ(x->viewname, jinspector_viewname(x, 2));
+    object_free(x);
+    object_free(o);
+}
+
+struct View {
+    t_object ob;
+    t_atom_long locked;
+    t_object *owner;
+};
+
+TEST(InspectorRows, ALockedViewOfTheDeviceOwnerIsNoUserViewUnlockedItIs)
+{
+    static t_kivclass *views = [] {
+        t_kivclass *k = class_new("insp_view", nullptr, nullptr, sizeof(View), nullptr, 0, 0);
+        class_addattr(k, attr_offset_new("locked", sym("long"), 0, nullptr, nullptr, offsetof(View, locked)));
+        class_addattr(k, attr_offset_new("owner", sym("object"), 0, nullptr, nullptr, offsetof(View, owner)));
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    static t_kivclass *owners = [] {
+        t_kivclass *k = class_new("tarnowner", nullptr, nullptr, sizeof(t_object), nullptr, 0, 0);
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    auto *view = static_cast<View *>(object_alloc(views));
+    t_object *owner = static_cast<t_object *>(object_alloc(owners));
+    view->owner = owner;
+    view->locked = 1;
+    EXPECT_FALSE(inspectorcontroller_isuserpatcherview(nullptr, &view->ob));
+    view->locked = 0;
+    EXPECT_TRUE(inspectorcontroller_isuserpatcherview(nullptr, &view->ob));
+    view->locked = 1;
+    view->owner = nullptr;
+    EXPECT_TRUE(inspectorcontroller_isuserpatcherview(nullptr, &view->ob));
+    object_free(owner);
+    object_free(&view->ob);
+}
+
 TEST(InspectorRows, ACopiedValuePastesOntoARowOfTheSameTypeAndPlainTextPastesNothing)
 {
     static t_kivclass *c = thing_class("insp_paste", {}, false);
