@@ -72,6 +72,11 @@ InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
     search.onTextChange = [this] { jinspector_setsearchtext(inspector, sym(search.getText().toRawUTF8())); };
     addAndMakeVisible(search);
     auto &header = table.getHeader();
+    // The raw names, shown when the inspector's "attrvisible" is on.
+    header.addColumn(utf8(str_tr("Attribute")), k_attrname, int(inspector->attrname_width),
+                     int(inspector->attrname_minwidth), int(inspector->attrname_maxwidth),
+                     juce::TableHeaderComponent::notSortable);
+    header.setColumnVisible(k_attrname, inspector->attrvisible != 0);
     header.addColumn(utf8(str_tr("Setting")), k_name, int(inspector->name_width), int(inspector->name_minwidth),
                      int(inspector->name_maxwidth), juce::TableHeaderComponent::notSortable);
     header.addColumn(utf8(str_tr("Value")), k_value, int(inspector->value_width), int(inspector->value_minwidth),
@@ -205,12 +210,12 @@ void InspectorComponent::paintSectionCell(juce::Graphics &g, void *s, int index,
                                           bool)
 {
     t_attreditor *row = jinspector_section_row(s, index);
-    if (!row || columnId != k_name)
+    if (!row || (columnId != k_name && columnId != k_attrname))
         return;
     g.setColour(juce::Colours::black);
     g.setFont(juce::Font(13.0f));
-    t_symbol *label = object_attr_getlabel(objectlist_getfirst(row->list), row->name);
-    g.drawText(utf8(label->name), 20, 0, width - 22, height, juce::Justification::centredLeft, true);
+    t_symbol *text = columnId == k_attrname ? row->name : object_attr_getlabel(objectlist_getfirst(row->list), row->name);
+    g.drawText(utf8(text->name), 20, 0, width - 22, height, juce::Justification::centredLeft, true);
 }
 
 void InspectorComponent::paintSectionRowBackground(juce::Graphics &g, void *s, int index, int, int, bool selected)
@@ -244,7 +249,11 @@ void InspectorComponent::sectionCellClicked(void *s, int index, int, const juce:
 juce::String InspectorComponent::getSectionCellTooltip(void *s, int index, int)
 {
     t_attreditor *row = jinspector_section_row(s, index);
-    return row ? utf8(row->name->name) : juce::String();
+    if (!row)
+        return {};
+    char *name = nullptr, *description = nullptr, *digest = nullptr;
+    attreditor_cluefromobjref(row, &name, &description, &digest);
+    return utf8(name) + " (" + utf8(row->name->name) + "): " + utf8(digest ? digest : description);
 }
 
 void InspectorComponent::paintBackground(juce::Graphics &g, int, int, int, int)

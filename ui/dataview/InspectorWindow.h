@@ -69,7 +69,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     void allRowsUnselected() override;
     int getColumnAutoSizeWidthForSection(void *, int) override { return 0; }
 
-    static constexpr int k_name = 2, k_value = 3;
+    static constexpr int k_attrname = 1, k_name = 2, k_value = 3;
 
   private:
     static void heard(void *ctx, t_symbol *what, t_attreditor *row);

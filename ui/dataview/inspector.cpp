@@ -1026,6 +1026,24 @@ long jinspector_paste(t_jinspector *x)
     return 0;
 }
 
+// ---------------------------------------------------------------- clues
+
+long attreditor_cluefromobjref(t_attreditor *row, char **name, char **description, char **digest)
+{
+    static std::string s_name, s_description;
+    s_description = str_tr("No reference description available");
+    s_name = row ? object_attr_getlabel(first(row), row->name)->name : "";
+    if (name)
+        *name = s_name.data();
+    if (description)
+        *description = s_description.data();
+    if (digest)
+        *digest = nullptr;
+    // Seam: the classes' reference information is not built; every
+    // attribute keeps the description that none is available.
+    return -1;
+}
+
 // ---------------------------------------------------------------- tab preferences and views
 
 namespace

@@ -141,6 +141,11 @@ void jinspector_copy(t_jinspector *x);
 // a message) when the clipboard holds no attributes.
 long jinspector_paste(t_jinspector *x);
 
+// The clue of a row: its label or name, and the reference's description and
+// digest of the attribute; 0 when a description was found, else -1 (the
+// description then says that none is available). The texts are shared.
+long attreditor_cluefromobjref(t_attreditor *row, char **name, char **description, char **digest);
+
 // The tab last shown for the class of all the objects (the view's name).
 void objectlist_savetabpreference(t_objectlist *list, t_symbol *tab);
 t_symbol *objectlist_gettabpreference(t_objectlist *list);

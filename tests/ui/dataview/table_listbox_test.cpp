@@ -93,6 +93,20 @@ TEST_F(TableTest, AHeaderRowIsOneComponentSpanningTheRowFromTheFirstVisibleColum
     EXPECT_FALSE(header_in(InspectorComponent::k_name));
 }
 
+TEST_F(TableTest, TheAttributeColumnShowsOnlyWithAttrvisibleAndKeepsItsWidth)
+{
+    auto &header = table().getHeader();
+    EXPECT_FALSE(header.isColumnVisible(InspectorComponent::k_attrname));
+    EXPECT_EQ(header.getColumnWidth(InspectorComponent::k_attrname), 120);
+    c.reset();
+    x->attrvisible = 1;
+    c = std::make_unique<Logged>(x);
+    c->setSize(500, 300);
+    c->table.updateContent();
+    EXPECT_TRUE(table().getHeader().isColumnVisible(InspectorComponent::k_attrname));
+    EXPECT_TRUE(dynamic_cast<HTLBSectionHeaderComponent *>(table().getCellComponent(InspectorComponent::k_attrname, 0)));
+}
+
 TEST_F(TableTest, RowsOfAClosedSectionAreNotSelectedAndAnUnlistedSectionIsRowZero)
 {
     void *other = jinspector_sectionatindex(x, 0), *things = jinspector_sectionatindex(x, 1);
