@@ -720,6 +720,23 @@ void scrolltocategory_deferred(t_jinspector *x, t_symbol *, short argc, t_atom *
 }
 } // namespace
 
+namespace
+{
+void tabmenu_chosen(void *owner, long chosen)
+{
+    auto *x = static_cast<t_jinspector *>(owner);
+    // A window that went while the menu was open wants no scrolling.
+    for (auto &[name, c] : x->rows && x->listener ? categories_of(x) : Categories{})
+        if (chosen > 0 && c.menuid == chosen && c.section) {
+            t_atom a;
+            atom_setobj(&a, c.section);
+            defer_low(&x->ob, meth(scrolltocategory_deferred), nullptr, 1, &a);
+        }
+    x->menuclosetime = systime_ms();
+    object_release(&x->ob);
+}
+} // namespace
+
 void jinspector_tabdrag(t_jinspector *x, t_object *box, t_symbol *tab, double offset)
 {
     if (!x)
@@ -746,15 +763,10 @@ void jinspector_tabdrag(t_jinspector *x, t_object *box, t_symbol *tab, double of
     if (box)
         jbox_get_patching_rect(box, &r);
     t_rect below{r.x + offset, r.y, r.width - offset, r.height};
-    const long chosen = jpopupmenu_popup_belowrect(menu, below, 0);
-    jpopupmenu_destroy(menu);
-    for (auto &[name, c] : categories_of(x))
-        if (chosen > 0 && c.menuid == chosen && c.section) {
-            t_atom a;
-            atom_setobj(&a, c.section);
-            defer_low(&x->ob, meth(scrolltocategory_deferred), nullptr, 1, &a);
-        }
-    x->menuclosetime = systime_ms();
+    // Shown without a loop of its own, so that the program goes on answering
+    // while the menu is open; the inspector stays alive meanwhile.
+    object_retain(&x->ob);
+    jpopupmenu_popup_belowrect_async(menu, below, 0, tabmenu_chosen, x);
 }
 
 void *jinspector_sectionfromattreditor(t_jinspector *x, t_attreditor *row)
