@@ -54,11 +54,6 @@ KIV_API void jpopupmenu_setitemcallback(t_jpopupmenu *menu, t_jpopupmenu_itemcal
 /* Showing: at the mouse (atmouse nonzero) or at (x, y) on the screen. */
 KIV_API long jpopupmenu_popup(t_jpopupmenu *menu, long atmouse, long x, long y);
 KIV_API long jpopupmenu_popup_belowrect(t_jpopupmenu *menu, t_rect rect, long defitem);
-/* As jpopupmenu_popup_belowrect without waiting: the menu is the call's,
-   destroyed once it closes, and done gets the chosen id (0 for none), at
-   once when nothing can be shown. */
-KIV_API void jpopupmenu_popup_belowrect_async(t_jpopupmenu *menu, t_rect rect, long defitem,
-                                              void (*done)(void *owner, long chosen), void *owner);
 KIV_API long jpopupmenu_popup_aboverect(t_jpopupmenu *menu, t_rect rect, long defitem);
 KIV_API long jpopupmenu_popup_leftofpt(t_jpopupmenu *menu, t_pt pt, long defitem);
 KIV_API long jpopupmenu_popup_centered(t_jpopupmenu *menu, t_pt pt, long defitem);

@@ -20,6 +20,7 @@
 #include "kiv_translation.h"
 #include "kiv_undo.h"
 #include "ui/dataview/attribute_tools.h"
+#include "ui/windows/jpopupmenu.h"
 
 #include <algorithm>
 #include <cctype>
