@@ -66,6 +66,7 @@
 #include "projects/packages.h"
 #include "projects/project.h"
 #include "projects/projects_startup.h"
+#include "ui/dataview/InspectorWindow.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
@@ -114,6 +115,11 @@ void fill_patcher_startup()
         layout_initclass();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
+    jpatcher_api_setinitfn("jinspector_initclass", [] {
+        inspectorcontroller_initclass();
+        quittask_install(reinterpret_cast<method>(reinterpret_cast<void (*)()>(inspectorcontroller_closeall)),
+                         nullptr);
+    });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);

@@ -861,6 +861,23 @@ long newbox_enable(t_patcherview *x, t_symbol *command)
                : 0;
 }
 
+// The inspector of the selected boxes, else of the patcher, following the
+// view's selection, when the inspector's class is there.
+long cmd_inspector(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (!class_findbyname(sym("nobox"), sym("inspectorcontroller")))
+        return 0;
+    t_atom view;
+    atom_setobj(&view, &x->ob);
+    object_new_typed(sym("nobox"), sym("inspectorcontroller"), 1, &view);
+    return 0;
+}
+
+long inspector_enable(t_patcherview *x, t_symbol *)
+{
+    return x->patcher && class_findbyname(sym("nobox"), sym("inspectorcontroller")) ? 1 : 0;
+}
+
 long cmd_newbox(t_patcherview *x, t_symbol *s, long, t_atom *, t_atom *)
 {
     const char *kivclass = newbox_class(s);
@@ -941,6 +958,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"newobject", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newmessage", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newcomment", meth(cmd_newbox), meth(newbox_enable), 0},
+        {"inspector", meth(cmd_inspector), meth(inspector_enable), 0},
         {"save", meth(cmd_save), meth(save_enable), 0},
         {"windsave", meth(cmd_save), meth(save_enable), 0},
         {"saveas", meth(cmd_saveas), meth(save_enable), 0},

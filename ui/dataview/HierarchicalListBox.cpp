@@ -1,4 +1,5 @@
 #include "ui/dataview/HierarchicalListBox.h"
+#include "ui/dataview/SectionRows.h"
 
 #include "kernel/seams/docs_services.h"
 #include "kiv_translation.h"
@@ -97,65 +98,25 @@ HierarchicalListBox::HierarchicalListBox(const juce::String &componentName, Hier
 
 int HierarchicalListBox::sectionRowCount(void *section)
 {
-    if (!hmodel)
-        return 0;
-    const int h = hmodel->isSectionHeaderVisible(section) ? 1 : 0;
-    if (!hmodel->isSectionOpen(section))
-        return h;
-    int n = hmodel->getNumRowsForSection(section);
-    const int d = hmodel->getSectionDefaultShowingItemCount(section);
-    if (d != 0 && !hmodel->sectionShowsAll(section))
-        n = std::min(n, d);
-    return n + h;
+    return sectionrows::rowCount(hmodel, section);
 }
 
 int HierarchicalListBox::getNumRows()
 {
-    if (!hmodel)
-        return 0;
-    int total = 0;
-    for (int i = 0, n = hmodel->getNumSections(); i < n; i++)
-        total += sectionRowCount(hmodel->getSectionAtIndex(i));
-    return total;
+    return sectionrows::numRows(hmodel);
 }
 
 void HierarchicalListBox::rowToSectionAndRow(int row, void **section, int &index, bool &header)
 {
-    if (section)
-        *section = nullptr;
-    header = false;
-    if (!hmodel || row < 0)
-        return;
-    int start = 0;
-    for (int i = 0, n = hmodel->getNumSections(); i < n; i++) {
-        void *s = hmodel->getSectionAtIndex(i);
-        const int count = sectionRowCount(s);
-        if (row < start + count) {
-            const bool visible = hmodel->isSectionHeaderVisible(s);
-            if (section)
-                *section = s;
-            index = row - start - (visible ? 1 : 0);
-            header = visible && row == start;
-            return;
-        }
-        start += count;
-    }
+    sectionrows::toSectionAndRow(hmodel, row, section, index, header);
 }
 
 void HierarchicalListBox::sectionAndRowToRow(void *section, int index, int &row)
 {
-    row = 0;
-    if (!hmodel)
-        return;
     int start = 0;
-    for (int i = 0, n = hmodel->getNumSections(); i < n; i++) {
-        void *s = hmodel->getSectionAtIndex(i);
-        if (s == section) {
-            row = index + start + (hmodel->isSectionHeaderVisible(s) ? 1 : 0);
-            return;
-        }
-        start += sectionRowCount(s);
-    }
+    row = sectionrows::sectionStart(hmodel, section, start)
+              ? index + start + (hmodel->isSectionHeaderVisible(section) ? 1 : 0)
+              : 0;
 }
 
 void HierarchicalListBox::setHeaderOpen(void *section, bool open)
@@ -210,77 +171,18 @@ bool HierarchicalListBox::isUnselectableHeader(int row)
 
 void HierarchicalListBox::selectNext()
 {
-    if (!hmodel)
-        return;
-    const int cur = getSelectedRow();
-    const int n = getNumRows();
-    if (n == 0)
-        return;
-    bool wrapped = false;
-    int i = cur;
-    for (;;) {
-        i = i + 1;
-        if (i >= n) {
-            if (!hmodel->getSelectionIsCircular())
-                return;
-            if (hmodel->getTopIsSelectable()) {
-                deselectAllRows();
-                hmodel->topWasSelected();
-                return;
-            }
-            if (wrapped)
-                return;
-            wrapped = true;
-            i = 0;
-        }
-        if (i == cur)
-            return;
-        if (isUnselectableHeader(i))
-            continue;
-        selectRow(i);
-        return;
-    }
+    if (hmodel)
+        sectionrows::step(
+            *this, 1, hmodel->getSelectionIsCircular(), hmodel->getTopIsSelectable(),
+            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
 }
 
 void HierarchicalListBox::selectPrevious()
 {
-    if (!hmodel)
-        return;
-    const int cur = getSelectedRow();
-    const int n = getNumRows();
-    if (n == 0)
-        return;
-    bool wrapped = false;
-    int i;
-    if (cur < 0) {
-        if (!hmodel->getSelectionIsCircular())
-            return;
-        i = n - 1;
-        wrapped = true;
-    } else {
-        i = cur - 1;
-    }
-    for (;;) {
-        if (i < 0) {
-            if (hmodel->getTopIsSelectable()) {
-                deselectAllRows();
-                hmodel->topWasSelected();
-                return;
-            }
-            if (!hmodel->getSelectionIsCircular() || wrapped)
-                return;
-            wrapped = true;
-            i = n - 1;
-        }
-        if (i == cur)
-            return;
-        if (isUnselectableHeader(i)) {
-            i--;
-            continue;
-        }
-        selectRow(i);
-        return;
-    }
+    if (hmodel)
+        sectionrows::step(
+            *this, -1, hmodel->getSelectionIsCircular(), hmodel->getTopIsSelectable(),
+            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
 }
 
 bool HierarchicalListBox::otherKeyPressed(const juce::KeyPress &key, int row)
@@ -298,18 +200,7 @@ bool HierarchicalListBox::otherKeyPressed(const juce::KeyPress &key, int row)
 
 juce::SparseSet<int> &HierarchicalListBox::transformRows(const juce::SparseSet<int> &rows, void **section)
 {
-    static juce::SparseSet<int> s_transformed;
-    s_transformed.clear();
-    if (section)
-        *section = nullptr;
-    for (int r = 0; r < rows.getNumRanges(); r++) {
-        const juce::Range<int> range = rows.getRange(r);
-        int index = 0;
-        bool header = false;
-        rowToSectionAndRow(range.getStart(), section, index, header);
-        s_transformed.addRange({index, index + range.getLength()});
-    }
-    return s_transformed;
+    return sectionrows::transform(hmodel, rows, section);
 }
 
 void HierarchicalListBox::paintListBoxItem(int row, juce::Graphics &g, int width, int height, bool selected)

@@ -502,6 +502,31 @@ long jpopupmenu_popup_belowrect(t_jpopupmenu *menu, t_rect rect, long defitem)
                           .withItemThatMustBeVisible(static_cast<int>(defitem)));
 }
 
+void jpopupmenu_popup_belowrect_async(t_jpopupmenu *menu, t_rect rect, long defitem,
+                                      void (*done)(void *owner, long chosen), void *owner)
+{
+    if (!menu || !has_items(menu) || !kiv::display_available()) {
+        jpopupmenu_destroy(menu);
+        if (done)
+            done(owner, 0);
+        return;
+    }
+    juce::PopupMenu built = build(menu);
+    showing().push_back(menu);
+    // The menu goes with its answer; the loop goes on meanwhile.
+    built.showMenuAsync(juce::PopupMenu::Options()
+                            .withTargetScreenArea(rect_of(rect))
+                            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)
+                            .withItemThatMustBeVisible(static_cast<int>(defitem)),
+                        [menu, done, owner](int chosen) {
+                            auto &s = showing();
+                            s.erase(std::remove(s.begin(), s.end(), menu), s.end());
+                            jpopupmenu_destroy(menu);
+                            if (done)
+                                done(owner, chosen);
+                        });
+}
+
 long jpopupmenu_popup_aboverect(t_jpopupmenu *menu, t_rect rect, long defitem)
 {
     return show(menu, juce::PopupMenu::Options()

@@ -12,6 +12,12 @@ juce::PopupMenu jpopupmenu_getjucemenu(t_jpopupmenu *menu);
 // may then be destroyed while the toolkit menu lives on.
 juce::PopupMenu jpopupmenu_getjucemenu_detached(t_jpopupmenu *menu);
 
+// As jpopupmenu_popup_belowrect without waiting: the menu is the call's,
+// destroyed once it closes, and done gets the chosen id (0 for none), at
+// once when nothing can be shown.
+void jpopupmenu_popup_belowrect_async(t_jpopupmenu *menu, t_rect rect, long defitem,
+                                      void (*done)(void *owner, long chosen), void *owner);
+
 // A toolkit pop-up menu drawn in the dark style.
 class DarkStylePopupMenu : public juce::PopupMenu
 {

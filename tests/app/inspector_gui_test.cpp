@@ -1,0 +1,266 @@
+// The inspector in the started program, driven through the X server as a
+// user drives it: a box clicked in an unlocked window and Ctrl+I open its
+// inspector; its tabs and search narrow the rows; a value typed into a row
+// moves the box, a value its type refuses leaves it; the inspector follows
+// the boxes clicked next, and a deleted box goes from it (the patcher is
+// shown, nothing of what was freed).
+#include "support/gui_fixtures.h"
+#include "support/started_program.h"
+
+#include "kiv.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jwind.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher_window.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/patcherview.h"
+#include "ui/dataview/InspectorWindow.h"
+#include "ui/windows/jwind_juce.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+void xdotool(const juce::String &args)
+{
+    ASSERT_EQ(std::system(("xdotool " + args).toRawUTF8()), 0) << args;
+}
+
+void click(juce::Point<int> at, int clicks = 1)
+{
+    xdotool("mousemove " + juce::String(at.x) + " " + juce::String(at.y) + " click --repeat " +
+            juce::String(clicks) + " 1");
+    kivtest::pump(200);
+}
+
+InspectorComponent *shown_inspector()
+{
+    auto *w = dynamic_cast<juce::DocumentWindow *>(inspectorcontroller_current());
+    return w && w->isShowing() ? dynamic_cast<InspectorComponent *>(w->getContentComponent()) : nullptr;
+}
+
+std::vector<std::string> shown_rows(InspectorComponent *c)
+{
+    std::vector<std::string> names;
+    for (long s = 0; s < jinspector_sectioncount(c->inspector); s++) {
+        void *section = jinspector_sectionatindex(c->inspector, s);
+        for (long i = 0; i < jinspector_section_rowcount(section); i++)
+            names.push_back(jinspector_section_row(section, i)->name->name);
+    }
+    return names;
+}
+
+bool has(const std::vector<std::string> &v, const char *name)
+{
+    return std::find(v.begin(), v.end(), name) != v.end();
+}
+
+// The example document, unlocked in its window with the input focus.
+struct Document {
+    t_object *patcher = nullptr, *view = nullptr;
+    PatcherComponent *canvas = nullptr;
+    kiv::KivTopLevelWindow *window = nullptr;
+
+    Document()
+    {
+        const char *data = std::getenv("KIV_TEST_DATA");
+        const fs::path file = (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples" /
+                              "arithmetic.kivpat";
+        char filename[MAX_PATH_CHARS];
+        short vol = 0;
+        if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
+            return;
+        patcher = jpatcher_load(filename, vol, 0, nullptr);
+        view = patcher ? jpatcher_vis_imp(patcher, 1) : nullptr;
+        if (!view)
+            return;
+        object_attr_setlong(view, gensym("locked"), 0);
+        jpatcher_flushnotifications(patcher);
+        canvas = patcherview_get_canvas(view);
+        window = jwind_getwindow(patcherview_get_window(view));
+        if (window && window->getPeer())
+            kivtest::take_input_focus(*window);
+    }
+    ~Document()
+    {
+        if (patcher)
+            object_method(patcher, gensym("dispose"));
+        kivtest::pump(100);
+    }
+    t_object *box_of(const char *classname) const
+    {
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym(classname))
+                return b;
+        return nullptr;
+    }
+};
+
+TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesTheBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.canvas && d.window && d.window->getPeer() && d.window->getPeer()->isFocused());
+    t_object *plus = d.box_of("+");
+    ASSERT_TRUE(plus);
+    BoxComponent *b = d.canvas->boxComponentFromBox(plus);
+    ASSERT_TRUE(b);
+    click(b->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; })) << "Ctrl+I opened no inspector";
+    InspectorComponent *c = shown_inspector();
+    auto *w = c->findParentComponentOfClass<juce::DocumentWindow>();
+    EXPECT_EQ(w->getName(), "+ inspector");
+    kivtest::pump(300);
+    kivtest::save_screen(".basic");
+
+    // The fourth tab lists every attribute, grouped by category.
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->viewindex, 3);
+    const auto all = shown_rows(c);
+    EXPECT_TRUE(has(all, "patching_rect"));
+    EXPECT_GT(jinspector_sectioncount(c->inspector), 1);
+    kivtest::save_screenshot(*w, ".all");
+
+    // A click on that tab again lists the categories; the one chosen is the
+    // only section left open. The menu holds the loop while it is open: the
+    // keys that choose go first, to arrive once it shows.
+    std::system("(sleep 1; xdotool key Down Return) >/dev/null 2>&1 &");
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        return jinspector_sectioncount(c->inspector) > 1 && jinspector_section_isopen(jinspector_sectionatindex(c->inspector, 0)) &&
+               !jinspector_section_isopen(jinspector_sectionatindex(c->inspector, 1));
+    })) << "the first category was not the one left open";
+    kivtest::save_screenshot(*w, ".category");
+    // Within a second of the menu's close a click does not open it again.
+    // Should it open, an Escape later closes it; that stand-by is ended.
+    const uint32_t closed = c->inspector->menuclosetime;
+    const std::string standby = (fs::temp_directory_path() / ("kiv_inspector_escape_" + std::to_string(getpid()))).string();
+    std::system(("(sleep 3; xdotool key Escape) >/dev/null 2>&1 & echo $! > " + standby).c_str());
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->menuclosetime, closed);
+    std::system(("kill $(cat " + standby + ") 2>/dev/null; rm -f " + standby).c_str());
+    jinspector_selectview(c->inspector, 3);
+    kivtest::pump(200);
+
+    // Typed search text in capitals finds the lower-case names.
+    click(c->search.getScreenBounds().getCentre());
+    xdotool("type --delay 20 RECT");
+    kivtest::pump(300);
+    const auto found = shown_rows(c);
+    ASSERT_TRUE(has(found, "patching_rect"));
+    for (const std::string &n : found)
+        EXPECT_NE(juce::String(n).toUpperCase().indexOf("RECT"), -1) << n;
+
+    // A double click on the value edits it; Return sets it, undoably.
+    t_rect before{};
+    jbox_get_patching_rect(plus, &before);
+    juce::Label *value = c->valueEditor(gensym("patching_rect"));
+    ASSERT_TRUE(value);
+    click(value->getScreenBounds().getCentre(), 2);
+    ASSERT_TRUE(value->isBeingEdited());
+    xdotool("key --clearmodifiers ctrl+a");
+    xdotool("type --delay 20 '200 150 60 22'");
+    xdotool("key Return");
+    kivtest::pump(300);
+    t_rect after{};
+    jbox_get_patching_rect(plus, &after);
+    EXPECT_EQ(after.x, 200);
+    EXPECT_EQ(after.y, 150);
+    kivtest::save_screen(".edited");
+
+    // Text where numbers belong is refused and the box stays.
+    click(value->getScreenBounds().getCentre(), 2);
+    xdotool("key --clearmodifiers ctrl+a");
+    xdotool("type --delay 20 'left top'");
+    xdotool("key Return");
+    kivtest::pump(300);
+    t_rect kept{};
+    jbox_get_patching_rect(plus, &kept);
+    EXPECT_EQ(kept.x, 200);
+    EXPECT_EQ(value->getText().upToFirstOccurrenceOf(" ", false, false), "200.");
+
+    // The edit is one step of the patcher's undo: Ctrl+Z there puts the box
+    // back; the undo leaves nothing selected, so the box is clicked again
+    // and its inspector, on the same tab and search, shows the old value.
+    kivtest::take_input_focus(*d.window);
+    xdotool("key --clearmodifiers ctrl+z");
+    EXPECT_TRUE(kivtest::pump_until([&] {
+        t_rect r{};
+        jbox_get_patching_rect(plus, &r);
+        return r.x == before.x && r.y == before.y;
+    }));
+    click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] {
+        InspectorComponent *now = shown_inspector();
+        juce::Label *l = now ? now->valueEditor(gensym("patching_rect")) : nullptr;
+        return l && l->getText().upToFirstOccurrenceOf(" ", false, false) == juce::String(int(before.x)) + ".";
+    }));
+    EXPECT_EQ(shown_inspector()->search.getText(), "RECT");
+    kivtest::save_screen(".undone");
+}
+
+TEST(Inspector, TheInspectorFollowsTheSelectionAndADeletedBoxGoesFromIt)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.canvas && d.window && d.window->getPeer() && d.window->getPeer()->isFocused());
+    t_object *plus = d.box_of("+");
+    ASSERT_TRUE(plus);
+    click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; }));
+    auto title = [] {
+        InspectorComponent *c = shown_inspector();
+        return c ? c->findParentComponentOfClass<juce::DocumentWindow>()->getName() : juce::String();
+    };
+    EXPECT_EQ(title(), "+ inspector");
+    // Another box clicked in the patcher window: the inspector shows it.
+    kivtest::take_input_focus(*d.window);
+    t_object *other = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(d.patcher); b && !other; b = jbox_get_nextobject(b))
+        if (b != plus && d.canvas->boxComponentFromBox(b))
+            other = b;
+    ASSERT_TRUE(other);
+    click(d.canvas->boxComponentFromBox(other)->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] { return title() != "+ inspector"; })) << title();
+    click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] { return title() == "+ inspector"; })) << title();
+    InspectorComponent *c = shown_inspector();
+    ASSERT_TRUE(c);
+    ASSERT_GT(jinspector_rowcount(c->inspector), 0);
+    // The Delete key removes the selected box.
+    xdotool("key --clearmodifiers Delete");
+    ASSERT_TRUE(kivtest::pump_until([&] { return d.box_of("+") == nullptr; }));
+    // Nothing is selected now: the inspector shows the patcher, and nothing
+    // of the freed box.
+    EXPECT_TRUE(kivtest::pump_until([&] { return title() == "arithmetic inspector"; })) << title();
+    c = shown_inspector();
+    ASSERT_TRUE(c);
+    char inBoxes = 0;
+    EXPECT_FALSE(jinspector_isclient(c->inspector, plus, &inBoxes));
+    EXPECT_GT(jinspector_rowcount(c->inspector), 0);
+    kivtest::pump(400);
+    kivtest::save_screen(".patcher");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,464 @@
+#include "ui/dataview/HierarchicalTableListBox.h"
+
+#include "kiv_preferences.h"
+#include "ui/dataview/SectionRows.h"
+
+// ---------------------------------------------------------------- the model's defaults
+
+bool HierarchicalTableListBoxModel::sectionShowsMoreOrLess(void *section)
+{
+    const int d = getSectionDefaultShowingItemCount(section);
+    return d != 0 && d < getNumRowsForSection(section);
+}
+
+juce::String HierarchicalTableListBoxModel::getSectionHeaderShowMoreText(void *section)
+{
+    const int d = getSectionDefaultShowingItemCount(section);
+    const int n = getNumRowsForSection(section);
+    if (sectionShowsAll(section))
+        return juce::String::formatted("Show First %d Results", d);
+    return juce::String::formatted("Show %d More", d != 0 && d < n ? n - d : 0);
+}
+
+// ---------------------------------------------------------------- the list
+
+HierarchicalTableListBox::HierarchicalTableListBox(const juce::String &componentName,
+                                                   HierarchicalTableListBoxModel *model)
+    : juce::TableListBox(componentName, nullptr), hmodel(model)
+{
+    setModel(this);
+    if (hmodel)
+        setRowHeight(hmodel->getRowHeight());
+    setHeader(std::make_unique<HierarchicalTableHeaderComponent>(*this));
+}
+
+int HierarchicalTableListBox::sectionRowCount(void *section)
+{
+    return sectionrows::rowCount(hmodel, section);
+}
+
+int HierarchicalTableListBox::getNumRows()
+{
+    return sectionrows::numRows(hmodel);
+}
+
+void HierarchicalTableListBox::rowToSectionAndRow(int row, void **section, int &index, bool &header)
+{
+    sectionrows::toSectionAndRow(hmodel, row, section, index, header);
+}
+
+void HierarchicalTableListBox::sectionAndRowToRow(void *section, int index, int &row)
+{
+    int start = 0;
+    if (!sectionrows::sectionStart(hmodel, section, start))
+        row = 0;
+    else if (!hmodel->isSectionOpen(section))
+        row = -1;
+    else
+        row = index + start + (hmodel->isSectionHeaderVisible(section) ? 1 : 0);
+}
+
+juce::SparseSet<int> &HierarchicalTableListBox::transformRows(const juce::SparseSet<int> &rows, void **section)
+{
+    return sectionrows::transform(hmodel, rows, section);
+}
+
+juce::Component *HierarchicalTableListBox::getSectionCellComponent(void *section, int columnId, int index)
+{
+    int row = 0;
+    sectionAndRowToRow(section, index, row);
+    return getCellComponent(columnId, row);
+}
+
+juce::Rectangle<int> HierarchicalTableListBox::getSectionCellPosition(void *section, int columnId, int index,
+                                                                      bool relativeToComponentTopLeft)
+{
+    int row = 0;
+    sectionAndRowToRow(section, index, row);
+    return getCellPosition(columnId, row, relativeToComponentTopLeft);
+}
+
+juce::Component *HierarchicalTableListBox::getSectionRowComponent(void *section, int index)
+{
+    int row = 0;
+    sectionAndRowToRow(section, index, row);
+    return getComponentForRowNumber(row);
+}
+
+void HierarchicalTableListBox::scrollToEnsureSectionRowIsOnscreen(void *section, int index)
+{
+    int row = 0;
+    sectionAndRowToRow(section, index, row);
+    scrollToEnsureRowIsOnscreen(row);
+}
+
+void HierarchicalTableListBox::selectRowInSection(void *section, int index, bool dontScroll,
+                                                  bool deselectOthersFirst)
+{
+    int row = 0;
+    sectionAndRowToRow(section, index, row);
+    if (row >= 0)
+        selectRow(row, dontScroll, deselectOthersFirst);
+}
+
+void HierarchicalTableListBox::flipRowSelectionInSection(void *section, int index)
+{
+    int row = 0;
+    sectionAndRowToRow(section, index, row);
+    if (row >= 0)
+        flipRowSelection(row);
+}
+
+bool HierarchicalTableListBox::isRowSelectedInSection(void *section, int index)
+{
+    int row = 0;
+    sectionAndRowToRow(section, index, row);
+    return row >= 0 && isRowSelected(row);
+}
+
+void HierarchicalTableListBox::getSelectedRowsAndSection(juce::SparseSet<int> &rows, void **section)
+{
+    rows = transformRows(getSelectedRows(), section);
+}
+
+void HierarchicalTableListBox::scrollToSectionHeader(void *section)
+{
+    if (!hmodel)
+        return;
+    const int total = getNumRows();
+    const int visible = getRowHeight() > 0 ? getViewport()->getMaximumVisibleHeight() / getRowHeight() : 0;
+    int r = 0;
+    sectionAndRowToRow(section, -(hmodel->isSectionHeaderVisible(section) ? 1 : 0), r);
+    if (visible >= total || r < 0) {
+        setVerticalPosition(0.0);
+        return;
+    }
+    setVerticalPosition(double(r) / double(total - visible));
+}
+
+void HierarchicalTableListBox::toggleHeaderOpen(void *section)
+{
+    if (!hmodel)
+        return;
+    hmodel->sectionSetOpen(section, !hmodel->isSectionOpen(section));
+    hmodel->sectionOpeningChanged(section);
+    updateContent();
+    repaint();
+}
+
+void HierarchicalTableListBox::toggleMoreOrLess(void *section)
+{
+    if (!hmodel)
+        return;
+    hmodel->sectionSetShowsAll(section, !hmodel->sectionShowsAll(section));
+    hmodel->sectionShowsAllChanged(section);
+    updateContent();
+    repaint();
+}
+
+bool HierarchicalTableListBox::isUnselectableHeader(int row)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    return header && !hmodel->sectionHeaderIsSelectable(section);
+}
+
+void HierarchicalTableListBox::selectNext()
+{
+    if (hmodel)
+        sectionrows::step(
+            *this, 1, hmodel->selectionIsCircular, hmodel->topIsSelectable,
+            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
+}
+
+void HierarchicalTableListBox::selectPrevious()
+{
+    if (hmodel)
+        sectionrows::step(
+            *this, -1, hmodel->selectionIsCircular, hmodel->topIsSelectable,
+            [this](int r) { return isUnselectableHeader(r); }, [this] { hmodel->topWasSelected(); });
+}
+
+bool HierarchicalTableListBox::otherKeyPressed(const juce::KeyPress &key, int row)
+{
+    if (!hmodel)
+        return false;
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (!section)
+        return hmodel->keyPressedWhenNothingSelected(key);
+    if (key.isKeyCode(juce::KeyPress::upKey)) {
+        selectPrevious();
+        return true;
+    }
+    if (key.isKeyCode(juce::KeyPress::downKey)) {
+        selectNext();
+        return true;
+    }
+    return hmodel->otherKeyPressedInSection(key, section, header ? -1 : index);
+}
+
+bool HierarchicalTableListBox::keyPressed(const juce::KeyPress &key)
+{
+    if (hmodel && hmodel->ignoreAllKeyPresses())
+        return false;
+    // Up and Down skip the header rows, which the toolkit's list would select.
+    if (!key.isKeyCode(juce::KeyPress::upKey) && !key.isKeyCode(juce::KeyPress::downKey) &&
+        juce::TableListBox::keyPressed(key))
+        return true;
+    return otherKeyPressed(key, getLastRowSelected());
+}
+
+void HierarchicalTableListBox::paint(juce::Graphics &g)
+{
+    if (hmodel)
+        hmodel->paintBackground(g, 0, 0, getWidth(), getHeight());
+    else
+        juce::TableListBox::paint(g);
+}
+
+void HierarchicalTableListBox::paintRowBackground(juce::Graphics &g, int row, int width, int height, bool selected)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (section && !header)
+        hmodel->paintSectionRowBackground(g, section, index, width, height, selected);
+}
+
+void HierarchicalTableListBox::paintCell(juce::Graphics &g, int row, int columnId, int width, int height,
+                                         bool selected)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (section && !header)
+        hmodel->paintSectionCell(g, section, index, columnId, width, height, selected);
+}
+
+juce::Component *HierarchicalTableListBox::refreshComponentForCell(int row, int columnId, bool selected,
+                                                                   juce::Component *existing)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (!section || !hmodel) {
+        delete existing;
+        return nullptr;
+    }
+    if (header) {
+        delete existing;
+        if (getHeader().getIndexOfColumnId(columnId, true) != 0)
+            return nullptr;
+        return new HTLBSectionHeaderComponent(row, *this, *hmodel, section, selected);
+    }
+    if (dynamic_cast<HTLBSectionHeaderComponent *>(existing)) {
+        delete existing;
+        existing = nullptr;
+    }
+    return hmodel->refreshComponentForSectionCell(section, index, columnId, selected, existing);
+}
+
+void HierarchicalTableListBox::cellClicked(int row, int columnId, const juce::MouseEvent &e)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (section && !header)
+        hmodel->sectionCellClicked(section, index, columnId, e);
+}
+
+void HierarchicalTableListBox::cellDoubleClicked(int row, int columnId, const juce::MouseEvent &e)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    if (section && !header)
+        hmodel->sectionCellDoubleClicked(section, index, columnId, e);
+}
+
+void HierarchicalTableListBox::sortOrderChanged(int newSortColumnId, bool isForwards)
+{
+    if (hmodel)
+        hmodel->sortOrderChanged(newSortColumnId, isForwards);
+}
+
+int HierarchicalTableListBox::getColumnAutoSizeWidth(int columnId)
+{
+    int widest = 0;
+    for (int i = 0, n = hmodel ? hmodel->getNumSections() : 0; i < n; i++)
+        widest = std::max(widest, hmodel->getColumnAutoSizeWidthForSection(hmodel->getSectionAtIndex(i), columnId));
+    return widest;
+}
+
+juce::String HierarchicalTableListBox::getCellTooltip(int row, int columnId)
+{
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(row, &section, index, header);
+    return section && !header ? hmodel->getSectionCellTooltip(section, index, columnId) : juce::String();
+}
+
+void HierarchicalTableListBox::selectedRowsChanged(int lastRowSelected)
+{
+    if (!hmodel)
+        return;
+    void *section = nullptr;
+    int index = 0;
+    bool header = false;
+    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    if (section && !header)
+        hmodel->selectedRowsChangedInSection(section, index);
+    else
+        hmodel->allRowsUnselected();
+}
+
+void HierarchicalTableListBox::deleteKeyPressed(int lastRowSelected)
+{
+    if (!hmodel)
+        return;
+    void *section = nullptr;
+    int index = -1;
+    bool header = false;
+    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    if (section)
+        hmodel->deleteKeyPressedInSection(section, header ? -1 : index);
+    else
+        hmodel->keyPressedWhenNothingSelected(juce::KeyPress(juce::KeyPress::deleteKey));
+}
+
+void HierarchicalTableListBox::returnKeyPressed(int lastRowSelected)
+{
+    void *section = nullptr;
+    int index = -1;
+    bool header = false;
+    rowToSectionAndRow(lastRowSelected, &section, index, header);
+    if (section)
+        hmodel->returnKeyPressedInSection(section, header ? -1 : index);
+}
+
+void HierarchicalTableListBox::backgroundClicked(const juce::MouseEvent &e)
+{
+    if (hmodel)
+        hmodel->backgroundClicked(e);
+}
+
+juce::var HierarchicalTableListBox::getDragSourceDescription(const juce::SparseSet<int> &rows)
+{
+    void *section = nullptr;
+    juce::SparseSet<int> &t = transformRows(rows, &section);
+    return hmodel ? juce::var(hmodel->getSectionDragSourceDescription(section, t)) : juce::var();
+}
+
+// ---------------------------------------------------------------- the header of columns
+
+void HierarchicalTableHeaderComponent::addMenuItems(juce::PopupMenu &menu, int columnIdClicked)
+{
+    if (listBox.getHeader().isPopupMenuActive() && listBox.isAutoSizeMenuOptionShown()) {
+        menu.addItem(autoSizeThis, TRANS("Auto-size this column"), columnIdClicked != 0);
+        menu.addItem(autoSizeAll, TRANS("Auto-size all columns"), getNumColumns(true) > 0);
+        menu.addSeparator();
+    }
+    juce::TableHeaderComponent::addMenuItems(menu, columnIdClicked);
+}
+
+void HierarchicalTableHeaderComponent::reactToMenuItem(int menuReturnId, int columnIdClicked)
+{
+    if (menuReturnId == autoSizeThis) {
+        listBox.autoSizeColumn(columnIdClicked);
+    } else if (menuReturnId == autoSizeAll) {
+        listBox.autoSizeAllColumns();
+        resizeAllColumnsToFit(listBox.getVisibleContentWidth());
+    } else {
+        juce::TableHeaderComponent::reactToMenuItem(menuReturnId, columnIdClicked);
+    }
+}
+
+// ---------------------------------------------------------------- a section's header row
+
+HTLBSectionHeaderComponent::HTLBSectionHeaderComponent(int r, HierarchicalTableListBox &l,
+                                                       HierarchicalTableListBoxModel &m, void *s, bool sel)
+    : row(r), section(s), selected(sel), list(l), model(m)
+{
+}
+
+void HTLBSectionHeaderComponent::resized()
+{
+    if (resizing)
+        return;
+    // The header spans every column, not only the first.
+    resizing = true;
+    setSize(list.getWidth(), getHeight());
+    resizing = false;
+}
+
+void HTLBSectionHeaderComponent::mouseDown(const juce::MouseEvent &e)
+{
+    if (e.x <= 17)
+        list.toggleHeaderOpen(section);
+    else if (model.sectionShowsMoreOrLess(section) && e.x > showMoreStart)
+        list.toggleMoreOrLess(section);
+}
+
+void HTLBSectionHeaderComponent::mouseDoubleClick(const juce::MouseEvent &)
+{
+    list.toggleHeaderOpen(section);
+}
+
+void HTLBSectionHeaderComponent::paint(juce::Graphics &g)
+{
+    const int w = getWidth(), h = getHeight();
+    const bool hs = model.sectionHeaderIsSelectable(section) && selected;
+    if (model.sectionHeaderDrawsGradient(section))
+        g.setGradientFill(juce::ColourGradient(model.getSectionItemBackgroundColour(section, 1, false).brighter(0.1f),
+                                               0, 0,
+                                               model.getSectionItemBackgroundColour(section, 2, false).darker(0.1f),
+                                               0, float(h), false));
+    else
+        g.setColour(model.getSectionHeaderBackgroundColour(section, hs));
+    g.fillRect(0, 0, w, h);
+    bool top = false, bottom = false;
+    model.getSectionHeaderOutline(top, bottom);
+    if (top || bottom) {
+        g.setColour(model.getSectionHeaderOutlineColour(section, hs));
+        if (top)
+            g.fillRect(0, 0, w, 1);
+        if (bottom)
+            g.fillRect(0, h - 1, w, 1);
+    }
+    const float c = float(h) * 0.5f;
+    juce::Path p;
+    if (model.isSectionOpen(section))
+        p.addTriangle(9.0f, c - 4.0f, 13.5f, c + 4.0f, 18.0f, c - 4.0f);
+    else
+        p.addTriangle(10.0f, c - 4.5f, 17.0f, c, 10.0f, c + 4.5f);
+    g.setColour(model.getSectionHeaderTextColour(section, selected));
+    g.fillPath(p);
+    t_symbol *fontname = preferences_getsystemfontname();
+    g.setFont(juce::Font(juce::String::fromUTF8(fontname && *fontname->name ? fontname->name : ""), 15.0f,
+                         juce::Font::bold));
+    const juce::Image icon = model.getSectionHeaderIcon(section);
+    int start = 26;
+    if (icon.isValid()) {
+        g.drawImage(icon, juce::Rectangle<float>(26, 2, float(h - 4), float(h - 4)));
+        start = h + 32;
+    }
+    if (start < w)
+        g.drawText(model.getSectionHeaderName(section), start, 0, w - start, h - 1, juce::Justification::centredLeft,
+                   true);
+    if (model.isSectionOpen(section) && model.sectionShowsMoreOrLess(section)) {
+        const juce::String more = model.getSectionHeaderShowMoreText(section);
+        showMoreStart = w - g.getCurrentFont().getStringWidth(more) - 5;
+        g.drawText(more, showMoreStart, 0, w - showMoreStart, h, juce::Justification::centredLeft, true);
+    }
+}

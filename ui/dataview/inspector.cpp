@@ -1,0 +1,1178 @@
+// The attribute inspector's object: its rows over the inspected objects,
+// the categories and sections of a view, the filters, the row order, the
+// value operations and row tools, and the names its windows show.
+#include "ui/dataview/inspector.h"
+
+#include "kiv_atoms.h"
+#include "kiv_atomtext.h"
+#include "kiv_attrdecl.h"
+#include "kiv_attributes.h"
+#include "kiv_dictionary.h"
+#include "kiv_fill.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jpopupmenu.h"
+#include "kiv_objdefaults.h"
+#include "kiv_post.h"
+#include "kiv_registry.h"
+#include "kiv_sched.h"
+#include "kiv_systime.h"
+#include "kiv_translation.h"
+#include "kiv_undo.h"
+#include "ui/dataview/attribute_tools.h"
+#include "ui/windows/jpopupmenu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+struct Rows {
+    std::vector<t_attreditor *> order; // making order
+    std::unordered_map<t_symbol *, t_attreditor *> byname;
+};
+
+struct Section {
+    t_symbol *title = nullptr;
+    t_symbol *category = nullptr;
+    bool open = true;
+    std::vector<t_attreditor *> rows;
+};
+
+using Categories = std::map<std::string, t_jinspector_category>;
+using Sections = std::vector<Section *>;
+
+Rows &rows_of(t_jinspector *x)
+{
+    return *static_cast<Rows *>(x->rows);
+}
+
+Categories &categories_of(t_jinspector *x)
+{
+    return *static_cast<Categories *>(x->categories);
+}
+
+Sections &sections_of(t_jinspector *x)
+{
+    return *static_cast<Sections *>(x->sections);
+}
+
+t_kivclass *s_class = nullptr;
+
+template <class F> method meth(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_object *first(t_attreditor *row)
+{
+    return row ? objectlist_getfirst(row->list) : nullptr;
+}
+
+long attrattr_long(t_object *obj, t_symbol *name, const char *which)
+{
+    return obj && name && object_attr_attr_get(obj, name, sym(which))
+               ? long(object_attr_attr_getlong(obj, name, sym(which)))
+               : 0;
+}
+
+t_symbol *attrattr_sym(t_object *obj, t_symbol *name, const char *which)
+{
+    return obj && name && object_attr_attr_get(obj, name, sym(which)) ? object_attr_attr_getsym(obj, name, sym(which))
+                                                                      : nullptr;
+}
+
+void clear_sections(t_jinspector *x)
+{
+    for (Section *s : sections_of(x))
+        delete s;
+    sections_of(x).clear();
+}
+
+void tell(t_jinspector *x, const char *what, t_attreditor *row)
+{
+    if (x->listener)
+        x->listener(x->listenerctx, sym(what), row);
+}
+
+void redraw_value(t_jinspector *x, t_attreditor *row)
+{
+    if (row && row->shown)
+        tell(x, "value", row);
+}
+
+// The editing controller that makes a row's change undoable: the patcher's
+// of the first object's box, or the patcher's own.
+t_jpatchercontroller *controller_of(t_attreditor *row)
+{
+    t_object *o = first(row);
+    if (!o)
+        return nullptr;
+    t_object *patcher = object_classname(o) == sym("jpatcher") ? o : jbox_get_patcher(o);
+    return patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)) : nullptr;
+}
+
+std::vector<t_atom> targets_of(t_objectlist *l)
+{
+    std::vector<t_atom> t(size_t(l ? l->count : 0));
+    for (size_t i = 0; i < t.size(); i++)
+        atom_setobj(&t[i], l->objects[i]);
+    return t;
+}
+
+struct Value {
+    long n = 0;
+    t_atom *av = nullptr;
+    ~Value() { sysmem_freeptr(av); }
+};
+
+t_symbol *translated(const char *s)
+{
+    return gensym_tr(s);
+}
+
+void set_row_value(t_jinspector *x, t_attreditor *row, long n, t_atom *av)
+{
+    jinspector_value_beginchange(x, row);
+    jinspector_value_setvalue(x, row, n, av);
+    jinspector_value_endchange(x, row);
+    redraw_value(x, row);
+}
+
+// Drops an object that went away from every list, and rows left empty.
+void forget_object(t_jinspector *x, t_object *gone)
+{
+    objectlist_remove(x->list, gone);
+    if (x->inner)
+        objectlist_remove(x->inner, gone);
+    Rows &r = rows_of(x);
+    for (auto it = r.order.begin(); it != r.order.end();) {
+        t_attreditor *row = *it;
+        objectlist_remove(row->list, gone);
+        if (objectlist_count(row->list) == 0) {
+            if (x->selected == row)
+                x->selected = nullptr;
+            auto found = r.byname.find(row->name);
+            if (found != r.byname.end() && found->second == row)
+                r.byname.erase(found);
+            attreditor_free(row);
+            it = r.order.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void jinspector_notify(t_jinspector *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (msg == sym("free")) {
+        object_detach_byptr(&x->ob, static_cast<t_object *>(sender));
+        forget_object(x, static_cast<t_object *>(sender));
+        if (objectlist_count(x->list) == 0) {
+            clear_sections(x);
+            tell(x, "free", nullptr);
+        } else {
+            jinspector_selectview(x, x->viewindex);
+        }
+    } else if (msg == sym("attr_modified") && data) {
+        auto *name = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
+        if (name)
+            jinspector_redrawattribute(x, name);
+    }
+}
+
+void jinspector_selectcategory_msg(t_jinspector *x, t_symbol *name)
+{
+    jinspector_selectcategory(x, name);
+}
+
+bool contains_upper(const char *hay, const char *needle)
+{
+    // Bounded copies, so that a long name or text cannot overrun.
+    char h[512], n[512];
+    std::snprintf(h, sizeof h, "%s", hay);
+    std::snprintf(n, sizeof n, "%s", needle);
+    for (char *p = h; *p; p++)
+        if (*p >= 'a' && *p <= 'z')
+            *p = char(*p - 'a' + 'A');
+    for (char *p = n; *p; p++)
+        if (*p >= 'a' && *p <= 'z')
+            *p = char(*p - 'a' + 'A');
+    return std::strstr(h, n) != nullptr;
+}
+
+long order_of(t_attreditor *row)
+{
+    return attrattr_long(first(row), row->name, "order");
+}
+
+// Positive orders first (ascending), then 0, then negative ones nearest to
+// zero first.
+int order_rank(long o)
+{
+    return o > 0 ? 0 : o == 0 ? 1 : 2;
+}
+
+t_symbol *s_allname = nullptr;
+
+} // namespace
+
+KIV_EXTERN_C_BEGIN
+
+// ---------------------------------------------------------------- the object
+
+void jinspector_initclass(void)
+{
+    if (s_class)
+        return;
+    s_class = class_new("jinspector", nullptr, meth(jinspector_free), sizeof(t_jinspector),
+                        nullptr, 0, 0);
+    class_addmethod(s_class, meth(jinspector_notify), "notify", A_CANT, 0);
+    class_addmethod(s_class, meth(jinspector_selectcategory_msg), "selectcategory", A_SYM, 0);
+    class_register(sym("nobox"), s_class);
+}
+
+t_jinspector *jinspector_new(t_objectlist *list, t_object *controller)
+{
+    jinspector_initclass();
+    auto *x = static_cast<t_jinspector *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    x->list = objectlist_new(list ? list->count : 0, list ? list->objects : nullptr);
+    x->rows = new Rows;
+    x->categories = new Categories;
+    x->sections = new Sections;
+    x->searchtext = sym("");
+    x->viewname = sym("");
+    x->controller = controller;
+    x->newattrcount = 1;
+    x->rowheight = 24;
+    x->attrvisible = 0;
+    x->name_width = 160, x->name_minwidth = 100, x->name_maxwidth = 550;
+    x->attrname_width = 120, x->attrname_minwidth = 60, x->attrname_maxwidth = 450;
+    x->value_width = 180, x->value_minwidth = 100, x->value_maxwidth = 450;
+    jinspector_initialize(x);
+    if (t_symbol *tab = objectlist_gettabpreference(x->list))
+        jinspector_selectcategory(x, tab);
+    else
+        jinspector_selectview(x, 0);
+    return x;
+}
+
+// The class's free method: the object's memory stays the kernel's.
+void jinspector_free(t_jinspector *x)
+{
+    if (!x || !x->rows)
+        return;
+    objectlist_detach(x->list, &x->ob);
+    if (x->inner)
+        objectlist_detach(x->inner, &x->ob);
+    clear_sections(x);
+    for (t_attreditor *row : rows_of(x).order)
+        attreditor_free(row);
+    delete static_cast<Rows *>(x->rows);
+    delete static_cast<Categories *>(x->categories);
+    delete static_cast<Sections *>(x->sections);
+    x->rows = x->categories = x->sections = nullptr;
+    objectlist_free(x->list);
+    objectlist_free(x->inner);
+    x->list = x->inner = nullptr;
+}
+
+void jinspector_setlistener(t_jinspector *x, t_jinspector_listener fn, void *ctx)
+{
+    if (!x)
+        return;
+    x->listener = fn;
+    x->listenerctx = ctx;
+}
+
+// ---------------------------------------------------------------- rows
+
+t_attreditor *attreditor_new(t_jinspector *x, t_objectlist *list, t_symbol *name, long shown, long isObjectAttribute)
+{
+    if (!x || !list || !name || objectlist_count(list) == 0)
+        return nullptr;
+    auto *row = new t_attreditor{};
+    row->inspector = x;
+    row->list = objectlist_new(list->count, list->objects);
+    row->name = name;
+    t_object *o = list->objects[0];
+    row->attr = object_attr_get(o, name);
+    row->shown = char(shown != 0);
+    row->isobjattr = char(isObjectAttribute != 0);
+    row->isboxattr = char(objectlist_attr_alljboxattr(row->list, name) != 0);
+    row->basic = char(objectlist_attr_allbasic(row->list, name) != 0 || name == sym("varname"));
+    if (list->count == 1) {
+        // A one-object row can go back to what the value was when it was made.
+        object_attr_getvalueof(o, name, &row->revertcount, &row->revert);
+        if (t_dictionary *proto = dictionary_prototypefromclass(object_class(o)))
+            row->protodefault = char(dictionary_hasentry(proto, name) != 0);
+    }
+    Rows &r = rows_of(x);
+    auto old = r.byname.find(name);
+    if (old != r.byname.end()) {
+        // A key already there takes the new row, as the table would store it.
+        t_attreditor *gone = old->second;
+        r.order.erase(std::find(r.order.begin(), r.order.end(), gone));
+        if (x->selected == gone)
+            x->selected = nullptr;
+        attreditor_free(gone);
+    }
+    r.byname[name] = row;
+    r.order.push_back(row);
+    return row;
+}
+
+void attreditor_free(t_attreditor *row)
+{
+    if (!row)
+        return;
+    objectlist_free(row->list);
+    sysmem_freeptr(row->revert);
+    delete row;
+}
+
+t_attreditor *jinspector_getrow(t_jinspector *x, t_symbol *name)
+{
+    if (!x || !x->rows)
+        return nullptr;
+    auto it = rows_of(x).byname.find(name);
+    return it == rows_of(x).byname.end() ? nullptr : it->second;
+}
+
+long jinspector_rowcount(t_jinspector *x)
+{
+    return x && x->rows ? long(rows_of(x).order.size()) : 0;
+}
+
+t_attreditor *jinspector_rowatindex(t_jinspector *x, long index)
+{
+    return index >= 0 && index < jinspector_rowcount(x) ? rows_of(x).order[size_t(index)] : nullptr;
+}
+
+void jinspector_initialize(t_jinspector *x)
+{
+    if (!x || objectlist_count(x->list) == 0)
+        return;
+    objectlist_free(x->inner);
+    x->inner = nullptr;
+    t_objectlist *inner = nullptr;
+    t_object *o = objectlist_getfirst(x->list);
+    if (class_is_box(object_class(o))) {
+        inner = objectlist_fromboxobjectlist(x->list);
+        if (inner && objectlist_count(inner) > 0 && !objectlist_same(inner, x->list)) {
+            long n = 0;
+            t_symbol **names = nullptr;
+            objectlist_getcommonobjattributes(inner, &n, &names);
+            for (long i = 0; i < n; i++)
+                attreditor_new(x, inner, names[i], 1, 1);
+            sysmem_freeptr(names);
+        }
+    }
+    bool madeinner = jinspector_rowcount(x) > 0;
+    long n = 0;
+    t_symbol **names = nullptr;
+    objectlist_getcommonboxattributes(x->list, &n, &names);
+    long before = jinspector_rowcount(x);
+    for (long i = 0; i < n; i++)
+        attreditor_new(x, x->list, names[i], 1, 0);
+    sysmem_freeptr(names);
+    if (n == 0 && jinspector_rowcount(x) == before) {
+        objectlist_free(inner);
+        return;
+    }
+    jinspector_collectcategories(x);
+    jinspector_analyzeattributes(x);
+    objectlist_attach(x->list, &x->ob);
+    if (madeinner) {
+        x->inner = inner;
+        objectlist_attach(x->inner, &x->ob);
+    } else {
+        objectlist_free(inner);
+    }
+}
+
+t_symbol *attreditor_category(t_attreditor *row)
+{
+    if (!row)
+        return translated("Uncategorized");
+    if (t_symbol *c = attrattr_sym(first(row), row->name, "category"); c && *c->name)
+        return c;
+    if (objectlist_count(row->list) == 1 || objectlist_sameclass(row->list))
+        return object_classname(first(row));
+    return translated("Uncategorized");
+}
+
+void jinspector_collectcategories(t_jinspector *x)
+{
+    if (!x)
+        return;
+    categories_of(x).clear();
+    for (t_attreditor *row : rows_of(x).order)
+        categories_of(x)[attreditor_category(row)->name];
+}
+
+void jinspector_analyzeattributes(t_jinspector *x)
+{
+    if (!x)
+        return;
+    std::vector<t_attreditor *> rows = rows_of(x).order;
+    long n = 0, b = 0;
+    for (t_attreditor *row : rows) {
+        n += !row->isboxattr;
+        b += row->basic != 0;
+    }
+    if (b > 2)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [](t_attreditor *l, t_attreditor *r) { return attreditor_sort(l, r); });
+    long budget = 5 - b;
+    for (t_attreditor *row : rows) {
+        if (budget == 0)
+            break;
+        if (!row->isboxattr) {
+            row->basic = 1;
+            budget--;
+        }
+    }
+    if (n > 2)
+        return;
+    for (t_attreditor *row : rows)
+        if (row->isboxattr && (row->name == sym("hidden") || row->name == sym("varname") ||
+                               row->name == sym("annotation") || row->name == sym("color")))
+            row->basic = 1;
+}
+
+long attreditor_sort(t_attreditor *a, t_attreditor *b)
+{
+    if (!a || !b)
+        return 0;
+    long oa = order_of(a), ob = order_of(b);
+    int before;
+    if (order_rank(oa) != order_rank(ob))
+        before = order_rank(oa) < order_rank(ob) ? 1 : -1;
+    else if (oa != ob)
+        before = (oa > 0 ? oa < ob : oa > ob) ? 1 : -1;
+    else
+        before = std::strcmp(object_attr_getlabel(first(a), a->name)->name,
+                             object_attr_getlabel(first(b), b->name)->name) < 0
+                     ? 1
+                     : -1;
+    if (a->inspector && a->inspector->sortdescending)
+        before = -before;
+    return before > 0;
+}
+
+// ---------------------------------------------------------------- views and filters
+
+t_symbol *jinspector_allname(void)
+{
+    if (!s_allname) {
+        std::string all = str_tr("All");
+        all += " \u25be";
+        s_allname = sym(all.c_str());
+    }
+    return s_allname;
+}
+
+t_symbol *jinspector_viewname(t_jinspector *x, long index)
+{
+    switch (index) {
+    case 0:
+        return translated("Basic");
+    case 1: {
+        t_symbol *name = nullptr;
+        if (x && x->controller && zgetfn(x->controller, sym("getcommontabname")))
+            object_method(x->controller, sym("getcommontabname"), &name);
+        return name ? name : translated("Layout");
+    }
+    case 2:
+        return translated("Recent");
+    case 3:
+        return jinspector_allname();
+    default:
+        return sym("");
+    }
+}
+
+long jinspector_basic_filter(t_attreditor *row)
+{
+    return row && row->basic;
+}
+
+long jinspector_common_filter(t_attreditor *row)
+{
+    if (!row || !row->isboxattr)
+        return 0;
+    for (const char *n : {"ignoreclick", "varname", "hint", "annotation"})
+        if (row->name == sym(n))
+            return 0;
+    return 1;
+}
+
+long jinspector_color_filter(t_attreditor *row)
+{
+    return row && object_attr_geteditortype(first(row), row->name) == sym("rgba");
+}
+
+long jinspector_recent_filter(t_attreditor *row)
+{
+    return row && row->name != sym("patching_rect") &&
+           jinspector_isrecent(&row->inspector->ob, first(row), row->name, row->isboxattr);
+}
+
+long jinspector_all_filter(t_attreditor *row)
+{
+    return row && !object_attr_params_purgeable(first(row), row->name);
+}
+
+long jinspector_category_filter(t_attreditor *row)
+{
+    if (!row || object_attr_params_purgeable(first(row), row->name))
+        return 0;
+    t_symbol *c = row->inspector ? row->inspector->viewname : sym("");
+    if (c == translated("Color"))
+        return jinspector_color_filter(row);
+    return attreditor_category(row) == c || c == jinspector_allname() || objectlist_classname(row->list) == c;
+}
+
+long jinspector_textfilter(t_attreditor *row)
+{
+    if (!row)
+        return 0;
+    t_symbol *t = row->inspector ? row->inspector->searchtext : nullptr;
+    if (!t || !*t->name)
+        return 1;
+    const char *label = object_attr_getlabel(first(row), row->name)->name;
+    if (std::strstr(row->name->name, t->name) || std::strstr(label, t->name))
+        return 1;
+    return contains_upper(row->name->name, t->name) || contains_upper(label, t->name);
+}
+
+void jinspector_selectview(t_jinspector *x, long index)
+{
+    if (!x || !x->rows)
+        return;
+    clear_sections(x);
+    x->viewindex = index;
+    if (index != 4)
+        x->viewname = jinspector_viewname(x, index);
+    t_jinspector_filter filter = jinspector_category_filter;
+    switch (index) {
+    case 0:
+        filter = jinspector_basic_filter;
+        break;
+    case 1: {
+        method m = nullptr;
+        if (x->controller && zgetfn(x->controller, sym("getcommontabfiltermethod")))
+            object_method(x->controller, sym("getcommontabfiltermethod"), &m);
+        filter = m ? reinterpret_cast<t_jinspector_filter>(reinterpret_cast<void (*)()>(m)) : jinspector_common_filter;
+        break;
+    }
+    case 2:
+        filter = jinspector_recent_filter;
+        break;
+    case 3:
+        filter = jinspector_all_filter;
+        break;
+    default:
+        break;
+    }
+    Categories &cats = categories_of(x);
+    for (auto &[name, c] : cats) {
+        c.marked = 0;
+        c.section = nullptr;
+    }
+    for (t_attreditor *row : rows_of(x).order) {
+        row->shown = char(filter(row) && jinspector_textfilter(row));
+        if (row->shown) {
+            auto it = cats.find(attreditor_category(row)->name);
+            if (it != cats.end())
+                it->second.marked = 1;
+        }
+    }
+    // The map keeps the names in ascending order.
+    for (auto &[name, c] : cats) {
+        if (!c.marked)
+            continue;
+        auto *s = new Section;
+        s->category = sym(name.c_str());
+        s->title = s->category;
+        if (name.find(".svg") != std::string::npos && name.size() >= 4)
+            s->title = sym(name.substr(0, name.size() - 4).c_str());
+        c.section = s;
+        sections_of(x).push_back(s);
+    }
+    std::vector<t_attreditor *> shown;
+    for (t_attreditor *row : rows_of(x).order)
+        if (row->shown)
+            shown.push_back(row);
+    std::stable_sort(shown.begin(), shown.end(), [](t_attreditor *l, t_attreditor *r) { return attreditor_sort(l, r); });
+    for (t_attreditor *row : shown) {
+        auto it = cats.find(attreditor_category(row)->name);
+        if (it != cats.end() && it->second.section)
+            static_cast<Section *>(it->second.section)->rows.push_back(row);
+    }
+    if (index != 4)
+        objectlist_savetabpreference(x->list, x->viewname);
+    tell(x, "rows", nullptr);
+}
+
+void jinspector_selectcategory(t_jinspector *x, t_symbol *name)
+{
+    if (!x || !name)
+        return;
+    for (long i = 0; i < 4; i++)
+        if (jinspector_viewname(x, i) == name) {
+            jinspector_selectview(x, i);
+            return;
+        }
+    x->viewname = name;
+    jinspector_selectview(x, 4);
+}
+
+void jinspector_setsearchtext(t_jinspector *x, t_symbol *text)
+{
+    if (!x)
+        return;
+    // The open state of each category's section outlives the search.
+    std::map<t_symbol *, bool> open;
+    for (Section *s : sections_of(x))
+        open[s->category] = s->open;
+    x->searchtext = text ? text : sym("");
+    jinspector_selectview(x, x->viewindex);
+    for (Section *s : sections_of(x))
+        if (auto it = open.find(s->category); it != open.end())
+            s->open = it->second;
+}
+
+long jinspector_sectioncount(t_jinspector *x)
+{
+    return x && x->sections ? long(sections_of(x).size()) : 0;
+}
+
+void *jinspector_sectionatindex(t_jinspector *x, long index)
+{
+    return index >= 0 && index < jinspector_sectioncount(x) ? sections_of(x)[size_t(index)] : nullptr;
+}
+
+t_symbol *jinspector_section_title(void *section)
+{
+    return section ? static_cast<Section *>(section)->title : sym("");
+}
+
+t_symbol *jinspector_section_category(void *section)
+{
+    return section ? static_cast<Section *>(section)->category : sym("");
+}
+
+long jinspector_section_rowcount(void *section)
+{
+    return section ? long(static_cast<Section *>(section)->rows.size()) : 0;
+}
+
+t_attreditor *jinspector_section_row(void *section, long index)
+{
+    auto *s = static_cast<Section *>(section);
+    return s && index >= 0 && index < long(s->rows.size()) ? s->rows[size_t(index)] : nullptr;
+}
+
+long jinspector_section_isopen(void *section)
+{
+    return section && static_cast<Section *>(section)->open;
+}
+
+void jinspector_section_setopen(void *section, long open)
+{
+    if (section)
+        static_cast<Section *>(section)->open = open != 0;
+}
+
+void jinspector_scrolltocategory(t_jinspector *x, void *section)
+{
+    if (!x)
+        return;
+    for (Section *s : sections_of(x))
+        s->open = s == section;
+    x->scrollto = section;
+    tell(x, "rows", nullptr);
+}
+
+namespace
+{
+void scrolltocategory_deferred(t_jinspector *x, t_symbol *, short argc, t_atom *argv)
+{
+    void *section = argc > 0 ? atom_getobj(argv) : nullptr;
+    // The view may have been selected again since: only a section still shown.
+    const Sections &shown = sections_of(x);
+    if (std::find(shown.begin(), shown.end(), section) != shown.end())
+        jinspector_scrolltocategory(x, section);
+}
+} // namespace
+
+namespace
+{
+void tabmenu_chosen(void *owner, long chosen)
+{
+    auto *x = static_cast<t_jinspector *>(owner);
+    // A window that went while the menu was open wants no scrolling.
+    for (auto &[name, c] : x->rows && x->listener ? categories_of(x) : Categories{})
+        if (chosen > 0 && c.menuid == chosen && c.section) {
+            t_atom a;
+            atom_setobj(&a, c.section);
+            defer_low(&x->ob, meth(scrolltocategory_deferred), nullptr, 1, &a);
+        }
+    x->menuclosetime = systime_ms();
+    object_release(&x->ob);
+}
+} // namespace
+
+void jinspector_tabdrag(t_jinspector *x, t_object *box, t_symbol *tab, double offset)
+{
+    if (!x)
+        return;
+    if (!tab) {
+        x->menuclosetime = 0;
+        return;
+    }
+    if (tab != jinspector_allname())
+        return;
+    if (uint32_t(systime_ms() - x->menuclosetime) < 1001)
+        return;
+    x->menuclosetime = 1;
+    t_jpopupmenu *menu = jpopupmenu_create();
+    int32_t id = 1;
+    for (auto &[name, c] : categories_of(x)) {
+        c.menuid = id;
+        std::string shown = name;
+        if (shown.find(".svg") != std::string::npos && shown.size() >= 4)
+            shown.resize(shown.size() - 4);
+        jpopupmenu_additem(menu, id++, shown.c_str(), nullptr, 0, 0, nullptr);
+    }
+    t_rect r = x->tabrect;
+    if (box)
+        jbox_get_patching_rect(box, &r);
+    t_rect below{r.x + offset, r.y, r.width - offset, r.height};
+    // Shown without a loop of its own, so that the program goes on answering
+    // while the menu is open; the inspector stays alive meanwhile.
+    object_retain(&x->ob);
+    jpopupmenu_popup_belowrect_async(menu, below, 0, tabmenu_chosen, x);
+}
+
+void *jinspector_sectionfromattreditor(t_jinspector *x, t_attreditor *row)
+{
+    for (Section *s : x && x->sections ? sections_of(x) : Sections{})
+        if (std::find(s->rows.begin(), s->rows.end(), row) != s->rows.end())
+            return s;
+    return nullptr;
+}
+
+void jinspector_redrawattribute(t_jinspector *x, t_symbol *name)
+{
+    redraw_value(x, jinspector_getrow(x, name));
+}
+
+long jinspector_isclient(t_jinspector *x, t_object *obj, char *inBoxList)
+{
+    if (inBoxList)
+        *inBoxList = 0;
+    if (!x)
+        return 0;
+    if (objectlist_contains(x->list, obj)) {
+        if (inBoxList)
+            *inBoxList = 1;
+        return 1;
+    }
+    return x->inner && objectlist_contains(x->inner, obj);
+}
+
+// ---------------------------------------------------------------- values
+
+void jinspector_value_beginchange(t_jinspector *, t_attreditor *row)
+{
+    if (!row)
+        return;
+    if (objectlist_count(row->list) == 1 && row->revertcount == 0) {
+        sysmem_freeptr(row->revert);
+        row->revert = nullptr;
+        object_attr_getvalueof(first(row), row->name, &row->revertcount, &row->revert);
+    }
+    if (t_jpatchercontroller *c = controller_of(row)) {
+        std::vector<t_atom> t = targets_of(row->list);
+        jpatchercontroller_begintransaction(c, "Change Attribute");
+        jpatchercontroller_saveattr(c, 0, long(t.size()), t.data(), row->name);
+    }
+}
+
+void jinspector_value_setvalue(t_jinspector *x, t_attreditor *row, long argc, t_atom *argv)
+{
+    if (!row)
+        return;
+    objectlist_attr_setvalueof(row->list, row->name, argc, argv);
+    jinspector_addrecent(x ? &x->ob : nullptr, first(row), row->name, row->isboxattr);
+}
+
+void jinspector_value_endchange(t_jinspector *, t_attreditor *row)
+{
+    if (t_jpatchercontroller *c = row ? controller_of(row) : nullptr) {
+        std::vector<t_atom> t = targets_of(row->list);
+        jpatchercontroller_saveattr(c, 1, long(t.size()), t.data(), row->name);
+        jpatchercontroller_endtransaction(c);
+    }
+}
+
+long jinspector_value_settext(t_jinspector *x, t_attreditor *row, const char *text)
+{
+    if (!row || !text)
+        return 0;
+    Value typed;
+    if (atom_setparse(&typed.n, &typed.av, text) != 0) {
+        object_error(x ? &x->ob : nullptr, "%s: cannot read \"%s\"", row->name->name, text);
+        return 0;
+    }
+    auto *a = reinterpret_cast<t_attr *>(row->attr);
+    const std::string type = a && a->type ? a->type->name : "";
+    const bool numeric = type == "char" || type == "long" || type == "int32" || type == "float32" ||
+                         type == "float64" || type == "atom_long" || type == "atom_float";
+    Value now;
+    object_attr_getvalueof(first(row), row->name, &now.n, &now.av);
+    t_symbol *editor = object_attr_geteditortype(first(row), row->name);
+    const char *refusal = nullptr;
+    if (numeric)
+        for (long i = 0; i < typed.n && !refusal; i++)
+            if (atom_gettype(typed.av + i) != A_LONG && atom_gettype(typed.av + i) != A_FLOAT)
+                refusal = "takes numbers only";
+    if (!refusal && numeric && (typed.n == 0 || (now.n > 0 && typed.n > now.n)))
+        refusal = typed.n == 0 ? "needs a value" : "takes fewer values";
+    if (!refusal && editor == sym("rgba")) {
+        if (typed.n < 3 || typed.n > 4)
+            refusal = "takes three or four colour components";
+        for (long i = 0; i < typed.n && !refusal; i++) {
+            double v = atom_getfloat(typed.av + i);
+            if ((atom_gettype(typed.av + i) != A_LONG && atom_gettype(typed.av + i) != A_FLOAT) || v < 0 || v > 1)
+                refusal = "takes colour components from 0 to 1";
+        }
+    }
+    if (refusal) {
+        object_error(x ? &x->ob : nullptr, "%s %s: \"%s\" was not applied", row->name->name, refusal, text);
+        return 0;
+    }
+    set_row_value(x, row, typed.n, typed.av);
+    return 1;
+}
+
+// ---------------------------------------------------------------- row tools
+
+void jinspector_tool_addinstance(t_jinspector *x)
+{
+    if (!x || objectlist_count(x->list) == 0)
+        return;
+    char name[64];
+    std::snprintf(name, sizeof name, "untitled_attr_%ld", x->newattrcount++);
+    objectlist_addattr(x->list, sym(name), sym("atom"), 0, 0, nullptr);
+    attreditor_new(x, x->list, sym(name), 1, 0);
+    categories_of(x)[attreditor_category(jinspector_getrow(x, sym(name)))->name];
+    jinspector_selectview(x, x->viewindex);
+}
+
+void jinspector_tool_removeinstance(t_jinspector *x, void *, t_attreditor *row)
+{
+    if (!x || !row || !attrattr_long(first(row), row->name, "instanceattr"))
+        return;
+    objectlist_deleteattr(row->list, row->name);
+    Rows &r = rows_of(x);
+    r.order.erase(std::find(r.order.begin(), r.order.end(), row));
+    r.byname.erase(row->name);
+    if (x->selected == row)
+        x->selected = nullptr;
+    attreditor_free(row);
+    jinspector_selectview(x, x->viewindex);
+}
+
+void jinspector_tool_revert(t_jinspector *x, void *, t_attreditor *row)
+{
+    if (!row || row->revertcount == 0)
+        return;
+    // The stored value is set as it stands; begin does not replace it.
+    std::vector<t_atom> value(row->revert, row->revert + row->revertcount);
+    set_row_value(x, row, long(value.size()), value.data());
+}
+
+void jinspector_tool_default(t_jinspector *x, void *, t_attreditor *row)
+{
+    if (!row)
+        return;
+    const bool styled = objectlist_allhavestyle(row->list) != 0;
+    if (!row->protodefault && !styled)
+        return;
+    jinspector_value_beginchange(x, row);
+    t_object *o = first(row);
+    if (styled) {
+        t_object *patcher = object_classname(o) == sym("jpatcher") ? o : jbox_get_patcher(o);
+        if (t_object *c = patcher ? jpatcher_get_controller(patcher) : nullptr)
+            objectlist_setinherited(row->list, row->name, c, 1);
+    } else {
+        Value d;
+        char allocated = 0;
+        if (defaults_attr_getvalueof(o, row->name, &d.n, &d.av, &allocated) == 0 && d.n > 0) {
+            jinspector_value_setvalue(x, row, d.n, d.av);
+        } else if (t_dictionary *proto = dictionary_prototypefromclass(object_class(o))) {
+            Value p;
+            if (dictionary_copyatoms(proto, row->name, &p.n, &p.av) == 0 && p.n > 0)
+                jinspector_value_setvalue(x, row, p.n, p.av);
+        }
+        if (!allocated)
+            d.av = nullptr;
+    }
+    jinspector_value_endchange(x, row);
+    redraw_value(x, row);
+}
+
+void jinspector_tool_settonamedvalue(t_jinspector *x, void *, t_attreditor *row)
+{
+    if (!row)
+        return;
+    jinspector_value_beginchange(x, row);
+    for (long i = 0; i < objectlist_count(row->list); i++) {
+        Value d;
+        char allocated = 0;
+        long err = defaults_attr_getvalueof(row->list->objects[i], row->name, &d.n, &d.av, &allocated);
+        if (!allocated) {
+            std::vector<t_atom> keep(d.av, d.av + (err == 0 ? d.n : 0));
+            d.av = nullptr;
+            if (!keep.empty()) {
+                jinspector_value_setvalue(x, row, long(keep.size()), keep.data());
+                break;
+            }
+        } else if (err == 0 && d.n > 0) {
+            jinspector_value_setvalue(x, row, d.n, d.av);
+            break;
+        }
+    }
+    jinspector_value_endchange(x, row);
+    redraw_value(x, row);
+}
+
+void jinspector_tool_settofrozenvalue(t_jinspector *x, void *, t_attreditor *row)
+{
+    if (!row)
+        return;
+    jinspector_value_beginchange(x, row);
+    for (long i = 0; i < objectlist_count(row->list); i++) {
+        t_object *o = row->list->objects[i];
+        if (!object_attr_frozen(o, row->name))
+            continue;
+        Value f;
+        if (object_attr_getvalueof_frozen(o, row->name, 1, &f.n, &f.av) == 0) {
+            jinspector_value_setvalue(x, row, f.n, f.av);
+            break;
+        }
+    }
+    jinspector_value_endchange(x, row);
+    redraw_value(x, row);
+}
+
+void jinspector_tool_freeze(t_jinspector *x, void *, t_attreditor *row, long freeze)
+{
+    if (!row)
+        return;
+    for (long i = 0; i < objectlist_count(row->list); i++)
+        object_attr_freeze(row->list->objects[i], row->name, freeze);
+    if (x && row->shown)
+        tell(x, "value", row);
+}
+
+void jinspector_copy(t_jinspector *x)
+{
+    t_attreditor *row = x ? x->selected : nullptr;
+    if (!row)
+        return;
+    Value v;
+    if (object_attr_getvalueof(first(row), row->name, &v.n, &v.av) != 0 || v.n == 0)
+        return;
+    t_dictionary *a = dictionary_new();
+    if (v.n == 1 && atom_gettype(v.av) == A_OBJ && object_classname(atom_getobj(v.av)) == sym("dictionary"))
+        fill_appendtodictionary(a, row->name, static_cast<t_dictionary *>(atom_getobj(v.av)));
+    else
+        dictionary_appendatoms(a, row->name, v.n, v.av);
+    t_dictionary *d = dictionary_new();
+    dictionary_appenddictionary(d, sym("attributes"), &a->ob);
+    if (t_object *cb = static_cast<t_object *>(object_new(sym("nobox"), sym("clipboard")))) {
+        object_method(cb, sym("fromdictionary"), d);
+        object_free(cb);
+    }
+    object_free(d);
+}
+
+long jinspector_paste(t_jinspector *x)
+{
+    t_attreditor *row = x ? x->selected : nullptr;
+    if (!row)
+        return -1;
+    t_object *cb = static_cast<t_object *>(object_new(sym("nobox"), sym("clipboard")));
+    t_dictionary *d = nullptr;
+    if (cb) {
+        object_method(cb, sym("todictionary"), &d);
+        object_free(cb);
+    }
+    t_dictionary *attrs = nullptr;
+    if (!d || dictionary_getdictionary(d, sym("attributes"), reinterpret_cast<t_object **>(&attrs)) != 0 || !attrs) {
+        object_error(&x->ob, "paste: the clipboard holds no attributes");
+        if (d)
+            object_free(d);
+        return -1;
+    }
+    objectlist_apply(row->list, row->name, attrs);
+    object_free(d);
+    redraw_value(x, row);
+    return 0;
+}
+
+// ---------------------------------------------------------------- clues
+
+long attreditor_cluefromobjref(t_attreditor *row, char **name, char **description, char **digest)
+{
+    static std::string s_name, s_description;
+    s_description = str_tr("No reference description available");
+    s_name = row ? object_attr_getlabel(first(row), row->name)->name : "";
+    if (name)
+        *name = s_name.data();
+    if (description)
+        *description = s_description.data();
+    if (digest)
+        *digest = nullptr;
+    // Seam: the classes' reference information is not built; every
+    // attribute keeps the description that none is available.
+    return -1;
+}
+
+// ---------------------------------------------------------------- tab preferences and views
+
+namespace
+{
+std::unordered_map<t_symbol *, t_symbol *> &class_tabs()
+{
+    static std::unordered_map<t_symbol *, t_symbol *> s_tabs;
+    return s_tabs;
+}
+} // namespace
+
+void objectlist_savetabpreference(t_objectlist *list, t_symbol *tab)
+{
+    if (tab && objectlist_count(list) > 0 && (list->count == 1 || objectlist_sameclass(list)))
+        class_tabs()[object_classname(list->objects[0])] = tab;
+}
+
+t_symbol *objectlist_gettabpreference(t_objectlist *list)
+{
+    if (objectlist_count(list) == 0 || (list->count > 1 && !objectlist_sameclass(list)))
+        return nullptr;
+    auto it = class_tabs().find(object_classname(list->objects[0]));
+    return it == class_tabs().end() ? nullptr : it->second;
+}
+
+long inspectorcontroller_isuserpatcherview(t_object *, t_object *view)
+{
+    if (!view)
+        return 0;
+    if (!object_attr_getlong(view, sym("locked")))
+        return 1;
+    t_object *owner = object_attr_getobj(view, sym("owner"));
+    return !owner || object_classname(owner) != sym("tarnowner");
+}
+
+// ---------------------------------------------------------------- names and rectangles
+
+t_symbol *jinspector_classname(t_object *obj)
+{
+    if (!obj)
+        return sym("");
+    if (zgetfn(obj, sym("helpname"))) {
+        char name[520] = "";
+        object_method(obj, sym("helpname"), name);
+        name[sizeof name - 1] = 0;
+        if (*name)
+            return sym(name);
+    }
+    return object_classname(obj);
+}
+
+t_symbol *jinspector_objectname(t_object *obj, long isBox)
+{
+    if (isBox && obj) {
+        t_object *inner = jbox_get_object(obj);
+        if (inner)
+            return jinspector_classname(inner);
+    }
+    return jinspector_classname(obj);
+}
+
+t_symbol *objectlist_objectname(t_objectlist *list, long areBoxes, long emptyIfMixed)
+{
+    if (objectlist_count(list) == 0)
+        return sym("");
+    t_symbol *name = jinspector_objectname(list->objects[0], areBoxes);
+    for (long i = 1; i < list->count; i++)
+        if (jinspector_objectname(list->objects[i], areBoxes) != name)
+            return emptyIfMixed ? sym("") : translated("multiple objects");
+    return name;
+}
+
+t_symbol *jinspector_title(t_objectlist *list, long areBoxes)
+{
+    t_symbol *name = objectlist_objectname(list, areBoxes, 0);
+    if (!*name->name)
+        return translated("inspector");
+    char title[600];
+    sprintf_tr(title, "%s inspector", name->name);
+    return sym(title);
+}
+
+namespace
+{
+std::unordered_map<t_object *, t_rect> &saved_rects()
+{
+    static std::unordered_map<t_object *, t_rect> s_rects;
+    return s_rects;
+}
+} // namespace
+
+void singleinspector_getclientrect(t_object *client, t_rect *rect)
+{
+    if (!rect)
+        return;
+    if (auto it = saved_rects().find(client); it != saved_rects().end()) {
+        *rect = it->second;
+        return;
+    }
+    *rect = t_rect{};
+    if (client && zgetfn(client, sym("inspector_rect")))
+        object_method(client, sym("inspector_rect"), &rect->x, &rect->y, &rect->width, &rect->height);
+    if (rect->width == 0)
+        rect->width = 300;
+    if (rect->height == 0)
+        rect->height = 400;
+    if (rect->x == 0)
+        rect->x = 100;
+    if (rect->y == 0)
+        rect->y = 100;
+}
+
+void singleinspector_saveclientrect(t_object *client, t_rect *rect)
+{
+    if (client && rect)
+        saved_rects()[client] = *rect;
+}
+
+KIV_EXTERN_C_END
