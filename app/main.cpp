@@ -4,14 +4,14 @@
 // receiver to quit, like the system's own quit request, so that it goes
 // through the same shutdown (the preferences are saved, "Kiv is quitting" is
 // logged) and asks about unsaved edits. SIGTERM comes from a session ending
-// or a supervisor that will not wait: the unsaved edits are kept as recovery
-// copies instead of asked about, any open question is dismissed, and the
-// program ends within 5 s whatever the shutdown does.
+// or a supervisor that will not wait: the unsaved edits are kept in the
+// workspace instead of asked about (the next start offers them back, as after
+// a crash), any open question is dismissed, and the program ends within 5 s
+// whatever the shutdown does.
 #include "app/commandline.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
 #include "app/quittask.h"
-#include "app/recovery.h"
 #include "app/kivworkspace.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
@@ -106,8 +106,7 @@ class QuitSignalWatcher : private juce::Timer
         }
         if (!kept) {
             kept = true;
-            for (const std::string &f : recovery_keepdirty())
-                post("Kiv: the unsaved edits were kept in %s", f.c_str());
+            kivworkspace_keepforrecovery();
             wind_allclean();
         }
         // A quit that an earlier interrupt began may have been cancelled
@@ -164,7 +163,6 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         }
         kivapplication_init();
         kivwindow_mayshow();
-        recovery_announce();
         signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
         // Before the documents named on the command line open, so that a
         // recovered document is not shadowed by a fresh copy of its file.
