@@ -4,14 +4,14 @@
 // receiver to quit, like the system's own quit request, so that it goes
 // through the same shutdown (the preferences are saved, "Kiv is quitting" is
 // logged) and asks about unsaved edits. SIGTERM comes from a session ending
-// or a supervisor that will not wait: the unsaved edits are kept as recovery
-// copies instead of asked about, any open question is dismissed, and the
-// program ends within 5 s whatever the shutdown does.
+// or a supervisor that will not wait: the unsaved edits are kept in the
+// workspace instead of asked about (the next start offers them back, as after
+// a crash), any open question is dismissed, and the program ends within 5 s
+// whatever the shutdown does.
 #include "app/commandline.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
 #include "app/quittask.h"
-#include "app/recovery.h"
 #include "app/kivworkspace.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
@@ -42,6 +42,10 @@ extern "C" void on_quit_signal(int sig)
 // ends without it.
 constexpr auto k_terminate_limit = std::chrono::milliseconds(4500);
 
+// The step the shutdown after SIGTERM is at, named when the deadline ends it
+// (the message thread may be stuck: only a constant text is stored).
+std::atomic<const char *> s_stage{"the signal not yet seen by the message thread"};
+
 // Ends the process once the limit has passed after SIGTERM, even when the
 // message thread is stuck. It lives until the process ends.
 void start_terminate_deadline()
@@ -50,8 +54,11 @@ void start_terminate_deadline()
         while (!s_terminate.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(k_terminate_limit);
-        static const char text[] = "Kiv: the shutdown did not finish within 5 s of SIGTERM; ended\n";
-        [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, text, sizeof text - 1);
+        char text[256];
+        const int n = std::snprintf(text, sizeof text,
+                                    "Kiv: the shutdown did not finish within 5 s of SIGTERM (at: %s); ended\n",
+                                    s_stage.load());
+        [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, text, n > 0 ? size_t(n) : 0);
         _exit(1);
     }).detach();
 }
@@ -97,6 +104,7 @@ class QuitSignalWatcher : private juce::Timer
         fileutils_dialogsuppress(1);
         if (auto *modal = juce::ModalComponentManager::getInstanceWithoutCreating();
             modal && modal->getNumModalComponents() > 0) {
+            s_stage = "dismissing the open questions, menus and modal windows";
             // A menu's result is the item chosen: it closes choosing none.
             juce::PopupMenu::dismissAllActiveMenus();
             for (int i = modal->getNumModalComponents(); --i >= 0;)
@@ -105,11 +113,13 @@ class QuitSignalWatcher : private juce::Timer
             return;
         }
         if (!kept) {
+            s_stage = "keeping the unsaved edits";
             kept = true;
-            for (const std::string &f : recovery_keepdirty())
-                post("Kiv: the unsaved edits were kept in %s", f.c_str());
+            kivworkspace_keepforrecovery();
             wind_allclean();
         }
+        s_stage = g_kiv_quitaccepted ? "the quit accepted, the message loop not yet ended"
+                                     : "asking to quit (a window stays open, or the quit is refused)";
         // A quit that an earlier interrupt began may have been cancelled
         // meanwhile: ask again now and then until one is accepted.
         if (!g_kiv_quitaccepted && ticksToNextQuit-- <= 0) {
@@ -164,7 +174,6 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         }
         kivapplication_init();
         kivwindow_mayshow();
-        recovery_announce();
         signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
         // Before the documents named on the command line open, so that a
         // recovered document is not shadowed by a fresh copy of its file.
@@ -177,9 +186,11 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         // The signal handler stays installed: a second SIGINT while the
         // shutdown runs only sets a flag nobody reads any more, so the
         // preferences are still written.
+        s_stage = "the application's shutdown";
         signals.reset();
         juce::Desktop::getInstance().removeFocusChangeListener(this);
         kivapplication_free();
+        s_stage = "the kernel's shutdown";
         if (startedUp)
             kiv_shutdown();
     }

@@ -158,7 +158,7 @@ void wind_allclean(void)
     method iterate = nullptr;
     jwind_class_method("iterate", &iterate);
     if (iterate)
-        fn_as<void (*)(long (*)(t_object *, void *), void *)>(iterate)(clean_one, nullptr);
+        fn_as<void (*)(void *, long (*)(t_object *, void *), void *)>(iterate)(nullptr, clean_one, nullptr);
 }
 
 void ouchstring(const char *format, ...)

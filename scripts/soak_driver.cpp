@@ -6,8 +6,9 @@
 // that `--replay LOG` sends the same events in the same order and rhythm.
 // About once a second the driver checks that the program still answers: it
 // takes the keyboard focus away, asks one of the program's windows to take
-// it (WM_TAKE_FOCUS, as a window manager does) and waits for the program to
-// do so; the program has read every event sent before by then.
+// it (WM_TAKE_FOCUS, as a window manager does, again each second) and waits
+// for the program to do so; the program has read every event sent before by
+// then. A failure's log line names the window asked and the windows shown.
 //
 // Exit codes: 0 the budget ran out (or the program ended: its parent judges
 // how), 3 the program stopped answering for the hang limit, 2 bad arguments
@@ -362,6 +363,31 @@ bool still_shown(long pid, Window w)
     return false;
 }
 
+// What the last question asked, for the log of a failure: the window asked
+// and the program's windows shown then, frontmost last.
+std::string g_asked;
+
+std::string window_name(Window w)
+{
+    char *name = nullptr;
+    std::string out;
+    if (XFetchName(g_dpy, w, &name) && name) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+std::string describe(const std::vector<Rect> &shown, Window asked)
+{
+    std::ostringstream s;
+    s << "asked 0x" << std::hex << asked << std::dec << " \"" << window_name(asked) << "\"; shown:";
+    for (const Rect &r : shown)
+        s << " 0x" << std::hex << r.w << std::dec << " \"" << window_name(r.w) << "\" " << r.width << "x" << r.height
+          << "+" << r.x << "+" << r.y << (r.temporary ? " (temporary)" : "");
+    return s.str();
+}
+
 // Takes the focus away, then asks a window of the program to take it; true
 // once the program has, within the limit.
 bool answers(long pid, double limit)
@@ -377,6 +403,7 @@ bool answers(long pid, double limit)
     if (shown.empty())
         return true;
     const Window w = shown.back().w;
+    g_asked = describe(windows_of(pid), w);
     XSetInputFocus(g_dpy, None, RevertToNone, CurrentTime);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -387,8 +414,18 @@ bool answers(long pid, double limit)
     ev.xclient.data.l[1] = CurrentTime;
     XSendEvent(g_dpy, w, False, NoEventMask, &ev);
     XFlush(g_dpy);
+    // A window just made or just shown may let one request pass unanswered
+    // while it settles, and answers the next at once: as a window manager
+    // asks again at the user's next click, the request is sent again each
+    // second. A hung program answers none of them.
+    auto resend = Clock::now() + std::chrono::seconds(1);
     bool ok = false;
     while (Clock::now() < end) {
+        if (Clock::now() >= resend) {
+            XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+            XFlush(g_dpy);
+            resend = Clock::now() + std::chrono::seconds(1);
+        }
         Window focus = None;
         int revert = 0;
         XGetInputFocus(g_dpy, &focus, &revert);
@@ -481,7 +518,7 @@ int main(int argc, char **argv)
     while (windows_of(o.pid).empty() && process_alive(o.pid) && Clock::now() < shownBy)
         pause_ms(50);
     if (windows_of(o.pid).empty() || !answers(o.pid, 60)) {
-        std::fprintf(stderr, "soak_driver: the program showed no window that answers\n");
+        std::fprintf(stderr, "soak_driver: the program showed no window that answers (%s)\n", g_asked.c_str());
         return process_alive(o.pid) ? 3 : 0;
     }
     RandomUser user(o.seed, o.doubleClicks);
@@ -528,7 +565,7 @@ int main(int argc, char **argv)
             // A program that is ending (the random user quit it) stops
             // answering too: it is hung only if it has not ended 10 s later.
             if (!answers(o.pid, o.hangLimit) && !ends_within(o.pid, 10)) {
-                log << "# the program stopped answering for " << o.hangLimit << " s\n";
+                log << "# the program stopped answering for " << o.hangLimit << " s; " << g_asked << "\n";
                 std::fprintf(stderr, "soak_driver: the program stopped answering X events for %.0f s\n",
                              o.hangLimit);
                 return 3;

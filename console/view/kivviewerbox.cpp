@@ -152,6 +152,9 @@ void *kivviewerbox_new(t_symbol *, long argc, t_atom *argv)
 
 void kivviewerbox_free(t_kivviewerbox *x)
 {
+    // Its controller's list reads the model: it goes first.
+    if (x->controller && !object_isnogood(x->controller))
+        object_method(x->controller, gensym("viewergone"), x);
     delete x->model;
     x->model = nullptr;
     if (x->console) {

@@ -217,6 +217,17 @@ void *controller_new(void *sidebar)
     return x;
 }
 
+// Takes the list out of the window and deletes it.
+void dropList(t_kivwindowcontroller *x, kiv::KivTopLevelWindow *w)
+{
+    if (w)
+        w->clearContentComponent();
+    if (x->viewer && x->viewer->component == x->list)
+        x->viewer->component = nullptr;
+    delete x->list;
+    x->list = nullptr;
+}
+
 // Takes the window and its list down; the patcher and its box stay.
 void dropWindow(t_kivwindowcontroller *x)
 {
@@ -225,12 +236,7 @@ void dropWindow(t_kivwindowcontroller *x)
         w->removeComponentListener(x->sizelistener);
     delete x->sizelistener;
     x->sizelistener = nullptr;
-    if (w)
-        w->clearContentComponent();
-    if (x->viewer && x->viewer->component == x->list)
-        x->viewer->component = nullptr;
-    delete x->list;
-    x->list = nullptr;
+    dropList(x, w);
     if (x->window) {
         t_object *window = x->window;
         x->window = nullptr;
@@ -293,6 +299,8 @@ t_object *vis(t_kivwindowcontroller *x)
     object_attr_setlong(x->window, sym("listwindow"), 1);
     jwind_settitle(x->window, juce::String::fromUTF8(postseam_translate("Kiv Console")));
     object_method(x->window, sym("setrect"), &s_saverect);
+    if (!x->viewer)
+        return x->window; // its box is gone: nothing to list
     x->list = new EventViewerComponent(x->viewer->model);
     x->viewer->component = x->list;
     x->viewer->model->setKindFilter(x->onlyerrors ? 1 : -1);
@@ -513,6 +521,18 @@ void wclose(t_kivwindowcontroller *x)
     closeStandalone(x);
 }
 
+// The viewer box is going (its patcher was edited in a window of its own and
+// the box deleted): the list that reads the box's rows goes first, and the
+// controller forgets the box, so that neither a command nor a repaint reads
+// it afterwards. The window stays, empty; the console's rows are kept.
+void viewergone(t_kivwindowcontroller *x, t_kivviewerbox *box)
+{
+    if (!box || x->viewer != box)
+        return;
+    dropList(x, x->window ? jwind_getwindow(x->window) : nullptr);
+    x->viewer = nullptr;
+}
+
 t_kiv_err controller_notify(t_kivwindowcontroller *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
     if (sender == x->patcher && msg == sym("free")) {
@@ -719,6 +739,7 @@ void kivwindowcontroller_initclass()
     class_addmethod(c, fm(getdefext), "getdefext", A_CANT, 0);
     class_addmethod(c, fm(getdeftype), "getdeftype", A_CANT, 0);
     class_addmethod(c, fm(refreshcommands), "refreshcommands", A_CANT, 0);
+    class_addmethod(c, fm(viewergone), "viewergone", A_CANT, 0);
     class_addmethod(c, fm(performsearch), "performsearch", A_CANT, 0);
     class_addmethod(c, fm(getonlyerrors), "getonlyerrors", A_CANT, 0);
     class_addmethod(c, fm(getshowtimes), "getshowtimes", A_CANT, 0);

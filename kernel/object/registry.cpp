@@ -239,14 +239,11 @@ void release_unique(t_symbol *name)
     }
 }
 
-// The full removal of a registration whose count reached zero; the registry
-// mutex is held.
+// The full removal of a registration whose count reached zero, once its
+// clients have heard "free"; the registry mutex is held.
 void remove_registration(t_object *obj, t_obex_side *side, t_hashtab *table, t_reg_object *rec)
 {
     t_symbol *name = rec->name;
-    // Clients hear "free" while the registration still stands, so that they
-    // can still ask it who is going away.
-    object_notify(obj, syms().free, nullptr);
     if ((reg_side_flags(side) & OBEX_FLAG_ATTACHED) && rec->clients) {
         hashtab_funall(
             rec->clients,
@@ -397,21 +394,29 @@ t_object *object_register(t_symbol *name_space, t_symbol *name, t_object *obj)
             }
         }
 
-        if (t_reg_object *rec = record_in(table, name)) {
-            if (class_name_or_empty(obj) != class_name_or_empty(rec->object)) {
+        t_reg_object *found = record_in(table, name);
+        if (found && found->refcount <= 0) {
+            // The object there is being unregistered: its clients are hearing
+            // "free" outside the mutex. The name goes to obj now.
+            if (t_obex_side *ending = reg_side(found->object))
+                remove_registration(found->object, ending, table, found);
+            found = nullptr;
+        }
+        if (found) {
+            if (class_name_or_empty(obj) != class_name_or_empty(found->object)) {
                 freeobject(obj);
                 return nullptr;
             }
-            if (rec->object == obj) {
+            if (found->object == obj) {
                 object_retain(obj);
-                rec->refcount++;
+                found->refcount++;
                 return obj;
             }
             if (!held_elsewhere)
                 freeobject(obj);
-            object_retain(rec->object);
-            rec->refcount++;
-            return rec->object;
+            object_retain(found->object);
+            found->refcount++;
+            return found->object;
         }
 
         if (held_elsewhere) {
@@ -489,20 +494,37 @@ long object_unregister(t_object *obj)
     const t_atom_ulong flags = reg_side_flags(side);
     t_hashtab *table = (flags & OBEX_FLAG_REGISTERED) ? reg_object_nametable(side->regnamespace) : nullptr;
     if (table && side->regname) {
-        RegLock lock;
-        if (t_reg_object *rec = record_in(table, side->regname)) {
-            if (rec->refcount < 2) {
-                rec->refcount--;
-                may_free = true;
-            } else {
-                may_free = object_release_canfree(obj) != 0;
+        t_symbol *name = side->regname;
+        bool ending = false;
+        {
+            RegLock lock;
+            if (t_reg_object *rec = record_in(table, name)) {
+                if (rec->refcount < 2) {
+                    rec->refcount--;
+                    may_free = true;
+                } else {
+                    may_free = object_release_canfree(obj) != 0;
+                }
+                if (g_kiv_debug)
+                    post("unregistering: %s in %p. ref count now %d", rec->name->name,
+                         static_cast<void *>(side->regnamespace), static_cast<int>(rec->refcount));
+                if (rec->refcount > 0)
+                    return -1;
+                ending = true;
             }
-            if (g_kiv_debug)
-                post("unregistering: %s in %p. ref count now %d", rec->name->name,
-                     static_cast<void *>(side->regnamespace), static_cast<int>(rec->refcount));
-            if (rec->refcount > 0)
-                return -1;
-            remove_registration(obj, side, table, rec);
+        }
+        if (ending) {
+            // Clients hear "free" while the registration still stands, so
+            // that they can still ask it who is going away; but outside the
+            // registry mutex. What they do then (free their own objects,
+            // stop clocks inside a scheduler's timer region, end other
+            // registrations) takes other locks, and a box's free holds its
+            // timer region while it unregisters: under the mutex, the two
+            // orders would meet and two threads could wait on each other.
+            object_notify(obj, syms().free, nullptr);
+            RegLock lock;
+            if (t_reg_object *rec = record_in(table, name); rec && rec->object == obj)
+                remove_registration(obj, side, table, rec);
             return 0;
         }
     }

@@ -24,8 +24,10 @@ struct t_objectcollection {
 };
 
 t_kivclass *s_class = nullptr;
-// table key -> collection; the table owns nothing
-std::map<std::string, t_objectcollection *> s_table;
+// table key -> collection; the table owns nothing. The collections live
+// until the program ends, so the table does too: destroyed at exit, it would
+// drop the last pointers to them while the process still holds them.
+std::map<std::string, t_objectcollection *> &s_table = *new std::map<std::string, t_objectcollection *>;
 
 t_symbol *sym(const char *s)
 {

@@ -27,9 +27,11 @@ struct History {
     t_atom_long counter = 0;
 };
 
+// The histories live until the program ends (a window closing at exit may
+// still add to one): never destroyed, so their entries stay held.
 std::map<t_symbol *, History> &histories()
 {
-    static std::map<t_symbol *, History> h;
+    static auto &h = *new std::map<t_symbol *, History>;
     return h;
 }
 

@@ -250,6 +250,7 @@ BoxComponent::~BoxComponent()
 {
     // A box edited when its component goes keeps what was typed, unless the
     // whole patcher is going.
+    destroying = true;
     if (isEditing()) {
         const t_jpatcher *p = reinterpret_cast<const t_jpatcher *>(canvas.patcher);
         if (!p || p->freed || p->freeing)
@@ -1320,7 +1321,9 @@ void BoxComponent::endEdit()
     t_object *b = box;
     notify_canhilite(canvas.getLocked());
     textfield->endEdit();
-    if (!self)
+    // Going, the component stays reachable while the edit's text replaced
+    // (and freed) its box: the box is not read again.
+    if (!self || destroying)
         return;
     c.boxnotify_zorder(b);
     repaint();

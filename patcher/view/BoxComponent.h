@@ -210,6 +210,9 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     t_jrgba bgColour{}, frameColour{};
     float bgCorner = -1, frameCorner = -1, frameBorder = -1;
     int hilitedInlet = -1, hilitedOutlet = -1;
+    // Set while the component is destroyed: an edit ended then may free the
+    // box (a retyped box is replaced), and nothing may read it afterwards.
+    bool destroying = false;
     bool focusGainedSent = false;
     bool gestureOpen = false;
     bool dragDeltaActive = false;

@@ -2,7 +2,8 @@
 // preference "kivatstartup" is on at first) and quits through the
 // global receiver's "quit" (and through SIGINT) with exit code 0, after the
 // whole shutdown. SIGTERM ends it at once even with unsaved edits, which it
-// keeps as recovery copies and names at the next start; SIGINT asks first.
+// keeps in the workspace: the next start offers them back as after a crash.
+// SIGINT asks first.
 #include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +126,14 @@ struct EditedDocument {
         std::error_code ec;
         fs::remove_all(home, ec);
     }
-    std::vector<fs::path> recoveryCopies() const
+    // The edit logs the workspace keeps for the next start.
+    long editLogs() const
     {
-        std::vector<fs::path> found;
+        long n = 0;
         std::error_code ec;
-        for (const auto &e : fs::directory_iterator(home / ".cache" / "Kiv" / "Recovery", ec))
-            found.push_back(e.path());
-        return found;
+        for (const auto &e : fs::recursive_directory_iterator(home, ec))
+            n += e.path().parent_path().filename() == "EditorLogs" && e.path().extension() == ".log";
+        return n;
     }
     fs::path home, file;
 };
@@ -169,12 +171,13 @@ std::pair<int, double> end_on(Kivapp &app, int sig)
 
 } // namespace
 
-TEST(KivappQuit, SigtermKeepsUnsavedEditsForRecoveryWithoutAskingAndNamesThemAtTheNextStart)
+const char *k_question = "Kiv did not quit normally";
+
+TEST(KivappQuit, SigtermKeepsUnsavedEditsWithoutAskingAndTheNextStartOffersThemBack)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     EditedDocument doc;
     const std::string original = read_file(doc.file);
-    std::string copy;
     {
         Kivapp app({doc.file.string()}, false, doc.home);
         ASSERT_TRUE(app.waitFor("loaded: bang")) << app.log;
@@ -184,20 +187,18 @@ TEST(KivappQuit, SigtermKeepsUnsavedEditsForRecoveryWithoutAskingAndNamesThemAtT
         const auto [code, took] = end_on(app, SIGTERM);
         EXPECT_EQ(code, 0) << app.log;
         EXPECT_LT(took, 5.0) << app.log;
-        EXPECT_NE(app.log.find("Kiv: the unsaved edits were kept in "), std::string::npos) << app.log;
-        const std::vector<fs::path> copies = doc.recoveryCopies();
-        ASSERT_EQ(copies.size(), 1u) << app.log;
-        copy = copies[0].string();
-        EXPECT_EQ(copies[0].extension(), ".kivpat");
-        EXPECT_NE(copies[0].filename().string().find("edit_me"), std::string::npos) << copy;
-        // The copy holds the moved box; the document itself was not written.
-        const std::string kept = read_file(copies[0]);
-        EXPECT_NE(kept.find("loadbang"), std::string::npos) << kept;
-        EXPECT_EQ(kept.find("[ 40.0, 40.0,"), std::string::npos) << "the box was moved: " << kept;
-        EXPECT_EQ(read_file(doc.file), original);
+        EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << "the whole shutdown ran: " << app.log;
+        EXPECT_EQ(doc.editLogs(), 1) << "the edit is kept: " << app.log;
+        EXPECT_EQ(read_file(doc.file), original) << "the document itself was not written";
     }
     Kivapp again({}, false, doc.home);
-    EXPECT_TRUE(again.waitFor("Kiv kept unsaved edits when it was ended: " + copy)) << again.log;
+    const std::string question = again.waitForWindow(k_question);
+    ASSERT_FALSE(question.empty()) << again.log;
+    run("xdotool key --window " + question + " Return");
+    // The document is back in its window, dirty, its file untouched.
+    EXPECT_FALSE(again.waitForWindow("*edit_me").empty()) << again.log;
+    run("import -window root " + screenshot("KivappQuit.SigtermEditsRestored.png").string() + " 2>/dev/null");
+    EXPECT_EQ(read_file(doc.file), original);
     EXPECT_EQ(end_on(again, SIGTERM).first, 0) << again.log;
 }
 
@@ -205,22 +206,27 @@ TEST(KivappQuit, SigintAsksAboutUnsavedEditsAndSigtermThenEndsWithoutAnAnswer)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     EditedDocument doc;
-    Kivapp app({doc.file.string()}, false, doc.home);
-    ASSERT_TRUE(app.waitFor("loaded: bang")) << app.log;
-    app.drain(500);
-    ASSERT_TRUE(edit_in_window(app)) << "the document's window shows an unsaved edit";
-    app.drain(300);
-    const long before = app.shownWindows();
-    kill(app.pid, SIGINT);
-    // The save question shows and waits for its answer.
-    for (int i = 0; i < 100 && app.shownWindows() <= before; ++i)
-        app.drain(50);
-    EXPECT_EQ(app.shownWindows(), before + 1) << "the save question is shown";
-    run("import -window root " + screenshot("KivappQuit.SigintAsksAboutUnsavedEdits.png").string() +
-        " 2>/dev/null");
-    EXPECT_EQ(app.exitCode(1000), -1) << "the program waits for the answer: " << app.log;
-    const auto [code, took] = end_on(app, SIGTERM);
-    EXPECT_EQ(code, 0) << app.log;
-    EXPECT_LT(took, 5.0) << app.log;
-    EXPECT_EQ(doc.recoveryCopies().size(), 1u) << app.log;
+    {
+        Kivapp app({doc.file.string()}, false, doc.home);
+        ASSERT_TRUE(app.waitFor("loaded: bang")) << app.log;
+        app.drain(500);
+        ASSERT_TRUE(edit_in_window(app)) << "the document's window shows an unsaved edit";
+        app.drain(300);
+        const long before = app.shownWindows();
+        kill(app.pid, SIGINT);
+        // The save question shows and waits for its answer.
+        for (int i = 0; i < 100 && app.shownWindows() <= before; ++i)
+            app.drain(50);
+        EXPECT_EQ(app.shownWindows(), before + 1) << "the save question is shown";
+        run("import -window root " + screenshot("KivappQuit.SigintAsksAboutUnsavedEdits.png").string() +
+            " 2>/dev/null");
+        EXPECT_EQ(app.exitCode(1000), -1) << "the program waits for the answer: " << app.log;
+        const auto [code, took] = end_on(app, SIGTERM);
+        EXPECT_EQ(code, 0) << app.log;
+        EXPECT_LT(took, 5.0) << app.log;
+        EXPECT_EQ(doc.editLogs(), 1) << app.log;
+    }
+    Kivapp again({}, false, doc.home);
+    EXPECT_FALSE(again.waitForWindow(k_question).empty()) << "the edit is offered back: " << again.log;
+    EXPECT_EQ(end_on(again, SIGTERM).first, 0) << again.log;
 }

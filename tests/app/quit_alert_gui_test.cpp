@@ -1,7 +1,7 @@
 // The started program under a display: a quit while a patcher window holds
 // unsaved edits asks the save question in a real alert. Cancel keeps the
 // program, the window and the edits; Don't Save closes the window and lets
-// the quit go on.
+// the quit go on. Windows marked clean all together quit without asking.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -21,11 +21,16 @@
 namespace
 {
 
-// Acts on the alert once it is up, from inside its modal loop.
+// Acts on the alert once it is up (or on every alert, when asked to), from
+// inside its modal loop.
 class WhenShown : private juce::Timer
 {
   public:
-    explicit WhenShown(std::function<void(juce::AlertWindow &)> fn) : m_fn(std::move(fn)) { startTimer(50); }
+    explicit WhenShown(std::function<void(juce::AlertWindow &)> fn, bool every = false)
+        : m_fn(std::move(fn)), m_every(every)
+    {
+        startTimer(50);
+    }
 
   private:
     void timerCallback() override
@@ -33,10 +38,12 @@ class WhenShown : private juce::Timer
         auto *alert = dynamic_cast<juce::AlertWindow *>(juce::Component::getCurrentlyModalComponent());
         if (!alert)
             return;
-        stopTimer();
+        if (!m_every)
+            stopTimer();
         m_fn(*alert);
     }
     std::function<void(juce::AlertWindow &)> m_fn;
+    bool m_every;
 };
 
 struct Answer {
@@ -45,26 +52,35 @@ struct Answer {
     long windowsleft;
 };
 
+// A document shown in its window with an unsaved (undoable) edit.
+t_object *dirty_window(const char *name)
+{
+    const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 120, 120, 360, 240 ], "
+                             "\"boxes\" : [ ], \"lines\" : [ ] } }";
+    t_object *p = jpatcher_load_frombuffer(name, 0, text.c_str(), long(text.size()), 0, nullptr);
+    if (!p)
+        return nullptr;
+    object_attr_setsym(p, gensym("name"), gensym(name));
+    if (!jpatcher_vis_imp(p, 1))
+        return nullptr;
+    kivtest::pump(200);
+    t_atom grid[2];
+    atom_setfloat(grid, 20.);
+    atom_setfloat(grid + 1, 20.);
+    auto *controller = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(p));
+    jpatchercontroller_setpatcherattr(controller, gensym("gridsize"), 2, grid);
+    return p;
+}
+
 TEST(QuitAlert, ADirtyWindowAsksTheSaveQuestionAndTheAnswerDecidesTheQuit)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     // The toolkit itself is not the one of this test: a quit goes no further.
     kivapplication_setquitfn([] {});
-    const std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 120, 120, 360, 240 ], "
-                             "\"boxes\" : [ ], \"lines\" : [ ] } }";
-    t_object *p = jpatcher_load_frombuffer("unsaved.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    t_object *p = dirty_window("unsaved.kivpat");
     ASSERT_TRUE(p);
-    object_attr_setsym(p, gensym("name"), gensym("unsaved.kivpat"));
-    ASSERT_TRUE(jpatcher_vis_imp(p, 1));
-    kivtest::pump(200);
     const long windows = jwind_getcount();
     ASSERT_GE(windows, 1);
-    // An undoable edit is what makes a document unsaved.
-    t_atom grid[2];
-    atom_setfloat(grid, 20.);
-    atom_setfloat(grid + 1, 20.);
-    auto *controller = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(p));
-    ASSERT_EQ(jpatchercontroller_setpatcherattr(controller, gensym("gridsize"), 2, grid), 0);
     ASSERT_EQ(object_attr_getlong(p, gensym("dirty")), 1);
 
     // Cancel first (the program stays), then Don't Save (the quit goes on).
@@ -89,6 +105,33 @@ TEST(QuitAlert, ADirtyWindowAsksTheSaveQuestionAndTheAnswerDecidesTheQuit)
             EXPECT_EQ(object_attr_getchar(gensym("kiv")->thing, gensym("quitting")), 0);
         }
     }
+    g_kiv_quitaccepted = 0;
+    kivapplication_setquitfn(nullptr);
+}
+
+TEST(QuitAlert, WindowsMarkedCleanAllTogetherQuitWithoutAQuestion)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    kivapplication_setquitfn([] {});
+    t_object *one = dirty_window("first.kivpat");
+    t_object *two = dirty_window("second.kivpat");
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(object_attr_getlong(one, gensym("dirty")), 1);
+    ASSERT_EQ(object_attr_getlong(two, gensym("dirty")), 1);
+    // What ending on a signal does once the edits are kept elsewhere.
+    wind_allclean();
+    EXPECT_EQ(object_attr_getlong(one, gensym("dirty")), 0);
+    EXPECT_EQ(object_attr_getlong(two, gensym("dirty")), 0);
+    bool asked = false;
+    WhenShown act(
+        [&](juce::AlertWindow &w) {
+            asked = true;
+            w.triggerButtonClick("Don't Save");
+        },
+        true);
+    wind_quit();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(g_kiv_quitaccepted, 1);
     g_kiv_quitaccepted = 0;
     kivapplication_setquitfn(nullptr);
 }

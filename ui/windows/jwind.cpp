@@ -6,6 +6,7 @@
 
 #include "app/toolkit_eventcontext.h"
 #include "ui/windows/menubar_hook.h"
+#include "kiv_dialog.h"
 #include "kiv_jwind.h"
 
 #include <algorithm>
@@ -437,8 +438,14 @@ long jwind_closeall(void *)
     std::vector<t_jwind *> all = windows();
     long kept = 0;
     for (t_jwind *x : all)
-        if (as_jwind(&x->ob) && jwind_close(&x->ob))
+        if (as_jwind(&x->ob) && jwind_close(&x->ob)) {
+            // Nobody could be asked (the program is ending on a signal):
+            // say which window holds the quit back, and why.
+            if (fileutils_getdialogsuppress() && as_jwind(&x->ob))
+                post("Kiv: the window \"%s\" stays open (%s)", x->title ? x->title->toRawUTF8() : "",
+                     x->retains > 0 ? "held by its owner" : owner_dirty(x) ? "unsaved" : "it cannot close");
             kept = 1;
+        }
     return kept;
 }
 

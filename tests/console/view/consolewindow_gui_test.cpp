@@ -186,6 +186,26 @@ TEST_F(ConsoleWindow, CopyPutsTheSelectedRowsOnTheClipboard)
     EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(ConsoleWindow, ItsViewerBoxDeletedLeavesTheWindowEmptyWithNothingToCopyAndTheRowsKept)
+{
+    post(0, "first");
+    controller->list->getList().selectRow(0);
+    ASSERT_EQ(enabled("copy"), 1);
+    // The console's patcher edited in a window of its own: its box deleted.
+    object_free(&controller->viewer->b.ob);
+    EXPECT_EQ(controller->viewer, nullptr);
+    EXPECT_EQ(controller->list, nullptr);
+    kiv::KivTopLevelWindow *w = jwind_getwindow(window);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->getContentComponent(), nullptr);
+    kivtest::pump(100);
+    EXPECT_EQ(enabled("copy"), 0);
+    command("selectall");
+    command("copy");
+    post(0, "second");
+    EXPECT_EQ(kivwindow_getsize(kivwindow_instance()), 2);
+}
+
 TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
 {
     t_kivclass *c = class_new("cwtest_poster", nullptr, nullptr, sizeof(t_object), nullptr, 0);

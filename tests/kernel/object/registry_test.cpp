@@ -372,7 +372,8 @@ struct Detacher {
     t_symbol *space;
     t_symbol *name;
     bool heard_free;
-    bool lock_was_held;
+    bool lock_was_free;
+    bool still_found;
 };
 
 void *detacher_notify(Detacher *x, t_symbol *, t_symbol *msg, t_object *, void *)
@@ -380,7 +381,8 @@ void *detacher_notify(Detacher *x, t_symbol *, t_symbol *msg, t_object *, void *
     if (msg != gensym("free"))
         return nullptr;
     x->heard_free = true;
-    // Another thread cannot take the registry mutex while "free" is sent.
+    // What a client does on "free" may wait for another thread that needs
+    // the registry mutex (here: one that looks a name up): the mutex is free.
     bool taken = false;
     std::thread probe([&] {
         if (systhread_mutex_trylock(_reg_object_mutex) == 0) {
@@ -389,12 +391,14 @@ void *detacher_notify(Detacher *x, t_symbol *, t_symbol *msg, t_object *, void *
         }
     });
     probe.join();
-    x->lock_was_held = !taken;
+    x->lock_was_free = taken;
+    // The registration still stands while its clients hear it go.
+    x->still_found = object_findregistered(x->space, x->name) != nullptr;
     object_detach(x->space, x->name, &x->ob); // from inside the walk over the clients
     return nullptr;
 }
 
-TEST(Registry, FreeIsSentUnderTheRegistryLockAndClientsMayDetachInsideIt)
+TEST(Registry, FreeIsSentOutsideTheRegistryLockWhileTheNameStandsAndClientsMayDetachInsideIt)
 {
     static t_kivclass *detacher_class = [] {
         t_kivclass *k = class_new("registry_test_detacher", nullptr, nullptr, sizeof(Detacher), nullptr, 0);
@@ -415,9 +419,11 @@ TEST(Registry, FreeIsSentUnderTheRegistryLockAndClientsMayDetachInsideIt)
         clients.push_back(c);
     }
     object_free(server);
+    EXPECT_EQ(object_findregistered(ns(), name), nullptr);
     for (Detacher *c : clients) {
         EXPECT_TRUE(c->heard_free);
-        EXPECT_TRUE(c->lock_was_held);
+        EXPECT_TRUE(c->lock_was_free);
+        EXPECT_TRUE(c->still_found);
         EXPECT_EQ(object_obex_side(&c->ob)->attachcount, 0);
         EXPECT_EQ(object_obex_side(&c->ob)->attachedto, nullptr);
         object_free(c);

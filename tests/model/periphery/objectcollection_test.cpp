@@ -85,4 +85,15 @@ TEST(ObjectCollection, RecentKeepsTwentyTextsMostRecentFirstAndComesBack)
     objectcollection_reset();
 }
 
+TEST(ObjectCollection, ACollectionThatLivesToTheEndOfTheProgramIsStillHeldThere)
+{
+    // The program never frees its collections. Left here, this one must
+    // still be reachable when the process ends: the sanitizer build's leak
+    // check fails the suite when the table that holds it is destroyed first.
+    objectcollection_initclass();
+    type("kept to the end");
+    sched_dequeue(); // saved: its pending save no longer holds it either
+    EXPECT_EQ(recent().front(), "kept to the end");
+}
+
 } // namespace
