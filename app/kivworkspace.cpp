@@ -1,6 +1,8 @@
 #include "app/kivworkspace.h"
 
 #include "app/app_seams.h"
+#include "app/quittask.h"
+#include "ui/windows/jwind_juce.h"
 #include "kiv_quit.h"
 
 #include "kiv_jwind.h"
@@ -11,6 +13,8 @@
 #include "model/undo/jpatchercontroller_seams.h"
 
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -413,8 +417,56 @@ long kivworkspace_recover(long answer)
     return reopened;
 }
 
+namespace
+{
+
+// A text window's unsaved text has no edit log: at a signal it is written
+// whole into the workspace's "Unsaved Texts" folder, said in the console,
+// and the window may close.
+long keep_text(t_object *window, void *)
+{
+    if (wind_patcherof(window))
+        return 0;
+    t_object *owner = object_attr_getobj(window, sym("assoc"));
+    if (!owner || !zgetfn(owner, sym("gettext")) || !object_attr_getlong(owner, sym("dirty")))
+        return 0;
+    int16_t folder = 0, texts = 0;
+    char where[MAX_PATH_CHARS] = "";
+    if (!(folder = workspace_folder()) || preferences_subpath("Unsaved Texts", folder, 1, &texts) != 0 ||
+        path_toabsolutesystempath(texts, "", where) != 0)
+        return 0;
+    std::string name = jwind_gettitle(window).toStdString();
+    if (name.empty())
+        name = "Untitled";
+    for (char &c : name)
+        if (c == '/' || c == ':' || c == '\\' || c == '*')
+            c = '_';
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, " (unsaved %Y-%m-%d %H.%M.%S)", std::localtime(&now));
+    const std::string file = std::string(where) + "/" + name + stamp + ".txt";
+    char *text = nullptr;
+    object_method(owner, sym("gettext"), &text);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (text)
+        out << text;
+    out.close();
+    if (text)
+        sysmem_freeptr(text);
+    if (!out) {
+        post("Kiv: the unsaved text of \"%s\" could not be kept in %s", name.c_str(), file.c_str());
+        return 0;
+    }
+    post("Kiv: the unsaved text of \"%s\" was kept in %s", name.c_str(), file.c_str());
+    object_attr_setlong(owner, sym("dirty"), 0);
+    return 0;
+}
+
+} // namespace
+
 void kivworkspace_keepforrecovery(void)
 {
+    wind_iterate(keep_text, nullptr);
     if (s_frozen || !s_clients)
         return;
     for (long i = 0; i < linklist_getsize(s_clients); i++) {

@@ -153,12 +153,17 @@ t_object *wind_patcherof(t_object *window)
     return owner && !object_isnogood(owner) ? object_attr_getobj(owner, gensym("patcher")) : nullptr;
 }
 
-void wind_allclean(void)
+void wind_iterate(long (*fn)(t_object *window, void *data), void *data)
 {
     method iterate = nullptr;
     jwind_class_method("iterate", &iterate);
-    if (iterate)
-        fn_as<void (*)(void *, long (*)(t_object *, void *), void *)>(iterate)(nullptr, clean_one, nullptr);
+    if (iterate && fn)
+        fn_as<void (*)(void *, long (*)(t_object *, void *), void *)>(iterate)(nullptr, fn, data);
+}
+
+void wind_allclean(void)
+{
+    wind_iterate(clean_one, nullptr);
 }
 
 void ouchstring(const char *format, ...)

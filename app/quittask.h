@@ -10,3 +10,5 @@ extern char g_kiv_quitaccepted;
 t_object *wind_patcherof(t_object *window);
 // Whether the save question shows its "Save" button disabled.
 long wind_savedisabled(void);
+// Every window, the frontmost first, until the function answers nonzero.
+void wind_iterate(long (*fn)(t_object *window, void *data), void *data);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
@@ -200,6 +201,38 @@ TEST(KivappQuit, SigtermKeepsUnsavedEditsWithoutAskingAndTheNextStartOffersThemB
     run("import -window root " + screenshot("KivappQuit.SigtermEditsRestored.png").string() + " 2>/dev/null");
     EXPECT_EQ(read_file(doc.file), original);
     EXPECT_EQ(end_on(again, SIGTERM).first, 0) << again.log;
+}
+
+// A text window has no edit log: SIGTERM writes its unsaved text whole into
+// the workspace and says where, and the program ends in time.
+TEST(KivappQuit, SigtermKeepsTheUnsavedTextOfATextWindow)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    EditedDocument doc;
+    const fs::path notes = doc.home / "docs" / "notes.txt";
+    std::FILE *f = std::fopen(notes.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("first line\n", f);
+    std::fclose(f);
+    Kivapp app({notes.string()}, false, doc.home);
+    const std::string window = app.waitForWindow("notes.txt");
+    ASSERT_FALSE(window.empty()) << app.log;
+    app.drain(1000);
+    run("xdotool windowfocus --sync " + window + " 2>/dev/null");
+    run("xdotool mousemove --window " + window + " 200 200 click 1 2>/dev/null");
+    app.drain(300);
+    run("xdotool key --clearmodifiers ctrl+End 2>/dev/null");
+    run("xdotool type --delay 40 'typed words' 2>/dev/null");
+    app.drain(500);
+    const auto [code, took] = end_on(app, SIGTERM);
+    EXPECT_EQ(code, 0) << app.log;
+    EXPECT_LT(took, 5.0) << app.log;
+    const size_t said = app.log.find("Kiv: the unsaved text of \"notes.txt\" was kept in ");
+    ASSERT_NE(said, std::string::npos) << app.log;
+    const size_t from = said + std::strlen("Kiv: the unsaved text of \"notes.txt\" was kept in ");
+    const std::string kept = app.log.substr(from, app.log.find('\n', from) - from);
+    EXPECT_EQ(read_file(kept), "first line\ntyped words") << kept;
+    EXPECT_EQ(read_file(notes), "first line\n") << "the file itself was not written";
 }
 
 TEST(KivappQuit, SigintAsksAboutUnsavedEditsAndSigtermThenEndsWithoutAnAnswer)
