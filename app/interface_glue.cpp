@@ -3,6 +3,7 @@
 #include "app/app_seams.h"
 #include "app/kiv_receiver.h"
 #include "app/startup.h"
+#include "app/sysabout.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/periphery/prototypes_templates.h"
 #include "projects/packages.h"
@@ -735,6 +736,11 @@ long kiv_nothing(t_object *, t_symbol *, long, t_atom *)
 
 void kiv_nomenu(t_object *, t_jmenu *) {}
 
+void kiv_about(t_object *, t_symbol *, long, t_atom *)
+{
+    sysabout_show();
+}
+
 // The web page window needs the web content box, which this build lacks:
 // only the missing argument is reported.
 void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *)
@@ -922,15 +928,14 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_relaunchkiv), "relaunchkiv", 0);
     class_replacemethod(c, M(kiv_openweb), "openweb", A_GIMME, 0);
     class_replacemethod(c, M(kiv_showclue), "showclue", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_about), "about", A_GIMME, 0);
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
     for (const char *name :
-         {"about", "midisetup", "magnifier", "startuptour", "forcestartuptour", "openrecent", "openrecentproject",
-          "recentbyname", "recentprojectbyname", "editor", "extra", "extrapackage", "extrabyname", "example",
-          "examplebyname"})
+         {"midisetup", "magnifier", "startuptour", "forcestartuptour", "editor", "example", "examplebyname"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
     for (const char *name :
-         {"listrecent", "listrecentprojects", "listeditors", "listextras", "listextras_packages", "listexamples"})
+         {"listeditors", "listexamples"})
         class_replacemethod(c, M(kiv_nomenu), name, A_CANT, 0);
     for (const char *name :
          {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",

@@ -7,6 +7,7 @@
 #include "app/kivserver.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
+#include "app/recent_items.h"
 #include "model/patcher/jpatcher.h"
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
@@ -570,6 +571,7 @@ void kiv_initclass(t_kivclass *c)
     menu_options_initclass(c);
     interface_glue_initclass(c);
     kiv_commands_initclass(c);
+    recent_items_initclass(c);
 }
 
 t_object *glimradummy_new(void)

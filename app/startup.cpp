@@ -11,6 +11,7 @@
 #include "app/main_thread_event_handler.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
+#include "app/recent_items.h"
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
@@ -332,6 +333,12 @@ void install_app_seams()
     static t_app_services s_app_options{};
     s_app_options.cantclosetoplevelpatchers = menu_cantclosetoplevelpatchers;
     s_app_options.showpackagebrowser = kiv_showpackagebrowser;
+    s_app_options.recent_add = [](const char *name, short path) { recent_add(name, path); };
+    s_app_options.recent_getlist = recent_getlist;
+    s_app_options.recent_project_getlist = recent_project_getlist;
+    s_app_options.recent_initializing = recent_initializing;
+    s_app_options.recent_openfile = recent_openfile;
+    s_app_options.extras_update = extras_update;
     app_services_set(&s_app_options);
     static t_prefseam_app s_prefs_app{};
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
@@ -341,6 +348,7 @@ void install_app_seams()
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);
     app_setentry("userhistory_save", userhistory_save);
+    app_setentry("recent_save", recent_save);
     app_setentry("kivwindow_shutdown", [] {
         // The windows close before the menus they show go away.
         windows_shutdown();

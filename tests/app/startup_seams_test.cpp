@@ -387,10 +387,8 @@ std::vector<Entry> all_entries()
 // by the subsystem that will fill them.
 const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"the application shell",
-     {"t_app_services.recent_add", "t_app_services.quittask_install", "t_app_services.single_check",
-      "t_app_services.recent_getlist", "t_app_services.recent_project_getlist",
-      "t_app_services.recent_initializing", "t_app_services.recent_openfile", "t_app_services.startup_doload",
-      "t_app_services.extras_update", "t_prefseam_app.alert", "t_prefseam_app.refresh_scrollbars",
+     {"t_app_services.quittask_install", "t_app_services.single_check",
+      "t_app_services.startup_doload", "t_prefseam_app.alert", "t_prefseam_app.refresh_scrollbars",
       "t_prefseam_app.relaunch", "t_schedseam_shell.ouchstring", "t_schedseam_shell.cmdperioddown",
       "t_schedseam_shell.stopdisabled", "t_regseam_shutdown.backgroundtask_terminate"}},
     {"windows, views, menus and commands",
