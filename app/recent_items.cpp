@@ -342,6 +342,7 @@ long recent_add(const char *name, short path)
     fileformat_filetype(name, path, &type, nullptr, 0, 0);
     t_recentlist &list = is_project(type) ? rs().projects : rs().files;
     record(list, sym(full), type, systime_seconds(), true);
+    jmenu_command_invalidate(sym(is_project(type) ? "openrecentproject" : "openrecent"), nullptr, nullptr);
     // Written at once: a run that ends by a crash keeps what it opened.
     recent_save();
     return 0;
@@ -417,8 +418,8 @@ void recent_save(void)
         for (const t_recententry &e : list) {
             t_symbol *type = nullptr;
             fileformat_filetypetosym(e.type, &type);
-            textpreferences_add(b, "sssl", sym(selector), type ? type : sym("????"), e.pathname,
-                                static_cast<long>(e.time));
+            // The time is left out: the list's order says which is newest.
+            textpreferences_add(b, "sss", sym(selector), type ? type : sym("????"), e.pathname);
         }
     };
     write(rs().files, "recentfile");
