@@ -1,6 +1,7 @@
 #include "app/interface_glue.h"
 
 #include "app/app_seams.h"
+#include "app/debugger_commands.h"
 #include "app/kiv_receiver.h"
 #include "app/startup.h"
 #include "app/sysabout.h"
@@ -135,10 +136,8 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
     if (name == sym("openrecent") || name == sym("openrecentproject") || name == sym("subwindow") ||
         name == sym("subwindow2"))
         jmenu_command_invalidate(name, nullptr, nullptr);
-    if (name == sym("tracestep") || name == sym("tracecontinue") || name == sym("traceabort") ||
-        name == sym("tracepause")) {
-        // Without the message debugger there is nothing to step or pause.
-        *flag = 0;
+    if (const long enabled = debugger_command_enabled(name); enabled >= 0) {
+        *flag = enabled;
     } else if (name == sym("stopscheduler")) {
         *flag = preferences_getlong("disableschedstop") ? 0 : (sched_isstopped() ? 0 : 1);
     } else if (name == sym("resume")) {
@@ -940,7 +939,6 @@ void interface_glue_initclass(t_kivclass *c)
     for (const char *name :
          {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",
           "install", "cascade", "tilehorizontally", "tilevertically", "restoreall", "showwelcomescreen",
-          "listfonts", "filepreferences", "defaults", "debugpanel", "editcolors", "traceenable", "tracedisable",
-          "tracestep", "tracecontinue", "traceabort", "tracepause", "traceautostep", "checkforupdates"})
+          "listfonts", "filepreferences", "defaults", "debugpanel", "editcolors", "checkforupdates"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
 }

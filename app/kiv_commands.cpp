@@ -1197,8 +1197,7 @@ void kiv_commands_initclass(t_kivclass *c)
     for (const char *n : {"addobjecttocategory", "setbadgeforcategory", "setrefgensourcepath",
                           "setrefgendestinationpath", "setrefgentestpath", "invalidaterefcache"})
         class_addmethod(c, M(m_ignore_gimme), n, A_GIMME, 0);
-    for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
-                          "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
+    for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",
                           "db.addobjectmetadata", "db.addmetadata", "db.updatemetadata", "db.exportmetadata",
                           "db.importmetadata", "db.log", "db.dump", "db.search"})

@@ -1,6 +1,7 @@
 #include "app/kiv_receiver.h"
 
 #include "app/app_seams.h"
+#include "app/debugger_commands.h"
 #include "app/interface_glue.h"
 #include "app/kiv_commands.h"
 #include "app/kivremote.h"
@@ -572,6 +573,7 @@ void kiv_initclass(t_kivclass *c)
     interface_glue_initclass(c);
     kiv_commands_initclass(c);
     recent_items_initclass(c);
+    debugger_commands_initclass(c);
 }
 
 t_object *glimradummy_new(void)

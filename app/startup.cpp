@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app_seams.h"
+#include "app/debugger_commands.h"
 #include "app/interface_glue.h"
 #include "app/kivremoteclient.h"
 #include "app/jurl.h"
@@ -349,6 +350,7 @@ void install_app_seams()
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);
     app_setentry("userhistory_save", userhistory_save);
     app_setentry("recent_save", recent_save);
+    app_setentry("msg_stack_init", debugger_startup);
     app_setentry("kivwindow_shutdown", [] {
         // The windows close before the menus they show go away.
         windows_shutdown();
