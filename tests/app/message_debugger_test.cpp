@@ -183,6 +183,25 @@ TEST_F(Debugger, WhileStoppedThePatcherRefusesToCloseAndHoldsItsObjects)
     EXPECT_EQ(msg_stack_contains_object(object("b")), 0);
 }
 
+TEST(Probes, ACordSavedWithAWatchpointHasItsProbeWhenOpened)
+{
+    std::string doc = k_doc;
+    const std::string first = "\"destination\" : [ \"obj-b\", 0 ]";
+    doc.replace(doc.find(first), first.size(), first + ", \"watchpoint_id\" : 3, \"watchpoint_flags\" : 2");
+    t_object *p = static_cast<t_object *>(
+        jpatcher_load_frombuffer("saved.kivpat", 0, doc.c_str(), long(doc.size()), 0, nullptr));
+    ASSERT_TRUE(p);
+    long probes = 0;
+    for (t_object *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l))
+        if (t_object *w = jpatchline_get_wiretap(l)) {
+            ++probes;
+            EXPECT_EQ(wiretap_get_id(w), 3);
+            EXPECT_EQ(wiretap_get_flags(w), 2);
+        }
+    EXPECT_EQ(probes, 1);
+    object_free(p);
+}
+
 TEST(MessageStack, AMessageOfThreeHundredAtomsKeepsItsFirstTwoHundredFiftySix)
 {
     std::vector<t_atom> atoms(300);
