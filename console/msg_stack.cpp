@@ -2,6 +2,7 @@
 
 #include "console/reveal.h"
 #include "kernel/object/delivery_seams.h"
+#include "kernel/object/sched_seams.h"
 #include "kiv.h"
 #include "kiv_jmenu.h"
 #include "kiv_sched.h"
@@ -328,6 +329,10 @@ void msg_stack_init(void)
     }
     sym("__MSG_STACK_CURRENT__")->thing = reinterpret_cast<t_object *>(reinterpret_cast<void *>(&msg_stack_current));
     delivery_seams_setdebugger(&k_debugger);
+    // The scheduler leaves the main thread alone while a stop holds it.
+    static t_schedseam_shell s_shell{};
+    s_shell.intraceloop = []() -> long { return g_msg_debug_intraceloop; };
+    schedseam_set_shell(&s_shell);
 }
 
 t_msg_stack *msg_stack_current(void)
