@@ -2,6 +2,7 @@
 
 #include "console/msg_stack.h"
 #include "console/view/DebuggerWindow.h"
+#include "kiv_jmenu.h"
 #include "ui/windows/has_display.h"
 
 namespace
@@ -81,6 +82,7 @@ void debugger_commands_initclass(t_kivclass *c)
 void debugger_startup(void)
 {
     msg_stack_init();
+    msg_stack_set_switched([](long on) { jmenu_command_setstate(gensym("traceenable"), on); });
 }
 
 long debugger_command_enabled(t_symbol *name)

@@ -4,7 +4,6 @@
 #include "kernel/object/delivery_seams.h"
 #include "kernel/object/sched_seams.h"
 #include "kiv.h"
-#include "kiv_jmenu.h"
 #include "kiv_sched.h"
 #include "kiv_systime.h"
 #include "kiv_threads.h"
@@ -37,6 +36,7 @@ t_kivclass *s_stats_class = nullptr;
 t_kivclass *s_kivdebug_class = nullptr; // the outside statistics class: never known here
 t_sysqelem *s_poll = nullptr;
 void (*s_redraw)(void) = nullptr;
+void (*s_switched)(long on) = nullptr;
 // A step asked for while the stop was being set up (windows redrawing may
 // run the user's clicks) ends the stop as soon as the nested loop would
 // begin, instead of being lost.
@@ -485,7 +485,8 @@ void message_debug_pop_outlet(t_msg_stack *x, t_outlet *)
             g_msg_debug_ignorebreaks = 0;
             wiretap_redraw();
             overdrive(false);
-            jmenu_command_setstate(sym("traceenable"), 0);
+            if (s_switched)
+                s_switched(0);
         }
     }
 }
@@ -547,7 +548,8 @@ void trace_enable(short on)
         return;
     }
     set_tracing(on != 0);
-    jmenu_command_setstate(sym("traceenable"), on ? 1 : 0);
+    if (s_switched)
+        s_switched(on ? 1 : 0);
     wiretap_redraw();
     if (!on)
         overdrive(false);
@@ -624,4 +626,9 @@ void wiretap_redraw(void)
 void msg_stack_set_redraw(void (*fn)(void))
 {
     s_redraw = fn;
+}
+
+void msg_stack_set_switched(void (*fn)(long on))
+{
+    s_switched = fn;
 }

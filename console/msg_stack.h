@@ -89,5 +89,7 @@ KIV_API t_object *kivdebug_makeinstance(void);
 // probes' own redraw (none until they install it).
 KIV_API void wiretap_redraw(void);
 KIV_API void msg_stack_set_redraw(void (*fn)(void));
+// Told whenever the debugger is switched on or off (the menu's check mark).
+KIV_API void msg_stack_set_switched(void (*fn)(long on));
 
 KIV_EXTERN_C_END
