@@ -61,8 +61,10 @@ MessageStackComponent::MessageStackComponent()
 {
     addAndMakeVisible(step);
     addAndMakeVisible(proceed);
-    step.onClick = [] { msg_debug_step(); };
-    proceed.onClick = [] { msg_debug_autocontinue(); };
+    // After the click is over: the next stop runs its own loop, and a
+    // button whose click has not returned takes no further clicks.
+    step.onClick = [] { juce::MessageManager::callAsync([] { msg_debug_step(); }); };
+    proceed.onClick = [] { juce::MessageManager::callAsync([] { msg_debug_autocontinue(); }); };
     setSize(420, 260);
     startTimer(100);
 }

@@ -6,7 +6,6 @@
 #include "kiv_linklist.h"
 #include "kiv_post.h"
 #include "kiv_translation.h"
-#include "model/patcher/patcher_seams.h"
 #include "model/periphery/jpatchline_probes.h"
 
 #include <algorithm>
@@ -215,11 +214,6 @@ t_object *make_for_cord(t_outlet *outlet, t_object *src, t_object *dst, void *in
     return wiretap_new(outlet, src, dst, inlet ? inlet : dst, patcher, cord, id, flags);
 }
 
-// The model's counters go to the debugger's statistics (which have no
-// outside class to publish to here).
-const t_patcher_debug_services k_debugstats = {
-    kivdebug_isenabled, [](const char *name, const char *text) { kivdebug_setformat(gensym(name), "%s", text); }};
-
 const t_probe_services k_services = {make_for_cord, [](t_object *w) {
                                          if (w)
                                              wiretap_remove(reinterpret_cast<t_wiretap *>(w));
@@ -241,7 +235,6 @@ void wiretap_init(void)
         s_class = c;
     }
     probe_services_set(&k_services);
-    patcher_debug_services_set(&k_debugstats);
     msg_stack_set_redraw(redraw_all);
 }
 

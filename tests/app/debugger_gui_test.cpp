@@ -2,7 +2,7 @@
 // keyboard: View ▸ Enable Message Tracing, then a key whose message
 // crosses a cord with a breaking watchpoint stops in the Debugger window;
 // Step lets one delivery through and stops at the next; Continue runs the
-// rest. The prints show what got through at each point.
+// rest. The prints show that nothing passed the stops before Continue.
 #include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
@@ -82,18 +82,23 @@ TEST(Debugger, AWatchpointStopsTheKeysMessageAndTheWindowStepsAndContinues)
     EXPECT_EQ(count_of(app.log, "a: bang") + count_of(app.log, "b: bang"), 0u) << "nothing got through yet";
 
     // Step: the key's message reaches the trigger, which stops at its right
-    // outlet's delivery; the next step lets "print b" have its bang.
+    // outlet's delivery; the next step lets "print b" have its bang and
+    // stops before "print a". (While stopped the console's rows wait for
+    // the main-thread queue, so the prints are checked after Continue.)
     const Geometry d = geometry(debugger);
     const int buttons = d.y + d.height - 23;
-    click_at(d.x + 55, buttons);
-    settle(600);
-    EXPECT_EQ(count_of(app.log, "b: bang"), 0u) << app.log;
-    click_at(d.x + 55, buttons);
-    EXPECT_TRUE(app.waitFor("b: bang", 5000)) << app.log;
-    EXPECT_EQ(count_of(app.log, "a: bang"), 0u) << "stopped before print a";
+    for (int step = 0; step < 2; ++step) {
+        click_at(d.x + 55, buttons);
+        settle(700);
+    }
     run("import -window root " + kivtest::screenshot_path("Debugger.Stepped.png").string() + " 2>/dev/null");
-    // Continue runs the rest without stopping.
+    app.drain(300);
+    EXPECT_EQ(count_of(app.log, "a: bang"), 0u) << "still stopped before print a: " << app.log;
+    // Continue runs the rest without stopping, in the trigger's order.
     click_at(d.x + 155, buttons);
     EXPECT_TRUE(app.waitFor("a: bang", 5000)) << app.log;
+    const size_t b = app.log.find("b: bang"), a = app.log.find("a: bang");
+    EXPECT_NE(b, std::string::npos) << app.log;
+    EXPECT_LT(b, a) << "print b had its bang first";
     EXPECT_TRUE(app.alive()) << app.log;
 }

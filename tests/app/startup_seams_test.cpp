@@ -416,6 +416,8 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_throughseam_ui.popup",
       "t_throughseam_ui.show",
       "t_editops_services.freegroup_withboxes"}},
+    {"the message debugger's statistics (an outside class)",
+     {"t_patcher_debug_services.isenabled", "t_patcher_debug_services.setvalue"}},
     {"documentation, help and translations",
      {"t_docs_services.lesson_open", "t_objseam_docs.request_classinfo",
       "t_patcher_docs_services.gethelpfilename", "t_patcher_docs_services.gethelpfiletab",
