@@ -2,12 +2,12 @@
 
 #include "kiv_fileformat.h"
 #include "kiv_globalsym.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_linklist.h"
 #include "kiv_loader.h"
 #include "kiv_locate.h"
 #include "kiv_prefs.h"
 #include "kiv_systime.h"
-#include "kiv_jpatcher_api.h"
-#include "kiv_linklist.h"
 #include "projects/packages.h"
 
 #include <juce_core/juce_core.h>
@@ -80,8 +80,9 @@ void record(t_recentlist &list, t_symbol *pathname, t_fourcc type, uint32_t time
 
 void drop_gone(t_recentlist &list)
 {
-    list.erase(std::remove_if(list.begin(), list.end(), [](const t_recententry &e) { return !exists(e.pathname); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const t_recententry &e) { return !exists(e.pathname); }),
+        list.end());
 }
 
 void enumerate(t_recentlist &list, t_jmenu *menu, t_jcommand *command)
@@ -121,7 +122,8 @@ long open_entry(t_recentlist &list, t_recentlist::iterator it)
 
 t_recentlist::iterator by_item(t_recentlist &list, t_jmenuitem *item)
 {
-    return std::find_if(list.begin(), list.end(), [item](const t_recententry &e) { return item && e.item == item; });
+    return std::find_if(list.begin(), list.end(),
+                        [item](const t_recententry &e) { return item && e.item == item; });
 }
 
 t_recentlist::iterator by_name(t_recentlist &list, t_symbol *pathname)
@@ -254,8 +256,8 @@ void fill(t_jmenu *menu, t_jcommand *command, int16_t folder, t_jmenu_enumtable 
         table = jmenu_enumtable_new();
         jmenu_clearenums(command);
     }
-    jmenu_enumerate_path(menu, command, folder, k_extras_flags | (replace ? 0 : JMENU_ENUMERATE_KEEP), only_patchers,
-                         nullptr, 0, table, nullptr);
+    jmenu_enumerate_path(menu, command, folder, k_extras_flags | (replace ? 0 : JMENU_ENUMERATE_KEEP),
+                         only_patchers, nullptr, 0, table, nullptr);
 }
 
 void *open_extra(t_jmenu_enumtable *table, t_jmenuitem *item, t_symbol *name)
@@ -451,7 +453,8 @@ void extras_packages_enumerate(t_jmenu *menu, t_jcommand *command)
         s.packagefolders = packages_createsubpathlist("extras", 0);
     const long n = s.packagefolders ? static_cast<long>(linklist_getsize(s.packagefolders)) : 0;
     for (long i = 0; i < n; ++i)
-        fill(menu, command, static_cast<int16_t>(reinterpret_cast<intptr_t>(linklist_getindex(s.packagefolders, i))),
+        fill(menu, command,
+             static_cast<int16_t>(reinterpret_cast<intptr_t>(linklist_getindex(s.packagefolders, i))),
              s.packagetable, i == 0);
 }
 

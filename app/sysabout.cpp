@@ -102,8 +102,9 @@ t_object *build_patcher()
     jmonitor_getdisplayrect(1, 0, &display);
     t_rect r{};
     sysabout_windowrect(&display, &r);
-    t_dictionary *d = dictionary_sprintf("@defrect %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 @toolbarid \"\"", r.x,
-                                         r.y, r.width, r.height);
+    t_dictionary *d =
+        dictionary_sprintf("@defrect %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 @toolbarid \"\"", r.x, r.y,
+                           r.width, r.height);
     if (!d)
         return nullptr;
     t_atom a;
@@ -140,9 +141,11 @@ t_object *build_patcher()
                    font);
     add_box(p, "@kivclass message @hidden 1 @varname about_mm @patching_rect 301. 239. 180. 32. @text " +
                    quoted(";kiv copysupportinfotoclipboard"));
-    add_box(p, "@kivclass comment @patching_rect 24 364 464 60 @text " + quoted(k_notice) + " @fontname " + font +
-                   " @fontsize 11 @textcolor .8 .8 .8 1.");
-    add_box(p, "@kivclass svgcolor @patching_rect 0. 0. 492. 444. @filename aboutbox.svg @draggable 0 @freesize 1");
+    add_box(p, "@kivclass comment @patching_rect 24 364 464 60 @text " + quoted(k_notice) + " @fontname " +
+                   font + " @fontsize 11 @textcolor .8 .8 .8 1.");
+    add_box(
+        p,
+        "@kivclass svgcolor @patching_rect 0. 0. 492. 444. @filename aboutbox.svg @draggable 0 @freesize 1");
     t_atom s[6];
     atom_setsym(s, sym("hidden"));
     atom_setsym(s + 1, sym("connect"));

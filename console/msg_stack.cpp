@@ -219,7 +219,8 @@ void add_readonly(t_kivclass *c, const char *name, const char *type, method get,
 
 void make_classes()
 {
-    s_node_class = class_new("msg_stack_node", nullptr, M(node_free), sizeof(t_msg_stack_node), nullptr, 0, 0);
+    s_node_class =
+        class_new("msg_stack_node", nullptr, M(node_free), sizeof(t_msg_stack_node), nullptr, 0, 0);
     add_readonly(s_node_class, "classsym", "symbol", M(node_classsym), "\"Target Class\"");
     add_readonly(s_node_class, "messagesym", "symbol", M(node_messagesym), "\"Message Name\"");
     add_readonly(s_node_class, "arguments", "atom", M(node_arguments), "\"Message Arguments\"");
@@ -327,7 +328,8 @@ void msg_stack_init(void)
         make_classes();
         s_table = new std::unordered_map<void *, t_msg_stack *>();
     }
-    sym("__MSG_STACK_CURRENT__")->thing = reinterpret_cast<t_object *>(reinterpret_cast<void *>(&msg_stack_current));
+    sym("__MSG_STACK_CURRENT__")->thing =
+        reinterpret_cast<t_object *>(reinterpret_cast<void *>(&msg_stack_current));
     delivery_seams_setdebugger(&k_debugger);
     // The scheduler leaves the main thread alone while a stop holds it.
     static t_schedseam_shell s_shell{};
@@ -467,7 +469,8 @@ void message_debug_outlet_target(t_msg_stack *x, t_outlet *, t_dll *connection)
         top->receiver = owner_of(connection->d_x1);
     systhread_mutex_unlock(x->mutex);
     notify_clients(x);
-    const bool breaks = connection && (connection->d_flags & DLL_FLAG_BREAKPOINT) && !g_msg_debug_ignorebreaks;
+    const bool breaks =
+        connection && (connection->d_flags & DLL_FLAG_BREAKPOINT) && !g_msg_debug_ignorebreaks;
     if (breaks || g_msg_debug_stepping == 1)
         msg_stack_traceloop(x);
     notify_clients(x);
@@ -498,8 +501,8 @@ void msg_stack_traceloop(t_msg_stack *x)
     t_object *app = sym("kivapplication")->thing;
     if (!app)
         return;
-    auto *poll = static_cast<t_sysqelem *>(
-        object_new(sym("nobox"), sym("sysqelem"), x, M(poll_fn), nullptr, nullptr));
+    auto *poll =
+        static_cast<t_sysqelem *>(object_new(sym("nobox"), sym("sysqelem"), x, M(poll_fn), nullptr, nullptr));
     s_poll = poll;
     if (poll)
         sysqelem_set(poll);

@@ -20,7 +20,7 @@ typedef struct _msg_stack_node {
     t_object *sender;
     t_object *receiver; // the owner, when the connection ends at an inlet
     int16_t outletnum;
-    t_atom_long inletnum; // always 0
+    t_atom_long inletnum;   // always 0
     t_atom_long breakpoint; // the probe id whose cord stopped here, else 0
 } t_msg_stack_node;
 

@@ -15,7 +15,8 @@ namespace
 class DebuggerWindow : public juce::DocumentWindow
 {
   public:
-    DebuggerWindow() : juce::DocumentWindow("Debugger", juce::Colours::white, juce::DocumentWindow::closeButton)
+    DebuggerWindow()
+        : juce::DocumentWindow("Debugger", juce::Colours::white, juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar(true);
         setContentOwned(new MessageStackComponent(), false);

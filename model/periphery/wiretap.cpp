@@ -238,8 +238,8 @@ void wiretap_init(void)
     msg_stack_set_redraw(redraw_all);
 }
 
-t_object *wiretap_new(t_outlet *outlet, t_object *sender, t_object *receiver, void *connreceiver, t_object *patcher,
-                      t_object *cord, t_atom_long id, t_atom_long flags)
+t_object *wiretap_new(t_outlet *outlet, t_object *sender, t_object *receiver, void *connreceiver,
+                      t_object *patcher, t_object *cord, t_atom_long id, t_atom_long flags)
 {
     if (!s_class)
         return nullptr;
@@ -317,8 +317,7 @@ void wiretap_postline(t_object *probe, t_symbol *s, long argc, t_atom *argv, cha
         if (text)
             sysmem_freeptr(text);
     }
-    const char *selector =
-        (!s || s == sym("int") || s == sym("float") || s == sym("list")) ? "" : s->name;
+    const char *selector = (!s || s == sym("int") || s == sym("float") || s == sym("list")) ? "" : s->name;
     t_symbol *to = x && x->receiver ? object_classname(x->receiver) : sym("");
     std::snprintf(line, size_t(size), "(%s %s) %s %s", str_tr("to"), to->name, selector, args.c_str());
 }

@@ -38,7 +38,8 @@ t_jpatchline *cord_of(PatchlineComponent *c)
 void float_on_desktop(juce::Component *bubble)
 {
     if (kiv::desktopExists()) {
-        bubble->addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks |
+        bubble->addToDesktop(juce::ComponentPeer::windowIsTemporary |
+                             juce::ComponentPeer::windowIgnoresMouseClicks |
                              juce::ComponentPeer::windowIgnoresKeyPresses);
         bubble->setAlwaysOnTop(true);
     }
@@ -131,8 +132,8 @@ void SignalProbePatcherComponentListener::mouseExitLine(PatcherComponent *c)
             bubble = nullptr;
         }
     }
-    if (PatchlineComponent *line = hovered(c); line && locked(c) &&
-                                              jpatchline_istype(cord_of(line), sym("multichannelsignal")))
+    if (PatchlineComponent *line = hovered(c);
+        line && locked(c) && jpatchline_istype(cord_of(line), sym("multichannelsignal")))
         line->updateTemporaryBadge(false);
     probedLine = nullptr;
 }
@@ -214,7 +215,8 @@ void EventProbePatcherComponentListener::timerCallback()
         print(cord, text);
 }
 
-void EventProbePatcherComponentListener::lineWatchpointGotMessage(PatcherComponent *, juce::Component *component)
+void EventProbePatcherComponentListener::lineWatchpointGotMessage(PatcherComponent *,
+                                                                  juce::Component *component)
 {
     MyBubbleMessageComponent *b = getBubble();
     if (!b || !probedLine || component != probedLine)

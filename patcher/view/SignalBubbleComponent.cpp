@@ -18,8 +18,9 @@ namespace
 // The engine's functions, published in the thing slots of these symbols; an
 // empty slot means the function is not there.
 using t_activate = void (*)(void *, long index, long first, long count);
-using t_paintchannels = void (*)(t_jgraphics *g, long first, long count, const t_jrgba *line, const t_jrgba *text,
-                                 double width, double height, double rowheight, long index);
+using t_paintchannels = void (*)(t_jgraphics *g, long first, long count, const t_jrgba *line,
+                                 const t_jrgba *text, double width, double height, double rowheight,
+                                 long index);
 using t_getname = void (*)(void *, long index, char *buffer, long size);
 
 template <typename F> F engine(const char *name)
@@ -112,7 +113,8 @@ void SignalBubbleComponent::paintContent(juce::Graphics &g, int, int)
     jcolor_getcolor(gensym("audiocolor"), &line, &off);
     juce::Colour text = juce::Colours::black;
     jcolor_getjucecolor(gensym("kivwindow_posttext"), &text);
-    const t_jrgba textrgba{text.getFloatRed(), text.getFloatGreen(), text.getFloatBlue(), text.getFloatAlpha()};
+    const t_jrgba textrgba{text.getFloatRed(), text.getFloatGreen(), text.getFloatBlue(),
+                           text.getFloatAlpha()};
     juce::Graphics::ScopedSaveState keep(g);
     g.setOrigin(7 / 2, 7 / 2);
     int w = 0, h = 0;

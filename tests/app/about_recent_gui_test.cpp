@@ -31,7 +31,8 @@ Geometry geometry(const std::string &window)
 {
     Geometry g;
     const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    for (auto [key, out] : {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
+    for (auto [key, out] :
+         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
         if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
             *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
     return g;
@@ -41,8 +42,8 @@ Geometry geometry(const std::string &window)
 void open_menu(const std::string &window, int menux)
 {
     const Geometry g = geometry(window);
-    run("xdotool mousemove " + std::to_string(g.x + menux) + " " + std::to_string(g.y + kivtest::k_menubar / 2) +
-        " click 1");
+    run("xdotool mousemove " + std::to_string(g.x + menux) + " " +
+        std::to_string(g.y + kivtest::k_menubar / 2) + " click 1");
     settle(600);
 }
 
@@ -58,7 +59,8 @@ void choose_about(const std::string &console)
 
 long untitled_windows(Kivapp &app)
 {
-    const std::string shown = run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
+    const std::string shown =
+        run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
     long n = 0;
     for (size_t at = 0; at < shown.size();) {
         const size_t end = shown.find('\n', at);
@@ -125,7 +127,8 @@ TEST(RecentFiles, OpenRecentListsTheDocumentOpenedInTheRunBeforeAndReopensIt)
     run("xdotool mousemove " + std::to_string(g.x + 60) + " " +
         std::to_string(g.y + kivtest::k_menubar + 4 + 22 * 4 + 11));
     settle(900);
-    run("import -window root " + kivtest::screenshot_path("RecentFiles.TheMenu.png").string() + " 2>/dev/null");
+    run("import -window root " + kivtest::screenshot_path("RecentFiles.TheMenu.png").string() +
+        " 2>/dev/null");
     // The entries pop up beside the line, to its left at the screen's edge.
     const std::string line = std::to_string(g.y + kivtest::k_menubar + 4 + 22 * 4 + 11);
     run("xdotool mousemove " + std::to_string(g.x - 40) + " " + line);
@@ -133,7 +136,8 @@ TEST(RecentFiles, OpenRecentListsTheDocumentOpenedInTheRunBeforeAndReopensIt)
     run("xdotool click 1");
     EXPECT_FALSE(app.waitForWindow("again").empty()) << app.log;
     EXPECT_TRUE(app.waitFor("sum: 7")) << app.log;
-    run("import -window root " + kivtest::screenshot_path("RecentFiles.Reopened.png").string() + " 2>/dev/null");
+    run("import -window root " + kivtest::screenshot_path("RecentFiles.Reopened.png").string() +
+        " 2>/dev/null");
     EXPECT_TRUE(app.alive()) << app.log;
     app.kill9();
     std::error_code ec;

@@ -31,7 +31,8 @@ struct ProbingHome {
         fs::remove_all(folder);
         const fs::path settings = folder / ".config" / "Verdalune" / "kivapp" / "Settings";
         fs::create_directories(settings);
-        std::ofstream(settings / "kivpreferences.kivpref") << "{ \"preferences\" : { \"eventprobing\" : 1 } }\n";
+        std::ofstream(settings / "kivpreferences.kivpref")
+            << "{ \"preferences\" : { \"eventprobing\" : 1 } }\n";
         doc = folder / "probed.kivpat";
         fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", doc);
     }

@@ -30,7 +30,8 @@ Geometry geometry(const std::string &window)
 {
     Geometry g;
     const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    for (auto [key, out] : {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
+    for (auto [key, out] :
+         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
         if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
             *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
     return g;

@@ -11,10 +11,10 @@
 #include "kiv_jpatchline.h"
 #include "kiv_loader.h"
 #include "model/document/patcher_load.h"
-#include "model/periphery/jpatchline_probes.h"
-#include "model/periphery/wiretap.h"
 #include "model/patcher/jpatcher_names.h"
 #include "model/patcher/jpatcher_script.h"
+#include "model/periphery/jpatchline_probes.h"
+#include "model/periphery/wiretap.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

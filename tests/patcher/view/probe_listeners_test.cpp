@@ -30,13 +30,14 @@ t_symbol *sym(const char *s)
 }
 
 // "t l" passes whatever list it gets on to "print".
-const char *k_doc = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ "
-                    "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t l\", \"id\" : \"obj-a\", "
-                    "\"varname\" : \"a\", \"patching_rect\" : [ 40, 40, 40, 22 ] } }, "
-                    "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t l\", \"id\" : \"obj-b\", "
-                    "\"varname\" : \"b\", \"patching_rect\" : [ 40, 140, 40, 22 ] } } ], \"lines\" : [ "
-                    "{ \"patchline\" : { \"source\" : [ \"obj-a\", 0 ], \"destination\" : [ \"obj-b\", 0 ] } } "
-                    "] } }";
+const char *k_doc =
+    "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ "
+    "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t l\", \"id\" : \"obj-a\", "
+    "\"varname\" : \"a\", \"patching_rect\" : [ 40, 40, 40, 22 ] } }, "
+    "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t l\", \"id\" : \"obj-b\", "
+    "\"varname\" : \"b\", \"patching_rect\" : [ 40, 140, 40, 22 ] } } ], \"lines\" : [ "
+    "{ \"patchline\" : { \"source\" : [ \"obj-a\", 0 ], \"destination\" : [ \"obj-b\", 0 ] } } "
+    "] } }";
 
 class EventProbe : public ::testing::Test
 {
