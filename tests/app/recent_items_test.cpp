@@ -105,6 +105,40 @@ TEST_F(RecentFiles, TheMenuListsOnlyFilesThatAreStillThereAndAGoneOneCannotBeOpe
     jmenu_free(m);
 }
 
+struct Listener {
+    t_object ob;
+};
+std::vector<std::string> s_heard;
+
+void listener_anything(Listener *, t_symbol *s, long, t_atom *)
+{
+    s_heard.push_back(s->name);
+}
+
+TEST_F(RecentFiles, SendRecentListSendsTheBoundObjectOneMessagePerEntryNewestFirst)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("kvrecentlistener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(listener_anything)),
+                        "anything", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    const fs::path a = add("one.kivpat"), b = add("two.kivpat");
+    auto *l = static_cast<Listener *>(object_alloc(c));
+    gensym("recent_listener")->thing = &l->ob;
+    s_heard.clear();
+    t_atom to;
+    atom_setsym(&to, gensym("recent_listener"));
+    object_method_typed(gensym("kiv")->thing, gensym("sendrecentlist"), 1, &to, nullptr);
+    EXPECT_EQ(s_heard, (std::vector<std::string>{b.string(), a.string()}));
+    s_heard.clear();
+    object_method_typed(gensym("kiv")->thing, gensym("sendrecentprojectlist"), 1, &to, nullptr);
+    EXPECT_TRUE(s_heard.empty());
+    gensym("recent_listener")->thing = nullptr;
+    object_free(&l->ob);
+}
+
 TEST(AboutWindow, IsCentredOnTheDisplaysUsableArea)
 {
     const t_rect display{0, 0, 1440, 900};
