@@ -17,6 +17,7 @@
 #include "app/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
 #include "console/kivwindow.h"
+#include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "docs/translation/translation_services.h"
@@ -353,6 +354,7 @@ void install_app_seams()
     app_setentry("msg_stack_init", debugger_startup);
     app_setentry("kivwindow_shutdown", [] {
         // The windows close before the menus they show go away.
+        debuggerwindow_close();
         windows_shutdown();
         kiv::interface_shutdown();
     });

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -101,5 +102,7 @@ TEST(Debugger, AWatchpointStopsTheKeysMessageAndTheWindowStepsAndContinues)
     const size_t b = app.log.find("b: bang"), a = app.log.find("a: bang");
     EXPECT_NE(b, std::string::npos) << app.log;
     EXPECT_LT(b, a) << "print b had its bang first";
-    EXPECT_TRUE(app.alive()) << app.log;
+    // The program still quits cleanly with the Debugger window made.
+    kill(app.pid, SIGINT);
+    EXPECT_EQ(app.exitCode(10000), 0) << app.log;
 }
