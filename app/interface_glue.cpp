@@ -1,8 +1,10 @@
 #include "app/interface_glue.h"
 
 #include "app/app_seams.h"
+#include "app/debugger_commands.h"
 #include "app/kiv_receiver.h"
 #include "app/startup.h"
+#include "app/sysabout.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/periphery/prototypes_templates.h"
 #include "projects/packages.h"
@@ -134,10 +136,8 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
     if (name == sym("openrecent") || name == sym("openrecentproject") || name == sym("subwindow") ||
         name == sym("subwindow2"))
         jmenu_command_invalidate(name, nullptr, nullptr);
-    if (name == sym("tracestep") || name == sym("tracecontinue") || name == sym("traceabort") ||
-        name == sym("tracepause")) {
-        // Without the message debugger there is nothing to step or pause.
-        *flag = 0;
+    if (const long enabled = debugger_command_enabled(name); enabled >= 0) {
+        *flag = enabled;
     } else if (name == sym("stopscheduler")) {
         *flag = preferences_getlong("disableschedstop") ? 0 : (sched_isstopped() ? 0 : 1);
     } else if (name == sym("resume")) {
@@ -735,6 +735,11 @@ long kiv_nothing(t_object *, t_symbol *, long, t_atom *)
 
 void kiv_nomenu(t_object *, t_jmenu *) {}
 
+void kiv_about(t_object *, t_symbol *, long, t_atom *)
+{
+    sysabout_show();
+}
+
 // The web page window needs the web content box, which this build lacks:
 // only the missing argument is reported.
 void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *)
@@ -922,20 +927,18 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_relaunchkiv), "relaunchkiv", 0);
     class_replacemethod(c, M(kiv_openweb), "openweb", A_GIMME, 0);
     class_replacemethod(c, M(kiv_showclue), "showclue", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_about), "about", A_GIMME, 0);
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
     for (const char *name :
-         {"about", "midisetup", "magnifier", "startuptour", "forcestartuptour", "openrecent", "openrecentproject",
-          "recentbyname", "recentprojectbyname", "editor", "extra", "extrapackage", "extrabyname", "example",
-          "examplebyname"})
+         {"midisetup", "magnifier", "startuptour", "forcestartuptour", "editor", "example", "examplebyname"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
     for (const char *name :
-         {"listrecent", "listrecentprojects", "listeditors", "listextras", "listextras_packages", "listexamples"})
+         {"listeditors", "listexamples"})
         class_replacemethod(c, M(kiv_nomenu), name, A_CANT, 0);
     for (const char *name :
          {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",
           "install", "cascade", "tilehorizontally", "tilevertically", "restoreall", "showwelcomescreen",
-          "listfonts", "filepreferences", "defaults", "debugpanel", "editcolors", "traceenable", "tracedisable",
-          "tracestep", "tracecontinue", "traceabort", "tracepause", "traceautostep", "checkforupdates"})
+          "listfonts", "filepreferences", "defaults", "debugpanel", "editcolors", "checkforupdates"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
 }

@@ -4,6 +4,8 @@
 // for the host application, and small diagnostics.
 #include "app/kiv_commands.h"
 
+#include "kernel/seams/app_services.h"
+
 #include "app/interface_glue.h"
 #include "kiv_translation.h"
 #include "kiv.h"
@@ -865,10 +867,29 @@ long m_signedtexttodictionary(t_object *, const char *key, const char *text, lon
     return jcrypto_signedtexttodictionary(key, text, length, d);
 }
 
-void m_sendrecentlist(t_object *, t_symbol *)
+// One message per entry, named by the entry's path, in the list's order.
+void send_recent(t_symbol *name, void (*getlist)(long *, t_atom **))
 {
-    // Seam: the recent files and projects lists; until they exist both are
-    // empty, so no entry is sent.
+    t_object *to = name ? name->thing : nullptr;
+    if (!to)
+        return;
+    long n = 0;
+    t_atom *av = nullptr;
+    getlist(&n, &av);
+    for (long i = 0; i < n; ++i)
+        object_method_typed(to, atom_getsym(av + i), 0, nullptr, nullptr);
+    if (av)
+        sysmem_freeptr(av);
+}
+
+void m_sendrecentlist(t_object *, t_symbol *name)
+{
+    send_recent(name, app_recent_getlist);
+}
+
+void m_sendrecentprojectlist(t_object *, t_symbol *name)
+{
+    send_recent(name, app_recent_project_getlist);
 }
 
 void m_openrefbar(t_object *, t_symbol *)
@@ -1189,7 +1210,7 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_dictionarytosignedtext), "dictionarytosignedtext", A_CANT, 0);
     class_addmethod(c, M(m_signedtexttodictionary), "signedtexttodictionary", A_CANT, 0);
     class_addmethod(c, M(m_sendrecentlist), "sendrecentlist", A_SYM, 0);
-    class_addmethod(c, M(m_sendrecentlist), "sendrecentprojectlist", A_SYM, 0);
+    class_addmethod(c, M(m_sendrecentprojectlist), "sendrecentprojectlist", A_SYM, 0);
     class_addmethod(c, M(m_openrefbar), "openrefbar", A_SYM, 0);
     class_addmethod(c, M(m_copysupportinfo), "copysupportinfotoclipboard", 0);
     class_addmethod(c, M(m_openprojecturl), "openprojecturl", A_GIMME, 0);
@@ -1210,8 +1231,7 @@ void kiv_commands_initclass(t_kivclass *c)
     for (const char *n : {"setrefgensourcepath",
                           "setrefgendestinationpath", "setrefgentestpath", "invalidaterefcache"})
         class_addmethod(c, M(m_ignore_gimme), n, A_GIMME, 0);
-    for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showdebugger",
-                          "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
+    for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",
                           "db.addobjectmetadata", "db.addmetadata", "db.updatemetadata", "db.exportmetadata",
                           "db.importmetadata", "db.log", "db.dump", "db.search"})

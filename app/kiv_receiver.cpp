@@ -1,12 +1,14 @@
 #include "app/kiv_receiver.h"
 
 #include "app/app_seams.h"
+#include "app/debugger_commands.h"
 #include "app/interface_glue.h"
 #include "app/kiv_commands.h"
 #include "app/kivremote.h"
 #include "app/kivserver.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
+#include "app/recent_items.h"
 #include "model/patcher/jpatcher.h"
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
@@ -570,6 +572,8 @@ void kiv_initclass(t_kivclass *c)
     menu_options_initclass(c);
     interface_glue_initclass(c);
     kiv_commands_initclass(c);
+    recent_items_initclass(c);
+    debugger_commands_initclass(c);
 }
 
 t_object *glimradummy_new(void)

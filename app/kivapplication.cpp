@@ -80,6 +80,13 @@ long kivapplication_quit(t_kivapplication *x, t_atom_long flag)
     return 0;
 }
 
+// Whether the program is on its way out (the debugger's nested loop then
+// ends without stepping).
+long kivapplication_isquitting(t_kivapplication *)
+{
+    return juce::MessageManager::getInstance()->hasStopMessageBeenSent() ? 1 : 0;
+}
+
 long kivapplication_notify(t_kivapplication *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
     if (msg == gensym("attr_modified") && sender == ps_kiv->thing && data) {
@@ -105,6 +112,7 @@ void kivapplication_initclass()
                         (long)sizeof(t_kivapplication), nullptr, 0, 0);
     class_addmethod(s_class, M(kivapplication_run), "run", A_CANT, 0);
     class_addmethod(s_class, M(kivapplication_quit), "quit", A_CANT, 0);
+    class_addmethod(s_class, M(kivapplication_isquitting), "isquitting", A_CANT, 0);
     class_addmethod(s_class, M(kivapplication_notify), "notify", A_CANT, 0);
     class_register(gensym("nobox"), s_class);
 }

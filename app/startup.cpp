@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app_seams.h"
+#include "app/debugger_commands.h"
 #include "app/interface_glue.h"
 #include "app/kivremoteclient.h"
 #include "app/jurl.h"
@@ -11,10 +12,12 @@
 #include "app/main_thread_event_handler.h"
 #include "app/menu_options.h"
 #include "app/quittask.h"
+#include "app/recent_items.h"
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
 #include "console/kivwindow.h"
+#include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "docs/translation/translation_services.h"
@@ -338,6 +341,12 @@ void install_app_seams()
     static t_app_services s_app_options{};
     s_app_options.cantclosetoplevelpatchers = menu_cantclosetoplevelpatchers;
     s_app_options.showpackagebrowser = kiv_showpackagebrowser;
+    s_app_options.recent_add = [](const char *name, short path) { recent_add(name, path); };
+    s_app_options.recent_getlist = recent_getlist;
+    s_app_options.recent_project_getlist = recent_project_getlist;
+    s_app_options.recent_initializing = recent_initializing;
+    s_app_options.recent_openfile = recent_openfile;
+    s_app_options.extras_update = extras_update;
     app_services_set(&s_app_options);
     static t_prefseam_app s_prefs_app{};
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
@@ -347,8 +356,11 @@ void install_app_seams()
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);
     app_setentry("userhistory_save", userhistory_save);
+    app_setentry("recent_save", recent_save);
+    app_setentry("msg_stack_init", debugger_startup);
     app_setentry("kivwindow_shutdown", [] {
         // The windows close before the menus they show go away.
+        debuggerwindow_close();
         windows_shutdown();
         kiv::interface_shutdown();
     });

@@ -92,7 +92,6 @@ OptionSwitch s_switches[] = {
     {"autoboxedit_patching", 0},
     {"selecttextonclick_patching", 0},
     {"probeenable", 0},
-    {"eventprobing", 0},
     {"disableschedstop", 0},
     {"startuptour", 1},
     {"autocompletionspace", 1},
@@ -664,6 +663,10 @@ char *switch_of(const char *name)
         return &g_kiv_wantpreempt;
     if (!strcmp(name, "layoutbubbles"))
         return &g_kiv_layoutbubbles;
+    // Outlets record their last message for the event probes only while
+    // this is on.
+    if (!strcmp(name, "eventprobing"))
+        return &g_outlet_cache;
     for (OptionSwitch &s : s_switches)
         if (!strcmp(s.name, name))
             return &s.value;

@@ -1,6 +1,7 @@
 // Autoconnection and collision avoidance of new boxes.
 #include "model/editing/autoconnect.h"
 
+#include "console/msg_stack.h"
 #include "model/editing/boxqueries.h"
 #include "model/editing/geometry.h"
 #include "model/cords/jpatcher_connect.h"
@@ -135,8 +136,10 @@ void fixwidth_service(t_jpatchercontroller *, t_object *box, t_symbol *kind)
     object_method_typed(box, sym("bfixwidth"), 1, &a, nullptr);
 }
 
+// The message debugger is the kernel's: it tells which objects a message in
+// flight holds.
 const t_editops_services k_editops = {autoconnect_service, avoid_service, fixwidth_service, nullptr, nullptr,
-                                      nullptr};
+                                      msg_stack_contains_object};
 
 } // namespace
 

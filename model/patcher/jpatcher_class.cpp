@@ -13,6 +13,7 @@
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/periphery/jpatcher_drop.h"
+#include "model/periphery/wiretap.h"
 #include "model/editing/filedrop.h"
 #include "model/patcher/patcher_seams.h"
 
@@ -198,6 +199,8 @@ void jpatcher_initclass(void)
     // Creating, removing and pasting boxes and cords, and the notifications
     // boxes and cords send their patcher.
     jpatcher_editing_init();
+    // Cords with a watchpoint make their probe.
+    wiretap_init();
     // The handlers of the files, walks, windows and loadbang messages take
     // their places in the table, so that no message of a built part is left
     // with its stand-in.

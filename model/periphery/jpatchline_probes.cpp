@@ -250,15 +250,15 @@ void jpatchline_eventprobe_clearoutlet(void *outlet, t_jpatchline *x)
         o->o_probecord = nullptr;
 }
 
-void jpatchline_eventprobe_getdata(t_jpatchline *x, t_symbol **sel, t_atom_long *count, t_atom **atoms)
+t_atom_long jpatchline_eventprobe_getdata(t_jpatchline *x, t_symbol **sel, t_atom_long *count, t_atom **atoms)
 {
     *sel = nullptr;
     *count = 0;
     *atoms = nullptr;
     // Only what passed since the cord was connected.
     if (!x->outlet || x->outlet->o_deliverycount <= x->outletcount)
-        return;
-    outlet_cache_getdata(x->outlet, sel, count, atoms, nullptr);
+        return 0;
+    return outlet_cache_getdata(x->outlet, sel, count, atoms, nullptr);
 }
 
 void jpatchline_eventprobe_cleardata(t_jpatchline *x)

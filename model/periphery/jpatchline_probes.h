@@ -35,7 +35,10 @@ KIV_API void jpatchline_exitprobe(t_jpatchline *x, long *repaint);
 KIV_API void jpatchline_eventprobe_start(t_jpatchline *x);
 KIV_API void jpatchline_eventprobe_stop(t_jpatchline *x);
 KIV_API void jpatchline_eventprobe_clearoutlet(void *outlet, t_jpatchline *x);
-KIV_API void jpatchline_eventprobe_getdata(t_jpatchline *x, t_symbol **sel, t_atom_long *count, t_atom **atoms);
+// The last message the cord's outlet sent since the cord was made (a new
+// array of its kept atoms); nonzero when it had more atoms than were kept.
+KIV_API t_atom_long jpatchline_eventprobe_getdata(t_jpatchline *x, t_symbol **sel, t_atom_long *count,
+                                                  t_atom **atoms);
 KIV_API void jpatchline_eventprobe_cleardata(t_jpatchline *x);
 KIV_API void jpatchline_addwiretap(t_jpatchline *x, t_atom_long id, t_atom_long flags);
 KIV_API void jpatchline_removewiretap(t_jpatchline *x);

@@ -14,6 +14,7 @@
 #include "patcher/view/PatcherLookAndFeel.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlinePatcherComponentListener.h"
+#include "patcher/view/ProbePatcherComponentListeners.h"
 #include "patcher/view/SizingPatcherComponentListener.h"
 #include "patcher/view/ViewHolderBoxComponent.h"
 #include "patcher/view/patcherview.h"
@@ -336,10 +337,10 @@ PatcherComponent::PatcherComponent(t_object *p, t_object *v)
     defineBoxSnapMarginPreference();
     addListener(std::make_unique<AssistancePatcherComponentListener>());
     addListener(std::make_unique<SizingPatcherComponentListener>(this));
-    // Seam: the signal probe listener comes here, once probes exist.
+    addListener(std::make_unique<SignalProbePatcherComponentListener>(this));
     addListener(std::make_unique<PatchlinePatcherComponentListener>(this));
     addListener(std::make_unique<BoxIOComponentListener>());
-    // Seam: the event probe listener comes here, once probes exist.
+    addListener(std::make_unique<EventProbePatcherComponentListener>(this));
 }
 
 juce::Colour PatcherComponent::activeBoxSelectionColour()

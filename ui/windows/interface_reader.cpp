@@ -184,6 +184,9 @@ struct Reader {
             kiv::menu_setstring(cmd->downcaption, gettext(c, "downcaption"));
             cmd->color = orempty(getsym(c, "color"));
             cmd->enummsg = orempty(getsym(c, "enummsg"));
+            // Entries that were never listed are listed at the first showing.
+            if (cmd->enummsg != gensym(""))
+                cmd->invalid = 1;
             cmd->enabler = orempty(getsym(c, "enabler"));
             cmd->checked = getlong(c, "checked", 0) ? 1 : 0;
         });

@@ -1,0 +1,145 @@
+// The started program through the menu bar: Help ▸ About shows the About
+// window centred on the display, a second choice brings the same window
+// forward, and after it closes the next choice makes it again; File ▸ Open
+// Recent lists a document a run before opened and reopens it.
+#include "support/kivapp_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using kivtest::Kivapp;
+using kivtest::run;
+
+void settle(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry geometry(const std::string &window)
+{
+    Geometry g;
+    const std::string s = run("xdotool getwindowgeometry --shell " + window);
+    for (auto [key, out] :
+         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
+        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
+            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
+    return g;
+}
+
+// The menu of the bar at `menux` of the window, opened by a click.
+void open_menu(const std::string &window, int menux)
+{
+    const Geometry g = geometry(window);
+    run("xdotool mousemove " + std::to_string(g.x + menux) + " " +
+        std::to_string(g.y + kivtest::k_menubar / 2) + " click 1");
+    settle(600);
+}
+
+// Help is the last menu of the console window's bar, About its last line:
+// the Up key from the bar's pop-up picks the last line.
+void choose_about(const std::string &console)
+{
+    open_menu(console, 483);
+    run("xdotool key Up");
+    settle(200);
+    run("xdotool key Return");
+}
+
+long untitled_windows(Kivapp &app)
+{
+    const std::string shown =
+        run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
+    long n = 0;
+    for (size_t at = 0; at < shown.size();) {
+        const size_t end = shown.find('\n', at);
+        n += run("xdotool getwindowname " + shown.substr(at, end - at) + " 2>/dev/null") == "\n";
+        at = end + 1;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(AboutWindow, HelpAboutShowsItCentredBringsTheSameOneForwardAndMakesItAgainAfterItCloses)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Kivapp app({});
+    const std::string console = app.waitForWindow("Kiv Console");
+    ASSERT_FALSE(console.empty()) << app.log;
+    choose_about(console);
+    const std::string about = app.waitForWindow("");
+    ASSERT_FALSE(about.empty()) << app.log;
+    settle(500);
+    run("import -window root " + kivtest::screenshot_path("AboutWindow.Shown.png").string() + " 2>/dev/null");
+    // The frame's width is the window's; the screen is 1280 wide.
+    const Geometry g = geometry(about);
+    EXPECT_EQ(g.width, 492);
+    EXPECT_EQ(g.x, 640 - 246);
+    choose_about(console);
+    settle(800);
+    EXPECT_EQ(untitled_windows(app), 1) << "the same window came forward";
+    EXPECT_EQ(app.window(""), about);
+    // Closed with Ctrl+W, the next choice makes a new one.
+    run("xdotool windowfocus --sync " + about + " key --clearmodifiers ctrl+w");
+    for (int i = 0; i < 50 && untitled_windows(app) > 0; ++i)
+        app.drain(100);
+    ASSERT_EQ(untitled_windows(app), 0) << app.log;
+    choose_about(console);
+    EXPECT_FALSE(app.waitForWindow("").empty()) << app.log;
+    EXPECT_TRUE(app.alive()) << app.log;
+}
+
+TEST(RecentFiles, OpenRecentListsTheDocumentOpenedInTheRunBeforeAndReopensIt)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    const fs::path home = fs::temp_directory_path() / ("kivapp_recent_home_" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "docs");
+    const fs::path doc = home / "docs" / "again.kivpat";
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", doc);
+    {
+        Kivapp first({doc.string()}, false, home);
+        ASSERT_TRUE(first.waitFor("sum: 7")) << first.log;
+        ASSERT_FALSE(first.waitForWindow("again").empty()) << first.log;
+        // Ended as a crash would: the list was kept when the file opened.
+        first.kill9();
+    }
+    Kivapp app({}, false, home);
+    const std::string console = app.waitForWindow("Kiv Console");
+    ASSERT_FALSE(console.empty()) << app.log;
+    EXPECT_TRUE(app.window("again").empty());
+    // File ▸ Open Recent is the fifth line of File; the newest entry is the
+    // first of its pop-up.
+    open_menu(console, 24);
+    const Geometry g = geometry(console);
+    run("xdotool mousemove " + std::to_string(g.x + 60) + " " +
+        std::to_string(g.y + kivtest::k_menubar + 4 + 22 * 4 + 11));
+    settle(900);
+    run("import -window root " + kivtest::screenshot_path("RecentFiles.TheMenu.png").string() +
+        " 2>/dev/null");
+    // The entries pop up beside the line, to its left at the screen's edge.
+    const std::string line = std::to_string(g.y + kivtest::k_menubar + 4 + 22 * 4 + 11);
+    run("xdotool mousemove " + std::to_string(g.x - 40) + " " + line);
+    settle(300);
+    run("xdotool click 1");
+    EXPECT_FALSE(app.waitForWindow("again").empty()) << app.log;
+    EXPECT_TRUE(app.waitFor("sum: 7")) << app.log;
+    run("import -window root " + kivtest::screenshot_path("RecentFiles.Reopened.png").string() +
+        " 2>/dev/null");
+    EXPECT_TRUE(app.alive()) << app.log;
+    app.kill9();
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}

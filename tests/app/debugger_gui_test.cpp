@@ -1,0 +1,108 @@
+// The started program's message debugger, through the menu bar and the
+// keyboard: View ▸ Enable Message Tracing, then a key whose message
+// crosses a cord with a breaking watchpoint stops in the Debugger window;
+// Step lets one delivery through and stops at the next; Continue runs the
+// rest. The prints show that nothing passed the stops before Continue.
+#include "support/kivapp_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+
+using kivtest::Kivapp;
+using kivtest::run;
+
+void settle(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry geometry(const std::string &window)
+{
+    Geometry g;
+    const std::string s = run("xdotool getwindowgeometry --shell " + window);
+    for (auto [key, out] :
+         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
+        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
+            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
+    return g;
+}
+
+void click_at(int x, int y)
+{
+    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+size_t count_of(const std::string &log, const std::string &text)
+{
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(Debugger, AWatchpointStopsTheKeysMessageAndTheWindowStepsAndContinues)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    // key -> [watchpoint 1, break] -> t b b -> print a, print b
+    Kivapp app({kivtest::test_data("app/stepper.kivpat").string()});
+    const std::string console = app.waitForWindow("Kiv Console");
+    const std::string patch = app.waitForWindow("stepper");
+    ASSERT_FALSE(console.empty() || patch.empty()) << app.log;
+    // View is the console bar's third menu; Enable Message Tracing the
+    // line under its fourth separator.
+    const Geometry c = geometry(console);
+    click_at(c.x + 127, c.y + kivtest::k_menubar / 2);
+    settle(700);
+    click_at(c.x + 160, c.y + 297);
+    settle(500);
+
+    // A key typed into the patcher's window goes to "key".
+    const Geometry p = geometry(patch);
+    std::string debugger;
+    for (int attempt = 0; attempt < 5 && debugger.empty(); ++attempt) {
+        click_at(p.x + 300, p.y + 300);
+        settle(300);
+        run("xdotool key x");
+        debugger = app.waitForWindow("Debugger", 2000);
+    }
+    ASSERT_FALSE(debugger.empty()) << "the debugger stopped and shows: " << app.log;
+    settle(400);
+    run("import -window root " + kivtest::screenshot_path("Debugger.Stopped.png").string() + " 2>/dev/null");
+    EXPECT_EQ(count_of(app.log, "a: bang") + count_of(app.log, "b: bang"), 0u) << "nothing got through yet";
+
+    // Step: the key's message reaches the trigger, which stops at its right
+    // outlet's delivery; the next step lets "print b" have its bang and
+    // stops before "print a". (While stopped the console's rows wait for
+    // the main-thread queue, so the prints are checked after Continue.)
+    const Geometry d = geometry(debugger);
+    const int buttons = d.y + d.height - 23;
+    for (int step = 0; step < 2; ++step) {
+        click_at(d.x + 55, buttons);
+        settle(700);
+    }
+    run("import -window root " + kivtest::screenshot_path("Debugger.Stepped.png").string() + " 2>/dev/null");
+    app.drain(300);
+    EXPECT_EQ(count_of(app.log, "a: bang"), 0u) << "still stopped before print a: " << app.log;
+    // Continue runs the rest without stopping, in the trigger's order.
+    click_at(d.x + 155, buttons);
+    EXPECT_TRUE(app.waitFor("a: bang", 5000)) << app.log;
+    const size_t b = app.log.find("b: bang"), a = app.log.find("a: bang");
+    EXPECT_NE(b, std::string::npos) << app.log;
+    EXPECT_LT(b, a) << "print b had its bang first";
+    // The program still quits cleanly with the Debugger window made.
+    kill(app.pid, SIGINT);
+    EXPECT_EQ(app.exitCode(10000), 0) << app.log;
+}

@@ -1,0 +1,153 @@
+// The recent files of the started program, headless: what opening a file
+// records, the list read back from its preference file, the entries whose
+// files are gone, and the About window's place on a display.
+#include "support/started_program.h"
+
+#include "app/recent_items.h"
+#include "app/sysabout.h"
+#include "kiv.h"
+#include "kiv_jmenu.h"
+#include "kiv_prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const auto *s_env = ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
+
+struct RecentFiles : ::testing::Test {
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("kiv_recent_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        recent_clear();
+        fs::remove(prefs_file());
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        recent_clear();
+    }
+    static fs::path prefs_file()
+    {
+        int16_t id = 0;
+        char path[MAX_PATH_CHARS] = "";
+        preferences_path(nullptr, 1, &id);
+        path_toabsolutesystempath(id, "recentitems.txt", path);
+        return path;
+    }
+    // A file of the scratch folder, offered to the list as the loader does.
+    fs::path add(const char *name)
+    {
+        const fs::path file = folder / name;
+        std::ofstream(file) << "{}";
+        int16_t id = 0;
+        char leaf[MAX_FILENAME_CHARS] = "";
+        path_frompathname(file.c_str(), &id, leaf);
+        recent_add(leaf, id);
+        return file;
+    }
+    static std::vector<std::string> list()
+    {
+        long n = 0;
+        t_atom *av = nullptr;
+        recent_getlist(&n, &av);
+        std::vector<std::string> names;
+        for (long i = 0; i < n; ++i)
+            names.push_back(atom_getsym(av + i)->name);
+        if (av)
+            sysmem_freeptr(av);
+        return names;
+    }
+    fs::path folder;
+};
+
+TEST_F(RecentFiles, OpenedFilesComeFirstOnceEachAndAreReadBackAtTheNextStart)
+{
+    EXPECT_TRUE(list().empty());
+    const fs::path a = add("a.kivpat"), b = add("b.kivpat");
+    add("a.kivpat");
+    EXPECT_EQ(list(), (std::vector<std::string>{a.string(), b.string()}));
+    // The next run reads the file the list was written to.
+    recent_clear();
+    EXPECT_EQ(recent_initializing(), 1);
+    EXPECT_EQ(list(), (std::vector<std::string>{a.string(), b.string()}));
+    EXPECT_EQ(recent_initializing(), 0);
+}
+
+TEST_F(RecentFiles, TheMenuListsOnlyFilesThatAreStillThereAndAGoneOneCannotBeOpened)
+{
+    const fs::path kept = add("kept.kivpat"), gone = add("gone.kivpat");
+    t_jcommand *c = jcommand_lookup(gensym("openrecent"));
+    ASSERT_NE(c, nullptr);
+    t_jmenu *m = jmenu_new(gensym("recenttestmenu"), "Recent");
+    fs::remove(gone);
+    recent_enumerate(m, c);
+    std::vector<std::string> lines;
+    for (long i = 0; i < jmenu_getcount(m); ++i)
+        if (t_jmenuitem *item = jmenu_getitem(m, i); item->kind == JMENUITEM_ENUM)
+            lines.push_back(item->text ? item->text : "");
+    EXPECT_EQ(lines, (std::vector<std::string>{kept.string()}));
+    EXPECT_EQ(list(), (std::vector<std::string>{kept.string()}));
+    fs::remove(kept);
+    EXPECT_EQ(recent_fromname(gensym(kept.c_str())), -1);
+    EXPECT_TRUE(list().empty());
+    jmenu_clearenums(c);
+    jmenu_free(m);
+}
+
+struct Listener {
+    t_object ob;
+};
+std::vector<std::string> s_heard;
+
+void listener_anything(Listener *, t_symbol *s, long, t_atom *)
+{
+    s_heard.push_back(s->name);
+}
+
+TEST_F(RecentFiles, SendRecentListSendsTheBoundObjectOneMessagePerEntryNewestFirst)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("kvrecentlistener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(listener_anything)),
+                        "anything", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    const fs::path a = add("one.kivpat"), b = add("two.kivpat");
+    auto *l = static_cast<Listener *>(object_alloc(c));
+    gensym("recent_listener")->thing = &l->ob;
+    s_heard.clear();
+    t_atom to;
+    atom_setsym(&to, gensym("recent_listener"));
+    object_method_typed(gensym("kiv")->thing, gensym("sendrecentlist"), 1, &to, nullptr);
+    EXPECT_EQ(s_heard, (std::vector<std::string>{b.string(), a.string()}));
+    s_heard.clear();
+    object_method_typed(gensym("kiv")->thing, gensym("sendrecentprojectlist"), 1, &to, nullptr);
+    EXPECT_TRUE(s_heard.empty());
+    gensym("recent_listener")->thing = nullptr;
+    object_free(&l->ob);
+}
+
+TEST(AboutWindow, IsCentredOnTheDisplaysUsableArea)
+{
+    const t_rect display{0, 0, 1440, 900};
+    t_rect r{};
+    sysabout_windowrect(&display, &r);
+    EXPECT_EQ(r.x, 474);
+    EXPECT_EQ(r.y, 228);
+    EXPECT_EQ(r.width, 492);
+    EXPECT_EQ(r.height, 444);
+}
+
+} // namespace
