@@ -17,6 +17,7 @@
 #include "console/kivwindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
+#include "ui/dataview/filepreferences.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
@@ -109,6 +110,7 @@ void fill_patcher_startup()
         kivwindow_initclass();
         kivviewerbox_initclass();
         kivwindowcontroller_initclass();
+        filepreferences_initviews();
         // The markup layout that the console and the autocompletion fill
         // their descriptions with.
         layout_initclass();
@@ -337,6 +339,7 @@ void install_app_seams()
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
     prefseam_set_app(&s_prefs_app);
     app_setentry("sysmenu_init", sysmenu_init);
+    app_setentry("filepreferences_initclass", filepreferences_initclass);
     app_setentry("fontpanel_refresh", fontpanel_refresh);
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);

@@ -649,6 +649,70 @@ TEST_F(Story, FilesThatCannotBeOpenedAreNamedInTheConsoleAndAnAlert)
         EXPECT_NE(t, "null");
 }
 
+// The search-path slots saved in the preferences folder, as text.
+std::string saved_search_paths(const fs::path &home)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == "kivsearchpaths.txt")
+            return read(it->path());
+    return {};
+}
+
+// Options ▸ File Preferences... shows the search-path slots; Add Path makes a
+// slot after start-up's four, its path is typed into the table, and the slot
+// is there again after a restart, where Remove Path empties it.
+TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
+{
+    fs::create_directories(folder / "my library");
+    const std::string library = (folder / "my library").string();
+    const auto openPreferences = [&] {
+        const Window console = window("Kiv Console");
+        EXPECT_TRUE(console) << "the console";
+        // Options is the bar's sixth menu, File Preferences... below two
+        // groups of lines.
+        xdotool("mousemove " + std::to_string(console.x + 340) + " " + std::to_string(console.y + k_menubar / 2) +
+                " click 1");
+        settle(500);
+        xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + 277) +
+                " click 1");
+        return window("File Preferences");
+    };
+    // Rows of 22 under the 24-pixel menu bar and the 28-pixel column
+    // header; the commands along the bottom.
+    const auto row = [](const Window &w, int slot) { return std::to_string(w.y + 24 + 28 + 22 * (slot - 1) + 11); };
+    const auto command = [](const Window &w, int index) {
+        return std::to_string(w.x + 6 + 116 * index + 55) + " " + std::to_string(w.y + w.height - 17);
+    };
+
+    start({});
+    Window prefs = openPreferences();
+    ASSERT_TRUE(prefs) << app->log;
+    xdotool("mousemove " + command(prefs, 0) + " click 1");
+    settle(300);
+    xdotool("mousemove " + std::to_string(prefs.x + 300) + " " + row(prefs, 5) + " click --repeat 2 --delay 80 1");
+    settle(400);
+    keys("ctrl+a");
+    type(library);
+    keys("Return");
+    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) != std::string::npos; }))
+        << saved_search_paths(folder / "home") << app->log;
+    shoot(".added");
+    EXPECT_TRUE(app->alive()) << app->log;
+    app.reset();
+
+    start({});
+    prefs = openPreferences();
+    ASSERT_TRUE(prefs) << app->log;
+    shoot(".restarted");
+    xdotool("mousemove " + std::to_string(prefs.x + 20) + " " + row(prefs, 5) + " click 1");
+    settle(300);
+    xdotool("mousemove " + command(prefs, 1) + " click 1");
+    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) == std::string::npos; }))
+        << "the slot was kept and shown as row 5: " << saved_search_paths(folder / "home");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
