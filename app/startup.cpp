@@ -66,6 +66,7 @@
 #include "patcher/view/systemclip.h"
 #include "projects/packages.h"
 #include "projects/project.h"
+#include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
@@ -339,7 +340,21 @@ void install_app_seams()
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
     prefseam_set_app(&s_prefs_app);
     app_setentry("sysmenu_init", sysmenu_init);
-    app_setentry("filepreferences_initclass", filepreferences_initclass);
+    app_setentry("filepreferences_initclass", [] {
+        filepreferences_initclass();
+        // A project's search-path editor is the File Preferences window.
+        static const t_projects_filepreferences_services s_editor = {
+            [](t_object *owner) {
+                t_filepreferences *x = filepreferences_new(owner);
+                return x ? &x->ob : nullptr;
+            },
+            [](t_object *editor) {
+                if (editor && object_classname(editor) == gensym("filepreferences"))
+                    filepreferences_doshow(reinterpret_cast<t_filepreferences *>(editor));
+            },
+        };
+        projects_filepreferences_services_set(&s_editor);
+    });
     app_setentry("fontpanel_refresh", fontpanel_refresh);
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);

@@ -1,7 +1,6 @@
 #include "ui/dataview/filepreferences.h"
 
 #include "kernel/files/files_seams.h"
-#include "projects/projects_seams.h"
 #include "ui/dataview/FilePreferencesComponent.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/jwind_juce.h"
@@ -317,13 +316,6 @@ void kiv_fileprefs(t_object *)
 }
 
 const t_filesseam_filepreferences s_pathseam = {filepreferences_update};
-const t_projects_filepreferences_services s_projectseam = {
-    [](t_object *owner) { return reinterpret_cast<t_object *>(filepreferences_new(owner)); },
-    [](t_object *editor) {
-        if (editor && object_classname(editor) == sym("filepreferences"))
-            filepreferences_doshow(reinterpret_cast<t_filepreferences *>(editor));
-    },
-};
 
 } // namespace
 
@@ -704,7 +696,6 @@ void filepreferences_initclass()
     class_register(sym("nobox"), c);
     s_class = c;
     filesseam_set_filepreferences(&s_pathseam);
-    projects_filepreferences_services_set(&s_projectseam);
 }
 
 void filepreferences_initviews()

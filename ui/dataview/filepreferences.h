@@ -54,8 +54,8 @@ struct t_filepreferences {
     FilePreferencesComponent *component;
 };
 
-// Registers "filepreferences" (nobox) and fills the path layer's and the
-// projects' seams. Once; main thread, at early start-up.
+// Registers "filepreferences" (nobox) and fills the path layer's seam.
+// Once; main thread, at early start-up.
 void filepreferences_initclass();
 // Registers the viewer box class "fpviewer" and the global receiver's
 // "fileprefs" (the Options menu's File Preferences...), once the patcher
