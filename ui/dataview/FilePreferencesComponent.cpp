@@ -90,7 +90,8 @@ class SlotTextCell : public juce::Component
     void chooseFolder()
     {
         chooser = std::make_unique<juce::FileChooser>(tr("Choose a Folder"));
-        chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+        chooser->launchAsync(juce::FileBrowserComponent::openMode |
+                                 juce::FileBrowserComponent::canSelectDirectories,
                              [this](const juce::FileChooser &fc) {
                                  const juce::File f = fc.getResult();
                                  if (f.isDirectory())
@@ -125,7 +126,8 @@ class SlotFlagCell : public juce::Component
         slot = s;
         long flags = 0;
         pathslot_getflags(x->owner, slot, &flags);
-        const long bit = column == FilePreferencesComponent::SubfoldersColumn ? PATHSLOT_SUBFOLDERS : PATHSLOT_EMBEDDED;
+        const long bit =
+            column == FilePreferencesComponent::SubfoldersColumn ? PATHSLOT_SUBFOLDERS : PATHSLOT_EMBEDDED;
         box.setToggleState((flags & bit) != 0, juce::dontSendNotification);
         bool enabled = pathslot_isreadonly(x->owner, slot) == 0;
         // An embedded folder goes into the collective whole: its subfolders
@@ -259,7 +261,7 @@ void FilePreferencesComponent::paintCell(juce::Graphics &g, int row, int column,
 }
 
 juce::Component *FilePreferencesComponent::refreshComponentForCell(int row, int column, bool selected,
-                                                                    juce::Component *existing)
+                                                                   juce::Component *existing)
 {
     if (column == SlotColumn || row < 0 || row >= rows) {
         delete existing;

@@ -111,26 +111,27 @@ void fpviewer_initclass()
 {
     if (s_viewerclass)
         return;
-    t_kivclass *c = class_new("fpviewer", fm(fpviewer_new), fm(fpviewer_free), sizeof(t_fpviewer), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c =
+        class_new("fpviewer", fm(fpviewer_new), fm(fpviewer_free), sizeof(t_fpviewer), nullptr, A_GIMME, 0);
     if (!c)
         return;
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, fm(fpviewer_paint), "paint", A_CANT, 0);
-    for (auto [name, offset] : {std::pair{"brgba", offsetof(t_fpviewer, brgba)},
-                                std::pair{"frgba", offsetof(t_fpviewer, frgba)},
-                                std::pair{"frgba2", offsetof(t_fpviewer, frgba2)}}) {
-        class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba), 0,
-                                               long(offset)));
+    for (auto [name, offset] :
+         {std::pair{"brgba", offsetof(t_fpviewer, brgba)}, std::pair{"frgba", offsetof(t_fpviewer, frgba)},
+          std::pair{"frgba2", offsetof(t_fpviewer, frgba2)}}) {
+        class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr,
+                                               fm(jgraphics_attr_setrgba), 0, long(offset)));
         class_attr_addattr_parse(c, name, "style", sym("symbol"), 0, "rgba");
         class_attr_addattr_parse(c, name, "paint", sym("long"), 0, "1");
     }
-    class_addattr(c, attr_offset_new("dv", sym("object"), 0, nullptr, nullptr, long(offsetof(t_fpviewer, dv))));
+    class_addattr(c,
+                  attr_offset_new("dv", sym("object"), 0, nullptr, nullptr, long(offsetof(t_fpviewer, dv))));
     class_addattr(c, attr_offset_new("rowheight", sym("float64"), 0, nullptr, nullptr,
                                      long(offsetof(t_fpviewer, rowheight))));
-    class_addattr(c,
-                  attr_offset_new("owner", sym("object"), 0, nullptr, nullptr, long(offsetof(t_fpviewer, owner))));
+    class_addattr(
+        c, attr_offset_new("owner", sym("object"), 0, nullptr, nullptr, long(offsetof(t_fpviewer, owner))));
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 200. 200.");
     class_attr_addattr_parse(c, "rowheight", "default", sym("float64"), 0, "14.");
     class_register(sym("box"), c);
@@ -456,11 +457,12 @@ t_handle pathslot_listpaths(t_object *owner)
 std::string filepreferences_patchertext(t_filepreferences *x)
 {
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
-                  "@toolbarid filepreferenceswindow",
-                  s_rect.x, s_rect.y, s_rect.width, s_rect.height,
-                  quoted(x && x->title ? x->title->name : "").c_str(), 1.0, 1.0, 1.0, 1.0);
+    std::snprintf(
+        text, sizeof text,
+        "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
+        "@toolbarid filepreferenceswindow",
+        s_rect.x, s_rect.y, s_rect.width, s_rect.height, quoted(x && x->title ? x->title->name : "").c_str(),
+        1.0, 1.0, 1.0, 1.0);
     return text;
 }
 
@@ -570,7 +572,8 @@ void filepreferences_recursive_setvalue(t_filepreferences *x, long slot, long on
         return;
     long flags = 0;
     pathslot_getflags(x->owner, slot, &flags);
-    pathslot_setflags(x->owner, slot, on ? (flags | PATHSLOT_SUBFOLDERS) : (flags & ~long(PATHSLOT_SUBFOLDERS)));
+    pathslot_setflags(x->owner, slot,
+                      on ? (flags | PATHSLOT_SUBFOLDERS) : (flags & ~long(PATHSLOT_SUBFOLDERS)));
     filepreferences_updatepaths(x);
 }
 
@@ -675,8 +678,8 @@ void filepreferences_initclass()
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("filepreferences", fm(fp_new), fm(fp_free), sizeof(t_filepreferences), nullptr,
-                              A_CANT, 0);
+    t_kivclass *c =
+        class_new("filepreferences", fm(fp_new), fm(fp_free), sizeof(t_filepreferences), nullptr, A_CANT, 0);
     if (!c)
         return;
     class_addmethod(c, fm(filepreferences_addpath), "addpath", 0);
@@ -687,10 +690,10 @@ void filepreferences_initclass()
     class_addmethod(c, fm(fp_refreshcommands), "refreshcommands", A_CANT, 0);
     class_addmethod(c, fm(fp_notify), "notify", A_CANT, 0);
     class_addmethod(c, fm(fp_close), "close", A_CANT, 0);
-    class_addattr(c,
-                  attr_offset_new("owner", sym("object"), 0, nullptr, nullptr, long(offsetof(t_filepreferences, owner))));
-    class_addattr(c,
-                  attr_offset_new("title", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_filepreferences, title))));
+    class_addattr(c, attr_offset_new("owner", sym("object"), 0, nullptr, nullptr,
+                                     long(offsetof(t_filepreferences, owner))));
+    class_addattr(c, attr_offset_new("title", sym("symbol"), 0, nullptr, nullptr,
+                                     long(offsetof(t_filepreferences, title))));
     class_addattr(c, attr_offset_new("showincludeincollective", sym("char"), 0, nullptr, nullptr,
                                      long(offsetof(t_filepreferences, showincludeincollective))));
     class_register(sym("nobox"), c);

@@ -57,19 +57,22 @@ void owner_initclass()
     if (s_owner)
         return;
     t_kivclass *c = class_new("fp_test_owner", nullptr, nullptr, sizeof(Owner), nullptr, 0, 0);
-    class_addmethod(c, fm(+[](Owner *x, long n, t_symbol **out) { *out = at(x, n) ? at(x, n)->name : nullptr; }),
+    class_addmethod(c,
+                    fm(+[](Owner *x, long n, t_symbol **out) { *out = at(x, n) ? at(x, n)->name : nullptr; }),
                     "pathslot_getname", A_CANT, 0);
-    class_addmethod(c, fm(+[](Owner *x, long n, t_symbol **out) { *out = at(x, n) ? at(x, n)->path : nullptr; }),
+    class_addmethod(c,
+                    fm(+[](Owner *x, long n, t_symbol **out) { *out = at(x, n) ? at(x, n)->path : nullptr; }),
                     "pathslot_getpath", A_CANT, 0);
-    class_addmethod(c, fm(+[](Owner *x, long n) { return at(x, n) ? at(x, n)->flags : 0L; }), "pathslot_getflags",
-                    A_CANT, 0);
+    class_addmethod(c, fm(+[](Owner *x, long n) { return at(x, n) ? at(x, n)->flags : 0L; }),
+                    "pathslot_getflags", A_CANT, 0);
     class_addmethod(c, fm(+[](Owner *x, long n, long f) {
                         if (Slot *s = at(x, n))
                             s->flags = f;
                     }),
                     "pathslot_setflags", A_CANT, 0);
     class_addmethod(c, fm(+[](Owner *, long n) { return long(n == 1); }), "pathslot_isreadonly", A_CANT, 0);
-    class_addmethod(c, fm(+[](Owner *x) { return long(x->slots->size()); }), "pathslot_getprefsize", A_CANT, 0);
+    class_addmethod(c, fm(+[](Owner *x) { return long(x->slots->size()); }), "pathslot_getprefsize", A_CANT,
+                    0);
     class_addmethod(c, fm(+[](Owner *x, long n) {
                         if (at(x, n))
                             x->slots->erase(x->slots->begin() + (n - 1));
