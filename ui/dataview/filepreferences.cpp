@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace
@@ -60,6 +61,12 @@ void storeglobal(long slot, t_symbol *path, long flags, t_symbol *name)
 {
     path_setprefstring(PATH_PREF_SEARCH, slot, path, flags, name, 0);
     path_writeprefpaths();
+}
+
+std::set<t_filepreferences *> &live()
+{
+    static std::set<t_filepreferences *> s;
+    return s;
 }
 
 t_kivclass *s_class = nullptr;
@@ -258,7 +265,11 @@ void fp_close(t_filepreferences *x)
 {
     if (x->window)
         object_method(x->window, sym("getrect"), &s_rect);
+    // The window goes after its own close callback has returned, unless the
+    // object went first.
     juce::MessageManager::callAsync([x] {
+        if (!live().count(x))
+            return;
         dropWindow(x);
         object_notify(&x->ob, sym("wclose"), nullptr);
     });
@@ -291,11 +302,13 @@ void *fp_new(t_object *owner)
     x->showincludeincollective = 0;
     x->window = nullptr;
     x->component = nullptr;
+    live().insert(x);
     return x;
 }
 
 void fp_free(t_filepreferences *x)
 {
+    live().erase(x);
     dropWindow(x);
     if (x == s_global)
         s_global = nullptr;
