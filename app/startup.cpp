@@ -18,6 +18,7 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "ui/dataview/filepreferences.h"
+#include "ui/windows/menubar_object.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
@@ -340,6 +341,7 @@ void install_app_seams()
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
     prefseam_set_app(&s_prefs_app);
     app_setentry("sysmenu_init", sysmenu_init);
+    app_setentry("menubar_initclass", menubar_initclass);
     app_setentry("filepreferences_initclass", [] {
         filepreferences_initclass();
         // A project's search-path editor is the File Preferences window.

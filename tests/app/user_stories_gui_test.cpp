@@ -713,6 +713,56 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A document with a menubar box switched on at load: the window's menu bar
+// shows its own menu, and choosing its item sends the item's number.
+TEST_F(Story, AMenubarBoxsMenuIsInTheWindowsBarAndItsItemSendsItsNumber)
+{
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    const auto box = [](const char *id, const char *text, int y, int outlets, juce::var save = {}) {
+        auto *b = new juce::DynamicObject;
+        b->setProperty("kivclass", "newobj");
+        b->setProperty("text", text);
+        b->setProperty("id", id);
+        b->setProperty("numinlets", 1);
+        b->setProperty("numoutlets", outlets);
+        b->setProperty("patching_rect", juce::Array<juce::var>({40, y, 80, 22}));
+        if (!save.isVoid())
+            b->setProperty("save", save);
+        auto *wrap = new juce::DynamicObject;
+        wrap->setProperty("box", juce::var(b));
+        return juce::var(wrap);
+    };
+    const auto cord = [](const char *from, int outlet, const char *to) {
+        auto *l = new juce::DynamicObject;
+        l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
+        l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
+        auto *wrap = new juce::DynamicObject;
+        wrap->setProperty("patchline", juce::var(l));
+        return juce::var(wrap);
+    };
+    // The box's script as the program saves it.
+    const juce::var script = juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";",
+        "#X", "menutitle", 5, "Tools", ";", "#X", "item", 5, 7, "Hello", ";", "#X", "end", ";"])");
+    patcher->setProperty("boxes", juce::Array<juce::var>({box("obj-1", "loadbang", 40, 1),
+                                                          box("obj-2", "t 1", 80, 1),
+                                                          box("obj-3", "menubar 5", 120, 5, script),
+                                                          box("obj-4", "print chosen", 200, 0)}));
+    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
+                                                          cord("obj-3", 4, "obj-4")}));
+    fs::remove(folder / "arithmetic.kivpat");
+    std::ofstream(folder / "tools.kivpat") << juce::JSON::toString(doc).toStdString();
+
+    start({(folder / "tools.kivpat").string()});
+    const Window w = window("tools");
+    ASSERT_TRUE(w) << app->log;
+    // The bar reads File, Edit, Tools, Window, Help: Tools is the third.
+    menu(w, 128, 0);
+    EXPECT_TRUE(app->waitFor("chosen: 7", 5000)) << app->log;
+    shoot(".chosen");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
