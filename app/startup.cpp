@@ -18,6 +18,7 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "ui/dataview/filepreferences.h"
+#include "ui/windows/coloreditor.h"
 #include "ui/windows/menubar_object.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
@@ -118,6 +119,7 @@ void fill_patcher_startup()
         layout_initclass();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
+    jpatcher_api_setinitfn("coloreditor_initclass", coloreditor_initclass);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
