@@ -763,6 +763,69 @@ TEST_F(Story, AMenubarBoxsMenuIsInTheWindowsBarAndItsItemSendsItsNumber)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// The colour sets of the preferences folder's "customized-interfaces".
+fs::path colour_sets(const fs::path &home)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == "customized-interfaces")
+            return it->path();
+    return {};
+}
+
+// Options ▸ Save Colors... keeps the colours under a name; a set in that
+// folder is chosen from Options ▸ Load Colors, and the console's background
+// takes its colour.
+TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
+{
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    const auto options = [&](int y) {
+        xdotool("mousemove " + std::to_string(console.x + 340) + " " + std::to_string(console.y + k_menubar / 2) +
+                " click 1");
+        settle(500);
+        xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + y));
+        settle(300);
+    };
+    // Save Colors... is the tenth line, below one group.
+    options(245);
+    xdotool("click 1");
+    const Window ask = window("Color Filename", 5000);
+    ASSERT_TRUE(ask) << app->log;
+    // The name field under the title.
+    xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) + " click 1");
+    settle();
+    keys("ctrl+a");
+    type("evening");
+    keys("Return");
+    fs::path sets;
+    EXPECT_TRUE(wait_until([&] {
+        sets = colour_sets(folder / "home");
+        return !sets.empty() && fs::exists(sets / "evening.kivcolors");
+    })) << app->log;
+    ASSERT_FALSE(sets.empty());
+    EXPECT_NE(read(sets / "evening.kivcolors").find("\"inspector_background\""), std::string::npos);
+
+    // A set brought from elsewhere, named to come first in the menu.
+    std::ofstream(sets / "autumn.kivcolors") << R"({"inspector_background": [0.8, 0.2, 0.1, 1.0]})";
+    // Load Colors (the ninth line) opens its list beside the menu: on its
+    // left, at the right edge of the screen.
+    options(223);
+    settle(500);
+    shoot(".menu");
+    xdotool("mousemove " + std::to_string(console.x + 280) + " " + std::to_string(console.y + 223));
+    settle(200);
+    xdotool("mousemove " + std::to_string(console.x + 250) + " " + std::to_string(console.y + 223) + " click 1");
+    // An empty row of the console's list, well below its text.
+    const std::string pixel = "import -window root -crop 1x1+" + std::to_string(console.x + 300) + "+" +
+                              std::to_string(console.y + 400) + " -depth 8 txt:- 2>/dev/null";
+    EXPECT_TRUE(wait_until([&] { return run(pixel).find("#CC331A") != std::string::npos; }, 5000))
+        << run(pixel) << app->log;
+    shoot(".loaded");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

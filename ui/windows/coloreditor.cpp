@@ -115,8 +115,8 @@ t_kiv_err colour_set(t_object *, t_object *attr, long ac, t_atom *av)
     return jcolor_setcolor(key, &c, &off);
 }
 
-void addattr(t_kivclass *c, t_symbol *name, Kind kind, t_symbol *key, const std::string &label, const char *category,
-             const t_jrgba &deflt)
+void addattr(t_kivclass *c, t_symbol *name, Kind kind, t_symbol *key, const std::string &label,
+             const char *category, const t_jrgba &deflt)
 {
     if (attributes().count(name))
         return;
@@ -358,6 +358,6 @@ void coloreditor_listcolorfiles(t_jmenu *menu)
         jmenu_enumerate_path(menu, c, interfaces, JMENU_ENUMERATE_STRIPSUFFIX, notcolors, nullptr, 0, s_table,
                              nullptr);
     if (saved)
-        jmenu_enumerate_path(menu, c, saved, JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP, notcolors, nullptr,
-                             0, s_table, nullptr);
+        jmenu_enumerate_path(menu, c, saved, JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP, notcolors,
+                             nullptr, 0, s_table, nullptr);
 }

@@ -114,7 +114,8 @@ TEST_F(ColourEditor, ASavedSetLoadsBackAndKeysOfAnotherSetupAreIgnored)
     EXPECT_EQ(value(x, "test_panel_off"), (std::vector<double>{0.7, 0.7, 0.7, 1}));
 
     // Another setup's file: its unknown colour is passed over.
-    std::ofstream(in_folder(folder, "other.kivcolors")) << R"({"nosuchcolour": [1.0, 0.0, 0.0, 1.0], "test_panel": [0.25, 0.5, 0.75, 1.0]})";
+    std::ofstream(in_folder(folder, "other.kivcolors"))
+        << R"({"nosuchcolour": [1.0, 0.0, 0.0, 1.0], "test_panel": [0.25, 0.5, 0.75, 1.0]})";
     ASSERT_EQ(coloreditor_loadfile(x, "other.kivcolors", folder), 0);
     EXPECT_EQ(value(x, "test_panel"), (std::vector<double>{0.25, 0.5, 0.75, 1}));
     EXPECT_NE(coloreditor_loadfile(x, "missing.kivcolors", folder), 0);
