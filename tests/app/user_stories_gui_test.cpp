@@ -5,6 +5,7 @@
 // (which the program echoes on its standard error) or a headless run of
 // the saved document; and a picture of the screen.
 #include "support/kivapp_process.h"
+#include "support/xdnd_source.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -824,6 +825,35 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
         << run(pixel) << app->log;
     shoot(".loaded");
     EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A patcher file dragged from a file manager and dropped on the canvas is
+// inserted there with its cords, and saved with the document.
+TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
+{
+    const fs::path file = empty("drop.kivpat");
+    const fs::path dropped = example("arithmetic.kivpat");
+    start({file.string()});
+    const Window w = window("drop");
+    ASSERT_TRUE(w) << app->log;
+    ASSERT_TRUE(kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120, w.y + k_menubar + k_toolbar + 60,
+                                         {dropped.string()}))
+        << "the window took no drop: " << app->log;
+    EXPECT_TRUE(wait_until([&] { return title(w) == "*drop"; })) << title(w);
+    shoot(".dropped");
+    focus(w);
+    keys("ctrl+s");
+    const Saved s = saved(file, [](const Saved &got) { return got.boxes.size() == 4; });
+    ASSERT_EQ(s.boxes.size(), 4u) << read(file);
+    EXPECT_EQ(s.cords, 4);
+    const Box *print = s.find("print sum");
+    ASSERT_TRUE(print);
+    // Inserted where it was dropped: its top left box near the drop point.
+    const Box *first = s.find("loadbang");
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->x, 120, 60);
+    EXPECT_NEAR(first->y, 60, 60);
+    EXPECT_NE(rerun(file, "sum: 7").find("sum: 7"), std::string::npos);
 }
 
 } // namespace
