@@ -2,11 +2,11 @@
 
 #include "app/app_seams.h"
 #include "app/interface_glue.h"
-#include "app/kivremoteclient.h"
 #include "app/jurl.h"
 #include "app/kiv_receiver.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
+#include "app/kivremoteclient.h"
 #include "app/kivworkspace.h"
 #include "app/main_thread_event_handler.h"
 #include "app/menu_options.h"
@@ -17,9 +17,6 @@
 #include "console/kivwindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
-#include "ui/dataview/filepreferences.h"
-#include "ui/windows/coloreditor.h"
-#include "ui/windows/menubar_object.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
@@ -30,38 +27,35 @@
 #include "kernel/seams/app_services.h"
 #include "kernel/seams/seam_table.h"
 #include "kiv.h"
-#include "kiv_db.h"
 #include "kiv_browsersearch.h"
-#include "kiv_unibrowser.h"
+#include "kiv_db.h"
 #include "kiv_itm.h"
-#include "kiv_machoglue.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_machoglue.h"
 #include "kiv_mgraphics.h"
 #include "kiv_midi.h"
 #include "kiv_smallstores.h"
 #include "kiv_toolfile.h"
+#include "kiv_unibrowser.h"
 #include "media/audio/avauthchecker.h"
 #include "media/audio/jaudiowrapper.h"
 #include "media/audio/jpluginwrapper.h"
 #include "media/audio/jsoundfile.h"
+#include "media/midi/jmidifile.h"
+#include "media/midi/midiseq.h"
 #include "model/document/jpatcher_workspace.h"
 #include "model/document/patcher_load.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
-#include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/frame/userhistory.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
-#include "media/midi/jmidifile.h"
-#include "media/midi/midiseq.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/userhistory.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
@@ -70,9 +64,13 @@
 #include "projects/project.h"
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
+#include "ui/dataview/filepreferences.h"
+#include "ui/windows/coloreditor.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
+#include "ui/windows/menubar_object.h"
+#include "ui/windows/prefeditors.h"
 
 #include <clocale>
 #include <cstdio>
@@ -119,7 +117,11 @@ void fill_patcher_startup()
         layout_initclass();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
-    jpatcher_api_setinitfn("coloreditor_initclass", coloreditor_initclass);
+    // The global receiver's colour sets and preference editors.
+    jpatcher_api_setinitfn("coloreditor_initclass", [] {
+        coloreditor_initclass();
+        prefeditors_initclass();
+    });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
