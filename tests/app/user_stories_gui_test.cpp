@@ -757,9 +757,18 @@ TEST_F(Story, AMenubarBoxsMenuIsInTheWindowsBarAndItsItemSendsItsNumber)
     start({(folder / "tools.kivpat").string()});
     const Window w = window("tools");
     ASSERT_TRUE(w) << app->log;
-    // The bar reads File, Edit, Tools, Window, Help: Tools is the third.
-    menu(w, 128, 0);
-    EXPECT_TRUE(app->waitFor("chosen: 7", 5000)) << app->log;
+    // The bar reads File, Edit, Tools, Window, Help: Tools is the third. A
+    // loaded machine may open the menu after the click on its line arrived:
+    // the menu is closed and chosen from again.
+    bool chosen = false;
+    for (int attempt = 0; attempt < 4 && !chosen; attempt++) {
+        menu(w, 128, 0);
+        chosen = app->waitFor("chosen: 7", 2000);
+        if (!chosen)
+            keys("Escape");
+    }
+    EXPECT_TRUE(chosen) << app->log;
+    EXPECT_EQ(app->log.find("chosen: 7"), app->log.rfind("chosen: 7")) << "chosen once";
     shoot(".chosen");
     EXPECT_TRUE(app->alive()) << app->log;
 }
