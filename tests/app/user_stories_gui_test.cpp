@@ -671,13 +671,19 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
         const Window console = window("Kiv Console");
         EXPECT_TRUE(console) << "the console";
         // Options is the bar's sixth menu, File Preferences... below two
-        // groups of lines.
-        xdotool("mousemove " + std::to_string(console.x + 340) + " " + std::to_string(console.y + k_menubar / 2) +
-                " click 1");
-        settle(500);
-        xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + 277) +
-                " click 1");
-        return window("File Preferences");
+        // groups of lines; chosen again when a loaded machine opened the
+        // menu after the click on the line.
+        for (int attempt = 0; attempt < 3; attempt++) {
+            xdotool("mousemove " + std::to_string(console.x + 340) + " " +
+                    std::to_string(console.y + k_menubar / 2) + " click 1");
+            settle(500);
+            xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + 277) +
+                    " click 1");
+            if (const Window shown = window("File Preferences", 4000))
+                return shown;
+            keys("Escape");
+        }
+        return Window{};
     };
     // Rows of 22 under the 24-pixel menu bar and the 28-pixel column
     // header; the commands along the bottom.
@@ -799,9 +805,13 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
         settle(300);
     };
     // Save Colors... is the tenth line, below one group.
-    options(245);
-    xdotool("click 1");
-    const Window ask = window("Color Filename", 5000);
+    Window ask;
+    for (int attempt = 0; attempt < 3 && !ask; attempt++) {
+        options(245);
+        xdotool("click 1");
+        if (!(ask = window("Color Filename", 4000)))
+            keys("Escape");
+    }
     ASSERT_TRUE(ask) << app->log;
     // The name field under the title.
     xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) + " click 1");
