@@ -150,6 +150,26 @@ void makeclass()
                               sizeof(t_object), nullptr, 0);
     if (!c)
         return;
+    // What an inspector opened on the editor asks: the "Interface Colors"
+    // window.
+    class_addmethod(c, fm(+[](t_object *, t_symbol **s) -> void * {
+                        if (s)
+                            *s = sym(tr("Interface Colors"));
+                        return nullptr;
+                    }),
+                    "inspector_title", A_CANT, 0);
+    class_addmethod(c, fm(+[](t_object *, t_object *inspector) -> void * {
+                        if (inspector)
+                            object_attr_setlong(inspector, sym("name_width"), 260);
+                        return nullptr;
+                    }),
+                    "inspector_customize", A_CANT, 0);
+    class_addmethod(c, fm(+[](t_object *, t_symbol **s) -> void * {
+                        if (s)
+                            *s = sym("coloreditorwindow");
+                        return nullptr;
+                    }),
+                    "inspector_toolbarid", A_CANT, 0);
     long n = 0;
     t_symbol **ids = nullptr;
     if (jcolor_getnames(&n, &ids) == 0 && ids) {

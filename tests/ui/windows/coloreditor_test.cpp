@@ -99,6 +99,11 @@ TEST_F(ColourEditor, ASavedSetLoadsBackAndKeysOfAnotherSetupAreIgnored)
     t_object *x = coloreditor_get();
     ASSERT_TRUE(x);
     EXPECT_EQ(coloreditor_get(), x) << "one editor";
+    t_symbol *title = nullptr, *toolbar = nullptr;
+    object_method(x, sym("inspector_title"), &title);
+    object_method(x, sym("inspector_toolbarid"), &toolbar);
+    EXPECT_STREQ(title ? title->name : "", "Interface Colors");
+    EXPECT_STREQ(toolbar ? toolbar->name : "", "coloreditorwindow");
     EXPECT_EQ(value(x, "test_text_off").size(), 0u) << "a colour without an off variant has one row";
     const short folder = coloreditor_savefolder();
     ASSERT_NE(folder, 0);
