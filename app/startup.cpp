@@ -20,6 +20,10 @@
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
+#include "ui/dataview/filepreferences.h"
+#include "ui/windows/coloreditor.h"
+#include "ui/windows/menubar_object.h"
+#include "ui/windows/prefeditors.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
@@ -68,6 +72,7 @@
 #include "patcher/view/systemclip.h"
 #include "projects/packages.h"
 #include "projects/project.h"
+#include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/windows/helpers_startup.h"
@@ -113,6 +118,7 @@ void fill_patcher_startup()
         kivwindow_initclass();
         kivviewerbox_initclass();
         kivwindowcontroller_initclass();
+        filepreferences_initviews();
         // The markup layout that the console and the autocompletion fill
         // their descriptions with.
         layout_initclass();
@@ -122,6 +128,11 @@ void fill_patcher_startup()
         inspectorcontroller_initclass();
         quittask_install(reinterpret_cast<method>(reinterpret_cast<void (*)()>(inspectorcontroller_closeall)),
                          nullptr);
+    });
+    // The global receiver's colour sets and preference editors.
+    jpatcher_api_setinitfn("coloreditor_initclass", [] {
+        coloreditor_initclass();
+        prefeditors_initclass();
     });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     kiv::windowsHelpersStartup();
@@ -352,6 +363,22 @@ void install_app_seams()
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
     prefseam_set_app(&s_prefs_app);
     app_setentry("sysmenu_init", sysmenu_init);
+    app_setentry("menubar_initclass", menubar_initclass);
+    app_setentry("filepreferences_initclass", [] {
+        filepreferences_initclass();
+        // A project's search-path editor is the File Preferences window.
+        static const t_projects_filepreferences_services s_editor = {
+            [](t_object *owner) {
+                t_filepreferences *x = filepreferences_new(owner);
+                return x ? &x->ob : nullptr;
+            },
+            [](t_object *editor) {
+                if (editor && object_classname(editor) == gensym("filepreferences"))
+                    filepreferences_doshow(reinterpret_cast<t_filepreferences *>(editor));
+            },
+        };
+        projects_filepreferences_services_set(&s_editor);
+    });
     app_setentry("fontpanel_refresh", fontpanel_refresh);
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);

@@ -109,6 +109,9 @@ KIV_API long path_getprefsize(long kind);
 KIV_API long path_expandsearchnames(long index, long reading, long flags);
 /* Writes "kivsearchpaths.txt" (authoring edition); reads it back. */
 KIV_API short path_saveprefpaths(void);
+/* Writes "kivsearchpaths.txt" in any edition: for the user's own edits of
+   the slots, which must outlast the run. */
+KIV_API short path_writeprefpaths(void);
 KIV_API short path_readprefpaths(void);
 KIV_API void path_initprefs(void);
 KIV_API void path_getprefpaths(void);

@@ -554,6 +554,11 @@ short path_saveprefpaths(void)
 {
     if (!(g_kiv_target_flags & KIV_EDITION_AUTHORING))
         return 0;
+    return path_writeprefpaths();
+}
+
+short path_writeprefpaths(void)
+{
     int16_t folder = 0;
     if (preferences_path(nullptr, 1, &folder) != 0)
         return -1;

@@ -7,6 +7,7 @@
 #include "kernel/object/sched_internal.h"
 #include "kernel/prefs/preferences_internal.h"
 #include "kernel/prefs/prefs_seams.h"
+#include "kernel/prefs/prefs_window_hooks.h"
 #include "kernel/seams/patcher_services.h"
 #include "kiv.h"
 #include "kiv_preferences.h"
@@ -805,6 +806,7 @@ void preferences_kivclass(t_kivclass *c)
             addattr_long(c, d.name, "order", d.order);
     }
     s_crashrecovery = gensym("Ask");
+    preferences_windowhooks(c);
 }
 
 void preferences_defaults(void)

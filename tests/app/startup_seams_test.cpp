@@ -426,7 +426,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"projects, packages and collectives", {"t_projects_services.serverpackages"}},
     {"the file database and the File Preferences window",
      {"t_filesseam_filedb.addfile", "t_filesseam_filedb.removefile", "t_filesseam_filedb.singleton_add",
-      "t_filesseam_filedb.update_setready", "t_filesseam_filepreferences.update"}},
+      "t_filesseam_filedb.update_setready"}},
     {"mappings and snapshots",
      {"t_patcher_params_services.map_fromdictionary_direct", "t_patcher_params_services.snapshot_devalidate",
       "t_patcher_params_services.snapshots_deleteall", "t_patcher_lifecycle_services.init_snapshotlist",

@@ -5,6 +5,7 @@
 // (which the program echoes on its standard error) or a headless run of
 // the saved document; and a picture of the screen.
 #include "support/kivapp_process.h"
+#include "support/xdnd_source.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -764,6 +765,231 @@ TEST_F(Story, ABpatcherShowsItsPatcherAndMovesAsOneBox)
     EXPECT_EQ(inner->size(), 2) << "its patcher is saved inside it";
     EXPECT_EQ(int(holder.getProperty("border", 0)), 1) << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The search-path slots saved in the preferences folder, as text.
+std::string saved_search_paths(const fs::path &home)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == "kivsearchpaths.txt")
+            return read(it->path());
+    return {};
+}
+
+// Options ▸ File Preferences... shows the search-path slots; Add Path makes a
+// slot after start-up's four, its path is typed into the table, and the slot
+// is there again after a restart, where Remove Path empties it.
+TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
+{
+    fs::create_directories(folder / "my library");
+    const std::string library = (folder / "my library").string();
+    const auto openPreferences = [&] {
+        const Window console = window("Kiv Console");
+        EXPECT_TRUE(console) << "the console";
+        // Options is the bar's sixth menu, File Preferences... below two
+        // groups of lines; chosen again when a loaded machine opened the
+        // menu after the click on the line.
+        for (int attempt = 0; attempt < 3; attempt++) {
+            xdotool("mousemove " + std::to_string(console.x + 340) + " " +
+                    std::to_string(console.y + k_menubar / 2) + " click 1");
+            settle(500);
+            xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + 277) +
+                    " click 1");
+            if (const Window shown = window("File Preferences", 4000))
+                return shown;
+            keys("Escape");
+        }
+        return Window{};
+    };
+    // Rows of 22 under the 24-pixel menu bar and the 28-pixel column
+    // header; the commands along the bottom.
+    const auto row = [](const Window &w, int slot) { return std::to_string(w.y + 24 + 28 + 22 * (slot - 1) + 11); };
+    const auto command = [](const Window &w, int index) {
+        return std::to_string(w.x + 6 + 116 * index + 55) + " " + std::to_string(w.y + w.height - 17);
+    };
+
+    start({});
+    Window prefs = openPreferences();
+    ASSERT_TRUE(prefs) << app->log;
+    xdotool("mousemove " + command(prefs, 0) + " click 1");
+    settle(300);
+    xdotool("mousemove " + std::to_string(prefs.x + 300) + " " + row(prefs, 5) + " click --repeat 2 --delay 80 1");
+    settle(400);
+    keys("ctrl+a");
+    type(library);
+    keys("Return");
+    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) != std::string::npos; }))
+        << saved_search_paths(folder / "home") << app->log;
+    shoot(".added");
+    EXPECT_TRUE(app->alive()) << app->log;
+    app.reset();
+
+    start({});
+    prefs = openPreferences();
+    ASSERT_TRUE(prefs) << app->log;
+    shoot(".restarted");
+    xdotool("mousemove " + std::to_string(prefs.x + 20) + " " + row(prefs, 5) + " click 1");
+    settle(300);
+    xdotool("mousemove " + command(prefs, 1) + " click 1");
+    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) == std::string::npos; }))
+        << "the slot was kept and shown as row 5: " << saved_search_paths(folder / "home");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A document with a menubar box switched on at load: the window's menu bar
+// shows its own menu, and choosing its item sends the item's number.
+TEST_F(Story, AMenubarBoxsMenuIsInTheWindowsBarAndItsItemSendsItsNumber)
+{
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    const auto box = [](const char *id, const char *text, int y, int outlets, juce::var save = {}) {
+        auto *b = new juce::DynamicObject;
+        b->setProperty("kivclass", "newobj");
+        b->setProperty("text", text);
+        b->setProperty("id", id);
+        b->setProperty("numinlets", 1);
+        b->setProperty("numoutlets", outlets);
+        b->setProperty("patching_rect", juce::Array<juce::var>({40, y, 80, 22}));
+        if (!save.isVoid())
+            b->setProperty("save", save);
+        auto *wrap = new juce::DynamicObject;
+        wrap->setProperty("box", juce::var(b));
+        return juce::var(wrap);
+    };
+    const auto cord = [](const char *from, int outlet, const char *to) {
+        auto *l = new juce::DynamicObject;
+        l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
+        l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
+        auto *wrap = new juce::DynamicObject;
+        wrap->setProperty("patchline", juce::var(l));
+        return juce::var(wrap);
+    };
+    // The box's script as the program saves it.
+    const juce::var script = juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";",
+        "#X", "menutitle", 5, "Tools", ";", "#X", "item", 5, 7, "Hello", ";", "#X", "end", ";"])");
+    patcher->setProperty("boxes", juce::Array<juce::var>({box("obj-1", "loadbang", 40, 1),
+                                                          box("obj-2", "t 1", 80, 1),
+                                                          box("obj-3", "menubar 5", 120, 5, script),
+                                                          box("obj-4", "print chosen", 200, 0)}));
+    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
+                                                          cord("obj-3", 4, "obj-4")}));
+    fs::remove(folder / "arithmetic.kivpat");
+    std::ofstream(folder / "tools.kivpat") << juce::JSON::toString(doc).toStdString();
+
+    start({(folder / "tools.kivpat").string()});
+    const Window w = window("tools");
+    ASSERT_TRUE(w) << app->log;
+    // The bar reads File, Edit, Tools, Window, Help: Tools is the third. A
+    // loaded machine may open the menu after the click on its line arrived:
+    // the menu is closed and chosen from again.
+    bool chosen = false;
+    for (int attempt = 0; attempt < 4 && !chosen; attempt++) {
+        menu(w, 128, 0);
+        chosen = app->waitFor("chosen: 7", 2000);
+        if (!chosen)
+            keys("Escape");
+    }
+    EXPECT_TRUE(chosen) << app->log;
+    EXPECT_EQ(app->log.find("chosen: 7"), app->log.rfind("chosen: 7")) << "chosen once";
+    shoot(".chosen");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The colour sets of the preferences folder's "customized-interfaces".
+fs::path colour_sets(const fs::path &home)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == "customized-interfaces")
+            return it->path();
+    return {};
+}
+
+// Options ▸ Save Colors... keeps the colours under a name; a set in that
+// folder is chosen from Options ▸ Load Colors, and the console's background
+// takes its colour.
+TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
+{
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    const auto options = [&](int y) {
+        xdotool("mousemove " + std::to_string(console.x + 340) + " " + std::to_string(console.y + k_menubar / 2) +
+                " click 1");
+        settle(500);
+        xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + y));
+        settle(300);
+    };
+    // Save Colors... is the tenth line, below one group.
+    Window ask;
+    for (int attempt = 0; attempt < 3 && !ask; attempt++) {
+        options(245);
+        xdotool("click 1");
+        if (!(ask = window("Color Filename", 4000)))
+            keys("Escape");
+    }
+    ASSERT_TRUE(ask) << app->log;
+    // The name field under the title.
+    xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) + " click 1");
+    settle();
+    keys("ctrl+a");
+    type("evening");
+    keys("Return");
+    fs::path sets;
+    EXPECT_TRUE(wait_until([&] {
+        sets = colour_sets(folder / "home");
+        return !sets.empty() && fs::exists(sets / "evening.kivcolors");
+    })) << app->log;
+    ASSERT_FALSE(sets.empty());
+    EXPECT_NE(read(sets / "evening.kivcolors").find("\"inspector_background\""), std::string::npos);
+
+    // A set brought from elsewhere, named to come first in the menu.
+    std::ofstream(sets / "autumn.kivcolors") << R"({"inspector_background": [0.8, 0.2, 0.1, 1.0]})";
+    // Load Colors (the ninth line) opens its list beside the menu: on its
+    // left, at the right edge of the screen.
+    options(223);
+    settle(500);
+    shoot(".menu");
+    xdotool("mousemove " + std::to_string(console.x + 280) + " " + std::to_string(console.y + 223));
+    settle(200);
+    xdotool("mousemove " + std::to_string(console.x + 250) + " " + std::to_string(console.y + 223) + " click 1");
+    // An empty row of the console's list, well below its text.
+    const std::string pixel = "import -window root -crop 1x1+" + std::to_string(console.x + 300) + "+" +
+                              std::to_string(console.y + 400) + " -depth 8 txt:- 2>/dev/null";
+    EXPECT_TRUE(wait_until([&] { return run(pixel).find("#CC331A") != std::string::npos; }, 5000))
+        << run(pixel) << app->log;
+    shoot(".loaded");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A patcher file dragged from a file manager and dropped on the canvas is
+// inserted there with its cords, and saved with the document.
+TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
+{
+    const fs::path file = empty("drop.kivpat");
+    const fs::path dropped = example("arithmetic.kivpat");
+    start({file.string()});
+    const Window w = window("drop");
+    ASSERT_TRUE(w) << app->log;
+    ASSERT_TRUE(kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120, w.y + k_menubar + k_toolbar + 60,
+                                         {dropped.string()}))
+        << "the window took no drop: " << app->log;
+    EXPECT_TRUE(wait_until([&] { return title(w) == "*drop"; })) << title(w);
+    shoot(".dropped");
+    focus(w);
+    keys("ctrl+s");
+    const Saved s = saved(file, [](const Saved &got) { return got.boxes.size() == 4; });
+    ASSERT_EQ(s.boxes.size(), 4u) << read(file);
+    EXPECT_EQ(s.cords, 4);
+    const Box *print = s.find("print sum");
+    ASSERT_TRUE(print);
+    // Inserted where it was dropped: its top left box near the drop point.
+    const Box *first = s.find("loadbang");
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(first->x, 120, 60);
+    EXPECT_NEAR(first->y, 60, 60);
+    EXPECT_NE(rerun(file, "sum: 7").find("sum: 7"), std::string::npos);
 }
 
 } // namespace

@@ -89,6 +89,9 @@ bool run_text_window(const juce::String &title, const juce::String &initial, boo
     juce::TextEditor editor;
     editor.setMultiLine(multiline, true);
     editor.setReturnKeyStartsNewLine(multiline);
+    // A one-line field takes Return itself: it answers OK as the button would.
+    if (!multiline)
+        editor.onReturnKey = [&w] { w.exitModalState(1); };
     editor.setText(initial, false);
     editor.setSize(multiline ? 420 : 300, multiline ? 200 : 24);
     w.addCustomComponent(&editor);
