@@ -3,6 +3,8 @@
 // record hears from its owner.
 
 #include "params/param_object.h"
+
+#include "params/attr_param.h"
 #include "params/param_api.h"
 #include "params/param_colors.h"
 #include "params/param_hub.h"
@@ -1166,6 +1168,7 @@ void parameter_init()
     parameter_symbol_init();
     parameter_symtab_init();
     param_class_init();
+    attr_param_init();
     param_global_init();
     jsutils_init();
     hub_init();
