@@ -385,8 +385,9 @@ struct t_row {
     const char *enumvals = nullptr;
 };
 
-const char *const k_unitstyles = "Int Float \"Time (ms)\" \"Frequency (Hz)\" \"Loudness (dB)\" \"Percent (%)\" Pan "
-                                 "Semitone \"Midi Note\" Custom \"Native (Type)\"";
+const char *const k_unitstyles =
+    "Int Float \"Time (ms)\" \"Frequency (Hz)\" \"Loudness (dB)\" \"Percent (%)\" Pan "
+    "Semitone \"Midi Note\" Custom \"Native (Type)\"";
 
 // The "parse" texts of each attribute's attributes, as pairs "name value".
 const t_row k_rows[] = {
@@ -400,14 +401,16 @@ const t_row k_rows[] = {
      "save 1 label \"Short Name\" order 30 disabled 0 showforblob 1 basic 1", nullptr},
     {"parameter_index", "long", nullptr, nullptr, 0, "", nullptr},
     {"parameter_path", "symbol", fn(path_get), fn(nothing_set), 0, "", nullptr},
-    {"parameter_type", "long", nullptr, fn(type_set), 0,
-     "save 1 label Type style enumindex order 35 basic 1", nullptr, "Float Int Enum"},
+    {"parameter_type", "long", nullptr, fn(type_set), 0, "save 1 label Type style enumindex order 35 basic 1",
+     nullptr, "Float Int Enum"},
     {"parameter_type_enable", "char", fn(type_enable_get), fn(type_enable_set), 0, "invisible 1", "1"},
-    {"parameter_mmin", "float64", nullptr, nullptr, 0, "save 1 label Min order 40 disabled 0 invisible 1", "0"},
+    {"parameter_mmin", "float64", nullptr, nullptr, 0, "save 1 label Min order 40 disabled 0 invisible 1",
+     "0"},
     {"parameter_mmax", "float64", nullptr, nullptr, 0, "save 1 label Max order 45 disabled 0 invisible 1",
      "127"},
     {"parameter_kivval", "atom", fn(kivval_get), fn(kivval_set), 256, "", nullptr},
-    {"parameter_enum", "atom", nullptr, nullptr, 256, "save 1 invisible 1 label \"Enumeration Values\"", nullptr},
+    {"parameter_enum", "atom", nullptr, nullptr, 256, "save 1 invisible 1 label \"Enumeration Values\"",
+     nullptr},
     {"parameter_range", "atom", nullptr, nullptr, 256,
      "order 50 label Range/Enum inspector 1 disabled 0 basic 1", nullptr},
     {"parameter_enum_icons", "atom", nullptr, nullptr, 256,
@@ -416,8 +419,8 @@ const t_row k_rows[] = {
     {"parameter_lmax", "float64", nullptr, nullptr, 0, "", nullptr},
     {"parameter_tarnval", "float64", nullptr, fn(tarnval_set), 0, "", nullptr},
     {"parameter_modmode", "long", nullptr, nullptr, 0,
-     "save 1 label \"Modulation Mode\" order 60 disabled 0 style enumindex",
-     "0", "None Unipolar Bipolar Additive Absolute"},
+     "save 1 label \"Modulation Mode\" order 60 disabled 0 style enumindex", "0",
+     "None Unipolar Bipolar Additive Absolute"},
     {"parameter_modmin", "float64", nullptr, nullptr, 0,
      "save 1 label \"Modulation Min\" order 65 disabled 0 invisible 1", "0"},
     {"parameter_modmax", "float64", nullptr, nullptr, 0,
@@ -425,14 +428,16 @@ const t_row k_rows[] = {
     {"parameter_modrange", "atom", nullptr, nullptr, 2,
      "order 75 label \"Modulation Range\" inspector 1 disabled 1", nullptr},
     {"parameter_initial_enable", "char", nullptr, nullptr, 0,
-     "save 1 label \"Initial Enable\" order 80 disabled 0 style onoff showforblob 1 showforfile 1 basic 1", "0"},
+     "save 1 label \"Initial Enable\" order 80 disabled 0 style onoff showforblob 1 showforfile 1 basic 1",
+     "0"},
     {"parameter_initial", "atom", nullptr, fn(initial_set), 256,
      "save 1 order 85 label \"Initial Value\" showforblob 1 showforfile 1 inspector 1 basic 1", nullptr},
-    {"parameter_initial_editable", "char", fn(initial_editable_get), fn(initial_editable_set), 0, "inspector 0",
-     "1"},
+    {"parameter_initial_editable", "char", fn(initial_editable_get), fn(initial_editable_set), 0,
+     "inspector 0", "1"},
     {"parameter_unitstyle", "long", nullptr, nullptr, 0,
      "save 1 label \"Unit Style\" order 90 disabled 0 style enumindex basic 1", "10", k_unitstyles},
-    {"parameter_units", "symbol", nullptr, nullptr, 0, "save 1 label \"Custom Units\" order 95 disabled 0", ""},
+    {"parameter_units", "symbol", nullptr, nullptr, 0, "save 1 label \"Custom Units\" order 95 disabled 0",
+     ""},
     {"parameter_exponent", "float64", nullptr, nullptr, 0, "save 1 label Exponent order 100 disabled 0", "1"},
     {"parameter_steps", "long", nullptr, nullptr, 0, "save 1 label Steps order 105 disabled 0", "0"},
     {"parameter_speedlim", "float64", nullptr, nullptr, 0,
@@ -481,7 +486,8 @@ void add_own_attr(t_kivclass *c, const char *name, t_symbol *type, const char *t
 
 } // namespace
 
-t_attr_param *attr_param_new(t_object *owner, t_symbol *name, t_symbol *type, long flags, method get, method set)
+t_attr_param *attr_param_new(t_object *owner, t_symbol *name, t_symbol *type, long flags, method get,
+                             method set)
 {
     if (!s_class)
         return nullptr;
@@ -519,7 +525,8 @@ void attr_param_init()
         add_attrattrs(c, r.name, r.attrs);
         if (t_object *label = class_attr_attr_get(c, sym(r.name), sym("label"))) {
             t_atom a;
-            atom_setsym(&a, gensym_tr(object_attr_getsym(class_attr_get(c, sym(r.name)), sym("label"))->name));
+            atom_setsym(&a,
+                        gensym_tr(object_attr_getsym(class_attr_get(c, sym(r.name)), sym("label"))->name));
             object_method(label, sym("set"), nullptr, 1L, &a);
         }
     }
@@ -597,7 +604,8 @@ long class_parameter_dummy_attr_init(t_kivclass *c)
     if (!ap || !c)
         return -1;
     for (const t_row &r : k_rows)
-        if (std::strncmp(r.name, "parameter_", 10) == 0 && std::strcmp(r.name, "parameter_mapping_index") != 0)
+        if (std::strncmp(r.name, "parameter_", 10) == 0 &&
+            std::strcmp(r.name, "parameter_mapping_index") != 0)
             class_parameter_add_dummy_attr(c, ap, sym(r.name));
     t_symbol *an = sym("annotation_name");
     if (!class_attr_get(c, an)) {
@@ -611,7 +619,8 @@ long class_parameter_dummy_attr_init(t_kivclass *c)
         class_attr_addattr_parse(c, "annotation_name", "save", sym("long"), 0, "1");
         class_attr_addattr_parse(c, "annotation_name", "invisible", sym("long"), 0, "1");
     }
-    for (auto [attr, label] : {std::pair{"annotation_name", "Info View Title"}, {"annotation", "Info View Text"}})
+    for (auto [attr, label] :
+         {std::pair{"annotation_name", "Info View Title"}, {"annotation", "Info View Text"}})
         if (class_attr_get(c, sym(attr))) {
             t_atom a;
             atom_setsym(&a, gensym_tr(label));

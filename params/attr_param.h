@@ -14,7 +14,8 @@ typedef struct _attr_param {
 void attr_param_init();
 // A new valueof-style attribute of owner with the given accessors; null
 // before attr_param_init.
-t_attr_param *attr_param_new(t_object *owner, t_symbol *name, t_symbol *type, long flags, method get, method set);
+t_attr_param *attr_param_new(t_object *owner, t_symbol *name, t_symbol *type, long flags, method get,
+                             method set);
 
 // Gives a box class its proxies and its annotation attributes; -1 when the
 // class "attr_param" is not registered.

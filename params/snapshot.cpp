@@ -5,11 +5,11 @@
 
 #include "params/snapshot.h"
 
+#include "kiv_db.h"
 #include "kiv_digest.h"
 #include "kiv_fileformat.h"
-#include "kiv_json.h"
-#include "kiv_db.h"
 #include "kiv_folder.h"
+#include "kiv_json.h"
 #include "kiv_locate.h"
 #include "kiv_path.h"
 #include "kiv_sysfile.h"
@@ -93,13 +93,13 @@ template <typename F> method fn(F *f)
 void classes_up()
 {
     if (!s_writer) {
-        s_writer = class_new("snapshotwriter", nullptr, fn(writer_free), long(sizeof(t_snapshotwriter)), nullptr,
-                             0);
+        s_writer =
+            class_new("snapshotwriter", nullptr, fn(writer_free), long(sizeof(t_snapshotwriter)), nullptr, 0);
         class_register(sym("nobox"), s_writer);
     }
     if (!s_reader) {
-        s_reader = class_new("snapshotreader", nullptr, fn(reader_free), long(sizeof(t_snapshotreader)), nullptr,
-                             0);
+        s_reader =
+            class_new("snapshotreader", nullptr, fn(reader_free), long(sizeof(t_snapshotreader)), nullptr, 0);
         class_register(sym("nobox"), s_reader);
     }
 }
@@ -861,7 +861,8 @@ t_symbol *snapshot_snapshotfolder()
     const short user = path_userkivfolder();
     short folder = 0;
     char buf[4096] = "";
-    if (user && path_getpath(user, "Snapshots", &folder) == 0 && folder && path_topathname(folder, "", buf) == 0)
+    if (user && path_getpath(user, "Snapshots", &folder) == 0 && folder &&
+        path_topathname(folder, "", buf) == 0)
         return sym(buf);
     folder = 0;
     const short err = user ? path_createfolder(user, "Snapshots", &folder) : -1;

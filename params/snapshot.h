@@ -81,8 +81,8 @@ KIV_API void snapshot_getfilepathandname(t_dictionary *d, t_symbol **folder, t_s
 KIV_API t_kiv_err snapshot_getfilenameandvol(t_dictionary *d, t_symbol **filename, short *path);
 KIV_API long snapshot_fileexists(t_dictionary *d);
 KIV_API void snapshot_deletefile(t_dictionary *d);
-KIV_API void snapshot_append_fileref(t_dictionary *target, t_symbol *name, t_symbol *filename, t_symbol *folder,
-                                     t_symbol *origin, t_atom_long pos);
+KIV_API void snapshot_append_fileref(t_dictionary *target, t_symbol *name, t_symbol *filename,
+                                     t_symbol *folder, t_symbol *origin, t_atom_long pos);
 KIV_API t_symbol *snapshot_createfileid(const char *filename, short path, t_symbol *origin, t_atom_long pos);
 KIV_API t_symbol *snapshot_snapshotfolder(void);
 KIV_API t_symbol *snapshot_newname(t_snapshotwriter *x);

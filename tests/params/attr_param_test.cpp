@@ -25,11 +25,12 @@ class AttrParam : public ParamFixture
 TEST_F(AttrParam, ClassesGetTheSavedOrInspectedProxiesOnly)
 {
     t_kivclass *c = knob_class();
-    for (const char *n : {"_parameter_order", "_parameter_linknames", "_parameter_longname", "_parameter_shortname",
-                          "_parameter_type", "_parameter_range", "_parameter_enum_icons", "_parameter_modmode",
-                          "_parameter_modrange", "_parameter_initial_enable", "_parameter_initial",
-                          "_parameter_unitstyle", "_parameter_units", "_parameter_exponent", "_parameter_steps",
-                          "_parameter_speedlim", "_parameter_defer", "_parameter_invisible", "annotation_name"})
+    for (const char *n :
+         {"_parameter_order", "_parameter_linknames", "_parameter_longname", "_parameter_shortname",
+          "_parameter_type", "_parameter_range", "_parameter_enum_icons", "_parameter_modmode",
+          "_parameter_modrange", "_parameter_initial_enable", "_parameter_initial", "_parameter_unitstyle",
+          "_parameter_units", "_parameter_exponent", "_parameter_steps", "_parameter_speedlim",
+          "_parameter_defer", "_parameter_invisible", "annotation_name"})
         EXPECT_NE(class_attr_get(c, gensym(n)), nullptr) << n;
     for (const char *n : {"_parameter_mmin", "_parameter_mapping_index", "_parameter_scriptname",
                           "_parameter_index", "_parameter_path", "_parameter_enum"})
@@ -64,8 +65,8 @@ TEST_F(AttrParam, ProxiesShowWithParameterModeAndForward)
     // Names outside the family are refused by the accessors.
     long ac = 0;
     t_atom *av = nullptr;
-    EXPECT_EQ(object_parameter_dummy_attr_get(k, class_attr_get(knob_class(), gensym("parameter_enable")), &ac,
-                                              &av),
+    EXPECT_EQ(object_parameter_dummy_attr_get(k, class_attr_get(knob_class(), gensym("parameter_enable")),
+                                              &ac, &av),
               -1);
 
     object_attr_setlong(k, gensym("parameter_enable"), 0);

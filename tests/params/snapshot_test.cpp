@@ -69,7 +69,7 @@ TEST_F(Snapshots, FileHoldsTheKeysInOrderAndMemoryAddsTheReference)
     ASSERT_EQ(snapshotwriter_writefilesnapshot(w), 0);
     t_dictionary *file = dictionary_fromjson(read_file(dir + "/Lead.kivsnap").c_str());
     ASSERT_NE(file, nullptr);
-    const std::vector<std::string> want = {"filetype", "version", "minorversion", "name", "origin",
+    const std::vector<std::string> want = {"filetype", "version", "minorversion", "name",    "origin",
                                            "type",     "subtype", "embed",        "snapshot"};
     EXPECT_EQ(keys(file), want);
     object_free(file);
