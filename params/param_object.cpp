@@ -8,6 +8,7 @@
 #include "params/param_api.h"
 #include "params/param_colors.h"
 #include "params/param_hub.h"
+#include "params/snapshotlist.h"
 
 #include "kernel/object/registry_internal.h"
 #include "kernel/seams/seam_table.h"
@@ -1187,6 +1188,7 @@ void parameter_init()
         s_model = *t;
     s_model.hub_for_patcher = parameter_get_hub_for_patcher;
     patcher_params_services_set(&s_model);
+    snapshotlist_init();
 }
 
 void parameter_free()

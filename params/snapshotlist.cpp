@@ -6,6 +6,12 @@
 
 #include "params/snapshot.h"
 
+#include "kernel/seams/seam_table.h"
+#include "model/editing/snapshot_edits.h"
+#include "model/patcher/jpatcher_lifecycle.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/patcher/patcher_seams.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +26,9 @@ struct _snapshotlist {
     char valid;
     char autosave;
     char restoring;
+    char busy;
+    char momentary_valid;
+    t_dictionary *momentary; // the cached snapshot of the client's present state
 };
 
 namespace
@@ -45,6 +54,8 @@ void list_free(t_snapshotlist *x)
         delete x->containers;
     }
     delete x->types;
+    if (x->momentary)
+        object_free(x->momentary);
 }
 
 long count(t_snapshotlist *x)
@@ -78,7 +89,8 @@ t_dictionary *container_for(t_dictionary *snapshot)
 
 void announce(t_snapshotlist *x)
 {
-    object_notify(x->client, sym("snapshotlistchanged"), nullptr);
+    if (!x->busy)
+        object_notify(x->client, sym("snapshotlistchanged"), nullptr);
 }
 
 bool is_patcher(t_object *client)
@@ -93,15 +105,53 @@ t_object *hub_of(t_object *patcher)
 
 // ---------------------------------------------------------------- the client's duties
 
+// ---------------------------------------------------------------- a patcher's duties
+
+bool patcher_cansnapshot(t_object *patcher)
+{
+    t_object *hub = hub_of(patcher);
+    return hub && object_method(hub, sym("hasparameters")) != nullptr;
+}
+
+t_symbol *client_name(t_object *client)
+{
+    t_symbol *n = object_attr_getsym(client, sym("name"));
+    return n ? n : sym("");
+}
+
+// The payload of a patcher: its hub's value dictionary; owned by the caller.
+t_dictionary *patcher_payload(t_object *patcher, t_symbol **type, t_symbol **subtype, t_symbol **origin)
+{
+    *type = sym("patcher");
+    *subtype = sym("Undefined");
+    *origin = client_name(patcher);
+    t_dictionary *values = dictionary_new();
+    t_dictionary *p = dictionary_new();
+    if (!values || !p) {
+        if (values)
+            object_free(values);
+        if (p)
+            object_free(p);
+        return nullptr;
+    }
+    object_method(hub_of(patcher), sym("getvaluedictionary"), values);
+    dictionary_appenddictionary(p, sym("valuedictionary"), reinterpret_cast<t_object *>(values));
+    return p;
+}
+
+void patcher_apply(t_object *patcher, t_dictionary *payload)
+{
+    t_object *values = nullptr;
+    if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values)
+        object_method(hub_of(patcher), sym("setvaluedictionary"), values);
+    jpatcher_aftersnapshotrestore(patcher);
+}
+
 bool can_snapshot(t_snapshotlist *x)
 {
     if (zgetfn(x->client, sym("cansnapshot")))
         return object_method(x->client, sym("cansnapshot")) != nullptr;
-    if (is_patcher(x->client)) {
-        t_object *hub = hub_of(x->client);
-        return hub && object_method(hub, sym("hasparameters")) != nullptr;
-    }
-    return false;
+    return is_patcher(x->client) && patcher_cansnapshot(x->client);
 }
 
 t_symbol *default_name(t_snapshotlist *x)
@@ -113,51 +163,127 @@ t_symbol *default_name(t_snapshotlist *x)
     return n && n->name[0] ? n : sym("Snapshot");
 }
 
-t_symbol *origin_of(t_snapshotlist *x)
-{
-    t_symbol *n = object_attr_getsym(x->client, sym("name"));
-    return n ? n : sym("");
-}
-
 // A new payload owned by the caller, with its type, subtype and origin.
 t_dictionary *make_payload(t_snapshotlist *x, t_symbol **type, t_symbol **subtype, t_symbol **origin)
 {
-    *type = sym("patcher");
-    *subtype = sym("Undefined");
-    *origin = origin_of(x);
     if (zgetfn(x->client, sym("createsnapshotpayload"))) {
+        *type = sym("patcher");
+        *subtype = sym("Undefined");
+        *origin = client_name(x->client);
         t_dictionary *p = nullptr;
         object_method(x->client, sym("createsnapshotpayload"), type, subtype, origin, &p);
         return p;
     }
-    if (!is_patcher(x->client))
-        return nullptr;
-    t_dictionary *values = dictionary_new();
-    t_dictionary *p = dictionary_new();
-    if (!values || !p) {
-        if (values)
-            object_free(values);
-        if (p)
-            object_free(p);
-        return nullptr;
-    }
-    object_method(hub_of(x->client), sym("getvaluedictionary"), values);
-    dictionary_appenddictionary(p, sym("valuedictionary"), reinterpret_cast<t_object *>(values));
-    return p;
+    return is_patcher(x->client) ? patcher_payload(x->client, type, subtype, origin) : nullptr;
 }
 
 void apply_payload(t_snapshotlist *x, t_dictionary *payload)
 {
-    if (zgetfn(x->client, sym("applysnapshotpayload"))) {
+    if (zgetfn(x->client, sym("applysnapshotpayload")))
         object_method(x->client, sym("applysnapshotpayload"), payload);
+    else if (is_patcher(x->client))
+        patcher_apply(x->client, payload);
+}
+
+// ---------------------------------------------------------------- containers
+
+t_symbol *container_id(t_dictionary *c)
+{
+    t_symbol *id = nullptr;
+    if (c && dictionary_getsym(c, sym("ID"), &id) == 0 && id)
+        return id;
+    return sym("");
+}
+
+long position_of(t_snapshotlist *x, t_symbol *id)
+{
+    for (long i = 0; i < count(x); ++i)
+        if (container_id((*x->containers)[size_t(i)]) == id)
+            return i;
+    return -1;
+}
+
+// A clone of the container enters the list at the position (held to the end).
+void insert_clone(t_snapshotlist *x, t_dictionary *c, long pos)
+{
+    t_dictionary *clone = c ? dictionary_clone(c) : nullptr;
+    if (!clone)
         return;
-    }
-    if (!is_patcher(x->client))
+    if (pos < 0 || pos > count(x))
+        pos = count(x);
+    x->containers->insert(x->containers->begin() + pos, clone);
+}
+
+void replace_clone(t_snapshotlist *x, t_symbol *id, t_dictionary *c)
+{
+    const long pos = position_of(x, id);
+    t_dictionary *clone = pos >= 0 && c ? dictionary_clone(c) : nullptr;
+    if (!clone)
         return;
-    t_object *values = nullptr;
-    if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values)
-        object_method(hub_of(x->client), sym("setvaluedictionary"), values);
-    object_notify(x->client, sym("aftersnapshotrestore"), nullptr);
+    object_free((*x->containers)[size_t(pos)]);
+    (*x->containers)[size_t(pos)] = clone;
+}
+
+// Removes the container; the current position follows the container that
+// was current, and becomes 0 when that was the removed one.
+void remove_container(t_snapshotlist *x, long pos)
+{
+    t_dictionary *cur = in_range(x, x->current) ? (*x->containers)[size_t(x->current)] : nullptr;
+    t_dictionary *c = (*x->containers)[size_t(pos)];
+    x->containers->erase(x->containers->begin() + pos);
+    x->current = 0;
+    for (long i = 0; cur && cur != c && i < count(x); ++i)
+        if ((*x->containers)[size_t(i)] == cur)
+            x->current = i;
+    object_free(c);
+}
+
+void delete_by_id(t_snapshotlist *x, t_symbol *id)
+{
+    const long pos = position_of(x, id);
+    if (pos < 0)
+        return;
+    t_dictionary *s = snapshot_of((*x->containers)[size_t(pos)]);
+    if (s && !snapshot_getembed(s))
+        snapshot_deletefile(s);
+    remove_container(x, pos);
+    announce(x);
+}
+
+void move_by_id(t_snapshotlist *x, t_symbol *id, long to)
+{
+    const long from = position_of(x, id);
+    if (from < 0)
+        return;
+    t_dictionary *cur = in_range(x, x->current) ? (*x->containers)[size_t(x->current)] : nullptr;
+    t_dictionary *c = (*x->containers)[size_t(from)];
+    x->containers->erase(x->containers->begin() + from);
+    if (to < 0)
+        to = 0;
+    if (to > count(x))
+        to = count(x);
+    x->containers->insert(x->containers->begin() + to, c);
+    if (cur)
+        for (long i = 0; i < count(x); ++i)
+            if ((*x->containers)[size_t(i)] == cur)
+                x->current = i;
+    announce(x);
+}
+
+// The editing controller that records this request, or none: only requests
+// made inside a user-interface context opened for the client (as the
+// sidebar and the toolbar's menu do) are undoable.
+t_jpatchercontroller *undo_controller(t_snapshotlist *x)
+{
+    bool ui = false;
+    for (t_eventcontext *e = eventcontext_get(); e && !ui; e = e->previous)
+        ui = e->kind == EVENTCONTEXT_CLASS_UI && e->variant == 772 && e->object == x->client;
+    if (!ui)
+        return nullptr;
+    t_object *patcher = is_patcher(x->client) ? x->client : nullptr;
+    if (!patcher)
+        object_obex_lookup(x->client, sym("#P"), &patcher);
+    return patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)) : nullptr;
 }
 
 // ---------------------------------------------------------------- filling
@@ -222,6 +348,9 @@ void set_valid(t_snapshotlist *x, char v)
     object_notify(x->client, sym("snapshotvalid"), nullptr);
 }
 
+void list_messages(t_kivclass *c);
+void client_messages(t_object *client);
+
 } // namespace
 
 // ---------------------------------------------------------------- setup
@@ -241,8 +370,12 @@ t_snapshotlist *snapshotlist_setup(t_object *client, t_symbol *, t_symbol *, lon
         return nullptr;
     if (!s_class) {
         s_class = class_new("snapshotlist", nullptr, fn(list_free), long(sizeof(t_snapshotlist)), nullptr, 0);
+        list_messages(s_class);
         class_register(sym("nobox"), s_class);
     }
+    // A client has one list: a second setup replaces the first.
+    if (t_snapshotlist *old = snapshotlist_get(client))
+        snapshotlist_free(old);
     auto *x = static_cast<t_snapshotlist *>(object_alloc(s_class));
     if (!x)
         return nullptr;
@@ -256,7 +389,10 @@ t_snapshotlist *snapshotlist_setup(t_object *client, t_symbol *, t_symbol *, lon
     x->valid = 1;
     x->autosave = char(autosave != 0);
     // The client keeps the list and frees it itself.
-    object_obex_storeflags(client, sym("snapshotlist"), &x->ob, 2);
+    object_obex_storeflags(client, sym("snapshotlist"), &x->ob, CONTAINER_FLAG_REF);
+    if (is_patcher(client))
+        object_obex_storeflags(client, sym("jpatcher_snaphotlist"), &x->ob, CONTAINER_FLAG_REF);
+    client_messages(client);
     if (saved) {
         t_atom_long a = 0;
         if (dictionary_getlong(saved, sym("autosave"), &a) == 0)
@@ -279,6 +415,9 @@ void snapshotlist_free(t_snapshotlist *x)
         return;
     if (snapshotlist_get(x->client) == x)
         object_obex_chuck(x->client, sym("snapshotlist"));
+    t_object *kept = nullptr;
+    if (object_obex_lookup(x->client, sym("jpatcher_snaphotlist"), &kept) == 0 && kept == &x->ob)
+        object_obex_chuck(x->client, sym("jpatcher_snaphotlist"));
     object_free(x);
 }
 
@@ -403,12 +542,20 @@ long snapshotlist_take(t_snapshotlist *x, long insert, t_symbol *filepath, long 
         object_free(built);
     if (!c)
         return -1;
+    t_jpatchercontroller *ctrl = undo_controller(x);
     if (insert) {
-        x->containers->insert(x->containers->begin() + pos, c);
+        if (ctrl)
+            jpatchercontroller_addsnapshot(ctrl, x->client, c, pos);
+        else
+            insert_clone(x, c, pos);
     } else {
-        object_free((*x->containers)[size_t(pos)]);
-        (*x->containers)[size_t(pos)] = c;
+        t_symbol *old = container_id((*x->containers)[size_t(pos)]);
+        if (ctrl)
+            jpatchercontroller_replacesnapshot(ctrl, x->client, old, c);
+        else
+            replace_clone(x, old, c);
     }
+    object_free(c);
     x->current = pos;
     set_valid(x, 1);
     announce(x);
@@ -459,45 +606,38 @@ void snapshotlist_delete(t_snapshotlist *x, long pos, long newcurrent)
 {
     if (!x || !in_range(x, pos))
         return;
-    t_dictionary *c = (*x->containers)[size_t(pos)];
-    t_dictionary *s = snapshot_of(c);
-    if (s && !snapshot_getembed(s))
-        snapshot_deletefile(s);
-    object_free(c);
-    x->containers->erase(x->containers->begin() + pos);
-    if (x->current == pos)
-        x->current = 0;
-    else if (x->current > pos)
-        x->current -= 1;
-    if (x->containers->empty())
-        x->current = 0;
-    if (newcurrent > 0)
+    t_symbol *id = container_id((*x->containers)[size_t(pos)]);
+    if (t_jpatchercontroller *ctrl = undo_controller(x))
+        jpatchercontroller_deletesnapshot(ctrl, x->client, id, pos);
+    else
+        delete_by_id(x, id);
+    if (newcurrent > 0) {
         x->current = newcurrent < count(x) ? newcurrent : count(x) - 1;
-    announce(x);
+        announce(x);
+    }
 }
 
 void snapshotlist_move(t_snapshotlist *x, long from, long to)
 {
     if (!x || from < 0 || from == to || from >= count(x) || to < 0 || to > count(x))
         return;
-    t_dictionary *cur = in_range(x, x->current) ? (*x->containers)[size_t(x->current)] : nullptr;
-    t_dictionary *c = (*x->containers)[size_t(from)];
-    x->containers->erase(x->containers->begin() + from);
-    if (to > count(x))
-        to = count(x);
-    x->containers->insert(x->containers->begin() + to, c);
-    if (cur)
-        for (long i = 0; i < count(x); ++i)
-            if ((*x->containers)[size_t(i)] == cur)
-                x->current = i;
-    announce(x);
+    t_symbol *id = container_id((*x->containers)[size_t(from)]);
+    if (t_jpatchercontroller *ctrl = undo_controller(x))
+        jpatchercontroller_movesnapshot(ctrl, x->client, id, to);
+    else
+        move_by_id(x, id, to);
 }
 
 void snapshotlist_rename(t_snapshotlist *x, long pos, t_symbol *name)
 {
     if (!x || !in_range(x, pos) || !name)
         return;
-    snapshot_setname(snapshot_of((*x->containers)[size_t(pos)]), name);
+    t_dictionary *c = (*x->containers)[size_t(pos)];
+    if (t_jpatchercontroller *ctrl = undo_controller(x)) {
+        jpatchercontroller_namesnapshot(ctrl, x->client, container_id(c), snapshot_getname(snapshot_of(c)), name);
+        return;
+    }
+    snapshot_setname(snapshot_of(c), name);
     announce(x);
 }
 
@@ -586,10 +726,24 @@ char snapshotlist_valid(t_snapshotlist *x)
     return x ? x->valid : 0;
 }
 
+char snapshotlist_getautosave(t_snapshotlist *x)
+{
+    return x ? x->autosave : 0;
+}
+
+void snapshotlist_setautosave(t_snapshotlist *x, long on)
+{
+    if (x)
+        x->autosave = char(on != 0);
+}
+
 void snapshotlist_devalidate_snapshot(t_snapshotlist *x)
 {
-    if (x && x->valid)
+    if (!x)
+        return;
+    if (x->valid)
         set_valid(x, 0);
+    x->momentary_valid = 0;
 }
 
 t_symbol *snapshotlist_proposename(t_snapshotlist *x, long pos)
@@ -622,4 +776,502 @@ t_symbol *snapshotlist_proposename(t_snapshotlist *x, long pos)
         cand = name + "[" + std::to_string(n++) + "]";
     } while (taken(cand));
     return sym(cand.c_str());
+}
+
+// ---------------------------------------------------------------- the momentary snapshot and applying
+
+long snapshotlist_momentary_snapshot(t_snapshotlist *x, t_dictionary **out)
+{
+    if (!x || !out)
+        return -1;
+    *out = nullptr;
+    if (x->momentary && x->momentary_valid) {
+        *out = dictionary_clone(x->momentary);
+        return *out ? 0 : -1;
+    }
+    if (!can_snapshot(x))
+        return -1;
+    t_symbol *type = nullptr, *subtype = nullptr, *origin = nullptr;
+    t_dictionary *payload = make_payload(x, &type, &subtype, &origin);
+    if (!payload)
+        return -1;
+    t_snapshotwriter *w = snapshotwriter_new(default_name(x), origin, type->name, subtype->name, 1);
+    t_dictionary *built = nullptr;
+    if (w) {
+        snapshotwriter_addpayload(w, payload);
+        snapshotwriter_buildtodictionary(w, &built);
+        object_free(w);
+    }
+    object_free(payload);
+    if (!built)
+        return -1;
+    if (x->momentary)
+        object_free(x->momentary);
+    x->momentary = dictionary_clone(built);
+    x->momentary_valid = x->momentary ? 1 : 0;
+    *out = built;
+    return 0;
+}
+
+void snapshotlist_getvalueof(t_snapshotlist *x, long *ac, t_atom **av)
+{
+    if (!ac || !av)
+        return;
+    t_dictionary *d = nullptr;
+    if (x)
+        snapshotlist_momentary_snapshot(x, &d);
+    if (!*av || *ac < 1)
+        *av = static_cast<t_atom *>(sysmem_newptr(sizeof(t_atom)));
+    *ac = *av ? 1 : 0;
+    if (*av)
+        atom_setobj(*av, d);
+}
+
+void snapshotlist_applysnapshot(t_snapshotlist *x, t_dictionary *d)
+{
+    if (!x || !d)
+        return;
+    t_snapshotreader *r = snapshotreader_from_dictionary(d);
+    t_dictionary *payload = nullptr;
+    if (r && fits(x, r, 1)) {
+        if (snapshotreader_gettype(r) == sym("list")) {
+            x->current = fill_from(x, r, -1);
+            t_dictionary *list = nullptr;
+            t_object *momentary = nullptr;
+            if (snapshotreader_getlist(r, &list) == 0 && list &&
+                dictionary_getdictionary(list, sym("momentary_snapshot"), &momentary) == 0 && momentary) {
+                if (t_snapshotreader *m = snapshotreader_from_dictionary(reinterpret_cast<t_dictionary *>(momentary))) {
+                    snapshotreader_getpayload(m, &payload);
+                    object_free(m);
+                }
+                x->current = -1;
+            } else if (in_range(x, x->current)) {
+                if (t_snapshotreader *m =
+                        snapshotreader_from_dictionary(snapshot_of((*x->containers)[size_t(x->current)]))) {
+                    snapshotreader_getpayload(m, &payload);
+                    object_free(m);
+                }
+            }
+            if (list)
+                object_free(list);
+        } else {
+            snapshotreader_getpayload(r, &payload);
+            x->current = -1;
+        }
+    }
+    if (r)
+        object_free(r);
+    if (payload) {
+        apply_payload(x, payload);
+        object_free(payload);
+    }
+    set_valid(x, 1);
+    announce(x);
+}
+
+void snapshotlist_setvalueof(t_snapshotlist *x, long ac, t_atom *av)
+{
+    if (!x || ac < 1 || !av || atom_gettype(av) != A_OBJ)
+        return;
+    auto *o = static_cast<t_object *>(atom_getobj(av));
+    if (o && object_classname(o) == sym("dictionary"))
+        snapshotlist_applysnapshot(x, reinterpret_cast<t_dictionary *>(o));
+}
+
+namespace
+{
+
+// ---------------------------------------------------------------- the list's messages
+
+t_snapshotlist *me(t_object *o)
+{
+    return reinterpret_cast<t_snapshotlist *>(o);
+}
+
+long word(void *w)
+{
+    return long(reinterpret_cast<intptr_t>(w));
+}
+
+void *as_word(long v)
+{
+    return reinterpret_cast<void *>(intptr_t(v));
+}
+
+void m_insertcontainer(t_object *o, t_dictionary *c, void *pos, void *)
+{
+    insert_clone(me(o), c, word(pos));
+    announce(me(o));
+}
+
+void m_appendcontainer(t_object *o, t_dictionary *c, void *notify)
+{
+    insert_clone(me(o), c, -1);
+    if (word(notify))
+        announce(me(o));
+}
+
+void m_replacecontainer(t_object *o, t_symbol *id, t_dictionary *c)
+{
+    replace_clone(me(o), id, c);
+    announce(me(o));
+}
+
+void m_deletecontainerandfile(t_object *o, t_symbol *id)
+{
+    delete_by_id(me(o), id);
+}
+
+void m_movecontainer(t_object *o, t_symbol *id, void *pos)
+{
+    move_by_id(me(o), id, word(pos));
+}
+
+void m_namecontainer(t_object *o, t_symbol *id, t_symbol *name)
+{
+    const long pos = position_of(me(o), id);
+    if (pos >= 0 && name) {
+        snapshot_setname(snapshot_of((*me(o)->containers)[size_t(pos)]), name);
+        announce(me(o));
+    }
+}
+
+void *m_getcontainerbyid(t_object *o, t_symbol *id)
+{
+    const long pos = position_of(me(o), id);
+    return pos >= 0 ? (*me(o)->containers)[size_t(pos)] : nullptr;
+}
+
+void *m_getcontainerid(t_object *, t_dictionary *c)
+{
+    return container_id(c);
+}
+
+void *m_getcontainerposition(t_object *o, t_symbol *id)
+{
+    return as_word(position_of(me(o), id));
+}
+
+void list_messages(t_kivclass *c)
+{
+    class_addmethod(c, fn(m_insertcontainer), "insertcontainer", A_CANT, 0);
+    class_addmethod(c, fn(m_appendcontainer), "appendcontainer", A_CANT, 0);
+    class_addmethod(c, fn(m_replacecontainer), "replacecontainer", A_CANT, 0);
+    class_addmethod(c, fn(m_deletecontainerandfile), "deletecontainerandfile", A_CANT, 0);
+    class_addmethod(c, fn(m_movecontainer), "movecontainer", A_CANT, 0);
+    class_addmethod(c, fn(m_namecontainer), "namecontainer", A_CANT, 0);
+    class_addmethod(c, fn(m_getcontainerbyid), "getcontainerbyid", A_CANT, 0);
+    class_addmethod(c, fn(m_getcontainerid), "getcontainerid", A_CANT, 0);
+    class_addmethod(c, fn(m_getcontainerposition), "getcontainerposition", A_CANT, 0);
+}
+
+// ---------------------------------------------------------------- the client's messages
+
+// A leading symbol, then an integer, then a symbol, each optional.
+struct TakeArgs {
+    t_symbol *file = nullptr;
+    long position = -1;
+    t_symbol *name = nullptr;
+};
+
+TakeArgs take_args(short argc, t_atom *argv)
+{
+    TakeArgs a;
+    short i = 0;
+    if (i < argc && atom_gettype(argv + i) == A_SYM)
+        a.file = atom_getsym(argv + i++);
+    if (i < argc && (atom_gettype(argv + i) == A_LONG || atom_gettype(argv + i) == A_FLOAT))
+        a.position = long(atom_getlong(argv + i++));
+    if (i < argc && atom_gettype(argv + i) == A_SYM)
+        a.name = atom_getsym(argv + i);
+    return a;
+}
+
+long long_at(short argc, t_atom *argv, short i, long fallback)
+{
+    return i < argc && (atom_gettype(argv + i) == A_LONG || atom_gettype(argv + i) == A_FLOAT)
+               ? long(atom_getlong(argv + i))
+               : fallback;
+}
+
+void do_take(void *client, t_symbol *s, short argc, t_atom *argv)
+{
+    const TakeArgs a = take_args(argc, argv);
+    snapshotlist_take(snapshotlist_get(static_cast<t_object *>(client)), s == sym("addsnapshot"), a.file,
+                      a.position, a.name);
+}
+
+void do_restore(void *client, t_symbol *, short argc, t_atom *argv)
+{
+    t_symbol *file = nullptr;
+    for (short i = 0; i < argc && i < 2; ++i)
+        if (atom_gettype(argv + i) == A_SYM)
+            file = atom_getsym(argv + i);
+    snapshotlist_restore(snapshotlist_get(static_cast<t_object *>(client)), long_at(argc, argv, 0, -1), file);
+}
+
+void do_delete(void *client, t_symbol *, short argc, t_atom *argv)
+{
+    snapshotlist_delete(snapshotlist_get(static_cast<t_object *>(client)), long_at(argc, argv, 0, -1),
+                        long_at(argc, argv, 1, 0));
+}
+
+void do_export(void *client, t_symbol *, short argc, t_atom *argv)
+{
+    t_snapshotlist *x = snapshotlist_get(static_cast<t_object *>(client));
+    const long pos = long_at(argc, argv, 0, -1);
+    t_symbol *file = argc > 1 && atom_gettype(argv + 1) == A_SYM ? atom_getsym(argv + 1) : nullptr;
+    snapshotlist_export(x, pos, file);
+}
+
+void do_import(void *client, t_symbol *, short argc, t_atom *argv)
+{
+    t_symbol *file = nullptr;
+    for (short i = 0; i < argc && i < 2; ++i)
+        if (atom_gettype(argv + i) == A_SYM)
+            file = atom_getsym(argv + i);
+    snapshotlist_import(snapshotlist_get(static_cast<t_object *>(client)), long_at(argc, argv, 0, -1), file);
+}
+
+// From another thread the work runs later on the main thread.
+template <t_deferfn F> void deferred(t_object *client, t_symbol *s, long argc, t_atom *argv)
+{
+    defer(client, fn(F), s, short(argc), argv);
+}
+
+t_snapshotlist *list_of(t_object *client)
+{
+    return snapshotlist_get(client);
+}
+
+void c_setsnapshotname(t_object *client, long pos, t_symbol *name)
+{
+    snapshotlist_rename(list_of(client), pos, name);
+}
+
+void c_movesnapshot(t_object *client, long from, long to)
+{
+    snapshotlist_move(list_of(client), from, to);
+}
+
+void c_setembedsnapshot(t_object *client, long, long)
+{
+    // The snapshot's embed flag is fixed when it is made.
+    if (t_snapshotlist *x = list_of(client))
+        announce(x);
+}
+
+void c_setcurrentsnapshot(t_object *client, long pos)
+{
+    snapshotlist_setcurrent(list_of(client), pos);
+}
+
+void *c_getcurrentsnapshot(t_object *client)
+{
+    return as_word(snapshotlist_current(list_of(client)));
+}
+
+void *c_getnumsnapshots(t_object *client)
+{
+    return as_word(snapshotlist_count(list_of(client)));
+}
+
+void *c_restoreenabled(t_object *client)
+{
+    return as_word(snapshotlist_will_restore(list_of(client)));
+}
+
+void *c_getsnapshotname(t_object *client, void *pos)
+{
+    return snapshotlist_name(list_of(client), word(pos));
+}
+
+void *c_getembedsnapshot(t_object *client, void *pos)
+{
+    t_dictionary *s = snapshotlist_snapshot(list_of(client), word(pos));
+    return as_word(s ? snapshot_getembed(s) : 0);
+}
+
+void *c_getfileinfo(t_object *client, void *pos, t_symbol **filename, short *path)
+{
+    t_dictionary *s = snapshotlist_snapshot(list_of(client), word(pos));
+    if (!s || snapshot_getembed(s))
+        return as_word(-1);
+    return as_word(snapshot_getfilenameandvol(s, filename, path) == 0 ? 0 : -1);
+}
+
+void c_applysnapshot(t_object *client, t_dictionary *d)
+{
+    snapshotlist_applysnapshot(list_of(client), d);
+}
+
+void *c_snapshotlist(t_object *client)
+{
+    return list_of(client);
+}
+
+void *c_proposename(t_object *client, void *pos)
+{
+    return snapshotlist_proposename(list_of(client), word(pos));
+}
+
+void *c_filetype(t_object *, long *count, t_fourcc **types, char *alloc)
+{
+    if (!count || !types)
+        return nullptr;
+    *types = static_cast<t_fourcc *>(sysmem_newptr(sizeof(t_fourcc)));
+    *count = *types ? 1 : 0;
+    if (*types)
+        **types = KIV_FOURCC('k', 'v', '@', 's');
+    if (alloc)
+        *alloc = 1;
+    return nullptr;
+}
+
+void c_devalidatesnapshot(t_object *client)
+{
+    snapshotlist_devalidate_snapshot(list_of(client));
+}
+
+void client_messages(t_object *client)
+{
+    object_addmethod(client, fn(deferred<do_take>), "snapshot", A_GIMME, 0);
+    object_addmethod(client, fn(deferred<do_take>), "addsnapshot", A_GIMME, 0);
+    object_addmethod(client, fn(deferred<do_restore>), "restore", A_GIMME, 0);
+    object_addmethod(client, fn(deferred<do_delete>), "deletesnapshot", A_GIMME, 0);
+    object_addmethod(client, fn(c_setsnapshotname), "setsnapshotname", A_LONG, A_SYM, 0);
+    object_addmethod(client, fn(c_movesnapshot), "movesnapshot", A_LONG, A_LONG, 0);
+    object_addmethod(client, fn(c_setembedsnapshot), "setembedsnapshot", A_LONG, A_LONG, 0);
+    object_addmethod(client, fn(deferred<do_export>), "exportsnapshot", A_GIMME, 0);
+    object_addmethod(client, fn(deferred<do_import>), "importsnapshot", A_GIMME, 0);
+    object_addmethod(client, fn(c_filetype), "filetype", A_CANT, 0);
+    object_addmethod(client, fn(c_setcurrentsnapshot), "setcurrentsnapshot", A_LONG, 0);
+    object_addmethod(client, fn(c_getcurrentsnapshot), "getcurrentsnapshot", A_CANT, 0);
+    object_addmethod(client, fn(c_getnumsnapshots), "getnumsnapshots", A_CANT, 0);
+    object_addmethod(client, fn(c_restoreenabled), "restoreenabled", A_CANT, 0);
+    object_addmethod(client, fn(c_getsnapshotname), "getsnapshotname", A_CANT, 0);
+    object_addmethod(client, fn(c_getembedsnapshot), "getembedsnapshot", A_CANT, 0);
+    object_addmethod(client, fn(c_getfileinfo), "getfileinfo", A_CANT, 0);
+    object_addmethod(client, fn(c_applysnapshot), "applysnapshot", A_CANT, 0);
+    object_addmethod(client, fn(c_snapshotlist), "snapshotlist", A_CANT, 0);
+    object_addmethod(client, fn(c_proposename), "proposename", A_CANT, 0);
+    object_addmethod(client, fn(c_devalidatesnapshot), "devalidatesnapshot", 0);
+}
+
+// ---------------------------------------------------------------- a patcher's list
+
+void *p_cansnapshot(t_object *patcher)
+{
+    return as_word(patcher_cansnapshot(patcher) ? 1 : 0);
+}
+
+void *p_snapshotname(t_object *patcher)
+{
+    return client_name(patcher);
+}
+
+void p_createsnapshotpayload(t_object *patcher, t_symbol **type, t_symbol **subtype, t_symbol **origin,
+                             t_dictionary **payload)
+{
+    t_symbol *t = nullptr, *st = nullptr, *o = nullptr;
+    t_dictionary *p = patcher_payload(patcher, &t, &st, &o);
+    if (type)
+        *type = t;
+    if (subtype)
+        *subtype = st;
+    if (origin)
+        *origin = o;
+    if (payload)
+        *payload = p;
+    else if (p)
+        object_free(p);
+}
+
+void p_applysnapshotpayload(t_object *patcher, t_dictionary *payload)
+{
+    if (payload)
+        patcher_apply(patcher, payload);
+}
+
+void p_getsearchdata(t_object *patcher, t_symbol **name, t_symbol **origin, t_symbol **type, t_symbol **)
+{
+    (void)name;
+    if (origin)
+        *origin = client_name(patcher);
+    if (type)
+        *type = sym("patcher");
+}
+
+void patcher_setup(t_object *patcher, t_dictionary *d)
+{
+    object_addmethod(patcher, fn(p_cansnapshot), "cansnapshot", A_CANT, 0);
+    object_addmethod(patcher, fn(p_snapshotname), "snapshotname", A_CANT, 0);
+    object_addmethod(patcher, fn(p_createsnapshotpayload), "createsnapshotpayload", A_CANT, 0);
+    object_addmethod(patcher, fn(p_applysnapshotpayload), "applysnapshotpayload", A_CANT, 0);
+    object_addmethod(patcher, fn(p_getsearchdata), "getsearchdata", A_CANT, 0);
+    object_addmethod(patcher, fn(c_snapshotlist), "getsnapshotlist", A_CANT, 0);
+    // A whole document holds the patcher's dictionary under "patcher".
+    t_object *inner = nullptr;
+    if (d && dictionary_getdictionary(d, sym("patcher"), &inner) == 0 && inner)
+        d = reinterpret_cast<t_dictionary *>(inner);
+    t_symbol *types[] = {sym("patcher"), sym("list")};
+    snapshotlist_setup(patcher, nullptr, nullptr, 2, types, d, 0);
+}
+
+void patcher_free(t_object *patcher)
+{
+    snapshotlist_free(snapshotlist_get(patcher));
+}
+
+// A save of the document (event context kind 13) with autosave on first
+// takes the current snapshot again.
+void patcher_append(t_object *patcher, t_dictionary *d)
+{
+    t_snapshotlist *x = snapshotlist_get(patcher);
+    if (!x)
+        return;
+    bool saving = false;
+    for (t_eventcontext *e = eventcontext_get(); e && !saving; e = e->previous)
+        saving = e->kind == 13;
+    if (x->autosave && saving) {
+        const long pos = count(x) > 0 && x->current < 0 ? 0 : x->current;
+        snapshotlist_take(x, 0, nullptr, pos, nullptr);
+    }
+    snapshotlist_appendtodictionary(x, d);
+}
+
+long patcher_initial_restore(t_object *patcher)
+{
+    return snapshotlist_initial_restore(snapshotlist_get(patcher));
+}
+
+void patcher_deleteall(t_object *patcher)
+{
+    snapshotlist_deleteallsnapshots(snapshotlist_get(patcher));
+}
+
+void patcher_devalidate(t_object *patcher)
+{
+    snapshotlist_devalidate_snapshot(snapshotlist_get(patcher));
+}
+
+} // namespace
+
+void snapshotlist_init()
+{
+    // The application may have installed its own entries already.
+    static t_patcher_lifecycle_services s_life{};
+    if (const t_patcher_lifecycle_services *t = t_seam_table<t_patcher_lifecycle_services>::installed())
+        s_life = *t;
+    s_life.init_snapshotlist = patcher_setup;
+    s_life.free_snapshotlist = patcher_free;
+    patcher_lifecycle_services_set(&s_life);
+    static t_patcher_params_services s_model{};
+    if (const t_patcher_params_services *t = t_seam_table<t_patcher_params_services>::installed())
+        s_model = *t;
+    s_model.snapshot_appendtodictionary = patcher_append;
+    s_model.snapshot_initial_restore = patcher_initial_restore;
+    s_model.snapshots_deleteall = patcher_deleteall;
+    s_model.snapshot_devalidate = patcher_devalidate;
+    patcher_params_services_set(&s_model);
 }

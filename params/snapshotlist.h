@@ -48,7 +48,25 @@ KIV_API void snapshotlist_setcurrent(t_snapshotlist *x, long position);
 KIV_API t_symbol *snapshotlist_name(t_snapshotlist *x, long position);
 KIV_API t_dictionary *snapshotlist_snapshot(t_snapshotlist *x, long position);
 KIV_API char snapshotlist_valid(t_snapshotlist *x);
+KIV_API char snapshotlist_getautosave(t_snapshotlist *x);
+KIV_API void snapshotlist_setautosave(t_snapshotlist *x, long on);
 KIV_API void snapshotlist_devalidate_snapshot(t_snapshotlist *x);
 KIV_API t_symbol *snapshotlist_proposename(t_snapshotlist *x, long position);
+
+// The client's present state as a new snapshot dictionary (owned by the
+// caller), cached until the next change of a value; 0, or -1 when the
+// client cannot be snapshotted.
+KIV_API long snapshotlist_momentary_snapshot(t_snapshotlist *x, t_dictionary **out);
+// One atom holding the momentary snapshot, and back: a dictionary is applied.
+KIV_API void snapshotlist_getvalueof(t_snapshotlist *x, long *ac, t_atom **av);
+KIV_API void snapshotlist_setvalueof(t_snapshotlist *x, long ac, t_atom *av);
+// A whole list replaces the list (its momentary snapshot, else its current
+// one, is applied); a single snapshot is applied and no position is current.
+KIV_API void snapshotlist_applysnapshot(t_snapshotlist *x, t_dictionary *d);
+
+// A patcher made from its dictionary gets its list (accepting "patcher"
+// snapshots), saves it with the document and restores it once after its
+// load-time loadbang. Called once by parameter_init.
+void snapshotlist_init();
 
 KIV_EXTERN_C_END

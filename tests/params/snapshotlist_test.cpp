@@ -8,6 +8,9 @@
 
 #include "params/snapshot.h"
 #include "params/snapshotlist.h"
+#include "kiv_undo.h"
+#include "model/document/jpatcher_write.h"
+#include "model/patcher/jpatcher_window.h"
 
 using namespace paramtest;
 using kivtest::fresh_folder;
@@ -145,3 +148,103 @@ TEST_F(SnapshotList, ExportAndImportThroughAFile)
 }
 
 } // namespace
+
+// The patcher's own list, through its messages: a document saved with its
+// snapshots is loaded as a patcher that restores the current one once, after
+// its loadbang; a save with autosave on takes the current snapshot again.
+TEST_F(SnapshotList, APatcherDocumentCarriesItsSnapshots)
+{
+    snapshotlist_free(list_);
+    list_ = nullptr;
+    t_dictionary *empty = dictionary_new();
+    t_symbol *types[] = {gensym("patcher"), gensym("list")};
+    list_ = snapshotlist_setup(patcher_, nullptr, nullptr, 2, types, empty, 0);
+    object_free(empty);
+    ASSERT_EQ(object_method(patcher_, gensym("snapshotlist")), static_cast<void *>(list_));
+
+    setreal(a_, 33);
+    t_atom args[2];
+    atom_setlong(args, 0);
+    atom_setsym(args + 1, gensym("Verse"));
+    object_method_typed(patcher_, gensym("addsnapshot"), 2, args, nullptr);
+    setreal(a_, 70);
+    sched_dequeue();
+    EXPECT_EQ(snapshotlist_valid(list_), 0) << "a changed value no longer matches the current snapshot";
+    t_dictionary *doc = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(patcher_, doc), 0);
+    t_dictionary *saved_patcher = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(doc, gensym("patcher"), reinterpret_cast<t_object **>(&saved_patcher)), 0);
+    t_atom_long autosave = -1;
+    EXPECT_EQ(dictionary_getlong(saved_patcher, gensym("autosave"), &autosave), 0);
+    EXPECT_EQ(autosave, 0);
+    EXPECT_TRUE(dictionary_hasentry(saved_patcher, gensym("snapshot")));
+
+    t_atom a;
+    atom_setobj(&a, doc);
+    auto *loaded = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
+    object_free(doc);
+    ASSERT_NE(loaded, nullptr);
+    t_snapshotlist *again = snapshotlist_get(loaded);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(snapshotlist_count(again), 1);
+    EXPECT_EQ(snapshotlist_name(again, 0), gensym("Verse"));
+    t_object *box = jpatcher_get_firstobject(loaded);
+    ASSERT_NE(box, nullptr);
+    t_object *k = objbox::held(box);
+    jpatcher_loadbang_parameter(loaded);
+    object_method(parameter_get_hub_for_patcher(loaded, 1), gensym("gather"), 0);
+    object_method(parameter_get_hub_for_patcher(loaded, 1), gensym("swap"));
+    jpatcher_loadbang(loaded);
+    EXPECT_DOUBLE_EQ(knobvalue(k), 33);
+    object_free(loaded);
+
+    // Saving with autosave on takes the current snapshot again.
+    snapshotlist_setautosave(list_, 1);
+    eventcontext_begin(13, 0, nullptr, patcher_);
+    t_dictionary *saved = dictionary_new();
+    jpatcher_appendtodictionary(patcher_, saved);
+    eventcontext_end();
+    object_free(saved);
+    EXPECT_EQ(snapshotlist_count(list_), 1);
+    EXPECT_EQ(snapshotlist_valid(list_), 1);
+    setreal(a_, 1);
+    object_method_typed(patcher_, gensym("restore"), 0, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(value(), 70);
+}
+
+// Requests inside a user-interface context for the patcher are steps of its
+// editing controller; requests from elsewhere are not.
+TEST_F(SnapshotList, EditsFromTheInterfaceAreUndoneAndRedone)
+{
+    auto *ctrl = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher_));
+    ASSERT_NE(ctrl, nullptr);
+    snapshotlist_take(list_, 1, nullptr, -1, gensym("Outside"));
+    // Each request is a click of its own, a second after the last.
+    jpatchercontroller_setclock([] {
+        static double t = 0;
+        return t += 1000;
+    });
+    auto click = [&](auto request) {
+        eventcontext_begin(EVENTCONTEXT_CLASS_UI, 772, nullptr, patcher_);
+        request();
+        eventcontext_end();
+    };
+    click([&] { snapshotlist_take(list_, 1, nullptr, -1, gensym("A")); });
+    click([&] { snapshotlist_take(list_, 1, nullptr, -1, gensym("B")); });
+    click([&] { snapshotlist_move(list_, 2, 0); });
+    click([&] { snapshotlist_rename(list_, 1, gensym("Renamed")); });
+    click([&] { snapshotlist_delete(list_, 2, 0); });
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "Renamed"}));
+    jpatchercontroller_undo(ctrl);
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "Renamed", "A"}));
+    jpatchercontroller_undo(ctrl);
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "Outside", "A"}));
+    jpatchercontroller_undo(ctrl);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Outside", "A", "B"}));
+    jpatchercontroller_redo(ctrl);
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "Outside", "A"}));
+    for (int i = 0; i < 4; ++i)
+        jpatchercontroller_undo(ctrl);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Outside"})) << "the request from outside is no step";
+    jpatchercontroller_setclock(nullptr);
+}
