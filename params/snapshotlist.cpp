@@ -107,9 +107,22 @@ t_object *hub_of(t_object *patcher)
 
 // ---------------------------------------------------------------- a patcher's duties
 
-bool patcher_cansnapshot(t_object *patcher)
+// Nothing in the program gathers a hub after its patcher has loaded, so a
+// snapshot gathers it first: what it takes and restores is the patcher's
+// parameters as they are now.
+t_object *gathered_hub(t_object *patcher)
 {
     t_object *hub = hub_of(patcher);
+    if (hub) {
+        object_method(hub, sym("gather"), nullptr);
+        object_method(hub, sym("swap"));
+    }
+    return hub;
+}
+
+bool patcher_cansnapshot(t_object *patcher)
+{
+    t_object *hub = gathered_hub(patcher);
     return hub && object_method(hub, sym("hasparameters")) != nullptr;
 }
 
@@ -134,7 +147,7 @@ t_dictionary *patcher_payload(t_object *patcher, t_symbol **type, t_symbol **sub
             object_free(p);
         return nullptr;
     }
-    object_method(hub_of(patcher), sym("getvaluedictionary"), values);
+    object_method(gathered_hub(patcher), sym("getvaluedictionary"), values);
     dictionary_appenddictionary(p, sym("valuedictionary"), reinterpret_cast<t_object *>(values));
     return p;
 }
@@ -143,7 +156,7 @@ void patcher_apply(t_object *patcher, t_dictionary *payload)
 {
     t_object *values = nullptr;
     if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values)
-        object_method(hub_of(patcher), sym("setvaluedictionary"), values);
+        object_method(gathered_hub(patcher), sym("setvaluedictionary"), values);
     jpatcher_aftersnapshotrestore(patcher);
 }
 
