@@ -782,6 +782,10 @@ t_kiv_err snapshot_getfilenameandvol(t_dictionary *d, t_symbol **filename, short
             return -1;
         n = fname;
     }
+    // A name found by the folder's cache or by its form may no longer be on
+    // disk.
+    if (!exists_in(p, n))
+        return -1;
     if (filename)
         *filename = sym(n.c_str());
     if (path)

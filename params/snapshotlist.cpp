@@ -12,10 +12,19 @@
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
 
+#include "kiv_db.h"
+#include "kiv_dictfiles.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+// The file database lives in the browser library, which the parameter
+// suites do not link.
+#pragma weak kivdb_search
+#pragma weak kivdb_getlistener
 
 struct _snapshotlist {
     t_object ob;
@@ -27,6 +36,9 @@ struct _snapshotlist {
     char autosave;
     char restoring;
     char busy;
+    char files_current; // discovery has run since the last invalidation
+    t_clock *invalidation;
+    t_object *dblistener;
     char momentary_valid;
     t_dictionary *momentary; // the cached snapshot of the client's present state
 };
@@ -56,6 +68,10 @@ void list_free(t_snapshotlist *x)
     delete x->types;
     if (x->momentary)
         object_free(x->momentary);
+    if (x->dblistener)
+        object_detach_byptr(&x->ob, x->dblistener);
+    if (x->invalidation)
+        object_free(x->invalidation);
 }
 
 long count(t_snapshotlist *x)
@@ -364,6 +380,236 @@ void set_valid(t_snapshotlist *x, char v)
 void list_messages(t_kivclass *c);
 void client_messages(t_object *client);
 
+// ---------------------------------------------------------------- file snapshot discovery
+
+const char *const k_duplicate = "##DUPLICATEXXDETECTOR##";
+
+struct SearchData {
+    t_symbol *name = nullptr, *origin = nullptr, *type = nullptr, *subtype = nullptr;
+};
+
+SearchData search_data(t_snapshotlist *x)
+{
+    SearchData d;
+    if (zgetfn(x->client, sym("getsearchdata"))) {
+        object_method(x->client, sym("getsearchdata"), &d.name, &d.origin, &d.type, &d.subtype);
+    } else if (is_patcher(x->client)) {
+        d.origin = client_name(x->client);
+        d.type = sym("patcher");
+    }
+    return d;
+}
+
+bool given(t_symbol *s)
+{
+    return s && s->name[0];
+}
+
+long clientfitssnapshot(t_snapshotlist *x, t_dictionary *snapshot)
+{
+    const SearchData d = search_data(x);
+    if (given(d.origin) && d.origin != snapshot_getorigin(snapshot))
+        return 0;
+    if (given(d.type) && d.type != snapshot_gettype(snapshot))
+        return 0;
+    if (given(d.name) && d.name != snapshot_getname(snapshot))
+        return 0;
+    if (given(d.subtype) && d.subtype != snapshot_getsubtype(snapshot))
+        return 0;
+    return 1;
+}
+
+// Keys: the file ids of the snapshots held; values: a name the database
+// reported, the duplicate marker, or nothing.
+using FileIds = std::unordered_map<t_symbol *, t_symbol *>;
+
+t_symbol *dict_sym(t_dictionary *d, const char *key)
+{
+    t_symbol *s = nullptr;
+    return d && dictionary_getsym(d, sym(key), &s) == 0 && s ? s : sym("");
+}
+
+void addfilesnapshot(t_snapshotlist *x, FileIds &ids, t_symbol *filename, t_symbol *folder, long pos,
+                     t_dictionary *meta)
+{
+    t_symbol *id = dict_sym(meta, "snapshotfileid");
+    if (!id->name[0])
+        return;
+    t_symbol *name = dict_sym(meta, "name");
+    if (ids.count(id)) {
+        ids[id] = name;
+        return;
+    }
+    t_snapshotwriter *w = snapshotwriter_new(name, dict_sym(meta, "origin"), dict_sym(meta, "type")->name,
+                                             dict_sym(meta, "subtype")->name, 0);
+    if (!w)
+        return;
+    snapshotwriter_addfileref(w, filename, folder, pos);
+    t_dictionary *built = nullptr;
+    snapshotwriter_buildtodictionary(w, &built);
+    object_free(w);
+    if (!built)
+        return;
+    if (t_dictionary *c = container_for(built)) {
+        x->containers->push_back(c);
+        ids[snapshot_getfileid(snapshot_of(c))] = name;
+    }
+    object_free(built);
+}
+
+void clean_up_snapshotlist(t_snapshotlist *x, FileIds &ids)
+{
+    t_symbol *duplicate = sym(k_duplicate);
+    for (long i = 0; i < count(x);) {
+        t_dictionary *s = snapshot_of((*x->containers)[size_t(i)]);
+        t_symbol *id = s ? snapshot_getfileid(s) : nullptr;
+        if (!id || !id->name[0]) {
+            ++i;
+            continue;
+        }
+        t_symbol *&value = ids[id];
+        const bool embedded = snapshot_getembed(s) != 0;
+        if (value == duplicate) {
+            if (embedded) {
+                ++i;
+            } else {
+                remove_container(x, i);
+            }
+            continue;
+        }
+        if (value && value->name[0]) {
+            snapshot_setname(s, value);
+        } else if (!embedded && (!snapshot_fileexists(s) || !clientfitssnapshot(x, s))) {
+            remove_container(x, i);
+            continue;
+        }
+        value = duplicate;
+        ++i;
+    }
+    for (auto &kv : ids)
+        kv.second = nullptr;
+}
+
+// The query of the database: one match pattern per datum the client gave.
+t_dictionary *discovery_query(t_snapshotlist *x)
+{
+    const SearchData d = search_data(x);
+    std::vector<t_atom> pats;
+    auto add = [&](const char *key, t_symbol *v) {
+        if (!given(v))
+            return;
+        const std::string p = std::string("%\"\"") + key + "\"\" : \"\"" + v->name + "\"\"%";
+        t_atom a;
+        atom_setsym(&a, sym(p.c_str()));
+        pats.push_back(a);
+    };
+    add("name", d.name);
+    add("origin", d.origin);
+    add("type", d.type);
+    add("subtype", d.subtype);
+    if (pats.empty())
+        return nullptr;
+    t_dictionary *q = dictionary_new();
+    if (q)
+        dictionary_appendatoms(q, sym("_meta"), long(pats.size()), pats.data());
+    return q;
+}
+
+void read_results(t_snapshotlist *x, FileIds &ids, t_dictionary *result)
+{
+    t_object *arr = nullptr;
+    if (!result || dictionary_getatomarray(result, sym("results"), &arr) != 0 || !arr)
+        return;
+    long n = 0;
+    t_atom *av = nullptr;
+    atomarray_getatoms(reinterpret_cast<t_atomarray *>(arr), &n, &av);
+    for (long i = 0; i < n; ++i) {
+        auto *o = static_cast<t_object *>(atom_getobj(av + i));
+        if (atom_gettype(av + i) != A_OBJ || !o || object_classname(o) != sym("dictionary"))
+            continue;
+        auto *r = reinterpret_cast<t_dictionary *>(o);
+        if (dict_sym(r, "_status")->name[0])
+            continue;
+        t_symbol *metatext = dict_sym(r, "_meta");
+        t_dictionary *meta = metatext->name[0] ? dictionary_fromjson(metatext->name) : nullptr;
+        if (!meta)
+            continue;
+        t_object *entries = nullptr;
+        if (dictionary_getatomarray(meta, sym("snapshotlist"), &entries) == 0 && entries) {
+            long m = 0;
+            t_atom *ev = nullptr;
+            atomarray_getatoms(reinterpret_cast<t_atomarray *>(entries), &m, &ev);
+            for (long j = 0; j < m; ++j) {
+                auto *e = static_cast<t_object *>(atom_getobj(ev + j));
+                if (atom_gettype(ev + j) == A_OBJ && e && object_classname(e) == sym("dictionary"))
+                    addfilesnapshot(x, ids, dict_sym(r, "_filename"), dict_sym(r, "_path"), j,
+                                    reinterpret_cast<t_dictionary *>(e));
+            }
+        } else {
+            addfilesnapshot(x, ids, dict_sym(r, "_filename"), dict_sym(r, "_path"), -1, meta);
+        }
+        object_free(meta);
+    }
+}
+
+// One discovery run: the database's snapshot files of the client join the
+// list, and the list's file snapshots whose files are gone, that no longer
+// fit or that are held twice leave it.
+void updatefilesnapshots_def(void *o, t_symbol *, short, t_atom *)
+{
+    auto *x = static_cast<t_snapshotlist *>(o);
+    if (x->files_current || x->busy)
+        return;
+    x->busy = 1;
+    FileIds ids;
+    for (t_dictionary *c : *x->containers) {
+        t_symbol *id = snapshot_getfileid(snapshot_of(c));
+        if (id && id->name[0])
+            ids.emplace(id, nullptr);
+    }
+    if (t_dictionary *q = discovery_query(x)) {
+        if (kivdb_search)
+            kivdb_search(q);
+        read_results(x, ids, q);
+        object_free(q);
+    }
+    clean_up_snapshotlist(x, ids);
+    x->busy = 0;
+    x->files_current = 1;
+    x->momentary_valid = 0;
+}
+
+void discover(t_snapshotlist *x)
+{
+    if (x && !x->files_current)
+        defer(x, fn(updatefilesnapshots_def), nullptr, 0, nullptr);
+}
+
+void invalidation_tick(t_snapshotlist *x)
+{
+    x->files_current = 0;
+    announce(x);
+}
+
+void do_devalidatefilesnapshots(void *o, t_symbol *, short, t_atom *)
+{
+    auto *x = static_cast<t_snapshotlist *>(o);
+    if (x->invalidation && !clock_isset_nolock(x->invalidation))
+        clock_fdelay(x->invalidation, 1000);
+}
+
+void list_notify(t_snapshotlist *x, t_symbol *, t_symbol *msg, void *sender, void *)
+{
+    if (!x->dblistener || sender != x->dblistener)
+        return;
+    if (msg == sym("free")) {
+        object_detach_byptr(&x->ob, x->dblistener);
+        x->dblistener = nullptr;
+    } else if (msg == sym("update")) {
+        defer(x, fn(do_devalidatefilesnapshots), nullptr, 0, nullptr);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- setup
@@ -401,6 +647,11 @@ t_snapshotlist *snapshotlist_setup(t_object *client, t_symbol *, t_symbol *, lon
     x->current = -1;
     x->valid = 1;
     x->autosave = char(autosave != 0);
+    x->invalidation = clock_new(x, fn(invalidation_tick));
+    if (x->invalidation)
+        clock_set_mainthread(x->invalidation, 1);
+    if (kivdb_getlistener && (x->dblistener = kivdb_getlistener()) != nullptr)
+        object_attach_byptr(&x->ob, x->dblistener);
     // The client keeps the list and frees it itself.
     object_obex_storeflags(client, sym("snapshotlist"), &x->ob, CONTAINER_FLAG_REF);
     if (is_patcher(client))
@@ -441,6 +692,9 @@ long snapshotlist_will_restore(t_snapshotlist *x)
 
 long snapshotlist_initial_restore(t_snapshotlist *x)
 {
+    if (!x)
+        return 0;
+    x->files_current = 0;
     if (!snapshotlist_will_restore(x))
         return 0;
     return snapshotlist_restore(x, -1, nullptr) == 0 ? 1 : 0;
@@ -571,6 +825,8 @@ long snapshotlist_take(t_snapshotlist *x, long insert, t_symbol *filepath, long 
     object_free(c);
     x->current = pos;
     set_valid(x, 1);
+    if (file)
+        snapshotlist_forceupdatefilesnapshots(x);
     announce(x);
     return 0;
 }
@@ -737,6 +993,20 @@ t_dictionary *snapshotlist_snapshot(t_snapshotlist *x, long pos)
 char snapshotlist_valid(t_snapshotlist *x)
 {
     return x ? x->valid : 0;
+}
+
+void snapshotlist_forceupdatefilesnapshots(t_snapshotlist *x)
+{
+    if (!x)
+        return;
+    x->files_current = 0;
+    defer(x, fn(updatefilesnapshots_def), nullptr, 0, nullptr);
+    announce(x);
+}
+
+long snapshotlist_clientfitssnapshot(t_snapshotlist *x, t_dictionary *snapshot)
+{
+    return x && snapshot ? clientfitssnapshot(x, snapshot) : 0;
 }
 
 char snapshotlist_getautosave(t_snapshotlist *x)
@@ -976,6 +1246,7 @@ void list_messages(t_kivclass *c)
     class_addmethod(c, fn(m_getcontainerbyid), "getcontainerbyid", A_CANT, 0);
     class_addmethod(c, fn(m_getcontainerid), "getcontainerid", A_CANT, 0);
     class_addmethod(c, fn(m_getcontainerposition), "getcontainerposition", A_CANT, 0);
+    class_addmethod(c, fn(list_notify), "notify", A_CANT, 0);
 }
 
 // ---------------------------------------------------------------- the client's messages
@@ -1081,21 +1352,25 @@ void c_setcurrentsnapshot(t_object *client, long pos)
 
 void *c_getcurrentsnapshot(t_object *client)
 {
+    discover(list_of(client));
     return as_word(snapshotlist_current(list_of(client)));
 }
 
 void *c_getnumsnapshots(t_object *client)
 {
+    discover(list_of(client));
     return as_word(snapshotlist_count(list_of(client)));
 }
 
 void *c_restoreenabled(t_object *client)
 {
+    discover(list_of(client));
     return as_word(snapshotlist_will_restore(list_of(client)));
 }
 
 void *c_getsnapshotname(t_object *client, void *pos)
 {
+    discover(list_of(client));
     return snapshotlist_name(list_of(client), word(pos));
 }
 
@@ -1146,6 +1421,11 @@ void c_devalidatesnapshot(t_object *client)
     snapshotlist_devalidate_snapshot(list_of(client));
 }
 
+void c_updatefilesnapshots(t_object *client)
+{
+    discover(list_of(client));
+}
+
 void client_messages(t_object *client)
 {
     object_addmethod(client, fn(deferred<do_take>), "snapshot", A_GIMME, 0);
@@ -1169,6 +1449,7 @@ void client_messages(t_object *client)
     object_addmethod(client, fn(c_snapshotlist), "snapshotlist", A_CANT, 0);
     object_addmethod(client, fn(c_proposename), "proposename", A_CANT, 0);
     object_addmethod(client, fn(c_devalidatesnapshot), "devalidatesnapshot", 0);
+    object_addmethod(client, fn(c_updatefilesnapshots), "updatefilesnapshots", 0);
 }
 
 // ---------------------------------------------------------------- a patcher's list

@@ -64,6 +64,15 @@ KIV_API void snapshotlist_setvalueof(t_snapshotlist *x, long ac, t_atom *av);
 // one, is applied); a single snapshot is applied and no position is current.
 KIV_API void snapshotlist_applysnapshot(t_snapshotlist *x, t_dictionary *d);
 
+// File snapshot discovery: the file database's snapshot files of the client
+// join the list and file snapshots whose files are gone, that no longer fit
+// the client or that are held twice leave it. It runs at most once between
+// two invalidations (a database update, a file the list wrote), when the
+// list is asked for its contents; this forces a run now.
+KIV_API void snapshotlist_forceupdatefilesnapshots(t_snapshotlist *x);
+// 1 unless a datum of the client's "getsearchdata" differs from the snapshot's.
+KIV_API long snapshotlist_clientfitssnapshot(t_snapshotlist *x, t_dictionary *snapshot);
+
 // A patcher made from its dictionary gets its list (accepting "patcher"
 // snapshots), saves it with the document and restores it once after its
 // load-time loadbang. Called once by parameter_init.

@@ -12,6 +12,8 @@
 #include "model/document/jpatcher_write.h"
 #include "model/patcher/jpatcher_window.h"
 
+#include <filesystem>
+
 using namespace paramtest;
 using kivtest::fresh_folder;
 
@@ -247,4 +249,46 @@ TEST_F(SnapshotList, EditsFromTheInterfaceAreUndoneAndRedone)
         jpatchercontroller_undo(ctrl);
     EXPECT_EQ(names(), (std::vector<std::string>{"Outside"})) << "the request from outside is no step";
     jpatchercontroller_setclock(nullptr);
+}
+
+// Discovery without database results cleans the list: a file snapshot whose
+// file is gone, one that no longer fits the patcher and the second holder of
+// one file go; embedded snapshots and fitting files stay. It runs once until
+// the list writes a file again.
+TEST_F(SnapshotList, DiscoveryKeepsWhatStillFitsAndDropsTheRest)
+{
+    const std::string dir = fresh_folder("discovery");
+    snapshotlist_take(list_, 1, nullptr, -1, gensym("Embedded"));
+    const std::string kept = kivtest::absname(dir + "/Kept.kivsnap");
+    const std::string gone = kivtest::absname(dir + "/Gone.kivsnap");
+    ASSERT_EQ(snapshotlist_take(list_, 1, gensym(kept.c_str()), -1, nullptr), 0);
+    ASSERT_EQ(snapshotlist_take(list_, 1, gensym(gone.c_str()), -1, nullptr), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Embedded", "Kept", "Gone"}));
+    std::filesystem::remove(dir + "/Gone.kivsnap");
+
+    // The same file held twice, and a file snapshot of another kind.
+    t_object *list = &reinterpret_cast<t_object &>(*list_);
+    t_dictionary *twice = dictionary_new();
+    dictionary_appendsym(twice, gensym("ID"), symbol_unique());
+    dictionary_appenddictionary(twice, gensym("snapshot"),
+                                reinterpret_cast<t_object *>(dictionary_clone(snapshotlist_snapshot(list_, 1))));
+    object_method(list, gensym("appendcontainer"), twice, nullptr);
+    t_dictionary *other = dictionary_clone(twice);
+    t_object *os = nullptr;
+    dictionary_getdictionary(other, gensym("snapshot"), &os);
+    dictionary_appendsym(reinterpret_cast<t_dictionary *>(os), gensym("type"), gensym("device"));
+    dictionary_appendsym(reinterpret_cast<t_dictionary *>(os), gensym("snapshotfileid"), gensym("other-id"));
+    dictionary_appendsym(other, gensym("ID"), symbol_unique());
+    object_method(list, gensym("appendcontainer"), other, nullptr);
+    object_free(twice);
+    object_free(other);
+    ASSERT_EQ(snapshotlist_count(list_), 5);
+
+    snapshotlist_forceupdatefilesnapshots(list_);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Embedded", "Kept"}));
+    // A deleted file is noticed only at the next run.
+    std::filesystem::remove(dir + "/Kept.kivsnap");
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(patcher_, gensym("getnumsnapshots"))), 2);
+    snapshotlist_forceupdatefilesnapshots(list_);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(patcher_, gensym("getnumsnapshots"))), 1);
 }
