@@ -6,6 +6,7 @@
 
 #include "params/attr_param.h"
 #include "params/param_api.h"
+#include "params/param_class.h"
 #include "params/param_colors.h"
 #include "params/param_hub.h"
 #include "params/snapshotlist.h"
@@ -665,6 +666,23 @@ long set_range(t_param_object *x, void *, long ac, t_atom *av)
         return set_enum(x, nullptr, ac, av);
     if (x->type >= k_blob || atom_gettype(av) == A_SYM || atom_gettype(av + 1) == A_SYM)
         return 0;
+    // A class that ties the range to its own attributes takes it first, and
+    // the range is what the class then shows.
+    t_atom *shown = nullptr;
+    if (x->owner && object_attr_get(x->owner, s_syms.parameter_minmax)) {
+        object_parameter_minmax_take_range(x->owner, x->type, ac, av);
+        long n = 0;
+        if (object_parameter_range_from_minmax(x->owner, x->type, &n, &shown) == 0 && n >= 2)
+            av = shown;
+    }
+    struct Free {
+        t_atom *p;
+        ~Free()
+        {
+            if (p)
+                sysmem_freeptr(p);
+        }
+    } free_shown{shown};
     if (x->type == k_int) {
         t_atom_long a = atom_getlong(av), b = atom_getlong(av + 1);
         if (a > b)
