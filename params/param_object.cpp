@@ -1323,6 +1323,14 @@ t_symbol *param_object_get_boxpath(_param_object *px)
     auto *x = reinterpret_cast<t_param_object *>(px);
     if (!x || !x->owner)
         return gensym("");
+    // The valueof attribute's path names a box inside an instance holder by
+    // the instance too; the box's own path is the answer of boxes without it.
+    if (object_attr_get(x->owner, s_syms.valueof) &&
+        object_attr_attr_get(x->owner, s_syms.valueof, gensym("parameter_path"))) {
+        t_symbol *path = object_attr_attr_getsym(x->owner, s_syms.valueof, gensym("parameter_path"));
+        if (path && path->name[0])
+            return path;
+    }
     t_object *box = nullptr;
     object_obex_lookup(x->owner, s_syms.B, &box);
     t_symbol *p = box ? jbox_get_boxpath(box) : nullptr;
