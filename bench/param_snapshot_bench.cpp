@@ -21,16 +21,7 @@ struct Patch {
     {
         parambench::start();
         patcher = parambench::new_patcher();
-        for (long i = 0; i < n; ++i) {
-            knobs.push_back(parambench::knob(patcher));
-            auto *p = reinterpret_cast<t_object *>(object_parameter_getparameter(knobs.back()));
-            t_atom a;
-            atom_setlong(&a, 0);
-            object_attr_setvalueof(p, gensym("parameter_type"), 1, &a);
-            object_attr_setvalueof(p, gensym("parameter_invisible"), 1, &a);
-            atom_setsym(&a, gensym(("p" + std::to_string(i)).c_str()));
-            object_attr_setvalueof(p, gensym("parameter_longname"), 1, &a);
-        }
+        knobs = parambench::numbers(patcher, n, false);
         list = snapshotlist_get(patcher);
         snapshotlist_take(list, 1, nullptr, -1, gensym("bench"));
     }

@@ -199,24 +199,26 @@ long call_own(method own, t_object *x, void *attr, long ac, t_atom *av)
     return as<t_attr_setter>(own)(x, attr, ac, av);
 }
 
-long override_minimum_set(t_object *x, void *attr, long ac, t_atom *av)
+// The attribute's own setter with at most the first atom, then the same
+// bound of the parameter (info code 6 the minimum, 7 the maximum).
+long override_bound_set(t_object *x, void *attr, long ac, t_atom *av, bool maximum)
 {
     const Range *r = range_of(x);
     const long n = ac > 0 ? 1 : 0;
-    const long err = call_own(r ? r->ownmin : nullptr, x, attr, n, av);
+    const long err = call_own(r ? (maximum ? r->ownmax : r->ownmin) : nullptr, x, attr, n, av);
     if (n && object_parameter_getparameter(x))
-        object_parameter_setinfo(x, 6, 1, av);
+        object_parameter_setinfo(x, maximum ? 7 : 6, 1, av);
     return err;
+}
+
+long override_minimum_set(t_object *x, void *attr, long ac, t_atom *av)
+{
+    return override_bound_set(x, attr, ac, av, false);
 }
 
 long override_maximum_set(t_object *x, void *attr, long ac, t_atom *av)
 {
-    const Range *r = range_of(x);
-    const long n = ac > 0 ? 1 : 0;
-    const long err = call_own(r ? r->ownmax : nullptr, x, attr, n, av);
-    if (n && object_parameter_getparameter(x))
-        object_parameter_setinfo(x, 7, 1, av);
-    return err;
+    return override_bound_set(x, attr, ac, av, true);
 }
 
 long override_size_set(t_object *x, void *attr, long ac, t_atom *av)
