@@ -704,6 +704,10 @@ void snapshotlist_appendtodictionary(t_snapshotlist *x, t_dictionary *d)
 {
     if (!x || !d)
         return;
+    // A patcher without snapshots and without autosave is written as it was
+    // before it had a list.
+    if (x->containers->empty() && !x->autosave)
+        return;
     dictionary_appendlong(d, sym("autosave"), x->autosave);
     if (x->containers->empty())
         return;
