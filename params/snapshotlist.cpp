@@ -58,8 +58,20 @@ template <typename F> method fn(F *f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
+// The client's entries go with the list, however it is freed (the patcher
+// model frees it by its "jpatcher_snaphotlist" entry).
+void forget_client_entries(t_snapshotlist *x)
+{
+    for (const char *key : {"snapshotlist", "jpatcher_snaphotlist"}) {
+        t_object *kept = nullptr;
+        if (x->client && object_obex_lookup(x->client, gensym(key), &kept) == 0 && kept == &x->ob)
+            object_obex_chuck(x->client, gensym(key));
+    }
+}
+
 void list_free(t_snapshotlist *x)
 {
+    forget_client_entries(x);
     if (x->containers) {
         for (t_dictionary *c : *x->containers)
             object_free(c);
@@ -675,14 +687,8 @@ t_snapshotlist *snapshotlist_setup(t_object *client, t_symbol *, t_symbol *, lon
 
 void snapshotlist_free(t_snapshotlist *x)
 {
-    if (!x)
-        return;
-    if (snapshotlist_get(x->client) == x)
-        object_obex_chuck(x->client, sym("snapshotlist"));
-    t_object *kept = nullptr;
-    if (object_obex_lookup(x->client, sym("jpatcher_snaphotlist"), &kept) == 0 && kept == &x->ob)
-        object_obex_chuck(x->client, sym("jpatcher_snaphotlist"));
-    object_free(x);
+    if (x)
+        object_free(x);
 }
 
 long snapshotlist_will_restore(t_snapshotlist *x)
