@@ -5,6 +5,8 @@
 
 #include "patcher/view/SnapshotsSidebar.h"
 
+#include "kernel/seams/app_services.h"
+
 #include <map>
 
 namespace
@@ -470,10 +472,27 @@ SnapshotsSidebarWindow *snapshots_sidebar_of(t_object *patcher)
     return it == open_sidebars().end() ? nullptr : it->second;
 }
 
+namespace
+{
+
+// Sidebars still open when the program quits close before the toolkit goes.
+void close_all(void *)
+{
+    while (!open_sidebars().empty())
+        snapshots_sidebar_close(open_sidebars().begin()->first);
+}
+
+} // namespace
+
 SnapshotsSidebarWindow *snapshots_sidebar_open(t_object *patcher)
 {
     if (!patcher || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         return nullptr;
+    static bool installed = [] {
+        app_quittask_install(close_all, nullptr);
+        return true;
+    }();
+    (void)installed;
     if (SnapshotsSidebarWindow *w = snapshots_sidebar_of(patcher)) {
         w->toFront(true);
         return w;
