@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 namespace parambench
 {
 
@@ -49,6 +52,28 @@ inline t_object *knob(t_object *patcher)
     object_obex_storeflags(k, gensym("#P"), patcher, 2);
     object_attr_setlong(k, gensym("parameter_enable"), 1);
     return k;
+}
+
+// N registered automated Float parameters named p0, p1, ...; with orders,
+// every other one shares order 0.
+inline std::vector<t_object *> numbers(t_object *patcher, long n, bool orders)
+{
+    std::vector<t_object *> knobs;
+    for (long i = 0; i < n; ++i) {
+        knobs.push_back(knob(patcher));
+        auto *p = reinterpret_cast<t_object *>(object_parameter_getparameter(knobs.back()));
+        t_atom a;
+        atom_setlong(&a, 0);
+        object_attr_setvalueof(p, gensym("parameter_type"), 1, &a);
+        object_attr_setvalueof(p, gensym("parameter_invisible"), 1, &a);
+        if (orders) {
+            atom_setlong(&a, i % 2 ? 0 : i);
+            object_attr_setvalueof(p, gensym("parameter_order"), 1, &a);
+        }
+        atom_setsym(&a, gensym(("p" + std::to_string(i)).c_str()));
+        object_attr_setvalueof(p, gensym("parameter_longname"), 1, &a);
+    }
+    return knobs;
 }
 
 } // namespace parambench

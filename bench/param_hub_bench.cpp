@@ -10,34 +10,12 @@
 namespace
 {
 
-// N registered automated Float parameters named p0, p1, ...; with orders,
-// every other one shares order 0.
-std::vector<t_object *> numbers(t_object *patcher, long n, bool orders)
-{
-    std::vector<t_object *> knobs;
-    for (long i = 0; i < n; ++i) {
-        knobs.push_back(parambench::knob(patcher));
-        auto *p = reinterpret_cast<t_object *>(object_parameter_getparameter(knobs.back()));
-        t_atom a;
-        atom_setlong(&a, 0);
-        object_attr_setvalueof(p, gensym("parameter_type"), 1, &a);
-        object_attr_setvalueof(p, gensym("parameter_invisible"), 1, &a);
-        if (orders) {
-            atom_setlong(&a, i % 2 ? 0 : i);
-            object_attr_setvalueof(p, gensym("parameter_order"), 1, &a);
-        }
-        atom_setsym(&a, gensym(("p" + std::to_string(i)).c_str()));
-        object_attr_setvalueof(p, gensym("parameter_longname"), 1, &a);
-    }
-    return knobs;
-}
-
 void BM_GatherAndIndex(benchmark::State &state)
 {
     parambench::start();
     const long n = long(state.range(0));
     t_object *patcher = parambench::new_patcher();
-    const std::vector<t_object *> knobs = numbers(patcher, n, true);
+    const std::vector<t_object *> knobs = parambench::numbers(patcher, n, true);
     t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
     for (auto _ : state) {
         object_method(hub, gensym("gather"), 0);
@@ -60,7 +38,7 @@ void BM_TickRamping(benchmark::State &state)
     parambench::start();
     const long n = long(state.range(0));
     t_object *patcher = parambench::new_patcher();
-    const std::vector<t_object *> knobs = numbers(patcher, n, false);
+    const std::vector<t_object *> knobs = parambench::numbers(patcher, n, false);
     t_object *hub = parameter_get_hub_for_patcher(patcher, 1);
     object_method(hub, gensym("gather"), 0);
     object_method(hub, gensym("swap"));

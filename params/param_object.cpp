@@ -3,9 +3,13 @@
 // record hears from its owner.
 
 #include "params/param_object.h"
+
+#include "params/attr_param.h"
 #include "params/param_api.h"
+#include "params/param_class.h"
 #include "params/param_colors.h"
 #include "params/param_hub.h"
+#include "params/snapshotlist.h"
 
 #include "kernel/object/registry_internal.h"
 #include "kernel/seams/seam_table.h"
@@ -662,6 +666,23 @@ long set_range(t_param_object *x, void *, long ac, t_atom *av)
         return set_enum(x, nullptr, ac, av);
     if (x->type >= k_blob || atom_gettype(av) == A_SYM || atom_gettype(av + 1) == A_SYM)
         return 0;
+    // A class that ties the range to its own attributes takes it first, and
+    // the range is what the class then shows.
+    t_atom *shown = nullptr;
+    if (x->owner && object_attr_get(x->owner, s_syms.parameter_minmax)) {
+        object_parameter_minmax_take_range(x->owner, x->type, ac, av);
+        long n = 0;
+        if (object_parameter_range_from_minmax(x->owner, x->type, &n, &shown) == 0 && n >= 2)
+            av = shown;
+    }
+    struct Free {
+        t_atom *p;
+        ~Free()
+        {
+            if (p)
+                sysmem_freeptr(p);
+        }
+    } free_shown{shown};
     if (x->type == k_int) {
         t_atom_long a = atom_getlong(av), b = atom_getlong(av + 1);
         if (a > b)
@@ -1166,6 +1187,7 @@ void parameter_init()
     parameter_symbol_init();
     parameter_symtab_init();
     param_class_init();
+    attr_param_init();
     param_global_init();
     jsutils_init();
     hub_init();
@@ -1184,6 +1206,7 @@ void parameter_init()
         s_model = *t;
     s_model.hub_for_patcher = parameter_get_hub_for_patcher;
     patcher_params_services_set(&s_model);
+    snapshotlist_init();
 }
 
 void parameter_free()
@@ -1300,6 +1323,14 @@ t_symbol *param_object_get_boxpath(_param_object *px)
     auto *x = reinterpret_cast<t_param_object *>(px);
     if (!x || !x->owner)
         return gensym("");
+    // The valueof attribute's path names a box inside an instance holder by
+    // the instance too; the box's own path is the answer of boxes without it.
+    if (object_attr_get(x->owner, s_syms.valueof) &&
+        object_attr_attr_get(x->owner, s_syms.valueof, gensym("parameter_path"))) {
+        t_symbol *path = object_attr_attr_getsym(x->owner, s_syms.valueof, gensym("parameter_path"));
+        if (path && path->name[0])
+            return path;
+    }
     t_object *box = nullptr;
     object_obex_lookup(x->owner, s_syms.B, &box);
     t_symbol *p = box ? jbox_get_boxpath(box) : nullptr;

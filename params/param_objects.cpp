@@ -6,6 +6,9 @@
 
 #include "params/param_object.h"
 
+#include "params/attr_param.h"
+#include "params/param_class.h"
+
 #include "kernel/object/seams.h"
 #include "model/document/jpatcher_paste.h"
 #include "platform/host_device.h"
@@ -64,6 +67,14 @@ void free_atoms(t_atom *av)
         sysmem_freeptr(av);
 }
 
+// A translated label as one atom (kept until the next call).
+t_atom *make_label(const char *text)
+{
+    static t_atom a;
+    atom_setsym(&a, gensym_tr(text));
+    return &a;
+}
+
 // ---------------------------------------------------------------- class attributes
 
 long enable_get(t_object *x, t_object *, long *ac, t_atom **av)
@@ -105,9 +116,7 @@ long mappable_set(t_object *x, t_object *, long ac, t_atom *av)
 
 void parameters_class_init(t_kivclass *c)
 {
-    class_addattr(c, attribute_new("parameter_enable", syms().long_, 0, fn(enable_get), fn(enable_set)));
-    class_addattr(c,
-                  attribute_new("parameter_mappable", syms().long_, 0, fn(mappable_get), fn(mappable_set)));
+    class_parameter_init(c);
 }
 
 long parameters_object_alloc(t_object *x)
@@ -157,6 +166,35 @@ void object_params_install()
 }
 } // namespace params
 
+// ---------------------------------------------------------------- the class interface
+
+long class_parameter_init(t_kivclass *c)
+{
+    if (!c)
+        return -2;
+    t_atom cat;
+    atom_setsym(&cat, gensym_tr("Parameter"));
+    class_sticky(c, gensym("sticky_attr"), gensym("category"),
+                 attribute_new_atoms("category", syms().symbol, 0, 1, &cat));
+    class_addattr(c, attribute_new("parameter_enable", syms().char_, 0, fn(enable_get), fn(enable_set)));
+    class_attr_addattr_parse(c, "parameter_enable", "style", syms().symbol, 0, "onoff");
+    class_attr_addattr_atoms(c, "parameter_enable", "label", syms().symbol, 0, 1,
+                             make_label("Parameter Mode Enable"));
+    class_attr_addattr_parse(c, "parameter_enable", "order", syms().long_, 0, "5");
+    class_attr_addattr_parse(c, "parameter_enable", "save", syms().long_, 0, "1");
+    class_addattr(c,
+                  attribute_new("parameter_mappable", syms().char_, 0, fn(mappable_get), fn(mappable_set)));
+    class_attr_addattr_parse(c, "parameter_mappable", "style", syms().symbol, 0, "onoff");
+    class_attr_addattr_atoms(c, "parameter_mappable", "label", syms().symbol, 0, 1,
+                             make_label("Visible to Mapping"));
+    class_attr_addattr_parse(c, "parameter_mappable", "order", syms().long_, 0, "10");
+    class_attr_addattr_parse(c, "parameter_mappable", "default", syms().char_, 0, "1");
+    class_attr_addattr_parse(c, "parameter_mappable", "save", syms().long_, 0, "1");
+    class_parameter_dummy_attr_init(c);
+    class_sticky_clear(c, gensym("sticky_attr"), gensym("category"));
+    return 0;
+}
+
 // ---------------------------------------------------------------- parameter mode
 
 long object_parameter_enable_set(t_object *x, long value)
@@ -193,7 +231,8 @@ long object_parameter_enable(t_object *x, _param_object *pp)
     t_param_object *p = reinterpret_cast<t_param_object *>(pp);
     if (!x || !p)
         return -1;
-    t_object *attr = attribute_new("valueof", syms().float64, 0, fn(valueof_get), fn(valueof_set));
+    auto *attr = reinterpret_cast<t_object *>(
+        attr_param_new(x, syms().valueof, syms().float64, 0, fn(valueof_get), fn(valueof_set)));
     if (!attr)
         return -1;
     if (object_addattr(x, attr)) {
@@ -204,6 +243,7 @@ long object_parameter_enable(t_object *x, _param_object *pp)
     p->valueofcached = 1;
     if (zgetfn(x, syms().parameter_attr_override))
         object_method(x, syms().parameter_attr_override, attr);
+    object_parameter_enable_dummy_attrs(x);
     return 0;
 }
 
@@ -214,6 +254,7 @@ void object_parameter_free(t_object *x)
         object_detach_byptr(p, x);
         clear_caches(p);
     }
+    object_parameter_disable_dummy_attrs(x);
     if (valueof_attr(x))
         object_deleteattr(x, syms().valueof);
 }

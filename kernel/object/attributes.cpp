@@ -677,7 +677,7 @@ void *attr_msg_register(t_attr *x, t_symbol *name_space, t_symbol *name)
     return x ? object_register(name_space, name, reinterpret_cast<t_object *>(x)) : nullptr;
 }
 
-void attr_setup_class(t_kivclass *c)
+void setup_class_messages(t_kivclass *c)
 {
     class_addmethod(c, as_method(attr_msg_getname), "getname", A_CANT, 0);
     class_addmethod(c, as_method(attr_msg_gettype), "gettype", A_CANT, 0);
@@ -981,13 +981,19 @@ t_kivclass *make_attribute_class(const char *name, method mnew, method mfree, lo
 {
     t_kivclass *c = class_new(name, mnew, mfree, size, nullptr, A_CANT, 0);
     if (c)
-        attr_setup_class(c);
+        setup_class_messages(c);
     return c;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- shared helpers
+
+void attr_setup_class(t_kivclass *c)
+{
+    if (c)
+        setup_class_messages(c);
+}
 
 long attr_type_width(t_symbol *type)
 {

@@ -71,6 +71,9 @@ template <class F> inline F method_as(method m)
 // Byte width of one element of the type; 0 (with a posted line) for a type
 // outside the table.
 long attr_type_width(t_symbol *type);
+// Gives a class of attribute objects the messages every attribute answers
+// (getname, get, set, getflags ...), for attribute classes made elsewhere.
+void attr_setup_class(t_kivclass *c);
 // The function an attribute answers to "getmethod" for get (isget != 0) or set.
 method attr_accessor(t_attr *attr, long isget);
 // Flag changes can come from several threads at once; keep each bit.

@@ -567,10 +567,12 @@ t_kiv_err jpatcher_doappenddependencycachetodictionary(t_object *patcher, t_dict
     return 0;
 }
 
-void jpatcher_snapshot_appendtodictionary(t_object *, t_dictionary *)
+void jpatcher_snapshot_appendtodictionary(t_object *patcher, t_dictionary *d)
 {
     // The snapshot list writes its own entries; a patcher without the
     // parameter subsystem has none.
+    if (is_patcher(patcher) && d)
+        patcherseam_snapshot_appendtodictionary(patcher, d);
 }
 
 void jpatcher_boxstyles_appendtodictionary(t_object *patcher, t_dictionary *d)

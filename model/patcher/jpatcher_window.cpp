@@ -496,11 +496,20 @@ void jpatcher_loadbang(t_object *patcher)
     object_notify(patcher, S("loadbang_loadbang"), nullptr);
     each_box_pass(patcher, 2);
     object_notify(patcher, S("loadbang_end"), nullptr);
-    // Snapshots come with parameters; without them there is no initial
-    // snapshot to restore.
+    // The current snapshot is restored once; its restore announces
+    // "aftersnapshotrestore" itself.
+    if (patcherseam_snapshot_initial_restore(patcher))
+        return;
+    jpatcher_aftersnapshotrestore(patcher);
+}
+
+void jpatcher_aftersnapshotrestore(t_object *patcher)
+{
+    if (!patcher)
+        return;
     object_notify(patcher, S("aftersnapshotrestore"), nullptr);
     linklist_funall(
-        p->boxes,
+        jp(patcher)->boxes,
         [](void *box, void *) -> t_atom_long {
             return jpatcher_aftersnapshotrestorefun(static_cast<t_object *>(box));
         },

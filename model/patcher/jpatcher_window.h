@@ -23,6 +23,9 @@ KIV_API t_object *jpatcher_window_makeview(t_object *patcher, t_object *owner, l
 // Runs loadbang in the patcher once per main-thread pass: its preset
 // boxes, then every other object, then loadbang, loadmess and patcherargs.
 KIV_API void jpatcher_loadbang(t_object *patcher);
+// Announces "aftersnapshotrestore" on the patcher and to each box (or its
+// object) that answers it.
+KIV_API void jpatcher_aftersnapshotrestore(t_object *patcher);
 // Sends closebang to every object of the patcher's boxes.
 KIV_API void jpatcher_closebang(t_object *patcher);
 // Opens the window: a view when none owns a window, the recorded window

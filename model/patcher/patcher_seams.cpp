@@ -195,6 +195,19 @@ void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, l
         t->map_fromdictionary_direct(patcher, d, flags);
 }
 
+void patcherseam_snapshot_appendtodictionary(t_object *patcher, t_dictionary *d)
+{
+    const t_patcher_params_services *t = s_params.get();
+    if (t && t->snapshot_appendtodictionary)
+        t->snapshot_appendtodictionary(patcher, d);
+}
+
+long patcherseam_snapshot_initial_restore(t_object *patcher)
+{
+    const t_patcher_params_services *t = s_params.get();
+    return (t && t->snapshot_initial_restore) ? t->snapshot_initial_restore(patcher) : 0;
+}
+
 void patcher_class_hooks_set(const t_patcher_class_hooks *s)
 {
     s_hooks.set(s);

@@ -101,6 +101,13 @@ struct t_patcher_params_services {
     // parameter_map_fromdictionary_direct: the patcher's parameter mappings
     // from its patcher dictionary.
     void (*map_fromdictionary_direct)(t_object *patcher, t_dictionary *d, long flags);
+    // snapshotlist_appendtodictionary: the patcher's "autosave" and
+    // "snapshot" into its patcher dictionary.
+    void (*snapshot_appendtodictionary)(t_object *patcher, t_dictionary *d);
+    // snapshotlist_initial_restore after the load-time loadbang: 1 when the
+    // current snapshot was restored (its restore announced
+    // "aftersnapshotrestore").
+    long (*snapshot_initial_restore)(t_object *patcher);
 };
 void patcher_params_services_set(const t_patcher_params_services *s);
 // Without the parameter subsystem no patcher has snapshots or a hub, so
@@ -109,6 +116,8 @@ void patcherseam_snapshots_deleteall(t_object *patcher);
 void patcherseam_snapshot_devalidate(t_object *patcher);
 t_object *patcherseam_hub_for_patcher(t_object *patcher, long create);
 void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, long flags);
+void patcherseam_snapshot_appendtodictionary(t_object *patcher, t_dictionary *d);
+long patcherseam_snapshot_initial_restore(t_object *patcher);
 
 // ---------------------------------------------------------------- later parts of the patcher class
 struct t_patcher_class_hooks {

@@ -209,6 +209,8 @@ const t_patcher_params_services s_params = {
                 at = comma + 1;
             }
         },
+    .snapshot_appendtodictionary = nullptr,
+    .snapshot_initial_restore = nullptr,
 };
 
 std::string maps()

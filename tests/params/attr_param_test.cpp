@@ -1,0 +1,179 @@
+// The valueof attribute of a parameter box and the "_parameter_…" proxies:
+// which proxies a class gets, showing them with parameter mode, forwarding
+// to the parameter, the box path, linked names, the type-enable byte and
+// the initial value, and the settings saved with the box.
+
+#include "params_test_support.h"
+
+#include "params/attr_param.h"
+
+using namespace paramtest;
+
+namespace
+{
+
+class AttrParam : public ParamFixture
+{
+  protected:
+    static long invisible(t_object *k, const char *attr)
+    {
+        return object_attr_attr_getlong(k, gensym(attr), gensym("invisible"));
+    }
+    static t_object *valueof(t_object *k) { return object_attr_get(k, gensym("valueof")); }
+};
+
+TEST_F(AttrParam, ClassesGetTheSavedOrInspectedProxiesOnly)
+{
+    t_kivclass *c = knob_class();
+    for (const char *n :
+         {"_parameter_order", "_parameter_linknames", "_parameter_longname", "_parameter_shortname",
+          "_parameter_type", "_parameter_range", "_parameter_enum_icons", "_parameter_modmode",
+          "_parameter_modrange", "_parameter_initial_enable", "_parameter_initial", "_parameter_unitstyle",
+          "_parameter_units", "_parameter_exponent", "_parameter_steps", "_parameter_speedlim",
+          "_parameter_defer", "_parameter_invisible", "annotation_name"})
+        EXPECT_NE(class_attr_get(c, gensym(n)), nullptr) << n;
+    for (const char *n : {"_parameter_mmin", "_parameter_mapping_index", "_parameter_scriptname",
+                          "_parameter_index", "_parameter_path", "_parameter_enum"})
+        EXPECT_EQ(class_attr_get(c, gensym(n)), nullptr) << n;
+    // A proxy is not saved itself (the valueof attribute saves the setting).
+    EXPECT_EQ(class_attr_attr_get(c, gensym("_parameter_longname"), gensym("save")), nullptr);
+    EXPECT_EQ(object_attr_getsym(class_attr_get(c, gensym("_parameter_longname")), gensym("category")),
+              gensym("Parameter"));
+}
+
+TEST_F(AttrParam, ProxiesShowWithParameterModeAndForward)
+{
+    t_object *box = newobj("paramknob");
+    t_object *k = objbox::held(box);
+    EXPECT_EQ(invisible(k, "_parameter_longname"), 1);
+    object_attr_setlong(k, gensym("parameter_enable"), 1);
+    t_param_object *p = param(k);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(valueof(k), nullptr);
+    EXPECT_EQ(object_classname(valueof(k)), gensym("attr_param"));
+    EXPECT_EQ(invisible(k, "_parameter_longname"), 0);
+    EXPECT_EQ(invisible(k, "annotation_name"), 0);
+
+    object_attr_setsym(k, gensym("_parameter_longname"), gensym("cutoff"));
+    EXPECT_EQ(name(p), "cutoff");
+    EXPECT_EQ(object_attr_getsym(k, gensym("_parameter_longname")), gensym("cutoff"));
+    set(p, "parameter_order", "7");
+    EXPECT_EQ(object_attr_getlong(k, gensym("_parameter_order")), 7);
+    object_attr_setsym(k, gensym("annotation_name"), gensym("Cutoff"));
+    EXPECT_EQ(p->annotation_name, gensym("Cutoff"));
+
+    // Names outside the family are refused by the accessors.
+    long ac = 0;
+    t_atom *av = nullptr;
+    EXPECT_EQ(object_parameter_dummy_attr_get(k, class_attr_get(knob_class(), gensym("parameter_enable")),
+                                              &ac, &av),
+              -1);
+
+    object_attr_setlong(k, gensym("parameter_enable"), 0);
+    EXPECT_EQ(invisible(k, "_parameter_longname"), 1);
+    EXPECT_EQ(invisible(k, "annotation_name"), 1);
+}
+
+TEST_F(AttrParam, ProxyWriteOutsideALoadMarksAnIndexedParameterDirty)
+{
+    t_object *k = knob();
+    t_param_object *p = param(k);
+    p->index = 0;
+    p->dirty = 0;
+    object_attr_setsym(k, gensym("_parameter_shortname"), gensym("cut"));
+    EXPECT_EQ(p->dirty, 1);
+    p->index = -1;
+    p->dirty = 0;
+    object_attr_setsym(k, gensym("_parameter_shortname"), gensym("cu"));
+    EXPECT_EQ(p->dirty, 0);
+}
+
+TEST_F(AttrParam, TypeEnableIsClampedAndInitialSwitchesItsEnable)
+{
+    t_object *k = knob();
+    t_param_object *p = param(k);
+    t_object *v = valueof(k);
+    struct {
+        long in, stored;
+    } const cases[] = {{5, 3}, {-1, 0}, {2, 2}, {1, 1}};
+    for (auto c : cases) {
+        object_attr_setlong(v, gensym("parameter_type_enable"), c.in);
+        EXPECT_EQ(p->type_enable, c.stored) << c.in;
+        EXPECT_EQ(invisible(k, "_parameter_type"), c.stored == 1 || c.stored == 2 ? 0 : 1) << c.in;
+    }
+    // With type-enable 1, Blob is refused; Int is taken.
+    set(p, "parameter_type", "0");
+    object_attr_setlong(k, gensym("_parameter_type"), 3);
+    EXPECT_NE(p->type, 3);
+    object_attr_setlong(k, gensym("_parameter_type"), 1);
+    EXPECT_EQ(p->type, 1);
+
+    object_attr_setlong(k, gensym("_parameter_initial"), 5);
+    EXPECT_EQ(p->initial_enable, 1);
+    object_attr_setvalueof(k, gensym("_parameter_initial"), 0, nullptr);
+    EXPECT_EQ(p->initial_enable, 0);
+}
+
+TEST_F(AttrParam, PathIsTheBoxIdInTheTopPatcher)
+{
+    t_object *box = newobj("paramknob");
+    object_attr_setsym(box, gensym("id"), gensym("obj-7"));
+    t_object *k = objbox::held(box);
+    object_attr_setlong(k, gensym("parameter_enable"), 1);
+    EXPECT_EQ(object_attr_getsym(valueof(k), gensym("parameter_path")), gensym("obj-7"));
+    // The path cannot be set.
+    object_attr_setsym(valueof(k), gensym("parameter_path"), gensym("other"));
+    EXPECT_EQ(object_attr_getsym(valueof(k), gensym("parameter_path")), gensym("obj-7"));
+}
+
+TEST_F(AttrParam, LinkingNamesFollowsTheScriptingName)
+{
+    t_object *box = newobj("paramknob");
+    t_object *k = objbox::held(box);
+    object_attr_setlong(k, gensym("parameter_enable"), 1);
+    t_param_object *p = param(k);
+    jbox_set_varname(box, gensym("drive"));
+    object_attr_setlong(k, gensym("_parameter_linknames"), 1);
+    EXPECT_EQ(name(p), "drive");
+
+    t_object *box2 = newobj("paramknob");
+    t_object *k2 = objbox::held(box2);
+    object_attr_setlong(k2, gensym("parameter_enable"), 1);
+    object_attr_setsym(k2, gensym("_parameter_longname"), gensym("tone"));
+    object_attr_setlong(k2, gensym("_parameter_linknames"), 1);
+    EXPECT_EQ(jbox_get_varname(box2), gensym("tone"));
+}
+
+TEST_F(AttrParam, SettingsAreSavedWithTheBoxAndComeBack)
+{
+    t_object *box = newobj("paramknob");
+    t_object *k = objbox::held(box);
+    object_attr_setlong(k, gensym("parameter_enable"), 1);
+    object_attr_setsym(k, gensym("_parameter_longname"), gensym("resonance"));
+    object_attr_setlong(k, gensym("_parameter_order"), 3);
+    t_dictionary *d = dictionary_new();
+    object_method(box, gensym("appendtodictionary"), d);
+    t_dictionary *saa = nullptr, *vd = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, gensym("saved_attribute_attributes"),
+                                       reinterpret_cast<t_object **>(&saa)),
+              0);
+    ASSERT_EQ(dictionary_getdictionary(saa, gensym("valueof"), reinterpret_cast<t_object **>(&vd)), 0);
+    t_symbol *saved = nullptr;
+    EXPECT_EQ(dictionary_getsym(vd, gensym("parameter_longname"), &saved), 0);
+    EXPECT_EQ(saved, gensym("resonance"));
+    t_atom_long order = 0;
+    EXPECT_EQ(dictionary_getlong(vd, gensym("parameter_order"), &order), 0);
+    EXPECT_EQ(order, 3);
+
+    // A box made from that dictionary is a parameter of that name again.
+    t_dictionary *copy = dictionary_clone(d);
+    object_free(d);
+    t_object *again = make(copy);
+    ASSERT_NE(again, nullptr);
+    t_param_object *p = param(objbox::held(again));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(name(p), "resonance");
+    EXPECT_EQ(p->order, 3);
+}
+
+} // namespace
