@@ -3,6 +3,7 @@
 // record hears from its owner.
 
 #include "params/param_object.h"
+#include "params/param_map.h"
 #include "params/param_api.h"
 #include "params/param_colors.h"
 #include "params/param_hub.h"
@@ -1184,6 +1185,9 @@ void parameter_init()
         s_model = *t;
     s_model.hub_for_patcher = parameter_get_hub_for_patcher;
     patcher_params_services_set(&s_model);
+    // Mapping sources come with the patcher model's class set-up, once the
+    // event notifier they listen to exists.
+    jpatcher_api_setinitfn("parameter_map_init", parameter_map_init);
 }
 
 void parameter_free()
