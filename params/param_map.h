@@ -103,3 +103,85 @@ KIV_API void parameter_map_settables(const t_parameter_map_tables *tables);
 KIV_API void parameter_map_clearlast(void);
 
 KIV_EXTERN_C_END
+
+KIV_EXTERN_C_BEGIN
+
+// One mapping: a source of a type driving one parameter of a top-level
+// patcher by its long name.
+typedef struct _parameter_mapinfo {
+    t_object *patcher;
+    t_symbol *srctype;
+    t_symbol *srcname;
+    t_symbol *dstname;
+    double min;
+    double max;
+    double exponent;
+    int64_t steps;
+    t_parameter_map_flags flags;
+    char active;
+    int32_t relative; // 0 off, 1 to 3 the relative encodings
+    int32_t trigger;  // 0 toggle, 1 momentary, 2 cycle, 3 retrigger
+    int32_t pickup;   // 0 off, 1 pickup, 2 scale
+    double lastinput;
+} t_parameter_mapinfo;
+
+typedef struct _parameter_map t_parameter_map;
+
+KIV_API t_object *parameter_map_initpatcher(t_object *patcher);
+KIV_API t_parameter_map *parameter_map_frompatcher(t_object *patcher, long create);
+KIV_API long parameter_map_docreate_direct(t_object *patcher, t_dictionary *d);
+KIV_API long parameter_map_dodelete_direct(t_object *patcher, t_dictionary *d);
+KIV_API long parameter_map_doupdate_direct(t_object *patcher, t_dictionary *olddict, t_dictionary *newdict);
+KIV_API long parameter_map_deletemap_forsource(t_object *patcher, t_symbol *type, t_symbol *parameter);
+// The records of the list (a null-ended array), or all of them when null.
+KIV_API long parameter_map_deletemaps(t_object *patcher, t_parameter_mapinfo **list);
+KIV_API long parameter_map_active(t_object *patcher, t_parameter_mapinfo *record, long on);
+KIV_API long parameter_map_updatesrcdst(t_object *patcher, t_parameter_mapinfo *record, t_symbol *name,
+                                        long isparameter, t_parameter_mapinfo **out);
+KIV_API long parameter_map_updatemap(t_object *patcher, t_parameter_mapinfo *oldrecord,
+                                     t_parameter_mapinfo *newrecord);
+KIV_API long parameter_map_ismapped(t_object *patcher, t_symbol *type, t_symbol *parameter);
+KIV_API long parameter_map_ismapping(t_object *patcher, t_symbol **type);
+KIV_API long parameter_map_mappingenabled(t_object *patcher, t_symbol *type, long on);
+KIV_API t_object *parameter_map_showmappings(t_object *patcher);
+KIV_API long parameter_map_setlearning_forparameter(t_object *patcher, t_symbol *parameter);
+KIV_API long parameter_map_valueof_set(t_object *patcher, t_symbol *parameter);
+KIV_API long parameter_map_mapcount_forsource(t_object *patcher, t_symbol *type);
+
+// A record from its dictionary form; type and parameter from the
+// dictionary unless given. Null without "srcname" (or the missing two).
+KIV_API t_parameter_mapinfo *parameter_mapinfo_fromdictionary(t_dictionary *d, t_symbol *type, t_symbol *parameter);
+// The dictionary form; the full form names type and parameter too.
+KIV_API t_dictionary *parameter_mapinfo_todictionary(const t_parameter_mapinfo *record, long full);
+KIV_API void parameter_mapinfo_free(t_parameter_mapinfo *record);
+
+// The table's own operations, for the event handling, the windows and the
+// mappings box. Lookups expect the caller to hold the table's lock.
+KIV_API t_parameter_mapinfo *parameter_map_lookup_dst(t_parameter_map *table, t_symbol *type, t_symbol *parameter);
+// The records of that type in insertion order, or of every type for
+// "all"; a new null-ended array the caller frees, or null when none.
+KIV_API t_parameter_mapinfo **parameter_map_getmaps(t_parameter_map *table, t_symbol *type);
+KIV_API long parameter_map_create(t_parameter_map *table, t_parameter_mapinfo *record);
+KIV_API long parameter_map_docreate(t_parameter_map *table, t_parameter_mapinfo *record);
+KIV_API long parameter_map_delete(t_parameter_map *table, t_parameter_mapinfo *record, long refresh);
+KIV_API t_object *parameter_map_getpatcher(t_parameter_map *table);
+KIV_API void parameter_map_readlock(t_parameter_map *table, long lock);
+// The parameters one source drives (the caller holds the lock), or null.
+#ifdef __cplusplus
+}
+#include <vector>
+const std::vector<t_parameter_mapinfo *> *parameter_map_getsrcdict(t_parameter_map *table, t_symbol *type,
+                                                                   t_symbol *name);
+extern "C" {
+#endif
+
+// What a table does with a source event, the value rules of a mapping (0
+// when a value came out) and the feedback of a changed value.
+KIV_API void parameter_map_event(t_parameter_map *table, t_parameter_map_sourceevent *e);
+KIV_API long parameter_map_curve(t_object *mapping, t_parameter_map_sourceevent *e, double *out);
+KIV_API long parameter_map_trigger(t_object *mapping, t_parameter_map_sourceevent *e, double *out);
+KIV_API void parameter_map_feedback(t_parameter_map *table, t_symbol *parameter);
+// The table classes and the undo entries; part of parameter_map_init.
+KIV_API void parameter_map_tables_init(void);
+
+KIV_EXTERN_C_END

@@ -546,6 +546,7 @@ void parameter_map_init(void)
         object_attach_byptr_register(&s_parameter_map_global_instance->ob, notifier, sym("nobox"));
     static const t_objects_mapping_services services{mapping_midievent};
     objects_mapping_services_set(&services);
+    parameter_map_tables_init();
 }
 
 void parameter_map_settables(const t_parameter_map_tables *tables)
