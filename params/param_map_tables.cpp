@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -58,7 +59,9 @@ struct TypeEntry {
 struct _parameter_map {
     t_object ob;
     t_object *patcher;
-    std::vector<TypeEntry> *types;
+    // A list: the lookup cache points into an entry, which must not move
+    // when another type comes or goes.
+    std::list<TypeEntry> *types;
     std::shared_mutex *lock;
     t_qelem *qelem;
     char mapping;
@@ -168,7 +171,7 @@ long remove_imp(t_parameter_map *x, const t_parameter_mapinfo *record, bool lock
     if (result == 0) {
         listen_to(x, param, false);
         if (t->bysource.empty())
-            x->types->erase(x->types->begin() + (t - x->types->data()));
+            x->types->remove_if([t](const TypeEntry &e) { return &e == t; });
     }
     sysmem_freeptr(stored);
     return result;
@@ -395,7 +398,7 @@ t_parameter_map *map_new(t_object *patcher)
     if (!x)
         return nullptr;
     x->patcher = patcher;
-    x->types = new std::vector<TypeEntry>();
+    x->types = new std::list<TypeEntry>();
     x->lock = new std::shared_mutex();
     x->qelem = qelem_new(x, fn(map_qfn));
     x->outgoing = hashtab_new(0);
