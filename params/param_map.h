@@ -165,6 +165,11 @@ KIV_API long parameter_map_create(t_parameter_map *table, t_parameter_mapinfo *r
 KIV_API long parameter_map_docreate(t_parameter_map *table, t_parameter_mapinfo *record);
 KIV_API long parameter_map_delete(t_parameter_map *table, t_parameter_mapinfo *record, long refresh);
 KIV_API t_object *parameter_map_getpatcher(t_parameter_map *table);
+// The type being learnt, null when mapping mode is off; the parameter last
+// given the learning focus in this mode; the feedback records by long name.
+KIV_API t_symbol *parameter_map_learningtype(t_parameter_map *table);
+KIV_API t_symbol *parameter_map_learningparameter(t_parameter_map *table);
+KIV_API t_hashtab *parameter_map_outgoing(t_parameter_map *table);
 KIV_API void parameter_map_readlock(t_parameter_map *table, long lock);
 // The parameters one source drives (the caller holds the lock), or null.
 #ifdef __cplusplus

@@ -66,6 +66,9 @@ struct _parameter_map {
     t_qelem *qelem;
     char mapping;
     t_symbol *mappingsource;
+    // The parameter last given the learning focus, asked when no view
+    // answers (a patcher without a window).
+    t_symbol *focus;
     t_hashtab *outgoing;
     // One-entry lookup cache: the last source looked up or stored.
     t_symbol *cachetype;
@@ -579,6 +582,21 @@ t_object *parameter_map_initpatcher(t_object *patcher)
     return x ? &x->ob : nullptr;
 }
 
+t_symbol *parameter_map_learningtype(t_parameter_map *table)
+{
+    return table && table->mapping ? table->mappingsource : nullptr;
+}
+
+t_symbol *parameter_map_learningparameter(t_parameter_map *table)
+{
+    return table && table->mapping ? table->focus : nullptr;
+}
+
+t_hashtab *parameter_map_outgoing(t_parameter_map *table)
+{
+    return table ? table->outgoing : nullptr;
+}
+
 t_object *parameter_map_getpatcher(t_parameter_map *table)
 {
     return table ? table->patcher : nullptr;
@@ -931,6 +949,8 @@ long parameter_map_mappingenabled(t_object *patcher, t_symbol *type, long on)
         return -1;
     x->mapping = char(on != 0);
     x->mappingsource = on ? type : nullptr;
+    if (!on)
+        x->focus = nullptr;
     if (on && type == sym("midi"))
         objects_midi_openports(nullptr);
     t_parameter_map_source *s = on ? parameter_map_global_getsource(type) : nullptr;
@@ -968,6 +988,7 @@ long parameter_map_setlearning_forparameter(t_object *patcher, t_symbol *paramet
     t_parameter_map *x = table_of(patcher, 0);
     if (!x || !x->mapping)
         return 0;
+    x->focus = parameter;
     t_object *box = parameter ? parameter_api_box_fromparamname(x->patcher, parameter) : nullptr;
     each_view(x, [&](t_object *v) {
         if (zgetfn(v, sym("setlearningfocusbox")))
