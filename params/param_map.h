@@ -186,6 +186,20 @@ KIV_API void parameter_map_event(t_parameter_map *table, t_parameter_map_sourcee
 KIV_API long parameter_map_curve(t_object *mapping, t_parameter_map_sourceevent *e, double *out);
 KIV_API long parameter_map_trigger(t_object *mapping, t_parameter_map_sourceevent *e, double *out);
 KIV_API void parameter_map_feedback(t_parameter_map *table, t_symbol *parameter);
+// Documents and mapping files: the document form under "parameter_map"
+// written into a patcher's dictionary (nothing for an empty table) and read
+// back, replacing every mapping (only those of parameters with a box when
+// existingonly); the mapping files of that form; the `mappings` box.
+KIV_API void parameter_map_doappendtodictionary(t_parameter_map *table, t_dictionary *d);
+KIV_API long parameter_map_dofromdictionary_direct(t_parameter_map *table, t_dictionary *d, long existingonly);
+KIV_API void parameter_map_appendtodictionary(t_object *patcher, t_dictionary *d);
+KIV_API void parameter_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, long existingonly);
+// A null or empty name, or one that does not resolve, asks with a dialog.
+// 0 when written or read, -1 otherwise (cancelled, unreadable, no table).
+KIV_API long parameter_map_savemappings(t_object *patcher, t_symbol *name);
+KIV_API long parameter_map_loadmappings(t_object *patcher, t_symbol *name);
+KIV_API void parameter_map_files_init(void);
+
 // The table classes and the undo entries; part of parameter_map_init.
 KIV_API void parameter_map_tables_init(void);
 

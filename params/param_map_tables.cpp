@@ -799,6 +799,85 @@ long parameter_map_doupdate_direct(t_object *patcher, t_dictionary *olddict, t_d
     return 0;
 }
 
+// ---------------------------------------------------------------- document form
+
+void parameter_map_doappendtodictionary(t_parameter_map *x, t_dictionary *d)
+{
+    if (!x || !d)
+        return;
+    std::shared_lock<std::shared_mutex> guard(*x->lock);
+    if (x->types->empty())
+        return;
+    t_dictionary *all = dictionary_new();
+    for (TypeEntry &t : *x->types) {
+        if (t.order.empty())
+            continue;
+        t_dictionary *one = dictionary_new();
+        for (t_parameter_mapinfo *r : t.order)
+            dictionary_appenddictionary(one, r->dstname, reinterpret_cast<t_object *>(parameter_mapinfo_todictionary(r, 0)));
+        dictionary_appenddictionary(all, t.type, reinterpret_cast<t_object *>(one));
+    }
+    dictionary_appenddictionary(d, sym("parameter_map"), reinterpret_cast<t_object *>(all));
+}
+
+long parameter_map_dofromdictionary_direct(t_parameter_map *x, t_dictionary *d, long existingonly)
+{
+    t_dictionary *all = nullptr;
+    if (!x || !d || dictionary_getdictionary(d, sym("parameter_map"), reinterpret_cast<t_object **>(&all)) != 0 ||
+        !all)
+        return -1;
+    // Which parameters have a box is asked before the lock: the hub's
+    // queries may reach the table's notifications.
+    struct Item {
+        t_parameter_mapinfo *record;
+    };
+    std::vector<Item> items;
+    long ntypes = 0;
+    t_symbol **types = nullptr;
+    dictionary_getkeys_ordered(all, &ntypes, &types);
+    for (long i = 0; i < ntypes; i++) {
+        t_dictionary *one = nullptr;
+        if (!parameter_map_global_verify_srctype(types[i]) ||
+            dictionary_getdictionary(all, types[i], reinterpret_cast<t_object **>(&one)) != 0 || !one)
+            continue;
+        long nparams = 0;
+        t_symbol **params = nullptr;
+        dictionary_getkeys_ordered(one, &nparams, &params);
+        for (long k = 0; k < nparams; k++) {
+            t_dictionary *rd = nullptr;
+            if (dictionary_getdictionary(one, params[k], reinterpret_cast<t_object **>(&rd)) != 0 || !rd)
+                continue;
+            if (existingonly && !parameter_api_box_fromparamname(x->patcher, params[k]))
+                continue;
+            if (t_parameter_mapinfo *r = parameter_mapinfo_fromdictionary(rd, types[i], params[k]))
+                items.push_back({r});
+        }
+        if (params)
+            dictionary_freekeys(one, nparams, params);
+    }
+    if (types)
+        dictionary_freekeys(all, ntypes, types);
+    {
+        std::unique_lock<std::shared_mutex> guard(*x->lock);
+        std::vector<t_symbol *> names;
+        for (TypeEntry &t : *x->types)
+            for (t_parameter_mapinfo *r : t.order) {
+                names.push_back(r->dstname);
+                sysmem_freeptr(r);
+            }
+        x->types->clear();
+        clear_cache(x);
+        for (t_symbol *n : names)
+            listen_to(x, n, false);
+        for (Item &it : items)
+            store_imp(x, it.record, false);
+    }
+    for (Item &it : items)
+        parameter_mapinfo_free(it.record);
+    qelem_set(x->qelem);
+    return 0;
+}
+
 // ---------------------------------------------------------------- public functions
 
 long parameter_map_deletemap_forsource(t_object *patcher, t_symbol *type, t_symbol *parameter)
@@ -1029,4 +1108,5 @@ void parameter_map_tables_init(void)
     edits.map_delete = parameter_map_dodelete_direct;
     edits.map_update = parameter_map_doupdate_direct;
     paramedit_services_set(&edits);
+    parameter_map_files_init();
 }
