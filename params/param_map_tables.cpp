@@ -1053,7 +1053,10 @@ t_object *parameter_map_showmappings(t_object *patcher)
     t_parameter_map *x = table_of(patcher, 1);
     if (!x || !class_findbyname(sym("nobox"), sym("parameter_map_window")))
         return nullptr;
-    t_object *window = static_cast<t_object *>(object_new(sym("nobox"), sym("parameter_map_window"), x->patcher));
+    t_atom owner;
+    atom_setobj(&owner, x->patcher);
+    t_object *window =
+        static_cast<t_object *>(object_new_typed(sym("nobox"), sym("parameter_map_window"), 1, &owner));
     if (!window)
         return nullptr;
     object_attach_byptr_register(window, &x->ob, sym("nobox"));

@@ -649,6 +649,75 @@ TEST_F(Story, FilesThatCannotBeOpenedAreNamedInTheConsoleAndAnAlert)
         EXPECT_NE(t, "null");
 }
 
+// A document whose parameter mappings were saved with it: a double click on
+// its `mappings` box opens the Mappings window on the MIDI tab; the user
+// selects the MIDI row and presses Delete, looks at the Keyboard tab, and
+// saves: the document keeps the key mapping only.
+TEST_F(Story, TheMappingsWindowListsDeletesAndKeepsTheDocumentsMappings)
+{
+    const fs::path file = empty("maps.kivpat");
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    auto *box = new juce::DynamicObject();
+    box->setProperty("kivclass", "newobj");
+    box->setProperty("text", "mappings");
+    box->setProperty("id", "obj-1");
+    box->setProperty("numinlets", 1);
+    box->setProperty("numoutlets", 0);
+    box->setProperty("patching_rect", juce::Array<juce::var>({40.0, 40.0, 70.0, 22.0}));
+    auto *entry = new juce::DynamicObject();
+    entry->setProperty("box", juce::var(box));
+    patcher->setProperty("boxes", juce::Array<juce::var>({juce::var(entry)}));
+    patcher->setProperty("parameters", juce::var(new juce::DynamicObject()));
+    patcher->setProperty("parameter_map",
+                         juce::JSON::parse(R"({"midi":{"level":{"srcname":"7.ctrl.0.chan.midi","min":0.0,"max":100.0,)"
+                                           R"("flags":2}},"key":{"gain":{"srcname":"0.modifiers.65.code.key",)"
+                                           R"("min":0.0,"max":1.0}}})"));
+    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+
+    start({file.string()});
+    const Window w = window("maps");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    doubleClick(w, 70, 51);
+    Window m;
+    wait_until([&] {
+        for (const Window &x : windows())
+            if (title(x).rfind("Mappings in", 0) == 0)
+                return bool(m = x);
+        return false;
+    });
+    ASSERT_TRUE(m) << app->log;
+    settle(500);
+    shoot(".midi");
+    // The first row, under the tabs (30), the line (2) and the header.
+    xdotool("mousemove " + std::to_string(m.x + 400) + " " + std::to_string(m.y + 32 + 28 + 9) + " click 1");
+    settle();
+    keys("Delete");
+    settle(500);
+    shoot(".deleted");
+    // The Keyboard segment, beside MIDI at the window's top left.
+    xdotool("mousemove " + std::to_string(m.x + 140) + " " + std::to_string(m.y + 15) + " click 1");
+    settle(500);
+    shoot(".keyboard");
+
+    // Back to the document, clear of the Mappings window, and saved.
+    focus(w);
+    click(w, 60, 100);
+    keys("ctrl+s");
+    juce::var saved;
+    wait_until([&] {
+        saved = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        return !saved.getProperty("patcher", {}).getProperty("parameter_map", {}).hasProperty("midi");
+    });
+    const juce::var maps = saved.getProperty("patcher", {}).getProperty("parameter_map", {});
+    EXPECT_FALSE(maps.hasProperty("midi")) << read(file) << app->log;
+    EXPECT_EQ(maps.getProperty("key", {}).getProperty("gain", {}).getProperty("srcname", {}).toString(),
+              "0.modifiers.65.code.key")
+        << read(file);
+    EXPECT_TRUE(app->alive());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
