@@ -40,8 +40,9 @@ Setup mapped(long n)
     for (long i = 0; i < n; ++i) {
         char source[64];
         const long port = i / 2048;
-        std::snprintf(source, sizeof source, port ? "%ld.ctrl.%ld.chan.%ld.port.midi" : "%ld.ctrl.%ld.chan.midi",
-                      i % 128, (i / 128) % 16, port);
+        std::snprintf(source, sizeof source,
+                      port ? "%ld.ctrl.%ld.chan.%ld.port.midi" : "%ld.ctrl.%ld.chan.midi", i % 128,
+                      (i / 128) % 16, port);
         t_dictionary *d = dictionary_new();
         dictionary_appendsym(d, gensym("srctype"), gensym("midi"));
         dictionary_appendsym(d, gensym("srcname"), gensym(source));

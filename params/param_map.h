@@ -19,12 +19,13 @@ enum {
 
 // One incoming MIDI channel message, as the MIDI input path fills it.
 typedef struct _midi_eventnotification {
-    unsigned char type; // 0 note-off, 1 note-on, 2 poly pressure, 3 control change, 4 program, 5 pressure, 6 bend
+    unsigned char
+        type; // 0 note-off, 1 note-on, 2 poly pressure, 3 control change, 4 program, 5 pressure, 6 bend
     unsigned char data1;
     unsigned char data2;
-    int64_t channel;     // 0-based, the port's channel offset included
-    const void *port;    // the input port's name as its record keeps it; only compared
-    int16_t portnumber;  // the port's letter number (1 for "a"); 0 when no port is named
+    int64_t channel;    // 0-based, the port's channel offset included
+    const void *port;   // the input port's name as its record keeps it; only compared
+    int16_t portnumber; // the port's letter number (1 for "a"); 0 when no port is named
 } t_midi_eventnotification;
 
 typedef struct _parameter_map_source {
@@ -150,14 +151,16 @@ KIV_API long parameter_map_mapcount_forsource(t_object *patcher, t_symbol *type)
 
 // A record from its dictionary form; type and parameter from the
 // dictionary unless given. Null without "srcname" (or the missing two).
-KIV_API t_parameter_mapinfo *parameter_mapinfo_fromdictionary(t_dictionary *d, t_symbol *type, t_symbol *parameter);
+KIV_API t_parameter_mapinfo *parameter_mapinfo_fromdictionary(t_dictionary *d, t_symbol *type,
+                                                              t_symbol *parameter);
 // The dictionary form; the full form names type and parameter too.
 KIV_API t_dictionary *parameter_mapinfo_todictionary(const t_parameter_mapinfo *record, long full);
 KIV_API void parameter_mapinfo_free(t_parameter_mapinfo *record);
 
 // The table's own operations, for the event handling, the windows and the
 // mappings box. Lookups expect the caller to hold the table's lock.
-KIV_API t_parameter_mapinfo *parameter_map_lookup_dst(t_parameter_map *table, t_symbol *type, t_symbol *parameter);
+KIV_API t_parameter_mapinfo *parameter_map_lookup_dst(t_parameter_map *table, t_symbol *type,
+                                                      t_symbol *parameter);
 // The records of that type in insertion order, or of every type for
 // "all"; a new null-ended array the caller frees, or null when none.
 KIV_API t_parameter_mapinfo **parameter_map_getmaps(t_parameter_map *table, t_symbol *type);
@@ -191,7 +194,8 @@ KIV_API void parameter_map_feedback(t_parameter_map *table, t_symbol *parameter)
 // back, replacing every mapping (only those of parameters with a box when
 // existingonly); the mapping files of that form; the `mappings` box.
 KIV_API void parameter_map_doappendtodictionary(t_parameter_map *table, t_dictionary *d);
-KIV_API long parameter_map_dofromdictionary_direct(t_parameter_map *table, t_dictionary *d, long existingonly);
+KIV_API long parameter_map_dofromdictionary_direct(t_parameter_map *table, t_dictionary *d,
+                                                   long existingonly);
 KIV_API void parameter_map_appendtodictionary(t_object *patcher, t_dictionary *d);
 KIV_API void parameter_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, long existingonly);
 // A null or empty name, or one that does not resolve, asks with a dialog.

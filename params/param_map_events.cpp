@@ -218,7 +218,8 @@ Outgoing *outgoing_for(t_parameter_map *table, const t_parameter_mapinfo *m, boo
     return x;
 }
 
-void handle_outgoing_event(t_parameter_map *table, t_parameter_map_sourceevent *e, const t_parameter_mapinfo *m)
+void handle_outgoing_event(t_parameter_map *table, t_parameter_map_sourceevent *e,
+                           const t_parameter_mapinfo *m)
 {
     if (m->srctype != sym("midi") || !e->data || !mapping_output())
         return;
@@ -485,7 +486,8 @@ long default_trigger(const t_parameter_mapinfo *m, double x, double *out)
     }
 }
 
-void finalize(t_parameter_map *table, t_parameter_map_sourceevent *e, const t_parameter_mapinfo *m, double value)
+void finalize(t_parameter_map *table, t_parameter_map_sourceevent *e, const t_parameter_mapinfo *m,
+              double value)
 {
     t_atom a;
     atom_setfloat(&a, value);
@@ -507,7 +509,8 @@ void apply(t_parameter_map *table, t_parameter_map_sourceevent *e)
     // The values are worked out under the read lock and set after it, so
     // that whatever a parameter's new value sets off may edit the mappings.
     parameter_map_readlock(table, 1);
-    if (const std::vector<t_parameter_mapinfo *> *records = parameter_map_getsrcdict(table, e->type, e->name)) {
+    if (const std::vector<t_parameter_mapinfo *> *records =
+            parameter_map_getsrcdict(table, e->type, e->name)) {
         for (t_parameter_mapinfo *m : *records) {
             if (!m || !m->active)
                 continue;
@@ -516,7 +519,8 @@ void apply(t_parameter_map *table, t_parameter_map_sourceevent *e)
                 break;
             double value = 0;
             if (source && source->custommap) {
-                if (reinterpret_cast<Custom>(reinterpret_cast<void (*)()>(source->custommap))(source->kind, reinterpret_cast<t_object *>(m), e, &x))
+                if (reinterpret_cast<Custom>(reinterpret_cast<void (*)()>(source->custommap))(
+                        source->kind, reinterpret_cast<t_object *>(m), e, &x))
                     continue;
                 value = x;
             } else {

@@ -85,16 +85,18 @@ bool open_target(t_symbol *name, char *file, short *path)
 long fromdictionary_undoable(t_parameter_map *table, t_dictionary *file)
 {
     t_dictionary *all = nullptr;
-    if (dictionary_getdictionary(file, sym("parameter_map"), reinterpret_cast<t_object **>(&all)) != 0 || !all)
+    if (dictionary_getdictionary(file, sym("parameter_map"), reinterpret_cast<t_object **>(&all)) != 0 ||
+        !all)
         return -1;
     t_object *patcher = parameter_map_getpatcher(table);
     auto *c = reinterpret_cast<t_jpatchercontroller *>(patcher ? jpatcher_get_controller(patcher) : nullptr);
     t_dictionary *state = dictionary_new();
-    dictionary_appenddictionary(state, sym("parameter_map"), reinterpret_cast<t_object *>(dictionary_clone(all)));
+    dictionary_appenddictionary(state, sym("parameter_map"),
+                                reinterpret_cast<t_object *>(dictionary_clone(all)));
     // Without an editing controller the mappings are replaced all the same,
     // with no step to undo.
-    const long result =
-        c ? long(jpatchercontroller_mapping_state(c, state)) : parameter_map_dofromdictionary_direct(table, state, 1);
+    const long result = c ? long(jpatchercontroller_mapping_state(c, state))
+                          : parameter_map_dofromdictionary_direct(table, state, 1);
     object_free(state);
     return result;
 }

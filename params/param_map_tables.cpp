@@ -5,11 +5,11 @@
 // learning mode the patcher views show.
 #include "params/param_map.h"
 
-#include "model/editing/snapshot_edits.h"
-#include "objects/objects_seams.h"
-#include "model/patcher/jpatcher_traverse.h"
 #include "kernel/seams/seam_table.h"
+#include "model/editing/snapshot_edits.h"
+#include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/patcher_seams.h"
+#include "objects/objects_seams.h"
 #include "params/param_api.h"
 #include "params/param_object.h"
 
@@ -184,7 +184,8 @@ long remove_imp(t_parameter_map *x, const t_parameter_mapinfo *record, bool lock
 // type. Under the write lock when `lock`.
 long store_imp(t_parameter_map *x, const t_parameter_mapinfo *record, bool lock)
 {
-    if (!record || !parameter_map_global_verify_srctype(record->srctype) || !record->srcname || !record->dstname)
+    if (!record || !parameter_map_global_verify_srctype(record->srctype) || !record->srcname ||
+        !record->dstname)
         return -1;
     std::unique_lock<std::shared_mutex> guard(*x->lock, std::defer_lock);
     if (lock)
@@ -291,7 +292,8 @@ t_kiv_err map_notify(t_parameter_map *x, t_symbol *, t_symbol *msg, t_object *se
         return 0;
     }
     if (msg == sym("attr_modified") && data) {
-        t_symbol *attr = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
+        t_symbol *attr =
+            static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
         if (attr == sym("parameter_bogus")) {
             const long bogus = long(object_attr_getlong(sender, sym("parameter_bogus")));
             if (bogus != 0 && bogus != 3) {
@@ -388,7 +390,8 @@ void make_class()
 {
     if (s_map_class)
         return;
-    s_map_class = class_new("_parameter_map", nullptr, fn(map_free), long(sizeof(t_parameter_map)), nullptr, 0);
+    s_map_class =
+        class_new("_parameter_map", nullptr, fn(map_free), long(sizeof(t_parameter_map)), nullptr, 0);
     class_addmethod(s_map_class, fn(map_notify), "notify", A_CANT, 0);
     class_addmethod(s_map_class, fn(map_updatewindow), "updatewindow", A_CANT, 0);
     class_register(sym("nobox"), s_map_class);
@@ -694,9 +697,11 @@ long parameter_map_docreate(t_parameter_map *x, t_parameter_mapinfo *record)
     // Off the main thread (learning from the timer thread): stored at once,
     // its undo step recorded later on the main thread.
     t_dictionary *steps = dictionary_new();
-    dictionary_appenddictionary(steps, sym("create"), reinterpret_cast<t_object *>(parameter_mapinfo_todictionary(record, 1)));
+    dictionary_appenddictionary(steps, sym("create"),
+                                reinterpret_cast<t_object *>(parameter_mapinfo_todictionary(record, 1)));
     if (old) {
-        dictionary_appenddictionary(steps, sym("delete"), reinterpret_cast<t_object *>(parameter_mapinfo_todictionary(old, 1)));
+        dictionary_appenddictionary(steps, sym("delete"),
+                                    reinterpret_cast<t_object *>(parameter_mapinfo_todictionary(old, 1)));
         remove_imp(x, old, true);
     }
     const long result = store_imp(x, record, true);
@@ -814,7 +819,8 @@ void parameter_map_doappendtodictionary(t_parameter_map *x, t_dictionary *d)
             continue;
         t_dictionary *one = dictionary_new();
         for (t_parameter_mapinfo *r : t.order)
-            dictionary_appenddictionary(one, r->dstname, reinterpret_cast<t_object *>(parameter_mapinfo_todictionary(r, 0)));
+            dictionary_appenddictionary(one, r->dstname,
+                                        reinterpret_cast<t_object *>(parameter_mapinfo_todictionary(r, 0)));
         dictionary_appenddictionary(all, t.type, reinterpret_cast<t_object *>(one));
     }
     dictionary_appenddictionary(d, sym("parameter_map"), reinterpret_cast<t_object *>(all));
@@ -823,8 +829,8 @@ void parameter_map_doappendtodictionary(t_parameter_map *x, t_dictionary *d)
 long parameter_map_dofromdictionary_direct(t_parameter_map *x, t_dictionary *d, long existingonly)
 {
     t_dictionary *all = nullptr;
-    if (!x || !d || dictionary_getdictionary(d, sym("parameter_map"), reinterpret_cast<t_object **>(&all)) != 0 ||
-        !all)
+    if (!x || !d ||
+        dictionary_getdictionary(d, sym("parameter_map"), reinterpret_cast<t_object **>(&all)) != 0 || !all)
         return -1;
     // Which parameters have a box is asked before the lock: the hub's
     // queries may reach the table's notifications.
@@ -913,7 +919,8 @@ long parameter_map_deletemaps(t_object *patcher, t_parameter_mapinfo **list)
         }
     } else {
         t_dictionary *state = dictionary_new();
-        dictionary_appenddictionary(state, sym("parameter_map"), reinterpret_cast<t_object *>(dictionary_new()));
+        dictionary_appenddictionary(state, sym("parameter_map"),
+                                    reinterpret_cast<t_object *>(dictionary_new()));
         jpatchercontroller_mapping_state(c, state);
         object_free(state);
     }
@@ -936,8 +943,8 @@ long parameter_map_active(t_object *patcher, t_parameter_mapinfo *record, long o
     return 0;
 }
 
-long parameter_map_updatesrcdst(t_object *patcher, t_parameter_mapinfo *record, t_symbol *name, long isparameter,
-                                t_parameter_mapinfo **out)
+long parameter_map_updatesrcdst(t_object *patcher, t_parameter_mapinfo *record, t_symbol *name,
+                                long isparameter, t_parameter_mapinfo **out)
 {
     t_parameter_map *x = table_of(patcher, 0);
     t_jpatchercontroller *c = x ? controller(x) : nullptr;
@@ -973,7 +980,8 @@ long parameter_map_updatesrcdst(t_object *patcher, t_parameter_mapinfo *record, 
     return result;
 }
 
-long parameter_map_updatemap(t_object *patcher, t_parameter_mapinfo *oldrecord, t_parameter_mapinfo *newrecord)
+long parameter_map_updatemap(t_object *patcher, t_parameter_mapinfo *oldrecord,
+                             t_parameter_mapinfo *newrecord)
 {
     t_parameter_map *x = table_of(patcher, 0);
     t_jpatchercontroller *c = x ? controller(x) : nullptr;
@@ -991,7 +999,8 @@ long parameter_map_updatemap(t_object *patcher, t_parameter_mapinfo *oldrecord, 
         before.pickup == after.pickup && same(before.min, after.min) && same(before.max, after.max) &&
         same(before.exponent, after.exponent))
         return -1;
-    t_dictionary *a = parameter_mapinfo_todictionary(&before, 1), *b = parameter_mapinfo_todictionary(&after, 1);
+    t_dictionary *a = parameter_mapinfo_todictionary(&before, 1),
+                 *b = parameter_mapinfo_todictionary(&after, 1);
     const long result = long(jpatchercontroller_mapping_update(c, a, b));
     object_free(a);
     object_free(b);

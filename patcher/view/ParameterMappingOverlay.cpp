@@ -63,8 +63,8 @@ void ParameterMappingOverlay::updateVisibility(bool visible)
 
 bool ParameterMappingOverlay::enableLearningForBoxComponent(BoxComponent *box)
 {
-    t_symbol *name = box && parameter_api_getparamname ? parameter_api_getparamname(canvas.patcher, box->box)
-                                                       : nullptr;
+    t_symbol *name =
+        box && parameter_api_getparamname ? parameter_api_getparamname(canvas.patcher, box->box) : nullptr;
     if (!name || !*name->name)
         return false;
     if (parameter_map_setlearning_forparameter)
@@ -161,7 +161,8 @@ BoxComponent *ParameterMappingOverlay::boxUnderMouse(const juce::MouseEvent &e)
 void ParameterMappingOverlay::mouseDown(const juce::MouseEvent &e)
 {
     BoxComponent *box = boxUnderMouse(e);
-    if (!e.mods.isPopupMenu() && !e.mods.isAnyModifierKeyDown() && box && enableLearningForBoxComponent(box)) {
+    if (!e.mods.isPopupMenu() && !e.mods.isAnyModifierKeyDown() && box &&
+        enableLearningForBoxComponent(box)) {
         repaint();
         return;
     }

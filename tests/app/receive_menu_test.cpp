@@ -35,7 +35,8 @@ t_object *make(t_object *patcher, const char *text, double x, double y)
 
 TEST(ReceiveMenu, ANamedReceiveOffersASendBoxBesideIt)
 {
-    t_object *patcher = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+    t_object *patcher =
+        static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
     ASSERT_TRUE(patcher);
     t_object *named = make(patcher, "receive foo", 100, 50);
     t_object *unnamed = make(patcher, "receive", 100, 150);

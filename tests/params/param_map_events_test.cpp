@@ -106,8 +106,14 @@ TEST_F(MapEvents, TheCurveTurnsAnInputIntoAValueWithStepsAndExponent)
         int64_t steps;
         double exponent, input, expected;
     } cases[] = {
-        {0, 1, 64.0 / 127, 64.0 / 127 * 100}, {4, 1, 0.1, 0}, {4, 1, 0.2, 25}, {4, 1, 0.4, 50}, {1, 1, 0.3, 100},
-        {1, 1, 0, 0},                         {0, 2, 0.5, 25}, {0, 1, 1e-17, 0},
+        {0, 1, 64.0 / 127, 64.0 / 127 * 100},
+        {4, 1, 0.1, 0},
+        {4, 1, 0.2, 25},
+        {4, 1, 0.4, 50},
+        {1, 1, 0.3, 100},
+        {1, 1, 0, 0},
+        {0, 2, 0.5, 25},
+        {0, 1, 1e-17, 0},
     };
     for (const Case &c : cases) {
         t_parameter_mapinfo r = record("midi", "7.ctrl.0.chan.midi", "level", 0, 100);
@@ -221,16 +227,15 @@ TEST_F(MapEvents, RelativeControllersStepByTheirEncodingAndTheRange)
         long raw;
         double from, expected;
     } cases[] = {
-        {"0. 100.", 65, 50, 51}, {"0. 10.", 65, 5, 5.1},  {"0. 1.", 65, 0.5, 0.51},
-        {"0. 100.", 70, 50, 70}, {"0. 100.", 63, 50, 49}, {"0. 100.", 64, 50, 50},
-        {"0. 100.", 0, 50, 50},
+        {"0. 100.", 65, 50, 51}, {"0. 10.", 65, 5, 5.1},  {"0. 1.", 65, 0.5, 0.51}, {"0. 100.", 70, 50, 70},
+        {"0. 100.", 63, 50, 49}, {"0. 100.", 64, 50, 50}, {"0. 100.", 0, 50, 50},
     };
     int i = 0;
     for (const Case &c : cases) {
         const std::string name = "rel" + std::to_string(i++);
         t_param_object *p = numeric(name.c_str(), c.range);
-        t_parameter_mapinfo r = record("midi", "20.ctrl.0.chan.midi", name.c_str(), getfloat(p, "parameter_mmin"),
-                                       getfloat(p, "parameter_mmax"));
+        t_parameter_mapinfo r = record("midi", "20.ctrl.0.chan.midi", name.c_str(),
+                                       getfloat(p, "parameter_mmin"), getfloat(p, "parameter_mmax"));
         r.relative = 2;
         r.flags = PARAMETER_MAP_FLAG_RELATIVE;
         store(r);

@@ -111,9 +111,10 @@ TEST_F(MapFiles, AMappingFileReplacesAllMappingsByWhatThePatcherHasAsOneStep)
     numeric("level", "0. 100.");
     numeric("pan");
     const std::string file = folder + "/set.kivmap";
-    kivtest::write_file(file, R"({"parameter_map":{"midi":{"level":{"srcname":"7.ctrl.0.chan.midi","min":10.0,)"
-                              R"("max":20.0,"toggle":1},"nobody":{"srcname":"8.ctrl.0.chan.midi","min":0.0,"max":1.0}},)"
-                              R"("osc":{"pan":{"srcname":"x","min":0.0,"max":1.0}}}})");
+    kivtest::write_file(
+        file, R"({"parameter_map":{"midi":{"level":{"srcname":"7.ctrl.0.chan.midi","min":10.0,)"
+              R"("max":20.0,"toggle":1},"nobody":{"srcname":"8.ctrl.0.chan.midi","min":0.0,"max":1.0}},)"
+              R"("osc":{"pan":{"srcname":"x","min":0.0,"max":1.0}}}})");
     store("key", "97", "pan");
     ASSERT_EQ(parameter_map_loadmappings(patcher_, sym(file.c_str())), 0);
     EXPECT_EQ(maps(), "7.ctrl.0.chan.midi>level 10..20");
@@ -136,8 +137,8 @@ TEST_F(MapFiles, AMappingFileReplacesAllMappingsByWhatThePatcherHasAsOneStep)
     // are cancelled, change nothing.
     kivtest::write_file(folder + "/broken.kivmap", "{\"parameter_map\": ");
     kivtest::write_file(folder + "/other.kivmap", R"({"something":{}})");
-    for (std::string name : {folder + "/missing.kivmap", folder + "/broken.kivmap", folder + "/other.kivmap",
-                             std::string()})
+    for (std::string name :
+         {folder + "/missing.kivmap", folder + "/broken.kivmap", folder + "/other.kivmap", std::string()})
         EXPECT_EQ(parameter_map_loadmappings(patcher_, sym(name.c_str())), -1) << name;
     EXPECT_EQ(maps(), "7.ctrl.0.chan.midi>level 10..20");
     EXPECT_EQ(parameter_map_savemappings(patcher_, sym("")), -1);

@@ -26,7 +26,8 @@ TEST_F(MapTables, OneSourceDrivesSeveralParametersAndItsEntriesGoWithTheLast)
     ASSERT_EQ(store("key", "97", "d"), 0);
     EXPECT_EQ(sources("midi", "7.ctrl.0.chan.midi"), 3u);
     EXPECT_EQ(parameter_map_mapcount_forsource(patcher_, sym("midi")), 3);
-    EXPECT_EQ(maps(), "7.ctrl.0.chan.midi>a 0..1 7.ctrl.0.chan.midi>b 0..1 7.ctrl.0.chan.midi>c 0..1 97>d 0..1");
+    EXPECT_EQ(maps(),
+              "7.ctrl.0.chan.midi>a 0..1 7.ctrl.0.chan.midi>b 0..1 7.ctrl.0.chan.midi>c 0..1 97>d 0..1");
 
     t_dictionary *d = dictionary_new();
     dictionary_appendsym(d, sym("srctype"), sym("midi"));
@@ -84,7 +85,9 @@ TEST_F(MapTables, LearningASecondSourceReplacesTheFirstAsOneUndoStep)
     const std::string before = topname();
     struct Bad {
         const char *type, *source, *param;
-    } bad[] = {{"midi", "", "level"}, {"midi", "7.ctrl.0.chan.midi", "nobody"}, {"osc", "7", "level"},
+    } bad[] = {{"midi", "", "level"},
+               {"midi", "7.ctrl.0.chan.midi", "nobody"},
+               {"osc", "7", "level"},
                {"midi", "7.ctrl.0.chan.midi", ""}};
     for (const Bad &b : bad)
         EXPECT_EQ(learn(b.type, b.source, b.param), -1) << b.type << " " << b.source << " " << b.param;
@@ -245,7 +248,8 @@ TEST_F(MapTables, ANewRangeResetsMappingsOutsideItWithTheirOrientation)
     store("key", "97", "a", 0, 127);
     for (t_param_object *p : {a, b, m})
         set(p, "parameter_range", "0. 100.");
-    EXPECT_EQ(maps("midi"), "1.ctrl.0.chan.midi>a 0..100 2.ctrl.0.chan.midi>b 100..0 3.ctrl.0.chan.midi>m 10..50");
+    EXPECT_EQ(maps("midi"),
+              "1.ctrl.0.chan.midi>a 0..100 2.ctrl.0.chan.midi>b 100..0 3.ctrl.0.chan.midi>m 10..50");
     EXPECT_EQ(maps("key"), "97>a 0..100");
 }
 

@@ -35,7 +35,19 @@ template <class F> method fn(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
-enum Column { c_active = 1, c_type, c_source, c_parameter, c_min, c_max, c_exponent, c_steps, c_relative, c_trigger, c_pickup };
+enum Column {
+    c_active = 1,
+    c_type,
+    c_source,
+    c_parameter,
+    c_min,
+    c_max,
+    c_exponent,
+    c_steps,
+    c_relative,
+    c_trigger,
+    c_pickup
+};
 
 const char *const k_relative[] = {"Off", "Thrum User / Arturia REL 2", "Arturia REL 1", "Arturia REL 3"};
 const char *const k_trigger[] = {"Toggle", "Momentary Switch", "Cycle", "Retrigger"};
@@ -111,7 +123,8 @@ bool cell_editable(const t_parameter_mapinfo &r, int column)
 }
 
 struct t_mapwindow;
-void apply_edit(t_mapwindow *x, const t_parameter_mapinfo &row, int column, const juce::String &text, int index);
+void apply_edit(t_mapwindow *x, const t_parameter_mapinfo &row, int column, const juce::String &text,
+                int index);
 void delete_rows(t_mapwindow *x, const std::vector<t_parameter_mapinfo> &rows);
 void select_parameter(t_mapwindow *x, t_symbol *parameter);
 void choose_tab(t_mapwindow *x, int tab);
@@ -151,7 +164,8 @@ class MappingsComponent : public juce::Component, private juce::TableListBoxMode
             juce::TextButton &b = m_tabs[i];
             b.setClickingTogglesState(true);
             b.setRadioGroupId(1);
-            b.setColour(juce::TextButton::buttonOnColourId, juce::Colour::fromFloatRGBA(0.57f, 0.54f, 0.31f, 1.f));
+            b.setColour(juce::TextButton::buttonOnColourId,
+                        juce::Colour::fromFloatRGBA(0.57f, 0.54f, 0.31f, 1.f));
             b.setColour(juce::TextButton::buttonColourId, juce::Colour(0xffd8d8d8));
             b.setColour(juce::TextButton::textColourOffId, juce::Colours::black);
             b.setColour(juce::TextButton::textColourOnId, juce::Colours::white);
@@ -168,10 +182,17 @@ class MappingsComponent : public juce::Component, private juce::TableListBoxMode
             int id;
             const char *label;
             int width;
-        } defs[] = {{c_active, "On", 30},         {c_type, "Type", 40},         {c_source, "Source", 100},
-                    {c_parameter, "Parameter", 90}, {c_min, "Min.", 55},         {c_max, "Max.", 55},
-                    {c_exponent, "Exponent", 60},  {c_steps, "Steps", 40},       {c_relative, "Relative Mode", 100},
-                    {c_trigger, "Trigger Mode", 100}, {c_pickup, "Pickup Mode", 80}};
+        } defs[] = {{c_active, "On", 30},
+                    {c_type, "Type", 40},
+                    {c_source, "Source", 100},
+                    {c_parameter, "Parameter", 90},
+                    {c_min, "Min.", 55},
+                    {c_max, "Max.", 55},
+                    {c_exponent, "Exponent", 60},
+                    {c_steps, "Steps", 40},
+                    {c_relative, "Relative Mode", 100},
+                    {c_trigger, "Trigger Mode", 100},
+                    {c_pickup, "Pickup Mode", 80}};
         for (const Def &d : defs)
             h.addColumn(d.label, d.id, d.width, 20, -1, notdrag);
         h.setColumnVisible(c_type, false);
@@ -218,7 +239,10 @@ class MappingsComponent : public juce::Component, private juce::TableListBoxMode
         return out;
     }
 
-    const t_parameter_mapinfo *row(int i) const { return i >= 0 && i < int(m_rows.size()) ? &m_rows[size_t(i)] : nullptr; }
+    const t_parameter_mapinfo *row(int i) const
+    {
+        return i >= 0 && i < int(m_rows.size()) ? &m_rows[size_t(i)] : nullptr;
+    }
     void edited(int rownumber, int column, const juce::String &text, int index)
     {
         if (const t_parameter_mapinfo *r = row(rownumber)) {
@@ -388,7 +412,8 @@ void refresh(t_mapwindow *x)
     x->window->content().show(shown, tab_of(x->filter));
 }
 
-void apply_edit(t_mapwindow *x, const t_parameter_mapinfo &row, int column, const juce::String &text, int index)
+void apply_edit(t_mapwindow *x, const t_parameter_mapinfo &row, int column, const juce::String &text,
+                int index)
 {
     t_object *patcher = row.patcher ? row.patcher : x->owner;
     t_parameter_mapinfo changed = row;
@@ -396,7 +421,8 @@ void apply_edit(t_mapwindow *x, const t_parameter_mapinfo &row, int column, cons
     case c_source:
     case c_parameter: {
         t_parameter_mapinfo *out = nullptr;
-        if (parameter_map_updatesrcdst(patcher, &changed, sym(text.toRawUTF8()), column == c_parameter, &out) != 0)
+        if (parameter_map_updatesrcdst(patcher, &changed, sym(text.toRawUTF8()), column == c_parameter,
+                                       &out) != 0)
             refresh(x); // the cell shows its old content again
         return;
     }
@@ -471,7 +497,8 @@ long command_enabled(t_mapwindow *x, const char *command)
 {
     t_jpatchercontroller *c = controller_of(x);
     if (!strcmp(command, "undo"))
-        return c && jpatchercontroller_canundo(c) && jpatchercontroller_topundocategory(c) == sym("parameter_map");
+        return c && jpatchercontroller_canundo(c) &&
+               jpatchercontroller_topundocategory(c) == sym("parameter_map");
     if (!strcmp(command, "redo"))
         return c && jpatchercontroller_canredo(c);
     return 1;
@@ -497,7 +524,8 @@ void run_command(t_mapwindow *x, const char *command)
 
 void *mapwindow_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_object *owner = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    t_object *owner =
+        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     if (!owner)
         return nullptr;
     auto *x = static_cast<t_mapwindow *>(object_alloc(s_class));
@@ -601,8 +629,8 @@ void mappings_window_init(void)
 {
     if (s_class)
         return;
-    s_class = class_new("parameter_map_window", fn(mapwindow_new), fn(mapwindow_free), long(sizeof(t_mapwindow)),
-                        nullptr, A_GIMME, 0);
+    s_class = class_new("parameter_map_window", fn(mapwindow_new), fn(mapwindow_free),
+                        long(sizeof(t_mapwindow)), nullptr, A_GIMME, 0);
     class_addmethod(s_class, fn(mapwindow_clear), "clear", 0);
     class_addmethod(s_class, fn(mapwindow_addsomerows), "addsomerows", A_CANT, 0);
     class_addmethod(s_class, fn(mapwindow_notify), "notify", A_CANT, 0);
