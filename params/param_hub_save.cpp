@@ -4,8 +4,8 @@
 // its JSON form, and the restore bracket that collects values and applies
 // them all at once, in list order.
 
-#include "params/param_map.h"
 #include "params/param_hub_internal.h"
+#include "params/param_map.h"
 
 #include "kiv_translation.h"
 #include "kiv_json.h"

@@ -1,6 +1,6 @@
 #include "patcher/view/PatcherComponent.h"
-#include "patcher/view/ParameterMappingOverlay.h"
 #include "patcher/view/InOrderPainting.h"
+#include "patcher/view/ParameterMappingOverlay.h"
 
 #include "graphics/jgraphics_juce.h"
 #include "model/document/jpatcher_paste.h"
@@ -835,8 +835,9 @@ void PatcherComponent::patcherviewnotify_mappingenabled(bool enabled, long kind,
         addChildComponent(*mappingOverlay);
         mappingOverlay->setBounds(getLocalBounds());
     }
+    t_symbol *type = sym(kind == 1 ? "midi" : kind == 2 ? "key" : "");
     if (mappingOverlay)
-        mappingOverlay->enableMapping(enabled, kind == 1 ? sym("midi") : kind == 2 ? sym("key") : sym(""), &colour);
+        mappingOverlay->enableMapping(enabled, type, &colour);
     if (!enabled) {
         learningFocusBox = nullptr;
         return;

@@ -694,10 +694,11 @@ fs::path mapped_document(const fs::path &file)
     entry->setProperty("box", juce::var(box));
     patcher->setProperty("boxes", juce::Array<juce::var>({juce::var(entry)}));
     patcher->setProperty("parameters", juce::var(new juce::DynamicObject()));
-    patcher->setProperty("parameter_map",
-                         juce::JSON::parse(R"({"midi":{"level":{"srcname":"7.ctrl.0.chan.midi","min":0.0,"max":100.0,)"
-                                           R"("flags":2}},"key":{"gain":{"srcname":"0.modifiers.65.code.key",)"
-                                           R"("min":0.0,"max":1.0}}})"));
+    patcher->setProperty(
+        "parameter_map",
+        juce::JSON::parse(R"({"midi":{"level":{"srcname":"7.ctrl.0.chan.midi","min":0.0,"max":100.0,)"
+                          R"("flags":2}},"key":{"gain":{"srcname":"0.modifiers.65.code.key",)"
+                          R"("min":0.0,"max":1.0}}})"));
     std::ofstream(file) << juce::JSON::toString(doc).toStdString();
     return file;
 }
@@ -745,10 +746,11 @@ TEST_F(MappingStory, TheMappingsWindowListsDeletesAndKeepsTheDocumentsMappings)
 // The screen's colour at a point, as "r,g,b".
 std::string pixel(int x, int y)
 {
-    const std::string out =
-        run("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " +repage txt:- 2>/dev/null");
+    const std::string out = run("import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " +repage txt:- 2>/dev/null");
     const size_t open = out.find('('), close = out.find(')', open);
-    return open == std::string::npos || close == std::string::npos ? out : out.substr(open + 1, close - open - 1);
+    return open == std::string::npos || close == std::string::npos ? out
+                                                                   : out.substr(open + 1, close - open - 1);
 }
 
 // Ctrl+Shift+K switches key mapping on: the canvas shows the mapping
