@@ -70,7 +70,10 @@ struct _parameter_map {
     // answers (a patcher without a window).
     t_symbol *focus;
     t_hashtab *outgoing;
-    // One-entry lookup cache: the last source looked up or stored.
+    // One-entry lookup cache: the last source looked up or stored. Readers
+    // under the shared lock (MIDI on the scheduler's thread, keys on the
+    // main thread) take cachelock to read or change its three fields as one.
+    std::mutex *cachelock;
     t_symbol *cachetype;
     t_symbol *cachename;
     const std::vector<t_parameter_mapinfo *> *cachedict;
@@ -380,6 +383,7 @@ void map_free(t_parameter_map *x)
             sysmem_freeptr(r);
     delete x->types;
     delete x->lock;
+    delete x->cachelock;
     if (x->qelem)
         qelem_free(x->qelem);
     if (x->outgoing)
@@ -406,6 +410,7 @@ t_parameter_map *map_new(t_object *patcher)
     x->patcher = patcher;
     x->types = new std::list<TypeEntry>();
     x->lock = new std::shared_mutex();
+    x->cachelock = new std::mutex();
     x->qelem = qelem_new(x, fn(map_qfn));
     x->outgoing = hashtab_new(0);
     clear_cache(x);
@@ -629,6 +634,7 @@ const std::vector<t_parameter_mapinfo *> *parameter_map_getsrcdict(t_parameter_m
 {
     if (!table)
         return nullptr;
+    std::lock_guard<std::mutex> guard(*table->cachelock);
     if (table->cachedict && table->cachetype == type && table->cachename == name)
         return table->cachedict;
     TypeEntry *t = type_entry(table, type, false);
