@@ -281,6 +281,23 @@ TEST_F(MapTables, MappingsFollowARenamedParameterAndGoWithAFreedOne)
     EXPECT_EQ(maps("midi"), "");
 }
 
+TEST_F(MapTables, ABoxFreedInsideAReplaceKeepsItsParametersMappings)
+{
+    t_param_object *p = numeric("level");
+    t_object *k = p->owner;
+    store("midi", "7.ctrl.0.chan.midi", "level");
+    t_object *box = nullptr;
+    object_obex_lookup(k, sym("#B"), &box);
+    ASSERT_TRUE(box);
+    // The replacement's new box takes the parameter over by its name.
+    ASSERT_EQ(jpatchercontroller_begintransaction(c, "replace"), 0);
+    forget(box);
+    object_free(box);
+    jpatchercontroller_endtransaction(c);
+    EXPECT_EQ(getlong(p, "parameter_bogus"), 3);
+    EXPECT_EQ(maps(), "7.ctrl.0.chan.midi>level 0..1");
+}
+
 TEST_F(MapTables, LearningModeAndTheQueriesWithoutATable)
 {
     t_symbol *type = nullptr;
