@@ -741,6 +741,9 @@ TEST_F(MappingStory, TheMappingsWindowListsDeletesAndKeepsTheDocumentsMappings)
               "0.modifiers.65.code.key")
         << read(file);
     EXPECT_TRUE(app->alive());
+    // The program ends cleanly with the Mappings window still open.
+    kill(app->pid, SIGINT);
+    EXPECT_EQ(app->exitCode(), 0) << app->log;
 }
 
 // The screen's colour at a point, as "r,g,b".
