@@ -308,6 +308,28 @@ TEST_F(MapEvents, LearningMakesMovesAndDeletesTheFocusedParametersMapping)
     EXPECT_EQ(value("on"), 1);
 }
 
+TEST_F(MapEvents, APatcherInsideThePlugInDeviceIgnoresEvents)
+{
+    numeric("level", "0. 100.");
+    store("midi", "7.ctrl.0.chan.midi", "level", 0, 100);
+    static t_kivclass *device = [] {
+        t_kivclass *c =
+            class_new("kivtilde_plugdevice", nullptr, nullptr, long(sizeof(t_object)), nullptr, 0);
+        class_register(gensym("nobox"), c);
+        return c;
+    }();
+    t_object *d = static_cast<t_object *>(object_alloc(device));
+    setvalue("level", 10);
+    object_obex_store(patcher_, gensym("##plugdevice##"), d);
+    EXPECT_EQ(midi(3, 7, 127), 0);
+    EXPECT_EQ(value("level"), 10);
+    // Taken out again without being freed, then freed here.
+    object_obex_chuck(patcher_, gensym("##plugdevice##"));
+    object_free(d);
+    EXPECT_EQ(midi(3, 7, 127), 1);
+    EXPECT_EQ(value("level"), 100);
+}
+
 TEST_F(MapEvents, AnAppliedControllerIsEchoedToThePortsWithMappingOutput)
 {
     objects_midi_services_set(&k_ports);
