@@ -75,6 +75,7 @@
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/mappings_window.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
@@ -562,6 +563,8 @@ long kiv_startup(void)
     // The windows layer's look and feel and the kernel's editor and window
     // walk; without a display it says so once and the program runs on.
     windows_init();
+    // The Mappings window the mapping tables open.
+    mappings_window_init();
     // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
     step("style_restorelibrary", style_restorelibrary);

@@ -256,6 +256,14 @@ void send_initclass()
     class_alias(c, gensym("s"));
 }
 
+t_symbol *receive_channelname(t_object *x)
+{
+    if (!x || !s_receive_class || object_class(x) != s_receive_class)
+        return nullptr;
+    auto *r = reinterpret_cast<t_receive *>(x);
+    return r->channel ? r->channel->name : nullptr;
+}
+
 void receive_initclass()
 {
     t_kivclass *c = class_new("receive", fn(receive_new), fn(receive_free), long(sizeof(t_receive)), nullptr,

@@ -136,6 +136,8 @@ void midiparse_initclass();
 void pack_initclass();
 void print_initclass();
 void receive_initclass();
+// The channel a receive box listens to, or null (no name, or not a receive).
+t_symbol *receive_channelname(t_object *x);
 void route_initclass();
 void select_initclass();
 void send_initclass();

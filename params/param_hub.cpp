@@ -4,6 +4,7 @@
 // clients, and owns the holder's name tables.
 
 #include "params/param_hub_internal.h"
+#include "params/param_map.h"
 
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
@@ -508,6 +509,9 @@ void param_hub_update_values_for_param(t_object *hub, _param_object *pp)
         param_hub_create_param_automation(hub, pp);
     hub_blob_changed(x, p);
     tell(x, syms().parameter_valuemodified, p->longname);
+    // A controller mapped to it hears the new value.
+    if (p->longname)
+        parameter_map_valueof_set(x->owner, p->longname);
     if (param_object_is_visible(pp))
         x->visible_changed = 1;
     qelem_set(x->valuechanged);

@@ -50,6 +50,17 @@ t_param_object *api_named(t_param_hub *x, t_symbol *name)
 {
     if (!x->st->current || !name)
         return nullptr;
+    // The holder's name table finds a registered parameter at once (a
+    // mapped controller asks for every message); the list serves the rest.
+    t_object *found = nullptr;
+    if (x->owner) {
+        t_hashtab *names = name_table(param_object_patcher_to_hashtab_name(x->owner));
+        if (names && hashtab_lookup(names, name, &found) == 0 && found) {
+            auto *p = reinterpret_cast<t_param_object *>(found);
+            if (api_counted(p) && p->longname == name)
+                return p;
+        }
+    }
     for (t_param_object *p : x->st->current->list)
         if (api_counted(p) && p->longname == name)
             return p;

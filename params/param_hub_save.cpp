@@ -5,6 +5,7 @@
 // them all at once, in list order.
 
 #include "params/param_hub_internal.h"
+#include "params/param_map.h"
 
 #include "kiv_translation.h"
 #include "kiv_json.h"
@@ -90,7 +91,7 @@ t_dictionary *sorted_copy(t_dictionary *d)
 
 // ---------------------------------------------------------------- the document's parameters
 
-void *appendtodictionary(t_param_hub *x, t_dictionary *d)
+void *append_parameters(t_param_hub *x, t_dictionary *d)
 {
     t_hashtab *table = x->owner ? name_table(param_object_patcher_to_hashtab_name(x->owner)) : nullptr;
     if (!table || !d)
@@ -146,6 +147,15 @@ void *appendtodictionary(t_param_hub *x, t_dictionary *d)
     dictionary_appendlong(P, sym("inherited_shortname"), 1);
     dictionary_appenddictionary(d, sym("parameters"), reinterpret_cast<t_object *>(P));
     return nullptr;
+}
+
+// The mappings follow the parameters they name.
+void *appendtodictionary(t_param_hub *x, t_dictionary *d)
+{
+    void *r = append_parameters(x, d);
+    if (x->owner && d)
+        parameter_map_appendtodictionary(x->owner, d);
+    return r;
 }
 
 void *restorefromdictionary(t_param_hub *x, t_dictionary *d)

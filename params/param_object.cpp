@@ -5,6 +5,7 @@
 #include "params/param_object.h"
 
 #include "params/attr_param.h"
+#include "params/param_map.h"
 #include "params/param_api.h"
 #include "params/param_class.h"
 #include "params/param_colors.h"
@@ -1207,6 +1208,9 @@ void parameter_init()
     s_model.hub_for_patcher = parameter_get_hub_for_patcher;
     patcher_params_services_set(&s_model);
     snapshotlist_init();
+    // Mapping sources come with the patcher model's class set-up, once the
+    // event notifier they listen to exists.
+    jpatcher_api_setinitfn("parameter_map_init", parameter_map_init);
 }
 
 void parameter_free()

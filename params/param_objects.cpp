@@ -207,6 +207,7 @@ long object_parameter_enable_set(t_object *x, long value)
     if (!value) {
         p->enabled = 0;
         p->bogus = 1;
+        object_attr_touch(&p->ob, syms().parameter_bogus);
         object_parameter_free(x);
         return 0;
     }

@@ -701,5 +701,8 @@ void bogusify_held(_param_object *px, t_object *owner)
     x->owner = nullptr;
     clear_caches(x);
     x->bogus = state;
+    // The hub and the mapping tables hear it: a mapping of a parameter whose
+    // owner is gone goes with it.
+    touch(x, syms().parameter_bogus);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/receive_menu.h"
 
 #include "patcher/frame/AutoCompletionComponent.h"
 
@@ -705,7 +706,7 @@ void patcherframe_fill_seams()
                 PatcherFrameComponent::forEachFrameOf(patcher,
                                                       [](PatcherFrameComponent &f) { f.updateTabs(); });
             },
-        .receive_ui_initclass = nullptr,
+        .receive_ui_initclass = receive_ui_initclass,
     };
     patcher_frame_services_set(&s_services);
     // Box editors show the completion pop-up of the editing aids.

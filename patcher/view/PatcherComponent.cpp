@@ -1,5 +1,6 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/InOrderPainting.h"
+#include "patcher/view/ParameterMappingOverlay.h"
 
 #include "graphics/jgraphics_juce.h"
 #include "model/boxes/jboxview.h"
@@ -25,6 +26,13 @@
 #include <unordered_set>
 
 int PatcherComponent::s_boxfadetime = 200;
+
+// The parameter layer, when the program links it.
+extern "C" {
+long parameter_api_objectisparameter(t_object *x, t_object *box) __attribute__((weak));
+t_symbol *parameter_api_getparamname(t_object *x, t_object *box) __attribute__((weak));
+long parameter_map_ismapped(t_object *patcher, t_symbol *type, t_symbol *parameter) __attribute__((weak));
+}
 
 namespace
 {
@@ -66,10 +74,10 @@ bool workspace_inside_restore()
     return false;
 }
 
-// Seam: the parameter layer. No box is a parameter until it exists.
-bool box_is_parameter(t_object *)
+// The parameter layer answers; a program without it has no parameters.
+bool box_is_parameter(t_object *patcher, t_object *box)
 {
-    return false;
+    return parameter_api_objectisparameter && parameter_api_objectisparameter(patcher, box) != 0;
 }
 
 } // namespace
@@ -424,6 +432,8 @@ void PatcherComponent::repaintContent()
 void PatcherComponent::resized()
 {
     viewport->setBounds(getLocalBounds());
+    if (mappingOverlay)
+        mappingOverlay->setBounds(getLocalBounds());
     if (view)
         object_method(view, sym("resizenotify"));
     doUpdateBounds();
@@ -816,9 +826,21 @@ void PatcherComponent::patchernotify_bglocked()
     backgroundBoxLayer->setInterceptsMouseClicks(false, getLocked() || !jpatcher_get_bglocked(patcher));
 }
 
-void PatcherComponent::patcherviewnotify_mappingenabled(bool enabled, long, juce::Colour)
+juce::Component *PatcherComponent::getMappingOverlayComponent()
 {
-    // Seam: the parameter-mapping overlay takes the three values.
+    return mappingOverlay.get();
+}
+
+void PatcherComponent::patcherviewnotify_mappingenabled(bool enabled, long kind, juce::Colour colour)
+{
+    if (!mappingOverlay && enabled) {
+        mappingOverlay = std::make_unique<ParameterMappingOverlay>(*this);
+        addChildComponent(*mappingOverlay);
+        mappingOverlay->setBounds(getLocalBounds());
+    }
+    t_symbol *type = sym(kind == 1 ? "midi" : kind == 2 ? "key" : "");
+    if (mappingOverlay)
+        mappingOverlay->enableMapping(enabled, type, &colour);
     if (!enabled) {
         learningFocusBox = nullptr;
         return;
@@ -826,7 +848,7 @@ void PatcherComponent::patcherviewnotify_mappingenabled(bool enabled, long, juce
     selectedLines.deselectAll();
     for (SelectableComponent *s : selectedBoxes.getItemArray()) {
         auto *c = dynamic_cast<BoxComponent *>(s);
-        if (c && box_is_parameter(c->box)) {
+        if (c && box_is_parameter(patcher, c->box)) {
             learningFocusBox = c;
             break;
         }
@@ -1304,9 +1326,12 @@ void PatcherComponent::notifySelectionChanged(t_symbol *kind)
     // Seam: the colour panel hears of the change once it exists.
 }
 
-bool PatcherComponent::isBoxMapped(BoxComponent *, long) const
+bool PatcherComponent::isBoxMapped(BoxComponent *component, long kind) const
 {
-    return false;
+    if (!component || !parameter_map_ismapped || !parameter_api_getparamname || (kind != 1 && kind != 2))
+        return false;
+    t_symbol *name = parameter_api_getparamname(patcher, component->box);
+    return name && parameter_map_ismapped(patcher, sym(kind == 1 ? "midi" : "key"), name) != 0;
 }
 
 void PatcherComponent::addListener(std::unique_ptr<PatcherComponentListener> listener)

@@ -33,6 +33,7 @@ std::vector<t_atom> patchline_midpoint_atoms(t_object *line);
 
 class PatcherComponent;
 class BoxComponent;
+class ParameterMappingOverlay;
 class PatchlineComponent;
 class PatchlineDeleterComponent;
 class SelectableComponent;
@@ -159,8 +160,8 @@ class PatcherComponent : public juce::Component,
     PatcherComponentDisableScreen *getFrozenOverlay() { return &frozenOverlay; }
     // A box or cord layer's components, back to front.
     std::vector<juce::Component *> getStackingOrder(juce::Component *layer) const;
-    // Seam: the parameter-mapping overlay; none until the parameter layer.
-    juce::Component *getMappingOverlayComponent() { return nullptr; }
+    // The parameter-mapping overlay over the visible canvas.
+    juce::Component *getMappingOverlayComponent();
     double getZoomFactor() const { return zoomController->zoom; }
     bool getLocked() const;
     bool getPresentation() const;
@@ -379,6 +380,7 @@ class PatcherComponent : public juce::Component,
     bool pressHadEffect = false, dragInProgress = false;
     t_rect duplicateSpan{0, 0, 0, 0};
     juce::Component::SafePointer<BoxComponent> learningFocusBox;
+    std::unique_ptr<ParameterMappingOverlay> mappingOverlay;
     BoxComponent *groupIndividualSelection = nullptr;
     // The rubber band, in world positions, while it is drawn.
     bool rubberBandActive = false;

@@ -34,6 +34,11 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+long parameter_api_objectismappable(t_object *x, t_object *box, long flag) __attribute__((weak));
+long parameter_map_mappingenabled(t_object *patcher, t_symbol *type, long on) __attribute__((weak));
+}
+
 namespace
 {
 
@@ -458,16 +463,22 @@ long save_enable(t_patcherview *x, t_symbol *)
     return x->patcher ? 1 : 0;
 }
 
-// Seam: the parameter layer. Until it exists no patcher can be mapped:
-// the mapping requests change nothing and no box is mappable; the mode
-// bits and check marks follow only "mappingenabled".
-bool parameter_mappable(t_patcherview *, t_object *)
+// The parameter layer, when the program links it; without it no patcher
+// can be mapped and the mapping commands change nothing. The mode bits and
+// check marks follow "mappingenabled", which the mapping table sends.
+bool parameter_mappable(t_patcherview *x, t_object *box)
 {
-    return false;
+    return box && parameter_api_objectismappable && parameter_api_objectismappable(x->patcher, box, 1) != 0;
 }
 
-long cmd_mapmode(t_patcherview *, t_symbol *, long, t_atom *, t_atom *)
+// MIDI or key mapping mode switched on, or off when it is on already.
+long cmd_mapmode(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
 {
+    if (!x->patcher || !parameter_map_mappingenabled)
+        return 0;
+    const bool midi = command == sym("midimap") || command == sym("enablemidimapping");
+    const long bit = midi ? 1 : 2;
+    parameter_map_mappingenabled(x->patcher, sym(midi ? "midi" : "key"), (x->ismappingenabled & bit) ? 0 : 1);
     return 0;
 }
 

@@ -694,6 +694,7 @@ const std::map<std::string, t_table> k_builtin = {
     {"key", {{"(keyboard)", K_CANT}}},
     {"keyup", {{"(keyboard)", K_CANT}}},
     {"loadbang", {{"loadbang", K_NONE}}},
+    {"mappings", {{"midi", K_LIST}, {"key", K_LIST}, {"open", K_NONE}, {"read", K_DEFSYM}, {"write", K_DEFSYM}}},
     {"messfilt", {}},
     {"midiformat", {{"in1", K_LIST}, {"in2", K_LIST}, {"in3", K_LIST}}},
     {"midiparse", {}},

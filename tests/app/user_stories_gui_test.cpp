@@ -990,6 +990,152 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
     EXPECT_NEAR(first->x, 120, 60);
     EXPECT_NEAR(first->y, 60, 60);
     EXPECT_NE(rerun(file, "sum: 7").find("sum: 7"), std::string::npos);
+class MappingStory : public Story
+{
+  protected:
+    // A double click on the document's `mappings` box, until the Mappings
+    // window shows (a click that arrives while the window takes the focus
+    // may count as a single one).
+    Window openMappings(const Window &w)
+    {
+        Window m;
+        for (int attempt = 0; attempt < 4 && !m; attempt++) {
+            doubleClick(w, 70, 51);
+            wait_until(
+                [&] {
+                    for (const Window &x : windows())
+                        if (title(x).rfind("Mappings in", 0) == 0)
+                            return bool(m = x);
+                    return false;
+                },
+                3000);
+        }
+        return m;
+    }
+};
+
+// A document whose parameter mappings were saved with it: a double click on
+// its `mappings` box opens the Mappings window on the MIDI tab; the user
+// selects the MIDI row and presses Delete, looks at the Keyboard tab, and
+// saves: the document keeps the key mapping only.
+// A document with a `mappings` box and mappings saved with it: controller 7
+// drives "level", the key A drives "gain".
+fs::path mapped_document(const fs::path &file)
+{
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    auto *box = new juce::DynamicObject();
+    box->setProperty("kivclass", "newobj");
+    box->setProperty("text", "mappings");
+    box->setProperty("id", "obj-1");
+    box->setProperty("numinlets", 1);
+    box->setProperty("numoutlets", 0);
+    box->setProperty("patching_rect", juce::Array<juce::var>({40.0, 40.0, 70.0, 22.0}));
+    auto *entry = new juce::DynamicObject();
+    entry->setProperty("box", juce::var(box));
+    patcher->setProperty("boxes", juce::Array<juce::var>({juce::var(entry)}));
+    patcher->setProperty("parameters", juce::var(new juce::DynamicObject()));
+    patcher->setProperty(
+        "parameter_map",
+        juce::JSON::parse(R"({"midi":{"level":{"srcname":"7.ctrl.0.chan.midi","min":0.0,"max":100.0,)"
+                          R"("flags":2}},"key":{"gain":{"srcname":"0.modifiers.65.code.key",)"
+                          R"("min":0.0,"max":1.0}}})"));
+    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    return file;
+}
+
+TEST_F(MappingStory, TheMappingsWindowListsDeletesAndKeepsTheDocumentsMappings)
+{
+    const fs::path file = mapped_document(empty("maps.kivpat"));
+
+    start({file.string()});
+    const Window w = window("maps");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    const Window m = openMappings(w);
+    ASSERT_TRUE(m) << app->log;
+    settle(500);
+    shoot(".midi");
+    // The first row, under the tabs (30), the line (2) and the header.
+    xdotool("mousemove " + std::to_string(m.x + 400) + " " + std::to_string(m.y + 32 + 28 + 9) + " click 1");
+    settle();
+    keys("Delete");
+    settle(500);
+    shoot(".deleted");
+    // The Keyboard segment, beside MIDI at the window's top left.
+    xdotool("mousemove " + std::to_string(m.x + 140) + " " + std::to_string(m.y + 15) + " click 1");
+    settle(500);
+    shoot(".keyboard");
+
+    // Back to the document, clear of the Mappings window, and saved.
+    focus(w);
+    click(w, 60, 100);
+    keys("ctrl+s");
+    juce::var saved;
+    wait_until([&] {
+        saved = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        return !saved.getProperty("patcher", {}).getProperty("parameter_map", {}).hasProperty("midi");
+    });
+    const juce::var maps = saved.getProperty("patcher", {}).getProperty("parameter_map", {});
+    EXPECT_FALSE(maps.hasProperty("midi")) << read(file) << app->log;
+    EXPECT_EQ(maps.getProperty("key", {}).getProperty("gain", {}).getProperty("srcname", {}).toString(),
+              "0.modifiers.65.code.key")
+        << read(file);
+    EXPECT_TRUE(app->alive());
+    // The program ends cleanly with the Mappings window still open.
+    kill(app->pid, SIGINT);
+    EXPECT_EQ(app->exitCode(), 0) << app->log;
+}
+
+// The screen's colour at a point, as "r,g,b".
+std::string pixel(int x, int y)
+{
+    const std::string out = run("import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " +repage txt:- 2>/dev/null");
+    const size_t open = out.find('('), close = out.find(')', open);
+    return open == std::string::npos || close == std::string::npos ? out
+                                                                   : out.substr(open + 1, close - open - 1);
+}
+
+// Ctrl+Shift+K switches key mapping on: the canvas shows the mapping
+// overlay (its veil and frame); the Mappings window opened then shows the
+// Keyboard tab; Ctrl+Shift+K again takes the overlay away.
+TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
+{
+    const fs::path file = mapped_document(empty("overlay.kivpat"));
+    start({file.string()});
+    const Window w = window("overlay");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    // The Mappings window first: the overlay takes the canvas's clicks.
+    const Window m = openMappings(w);
+    ASSERT_TRUE(m) << app->log;
+    settle(500);
+    // The segments at the window's top left: MIDI on, Keyboard off.
+    const auto midi = [&] { return pixel(m.x + 20, m.y + 8); };
+    const auto keyboard = [&] { return pixel(m.x + 110, m.y + 8); };
+    const std::string on = midi(), off = keyboard();
+    EXPECT_NE(on, off);
+
+    // Back to the document, clear of the Mappings window.
+    focus(w);
+    click(w, 60, 100);
+    // A point of the canvas near its left edge, under the overlay's frame.
+    const int fx = w.x + k_toolbar + 2, fy = w.y + k_menubar + k_toolbar + 150;
+    const std::string before = pixel(fx, fy);
+    keys("ctrl+shift+k");
+    settle(600);
+    shoot(".on");
+    EXPECT_NE(pixel(fx, fy), before) << "the overlay's frame";
+    // Learning keys turns the window to its Keyboard tab.
+    EXPECT_EQ(keyboard(), on);
+    EXPECT_EQ(midi(), off);
+
+    keys("ctrl+shift+k");
+    settle(600);
+    shoot(".off");
+    EXPECT_EQ(pixel(fx, fy), before);
+    EXPECT_TRUE(app->alive());
 }
 
 } // namespace
