@@ -903,6 +903,20 @@ long patcherview_donothing_enabler(t_object *x, t_symbol *s)
     return donothing_enabler(x, s);
 }
 
+namespace
+{
+// "updatecommand" as the menus and toolbars ask it: the answer goes where
+// the flag points (a menu line of a view command is shown disabled when
+// the view cannot do it), and comes back as well.
+long m_updatecommand(t_patcherview *x, t_symbol *command, long *flag)
+{
+    const long answer = patcherview_updatecommand(x, command);
+    if (flag)
+        *flag = answer ? 1 : 0;
+    return answer;
+}
+} // namespace
+
 long patcherview_donothing(t_object *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv)
 {
     return donothing(x, s, argc, argv, rv);
@@ -960,7 +974,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
 
     class_addmethod(c, meth(m_command), "command", A_GIMME, 0);
     class_addmethod(c, meth(m_anything), "anything", A_GIMME, 0);
-    class_addmethod(c, meth(patcherview_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, meth(m_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, meth(m_begineditbox), "begineditbox", A_GIMME, 0);
     class_addmethod(c, meth(m_insertboxtext), "insertboxtext", A_CANT, 0);
     class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);

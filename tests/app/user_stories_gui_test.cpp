@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
 #include <chrono>
@@ -628,6 +629,68 @@ TEST_F(Story, ClosingADirtyWindowAsksAndEachAnswerKeepsItsPromise)
         EXPECT_TRUE(app->alive()) << app->log;
         app.reset();
     }
+}
+
+// The lines of the bar's menus as they show in a clean, locked document's
+// window and in the console: a command the window cannot do now is drawn disabled
+// (grey), one it can do enabled (black). Each line is found by its place in
+// the menu (lines of 22 pixels, separators of 10) and told by its text's
+// darkest pixel; the table is what each one showed.
+TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
+{
+    const fs::path file = example("arithmetic.kivpat");
+    start({file.string()});
+    const Window patcher = window("arithmetic"), console = window("Kiv Console");
+    ASSERT_TRUE(patcher && console) << app->log;
+    const struct Line {
+        const Window *window;
+        const char *menu;
+        int menux;     // the menu's name on the bar, from the window's left
+        int rows, seps; // lines and separators above the line
+        const char *label;
+        bool enabled;
+    } lines[] = {
+        {&patcher, "Edit", 74, 0, 0, "Undo", false},
+        {&patcher, "Edit", 74, 1, 0, "Redo", false},
+        {&patcher, "Edit", 74, 9, 1, "Select All", false}, // the document opens locked
+        {&patcher, "Object", 190, 0, 0, "New Object", true},
+        {&patcher, "Object", 190, 1, 0, "New Message", false},
+        {&patcher, "Object", 190, 2, 0, "New Comment", false},
+        {&console, "Edit", 74, 2, 1, "Cut", false},
+        {&console, "Edit", 74, 3, 1, "Copy", false},
+        {&console, "Edit", 74, 9, 1, "Select All", true},
+    };
+    std::string table;
+    for (const Line &l : lines) {
+        SCOPED_TRACE(std::string(l.window == &patcher ? "patcher " : "console ") + l.menu + " > " + l.label);
+        const Window &w = *l.window;
+        focus(w);
+        xdotool("mousemove " + std::to_string(w.x + l.menux) + " " + std::to_string(w.y + k_menubar / 2) +
+                " click 1");
+        const fs::path shot = folder / "menu.png";
+        settle(600);
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        keys("Escape");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        ASSERT_TRUE(image.isValid());
+        // The label's strip: from the menu's left edge (under its name) past
+        // the longest label, over the line's height.
+        const int top = w.y + k_menubar + 2 + 22 * l.rows + 10 * l.seps;
+        int darkest = 255;
+        for (int y = top + 4; y < top + 18; y++)
+            for (int x = w.x + l.menux - 4; x < w.x + l.menux + 110; x++) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                darkest = std::min(darkest, (c.getRed() + c.getGreen() + c.getBlue()) / 3);
+            }
+        const bool enabled = darkest < 60;
+        table += std::string(l.window == &patcher ? "patcher" : "console") + " | " + l.menu + " | " + l.label +
+                 " | " + (enabled ? "enabled" : "disabled") + " (darkest " + std::to_string(darkest) + ")\n";
+        EXPECT_LT(darkest, 230) << "the line shows a label";
+        EXPECT_EQ(enabled, l.enabled) << "darkest " << darkest;
+    }
+    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "Story.MenuLinesAreShownDisabledWhenTheirCommandCannotRun.txt")
+        << table;
+    EXPECT_TRUE(app->alive()) << app->log;
 }
 
 // Files that cannot be opened, with windows: each is named in the console
