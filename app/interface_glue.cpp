@@ -127,6 +127,18 @@ long probes_in(t_object *patcher, void *data)
     return 0;
 }
 
+long kiv_nothing(t_object *, t_symbol *, long, t_atom *);
+
+// Whether the command, chosen, reaches only a stand-in of a subsystem this
+// build does not have yet: its line would promise what nothing does.
+bool reaches_standin(t_object *x, t_symbol *name)
+{
+    t_symbol *message = name;
+    if (const t_jcommand *c = jcommand_lookup(name); c && c->message && c->message != gensym(""))
+        message = c->message;
+    return zgetfn(x, message) == reinterpret_cast<method>(reinterpret_cast<void (*)()>(kiv_nothing));
+}
+
 void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
 {
     if (!flag || !name)
@@ -134,6 +146,10 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
     if (name == sym("openrecent") || name == sym("openrecentproject") || name == sym("subwindow") ||
         name == sym("subwindow2"))
         jmenu_command_invalidate(name, nullptr, nullptr);
+    if (reaches_standin(x, name)) {
+        *flag = 0;
+        return;
+    }
     if (name == sym("tracestep") || name == sym("tracecontinue") || name == sym("traceabort") ||
         name == sym("tracepause")) {
         // Without the message debugger there is nothing to step or pause.

@@ -128,8 +128,11 @@ void m_anything(t_patcherview *x, t_symbol *s, long argc, t_atom *argv)
     patcherview_command(x, s, argc, argv, &rv);
 }
 
-long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
+// The answer, and whether the view or its owner knows the command at all
+// (the owner answered, or the view has it in its table).
+long updatecommand_known(t_patcherview *x, t_symbol *command, bool &known)
 {
+    known = false;
     if (!command)
         return 0;
     t_patcherview *target = target_for_command(x, command);
@@ -142,10 +145,20 @@ long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
             object_method(owner, sym("updatecommand"), command, &handled)));
         if (hasactive)
             object_attr_setobj(owner, sym("activeview"), nullptr);
-        if (handled)
+        if (handled) {
+            known = true;
             return answer;
+        }
     }
+    method fn = nullptr;
+    known = object_getcommand(&target->ob, command, &fn) == KIV_ERR_NONE && fn;
     return object_commandenabled(&target->ob, command);
+}
+
+long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
+{
+    bool known = false;
+    return updatecommand_known(x, command, known);
 }
 
 // ---------------------------------------------------------------- enabler helpers
@@ -907,12 +920,30 @@ namespace
 {
 // "updatecommand" as the menus and toolbars ask it: the answer goes where
 // the flag points (a menu line of a view command is shown disabled when
-// the view cannot do it), and comes back as well.
+// the view cannot do it), and comes back as well. The menus ask by the
+// command's name, which is not always the message it sends (View > Edit
+// sends "editmode"): a name the view does not know is answered for its
+// message. A message that nothing here takes would do nothing when
+// chosen, so its line is disabled; one that a method of the view or its
+// owner takes stays enabled.
 long m_updatecommand(t_patcherview *x, t_symbol *command, long *flag)
 {
-    const long answer = patcherview_updatecommand(x, command);
-    if (flag)
-        *flag = answer ? 1 : 0;
+    bool known = false;
+    long answer = updatecommand_known(x, command, known);
+    if (!flag || !command)
+        return answer;
+    t_symbol *message = command;
+    if (!known)
+        if (const t_jcommand *c = jcommand_lookup(command); c && c->message && c->message != gensym("")) {
+            message = c->message;
+            answer = updatecommand_known(x, message, known);
+        }
+    if (!known) {
+        const t_patcherview *target = target_for_command(x, message);
+        t_object *owner = target->owner;
+        answer = zgetfn(&x->ob, message) || (owner && !object_isnogood(owner) && zgetfn(owner, message));
+    }
+    *flag = answer ? 1 : 0;
     return answer;
 }
 } // namespace

@@ -613,18 +613,23 @@ TEST_F(ViewCommands, NewObjectBoxesGoToTheMiddleOfWhatShowsOrWhereAsked)
 
 // The menus and toolbars ask "updatecommand" with a place for the answer:
 // a command the view cannot do now (undo with nothing done) is shown
-// disabled there, one it can do enabled.
+// disabled there, one it can do enabled. A menu command named otherwise
+// than the message it sends is answered for its message; one whose message
+// nothing takes would do nothing, and is disabled.
 TEST_F(ViewCommands, TheMenusQuestionIsAnsweredWhereItsFlagPoints)
 {
+    jcommand_new(sym("edit_test"), "Edit", sym("owner"), sym("editmode"), nullptr, 0);
+    jcommand_new(sym("nothing_test"), "Nothing", sym("owner"), sym("nosuchviewmessage"), nullptr, 0);
     const struct {
         const char *command;
-        long enabled;
-    } cases[] = {{"undo", 0}, {"redo", 0}, {"newobject", 1}};
+        long enabled, answer;
+    } cases[] = {{"undo", 0, 0},      {"redo", 0, 0},         {"newobject", 1, 1},
+                 {"edit_test", 1, 0}, {"nothing_test", 0, 0}, {"nosuchcommand", 0, 0}};
     for (const auto &c : cases) {
         long flag = -1;
         object_method(view, sym("updatecommand"), sym(c.command), &flag);
         EXPECT_EQ(flag, c.enabled) << c.command;
-        EXPECT_EQ(patcherview_updatecommand_of(view, sym(c.command)), c.enabled) << c.command;
+        EXPECT_EQ(patcherview_updatecommand_of(view, sym(c.command)), c.answer) << c.command;
     }
 }
 
