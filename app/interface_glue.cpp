@@ -130,7 +130,8 @@ long probes_in(t_object *patcher, void *data)
 long kiv_nothing(t_object *, t_symbol *, long, t_atom *);
 
 // Whether the command, chosen, reaches only a stand-in of a subsystem this
-// build does not have yet: its line would promise what nothing does.
+// build does not have yet: its line would promise what nothing does. (A
+// message nothing takes at all is the menus' own check.)
 bool reaches_standin(t_object *x, t_symbol *name)
 {
     t_symbol *message = name;
