@@ -168,6 +168,9 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
         *flag = w ? reinterpret_cast<intptr_t>(object_method(w, sym("reference_enable"), name)) : 1;
     } else if (name == sym("newproj")) {
         *flag = 1;
+    } else if (name == sym("preferences")) {
+        // The preferences show in the inspector, which a build may lack.
+        *flag = class_findbyname(sym("nobox"), sym("singleinspector")) ? 1 : 0;
     } else {
         long ac = 0;
         t_atom *av = nullptr;

@@ -4,6 +4,7 @@
 #include "model/patcher/jpatcher_traverse.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TextfieldComponent.h"
 
 #include <cmath>
 
@@ -57,6 +58,21 @@ detail::PatcherContentBase::PatcherContentBase(PatcherComponent &c) : canvas(c)
 }
 
 detail::PatcherContentBase::~PatcherContentBase() = default;
+
+// A box editor begun while the window did not hold the display's focus (a
+// command chosen from the menu bar: the pop-up menu held it) could not take
+// the keys; when the window gets them back, the toolkit hands them to the
+// component that last had them, the canvas. They belong to the editor.
+void detail::PatcherContentBase::focusGained(FocusChangeType how)
+{
+    if (how != focusChangedDirectly)
+        return;
+    BoxComponent *edited = canvas.getCurrentEditBox();
+    TextfieldComponent *field = edited ? edited->getTextfieldComponent() : nullptr;
+    juce::Component *editor = field ? field->getEditor() : nullptr;
+    if (editor && editor->isShowing() && !editor->hasKeyboardFocus(false))
+        editor->grabKeyboardFocus();
+}
 
 // ---------------------------------------------------------------- events go to the canvas
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -691,6 +692,372 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
     std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "Story.MenuLinesAreShownDisabledWhenTheirCommandCannotRun.txt")
         << table;
     EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// Every line of every menu of a patcher window's bar, in the order a user
+// meets them: first as they show in a clean, locked document (each told
+// enabled or disabled by its text's darkest pixel, as above), then each
+// enabled line chosen and what it does checked: in the saved file, in a
+// window or panel it opens, or in the lines it enables. A line that is not
+// chosen says why in the table. The table of what each line showed and did
+// is kept beside the screenshots.
+namespace every_line
+{
+enum Shown { on, off, sep };
+// What choosing an enabled line is checked by.
+enum Does {
+    notchosen, // see `why`
+    opens,     // a window or panel of that title opens (a panel is cancelled)
+    step,      // a step of the editing sequence below
+};
+struct Line {
+    const char *label;
+    Shown shown;
+    Does does = notchosen;
+    const char *what = ""; // the title it opens, or why it is not chosen
+};
+struct Menu {
+    const char *name;
+    int x; // its name on the bar, from the window's left
+    std::vector<Line> lines;
+};
+const char *const submenu = "a submenu: its lines are listed by what it names";
+const char *const webpage = "opens a web page in the system's browser, outside the program";
+const char *const checkmark = "turns a setting over; only its check mark shows it";
+const char *const seam = "does nothing yet: its window belongs to a later part of the program";
+
+const std::vector<Menu> &menus()
+{
+    static const std::vector<Menu> m = {
+        {"File",
+         24,
+         {{"New Patcher", on, opens, "Untitled1"},
+          {"New Project", on, notchosen, "answers enabled by design; no project window is built (the console says it does not understand)"},
+          {"New From Template", on, notchosen, submenu},
+          {"Open...", on, opens, "Open"},
+          {"Open Recent", on, notchosen, submenu},
+          {"Open Recent Project", on, notchosen, submenu},
+          {"-", sep},
+          {"Close", on, step},
+          {"Save", on, step},
+          {"Save As...", on, opens, "Save"},
+          {"Save As Template...", off},
+          {"Revert", off},
+          {"Show in File Manager", off},
+          {"-", sep},
+          {"Page Setup...", off},
+          {"Print...", off},
+          {"-", sep},
+          {"Preferences...", off},
+          {"-", sep},
+          {"Quit", on, step}}},
+        {"Edit",
+         74,
+         {{"Undo", off},
+          {"Redo", off},
+          {"-", sep},
+          {"Cut", off},
+          {"Copy", off},
+          {"Paste", off},
+          {"Paste Replace", off},
+          {"Paste From", on, notchosen, submenu},
+          {"Clear", off},
+          {"Duplicate", off},
+          {"Select All", off}, // the document opens locked
+          {"-", sep},
+          {"Find...", on, notchosen, "opens the window's find bar, which has no title to check"},
+          {"Find Next", off},
+          {"-", sep},
+          {"Apply Default Settings", off}}},
+        {"View",
+         127,
+         {{"Edit", on, step},
+          {"Presentation", off},
+          {"-", sep},
+          {"Zoom In", off},
+          {"Zoom Out", off},
+          {"Zoom to 100%", off},
+          {"-", sep},
+          {"Show Grid", off},
+          {"Snap to Grid", on, notchosen, checkmark},
+          {"-", sep},
+          {"Show Sidebar", off},
+          {"MIDI Mapping", on, notchosen, seam},
+          {"Key Mapping", on, notchosen, seam},
+          {"-", sep},
+          {"Enable Message Tracing", off},
+          {"Step", off},
+          {"Continue", off},
+          {"Abort", off},
+          {"Remove All Probes", off}}},
+        {"Object",
+         189,
+         {{"New Object", on, step},
+          {"New Message", off},
+          {"New Comment", off},
+          {"-", sep},
+          {"Inspector", off},
+          {"Open Help", off},
+          {"Open Reference", off},
+          {"-", sep},
+          {"Fix Width", off},
+          {"Hide on Lock", off},
+          {"Show on Lock", off},
+          {"Ignore Click", off},
+          {"Respond to Click", off},
+          {"-", sep},
+          {"Add to Presentation", off},
+          {"Remove from Presentation", off},
+          {"-", sep},
+          {"Auto-Route Patch Cords", off},
+          {"Save Box As Snippet...", off}}},
+        {"Arrange",
+         262,
+         {{"Line Up", off},
+          {"Line Up Patch Cords", off},
+          {"Align", on, notchosen, submenu},
+          {"Distribute", on, notchosen, submenu},
+          {"-", sep},
+          {"Bring to Front", off},
+          {"Send to Back", off},
+          {"Bring Forward", off},
+          {"Send Backward", off},
+          {"-", sep},
+          {"Include in Background", off},
+          {"Exclude from Background", off},
+          {"-", sep},
+          {"Group", off},
+          {"Ungroup", off}}},
+        {"Options",
+         340,
+         {{"Overdrive", on, notchosen, checkmark},
+          {"Mute Audio", off},
+          {"Stop Scheduler", on, step},
+          {"Resume Scheduler", off},
+          {"Stop on Error", off},
+          {"-", sep},
+          {"Color Theme", on, notchosen, submenu},
+          {"Load Settings", on, notchosen, submenu},
+          {"Save Settings...", off},
+          {"Load Colors", on, notchosen, submenu},
+          {"Save Colors...", off},
+          {"-", sep},
+          {"File Preferences...", off},
+          {"Audio Status...", off},
+          {"MIDI Setup...", off}}},
+        {"Window",
+         416,
+         {{"Console", on, step},
+          {"Package Manager", on, notchosen, seam},
+          {"File Browser", off},
+          {"Lessons", off},
+          {"-", sep},
+          {"Minimize", off},
+          {"Zoom", off},
+          {"Bring All to Front", on, notchosen, "raises the windows there are; nothing to tell apart without a window manager"},
+          {"-", sep},
+          {"arithmetic", on, notchosen, "brings this window to the front: it is there already"},
+          {"Kiv Console", on, step}}},
+        {"Help",
+         483,
+         {{"Documentation", on, notchosen, seam},
+          {"Key Commands", on, notchosen, seam},
+          {"Shortcuts", on, notchosen, seam},
+          {"-", sep},
+          {"Support", on, notchosen, webpage},
+          {"Community", on, notchosen, webpage},
+          {"Release Notes", on, notchosen, webpage},
+          {"Check for Updates", off},
+          {"-", sep},
+          {"About Kiv", off}}},
+    };
+    return m;
+}
+// The line's top, from the window's top.
+int top_of(const Menu &m, const std::string &label)
+{
+    int y = k_menubar + 2;
+    for (const Line &l : m.lines) {
+        if (l.label == label)
+            return y;
+        y += l.shown == sep ? 10 : 22;
+    }
+    ADD_FAILURE() << "no line " << label << " in " << m.name;
+    return y;
+}
+const Menu &menu_named(const std::string &name)
+{
+    for (const Menu &m : menus())
+        if (m.name == name)
+            return m;
+    throw std::runtime_error("no menu " + name);
+}
+} // namespace every_line
+
+class EveryLine : public Story
+{
+  protected:
+    // The menu opened, its picture taken and the menu closed again.
+    juce::Image shotOf(const Window &w, const every_line::Menu &m)
+    {
+        focus(w);
+        xdotool("mousemove " + std::to_string(w.x + m.x) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+        settle(600);
+        const fs::path shot = folder / "menu.png";
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        keys("Escape");
+        return juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+    }
+    // Whether the line's text is drawn black (enabled) rather than grey.
+    bool enabled(const Window &w, const juce::Image &image, const every_line::Menu &m, const std::string &label)
+    {
+        const int top = w.y + every_line::top_of(m, label);
+        int darkest = 255;
+        for (int y = top + 4; y < top + 18; y++)
+            for (int x = w.x + m.x - 4; x < w.x + m.x + 110; x++) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                darkest = std::min(darkest, (c.getRed() + c.getGreen() + c.getBlue()) / 3);
+            }
+        EXPECT_LT(darkest, 230) << label << ": the line shows a label";
+        return darkest < 60;
+    }
+    bool enabled(const Window &w, const std::string &menu, const std::string &label)
+    {
+        const every_line::Menu &m = every_line::menu_named(menu);
+        return enabled(w, shotOf(w, m), m, label);
+    }
+    void choose(const Window &w, const std::string &menu, const std::string &label)
+    {
+        const every_line::Menu &m = every_line::menu_named(menu);
+        focus(w);
+        xdotool("mousemove " + std::to_string(w.x + m.x) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+        settle(500);
+        xdotool("mousemove " + std::to_string(w.x + m.x + 20) + " " +
+                std::to_string(w.y + every_line::top_of(m, label) + 11) + " click 1");
+        settle(400);
+        table += std::string(menu) + " > " + label + ": chosen\n";
+    }
+    // The document as File > Save writes it.
+    Saved savedByMenu(const Window &w, const fs::path &file, size_t boxes)
+    {
+        choose(w, "File", "Save");
+        return saved(file, [&](const Saved &s) { return s.boxes.size() == boxes; });
+    }
+    std::string table;
+};
+
+TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
+{
+    // The arithmetic example, in a window wide enough for the whole bar.
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    doc.getProperty("patcher", {}).getDynamicObject()->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
+    const fs::path file = folder / "arithmetic.kivpat";
+    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    start({file.string()});
+    const Window w = window("arithmetic");
+    ASSERT_TRUE(w) << app->log;
+    ASSERT_GE(w.width, 900);
+    const size_t n = parse(read(file)).boxes.size();
+    ASSERT_EQ(n, 4u);
+
+    // As the document opens.
+    for (const every_line::Menu &m : every_line::menus()) {
+        const juce::Image image = shotOf(w, m);
+        ASSERT_TRUE(image.isValid());
+        for (const every_line::Line &l : m.lines) {
+            if (l.shown == every_line::sep)
+                continue;
+            SCOPED_TRACE(std::string(m.name) + " > " + l.label);
+            const bool is = enabled(w, image, m, l.label);
+            table += std::string(m.name) + " > " + l.label + ": " + (is ? "enabled" : "disabled") +
+                     (l.does == every_line::notchosen && is ? std::string(", not chosen: ") + l.what : "") + "\n";
+            EXPECT_EQ(is, l.shown == every_line::on);
+        }
+    }
+
+    // The lines that open a window or a panel.
+    for (const every_line::Menu &m : every_line::menus())
+        for (const every_line::Line &l : m.lines) {
+            if (l.does != every_line::opens)
+                continue;
+            choose(w, m.name, l.label);
+            const Window opened = window(l.what, 10000);
+            EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what;
+            table += std::string("  opened ") + l.what + "\n";
+            if (!opened)
+                continue;
+            focus(opened);
+            keys(std::string(l.what) == "Open" || std::string(l.what) == "Save" ? "Escape" : "ctrl+w");
+            EXPECT_TRUE(wait_until([&] { return !window(l.what, 200); }, 5000)) << l.what << " goes again";
+        }
+
+    // The editing sequence: each step checked in what the lines then show
+    // or in the file File > Save writes.
+    choose(w, "View", "Edit");
+    EXPECT_TRUE(enabled(w, "Edit", "Select All")) << "the view is unlocked";
+    choose(w, "Edit", "Select All");
+    for (const char *now : {"Cut", "Copy", "Clear", "Duplicate"})
+        EXPECT_TRUE(enabled(w, "Edit", now)) << now << " with the boxes selected";
+    choose(w, "Edit", "Copy");
+    EXPECT_TRUE(enabled(w, "Edit", "Paste")) << "the clipboard holds boxes";
+    choose(w, "Edit", "Paste");
+    EXPECT_EQ(savedByMenu(w, file, 2 * n).boxes.size(), 2 * n) << "pasted";
+    EXPECT_TRUE(enabled(w, "Edit", "Undo"));
+    choose(w, "Edit", "Undo");
+    EXPECT_EQ(savedByMenu(w, file, n).boxes.size(), n) << "the paste undone";
+    EXPECT_TRUE(enabled(w, "Edit", "Redo"));
+    choose(w, "Edit", "Redo");
+    EXPECT_EQ(savedByMenu(w, file, 2 * n).boxes.size(), 2 * n) << "and made again";
+    choose(w, "Edit", "Select All");
+    choose(w, "Edit", "Clear");
+    EXPECT_EQ(savedByMenu(w, file, 0).boxes.size(), 0u) << "cleared";
+    choose(w, "Edit", "Undo");
+    EXPECT_EQ(savedByMenu(w, file, 2 * n).boxes.size(), 2 * n) << "the clearing undone";
+    choose(w, "Edit", "Select All");
+    choose(w, "Edit", "Duplicate");
+    choose(w, "File", "Save");
+    const size_t duplicated =
+        saved(file, [&](const Saved &s) { return s.boxes.size() > 2 * n; }).boxes.size();
+    EXPECT_GT(duplicated, 2 * n) << "duplicated";
+    table += "  duplicated: " + std::to_string(duplicated) + " boxes\n";
+    choose(w, "Edit", "Select All");
+    choose(w, "Edit", "Cut");
+    EXPECT_EQ(savedByMenu(w, file, 0).boxes.size(), 0u) << "cut";
+    choose(w, "Edit", "Paste");
+    EXPECT_EQ(savedByMenu(w, file, duplicated).boxes.size(), duplicated) << "what was cut pasted back";
+
+    // A new box from the menu takes what is typed next.
+    xdotool("mousemove " + at(w, 500, 300));
+    settle();
+    choose(w, "Object", "New Object");
+    type("print menu");
+    click(w, 700, 450);
+    const Saved typed = savedByMenu(w, file, duplicated + 1);
+    EXPECT_TRUE(typed.find("print menu")) << read(file);
+
+    // The scheduler's two lines take turns.
+    choose(w, "Options", "Stop Scheduler");
+    EXPECT_TRUE(enabled(w, "Options", "Resume Scheduler"));
+    EXPECT_FALSE(enabled(w, "Options", "Stop Scheduler"));
+    choose(w, "Options", "Resume Scheduler");
+    EXPECT_TRUE(enabled(w, "Options", "Stop Scheduler"));
+
+    // The console, from the window list and from its own line.
+    for (const char *line : {"Kiv Console", "Console"}) {
+        choose(w, "Window", line);
+        EXPECT_TRUE(window("Kiv Console", 5000)) << line;
+    }
+
+    // Close, with the document saved, goes without a question; Quit from
+    // the console's File menu ends the program.
+    choose(w, "File", "Close");
+    EXPECT_TRUE(wait_until([&] { return !window("arithmetic", 200); }, 5000)) << "closed" << app->log;
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console);
+    choose(console, "File", "Quit");
+    EXPECT_EQ(app->exitCode(10000), 0) << app->log;
+
+    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "EveryLine.OfThePatcherWindowsMenus.txt") << table;
 }
 
 // Files that cannot be opened, with windows: each is named in the console
