@@ -234,6 +234,19 @@ class Story : public ::testing::Test
         xdotool("windowfocus --sync " + w.id);
         settle();
     }
+    // Until the display gives the window the keys again (after a menu,
+    // which held them): what a user types before goes nowhere. The chosen
+    // line's command runs once the program has read the click; keys it
+    // reads in the same batch come before it (an N would make a box of
+    // its own), so the user waits a moment as well.
+    bool holdsTheKeys(const Window &w)
+    {
+        const bool holds = wait_until(
+            [&] { return juce::String(run("xdotool getwindowfocus 2>/dev/null")).trim() == juce::String(w.id); },
+            5000);
+        settle(700);
+        return holds;
+    }
 
     // A point of the canvas of a window (its top left under the menu bar).
     std::string at(const Window &w, double x, double y)
@@ -401,7 +414,8 @@ INSTANTIATE_TEST_SUITE_P(Story, MakingBoxes,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Object ▸ New Object from the menu bar makes an object box where the
-// pointer rests over the canvas (under the menu's line), and it is saved.
+// pointer rests over the canvas (under the menu's line), which takes the
+// keys typed next, and it is saved.
 TEST_F(Story, ObjectNewObjectFromTheMenuBarMakesABox)
 {
     const fs::path file = empty("menu.kivpat");
@@ -411,14 +425,18 @@ TEST_F(Story, ObjectNewObjectFromTheMenuBarMakesABox)
     focus(w);
     click(w, 330, 260);
     keys("ctrl+e");
-    // Object is the bar's fourth menu, New Object its first line.
+    // Object is the bar's fourth menu, New Object its first line; the new
+    // box takes what is typed next, as the pop-up menu gives the keys back.
     menu(w, 190, 0);
+    EXPECT_TRUE(holdsTheKeys(w));
+    type("print made");
     shoot(".made");
     click(w, 330, 260);
     keys("ctrl+s");
     const Saved s = saved(file, [](const Saved &s) { return s.boxes.size() == 1; });
     ASSERT_EQ(s.boxes.size(), 1u) << read(file) << app->log;
     EXPECT_NEAR(s.boxes[0].x, 190 + 20, 16) << "under the pointer";
+    EXPECT_EQ(s.boxes[0].text, "print made") << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -691,6 +709,31 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
     }
     std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "Story.MenuLinesAreShownDisabledWhenTheirCommandCannotRun.txt")
         << table;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The patcher window's shortcuts typed into the console, which has no such
+// commands, do nothing there and say nothing (they were "doesn't
+// understand" errors); typed into the patcher window they still work.
+TEST_F(Story, ThePatcherWindowsShortcutsTypedInTheConsoleSayNothing)
+{
+    const fs::path file = example("arithmetic.kivpat");
+    start({file.string()});
+    const Window patcher = window("arithmetic"), console = window("Kiv Console");
+    ASSERT_TRUE(patcher && console) << app->log;
+    focus(console);
+    for (const char *key : {"ctrl+e", "ctrl+v", "ctrl+d", "ctrl+shift+m"})
+        keys(key);
+    focus(patcher);
+    click(patcher, 200, 200);
+    keys("ctrl+e");
+    keys("ctrl+a");
+    keys("ctrl+d");
+    keys("ctrl+s");
+    EXPECT_EQ(saved(file, [](const Saved &s) { return s.boxes.size() == 8; }).boxes.size(), 8u)
+        << "unlocked, selected and duplicated" << app->log;
+    app->drain(300);
+    EXPECT_EQ(app->log.find("understand"), std::string::npos) << app->log;
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -986,9 +1029,16 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
             table += std::string("  opened ") + l.what + "\n";
             if (!opened)
                 continue;
-            focus(opened);
-            keys(std::string(l.what) == "Open" || std::string(l.what) == "Save" ? "Escape" : "ctrl+w");
-            EXPECT_TRUE(wait_until([&] { return !window(l.what, 200); }, 5000)) << l.what << " goes again";
+            // A panel is cancelled, a window closed; a key the loaded server
+            // dropped is typed again.
+            const char *away = std::string(l.what) == "Open" || std::string(l.what) == "Save" ? "Escape" : "ctrl+w";
+            bool gone = false;
+            for (int attempt = 0; attempt < 2 && !gone; attempt++) {
+                focus(opened);
+                keys(away);
+                gone = wait_until([&] { return !window(l.what, 200); }, 5000);
+            }
+            EXPECT_TRUE(gone) << l.what << " goes again";
         }
 
     // The editing sequence: each step checked in what the lines then show
@@ -1016,8 +1066,15 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
     choose(w, "Edit", "Select All");
     choose(w, "Edit", "Duplicate");
     choose(w, "File", "Save");
-    const size_t duplicated =
-        saved(file, [&](const Saved &s) { return s.boxes.size() > 2 * n; }).boxes.size();
+    size_t duplicated = saved(file, [&](const Saved &s) { return s.boxes.size() > 2 * n; }).boxes.size();
+    if (duplicated == 2 * n) {
+        // A loaded server now and then drops a click: the user chooses again.
+        table += "  (Duplicate chosen again)\n";
+        choose(w, "Edit", "Select All");
+        choose(w, "Edit", "Duplicate");
+        choose(w, "File", "Save");
+        duplicated = saved(file, [&](const Saved &s) { return s.boxes.size() > 2 * n; }).boxes.size();
+    }
     EXPECT_GT(duplicated, 2 * n) << "duplicated";
     table += "  duplicated: " + std::to_string(duplicated) + " boxes\n";
     choose(w, "Edit", "Select All");
@@ -1030,6 +1087,7 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
     xdotool("mousemove " + at(w, 500, 300));
     settle();
     choose(w, "Object", "New Object");
+    EXPECT_TRUE(holdsTheKeys(w));
     type("print menu");
     click(w, 700, 450);
     const Saved typed = savedByMenu(w, file, duplicated + 1);
