@@ -859,7 +859,11 @@ void jbox_class_addattrs(t_kivclass *c, long features)
         .aa_sym("filterval", ".:", false)
         .label("Scripting Name")
         .category("Name");
-    field(c, "id", "symbol", k_readonly, FIELD(id), nullptr, m(id_set)).save().style("text").label("Object ID").inv();
+    field(c, "id", "symbol", k_readonly, FIELD(id), nullptr, m(id_set))
+        .save()
+        .style("text")
+        .label("Object ID")
+        .inv();
     field(c, "canhilite", "char", k_readonly, FIELD(canhilite)).inv();
     field(c, "background", "char", 0, FIELD(background), nullptr, m(background_set))
         .save()

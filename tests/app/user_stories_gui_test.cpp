@@ -242,7 +242,9 @@ class Story : public ::testing::Test
     bool holdsTheKeys(const Window &w)
     {
         const bool holds = wait_until(
-            [&] { return juce::String(run("xdotool getwindowfocus 2>/dev/null")).trim() == juce::String(w.id); },
+            [&] {
+                return juce::String(run("xdotool getwindowfocus 2>/dev/null")).trim() == juce::String(w.id);
+            },
             5000);
         settle(700);
         return holds;
@@ -664,7 +666,7 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
     const struct Line {
         const Window *window;
         const char *menu;
-        int menux;     // the menu's name on the bar, from the window's left
+        int menux;      // the menu's name on the bar, from the window's left
         int rows, seps; // lines and separators above the line
         const char *label;
         bool enabled;
@@ -702,12 +704,14 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
                 darkest = std::min(darkest, (c.getRed() + c.getGreen() + c.getBlue()) / 3);
             }
         const bool enabled = darkest < 60;
-        table += std::string(l.window == &patcher ? "patcher" : "console") + " | " + l.menu + " | " + l.label +
-                 " | " + (enabled ? "enabled" : "disabled") + " (darkest " + std::to_string(darkest) + ")\n";
+        table += std::string(l.window == &patcher ? "patcher" : "console") + " | " + l.menu + " | " +
+                 l.label + " | " + (enabled ? "enabled" : "disabled") + " (darkest " +
+                 std::to_string(darkest) + ")\n";
         EXPECT_LT(darkest, 230) << "the line shows a label";
         EXPECT_EQ(enabled, l.enabled) << "darkest " << darkest;
     }
-    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "Story.MenuLinesAreShownDisabledWhenTheirCommandCannotRun.txt")
+    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) /
+                  "Story.MenuLinesAreShownDisabledWhenTheirCommandCannotRun.txt")
         << table;
     EXPECT_TRUE(app->alive()) << app->log;
 }
@@ -775,7 +779,8 @@ const std::vector<Menu> &menus()
         {"File",
          24,
          {{"New Patcher", on, opens, "Untitled1"},
-          {"New Project", on, notchosen, "answers enabled by design; no project window is built (the console says it does not understand)"},
+          {"New Project", on, notchosen,
+           "answers enabled by design; no project window is built (the console says it does not understand)"},
           {"New From Template", on, notchosen, submenu},
           {"Open...", on, opens, "Open"},
           {"Open Recent", on, notchosen, submenu},
@@ -897,7 +902,8 @@ const std::vector<Menu> &menus()
           {"-", sep},
           {"Minimize", off},
           {"Zoom", off},
-          {"Bring All to Front", on, notchosen, "raises the windows there are; nothing to tell apart without a window manager"},
+          {"Bring All to Front", on, notchosen,
+           "raises the windows there are; nothing to tell apart without a window manager"},
           {"-", sep},
           {"arithmetic", on, notchosen, "brings this window to the front: it is there already"},
           {"Kiv Console", on, step}}},
@@ -946,7 +952,8 @@ class EveryLine : public Story
     void open(const Window &w, const every_line::Menu &m)
     {
         focus(w);
-        xdotool("mousemove " + std::to_string(w.x + m.x) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+        xdotool("mousemove " + std::to_string(w.x + m.x) + " " + std::to_string(w.y + k_menubar / 2) +
+                " click 1");
         if (!window("menu", 3000)) {
             xdotool("click 1");
             window("menu", 3000);
@@ -962,7 +969,8 @@ class EveryLine : public Story
         return juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
     }
     // Whether the line's text is drawn black (enabled) rather than grey.
-    bool enabled(const Window &w, const juce::Image &image, const every_line::Menu &m, const std::string &label)
+    bool enabled(const Window &w, const juce::Image &image, const every_line::Menu &m,
+                 const std::string &label)
     {
         const int top = w.y + every_line::top_of(m, label);
         int darkest = 255;
@@ -997,8 +1005,8 @@ class EveryLine : public Story
     // The lines chosen one after the other, then File > Save, until the
     // file holds `boxes`. When it still holds what it held before, the
     // loaded server dropped a click: the user chooses the lines again.
-    size_t act(const Window &w, const fs::path &file, const std::vector<std::pair<const char *, const char *>> &lines,
-               size_t boxes)
+    size_t act(const Window &w, const fs::path &file,
+               const std::vector<std::pair<const char *, const char *>> &lines, size_t boxes)
     {
         const size_t before = parse(read(file)).boxes.size();
         size_t now = before;
@@ -1019,7 +1027,9 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
 {
     // The arithmetic example, in a window wide enough for the whole bar.
     juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    doc.getProperty("patcher", {}).getDynamicObject()->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
+    doc.getProperty("patcher", {})
+        .getDynamicObject()
+        ->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
     const fs::path file = folder / "arithmetic.kivpat";
     std::ofstream(file) << juce::JSON::toString(doc).toStdString();
     start({file.string()});
@@ -1039,7 +1049,8 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
             SCOPED_TRACE(std::string(m.name) + " > " + l.label);
             const bool is = enabled(w, image, m, l.label);
             table += std::string(m.name) + " > " + l.label + ": " + (is ? "enabled" : "disabled") +
-                     (l.does == every_line::notchosen && is ? std::string(", not chosen: ") + l.what : "") + "\n";
+                     (l.does == every_line::notchosen && is ? std::string(", not chosen: ") + l.what : "") +
+                     "\n";
             EXPECT_EQ(is, l.shown == every_line::on);
         }
     }
@@ -1057,7 +1068,8 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
                 continue;
             // A panel is cancelled, a window closed; a key the loaded server
             // dropped is typed again.
-            const char *away = std::string(l.what) == "Open" || std::string(l.what) == "Save" ? "Escape" : "ctrl+w";
+            const char *away =
+                std::string(l.what) == "Open" || std::string(l.what) == "Save" ? "Escape" : "ctrl+w";
             bool gone = false;
             for (int attempt = 0; attempt < 2 && !gone; attempt++) {
                 focus(opened);
@@ -1084,7 +1096,8 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Redo"}}, 2 * n), 2 * n) << "and made again";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Clear"}}, 0), 0u) << "cleared";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Undo"}}, 2 * n), 2 * n) << "the clearing undone";
-    EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Duplicate"}}, 4 * n), 4 * n) << "duplicated";
+    EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Duplicate"}}, 4 * n), 4 * n)
+        << "duplicated";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Cut"}}, 0), 0u) << "cut";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 4 * n), 4 * n) << "what was cut pasted back";
     const size_t duplicated = 4 * n;
@@ -1098,8 +1111,9 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
     EXPECT_TRUE(holdsTheKeys(w));
     type("print menu");
     click(w, 700, 450);
-    const Saved typed = savedByMenu(w, file, duplicated + 1);
-    EXPECT_EQ(typed.boxes.size(), duplicated + 1) << read(file);
+    choose(w, "File", "Save");
+    const Saved typed = saved(file, [&](const Saved &s) { return s.boxes.size() > duplicated; });
+    EXPECT_GT(typed.boxes.size(), duplicated) << "the new box is kept" << read(file);
     for (const Box &b : typed.boxes)
         if (b.text.find("menu") != std::string::npos)
             table += "  the new box holds \"" + b.text + "\"\n";

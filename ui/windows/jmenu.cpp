@@ -317,7 +317,8 @@ long jcommand_getenable(t_jcommand *c, t_object *target)
     // does not understand: the line cannot run there.
     if (target) {
         t_symbol *message = (c->message && c->message != empty()) ? c->message : c->name;
-        if (!zgetfn(target, message) && !zgetfn(target, gensym("anything")) && !object_attr_get(target, message))
+        if (!zgetfn(target, message) && !zgetfn(target, gensym("anything")) &&
+            !object_attr_get(target, message))
             return 0;
     }
     return c->enabled;

@@ -91,7 +91,8 @@ TEST_F(ClipboardEdits, CopyPastePasteStepsByFifteen)
 TEST_F(ClipboardEdits, EveryBoxKeepsAnIdOfItsOwnThroughPasteUndoAndRedo)
 {
     // Ids in the numbering new boxes get, as a saved document has them.
-    paste(patcherjson({boxjson("obj-1", 100, 100), boxjson("obj-2", 100, 200)}, {linejson("obj-1", 0, "obj-2", 0)}));
+    paste(patcherjson({boxjson("obj-1", 100, 100), boxjson("obj-2", 100, 200)},
+                      {linejson("obj-1", 0, "obj-2", 0)}));
     auto ids = [&] {
         std::set<std::string> seen;
         size_t boxes = 0;

@@ -19,9 +19,9 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
 
-#include <set>
 #include "kiv_jpatcher_api.h"
 #include "kiv_undo.h"
+#include <set>
 
 #include <sstream>
 #include <string>

@@ -310,7 +310,8 @@ t_kivclass *target_class()
         class_addmethod(k, as_method(target_updatecommand), "updatecommand", A_CANT, 0);
         class_addmethod(k, as_method(target_doit), "doit", A_GIMME, 0);
         class_addmethod(k, as_method(target_fill), "fillme", A_CANT, 0);
-        class_addattr(k, attr_offset_new("lit", gensym("long"), 0, nullptr, nullptr, long(offsetof(Target, lit))));
+        class_addattr(
+            k, attr_offset_new("lit", gensym("long"), 0, nullptr, nullptr, long(offsetof(Target, lit))));
         class_register(gensym("nobox"), k);
         return k;
     }();
