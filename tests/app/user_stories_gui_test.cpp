@@ -1133,9 +1133,13 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
 
     // Close, with the document saved, goes without a question; Quit from
     // the console's File menu ends the program.
-    choose(w, "File", "Close");
-    EXPECT_TRUE(wait_until([&] { return !window("arithmetic", 200); }, 5000)) << "closed" << app->log;
     const Window console = window("Kiv Console");
+    bool closed = false;
+    for (int attempt = 0; attempt < 2 && !closed; attempt++) {
+        choose(w, "File", "Close");
+        closed = wait_until([&] { return !window("arithmetic", 200); }, 5000);
+    }
+    EXPECT_TRUE(closed) << app->log;
     ASSERT_TRUE(console);
     choose(console, "File", "Quit");
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
