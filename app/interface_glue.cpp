@@ -129,6 +129,19 @@ long probes_in(t_object *patcher, void *data)
     return 0;
 }
 
+long kiv_nothing(t_object *, t_symbol *, long, t_atom *);
+
+// Whether the command, chosen, reaches only a stand-in of a subsystem this
+// build does not have yet: its line would promise what nothing does. (A
+// message nothing takes at all is the menus' own check.)
+bool reaches_standin(t_object *x, t_symbol *name)
+{
+    t_symbol *message = name;
+    if (const t_jcommand *c = jcommand_lookup(name); c && c->message && c->message != gensym(""))
+        message = c->message;
+    return zgetfn(x, message) == reinterpret_cast<method>(reinterpret_cast<void (*)()>(kiv_nothing));
+}
+
 void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
 {
     if (!flag || !name)
@@ -136,6 +149,10 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
     if (name == sym("openrecent") || name == sym("openrecentproject") || name == sym("subwindow") ||
         name == sym("subwindow2"))
         jmenu_command_invalidate(name, nullptr, nullptr);
+    if (reaches_standin(x, name)) {
+        *flag = 0;
+        return;
+    }
     if (const long enabled = debugger_command_enabled(name); enabled >= 0) {
         *flag = enabled;
     } else if (name == sym("stopscheduler")) {
@@ -151,6 +168,9 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
         *flag = w ? reinterpret_cast<intptr_t>(object_method(w, sym("reference_enable"), name)) : 1;
     } else if (name == sym("newproj")) {
         *flag = 1;
+    } else if (name == sym("preferences")) {
+        // The preferences show in the inspector, which a build may lack.
+        *flag = class_findbyname(sym("nobox"), sym("singleinspector")) ? 1 : 0;
     } else {
         long ac = 0;
         t_atom *av = nullptr;

@@ -9,6 +9,7 @@
 #include "kernel/seams/app_services.h"
 #include "ui/windows/jwind_juce.h"
 
+#include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jwind.h"
 #include "kiv_obex.h"
@@ -414,7 +415,13 @@ void updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
     if (!flag || !name)
         return;
     const long selected = selectedCount(x);
-    long enabled = 1;
+    // A command whose message the console does not take (a patcher
+    // window's, typed while the console has the keys) would only be told
+    // "doesn't understand".
+    t_symbol *message = name;
+    if (const t_jcommand *c = jcommand_lookup(name); c && c->message && c->message != gensym(""))
+        message = c->message;
+    long enabled = zgetfn(&x->ob, message) || object_attr_get(&x->ob, message) ? 1 : 0;
     if (name == sym("cut") || name == sym("copy") || name == sym("clr"))
         enabled = selected > 0;
     else if (name == sym("reveal"))

@@ -582,6 +582,22 @@ long hint_set(t_object *x, t_object *, long argc, t_atom *argv)
     return 0;
 }
 
+// An id names one box of its patcher: a dictionary of attributes applied to
+// a box made from a copy (a paste, a duplicate) holds the original's id,
+// which the box was made without; another box's id is not taken.
+long id_set(t_object *x, t_object *, long argc, t_atom *argv)
+{
+    if (!argv || argc < 1 || atom_gettype(argv) != A_SYM)
+        return -1;
+    t_symbol *id = atom_getsym(argv);
+    t_jbox *b = jb(x);
+    if (b->patcher && id && id->name[0])
+        if (t_object *holder = patcherseam_getboxfromid(b->patcher, id); holder && holder != x)
+            return 0;
+    b->id = id;
+    return 0;
+}
+
 long annotation_get(t_object *x, t_object *, long *argc, t_atom **argv)
 {
     return answer_sym(argc, argv, jb(x)->annotation ? sym(jb(x)->annotation) : jbox_syms().empty);
@@ -843,7 +859,11 @@ void jbox_class_addattrs(t_kivclass *c, long features)
         .aa_sym("filterval", ".:", false)
         .label("Scripting Name")
         .category("Name");
-    field(c, "id", "symbol", k_readonly, FIELD(id)).save().style("text").label("Object ID").inv();
+    field(c, "id", "symbol", k_readonly, FIELD(id), nullptr, m(id_set))
+        .save()
+        .style("text")
+        .label("Object ID")
+        .inv();
     field(c, "canhilite", "char", k_readonly, FIELD(canhilite)).inv();
     field(c, "background", "char", 0, FIELD(background), nullptr, m(background_set))
         .save()

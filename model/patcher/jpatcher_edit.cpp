@@ -362,6 +362,16 @@ t_kiv_err jpatcher_remove(t_object *patcher, t_symbol *, long argc, t_atom *argv
     for (t_object *c : paste_members(jp(patcher)->lines))
         if (set.count(jl(c)->box1) || set.count(jl(c)->box2))
             object_free(c);
+    // Each box, freed, is looked for in the patcher's list from its front;
+    // freed in the list's order, front first, the search passes only the
+    // boxes that stay (undoing a paste of thousands, the newest boxes at
+    // the front, was quadratic).
+    if (boxes.size() > 1) {
+        boxes.clear();
+        for (t_object *b : paste_members(jp(patcher)->boxes))
+            if (set.count(b))
+                boxes.push_back(b);
+    }
     const std::unordered_set<t_object *> *outer = g_paste_cordsfreed;
     g_paste_cordsfreed = &set;
     for (t_object *b : boxes)

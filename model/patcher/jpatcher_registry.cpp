@@ -195,13 +195,13 @@ t_object *jpatcher_getboxfromid(t_object *patcher, t_symbol *id)
     }
     if (!x->boxes)
         return nullptr;
-    // Every box with an id enters the table when it is made or linked: with
-    // as many entries as boxes, a miss is the answer, and a new id (every
-    // pasted box asks for one) costs no walk over all the boxes.
-    if (x->boxids && hashtab_getsize(x->boxids) >= linklist_getsize(x->boxes))
-        return nullptr;
-    // Otherwise the walk reads only the box headers, and caches every box
-    // it passes for the lookups of ids that exist.
+    // A miss in the table is no answer: a box made with an id another box
+    // held took that entry, and entries of renamed or unlinked boxes still
+    // count, so the table can be as large as the box list and lack a box
+    // (a paste then gave the box's id to a second one, and the next copy,
+    // naming boxes by id, lost boxes). A paste asks its own complete table.
+    // The walk reads only the box headers, and caches every box it passes
+    // for the lookups of ids that exist.
     t_cachewalk walk = {x->boxids, id, nullptr};
     linklist_funall(x->boxes, reinterpret_cast<t_linklist_fn>(cache_box), &walk);
     return walk.found;

@@ -4,6 +4,7 @@
 #include "model/patcher/jpatcher_traverse.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TextfieldComponent.h"
 
 #include <cmath>
 
@@ -58,6 +59,30 @@ detail::PatcherContentBase::PatcherContentBase(PatcherComponent &c) : canvas(c)
 
 detail::PatcherContentBase::~PatcherContentBase() = default;
 
+namespace
+{
+// The editor of the box being edited, when it shows but lacks the keys.
+juce::Component *editor_without_the_keys(PatcherComponent &canvas)
+{
+    BoxComponent *edited = canvas.getCurrentEditBox();
+    TextfieldComponent *field = edited ? edited->getTextfieldComponent() : nullptr;
+    juce::Component *editor = field ? field->getEditor() : nullptr;
+    return editor && editor->isShowing() && !editor->hasKeyboardFocus(false) ? editor : nullptr;
+}
+} // namespace
+
+// A box editor begun while the window did not hold the display's focus (a
+// command chosen from the menu bar: the pop-up menu held it) could not take
+// the keys; when the window gets them back, the toolkit hands them to the
+// component that last had them, the canvas. They belong to the editor.
+void detail::PatcherContentBase::focusGained(FocusChangeType how)
+{
+    if (how != focusChangedDirectly)
+        return;
+    if (juce::Component *editor = editor_without_the_keys(canvas))
+        editor->grabKeyboardFocus();
+}
+
 // ---------------------------------------------------------------- events go to the canvas
 
 void detail::PatcherContentBase::mouseMove(const juce::MouseEvent &e)
@@ -97,6 +122,14 @@ void detail::PatcherContentBase::mouseDoubleClick(const juce::MouseEvent &e)
 
 bool detail::PatcherContentBase::keyPressed(const juce::KeyPress &key)
 {
+    // Keys typed before the window had the display's focus back reach the
+    // canvas while a box is edited: they were typed into the box.
+    if (juce::Component *editor = editor_without_the_keys(canvas)) {
+        juce::Component::SafePointer<juce::Component> safe(editor);
+        editor->grabKeyboardFocus();
+        if (safe)
+            return editor->keyPressed(key);
+    }
     return canvas.keyPressedFromContentComponent(key);
 }
 

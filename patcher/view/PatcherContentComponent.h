@@ -30,7 +30,7 @@ class PatcherContentBase : public juce::Component, public juce::TooltipClient
     void mouseDoubleClick(const juce::MouseEvent &e) override;
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
-    void focusGained(FocusChangeType) override {}
+    void focusGained(FocusChangeType how) override;
     void focusLost(FocusChangeType) override {}
 
     juce::String getTooltip() override;

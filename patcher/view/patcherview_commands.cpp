@@ -134,8 +134,11 @@ void m_anything(t_patcherview *x, t_symbol *s, long argc, t_atom *argv)
     patcherview_command(x, s, argc, argv, &rv);
 }
 
-long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
+// The answer, and whether the view or its owner knows the command at all
+// (the owner answered, or the view has it in its table).
+long updatecommand_known(t_patcherview *x, t_symbol *command, bool &known)
 {
+    known = false;
     if (!command)
         return 0;
     t_patcherview *target = target_for_command(x, command);
@@ -148,10 +151,20 @@ long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
             object_method(owner, sym("updatecommand"), command, &handled)));
         if (hasactive)
             object_attr_setobj(owner, sym("activeview"), nullptr);
-        if (handled)
+        if (handled) {
+            known = true;
             return answer;
+        }
     }
+    method fn = nullptr;
+    known = object_getcommand(&target->ob, command, &fn) == KIV_ERR_NONE && fn;
     return object_commandenabled(&target->ob, command);
+}
+
+long patcherview_updatecommand(t_patcherview *x, t_symbol *command)
+{
+    bool known = false;
+    return updatecommand_known(x, command, known);
 }
 
 // ---------------------------------------------------------------- enabler helpers
@@ -944,6 +957,38 @@ long patcherview_donothing_enabler(t_object *x, t_symbol *s)
     return donothing_enabler(x, s);
 }
 
+namespace
+{
+// "updatecommand" as the menus and toolbars ask it: the answer goes where
+// the flag points (a menu line of a view command is shown disabled when
+// the view cannot do it), and comes back as well. The menus ask by the
+// command's name, which is not always the message it sends (View > Edit
+// sends "editmode"): a name the view does not know is answered for its
+// message. A message that nothing here takes would do nothing when
+// chosen, so its line is disabled; one that a method of the view or its
+// owner takes stays enabled.
+long m_updatecommand(t_patcherview *x, t_symbol *command, long *flag)
+{
+    bool known = false;
+    long answer = updatecommand_known(x, command, known);
+    if (!flag || !command)
+        return answer;
+    t_symbol *message = command;
+    if (!known)
+        if (const t_jcommand *c = jcommand_lookup(command); c && c->message && c->message != gensym("")) {
+            message = c->message;
+            answer = updatecommand_known(x, message, known);
+        }
+    if (!known) {
+        const t_patcherview *target = target_for_command(x, message);
+        t_object *owner = target->owner;
+        answer = zgetfn(&x->ob, message) || (owner && !object_isnogood(owner) && zgetfn(owner, message));
+    }
+    *flag = answer ? 1 : 0;
+    return answer;
+}
+} // namespace
+
 long patcherview_donothing(t_object *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv)
 {
     return donothing(x, s, argc, argv, rv);
@@ -1003,7 +1048,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
 
     class_addmethod(c, meth(m_command), "command", A_GIMME, 0);
     class_addmethod(c, meth(m_anything), "anything", A_GIMME, 0);
-    class_addmethod(c, meth(patcherview_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, meth(m_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, meth(m_begineditbox), "begineditbox", A_GIMME, 0);
     class_addmethod(c, meth(m_insertboxtext), "insertboxtext", A_CANT, 0);
     class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);

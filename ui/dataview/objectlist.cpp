@@ -28,11 +28,19 @@ t_symbol *sym(const char *s)
 
 t_kivclass *s_objectlist_class = nullptr;
 
+// What freeing the object lets go of; objectlist_free frees the object.
+void objectlist_release(t_objectlist *x)
+{
+    sysmem_freeptr(x->objects);
+    x->objects = nullptr;
+    x->count = 0;
+}
+
 t_kivclass *objectlist_class()
 {
     if (!s_objectlist_class)
         s_objectlist_class = class_new("objectlist", nullptr,
-                                       reinterpret_cast<method>(reinterpret_cast<void (*)()>(objectlist_free)),
+                                       reinterpret_cast<method>(reinterpret_cast<void (*)()>(objectlist_release)),
                                        sizeof(t_objectlist), nullptr, 0, 0);
     return s_objectlist_class;
 }
@@ -101,11 +109,8 @@ t_objectlist *objectlist_new_fromatoms(long n, t_atom *atoms, long numbers)
 
 void objectlist_free(t_objectlist *x)
 {
-    if (!x)
-        return;
-    sysmem_freeptr(x->objects);
-    x->objects = nullptr;
-    x->count = 0;
+    if (x)
+        object_free(&x->ob);
 }
 
 void objectlist_toatoms(t_objectlist *x, long *count, t_atom **atoms)

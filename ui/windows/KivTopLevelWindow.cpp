@@ -168,6 +168,23 @@ bool KivTopLevelWindow::isFloating() const
 
 bool KivTopLevelWindow::keyPressed(const juce::KeyPress &key)
 {
+    // A key the display gave the window while the toolkit thought nothing
+    // held the keys (the focus came back from a pop-up menu without the
+    // toolkit hearing of it) reaches the window itself, not the box being
+    // edited in it, where it was typed: the window takes the focus back
+    // first and the key goes where the focus then is.
+    static bool s_restoring = false;
+    if (!s_restoring && !juce::Component::getCurrentlyFocusedComponent())
+        if (juce::ComponentPeer *peer = getPeer(); peer && peer->getLastFocusedSubcomponent() != this) {
+            s_restoring = true;
+            juce::Component::SafePointer<juce::Component> self(this);
+            peer->handleFocusGain();
+            const bool used = self && juce::Component::getCurrentlyFocusedComponent() && getPeer() &&
+                              getPeer()->handleKeyPress(key);
+            s_restoring = false;
+            if (used || !self)
+                return true;
+        }
     long code = kiv_keycode_from_juce_keycode(key.getKeyCode());
     // Shortcuts are written with the key's lower case.
     if (code >= 'A' && code <= 'Z')

@@ -308,8 +308,18 @@ long jcommand_getenable(t_jcommand *c, t_object *target)
     if (target && zgetfn(target, gensym("updatecommand"))) {
         long flag = -1;
         object_method(target, gensym("updatecommand"), c->name, &flag);
-        if (flag != -1)
+        if (flag != -1) {
             c->enabled = flag ? 1 : 0;
+            return c->enabled;
+        }
+    }
+    // A target that cannot take the command's message would only say it
+    // does not understand: the line cannot run there.
+    if (target) {
+        t_symbol *message = (c->message && c->message != empty()) ? c->message : c->name;
+        if (!zgetfn(target, message) && !zgetfn(target, gensym("anything")) &&
+            !object_attr_get(target, message))
+            return 0;
     }
     return c->enabled;
 }
@@ -650,6 +660,20 @@ void jmenu_update(t_jmenu *m, t_object *view)
     }
 }
 
+namespace
+{
+// A line named after an attribute of its target (Snap to Grid) turns the
+// attribute on or off, as its check mark shows; any other message goes as
+// it stands.
+t_kiv_err send_command(t_object *target, t_symbol *message, long ac, t_atom *av)
+{
+    t_atom rv;
+    if (!ac && !zgetfn(target, message) && object_attr_get(target, message))
+        return object_attr_setlong(target, message, object_attr_getlong(target, message) ? 0 : 1);
+    return object_method_typed(target, message, ac, av, &rv);
+}
+} // namespace
+
 long jmenu_process(long itemid, t_object *window)
 {
     t_jmenuitem *item = jmenuitem_fromid(itemid);
@@ -674,8 +698,7 @@ long jmenu_process(long itemid, t_object *window)
         atom_setlong(av, item->id);
         ac = 1;
     }
-    t_atom rv;
-    return object_method_typed(target, c->message, ac, ac ? av : nullptr, &rv) == 0 ? 0 : -1;
+    return send_command(target, c->message, ac, ac ? av : nullptr) == 0 ? 0 : -1;
 }
 
 long jmenu_processshortcut(long key, long modifiers, t_object *window)
@@ -692,9 +715,7 @@ long jmenu_processshortcut(long key, long modifiers, t_object *window)
         // A disabled command keeps its key: nothing else runs on it.
         if (!jcommand_getenable(c, target))
             return 1;
-        t_symbol *message = (c->message && c->message != empty()) ? c->message : c->name;
-        t_atom rv;
-        object_method_typed(target, message, 0, nullptr, &rv);
+        send_command(target, (c->message && c->message != empty()) ? c->message : c->name, 0, nullptr);
         return 1;
     }
     return 0;

@@ -171,6 +171,11 @@ TEST_F(ConsoleWindow, CopyPutsTheSelectedRowsOnTheClipboard)
     post(0, "third");
     juce::SystemClipboard::copyTextToClipboard("before");
     EXPECT_EQ(enabled("copy"), 0);
+    // A patcher window's commands, typed while the console has the keys,
+    // are not the console's.
+    for (const char *theirs : {"editmode", "paste", "dup", "midimap"})
+        EXPECT_EQ(enabled(theirs), 0) << theirs;
+    EXPECT_EQ(enabled("selectall"), 1);
     command("copy");
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), juce::String("before"));
 

@@ -85,6 +85,49 @@ TEST_F(ClipboardEdits, CopyPastePasteStepsByFifteen)
     EXPECT_EQ(order().size(), 7u);
 }
 
+// Pasted, undone, made again, cleared and brought back, duplicated: no two
+// boxes of the patcher share an id (the clipboard and the cords name boxes
+// by their ids, so a shared one loses boxes at the next copy).
+TEST_F(ClipboardEdits, EveryBoxKeepsAnIdOfItsOwnThroughPasteUndoAndRedo)
+{
+    // Ids in the numbering new boxes get, as a saved document has them.
+    paste(patcherjson({boxjson("obj-1", 100, 100), boxjson("obj-2", 100, 200)},
+                      {linejson("obj-1", 0, "obj-2", 0)}));
+    auto ids = [&] {
+        std::set<std::string> seen;
+        size_t boxes = 0;
+        for (t_object *b = jpatcher_get_firstobject(p()); b; b = jbox_get_nextobject(b), boxes++)
+            seen.insert(jbox_get_id(b)->name);
+        EXPECT_EQ(seen.size(), boxes) << "ids shared";
+        return boxes;
+    };
+    auto all = [&] {
+        std::vector<t_atom> av;
+        for (t_object *b = jpatcher_get_firstobject(p()); b; b = jbox_get_nextobject(b)) {
+            t_atom a;
+            atom_setobj(&a, b);
+            av.push_back(a);
+        }
+        return av;
+    };
+    std::vector<t_atom> ab = all();
+    ASSERT_EQ(jpatchercontroller_copyboxes(c, long(ab.size()), ab.data(), 0), 0);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ(ids(), 4u);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(ids(), 2u);
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_EQ(ids(), 4u);
+    std::vector<t_atom> four = all();
+    ASSERT_EQ(jpatchercontroller_cutboxes(c, long(four.size()), four.data()), 0);
+    EXPECT_EQ(ids(), 0u);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(ids(), 4u);
+    four = all();
+    ASSERT_EQ(jpatchercontroller_duplicateboxes(c, long(four.size()), four.data()), 0);
+    EXPECT_EQ(ids(), 8u);
+}
+
 TEST_F(ClipboardEdits, CutThenPastePutsTheBoxesBack)
 {
     paste(patcherjson({boxjson("A", 100, 100), boxjson("B", 50, 50)}, {}));

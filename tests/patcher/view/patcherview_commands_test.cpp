@@ -611,6 +611,28 @@ TEST_F(ViewCommands, NewObjectBoxesGoToTheMiddleOfWhatShowsOrWhereAsked)
     EXPECT_EQ(jpatcher_get_count(patcher), before + 2);
 }
 
+// The menus and toolbars ask "updatecommand" with a place for the answer:
+// a command the view cannot do now (undo with nothing done) is shown
+// disabled there, one it can do enabled. A menu command named otherwise
+// than the message it sends is answered for its message; one whose message
+// nothing takes would do nothing, and is disabled.
+TEST_F(ViewCommands, TheMenusQuestionIsAnsweredWhereItsFlagPoints)
+{
+    jcommand_new(sym("edit_test"), "Edit", sym("owner"), sym("editmode"), nullptr, 0);
+    jcommand_new(sym("nothing_test"), "Nothing", sym("owner"), sym("nosuchviewmessage"), nullptr, 0);
+    const struct {
+        const char *command;
+        long enabled, answer;
+    } cases[] = {{"undo", 0, 0},      {"redo", 0, 0},         {"newobject", 1, 1},
+                 {"edit_test", 1, 0}, {"nothing_test", 0, 0}, {"nosuchcommand", 0, 0}};
+    for (const auto &c : cases) {
+        long flag = -1;
+        object_method(view, sym("updatecommand"), sym(c.command), &flag);
+        EXPECT_EQ(flag, c.enabled) << c.command;
+        EXPECT_EQ(patcherview_updatecommand_of(view, sym(c.command)), c.answer) << c.command;
+    }
+}
+
 // The menu's New Object (and its key N): away from the pointer, an empty
 // object box in the middle of what shows, its editor open, in a view that
 // was locked and is now unlocked. Locking again while the box is edited

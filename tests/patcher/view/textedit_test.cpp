@@ -18,8 +18,10 @@
 
 #include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
+
 #include "kiv_jpatcher_api.h"
 #include "kiv_undo.h"
+#include <set>
 
 #include <sstream>
 #include <string>
@@ -343,6 +345,12 @@ TEST_F(TextEdit, PastingTextThatIsNoPatcherPastesNothingAndSaysWhy)
     flush();
     EXPECT_EQ(jpatcher_get_count(patcher), before + 1);
     EXPECT_TRUE(console_rows().empty());
+    // The copy has an id of its own: the clipboard and the cords name
+    // boxes by id, and a shared one loses boxes at the next copy.
+    std::set<t_symbol *> ids;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        ids.insert(jbox_get_id(b));
+    EXPECT_EQ(long(ids.size()), jpatcher_get_count(patcher));
 }
 
 TEST_F(TextEdit, ADuplicateLandsRightAndBelowAndNotInALockedView)

@@ -282,6 +282,7 @@ struct Target {
     long chosen;
     long lastnumber;
     long filled;
+    long lit;
 };
 
 void target_updatecommand(Target *x, t_symbol *, long *flag)
@@ -309,10 +310,49 @@ t_kivclass *target_class()
         class_addmethod(k, as_method(target_updatecommand), "updatecommand", A_CANT, 0);
         class_addmethod(k, as_method(target_doit), "doit", A_GIMME, 0);
         class_addmethod(k, as_method(target_fill), "fillme", A_CANT, 0);
+        class_addattr(
+            k, attr_offset_new("lit", gensym("long"), 0, nullptr, nullptr, long(offsetof(Target, lit))));
         class_register(gensym("nobox"), k);
         return k;
     }();
     return c;
+}
+
+// A line whose target has no opinion and no way to take its message would
+// only be told "doesn't understand": it is disabled. A line named after an
+// attribute of its target turns the attribute over.
+TEST(InterfaceCommands, ALineItsTargetCannotTakeIsDisabledAndAnAttributesLineTurnsItOver)
+{
+    jmenu_init();
+    auto *t = static_cast<Target *>(object_alloc(target_class()));
+    t->answer = -1;
+    t->lit = 0;
+    gensym("interface_test_target")->thing = &t->ob;
+    ASSERT_EQ(jmenu_interface_fromtext(
+                  "{ \"interface\": { \"commands\": ["
+                  "{ \"name\": \"nothing\", \"target\": \"interface_test_target\", \"message\": \"nosuch\" },"
+                  "{ \"name\": \"lit\", \"target\": \"interface_test_target\", \"shortcut\": \"Ctrl+L\" } ],"
+                  "\"menus\": [ { \"name\": \"m\", \"items\": [ \"nothing\", \"lit\" ] } ] } }",
+                  "test.json"),
+              0);
+    t_jcommand *nothing = jcommand_lookup(sym("nothing")), *lit = jcommand_lookup(sym("lit"));
+    ASSERT_TRUE(nothing && lit);
+    jcommand_enable(nothing, 1);
+    jcommand_enable(lit, 1);
+    EXPECT_EQ(jcommand_getenable(nothing, &t->ob), 0);
+    EXPECT_EQ(jcommand_getenable(lit, &t->ob), 1);
+    t->answer = 0;
+    EXPECT_EQ(jcommand_getenable(lit, &t->ob), 0) << "the target's own answer stands";
+    t->answer = -1;
+    jcommand_enable(lit, 1);
+
+    EXPECT_EQ(jmenu_processshortcut(lit->key, lit->modifiers, nullptr), 1);
+    EXPECT_EQ(t->lit, 1);
+    EXPECT_EQ(jmenu_processshortcut(lit->key, lit->modifiers, nullptr), 1);
+    EXPECT_EQ(t->lit, 0);
+    gensym("interface_test_target")->thing = nullptr;
+    object_free(&t->ob);
+    jmenu_init();
 }
 
 TEST(InterfaceCommands, EnablersRunsAndEnumeratedEntries)
