@@ -253,7 +253,7 @@ BoxComponent::~BoxComponent()
     destroying = true;
     if (isEditing()) {
         const t_jpatcher *p = reinterpret_cast<const t_jpatcher *>(canvas.patcher);
-        if (!p || p->freed || p->freeing)
+        if (!p || p->freed || p->freeing || boxGoing)
             textfield.reset();
         else
             endEdit();

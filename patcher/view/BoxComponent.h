@@ -52,6 +52,8 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     t_object *getDragReceiver() { return box; }
     t_object *getDragReference();
 
+    // Its box is being freed: an edit still open goes with it.
+    void markBoxGoing() { boxGoing = true; }
     // Canvas units the component reaches beyond the box on every side.
     static constexpr double getMargin() { return 7.0; }
     // The margin in component pixels at the view's zoom.
@@ -213,6 +215,9 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     // Set while the component is destroyed: an edit ended then may free the
     // box (a retyped box is replaced), and nothing may read it afterwards.
     bool destroying = false;
+    // Set when its box is being freed: an edit still open is dropped, since
+    // ending it would retype (replace and free) the box that is going.
+    bool boxGoing = false;
     bool focusGainedSent = false;
     bool gestureOpen = false;
     bool dragDeltaActive = false;

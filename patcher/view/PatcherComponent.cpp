@@ -966,6 +966,7 @@ void PatcherComponent::boxnotify_free(t_object *box)
     }
     BoxComponent *c = it->second.component;
     const uint64_t order = it->second.order;
+    c->markBoxGoing();
     currentBoxes.erase(std::remove(currentBoxes.begin(), currentBoxes.end(), c), currentBoxes.end());
     if (auto *button = dynamic_cast<InspectorButtonComponent *>(inspectorButton.get()))
         if (button->getBox() == c)

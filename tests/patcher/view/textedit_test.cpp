@@ -231,6 +231,24 @@ TEST_F(TextEdit, ReturnRetypesTheObjectBoxAsOneUndoStepAndSelectsIt)
     EXPECT_EQ(undomanager_canundo(undo()), 0);
 }
 
+// A box removed while its text is being edited goes with the edit: ending
+// the edit would retype (replace and free) the very box being freed.
+TEST_F(TextEdit, ABoxRemovedWhileEditedGoesWithoutRetypingIt)
+{
+    open({object_box("a", "t b"), object_box("b", "t i")});
+    TextfieldTextEditor *e = edit("a");
+    ASSERT_TRUE(e);
+    type(e, "+ 1");
+    t_atom a;
+    atom_setobj(&a, named("a"));
+    object_method_typed(patcher, sym("remove"), 1, &a, nullptr);
+    flush();
+    EXPECT_EQ(named("a"), nullptr);
+    EXPECT_EQ(canvas->getCurrentEditBox(), nullptr);
+    ASSERT_TRUE(named("b"));
+    EXPECT_EQ(text_of(named("b")), "t i");
+}
+
 TEST_F(TextEdit, ReturnWithoutTypingMakesNoUndoStep)
 {
     open({object_box("a", "t b")});
