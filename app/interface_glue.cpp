@@ -4,6 +4,7 @@
 #include "app/kiv_receiver.h"
 #include "app/startup.h"
 #include "model/patcher/jpatcher_script.h"
+#include "patcher/frame/PatcherMagnifierComponent.h"
 #include "model/periphery/prototypes_templates.h"
 #include "projects/packages.h"
 #include "ui/windows/interface_startup.h"
@@ -733,6 +734,12 @@ long kiv_nothing(t_object *, t_symbol *, long, t_atom *)
     return 0;
 }
 
+long kiv_magnifier(t_object *, t_symbol *, long, t_atom *)
+{
+    magnifier_toggle();
+    return 0;
+}
+
 void kiv_nomenu(t_object *, t_jmenu *) {}
 
 // The web page window needs the web content box, which this build lacks:
@@ -922,10 +929,11 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_relaunchkiv), "relaunchkiv", 0);
     class_replacemethod(c, M(kiv_openweb), "openweb", A_GIMME, 0);
     class_replacemethod(c, M(kiv_showclue), "showclue", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_magnifier), "magnifier", A_GIMME, 0);
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
     for (const char *name :
-         {"about", "midisetup", "magnifier", "startuptour", "forcestartuptour", "openrecent", "openrecentproject",
+         {"about", "midisetup", "startuptour", "forcestartuptour", "openrecent", "openrecentproject",
           "recentbyname", "recentprojectbyname", "editor", "extra", "extrapackage", "extrabyname", "example",
           "examplebyname"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
