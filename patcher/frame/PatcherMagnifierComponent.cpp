@@ -223,6 +223,8 @@ void PatcherMagnifierComponent::show()
     }
     addToDesktop(juce::ComponentPeer::windowIgnoresKeyPresses | 0x4000);
     juce::Desktop::getInstance().addGlobalMouseListener(desktopListener.get());
+    focusedOutside = juce::Component::getCurrentlyFocusedComponent();
+    juce::Desktop::getInstance().addFocusChangeListener(this);
     updateWithScreenPosition(mode == underMagnifier ? windowCentre()
                                                     : juce::Desktop::getMousePosition());
 }
@@ -231,6 +233,7 @@ void PatcherMagnifierComponent::hide()
 {
     s_lastPosition = getScreenPosition();
     juce::Desktop::getInstance().removeGlobalMouseListener(desktopListener.get());
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     removeFromDesktop();
     setVisible(false);
     forgetTarget();
@@ -250,6 +253,22 @@ void PatcherMagnifierComponent::forgetTarget()
     if (own)
         object_free(own);
     repaint();
+}
+
+void PatcherMagnifierComponent::globalFocusChanged(juce::Component *focused)
+{
+    juce::Component *holder = clipped.getHolderComponent();
+    const bool inLens = focused && (focused == this || isParentOf(focused) || focused == holder ||
+                                    (holder && holder->isParentOf(focused)));
+    if (!inLens) {
+        if (focused)
+            focusedOutside = focused;
+        return;
+    }
+    if (focusedOutside && focusedOutside->isShowing())
+        focusedOutside->grabKeyboardFocus();
+    else
+        focused->giveAwayKeyboardFocus();
 }
 
 void PatcherMagnifierComponent::setMode(Mode m)

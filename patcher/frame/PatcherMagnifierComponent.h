@@ -34,7 +34,9 @@ class SettingsButtonComponent : public juce::Component
     SettingsButtonComponentListener &listener;
 };
 
-class PatcherMagnifierComponent : public juce::Component, public SettingsButtonComponentListener
+class PatcherMagnifierComponent : public juce::Component,
+                                  public SettingsButtonComponentListener,
+                                  private juce::FocusChangeListener
 {
   public:
     enum Mode { underCursor = 1, underCursorWithOption = 2, underMagnifier = 3 };
@@ -71,6 +73,10 @@ class PatcherMagnifierComponent : public juce::Component, public SettingsButtonC
 
   private:
     class DesktopListener;
+    // The lens never keeps the keys: they stay with the window that had
+    // them, so a box selected through the lens is edited there.
+    void globalFocusChanged(juce::Component *focused) override;
+    juce::Component::SafePointer<juce::Component> focusedOutside;
     void show();
     void hide();
     void createPatcherview(t_object *target);
