@@ -4,7 +4,7 @@
 #include "patcher/view/PatcherComponent.h"
 
 #include "kiv_attrdecl.h"
-#include "kiv_quit.h"
+#include "model/patcher/patcher_seams.h"
 
 #include <cmath>
 
@@ -473,7 +473,7 @@ void magnifier_toggle()
         s_magnifier = static_cast<t_magnifier *>(object_new(sym("nobox"), sym("magnifier")));
         if (!s_magnifier)
             return;
-        quittask_install(meth(magnifier_quit), nullptr);
+        patcherseam_quittask_install(magnifier_quit, nullptr);
     }
     if (s_magnifier->component)
         s_magnifier->component->toggle();
