@@ -125,6 +125,33 @@ TEST_F(Magnifier, AViewWithoutAToolbarIdAndTheLensItselfAreNotMagnified)
     EXPECT_EQ(m->getOwnView(), nullptr);
 }
 
+// A view whose window belongs to an owner is magnified only when the owner
+// answers "allowmagnifier" with a non-zero value; a plain patcher as owner
+// has no such method.
+TEST_F(Magnifier, AViewWhoseOwnerDoesNotAllowItIsNotMagnified)
+{
+    t_object *other = open_document("owned.kivpat");
+    ASSERT_TRUE(other);
+    t_atom a[2];
+    atom_setobj(a, other);
+    atom_setobj(a + 1, patcher);
+    auto *owned = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("patcherview"), 2, a));
+    ASSERT_TRUE(owned);
+    object_method(owned, sym("vis"));
+    PatcherComponent *canvas = patcherview_get_canvas(owned);
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(kivtest::pump_until([&] { return canvas->isShowing(); }));
+    if (juce::Component *top = canvas->getTopLevelComponent())
+        top->toFront(false);
+    kivtest::pump(100);
+    m->forgetTarget();
+    m->updateWithScreenPosition(canvas->getScreenBounds().getTopLeft() + juce::Point<int>(130, 111));
+    EXPECT_EQ(m->getOwnView(), nullptr);
+    EXPECT_EQ(m->getTargetView(), nullptr);
+    object_free(owned);
+    object_free(other);
+}
+
 TEST_F(Magnifier, InTheOptionModeAMoveWithoutOptionLeavesTheLastSpot)
 {
     m->setMode(PatcherMagnifierComponent::underCursorWithOption);
