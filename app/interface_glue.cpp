@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/sysabout.h"
 #include "model/patcher/jpatcher_script.h"
+#include "patcher/frame/PatcherMagnifierComponent.h"
 #include "model/periphery/prototypes_templates.h"
 #include "projects/packages.h"
 #include "ui/windows/interface_startup.h"
@@ -753,6 +754,12 @@ long kiv_nothing(t_object *, t_symbol *, long, t_atom *)
     return 0;
 }
 
+long kiv_magnifier(t_object *, t_symbol *, long, t_atom *)
+{
+    magnifier_toggle();
+    return 0;
+}
+
 void kiv_nomenu(t_object *, t_jmenu *) {}
 
 void kiv_about(t_object *, t_symbol *, long, t_atom *)
@@ -948,10 +955,10 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_openweb), "openweb", A_GIMME, 0);
     class_replacemethod(c, M(kiv_showclue), "showclue", A_GIMME, 0);
     class_replacemethod(c, M(kiv_about), "about", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_magnifier), "magnifier", A_GIMME, 0);
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
-    for (const char *name :
-         {"midisetup", "magnifier", "startuptour", "forcestartuptour", "editor", "example", "examplebyname"})
+    for (const char *name : {"midisetup", "startuptour", "forcestartuptour", "editor", "example", "examplebyname"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
     for (const char *name :
          {"listeditors", "listexamples"})

@@ -641,6 +641,95 @@ TEST_F(Story, TheBoxMenuSendsAChosenMessageAndTheInletMenuOpensOverTheBox)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// Window ▸ Magnifier shows the round lens, first centred on the screen;
+// it shows the spot under the pointer at twice its size, a click in the
+// lens selects the box it shows in the patcher window too (Delete there
+// takes it away), and hiding and showing it again brings it back where it
+// was dragged.
+TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
+{
+    // Wide enough for the whole menu bar.
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    doc.getProperty("patcher", {}).getDynamicObject()->setProperty("rect",
+                                                                   juce::Array<juce::var>({100, 100, 760, 420}));
+    const fs::path file = folder / "arithmetic.kivpat";
+    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    const Box trigger = *parse(read(file)).find("t 2 5");
+    start({file.string()});
+    const Window w = window("arithmetic");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 500, 300);
+    keys("ctrl+e");
+    auto toggle = [&] {
+        // Window is the bar's seventh menu; Magnifier its eighth line.
+        xdotool("mousemove " + std::to_string(w.x + 416) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+        settle(500);
+        for (int i = 0; i < 8; i++)
+            keys("Down");
+        keys("Return");
+        settle(300);
+    };
+    auto lens = [&] {
+        for (const Window &c : windows())
+            if (c.width == 200 && c.height == 200)
+                return c;
+        return Window{};
+    };
+    toggle();
+    Window m;
+    ASSERT_TRUE(wait_until([&] { return bool(m = lens()); })) << app->log;
+    int sw = 0, sh = 0;
+    std::sscanf(run("xdotool getdisplaygeometry").c_str(), "%d %d", &sw, &sh);
+    EXPECT_NEAR(m.x + 100, sw / 2, 2) << "first shown in the middle of the screen";
+    EXPECT_NEAR(m.y + 100, sh / 2, 2);
+
+    xdotool("mousemove " + at(w, trigger.x + 15, trigger.y + 8));
+    settle(300);
+    xdotool("mousemove " + at(w, trigger.x + 16, trigger.y + 9));
+    settle(500);
+    shoot(".lens");
+    // The lens's middle shows the spot last under the pointer: the box.
+    xdotool("mousemove " + std::to_string(m.x + 100) + " " + std::to_string(m.y + 100) + " click 1");
+    settle(500);
+    shoot(".selected");
+    focus(w);
+    keys("Delete");
+    // Away from the lens, which sits over the window's middle.
+    click(w, 300, 20);
+    keys("ctrl+s");
+    const Saved s = saved(file, [](const Saved &s) { return !s.boxes.empty() && !s.find("t 2 5"); });
+    EXPECT_FALSE(s.find("t 2 5")) << "selected through the lens, deleted in the window\n" << app->log;
+    EXPECT_EQ(s.boxes.size(), 3u);
+
+    // A drag on the outline moves the window; hidden and shown again it
+    // comes back there.
+    xdotool("mousemove " + std::to_string(m.x + 100) + " " + std::to_string(m.y + 4));
+    settle(200);
+    xdotool("mousedown 1");
+    for (int step = 1; step <= 5; step++) {
+        xdotool("mousemove " + std::to_string(m.x + 100 - 30 * step) + " " + std::to_string(m.y + 4 + 20 * step));
+        settle(40);
+    }
+    xdotool("mouseup 1");
+    settle(300);
+    Window moved;
+    ASSERT_TRUE(wait_until([&] { return (moved = lens()) && moved.x != m.x; })) << "the drag moves the lens";
+    EXPECT_NEAR(moved.x, m.x - 150, 3);
+    EXPECT_NEAR(moved.y, m.y + 100, 3);
+    toggle();
+    EXPECT_TRUE(wait_until([&] { return !lens(); })) << "the second toggle hides it";
+    toggle();
+    Window back;
+    ASSERT_TRUE(wait_until([&] { return bool(back = lens()); }));
+    EXPECT_EQ(back.x, moved.x);
+    EXPECT_EQ(back.y, moved.y);
+    xdotool("mousemove " + at(w, 40, 200));
+    settle(500);
+    shoot(".again");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // Closing a dirty window: the alert's three answers, each followed by what
 // it promises (Save writes the file and closes, Don't Save closes and
 // leaves the file, Cancel leaves both).
