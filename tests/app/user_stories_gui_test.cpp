@@ -1596,6 +1596,8 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
     EXPECT_NEAR(first->x, 120, 60);
     EXPECT_NEAR(first->y, 60, 60);
     EXPECT_NE(rerun(file, "sum: 7").find("sum: 7"), std::string::npos);
+}
+
 class MappingStory : public Story
 {
   protected:
