@@ -47,6 +47,7 @@
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
+#include "patcher/frame/drawercontroller.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -121,6 +122,7 @@ void fill_patcher_startup()
                          nullptr);
     });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);

@@ -969,9 +969,6 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"enablekeymapping", meth(cmd_mapmode), meth(mapping_enable), 0},
         {"enableformapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
         {"deletemapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
-        // Seam: the side drawer's tabs; until they exist both stay disabled.
-        {"showmappings", meth(donothing), meth(donothing_enabler), 1},
-        {"showsidebarsearch", meth(donothing), meth(donothing_enabler), 1},
     };
     for (const Entry &e : entries)
         patcherview_addcommand(c, e.fn, e.enabler, e.name, e.flags);
