@@ -214,7 +214,23 @@ class PatcherFrameComponent::ClickScreen : public juce::Component
 class PatcherFrameComponent::DrawerComponent : public juce::Component
 {
   public:
-    DrawerComponent() { setInterceptsMouseClicks(false, true); }
+    explicit DrawerComponent(t_object *v) : patcherView(v)
+    {
+        setInterceptsMouseClicks(false, true);
+        addChildComponent(tabs);
+    }
+    void setTabs(const juce::StringArray &titles, const juce::String &current)
+    {
+        tabs.quiet = true;
+        tabs.clearTabs();
+        for (const juce::String &t : titles)
+            tabs.addTab(t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
+        tabs.setCurrentTabIndex(titles.indexOf(current));
+        tabs.setVisible(!titles.isEmpty());
+        tabs.quiet = false;
+        resized();
+    }
+    juce::TabbedButtonBar &getTabs() { return tabs; }
     ~DrawerComponent() override { setView(nullptr); }
     void setView(juce::Component *c)
     {
@@ -231,17 +247,32 @@ class PatcherFrameComponent::DrawerComponent : public juce::Component
     juce::Component *getView() const { return view.getComponent(); }
     void resized() override
     {
+        juce::Rectangle<int> r = getLocalBounds().withTrimmedLeft(k_divider);
+        if (tabs.isVisible())
+            tabs.setBounds(r.removeFromTop(k_tabHeight));
         if (view)
-            view->setBounds(getLocalBounds().withTrimmedLeft(k_divider));
+            view->setBounds(r);
     }
     void paint(juce::Graphics &g) override
     {
         g.setColour(kivframe::interfaceColour("toolbar_background_active", juce::Colours::darkgrey));
         g.fillRect(0, 0, k_divider, getHeight());
     }
-    static constexpr int k_divider = 2;
+    static constexpr int k_divider = 2, k_tabHeight = 24;
 
   private:
+    struct Tabs : juce::TabbedButtonBar {
+        explicit Tabs(DrawerComponent &o) : juce::TabbedButtonBar(TabsAtTop), owner(o) {}
+        void currentTabChanged(int, const juce::String &name) override
+        {
+            if (!quiet && kivframe::understands(owner.patcherView, gensym("drawertab")))
+                object_method(owner.patcherView, gensym("drawertab"), gensym(name.toRawUTF8()));
+        }
+        DrawerComponent &owner;
+        bool quiet = false;
+    };
+    t_object *patcherView;
+    Tabs tabs{*this};
     juce::Component::SafePointer<juce::Component> view;
 };
 
@@ -611,15 +642,17 @@ int PatcherFrameComponent::clampDrawerWidth(int wanted, int available)
     return std::clamp(wanted, std::min(k_minDrawerWidth, most), most);
 }
 
-void PatcherFrameComponent::openDrawer(juce::Component *view, int width)
+void PatcherFrameComponent::openDrawer(juce::Component *view, int width, const juce::StringArray &tabTitles,
+                                       const juce::String &current)
 {
     if (!view)
         return;
     if (!drawer) {
-        drawer = std::make_unique<DrawerComponent>();
+        drawer = std::make_unique<DrawerComponent>(patcherView);
         focusContainer->addAndMakeVisible(*drawer);
     }
     drawerWanted = width;
+    drawer->setTabs(tabTitles, current);
     drawer->setView(view);
     drawer->setVisible(true);
     layout(0);

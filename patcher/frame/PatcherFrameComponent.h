@@ -114,7 +114,10 @@ class PatcherFrameComponent : public juce::Component,
     // The side drawer right of the canvas shows one sidebar view's
     // component (not owned, taken out when the drawer closes) at the width
     // asked, clamped so that the canvas keeps some room.
-    void openDrawer(juce::Component *view, int width);
+    // Its tab bar lists the titles given; choosing one sends the view
+    // "drawertab" with the title.
+    void openDrawer(juce::Component *view, int width, const juce::StringArray &tabs = {},
+                    const juce::String &current = {});
     void closeDrawer();
     bool isDrawerOpen() const;
     juce::Component *getDrawerComponent() const;

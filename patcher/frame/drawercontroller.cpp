@@ -77,8 +77,9 @@ void setactive(t_drawercontroller *x, t_object *view)
     if (x->activeview)
         object_detach_byptr(&x->ob, x->activeview);
     x->activeview = view;
+    // Sidebar views are not registered objects until they are listened to.
     if (view)
-        object_attach_byptr(&x->ob, view);
+        object_attach_byptr_register(&x->ob, view, sym("nobox"));
 }
 
 void openview(t_drawercontroller *x, t_object *view)
@@ -192,10 +193,14 @@ long tabs_get(t_drawercontroller *x, void *, long *argc, t_atom **argv)
     return 0;
 }
 
+// A view's own width; the room a view measures to the display's edge is
+// negative when its window reaches past it, which is no width at all.
 t_atom_long viewwidth(t_drawercontroller *x)
 {
-    return x->view && object_attr_get(x->view, sym("drawerwidth")) ? object_attr_getlong(x->view, sym("drawerwidth"))
-                                                                   : 0;
+    const t_atom_long w = x->view && object_attr_get(x->view, sym("drawerwidth"))
+                              ? object_attr_getlong(x->view, sym("drawerwidth"))
+                              : 0;
+    return std::max<t_atom_long>(0, w);
 }
 
 long width_get(t_drawercontroller *x, void *, long *argc, t_atom **argv)
@@ -443,6 +448,15 @@ t_symbol *drawercontroller_title(const char *untranslated)
         if (untranslated && std::strcmp(untranslated, k_titles[i]) == 0)
             return title(i);
     return untranslated ? sym(untranslated) : nullptr;
+}
+
+std::vector<t_symbol *> drawercontroller_showntabs(void)
+{
+    std::vector<t_symbol *> shown;
+    for (int i = 0; i < 7; i++)
+        if (i == 0 || drawercontroller_hasviewmaker(k_titles[i]))
+            shown.push_back(title(i));
+    return shown;
 }
 
 t_object *drawercontroller_activeview(t_drawercontroller *x)

@@ -8,6 +8,8 @@
 
 #include "kiv.h"
 
+#include <vector>
+
 namespace juce
 {
 class Component;
@@ -37,6 +39,9 @@ void drawercontroller_search(t_drawercontroller *x);
 void drawercontroller_reference(t_drawercontroller *x);
 // The translated title of a tab given by its untranslated one.
 t_symbol *drawercontroller_title(const char *untranslated);
+// The titles of the tabs that show a view here: the inspector and those
+// with a view maker, in tab order.
+std::vector<t_symbol *> drawercontroller_showntabs(void);
 t_object *drawercontroller_activeview(t_drawercontroller *x);
 t_symbol *drawercontroller_activeviewname(t_drawercontroller *x);
 

@@ -477,7 +477,13 @@ long m_opendrawerwithpatcherview(t_patcherview *x, t_object *sidebar)
     juce::Component *c = drawerview_component(sidebar);
     if (!f || !c)
         return -1;
-    f->openDrawer(c, x->drawercontroller ? int(object_attr_getlong(x->drawercontroller, gensym("drawerwidth"))) : 400);
+    auto *d = reinterpret_cast<t_drawercontroller *>(x->drawercontroller);
+    juce::StringArray tabs;
+    for (t_symbol *t : drawercontroller_showntabs())
+        tabs.add(juce::String::fromUTF8(t->name));
+    const t_symbol *current = d ? drawercontroller_activeviewname(d) : nullptr;
+    f->openDrawer(c, d ? int(object_attr_getlong(x->drawercontroller, gensym("drawerwidth"))) : 400, tabs,
+                  current ? juce::String::fromUTF8(current->name) : juce::String());
     patcherview_invalidatetoolbar(x);
     return 0;
 }
@@ -506,6 +512,14 @@ void drawer_close(t_patcherview *x)
         f->closeDrawer();
         patcherview_invalidatetoolbar(x);
     }
+}
+
+// A tab chosen in the drawer's tab bar.
+long m_drawertab(t_patcherview *x, t_symbol *tab)
+{
+    if (t_drawercontroller *d = tab ? drawer_of(x) : nullptr)
+        drawercontroller_clicked(d, tab);
+    return 0;
 }
 
 // The sidebar button: hides an open drawer, else shows the tab shown last
@@ -581,6 +595,7 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_getdrawerwidth), "getdrawerwidth", A_CANT, 0);
     class_addmethod(c, meth(m_opendrawerwithpatcherview), "opendrawerwithpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_deactivatedrawerview), "deactivatedrawerview", A_CANT, 0);
+    class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
     patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);
     patcherview_addcommand(c, meth(cmd_closesidebar), meth(closesidebar_enable), "closesidebar", 0);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_mappings, k_mappings>),

@@ -102,15 +102,15 @@ TEST_F(SideDrawer, TheControllerListsTabsDefaultsToTheConsoleAndKeepsTheSharedWi
     EXPECT_EQ(tabs, (std::vector<std::string>{"Inspector", "Reference", "Kiv", "Lessons", "Snapshots", "Mappings",
                                               "Search"}));
 
-    // A view in a window without a grow box has a width of its own (the
-    // room to the display's edge): setting the controller's width leaves
-    // the shared one alone.
-    const t_atom_long own = object_attr_getlong(view, gensym("drawerwidth"));
-    ASSERT_NE(own, 0);
+    // The test view's window has no grow box, so the view measures its own
+    // width to the display's edge, which is past it here: a negative room
+    // is no width of its own, and the shared width is the controller's.
+    ASSERT_LT(object_attr_getlong(view, gensym("drawerwidth")), 0);
     preferences_setlong("drawerwidth", 400);
+    EXPECT_EQ(object_attr_getlong(o, gensym("drawerwidth")), 400);
     object_attr_setlong(o, gensym("drawerwidth"), 333);
-    EXPECT_EQ(preferences_getlong("drawerwidth"), 400) << "a view with its own width keeps the shared one";
-    EXPECT_EQ(object_attr_getlong(o, gensym("drawerwidth")), own);
+    EXPECT_EQ(preferences_getlong("drawerwidth"), 333);
+    EXPECT_EQ(object_attr_getlong(o, gensym("drawerwidth")), 333);
     object_free(o);
 }
 
