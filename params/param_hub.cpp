@@ -9,6 +9,7 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "platform/host_device.h"
+#include "params/param_banks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -422,6 +423,7 @@ void hub_free(t_param_hub *x)
         qelem_free(x->blobchanged);
     hub_save_free(x);
     hub_blob_free(x);
+    param_banks_free(&x->ob);
     delete x->st;
 }
 
@@ -492,6 +494,7 @@ void hub_init()
     hub_blob_init(c);
     hub_fileref_init(c);
     hub_remotes_init(c);
+    param_banks_addmethods(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

@@ -6,6 +6,7 @@
 #include "params/param_api.h"
 #include "params/param_colors.h"
 #include "params/param_hub.h"
+#include "params/param_banks.h"
 
 #include "kernel/object/registry_internal.h"
 #include "kernel/seams/seam_table.h"
@@ -1169,6 +1170,7 @@ void parameter_init()
     param_global_init();
     jsutils_init();
     hub_init();
+    param_banks_init();
     datatimers_init();
     parameter_api_init();
     object_params_install();
