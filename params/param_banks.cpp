@@ -351,6 +351,32 @@ void param_banks_init(void)
     paramedit_services_set(&s_services);
 }
 
+namespace
+{
+
+long state_get(t_object *hub, void *, long *argc, t_atom **argv)
+{
+    if (!argc || !argv)
+        return -1;
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc) != 0)
+        return -4;
+    atom_setobj(*argv, param_banks_todictionary(hub));
+    return 0;
+}
+
+long state_set(t_object *hub, void *, long argc, t_atom *argv)
+{
+    t_object *d = argc > 0 && argv && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv))
+                                                                 : nullptr;
+    if (!d || object_classname(d) != sym("dictionary"))
+        return -1;
+    param_banks_fromdictionary(hub, reinterpret_cast<t_dictionary *>(d));
+    return 0;
+}
+
+} // namespace
+
 void param_banks_addmethods(t_kivclass *c)
 {
     const auto m = [](auto f) { return as_method(f); };
@@ -361,6 +387,8 @@ void param_banks_addmethods(t_kivclass *c)
     class_addmethod(c, m(param_banks_getbankname), "getbankname", A_CANT, 0);
     class_addmethod(c, m(param_banks_getbankparameters), "getbankparameters", A_CANT, 0);
     class_addmethod(c, m(param_banks_getbankparamnames), "getbankparamnames", A_CANT, 0);
+    class_addattr(c, attribute_new("parameterbanks_state", sym("object"), 0, m(state_get), m(state_set)));
+    class_attr_addattr_parse(c, "parameterbanks_state", "invisible", sym("long"), 0, "1");
 }
 
 bool param_banks_made(t_object *hub)

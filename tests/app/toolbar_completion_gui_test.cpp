@@ -362,6 +362,10 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     click_at(sidebar->getScreenBounds().getCentre());
     EXPECT_FALSE(s.frame->isDrawerOpen()) << "the button closes the drawer";
     EXPECT_EQ(s.canvas->getWidth(), canvasWidth);
+    // Opened again it shows the tab shown last; the window then closes with
+    // the drawer open (the fixture closes it).
+    click_at(sidebar->getScreenBounds().getCentre());
+    EXPECT_TRUE(dynamic_cast<InspectorComponent *>(s.frame->getDrawerComponent()));
 }
 
 } // namespace

@@ -181,6 +181,17 @@ TEST_F(Banks, TheSavedFormComesBackAsItWas)
     EXPECT_EQ(bank_names(), (std::vector<std::string>{"", "", "two"}));
     EXPECT_EQ(names(2)[0], "alpha");
     EXPECT_EQ(names(1), k_empty) << "a saved placeholder comes back as an ordinary bank";
+
+    // The same form through the hub's attribute; anything but a dictionary
+    // is refused and changes nothing.
+    t_object *state = object_attr_getobj(hub(), gensym("parameterbanks_state"));
+    ASSERT_TRUE(state);
+    ASSERT_EQ(newbank(-1, "more"), 0);
+    object_attr_setobj(hub(), gensym("parameterbanks_state"), hub());
+    EXPECT_EQ(param_banks_getbankcount(hub()), 4);
+    object_attr_setobj(hub(), gensym("parameterbanks_state"), state);
+    object_free(state);
+    EXPECT_EQ(bank_names(), (std::vector<std::string>{"", "", "two"}));
 }
 
 TEST_F(Banks, WithoutTheHostApplicationThereAreNone)
