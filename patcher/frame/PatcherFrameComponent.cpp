@@ -221,13 +221,18 @@ class PatcherFrameComponent::DrawerComponent : public juce::Component
     }
     void setTabs(const juce::StringArray &titles, const juce::String &current)
     {
+        // The same tabs are kept: a choice arrives from one of their
+        // buttons, which must outlive its own click. Adding the first tab
+        // selects it, which is no choice of the user's.
         tabs.quiet = true;
-        tabs.clearTabs();
-        for (const juce::String &t : titles)
-            tabs.addTab(t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
-        tabs.setCurrentTabIndex(titles.indexOf(current));
-        tabs.setVisible(!titles.isEmpty());
+        if (tabs.getTabNames() != titles) {
+            tabs.clearTabs();
+            for (const juce::String &t : titles)
+                tabs.addTab(t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
+        }
+        tabs.setCurrentTabIndex(titles.indexOf(current), false);
         tabs.quiet = false;
+        tabs.setVisible(!titles.isEmpty());
         resized();
     }
     juce::TabbedButtonBar &getTabs() { return tabs; }
@@ -263,10 +268,16 @@ class PatcherFrameComponent::DrawerComponent : public juce::Component
   private:
     struct Tabs : juce::TabbedButtonBar {
         explicit Tabs(DrawerComponent &o) : juce::TabbedButtonBar(TabsAtTop), owner(o) {}
+        // After the click: the view may change the drawer and its tabs.
         void currentTabChanged(int, const juce::String &name) override
         {
-            if (!quiet && kivframe::understands(owner.patcherView, gensym("drawertab")))
-                object_method(owner.patcherView, gensym("drawertab"), gensym(name.toRawUTF8()));
+            if (quiet)
+                return;
+            juce::Component::SafePointer<DrawerComponent> drawer(&owner);
+            juce::MessageManager::callAsync([drawer, name] {
+                if (drawer && kivframe::understands(drawer->patcherView, gensym("drawertab")))
+                    object_method(drawer->patcherView, gensym("drawertab"), gensym(name.toRawUTF8()));
+            });
         }
         DrawerComponent &owner;
         bool quiet = false;

@@ -146,18 +146,7 @@ void drawerinspector_close(t_drawerinspector *x)
 // The inspector of a view's selected boxes, else of its patcher.
 t_object *drawerinspector_new(t_object *view)
 {
-    std::vector<t_object *> objects;
-    long n = 0;
-    t_atom *av = nullptr;
-    if (view && object_attr_get(view, sym("selectedboxes")))
-        object_attr_getvalueof(view, sym("selectedboxes"), &n, &av);
-    for (long i = 0; i < n; i++)
-        if (atom_gettype(av + i) == A_OBJ && atom_getobj(av + i))
-            objects.push_back(static_cast<t_object *>(atom_getobj(av + i)));
-    sysmem_freeptr(av);
-    if (objects.empty())
-        if (t_object *patcher = view ? kivframe::viewPatcher(view) : nullptr)
-            objects.push_back(patcher);
+    std::vector<t_object *> objects = inspectorcontroller_selection(view);
     if (objects.empty() || !s_inspectorview)
         return nullptr;
     auto *x = static_cast<t_drawerinspector *>(object_alloc(s_inspectorview));
