@@ -242,6 +242,11 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
 {
     const t_syms &s = syms();
     t_hashtab *table = table_of(x);
+    // A bank record sent by whoever edits banks beside the hub.
+    if (msg == gensym("bankschanged") && data) {
+        param_banks_editbank_direct(&x->ob, nullptr, static_cast<const t_param_bank *>(data));
+        return;
+    }
     if (msg == s.attr_modified && is_param(sender)) {
         auto *p = static_cast<t_param_object *>(sender);
         t_symbol *name = data ? static_cast<t_symbol *>(object_method(data, s.getname)) : nullptr;

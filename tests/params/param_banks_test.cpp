@@ -162,6 +162,18 @@ TEST_F(Banks, EditsTakeNamesOrPairsAndStopAtABadPair)
     EXPECT_EQ(param_banks_getbankname(hub(), 1), gensym("renamed"));
     EXPECT_EQ(param_banks_editbank(hub(), nullptr, 5, gensym("x"), 0, nullptr), -1) << "a missing bank";
     EXPECT_EQ(param_banks_editbank_fromcontroller(hub(), nullptr, 5, gensym("x"), 0, nullptr), -1);
+
+    // A bank record heard as a notification replaces the bank of its index,
+    // or is added in order.
+    t_param_bank record{};
+    record.index = 3;
+    record.name = gensym("heard");
+    for (t_symbol *&p : record.parameters)
+        p = gensym("-");
+    record.parameters[7] = gensym("beta");
+    object_method(hub(), gensym("notify"), gensym("nobox"), gensym("bankschanged"), nullptr, &record);
+    EXPECT_EQ(bank_names(), (std::vector<std::string>{"", "renamed", "", "heard"}));
+    EXPECT_EQ(names(3)[7], "beta");
 }
 
 TEST_F(Banks, TheSavedFormComesBackAsItWas)
