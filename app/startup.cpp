@@ -54,6 +54,7 @@
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
+#include "patcher/frame/drawercontroller.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -136,6 +137,7 @@ void fill_patcher_startup()
         prefeditors_initclass();
     });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
+    jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);

@@ -10,6 +10,7 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "platform/host_device.h"
+#include "params/param_banks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -242,6 +243,11 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
 {
     const t_syms &s = syms();
     t_hashtab *table = table_of(x);
+    // A bank record sent by whoever edits banks beside the hub.
+    if (msg == gensym("bankschanged") && data) {
+        param_banks_editbank_direct(&x->ob, nullptr, static_cast<const t_param_bank *>(data));
+        return;
+    }
     if (msg == s.attr_modified && is_param(sender)) {
         auto *p = static_cast<t_param_object *>(sender);
         t_symbol *name = data ? static_cast<t_symbol *>(object_method(data, s.getname)) : nullptr;
@@ -423,6 +429,7 @@ void hub_free(t_param_hub *x)
         qelem_free(x->blobchanged);
     hub_save_free(x);
     hub_blob_free(x);
+    param_banks_free(&x->ob);
     delete x->st;
 }
 
@@ -493,6 +500,7 @@ void hub_init()
     hub_blob_init(c);
     hub_fileref_init(c);
     hub_remotes_init(c);
+    param_banks_addmethods(c);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

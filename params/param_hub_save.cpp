@@ -13,6 +13,7 @@
 #include "model/patcher/docs_seams.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/periphery/jpatcher_canonical.h"
+#include "params/param_banks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,8 @@ void *append_parameters(t_param_hub *x, t_dictionary *d)
     }
     if (O)
         dictionary_appenddictionary(P, sym("parameter_overrides"), reinterpret_cast<t_object *>(O));
+    if (param_banks_made(&x->ob))
+        dictionary_appenddictionary(P, sym("parameterbanks"), reinterpret_cast<t_object *>(param_banks_todictionary(&x->ob)));
     dictionary_appendlong(P, sym("inherited_shortname"), 1);
     dictionary_appenddictionary(d, sym("parameters"), reinterpret_cast<t_object *>(P));
     return nullptr;

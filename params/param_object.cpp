@@ -11,6 +11,7 @@
 #include "params/param_colors.h"
 #include "params/param_hub.h"
 #include "params/snapshotlist.h"
+#include "params/param_banks.h"
 
 #include "kernel/object/registry_internal.h"
 #include "kernel/seams/seam_table.h"
@@ -1192,6 +1193,7 @@ void parameter_init()
     param_global_init();
     jsutils_init();
     hub_init();
+    param_banks_init();
     datatimers_init();
     parameter_api_init();
     object_params_install();

@@ -211,6 +211,7 @@ void *controller_new(void *sidebar)
     x->sizelistener = nullptr;
     x->window = nullptr;
     x->list = nullptr;
+    x->indrawer = sidebar ? 1 : 0;
     if (!buildPatcher(x, sidebar != 0)) {
         object_free(x);
         return nullptr;
@@ -519,8 +520,24 @@ void getnow(t_kivwindowcontroller *x, long *out)
 
 // The window's close box. The window object is still answering its close
 // path, so the controller (which frees it) goes after the call returns.
+// The drawer's console list, made on first ask; the controller keeps it.
+void getdrawercomponent(t_kivwindowcontroller *x, juce::Component **out)
+{
+    if (!x->list && x->viewer && x->viewer->model) {
+        x->list = new EventViewerComponent(x->viewer->model);
+        x->viewer->component = x->list;
+        x->list->showTimesChanged();
+    }
+    if (out)
+        *out = x->list;
+}
+
 void wclose(t_kivwindowcontroller *x)
 {
+    if (x->indrawer) {
+        object_free(&x->ob);
+        return;
+    }
     if (x->window)
         object_method(x->window, sym("invis"));
     if (x != s_standalone)
@@ -752,6 +769,7 @@ void kivwindowcontroller_initclass()
     class_addmethod(c, fm(getshowtimes), "getshowtimes", A_CANT, 0);
     class_addmethod(c, fm(getnow), "getnow", A_CANT, 0);
     class_addmethod(c, fm(wclose), "close", A_CANT, 0);
+    class_addmethod(c, fm(getdrawercomponent), "getdrawercomponent", A_CANT, 0);
     class_addmethod(c, fm(controller_notify), "notify", A_CANT, 0);
     t_symbol *chr = sym("char"), *obj = sym("object");
     class_addattr(c, attr_offset_new("patcher", obj, 0, nullptr, nullptr,

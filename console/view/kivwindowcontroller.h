@@ -32,6 +32,8 @@ struct t_kivwindowcontroller {
     // and the list it shows are the controller's own.
     t_object *window;
     EventViewerComponent *list;
+    // Made for a patcher's side drawer: no window; "close" frees it.
+    char indrawer;
 };
 
 class KivWindowControllerComponentListener : public juce::ComponentListener

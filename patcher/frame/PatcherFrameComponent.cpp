@@ -209,6 +209,85 @@ class PatcherFrameComponent::ClickScreen : public juce::Component
     t_object *owner;
 };
 
+// The drawer's holder: a divider line on its left and the sidebar view's
+// component filling the rest. The component is not the holder's: it is
+// taken out, never deleted.
+class PatcherFrameComponent::DrawerComponent : public juce::Component
+{
+  public:
+    explicit DrawerComponent(t_object *v) : patcherView(v)
+    {
+        setInterceptsMouseClicks(false, true);
+        addChildComponent(tabs);
+    }
+    void setTabs(const juce::StringArray &titles, const juce::String &current)
+    {
+        // The same tabs are kept: a choice arrives from one of their
+        // buttons, which must outlive its own click. Adding the first tab
+        // selects it, which is no choice of the user's.
+        tabs.quiet = true;
+        if (tabs.getTabNames() != titles) {
+            tabs.clearTabs();
+            for (const juce::String &t : titles)
+                tabs.addTab(t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
+        }
+        tabs.setCurrentTabIndex(titles.indexOf(current), false);
+        tabs.quiet = false;
+        tabs.setVisible(!titles.isEmpty());
+        resized();
+    }
+    juce::TabbedButtonBar &getTabs() { return tabs; }
+    ~DrawerComponent() override { setView(nullptr); }
+    void setView(juce::Component *c)
+    {
+        if (view == c)
+            return;
+        if (view && view->getParentComponent() == this)
+            removeChildComponent(view.getComponent());
+        view = c;
+        if (c) {
+            addAndMakeVisible(c);
+            resized();
+        }
+    }
+    juce::Component *getView() const { return view.getComponent(); }
+    void resized() override
+    {
+        juce::Rectangle<int> r = getLocalBounds().withTrimmedLeft(k_divider);
+        if (tabs.isVisible())
+            tabs.setBounds(r.removeFromTop(k_tabHeight));
+        if (view)
+            view->setBounds(r);
+    }
+    void paint(juce::Graphics &g) override
+    {
+        g.setColour(kivframe::interfaceColour("toolbar_background_active", juce::Colours::darkgrey));
+        g.fillRect(0, 0, k_divider, getHeight());
+    }
+    static constexpr int k_divider = 2, k_tabHeight = 24;
+
+  private:
+    struct Tabs : juce::TabbedButtonBar {
+        explicit Tabs(DrawerComponent &o) : juce::TabbedButtonBar(TabsAtTop), owner(o) {}
+        // After the click: the view may change the drawer and its tabs.
+        void currentTabChanged(int, const juce::String &name) override
+        {
+            if (quiet)
+                return;
+            juce::Component::SafePointer<DrawerComponent> drawer(&owner);
+            juce::MessageManager::callAsync([drawer, name] {
+                if (drawer && kivframe::understands(drawer->patcherView, gensym("drawertab")))
+                    object_method(drawer->patcherView, gensym("drawertab"), gensym(name.toRawUTF8()));
+            });
+        }
+        DrawerComponent &owner;
+        bool quiet = false;
+    };
+    t_object *patcherView;
+    Tabs tabs{*this};
+    juce::Component::SafePointer<juce::Component> view;
+};
+
 // ---------------------------------------------------------------- the frame
 
 PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *canvas) : patcherView(view)
@@ -267,6 +346,7 @@ PatcherFrameComponent::~PatcherFrameComponent()
         tabs->removeComponentListener(this);
         tabs.reset();
     }
+    drawer.reset();
     // The canvas belongs to its view.
     if (patcherComponent && patcherComponent->getParentComponent() == focusContainer.get())
         focusContainer->removeChildComponent(patcherComponent.getComponent());
@@ -564,6 +644,56 @@ void PatcherFrameComponent::sizeClickScreen()
     clickScreen->setBounds(r);
 }
 
+// ---------------------------------------------------------------- the drawer
+
+int PatcherFrameComponent::clampDrawerWidth(int wanted, int available)
+{
+    const int most = available - k_minCanvasWidth;
+    if (most <= 0)
+        return 0;
+    return std::clamp(wanted, std::min(k_minDrawerWidth, most), most);
+}
+
+void PatcherFrameComponent::openDrawer(juce::Component *view, int width, const juce::StringArray &tabTitles,
+                                       const juce::String &current)
+{
+    if (!view)
+        return;
+    if (!drawer) {
+        drawer = std::make_unique<DrawerComponent>(patcherView);
+        focusContainer->addAndMakeVisible(*drawer);
+    }
+    drawerWanted = width;
+    drawer->setTabs(tabTitles, current);
+    drawer->setView(view);
+    drawer->setVisible(true);
+    layout(0);
+}
+
+void PatcherFrameComponent::closeDrawer()
+{
+    if (!drawer)
+        return;
+    drawer->setView(nullptr);
+    drawer->setVisible(false);
+    layout(0);
+}
+
+bool PatcherFrameComponent::isDrawerOpen() const
+{
+    return drawer && drawer->isVisible() && drawer->getView();
+}
+
+juce::Component *PatcherFrameComponent::getDrawerComponent() const
+{
+    return isDrawerOpen() ? drawer->getView() : nullptr;
+}
+
+int PatcherFrameComponent::getDrawerWidth() const
+{
+    return isDrawerOpen() ? drawer->getWidth() : 0;
+}
+
 // ---------------------------------------------------------------- bounds and layout
 
 int PatcherFrameComponent::toolbarExtent(int position) const
@@ -578,7 +708,7 @@ juce::Rectangle<int> PatcherFrameComponent::getBoundsForPatcherComponentBounds(j
 {
     const int left = r.getX() - toolbarExtent(2);
     const int top = r.getY() - toolbarExtent(1) - getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
-    const int right = r.getRight() + toolbarExtent(3);
+    const int right = r.getRight() + toolbarExtent(3) + getDrawerWidth();
     const int bottom = r.getBottom() + toolbarExtent(0);
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
@@ -588,7 +718,7 @@ PatcherFrameComponent::getPatcherComponentBoundsForPatcherFrameComponentBounds(j
 {
     const int left = r.getX() + toolbarExtent(2);
     const int top = r.getY() + toolbarExtent(1) + getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
-    const int right = std::max(left, r.getRight() - toolbarExtent(3));
+    const int right = std::max(left, r.getRight() - toolbarExtent(3) - getDrawerWidth());
     const int bottom = std::max(top, r.getBottom() - toolbarExtent(0));
     return {left, top, right - left, bottom - top};
 }
@@ -620,9 +750,12 @@ void PatcherFrameComponent::layout(int)
     const int x = leftW, y = topH + bars;
     const int w = std::max(0, getWidth() - leftW - rightW);
     const int h = std::max(0, getHeight() - topH - bars - bottomH);
-    juce::Rectangle<int> pcBounds{x, y, w, h};
+    const int d = isDrawerOpen() ? clampDrawerWidth(drawerWanted, w) : 0;
+    juce::Rectangle<int> pcBounds{x, y, w - d, h};
     if (pc)
         pc->setBounds(pcBounds);
+    if (drawer)
+        drawer->setBounds(pcBounds.getRight(), y - bars, d, h + bars);
     PatcherToolbarComponent &bottomBar = *toolbars[0], &topBar = *toolbars[1], &leftBar = *toolbars[2],
                             &rightBar = *toolbars[3];
     bottomBar.setBounds(0, pcBounds.getBottom(), leftW + rightW + w, bottomBar.getHeight());
@@ -632,7 +765,7 @@ void PatcherFrameComponent::layout(int)
     const int sideY = pcBounds.getY() - bars;
     const int sideH = bars + h;
     leftBar.setBounds(pcBounds.getX() - leftBar.getWidth(), sideY, leftBar.getWidth(), sideH);
-    rightBar.setBounds(pcBounds.getRight(), sideY, rightBar.getWidth(), sideH);
+    rightBar.setBounds(pcBounds.getRight() + d, sideY, rightBar.getWidth(), sideH);
     for (auto *c : {paletteBar.get(), findBar.get(), messageBarHolder.get()})
         c->reposition();
 }
@@ -651,7 +784,8 @@ void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bo
     // layout resizes the canvas too.
     const int bars = getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
     const juce::Rectangle<int> want{toolbarExtent(2), toolbarExtent(1) + bars,
-                                    std::max(0, getWidth() - toolbarExtent(2) - toolbarExtent(3)),
+                                    std::max(0, getWidth() - toolbarExtent(2) - toolbarExtent(3)) -
+                                        getDrawerWidth(),
                                     std::max(0, getHeight() - toolbarExtent(1) - bars - toolbarExtent(0))};
     if (c.getBounds() != want)
         layout(0);

@@ -111,8 +111,21 @@ class PatcherFrameComponent : public juce::Component,
     void updateTabs();
     PatcherTabbedComponent *getTabs() const { return tabs.get(); }
 
-    // Seam: the side drawer; until it is built the frame has none.
-    int getDrawerWidth() const { return 0; }
+    // The side drawer right of the canvas shows one sidebar view's
+    // component (not owned, taken out when the drawer closes) at the width
+    // asked, clamped so that the canvas keeps some room.
+    // Its tab bar lists the titles given; choosing one sends the view
+    // "drawertab" with the title.
+    void openDrawer(juce::Component *view, int width, const juce::StringArray &tabs = {},
+                    const juce::String &current = {});
+    void closeDrawer();
+    bool isDrawerOpen() const;
+    juce::Component *getDrawerComponent() const;
+    // The width the open drawer takes, 0 when it is closed.
+    int getDrawerWidth() const;
+    // The drawer width that fits beside a canvas area of that width.
+    static int clampDrawerWidth(int wanted, int available);
+    static constexpr int k_minDrawerWidth = 160, k_minCanvasWidth = 120;
 
     void addClickScreen(t_object *owner, juce::BorderSize<int> borders);
     void removeClickScreen();
@@ -148,6 +161,7 @@ class PatcherFrameComponent : public juce::Component,
   private:
     class FocusContainer;
     class ClickScreen;
+    class DrawerComponent;
 
     int toolbarExtent(int position) const;
     // The tab component when there is one, else the canvas.
@@ -167,6 +181,8 @@ class PatcherFrameComponent : public juce::Component,
     t_object *clickScreenOwner = nullptr;
     juce::BorderSize<int> clickScreenBorders;
     std::unique_ptr<PatcherFrameBarContainerComponent> paletteBar, findBar, messageBarHolder;
+    std::unique_ptr<DrawerComponent> drawer;
+    int drawerWanted = 0;
 };
 
 // The entry point of a patcher view made for a window: a frame around the

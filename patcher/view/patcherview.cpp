@@ -1158,6 +1158,12 @@ void patcherview_free(t_patcherview *x)
 {
     live_views().erase(&x->ob);
     x->closing = 1;
+    // The drawer's views go before the frame that shows them.
+    if (x->drawercontroller) {
+        t_object *d = x->drawercontroller;
+        x->drawercontroller = nullptr;
+        object_free(d);
+    }
     doinvis(x);
     if (x->window && x->ownswindow) {
         if (auto *w = jwind_getwindow(x->window))

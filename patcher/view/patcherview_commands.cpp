@@ -1038,9 +1038,6 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"enablekeymapping", meth(cmd_mapmode), meth(mapping_enable), 0},
         {"enableformapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
         {"deletemapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
-        // Seam: the side drawer's tabs; until they exist both stay disabled.
-        {"showmappings", meth(donothing), meth(donothing_enabler), 1},
-        {"showsidebarsearch", meth(donothing), meth(donothing_enabler), 1},
         {"showsnapshots", meth(cmd_showsnapshots), meth(showsnapshots_enable), 0},
     };
     for (const Entry &e : entries)

@@ -18,6 +18,7 @@
 #include "model/patcher/jpatcher_script.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
+#include "patcher/frame/drawercontroller.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatcherViewport.h"
@@ -461,12 +462,118 @@ long m_getdrawerwidth(t_patcherview *x, long *out)
     return 0;
 }
 
-// The side drawer and its tabs are not built: every drawer message finds
-// no drawer and does nothing.
-long m_nodrawer(t_patcherview *)
+// ---------------------------------------------------------------- the side drawer
+
+t_drawercontroller *drawer_of(t_patcherview *x)
 {
+    if (!x->drawercontroller)
+        x->drawercontroller = reinterpret_cast<t_object *>(drawercontroller_new(&x->ob));
+    return reinterpret_cast<t_drawercontroller *>(x->drawercontroller);
+}
+
+long m_opendrawerwithpatcherview(t_patcherview *x, t_object *sidebar)
+{
+    PatcherFrameComponent *f = frame_of(x);
+    juce::Component *c = drawerview_component(sidebar);
+    if (!f || !c)
+        return -1;
+    auto *d = reinterpret_cast<t_drawercontroller *>(x->drawercontroller);
+    juce::StringArray tabs;
+    for (t_symbol *t : drawercontroller_showntabs())
+        tabs.add(juce::String::fromUTF8(t->name));
+    const t_symbol *current = d ? drawercontroller_activeviewname(d) : nullptr;
+    f->openDrawer(c, d ? int(object_attr_getlong(x->drawercontroller, gensym("drawerwidth"))) : 400, tabs,
+                  current ? juce::String::fromUTF8(current->name) : juce::String());
+    patcherview_invalidatetoolbar(x);
     return 0;
 }
+
+long m_deactivatedrawerview(t_patcherview *x, t_object *sidebar)
+{
+    PatcherFrameComponent *f = frame_of(x);
+    if (f && f->isDrawerOpen() && f->getDrawerComponent() == drawerview_component(sidebar)) {
+        f->closeDrawer();
+        patcherview_invalidatetoolbar(x);
+    }
+    return 0;
+}
+
+bool drawer_shows(t_patcherview *x, const char *tab)
+{
+    PatcherFrameComponent *f = frame_of(x);
+    t_drawercontroller *d = reinterpret_cast<t_drawercontroller *>(x->drawercontroller);
+    return f && d && f->isDrawerOpen() &&
+           (!tab || drawercontroller_activeviewname(d) == drawercontroller_title(tab));
+}
+
+void drawer_close(t_patcherview *x)
+{
+    if (PatcherFrameComponent *f = frame_of(x); f && f->isDrawerOpen()) {
+        f->closeDrawer();
+        patcherview_invalidatetoolbar(x);
+    }
+}
+
+// A tab chosen in the drawer's tab bar.
+long m_drawertab(t_patcherview *x, t_symbol *tab)
+{
+    if (t_drawercontroller *d = tab ? drawer_of(x) : nullptr)
+        drawercontroller_clicked(d, tab);
+    return 0;
+}
+
+// The sidebar button: hides an open drawer, else shows the tab shown last
+// (the default tab the first time).
+long cmd_sidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (drawer_shows(x, nullptr)) {
+        drawer_close(x);
+        return 0;
+    }
+    t_drawercontroller *d = drawer_of(x);
+    if (!d)
+        return 0;
+    const bool first = !drawercontroller_activeview(d);
+    drawercontroller_clicked(d, first ? drawercontroller_defaulttab(d) : drawercontroller_activeviewname(d));
+    return 0;
+}
+
+long sidebar_enable(t_patcherview *x, t_symbol *command)
+{
+    if (!frame_of(x))
+        return 0;
+    jmenu_command_setstate(command, drawer_shows(x, nullptr) ? 1 : 0);
+    return 1;
+}
+
+long cmd_closesidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    drawer_close(x);
+    return 0;
+}
+
+long closesidebar_enable(t_patcherview *x, t_symbol *)
+{
+    return drawer_shows(x, nullptr) ? 1 : 0;
+}
+
+// Mappings and search toggle their own tab: shown, the drawer closes.
+template <void (*open)(t_drawercontroller *), const char *tab>
+long cmd_toggletab(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    if (drawer_shows(x, tab))
+        drawer_close(x);
+    else if (t_drawercontroller *d = drawer_of(x))
+        open(d);
+    return 0;
+}
+
+template <const char *tab> long toggletab_enable(t_patcherview *x, t_symbol *)
+{
+    return frame_of(x) && drawercontroller_hasviewmaker(tab) ? 1 : 0;
+}
+
+constexpr char k_mappings[] = "Mappings", k_search[] = "Search";
 
 } // namespace
 
@@ -486,6 +593,13 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(patcherview_getboximage), "getboximage", A_CANT, 0);
     class_addmethod(c, meth(m_exportimage), "exportimage", A_GIMME, 0);
     class_addmethod(c, meth(m_getdrawerwidth), "getdrawerwidth", A_CANT, 0);
-    for (const char *name : {"opendrawerwithpatcherview", "deactivatedrawerview"})
-        class_addmethod(c, meth(m_nodrawer), name, A_CANT, 0);
+    class_addmethod(c, meth(m_opendrawerwithpatcherview), "opendrawerwithpatcherview", A_CANT, 0);
+    class_addmethod(c, meth(m_deactivatedrawerview), "deactivatedrawerview", A_CANT, 0);
+    class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
+    patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);
+    patcherview_addcommand(c, meth(cmd_closesidebar), meth(closesidebar_enable), "closesidebar", 0);
+    patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_mappings, k_mappings>),
+                           meth(toggletab_enable<k_mappings>), "showmappings", 1);
+    patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
+                           meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
 }

@@ -3,7 +3,8 @@
 // icons, a toolbar button that does its command, a caption with the
 // command's key under the resting pointer, a new object box that proposes
 // the classes matching what is typed under it and takes the one picked,
-// and the canvas exported as a PNG file that matches what the screen shows.
+// the canvas exported as a PNG file that matches what the screen shows, and
+// the side drawer opened from its toolbar button.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -23,6 +24,8 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"
 #include "patcher/view/patcherview.h"
+#include "console/view/EventViewerComponent.h"
+#include "ui/dataview/InspectorWindow.h"
 #include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +317,55 @@ TEST(ToolbarStory, TheExportedImageOfTheCanvasMatchesTheScreenAndAClosedFolderKe
         EXPECT_TRUE(fs::is_empty(closed)) << "a partial file was left";
     }
     fs::permissions(closed, fs::perms::owner_all);
+}
+
+// The sidebar button of the bottom toolbar opens the side drawer beside
+// the canvas on the console, which shows what was posted; its Inspector tab
+// shows the inspector of the patcher in its place; the button closes it.
+TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheInspector)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    PatcherToolbarItemComponent *sidebar = s.item(0, "sidebar");
+    ASSERT_TRUE(sidebar);
+    post("seen in the drawer");
+    const int canvasWidth = s.canvas->getWidth();
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen()) << "the sidebar button opens the drawer";
+    juce::Component *console = s.frame->getDrawerComponent();
+    ASSERT_TRUE(dynamic_cast<EventViewerComponent *>(console)) << "on the console first";
+    EXPECT_TRUE(console->isShowing());
+    EXPECT_LT(s.canvas->getWidth(), canvasWidth) << "the canvas gives the drawer its room";
+    EXPECT_GE(console->getScreenBounds().getX(), s.canvas->getScreenBounds().getRight());
+    kivtest::pump(300);
+    kivtest::save_screenshot(*s.window, ".console");
+
+    // The tab bar above the view: its Inspector tab.
+    juce::Component *holder = console->getParentComponent();
+    ASSERT_TRUE(holder);
+    juce::TabbedButtonBar *tabs = nullptr;
+    for (juce::Component *child : holder->getChildren())
+        if (auto *t = dynamic_cast<juce::TabbedButtonBar *>(child))
+            tabs = t;
+    ASSERT_TRUE(tabs) << "the drawer shows its tabs";
+    const int inspectorTab = tabs->getTabNames().indexOf("Inspector");
+    ASSERT_GE(inspectorTab, 0);
+    click_at(tabs->getTabButton(inspectorTab)->getScreenBounds().getCentre());
+    auto *inspector = dynamic_cast<InspectorComponent *>(s.frame->getDrawerComponent());
+    ASSERT_TRUE(inspector) << "the Inspector tab shows the inspector";
+    EXPECT_TRUE(inspector->isShowing());
+    EXPECT_EQ(console->getParentComponent(), nullptr) << "the console is kept, out of sight";
+    kivtest::pump(300);
+    kivtest::save_screenshot(*s.window, ".inspector");
+
+    click_at(sidebar->getScreenBounds().getCentre());
+    EXPECT_FALSE(s.frame->isDrawerOpen()) << "the button closes the drawer";
+    EXPECT_EQ(s.canvas->getWidth(), canvasWidth);
+    // Opened again it shows the tab shown last; the window then closes with
+    // the drawer open (the fixture closes it).
+    click_at(sidebar->getScreenBounds().getCentre());
+    EXPECT_TRUE(dynamic_cast<InspectorComponent *>(s.frame->getDrawerComponent()));
 }
 
 } // namespace

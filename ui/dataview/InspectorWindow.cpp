@@ -390,21 +390,9 @@ void controller_inspect(t_inspectorcontroller *x, long n, t_object **objects)
         object_free(old);
 }
 
-// The view's selected boxes, else its patcher.
 std::vector<t_object *> selection_of(t_object *view)
 {
-    std::vector<t_object *> objects;
-    long n = 0;
-    t_atom *av = nullptr;
-    object_attr_getvalueof(view, sym("selectedboxes"), &n, &av);
-    for (long i = 0; i < n; i++)
-        if (atom_gettype(av + i) == A_OBJ && atom_getobj(av + i))
-            objects.push_back(static_cast<t_object *>(atom_getobj(av + i)));
-    sysmem_freeptr(av);
-    if (objects.empty())
-        if (t_object *patcher = patcherview_get_patcher(view))
-            objects.push_back(patcher);
-    return objects;
+    return inspectorcontroller_selection(view);
 }
 
 void controller_checkselection(t_inspectorcontroller *x)
@@ -500,4 +488,22 @@ void inspectorcontroller_closeall(void)
 juce::Component *inspectorcontroller_current(void)
 {
     return s_current ? s_current->window : nullptr;
+}
+
+std::vector<t_object *> inspectorcontroller_selection(t_object *view)
+{
+    std::vector<t_object *> objects;
+    if (!view)
+        return objects;
+    long n = 0;
+    t_atom *av = nullptr;
+    object_attr_getvalueof(view, gensym("selectedboxes"), &n, &av);
+    for (long i = 0; i < n; i++)
+        if (atom_gettype(av + i) == A_OBJ && atom_getobj(av + i))
+            objects.push_back(static_cast<t_object *>(atom_getobj(av + i)));
+    sysmem_freeptr(av);
+    if (objects.empty())
+        if (t_object *patcher = patcherview_get_patcher(view))
+            objects.push_back(patcher);
+    return objects;
 }

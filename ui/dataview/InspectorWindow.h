@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class InspectorComponent : public juce::Component, public HierarchicalTableListBoxModel, private juce::AsyncUpdater,
                            private juce::ChangeListener
 {
@@ -85,5 +87,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
 void inspectorcontroller_initclass(void);
 // Closes the inspector window (at quit, before the toolkit goes).
 void inspectorcontroller_closeall(void);
+// What an inspector of the view shows: its selected boxes, else its patcher.
+std::vector<t_object *> inspectorcontroller_selection(t_object *view);
 // The window of the controller now open, or null (tests).
 juce::Component *inspectorcontroller_current(void);
