@@ -239,6 +239,8 @@ bool is_param(void *sender)
 
 // ---------------------------------------------------------------- messages
 
+void highlander(t_param_hub *x);
+
 void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
     const t_syms &s = syms();
@@ -277,6 +279,11 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             detach_param(x, p);
             tell(x, s.param_remove, p);
         }
+        return;
+    }
+    if (msg == gensym("loadbang_start") && sender == x->owner) {
+        if (!x->created_outside_load)
+            highlander(x);
         return;
     }
     if (msg == gensym("pupdate") && sender == x->owner) {
@@ -370,6 +377,28 @@ void valuechanged_qfn(t_param_hub *x)
     tell(x, syms().param_valuechanged, reinterpret_cast<void *>(intptr_t(visible)));
 }
 
+// A patcher inside the holder's tree that is not a hub holder itself may
+// have been given a hub before it knew its holder (made outside a load):
+// only the holder's hub stands.
+long highlander_visit(t_object *patcher, void *data)
+{
+    auto *x = static_cast<t_param_hub *>(data);
+    if (patcher == x->owner || jpatcher_get_hubholder(patcher) == patcher)
+        return 0;
+    t_object *hub = nullptr;
+    if (object_obex_lookup(patcher, syms()._parameter_hub, &hub) != 0 || !hub || hub == &x->ob)
+        return 0;
+    object_obex_chuck(patcher, syms()._parameter_hub);
+    object_free(hub);
+    return 0;
+}
+
+void highlander(t_param_hub *x)
+{
+    if (x->owner && jpatcher_get_hubholder(x->owner) == x->owner)
+        jpatcher_traverse(x->owner, highlander_visit, x, nullptr);
+}
+
 void *hub_new(t_object *patcher)
 {
     if (!patcher || !s_class)
@@ -391,6 +420,10 @@ void *hub_new(t_object *patcher)
     if (t_hashtab *t = table_of(x))
         object_attach_byptr(x, reinterpret_cast<t_object *>(t));
     x->created_outside_load = char(!jpatcher_loading_eventcontext());
+    x->highlander = qelem_new(x, fn(highlander));
+    if (x->created_outside_load)
+        qelem_set(x->highlander);
+    parameter_map_initpatcher(patcher);
     return x;
 }
 
@@ -427,6 +460,8 @@ void hub_free(t_param_hub *x)
         qelem_free(x->valuechanged);
     if (x->blobchanged)
         qelem_free(x->blobchanged);
+    if (x->highlander)
+        qelem_free(x->highlander);
     hub_save_free(x);
     hub_blob_free(x);
     param_banks_free(&x->ob);

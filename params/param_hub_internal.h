@@ -73,6 +73,9 @@ struct t_param_hub {
     char visible_changed;
     t_qelem *valuechanged;
     t_qelem *blobchanged;
+    // Frees the hubs of subpatchers that are no hub holders, once, after a
+    // creation outside a load.
+    t_qelem *highlander;
     uint32_t devicestate;
 };
 

@@ -268,3 +268,19 @@ TEST_F(Hub, FocusMovesBetweenParameters)
 }
 
 } // namespace
+
+// A subpatcher given a hub of its own before the top patcher had one (its
+// parameters registered before it knew its holder) loses it once the
+// holder's hub is made outside a load: only the holder's hub stands.
+TEST_F(Hub, OnlyTheHolderKeepsAHubOnceItsOwnIsMade)
+{
+    t_object *box = newobj("p inner");
+    t_object *inner = box ? objbox::held(box) : nullptr;
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(jpatcher_get_hubholder(inner), patcher_) << "a plain subpatcher is no hub holder";
+    ASSERT_TRUE(parameter_get_hub_for_patcher(inner, 1));
+    ASSERT_TRUE(parameter_get_hub_for_patcher(patcher_, 1));
+    sched_dequeue();
+    EXPECT_EQ(parameter_get_hub_for_patcher(inner, 0), nullptr);
+    EXPECT_TRUE(parameter_get_hub_for_patcher(patcher_, 0));
+}
