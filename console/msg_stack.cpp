@@ -2,6 +2,7 @@
 
 #include "console/reveal.h"
 #include "kernel/object/delivery_seams.h"
+#include "kernel/object/outlets.h"
 #include "kernel/object/sched_seams.h"
 #include "kiv.h"
 #include "kiv_sched.h"
@@ -29,6 +30,12 @@ namespace
 {
 
 constexpr long k_mostatoms = 256;
+// Nodes kept for reuse past this are freed: a deep recursion once does not
+// hold its memory for the rest of the run.
+constexpr t_atom_long k_mostspare = 64;
+// Room a node's arguments start with, so that a reused node takes most
+// messages without growing.
+constexpr long k_firstcap = 8;
 
 t_kivclass *s_stack_class = nullptr;
 t_kivclass *s_node_class = nullptr;
@@ -60,7 +67,7 @@ template <class F> method M(F f)
 
 bool is_inlet(void *x)
 {
-    return x && object_classname(x) == sym("inlet");
+    return x && inlet_isinlet(x);
 }
 
 t_object *owner_of(void *receiver)
@@ -153,6 +160,7 @@ void node_free(t_msg_stack_node *x)
     if (x->argv)
         sysmem_freeptr(x->argv);
     x->argv = nullptr;
+    x->argcap = 0;
 }
 
 t_atom_long node_getsize(t_msg_stack_node *x)
@@ -206,6 +214,11 @@ void stack_free(t_msg_stack *x)
 {
     while (x->top)
         msg_stack_pop(x);
+    while (t_msg_stack_node *n = x->spare) {
+        x->spare = n->previous;
+        object_free(n);
+    }
+    x->nspare = 0;
     if (x->mutex)
         systhread_mutex_free(x->mutex);
     x->mutex = nullptr;
@@ -349,6 +362,8 @@ t_msg_stack *msg_stack_current(void)
     x->thread = reinterpret_cast<void *>(systhread_self());
     x->clients = 0;
     x->base = x->top = nullptr;
+    x->spare = nullptr;
+    x->nspare = 0;
     x->mutex = nullptr;
     systhread_mutex_new(&x->mutex, 0);
     {
@@ -360,41 +375,108 @@ t_msg_stack *msg_stack_current(void)
     return x;
 }
 
+namespace
+{
+
+// Only a client attached to the stack may read it from another thread; the
+// owner thread alone otherwise pushes, pops and reads it.
+struct t_stack_guard {
+    t_msg_stack *x;
+    bool locked;
+    explicit t_stack_guard(t_msg_stack *s) : x(s), locked(s->clients > 0)
+    {
+        if (locked)
+            systhread_mutex_lock(x->mutex);
+    }
+    ~t_stack_guard()
+    {
+        if (locked)
+            systhread_mutex_unlock(x->mutex);
+    }
+    t_stack_guard(const t_stack_guard &) = delete;
+    t_stack_guard &operator=(const t_stack_guard &) = delete;
+};
+
+t_msg_stack_node *node_take(t_msg_stack *x)
+{
+    if (t_msg_stack_node *n = x->spare) {
+        x->spare = n->previous;
+        --x->nspare;
+        return n;
+    }
+    auto *n = static_cast<t_msg_stack_node *>(object_alloc(s_node_class));
+    if (n) {
+        n->argv = nullptr;
+        n->argcap = 0;
+    }
+    return n;
+}
+
+// Copies the arguments into the node's own room, growing it when short.
+void node_setargs(t_msg_stack_node *n, long argc, const t_atom *argv)
+{
+    n->argc = std::clamp<long>(argc, 0, k_mostatoms);
+    if (n->argc <= 0 || !argv) {
+        n->argc = 0;
+        return;
+    }
+    if (n->argc > n->argcap) {
+        const long cap = std::max<long>(long(n->argc), k_firstcap);
+        auto *room = static_cast<t_atom *>(sysmem_newptr(long(cap * long(sizeof(t_atom)))));
+        if (!room) {
+            n->argc = 0;
+            return;
+        }
+        if (n->argv)
+            sysmem_freeptr(n->argv);
+        n->argv = room;
+        n->argcap = cap;
+    }
+    std::memcpy(n->argv, argv, size_t(n->argc) * sizeof(t_atom));
+}
+
+void node_release(t_msg_stack *x, t_msg_stack_node *n)
+{
+    // A named node may be held by a client under its name: it goes for good.
+    if (n->registered || x->nspare >= k_mostspare) {
+        object_free(n);
+        return;
+    }
+    n->next = nullptr;
+    n->previous = x->spare;
+    x->spare = n;
+    ++x->nspare;
+}
+
+} // namespace
+
 t_msg_stack_node *msg_stack_push(t_msg_stack *x, t_object *receiver, t_symbol *s, long argc, t_atom *argv)
 {
     if (!x || !s_node_class)
         return nullptr;
-    auto *n = static_cast<t_msg_stack_node *>(object_alloc(s_node_class));
+    t_msg_stack_node *n = node_take(x);
     if (!n)
         return nullptr;
     n->previous = n->next = nullptr;
     n->selector = s;
-    n->argc = std::clamp<long>(argc, 0, k_mostatoms);
-    n->argv = nullptr;
-    if (n->argc > 0 && argv) {
-        n->argv = static_cast<t_atom *>(sysmem_newptr(long(n->argc * long(sizeof(t_atom)))));
-        if (n->argv)
-            std::memcpy(n->argv, argv, size_t(n->argc) * sizeof(t_atom));
-        else
-            n->argc = 0;
-    } else {
-        n->argc = 0;
-    }
+    node_setargs(n, argc, argv);
     n->sender = nullptr;
     n->receiver = owner_of(receiver);
     n->outletnum = 0;
     n->inletnum = 0;
     n->breakpoint = 0;
-    if (x->clients > 0)
+    n->registered = 0;
+    if (x->clients > 0) {
         object_register_unique(sym("stack"), symbol_unique(), &n->ob);
-    systhread_mutex_lock(x->mutex);
+        n->registered = 1;
+    }
+    t_stack_guard g(x);
     n->previous = x->top;
     if (x->top)
         x->top->next = n;
     else
         x->base = n;
     x->top = n;
-    systhread_mutex_unlock(x->mutex);
     return n;
 }
 
@@ -402,18 +484,20 @@ void msg_stack_pop(t_msg_stack *x)
 {
     if (!x)
         return;
-    systhread_mutex_lock(x->mutex);
-    t_msg_stack_node *n = x->top;
-    if (n) {
-        x->top = n->previous;
-        if (x->top)
-            x->top->next = nullptr;
-        if (x->base == n)
-            x->base = nullptr;
+    t_msg_stack_node *n;
+    {
+        t_stack_guard g(x);
+        n = x->top;
+        if (n) {
+            x->top = n->previous;
+            if (x->top)
+                x->top->next = nullptr;
+            if (x->base == n)
+                x->base = nullptr;
+        }
     }
-    systhread_mutex_unlock(x->mutex);
     if (n)
-        object_free(n);
+        node_release(x, n);
 }
 
 long msg_stack_contains_object(t_object *o)
@@ -443,8 +527,9 @@ long outlet_ordinal(t_outlet *o)
     t_object *owner = o ? o->o_owner : nullptr;
     if (!owner)
         return 0;
-    for (long i = 0, n = long(outlet_count(owner)); i < n; ++i)
-        if (outlet_nth(owner, i) == o)
+    long i = 0;
+    for (t_outlet *at = outlet_nth(owner, 0); at; at = at->o_next, ++i)
+        if (at == o)
             return i;
     return 0;
 }
@@ -463,11 +548,12 @@ void message_debug_outlet_target(t_msg_stack *x, t_outlet *, t_dll *connection)
 {
     if (!x)
         return;
-    systhread_mutex_lock(x->mutex);
-    t_msg_stack_node *top = x->top;
-    if (top && connection)
-        top->receiver = owner_of(connection->d_x1);
-    systhread_mutex_unlock(x->mutex);
+    {
+        t_stack_guard g(x);
+        t_msg_stack_node *top = x->top;
+        if (top && connection)
+            top->receiver = owner_of(connection->d_x1);
+    }
     notify_clients(x);
     const bool breaks =
         connection && (connection->d_flags & DLL_FLAG_BREAKPOINT) && !g_msg_debug_ignorebreaks;

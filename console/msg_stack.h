@@ -22,6 +22,8 @@ typedef struct _msg_stack_node {
     int16_t outletnum;
     t_atom_long inletnum;   // always 0
     t_atom_long breakpoint; // the probe id whose cord stopped here, else 0
+    t_atom_long argcap;     // atoms argv has room for (kept while the node waits for reuse)
+    char registered;        // named in the "stack" name space (made while clients were attached)
 } t_msg_stack_node;
 
 typedef struct _msg_stack {
@@ -31,6 +33,10 @@ typedef struct _msg_stack {
     t_msg_stack_node *base;
     t_msg_stack_node *top;
     t_systhread_mutex mutex;
+    // Popped nodes kept for the next push (linked through previous), so that
+    // recording a delivery allocates nothing once the stack has been as deep.
+    t_msg_stack_node *spare;
+    t_atom_long nspare;
 } t_msg_stack;
 
 // Process-wide switches (main thread).

@@ -223,6 +223,76 @@ TEST(MessageStack, AMessageOfThreeHundredAtomsKeepsItsFirstTwoHundredFiftySix)
     EXPECT_EQ(x->top, nullptr);
 }
 
+// Popped nodes are kept and handed out again: each must carry only its own
+// message, whatever the one before it held.
+TEST(MessageStack, AReusedNodeCarriesOnlyItsOwnMessage)
+{
+    t_msg_stack *x = msg_stack_current();
+    ASSERT_NE(x, nullptr);
+    std::vector<t_atom> many(300);
+    for (size_t i = 0; i < many.size(); ++i)
+        atom_setlong(&many[i], t_atom_long(1000 + i));
+    t_atom two[2];
+    atom_setlong(two, 5);
+    atom_setsym(two + 1, sym("five"));
+    struct Case {
+        const char *selector;
+        long argc;
+        t_atom *argv;
+        long kept;
+        t_atom_long last;
+    };
+    const Case cases[] = {
+        {"list", 2, two, 2, 0},           {"list", 300, many.data(), 256, 1255},
+        {"int", 1, many.data() + 7, 1, 1007}, {"bang", 0, nullptr, 0, 0},
+        {"list", 300, many.data(), 256, 1255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argc);
+        t_msg_stack_node *n = msg_stack_push(x, nullptr, sym(c.selector), c.argc, c.argv);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->selector, sym(c.selector));
+        EXPECT_EQ(n->argc, c.kept);
+        EXPECT_EQ(n->breakpoint, 0);
+        EXPECT_EQ(n->sender, nullptr);
+        EXPECT_EQ(n->next, nullptr);
+        if (c.kept > 1) {
+            EXPECT_EQ(atom_getlong(n->argv + c.kept - 1), c.last);
+        }
+        if (c.kept == 1) {
+            EXPECT_EQ(atom_getlong(n->argv), c.last);
+        }
+        if (c.argv == two) {
+            EXPECT_EQ(atom_getsym(n->argv + 1), sym("five"));
+        }
+        long ac = 0;
+        t_atom *av = nullptr;
+        object_attr_getvalueof(&n->ob, sym("arguments"), &ac, &av);
+        EXPECT_EQ(ac, c.kept == 0 ? 1 : c.kept);
+        if (c.kept == 0) {
+            EXPECT_EQ(atom_getsym(av), sym("<none>"));
+        }
+        sysmem_freeptr(av);
+        EXPECT_EQ(object_attr_getlong(&n->ob, sym("breakpoint")), 0);
+        msg_stack_pop(x);
+        EXPECT_EQ(x->top, nullptr);
+        EXPECT_EQ(x->base, nullptr);
+    }
+    // Nested pushes take kept nodes too, and link as fresh ones do.
+    t_msg_stack_node *a = msg_stack_push(x, nullptr, sym("int"), 1, many.data());
+    t_msg_stack_node *b = msg_stack_push(x, nullptr, sym("float"), 0, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(x->base, a);
+    EXPECT_EQ(x->top, b);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->previous, a);
+    EXPECT_EQ(msg_stack_objectcount(), 2);
+    msg_stack_pop(x);
+    msg_stack_pop(x);
+    EXPECT_EQ(msg_stack_objectcount(), 0);
+}
+
 TEST(MessageStack, TheStatisticsOfTheOutsideClassAnswerThatItIsNotThere)
 {
     EXPECT_EQ(kivdebug_isenabled(), 0);
