@@ -276,7 +276,9 @@ void Builder::addlines(t_jpopupmenu *menu, t_jmenu *m, int depth)
             continue;
         }
         object_obex_store(view, getname, nullptr);
-        const long enabled = jcommand_getenable(c, view);
+        // Asked of whoever the choice goes to.
+        t_object *target = c->target == sym("kiv") ? static_cast<t_object *>(sym("kiv")->thing) : view;
+        const long enabled = jcommand_getenable(c, target ? target : view);
         const long checked = item->checked || c->checked;
         t_object *named = nullptr;
         object_obex_lookup(view, getname, &named);

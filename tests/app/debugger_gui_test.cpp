@@ -62,11 +62,12 @@ TEST(Debugger, AWatchpointStopsTheKeysMessageAndTheWindowStepsAndContinues)
     const std::string patch = app.waitForWindow("stepper");
     ASSERT_FALSE(console.empty() || patch.empty()) << app.log;
     // View is the console bar's third menu; Enable Message Tracing the
-    // line under its fourth separator.
+    // line under its fourth separator (below Snapshots, MIDI and key
+    // mapping).
     const Geometry c = geometry(console);
     click_at(c.x + 127, c.y + kivtest::k_menubar / 2);
     settle(700);
-    click_at(c.x + 160, c.y + 297);
+    click_at(c.x + 160, c.y + 319);
     settle(500);
 
     // A key typed into the patcher's window goes to "key".
