@@ -615,14 +615,21 @@ TEST_F(Story, TheBoxMenuSendsAChosenMessageAndTheInletMenuOpensOverTheBox)
     xdotool("click 1");
     settle(600);
     shoot(".actionmenu");
-    // Open, Inspector, Open Help, Open Reference, then Messages (the trigger
-    // has no attributes of its own, so no Attributes submenu): its first
-    // entry is "bang".
-    for (int i = 0; i < 5; i++)
-        keys("Down");
-    keys("Right");
+    // The menu opens at the middle of the box's left edge: its header, Open,
+    // Inspector, Open Help, Open Reference, a separator, then Messages (the
+    // trigger has no attributes of its own, so no Attributes submenu),
+    // whose submenu opens beside it with "bang" first. Lines of 14 pixels,
+    // at their places whichever of them are enabled.
+    const std::string edge = at(w, trigger.x, trigger.y + trigger.h / 2);
+    const int ex = std::stoi(edge.substr(0, edge.find(' '))), ey = std::stoi(edge.substr(edge.find(' ') + 1));
+    xdotool("mousemove " + std::to_string(ex + 30) + " " + std::to_string(ey + 97));
+    settle(600);
+    xdotool("mousemove " + std::to_string(ex + 120) + " " + std::to_string(ey + 97));
+    settle(200);
+    xdotool("mousemove " + std::to_string(ex + 164) + " " + std::to_string(ey + 97));
+    settle(300);
     shoot(".messages");
-    keys("Return");
+    xdotool("click 1");
     EXPECT_TRUE(wait_until([&] {
         app->drain(50);
         size_t n = 0;
@@ -662,12 +669,13 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
     click(w, 500, 300);
     keys("ctrl+e");
     auto toggle = [&] {
-        // Window is the bar's seventh menu; Magnifier its eighth line.
+        // Window is the bar's seventh menu; Magnifier its line below seven
+        // lines and a separator (lines of 22 pixels, separators of 10), at
+        // its place whichever lines above it are enabled.
         xdotool("mousemove " + std::to_string(w.x + 416) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
         settle(500);
-        for (int i = 0; i < 8; i++)
-            keys("Down");
-        keys("Return");
+        xdotool("mousemove " + std::to_string(w.x + 436) + " " +
+                std::to_string(w.y + k_menubar + 2 + 22 * 7 + 10 + 11) + " click 1");
         settle(300);
     };
     auto lens = [&] {
@@ -970,11 +978,12 @@ const std::vector<Menu> &menus()
           {"Show Grid", off},
           {"Snap to Grid", on, notchosen, checkmark},
           {"-", sep},
-          {"Show Sidebar", off},
-          {"MIDI Mapping", on, notchosen, seam},
-          {"Key Mapping", on, notchosen, seam},
+          {"Show Sidebar", on, notchosen, "shows the side drawer; the toolbar suite's story opens and closes it"},
+          {"Snapshots", on, notchosen, "opens the snapshots sidebar; the snapshot stories use it"},
+          {"MIDI Mapping", on, notchosen, "switches MIDI learning; the mapping stories use it"},
+          {"Key Mapping", on, notchosen, "switches key learning; the mapping stories use it"},
           {"-", sep},
-          {"Enable Message Tracing", off},
+          {"Enable Message Tracing", on, notchosen, "switches the message debugger on; the debugger's story uses it"},
           {"Step", off},
           {"Continue", off},
           {"Abort", off},
@@ -985,7 +994,7 @@ const std::vector<Menu> &menus()
           {"New Message", off},
           {"New Comment", off},
           {"-", sep},
-          {"Inspector", off},
+          {"Inspector", on, notchosen, "opens the inspector; the inspector's stories use it"},
           {"Open Help", off},
           {"Open Reference", off},
           {"-", sep},
@@ -1029,9 +1038,9 @@ const std::vector<Menu> &menus()
           {"Load Settings", on, notchosen, submenu},
           {"Save Settings...", off},
           {"Load Colors", on, notchosen, submenu},
-          {"Save Colors...", off},
+          {"Save Colors...", on, notchosen, "asks for a name in a dialog; the colour story saves and loads a set"},
           {"-", sep},
-          {"File Preferences...", off},
+          {"File Preferences...", on, notchosen, "opens the File Preferences window; its story adds and removes a slot"},
           {"Audio Status...", off},
           {"MIDI Setup...", off}}},
         {"Window",
@@ -1059,7 +1068,7 @@ const std::vector<Menu> &menus()
           {"Release Notes", on, notchosen, webpage},
           {"Check for Updates", off},
           {"-", sep},
-          {"About Kiv", off}}},
+          {"About Kiv", on, notchosen, "opens the About window; its story opens, closes and reopens it"}}},
     };
     return m;
 }
