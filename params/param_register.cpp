@@ -178,6 +178,8 @@ t_cached cached_for_box(t_param_object *x, t_object *hub)
     if (n >= 4 && atom_gettype(av + 3) == A_OBJ && atom_getobj(av + 3))
         c.stored =
             reinterpret_cast<t_atomarray *>(object_clone(static_cast<t_object *>(atom_getobj(av + 3))));
+    // The hub hands out a new array of the cached entry's atoms.
+    object_free(arr);
     return c;
 }
 

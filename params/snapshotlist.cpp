@@ -723,6 +723,7 @@ void snapshotlist_appendtodictionary(t_snapshotlist *x, t_dictionary *d)
         return;
     t_dictionary *list = dictionary_new();
     t_atomarray *entries = atomarray_new(0, nullptr);
+    atomarray_flags(entries, ATOMARRAY_FLAG_FREECHILDREN);
     for (t_dictionary *c : *x->containers) {
         t_atom a;
         atom_setobj(&a, dictionary_clone(snapshot_of(c)));

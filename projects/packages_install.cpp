@@ -226,7 +226,7 @@ t_dictionary *read_info(t_object *z, const std::string &archive, const std::stri
             else if (o)
                 object_free(o);
         }
-        jsonreader_free(reader);
+        object_free(reader);
     }
     sysmem_freeptr(data);
     return info;

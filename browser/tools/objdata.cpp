@@ -228,7 +228,6 @@ struct t_objectsearch {
 };
 
 t_kivclass *s_search_class = nullptr;
-t_hashtab *s_search_instances = nullptr;
 
 void *search_new(t_symbol *, long argc, t_atom *argv)
 {
@@ -536,5 +535,4 @@ void objectsearch_initclass(void)
     class_addmethod(c, fn(search_notify), "notify", A_CANT, 0);
     class_register(sym("nobox"), c);
     s_search_class = c;
-    s_search_instances = hashtab_new(0);
 }

@@ -246,7 +246,8 @@ t_atomarray *atomarray_clone(t_atomarray *x)
     t_atomarray *copy = atomarray_new(long(x->ac), x->av);
     if (!copy)
         return nullptr;
-    copy->flags = x->flags;
+    // The objects are cloned for the copy alone: it owns them.
+    copy->flags = x->flags | ATOMARRAY_FLAG_FREECHILDREN;
     for (t_atom_long i = 0; i < copy->ac; i++) {
         t_atom &a = copy->av[i];
         if (a.type != A_OBJ)
