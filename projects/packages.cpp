@@ -58,10 +58,13 @@ struct t_state {
     t_object *watcher = nullptr;
 };
 
+// Lives to the end of the program with what it holds: destroyed at exit, its
+// containers would drop the last pointers to the registry's dictionaries
+// while the process still holds them.
 t_state &st()
 {
-    static t_state s;
-    return s;
+    static t_state *s = new t_state();
+    return *s;
 }
 
 t_symbol *S(const char *s)
