@@ -4,6 +4,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PostCircularMenuBuilder.h"
 #include "patcher/view/patcherview.h"
+#include "ui/windows/jcolor_juce.h"
 #include "ui/windows/jmenu_internal.h"
 #include "ui/windows/jpopupmenu.h"
 
@@ -28,11 +29,8 @@ t_symbol *sym(const char *s)
 
 juce::Colour theme_colour(const char *name, juce::Colour fallback)
 {
-    t_jrgba c;
-    if (jcolor_getcolor(gensym(name), &c, nullptr) != 0)
-        return fallback;
-    auto ch = [](double v) { return static_cast<juce::uint8>(juce::jlimit(0.0, 1.0, v) * 255.0); };
-    return juce::Colour(ch(c.red), ch(c.green), ch(c.blue), ch(c.alpha));
+    jcolor_getjucecolor(gensym(name), &fallback);
+    return fallback;
 }
 
 bool theme_rgba(const char *name, t_jrgba *out)
@@ -204,22 +202,17 @@ void Builder::additems(t_jpopupmenu *menu, long line, t_jcommand *c, long count,
     }
 }
 
-void Builder::enumerate(t_jpopupmenu *menu, t_jmenuitem *item, long line)
+void Builder::enumerated(t_jpopupmenu *into, long line, t_jcommand *c, bool honourkeep)
 {
-    t_jcommand *c = item->command;
     long count = 0, keep = 0;
     char **texts = nullptr, **shortcuts = nullptr;
     t_jsurface **images = nullptr;
     t_atomarray *array = nullptr;
-    if (zgetfn(view, c->enummsg))
+    if (c->enummsg && zgetfn(view, c->enummsg))
         object_method(view, c->enummsg, c->message, box, &count, &texts, &images, &shortcuts, &array, &keep);
-    t_jpopupmenu *into = menu;
-    if (c->flags & 8)
-        into = newsubmenu();
     additems(into, line, c, count, texts, images, shortcuts, array);
-    if (c->flags & 8 && jpopupmenu_getcount(into) > 0)
-        jpopupmenu_addsubmenu(menu, c->label ? c->label : "", into, 0);
-    if (!keep) {
+    // The texts and images stay the view's when it asked to keep them.
+    if (!(honourkeep && keep)) {
         for (long i = 0; texts && i < count; i++)
             sysmem_freeptr(texts[i]);
         if (texts)
@@ -237,6 +230,15 @@ void Builder::enumerate(t_jpopupmenu *menu, t_jmenuitem *item, long line)
             object_free(old);
         data[c->message] = reinterpret_cast<t_object *>(array);
     }
+}
+
+void Builder::enumerate(t_jpopupmenu *menu, t_jmenuitem *item, long line)
+{
+    t_jcommand *c = item->command;
+    t_jpopupmenu *into = c->flags & 8 ? newsubmenu() : menu;
+    enumerated(into, line, c, true);
+    if (c->flags & 8 && jpopupmenu_getcount(into) > 0)
+        jpopupmenu_addsubmenu(menu, c->label ? c->label : "", into, 0);
 }
 
 void Builder::addlines(t_jpopupmenu *menu, t_jmenu *m, int depth)
@@ -321,25 +323,7 @@ long Builder::buildinlet()
         char headername[256];
         std::snprintf(headername, sizeof headername, "%s_header", c->message ? c->message->name : "");
         header(popup, c->label ? c->label : c->name->name, headername);
-        long count = 0, keep = 0;
-        char **texts = nullptr, **shortcuts = nullptr;
-        t_jsurface **images = nullptr;
-        t_atomarray *array = nullptr;
-        if (c->enummsg && zgetfn(view, c->enummsg))
-            object_method(view, c->enummsg, c->message, box, &count, &texts, &images, &shortcuts, &array, &keep);
-        additems(popup, line, c, count, texts, images, shortcuts, array);
-        for (long i = 0; texts && i < count; i++)
-            sysmem_freeptr(texts[i]);
-        for (long i = 0; shortcuts && i < count; i++)
-            sysmem_freeptr(shortcuts[i]);
-        for (void *p : {static_cast<void *>(texts), static_cast<void *>(images), static_cast<void *>(shortcuts)})
-            if (p)
-                sysmem_freeptr(p);
-        if (array) {
-            if (t_object *old = data[c->message])
-                object_free(old);
-            data[c->message] = reinterpret_cast<t_object *>(array);
-        }
+        enumerated(popup, line, c, false);
     }
     // Only headers: nothing to choose.
     bool any = false;

@@ -49,6 +49,9 @@ class Builder
     t_symbol *menuclassname() const;
     void addlines(t_jpopupmenu *menu, t_jmenu *m, int depth);
     void enumerate(t_jpopupmenu *menu, t_jmenuitem *item, long line);
+    // The view's entries for the command added to the menu; the data array
+    // kept for the choice.
+    void enumerated(t_jpopupmenu *into, long line, t_jcommand *c, bool honourkeep);
     void additems(t_jpopupmenu *menu, long line, t_jcommand *c, long count, char **texts, t_jsurface **images,
                   char **shortcuts, struct _atomarray *array);
 
