@@ -8,12 +8,18 @@
 
 #include "kernel/seams/seam_table.h"
 #include "model/editing/snapshot_edits.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/jpatcher_workspace.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
 
+#include "projects/projects_seams.h"
+
 #include "kiv_db.h"
 #include "kiv_dictfiles.h"
+#include "kiv_fileusage.h"
+#include "kiv_parameter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +31,9 @@
 // suites do not link.
 #pragma weak kivdb_search
 #pragma weak kivdb_getlistener
+#pragma weak fileusage_addfile
+// The projects' seam is filled where the projects are linked.
+void projects_params_services_set(const t_projects_params_services *s) __attribute__((weak));
 
 struct _snapshotlist {
     t_object ob;
@@ -385,6 +394,8 @@ bool fits(t_snapshotlist *x, t_snapshotreader *r, long listflag)
 
 void set_valid(t_snapshotlist *x, char v)
 {
+    if (object_attr_setchar(x->client, sym("snapshotvalid"), v) == 0 && x->valid == v)
+        return;
     x->valid = v;
     object_notify(x->client, sym("snapshotvalid"), nullptr);
 }
@@ -1038,6 +1049,66 @@ void snapshotlist_devalidate_snapshot(t_snapshotlist *x)
     if (x->valid)
         set_valid(x, 0);
     x->momentary_valid = 0;
+    // A patcher snapshot holding this parameter no longer matches either;
+    // during a restore the change is the restore's own.
+    if (x->restoring || !object_parameter_is_parameter(x->client))
+        return;
+    t_object *patcher = nullptr;
+    object_obex_lookup(x->client, sym("#P"), &patcher);
+    if (!patcher || patcher == x->client)
+        return;
+    t_object *holder = jpatcher_get_hubholder(patcher);
+    if (holder && holder != x->client)
+        object_method(holder, sym("devalidatesnapshot"));
+}
+
+void snapshotlist_fileusage(t_snapshotlist *x, void *buffer)
+{
+    if (!x || !buffer)
+        return;
+    for (t_dictionary *c : *x->containers) {
+        t_symbol *name = nullptr;
+        short path = 0;
+        if (fileusage_addfile && snapshot_getfilenameandvol(snapshot_of(c), &name, &path) == 0 && name &&
+            *name->name)
+            fileusage_addfile(buffer, 0, name, path);
+    }
+}
+
+void snapshotlist_rewriteorigin(t_snapshotlist *x, t_symbol *origin)
+{
+    if (!x || !origin)
+        return;
+    const char *untitled = jpatcher_untitledprefix();
+    const size_t prefix = untitled ? std::strlen(untitled) : 0;
+    bool changed = false;
+    for (t_dictionary *&c : *x->containers) {
+        t_dictionary *s = snapshot_of(c);
+        t_symbol *old = s ? snapshot_getorigin(s) : nullptr;
+        if (!s || old == origin || (!snapshot_getembed(s) && !snapshot_fileexists(s)))
+            continue;
+        t_snapshotwriter *w = snapshotwriter_fromsnapshot(s);
+        if (!w)
+            continue;
+        snapshotwriter_setorigin(w, origin);
+        // The file of a named document stays with that document; an untitled
+        // one had no other owner, so its snapshots keep their files.
+        if (!(old && prefix && std::strncmp(old->name, untitled, prefix) == 0))
+            snapshotwriter_resetfilename(w);
+        t_dictionary *built = nullptr;
+        if (snapshotwriter_buildtodictionary(w, &built) == 0 && built) {
+            if (t_dictionary *fresh = container_for(built)) {
+                object_free(c);
+                c = fresh;
+                changed = true;
+            }
+            object_free(built);
+        }
+        object_free(w);
+    }
+    x->momentary_valid = 0;
+    if (changed)
+        announce(x);
 }
 
 t_symbol *snapshotlist_proposename(t_snapshotlist *x, long pos)
@@ -1258,6 +1329,7 @@ void list_messages(t_kivclass *c)
     class_addmethod(c, fn(m_getcontainerid), "getcontainerid", A_CANT, 0);
     class_addmethod(c, fn(m_getcontainerposition), "getcontainerposition", A_CANT, 0);
     class_addmethod(c, fn(list_notify), "notify", A_CANT, 0);
+    class_addmethod(c, fn(snapshotlist_rewriteorigin), "rewriteorigin", A_SYM, 0);
 }
 
 // ---------------------------------------------------------------- the client's messages
@@ -1437,8 +1509,74 @@ void c_updatefilesnapshots(t_object *client)
     discover(list_of(client));
 }
 
+// The list's flags as the client's own attributes, so that attribute
+// listeners (inspector, sidebar) hear a change of validity.
+long a_flag_get(t_object *client, char _snapshotlist::*flag, long *ac, t_atom **av)
+{
+    t_snapshotlist *x = list_of(client);
+    char alloc = 0;
+    if (!x || atom_alloc(ac, av, &alloc) != 0)
+        return -4;
+    atom_setlong(*av, x->*flag);
+    *ac = 1;
+    return 0;
+}
+
+long a_autosave_get(t_object *client, void *, long *ac, t_atom **av)
+{
+    return a_flag_get(client, &_snapshotlist::autosave, ac, av);
+}
+
+long a_snapshotvalid_get(t_object *client, void *, long *ac, t_atom **av)
+{
+    return a_flag_get(client, &_snapshotlist::valid, ac, av);
+}
+
+long a_autosave_set(t_object *client, void *, long ac, t_atom *av)
+{
+    t_snapshotlist *x = list_of(client);
+    if (!x || ac < 1 || !av)
+        return -1;
+    x->autosave = char(atom_getlong(av) != 0);
+    return 0;
+}
+
+long a_snapshotvalid_set(t_object *client, void *, long ac, t_atom *av)
+{
+    t_snapshotlist *x = list_of(client);
+    if (!x || ac < 1 || !av)
+        return -1;
+    x->valid = char(atom_getlong(av) != 0);
+    object_notify(client, sym("snapshotvalid"), nullptr);
+    return 0;
+}
+
+void client_attribute(t_object *client, const char *name, method get, method set, const char *label)
+{
+    // A second list of the same client finds the attribute made for the first.
+    if (object_attr_get(client, sym(name)))
+        return;
+    t_object *attr = attribute_new(name, sym("char"), 0, get, set);
+    if (!attr)
+        return;
+    if (object_addattr(client, attr) != 0) {
+        object_free(attr);
+        return;
+    }
+    if (label) {
+        object_attr_addattr_parse(client, name, "category", sym("symbol"), 0, "Snapshot");
+        object_attr_addattr_parse(client, name, "style", sym("symbol"), 0, "onoff");
+        object_attr_addattr_format(client, name, "label", sym("symbol"), 0, "s", sym(label));
+    } else {
+        object_attr_addattr_parse(client, name, "invisible", sym("long"), 0, "1");
+    }
+    object_attr_addattr_parse(client, name, "default", sym("char"), 0, "1");
+}
+
 void client_messages(t_object *client)
 {
+    client_attribute(client, "autosave", fn(a_autosave_get), fn(a_autosave_set), "Autosave snapshot");
+    client_attribute(client, "snapshotvalid", fn(a_snapshotvalid_get), fn(a_snapshotvalid_set), nullptr);
     object_addmethod(client, fn(deferred<do_take>), "snapshot", A_GIMME, 0);
     object_addmethod(client, fn(deferred<do_take>), "addsnapshot", A_GIMME, 0);
     object_addmethod(client, fn(deferred<do_restore>), "restore", A_GIMME, 0);
@@ -1560,6 +1698,17 @@ void patcher_devalidate(t_object *patcher)
     snapshotlist_devalidate_snapshot(snapshotlist_get(patcher));
 }
 
+void patcher_rewriteorigin(t_object *patcher, t_symbol *origin)
+{
+    snapshotlist_rewriteorigin(snapshotlist_get(patcher), origin);
+}
+
+void list_fileusage(t_object *list, void *buffer)
+{
+    if (list && object_classname(list) == sym("snapshotlist"))
+        snapshotlist_fileusage(reinterpret_cast<t_snapshotlist *>(list), buffer);
+}
+
 } // namespace
 
 void snapshotlist_init()
@@ -1578,5 +1727,10 @@ void snapshotlist_init()
     s_model.snapshot_initial_restore = patcher_initial_restore;
     s_model.snapshots_deleteall = patcher_deleteall;
     s_model.snapshot_devalidate = patcher_devalidate;
+    s_model.snapshot_rewriteorigin = patcher_rewriteorigin;
     patcher_params_services_set(&s_model);
+    static t_projects_params_services s_projects{};
+    s_projects.snapshotlist_fileusage = list_fileusage;
+    if (projects_params_services_set)
+        projects_params_services_set(&s_projects);
 }

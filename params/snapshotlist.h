@@ -50,7 +50,14 @@ KIV_API t_dictionary *snapshotlist_snapshot(t_snapshotlist *x, long position);
 KIV_API char snapshotlist_valid(t_snapshotlist *x);
 KIV_API char snapshotlist_getautosave(t_snapshotlist *x);
 KIV_API void snapshotlist_setautosave(t_snapshotlist *x, long on);
+// The current snapshot no longer matches the client; a parameter tells its
+// patcher's hub holder too.
 KIV_API void snapshotlist_devalidate_snapshot(t_snapshotlist *x);
+// The files of the list's file snapshots, into a dependency report.
+KIV_API void snapshotlist_fileusage(t_snapshotlist *x, void *buffer);
+// The client's document was saved under a new name: every snapshot takes it
+// as its origin (a named document's file snapshots lose their files).
+KIV_API void snapshotlist_rewriteorigin(t_snapshotlist *x, t_symbol *origin);
 KIV_API t_symbol *snapshotlist_proposename(t_snapshotlist *x, long position);
 
 // The client's present state as a new snapshot dictionary (owned by the

@@ -384,6 +384,11 @@ t_kiv_err jpatcher_saveto(t_object *patcher, t_object *view, const char *name, i
     }
     x->savepath = 0;
 
+    // Snapshots name the document they belong to: a new name is written
+    // into them before the document's text is made.
+    if (!same && type != k_snippet)
+        patcherseam_snapshot_rewriteorigin(P, sym(name));
+
     // The document first: without text the old file stays untouched.
     char **text = nullptr;
     if (type != k_okvd && jpatcher_savetohandle(P, &text) != 0) {

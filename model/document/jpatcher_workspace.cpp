@@ -336,7 +336,7 @@ void jpatcher_restorefromkivworkspace_initpatcher(t_object *object, t_dictionary
         return;
     object_obex_storelong(object, sym("##wasrestored##"), 1);
     if (t_symbol *name = entry_sym(entry, "name")) {
-        const char *prefix = s_services.untitled_prefix ? s_services.untitled_prefix() : "Untitled";
+        const char *prefix = jpatcher_untitledprefix();
         const size_t len = std::strlen(prefix);
         if (std::strncmp(name->name, prefix, len) == 0) {
             int n = 0;
@@ -455,4 +455,10 @@ void jpatcher_workspace_addmethods(t_kivclass *c)
     class_addmethod(c, jp_method(m_restorefromkivworkspace), "restorefromkivworkspace", A_CANT, 0);
     class_addmethod(c, jp_method(m_initsubpatcher), "restorefromkivworkspace_initsubpatcher", A_CANT, 0);
     class_addmethod(c, jp_method(m_notifykivworkspacechange), "notifykivworkspacechange", A_CANT, 0);
+}
+
+const char *jpatcher_untitledprefix(void)
+{
+    const char *p = s_services.untitled_prefix ? s_services.untitled_prefix() : nullptr;
+    return p ? p : "Untitled";
 }

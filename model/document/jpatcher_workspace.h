@@ -23,6 +23,8 @@ typedef struct _jpatcher_workspace_services {
 } t_jpatcher_workspace_services;
 
 KIV_API void jpatcher_workspace_services_set(const t_jpatcher_workspace_services *s);
+// The prefix of untitled documents' names ("Untitled" without the shell).
+KIV_API const char *jpatcher_untitledprefix(void);
 
 // Writes the patcher's own keys (log file, serial number, title, views)
 // into the entry, or into its "subpatchers" under the box path. 0.

@@ -182,6 +182,13 @@ void patcherseam_snapshot_devalidate(t_object *patcher)
         t->snapshot_devalidate(patcher);
 }
 
+void patcherseam_snapshot_rewriteorigin(t_object *patcher, t_symbol *origin)
+{
+    const t_patcher_params_services *t = s_params.get();
+    if (t && t->snapshot_rewriteorigin)
+        t->snapshot_rewriteorigin(patcher, origin);
+}
+
 t_object *patcherseam_hub_for_patcher(t_object *patcher, long create)
 {
     const t_patcher_params_services *t = s_params.get();

@@ -108,6 +108,8 @@ struct t_patcher_params_services {
     // current snapshot was restored (its restore announced
     // "aftersnapshotrestore").
     long (*snapshot_initial_restore)(t_object *patcher);
+    // snapshotlist_rewriteorigin: the patcher is saved under a new name.
+    void (*snapshot_rewriteorigin)(t_object *patcher, t_symbol *origin);
 };
 void patcher_params_services_set(const t_patcher_params_services *s);
 // Without the parameter subsystem no patcher has snapshots or a hub, so
@@ -118,6 +120,7 @@ t_object *patcherseam_hub_for_patcher(t_object *patcher, long create);
 void patcherseam_map_fromdictionary_direct(t_object *patcher, t_dictionary *d, long flags);
 void patcherseam_snapshot_appendtodictionary(t_object *patcher, t_dictionary *d);
 long patcherseam_snapshot_initial_restore(t_object *patcher);
+void patcherseam_snapshot_rewriteorigin(t_object *patcher, t_symbol *origin);
 
 // ---------------------------------------------------------------- later parts of the patcher class
 struct t_patcher_class_hooks {

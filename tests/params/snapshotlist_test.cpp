@@ -11,11 +11,21 @@
 #include "kiv_undo.h"
 #include "model/document/jpatcher_write.h"
 #include "model/patcher/jpatcher_window.h"
+#include "model/document/jpatcher_workspace.h"
 
 #include <filesystem>
 
 using namespace paramtest;
 using kivtest::fresh_folder;
+
+// The projects' report, which these suites do not link, as the names it was
+// handed.
+std::vector<std::string> g_usage;
+extern "C" void fileusage_addfile(void *buffer, long, t_symbol *name, int16_t path)
+{
+    if (buffer == &g_usage && name && path)
+        g_usage.push_back(name->name);
+}
 
 namespace
 {
@@ -291,4 +301,69 @@ TEST_F(SnapshotList, DiscoveryKeepsWhatStillFitsAndDropsTheRest)
     EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(patcher_, gensym("getnumsnapshots"))), 2);
     snapshotlist_forceupdatefilesnapshots(list_);
     EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(patcher_, gensym("getnumsnapshots"))), 1);
+}
+
+// Saved under a new name, a named document's snapshots take the name as
+// their origin and its file snapshots let go of the old document's files; an
+// untitled document's file snapshots keep theirs. The files a list uses are
+// reported for the document's dependencies.
+TEST_F(SnapshotList, ANewNameRewritesTheOriginsAndTheFilesAreReported)
+{
+    const std::string dir = fresh_folder("rewrite");
+    snapshotlist_take(list_, 1, nullptr, -1, gensym("Embedded"));
+    const std::string file = kivtest::absname(dir + "/Filed.kivsnap");
+    ASSERT_EQ(snapshotlist_take(list_, 1, gensym(file.c_str()), -1, nullptr), 0);
+
+    g_usage.clear();
+    snapshotlist_fileusage(list_, &g_usage);
+    EXPECT_EQ(g_usage, (std::vector<std::string>{"Filed.kivsnap"}));
+
+    // The same list, first as an untitled document's, then as a named one's.
+
+    const std::string untitled = std::string(jpatcher_untitledprefix()) + "3";
+    for (long i = 0; i < snapshotlist_count(list_); ++i) {
+        t_dictionary *s = snapshotlist_snapshot(list_, i);
+        dictionary_appendsym(s, gensym("origin"), gensym(untitled.c_str()));
+    }
+    object_method(&reinterpret_cast<t_object &>(*list_), gensym("rewriteorigin"), gensym("song.kivpat"));
+    for (long i = 0; i < snapshotlist_count(list_); ++i)
+        EXPECT_EQ(snapshot_getorigin(snapshotlist_snapshot(list_, i)), gensym("song.kivpat"));
+    t_symbol *folder = nullptr, *name = nullptr;
+    snapshot_getfilepathandname(snapshotlist_snapshot(list_, 1), &folder, &name);
+    EXPECT_EQ(name, gensym("Filed.kivsnap")) << "an untitled document's file snapshot keeps its file";
+
+    snapshotlist_rewriteorigin(list_, gensym("other.kivpat"));
+    EXPECT_EQ(snapshot_getorigin(snapshotlist_snapshot(list_, 0)), gensym("other.kivpat"));
+    name = nullptr;
+    snapshot_getfilepathandname(snapshotlist_snapshot(list_, 1), &folder, &name);
+    EXPECT_TRUE(!name || !*name->name) << "a named document's file stays with that document";
+    EXPECT_EQ(snapshotlist_count(list_), 2);
+}
+
+// The list's flags are the client's own attributes: listeners of the
+// patcher hear a change of validity.
+TEST_F(SnapshotList, AutosaveAndValidityAreAttributesOfTheClient)
+{
+    t_object *p = patcher_;
+    EXPECT_EQ(object_attr_getlong(p, gensym("autosave")), 0);
+    object_attr_setlong(p, gensym("autosave"), 1);
+    EXPECT_EQ(snapshotlist_getautosave(list_), 1);
+    snapshotlist_setautosave(list_, 0);
+    EXPECT_EQ(object_attr_getlong(p, gensym("autosave")), 0);
+
+    snapshotlist_take(list_, 1, nullptr, -1, gensym("A"));
+    EXPECT_EQ(object_attr_getlong(p, gensym("snapshotvalid")), 1);
+    snapshotlist_devalidate_snapshot(list_);
+    EXPECT_EQ(object_attr_getlong(p, gensym("snapshotvalid")), 0);
+    snapshotlist_restore(list_, 0, nullptr);
+    EXPECT_EQ(object_attr_getlong(p, gensym("snapshotvalid")), 1);
+
+    // A parameter with a list of its own: its stale snapshot makes the
+    // patcher's stale too, except while a restore runs.
+    t_symbol *types[] = {gensym("object")};
+    t_snapshotlist *own = snapshotlist_setup(a_->owner, nullptr, nullptr, 1, types, nullptr, 0);
+    ASSERT_NE(own, nullptr);
+    snapshotlist_devalidate_snapshot(own);
+    EXPECT_EQ(snapshotlist_valid(list_), 0);
+    snapshotlist_free(own);
 }

@@ -211,6 +211,7 @@ const t_patcher_params_services s_params = {
         },
     .snapshot_appendtodictionary = nullptr,
     .snapshot_initial_restore = nullptr,
+    .snapshot_rewriteorigin = nullptr,
 };
 
 std::string maps()
