@@ -55,6 +55,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
 #include "patcher/frame/drawercontroller.h"
+#include "ui/windows/presetbox.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -138,6 +139,7 @@ void fill_patcher_startup()
     });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
+    jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
