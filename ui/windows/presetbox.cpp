@@ -702,7 +702,7 @@ void read_deferred(t_jpreset *x, t_symbol *, long ac, t_atom *av)
     if (name && name != empty()) {
         std::snprintf(filename, sizeof filename, "%s", name->name);
         if (locatefile_extended(filename, &path, &type, nullptr, 0) != 0) {
-            object_error(&x->b.ob, "preset: file %s not found", name->name);
+            error("preset: file %s not found", name->name);
             return;
         }
     } else if (open_dialog(filename, &path, &type, types, ntypes) != 0) {
