@@ -78,6 +78,7 @@
 #include "projects/projects_startup.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/mappings_window.h"
+#include "ui/dataview/parameters_window.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
@@ -569,6 +570,8 @@ long kiv_startup(void)
     windows_init();
     // The Mappings window the mapping tables open.
     mappings_window_init();
+    // The parameters and banks windows the hubs open.
+    parameters_window_init();
     // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
     step("style_restorelibrary", style_restorelibrary);
