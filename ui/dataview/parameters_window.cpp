@@ -272,6 +272,7 @@ long label_index(const char *column, t_symbol *s, long fallback)
 // ---------------------------------------------------------------- the window object
 
 class ParamsWindow;
+class ParamsTable;
 
 struct t_paramwindow {
     t_object ob;
@@ -279,6 +280,7 @@ struct t_paramwindow {
     t_object *owner;
     std::vector<_param_object *> *rows;
     ParamsWindow *window;
+    ParamsTable *detached; // the table without a window, for painting into images
     char disabled;
     char busy;
 };
@@ -906,6 +908,8 @@ void refresh(t_paramwindow *x)
         sort_rows(x, s_sortcolumn, s_sortforwards);
     if (x->window)
         x->window->content().refresh();
+    if (x->detached)
+        x->detached->refresh();
 }
 
 void add_rows(t_paramwindow *x, long count, _param_object **params)
@@ -1012,6 +1016,8 @@ void window_free(t_paramwindow *x)
         object_detach_byptr(&x->ob, x->owner);
     delete x->window;
     x->window = nullptr;
+    delete x->detached;
+    x->detached = nullptr;
     delete x->rows;
 }
 
@@ -1129,6 +1135,20 @@ void param_hub_window_setvalue(t_object *window, const char *column, _param_obje
         return;
     }
     set_value(x, p, column, ac, av);
+}
+
+void *param_hub_window_table(t_object *window)
+{
+    t_paramwindow *x = as_window(window);
+    if (!x)
+        return nullptr;
+    if (x->window)
+        return &x->window->content().table();
+    if (!x->detached) {
+        x->detached = new ParamsTable(x);
+        x->detached->refresh();
+    }
+    return &x->detached->table();
 }
 
 void *param_hub_window_component(t_object *window)

@@ -33,6 +33,9 @@ void param_hub_window_setvalue(t_object *window, const char *column, struct _par
                                t_atom *av);
 // The JUCE window (null without a display).
 void *param_hub_window_component(t_object *window);
+// Its juce::TableListBox; without a window, one of its own, laid out but
+// never shown (for painting into images).
+void *param_hub_window_table(t_object *window);
 
 // The banks window of the hub (null when it has none).
 t_object *param_banks_window_of(t_object *hub);
