@@ -296,4 +296,141 @@ TEST_F(PresetBox, PresetFilesHoldTheNamedSlotAndRefuseOtherKinds)
     fs::remove_all(dir);
 }
 
+// A state-storage box of the outside kind, as far as the preset box
+// addresses it: it hears store, recall and delete, and names its used slots.
+struct Storage {
+    t_jbox b;
+    std::vector<std::string> *heard;
+};
+
+std::vector<std::string> s_storage_heard;
+
+t_kivclass *storage_class()
+{
+    static t_kivclass *c = [] {
+        auto mnew = [](t_symbol *, long ac, t_atom *av) -> void * {
+            t_dictionary *d = object_dictionaryarg(ac, av);
+            if (!d)
+                return nullptr;
+            auto *x = static_cast<Storage *>(object_alloc(class_findbyname(gensym("box"), gensym("fakestorage"))));
+            jbox_new(&x->b, 0, ac, av);
+            x->b.heldobject = &x->b.ob;
+            x->heard = &s_storage_heard;
+            attr_dictionary_process(&x->b.ob, d);
+            jbox_ready(&x->b);
+            return x;
+        };
+        auto mfree = [](Storage *x) { jbox_free(&x->b); };
+        t_kivclass *k = class_new("fakestorage", presettest::fn(+mnew), presettest::fn(+mfree), sizeof(Storage),
+                                  nullptr, A_GIMME, 0);
+        k->flags |= CLASS_FLAG_NEWDICTIONARY;
+        jbox_initclass(k, 0);
+        auto said = [](Storage *x, t_symbol *s, long ac, t_atom *av) {
+            std::string line = s->name;
+            for (long i = 0; i < ac; ++i)
+                line += " " + std::to_string(atom_getlong(av + i));
+            x->heard->push_back(line);
+        };
+        for (const char *m : {"store", "int", "delete"})
+            class_addmethod(k, presettest::fn(+said), m, A_GIMME, 0);
+        auto used = [](Storage *, long *ac, t_atom **av) -> t_kiv_err {
+            *av = static_cast<t_atom *>(sysmem_newptr(2 * sizeof(t_atom)));
+            atom_setlong(*av, 2);
+            atom_setlong(*av + 1, 5);
+            *ac = 2;
+            return 0;
+        };
+        class_addmethod(k, presettest::fn(+used), "usedslotlist", A_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(PresetBox, ALinkedStorageBoxTakesTheSlotsAndUnlinkingClearsThem)
+{
+    storage_class();
+    open(R"({ "patcher": { "fileversion": 1, "rect": [0, 0, 400, 300],
+      "boxes": [
+        { "box": { "kivclass": "presetnum", "id": "obj-1", "patching_rect": [10, 10, 50, 22] } },
+        { "box": { "kivclass": "presetnum", "id": "obj-2", "patching_rect": [70, 10, 50, 22] } },
+        { "box": { "kivclass": "fakestorage", "id": "obj-3", "varname": "store1", "patching_rect": [130, 10, 50, 22] } },
+        { "box": { "kivclass": "preset", "id": "obj-4", "patching_rect": [10, 60, 100, 40] } } ],
+      "lines": [] } })");
+    s_storage_heard.clear();
+    // A name no box has: the box keeps its own slots.
+    object_attr_setsym(preset, gensym("pattrstorage"), gensym("nobody"));
+    sched_dequeue();
+    set(0, 8);
+    send("store", 1);
+    EXPECT_TRUE(s_storage_heard.empty());
+    EXPECT_EQ(state(1), 2);
+
+    object_attr_setsym(preset, gensym("pattrstorage"), gensym("store1"));
+    sched_dequeue();
+    // Nothing was linked before, so nothing is unlinked: the own slot stays.
+    EXPECT_EQ(state(1), 2);
+    EXPECT_EQ(state(2), 2) << "the storage's used slots show as stored";
+    EXPECT_EQ(state(5), 2);
+    send("store", 3);
+    send("int", 2);
+    send("clear", 5);
+    object_method(preset, gensym("clearall"));
+    EXPECT_EQ(s_storage_heard, (std::vector<std::string>{"store 3", "int 2", "delete 5", "delete"}));
+
+    t_dictionary *d = dictionary_new();
+    object_method(preset, gensym("jsave"), d);
+    t_symbol *name = nullptr;
+    EXPECT_EQ(dictionary_getsym(d, gensym("pattrstorage"), &name), 0);
+    EXPECT_EQ(name, gensym("store1"));
+    EXPECT_FALSE(dictionary_hasentry(d, gensym("preset_data"))) << "a linked box saves only the name";
+    object_free(d);
+
+    object_attr_setsym(preset, gensym("pattrstorage"), gensym(""));
+    sched_dequeue();
+    EXPECT_EQ(state(2), 3) << "unlinking clears every slot";
+}
+
+TEST_F(PresetBox, OldFormSlotsAreTakenOverAndConvertedByBoxIndex)
+{
+    open();
+    // The old text's "#N vpreset" and its appends, then a preset box.
+    t_atom n;
+    atom_setlong(&n, 4);
+    auto *old = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("vpreset"), 1, &n));
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(gensym("#X")->thing, old);
+    // Slot 2: box 3 of the list (newest first: the new preset box, obj-4,
+    // obj-3, obj-2) gets "int 33"; box 9 does not exist.
+    t_atom msg[7];
+    atom_setlong(msg, 2);
+    atom_setlong(msg + 1, 0);
+    atom_setlong(msg + 2, 3);
+    atom_setsym(msg + 3, gensym("x"));
+    atom_setsym(msg + 4, gensym("y"));
+    atom_setsym(msg + 5, gensym("z"));
+    atom_setsym(msg + 6, gensym("int"));
+    std::vector<t_atom> one(msg, msg + 7);
+    t_atom v, semi;
+    atom_setlong(&v, 33);
+    atom_setsym(&semi, gensym(";"));
+    one.push_back(v);
+    one.push_back(semi);
+    object_method_typed(old, gensym("append"), long(one.size()), one.data(), nullptr);
+    atom_setlong(&one[2], 9);
+    object_method_typed(old, gensym("append"), long(one.size()), one.data(), nullptr);
+
+    paste_json(patcher, R"({ "boxes": [ { "box": { "kivclass": "preset", "id": "obj-9",
+        "patching_rect": [200, 60, 100, 40] } } ], "lines": [] })");
+    t_object *taken = jpatcher_getboxfromid(patcher, gensym("obj-9"));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(gensym("#X")->thing, nullptr) << "the holder is taken over and freed";
+    EXPECT_EQ(jpreset_getstate(taken, 2), 2);
+    object_method(taken, gensym("loadbang"));
+    object_method_long(taken, gensym("int"), 2, nullptr);
+    t_object *third = jpatcher_getnthobject(patcher, 3);
+    ASSERT_TRUE(third && object_classname(third) == gensym("presetnum"));
+    EXPECT_EQ(value(third), 33) << "the box at index 3 hears its message, the missing one is skipped";
+}
+
 } // namespace
