@@ -12,6 +12,7 @@
 
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_script.h"
+#include "kernel/object/outlets.h"
 #include "model/patcher/patcher_seams.h"
 
 #include <algorithm>
@@ -348,6 +349,27 @@ bool outlet_has_connections(void *o)
     return outlet_get(o) != nullptr;
 }
 
+// The objects a cord from the outlet reaches, oldest connection first.
+std::vector<t_object *> connected_to(void *o)
+{
+    std::vector<t_object *> out;
+    for (t_dll *r = static_cast<t_outlet *>(o)->o_connections; r; r = r->d_next) {
+        void *rx = r->d_x1;
+        t_object *obj = inlet_isinlet(rx) ? static_cast<t_inlet *>(rx)->i_owner : static_cast<t_object *>(rx);
+        if (obj && std::find(out.begin(), out.end(), obj) == out.end())
+            out.insert(out.begin(), obj);
+    }
+    return out;
+}
+
+// Objects declare "preset" as an internal method, which a message out of
+// an outlet does not reach: each connected object is asked directly.
+void ask_preset(t_object *o)
+{
+    if (method m = zgetfn(o, sym("preset")))
+        reinterpret_cast<void (*)(t_object *)>(reinterpret_cast<void (*)()>(m))(o);
+}
+
 t_atom_long resolve_zero(t_jpreset *x, t_atom_long n)
 {
     if (n != 0)
@@ -369,7 +391,10 @@ void jpreset_store(t_jpreset *x, t_atom_long n)
     if (storage_ensure(x)) {
         object_method_long(x->storage_object, sym("store"), long(n), nullptr);
     } else if (outlet_has_connections(x->include_outlet)) {
-        collect(p, [x] { outlet_anything(x->include_outlet, sym("preset"), 0, nullptr); });
+        collect(p, [x] {
+            for (t_object *o : connected_to(x->include_outlet))
+                ask_preset(o);
+        });
     } else {
         const bool excluding = outlet_has_connections(x->exclude_outlet);
         t_object *patcher = jbox_get_patcher(&x->b.ob);
@@ -380,10 +405,8 @@ void jpreset_store(t_jpreset *x, t_atom_long n)
             if (!o || object_classname(o) == sym("jpatcher") ||
                 (excluding && outlet_connected(x->exclude_outlet, o)))
                 continue;
-            method m = zgetfn(o, sym("preset"));
-            if (!m)
-                continue;
-            collect(p, [o, m] { reinterpret_cast<void (*)(t_object *)>(reinterpret_cast<void (*)()>(m))(o); });
+            if (zgetfn(o, sym("preset")))
+                collect(p, [o] { ask_preset(o); });
         }
     }
     p->stored = 1;
