@@ -13,6 +13,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_parameter.h"
+#include "kiv_prefs.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_window.h"
@@ -177,6 +178,9 @@ TEST(ParametersWindow, ListsThePatchersParametersAndAnEditReachesTheBox)
     juce::DocumentWindow *w = s.open();
     ASSERT_TRUE(w) << "show_window opened no window";
     EXPECT_EQ(w->getName(), "Parameter Objects in params");
+    t_object *first = s.window();
+    object_method(s.hub(), gensym("show_window"));
+    EXPECT_EQ(s.window(), first) << "a second show_window brings the same window to the front";
     const auto rows = param_hub_window_rows(s.window());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(name_of(rows[0]), "level");
@@ -275,6 +279,33 @@ TEST(ParametersWindow, CellTextsMenusAndEditsFollowTheParameter)
     }
 }
 
+// A saved layout with entries that are no column: they are skipped, the
+// hideable columns not named stay hidden, the named one takes its width.
+TEST(ParametersWindow, ASavedLayoutSkipsEntriesThatNameNoColumn)
+{
+    int16_t prefs = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    char folder[MAX_PATH_CHARS];
+    ASSERT_EQ(path_toabsolutesystempath(prefs, "", folder), 0);
+    std::ofstream(fs::path(folder) / "parameter_window.json")
+        << R"({ "state": { "columns": [ 1, { "name": "nothing", "width": 5 }, { "width": 40 },
+              { "name": "parameter_kivval", "width": 120 } ], "sortcolumn": "parameter_order",
+              "sortdirection": 1 } })";
+    Shown s;
+    ASSERT_TRUE(s.hub());
+    juce::DocumentWindow *w = s.open();
+    ASSERT_TRUE(w);
+    juce::TableListBox *t = table_of(w);
+    ASSERT_TRUE(t);
+    auto &h = t->getHeader();
+    EXPECT_TRUE(h.isColumnVisible(column_id(*t, "Value")));
+    EXPECT_EQ(h.getColumnWidth(column_id(*t, "Value")), 120);
+    EXPECT_FALSE(h.isColumnVisible(column_id(*t, "Range"))) << "a hideable column the layout does not name";
+    EXPECT_TRUE(h.isColumnVisible(column_id(*t, "Name"))) << "a column that cannot be hidden";
+    EXPECT_EQ(h.getSortColumnId(), column_id(*t, "#"));
+    std::filesystem::remove(fs::path(folder) / "parameter_window.json");
+}
+
 // A device of the host application, so that the hub keeps banks.
 struct Device {
     t_object ob;
@@ -306,6 +337,8 @@ TEST(BanksWindow, ABankIsAddedNamedGivenAParameterAndShownAgain)
     object_method(s.hub(), gensym("showbankswindow"));
     t_object *bw = param_banks_window_of(s.hub());
     ASSERT_TRUE(bw) << "showbankswindow opened no window";
+    object_method(s.hub(), gensym("showbankswindow"));
+    EXPECT_EQ(param_banks_window_of(s.hub()), bw) << "opened twice, the same window";
     auto *w = static_cast<juce::DocumentWindow *>(param_banks_window_component(bw));
     ASSERT_TRUE(w);
     kivtest::pump_until([w] { return w->isShowing() && w->getPeer(); });
