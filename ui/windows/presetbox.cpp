@@ -657,7 +657,13 @@ t_kiv_err preset_data_set(t_jpreset *x, t_object *, long ac, t_atom *av)
         if (dictionary_getatoms(d, sym("data"), &dc, &dv) != 0 || dc < 1 || !grow(*x->slots, number))
             continue;
         t_preobj *p = (*x->slots)[size_t(number - 1)];
-        atomarray_setatoms(p->data, dc, dv);
+        // The saved form holds no objects; one that comes from the file
+        // (a nested dictionary) goes with the dictionary that owns it.
+        std::vector<t_atom> atoms(dv, dv + dc);
+        for (t_atom &a : atoms)
+            if (atom_gettype(&a) == A_OBJ)
+                atom_setsym(&a, invalid());
+        atomarray_setatoms(p->data, dc, atoms.data());
         p->stored = 1;
         x->needs_reformat = 1;
     }

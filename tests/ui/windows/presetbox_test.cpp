@@ -282,6 +282,16 @@ TEST_F(PresetBox, PresetFilesHoldTheNamedSlotAndRefuseOtherKinds)
     send("int", 2);
     EXPECT_EQ(value(boxes[0]), 4);
 
+    // A file whose slot holds a dictionary: the object is not kept (its
+    // dictionary goes with the file's), the record that names a box works.
+    std::ofstream(dir / "odd.json") << R"({ "preset_data": [ { "number": 4, "data": [
+        5, { "x": 1 }, "presetnum", "int", 7, 5, "obj-1", "presetnum", "int", 9 ] } ] })";
+    atom_setsym(av, gensym("odd.json"));
+    object_method_typed(preset, gensym("read"), 1, av, nullptr);
+    sched_dequeue();
+    send("int", 4);
+    EXPECT_EQ(value(boxes[0]), 9);
+
     // A file of another kind and a missing one change nothing (each says so
     // in the patcher's error bar).
     std::ofstream(dir / "old.txt") << "not a preset";
@@ -289,7 +299,7 @@ TEST_F(PresetBox, PresetFilesHoldTheNamedSlotAndRefuseOtherKinds)
         atom_setsym(av, gensym(file));
         object_method_typed(preset, gensym("read"), 1, av, nullptr);
         sched_dequeue();
-        EXPECT_NE(state(2), 3) << file;
+        EXPECT_EQ(state(2), 2) << file;
         EXPECT_EQ(state(1), 3) << file;
     }
     path_setdefault(before, 0);
