@@ -445,17 +445,23 @@ void jpreset_execute(t_jpreset *x, t_atom_long n)
         long ac = 0;
         if (atomarray_copyatoms(p->data, &ac, &av) == 0 && ac >= 2) {
             const std::unordered_set<t_object *> live = live_objects(x);
+            long gone = 0;
             x->recalling = 1;
             walk_records(av, ac, [&](t_atom *rec, long len) {
                 auto *o = static_cast<t_object *>(atom_gettype(rec + 1) == A_OBJ ? atom_getobj(rec + 1) : nullptr);
                 t_symbol *cls = atom_getsym(rec + 2);
-                if (!o || !live.count(o))
+                if (!o || !live.count(o) ||
+                    (object_classname(o) != cls && object_attr_getsym(o, sym("realclass")) != cls)) {
+                    ++gone;
                     return;
-                if (object_classname(o) != cls && object_attr_getsym(o, sym("realclass")) != cls)
-                    return;
+                }
                 object_method_typed(o, atom_getsym(rec + 3), len - 4, rec + 4, nullptr);
             });
             x->recalling = 0;
+            // What exists is set; the user hears of the rest once per recall.
+            if (gone)
+                object_warn(&x->b.ob, "slot %lld: %ld stored objects no longer exist", static_cast<long long>(n),
+                            gone);
         }
         if (av)
             sysmem_freeptr(av);

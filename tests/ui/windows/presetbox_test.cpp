@@ -292,10 +292,11 @@ TEST_F(PresetBox, PresetFilesHoldTheNamedSlotAndRefuseOtherKinds)
     send("int", 4);
     EXPECT_EQ(value(boxes[0]), 9);
 
-    // A file of another kind and a missing one change nothing (each says so
+    std::ofstream(dir / "broken.json") << "{ \"preset_data\": [ { \"number\": ";
+    // A file of another kind, a damaged one and a missing one change nothing (each says so
     // in the patcher's error bar).
     std::ofstream(dir / "old.txt") << "not a preset";
-    for (const char *file : {"old.txt", "nowhere.json"}) {
+    for (const char *file : {"old.txt", "broken.json", "nowhere.json"}) {
         atom_setsym(av, gensym(file));
         object_method_typed(preset, gensym("read"), 1, av, nullptr);
         sched_dequeue();
