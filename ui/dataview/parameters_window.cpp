@@ -12,6 +12,7 @@
 #include "kiv_prefs.h"
 #include "kiv_translation.h"
 
+#include "console/reveal.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/undo/attr_edits.h"
 #include "params/param_hub_internal.h"
@@ -712,12 +713,8 @@ void ParamsTable::selectedRowsChanged(int last)
     _param_object *p = row(last);
     if (!p || !rec(p)->owner)
         return;
-    t_object *box = nullptr, *patcher = nullptr;
-    object_obex_lookup(rec(p)->owner, sym("#B"), &box);
-    object_obex_lookup(rec(p)->owner, sym("#P"), &patcher);
-    t_object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
-    if (view && box && object_attr_getlong(view, sym("visible")))
-        object_method(view, sym("tinge"), box);
+    t_object *owner = rec(p)->owner;
+    object_show_ifvisible(1, &owner, nullptr);
 }
 
 bool owner_is_holder(t_paramwindow *x)
