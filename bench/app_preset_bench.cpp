@@ -3,8 +3,8 @@
 // the document's live objects first), and storing it.
 #include "kiv.h"
 
-#include "model/document/patcher_load.h"
 #include "kiv_jpatcher_api.h"
+#include "model/document/patcher_load.h"
 #include "objects/objects.h"
 #include "tests/support/preset_fixtures.h"
 #include "ui/windows/presetbox.h"
@@ -33,7 +33,8 @@ struct Document {
             text += R"({ "box": { "kivclass": "presetnum", "id": "obj-)" + std::to_string(i + 1) +
                     R"(", "patching_rect": [)" + std::to_string(10 + (i % 20) * 60) + ", " +
                     std::to_string(10 + (i / 20) * 30) + R"(, 50, 22] } },)";
-        text += R"({ "box": { "kivclass": "preset", "id": "obj-preset", "patching_rect": [0, 0, 100, 40] } } ], "lines": [] } })";
+        text +=
+            R"({ "box": { "kivclass": "preset", "id": "obj-preset", "patching_rect": [0, 0, 100, 40] } } ], "lines": [] } })";
         patcher = lowload_jpatcher_frombuffer(text.c_str(), long(text.size()));
         preset = patcher ? jpatcher_getboxfromid(patcher, gensym("obj-preset")) : nullptr;
     }

@@ -103,12 +103,16 @@ struct Shown {
         fs::remove_all(file.parent_path(), ec);
     }
     t_object *hub() const { return parameter_get_hub_for_patcher(patcher, 1); }
-    t_object *knob(const char *id) const { return jbox_get_object(jpatcher_getboxfromid(patcher, gensym(id))); }
+    t_object *knob(const char *id) const
+    {
+        return jbox_get_object(jpatcher_getboxfromid(patcher, gensym(id)));
+    }
     _param_object *param(const char *id) const { return object_parameter_getparameter(knob(id)); }
     t_object *window() const { return reinterpret_cast<params::t_param_hub *>(hub())->window; }
     juce::DocumentWindow *shown() const
     {
-        auto *w = static_cast<juce::DocumentWindow *>(window() ? param_hub_window_component(window()) : nullptr);
+        auto *w =
+            static_cast<juce::DocumentWindow *>(window() ? param_hub_window_component(window()) : nullptr);
         return w && w->isShowing() ? w : nullptr;
     }
     juce::DocumentWindow *open() const
@@ -242,9 +246,9 @@ TEST(ParametersWindow, CellTextsMenusAndEditsFollowTheParameter)
         _param_object *p;
         const char *column, *text;
     } cases[] = {
-        {level, "parameter_type", "Float"},          {pan, "parameter_type", "Int"},
-        {level, "parameter_longname", "level"},      {level, "parameter_invisible", "Automated and Stored"},
-        {pan, "parameter_range", "-64 63"},        {level, "parameter_modmode", "None"},
+        {level, "parameter_type", "Float"},     {pan, "parameter_type", "Int"},
+        {level, "parameter_longname", "level"}, {level, "parameter_invisible", "Automated and Stored"},
+        {pan, "parameter_range", "-64 63"},     {level, "parameter_modmode", "None"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(param_hub_window_celltext(w, c.column, c.p), c.text) << c.column;

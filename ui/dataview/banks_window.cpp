@@ -257,7 +257,9 @@ class BanksTable : public juce::Component, private juce::TableListBoxModel
             t->setText(cell_text(b, 0), juce::dontSendNotification);
             t->setEditable(false, true, false);
             t->setColour(juce::Label::textColourId, ink);
-            t->onPress = [this, r] { m_table.selectRow(r, false, !juce::ModifierKeys::currentModifiers.isCommandDown()); };
+            t->onPress = [this, r] {
+                m_table.selectRow(r, false, !juce::ModifierKeys::currentModifiers.isCommandDown());
+            };
             t->onEdit = [this, r](const juce::String &text) {
                 set_value(m_x, r, 0, sym(text.toRawUTF8()));
                 refresh();
@@ -277,9 +279,7 @@ class BanksTable : public juce::Component, private juce::TableListBoxModel
         const std::string text = cell_text(b, id - 1);
         box->setText(text == "-" ? juce::String("-") : juce::String(text), juce::dontSendNotification);
         box->setColour(juce::ComboBox::textColourId, ink);
-        box->onChange = [this, r, id, box] {
-            set_value(m_x, r, id - 1, sym(box->getText().toRawUTF8()));
-        };
+        box->onChange = [this, r, id, box] { set_value(m_x, r, id - 1, sym(box->getText().toRawUTF8())); };
         return box;
     }
 
@@ -303,8 +303,8 @@ class BanksWindow : public juce::DocumentWindow
     {
         s_rect = getBounds();
         setVisible(false);
-        defer_low(&m_x->ob, fn(+[](t_bankswindow *w, t_symbol *, long, t_atom *) { object_free(w); }), nullptr, 0,
-                  nullptr);
+        defer_low(&m_x->ob, fn(+[](t_bankswindow *w, t_symbol *, long, t_atom *) { object_free(w); }),
+                  nullptr, 0, nullptr);
     }
     BanksTable &content() { return *static_cast<BanksTable *>(getContentComponent()); }
 
@@ -400,15 +400,16 @@ t_kiv_err banks_notify(t_bankswindow *x, t_symbol *, t_symbol *msg, t_object *se
             s_rect = x->window->getBounds();
             x->window->setVisible(false);
         }
-        defer_low(&x->ob, fn(+[](t_bankswindow *w, t_symbol *, long, t_atom *) { object_free(w); }), nullptr, 0,
-                  nullptr);
+        defer_low(&x->ob, fn(+[](t_bankswindow *w, t_symbol *, long, t_atom *) { object_free(w); }), nullptr,
+                  0, nullptr);
     }
     return 0;
 }
 
 void *banks_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_object *hub = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    t_object *hub =
+        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     if (!hub)
         return nullptr;
     auto *x = static_cast<t_bankswindow *>(object_alloc(s_class));
@@ -447,7 +448,8 @@ void banks_free(t_bankswindow *x)
 
 t_bankswindow *as_window(t_object *w)
 {
-    return w && object_classname(w) == sym("param_banks_window") ? reinterpret_cast<t_bankswindow *>(w) : nullptr;
+    return w && object_classname(w) == sym("param_banks_window") ? reinterpret_cast<t_bankswindow *>(w)
+                                                                 : nullptr;
 }
 
 } // namespace
@@ -456,8 +458,8 @@ void banks_window_init(void)
 {
     if (s_class)
         return;
-    s_class = class_new("param_banks_window", fn(banks_new), fn(banks_free), long(sizeof(t_bankswindow)), nullptr,
-                        A_GIMME, 0);
+    s_class = class_new("param_banks_window", fn(banks_new), fn(banks_free), long(sizeof(t_bankswindow)),
+                        nullptr, A_GIMME, 0);
     class_addmethod(s_class, fn(banks_addsomerows), "addsomerows", A_CANT, 0);
     class_addmethod(s_class, fn(banks_clear), "clear", 0);
     class_addmethod(s_class, fn(banks_newbank), "newbank", A_CANT, 0);

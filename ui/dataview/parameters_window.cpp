@@ -93,8 +93,9 @@ int column_index(const char *name)
     return c ? int(c - k_columns) : -1;
 }
 
-const char *const k_unitstyles[] = {"Int",     "Float", "Time (ms)", "Frequency (Hz)", "Loudness (dB)", "Percent (%)",
-                                    "Pan",     "Semitone", "Midi Note", "Custom",      "Native (Type)"};
+const char *const k_unitstyles[] = {"Int",           "Float",       "Time (ms)",    "Frequency (Hz)",
+                                    "Loudness (dB)", "Percent (%)", "Pan",          "Semitone",
+                                    "Midi Note",     "Custom",      "Native (Type)"};
 const char *const k_types[] = {"Float", "Int", "Enum", "Blob", "File"};
 const char *const k_modmodes[] = {"None", "Unipolar", "Bipolar", "Additive", "Absolute"};
 const char *const k_visibility[] = {"Automated and Stored", "Stored Only", "Hidden"};
@@ -121,14 +122,18 @@ Labels labels_of(const char *column)
 // The columns a blob or a file parameter shows.
 bool offered(int type, const char *column)
 {
-    static const char *const blob[] = {"parameter_shortname", "parameter_longname",       "parameter_order",
-                                       "parameter_linknames", "parameter_kivval",         "parameter_invisible",
-                                       "parameter_initial_enable", "parameter_initial",   "parameter_path"};
-    static const char *const file[] = {"parameter_longname", "parameter_order",          "parameter_linknames",
-                                       "parameter_kivval",   "parameter_initial_enable", "parameter_initial"};
+    static const char *const blob[] = {
+        "parameter_shortname",      "parameter_longname", "parameter_order",
+        "parameter_linknames",      "parameter_kivval",   "parameter_invisible",
+        "parameter_initial_enable", "parameter_initial",  "parameter_path"};
+    static const char *const file[] = {"parameter_longname",       "parameter_order",
+                                       "parameter_linknames",      "parameter_kivval",
+                                       "parameter_initial_enable", "parameter_initial"};
     if (type == PARAM_TYPE_BLOB)
-        return std::any_of(std::begin(blob), std::end(blob), [&](const char *c) { return !std::strcmp(c, column); });
-    return std::any_of(std::begin(file), std::end(file), [&](const char *c) { return !std::strcmp(c, column); });
+        return std::any_of(std::begin(blob), std::end(blob),
+                           [&](const char *c) { return !std::strcmp(c, column); });
+    return std::any_of(std::begin(file), std::end(file),
+                       [&](const char *c) { return !std::strcmp(c, column); });
 }
 
 t_param_object *rec(_param_object *p)
@@ -154,8 +159,10 @@ std::string entries_text(t_object *owner, t_dictionary *d)
 {
     if (owner && object_classname(owner) == sym("pattrstorage")) {
         t_dictionary *inner = nullptr, *slots = nullptr;
-        if (dictionary_getdictionary(d, sym("pattrstorage"), reinterpret_cast<t_object **>(&inner)) == 0 && inner &&
-            dictionary_getdictionary(inner, sym("slots"), reinterpret_cast<t_object **>(&slots)) == 0 && slots)
+        if (dictionary_getdictionary(d, sym("pattrstorage"), reinterpret_cast<t_object **>(&inner)) == 0 &&
+            inner &&
+            dictionary_getdictionary(inner, sym("slots"), reinterpret_cast<t_object **>(&slots)) == 0 &&
+            slots)
             d = slots;
     }
     const long n = long(dictionary_getentrycount(d));
@@ -256,7 +263,8 @@ std::vector<std::pair<std::string, bool>> cell_menu(_param_object *p, const char
     } else if (!std::strcmp(column, "parameter_invisible")) {
         fill(k_visibility, 3, {r->type < PARAM_TYPE_BLOB, true, true});
     } else if (!std::strcmp(column, "tool")) {
-        fill(k_tools, 4, {true, false, r->initial_enable && r->initial && atomarray_getsize(r->initial) > 0, true});
+        fill(k_tools, 4,
+             {true, false, r->initial_enable && r->initial && atomarray_getsize(r->initial) > 0, true});
     }
     return out;
 }
@@ -322,7 +330,8 @@ void set_value(t_paramwindow *, _param_object *p, const char *column, long ac, t
     const long n = 1;
     const bool have = ac > 0 && av;
     auto is = [column](std::initializer_list<const char *> names) {
-        return std::any_of(names.begin(), names.end(), [column](const char *s) { return !std::strcmp(s, column); });
+        return std::any_of(names.begin(), names.end(),
+                           [column](const char *s) { return !std::strcmp(s, column); });
     };
     if (is({"parameter_order", "parameter_linknames", "parameter_initial_enable", "parameter_steps",
             "parameter_defer"})) {
@@ -396,8 +405,8 @@ void read_rect()
     long ac = 0;
     t_atom *av = nullptr;
     if (dictionary_getatoms(d, sym("rect"), &ac, &av) == 0 && ac == 4) {
-        const juce::Rectangle<int> r(int(atom_getfloat(av)), int(atom_getfloat(av + 1)), int(atom_getfloat(av + 2)),
-                                     int(atom_getfloat(av + 3)));
+        const juce::Rectangle<int> r(int(atom_getfloat(av)), int(atom_getfloat(av + 1)),
+                                     int(atom_getfloat(av + 2)), int(atom_getfloat(av + 3)));
         if (r.getWidth() > 50 && r.getHeight() > 50)
             s_rect = r;
     }
@@ -448,7 +457,9 @@ class ToolCell : public juce::Component
     }
 };
 
-class ParamsTable : public juce::Component, private juce::TableListBoxModel, private juce::TableHeaderComponent::Listener
+class ParamsTable : public juce::Component,
+                    private juce::TableListBoxModel,
+                    private juce::TableHeaderComponent::Listener
 {
   public:
     explicit ParamsTable(t_paramwindow *x) : m_x(x)
@@ -749,7 +760,8 @@ void ParamsTable::updateCommands()
     m_snapshot.setEnabled(command_enabled(m_x, "snapshotpatcher"));
     m_restore.setEnabled(command_enabled(m_x, "restorepatchersnapshot"));
     m_defaults.setEnabled(command_enabled(m_x, "backtodefault"));
-    m_autosave.setToggleState(owner_is_holder(m_x) && object_attr_getlong(m_x->owner, sym("autosavesnapshot")),
+    m_autosave.setToggleState(owner_is_holder(m_x) &&
+                                  object_attr_getlong(m_x->owner, sym("autosavesnapshot")),
                               juce::dontSendNotification);
 }
 
@@ -852,10 +864,12 @@ void apply_state(t_paramwindow *x)
                 h.setColumnVisible(id, false);
         int place = 0;
         for (long i = 0; i < ac; ++i) {
-            auto *c = static_cast<t_dictionary *>(atom_gettype(av + i) == A_OBJ ? atom_getobj(av + i) : nullptr);
+            auto *c =
+                static_cast<t_dictionary *>(atom_gettype(av + i) == A_OBJ ? atom_getobj(av + i) : nullptr);
             t_symbol *name = nullptr;
             t_atom_long width = 0;
-            if (!c || object_classname(c) != sym("dictionary") || dictionary_getsym(c, sym("name"), &name) != 0 ||
+            if (!c || object_classname(c) != sym("dictionary") ||
+                dictionary_getsym(c, sym("name"), &name) != 0 ||
                 dictionary_getlong(c, sym("width"), &width) != 0 || !name)
                 continue;
             const int index = column_index(name->name);
@@ -955,8 +969,8 @@ t_kiv_err window_notify(t_paramwindow *x, t_symbol *, t_symbol *msg, t_object *s
             x->rows->clear();
             if (x->window)
                 x->window->setVisible(false);
-            defer_low(&x->ob, fn(+[](t_paramwindow *w, t_symbol *, long, t_atom *) { object_free(w); }), nullptr,
-                      0, nullptr);
+            defer_low(&x->ob, fn(+[](t_paramwindow *w, t_symbol *, long, t_atom *) { object_free(w); }),
+                      nullptr, 0, nullptr);
         }
     } else if (sender == x->owner) {
         if (msg == sym("attr_modified")) {
@@ -977,7 +991,8 @@ t_kiv_err window_notify(t_paramwindow *x, t_symbol *, t_symbol *msg, t_object *s
 
 void *window_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_object *hub = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    t_object *hub =
+        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     if (!hub)
         return nullptr;
     auto *x = static_cast<t_paramwindow *>(object_alloc(s_class));
@@ -1061,7 +1076,8 @@ void window_addsomerows(t_paramwindow *x, long count, _param_object **params)
 
 t_paramwindow *as_window(t_object *w)
 {
-    return w && object_classname(w) == sym("param_hub_window") ? reinterpret_cast<t_paramwindow *>(w) : nullptr;
+    return w && object_classname(w) == sym("param_hub_window") ? reinterpret_cast<t_paramwindow *>(w)
+                                                               : nullptr;
 }
 
 } // namespace
@@ -1072,8 +1088,8 @@ void parameters_window_init(void)
 {
     if (s_class)
         return;
-    s_class = class_new("param_hub_window", fn(window_new), fn(window_free), long(sizeof(t_paramwindow)), nullptr,
-                        A_GIMME, 0);
+    s_class = class_new("param_hub_window", fn(window_new), fn(window_free), long(sizeof(t_paramwindow)),
+                        nullptr, A_GIMME, 0);
     class_addmethod(s_class, fn(window_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, fn(window_getpatcherview), "getpatcherview", A_CANT, 0);
     class_addmethod(s_class, fn(window_vis), "vis", 0);
@@ -1110,7 +1126,8 @@ std::string param_hub_window_celltext(t_object *, const char *column, _param_obj
     return cell_text(p, column);
 }
 
-std::vector<std::pair<std::string, bool>> param_hub_window_cellmenu(t_object *, const char *column, _param_object *p)
+std::vector<std::pair<std::string, bool>> param_hub_window_cellmenu(t_object *, const char *column,
+                                                                    _param_object *p)
 {
     return cell_menu(p, column);
 }

@@ -27,7 +27,7 @@ void param_hub_window_addsomerows(t_object *window, long count, struct _param_ob
 std::vector<struct _param_object *> param_hub_window_rows(t_object *window);
 std::string param_hub_window_celltext(t_object *window, const char *column, struct _param_object *p);
 std::vector<std::pair<std::string, bool>> param_hub_window_cellmenu(t_object *window, const char *column,
-                                                                     struct _param_object *p);
+                                                                    struct _param_object *p);
 bool param_hub_window_celleditable(t_object *window, const char *column, struct _param_object *p);
 void param_hub_window_setvalue(t_object *window, const char *column, struct _param_object *p, long ac,
                                t_atom *av);

@@ -10,9 +10,9 @@
 #include "kiv_jpatchline.h"
 #include "kiv_preset.h"
 
+#include "kernel/object/outlets.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_script.h"
-#include "kernel/object/outlets.h"
 #include "model/patcher/patcher_seams.h"
 
 #include <algorithm>
@@ -40,7 +40,8 @@ constexpr int k_spacing = 4;
 constexpr int k_margin = 4;
 constexpr long k_shift = 2;
 constexpr long k_option = 8;
-constexpr t_fourcc k_json = (t_fourcc('J') << 24) | (t_fourcc('S') << 16) | (t_fourcc('O') << 8) | t_fourcc('N');
+constexpr t_fourcc k_json =
+    (t_fourcc('J') << 24) | (t_fourcc('S') << 16) | (t_fourcc('O') << 8) | t_fourcc('N');
 
 struct t_preobj {
     t_object ob;
@@ -398,7 +399,8 @@ void jpreset_store(t_jpreset *x, t_atom_long n)
     } else {
         const bool excluding = outlet_has_connections(x->exclude_outlet);
         t_object *patcher = jbox_get_patcher(&x->b.ob);
-        for (t_object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b; b = jbox_get_nextobject(b)) {
+        for (t_object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b;
+             b = jbox_get_nextobject(b)) {
             if (object_classname(b) == sym("newobj") || b == &x->b.ob)
                 continue;
             t_object *o = jbox_get_object(b);
@@ -448,7 +450,8 @@ void jpreset_execute(t_jpreset *x, t_atom_long n)
             long gone = 0;
             x->recalling = 1;
             walk_records(av, ac, [&](t_atom *rec, long len) {
-                auto *o = static_cast<t_object *>(atom_gettype(rec + 1) == A_OBJ ? atom_getobj(rec + 1) : nullptr);
+                auto *o =
+                    static_cast<t_object *>(atom_gettype(rec + 1) == A_OBJ ? atom_getobj(rec + 1) : nullptr);
                 t_symbol *cls = atom_getsym(rec + 2);
                 if (!o || !live.count(o) ||
                     (object_classname(o) != cls && object_attr_getsym(o, sym("realclass")) != cls)) {
@@ -460,8 +463,8 @@ void jpreset_execute(t_jpreset *x, t_atom_long n)
             x->recalling = 0;
             // What exists is set; the user hears of the rest once per recall.
             if (gone)
-                object_warn(&x->b.ob, "slot %lld: %ld stored objects no longer exist", static_cast<long long>(n),
-                            gone);
+                object_warn(&x->b.ob, "slot %lld: %ld stored objects no longer exist",
+                            static_cast<long long>(n), gone);
         }
         if (av)
             sysmem_freeptr(av);
@@ -576,7 +579,8 @@ void convert_old(t_jpreset *x, t_preobj *p)
         const long n = i - start;
         // Fewer than five atoms carry no selector: the message is dropped.
         if (n >= 5) {
-            t_object *box = patcher ? jpatcher_getnthobject(patcher, long(atom_getlong(av + start))) : nullptr;
+            t_object *box =
+                patcher ? jpatcher_getnthobject(patcher, long(atom_getlong(av + start))) : nullptr;
             t_object *o = box ? jbox_get_object(box) : nullptr;
             const long args = n - 5;
             t_atom head[4];
@@ -726,7 +730,8 @@ void read_deferred(t_jpreset *x, t_symbol *, long ac, t_atom *av)
     if (x->read_type && x->read_type != empty()) {
         char four[5] = "    ";
         std::memcpy(four, x->read_type->name, std::min<size_t>(4, std::strlen(x->read_type->name)));
-        types[0] = (t_fourcc(four[0]) << 24) | (t_fourcc(four[1]) << 16) | (t_fourcc(four[2]) << 8) | t_fourcc(four[3]);
+        types[0] = (t_fourcc(four[0]) << 24) | (t_fourcc(four[1]) << 16) | (t_fourcc(four[2]) << 8) |
+                   t_fourcc(four[3]);
         ntypes = 1;
     } else {
         typelist_make(types, 1, &ntypes);
@@ -947,7 +952,8 @@ void paint_label(t_jpreset *x, t_jgraphics *g, const t_rect &sq, double W, doubl
     jgraphics_fill(g);
     t_jtextlayout *layout = jtextlayout_create();
     if (layout) {
-        jtextlayout_set(layout, text, font, r.x, r.y, r.width, r.height, JGRAPHICS_TEXT_JUSTIFICATION_CENTERED, flags);
+        jtextlayout_set(layout, text, font, r.x, r.y, r.width, r.height,
+                        JGRAPHICS_TEXT_JUSTIFICATION_CENTERED, flags);
         jtextlayout_settextcolor(layout, &x->textcolor);
         jtextlayout_draw(layout, g);
         jtextlayout_destroy(layout);
@@ -1170,9 +1176,11 @@ struct ColourAttr {
 const ColourAttr k_colours[] = {
     {"bgcolor", "Background Color", "rect_fill", "bgcolor", ".94 .94 .94 1.", offsetof(t_jpreset, bgcolor)},
     {"textcolor", "Text Color", "text_number", "textcolor", ".5 .5 .5 1.", offsetof(t_jpreset, textcolor)},
-    {"stored1", "Stored Color", "rect_fill", "accentcolor", ".412 .412 .412 1.", offsetof(t_jpreset, stored1)},
+    {"stored1", "Stored Color", "rect_fill", "accentcolor", ".412 .412 .412 1.",
+     offsetof(t_jpreset, stored1)},
     {"active1", "Active Color", "rect_fill", "color", ".79 .83 1. 1.", offsetof(t_jpreset, active1)},
-    {"emptycolor", "Empty Color", "rect_fill", "elementcolor", ".83 .83 .83 1.", offsetof(t_jpreset, emptycolor)},
+    {"emptycolor", "Empty Color", "rect_fill", "elementcolor", ".83 .83 .83 1.",
+     offsetof(t_jpreset, emptycolor)},
 };
 
 } // namespace
@@ -1248,13 +1256,14 @@ void jpreset_initclass(void)
     s_preobj = class_new("preobj", nullptr, fm(preobj_free), long(sizeof(t_preobj)), nullptr, 0);
     class_addmethod(s_preobj, fm(preobj_append), "append", A_CANT, 0);
 
-    s_vpreset = class_new("vpreset", fm(vpreset_new), fm(vpreset_free), long(sizeof(t_vpreset)), nullptr, A_GIMME, 0);
+    s_vpreset =
+        class_new("vpreset", fm(vpreset_new), fm(vpreset_free), long(sizeof(t_vpreset)), nullptr, A_GIMME, 0);
     class_addmethod(s_vpreset, fm(vpreset_append), "append", A_GIMME, 0);
     // Registered so that the old text's "#N vpreset" reaches this class.
     class_register(sym("box"), s_vpreset);
 
-    t_kivclass *c = class_new("preset", fm(jpreset_new), fm(jpreset_free), long(sizeof(t_jpreset)), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c =
+        class_new("preset", fm(jpreset_new), fm(jpreset_free), long(sizeof(t_jpreset)), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, fm(jpreset_bang), "bang", 0);
@@ -1279,7 +1288,8 @@ void jpreset_initclass(void)
     class_addmethod(c, fm(jpreset_loadbang), "loadbang", A_CANT, 0);
 
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 100. 40.");
-    class_addattr(c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr, long(offsetof(t_jpreset, embed))));
+    class_addattr(
+        c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr, long(offsetof(t_jpreset, embed))));
     aa_long(c, "embed", "save", 1);
     aa_sym(c, "embed", "style", "onoff");
     aa_sym(c, "embed", "label", str_tr("Save Preset in Patcher"));
@@ -1296,8 +1306,8 @@ void jpreset_initclass(void)
     class_attr_addattr_parse(c, "bubblesize", "default", sym("long"), 0, "8");
 
     for (const ColourAttr &a : k_colours) {
-        class_addattr(c, attr_offset_array_new(a.name, sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba), 0,
-                                               long(a.offset)));
+        class_addattr(c, attr_offset_array_new(a.name, sym("float64"), 4, 0, nullptr,
+                                               fm(jgraphics_attr_setrgba), 0, long(a.offset)));
         aa_long(c, a.name, "save", 1);
         aa_long(c, a.name, "paint", 1);
         aa_sym(c, a.name, "style", "rgba");
@@ -1318,10 +1328,11 @@ void jpreset_initclass(void)
     class_addattr(c, attr_offset_new("pattrstorage", sym("symbol"), 0, nullptr, fm(pattrstorage_set),
                                      long(offsetof(t_jpreset, pattrstorage))));
     aa_sym(c, "pattrstorage", "label", str_tr("Pattrstorage"));
-    class_addattr(c, attr_offset_new("preset_data", sym("atom"), 512, fm(nothing_get), fm(preset_data_set), 0));
+    class_addattr(c,
+                  attr_offset_new("preset_data", sym("atom"), 512, fm(nothing_get), fm(preset_data_set), 0));
     aa_long(c, "preset_data", "invisible", 1);
-    for (const char *name :
-         {"active2", "bordercolor", "circlecolor", "clicked1", "clicked2", "margin", "showtrack", "spacing", "stored2"}) {
+    for (const char *name : {"active2", "bordercolor", "circlecolor", "clicked1", "clicked2", "margin",
+                             "showtrack", "spacing", "stored2"}) {
         if (class_attr_get(c, sym(name)))
             continue;
         class_addattr(c, attr_offset_new(name, sym("atom"), 0, fm(nothing_get), fm(ignore_set), 0));

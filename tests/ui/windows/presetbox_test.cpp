@@ -3,8 +3,8 @@
 // outlet, recall by number and click, the out-of-range numbers, clearing,
 // the saved form by box id that a reopened document recalls, preset files
 // and their errors.
-#include "tests/model/model_test_support.h"
 #include "support/preset_fixtures.h"
+#include "tests/model/model_test_support.h"
 #include "ui/windows/presetbox.h"
 
 #include "model/document/jpatcher_write.h"
@@ -76,7 +76,10 @@ class PresetBox : public DocumentsTest
     }
     void hear(long outlet) { outlet_add(outlet_nth(preset, outlet), catcher); }
     void send(const char *msg, t_atom_long n) { object_method_long(preset, gensym(msg), long(n), nullptr); }
-    void set(long box, t_atom_long v) { object_method_long(boxes[size_t(box)], gensym("int"), long(v), nullptr); }
+    void set(long box, t_atom_long v)
+    {
+        object_method_long(boxes[size_t(box)], gensym("int"), long(v), nullptr);
+    }
     std::vector<t_atom_long> values() { return {value(boxes[0]), value(boxes[1]), value(boxes[2])}; }
     void mouse(const char *msg, double x, double y, long modifiers)
     {
@@ -107,8 +110,8 @@ TEST_F(PresetBox, TheGridMapsEveryPointToASlot)
         {10, 10, 9, 9, 1},     // narrower than margin + step: one column, one row
     };
     for (const Case &c : cases)
-        EXPECT_EQ(jpreset_pt2index(preset, c.px, c.py, c.w, c.h), c.slot) << c.w << "x" << c.h << " at " << c.px
-                                                                            << "," << c.py;
+        EXPECT_EQ(jpreset_pt2index(preset, c.px, c.py, c.w, c.h), c.slot)
+            << c.w << "x" << c.h << " at " << c.px << "," << c.py;
 }
 
 TEST_F(PresetBox, StoresTheBoxesOfItsPatcherButTheExcludedAndRecallsThem)
@@ -323,7 +326,8 @@ t_kivclass *storage_class()
             t_dictionary *d = object_dictionaryarg(ac, av);
             if (!d)
                 return nullptr;
-            auto *x = static_cast<Storage *>(object_alloc(class_findbyname(gensym("box"), gensym("fakestorage"))));
+            auto *x =
+                static_cast<Storage *>(object_alloc(class_findbyname(gensym("box"), gensym("fakestorage"))));
             jbox_new(&x->b, 0, ac, av);
             x->b.heldobject = &x->b.ob;
             x->heard = &s_storage_heard;
@@ -332,8 +336,8 @@ t_kivclass *storage_class()
             return x;
         };
         auto mfree = [](Storage *x) { jbox_free(&x->b); };
-        t_kivclass *k = class_new("fakestorage", presettest::fn(+mnew), presettest::fn(+mfree), sizeof(Storage),
-                                  nullptr, A_GIMME, 0);
+        t_kivclass *k = class_new("fakestorage", presettest::fn(+mnew), presettest::fn(+mfree),
+                                  sizeof(Storage), nullptr, A_GIMME, 0);
         k->flags |= CLASS_FLAG_NEWDICTIONARY;
         jbox_initclass(k, 0);
         auto said = [](Storage *x, t_symbol *s, long ac, t_atom *av) {
