@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,7 +146,22 @@ TEST(PresetStory, AShiftClickStoresTheNumberAClickRecallsItAndTheSavedDocumentKe
     click(s.slot(1));
     EXPECT_EQ(s.number(), 25) << "a click on slot 1 recalls its number";
     EXPECT_EQ(jpreset_getstate(s.box("obj-2"), 1), 1) << "slot 1 is current";
-    kivtest::save_screenshot(*s.window, ".recalled");
+    {
+        // Slot 1 (current, under the pointer) in the active colour, slot 3
+        // (stored) in the stored colour, slot 5 (empty) in the empty one.
+        const juce::Image shot = kivtest::save_screenshot(*s.window, ".recalled");
+        auto pixel = [&](long n) {
+            const juce::Point<int> p = s.slot(n) - s.window->getScreenPosition();
+            return shot.getPixelAt(p.x, p.y);
+        };
+        auto near = [](juce::Colour c, float r, float g, float b) {
+            return std::abs(c.getFloatRed() - r) < 0.06f && std::abs(c.getFloatGreen() - g) < 0.06f &&
+                   std::abs(c.getFloatBlue() - b) < 0.06f;
+        };
+        EXPECT_TRUE(near(pixel(1), 0.79f, 0.83f, 1.f)) << pixel(1).toString();
+        EXPECT_TRUE(near(pixel(3), 0.412f, 0.412f, 0.412f)) << pixel(3).toString();
+        EXPECT_TRUE(near(pixel(5), 0.83f, 0.83f, 0.83f)) << pixel(5).toString();
+    }
     click(s.slot(2));
     EXPECT_EQ(s.number(), 25) << "an empty slot does nothing";
     click(s.slot(3));
