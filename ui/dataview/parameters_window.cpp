@@ -318,9 +318,16 @@ t_jpatchercontroller *controller_of(_param_object *p)
     return reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
 }
 
-void set_value(t_paramwindow *, _param_object *p, const char *column, long ac, t_atom *av)
+// A cell's edit may come after its row went (an editor still open while the
+// hub removed the parameter): only rows still shown are edited.
+bool shown(t_paramwindow *x, _param_object *p)
 {
-    t_param_object *r = rec(p);
+    return p && std::find(x->rows->begin(), x->rows->end(), p) != x->rows->end();
+}
+
+void set_value(t_paramwindow *x, _param_object *p, const char *column, long ac, t_atom *av)
+{
+    t_param_object *r = shown(x, p) ? rec(p) : nullptr;
     if (!r || !r->owner)
         return;
     t_jpatchercontroller *c = controller_of(p);
@@ -357,7 +364,7 @@ void set_value(t_paramwindow *, _param_object *p, const char *column, long ac, t
 
 void tool_action(t_paramwindow *x, _param_object *p, long item)
 {
-    t_param_object *r = rec(p);
+    t_param_object *r = shown(x, p) ? rec(p) : nullptr;
     if (!r || !r->owner)
         return;
     if (item == 0) {
@@ -591,10 +598,11 @@ juce::Component *ParamsTable::refreshComponentForCell(int r, int id, bool, juce:
                 else
                     m.addItem(int(i) + 1, items[i].first, items[i].second && !m_x->disabled);
             }
-            t_paramwindow *x = m_x;
-            m.showMenuAsync(juce::PopupMenu::Options(), [x, p](int chosen) {
-                if (chosen > 0 && std::find(x->rows->begin(), x->rows->end(), p) != x->rows->end())
-                    tool_action(x, p, chosen - 1);
+            // The menu may answer after the window went.
+            juce::Component::SafePointer<ParamsTable> self(this);
+            m.showMenuAsync(juce::PopupMenu::Options(), [self, p](int chosen) {
+                if (self && chosen > 0)
+                    tool_action(self->m_x, p, chosen - 1);
             });
         };
         t->repaint();
