@@ -274,6 +274,19 @@ TEST(ParametersWindow, CellTextsMenusAndEditsFollowTheParameter)
     param_hub_window_setvalue(w, "tool", pan, 1, &a);
     EXPECT_TRUE(r->initial_enable);
 
+    // "Update Initial Value" makes the current value the initial one, and
+    // "Set to Initial Value" brings it back.
+    reinterpret_cast<paramtest::Knob *>(s.knob("obj-2"))->value = 0;
+    double d = 0, real = 20;
+    object_parameter_value_set(s.knob("obj-2"), 1, &d, &real, 0);
+    param_hub_window_setvalue(w, "tool", pan, 1, &a);
+    real = 40;
+    object_parameter_value_set(s.knob("obj-2"), 1, &d, &real, 0);
+    atom_setlong(&a, 2);
+    param_hub_window_setvalue(w, "tool", pan, 1, &a);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<paramtest::Knob *>(s.knob("obj-2"))->value, 20);
+    EXPECT_EQ(param_hub_window_celltext(w, "parameter_initial", pan), "20.");
+
     // A patcher that cannot be saved edits nothing.
     if (object_attr_get(s.patcher, gensym("cansave"))) {
         object_attr_setlong(s.patcher, gensym("cansave"), 0);
