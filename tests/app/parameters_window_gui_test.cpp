@@ -287,6 +287,18 @@ TEST(ParametersWindow, CellTextsMenusAndEditsFollowTheParameter)
     EXPECT_DOUBLE_EQ(reinterpret_cast<paramtest::Knob *>(s.knob("obj-2"))->value, 20);
     EXPECT_EQ(param_hub_window_celltext(w, "parameter_initial", pan), "20.");
 
+    // A blob parameter: "Blob" in Type, nothing in Range, and no
+    // "Automated and Stored" in its Visibility menu.
+    atom_setlong(&a, PARAM_TYPE_BLOB);
+    object_attr_setvalueof(&r->ob, gensym("parameter_type"), 1, &a);
+    ASSERT_EQ(r->type, PARAM_TYPE_BLOB);
+    EXPECT_EQ(param_hub_window_celltext(w, "parameter_type", pan), "Blob");
+    EXPECT_EQ(param_hub_window_celltext(w, "parameter_range", pan), "");
+    const auto visibility = param_hub_window_cellmenu(w, "parameter_invisible", pan);
+    ASSERT_EQ(visibility.size(), 3u);
+    EXPECT_FALSE(visibility[0].second);
+    EXPECT_TRUE(visibility[1].second);
+
     // A patcher that cannot be saved edits nothing.
     if (object_attr_get(s.patcher, gensym("cansave"))) {
         object_attr_setlong(s.patcher, gensym("cansave"), 0);
