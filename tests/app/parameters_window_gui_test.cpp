@@ -433,6 +433,68 @@ TEST(BanksWindow, ABankIsAddedNamedGivenAParameterAndShownAgain)
     object_free(device);
 }
 
+juce::TextButton *button_of(juce::Component *w, const char *text)
+{
+    juce::TextButton *found = nullptr;
+    std::function<void(juce::Component *)> walk = [&](juce::Component *c) {
+        if (auto *b = dynamic_cast<juce::TextButton *>(c); b && b->getButtonText() == text)
+            found = b;
+        for (juce::Component *child : c->getChildren())
+            walk(child);
+    };
+    walk(w);
+    return found;
+}
+
+// Add Bank with bank 1 of banks 0 to 2 selected makes a new bank 2 (the old
+// one becomes 3); Remove Bank with banks 1 and 2 selected deletes both.
+TEST(BanksWindow, AddGoesAfterTheSelectionAndRemoveTakesEverySelectedBank)
+{
+    Shown s;
+    ASSERT_TRUE(s.hub());
+    t_object *device = host_device();
+    auto *h = reinterpret_cast<params::t_param_hub *>(s.hub());
+    h->device = device;
+    ASSERT_NE(param_banks_getbanks(s.hub()), nullptr);
+    param_banks_clear(s.hub());
+    for (const char *name : {"A", "B", "C"})
+        param_banks_newbank(s.hub(), nullptr, -1, gensym(name), 0, nullptr);
+    ASSERT_EQ(param_banks_getbankcount(s.hub()), 3);
+    object_method(s.hub(), gensym("showbankswindow"));
+    t_object *bw = param_banks_window_of(s.hub());
+    ASSERT_TRUE(bw);
+    auto *w = static_cast<juce::DocumentWindow *>(param_banks_window_component(bw));
+    ASSERT_TRUE(w);
+    kivtest::pump(300);
+    juce::TableListBox *t = table_of(w);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getNumRows(), 3);
+
+    t->selectRow(1);
+    button_of(w, "Add Bank")->triggerClick();
+    kivtest::pump_until([&] { return param_banks_window_rowcount(bw) == 4; });
+    ASSERT_EQ(param_banks_getbankcount(s.hub()), 4);
+    EXPECT_EQ(std::string(param_banks_getbankname(s.hub(), 1)->name), "B");
+    EXPECT_EQ(std::string(param_banks_getbankname(s.hub(), 2)->name), "");
+    EXPECT_EQ(std::string(param_banks_getbankname(s.hub(), 3)->name), "C") << "the old bank 2 is now 3";
+    EXPECT_EQ(param_banks_window_celltext(bw, 2, 0), "Bank 3");
+
+    juce::SparseSet<int> two;
+    two.addRange({1, 3});
+    t->setSelectedRows(two);
+    button_of(w, "Remove Bank")->triggerClick();
+    kivtest::pump_until([&] { return param_banks_window_rowcount(bw) == 2; });
+    ASSERT_EQ(param_banks_getbankcount(s.hub()), 2);
+    EXPECT_EQ(std::string(param_banks_getbankname(s.hub(), 0)->name), "A");
+    EXPECT_EQ(std::string(param_banks_getbankname(s.hub(), 1)->name), "C");
+
+    w->closeButtonPressed();
+    kivtest::pump_until([&] { return param_banks_window_of(s.hub()) == nullptr; });
+    param_banks_free(s.hub());
+    h->device = nullptr;
+    object_free(device);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
