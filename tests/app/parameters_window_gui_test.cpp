@@ -260,6 +260,21 @@ TEST(ParametersWindow, CellTextsMenusAndEditsFollowTheParameter)
             enabled.push_back(item);
     EXPECT_EQ(enabled, (std::vector<std::string>{"None", "Absolute"}));
 
+    // The order column sorts by the hub's order (ties by name), backwards
+    // when clicked again.
+    t_atom order;
+    atom_setlong(&order, 5);
+    param_hub_window_setvalue(w, "parameter_order", level, 1, &order);
+    EXPECT_EQ(reinterpret_cast<t_param_object *>(level)->order, 5);
+    juce::TableListBox *table = table_of(s.shown());
+    ASSERT_TRUE(table);
+    table->getHeader().setSortColumnId(column_id(*table, "#"), true);
+    kivtest::pump(100);
+    EXPECT_EQ(name_of(param_hub_window_rows(w)[0]), "pan");
+    table->getHeader().setSortColumnId(column_id(*table, "#"), false);
+    kivtest::pump(100);
+    EXPECT_EQ(name_of(param_hub_window_rows(w)[0]), "level");
+
     // "Native (Type)" in Unit Style stores 10.
     t_atom a;
     atom_setsym(&a, gensym("Native (Type)"));
