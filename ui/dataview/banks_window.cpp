@@ -11,6 +11,7 @@
 
 #include "params/param_banks.h"
 #include "params/param_hub_internal.h"
+#include "ui/dataview/tool_tables.h"
 #include "ui/windows/has_display.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -187,6 +188,7 @@ class BanksTable : public juce::Component, private juce::TableListBoxModel
         h.addColumn(str_tr("Name"), 1, 100, 30, -1, flags);
         for (int i = 1; i <= 8; ++i)
             h.addColumn(juce::String(i), i + 1, 100, 30, -1, flags);
+        tooltable_colourheader(h);
         m_table.setModel(this);
         m_table.setRowHeight(18);
         m_table.setMultipleSelectionEnabled(true);
@@ -233,10 +235,7 @@ class BanksTable : public juce::Component, private juce::TableListBoxModel
     int getNumRows() override { return int(m_x->rows->size()); }
     void paintRowBackground(juce::Graphics &g, int r, int, int, bool selected) override
     {
-        if (selected)
-            g.fillAll(juce::Colour::fromFloatRGBA(0.57f, 0.54f, 0.31f, 1.f));
-        else
-            g.fillAll((r & 1) ? juce::Colour(0xfff2f2f2) : juce::Colours::white);
+        tooltable_paintrow(g, r, selected);
     }
     void paintCell(juce::Graphics &, int, int, int, int, bool) override {}
     void selectedRowsChanged(int) override { m_remove.setEnabled(command_enabled(m_x, "removebank")); }
@@ -247,7 +246,7 @@ class BanksTable : public juce::Component, private juce::TableListBoxModel
             return nullptr;
         }
         const t_param_bank &b = (*m_x->rows)[size_t(r)];
-        const juce::Colour ink = b.placeholder ? juce::Colour(0xff9a9a9a) : juce::Colours::black;
+        const juce::Colour ink = b.placeholder ? tooltable_disabledtext() : juce::Colours::black;
         if (id == 1) {
             auto *t = dynamic_cast<NameCell *>(existing);
             if (!t) {

@@ -16,6 +16,7 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/undo/attr_edits.h"
 #include "params/param_hub_internal.h"
+#include "ui/dataview/tool_tables.h"
 #include "ui/windows/has_display.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -486,6 +487,7 @@ class ParamsTable : public juce::Component,
         }
         h.setStretchToFitActive(false);
         h.addListener(this);
+        tooltable_colourheader(h);
         m_table.setModel(this);
         m_table.setRowHeight(18);
         m_table.setMultipleSelectionEnabled(false);
@@ -549,10 +551,7 @@ class ParamsTable : public juce::Component,
     int getNumRows() override { return int(m_x->rows->size()); }
     void paintRowBackground(juce::Graphics &g, int r, int, int, bool selected) override
     {
-        if (selected)
-            g.fillAll(juce::Colour::fromFloatRGBA(0.57f, 0.54f, 0.31f, 1.f));
-        else
-            g.fillAll((r & 1) ? juce::Colour(0xffeeeeee) : juce::Colours::white);
+        tooltable_paintrow(g, r, selected);
     }
     void paintCell(juce::Graphics &, int, int, int, int, bool) override {}
     juce::Component *refreshComponentForCell(int r, int id, bool, juce::Component *existing) override;
@@ -636,7 +635,7 @@ juce::Component *ParamsTable::refreshComponentForCell(int r, int id, bool, juce:
             }
             t->setText(cell_text(p, c.name), juce::dontSendNotification);
             t->setEditable(false);
-            t->setColour(juce::Label::textColourId, juce::Colours::grey);
+            t->setColour(juce::Label::textColourId, tooltable_disabledtext());
             return t;
         }
         auto *box = dynamic_cast<juce::ComboBox *>(existing);
@@ -674,7 +673,7 @@ juce::Component *ParamsTable::refreshComponentForCell(int r, int id, bool, juce:
     }
     t->setText(cell_text(p, c.name), juce::dontSendNotification);
     t->setEditable(false, can, false);
-    t->setColour(juce::Label::textColourId, can ? juce::Colours::black : juce::Colour(0xff9a9a9a));
+    t->setColour(juce::Label::textColourId, can ? juce::Colours::black : tooltable_disabledtext());
     const char *name = c.name;
     t->onPress = [this, r] { m_table.selectRow(r); };
     t->onEdit = [this, p, name](const juce::String &text) {
