@@ -55,6 +55,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
 #include "patcher/frame/drawercontroller.h"
+#include "ui/windows/presetbox.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -77,6 +78,7 @@
 #include "projects/projects_startup.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/mappings_window.h"
+#include "ui/dataview/parameters_window.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
@@ -138,6 +140,7 @@ void fill_patcher_startup()
     });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
+    jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
@@ -567,6 +570,8 @@ long kiv_startup(void)
     windows_init();
     // The Mappings window the mapping tables open.
     mappings_window_init();
+    // The parameters and banks windows the hubs open.
+    parameters_window_init();
     // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
     step("style_restorelibrary", style_restorelibrary);

@@ -38,6 +38,7 @@ t_symbol *dash()
 struct t_hub_banks {
     std::vector<t_param_bank> list;
     t_qelem *changed = nullptr;
+    t_object *window = nullptr; // the banks window, once shown
 };
 
 std::unordered_map<t_object *, t_hub_banks> &tables()
@@ -65,6 +66,29 @@ void bankschanged_qfn(t_object *hub)
 {
     if (t_param_hub *x = hub_of(hub))
         hostdevice_send(x->device, sym("bankschanged"));
+    auto it = tables().find(hub);
+    if (it != tables().end() && it->second.window)
+        object_method(it->second.window, sym("addsomerows"), &it->second.list);
+}
+
+// The window class lives with the windows and is made by name.
+void showbankswindow(t_object *hub)
+{
+    std::vector<t_param_bank> *banks = param_banks_getbanks(hub);
+    if (!banks || banks->empty())
+        return;
+    t_hub_banks &t = tables()[hub];
+    if (t.window) {
+        object_method(t.window, sym("vis"));
+        return;
+    }
+    t_atom a;
+    atom_setobj(&a, hub);
+    t.window = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("param_banks_window"), 1, &a));
+    if (!t.window)
+        return;
+    object_attach_byptr_register(hub, t.window, sym("nobox"));
+    object_method(t.window, sym("addsomerows"), banks);
 }
 
 // On the main thread after the event that changed the banks; the changes
@@ -387,6 +411,7 @@ void param_banks_addmethods(t_kivclass *c)
     class_addmethod(c, m(param_banks_getbankname), "getbankname", A_CANT, 0);
     class_addmethod(c, m(param_banks_getbankparameters), "getbankparameters", A_CANT, 0);
     class_addmethod(c, m(param_banks_getbankparamnames), "getbankparamnames", A_CANT, 0);
+    class_addmethod(c, m(showbankswindow), "showbankswindow", A_CANT, 0);
     class_addattr(c, attribute_new("parameterbanks_state", sym("object"), 0, m(state_get), m(state_set)));
     class_attr_addattr_parse(c, "parameterbanks_state", "invisible", sym("long"), 0, "1");
 }
@@ -555,6 +580,22 @@ void param_banks_clear(t_object *hub)
     auto it = tables().find(hub);
     if (it != tables().end())
         it->second.list.clear();
+}
+
+t_object *param_banks_getwindow(t_object *hub)
+{
+    auto it = tables().find(hub);
+    return it != tables().end() ? it->second.window : nullptr;
+}
+
+bool param_banks_forget_window(t_object *hub, t_object *sender)
+{
+    auto it = tables().find(hub);
+    if (it == tables().end() || !sender || it->second.window != sender)
+        return false;
+    object_detach_byptr(hub, sender);
+    it->second.window = nullptr;
+    return true;
 }
 
 void param_banks_free(t_object *hub)

@@ -25,7 +25,6 @@ struct t_param_bank {
 
 // At the parameter classes' start-up: fills the bank edits of the patcher's
 // editing controller (keeping the mapping entries another layer filled).
-// The banks window class is not built: none is registered.
 KIV_API void param_banks_init(void);
 // The hub's bank messages ("newbank", "editbank", "deletebank",
 // "getbankcount", "getbankname", "getbankparameters", "getbankparamnames").
@@ -62,4 +61,9 @@ KIV_API struct _dictionary *param_banks_todictionary(t_object *hub);
 KIV_API void param_banks_fromdictionary(t_object *hub, struct _dictionary *d);
 KIV_API void param_banks_clear(t_object *hub);
 KIV_API void param_banks_free(t_object *hub);
+// The hub heard "free" from sender: true when it was the banks window,
+// which the hub then forgets.
+bool param_banks_forget_window(t_object *hub, t_object *sender);
+// The banks window the hub shows ("showbankswindow"), else null.
+t_object *param_banks_getwindow(t_object *hub);
 

@@ -303,6 +303,8 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
         } else if (sender == x->window) {
             object_detach_byptr(x, x->window);
             x->window = nullptr;
+        } else if (param_banks_forget_window(&x->ob, static_cast<t_object *>(sender))) {
+            // the banks window: forgotten by the banks
         } else if (is_param(sender)) {
             auto *p = static_cast<t_param_object *>(sender);
             detach_param(x, p);

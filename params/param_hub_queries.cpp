@@ -487,6 +487,30 @@ void *getowner(t_param_hub *x)
     return x->owner;
 }
 
+// The window class lives with the windows; it is made by name, and a
+// program without it shows nothing.
+void *show_window(t_param_hub *x)
+{
+    if (x->window) {
+        object_method(x->window, gensym("vis"));
+        return nullptr;
+    }
+    t_atom a;
+    atom_setobj(&a, &x->ob);
+    auto *w = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("param_hub_window"), 1, &a));
+    if (!w)
+        return nullptr;
+    x->window = w;
+    object_attach_byptr_register(&x->ob, w, gensym("nobox"));
+    long count = 0;
+    _param_object **all = nullptr;
+    if (param_hub_getparamarray(&x->ob, &count, &all) == 0 && all) {
+        object_method(w, gensym("addsomerows"), reinterpret_cast<void *>(intptr_t(count)), all);
+        sysmem_freeptr(all);
+    }
+    return nullptr;
+}
+
 void *getscheduler(t_param_hub *x)
 {
     return x->owner ? scheduler_fromobject(x->owner) : nullptr;
@@ -544,6 +568,7 @@ void hub_queries_init(t_kivclass *c)
                                 {fn(has_gathered), "has_gathered"},
                                 {fn(hasparameters), "hasparameters"},
                                 {fn(getowner), "getowner"},
+                                {fn(show_window), "show_window"},
                                 {fn(getscheduler), "getscheduler"},
                                 {fn(is_in_endrestorepreset), "is_in_endrestorepreset"},
                                 {fn(setsr), "setsr"}};

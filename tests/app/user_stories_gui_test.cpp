@@ -1382,6 +1382,44 @@ TEST_F(Story, ABpatcherShowsItsPatcherAndMovesAsOneBox)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A preset box whose left outlet goes to a pack: Shift-click on a slot
+// stores the pack's numbers, a click sends them back (the pack passes them
+// to a print box), and Ctrl+S saves the slot with the document.
+TEST_F(Story, APresetBoxStoresAPackByShiftClickAndAClickSendsItBack)
+{
+    const fs::path file = folder / "presets.kivpat";
+    std::ofstream(file) << R"({ "patcher": { "fileversion": 1, "rect": [100, 100, 400, 300],
+      "boxes": [
+        { "box": { "kivclass": "preset", "id": "obj-1", "patching_rect": [40, 40, 100, 40] } },
+        { "box": { "kivclass": "newobj", "text": "pack 5 6", "id": "obj-2", "numinlets": 2, "numoutlets": 1,
+          "patching_rect": [40, 120, 60, 22] } },
+        { "box": { "kivclass": "newobj", "text": "print recalled", "id": "obj-3", "numinlets": 1,
+          "numoutlets": 0, "patching_rect": [40, 170, 90, 22] } } ],
+      "lines": [
+        { "patchline": { "source": ["obj-1", 0], "destination": ["obj-2", 0] } },
+        { "patchline": { "source": ["obj-2", 0], "destination": ["obj-3", 0] } } ] } })";
+    start({file.string()});
+    const Window w = window("presets");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    settle(500);
+    // Slot 1's square begins 4 pixels into the box.
+    xdotool("mousemove " + at(w, 48, 48));
+    settle();
+    xdotool("keydown shift click 1 keyup shift");
+    settle(300);
+    shoot(".stored");
+    EXPECT_FALSE(app->log.find("recalled:") != std::string::npos) << "a store sends nothing to the pack";
+    click(w, 48, 48);
+    EXPECT_TRUE(app->waitFor("recalled: 5 6")) << app->log;
+    keys("ctrl+s");
+    std::string saved;
+    wait_until([&] { return (saved = read(file)).find("preset_data") != std::string::npos; });
+    EXPECT_NE(saved.find("preset_data"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("obj-2"), std::string::npos) << "the slot names the pack's box by its id";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // The search-path slots saved in the preferences folder, as text.
 std::string saved_search_paths(const fs::path &home)
 {
