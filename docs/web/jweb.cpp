@@ -178,9 +178,14 @@ void jweb_patcherview_vis(t_jweb *x, t_object *view)
         if (view_locked(view) && !jbox_get_hidden(&x->b.ob))
             c->setVisible(true);
     if (x->pendingurl) {
-        t_atom a;
-        atom_setsym(&a, x->pendingurl);
-        schedule_defer(x, fm(deferred_read), 500, nullptr, 1, &a);
+        // Read once the view has settled; the component standing for the
+        // box, gone with its view, says whether the box is still there.
+        juce::Component::SafePointer<MyWebComponent> alive(component_for(x, view));
+        t_symbol *address = x->pendingurl;
+        juce::Timer::callAfterDelay(500, [alive, x, address] {
+            if (alive)
+                jweb_doread(x, address);
+        });
         x->pendingurl = nullptr;
     }
     if (x->enablefind) {

@@ -36,12 +36,17 @@ std::deque<std::string> s_pending;
 std::map<long, WebKitPolicyDecision *> s_decisions;
 long s_nextdecision = 1;
 bool s_scriptinstalled = false;
+// The title reported during the current load: the program hears a page's
+// title before the end of its load, as the older engine told it.
+std::string s_sentitle;
 // Script messages above this are dropped here: the page gets its answer,
 // the program never sees the text.
 constexpr size_t k_max_script_text = 64 * 1024;
 
 void send(const std::vector<std::string> &fields)
 {
+    if (getenv("KIVWEB_TRACE"))
+        fprintf(stderr, "HELPER> %s\n", kivweb_frames::join(fields).substr(0, 100).c_str());
     if (!send_frame(s_fd, fields))
         gtk_main_quit();
 }
@@ -103,6 +108,8 @@ void spin_until(bool &done, int ms)
 
 // ---------------------------------------------------------------- page events
 
+std::string eval_sync(const std::string &js);
+
 gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type, gpointer)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -130,12 +137,23 @@ void on_load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer)
 {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        s_sentitle.clear();
         send({"start"});
         break;
     case WEBKIT_LOAD_COMMITTED:
         send({"windowobject"});
         break;
     case WEBKIT_LOAD_FINISHED:
+        // The view's title property may follow the end of the load: the
+        // document's own title is asked for first.
+        if (s_sentitle.empty()) {
+            const std::string t = eval_sync("document.title");
+            // The property may have come while the answer was awaited.
+            if (!t.empty() && s_sentitle.empty()) {
+                s_sentitle = t;
+                send({"title", uri_of_view(), t});
+            }
+        }
         send({"finish", uri_of_view()});
         break;
     default:
@@ -165,8 +183,14 @@ gboolean on_load_failed(WebKitWebView *, WebKitLoadEvent, gchar *uri, GError *er
 void on_title(GObject *, GParamSpec *, gpointer)
 {
     const char *t = webkit_web_view_get_title(s_view);
-    if (t && *t)
+    if (t && *t && s_sentitle != t && webkit_web_view_is_loading(s_view)) {
+        s_sentitle = t;
         send({"title", uri_of_view(), t});
+    } else if (t && *t && s_sentitle != t) {
+        // A title a script sets after the load.
+        s_sentitle = t;
+        send({"title", uri_of_view(), t});
+    }
 }
 
 void on_resource_finished(WebKitWebResource *, gpointer)
@@ -327,6 +351,8 @@ void on_not_found(WebKitFindController *, gpointer)
 
 void command(const std::string &payload)
 {
+    if (getenv("KIVWEB_TRACE"))
+        fprintf(stderr, "HELPER< %s\n", payload.substr(0, 100).c_str());
     const std::vector<std::string> f = kivweb_frames::split(payload, 4);
     const std::string &c = f[0];
     const auto arg = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
