@@ -105,11 +105,14 @@ void MyWebComponent::setView(t_object *v)
 void MyWebComponent::embed(unsigned long window)
 {
     embedded.reset();
+    plugWindow = window;
     if (!window) {
         repaint();
         return;
     }
     errorText.clear();
+    if (!isVisible())
+        return;
     embedded = std::make_unique<juce::XEmbedComponent>(window, true, false);
     addAndMakeVisible(embedded.get());
     embedded->setBounds(getLocalBounds());
@@ -135,6 +138,14 @@ void MyWebComponent::resized()
 {
     if (embedded)
         embedded->setBounds(getLocalBounds());
+}
+
+void MyWebComponent::visibilityChanged()
+{
+    if (!isVisible())
+        embedded.reset();
+    else if (!embedded && plugWindow)
+        embed(plugWindow);
 }
 
 void MyWebComponent::navigate(t_symbol *url)

@@ -44,6 +44,10 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
 
     void paint(juce::Graphics &g) override;
     void resized() override;
+    // The page's native window follows: the toolkit's embedding never
+    // unmaps it, so a hidden component lets it go and takes it back when
+    // shown.
+    void visibilityChanged() override;
     void componentVisibilityChanged() override {}
     void componentMovedOrResized(bool, bool) override {}
     void componentPeerChanged() override {}
@@ -62,4 +66,5 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
     std::unique_ptr<KivWebEngine> engine;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     juce::String errorText;
+    unsigned long plugWindow = 0;
 };

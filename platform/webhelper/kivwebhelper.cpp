@@ -39,6 +39,8 @@ bool s_scriptinstalled = false;
 // The title reported during the current load: the program hears a page's
 // title before the end of its load, as the older engine told it.
 std::string s_sentitle;
+// A failed load ends as well; its end is not a page's end.
+bool s_failed = false;
 // Script messages above this are dropped here: the page gets its answer,
 // the program never sees the text.
 constexpr size_t k_max_script_text = 64 * 1024;
@@ -138,12 +140,15 @@ void on_load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer)
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         s_sentitle.clear();
+        s_failed = false;
         send({"start"});
         break;
     case WEBKIT_LOAD_COMMITTED:
         send({"windowobject"});
         break;
     case WEBKIT_LOAD_FINISHED:
+        if (s_failed)
+            break;
         // The view's title property may follow the end of the load: the
         // document's own title is asked for first.
         if (s_sentitle.empty()) {
@@ -165,6 +170,7 @@ gboolean on_load_failed(WebKitWebView *, WebKitLoadEvent, gchar *uri, GError *er
 {
     // The program's numbering: a cancelled load (or one the policy stopped)
     // is -999, a plug-in taking the load over 204 of the engine's domain.
+    s_failed = true;
     long code = error ? error->code : 0;
     std::string domain = "KivWebNetwork";
     if (error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
