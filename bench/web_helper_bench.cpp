@@ -57,7 +57,8 @@ void BM_WebHelperShowsALocalPage(benchmark::State &state)
     }
     const std::filesystem::path page =
         std::filesystem::temp_directory_path() / ("kiv_web_bench_" + std::to_string(getpid()) + ".html");
-    std::ofstream(page) << "<html><head><title>Bench</title></head><body><h1>A local page</h1></body></html>\n";
+    std::ofstream(page)
+        << "<html><head><title>Bench</title></head><body><h1>A local page</h1></body></html>\n";
     const std::string url = "file://" + page.string();
     for (auto _ : state) {
         Loop loop;

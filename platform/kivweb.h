@@ -57,14 +57,8 @@ class KivWebEngine
     virtual void setHostWindow(unsigned long window) = 0;
     virtual unsigned long hostWindow() const = 0;
 
-    void setDelegate(KivWeb *d)
-    {
-        delegate = d;
-    }
-    KivWeb *getDelegate() const
-    {
-        return delegate;
-    }
+    void setDelegate(KivWeb *d) { delegate = d; }
+    KivWeb *getDelegate() const { return delegate; }
 
   protected:
     KivWeb *delegate = nullptr;
@@ -85,14 +79,8 @@ struct KivScript {
     std::string exec(const std::string &argument) const;
     // "exec" for exec, empty for every other selector.
     static const char *webScriptNameForSelector(const char *selector);
-    static bool isSelectorExcludedFromWebScript(const char *)
-    {
-        return false;
-    }
-    static bool isKeyExcludedFromWebScript(const char *)
-    {
-        return false;
-    }
+    static bool isSelectorExcludedFromWebScript(const char *) { return false; }
+    static bool isKeyExcludedFromWebScript(const char *) { return false; }
 };
 
 struct KivWeb {
@@ -130,7 +118,8 @@ struct KivWeb {
     // `requestURL` empty when the data source has none.
     void didReceiveTitle(const std::string &title, const std::string &requestURL, bool mainFrame);
     void didFinishLoad(const std::string &requestURL, bool mainFrame);
-    void didChangeLocationWithinPage(const std::string &pageTitle, const std::string &requestURL, bool mainFrame);
+    void didChangeLocationWithinPage(const std::string &pageTitle, const std::string &requestURL,
+                                     bool mainFrame);
     // Any frame; `domain` "WebKitErrorDomain" for the engine's own errors.
     void didFailLoad(const std::string &domain, long code, const std::string &description,
                      const std::string &requestURL);

@@ -67,7 +67,8 @@ inline bool send_frame(int fd, const std::vector<std::string> &fields)
     if (payload.size() > k_max_frame)
         return false;
     const auto n = static_cast<uint32_t>(payload.size());
-    const char header[4] = {char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff), char((n >> 24) & 0xff)};
+    const char header[4] = {char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff),
+                            char((n >> 24) & 0xff)};
     return write_all(fd, header, 4) && write_all(fd, payload.data(), payload.size());
 }
 
@@ -75,10 +76,7 @@ inline bool send_frame(int fd, const std::vector<std::string> &fields)
 class FrameReader
 {
   public:
-    void feed(const char *p, size_t n)
-    {
-        buffer.append(p, n);
-    }
+    void feed(const char *p, size_t n) { buffer.append(p, n); }
     // False while no whole frame is there; a frame above the limit makes
     // `broken` true and the stream is given up.
     bool next(std::string &payload)

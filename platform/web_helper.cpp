@@ -265,7 +265,10 @@ void KivWebHelperEngine::handle(const std::string &payload)
             d = KivWebPolicy::ignore;
             fail("only file and http(s) addresses load: " + url);
         }
-        send({"decide", arg(1), d == KivWebPolicy::use ? "use" : d == KivWebPolicy::ignore ? "ignore" : "none"});
+        send({"decide", arg(1),
+              d == KivWebPolicy::use      ? "use"
+              : d == KivWebPolicy::ignore ? "ignore"
+                                          : "none"});
         return;
     }
     if (kind == "menu") {
@@ -359,8 +362,8 @@ KivWebSelection KivWebHelperEngine::selection()
     if (!ask({"selection"}, answer) || answer.empty() || answer[0] != '1')
         return s;
     int hasRange = 0, type = 0, editable = 0, parent = 0, parentEditable = 0, text = 0;
-    if (std::sscanf(answer.c_str(), "%d %d %d %d %d %d", &hasRange, &type, &editable, &parent, &parentEditable,
-                    &text) != 6)
+    if (std::sscanf(answer.c_str(), "%d %d %d %d %d %d", &hasRange, &type, &editable, &parent,
+                    &parentEditable, &text) != 6)
         return s;
     s.hasRange = hasRange != 0;
     s.nodeType = type;

@@ -35,30 +35,15 @@ class KivWebHelperEngine : public KivWebEngine
     // Starts the helper; false when it cannot be started (the reason in
     // lastError()).
     bool start();
-    bool running() const
-    {
-        return pid > 0 && !ended;
-    }
-    pid_t helperPid() const
-    {
-        return pid;
-    }
-    const std::string &lastError() const
-    {
-        return error;
-    }
+    bool running() const { return pid > 0 && !ended; }
+    pid_t helperPid() const { return pid; }
+    const std::string &lastError() const { return error; }
     // The helper's X window once it has told it, else 0; `onWindow` hears it
     // on the main thread (also after a restart).
-    unsigned long plugWindow() const
-    {
-        return window;
-    }
+    unsigned long plugWindow() const { return window; }
     std::function<void(unsigned long)> onWindow;
     // How long a main-frame load may take before it is given up (ms).
-    void setLoadTimeout(int ms)
-    {
-        loadTimeoutMs = ms;
-    }
+    void setLoadTimeout(int ms) { loadTimeoutMs = ms; }
 
     // Only file, http(s) and the blank page load.
     static bool loadable(const std::string &url);
@@ -72,14 +57,8 @@ class KivWebHelperEngine : public KivWebEngine
     void scrollTo(double x, double y) override;
     std::string documentHTML() override;
     void loadHTML(const std::string &html) override;
-    void setHostWindow(unsigned long w) override
-    {
-        host = w;
-    }
-    unsigned long hostWindow() const override
-    {
-        return host;
-    }
+    void setHostWindow(unsigned long w) override { host = w; }
+    unsigned long hostWindow() const override { return host; }
 
   private:
     struct Alive {

@@ -164,30 +164,27 @@ void MyWebComponent::refresh()
 
 void MyWebComponent::searchNext(const char *text)
 {
-    if (!text || !wrapper)
-        return;
-    const bool fresh = !lastSearch || std::strcmp(lastSearch, text) != 0;
-    SearchForward(wrapper, text, fresh);
-    if (fresh) {
-        sysmem_freeptr(lastSearch);
-        lastSearch = static_cast<char *>(sysmem_newptr(long(std::strlen(text) + 1)));
-        if (lastSearch)
-            std::strcpy(lastSearch, text);
-    }
+    search(text, SearchForward);
 }
 
 void MyWebComponent::searchPrev(const char *text)
 {
+    search(text, SearchBackward);
+}
+
+// A text other than the last one starts a new search and is kept.
+void MyWebComponent::search(const char *text, void (*step)(void *, const char *, int))
+{
     if (!text || !wrapper)
         return;
     const bool fresh = !lastSearch || std::strcmp(lastSearch, text) != 0;
-    SearchBackward(wrapper, text, fresh);
-    if (fresh) {
-        sysmem_freeptr(lastSearch);
-        lastSearch = static_cast<char *>(sysmem_newptr(long(std::strlen(text) + 1)));
-        if (lastSearch)
-            std::strcpy(lastSearch, text);
-    }
+    step(wrapper, text, fresh);
+    if (!fresh)
+        return;
+    sysmem_freeptr(lastSearch);
+    lastSearch = static_cast<char *>(sysmem_newptr(long(std::strlen(text) + 1)));
+    if (lastSearch)
+        std::strcpy(lastSearch, text);
 }
 
 void MyWebComponent::boxScreenRectChanged()

@@ -29,18 +29,9 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
     void attachViews();
     void setErrorText(const juce::String &text);
 
-    void *getWrapper() const
-    {
-        return wrapper;
-    }
-    KivWebEngine *getEngine() const
-    {
-        return engine.get();
-    }
-    t_object *getView() const
-    {
-        return view;
-    }
+    void *getWrapper() const { return wrapper; }
+    KivWebEngine *getEngine() const { return engine.get(); }
+    t_object *getView() const { return view; }
 
     void paint(juce::Graphics &g) override;
     void resized() override;
@@ -58,6 +49,7 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
 
   private:
     void embed(unsigned long window);
+    void search(const char *text, void (*step)(void *, const char *, int));
 
     t_jweb *box;
     t_object *view;

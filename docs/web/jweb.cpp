@@ -61,18 +61,6 @@ bool view_locked(t_object *view)
     return patcherview_get_locked(top ? top : view) != 0;
 }
 
-std::string cut(const char *text, size_t limit)
-{
-    std::string s = text ? text : "";
-    if (s.size() > limit) {
-        size_t n = limit;
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-            n--;
-        s.resize(n);
-    }
-    return s;
-}
-
 // ---------------------------------------------------------------- per-view commands
 
 void jweb_do(t_jweb *x, char command);
@@ -486,7 +474,7 @@ void jweb_doread(t_jweb *x, t_symbol *address)
 
 void jweb_titlecallback(t_jweb *x, const char *title)
 {
-    x->title = sym(cut(title, 1023).c_str());
+    x->title = sym(jweb_cuttext(title, 1023).c_str());
     t_atom a;
     atom_setsym(&a, x->title);
     outlet_anything(x->outlet, sym("title"), 1, &a);
@@ -530,7 +518,7 @@ void jweb_historycallback(t_jweb *x, const char *address)
 
 void jweb_errorcallback(t_jweb *x, const char *message)
 {
-    const std::string text = cut(message, 1023);
+    const std::string text = jweb_cuttext(message, 1023);
     x->url = x->prevurl ? x->prevurl : sym("");
     x->title = x->prevtitle ? x->prevtitle : sym("");
     each_component(x, [&](MyWebComponent *c) { c->setErrorText(juce::String::fromUTF8(text.c_str())); });
@@ -609,7 +597,8 @@ void jweb_initclass(void)
     class_attr_addattr_parse(c, "res_report", "save", sym("long"), 0, "1");
     charattr("enablefind", offsetof(t_jweb, enablefind), nullptr);
     class_attr_addattr_parse(c, "enablefind", "invisible", sym("long"), 0, "1");
-    class_addattr(c, attr_offset_new("url", sym("symbol"), 0, nullptr, fm(set_url), long(offsetof(t_jweb, url))));
+    class_addattr(
+        c, attr_offset_new("url", sym("symbol"), 0, nullptr, fm(set_url), long(offsetof(t_jweb, url))));
     class_attr_addattr_parse(c, "url", "label", sym("symbol"), 0, "\"Current URL\"");
     class_attr_addattr_parse(c, "url", "save", sym("long"), 0, "1");
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 320. 240.");

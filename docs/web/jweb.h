@@ -9,6 +9,9 @@
 #include "kiv_jbox.h"
 #include "kiv_linklist.h"
 
+#include <cstddef>
+#include <string>
+
 class MyWebComponent;
 
 struct t_jweb {
@@ -73,6 +76,9 @@ void jweb_dokivmessage(void *outlet, t_symbol *scheme, const char *text);
 // One atom from one piece of a link: 1, or 0 for the empty text.
 long make_atom(t_atom *a, const char *text);
 void jweb_dorefwindowsearch(t_jweb *x, const char *url, const char *text);
+
+// At most `limit` bytes of `text`, cut on a character boundary.
+std::string jweb_cuttext(const char *text, size_t limit);
 
 // The read that the box's messages defer to.
 void jweb_doread(t_jweb *x, t_symbol *address);

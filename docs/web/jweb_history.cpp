@@ -62,7 +62,8 @@ void jweb_history_init(void)
     gensym("_documentation");
     if (s_history_class)
         return;
-    t_kivclass *c = class_new("jweb_history", fm(history_new), fm(history_free), sizeof(t_jweb_history), nullptr, 0);
+    t_kivclass *c =
+        class_new("jweb_history", fm(history_new), fm(history_free), sizeof(t_jweb_history), nullptr, 0);
     class_register(gensym("nobox"), c);
     s_history_class = c;
 }
@@ -208,7 +209,8 @@ short jweb_history_getpath(void)
     short result = 0;
     err = path_createfolder(supportid, "Verdalune", &result);
     if (err) {
-        error("jweb: error %d path_createfolder looking for or creating user-domain Verdalune folder", int(err));
+        error("jweb: error %d path_createfolder looking for or creating user-domain Verdalune folder",
+              int(err));
         return 0;
     }
     return result;
@@ -255,16 +257,19 @@ void jweb_history_write(t_jweb *x, t_symbol *, long argc, t_atom *argv)
         const t_atom_long n = linklist_getsize(x->entries);
         for (t_atom_long i = 0; i < n; i++) {
             auto *e = static_cast<t_jweb_history *>(linklist_getindex(x->entries, i));
-            t_xmltree_element *el = e ? xmltree_document_createelement(doc, gensym("history_entry")) : nullptr;
+            t_xmltree_element *el =
+                e ? xmltree_document_createelement(doc, gensym("history_entry")) : nullptr;
             if (!el)
                 continue;
             xmltree_element_setattribute_sym(el, gensym("url"), e->url);
             xmltree_element_setattribute_sym(el, gensym("title"), e->title);
             xmltree_element_setattribute_long(el, gensym("views"), e->views);
             xmltree_element_setattribute_long(el, gensym("last_access"), e->last_access);
-            xmltree_node_appendchild(reinterpret_cast<t_xmltree_node *>(root), reinterpret_cast<t_xmltree_node *>(el));
+            xmltree_node_appendchild(reinterpret_cast<t_xmltree_node *>(root),
+                                     reinterpret_cast<t_xmltree_node *>(el));
         }
-        xmltree_node_appendchild(reinterpret_cast<t_xmltree_node *>(doc), reinterpret_cast<t_xmltree_node *>(root));
+        xmltree_node_appendchild(reinterpret_cast<t_xmltree_node *>(doc),
+                                 reinterpret_cast<t_xmltree_node *>(root));
     }
     xmltree_document_writefile(doc, name, path, 0);
     object_free(doc);

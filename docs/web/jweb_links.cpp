@@ -25,11 +25,18 @@ constexpr size_t k_link_max = 1023;
 constexpr size_t k_piece_max = 1023;
 constexpr long k_atoms_max = 1024;
 
-std::string cut(const char *text, size_t limit)
+std::string escaped(const std::string &s)
+{
+    return juce::URL::addEscapeChars(juce::String::fromUTF8(s.c_str()), false).toStdString();
+}
+
+} // namespace
+
+std::string jweb_cuttext(const char *text, size_t limit)
 {
     std::string s = text ? text : "";
     if (s.size() > limit) {
-        // Cut on a character boundary.
+        // On a character boundary.
         size_t n = limit;
         while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
             n--;
@@ -37,13 +44,6 @@ std::string cut(const char *text, size_t limit)
     }
     return s;
 }
-
-std::string escaped(const std::string &s)
-{
-    return juce::URL::addEscapeChars(juce::String::fromUTF8(s.c_str()), false).toStdString();
-}
-
-} // namespace
 
 long make_atom(t_atom *a, const char *text)
 {
@@ -97,7 +97,7 @@ void jweb_dokivmessage(void *outlet, t_symbol *scheme, const char *given)
     for (const std::string &p : pieces) {
         if (long(atoms.size()) >= k_atoms_max)
             break;
-        const std::string piece = cut(p.c_str(), k_piece_max);
+        const std::string piece = jweb_cuttext(p.c_str(), k_piece_max);
         const std::string plain =
             juce::URL::removeEscapeChars(juce::String::fromUTF8(piece.c_str())).toStdString();
         t_atom a;
@@ -106,7 +106,8 @@ void jweb_dokivmessage(void *outlet, t_symbol *scheme, const char *given)
     }
     if (scheme == gensym("kivmessage")) {
         if (outlet)
-            outlet_anything(outlet, gensym("kivmessage"), short(atoms.size()), atoms.empty() ? nullptr : atoms.data());
+            outlet_anything(outlet, gensym("kivmessage"), short(atoms.size()),
+                            atoms.empty() ? nullptr : atoms.data());
         return;
     }
     if (atoms.empty())
@@ -161,7 +162,7 @@ void jweb_dorefwindowsearch(t_jweb *x, const char *url, const char *givenText)
 
 void jweb_kivurlcallback(void *box, int32_t kind, char *given)
 {
-    const std::string text = cut(given, k_link_max);
+    const std::string text = jweb_cuttext(given, k_link_max);
     KivWebReleaseText(given);
     auto *x = static_cast<t_jweb *>(box);
     if (!x)

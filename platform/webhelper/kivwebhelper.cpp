@@ -10,8 +10,8 @@
 // down, never the program.
 #include "platform/web_frames.h"
 
-#include <gtk/gtk.h>
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
 
@@ -112,9 +112,11 @@ void spin_until(bool &done, int ms)
 
 std::string eval_sync(const std::string &js);
 
-gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type, gpointer)
+gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
+                          gpointer)
 {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     auto *nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction *action = webkit_navigation_policy_decision_get_navigation_action(nav);
@@ -178,11 +180,13 @@ gboolean on_load_failed(WebKitWebView *, WebKitLoadEvent, gchar *uri, GError *er
     else if (error && error->domain == WEBKIT_POLICY_ERROR &&
              error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
         code = -999;
-    else if (error && error->domain == WEBKIT_PLUGIN_ERROR && error->code == WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) {
+    else if (error && error->domain == WEBKIT_PLUGIN_ERROR &&
+             error->code == WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) {
         domain = "WebKitErrorDomain";
         code = 204;
     }
-    send({"fail", domain, std::to_string(code), uri ? uri : "", error && error->message ? error->message : "failed"});
+    send({"fail", domain, std::to_string(code), uri ? uri : "",
+          error && error->message ? error->message : "failed"});
     return TRUE;
 }
 
@@ -247,7 +251,8 @@ uint32_t legacy_tag(WebKitContextMenuAction a)
     return 1000 + uint32_t(a);
 }
 
-gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *, WebKitHitTestResult *, gpointer)
+gboolean on_context_menu(WebKitWebView *, WebKitContextMenu *menu, GdkEvent *, WebKitHitTestResult *,
+                         gpointer)
 {
     GList *items = webkit_context_menu_get_items(menu);
     std::vector<std::string> fields = {"menu"};
@@ -303,7 +308,8 @@ std::string script_source(const std::string &name)
 
 void eval(const std::string &js, GAsyncReadyCallback done, gpointer data)
 {
-    webkit_web_view_evaluate_javascript(s_view, js.c_str(), gssize(js.size()), nullptr, nullptr, nullptr, done, data);
+    webkit_web_view_evaluate_javascript(s_view, js.c_str(), gssize(js.size()), nullptr, nullptr, nullptr,
+                                        done, data);
 }
 
 struct EvalWait {
@@ -385,16 +391,18 @@ void command(const std::string &payload)
         auto *manager = webkit_web_view_get_user_content_manager(s_view);
         if (!s_scriptinstalled) {
             webkit_user_content_manager_add_script(
-                manager, webkit_user_script_new(script_source(arg(1)).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                manager,
+                webkit_user_script_new(script_source(arg(1)).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
             s_scriptinstalled = true;
         }
         eval(script_source(arg(1)), nullptr, nullptr);
     } else if (c == "edit") {
-        webkit_web_view_execute_editing_command(s_view, arg(1) == "selectAll" ? WEBKIT_EDITING_COMMAND_SELECT_ALL
-                                                        : arg(1) == "cut"     ? WEBKIT_EDITING_COMMAND_CUT
-                                                        : arg(1) == "paste"   ? WEBKIT_EDITING_COMMAND_PASTE
-                                                                              : WEBKIT_EDITING_COMMAND_COPY);
+        webkit_web_view_execute_editing_command(s_view, arg(1) == "selectAll"
+                                                            ? WEBKIT_EDITING_COMMAND_SELECT_ALL
+                                                        : arg(1) == "cut"   ? WEBKIT_EDITING_COMMAND_CUT
+                                                        : arg(1) == "paste" ? WEBKIT_EDITING_COMMAND_PASTE
+                                                                            : WEBKIT_EDITING_COMMAND_COPY);
     } else if (c == "scroll") {
         eval("window.scrollTo(" + std::to_string(std::atof(arg(1).c_str())) + "," +
                  std::to_string(std::atof(arg(2).c_str())) + ")",
@@ -418,11 +426,12 @@ void command(const std::string &payload)
         s_findwait = nullptr;
         send({"reply", w.found ? "1" : "0"});
     } else if (c == "selection") {
-        send({"reply", eval_sync("(function(){var s=window.getSelection();if(!s||!s.rangeCount)return '0';"
-                                 "var r=s.getRangeAt(0),c=r.startContainer,p=c.parentNode;"
-                                 "return ['1',c.nodeType,c.nodeType==1&&c.isContentEditable?1:0,"
-                                 "p&&p.nodeType==1?1:0,p&&p.nodeType==1&&p.isContentEditable?1:0,"
-                                 "(c.nodeType==1?(c.textContent||''):r.toString()).length?1:0].join(' ');})()")});
+        send({"reply",
+              eval_sync("(function(){var s=window.getSelection();if(!s||!s.rangeCount)return '0';"
+                        "var r=s.getRangeAt(0),c=r.startContainer,p=c.parentNode;"
+                        "return ['1',c.nodeType,c.nodeType==1&&c.isContentEditable?1:0,"
+                        "p&&p.nodeType==1?1:0,p&&p.nodeType==1&&p.isContentEditable?1:0,"
+                        "(c.nodeType==1?(c.textContent||''):r.toString()).length?1:0].join(' ');})()")});
     } else if (c == "source") {
         send({"reply", eval_sync("document.documentElement?document.documentElement.outerHTML:''")});
     } else if (c == "quit") {

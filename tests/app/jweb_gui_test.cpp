@@ -28,8 +28,8 @@ using kivtest::run;
 struct Cell {
     int x, y;
 };
-constexpr Cell k_msg{75, 25}, k_kiv{225, 25}, k_pageb{75, 75}, k_back{225, 75}, k_fwd{75, 125}, k_bad{225, 125},
-    k_script{75, 175};
+constexpr Cell k_msg{75, 25}, k_kiv{225, 25}, k_pageb{75, 75}, k_back{225, 75}, k_fwd{75, 125},
+    k_bad{225, 125}, k_script{75, 175};
 
 std::string page(const char *title, const char *colour, const fs::path &missing)
 {
@@ -40,19 +40,22 @@ std::string page(const char *title, const char *colour, const fs::path &missing)
     std::string missingLink = "kivmessage:read/file:";
     for (char c : missing.string())
         missingLink += c == '/' ? std::string("%2F") : std::string(1, c);
-    return std::string("<html><head><title>") + title + "</title></head><body style=\"margin:0;background:" +
-           colour + "\">\n" + cell(0, 0, "kivmessage:hello/1/2.5", "message") + cell(150, 0, "kiv:webprobe", "kiv") +
+    return std::string("<html><head><title>") + title +
+           "</title></head><body style=\"margin:0;background:" + colour + "\">\n" +
+           cell(0, 0, "kivmessage:hello/1/2.5", "message") + cell(150, 0, "kiv:webprobe", "kiv") +
            cell(0, 50, "page_b.html", "page B") + cell(150, 50, "kivmessage:back", "back") +
            cell(0, 100, "kivmessage:forward", "forward") + cell(150, 100, missingLink, "missing") +
            "<button style=\"position:absolute;left:0;top:150px;width:150px;height:50px\" "
-           "onclick=\"document.title=KivScript.exec('x'.repeat(10*1024*1024))\">script</button>\n</body></html>\n";
+           "onclick=\"document.title=KivScript.exec('x'.repeat(10*1024*1024))\">script</button>\n</body></"
+           "html>\n";
 }
 
-std::string box(const char *id, const char *cls, const std::string &extra, double x, double y, double w, double h)
+std::string box(const char *id, const char *cls, const std::string &extra, double x, double y, double w,
+                double h)
 {
     return std::string("{\"box\":{\"kivclass\":\"") + cls + "\",\"id\":\"" + id + "\"," + extra +
-           "\"patching_rect\":[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-           std::to_string(h) + "]}}";
+           "\"patching_rect\":[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) +
+           "," + std::to_string(h) + "]}}";
 }
 
 // Pages A and B, the patcher of a locked view whose box loads A and sends
@@ -68,13 +71,15 @@ struct WebHome {
         std::ofstream(folder / "page_b.html") << page("Page B", "#3030a0", folder / "missing.html");
         const std::string url = "\"url\":\"file://" + (folder / "page_a.html").string() + "\",";
         std::ofstream(folder / "web.kivpat")
-            << "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[100.0,100.0,500.0,400.0],"
+            << "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[100.0,100.0,500.0,400.0]"
+               ","
                "\"locked\":1,\"boxes\":["
             << box("obj-1", "jweb", url + "\"numinlets\":1,\"numoutlets\":1,", 20, 20, 300, 200) << ","
-            << box("obj-2", "newobj", "\"text\":\"print web\",\"numinlets\":1,\"numoutlets\":0,", 20, 260, 70, 22)
+            << box("obj-2", "newobj", "\"text\":\"print web\",\"numinlets\":1,\"numoutlets\":0,", 20, 260, 70,
+                   22)
             << ","
-            << box("obj-3", "newobj", "\"text\":\"route kivmessage\",\"numinlets\":1,\"numoutlets\":2,", 200, 260,
-                   110, 22)
+            << box("obj-3", "newobj", "\"text\":\"route kivmessage\",\"numinlets\":1,\"numoutlets\":2,", 200,
+                   260, 110, 22)
             << "],\"lines\":[{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-2\",0]}},"
                "{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-3\",0]}},"
                "{\"patchline\":{\"source\":[\"obj-3\",0],\"destination\":[\"obj-1\",0]}}]}}\n";
@@ -100,7 +105,8 @@ void click(Kivapp &app, const std::string &window, Cell c)
     // The box's top left in the window: the left toolbar, the menu bar and
     // the top toolbar, then the box's place on the canvas.
     const int x = kivtest::k_toolbar + 20 + c.x, y = kivtest::k_menubar + kivtest::k_toolbar + 20 + c.y;
-    run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
     app.drain(100);
 }
 
@@ -111,8 +117,8 @@ std::string pixel(const std::string &window, int x, int y)
     const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
     std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &wx);
     std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &wy);
-    std::string out = run("import -window root -crop 1x1+" + std::to_string(wx + x) + "+" + std::to_string(wy + y) +
-                          " -depth 8 txt:- 2>/dev/null | tail -1");
+    std::string out = run("import -window root -crop 1x1+" + std::to_string(wx + x) + "+" +
+                          std::to_string(wy + y) + " -depth 8 txt:- 2>/dev/null | tail -1");
     const size_t open = out.find('('), close = out.find(')');
     return open == std::string::npos ? out : out.substr(open + 1, close - open - 1);
 }
@@ -154,8 +160,9 @@ TEST(WebBox, ALockedViewShowsThePageAndItsLinksReachThePatcher)
     app.drain(500);
     run("import -window root " + kivtest::screenshot_path("WebBox.LockedPage.png").string() + " 2>/dev/null");
     // The page's own green, inside the box.
-    EXPECT_EQ(pixel(window, kivtest::k_toolbar + 20 + 225, kivtest::k_menubar + kivtest::k_toolbar + 20 + 175),
-              "48,160,48");
+    EXPECT_EQ(
+        pixel(window, kivtest::k_toolbar + 20 + 225, kivtest::k_menubar + kivtest::k_toolbar + 20 + 175),
+        "48,160,48");
 
     click(app, window, k_msg);
     EXPECT_TRUE(app.waitFor("web: kivmessage hello 1 2.5", 5000)) << app.log;
@@ -209,7 +216,8 @@ TEST(WebBox, AnUnlockedViewShowsTheGreyPlaceholder)
     run("xdotool mousemove --window " + window + " 400 400 click 1");
     run("xdotool key --clearmodifiers ctrl+e");
     app.drain(1000);
-    run("import -window root " + kivtest::screenshot_path("WebBox.Placeholder.png").string() + " 2>/dev/null");
+    run("import -window root " + kivtest::screenshot_path("WebBox.Placeholder.png").string() +
+        " 2>/dev/null");
     EXPECT_EQ(pixel(window, kivtest::k_toolbar + 20 + 20, kivtest::k_menubar + kivtest::k_toolbar + 20 + 150),
               "221,221,221");
     EXPECT_TRUE(app.alive()) << app.log;

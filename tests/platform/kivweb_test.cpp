@@ -32,8 +32,8 @@ void on_error(void *c, const char *m)
 }
 void on_resource(void *c, int32_t t, int32_t d, int32_t f)
 {
-    static_cast<Heard *>(c)->events.push_back("resource " + std::to_string(t) + " " + std::to_string(d) + " " +
-                                              std::to_string(f));
+    static_cast<Heard *>(c)->events.push_back("resource " + std::to_string(t) + " " + std::to_string(d) +
+                                              " " + std::to_string(f));
 }
 void on_link(void *c, int32_t kind, char *text)
 {
@@ -58,10 +58,7 @@ class WrapperTest : public testing::Test
         if (wrapper)
             FreeKivWebInstance(wrapper);
     }
-    KivWeb *web() const
-    {
-        return static_cast<KivWeb *>(wrapper);
-    }
+    KivWeb *web() const { return static_cast<KivWeb *>(wrapper); }
     FakeWebEngine view;
     Heard heard;
     void *wrapper = nullptr;
@@ -108,10 +105,10 @@ TEST_F(WrapperTest, TitlesAddressesAndErrorsOfTheMainFrame)
     web()->didFailLoad("NSURLErrorDomain", -999, "cancelled", "");
     web()->didFailLoad("WebKitErrorDomain", 204, "plug-in", "");
     web()->didFailLoad("NSURLErrorDomain", -1100, "The file does not exist", "");
-    EXPECT_EQ(heard.events, (std::vector<std::string>{
-                                "title file:///tmp/a.html", "history file:///tmp/a.html", "title Page B",
-                                "history file:///tmp/b.html", "title Untitled", "title Untitled",
-                                "error The file does not exist"}));
+    EXPECT_EQ(heard.events,
+              (std::vector<std::string>{"title file:///tmp/a.html", "history file:///tmp/a.html",
+                                        "title Page B", "history file:///tmp/b.html", "title Untitled",
+                                        "title Untitled", "error The file does not exist"}));
 }
 
 TEST_F(WrapperTest, ResourceCountsRestartAndStopWhenFreeing)
