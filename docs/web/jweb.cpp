@@ -5,6 +5,7 @@
 #include "model/patcher/patcher_seams.h"
 
 #include "kiv_dialog.h"
+#include "kiv_jdrag.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
@@ -12,6 +13,7 @@
 #include "kiv_path.h"
 #include "kiv_schedule.h"
 #include "kiv_threads.h"
+#include "kiv_translation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -397,6 +399,33 @@ long jweb_dropfiles(t_jweb *x, t_object *, t_pt, long count, t_atom *av)
     return 1;
 }
 
+long jweb_acceptsdrag(t_jweb *x, t_jdrag *drag, t_object *)
+{
+    for (const char *role : {"patcher", "helpfile", "object", "prototype", "clipping"})
+        if (jdrag_matchdragrole(drag, sym(role), 0))
+            return 0;
+    char label[1024];
+    const char *first = jdrag_getitemstring(drag, 0, 0, 0);
+    sprintf_tr(label, "Load %s in web browser", first ? first : "");
+    jdrag_add(drag, &x->b.ob, sym("drag_drag"), label, 0);
+    return 1;
+}
+
+// The drop action reads the item it is given once (a drag of several items
+// reads the one at the index).
+void jweb_drag_drag(t_jweb *x, t_jdrag *drag, long index, t_object *)
+{
+    const char *text = jdrag_getitemstring(drag, index, 0, 0);
+    if (!text)
+        return;
+    std::string name = text;
+    if (jdrag_matchdragrole(drag, sym("tutorial"), 0))
+        name += ".kivtut.xml";
+    else if (jdrag_matchdragrole(drag, sym("vignette"), 0))
+        name += ".kivvig.xml";
+    jweb_readfile(x, sym(name.c_str()));
+}
+
 t_kiv_err jweb_notify(t_jweb *x, t_symbol *s, t_symbol *msg, void *sender, void *data)
 {
     if (msg == sym("attr_modified")) {
@@ -547,6 +576,9 @@ void jweb_initclass(void)
     class_addmethod(c, fm(jweb_readfile), "readfile", A_DEFSYM, 0);
     class_addmethod(c, fm(jweb_candropfiles), "candropfiles", A_CANT, 0);
     class_addmethod(c, fm(jweb_dropfiles), "dropfiles", A_CANT, 0);
+    class_addmethod(c, fm(jweb_acceptsdrag), "acceptsdrag_locked", A_CANT, 0);
+    class_addmethod(c, fm(jweb_acceptsdrag), "acceptsdrag_unlocked", A_CANT, 0);
+    class_addmethod(c, fm(jweb_drag_drag), "drag_drag", A_CANT, 0);
     class_addmethod(c, fm(jweb_back), "back", 0);
     class_addmethod(c, fm(jweb_forward), "forward", 0);
     class_addmethod(c, fm(jweb_reload), "reload", 0);

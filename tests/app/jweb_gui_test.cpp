@@ -29,7 +29,7 @@ struct Cell {
     int x, y;
 };
 constexpr Cell k_msg{75, 25}, k_kiv{225, 25}, k_pageb{75, 75}, k_back{225, 75}, k_fwd{75, 125},
-    k_bad{225, 125}, k_script{75, 175};
+    k_bad{225, 125}, k_script{75, 175}, k_hide{225, 175};
 
 std::string page(const char *title, const char *colour, const fs::path &missing)
 {
@@ -45,6 +45,7 @@ std::string page(const char *title, const char *colour, const fs::path &missing)
            cell(0, 0, "kivmessage:hello/1/2.5", "message") + cell(150, 0, "kiv:webprobe", "kiv") +
            cell(0, 50, "page_b.html", "page B") + cell(150, 50, "kivmessage:back", "back") +
            cell(0, 100, "kivmessage:forward", "forward") + cell(150, 100, missingLink, "missing") +
+           cell(150, 150, "kivmessage:hidden/1", "hide") +
            "<button style=\"position:absolute;left:0;top:150px;width:150px;height:50px\" "
            "onclick=\"document.title=KivScript.exec('x'.repeat(10*1024*1024))\">script</button>\n</body></"
            "html>\n";
@@ -69,7 +70,8 @@ struct WebHome {
         fs::create_directories(folder);
         std::ofstream(folder / "page_a.html") << page("Page A", "#30a030", folder / "missing.html");
         std::ofstream(folder / "page_b.html") << page("Page B", "#3030a0", folder / "missing.html");
-        const std::string url = "\"url\":\"file://" + (folder / "page_a.html").string() + "\",";
+        const std::string url =
+            "\"url\":\"file://" + (folder / "page_a.html").string() + "\",\"res_report\":1,";
         std::ofstream(folder / "web.kivpat")
             << "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[100.0,100.0,500.0,400.0]"
                ","
@@ -155,6 +157,8 @@ TEST(WebBox, ALockedViewShowsThePageAndItsLinksReachThePatcher)
     Kivapp app({(home.folder / "web.kivpat").string()}, false, home.folder);
     ASSERT_TRUE(app.waitFor("web: title Page A")) << app.log;
     EXPECT_TRUE(app.waitFor("web: url file://" + (home.folder / "page_a.html").string())) << app.log;
+    // The box reports its resources: one requested, then one done.
+    EXPECT_TRUE(app.waitFor("web: resource 1 1 0", 5000)) << app.log;
     const std::string window = app.waitForWindow("web");
     ASSERT_FALSE(window.empty()) << app.log;
     app.drain(500);
@@ -194,6 +198,16 @@ TEST(WebBox, ALockedViewShowsThePageAndItsLinksReachThePatcher)
     click(app, window, k_script);
     EXPECT_TRUE(app.waitFor("web: title A String", 8000)) << app.log;
     run("import -window root " + kivtest::screenshot_path("WebBox.AfterLinks.png").string() + " 2>/dev/null");
+
+    // Hidden, the page's window goes at once.
+    const std::string pageColour =
+        pixel(window, kivtest::k_toolbar + 20 + 225, kivtest::k_menubar + kivtest::k_toolbar + 20 + 175);
+    click(app, window, k_hide);
+    app.drain(800);
+    run("import -window root " + kivtest::screenshot_path("WebBox.Hidden.png").string() + " 2>/dev/null");
+    EXPECT_NE(
+        pixel(window, kivtest::k_toolbar + 20 + 225, kivtest::k_menubar + kivtest::k_toolbar + 20 + 175),
+        pageColour);
 
     // The helper ending is an error on the box, and the program goes on.
     const std::vector<pid_t> running = helpers(app.pid);
