@@ -120,7 +120,8 @@ void KivWebHelperEngine::stopHelper()
         int status = 0;
         bool gone = false;
         for (int i = 0; i < 50 && !gone; i++) {
-            gone = ::waitpid(pid, &status, WNOHANG) == pid;
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            gone = r == pid || (r < 0 && errno == ECHILD);
             if (!gone)
                 ::usleep(10000);
         }
@@ -223,7 +224,9 @@ void KivWebHelperEngine::helperEnded(const std::string &why)
     // Nothing more will come from it; it is reaped, not waited for.
     if (pid > 0) {
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == 0)
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            pid = 0; // reaped: never signalled again, its number may be reused
+        else
             ::kill(pid, SIGKILL);
     }
     fail(why);
@@ -307,6 +310,8 @@ void KivWebHelperEngine::handle(const std::string &payload)
         delegate->resourceDidFinishLoading();
     } else if (kind == "resfail") {
         delegate->resourceDidFailLoading();
+    } else if (kind == "samepage") {
+        delegate->didChangeLocationWithinPage(arg(2), arg(1), true);
     } else if (kind == "newwindow") {
         delegate->createWebViewWithRequest(arg(1));
     } else if (kind == "script") {

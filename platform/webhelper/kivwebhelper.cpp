@@ -110,6 +110,11 @@ void spin_until(bool &done, int ms)
 
 // ---------------------------------------------------------------- page events
 
+// The address of the page last committed: a change of its fragment alone,
+// while nothing loads, is a move within the page (other changes of the
+// address follow loads, failed ones among them).
+std::string s_pageuri;
+
 std::string eval_sync(const std::string &js);
 
 gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
@@ -146,6 +151,7 @@ void on_load_changed(WebKitWebView *, WebKitLoadEvent event, gpointer)
         send({"start"});
         break;
     case WEBKIT_LOAD_COMMITTED:
+        s_pageuri = uri_of_view();
         send({"windowobject"});
         break;
     case WEBKIT_LOAD_FINISHED:
@@ -201,6 +207,22 @@ void on_title(GObject *, GParamSpec *, gpointer)
         s_sentitle = t;
         send({"title", uri_of_view(), t});
     }
+}
+
+std::string before_fragment(const std::string &u)
+{
+    return u.substr(0, u.find('#'));
+}
+
+void on_uri(GObject *, GParamSpec *, gpointer)
+{
+    const std::string now = uri_of_view();
+    if (webkit_web_view_is_loading(s_view) || now == s_pageuri ||
+        before_fragment(now) != before_fragment(s_pageuri))
+        return;
+    s_pageuri = now;
+    const char *t = webkit_web_view_get_title(s_view);
+    send({"samepage", now, t ? t : ""});
 }
 
 void on_resource_finished(WebKitWebResource *, gpointer)
@@ -495,6 +517,7 @@ int main(int argc, char **argv)
     g_signal_connect(s_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(s_view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
     g_signal_connect(s_view, "notify::title", G_CALLBACK(on_title), nullptr);
+    g_signal_connect(s_view, "notify::uri", G_CALLBACK(on_uri), nullptr);
     g_signal_connect(s_view, "resource-load-started", G_CALLBACK(on_resource_started), nullptr);
     g_signal_connect(s_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     WebKitFindController *fc = webkit_web_view_get_find_controller(s_view);

@@ -29,7 +29,7 @@ struct Cell {
     int x, y;
 };
 constexpr Cell k_msg{75, 25}, k_kiv{225, 25}, k_pageb{75, 75}, k_back{225, 75}, k_fwd{75, 125},
-    k_bad{225, 125}, k_script{75, 175}, k_hide{225, 175};
+    k_bad{225, 125}, k_script{37, 175}, k_fragment{112, 175}, k_hide{225, 175};
 
 std::string page(const char *title, const char *colour, const fs::path &missing)
 {
@@ -46,7 +46,9 @@ std::string page(const char *title, const char *colour, const fs::path &missing)
            cell(0, 50, "page_b.html", "page B") + cell(150, 50, "kivmessage:back", "back") +
            cell(0, 100, "kivmessage:forward", "forward") + cell(150, 100, missingLink, "missing") +
            cell(150, 150, "kivmessage:hidden/1", "hide") +
-           "<button style=\"position:absolute;left:0;top:150px;width:150px;height:50px\" "
+           "<a href=\"#part\" "
+           "style=\"position:absolute;display:block;left:75px;top:150px;width:75px;height:50px\">part</a>"
+           "<button style=\"position:absolute;left:0;top:150px;width:75px;height:50px\" "
            "onclick=\"document.title=KivScript.exec('x'.repeat(10*1024*1024))\">script</button>\n</body></"
            "html>\n";
 }
@@ -198,6 +200,12 @@ TEST(WebBox, ALockedViewShowsThePageAndItsLinksReachThePatcher)
     click(app, window, k_script);
     EXPECT_TRUE(app.waitFor("web: title A String", 8000)) << app.log;
     run("import -window root " + kivtest::screenshot_path("WebBox.AfterLinks.png").string() + " 2>/dev/null");
+
+    // A move within the page reports its address, the page staying.
+    app.log.clear();
+    click(app, window, k_fragment);
+    EXPECT_TRUE(app.waitFor("web: url file://" + (home.folder / "page_b.html").string() + "#part", 5000))
+        << app.log;
 
     // Hidden, the page's window goes at once.
     const std::string pageColour =
