@@ -23,12 +23,6 @@ void error_cb(void *c, const char *m);
 
 } // namespace
 
-// The box's halves of the wrapper callbacks (jweb.cpp).
-void jweb_titlecallback(t_jweb *x, const char *title);
-void jweb_resourcecallback(t_jweb *x, long total, long completed, long failed);
-void jweb_historycallback(t_jweb *x, const char *address);
-void jweb_errorcallback(t_jweb *x, const char *message);
-
 namespace
 {
 void title_cb(void *c, const char *t)

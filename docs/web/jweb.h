@@ -82,3 +82,9 @@ std::string jweb_cuttext(const char *text, size_t limit);
 
 // The read that the box's messages defer to.
 void jweb_doread(t_jweb *x, t_symbol *address);
+
+// The box's halves of the wrapper's callbacks.
+void jweb_titlecallback(t_jweb *x, const char *title);
+void jweb_resourcecallback(t_jweb *x, long total, long completed, long failed);
+void jweb_historycallback(t_jweb *x, const char *address);
+void jweb_errorcallback(t_jweb *x, const char *message);

@@ -172,6 +172,29 @@ TEST_F(WebBoxRecord, EntriesCountRevisitsAndShortAddressesGainASlash)
     EXPECT_EQ(heard[2], "history 'done'");
 }
 
+TEST_F(WebBoxRecord, PageReportsReachTheOutletAndAFailedLoadRestoresThePage)
+{
+    jweb_doread(x, gensym("file:///tmp/a.html"));
+    EXPECT_EQ(x->pendingurl, gensym("file:///tmp/a.html")); // no view yet
+    jweb_titlecallback(x, "Page A");
+    jweb_historycallback(x, "file:///tmp/a.html");
+    jweb_resourcecallback(x, 3, 1, 0); // not asked for
+    x->res_report = 1;
+    jweb_resourcecallback(x, 3, 1, 0);
+    jweb_doread(x, gensym("file:///tmp/missing.html"));
+    EXPECT_EQ(x->title, gensym(""));
+    jweb_errorcallback(x, "The file does not exist");
+    EXPECT_EQ(x->url, gensym("file:///tmp/a.html"));
+    EXPECT_EQ(x->title, gensym("Page A"));
+    // An address too long for the box is dropped.
+    jweb_historycallback(x, ("file:///" + std::string(2100, 'a')).c_str());
+    EXPECT_EQ(heard, (std::vector<std::string>{"title 'Page A'", "url 'file:///tmp/a.html'",
+                                               "resource L3 L1 L0", "error 'The file does not exist'"}));
+    jweb_doread(x, gensym(""));
+    EXPECT_EQ(x->url, gensym(""));
+    EXPECT_EQ(x->prevurl, gensym("file:///tmp/a.html")); // the empty read keeps what it would restore
+}
+
 TEST_F(WebBoxRecord, NothingListedBeforeAnyPage)
 {
     jweb_history_get(x);
