@@ -87,6 +87,14 @@ struct WebHome {
             << "],\"lines\":[{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-2\",0]}},"
                "{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-3\",0]}},"
                "{\"patchline\":{\"source\":[\"obj-3\",0],\"destination\":[\"obj-1\",0]}}]}}\n";
+        std::ofstream(folder / "auto.kivpat")
+            << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
+               "  \"rect\": [\n   100.0,\n   100.0,\n   500.0,\n   400.0\n  ],\n  \"locked\": 1,\n"
+               "  \"boxes\": [\n   {\n    \"box\": {\n     \"kivclass\": \"jweb\",\n     \"id\": \"obj-1\",\n"
+               "     \"autosize\": 1,\n     \"url\": \"file://"
+            << (folder / "page_a.html").string()
+            << "\",\n     \"patching_rect\": [\n      20.0,\n      20.0,\n      300.0,\n      200.0\n     ]\n"
+               "    }\n   }\n  ],\n  \"lines\": []\n }\n}";
         // Written as the program writes documents, one value a line.
         std::ofstream(folder / "placeholder.kivpat")
             << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
@@ -242,5 +250,26 @@ TEST(WebBox, AnUnlockedViewShowsTheGreyPlaceholder)
         " 2>/dev/null");
     EXPECT_EQ(pixel(window, kivtest::k_toolbar + 20 + 20, kivtest::k_menubar + kivtest::k_toolbar + 20 + 150),
               "221,221,221");
+    EXPECT_TRUE(app.alive()) << app.log;
+}
+
+TEST(WebBox, AnAutosizedBoxFollowsItsWindow)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    WebHome home;
+    Kivapp app({(home.folder / "auto.kivpat").string()}, false, home.folder);
+    const std::string window = app.waitForWindow("auto");
+    ASSERT_FALSE(window.empty()) << app.log;
+    app.drain(1500);
+    // Wider than the box was saved: the box grows to the canvas's edge.
+    run("xdotool windowsize " + window + " 760 520");
+    app.drain(1500);
+    run("import -window root " + kivtest::screenshot_path("WebBox.Autosized.png").string() + " 2>/dev/null");
+    EXPECT_EQ(
+        pixel(window, kivtest::k_toolbar + 20 + 420, kivtest::k_menubar + kivtest::k_toolbar + 20 + 180),
+        "48,160,48");
+    // Much smaller than the floor: the program goes on.
+    run("xdotool windowsize " + window + " 160 140");
+    app.drain(1000);
     EXPECT_TRUE(app.alive()) << app.log;
 }
