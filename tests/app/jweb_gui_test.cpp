@@ -87,6 +87,14 @@ struct WebHome {
             << "],\"lines\":[{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-2\",0]}},"
                "{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-3\",0]}},"
                "{\"patchline\":{\"source\":[\"obj-3\",0],\"destination\":[\"obj-1\",0]}}]}}\n";
+        std::ofstream(folder / "titled.kivpat")
+            << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
+               "  \"rect\": [\n   100.0,\n   100.0,\n   500.0,\n   400.0\n  ],\n  \"locked\": 1,\n"
+               "  \"boxes\": [\n   {\n    \"box\": {\n     \"kivclass\": \"jweb\",\n     \"id\": \"obj-1\",\n"
+               "     \"patcher_title\": 1,\n     \"patcher_title_prefix\": \"Help\",\n     \"url\": \"file://"
+            << (folder / "page_a.html").string()
+            << "\",\n     \"patching_rect\": [\n      20.0,\n      20.0,\n      300.0,\n      200.0\n     ]\n"
+               "    }\n   }\n  ],\n  \"lines\": []\n }\n}";
         std::ofstream(folder / "auto.kivpat")
             << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
                "  \"rect\": [\n   100.0,\n   100.0,\n   500.0,\n   400.0\n  ],\n  \"locked\": 1,\n"
@@ -271,5 +279,14 @@ TEST(WebBox, AnAutosizedBoxFollowsItsWindow)
     // Much smaller than the floor: the program goes on.
     run("xdotool windowsize " + window + " 160 140");
     app.drain(1000);
+    EXPECT_TRUE(app.alive()) << app.log;
+}
+
+TEST(WebBox, ThePageTitleBecomesTheWindowTitleAfterItsPrefix)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    WebHome home;
+    Kivapp app({(home.folder / "titled.kivpat").string()}, false, home.folder);
+    EXPECT_FALSE(app.waitForWindow("Help: Page A", 15000).empty()) << app.log;
     EXPECT_TRUE(app.alive()) << app.log;
 }
