@@ -130,8 +130,21 @@ void MyWebComponent::paint(juce::Graphics &g)
 
 void MyWebComponent::resized()
 {
-    if (embedded)
+    if (embedded) {
         embedded->setBounds(getLocalBounds());
+        embedded->updateEmbeddedBounds();
+    }
+}
+
+void MyWebComponent::componentMovedOrResized(bool, bool)
+{
+    if (embedded)
+        embedded->updateEmbeddedBounds();
+}
+
+void MyWebComponent::moved()
+{
+    componentMovedOrResized(true, false);
 }
 
 void MyWebComponent::visibilityChanged()

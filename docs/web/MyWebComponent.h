@@ -40,7 +40,10 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
     // shown.
     void visibilityChanged() override;
     void componentVisibilityChanged() override {}
-    void componentMovedOrResized(bool, bool) override {}
+    // The page's window is placed by hand: the toolkit's embedding follows
+    // its own component's bounds, not the canvas moving under it.
+    void componentMovedOrResized(bool, bool) override;
+    void moved() override;
     void componentPeerChanged() override {}
 
     // The engine a component makes; the suites put a fake one in.

@@ -595,11 +595,12 @@ void jweb_initclass(void)
     class_addmethod(c, fm(edit<PasteSelected>), "bpaste", A_CANT, 0);
     class_addmethod(c, fm(edit<SelectAll>), "selectall", A_CANT, 0);
     class_addmethod(c, fm(jweb_showfind), "showfind", A_CANT, 0);
-    class_addmethod(c, fm(jweb_findnextclicked), "findnextclicked", A_CANT, 0);
-    class_addmethod(c, fm(jweb_findprevclicked), "findprevclicked", A_CANT, 0);
-    class_addmethod(c, fm(jweb_findtextchanged), "findtextchanged", A_CANT, 0);
-    class_addmethod(c, fm(jweb_findnextclicked), "findreturnkeypressed", A_CANT, 0);
-    class_addmethod(c, fm(jweb_finddoneclicked), "finddoneclicked", A_CANT, 0);
+    // The find bar sends its events typed, as to a patcher view.
+    class_addmethod(c, fm(jweb_findnextclicked), "findnextclicked", 0);
+    class_addmethod(c, fm(jweb_findprevclicked), "findprevclicked", 0);
+    class_addmethod(c, fm(jweb_findtextchanged), "findtextchanged", 0);
+    class_addmethod(c, fm(jweb_findnextclicked), "findreturnkeypressed", 0);
+    class_addmethod(c, fm(jweb_finddoneclicked), "finddoneclicked", 0);
     class_addmethod(c, fm(jweb_find_enableselectall), "find_enableselectall", A_CANT, 0);
 
     const auto charattr = [c](const char *name, size_t offset, method setter) {

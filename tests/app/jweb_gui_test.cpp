@@ -95,6 +95,14 @@ struct WebHome {
             << (folder / "page_a.html").string()
             << "\",\n     \"patching_rect\": [\n      20.0,\n      20.0,\n      300.0,\n      200.0\n     ]\n"
                "    }\n   }\n  ],\n  \"lines\": []\n }\n}";
+        std::ofstream(folder / "find.kivpat")
+            << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
+               "  \"rect\": [\n   100.0,\n   100.0,\n   500.0,\n   400.0\n  ],\n  \"locked\": 1,\n"
+               "  \"boxes\": [\n   {\n    \"box\": {\n     \"kivclass\": \"jweb\",\n     \"id\": \"obj-1\",\n"
+               "     \"enablefind\": 1,\n     \"url\": \"file://"
+            << (folder / "page_a.html").string()
+            << "\",\n     \"patching_rect\": [\n      20.0,\n      20.0,\n      300.0,\n      200.0\n     ]\n"
+               "    }\n   }\n  ],\n  \"lines\": []\n }\n}";
         std::ofstream(folder / "auto.kivpat")
             << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
                "  \"rect\": [\n   100.0,\n   100.0,\n   500.0,\n   400.0\n  ],\n  \"locked\": 1,\n"
@@ -141,6 +149,18 @@ std::string pixel(const std::string &window, int x, int y)
                           std::to_string(wy + y) + " -depth 8 txt:- 2>/dev/null | tail -1");
     const size_t open = out.find('('), close = out.find(')');
     return open == std::string::npos ? out : out.substr(open + 1, close - open - 1);
+}
+
+// A picture of the screen's area of the window's canvas, saved as `file`.
+void shoot_canvas(const std::string &window, const fs::path &file)
+{
+    int wx = 0, wy = 0;
+    const std::string geometry = run("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(geometry.c_str() + geometry.find("X="), "X=%d", &wx);
+    std::sscanf(geometry.c_str() + geometry.find("Y="), "Y=%d", &wy);
+    run("import -window root -crop 400x300+" + std::to_string(wx + kivtest::k_toolbar) + "+" +
+        std::to_string(wy + kivtest::k_menubar + kivtest::k_toolbar) + " +repage " + file.string() +
+        " 2>/dev/null");
 }
 
 // The helper processes the program started.
@@ -288,5 +308,31 @@ TEST(WebBox, ThePageTitleBecomesTheWindowTitleAfterItsPrefix)
     WebHome home;
     Kivapp app({(home.folder / "titled.kivpat").string()}, false, home.folder);
     EXPECT_FALSE(app.waitForWindow("Help: Page A", 15000).empty()) << app.log;
+    EXPECT_TRUE(app.alive()) << app.log;
+}
+
+TEST(WebBox, TheFindBarSearchesTheLockedPage)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    WebHome home;
+    Kivapp app({(home.folder / "find.kivpat").string()}, false, home.folder);
+    const std::string window = app.waitForWindow("find");
+    ASSERT_FALSE(window.empty()) << app.log;
+    app.drain(1500);
+    run("xdotool mousemove --window " + window + " 400 380 click 1");
+    run("xdotool key --clearmodifiers ctrl+f");
+    app.drain(500);
+    run("xdotool type --delay 40 forward");
+    app.drain(800);
+    const fs::path before = home.folder / "before.png", after = home.folder / "after.png";
+    shoot_canvas(window, before);
+    run("xdotool key Return");
+    app.drain(1200);
+    shoot_canvas(window, after);
+    run("import -window root " + kivtest::screenshot_path("WebBox.Found.png").string() + " 2>/dev/null");
+    // The match is marked on the page: the page's picture changed.
+    const std::string differing =
+        run("compare -metric AE " + before.string() + " " + after.string() + " null: 2>&1");
+    EXPECT_GT(std::atol(differing.c_str()), 20) << differing;
     EXPECT_TRUE(app.alive()) << app.log;
 }
