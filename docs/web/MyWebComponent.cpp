@@ -209,6 +209,10 @@ void MyWebComponent::boxScreenRectChanged()
 
 void MyWebComponent::killItAll()
 {
+    // The box's list never keeps a component that is gone, whichever of
+    // the view and the box goes first.
+    if (box && box->components)
+        linklist_chuckobject(box->components, this);
     if (view) {
         object_detach_byptr(&box->b.ob, view);
         view = nullptr;

@@ -205,14 +205,9 @@ void jweb_newpatcherview(t_jweb *x, t_object *view)
 
 void jweb_freepatcherview(t_jweb *x, t_object *view)
 {
-    if (MyWebComponent *c = component_for(x, view))
+    // A component that already went took itself out of the list.
+    if (MyWebComponent *c = component_for(x, view); c && x->components)
         linklist_chuckobject(x->components, c);
-    else
-        // The view already let its components go: forget this view's one.
-        each_component(x, [&](MyWebComponent *c) {
-            if (c->getView() == view)
-                linklist_chuckobject(x->components, c);
-        });
     if (x->findview == view)
         x->findview = nullptr;
 }

@@ -278,6 +278,21 @@ TEST(WebBox, AnUnlockedViewShowsTheGreyPlaceholder)
         " 2>/dev/null");
     EXPECT_EQ(pixel(window, kivtest::k_toolbar + 20 + 20, kivtest::k_menubar + kivtest::k_toolbar + 20 + 150),
               "221,221,221");
+    // Deleted, the box takes its page and helper with it; the view stays.
+    run("xdotool mousemove --window " + window + " " + std::to_string(kivtest::k_toolbar + 20 + 150) + " " +
+        std::to_string(kivtest::k_menubar + kivtest::k_toolbar + 20 + 100) + " click 1");
+    app.drain(300);
+    run("xdotool key --clearmodifiers BackSpace");
+    app.drain(1000);
+    run("import -window root " + kivtest::screenshot_path("WebBox.Deleted.png").string() + " 2>/dev/null");
+    EXPECT_NE(pixel(window, kivtest::k_toolbar + 20 + 20, kivtest::k_menubar + kivtest::k_toolbar + 20 + 150),
+              "221,221,221");
+    EXPECT_TRUE(helpers(app.pid).empty());
+    // Undone, it comes back with its placeholder.
+    run("xdotool key --clearmodifiers ctrl+z");
+    app.drain(1500);
+    EXPECT_EQ(pixel(window, kivtest::k_toolbar + 20 + 20, kivtest::k_menubar + kivtest::k_toolbar + 20 + 150),
+              "221,221,221");
     EXPECT_TRUE(app.alive()) << app.log;
 }
 
