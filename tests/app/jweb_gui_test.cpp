@@ -243,6 +243,21 @@ TEST(WebBox, ALockedViewShowsThePageAndItsLinksReachThePatcher)
     EXPECT_TRUE(app.waitFor("web: url file://" + (home.folder / "page_b.html").string() + "#part", 5000))
         << app.log;
 
+    // The helper ending is an error on the box, and the program goes on.
+    const std::vector<pid_t> running = helpers(app.pid);
+    ASSERT_EQ(running.size(), 1u);
+    kill(running[0], SIGKILL);
+    EXPECT_TRUE(app.waitFor("web: error the web view's process ended", 8000)) << app.log;
+    app.drain(500);
+    // Locking the view again reloads the page in a fresh helper.
+    app.log.clear();
+    run("xdotool mousemove --window " + window + " 400 380 click 1");
+    run("xdotool key --clearmodifiers ctrl+e");
+    app.drain(600);
+    run("xdotool key --clearmodifiers ctrl+e");
+    EXPECT_TRUE(app.waitFor("web: title", 10000)) << app.log;
+    EXPECT_EQ(helpers(app.pid).size(), 1u);
+
     // Hidden, the page's window goes at once.
     const std::string pageColour =
         pixel(window, kivtest::k_toolbar + 20 + 225, kivtest::k_menubar + kivtest::k_toolbar + 20 + 175);
@@ -253,12 +268,6 @@ TEST(WebBox, ALockedViewShowsThePageAndItsLinksReachThePatcher)
         pixel(window, kivtest::k_toolbar + 20 + 225, kivtest::k_menubar + kivtest::k_toolbar + 20 + 175),
         pageColour);
 
-    // The helper ending is an error on the box, and the program goes on.
-    const std::vector<pid_t> running = helpers(app.pid);
-    ASSERT_EQ(running.size(), 1u);
-    kill(running[0], SIGKILL);
-    EXPECT_TRUE(app.waitFor("web: error the web view's process ended", 8000)) << app.log;
-    app.drain(500);
     EXPECT_TRUE(app.alive()) << app.log;
 }
 
