@@ -24,6 +24,7 @@
 #include "ui/windows/coloreditor.h"
 #include "ui/windows/menubar_object.h"
 #include "ui/windows/prefeditors.h"
+#include "docs/web/jweb.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
@@ -158,6 +159,8 @@ void fill_patcher_startup()
     };
     jdrag_services_set(&s_drag);
     jpatcher_api_setinitfn("jmidifile_initclass", jmidifile_initclass);
+    // The web box and its history entries.
+    jpatcher_api_setinitfn("jweb_initclass", jweb_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their

@@ -251,6 +251,8 @@ BoxComponent::~BoxComponent()
     // A box edited when its component goes keeps what was typed, unless the
     // whole patcher is going.
     destroying = true;
+    // What the box placed over its area may still ask the view about it.
+    ownedContained.reset();
     if (isEditing()) {
         const t_jpatcher *p = reinterpret_cast<const t_jpatcher *>(canvas.patcher);
         if (!p || p->freed || p->freeing || boxGoing)
@@ -908,8 +910,28 @@ void BoxComponent::moved()
     }
 }
 
+void BoxComponent::setOwnedContained(juce::Component *c)
+{
+    if (c == ownedContained.get())
+        return;
+    ownedContained.reset(c);
+    if (!c)
+        return;
+    addChildComponent(c);
+    placeOwnedContained();
+}
+
+void BoxComponent::placeOwnedContained()
+{
+    if (juce::Component *c = ownedContained.get()) {
+        const int m = getMarginForScreen();
+        c->setBounds(m, m, std::max(0, getWidth() - 2 * m), std::max(0, getHeight() - 2 * m));
+    }
+}
+
 void BoxComponent::resized()
 {
+    placeOwnedContained();
     updateImageBuffer();
     invalidateFrame();
     if (textfield)

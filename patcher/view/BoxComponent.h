@@ -49,6 +49,10 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     virtual int getDelayBeforeTipAppears();
     virtual bool doesDisplayPatcherView() { return false; }
     virtual void forgetContainedComponent() {}
+    // A component that the box places over its area (a web page), owned by
+    // this component from now on and freed with it; null frees the one held.
+    void setOwnedContained(juce::Component *c);
+    juce::Component *getOwnedContained() const { return ownedContained.get(); }
     t_object *getDragReceiver() { return box; }
     t_object *getDragReference();
 
@@ -232,6 +236,8 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     bool carriesStart = false;
 
   private:
+    std::unique_ptr<juce::Component> ownedContained;
+    void placeOwnedContained();
     // The selection outline, rebuilt when its line width, the box's size or
     // the corner changes.
     t_jpath *selectionPath = nullptr;

@@ -486,8 +486,19 @@ void m_getcontainedcomponent(t_patcherview *x, t_object *box, juce::Component **
 {
     if (!out)
         return;
-    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(box_component(x, box));
-    *out = holder ? holder->getContainedComponent() : nullptr;
+    BoxComponent *b = box_component(x, box);
+    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(b);
+    *out = holder ? holder->getContainedComponent() : b ? b->getOwnedContained() : nullptr;
+}
+
+// A component a box places over its area in this view (a web page): the
+// box's component owns it from here on.
+void m_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Component *component)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->setOwnedContained(component);
+    else
+        delete component;
 }
 
 // A held view shows its patcher moved by the box's offset: the canvas point
@@ -732,6 +743,7 @@ void patcherview_geometry_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_setchildcomponent), "setchildcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_forgetcontainedcomponent), "forgetcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_setcontainedcomponentnotransform), "setcontainedcomponentnotransform", A_CANT, 0);
+    class_addmethod(c, meth(m_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_getcontainedcomponent), "getcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_updateoffset), "updateoffset", A_CANT, 0);
     class_addmethod(c, meth(m_startprogress), "startprogress", A_CANT, 0);

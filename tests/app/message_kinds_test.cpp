@@ -1048,4 +1048,61 @@ TEST(MessageKinds, TheDatabaseClassesHaveTheKindsOfTheirTables)
         expect_class_kinds(k);
 }
 
+// The web box: its own messages, then the box's; the find bar sends its
+// events typed, so they take nothing.
+const t_table k_jweb = {
+    {"notify", K_CANT},
+    {"patcherview_vis", K_CANT},
+    {"patcherview_invis", K_CANT},
+    {"newpatcherview", K_CANT},
+    {"freepatcherview", K_CANT},
+    {"paint", K_CANT},
+    {"read", K_DEFSYM},
+    {"readfile", K_DEFSYM},
+    {"candropfiles", K_CANT},
+    {"dropfiles", K_CANT},
+    {"acceptsdrag_locked", K_CANT},
+    {"acceptsdrag_unlocked", K_CANT},
+    {"drag_drag", K_CANT},
+    {"back", K_NONE},
+    {"forward", K_NONE},
+    {"reload", K_NONE},
+    {"gethistory", K_NONE},
+    {"writehistory", K_LIST},
+    {"canback", K_CANT},
+    {"canforward", K_CANT},
+    {"cancut", K_CANT},
+    {"cancopy", K_CANT},
+    {"canpaste", K_CANT},
+    {"canselectall", K_CANT},
+    {"bcut", K_CANT},
+    {"bcopy", K_CANT},
+    {"bpaste", K_CANT},
+    {"selectall", K_CANT},
+    {"showfind", K_CANT},
+    {"findnextclicked", K_NONE},
+    {"findprevclicked", K_NONE},
+    {"findtextchanged", K_NONE},
+    {"findreturnkeypressed", K_NONE},
+    {"finddoneclicked", K_NONE},
+    {"find_enableselectall", K_CANT},
+};
+
+TEST(MessageKinds, TheWebBoxHasTheKindsOfItsTable)
+{
+    t_kivclass *c = find("box", "jweb");
+    ASSERT_NE(c, nullptr);
+    t_table all = k_jweb;
+    for (const auto &[name, kind] : k_box)
+        if (!all.count(name))
+            all[name] = kind;
+    expect_kinds("box", "jweb", k_jweb);
+    for (const std::string &m : messages_of(c)) {
+        t_kind kind;
+        if (!all.count(m) && !convention(m, kind))
+            ADD_FAILURE() << "no kind given for jweb \"" << m << "\" "
+                          << text_of(registered(c, gensym(m.c_str())));
+    }
+}
+
 } // namespace

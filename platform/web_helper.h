@@ -1,0 +1,93 @@
+// The real web view: a helper process ("kivwebhelper", beside the program)
+// that runs one WebKitGTK view in an X window of its own, which the box's
+// component embeds. The engine talks to it over a socket: commands go out at
+// once, page events come back on a reader thread and are handed to the main
+// thread through `post`, where the wrapper (the delegate) hears them. The
+// few questions that need an answer (find steps, the selection, the page
+// source) wait for it for one second at most, so that a helper that hangs
+// never freezes the window; a helper that ends, a load that never finishes
+// and a frame above the size limit are reported to the wrapper as failed
+// loads, and the next load or reload starts a fresh helper.
+#pragma once
+
+#include "platform/kivweb.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+class KivWebHelperEngine : public KivWebEngine
+{
+  public:
+    using Post = std::function<void(std::function<void()>)>;
+    explicit KivWebHelperEngine(Post post);
+    ~KivWebHelperEngine() override;
+
+    // The helper program: $KIV_WEBHELPER when set, else "kivwebhelper"
+    // beside the running executable.
+    static std::string helperPath();
+
+    // Starts the helper; false when it cannot be started (the reason in
+    // lastError()).
+    bool start();
+    bool running() const { return pid > 0 && !ended; }
+    pid_t helperPid() const { return pid; }
+    const std::string &lastError() const { return error; }
+    // The helper's X window once it has told it, else 0; `onWindow` hears it
+    // on the main thread (also after a restart).
+    unsigned long plugWindow() const { return window; }
+    std::function<void(unsigned long)> onWindow;
+    // How long a main-frame load may take before it is given up (ms).
+    void setLoadTimeout(int ms) { loadTimeoutMs = ms; }
+
+    // Only file, http(s) and the blank page load.
+    static bool loadable(const std::string &url);
+
+    void load(const std::string &url) override;
+    void reload() override;
+    bool search(const std::string &text, bool forward, bool caseSensitive, bool wrap) override;
+    void editingCommand(const char *name) override;
+    KivWebSelection selection() override;
+    void installScriptObject(const std::string &name) override;
+    void scrollTo(double x, double y) override;
+    std::string documentHTML() override;
+    void loadHTML(const std::string &html) override;
+    void setHostWindow(unsigned long w) override { host = w; }
+    unsigned long hostWindow() const override { return host; }
+
+  private:
+    struct Alive {
+        std::atomic<bool> alive{true};
+    };
+    void stopHelper();
+    bool send(const std::vector<std::string> &fields);
+    bool ask(const std::vector<std::string> &fields, std::string &answer);
+    void readerLoop(int fd, std::shared_ptr<Alive> token);
+    void handle(const std::string &payload);
+    void helperEnded(const std::string &why);
+    void fail(const std::string &message);
+    bool ensureRunning();
+
+    Post post;
+    std::shared_ptr<Alive> token;
+    int fd = -1;
+    pid_t pid = 0;
+    bool ended = false;
+    unsigned long window = 0;
+    unsigned long host = 0;
+    std::string error;
+    std::string lastURL;
+    std::thread reader;
+    int loadTimeoutMs = 30000;
+    std::atomic<long long> loadDeadline{0};
+
+    std::mutex replyMutex;
+    std::condition_variable replyReady;
+    bool hasReply = false;
+    std::string reply;
+};

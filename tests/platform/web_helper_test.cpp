@@ -1,0 +1,152 @@
+// The helper-process engine against helpers that misbehave, without a
+// display: this program stands in for the helper (KIV_WEBHELPER names it,
+// KIV_FAKE_WEBHELPER says how it misbehaves). A page that never finishes,
+// a helper that dies and a frame above the limit each end as an error on
+// the wrapper, in bounded time; addresses of other schemes never load.
+#include "platform/kivweb.h"
+#include "platform/web_frames.h"
+#include "platform/web_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// Runs before the suites when this program is started as the helper.
+struct FakeHelper {
+    FakeHelper()
+    {
+        const char *mode = std::getenv("KIV_FAKE_WEBHELPER");
+        if (!mode)
+            return;
+        const int fd = 3;
+        kivweb_frames::send_frame(fd, {"window", "1"});
+        char buf[4096];
+        if (::read(fd, buf, sizeof buf) <= 0) // the load
+            _exit(0);
+        if (std::strcmp(mode, "exit") == 0)
+            _exit(1);
+        if (std::strcmp(mode, "big") == 0) {
+            const char header[4] = {0, 0, 0x20, 0}; // 2 MB
+            kivweb_frames::write_all(fd, header, 4);
+        } else {
+            kivweb_frames::send_frame(fd, {"start"});
+        }
+        // Hangs until the program lets it go.
+        while (::read(fd, buf, sizeof buf) > 0) {
+        }
+        _exit(0);
+    }
+} s_fake;
+
+struct Loop {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> q;
+    void post(std::function<void()> f)
+    {
+        {
+            std::lock_guard<std::mutex> l(m);
+            q.push_back(std::move(f));
+        }
+        cv.notify_one();
+    }
+    // Runs posts until `done` or the time is up.
+    void runUntil(const std::function<bool()> &done, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            std::unique_lock<std::mutex> l(m);
+            if (!cv.wait_until(l, end, [this] { return !q.empty(); }))
+                return;
+            auto f = std::move(q.front());
+            q.pop_front();
+            l.unlock();
+            f();
+        }
+    }
+};
+
+std::vector<std::string> s_errors;
+
+void on_error(void *, const char *m)
+{
+    s_errors.push_back(m);
+}
+
+class HelperEngine : public testing::TestWithParam<std::pair<const char *, const char *>>
+{
+};
+
+TEST_P(HelperEngine, AMisbehavingHelperEndsAsAnErrorInBoundedTime)
+{
+    const auto [mode, error] = GetParam();
+    setenv("KIV_WEBHELPER", "/proc/self/exe", 1);
+    setenv("KIV_FAKE_WEBHELPER", mode, 1);
+    s_errors.clear();
+    Loop loop;
+    {
+        KivWebHelperEngine engine([&loop](std::function<void()> f) { loop.post(std::move(f)); });
+        engine.setLoadTimeout(300);
+        void *wrapper = NewKivWebInstance(&engine, nullptr);
+        SetErrorCallback(wrapper, on_error);
+        ASSERT_TRUE(engine.start()) << engine.lastError();
+        unsetenv("KIV_FAKE_WEBHELPER");
+        const auto began = std::chrono::steady_clock::now();
+        engine.load("file:///tmp/never.html");
+        loop.runUntil([] { return !s_errors.empty(); }, 5000);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+        ASSERT_FALSE(s_errors.empty()) << mode;
+        EXPECT_EQ(s_errors[0], error);
+        // Questions to a helper that does not answer come back empty.
+        EXPECT_FALSE(engine.search("x", true, false, true));
+        FreeKivWebInstance(wrapper);
+    }
+    unsetenv("KIV_WEBHELPER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HelperEngine,
+                         testing::Values(std::pair{"hang", "the page did not finish loading"},
+                                         std::pair{"exit", "the web view's process ended"},
+                                         std::pair{"big", "the web view sent a message that is too large"}));
+
+TEST(HelperEngineAddresses, OnlyFileHttpAndTheBlankPageLoad)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"file:///tmp/a.html", true}, {"http://example.org/", true},  {"https://example.org/", true},
+        {"about:blank", true},        {"javascript:alert(1)", false}, {"ftp://example.org/", false},
+        {"data:text/html,x", false},  {"about:config", false},
+    };
+    for (auto [url, loads] : cases)
+        EXPECT_EQ(KivWebHelperEngine::loadable(url), loads) << url;
+}
+
+TEST(HelperEngineAddresses, AMissingHelperIsAnErrorOnLoad)
+{
+    setenv("KIV_WEBHELPER", "/nonexistent/kivwebhelper", 1);
+    s_errors.clear();
+    Loop loop;
+    KivWebHelperEngine engine([&loop](std::function<void()> f) { loop.post(std::move(f)); });
+    void *wrapper = NewKivWebInstance(&engine, nullptr);
+    SetErrorCallback(wrapper, on_error);
+    engine.load("file:///tmp/a.html");
+    ASSERT_EQ(s_errors.size(), 1u);
+    EXPECT_NE(s_errors[0].find("is missing"), std::string::npos) << s_errors[0];
+    engine.load("ftp://example.org/");
+    EXPECT_EQ(s_errors.back(), "only file and http(s) addresses load: ftp://example.org/");
+    FreeKivWebInstance(wrapper);
+    unsetenv("KIV_WEBHELPER");
+}
+
+} // namespace
