@@ -221,10 +221,12 @@ long jpatcher_dictionaryfile_isjpatcher(const char *name, short id)
         return 0;
     char head[257] = {0};
     t_atom_long count = 256;
-    const t_kiv_err err = sysfile_read(fh, &count, head);
+    // A document shorter than the head is read whole: the file layer calls
+    // that short read an end of file, but a small patcher is still a patcher
+    // (a failed read reads nothing).
+    sysfile_read(fh, &count, head);
     sysfile_close(fh);
-    // A short document is whole in its head.
-    if (err || count <= 0 || count > 256)
+    if (count <= 0 || count > 256)
         return 0;
     head[count] = 0;
     // A zero byte in the head would end the search early; look past it.

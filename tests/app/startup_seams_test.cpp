@@ -282,6 +282,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_patcher_params_services, map_fromdictionary_direct),
         SEAM_ENTRY(t_patcher_params_services, snapshot_appendtodictionary),
         SEAM_ENTRY(t_patcher_params_services, snapshot_initial_restore),
+        SEAM_ENTRY(t_patcher_params_services, snapshot_rewriteorigin),
         SEAM_ENTRY(t_patcher_project_services, dependencylist_new),
         SEAM_ENTRY(t_patcher_project_services, dependencylist_refresh),
         SEAM_ENTRY(t_patcher_project_services, dependencylist_getsize),

@@ -177,12 +177,18 @@ TEST_F(PatcherLoad, DamagedFilesSayWhyNamingTheFileAndMakeNothing)
     }
 }
 
-TEST_F(PatcherLoad, ShortFilesAreNotPatchersAndHugeOnesAreRefused)
+TEST_F(PatcherLoad, ShortFilesArePatchersTooAndHugeOnesAreRefused)
 {
-    const short id = write("", "short.kivpat", "{ \"patcher\" : { } }");
-    EXPECT_EQ(jpatcher_dictionaryfile_isjpatcher("short.kivpat", id), 0);
-    EXPECT_EQ(load("short.kivpat", id), nullptr);
+    // A document on one line, shorter than the head that is looked at.
+    const short id = write("", "short.kivpat", "{ \"patcher\" : { \"boxes\" : [ ], \"lines\" : [ ] } }");
+    EXPECT_EQ(jpatcher_dictionaryfile_isjpatcher("short.kivpat", id), 1);
+    t_object *small = load("short.kivpat", id);
+    EXPECT_NE(small, nullptr);
+    if (small)
+        object_free(small);
     EXPECT_TRUE(console_texts(POST_LEVEL_ERROR).empty());
+    write("", "tiny.txt", "{ \"notes\" : 1 }");
+    EXPECT_EQ(jpatcher_dictionaryfile_isjpatcher("tiny.txt", id), 0);
 
     // A 100 MB file whose head looks like a patcher is not read whole.
     write("", "huge.kivpat", doc("huge"));
