@@ -70,6 +70,9 @@ short jweb_history_getpath(void);
 void jweb_history_free(t_jweb *x);
 
 // ---- page links
+// Only pages read from files (or no page) may send "kiv:" links to the
+// global receiver; a page from the network may not.
+bool jweb_isremote(t_symbol *address);
 // The wrapper's link callback: kind 0 "kiv:", 1 "kivmessage:"; releases text.
 void jweb_kivurlcallback(void *box, int32_t kind, char *text);
 void jweb_dokivmessage(void *outlet, t_symbol *scheme, const char *text);

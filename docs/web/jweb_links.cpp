@@ -160,6 +160,12 @@ void jweb_dorefwindowsearch(t_jweb *x, const char *url, const char *givenText)
     object_method_typed(reinterpret_cast<t_object *>(x), gensym("read"), 1, &a, nullptr);
 }
 
+bool jweb_isremote(t_symbol *address)
+{
+    const juce::String a = juce::String::fromUTF8(address ? address->name : "").trim();
+    return a.startsWithIgnoreCase("http:") || a.startsWithIgnoreCase("https:");
+}
+
 void jweb_kivurlcallback(void *box, int32_t kind, char *given)
 {
     const std::string text = jweb_cuttext(given, k_link_max);
@@ -167,6 +173,13 @@ void jweb_kivurlcallback(void *box, int32_t kind, char *given)
     auto *x = static_cast<t_jweb *>(box);
     if (!x)
         return;
+    // A page from the network may not command the program: its "kiv:" links
+    // are the documentation's, which is read from files.
+    if (kind == 0 && jweb_isremote(x->url)) {
+        object_error(&x->b.ob, "jweb: a \"kiv:\" link of a page from the network was ignored (%s)",
+                     jweb_cuttext(text.c_str(), 128).c_str());
+        return;
+    }
     if (kind == 0 && text.find("db.refwindowsearch") != std::string::npos) {
         jweb_dorefwindowsearch(x, x->url ? x->url->name : "", text.c_str());
         return;

@@ -125,6 +125,16 @@ TEST_F(WebBoxRecord, KivLinksReachTheGlobalReceiver)
     jweb_kivurlcallback(x, 0, strdup(""));
     jweb_kivurlcallback(x, 1, strdup("go/1"));
     EXPECT_EQ(heard, (std::vector<std::string>{"showtour", "example L2 'x'", "kivmessage 'go' L1"}));
+
+    // A page from the network keeps its "kivmessage:" links but not "kiv:".
+    heard.clear();
+    x->url = gensym("https://example.org/page.html");
+    jweb_kivurlcallback(x, 0, strdup("quit"));
+    jweb_kivurlcallback(x, 1, strdup("go/2"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"kivmessage 'go' L2"}));
+    x->url = gensym("file:///tmp/page.html");
+    jweb_kivurlcallback(x, 0, strdup("showtour"));
+    EXPECT_EQ(heard.back(), "showtour");
 }
 
 TEST_F(WebBoxRecord, BackForwardStack)
