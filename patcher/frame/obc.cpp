@@ -280,6 +280,10 @@ void obc_newpatcherview(t_obc *x, t_object *view)
     if (!view || !zgetfn(view, sym("setcontainedcomponent")))
         return;
     auto *c = new ObjectsByCategoryComponent(x);
+    // A box already filled shows the sections as the run last left them;
+    // from here on its own changes count.
+    restoreOpenStates(x);
+    c->fresh = x->categories->empty();
     c->setVisible(true);
     x->component = c;
     object_method(view, sym("setcontainedcomponent"), x, c);
