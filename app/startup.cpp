@@ -17,6 +17,7 @@
 #include "app/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
 #include "patcher/frame/obc.h"
+#include "patcher/frame/querylist.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
@@ -142,6 +143,7 @@ void fill_patcher_startup()
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);
+    jpatcher_api_setinitfn("querylist_initclass", querylist_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);

@@ -4,6 +4,7 @@
 
 #include "kiv.h"
 #include "kiv_jbox.h"
+#include "kiv_jdrag.h"
 #include "kiv_objdata.h"
 
 #include <algorithm>
@@ -35,24 +36,6 @@ std::map<t_symbol *, bool> &openStates()
 
 // ---------------------------------------------------------------- row objects
 
-struct t_obc_objectinfo {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-    t_symbol *digest;
-};
-
-void *objectinfo_new(t_symbol *name, t_symbol *digest)
-{
-    auto *x = static_cast<t_obc_objectinfo *>(object_alloc(s_infoclass));
-    if (!x)
-        return nullptr;
-    x->name = name ? name : sym("");
-    x->digest = digest;
-    x->dragrole = sym("object");
-    return x;
-}
-
 t_symbol *objectinfo_getname(t_obc_objectinfo *x)
 {
     return x->name;
@@ -68,8 +51,8 @@ void objectinfo_initclass()
 {
     if (s_infoclass)
         return;
-    t_kivclass *c = class_new("obc_objectinfo", fm(objectinfo_new), nullptr, sizeof(t_obc_objectinfo), nullptr,
-                              A_CANT, 0);
+    t_kivclass *c =
+        class_new("obc_objectinfo", nullptr, nullptr, sizeof(t_obc_objectinfo), nullptr, A_CANT, 0);
     class_addmethod(c, fm(objectinfo_getname), "getname", A_CANT, 0);
     class_addmethod(c, fm(objectinfo_getname), "getmsgname", A_CANT, 0);
     class_addmethod(c, fm(objectinfo_refpagename), "refpagename", A_CANT, 0);
@@ -156,7 +139,7 @@ void refill(t_obc *x, t_objdata_filter filter, void *data, long flags, long quer
                 if (!entry || dictionary_getsym(entry, sym("name"), &name) != 0 || !name)
                     continue;
                 dictionary_getsym(entry, sym("digest"), &digest);
-                if (t_object *row = static_cast<t_object *>(objectinfo_new(name, digest)))
+                if (t_object *row = obc_objectinfo_new(name, digest, nullptr))
                     c.items.push_back(row);
             }
             c.count = c.filled = long(c.items.size());
@@ -226,17 +209,10 @@ void obc_performfilter(t_obc *x, t_objdata_filter filter, void *data, long flags
 
 void obc_getcategories(t_obc *x, long *count, t_symbol ***names)
 {
-    if (!count || !names)
-        return;
-    *count = 0;
-    *names = nullptr;
-    if (x->categories->empty())
-        return;
-    *names = static_cast<t_symbol **>(sysmem_newptr(long(x->categories->size() * sizeof(t_symbol *))));
-    if (!*names)
-        return;
+    std::vector<t_symbol *> all;
     for (const t_obc_category &c : *x->categories)
-        (*names)[(*count)++] = c.name;
+        all.push_back(c.name);
+    obc_namesarray(all, count, names);
 }
 
 void obc_scrolltocategory(t_obc *x, t_symbol *name)
@@ -277,16 +253,14 @@ long obc_count(t_obc *x)
 
 void obc_newpatcherview(t_obc *x, t_object *view)
 {
-    if (!view || !zgetfn(view, sym("setcontainedcomponent")))
-        return;
     auto *c = new ObjectsByCategoryComponent(x);
     // A box already filled shows the sections as the run last left them;
     // from here on its own changes count.
     restoreOpenStates(x);
     c->fresh = x->categories->empty();
     c->setVisible(true);
-    x->component = c;
-    object_method(view, sym("setcontainedcomponent"), x, c);
+    if (obc_handover(view, &x->b.ob, c))
+        x->component = c;
 }
 
 void obc_freepatcherview(t_obc *x, t_object *)
@@ -409,27 +383,57 @@ juce::String ObjectsByCategory::getSectionDragSourceDescription(void *section, c
 {
     if (rows.isEmpty())
         return {};
-    t_object *o = item(section, rows[0]);
-    return o ? juce::String::fromUTF8(info(o)->name->name) : juce::String();
+    return obc_objectinfo_dragtext(item(section, rows[0]));
 }
 
-ObjectsByCategoryComponent::ObjectsByCategoryComponent(t_obc *x) : model(x), list("obc", &model)
+t_object *obc_objectinfo_new(t_symbol *name, t_symbol *digest, t_symbol *kind)
 {
-    list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    list.setRowHeight(model.getRowHeight());
-    addAndMakeVisible(list);
+    objectinfo_initclass();
+    auto *x = static_cast<t_obc_objectinfo *>(object_alloc(s_infoclass));
+    if (!x)
+        return nullptr;
+    x->name = name ? name : sym("");
+    x->digest = digest;
+    x->kind = kind ? kind : sym("object");
+    x->dragrole = sym("object");
+    return &x->ob;
 }
 
-ObjectsByCategoryComponent::~ObjectsByCategoryComponent() = default;
-
-void ObjectsByCategoryComponent::resized()
+juce::String obc_objectinfo_dragtext(t_object *o)
 {
-    list.setBounds(getLocalBounds());
+    if (!o)
+        return {};
+    t_jdrag *d = jdrag_new();
+    if (!d)
+        return {};
+    jdrag_addsource(d, o, 0);
+    const char *text = jdrag_tostring(d);
+    return text ? juce::String::fromUTF8(text) : juce::String();
 }
 
-t_symbol *obc_objectinfo_name(t_object *o)
+bool obc_handover(t_object *view, t_object *box, juce::Component *list)
 {
-    return o ? info(o)->name : nullptr;
+    if (!view || !zgetfn(view, sym("setcontainedcomponent"))) {
+        delete list;
+        return false;
+    }
+    object_method(view, sym("setcontainedcomponent"), box, list);
+    return true;
+}
+
+void obc_namesarray(const std::vector<t_symbol *> &names, long *count, t_symbol ***out)
+{
+    if (!count || !out)
+        return;
+    *count = 0;
+    *out = nullptr;
+    if (names.empty())
+        return;
+    *out = static_cast<t_symbol **>(sysmem_newptr(long(names.size() * sizeof(t_symbol *))));
+    if (!*out)
+        return;
+    for (t_symbol *s : names)
+        (*out)[(*count)++] = s;
 }
 
 void obc_initclass(void)

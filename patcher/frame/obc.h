@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ui/dataview/HierarchicalListBox.h"
@@ -35,6 +36,48 @@ struct t_obc {
     t_symbol *dragrole;
     double scrollpos;
     class ObjectsByCategoryComponent *component;
+};
+
+// One class of a catalogue list's row: what a drag of the row carries and
+// what the list shows of it.
+struct t_obc_objectinfo {
+    t_object ob;
+    t_symbol *name;
+    t_symbol *dragrole;
+    t_symbol *digest;
+    t_symbol *kind;
+};
+
+// A new row object (freed with object_free); the kind "object" when null.
+t_object *obc_objectinfo_new(t_symbol *name, t_symbol *digest, t_symbol *kind);
+// The drag text of a drag description whose one item is the row object.
+juce::String obc_objectinfo_dragtext(t_object *info);
+// Hands a box's list to the view, which owns it from then on; without a
+// view that can hold it the list is deleted and false answered.
+bool obc_handover(t_object *view, t_object *box, juce::Component *list);
+// The names in a new array the caller frees; null and 0 when there are none.
+void obc_namesarray(const std::vector<t_symbol *> &names, long *count, t_symbol ***out);
+
+// A component that shows a sectioned list over its model, filling it with a
+// see-through background: the component of the catalogue list boxes.
+template <class Model> class SectionListComponent : public juce::Component
+{
+  public:
+    template <class... Args>
+    explicit SectionListComponent(const char *name, Args &&...args)
+        : model(std::forward<Args>(args)...), list(name, &model)
+    {
+        list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+        list.setRowHeight(model.getRowHeight());
+        addAndMakeVisible(list);
+    }
+    void resized() override { list.setBounds(getLocalBounds()); }
+    HierarchicalListBox &getList() { return list; }
+    Model &getModel() { return model; }
+
+  private:
+    Model model;
+    HierarchicalListBox list;
 };
 
 class ObjectsByCategory : public HierarchicalListBoxModel
@@ -72,24 +115,13 @@ class ObjectsByCategory : public HierarchicalListBoxModel
     t_obc *obc;
 };
 
-class ObjectsByCategoryComponent : public juce::Component
+class ObjectsByCategoryComponent : public SectionListComponent<ObjectsByCategory>
 {
   public:
-    explicit ObjectsByCategoryComponent(t_obc *x);
-    ~ObjectsByCategoryComponent() override;
-
-    void resized() override;
-    HierarchicalListBox &getList() { return list; }
-    ObjectsByCategory &getModel() { return model; }
+    explicit ObjectsByCategoryComponent(t_obc *x) : SectionListComponent("obc", x) {}
     // Set until the first refill, which then keeps the open states the
     // process remembers instead of saving its own.
     bool fresh = true;
-
-  private:
-    ObjectsByCategory model;
-    HierarchicalListBox list;
 };
 
 void obc_initclass(void);
-// The name of an `obc_objectinfo` row object.
-t_symbol *obc_objectinfo_name(t_object *info);

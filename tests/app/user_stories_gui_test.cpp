@@ -1755,64 +1755,109 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     EXPECT_TRUE(app->alive());
 }
 
+// The saved document's first box of that class, or void.
+juce::var saved_box(const fs::path &file, const char *kivclass)
+{
+    const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+    if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &entry : *boxes)
+            if (entry.getProperty("box", {}).getProperty("kivclass", "").toString() == kivclass)
+                return entry.getProperty("box", {});
+    return {};
+}
+
+// A catalogue list box made by typing its class into a new box at (60, 40)
+// of an empty document, which is then saved: its saved rectangle's top left.
+class ListBoxStory : public Story
+{
+  protected:
+    juce::Point<double> makeAndSave(const fs::path &file, const char *kivclass)
+    {
+        start({file.string()});
+        w = window(file.stem().string());
+        if (!w)
+            return {};
+        focus(w);
+        click(w, 330, 260);
+        keys("ctrl+e");
+        xdotool("mousemove " + at(w, 60, 40));
+        settle();
+        keys("n");
+        type(kivclass);
+        click(w, 330, 260);
+        keys("ctrl+s");
+        wait_until([&] { return !saved_box(file, kivclass).isVoid(); });
+        const juce::var rect = saved_box(file, kivclass).getProperty("patching_rect", {});
+        auto *r = rect.getArray();
+        if (!r || r->size() != 4)
+            return {};
+        EXPECT_EQ(double((*r)[2]), 100) << "the class's own size";
+        settle(300);
+        return {double((*r)[0]), double((*r)[1])};
+    }
+    // The screen's colour at a point of the box (canvas units from its top left).
+    std::string colour(juce::Point<double> box, double x, double y)
+    {
+        return pixel(w.x + k_toolbar + int(box.x + x), w.y + k_menubar + k_toolbar + int(box.y + y));
+    }
+    // Saves and waits for the box's saved choice.
+    bool savedChoice(const fs::path &file, const char *kivclass, const char *name)
+    {
+        keys("ctrl+s");
+        return wait_until(
+            [&] { return saved_box(file, kivclass).getProperty("selectedname", "").toString() == name; });
+    }
+    Window w;
+};
+
 // A box typed "obc" becomes the object browser: it lists the catalogue's
 // classes by category inside its own area. Locked, a click on a row
 // chooses that class, and the saved document keeps the choice; a click on
 // the section's header closes it.
-TEST_F(Story, AnObjectBrowserBoxListsTheClassesAndAClickChoosesOne)
+TEST_F(ListBoxStory, AnObjectBrowserBoxListsTheClassesAndAClickChoosesOne)
 {
     const fs::path file = empty("browser.kivpat");
-    start({file.string()});
-    const Window w = window("browser");
-    ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 330, 260);
-    keys("ctrl+e");
-    xdotool("mousemove " + at(w, 60, 40));
-    settle();
-    keys("n");
-    type("obc");
-    click(w, 330, 260);
-    keys("ctrl+s");
-    // The box's rectangle and its saved choice, once the file holds it.
-    auto browser = [&] {
-        const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
-        if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
-            for (const juce::var &entry : *boxes)
-                if (entry.getProperty("box", {}).getProperty("kivclass", "").toString() == "obc")
-                    return entry.getProperty("box", {});
-        return juce::var();
-    };
-    ASSERT_TRUE(wait_until([&] { return !browser().isVoid(); })) << read(file) << app->log;
-    const juce::var rect = browser().getProperty("patching_rect", {});
-    auto *r = rect.getArray();
-    ASSERT_TRUE(r && r->size() == 4) << read(file);
-    const double bx = (*r)[0], by = (*r)[1];
-    EXPECT_EQ(double((*r)[2]), 100);
-    EXPECT_EQ(browser().getProperty("selectedname", "?").toString(), "") << "nothing chosen yet";
-    settle(300);
+    const juce::Point<double> b = makeAndSave(file, "obc");
+    ASSERT_TRUE(w && b.x > 0) << read(file) << app->log;
+    EXPECT_EQ(saved_box(file, "obc").getProperty("selectedname", "?").toString(), "") << "nothing chosen yet";
     shoot(".listed");
-    // The first section's header is lighter than the rows under it.
-    const std::string header = pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 11);
-    const std::string row = pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 33);
-    EXPECT_NE(header, row) << "the list shows a header over its rows";
+    EXPECT_NE(colour(b, 90, 11), colour(b, 90, 33)) << "the list shows a header over its rows";
 
     keys("ctrl+e");
     // Rows of 22 under the header: the second class of "Basic" is "+".
-    click(w, bx + 50, by + 22 + 22 + 11);
+    click(w, b.x + 50, b.y + 22 + 22 + 11);
     settle(300);
     shoot(".chosen");
-    keys("ctrl+s");
-    EXPECT_TRUE(wait_until([&] { return browser().getProperty("selectedname", "").toString() == "+"; }))
-        << read(file);
+    EXPECT_TRUE(savedChoice(file, "obc", "+")) << read(file);
     // The header's triangle closes the section: its rows give way to the
     // next section's header.
-    const std::string before = pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 33);
-    click(w, bx + 10, by + 11);
+    const std::string before = colour(b, 90, 33);
+    click(w, b.x + 10, b.y + 11);
     settle(400);
     shoot(".closed");
-    EXPECT_NE(pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 33), before)
-        << "the closed section's rows are gone";
+    EXPECT_NE(colour(b, 90, 33), before) << "the closed section's rows are gone";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A box typed "querylist" lists the program's objects in a closed section;
+// locked, a click on its header opens it, and a click on a row chooses
+// that object, which the saved document keeps.
+TEST_F(ListBoxStory, AQueryListOpensItsObjectsAndAClickChoosesOne)
+{
+    const fs::path file = empty("query.kivpat");
+    const juce::Point<double> b = makeAndSave(file, "querylist");
+    ASSERT_TRUE(w && b.x > 0) << read(file) << app->log;
+    shoot(".closed");
+    const std::string closed = colour(b, 90, 33);
+    keys("ctrl+e");
+    click(w, b.x + 10, b.y + 11);
+    settle(400);
+    shoot(".open");
+    EXPECT_NE(colour(b, 90, 33), closed) << "the section's rows show under its header";
+    // By name, "*" comes first and "+" second.
+    click(w, b.x + 50, b.y + 22 + 22 + 11);
+    settle(300);
+    EXPECT_TRUE(savedChoice(file, "querylist", "+")) << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

@@ -1,8 +1,11 @@
-// The object browser box without a display: its view holds the box's list
-// at the box's area under the zoom and deletes it with the box; the list
-// shows the catalogue's categories in the browser's order, a refill keeps
-// the open and shows-all states of the sections it keeps, "disclosecategory"
-// opens one or all, and a chosen row becomes "selectedname".
+// The catalogue list boxes without a display. The object browser box: its
+// view holds the box's list at the box's area under the zoom and deletes it
+// with the box; the list shows the catalogue's categories in the browser's
+// order, a refill keeps the open and shows-all states of the sections it
+// keeps, "disclosecategory" opens one or all, and a chosen row becomes
+// "selectedname". The query list: thirteen fixed categories, nothing shown
+// before its view's first filter, the last filter deciding, a click
+// choosing even without a change of selection.
 #include "support/frame_fixtures.h"
 
 #include "kiv_jbox.h"
@@ -12,6 +15,7 @@
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/obc.h"
+#include "patcher/frame/querylist.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
@@ -47,34 +51,44 @@ long notStartingWith(void *data, t_symbol *name, t_symbol *, long, t_symbol *)
     return std::strchr(static_cast<const char *>(data), name->name[0]) == nullptr;
 }
 
-class ObcBox : public ::testing::Test
+// A document holding one box of the class at (40, 30), 150 by 200, shown
+// in a view; the catalogue read first.
+class ListBoxes : public ::testing::Test
 {
   protected:
     static void SetUpTestSuite()
     {
+        static bool read = false;
+        if (read)
+            return;
+        read = true;
         const std::string root = kivtest::fresh_folder("obc");
         std::filesystem::create_directories(root + "/interfaces");
         kivtest::write_file(root + "/interfaces/obj-qlookup.json", catalogue());
         ASSERT_EQ(objdata_init_fromfolder(kivtest::folder_id(root + "/interfaces")), 0);
         obc_initclass();
+        querylist_initclass();
     }
-    void SetUp() override
+    void open(const char *kivclass, bool shown = true)
     {
         const std::string text =
             "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ "
-            "{ \"box\" : { \"kivclass\" : \"obc\", \"id\" : \"obj-1\", \"varname\" : \"browser\", "
+            "{ \"box\" : { \"kivclass\" : \"" +
+            std::string(kivclass) +
+            "\", \"id\" : \"obj-1\", \"varname\" : \"browser\", "
             "\"patching_rect\" : [ 40, 30, 150, 200 ] } } ], \"lines\" : [ ] } }";
         patcher = jpatcher_load_frombuffer("browser.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
         ASSERT_TRUE(patcher);
         jpatcher_flushnotifications(patcher);
+        box = jpatcher_getnamedbox_ex(patcher, sym("browser"), nullptr);
+        ASSERT_TRUE(box);
+        if (!shown)
+            return;
         view = jpatcher_vis_imp(patcher, 1);
         ASSERT_TRUE(view);
         canvas = patcherview_get_canvas(view);
         canvas->setSize(400, 300);
         canvas->setVisible(true);
-        box = jpatcher_getnamedbox_ex(patcher, sym("browser"), nullptr);
-        ASSERT_TRUE(box);
-        x = reinterpret_cast<t_obc *>(box);
     }
     void TearDown() override
     {
@@ -83,11 +97,11 @@ class ObcBox : public ::testing::Test
         sched_dequeue();
     }
 
-    ObjectsByCategoryComponent *list() const
+    template <class C = ObjectsByCategoryComponent> C *list() const
     {
         juce::Component *c = nullptr;
         object_method(view, sym("getcontainedcomponent"), box, &c);
-        return dynamic_cast<ObjectsByCategoryComponent *>(c);
+        return dynamic_cast<C *>(c);
     }
     std::vector<std::string> categories() const
     {
@@ -103,7 +117,7 @@ class ObcBox : public ::testing::Test
     }
     t_obc_category *section(const char *name) const
     {
-        for (t_obc_category &c : *x->categories)
+        for (t_obc_category &c : *reinterpret_cast<t_obc *>(box)->categories)
             if (c.name == sym(name))
                 return &c;
         return nullptr;
@@ -116,8 +130,13 @@ class ObcBox : public ::testing::Test
     }
 
     t_object *patcher = nullptr, *view = nullptr, *box = nullptr;
-    t_obc *x = nullptr;
     PatcherComponent *canvas = nullptr;
+};
+
+class ObcBox : public ListBoxes
+{
+  protected:
+    void SetUp() override { open("obc"); }
 };
 
 TEST_F(ObcBox, TheViewHoldsTheListAtTheBoxUnderTheZoomAndDeletesItWithTheBox)
@@ -211,6 +230,73 @@ TEST_F(ObcBox, AChosenRowIsTheSelectedName)
     juce::String text, detail;
     l->getModel().getSectionItem(section("Timing"), 0, icon, nullptr, text, detail);
     EXPECT_EQ(text + " " + detail, "delay Later");
+}
+
+class QueryListBox : public ListBoxes
+{
+  protected:
+    // Each category's header text as the list shows it, for the sections
+    // that show.
+    std::vector<std::string> headers()
+    {
+        std::vector<std::string> out;
+        QueryList &m = list<QueryListComponent>()->getModel();
+        for (int i = 0; i < m.getNumSections(); i++)
+            if (void *s = m.getSectionAtIndex(i); m.isSectionHeaderVisible(s))
+                out.push_back((m.getSectionHeaderName(s) + " (" + m.getSectionHeaderCountText(s) + ")")
+                                  .toStdString());
+        return out;
+    }
+};
+
+TEST_F(QueryListBox, TheLastFilterDecidesWhatTheObjectsSectionShows)
+{
+    // A box no view has shown shows nothing until a filter is applied.
+    open("querylist", false);
+    QueryList unfiltered(reinterpret_cast<t_querylist *>(box));
+    EXPECT_EQ(unfiltered.getNumRowsForSection(unfiltered.getSectionAtIndex(0)), 0);
+    object_free(patcher);
+    patcher = nullptr;
+
+    open("querylist");
+    ASSERT_TRUE(list<QueryListComponent>()) << "the box handed its list to the view";
+    EXPECT_EQ(headers(), (std::vector<std::string>{"objects (14)"})) << "the view shows every entry";
+    const struct {
+        const char *message, *text;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"perform_filter_contains", "1", {"objects (3)"}},   // m1, m10, m11
+        {"perform_filter_startswith", "d", {"objects (1)"}}, // the contains filter is gone
+        {"perform_filter_startswith", "zz", {}},
+        {"perform_filter_contains", "", {"objects (14)"}},
+    };
+    for (const auto &c : cases) {
+        t_atom a;
+        atom_setsym(&a, sym(c.text));
+        object_method_typed(box, sym(c.message), 1, &a, nullptr);
+        EXPECT_EQ(headers(), c.shown) << c.message << " " << c.text;
+    }
+}
+
+TEST_F(QueryListBox, ThirteenCategoriesAndAClickChoosesWithoutASelectionChange)
+{
+    open("querylist");
+    long n = 0;
+    t_symbol **names = nullptr;
+    object_method(box, sym("getcategories"), &n, &names);
+    ASSERT_EQ(n, 13);
+    EXPECT_EQ(names[0], sym("objects"));
+    EXPECT_EQ(names[12], sym("audio"));
+    sysmem_freeptr(names);
+
+    QueryList &m = list<QueryListComponent>()->getModel();
+    void *objects = m.getSectionAtIndex(0);
+    const juce::MouseEvent e = kivtest::mouse_at(*list<QueryListComponent>(), {5, 5});
+    m.sectionItemClicked(objects, 0, e);
+    t_symbol *chosen = object_attr_getsym(box, sym("selectedname"));
+    EXPECT_EQ(chosen, sym("delay")) << "by name, first";
+    m.sectionItemClicked(objects, 13, e);
+    EXPECT_EQ(object_attr_getsym(box, sym("selectedname")), sym("trigger"));
 }
 
 } // namespace
