@@ -22,6 +22,7 @@
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
+#include "console/view/tapviewer.h"
 #include "ui/dataview/filepreferences.h"
 #include "ui/windows/coloreditor.h"
 #include "ui/windows/menubar_object.h"
@@ -122,6 +123,7 @@ void fill_patcher_startup()
         kivwindow_initclass();
         kivviewerbox_initclass();
         kivwindowcontroller_initclass();
+        tapviewer_initclass();
         filepreferences_initviews();
         // The markup layout that the console and the autocompletion fill
         // their descriptions with.

@@ -30,4 +30,15 @@ KIV_API char *wiretap_historytext(t_object *probe);
 // The line a probe posts for a message: "(to <receiver class> <selector>) <atoms>".
 KIV_API void wiretap_postline(t_object *probe, t_symbol *s, long argc, t_atom *argv, char *line, long size);
 
+// The probes by ascending id: the one at that place, or null.
+t_object *wiretap_nth(long index);
+// What the Watchpoints window shows of a probe: its sender's class, its
+// patcher and cord.
+t_symbol *wiretap_senderclass(t_object *probe);
+t_object *wiretap_patcher(t_object *probe);
+t_object *wiretap_cord(t_object *probe);
+// Called after a probe is made or freed (one listener: the Watchpoints
+// window); null for none.
+void wiretap_set_listchanged(void (*changed)(void));
+
 KIV_EXTERN_C_END

@@ -122,8 +122,9 @@ void refill(t_obc *x, t_objdata_filter filter, void *data, long flags, long quer
         }
         if (keys)
             sysmem_freeptr(keys);
-        std::sort(order.begin(), order.end(),
-                  [](t_objdata_category *a, t_objdata_category *b) { return objdata_categoryname_sort(a, b) != 0; });
+        std::sort(order.begin(), order.end(), [](t_objdata_category *a, t_objdata_category *b) {
+            return objdata_categoryname_sort(a, b) != 0;
+        });
         for (t_objdata_category *rec : order) {
             t_obc_category c;
             c.name = objdata_category_name(rec);
@@ -346,11 +347,12 @@ juce::String ObjectsByCategory::getSectionHeaderCountText(void *section)
     const int n = getNumRowsForSection(section);
     if (sectionShowsAll(section) || !sectionShowsMoreOrLess(section))
         return juce::String(n);
-    return juce::String(getSectionDefaultShowingItemCount(section)) + juce::translate(" of ") + juce::String(n);
+    return juce::String(getSectionDefaultShowingItemCount(section)) + juce::translate(" of ") +
+           juce::String(n);
 }
 
-void ObjectsByCategory::getSectionItem(void *section, int index, juce::Image &, juce::Image *, juce::String &text,
-                                       juce::String &detail)
+void ObjectsByCategory::getSectionItem(void *section, int index, juce::Image &, juce::Image *,
+                                       juce::String &text, juce::String &detail)
 {
     t_object *o = item(section, index);
     if (!o)
@@ -379,7 +381,8 @@ void ObjectsByCategory::selectedRowsChangedInSection(void *section, int index)
         object_attr_setsym(&obc->b.ob, sym("selectedname"), info(o)->name);
 }
 
-juce::String ObjectsByCategory::getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows)
+juce::String ObjectsByCategory::getSectionDragSourceDescription(void *section,
+                                                                const juce::SparseSet<int> &rows)
 {
     if (rows.isEmpty())
         return {};
@@ -464,8 +467,8 @@ void obc_initclass(void)
                                      long(offsetof(t_obc, selectedname))));
     // A document keeps the class its browser box last chose.
     class_attr_addattr_parse(c, "selectedname", "save", sym("long"), 0, "1");
-    class_addattr(c, attr_offset_new("dragrole", sym("symbol"), 0, nullptr, nullptr,
-                                     long(offsetof(t_obc, dragrole))));
+    class_addattr(
+        c, attr_offset_new("dragrole", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_obc, dragrole))));
     class_addattr(c, attr_offset_new("scrollpos", sym("float64"), 0, nullptr, nullptr,
                                      long(offsetof(t_obc, scrollpos))));
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 100. 100.");

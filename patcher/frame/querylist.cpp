@@ -62,7 +62,8 @@ void fillObjects(Section &s)
         for (long k = 0; k < objdata_category_count(c); k++) {
             t_dictionary *d = objdata_category_entry(c, k);
             t_symbol *name = nullptr, *digest = nullptr;
-            if (!d || dictionary_getsym(d, sym("name"), &name) != 0 || !name || !seen.insert(name->name).second)
+            if (!d || dictionary_getsym(d, sym("name"), &name) != 0 || !name ||
+                !seen.insert(name->name).second)
                 continue;
             dictionary_getsym(d, sym("digest"), &digest);
             rows.emplace_back(name->name, digest);
@@ -225,8 +226,8 @@ const std::vector<t_symbol *> &querylist_categories(void)
     static const std::vector<t_symbol *> names = [] {
         std::vector<t_symbol *> v;
         for (const char *n : {"objects", "abstractions", "dsp code generator", "glimra code generator",
-                              "glimra abstractions", "ulq abstractions", "poly abstractions", "pfft abstractions",
-                              "clippings", "patchers", "tarn", "midi", "audio"})
+                              "glimra abstractions", "ulq abstractions", "poly abstractions",
+                              "pfft abstractions", "clippings", "patchers", "tarn", "midi", "audio"})
             v.push_back(sym(n));
         return v;
     }();
@@ -337,8 +338,8 @@ void querylist_initclass(void)
         s_class = existing;
         return;
     }
-    t_kivclass *c =
-        class_new("querylist", fm(querylist_new), fm(querylist_free), sizeof(t_querylist), nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("querylist", fm(querylist_new), fm(querylist_free), sizeof(t_querylist),
+                              nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, fm(querylist_paint), "paint", A_CANT, 0);

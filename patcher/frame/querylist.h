@@ -28,8 +28,8 @@ class QueryList : public HierarchicalListBoxModel
     int getNumRowsForSection(void *section) override;
     juce::String getSectionHeaderName(void *section) override;
     int getSectionDefaultShowingItemCount(void *) override { return 10; }
-    void getSectionItem(void *section, int index, juce::Image &icon, juce::Image *secondIcon, juce::String &text,
-                        juce::String &detail) override;
+    void getSectionItem(void *section, int index, juce::Image &icon, juce::Image *secondIcon,
+                        juce::String &text, juce::String &detail) override;
     juce::Font getSectionItemFont(void *, int) override { return juce::Font(13.0f); }
     void sectionItemClicked(void *section, int index, const juce::MouseEvent &e) override;
     void sectionItemDoubleClicked(void *section, int index, const juce::MouseEvent &e) override;

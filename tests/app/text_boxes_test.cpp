@@ -79,10 +79,12 @@ TEST(TextBoxes, AClickedButtonBangsItsMessageWhichReachesTheNamedReceivers)
         "{ \"box\" : { \"kivclass\" : \"textbutton\", \"varname\" : \"tb\", \"id\" : \"obj-1\", "
         "\"patching_rect\" : [ 10, 10, 80, 20 ], \"text\" : \"Go\" } }, "
         "{ \"box\" : { \"kivclass\" : \"message\", \"varname\" : \"mm\", \"id\" : \"obj-2\", "
-        "\"patching_rect\" : [ 10, 50, 160, 22 ], \"text\" : \"first 1; textboxes_a hello 2 3; textboxes_b bye\" } }, "
+        "\"patching_rect\" : [ 10, 50, 160, 22 ], \"text\" : \"first 1; textboxes_a hello 2 3; textboxes_b "
+        "bye\" } }, "
         "{ \"box\" : { \"kivclass\" : \"comment\", \"varname\" : \"cc\", \"id\" : \"obj-3\", "
         "\"patching_rect\" : [ 10, 90, 160, 22 ], \"text\" : \"a note\" } } ], "
-        "\"lines\" : [ { \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ \"obj-2\", 0 ] } } ] } }";
+        "\"lines\" : [ { \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ \"obj-2\", 0 ] "
+        "} } ] } }";
     t_object *p = jpatcher_load_frombuffer("texts.kivpat", 0, doc.c_str(), long(doc.size()), 0, nullptr);
     ASSERT_TRUE(p);
     t_object *tb = jpatcher_getnamedbox_ex(p, sym("tb"), nullptr);

@@ -1861,6 +1861,63 @@ TEST_F(ListBoxStory, AQueryListOpensItsObjectsAndAClickChoosesOne)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A right click on the cord from "+" to "print" offers its watchpoint:
+// added, it is saved with the cord; the same menu opens the Watchpoints
+// window, whose first row shows the watchpoint's badge and its sender; a
+// second right click removes it, and the saved cord has none.
+TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
+{
+    const fs::path file = example("arithmetic.kivpat");
+    start({file.string()});
+    const Window w = window("arithmetic");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 250, 200);
+    keys("ctrl+e");
+    // The cord between "+" (at 40, 140) and "print sum" (at 40, 190); the
+    // menu opens with its top left at the pointer, a line 22 high.
+    auto cordMenu = [&](int line) {
+        xdotool("mousemove " + at(w, 48, 176) + " click 3");
+        settle(600);
+        xdotool("mousemove " + at(w, 78, 176 + 11 + 22 * line) + " click 1");
+        settle(600);
+    };
+    auto savedWatchpoints = [&] {
+        const std::string text = read(file);
+        return text.find("watchpoint_id") != std::string::npos;
+    };
+    cordMenu(0);
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until(savedWatchpoints)) << read(file);
+
+    cordMenu(1);
+    const Window list = window("Watchpoints");
+    ASSERT_TRUE(list) << app->log;
+    settle(500);
+    shoot(".window");
+    // The first row, under the 24-pixel menu bar and the table's header: the
+    // badge in the watch colour, then the action.
+    // Left of the digit.
+    const std::string badge = pixel(list.x + 6, list.y + k_menubar + 28 + 10);
+    long r = 0, g = 0, b = 0;
+    std::sscanf(badge.c_str(), "%ld,%ld,%ld", &r, &g, &b);
+    // Sixteen bits a channel on this display.
+    if (r > 255 || g > 255 || b > 255)
+        r /= 257, g /= 257, b /= 257;
+    EXPECT_GT(r, 200) << badge << " at " << list.x << "," << list.y;
+    EXPECT_LT(b, 140) << "the watch colour, orange: " << badge << " at " << list.x << "," << list.y;
+
+    focus(w);
+    cordMenu(0);
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
+    settle(300);
+    shoot(".removed");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

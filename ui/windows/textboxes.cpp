@@ -184,8 +184,9 @@ t_kivclass *make(const char *name, method mnew, bool inlet)
     jbox_initclass(c, JBOX_FEATURE_TEXT | JBOX_FEATURE_TEXTJUSTIFY);
     c->noinlet = inlet ? 0 : 1;
     class_addmethod(c, fm(textbox_paint), "paint", A_CANT, 0);
-    class_addattr(c, attr_offset_array_new("bgcolor", sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba), 0,
-                                           long(offsetof(t_textbox, bgcolor))));
+    class_addattr(c,
+                  attr_offset_array_new("bgcolor", sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba),
+                                        0, long(offsetof(t_textbox, bgcolor))));
     class_attr_addattr_parse(c, "bgcolor", "style", sym("symbol"), 0, "rgba");
     class_attr_addattr_parse(c, "bgcolor", "save", sym("long"), 0, "1");
     return c;
@@ -218,7 +219,8 @@ void textboxes_initclass(void)
     class_addmethod(c, fm(textbutton_mousedown), "mousedown", A_CANT, 0);
     class_addmethod(c, fm(textbutton_mouseup), "mouseup", A_CANT, 0);
     class_addattr(c, attr_offset_array_new("selectioncolor", sym("float64"), 4, 0, nullptr,
-                                           fm(jgraphics_attr_setrgba), 0, long(offsetof(t_textbox, selectioncolor))));
+                                           fm(jgraphics_attr_setrgba), 0,
+                                           long(offsetof(t_textbox, selectioncolor))));
     class_attr_addattr_parse(c, "selectioncolor", "style", sym("symbol"), 0, "rgba");
     class_register(sym("box"), c);
     s_textbutton = c;

@@ -243,8 +243,8 @@ class QueryListBox : public ListBoxes
         QueryList &m = list<QueryListComponent>()->getModel();
         for (int i = 0; i < m.getNumSections(); i++)
             if (void *s = m.getSectionAtIndex(i); m.isSectionHeaderVisible(s))
-                out.push_back((m.getSectionHeaderName(s) + " (" + m.getSectionHeaderCountText(s) + ")")
-                                  .toStdString());
+                out.push_back(
+                    (m.getSectionHeaderName(s) + " (" + m.getSectionHeaderCountText(s) + ")").toStdString());
         return out;
     }
 };
