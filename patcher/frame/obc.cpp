@@ -84,6 +84,9 @@ void freeItems(std::vector<t_obc_category> &cats)
 
 void saveOpenStates(t_obc *x)
 {
+    // A box being freed has let its sections go before its views hear of it.
+    if (!x->categories)
+        return;
     for (const t_obc_category &c : *x->categories)
         openStates()[c.name] = c.open != 0;
 }
