@@ -7,6 +7,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jwind.h"
 #include "kiv_jpatchline.h"
 
 #include <cstdio>
@@ -333,7 +334,7 @@ juce::String TapViewerComponent::cellText(int row, int column) const
     case count:
         return juce::String(long(wiretap_getcount(p)));
     case history: {
-        char *t = wiretap_historytext(p);
+        char *t = wiretap_recenttext(p, 0);
         const juce::String out = juce::String::fromUTF8(t ? t : "");
         if (t)
             sysmem_freeptr(t);
@@ -374,17 +375,22 @@ void TapViewerComponent::cellClicked(int row, int column, const juce::MouseEvent
     const long id = long(object_attr_getlong(p, sym("id")));
     juce::PopupMenu menu;
     if (column == number) {
-        menu.addItem(1, juce::String::fromUTF8(postseam_translate("Remove Watchpoint")));
-        menu.addItem(2, juce::String::fromUTF8(postseam_translate("Show in Patcher")));
+        char *kept = wiretap_historytext(p);
+        const bool hasHistory = kept != nullptr;
+        if (kept)
+            sysmem_freeptr(kept);
+        const auto line = [](const char *text) { return juce::String::fromUTF8(postseam_translate(text)); };
+        menu.addItem(tap_remove, line("Remove Watchpoint"));
+        menu.addItem(tap_show, line("Show in Patcher"));
+        menu.addItem(tap_resetcount, line("Reset Count"));
+        menu.addSeparator();
+        menu.addItem(tap_togglehistory, line(wiretap_gethistory(p) ? "Disable History" : "Enable History"));
+        menu.addItem(tap_clearhistory, line("Clear History"), hasHistory);
+        menu.addItem(tap_openhistory, line("Open History in Text Window"), hasHistory);
         menu.showMenuAsync(juce::PopupMenu::Options(), [id](int chosen) {
             for (long i = 0; t_object *q = wiretap_nth(i); i++)
-                if (long(object_attr_getlong(q, sym("id"))) == id) {
-                    if (chosen == 1)
-                        setCordWatchpoint(q, 0, 0);
-                    else if (chosen == 2 && wiretap_patcher(q))
-                        object_method(wiretap_patcher(q), sym("vis"));
-                    return;
-                }
+                if (long(object_attr_getlong(q, sym("id"))) == id)
+                    return tapviewer_numberchoice(q, chosen);
         });
     } else if (column == action) {
         const long current = long(object_attr_getlong(p, sym("flags")));
@@ -398,6 +404,48 @@ void TapViewerComponent::cellClicked(int row, int column, const juce::MouseEvent
                     return setCordWatchpoint(q, id, k_tap_actions[chosen - 1].flags);
         });
     }
+}
+
+void tapviewer_numberchoice(t_object *probe, int choice)
+{
+    if (!probe)
+        return;
+    switch (choice) {
+    case tap_remove:
+        setCordWatchpoint(probe, 0, 0);
+        return;
+    case tap_show:
+        if (wiretap_patcher(probe))
+            object_method(wiretap_patcher(probe), sym("vis"));
+        return;
+    case tap_resetcount:
+        wiretap_resetcount(probe);
+        break;
+    case tap_togglehistory:
+        wiretap_sethistory(probe, !wiretap_gethistory(probe));
+        break;
+    case tap_clearhistory:
+        wiretap_clearhistory(probe);
+        break;
+    case tap_openhistory: {
+        char *text = wiretap_historytext(probe);
+        if (!text)
+            return;
+        if (t_object *ed = jed_new(text, nullptr)) {
+            char title[512];
+            t_symbol *sender = wiretap_senderclass(probe);
+            std::snprintf(title, sizeof title, "%s (%s)", postseam_translate("Wiretap History"),
+                          sender ? sender->name : "");
+            object_attr_setsym(ed, sym("title"), sym(title));
+        }
+        sysmem_freeptr(text);
+        return;
+    }
+    default:
+        return;
+    }
+    if (s_viewer && s_viewer->component)
+        s_viewer->component->repaint();
 }
 
 // ---------------------------------------------------------------- set-up

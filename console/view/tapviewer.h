@@ -36,6 +36,17 @@ class TapViewerComponent : public juce::Component, public juce::TableListBoxMode
     juce::TableListBox table;
 };
 
+// The number column's menu lines, and what choosing one does to a probe.
+enum TapNumberChoice {
+    tap_remove = 1,
+    tap_show,
+    tap_resetcount,
+    tap_togglehistory,
+    tap_clearhistory,
+    tap_openhistory
+};
+void tapviewer_numberchoice(t_object *probe, int choice);
+
 void tapviewer_initclass(void);
 // Opens (or brings forward) the Watchpoints window; also published in the
 // thing slot of the symbol "tapcontroller_show".

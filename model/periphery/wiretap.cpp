@@ -294,6 +294,47 @@ t_object *wiretap_cord(t_object *probe)
     return probe ? reinterpret_cast<t_wiretap *>(probe)->cord : nullptr;
 }
 
+void wiretap_resetcount(t_object *probe)
+{
+    if (probe)
+        reinterpret_cast<t_wiretap *>(probe)->count = 0;
+}
+
+void wiretap_sethistory(t_object *probe, long on)
+{
+    if (probe)
+        reinterpret_cast<t_wiretap *>(probe)->historyon = on ? 1 : 0;
+}
+
+long wiretap_gethistory(t_object *probe)
+{
+    return probe ? reinterpret_cast<t_wiretap *>(probe)->historyon : 0;
+}
+
+void wiretap_clearhistory(t_object *probe)
+{
+    if (auto *x = reinterpret_cast<t_wiretap *>(probe))
+        x->start = x->filled = 0;
+}
+
+char *wiretap_recenttext(t_object *probe, long n)
+{
+    auto *x = reinterpret_cast<t_wiretap *>(probe);
+    if (!x || !x->history || x->filled <= 1)
+        return nullptr;
+    if (n <= 0)
+        n = 3;
+    n = std::min({n, 16L, x->filled - 1});
+    std::vector<t_atom> recent;
+    for (long i = 0; i < n; ++i)
+        recent.push_back(x->history[(x->start + x->filled - 2 - i) % k_historysize]);
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(long(recent.size()), recent.data(), &size, &text, 0) != 0)
+        return nullptr;
+    return text;
+}
+
 void wiretap_set_listchanged(void (*changed)(void))
 {
     s_listchanged = changed;

@@ -1,7 +1,8 @@
 // The Watchpoints window's table in the started program, headless: one row
 // per probe in the order of their ids, whatever order they were made in;
-// a watching probe's row shows the last value, the count and the history
-// once the debugger records; a probe removed from its cord leaves the table.
+// a watching probe's row shows the last value, the count and the recent
+// history once the debugger records; the badge menu's edits of the count and
+// the history; a probe removed from its cord leaves the table.
 #include "support/started_program.h"
 
 #include "console/msg_stack.h"
@@ -72,23 +73,37 @@ TEST(Watchpoints, TheTableListsTheProbesByIdAndShowsWhatTheyRecorded)
 
     t_object *source = jbox_get_object(jpatcher_getnamedbox_ex(patcher, sym("s"), nullptr));
     ASSERT_TRUE(source);
-    trace_enable(1);
-    for (long n = 1; n <= 5; n++) {
-        t_atom a;
-        atom_setlong(&a, n);
-        object_method_typed(source, sym("int"), 1, &a, nullptr);
-    }
-    trace_enable(0);
+    auto send = [&](long from, long to) {
+        trace_enable(1);
+        for (long n = from; n <= to; n++) {
+            t_atom a;
+            atom_setlong(&a, n);
+            object_method_typed(source, sym("int"), 1, &a, nullptr);
+        }
+        trace_enable(0);
+    };
+    send(1, 5);
     EXPECT_EQ(table.cellText(1, value), "5");
     EXPECT_EQ(table.cellText(1, count), "5");
-    EXPECT_EQ(table.cellText(1, history), "1 2 3 4 5");
+    EXPECT_EQ(table.cellText(1, history), "4 3 2") << "the three before the newest, newest first";
     EXPECT_EQ(table.cellText(0, count), "0") << "a probe with no action records nothing";
 
-    // Taken off its cord, the probe leaves the table.
-    t_atom off[2];
-    atom_setlong(off, 0);
-    atom_setlong(off + 1, 0);
-    object_attr_setvalueof(cords[2], sym("wiretap_info"), 2, off);
+    t_object *watching = wiretap_nth(1);
+    tapviewer_numberchoice(watching, tap_resetcount);
+    EXPECT_EQ(table.cellText(1, count), "0");
+    tapviewer_numberchoice(watching, tap_clearhistory);
+    EXPECT_EQ(table.cellText(1, history), "");
+    tapviewer_numberchoice(watching, tap_togglehistory);
+    send(6, 8);
+    EXPECT_EQ(table.cellText(1, history), "") << "history switched off";
+    EXPECT_EQ(table.cellText(1, count), "3");
+    tapviewer_numberchoice(watching, tap_togglehistory);
+    send(9, 10);
+    EXPECT_EQ(table.cellText(1, history), "9");
+
+    // Removed from the badge's menu, the probe leaves its cord and the table.
+    tapviewer_numberchoice(watching, tap_remove);
+    EXPECT_FALSE(jpatchline_get_wiretap(cords[2]));
     EXPECT_EQ(table.getNumRows(), 2);
     EXPECT_EQ(table.cellText(1, number), "5");
     object_free(patcher);

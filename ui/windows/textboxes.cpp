@@ -61,14 +61,22 @@ void *textbox_make(t_kivclass *c, long argc, t_atom *argv, t_jrgba bg, bool outl
     return x;
 }
 
+// Comments and messages are edited in an unlocked patcher as object boxes are.
+void *editedInUnlocked(void *box)
+{
+    if (auto *x = static_cast<t_textbox *>(box); x && x->b.textfield)
+        object_attr_setchar(x->b.textfield, sym("editwhenunlocked"), 1);
+    return box;
+}
+
 void *comment_new(t_symbol *, long argc, t_atom *argv)
 {
-    return textbox_make(s_comment, argc, argv, {1, 1, 1, 0}, false);
+    return editedInUnlocked(textbox_make(s_comment, argc, argv, {1, 1, 1, 0}, false));
 }
 
 void *message_new(t_symbol *, long argc, t_atom *argv)
 {
-    return textbox_make(s_message, argc, argv, {0.87, 0.87, 0.87, 1}, true);
+    return editedInUnlocked(textbox_make(s_message, argc, argv, {0.87, 0.87, 0.87, 1}, true));
 }
 
 void *textbutton_new(t_symbol *, long argc, t_atom *argv)
