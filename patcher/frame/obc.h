@@ -80,7 +80,19 @@ template <class Model> class SectionListComponent : public juce::Component
     HierarchicalListBox list;
 };
 
-class ObjectsByCategory : public HierarchicalListBoxModel
+// What the catalogue lists answer alike: ten rows a section at first, rows
+// of 22 in the plain system font of 13, a selection that stops at the ends.
+class CatalogueListModel : public HierarchicalListBoxModel
+{
+  public:
+    int getSectionDefaultShowingItemCount(void *) override { return 10; }
+    juce::Font getSectionItemFont(void *, int) override { return juce::Font(13.0f); }
+    int getRowHeight() override { return 22; }
+    bool getSelectionIsCircular() override { return false; }
+    bool getTopIsSelectable() override { return false; }
+};
+
+class ObjectsByCategory : public CatalogueListModel
 {
   public:
     explicit ObjectsByCategory(t_obc *x) : obc(x) {}
@@ -95,16 +107,12 @@ class ObjectsByCategory : public HierarchicalListBoxModel
     int getNumRowsForSection(void *section) override;
     juce::String getSectionHeaderName(void *section) override;
     juce::String getSectionHeaderCountText(void *section) override;
-    int getSectionDefaultShowingItemCount(void *) override { return 10; }
     bool getSectionHeaderShowItemCount(void *) override { return true; }
     void getSectionItem(void *section, int index, juce::Image &icon, juce::Image *secondIcon,
                         juce::String &text, juce::String &detail) override;
-    juce::Font getSectionItemFont(void *, int) override { return juce::Font(13.0f); }
     void sectionItemClicked(void *section, int index, const juce::MouseEvent &e) override;
     void sectionItemDoubleClicked(void *section, int index, const juce::MouseEvent &e) override;
     void selectedRowsChangedInSection(void *section, int index) override;
-    int getRowHeight() override { return 22; }
-    bool getSelectionIsCircular() override { return false; }
     juce::String getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows) override;
 
     // The box is going: the list asks it nothing more.

@@ -13,7 +13,7 @@
 
 struct t_querylist;
 
-class QueryList : public HierarchicalListBoxModel
+class QueryList : public CatalogueListModel
 {
   public:
     explicit QueryList(t_querylist *x) : ql(x) {}
@@ -27,16 +27,11 @@ class QueryList : public HierarchicalListBoxModel
     bool isSectionHeaderVisible(void *section) override;
     int getNumRowsForSection(void *section) override;
     juce::String getSectionHeaderName(void *section) override;
-    int getSectionDefaultShowingItemCount(void *) override { return 10; }
     void getSectionItem(void *section, int index, juce::Image &icon, juce::Image *secondIcon,
                         juce::String &text, juce::String &detail) override;
-    juce::Font getSectionItemFont(void *, int) override { return juce::Font(13.0f); }
     void sectionItemClicked(void *section, int index, const juce::MouseEvent &e) override;
     void sectionItemDoubleClicked(void *section, int index, const juce::MouseEvent &e) override;
     void selectedRowsChangedInSection(void *section, int index) override;
-    int getRowHeight() override { return 22; }
-    bool getSelectionIsCircular() override { return false; }
-    bool getTopIsSelectable() override { return false; }
     juce::String getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows) override;
 
     void forget() { ql = nullptr; }
