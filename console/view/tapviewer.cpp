@@ -2,13 +2,14 @@
 
 #include "console/postseams.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/wiretap.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
-#include "kiv_jwind.h"
 #include "kiv_jpatchline.h"
+#include "kiv_jwind.h"
 
 #include <cstdio>
 #include <string>
@@ -79,16 +80,12 @@ std::string atomsText(long ac, t_atom *av)
     return out;
 }
 
-// Sets the probe's cord's watchpoint: (id, flags), or (0, 0) to remove it.
+// The probe's cord's watchpoint as one undoable step: (id, flags), or (0, 0)
+// to remove it.
 void setCordWatchpoint(t_object *probe, long id, long flags)
 {
-    t_object *cord = wiretap_cord(probe);
-    if (!cord)
-        return;
-    t_atom a[2];
-    atom_setlong(a, id);
-    atom_setlong(a + 1, flags);
-    object_attr_setvalueof(cord, sym("wiretap_info"), 2, a);
+    if (t_object *cord = wiretap_cord(probe))
+        jpatchline_setwatchpoint(cord, id, flags, flags ? "Modify Watchpoint" : "Remove Watchpoint");
 }
 
 // ---------------------------------------------------------------- the box

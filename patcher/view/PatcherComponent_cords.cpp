@@ -14,6 +14,8 @@
 #include "model/undo/jpatcher_editops.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
+#include "model/periphery/jpatchline_probes.h"
+#include "model/periphery/wiretap.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"
@@ -699,10 +701,7 @@ void PatcherComponent::lineContextualMenu(const juce::MouseEvent &)
         }
         if (chosen != 1 || !cord || !cord->line)
             return;
-        // Id 0 takes the lowest free one; (0, 0) removes the watchpoint.
-        t_atom a[2];
-        atom_setlong(a, 0);
-        atom_setlong(a + 1, watched ? 0 : 1);
-        object_attr_setvalueof(cord->line, sym("wiretap_info"), 2, a);
+        jpatchline_setwatchpoint(cord->line, 0, watched ? 0 : WIRETAP_WATCH,
+                                 watched ? "Remove Watchpoint" : "Add Watchpoint");
     });
 }

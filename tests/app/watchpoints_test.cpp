@@ -2,7 +2,8 @@
 // per probe in the order of their ids, whatever order they were made in;
 // a watching probe's row shows the last value, the count and the recent
 // history once the debugger records; the badge menu's edits of the count and
-// the history; a probe removed from its cord leaves the table.
+// the history; a probe removed from its cord leaves the table, and Undo
+// brings it back.
 #include "support/started_program.h"
 
 #include "console/msg_stack.h"
@@ -101,9 +102,19 @@ TEST(Watchpoints, TheTableListsTheProbesByIdAndShowsWhatTheyRecorded)
     send(9, 10);
     EXPECT_EQ(table.cellText(1, history), "9");
 
-    // Removed from the badge's menu, the probe leaves its cord and the table.
+    // Removed from the badge's menu, the probe leaves its cord and the table,
+    // as one step that Undo takes back.
     tapviewer_numberchoice(watching, tap_remove);
     EXPECT_FALSE(jpatchline_get_wiretap(cords[2]));
+    EXPECT_EQ(table.getNumRows(), 2);
+    t_object *controller = jpatcher_get_controller(patcher);
+    ASSERT_TRUE(controller);
+    object_method(controller, sym("undo"));
+    ASSERT_TRUE(jpatchline_get_wiretap(cords[2])) << "the watchpoint is back";
+    EXPECT_EQ(wiretap_get_id(jpatchline_get_wiretap(cords[2])), 4);
+    EXPECT_EQ(wiretap_get_flags(jpatchline_get_wiretap(cords[2])), WIRETAP_WATCH);
+    EXPECT_EQ(table.getNumRows(), 3);
+    jpatchline_setwatchpoint(cords[2], 0, 0, "Remove Watchpoint");
     EXPECT_EQ(table.getNumRows(), 2);
     EXPECT_EQ(table.cellText(1, number), "5");
     object_free(patcher);
