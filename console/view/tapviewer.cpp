@@ -5,11 +5,13 @@
 #include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/wiretap.h"
 
+#include "kiv_dictfiles.h"
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
+#include "kiv_prefs.h"
 
 #include <cstdio>
 #include <string>
@@ -46,14 +48,26 @@ enum Column { number = 1, action, classname, patchername, value, count, history 
 
 struct ColumnInfo {
     Column id;
-    const char *label;
+    const char *name, *label;
     int width, minimum, maximum;
 };
 
-const ColumnInfo k_columns[] = {{number, "", 22, 22, 22},           {action, "Action", 50, 40, 100},
-                                {classname, "Sender", 75, 50, 150}, {patchername, "Patcher", 75, 50, 150},
-                                {value, "Value", 75, 50, 250},      {count, "Count", 60, 30, 100},
-                                {history, "History", 100, 30, 350}};
+const ColumnInfo k_columns[] = {{number, "number", "", 22, 22, 22},
+                                {action, "action", "Action", 50, 40, 100},
+                                {classname, "classname", "Sender", 75, 50, 150},
+                                {patchername, "patchername", "Patcher", 75, 50, 150},
+                                {value, "value", "Value", 75, 50, 250},
+                                {count, "count", "Count", 60, 30, 100},
+                                {history, "history", "History", 100, 30, 350}};
+
+// The column widths the user left, kept in the preferences folder.
+const char *const k_widthsfile = "tapwindow.kivpref";
+
+short prefsFolder()
+{
+    int16_t path = 0;
+    return preferences_path(nullptr, 1, &path) == 0 ? path : 0;
+}
 
 // The badge colours, as the cords draw them: print, watch (also with a
 // break), break alone, and none.
@@ -276,12 +290,34 @@ t_tapcontroller *makeController()
 TapViewerComponent::TapViewerComponent() : table("Watchpoints", this)
 {
     table.setRowHeight(21);
+    t_dictionary *saved = nullptr;
+    if (const short path = prefsFolder())
+        dictionary_read(k_widthsfile, path, &saved);
     for (const ColumnInfo &c : k_columns) {
         int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable;
-        table.getHeader().addColumn(juce::String::fromUTF8(postseam_translate(c.label)), c.id, c.width,
-                                    c.minimum, c.maximum, flags);
+        t_atom_long width = c.width;
+        if (saved)
+            dictionary_getlong(saved, sym(c.name), &width);
+        table.getHeader().addColumn(juce::String::fromUTF8(postseam_translate(c.label)), c.id,
+                                    juce::jlimit(c.minimum, c.maximum, int(width)), c.minimum, c.maximum,
+                                    flags);
     }
+    if (saved)
+        object_free(reinterpret_cast<t_object *>(saved));
     addAndMakeVisible(table);
+}
+
+// The window closes with its table: the widths are kept for the next one.
+TapViewerComponent::~TapViewerComponent()
+{
+    const short path = prefsFolder();
+    t_dictionary *d = path ? dictionary_new() : nullptr;
+    if (!d)
+        return;
+    for (const ColumnInfo &c : k_columns)
+        dictionary_appendlong(d, sym(c.name), table.getHeader().getColumnWidth(c.id));
+    dictionary_write(d, k_widthsfile, path);
+    object_free(reinterpret_cast<t_object *>(d));
 }
 
 void TapViewerComponent::resized()

@@ -3,7 +3,8 @@
 // sender, patcher, last value, count, history). A click on the number
 // offers removing the watchpoint or showing its patcher; a click on the
 // action changes what the probe does. One window per run, made on demand;
-// closing it keeps its rectangle for the next showing.
+// closing it keeps its rectangle for the next showing and its column widths
+// in "tapwindow.kivpref" of the preferences folder.
 #pragma once
 
 #include "kiv.h"
@@ -23,6 +24,7 @@ class TapViewerComponent : public juce::Component, public juce::TableListBoxMode
 {
   public:
     TapViewerComponent();
+    ~TapViewerComponent() override;
     void resized() override;
     int getNumRows() override;
     void paintRowBackground(juce::Graphics &g, int row, int width, int height, bool selected) override;

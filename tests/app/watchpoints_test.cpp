@@ -3,7 +3,7 @@
 // a watching probe's row shows the last value, the count and the recent
 // history once the debugger records; the badge menu's edits of the count and
 // the history; a probe removed from its cord leaves the table, and Undo
-// brings it back.
+// brings it back; the column widths outlive the table.
 #include "support/started_program.h"
 
 #include "console/msg_stack.h"
@@ -119,6 +119,20 @@ TEST(Watchpoints, TheTableListsTheProbesByIdAndShowsWhatTheyRecorded)
     EXPECT_EQ(table.cellText(1, number), "5");
     object_free(patcher);
     EXPECT_EQ(table.getNumRows(), 0);
+}
+
+TEST(Watchpoints, ATableKeepsTheColumnWidthsTheLastOneWasLeftWith)
+{
+    {
+        TapViewerComponent first;
+        first.getTable().getHeader().setColumnWidth(value, 180);
+        first.getTable().getHeader().setColumnWidth(action, 500); // beyond its largest, 100
+    }
+    TapViewerComponent next;
+    EXPECT_EQ(next.getTable().getHeader().getColumnWidth(value), 180);
+    EXPECT_EQ(next.getTable().getHeader().getColumnWidth(action), 100);
+    EXPECT_EQ(next.getTable().getHeader().getColumnWidth(count), 60) << "untouched";
+    next.getTable().getHeader().setColumnWidth(value, 75);
 }
 
 } // namespace
