@@ -1864,7 +1864,8 @@ TEST_F(ListBoxStory, AQueryListOpensItsObjectsAndAClickChoosesOne)
 // A right click on the cord from "+" to "print" offers its watchpoint:
 // added, it is saved with the cord; the same menu opens the Watchpoints
 // window, whose first row shows the watchpoint's badge and its sender; a
-// second right click removes it, and the saved cord has none.
+// second right click removes it, and the saved cord has none; added again,
+// View > Remove All Probes removes it.
 TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
 {
     const fs::path file = example("arithmetic.kivpat");
@@ -1915,6 +1916,20 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
     settle(300);
     shoot(".removed");
+
+    // Added again, View > Remove All Probes (the menu's last line) takes it off.
+    cordMenu(0);
+    focus(w);
+    keys("ctrl+s");
+    ASSERT_TRUE(wait_until(savedWatchpoints)) << read(file);
+    xdotool("mousemove " + std::to_string(w.x + 127) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+    settle(600);
+    keys("Up");
+    keys("Return");
+    settle(400);
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

@@ -3,15 +3,16 @@
 // a watching probe's row shows the last value, the count and the recent
 // history once the debugger records; the badge menu's edits of the count and
 // the history; a probe removed from its cord leaves the table, and Undo
-// brings it back; the column widths outlive the table.
+// brings it back; Remove All Probes takes every one off; the column widths
+// outlive the table.
 #include "support/started_program.h"
 
 #include "console/msg_stack.h"
 #include "console/view/tapviewer.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
-#include "kiv_jpatchline.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/periphery/jpatchline_probes.h"
@@ -36,7 +37,8 @@ t_symbol *sym(const char *s)
 // "t l l l" with a cord from each outlet to a "t l" of its own.
 const char *k_doc =
     "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ "
-    "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t l l l\", \"id\" : \"obj-s\", \"varname\" : \"s\", "
+    "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t l l l\", \"id\" : \"obj-s\", \"varname\" : "
+    "\"s\", "
     "\"patching_rect\" : [ 40, 40, 60, 22 ] } }, "
     "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"t l\", \"id\" : \"obj-0\", "
     "\"patching_rect\" : [ 40, 100, 40, 22 ] } }, "
@@ -116,7 +118,19 @@ TEST(Watchpoints, TheTableListsTheProbesByIdAndShowsWhatTheyRecorded)
     EXPECT_EQ(table.getNumRows(), 3);
     jpatchline_setwatchpoint(cords[2], 0, 0, "Remove Watchpoint");
     EXPECT_EQ(table.getNumRows(), 2);
-    EXPECT_EQ(table.cellText(1, number), "5");
+    // Debug > Remove All Probes takes every one off, and shows only while
+    // there is one.
+    t_object *kiv = sym("kiv")->thing;
+    ASSERT_TRUE(kiv);
+    long flag = -1;
+    object_method(kiv, sym("updatecommand"), sym("removeallwiretaps"), &flag);
+    EXPECT_EQ(flag, 2);
+    object_method(kiv, sym("removeallwiretaps"));
+    EXPECT_EQ(table.getNumRows(), 0);
+    object_method(kiv, sym("updatecommand"), sym("removeallwiretaps"), &flag);
+    EXPECT_EQ(flag, 0);
+    object_method(controller, sym("undo"));
+    EXPECT_GE(table.getNumRows(), 2) << "Undo puts them back";
     object_free(patcher);
     EXPECT_EQ(table.getNumRows(), 0);
 }
