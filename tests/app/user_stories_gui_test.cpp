@@ -1863,7 +1863,8 @@ TEST_F(ListBoxStory, AQueryListOpensItsObjectsAndAClickChoosesOne)
 
 // A right click on the cord from "+" to "print" offers its watchpoint:
 // added, it is saved with the cord; the same menu opens the Watchpoints
-// window, whose first row shows the watchpoint's badge and its sender; a
+// window, whose first row shows the watchpoint's badge and its sender, and
+// whose Action menu makes it print; a
 // second right click removes it, and the saved cord has none; added again,
 // View > Remove All Probes removes it.
 TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
@@ -1908,6 +1909,23 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
         r /= 257, g /= 257, b /= 257;
     EXPECT_GT(r, 200) << badge << " at " << list.x << "," << list.y;
     EXPECT_LT(b, 140) << "the watch colour, orange: " << badge << " at " << list.x << "," << list.y;
+    // The Action cell's menu: "print", its fifth line, makes the badge blue and
+    // is saved with the cord.
+    const int row = list.y + k_menubar + 28 + 10;
+    xdotool("mousemove " + std::to_string(list.x + 22 + 25) + " " + std::to_string(row) + " click 1");
+    settle(600);
+    xdotool("mousemove " + std::to_string(list.x + 22 + 25 + 30) + " " + std::to_string(row + 11 + 22 * 4) +
+            " click 1");
+    settle(600);
+    shoot(".print");
+    std::sscanf(pixel(list.x + 6, row).c_str(), "%ld,%ld,%ld", &r, &g, &b);
+    if (r > 255 || g > 255 || b > 255)
+        r /= 257, g /= 257, b /= 257;
+    EXPECT_GT(b, r) << "the print colour, blue";
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return read(file).find("\"watchpoint_flags\" : 5") != std::string::npos; }))
+        << read(file);
 
     focus(w);
     cordMenu(0);
