@@ -7,6 +7,8 @@
 #include "app/sysabout.h"
 #include "model/patcher/jpatcher_script.h"
 #include "patcher/frame/PatcherMagnifierComponent.h"
+#include "model/periphery/jpatchline_probes.h"
+#include "model/periphery/wiretap.h"
 #include "model/periphery/prototypes_templates.h"
 #include "projects/packages.h"
 #include "ui/windows/interface_startup.h"
@@ -121,13 +123,22 @@ void kiv_dbupdated(t_object *)
         dirty = false;
 }
 
-long probes_in(t_object *patcher, void *data)
+// The cords that carry a watchpoint, from the probes' own list.
+std::vector<t_object *> probed_cords()
 {
-    long &count = *static_cast<long *>(data);
-    for (t_object *l = jpatcher_get_firstline(patcher); l; l = jpatchline_get_nextline(l))
-        if (jpatchline_get_wiretap(l))
-            ++count;
-    return 0;
+    std::vector<t_object *> cords;
+    for (long i = 0; t_object *probe = wiretap_nth(i); i++)
+        if (t_object *cord = wiretap_cord(probe))
+            cords.push_back(cord);
+    return cords;
+}
+
+// Debug > Remove All Probes: each cord's watchpoint goes as an undoable
+// step of its patcher.
+void kiv_removeallwiretaps(t_object *)
+{
+    for (t_object *cord : probed_cords())
+        jpatchline_setwatchpoint(cord, 0, 0, "Remove Watchpoint");
 }
 
 long kiv_nothing(t_object *, t_symbol *, long, t_atom *);
@@ -161,9 +172,7 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
     } else if (name == sym("resume")) {
         *flag = sched_isstopped() ? 1 : 0;
     } else if (name == sym("removeallwiretaps")) {
-        long count = 0;
-        patcher_eachdo(probes_in, &count);
-        *flag = count;
+        *flag = long(probed_cords().size());
     } else if (name == sym("reference")) {
         t_object *w = activewindow();
         *flag = w ? reinterpret_cast<intptr_t>(object_method(w, sym("reference_enable"), name)) : 1;
@@ -911,6 +920,7 @@ void interface_glue_initclass(t_kivclass *c)
     for (const char *name : {"window", "subwindow", "subwindow2"})
         class_replacemethod(c, M(kiv_window), name, A_GIMME, 0);
     class_replacemethod(c, M(kiv_snaptogrid), "snaptogrid", A_LONG, 0);
+    class_replacemethod(c, M(kiv_removeallwiretaps), "removeallwiretaps", 0);
     class_replacemethod(c, M(kiv_listcolors), "listcolors", A_CANT, 0);
     class_replacemethod(c, M(kiv_listclippings_box), "listclippings_box", A_CANT, 0);
     class_replacemethod(c, M(kiv_listclippings_dsp), "listclippings_dsp.vek", A_CANT, 0);

@@ -16,10 +16,13 @@
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
+#include "patcher/frame/obc.h"
+#include "patcher/frame/querylist.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
+#include "console/view/tapviewer.h"
 #include "ui/dataview/filepreferences.h"
 #include "ui/windows/coloreditor.h"
 #include "ui/windows/menubar_object.h"
@@ -123,6 +126,7 @@ void fill_patcher_startup()
         kivwindow_initclass();
         kivviewerbox_initclass();
         kivwindowcontroller_initclass();
+        tapviewer_initclass();
         filepreferences_initviews();
         // The markup layout that the console and the autocompletion fill
         // their descriptions with.
@@ -144,6 +148,8 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
+    jpatcher_api_setinitfn("obc_initclass", obc_initclass);
+    jpatcher_api_setinitfn("querylist_initclass", querylist_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);

@@ -104,6 +104,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # the windows layer.
     target_link_libraries(${name} PRIVATE kivframe kivview kivframe kivdataview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
   endif()
+  if(rel MATCHES "^patcher/frame/obc_")
+    # The object browser box fills itself from the object catalogue.
+    target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
+  endif()
   if(rel MATCHES "_gui_test\\.cpp$")
     # Suites that open real windows run under a private virtual display;
     # their label (the suite's name) ends in "gui_test", so `ctest -L gui`

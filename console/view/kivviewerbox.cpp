@@ -200,7 +200,7 @@ void kivviewerbox_patcherview_vis(t_kivviewerbox *x, t_object *)
     defer_low(x, fm(kivviewerbox_deferredrefresh), nullptr, 0, nullptr);
 }
 
-// The view's box component owns the list it holds; it goes with the view.
+// The view deletes the list it was handed after this: the box forgets it.
 void kivviewerbox_freepatcherview(t_kivviewerbox *x, t_object *view)
 {
     juce::Component *held = nullptr;

@@ -6,6 +6,8 @@
 
 #include "kernel/seams/seam_table.h"
 #include "kiv_jpatchline.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
 #include "kiv_outlets.h"
 #include "model/document/jpatcher_paste.h"
 
@@ -286,6 +288,28 @@ void jpatchline_addwiretap(t_jpatchline *x, t_atom_long id, t_atom_long flags)
     x->watchpoint_id = wiretap_get_id(x->wiretap);
     object_attach_byptr(self(x), x->wiretap);
     notify(x, "addwiretap");
+}
+
+void jpatchline_setwatchpoint(t_object *cord, long id, long flags, const char *step)
+{
+    auto *x = reinterpret_cast<t_jpatchline *>(cord);
+    if (!x)
+        return;
+    t_atom info[2], target;
+    atom_setlong(info, id);
+    atom_setlong(info + 1, flags);
+    atom_setobj(&target, cord);
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(
+        x->patcher ? jpatcher_get_controller(reinterpret_cast<t_object *>(x->patcher)) : nullptr);
+    if (c)
+        jpatchercontroller_begintransaction(c, step);
+    if (c)
+        jpatchercontroller_saveattr(c, 0, 1, &target, sym("wiretap_info"));
+    object_attr_setvalueof(cord, sym("wiretap_info"), 2, info);
+    if (c) {
+        jpatchercontroller_saveattr(c, 1, 1, &target, sym("wiretap_info"));
+        jpatchercontroller_endtransaction(c);
+    }
 }
 
 void jpatchline_dropwiretap(t_jpatchline *x)

@@ -50,6 +50,12 @@ KIV_API void jpatchline_setwiretapinfo(t_jpatchline *x, long ac, t_atom *av);
 KIV_API void jpatchline_probenotify(t_jpatchline *x, t_symbol *msg, t_object *sender, void *data);
 KIV_API void jpatchline_pulsate(t_jpatchline *x, long on);
 
+// Sets a cord's watchpoint (id 0 takes the lowest free one; 0 0 removes it)
+// as one undoable step of its patcher, named `step` ("Add Watchpoint",
+// "Modify Watchpoint", "Remove Watchpoint"); directly when the patcher has
+// no editing controller.
+void jpatchline_setwatchpoint(t_object *cord, long id, long flags, const char *step);
+
 // Gives the cord class its probe messages.
 void jpatchline_probes_addmethods(t_kivclass *c);
 

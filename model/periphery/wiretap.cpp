@@ -42,6 +42,7 @@ struct t_wiretap {
 
 t_kivclass *s_class = nullptr;
 std::vector<t_wiretap *> s_list; // by ascending id
+void (*s_listchanged)(void) = nullptr;
 char s_ids[k_ids + 1] = {0};
 
 t_symbol *sym(const char *s)
@@ -199,6 +200,8 @@ void wiretap_free(t_wiretap *x)
     s_list.erase(std::remove(s_list.begin(), s_list.end(), x), s_list.end());
     if (s_list.empty())
         trace_enable(0);
+    if (s_listchanged)
+        s_listchanged();
 }
 
 void redraw_all()
@@ -266,7 +269,75 @@ t_object *wiretap_new(t_outlet *outlet, t_object *sender, t_object *receiver, vo
     s_list.insert(std::upper_bound(s_list.begin(), s_list.end(), x,
                                    [](const t_wiretap *a, const t_wiretap *b) { return a->id < b->id; }),
                   x);
+    if (s_listchanged)
+        s_listchanged();
     return &x->ob;
+}
+
+t_object *wiretap_nth(long index)
+{
+    return index >= 0 && size_t(index) < s_list.size() ? &s_list[size_t(index)]->ob : nullptr;
+}
+
+t_symbol *wiretap_senderclass(t_object *probe)
+{
+    return probe ? reinterpret_cast<t_wiretap *>(probe)->senderclass : nullptr;
+}
+
+t_object *wiretap_patcher(t_object *probe)
+{
+    return probe ? reinterpret_cast<t_wiretap *>(probe)->patcher : nullptr;
+}
+
+t_object *wiretap_cord(t_object *probe)
+{
+    return probe ? reinterpret_cast<t_wiretap *>(probe)->cord : nullptr;
+}
+
+void wiretap_resetcount(t_object *probe)
+{
+    if (probe)
+        reinterpret_cast<t_wiretap *>(probe)->count = 0;
+}
+
+void wiretap_sethistory(t_object *probe, long on)
+{
+    if (probe)
+        reinterpret_cast<t_wiretap *>(probe)->historyon = on ? 1 : 0;
+}
+
+long wiretap_gethistory(t_object *probe)
+{
+    return probe ? reinterpret_cast<t_wiretap *>(probe)->historyon : 0;
+}
+
+void wiretap_clearhistory(t_object *probe)
+{
+    if (auto *x = reinterpret_cast<t_wiretap *>(probe))
+        x->start = x->filled = 0;
+}
+
+char *wiretap_recenttext(t_object *probe, long n)
+{
+    auto *x = reinterpret_cast<t_wiretap *>(probe);
+    if (!x || !x->history || x->filled <= 1)
+        return nullptr;
+    if (n <= 0)
+        n = 3;
+    n = std::min({n, 16L, x->filled - 1});
+    std::vector<t_atom> recent;
+    for (long i = 0; i < n; ++i)
+        recent.push_back(x->history[(x->start + x->filled - 2 - i) % k_historysize]);
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(long(recent.size()), recent.data(), &size, &text, 0) != 0)
+        return nullptr;
+    return text;
+}
+
+void wiretap_set_listchanged(void (*changed)(void))
+{
+    s_listchanged = changed;
 }
 
 long wiretap_count(void)

@@ -30,4 +30,25 @@ KIV_API char *wiretap_historytext(t_object *probe);
 // The line a probe posts for a message: "(to <receiver class> <selector>) <atoms>".
 KIV_API void wiretap_postline(t_object *probe, t_symbol *s, long argc, t_atom *argv, char *line, long size);
 
+// The probes by ascending id: the one at that place, or null.
+t_object *wiretap_nth(long index);
+// What the Watchpoints window shows of a probe: its sender's class, its
+// patcher and cord.
+t_symbol *wiretap_senderclass(t_object *probe);
+t_object *wiretap_patcher(t_object *probe);
+t_object *wiretap_cord(t_object *probe);
+// The Watchpoints window's edits of a probe: its count back to 0, its
+// history switched on or off, or emptied.
+void wiretap_resetcount(t_object *probe);
+void wiretap_sethistory(t_object *probe, long on);
+long wiretap_gethistory(t_object *probe);
+void wiretap_clearhistory(t_object *probe);
+// The atoms recorded before the newest one, newest first: at most n (0 means
+// 3; at most 16); null when at most one atom is kept (a new string, freed with
+// sysmem_freeptr).
+char *wiretap_recenttext(t_object *probe, long n);
+// Called after a probe is made or freed (one listener: the Watchpoints
+// window); null for none.
+void wiretap_set_listchanged(void (*changed)(void));
+
 KIV_EXTERN_C_END

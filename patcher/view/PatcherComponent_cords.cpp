@@ -14,6 +14,8 @@
 #include "model/undo/jpatcher_editops.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
+#include "model/periphery/jpatchline_probes.h"
+#include "model/periphery/wiretap.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"
@@ -643,6 +645,8 @@ void PatcherComponent::handleClickOnPatchline(const juce::MouseEvent &event, Pat
         }
     }
     contextClickLatch = !contextClickLatch;
+    if (contextual)
+        lineContextualMenu(event);
 }
 
 void PatcherComponent::handleDragPatchline(const juce::MouseEvent &event)
@@ -675,4 +679,29 @@ void PatcherComponent::lockedLineEditMouseMove(const juce::MouseEvent &event)
     lineDeleter = new PatchlineDeleterComponent(*this, line, at.x, at.y);
 }
 
-void PatcherComponent::lineContextualMenu(const juce::MouseEvent &) {}
+// The cord's own menu: its watchpoint added or removed, and the window that
+// lists every watchpoint (the console's, found through the symbol it
+// publishes itself under).
+void PatcherComponent::lineContextualMenu(const juce::MouseEvent &)
+{
+    juce::Component::SafePointer<PatchlineComponent> cord(
+        dynamic_cast<PatchlineComponent *>(pressedComponent.getComponent()));
+    if (!cord || !cord->line || !kiv::canShowWindows())
+        return;
+    const bool watched = jpatchline_get_wiretap(cord->line) != nullptr;
+    auto *show =
+        reinterpret_cast<t_object *(*)()>(reinterpret_cast<void *>(sym("tapcontroller_show")->thing));
+    juce::PopupMenu menu;
+    menu.addItem(1, juce::translate(watched ? "Remove Watchpoint" : "Add Watchpoint"));
+    menu.addItem(2, juce::translate("Show Watchpoints"), show != nullptr);
+    menu.showMenuAsync(juce::PopupMenu::Options(), [cord, watched, show](int chosen) {
+        if (chosen == 2 && show) {
+            show();
+            return;
+        }
+        if (chosen != 1 || !cord || !cord->line)
+            return;
+        jpatchline_setwatchpoint(cord->line, 0, watched ? 0 : WIRETAP_WATCH,
+                                 watched ? "Remove Watchpoint" : "Add Watchpoint");
+    });
+}

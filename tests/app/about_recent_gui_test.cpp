@@ -1,7 +1,7 @@
 // The started program through the menu bar: Help ▸ About shows the About
-// window centred on the display, a second choice brings the same window
-// forward, and after it closes the next choice makes it again; File ▸ Open
-// Recent lists a document a run before opened and reopens it.
+// window centred on the display with its boxes, a second choice brings the
+// same window forward, and after it closes the next choice makes it again;
+// File ▸ Open Recent lists a document a run before opened and reopens it.
 #include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,16 @@ long untitled_windows(Kivapp &app)
     return n;
 }
 
+// How much the colours of a part of the screen vary: 0 for an even
+// background, more where text is drawn.
+double variation(const std::string &picture, int x, int y, int w, int h)
+{
+    const std::string out = run("convert '" + picture + "' -crop " + std::to_string(w) + "x" + std::to_string(h) +
+                                "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                " +repage -format '%[fx:standard_deviation]' info: 2>/dev/null");
+    return std::atof(out.c_str());
+}
+
 } // namespace
 
 TEST(AboutWindow, HelpAboutShowsItCentredBringsTheSameOneForwardAndMakesItAgainAfterItCloses)
@@ -82,11 +92,22 @@ TEST(AboutWindow, HelpAboutShowsItCentredBringsTheSameOneForwardAndMakesItAgainA
     const std::string about = app.waitForWindow("");
     ASSERT_FALSE(about.empty()) << app.log;
     settle(500);
-    run("import -window root " + kivtest::screenshot_path("AboutWindow.Shown.png").string() + " 2>/dev/null");
+    const std::string picture = kivtest::screenshot_path("AboutWindow.Shown.png").string();
+    run("import -window root " + picture + " 2>/dev/null");
     // The frame's width is the window's; the screen is 1280 wide.
     const Geometry g = geometry(about);
     EXPECT_EQ(g.width, 492);
     EXPECT_EQ(g.x, 640 - 246);
+    // Its boxes: the version line and the button's text where the window
+    // puts them, nothing between them; the button wired to its hidden
+    // message (which copies the support information) takes a click.
+    const int top = g.y + kivtest::k_menubar;
+    EXPECT_GT(variation(picture, g.x + 20, top + 1, 150, 10), 0.01) << "the version line";
+    EXPECT_GT(variation(picture, g.x + 250, top + 3, 200, 14), 0.01) << "the button's text";
+    EXPECT_LT(variation(picture, g.x + 100, top + 150, 200, 100), 0.005) << "nothing between them";
+    EXPECT_EQ(app.log.find("can't make connection"), std::string::npos) << app.log;
+    run("xdotool mousemove " + std::to_string(g.x + 350) + " " + std::to_string(top + 10) + " click 1");
+    settle(300);
     choose_about(console);
     settle(800);
     EXPECT_EQ(untitled_windows(app), 1) << "the same window came forward";
@@ -100,6 +121,7 @@ TEST(AboutWindow, HelpAboutShowsItCentredBringsTheSameOneForwardAndMakesItAgainA
     EXPECT_FALSE(app.waitForWindow("").empty()) << app.log;
     EXPECT_TRUE(app.alive()) << app.log;
 }
+
 
 TEST(RecentFiles, OpenRecentListsTheDocumentOpenedInTheRunBeforeAndReopensIt)
 {

@@ -824,8 +824,8 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
         {&patcher, "Edit", 74, 1, 0, "Redo", false},
         {&patcher, "Edit", 74, 9, 1, "Select All", false}, // the document opens locked
         {&patcher, "Object", 190, 0, 0, "New Object", true},
-        {&patcher, "Object", 190, 1, 0, "New Message", false},
-        {&patcher, "Object", 190, 2, 0, "New Comment", false},
+        {&patcher, "Object", 190, 1, 0, "New Message", true},
+        {&patcher, "Object", 190, 2, 0, "New Comment", true},
         {&console, "Edit", 74, 2, 1, "Cut", false},
         {&console, "Edit", 74, 3, 1, "Copy", false},
         {&console, "Edit", 74, 9, 1, "Select All", true},
@@ -991,8 +991,8 @@ const std::vector<Menu> &menus()
         {"Object",
          189,
          {{"New Object", on, step},
-          {"New Message", off},
-          {"New Comment", off},
+          {"New Message", on, notchosen, "makes an edited message box; the view commands' suite checks it"},
+          {"New Comment", on, notchosen, "makes an edited comment; the view commands' suite checks it"},
           {"-", sep},
           {"Inspector", on, notchosen, "opens the inspector; the inspector's stories use it"},
           {"Open Help", off},
@@ -1791,6 +1791,202 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     shoot(".off");
     EXPECT_EQ(pixel(fx, fy), before);
     EXPECT_TRUE(app->alive());
+}
+
+// The saved document's first box of that class, or void.
+juce::var saved_box(const fs::path &file, const char *kivclass)
+{
+    const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+    if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &entry : *boxes)
+            if (entry.getProperty("box", {}).getProperty("kivclass", "").toString() == kivclass)
+                return entry.getProperty("box", {});
+    return {};
+}
+
+// A catalogue list box made by typing its class into a new box at (60, 40)
+// of an empty document, which is then saved: its saved rectangle's top left.
+class ListBoxStory : public Story
+{
+  protected:
+    juce::Point<double> makeAndSave(const fs::path &file, const char *kivclass)
+    {
+        start({file.string()});
+        w = window(file.stem().string());
+        if (!w)
+            return {};
+        focus(w);
+        click(w, 330, 260);
+        keys("ctrl+e");
+        xdotool("mousemove " + at(w, 60, 40));
+        settle();
+        keys("n");
+        type(kivclass);
+        click(w, 330, 260);
+        keys("ctrl+s");
+        wait_until([&] { return !saved_box(file, kivclass).isVoid(); });
+        const juce::var rect = saved_box(file, kivclass).getProperty("patching_rect", {});
+        auto *r = rect.getArray();
+        if (!r || r->size() != 4)
+            return {};
+        EXPECT_EQ(double((*r)[2]), 100) << "the class's own size";
+        settle(300);
+        return {double((*r)[0]), double((*r)[1])};
+    }
+    // The screen's colour at a point of the box (canvas units from its top left).
+    std::string colour(juce::Point<double> box, double x, double y)
+    {
+        return pixel(w.x + k_toolbar + int(box.x + x), w.y + k_menubar + k_toolbar + int(box.y + y));
+    }
+    // Saves and waits for the box's saved choice.
+    bool savedChoice(const fs::path &file, const char *kivclass, const char *name)
+    {
+        keys("ctrl+s");
+        return wait_until(
+            [&] { return saved_box(file, kivclass).getProperty("selectedname", "").toString() == name; });
+    }
+    Window w;
+};
+
+// A box typed "obc" becomes the object browser: it lists the catalogue's
+// classes by category inside its own area. Locked, a click on a row
+// chooses that class, and the saved document keeps the choice; a click on
+// the section's header closes it.
+TEST_F(ListBoxStory, AnObjectBrowserBoxListsTheClassesAndAClickChoosesOne)
+{
+    const fs::path file = empty("browser.kivpat");
+    const juce::Point<double> b = makeAndSave(file, "obc");
+    ASSERT_TRUE(w && b.x > 0) << read(file) << app->log;
+    EXPECT_EQ(saved_box(file, "obc").getProperty("selectedname", "?").toString(), "") << "nothing chosen yet";
+    shoot(".listed");
+    EXPECT_NE(colour(b, 90, 11), colour(b, 90, 33)) << "the list shows a header over its rows";
+
+    keys("ctrl+e");
+    // Rows of 22 under the header: the second class of "Basic" is "+".
+    click(w, b.x + 50, b.y + 22 + 22 + 11);
+    settle(300);
+    shoot(".chosen");
+    EXPECT_TRUE(savedChoice(file, "obc", "+")) << read(file);
+    // The header's triangle closes the section: its rows give way to the
+    // next section's header.
+    const std::string before = colour(b, 90, 33);
+    click(w, b.x + 10, b.y + 11);
+    settle(400);
+    shoot(".closed");
+    EXPECT_NE(colour(b, 90, 33), before) << "the closed section's rows are gone";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A box typed "querylist" lists the program's objects in a closed section;
+// locked, a click on its header opens it, and a click on a row chooses
+// that object, which the saved document keeps.
+TEST_F(ListBoxStory, AQueryListOpensItsObjectsAndAClickChoosesOne)
+{
+    const fs::path file = empty("query.kivpat");
+    const juce::Point<double> b = makeAndSave(file, "querylist");
+    ASSERT_TRUE(w && b.x > 0) << read(file) << app->log;
+    shoot(".closed");
+    const std::string closed = colour(b, 90, 33);
+    keys("ctrl+e");
+    click(w, b.x + 10, b.y + 11);
+    settle(400);
+    shoot(".open");
+    EXPECT_NE(colour(b, 90, 33), closed) << "the section's rows show under its header";
+    // By name, "*" comes first and "+" second.
+    click(w, b.x + 50, b.y + 22 + 22 + 11);
+    settle(300);
+    EXPECT_TRUE(savedChoice(file, "querylist", "+")) << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A right click on the cord from "+" to "print" offers its watchpoint:
+// added, it is saved with the cord; the same menu opens the Watchpoints
+// window, whose first row shows the watchpoint's badge and its sender, and
+// whose Action menu makes it print; a
+// second right click removes it, and the saved cord has none; added again,
+// View > Remove All Probes removes it.
+TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
+{
+    const fs::path file = example("arithmetic.kivpat");
+    start({file.string()});
+    const Window w = window("arithmetic");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 250, 200);
+    keys("ctrl+e");
+    // The cord between "+" (at 40, 140) and "print sum" (at 40, 190); the
+    // menu opens with its top left at the pointer, a line 22 high.
+    auto cordMenu = [&](int line) {
+        xdotool("mousemove " + at(w, 48, 176) + " click 3");
+        settle(600);
+        xdotool("mousemove " + at(w, 78, 176 + 11 + 22 * line) + " click 1");
+        settle(600);
+    };
+    auto savedWatchpoints = [&] {
+        const std::string text = read(file);
+        return text.find("watchpoint_id") != std::string::npos;
+    };
+    cordMenu(0);
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until(savedWatchpoints)) << read(file);
+
+    cordMenu(1);
+    const Window list = window("Watchpoints");
+    ASSERT_TRUE(list) << app->log;
+    settle(500);
+    shoot(".window");
+    // The first row, under the 24-pixel menu bar and the table's header: the
+    // badge in the watch colour, then the action.
+    // Left of the digit.
+    const std::string badge = pixel(list.x + 6, list.y + k_menubar + 28 + 10);
+    long r = 0, g = 0, b = 0;
+    std::sscanf(badge.c_str(), "%ld,%ld,%ld", &r, &g, &b);
+    // Sixteen bits a channel on this display.
+    if (r > 255 || g > 255 || b > 255)
+        r /= 257, g /= 257, b /= 257;
+    EXPECT_GT(r, 200) << badge << " at " << list.x << "," << list.y;
+    EXPECT_LT(b, 140) << "the watch colour, orange: " << badge << " at " << list.x << "," << list.y;
+    // The Action cell's menu: "print", its fifth line, makes the badge blue and
+    // is saved with the cord.
+    const int row = list.y + k_menubar + 28 + 10;
+    xdotool("mousemove " + std::to_string(list.x + 22 + 25) + " " + std::to_string(row) + " click 1");
+    settle(600);
+    xdotool("mousemove " + std::to_string(list.x + 22 + 25 + 30) + " " + std::to_string(row + 11 + 22 * 4) +
+            " click 1");
+    settle(600);
+    shoot(".print");
+    std::sscanf(pixel(list.x + 6, row).c_str(), "%ld,%ld,%ld", &r, &g, &b);
+    if (r > 255 || g > 255 || b > 255)
+        r /= 257, g /= 257, b /= 257;
+    EXPECT_GT(b, r) << "the print colour, blue";
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return read(file).find("\"watchpoint_flags\" : 5") != std::string::npos; }))
+        << read(file);
+
+    focus(w);
+    cordMenu(0);
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
+    settle(300);
+    shoot(".removed");
+
+    // Added again, View > Remove All Probes (the menu's last line) takes it off.
+    cordMenu(0);
+    focus(w);
+    keys("ctrl+s");
+    ASSERT_TRUE(wait_until(savedWatchpoints)) << read(file);
+    xdotool("mousemove " + std::to_string(w.x + 127) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
+    settle(600);
+    keys("Up");
+    keys("Return");
+    settle(400);
+    focus(w);
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -638,15 +639,22 @@ TEST_F(ViewCommands, TheMenusQuestionIsAnsweredWhereItsFlagPoints)
 // was locked and is now unlocked. Locking again while the box is edited
 // ends the edit inside the walk over the boxes' components, which must
 // hold up when the edit's end frees a component it has yet to reach.
-// New Message and New Comment are shown disabled and make nothing while
-// their box classes are not part of the program.
+// New Message and New Comment make an edited box of their own classes.
 TEST_F(ViewCommands, NewObjectMakesAnEditedBoxInTheMiddleAndUnlocksTheView)
 {
-    for (const char *missing : {"newmessage", "newcomment"}) {
-        EXPECT_EQ(patcherview_updatecommand_of(view, sym(missing)), 0) << missing;
-        const long before = jpatcher_get_count(patcher);
-        command(view, missing);
-        EXPECT_EQ(jpatcher_get_count(patcher), before) << missing;
+    for (auto [line, kivclass] : {std::pair{"newmessage", "message"}, std::pair{"newcomment", "comment"}}) {
+        EXPECT_NE(patcherview_updatecommand_of(view, sym(line)), 0) << line;
+        std::vector<t_object *> before;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            before.push_back(b);
+        command(view, line);
+        ASSERT_EQ(jpatcher_get_count(patcher), long(before.size()) + 1) << line;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (std::find(before.begin(), before.end(), b) == before.end()) {
+                EXPECT_STREQ(object_classname(b)->name, kivclass);
+                BoxComponent *c = patcherview_get_canvas(view)->boxComponentFromBox(b);
+                EXPECT_TRUE(c && c->isEditing()) << line;
+            }
     }
     t_rect shown{};
     object_method(view, sym("getvisiblecanvasrect"), &shown);

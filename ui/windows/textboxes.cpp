@@ -1,0 +1,235 @@
+// Small text boxes the program's own windows are built from: a comment that
+// shows its text, a message box that sends its text when banged or clicked
+// (the parts after a semicolon go to the receiver each one names), and a
+// text button that bangs its outlet when clicked and tells its clients it
+// was pressed. They draw only their backgrounds; the text is their text
+// field's, drawn by the view.
+#include "kiv.h"
+#include "kiv_jbox.h"
+#include "kiv_jgraphics.h"
+
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/patcher_seams.h"
+#include "ui/windows/textboxes.h"
+
+#include <cstddef>
+#include <string>
+
+namespace
+{
+
+template <class F> method fm(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+struct t_textbox {
+    t_jbox b;
+    t_jrgba bgcolor;
+    t_jrgba selectioncolor;
+    void *out;
+    char pressed;
+};
+
+t_kivclass *s_comment = nullptr;
+t_kivclass *s_message = nullptr;
+t_kivclass *s_textbutton = nullptr;
+
+void *textbox_make(t_kivclass *c, long argc, t_atom *argv, t_jrgba bg, bool outlet)
+{
+    t_dictionary *d = object_dictionaryarg(argc, argv);
+    if (!d || !c)
+        return nullptr;
+    auto *x = static_cast<t_textbox *>(object_alloc(c));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, JBOX_FLAG_TEXTFIELD | JBOX_FLAG_NODRAWBORDER, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    x->bgcolor = bg;
+    x->selectioncolor = {0.55, 0.55, 0.55, 1};
+    x->out = outlet ? outlet_new(&x->b.ob, nullptr) : nullptr;
+    x->pressed = 0;
+    // Its own first inlet and outlet are the box's.
+    jbox_iosetup(&x->b.ob, &x->b.ob);
+    attr_dictionary_process(&x->b.ob, d);
+    jbox_ready(&x->b);
+    return x;
+}
+
+// Comments and messages are edited in an unlocked patcher as object boxes are.
+void *editedInUnlocked(void *box)
+{
+    if (auto *x = static_cast<t_textbox *>(box); x && x->b.textfield)
+        object_attr_setchar(x->b.textfield, sym("editwhenunlocked"), 1);
+    return box;
+}
+
+void *comment_new(t_symbol *, long argc, t_atom *argv)
+{
+    return editedInUnlocked(textbox_make(s_comment, argc, argv, {1, 1, 1, 0}, false));
+}
+
+void *message_new(t_symbol *, long argc, t_atom *argv)
+{
+    return editedInUnlocked(textbox_make(s_message, argc, argv, {0.87, 0.87, 0.87, 1}, true));
+}
+
+void *textbutton_new(t_symbol *, long argc, t_atom *argv)
+{
+    return textbox_make(s_textbutton, argc, argv, {0.5, 0.5, 0.5, 1}, true);
+}
+
+void textbox_free(t_textbox *x)
+{
+    jbox_free(&x->b);
+}
+
+void textbox_paint(t_textbox *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    t_rect r{};
+    if (!g || jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
+        return;
+    const t_jrgba &fill = x->pressed ? x->selectioncolor : x->bgcolor;
+    if (fill.alpha <= 0)
+        return;
+    jgraphics_set_source_jrgba(g, &fill);
+    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_fill(g);
+}
+
+// ---------------------------------------------------------------- message
+
+std::string boxText(t_textbox *x)
+{
+    long size = 0;
+    char *text = nullptr;
+    object_method(x->b.textfield, sym("gettextptr"), &text, &size);
+    return text ? std::string(text, size_t(size > 0 ? size : 0)).c_str() : std::string();
+}
+
+// The atoms up to the first semicolon go out of the outlet; each later part
+// is a receiver's name and the message it gets.
+void message_send(t_textbox *x)
+{
+    long ac = 0;
+    t_atom *av = nullptr;
+    const std::string text = boxText(x);
+    if (text.empty() || atom_setparse(&ac, &av, text.c_str()) != 0 || !av)
+        return;
+    long start = 0;
+    bool first = true;
+    for (long i = 0; i <= ac; i++) {
+        if (i < ac && atom_gettype(av + i) != A_SEMI)
+            continue;
+        const long n = i - start;
+        t_atom *part = av + start;
+        if (first) {
+            if (n > 0 && x->out) {
+                if (atom_gettype(part) == A_SYM)
+                    outlet_anything(x->out, atom_getsym(part), short(n - 1), part + 1);
+                else
+                    outlet_list(x->out, nullptr, short(n), part);
+            }
+        } else if (n >= 2 && atom_gettype(part) == A_SYM && atom_gettype(part + 1) == A_SYM) {
+            if (t_object *to = atom_getsym(part)->thing; to && !object_isnogood(to))
+                object_method_typed(to, atom_getsym(part + 1), n - 2, part + 2, nullptr);
+        }
+        first = false;
+        start = i + 1;
+    }
+    sysmem_freeptr(av);
+}
+
+void message_bang(t_textbox *x)
+{
+    message_send(x);
+}
+
+void message_mousedown(t_textbox *x, t_object *, t_pt, long)
+{
+    x->pressed = 1;
+    jbox_redraw(&x->b.ob);
+    message_send(x);
+}
+
+void textbox_mouseup(t_textbox *x, t_object *, t_pt, long)
+{
+    x->pressed = 0;
+    jbox_redraw(&x->b.ob);
+}
+
+// ---------------------------------------------------------------- text button
+
+void textbutton_mousedown(t_textbox *x, t_object *view, t_pt, long)
+{
+    x->pressed = 1;
+    jbox_redraw(&x->b.ob);
+    object_notify(&x->b.ob, sym("mousedown"), view);
+}
+
+// A release over the button is a click.
+void textbutton_mouseup(t_textbox *x, t_object *view, t_pt pt, long)
+{
+    const bool was = x->pressed != 0;
+    x->pressed = 0;
+    jbox_redraw(&x->b.ob);
+    t_rect r{};
+    if (was && jbox_get_rect_for_view(&x->b.ob, view, &r) == 0 && pt.x >= 0 && pt.y >= 0 && pt.x <= r.width &&
+        pt.y <= r.height && x->out)
+        outlet_bang(x->out);
+}
+
+t_kivclass *make(const char *name, method mnew, bool inlet)
+{
+    t_kivclass *c = class_new(name, mnew, fm(textbox_free), sizeof(t_textbox), nullptr, A_GIMME, 0);
+    c->flags |= CLASS_FLAG_NEWDICTIONARY;
+    jbox_initclass(c, JBOX_FEATURE_TEXT | JBOX_FEATURE_TEXTJUSTIFY);
+    c->noinlet = inlet ? 0 : 1;
+    class_addmethod(c, fm(textbox_paint), "paint", A_CANT, 0);
+    class_addattr(c,
+                  attr_offset_array_new("bgcolor", sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba),
+                                        0, long(offsetof(t_textbox, bgcolor))));
+    class_attr_addattr_parse(c, "bgcolor", "style", sym("symbol"), 0, "rgba");
+    class_attr_addattr_parse(c, "bgcolor", "save", sym("long"), 0, "1");
+    return c;
+}
+
+} // namespace
+
+void textboxes_initclass(void)
+{
+    if (s_comment)
+        return;
+    if (class_findbyname(sym("box"), sym("comment"))) {
+        s_comment = class_findbyname(sym("box"), sym("comment"));
+        s_message = class_findbyname(sym("box"), sym("message"));
+        s_textbutton = class_findbyname(sym("box"), sym("textbutton"));
+        return;
+    }
+    t_kivclass *c = make("comment", fm(comment_new), false);
+    class_register(sym("box"), c);
+    s_comment = c;
+
+    c = make("message", fm(message_new), true);
+    class_addmethod(c, fm(message_bang), "bang", 0);
+    class_addmethod(c, fm(message_mousedown), "mousedown", A_CANT, 0);
+    class_addmethod(c, fm(textbox_mouseup), "mouseup", A_CANT, 0);
+    class_register(sym("box"), c);
+    s_message = c;
+
+    c = make("textbutton", fm(textbutton_new), false);
+    class_addmethod(c, fm(textbutton_mousedown), "mousedown", A_CANT, 0);
+    class_addmethod(c, fm(textbutton_mouseup), "mouseup", A_CANT, 0);
+    class_addattr(c, attr_offset_array_new("selectioncolor", sym("float64"), 4, 0, nullptr,
+                                           fm(jgraphics_attr_setrgba), 0,
+                                           long(offsetof(t_textbox, selectioncolor))));
+    class_attr_addattr_parse(c, "selectioncolor", "style", sym("symbol"), 0, "rgba");
+    class_register(sym("box"), c);
+    s_textbutton = c;
+}
