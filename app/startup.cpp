@@ -26,6 +26,7 @@
 #include "ui/windows/prefeditors.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
+#include "docs/markup/markup.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
@@ -138,6 +139,8 @@ void fill_patcher_startup()
     });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
+    // The markup box, with the layout it lays its text out through.
+    jpatcher_api_setinitfn("markup_initclass", markup_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
@@ -336,6 +339,9 @@ void install_app_seams()
     // the binding of the API into the forwarding library
     app_setentry("machoglue_init", machoglue_init);
     app_setentry("machoglue_close", machoglue_close);
+    // the class documentation service
+    app_setentry("object_refpage_init", object_refpage_init);
+    app_setentry("object_refpage_free", object_refpage_free);
     app_setentry("remotekivpathsync_initclass", remotekivpathsync_initclass);
     // The capture warning shows the console as its own window.
     app_setentry("avauthchecker_init", [] {
