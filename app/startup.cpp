@@ -16,6 +16,7 @@
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
+#include "patcher/frame/obc.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
@@ -143,6 +144,7 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("markup_initclass", markup_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
+    jpatcher_api_setinitfn("obc_initclass", obc_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);

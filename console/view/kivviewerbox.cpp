@@ -200,7 +200,15 @@ void kivviewerbox_patcherview_vis(t_kivviewerbox *x, t_object *)
     defer_low(x, fm(kivviewerbox_deferredrefresh), nullptr, 0, nullptr);
 }
 
-void kivviewerbox_freepatcherview(t_kivviewerbox *, t_object *) {}
+// The view deletes the list it was handed after this: the box forgets it.
+void kivviewerbox_freepatcherview(t_kivviewerbox *x, t_object *view)
+{
+    juce::Component *held = nullptr;
+    if (view && zgetfn(view, sym("getcontainedcomponent")))
+        object_method(view, sym("getcontainedcomponent"), x, &held);
+    if (held && held == x->component)
+        x->component = nullptr;
+}
 
 void kivviewerbox_rowdoubleclicked(t_kivviewerbox *x, long row)
 {

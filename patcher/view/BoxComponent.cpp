@@ -270,8 +270,76 @@ BoxComponent::~BoxComponent()
     movementWatcher.reset();
     if (canvas.view)
         call_view(box, syms().freepatcherview, canvas.view);
+    // What the view was handed is deleted with the box's component; a
+    // component its maker keeps (a held view's canvas) only leaves it.
+    if (juce::Component *c = contained.getComponent()) {
+        removeChildComponent(c);
+        if (containedTransformed)
+            delete c;
+    }
+    contained = nullptr;
     canvas.notifyBoxComponentIsAboutToDie(this, box);
     progressBar.reset();
+}
+
+void BoxComponent::setContainedComponent(juce::Component *c, bool transformed)
+{
+    if (c == contained.getComponent() && transformed == containedTransformed)
+        return;
+    if (juce::Component *old = contained.getComponent()) {
+        removeChildComponent(old);
+        if (containedTransformed && old != c)
+            delete old;
+    }
+    contained = c;
+    containedTransformed = transformed;
+    if (!c)
+        return;
+    bool self = true, children = true;
+    c->getInterceptsMouseClicks(self, children);
+    containedClicksSelf = self;
+    containedClicksChildren = children;
+    addAndMakeVisible(c);
+    c->toBack();
+    updateContainedClicks(canvas.getLocked());
+    placeContained();
+    repaint();
+}
+
+void BoxComponent::forgetContainedComponent()
+{
+    contained = nullptr;
+    repaint();
+}
+
+void BoxComponent::placeContained()
+{
+    juce::Component *c = contained.getComponent();
+    if (!c)
+        return;
+    if (containedTransformed) {
+        // Laid out in canvas units and scaled with the view, so that a list
+        // keeps its rows' layout at every zoom.
+        const double z = canvas.getZoomFactor();
+        const t_rect r = getBoxRect();
+        const int m = int(getMargin());
+        c->setTransform(juce::AffineTransform::scale(float(z)));
+        c->setBounds(m, m, std::max(0, juce::roundToInt(r.width)), std::max(0, juce::roundToInt(r.height)));
+    } else {
+        const int m = getMarginForScreen();
+        c->setTransform({});
+        c->setBounds(m, m, std::max(0, getWidth() - 2 * m), std::max(0, getHeight() - 2 * m));
+    }
+}
+
+void BoxComponent::updateContainedClicks(bool locked)
+{
+    if (juce::Component *c = contained.getComponent()) {
+        if (locked)
+            c->setInterceptsMouseClicks(containedClicksSelf, containedClicksChildren);
+        else
+            c->setInterceptsMouseClicks(false, false);
+    }
 }
 
 t_symbol *BoxComponent::getType()
@@ -678,7 +746,10 @@ void BoxComponent::notify_locked(bool locked)
     notify_canhilite(locked);
     invalidateFrame();
     call_view(box, syms().notify_locked, canvas.view);
-    if (!self || doesDisplayPatcherView())
+    if (!self)
+        return;
+    updateContainedClicks(locked);
+    if (doesDisplayPatcherView())
         return;
     if (locked && isEditing())
         endEdit();
@@ -902,6 +973,7 @@ bool BoxComponent::isBufferedToBoxImage() const
 
 void BoxComponent::moved()
 {
+    placeContained();
     if (progressBar) {
         const int m = getMarginForScreen();
         progressBar->setBounds(m, m, getWidth() - 2 * m, getHeight() - 2 * m);

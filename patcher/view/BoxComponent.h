@@ -48,7 +48,17 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     juce::String getTooltip() override;
     virtual int getDelayBeforeTipAppears();
     virtual bool doesDisplayPatcherView() { return false; }
-    virtual void forgetContainedComponent() {}
+    // The component stays in the box's area but is no longer the box's to
+    // place or delete (its maker has let it go).
+    virtual void forgetContainedComponent();
+
+    // A component of the box's own (a list, a native view, a held canvas)
+    // shown over the box's area. `transformed`: placed in canvas units
+    // under the view's zoom, and deleted with this component (the view owns
+    // it from here on); otherwise placed in pixels inside the margin and
+    // left to its maker, which must free it.
+    void setContainedComponent(juce::Component *c, bool transformed);
+    juce::Component *getContainedComponent() const { return contained.getComponent(); }
     t_object *getDragReceiver() { return box; }
     t_object *getDragReference();
 
@@ -190,6 +200,10 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
                     bool drawIO, bool showAll, bool outlets);
     void paintPresentationFrame(t_jgraphics *jg, const t_jboxdrawparams &p, double w, double h);
     void callPaintMethod(juce::Graphics &g, t_jgraphics *jg, t_symbol *message);
+    void placeContained();
+    // Locked views hand clicks to the contained component as it took them
+    // when it came; unlocked ones leave them to the box, which is edited.
+    void updateContainedClicks(bool locked);
     bool autoLocks() const;
     // The text takes clicks in a locked view: its component must exist.
     bool textTakesClicks() const;
@@ -204,6 +218,9 @@ class BoxComponent : public SelectableComponent, public juce::TooltipClient
     std::unique_ptr<TextfieldComponent> textfield;
     std::unique_ptr<MovementWatcher> movementWatcher;
     std::unique_ptr<juce::ProgressBar> progressBar;
+    juce::Component::SafePointer<juce::Component> contained;
+    bool containedTransformed = true;
+    bool containedClicksSelf = true, containedClicksChildren = true;
     t_hashtab *layers = nullptr;
     std::vector<std::pair<int, int>> mouseDownSources;
     juce::MouseCursor savedCursor;

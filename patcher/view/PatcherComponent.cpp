@@ -953,7 +953,7 @@ void PatcherComponent::attachContainedView(t_object *box)
     juce::Component *inner = nullptr;
     object_method(held, sym("patchercomponent"), &inner);
     if (inner)
-        holder->setContainedComponent(inner);
+        holder->setHeldCanvas(inner);
 }
 
 void PatcherComponent::boxnotify_free(t_object *box)
@@ -1157,8 +1157,8 @@ void PatcherComponent::boxnotify_grabfocus(t_object *box)
 {
     // A box that holds a canvas gives that canvas the focus.
     BoxComponent *c = boxComponentFromBox(box);
-    if (auto *holder = dynamic_cast<ViewHolderBoxComponent *>(c))
-        if (juce::Component *inner = holder->getContainedComponent()) {
+    if (c)
+        if (juce::Component *inner = c->getContainedComponent()) {
             if (!inner->hasKeyboardFocus(true))
                 inner->grabKeyboardFocus();
             return;

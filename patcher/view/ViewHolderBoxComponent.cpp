@@ -25,58 +25,16 @@ ViewHolderBoxComponent::ViewHolderBoxComponent(PatcherComponent &c, t_object *b)
         tf->setVisible(false);
 }
 
-ViewHolderBoxComponent::~ViewHolderBoxComponent()
-{
-    // The held canvas belongs to its view, which the box frees after this:
-    // it leaves this component first.
-    if (juce::Component *c = contained.getComponent())
-        removeChildComponent(c);
-    contained = nullptr;
-}
+ViewHolderBoxComponent::~ViewHolderBoxComponent() = default;
 
 bool ViewHolderBoxComponent::lockedDragScroll() const
 {
     return jboxview_get_lockeddragscroll(box) != 0;
 }
 
-void ViewHolderBoxComponent::setContainedComponent(juce::Component *c)
-{
-    if (c == contained.getComponent())
-        return;
-    if (juce::Component *old = contained.getComponent())
-        removeChildComponent(old);
-    contained = c;
-    if (!c)
-        return;
-    addAndMakeVisible(c);
-    c->toBack();
-    placeContained();
-    repaint();
-}
-
-void ViewHolderBoxComponent::forgetContainedComponent()
-{
-    contained = nullptr;
-    repaint();
-}
-
-void ViewHolderBoxComponent::placeContained()
-{
-    if (juce::Component *c = contained.getComponent()) {
-        const int m = getMarginForScreen();
-        c->setBounds(m, m, std::max(0, getWidth() - 2 * m), std::max(0, getHeight() - 2 * m));
-    }
-}
-
-void ViewHolderBoxComponent::resized()
-{
-    BoxComponent::resized();
-    placeContained();
-}
-
 void ViewHolderBoxComponent::paint(juce::Graphics &g, const juce::AffineTransform &)
 {
-    if (contained.getComponent())
+    if (getContainedComponent())
         return;
     // Without a patcher to show (its file is missing or not a patcher) the
     // box shows where it is and what it names.
@@ -114,7 +72,7 @@ void ViewHolderBoxComponent::paintOverChildren(juce::Graphics &g, const juce::Af
 
 bool ViewHolderBoxComponent::hitTest(int x, int y)
 {
-    juce::Component *child = contained.getComponent();
+    juce::Component *child = getContainedComponent();
     // Which of the two takes the press is decided here, before the toolkit
     // looks at the children: the held canvas only in a locked view, and
     // not while Command-Shift asks the box to drag the content.

@@ -18,18 +18,12 @@ class ViewHolderBoxComponent : public BoxComponent
     void paint(juce::Graphics &g, const juce::AffineTransform &transform) override;
     void paintOverChildren(juce::Graphics &g, const juce::AffineTransform &transform) override;
     bool doesDisplayPatcherView() override { return true; }
-    void forgetContainedComponent() override;
     bool hitTest(int x, int y) override;
-    void resized() override;
 
     // The held view's "lockeddragscroll": a locked drag on the box scrolls
     // its content.
     bool lockedDragScroll() const;
-    // The held view's canvas becomes the child that fills the box.
-    void setContainedComponent(juce::Component *c);
-    juce::Component *getContainedComponent() const { return contained.getComponent(); }
-
-  private:
-    void placeContained();
-    juce::Component::SafePointer<juce::Component> contained;
+    // The held view's canvas becomes the child that fills the box; it
+    // stays its view's.
+    void setHeldCanvas(juce::Component *c) { setContainedComponent(c, false); }
 };

@@ -9,7 +9,6 @@
 #include "model/patcher/jpatcher.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "patcher/view/ViewHolderBoxComponent.h"
 #include "ui/windows/jwind_juce.h"
 #include "kiv_jmouse.h"
 #include "kiv_jnewobj.h"
@@ -475,19 +474,31 @@ void m_boxcomponent(t_patcherview *x, t_object *box, void **out)
         *out = box_component(x, box);
 }
 
-// The canvas of a view a box holds, placed inside the box's component.
+// A box's own component, placed over its area under the zoom; the view
+// owns it from here on, so one handed over for a box this view does not
+// show goes at once.
+void m_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Component *component)
+{
+    if (BoxComponent *b = box_component(x, box))
+        b->setContainedComponent(component, true);
+    else
+        delete component;
+}
+
+// The canvas of a view a box holds, placed inside the box's component; it
+// stays its view's.
 void m_setcontainedcomponentnotransform(t_patcherview *x, t_object *box, juce::Component *component)
 {
-    if (auto *holder = dynamic_cast<ViewHolderBoxComponent *>(box_component(x, box)))
-        holder->setContainedComponent(component);
+    if (BoxComponent *b = box_component(x, box))
+        b->setContainedComponent(component, false);
 }
 
 void m_getcontainedcomponent(t_patcherview *x, t_object *box, juce::Component **out)
 {
     if (!out)
         return;
-    auto *holder = dynamic_cast<ViewHolderBoxComponent *>(box_component(x, box));
-    *out = holder ? holder->getContainedComponent() : nullptr;
+    BoxComponent *b = box_component(x, box);
+    *out = b ? b->getContainedComponent() : nullptr;
 }
 
 // A held view shows its patcher moved by the box's offset: the canvas point
@@ -731,6 +742,7 @@ void patcherview_geometry_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_currenttabpatcherview), "currenttabpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_setchildcomponent), "setchildcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_forgetcontainedcomponent), "forgetcontainedcomponent", A_CANT, 0);
+    class_addmethod(c, meth(m_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_setcontainedcomponentnotransform), "setcontainedcomponentnotransform", A_CANT, 0);
     class_addmethod(c, meth(m_getcontainedcomponent), "getcontainedcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_updateoffset), "updateoffset", A_CANT, 0);

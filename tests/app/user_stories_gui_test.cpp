@@ -1755,6 +1755,67 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     EXPECT_TRUE(app->alive());
 }
 
+// A box typed "obc" becomes the object browser: it lists the catalogue's
+// classes by category inside its own area. Locked, a click on a row
+// chooses that class, and the saved document keeps the choice; a click on
+// the section's header closes it.
+TEST_F(Story, AnObjectBrowserBoxListsTheClassesAndAClickChoosesOne)
+{
+    const fs::path file = empty("browser.kivpat");
+    start({file.string()});
+    const Window w = window("browser");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 330, 260);
+    keys("ctrl+e");
+    xdotool("mousemove " + at(w, 60, 40));
+    settle();
+    keys("n");
+    type("obc");
+    click(w, 330, 260);
+    keys("ctrl+s");
+    // The box's rectangle and its saved choice, once the file holds it.
+    auto browser = [&] {
+        const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+            for (const juce::var &entry : *boxes)
+                if (entry.getProperty("box", {}).getProperty("kivclass", "").toString() == "obc")
+                    return entry.getProperty("box", {});
+        return juce::var();
+    };
+    ASSERT_TRUE(wait_until([&] { return !browser().isVoid(); })) << read(file) << app->log;
+    const juce::var rect = browser().getProperty("patching_rect", {});
+    auto *r = rect.getArray();
+    ASSERT_TRUE(r && r->size() == 4) << read(file);
+    const double bx = (*r)[0], by = (*r)[1];
+    EXPECT_EQ(double((*r)[2]), 100);
+    EXPECT_EQ(browser().getProperty("selectedname", "?").toString(), "") << "nothing chosen yet";
+    settle(300);
+    shoot(".listed");
+    // The first section's header is lighter than the rows under it.
+    const std::string header = pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 11);
+    const std::string row = pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 33);
+    EXPECT_NE(header, row) << "the list shows a header over its rows";
+
+    keys("ctrl+e");
+    // Rows of 22 under the header: the second class of "Basic" is "+".
+    click(w, bx + 50, by + 22 + 22 + 11);
+    settle(300);
+    shoot(".chosen");
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return browser().getProperty("selectedname", "").toString() == "+"; }))
+        << read(file);
+    // The header's triangle closes the section: its rows give way to the
+    // next section's header.
+    const std::string before = pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 33);
+    click(w, bx + 10, by + 11);
+    settle(400);
+    shoot(".closed");
+    EXPECT_NE(pixel(w.x + k_toolbar + int(bx) + 90, w.y + k_menubar + k_toolbar + int(by) + 33), before)
+        << "the closed section's rows are gone";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -29,6 +29,11 @@ bool HierarchicalListBoxModel::sectionShowsMoreOrLess(void *section)
     return d != 0 && d < getNumRowsForSection(section);
 }
 
+juce::String HierarchicalListBoxModel::getSectionHeaderCountText(void *section)
+{
+    return juce::String(getNumRowsForSection(section));
+}
+
 juce::String HierarchicalListBoxModel::getSectionHeaderShowMoreText(void *section)
 {
     return sectionShowsAll(section) ? tr("Show Less") : tr("Show More");
@@ -222,7 +227,7 @@ void HierarchicalListBox::paintListBoxItem(int row, juce::Graphics &g, int width
         g.setColour(hmodel->getSectionHeaderTextColour(section, selected));
         juce::String label = hmodel->getSectionHeaderName(section);
         if (hmodel->getSectionHeaderShowItemCount(section))
-            label << " (" << juce::String(hmodel->getNumRowsForSection(section)) << ")";
+            label << " (" << hmodel->getSectionHeaderCountText(section) << ")";
         g.drawText(label, 26, 0, width - 26, height, juce::Justification::centredLeft, true);
         if (hmodel->isSectionOpen(section) && hmodel->sectionShowsMoreOrLess(section)) {
             const juce::Font &f = g.getCurrentFont();

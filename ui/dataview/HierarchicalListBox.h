@@ -28,6 +28,8 @@ class HierarchicalListBoxModel
     virtual int getSectionDefaultShowingItemCount(void *) { return 20; }
     virtual juce::String getSectionHeaderShowMoreText(void *section);
     virtual bool getSectionHeaderShowItemCount(void *) { return true; }
+    // What the header shows in brackets after the name: the item count.
+    virtual juce::String getSectionHeaderCountText(void *section);
     virtual juce::Image getSectionHeaderIcon(void *) { return {}; }
     virtual juce::Font getSectionHeaderFont(void *);
     virtual void getSectionItem(void *section, int index, juce::Image &icon, juce::Image *secondIcon,
