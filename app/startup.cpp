@@ -28,6 +28,8 @@
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
 #include "docs/markup/markup.h"
+#include "docs/reference/refbar.h"
+#include "docs/reference/refbarwindow.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
@@ -142,6 +144,12 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     // The markup box, with the layout it lays its text out through.
     jpatcher_api_setinitfn("markup_initclass", markup_initclass);
+    // The reference list and the sidebar the drawer's Reference tab shows.
+    jpatcher_api_setinitfn("refbar_initclass", refbar_initclass);
+    jpatcher_api_setinitfn("refbarwindow_initclass", [] {
+        refbarwindow_initclass();
+        drawercontroller_setviewmaker("Reference", refbarwindow_drawerview);
+    });
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);
