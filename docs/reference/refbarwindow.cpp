@@ -285,7 +285,10 @@ void showoperators(t_refbarwindow *x)
 
 void showpage(t_refbarwindow *x, t_symbol *name, t_symbol *page)
 {
-    if (name == x->objectname && page == x->pagename)
+    // A page shown without a page name has the empty one.
+    t_symbol *asked = page ? page : gensym("");
+    if (x->pagename && (name == x->objectname || object_refpage_objname2objname(name) == x->objectname) &&
+        asked == x->pagename)
         return;
     record(x);
     x->objectname = object_refpage_objname2objname(name);
@@ -341,6 +344,18 @@ void checkselection(t_refbarwindow *x)
     t_atom *boxes = nullptr;
     if (x->followed)
         object_attr_getvalueof(x->followed, sym("selectedboxes"), &n, &boxes);
+    // A view tells one selection change more than once: each is read once.
+    std::vector<t_object *> now;
+    for (long i = 0; i < n; i++)
+        now.push_back(atom_gettype(boxes + i) == A_OBJ ? static_cast<t_object *>(atom_getobj(boxes + i)) : nullptr);
+    const bool same = x->followed == x->lastfollowed && now == *x->handled;
+    *x->handled = now;
+    x->lastfollowed = x->followed;
+    if (same) {
+        if (boxes)
+            sysmem_freeptr(boxes);
+        return;
+    }
     if (!x->followed || n == 0) {
         if (x->classnamespace && x->classnamespace != sym("box"))
             showoperators(x);
@@ -520,8 +535,12 @@ void refbarwindow_getdrawercomponent(t_refbarwindow *x, void **out)
     if (!out)
         return;
     *out = nullptr;
-    if (x->view)
-        object_method(x->view, sym("patchercomponent"), out);
+    if (!x->view)
+        return;
+    object_method(x->view, sym("patchercomponent"), out);
+    // Shown in the drawer, the view follows what it is asked to show.
+    if (!patcherview_get_visible(x->view))
+        object_attr_setlong(x->view, sym("visible"), 1);
 }
 
 void refbarwindow_close(t_refbarwindow *x)
@@ -617,6 +636,8 @@ void refbarwindow_free(t_refbarwindow *x)
     x->kiv = nullptr;
     delete x->back;
     delete x->forward;
+    delete x->handled;
+    x->handled = nullptr;
     x->back = x->forward = nullptr;
     release_classinfo(x);
 }
@@ -631,6 +652,7 @@ void *refbarwindow_new_raw(t_symbol *name, t_symbol *page, void *, t_object *own
     x->showdetails = 1;
     x->back = new std::vector<t_refbarwindow_historyentry>;
     x->forward = new std::vector<t_refbarwindow_historyentry>;
+    x->handled = new std::vector<t_object *>;
     x->rect[0] = 600;
     x->rect[1] = 100;
     x->rect[2] = 250;

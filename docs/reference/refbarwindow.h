@@ -37,6 +37,8 @@ struct t_refbarwindow {
     std::vector<t_refbarwindow_historyentry> *back, *forward; // newest first
     char goingback, goingforward;
     t_object *ownerpatcherview;
+    std::vector<t_object *> *handled; // the selection followed last, in
+    t_object *lastfollowed;            // this view
 };
 
 // The class; once.
