@@ -63,6 +63,14 @@ void release_classinfo(t_refbarwindow *x)
 
 // ---------------------------------------------------------------- boxes of the patcher
 
+// The title line and the details' frame are boxes of other classes; where
+// those are not built the sidebar goes without them rather than showing
+// stand-in boxes.
+bool has_class(const char *name)
+{
+    return class_findbyname(sym("box"), sym(name)) != nullptr;
+}
+
 void set_xywh(t_object *box, double px, double py, double w, double h)
 {
     if (box)
@@ -90,7 +98,7 @@ void refbarwindow_resized(t_refbarwindow *x)
 
 void makecomment(t_refbarwindow *x, t_symbol *text)
 {
-    if (!x->title && x->patcher) {
+    if (!x->title && x->patcher && has_class("comment")) {
         x->title = newobject_sprintf(x->patcher,
                                      "@kivclass comment @fontsize 11 @fontname %s @patching_rect %.2f %.2f %.2f %.2f",
                                      systemfontname(), 10.0, 0.0, x->rect[2], 33.0);
@@ -218,7 +226,7 @@ void makedetails(t_refbarwindow *x)
     }
     if (x->details && x->classinfo)
         setdetails(x, x->classinfo, nullptr, true, nullptr);
-    if (!x->panel && x->patcher) {
+    if (!x->panel && x->patcher && has_class("panel")) {
         x->panel = newobject_sprintf(x->patcher, "@kivclass panel @border 1 @rounded 0 @patching_rect %.2f %.2f %.2f %.2f",
                                      0.0, h - 118, w + 1, 120.0);
         if (x->panel)
@@ -676,7 +684,9 @@ void *refbarwindow_new_raw(t_symbol *name, t_symbol *page, void *, t_object *own
     x->ownerpatcherview = owner;
     if (!empty(name))
         showpage(x, name, page);
-    else if (owner)
+    // A page that has no documentation leaves a code-generation patcher's
+    // sidebar on its operators rather than on nothing.
+    if (owner && !x->classinfo)
         setoperators(x, false);
     if (owner) {
         x->classnamespace = namespace_of(owner);
