@@ -114,7 +114,7 @@ void add_items(t_refbar *x, t_refbar_category *c, t_dictionary *from, t_symbol *
                 item.displayname = dn;
             item.digest = digest_of(entry);
         }
-        if (class_findbyname(sym("nobox"), sym("obc_objectinfo"))) {
+        if (class_getifloaded(sym("nobox"), sym("obc_objectinfo"))) {
             item.info = static_cast<t_object *>(object_new(sym("nobox"), sym("obc_objectinfo"), item.name,
                                                            item.digest));
             if (item.info)

@@ -68,7 +68,7 @@ void release_classinfo(t_refbarwindow *x)
 // stand-in boxes.
 bool has_class(const char *name)
 {
-    return class_findbyname(sym("box"), sym(name)) != nullptr;
+    return class_getifloaded(sym("box"), sym(name)) != nullptr;
 }
 
 void set_xywh(t_object *box, double px, double py, double w, double h)
