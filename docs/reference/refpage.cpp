@@ -149,9 +149,20 @@ t_kiv_err seam_getrefpagefilename(t_object *obj, char *name, long size)
     return 0;
 }
 
+// No help names are kept: the name and the tab stay empty.
+void seam_gethelpfilename(t_object *obj, char *name, long)
+{
+    object_gethelpfilename(obj, name);
+}
+
+void seam_gethelpfiletab(t_object *obj, char *tab, long size)
+{
+    snprintf(tab, size_t(size), "%s", object_gethelpfiletab(obj)->name);
+}
+
 const t_patcher_docs_services s_docs_services = {
-    nullptr,
-    nullptr,
+    seam_gethelpfilename,
+    seam_gethelpfiletab,
     seam_getrefpagefilename,
     object_refpage_objname2objname,
     nullptr,

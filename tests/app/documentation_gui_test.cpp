@@ -296,6 +296,49 @@ TEST(DocumentationStory, ACodeGenerationPatchersSidebarListsItsOperatorsWhenNoth
     ASSERT_TRUE(bar->listbox);
     kivtest::save_screenshot(*s.window, ".again");
 
+    // A rubber band drawn over the box: the selection that changes during
+    // the drag is read once, when the drag ends.
+    BoxComponent *plusComponent = s.canvas->boxComponentFromBox(plus);
+    ASSERT_TRUE(plusComponent);
+    const juce::Rectangle<int> b = plusComponent->getScreenBounds();
+    const juce::Point<int> from(b.getRight() + 40, b.getBottom() + 15), to = b.getCentre();
+    xdotool("mousemove " + juce::String(from.x) + " " + juce::String(from.y) + " mousedown 1");
+    kivtest::pump(100);
+    for (int step = 1; step <= 6; step++) {
+        const juce::Point<int> p = from + (to - from) * step / 6;
+        xdotool("mousemove " + juce::String(p.x) + " " + juce::String(p.y));
+        kivtest::pump(40);
+    }
+    kivtest::pump(200);
+    long selected = 0;
+    t_atom *av = nullptr;
+    object_attr_getvalueof(s.view, gensym("selectedboxes"), &selected, &av);
+    sysmem_freeptr(av);
+    EXPECT_EQ(selected, 1) << "the band holds the box";
+    EXPECT_EQ(bar->objectname, nullptr) << "not followed during the drag";
+    kivtest::save_screenshot(*s.window, ".dragging");
+    xdotool("mouseup 1");
+    kivtest::pump(300);
+    EXPECT_EQ(bar->objectname, object_refpage_objname2objname(gensym("+"))) << "read when the drag ends";
+
+    // The sidebar's view takes its back and forward commands as the toolbar
+    // would send them.
+    const size_t back = bar->back->size();
+    ASSERT_GT(back, 0u);
+    object_method(bar->view, gensym("refbar_back"));
+    EXPECT_EQ(bar->back->size(), back - 1);
+    EXPECT_EQ(bar->forward->size(), 1u);
+    object_method(bar->view, gensym("refbar_fwd"));
+    EXPECT_EQ(bar->forward->size(), 0u);
+
+    // Without details the list reaches down to 33 pixels above the bottom.
+    object_attr_setlong(&bar->ob, gensym("showdetails"), 0);
+    kivtest::pump(300);
+    t_rect r{};
+    jbox_get_patching_rect(bar->listbox, &r);
+    EXPECT_DOUBLE_EQ(r.height, bar->rect[3] - 33);
+    kivtest::save_screenshot(*s.window, ".nodetails");
+
     object_attr_setsym(s.patcher, gensym("classnamespace"), gensym("box"));
     gensym("dsp.vek")->thing = nullptr;
     s.frame->closeDrawer();
