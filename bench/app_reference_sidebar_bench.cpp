@@ -62,7 +62,8 @@ t_dictionary *operators(int categories, int each)
         for (int i = 0; i < each; ++i) {
             t_dictionary *e = dictionary_new();
             dictionary_appendsym(e, gensym("digest"), gensym(("operator " + std::to_string(i)).c_str()));
-            dictionary_appenddictionary(cat, gensym(("op" + std::to_string(c) + "_" + std::to_string(i)).c_str()),
+            dictionary_appenddictionary(cat,
+                                        gensym(("op" + std::to_string(c) + "_" + std::to_string(i)).c_str()),
                                         reinterpret_cast<t_object *>(e));
         }
         dictionary_appenddictionary(d, gensym(("category" + std::to_string(c)).c_str()),

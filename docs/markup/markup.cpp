@@ -72,7 +72,8 @@ void markup_layout(t_markup *x)
     t_symbol *face = jbox_get_fontname(&x->b.ob);
     const t_atom_long size = t_atom_long(jbox_get_fontsize(&x->b.ob));
     object_method(l, sym("setinitialfont"), face, size, &x->textcolor);
-    object_method(l, sym("setlinkstyle"), t_atom_long(x->linkbold), t_atom_long(x->linkunderline), &x->linkcolor);
+    object_method(l, sym("setlinkstyle"), t_atom_long(x->linkbold), t_atom_long(x->linkunderline),
+                  &x->linkcolor);
     object_method(l, sym("initparsing"), x->text, x->elements);
     const bool ok = object_method(l, sym("parse")) != nullptr;
     x->component->resized();
@@ -100,7 +101,8 @@ void markup_appendset(t_markup *x, t_symbol *, long argc, t_atom *argv)
 {
     if (argc <= 0)
         return;
-    const std::string joined = std::string(x->text ? x->text : "") + " " + atoms_text(argc, argv, gettext_raw);
+    const std::string joined =
+        std::string(x->text ? x->text : "") + " " + atoms_text(argc, argv, gettext_raw);
     settext(x, joined.c_str());
 }
 
@@ -144,8 +146,9 @@ void markup_define_element(t_markup *x, t_symbol *, long argc, t_atom *argv)
         t_symbol *c = atom_getsym(argv + 6);
         layout_hexcolorstring2jrgba(c ? c->name : "", &color);
     }
-    t_element *e = element_new(name, atom_getsym(argv + 1), atom_getlong(argv + 2) != 0, atom_getlong(argv + 3) != 0,
-                               atom_getlong(argv + 4) != 0, atom_getlong(argv + 5) != 0, color);
+    t_element *e =
+        element_new(name, atom_getsym(argv + 1), atom_getlong(argv + 2) != 0, atom_getlong(argv + 3) != 0,
+                    atom_getlong(argv + 4) != 0, atom_getlong(argv + 5) != 0, color);
     if (!e)
         return;
     if (argc <= 6)
@@ -419,7 +422,8 @@ void markup_initclass(void)
 
     attr(c, "patching_rect", "default", "float64", "0. 0. 200. 200.");
 
-    class_addattr(c, attr_offset_new("border", sym("long"), 0, nullptr, fm(border_set), long(offsetof(t_markup, border))));
+    class_addattr(c, attr_offset_new("border", sym("long"), 0, nullptr, fm(border_set),
+                                     long(offsetof(t_markup, border))));
     shown(c, "border", "Border Size", "Appearance");
     attr(c, "border", "save", "long", "1");
     attr(c, "border", "paint", "long", "1");
@@ -434,11 +438,12 @@ void markup_initclass(void)
         const char *name, *label, *def;
         size_t offset;
     };
-    for (const Colour &k : {Colour{"bgcolor", "Background Color", "0. 0. 0. 0.", offsetof(t_markup, bgcolor)},
-                            Colour{"textcolor", "Text Color", "0. 0. 0. 1.", offsetof(t_markup, textcolor)},
-                            Colour{"linkcolor", "Link Color", "0. 0. 1. 1.", offsetof(t_markup, linkcolor)}}) {
-        class_addattr(c, attr_offset_array_new(k.name, sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba),
-                                               0, long(k.offset)));
+    for (const Colour &k :
+         {Colour{"bgcolor", "Background Color", "0. 0. 0. 0.", offsetof(t_markup, bgcolor)},
+          Colour{"textcolor", "Text Color", "0. 0. 0. 1.", offsetof(t_markup, textcolor)},
+          Colour{"linkcolor", "Link Color", "0. 0. 1. 1.", offsetof(t_markup, linkcolor)}}) {
+        class_addattr(c, attr_offset_array_new(k.name, sym("float64"), 4, 0, nullptr,
+                                               fm(jgraphics_attr_setrgba), 0, long(k.offset)));
         shown(c, k.name, k.label, "Color");
         attr(c, k.name, "style", "symbol", "rgba");
         attr(c, k.name, "default", "float64", k.def);
@@ -446,7 +451,8 @@ void markup_initclass(void)
             attr(c, k.name, f, "long", "1");
     }
 
-    class_addattr(c, attr_offset_new("listener", sym("object"), 0, nullptr, nullptr, long(offsetof(t_markup, listener))));
+    class_addattr(c, attr_offset_new("listener", sym("object"), 0, nullptr, nullptr,
+                                     long(offsetof(t_markup, listener))));
     attr(c, "listener", "invisible", "long", "1");
     class_addattr(c, attr_offset_new("listenermessage", sym("symbol"), 0, nullptr, nullptr,
                                      long(offsetof(t_markup, listenermessage))));
@@ -457,11 +463,11 @@ void markup_initclass(void)
         size_t offset;
         bool paint;
     };
-    for (const Flag &k : {Flag{"linkunderline", "Underline Links", "1", offsetof(t_markup, linkunderline), true},
-                          Flag{"linkbold", "Links in Boldface", "0", offsetof(t_markup, linkbold), true},
-                          Flag{"preservehref", "Output HREFs as Symbols", "0", offsetof(t_markup, preservehref), false},
-                          Flag{"evaluatehref", "Evaluate HREFs as Messages", "0", offsetof(t_markup, evaluatehref),
-                               false}}) {
+    for (const Flag &k :
+         {Flag{"linkunderline", "Underline Links", "1", offsetof(t_markup, linkunderline), true},
+          Flag{"linkbold", "Links in Boldface", "0", offsetof(t_markup, linkbold), true},
+          Flag{"preservehref", "Output HREFs as Symbols", "0", offsetof(t_markup, preservehref), false},
+          Flag{"evaluatehref", "Evaluate HREFs as Messages", "0", offsetof(t_markup, evaluatehref), false}}) {
         class_addattr(c, attr_offset_new(k.name, sym("char"), 0, nullptr, nullptr, long(k.offset)));
         shown(c, k.name, k.label, "Text");
         attr(c, k.name, "style", "symbol", "onoff");
@@ -481,7 +487,8 @@ void markup_initclass(void)
     attr(c, "justification", "save", "long", "1");
     attr(c, "justification", "paint", "long", "1");
 
-    class_addattr(c, attr_offset_new("noviewport", sym("char"), 0, nullptr, nullptr, long(offsetof(t_markup, noviewport))));
+    class_addattr(c, attr_offset_new("noviewport", sym("char"), 0, nullptr, nullptr,
+                                     long(offsetof(t_markup, noviewport))));
     attr(c, "noviewport", "save", "long", "1");
     attr(c, "noviewport", "invisible", "long", "1");
 

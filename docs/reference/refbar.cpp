@@ -115,8 +115,8 @@ void add_items(t_refbar *x, t_refbar_category *c, t_dictionary *from, t_symbol *
             item.digest = digest_of(entry);
         }
         if (class_getifloaded(sym("nobox"), sym("obc_objectinfo"))) {
-            item.info = static_cast<t_object *>(object_new(sym("nobox"), sym("obc_objectinfo"), item.name,
-                                                           item.digest));
+            item.info = static_cast<t_object *>(
+                object_new(sym("nobox"), sym("obc_objectinfo"), item.name, item.digest));
             if (item.info)
                 object_attr_setsym(item.info, sym("dragrole"), role);
         }
@@ -137,10 +137,14 @@ void build_from_documentation(t_refbar *x, t_dictionary *d)
     struct K {
         const char *key, *label, *role;
     };
-    const K kinds[] = {{"inlets", "Inlets", nullptr},       {"outlets", "Outlets", nullptr},
-                       {"objargs", "Arguments", "argument"}, {"methods", "Messages", "message"},
-                       {"attributes", "Attributes", "attribute"}, {"examples", "Examples", nullptr},
-                       {"seealsos", "See Also", nullptr},  {"tags", "Tags", nullptr},
+    const K kinds[] = {{"inlets", "Inlets", nullptr},
+                       {"outlets", "Outlets", nullptr},
+                       {"objargs", "Arguments", "argument"},
+                       {"methods", "Messages", "message"},
+                       {"attributes", "Attributes", "attribute"},
+                       {"examples", "Examples", nullptr},
+                       {"seealsos", "See Also", nullptr},
+                       {"tags", "Tags", nullptr},
                        {"constructors", "Constructors", nullptr}};
     for (const K &k : kinds) {
         t_refbar_category *c = add_category(x, sym(k.key), gensym_tr(k.label));
@@ -235,7 +239,8 @@ void refbar_getcategories(t_refbar *x, long *count, t_symbol ***keys)
 void refbar_scrolltocategory(t_refbar *x, t_symbol *key)
 {
     t_object *found = nullptr;
-    if (hashtab_lookup(x->categorytable, key, &found) == 0 && found && x->component && x->component->getList())
+    if (hashtab_lookup(x->categorytable, key, &found) == 0 && found && x->component &&
+        x->component->getList())
         x->component->getList()->scrollToSectionHeader(found);
 }
 
@@ -441,8 +446,9 @@ bool refbar::paintSectionRowItem(void *s, int index, juce::Graphics &g, int w, i
     juce::String text, detail;
     getSectionItem(s, index, icon, nullptr, text, detail);
     const bool odd = index % 2 != 0;
-    g.setColour(selected ? colour("inspector_selectedrow") : odd ? colour("inspector_background")
-                                                                 : colour("refbar_stripe2"));
+    g.setColour(selected ? colour("inspector_selectedrow")
+                : odd    ? colour("inspector_background")
+                         : colour("refbar_stripe2"));
     const juce::Font font(text_of(systemfontsym()), 13.0f, juce::Font::plain);
     KivLookAndFeel::paintRowItem(g, w, h, selected, odd, font, icon, nullptr, text, detail, true);
     return true;
@@ -516,7 +522,8 @@ void refbar_initclass(void)
         s_class = existing;
         return;
     }
-    t_kivclass *c = class_new("refbar", fm(refbar_new), fm(refbar_free), long(sizeof(t_refbar)), nullptr, A_GIMME, 0);
+    t_kivclass *c =
+        class_new("refbar", fm(refbar_new), fm(refbar_free), long(sizeof(t_refbar)), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, 0);
     class_addmethod(c, fm(refbar_notify), "notify", A_CANT, 0);
@@ -530,13 +537,15 @@ void refbar_initclass(void)
     class_addmethod(c, fm(refbar_getcategories), "getcategories", A_CANT, 0);
     class_addmethod(c, fm(refbar_scrolltocategory), "scrolltocategory", A_CANT, 0);
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0 0 100 100");
-    for (auto [name, type, off] : {std::tuple{"fontname", "symbol", offsetof(t_refbar, fontname)},
-                                   std::tuple{"selectedname", "symbol", offsetof(t_refbar, selectedname)},
-                                   std::tuple{"scrollpos", "float64", offsetof(t_refbar, scrollpos)},
-                                   std::tuple{"objectname", "symbol", offsetof(t_refbar, objectname)},
-                                   std::tuple{"classnamespace", "symbol", offsetof(t_refbar, classnamespace)}})
+    for (auto [name, type, off] :
+         {std::tuple{"fontname", "symbol", offsetof(t_refbar, fontname)},
+          std::tuple{"selectedname", "symbol", offsetof(t_refbar, selectedname)},
+          std::tuple{"scrollpos", "float64", offsetof(t_refbar, scrollpos)},
+          std::tuple{"objectname", "symbol", offsetof(t_refbar, objectname)},
+          std::tuple{"classnamespace", "symbol", offsetof(t_refbar, classnamespace)}})
         class_addattr(c, attr_offset_new(name, sym(type), 0, nullptr, nullptr, long(off)));
-    class_addattr(c, attr_offset_new("selecteditem", sym("atom"), 0, fm(selecteditem_get), fm(selecteditem_set), 0));
+    class_addattr(
+        c, attr_offset_new("selecteditem", sym("atom"), 0, fm(selecteditem_get), fm(selecteditem_set), 0));
     class_register(sym("box"), c);
     s_class = c;
 }

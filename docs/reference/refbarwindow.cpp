@@ -99,9 +99,9 @@ void refbarwindow_resized(t_refbarwindow *x)
 void makecomment(t_refbarwindow *x, t_symbol *text)
 {
     if (!x->title && x->patcher && has_class("comment")) {
-        x->title = newobject_sprintf(x->patcher,
-                                     "@kivclass comment @fontsize 11 @fontname %s @patching_rect %.2f %.2f %.2f %.2f",
-                                     systemfontname(), 10.0, 0.0, x->rect[2], 33.0);
+        x->title = newobject_sprintf(
+            x->patcher, "@kivclass comment @fontsize 11 @fontname %s @patching_rect %.2f %.2f %.2f %.2f",
+            systemfontname(), 10.0, 0.0, x->rect[2], 33.0);
         if (x->title)
             jcolor_linkcolor(x->title, sym("kivwindow_posttext"), sym("textcolor"));
     }
@@ -125,10 +125,10 @@ void makerefbar(t_refbarwindow *x, t_symbol *name, t_dictionary *d)
     if (d)
         name = sym("");
     const double w = x->rect[2], h = x->rect[3];
-    x->listbox = newobject_sprintf(x->patcher,
-                                   "@kivclass refbar @objectname %s @classnamespace %s @patching_rect %.2f %.2f %.2f %.2f",
-                                   mayquote(name ? name->name : ""), mayquote(ns->name), 0.0, 33.0, w,
-                                   x->showdetails ? h - 153 : h - 33);
+    x->listbox = newobject_sprintf(
+        x->patcher, "@kivclass refbar @objectname %s @classnamespace %s @patching_rect %.2f %.2f %.2f %.2f",
+        mayquote(name ? name->name : ""), mayquote(ns->name), 0.0, 33.0, w,
+        x->showdetails ? h - 153 : h - 33);
     if (!x->listbox)
         return;
     object_attach_byptr_register(&x->ob, x->listbox, sym("box"));
@@ -142,7 +142,8 @@ void linksource_init(t_refbarwindow *x)
         return;
     object_attr_setobj(x->details, sym("listener"), &x->ob);
     object_attr_setsym(x->details, sym("listenermessage"), sym("linkaction"));
-    for (const char *e : {"o \"object %s\" 1 0 0 1", "m \"message %s\" 0 0 1 0", "at \"attribute %s\" 0 0 1 0"})
+    for (const char *e :
+         {"o \"object %s\" 1 0 0 1", "m \"message %s\" 0 0 1 0", "at \"attribute %s\" 0 0 1 0"})
         object_method_parse(x->details, sym("define_element"), e, nullptr);
 }
 
@@ -215,7 +216,8 @@ void makedetails(t_refbarwindow *x)
     const bool first = !x->details;
     if (first && x->patcher) {
         x->details = newobject_sprintf(
-            x->patcher, "@kivclass markup @fontsize 12 @border 11 @fontname %s @patching_rect %.2f %.2f %.2f %.2f",
+            x->patcher,
+            "@kivclass markup @fontsize 12 @border 11 @fontname %s @patching_rect %.2f %.2f %.2f %.2f",
             systemfontname(), 0.0, h - 120, w, 120.0);
         if (x->details) {
             jcolor_linkcolor(x->details, sym("refbar_details_background"), sym("bgcolor"));
@@ -227,8 +229,9 @@ void makedetails(t_refbarwindow *x)
     if (x->details && x->classinfo)
         setdetails(x, x->classinfo, nullptr, true, nullptr);
     if (!x->panel && x->patcher && has_class("panel")) {
-        x->panel = newobject_sprintf(x->patcher, "@kivclass panel @border 1 @rounded 0 @patching_rect %.2f %.2f %.2f %.2f",
-                                     0.0, h - 118, w + 1, 120.0);
+        x->panel = newobject_sprintf(
+            x->patcher, "@kivclass panel @border 1 @rounded 0 @patching_rect %.2f %.2f %.2f %.2f", 0.0,
+            h - 118, w + 1, 120.0);
         if (x->panel)
             jcolor_linkcolor(x->panel, sym("toolbar_disabled_active"), sym("bordercolor"));
     }
@@ -355,7 +358,8 @@ void checkselection(t_refbarwindow *x)
     // A view tells one selection change more than once: each is read once.
     std::vector<t_object *> now;
     for (long i = 0; i < n; i++)
-        now.push_back(atom_gettype(boxes + i) == A_OBJ ? static_cast<t_object *>(atom_getobj(boxes + i)) : nullptr);
+        now.push_back(atom_gettype(boxes + i) == A_OBJ ? static_cast<t_object *>(atom_getobj(boxes + i))
+                                                       : nullptr);
     const bool same = x->followed == x->lastfollowed && now == *x->handled;
     *x->handled = now;
     x->lastfollowed = x->followed;
@@ -443,7 +447,9 @@ void refbarwindow_showdoc(t_refbarwindow *x, long argc, t_atom *argv)
     }
     char file[600];
     snprintf(file, sizeof file, "%.511s%s", name->name,
-             type == sym("tutorial") ? ".kivtut.xml" : type == sym("vignette") ? ".kivvig.xml" : "");
+             type == sym("tutorial")   ? ".kivtut.xml"
+             : type == sym("vignette") ? ".kivvig.xml"
+                                       : "");
     short vol = 0;
     t_fourcc kind = 0;
     // A document that is not found is not sent at all.
@@ -665,9 +671,9 @@ void *refbarwindow_new_raw(t_symbol *name, t_symbol *page, void *, t_object *own
     x->rect[1] = 100;
     x->rect[2] = 250;
     x->rect[3] = 600;
-    t_dictionary *d =
-        dictionary_sprintf("@defrect %.6f %.6f %.6f %.6f @title Documentation @presentation 0 @noedit 1 @toolbarid refbar",
-                           x->rect[0], x->rect[1], x->rect[2], x->rect[3]);
+    t_dictionary *d = dictionary_sprintf(
+        "@defrect %.6f %.6f %.6f %.6f @title Documentation @presentation 0 @noedit 1 @toolbarid refbar",
+        x->rect[0], x->rect[1], x->rect[2], x->rect[3]);
     if (d) {
         t_atom a;
         atom_setobj(&a, d);
@@ -805,7 +811,8 @@ void refbarwindow_initclass(void)
     class_addmethod(c, fm(cmd_closesidebar), "closesidebar", 0);
     class_addmethod(c, fm(cmd_nothing), "sidebarsearchbarenabler", 0);
     class_addmethod(c, fm(cmd_nothing), "titleenabler", 0);
-    class_addattr(c, attr_offset_new("view", sym("object"), 0, nullptr, nullptr, long(offsetof(t_refbarwindow, view))));
+    class_addattr(
+        c, attr_offset_new("view", sym("object"), 0, nullptr, nullptr, long(offsetof(t_refbarwindow, view))));
     class_addattr(c, attr_offset_new("showdetails", sym("char"), 0, nullptr, fm(showdetails_set),
                                      long(offsetof(t_refbarwindow, showdetails))));
     class_addattr(c, attr_offset_new("ownerpatcherview", sym("object"), 0, nullptr, nullptr,

@@ -38,7 +38,7 @@ struct t_refbarwindow {
     char goingback, goingforward;
     t_object *ownerpatcherview;
     std::vector<t_object *> *handled; // the selection followed last, in
-    t_object *lastfollowed;            // this view
+    t_object *lastfollowed;           // this view
 };
 
 // The class; once.

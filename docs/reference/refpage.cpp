@@ -314,9 +314,7 @@ void object_getrefpagefilename_ext(t_object *obj, t_symbol *, char *name)
         ask_refpagename(obj, name);
 }
 
-void object_gethelpfilename(t_object *, char *)
-{
-}
+void object_gethelpfilename(t_object *, char *) {}
 
 t_symbol *object_gethelpfiletab(t_object *)
 {

@@ -113,7 +113,10 @@ struct Shown {
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
-    bool ok() const { return canvas && window && frame && window->getPeer() && window->getPeer()->isFocused(); }
+    bool ok() const
+    {
+        return canvas && window && frame && window->getPeer() && window->getPeer()->isFocused();
+    }
     PatcherToolbarItemComponent *item(int bar, const char *name) const
     {
         PatcherToolbarComponent *t = frame->getPatcherToolbarComponent(bar);
@@ -217,7 +220,8 @@ TEST(DocumentationStory, TheReferenceSidebarFollowsTheSelectionAndShowsNothingFo
     t_object *plus = s.box_of("+");
     ASSERT_TRUE(plus);
     click_at(s.centre_of(plus));
-    EXPECT_EQ(bar->objectname, object_refpage_objname2objname(gensym("+"))) << "the one selected box is followed";
+    EXPECT_EQ(bar->objectname, object_refpage_objname2objname(gensym("+")))
+        << "the one selected box is followed";
     EXPECT_EQ(bar->listbox, nullptr) << "an undocumented class shows no list";
     EXPECT_EQ(bar->pagename, gensym(""));
     kivtest::save_screenshot(*s.window, ".one");
@@ -242,10 +246,12 @@ t_dictionary *operator_list()
     t_dictionary *d = dictionary_new();
     for (const char *category : {"math", "logic"}) {
         t_dictionary *c = dictionary_new();
-        for (const char *op : std::string(category) == "math" ? std::vector<const char *>{"sin", "cos", "tanh"}
-                                                              : std::vector<const char *>{"and", "or"}) {
+        for (const char *op : std::string(category) == "math"
+                                  ? std::vector<const char *>{"sin", "cos", "tanh"}
+                                  : std::vector<const char *>{"and", "or"}) {
             t_dictionary *e = dictionary_new();
-            dictionary_appendsym(e, gensym("digest"), gensym((std::string("the ") + op + " operator").c_str()));
+            dictionary_appendsym(e, gensym("digest"),
+                                 gensym((std::string("the ") + op + " operator").c_str()));
             dictionary_appenddictionary(c, gensym(op), reinterpret_cast<t_object *>(e));
         }
         dictionary_appenddictionary(d, gensym(category), reinterpret_cast<t_object *>(c));
@@ -264,9 +270,11 @@ TEST(DocumentationStory, ACodeGenerationPatchersSidebarListsItsOperatorsWhenNoth
 
     t_refbarwindow *bar = s.openReference();
     ASSERT_TRUE(bar) << "the Reference tab shows the sidebar";
-    ASSERT_TRUE(bar->listbox) << "the operator list; namespace " << (bar->classnamespace ? bar->classnamespace->name : "null")
-                              << " owner " << bar->ownerpatcherview << " view " << s.view << " thing "
-                              << (gensym("dsp.vek")->thing ? object_classname(gensym("dsp.vek")->thing)->name : "none");
+    ASSERT_TRUE(bar->listbox) << "the operator list; namespace "
+                              << (bar->classnamespace ? bar->classnamespace->name : "null") << " owner "
+                              << bar->ownerpatcherview << " view " << s.view << " thing "
+                              << (gensym("dsp.vek")->thing ? object_classname(gensym("dsp.vek")->thing)->name
+                                                           : "none");
     auto *list = reinterpret_cast<t_refbar *>(bar->listbox);
     ASSERT_TRUE(list->component);
     EXPECT_TRUE(list->component->isShowing());
@@ -277,8 +285,10 @@ TEST(DocumentationStory, ACodeGenerationPatchersSidebarListsItsOperatorsWhenNoth
     EXPECT_EQ(rows->getNumRows(), 2 + 3 + 2) << "two headers and their rows";
     kivtest::pump(300);
     const juce::Image shot = kivtest::save_screenshot(*s.window, ".operators");
-    const juce::Rectangle<int> area = s.window->getLocalArea(list->component, list->component->getLocalBounds());
-    EXPECT_GT(kivtest::drawn_pixels(shot, area.withHeight(24 * 4), shot.getPixelAt(area.getX() + 2, area.getBottom() - 2)),
+    const juce::Rectangle<int> area =
+        s.window->getLocalArea(list->component, list->component->getLocalBounds());
+    EXPECT_GT(kivtest::drawn_pixels(shot, area.withHeight(24 * 4),
+                                    shot.getPixelAt(area.getX() + 2, area.getBottom() - 2)),
               100)
         << "headers and rows are drawn";
 

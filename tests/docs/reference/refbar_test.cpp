@@ -30,7 +30,8 @@ t_dictionary *operators()
     t_dictionary *math = dictionary_new();
     dictionary_appenddictionary(math, gensym("sin"), reinterpret_cast<t_object *>(entry("sine of an angle")));
     dictionary_appenddictionary(math, gensym("cos"), reinterpret_cast<t_object *>(entry("TEXT HERE")));
-    dictionary_appenddictionary(math, gensym("OBJARG_NAME"), reinterpret_cast<t_object *>(entry("placeholder")));
+    dictionary_appenddictionary(math, gensym("OBJARG_NAME"),
+                                reinterpret_cast<t_object *>(entry("placeholder")));
     dictionary_appendsym(math, gensym("notadictionary"), gensym("x"));
     t_dictionary *logic = dictionary_new();
     dictionary_appenddictionary(logic, gensym("and"), reinterpret_cast<t_object *>(entry("both are true")));
@@ -55,7 +56,8 @@ struct RefList : ::testing::Test {
     {
         patcher = kivtest::load_document("reflist.kivpat", 50, 50, 400, 300);
         ASSERT_TRUE(patcher);
-        list = reinterpret_cast<t_refbar *>(newobject_sprintf(patcher, "@kivclass refbar @patching_rect 0 0 250 400"));
+        list = reinterpret_cast<t_refbar *>(
+            newobject_sprintf(patcher, "@kivclass refbar @patching_rect 0 0 250 400"));
         ASSERT_TRUE(list);
         ops = operators();
         object_method(&list->b.ob, gensym("dictionary_categories"), ops);
@@ -121,7 +123,8 @@ TEST_F(RefList, FiltersSetTheVisibleItemsAndTheCategoriesCounts)
     }
     contains("cos");
     EXPECT_STREQ(list->contains, "cos");
-    EXPECT_EQ(refbar::visibleItem((*list->categories)[0], 0)->name, gensym("cos")) << "row 0 is the first visible";
+    EXPECT_EQ(refbar::visibleItem((*list->categories)[0], 0)->name, gensym("cos"))
+        << "row 0 is the first visible";
     EXPECT_EQ(refbar::visibleItem((*list->categories)[0], 1), nullptr);
 }
 
@@ -138,7 +141,8 @@ TEST_F(RefList, RowsAndHeadersPaintWhatTheModelSays)
     EXPECT_EQ(detail, "") << "no digest, no secondary text";
     EXPECT_TRUE(model.isSectionHeaderVisible((*list->categories)[1]));
     contains("sin");
-    EXPECT_FALSE(model.isSectionHeaderVisible((*list->categories)[1])) << "a category without matches has no header";
+    EXPECT_FALSE(model.isSectionHeaderVisible((*list->categories)[1]))
+        << "a category without matches has no header";
 
     // The header's label shows only where the header is wide enough.
     t_jrgba white{1, 1, 1, 1}, black{0, 0, 0, 1};

@@ -63,8 +63,8 @@ t_kivclass *documented_class(bool withMethods)
     static t_kivclass *with = nullptr, *without = nullptr;
     t_kivclass *&c = withMethods ? with : without;
     if (!c) {
-        c = class_new(withMethods ? "refpage_documented" : "refpage_plain", nullptr, nullptr, sizeof(t_documented),
-                      nullptr, 0);
+        c = class_new(withMethods ? "refpage_documented" : "refpage_plain", nullptr, nullptr,
+                      sizeof(t_documented), nullptr, 0);
         if (withMethods) {
             class_addmethod(c, as_method(documented_helpname), "helpname", A_CANT, 0);
             class_addmethod(c, as_method(documented_refpagename), "refpagename", A_CANT, 0);
@@ -103,8 +103,7 @@ TEST_F(RefPage, ObjectNamesMapToTheNamesTheirPagesAreFiledUnder)
         const char *name, *expected;
     } cases[] = {
         {"vzt.qt.movie", "vzt.qt.movie"}, // although it has a help name
-        {"jpatcher", "patcher"},
-        {"unknownthing", "unknownthing"},
+        {"jpatcher", "patcher"},          {"unknownthing", "unknownthing"},
         {"mc.gain~", "mc.gain~"},    // its help's file is the wrapper: "mc." + help
         {"mc.other~", "mc.other~"},  // no object: the name itself
         {"mcs.thing~", "thinghelp"}, // "mcs.": the help name
@@ -177,7 +176,8 @@ TEST_F(RefPage, NoClassHasDocumentationAndHelpNamesAreEmpty)
     Documented d("help", "page");
     for (const char *name : {"print", "metro", "jpatcher", "refpage_documented"}) {
         EXPECT_EQ(object_refpage_get_class_info_fromclassname(gensym(name)), nullptr) << name;
-        EXPECT_EQ(object_refpage_get_class_info_fromclassname_ex(gensym("box"), gensym(name)), nullptr) << name;
+        EXPECT_EQ(object_refpage_get_class_info_fromclassname_ex(gensym("box"), gensym(name)), nullptr)
+            << name;
     }
     EXPECT_EQ(object_refpage_get_class_info(documented_class(true)), nullptr);
     EXPECT_EQ(object_refpage_get_fallback_dictionary_item(nullptr, gensym("attributes")), nullptr);

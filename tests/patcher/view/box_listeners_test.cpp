@@ -48,7 +48,8 @@ juce::MouseEvent over(juce::Component &c, float x, float y)
 {
     const juce::Time now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {x, y}, juce::ModifierKeys(),
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                             juce::MouseInputSource::defaultTiltY, &c, &c, now, {x, y}, now, 0, false);
 }
@@ -57,7 +58,8 @@ TEST(BoxListeners, HearTheMouseOnEveryBoxWhateverTheLockState)
 {
     t_object *patcher = kivtest::load_document("listened.kivpat", 50, 50, 400, 300);
     ASSERT_TRUE(patcher);
-    t_object *box = newobject_sprintf(patcher, "@kivclass newobj @text \"print x\" @patching_rect 40 30 60 22");
+    t_object *box =
+        newobject_sprintf(patcher, "@kivclass newobj @text \"print x\" @patching_rect 40 30 60 22");
     ASSERT_TRUE(box);
     t_atom a[2];
     atom_setobj(a, patcher);
