@@ -335,10 +335,10 @@ TEST(DocumentationStory, ACodeGenerationPatchersSidebarListsItsOperatorsWhenNoth
     // would send them.
     const size_t back = bar->back->size();
     ASSERT_GT(back, 0u);
-    object_method(bar->view, gensym("refbar_back"));
+    object_method_typed(bar->view, gensym("refbar_back"), 0, nullptr, nullptr);
     EXPECT_EQ(bar->back->size(), back - 1);
     EXPECT_EQ(bar->forward->size(), 1u);
-    object_method(bar->view, gensym("refbar_fwd"));
+    object_method_typed(bar->view, gensym("refbar_fwd"), 0, nullptr, nullptr);
     EXPECT_EQ(bar->forward->size(), 0u);
 
     // Without details the list reaches down to 33 pixels above the bottom.

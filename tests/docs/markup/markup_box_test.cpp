@@ -296,6 +296,25 @@ TEST_F(MarkupBox, AViewShowsTheTextAndKeepsChangesMadeWhileClosed)
     EXPECT_EQ(text(), "while closed");
 }
 
+TEST_F(MarkupBox, DisplayAttributesLayTheTextOutAgain)
+{
+    object_method(ob(), gensym("prepend2"), const_cast<char *>("see <a href=\"x\">this</a>"));
+    t_atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym(""));
+    auto *view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a));
+    ASSERT_TRUE(view && box->component);
+    HypertextComponent *h = box->component->getLayout();
+    auto last = [&] { return h->getText().getAttribute(h->getText().getNumAttributes() - 1); };
+    EXPECT_EQ(last().colour, juce::Colour::fromFloatRGBA(0, 0, 1, 1)) << "the link in the link colour";
+    double red[4] = {1, 0, 0, 1};
+    object_attr_setdouble_array(ob(), gensym("linkcolor"), 4, red);
+    EXPECT_EQ(last().colour, juce::Colours::red) << "a new link colour lays out again";
+    object_attr_setfloat(ob(), gensym("fontsize"), 20.0);
+    EXPECT_NEAR(last().font.getHeightInPoints(), 20.0f, 0.5f) << "a new font size lays out again";
+    object_free(view);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
