@@ -5,6 +5,8 @@
 #include "docs/view/MarkupComponent.h"
 #include "docs/view/layout.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/jpatcher_write.h"
+#include "model/document/patcher_load.h"
 
 #include "support/view_fixtures.h"
 
@@ -313,6 +315,25 @@ TEST_F(MarkupBox, DisplayAttributesLayTheTextOutAgain)
     object_attr_setfloat(ob(), gensym("fontsize"), 20.0);
     EXPECT_NEAR(last().font.getHeightInPoints(), 20.0f, 0.5f) << "a new font size lays out again";
     object_free(view);
+}
+
+TEST_F(MarkupBox, TheTextAndElementsStyleAreSavedWithThePatcherAndReadBack)
+{
+    object_method(ob(), gensym("prepend2"), const_cast<char *>("<b>kept</b> \"quoted\" text; with $1"));
+    box->linkbold = 1;
+    t_dictionary *doc = dictionary_new();
+    ASSERT_EQ(jpatcher_appendtodictionary(patcher, doc), 0);
+    t_object *again = jpatcher_load_fromdictionary("again.kivpat", 0, doc, 0, nullptr);
+    ASSERT_TRUE(again);
+    t_markup *read = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(again); b; b = jbox_get_nextobject(b))
+        if (object_classname(b) == gensym("markup"))
+            read = reinterpret_cast<t_markup *>(b);
+    ASSERT_TRUE(read) << "the box is read back";
+    EXPECT_STREQ(read->text, "<b>kept</b> \"quoted\" text; with $1");
+    EXPECT_EQ(read->linkbold, 1);
+    object_free(again);
+    object_free(reinterpret_cast<t_object *>(doc));
 }
 
 } // namespace
