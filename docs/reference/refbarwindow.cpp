@@ -294,6 +294,29 @@ void showoperators(t_refbarwindow *x)
     setoperators(x, true);
 }
 
+// A class without documentation never leaves the page shown before it: an
+// ordinary patcher's sidebar empties, a code-generation patcher's keeps (or
+// goes back to) its operators.
+void showempty(t_refbarwindow *x)
+{
+    const bool operators =
+        x->listbox && empty(object_attr_getsym(x->listbox, sym("objectname")));
+    if (x->classnamespace != sym("box")) {
+        if (!operators)
+            setoperators(x, true);
+        return;
+    }
+    if (x->listbox) {
+        unlisten(x, x->listbox);
+        jpatcher_deleteobj(x->patcher, x->listbox);
+        x->listbox = nullptr;
+    }
+    if (x->title)
+        makecomment(x, sym(""));
+    if (x->details)
+        setdetails_text(x, "");
+}
+
 void showpage(t_refbarwindow *x, t_symbol *name, t_symbol *page)
 {
     // A page shown without a page name has the empty one.
@@ -319,8 +342,10 @@ void showpage(t_refbarwindow *x, t_symbol *name, t_symbol *page)
         object_retain(reinterpret_cast<t_object *>(d));
         x->classinfo = d;
     }
-    if (!x->classinfo)
+    if (!x->classinfo) {
+        showempty(x);
         return;
+    }
     makecomment(x, dict_sym(x->classinfo, sym("digest")));
     makerefbar(x, x->pagename, nullptr);
     makedetails(x);

@@ -1348,17 +1348,25 @@ TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
     ASSERT_TRUE(r && r->size() == 4) << read(file);
     settle(300);
     shoot(".typed");
-    // The words are drawn at the top of the box's area.
+    // The words are drawn at the top of the box's area (the window may
+    // still be painting when the file is saved).
     const fs::path shot = folder / "markup.png";
-    run("import -window root '" + shot.string() + "' 2>/dev/null");
-    const juce::Image img = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
-    ASSERT_TRUE(img.isValid());
     const int x0 = w.x + k_toolbar + int(double((*r)[0])), y0 = w.y + k_menubar + k_toolbar + int(double((*r)[1]));
-    const juce::Colour bg = img.getPixelAt(x0 + int(double((*r)[2])) - 10, y0 + int(double((*r)[3])) - 10);
     int inked = 0;
-    for (int y = y0 + 2; y < y0 + 20; y++)
-        for (int x = x0 + 2; x < x0 + 120; x++)
-            inked += img.getPixelAt(x, y).getBrightness() < bg.getBrightness() - 0.3f;
+    wait_until(
+        [&] {
+            run("import -window root '" + shot.string() + "' 2>/dev/null");
+            const juce::Image img = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+            if (!img.isValid())
+                return false;
+            const juce::Colour bg = img.getPixelAt(x0 + int(double((*r)[2])) - 10, y0 + int(double((*r)[3])) - 10);
+            inked = 0;
+            for (int y = y0 + 2; y < y0 + 20; y++)
+                for (int x = x0 + 2; x < x0 + 120; x++)
+                    inked += img.getPixelAt(x, y).getBrightness() < bg.getBrightness() - 0.3f;
+            return inked > 40;
+        },
+        5000);
     EXPECT_GT(inked, 40) << "the text shows in the box";
     EXPECT_TRUE(app->alive()) << app->log;
 }
