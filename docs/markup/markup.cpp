@@ -178,6 +178,14 @@ void markup_getattrtext(t_markup *x, t_symbol *name, void *, long *len, char **t
 
 // ---------------------------------------------------------------- links
 
+// A listener set without a message to hear hears nothing (and is not sent
+// a message without a name).
+void listen(t_markup *x, void *first, void *second)
+{
+    if (x->listenermessage && *x->listenermessage->name)
+        object_method(x->listener, x->listenermessage, first, second);
+}
+
 void markup_action(t_markup *x, const char *target)
 {
     const char *t = target ? target : "";
@@ -200,7 +208,7 @@ void markup_action(t_markup *x, const char *target)
         }
     } else if (x->preservehref) {
         if (x->listener)
-            object_method(x->listener, x->listenermessage, const_cast<char *>(t));
+            listen(x, const_cast<char *>(t), nullptr);
         else
             outlet_anything(x->outlet, sym(t), 0, nullptr);
     } else {
@@ -213,7 +221,7 @@ void markup_action(t_markup *x, const char *target)
                         object_method_typed(r, atom_getsym(av + 2), ac - 3, av + 3, nullptr);
                 }
             } else if (x->listener) {
-                object_method(x->listener, x->listenermessage, reinterpret_cast<void *>(ac), av);
+                listen(x, reinterpret_cast<void *>(ac), av);
             } else {
                 outlet_atoms(x->outlet, short(ac), av);
             }

@@ -209,6 +209,14 @@ TEST_F(MarkupBox, ALinkClickSendsItsTargetOutOrToAReceiverOrListener)
         click(c.target);
         EXPECT_EQ(s_log, c.expected) << c.label;
     }
+    // A listener without a message hears nothing, and nothing goes out.
+    s_log.clear();
+    box->preservehref = 0;
+    box->listener = out;
+    box->listenermessage = nullptr;
+    click("x 2");
+    EXPECT_TRUE(s_log.empty());
+    box->listener = nullptr;
     gensym("markup_test_rcv")->thing = nullptr;
     object_free(rcv);
 }
