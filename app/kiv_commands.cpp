@@ -506,7 +506,6 @@ void m_clean(t_object *)
 }
 
 void m_ignore(t_object *) {}
-void m_ignore_gimme(t_object *, t_symbol *, long, t_atom *) {}
 
 void m_addobjecttocategory(t_object *, t_symbol *name, t_symbol *category)
 {
@@ -892,6 +891,23 @@ void m_sendrecentprojectlist(t_object *, t_symbol *name)
     send_recent(name, app_recent_project_getlist);
 }
 
+void m_setrefgensourcepath(t_object *, t_symbol *path)
+{
+    object_refpage_setsourcepath(path);
+}
+void m_setrefgendestinationpath(t_object *, t_symbol *path)
+{
+    object_refpage_setdestinationpath(path);
+}
+void m_setrefgentestpath(t_object *, t_symbol *path)
+{
+    object_refpage_settestpath(path);
+}
+void m_invalidaterefcache(t_object *)
+{
+    object_refpage_invalidate_cache();
+}
+
 void m_openrefbar(t_object *, t_symbol *)
 {
     // The reference bar does nothing in this system.
@@ -1226,11 +1242,11 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_kivpat_to_kivsnip), "kivpat_to_kivsnip", A_GIMME, 0);
     class_addmethod(c, M(m_addobjecttocategory), "addobjecttocategory", A_SYM, A_SYM, 0);
     class_addmethod(c, M(m_setbadgeforcategory), "setbadgeforcategory", A_SYM, A_SYM, 0);
-    // Seams: the reference generator is not built; its messages are taken
-    // and do nothing.
-    for (const char *n : {"setrefgensourcepath",
-                          "setrefgendestinationpath", "setrefgentestpath", "invalidaterefcache"})
-        class_addmethod(c, M(m_ignore_gimme), n, A_GIMME, 0);
+    // The reference generator's folders and the documentation cache.
+    class_addmethod(c, M(m_setrefgensourcepath), "setrefgensourcepath", A_DEFSYM, 0);
+    class_addmethod(c, M(m_setrefgendestinationpath), "setrefgendestinationpath", A_DEFSYM, 0);
+    class_addmethod(c, M(m_setrefgentestpath), "setrefgentestpath", A_DEFSYM, 0);
+    class_addmethod(c, M(m_invalidaterefcache), "invalidaterefcache", 0);
     for (const char *n : {"buildcollective", "updatepath", "newfilebrowser", "packagebrowser", "showmatrixprobe", "showwiretaps", "showwatchpoints", "refgen", "ref_generate", "db.filter",
                           "db.flushorphans", "db.object_addinternal", "db.addvirtual", "db.object_typed",
                           "db.addobjectmetadata", "db.addmetadata", "db.updatemetadata", "db.exportmetadata",

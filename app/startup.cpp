@@ -30,6 +30,9 @@
 #include "docs/web/jweb.h"
 #include "docs/translation/translation_services.h"
 #include "docs/view/layout.h"
+#include "docs/markup/markup.h"
+#include "docs/reference/refbar.h"
+#include "docs/reference/refbarwindow.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
@@ -146,6 +149,14 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);
+    // The markup box, with the layout it lays its text out through.
+    jpatcher_api_setinitfn("markup_initclass", markup_initclass);
+    // The reference list and the sidebar the drawer's Reference tab shows.
+    jpatcher_api_setinitfn("refbar_initclass", refbar_initclass);
+    jpatcher_api_setinitfn("refbarwindow_initclass", [] {
+        refbarwindow_initclass();
+        drawercontroller_setviewmaker("Reference", refbarwindow_drawerview);
+    });
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);
@@ -348,6 +359,9 @@ void install_app_seams()
     // the binding of the API into the forwarding library
     app_setentry("machoglue_init", machoglue_init);
     app_setentry("machoglue_close", machoglue_close);
+    // the class documentation service
+    app_setentry("object_refpage_init", object_refpage_init);
+    app_setentry("object_refpage_free", object_refpage_free);
     app_setentry("remotekivpathsync_initclass", remotekivpathsync_initclass);
     // The capture warning shows the console as its own window.
     app_setentry("avauthchecker_init", [] {

@@ -126,5 +126,6 @@
 #include "kiv_parameter.h"
 /* documentation and help */
 #include "kiv_translation.h"
+#include "kiv_refpage.h"
 
 #endif

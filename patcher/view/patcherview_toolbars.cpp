@@ -462,6 +462,12 @@ long m_getdrawerwidth(t_patcherview *x, long *out)
     return 0;
 }
 
+// True while the view's canvas (or a box in it) has the keys.
+long m_hasfocus(t_patcherview *x)
+{
+    return x->patchercomponent && x->patchercomponent->hasKeyboardFocus(true) ? 1 : 0;
+}
+
 // ---------------------------------------------------------------- the side drawer
 
 t_drawercontroller *drawer_of(t_patcherview *x)
@@ -593,6 +599,7 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(patcherview_getboximage), "getboximage", A_CANT, 0);
     class_addmethod(c, meth(m_exportimage), "exportimage", A_GIMME, 0);
     class_addmethod(c, meth(m_getdrawerwidth), "getdrawerwidth", A_CANT, 0);
+    class_addmethod(c, meth(m_hasfocus), "hasfocus", A_CANT, 0);
     class_addmethod(c, meth(m_opendrawerwithpatcherview), "opendrawerwithpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_deactivatedrawerview), "deactivatedrawerview", A_CANT, 0);
     class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);

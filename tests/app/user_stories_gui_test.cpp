@@ -1316,6 +1316,61 @@ TEST_F(Story, FilesThatCannotBeOpenedAreNamedInTheConsoleAndAnAlert)
         EXPECT_NE(t, "null");
 }
 
+// A markup box typed into a new object box shows its text formatted in the
+// window and is saved with that text.
+TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
+{
+    const fs::path file = empty("markup.kivpat");
+    start({file.string()});
+    const Window w = window("markup");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 330, 260);
+    keys("ctrl+e");
+    xdotool("mousemove " + at(w, 40, 30));
+    settle();
+    keys("n");
+    type("markup @text <b>Bold</b> words here");
+    click(w, 330, 260);
+    keys("ctrl+s");
+    auto markup = [&] {
+        const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+            for (const juce::var &entry : *boxes)
+                if (entry.getProperty("box", {}).getProperty("kivclass", "").toString() == "markup")
+                    return entry.getProperty("box", {});
+        return juce::var();
+    };
+    ASSERT_TRUE(wait_until([&] { return !markup().isVoid(); })) << read(file) << app->log;
+    EXPECT_EQ(markup().getProperty("text", "").toString(), "<b>Bold</b> words here") << read(file);
+    const juce::var rect = markup().getProperty("patching_rect", {});
+    auto *r = rect.getArray();
+    ASSERT_TRUE(r && r->size() == 4) << read(file);
+    settle(300);
+    shoot(".typed");
+    // The words are drawn at the top of the box's area (the window may
+    // still be painting when the file is saved).
+    const fs::path shot = folder / "markup.png";
+    const int x0 = w.x + k_toolbar + int(double((*r)[0])), y0 = w.y + k_menubar + k_toolbar + int(double((*r)[1]));
+    int inked = 0;
+    wait_until(
+        [&] {
+            run("import -window root '" + shot.string() + "' 2>/dev/null");
+            const juce::Image img = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+            if (!img.isValid())
+                return false;
+            const juce::Colour bg = img.getPixelAt(x0 + int(double((*r)[2])) - 10, y0 + int(double((*r)[3])) - 10);
+            inked = 0;
+            for (int y = y0 + 2; y < y0 + 20; y++)
+                for (int x = x0 + 2; x < x0 + 120; x++)
+                    inked += img.getPixelAt(x, y).getBrightness() < bg.getBrightness() - 0.3f;
+            return inked > 40;
+        },
+        5000);
+    EXPECT_GT(inked, 40) << "the text shows in the box";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // A document with a bpatcher that shows its embedded patcher and one whose
 // file is missing: the first draws the held patcher's background and boxes
 // inside its frame, the second its placeholder with the name, which the

@@ -1,0 +1,108 @@
+// A patcher's box listeners hear the mouse entering, moving over and
+// leaving each of its boxes, locked or not, with the box, the view and the
+// point in the canvas; a listener removed hears nothing more.
+#include "support/view_fixtures.h"
+
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_script.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Heard {
+    std::string message;
+    t_object *box, *view;
+    t_pt pt;
+};
+std::vector<Heard> s_heard;
+
+template <const char *Name> void hear(t_object *, t_object *box, t_object *view, t_pt *pt, long)
+{
+    s_heard.push_back({Name, box, view, pt ? *pt : t_pt{-1, -1}});
+}
+const char k_enter[] = "boxmouseenter", k_move[] = "boxmousemove", k_leave[] = "boxmouseleave";
+
+template <class F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_object *listener()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("boxlistenertest", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(k, as_method(hear<k_enter>), k_enter, A_CANT, 0);
+        class_addmethod(k, as_method(hear<k_move>), k_move, A_CANT, 0);
+        class_addmethod(k, as_method(hear<k_leave>), k_leave, A_CANT, 0);
+        return k;
+    }();
+    return static_cast<t_object *>(object_alloc(c));
+}
+
+juce::MouseEvent over(juce::Component &c, float x, float y)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {x, y}, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &c, &c, now, {x, y}, now, 0, false);
+}
+
+TEST(BoxListeners, HearTheMouseOnEveryBoxWhateverTheLockState)
+{
+    t_object *patcher = kivtest::load_document("listened.kivpat", 50, 50, 400, 300);
+    ASSERT_TRUE(patcher);
+    t_object *box =
+        newobject_sprintf(patcher, "@kivclass newobj @text \"print x\" @patching_rect 40 30 60 22");
+    ASSERT_TRUE(box);
+    t_atom a[2];
+    atom_setobj(a, patcher);
+    atom_setsym(a + 1, gensym(""));
+    auto *view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a));
+    ASSERT_TRUE(view);
+    BoxComponent *c = patcherview_get_canvas(view)->boxComponentFromBox(box);
+    ASSERT_TRUE(c);
+    t_object *l = listener();
+    jpatcher_addboxlistener(patcher, l);
+    for (long locked : {0L, 1L}) {
+        s_heard.clear();
+        object_attr_setlong(view, gensym("locked"), locked);
+        c->mouseEnter(over(*c, 5, 5));
+        c->mouseMove(over(*c, 6, 7));
+        c->mouseExit(over(*c, 70, 5));
+        ASSERT_EQ(s_heard.size(), 3u) << "locked " << locked;
+        EXPECT_EQ(s_heard[0].message, k_enter);
+        EXPECT_EQ(s_heard[1].message, k_move);
+        EXPECT_EQ(s_heard[2].message, k_leave);
+        for (const Heard &h : s_heard) {
+            EXPECT_EQ(h.box, box);
+            EXPECT_EQ(h.view, view);
+        }
+        // The point is the canvas's: the box's own left and top edges
+        // are 40 and 30 there, its component reaching a margin beyond.
+        const juce::Point<double> expected = c->eventToCanvas(over(*c, 6, 7));
+        EXPECT_DOUBLE_EQ(s_heard[1].pt.x, expected.x) << "the point is the canvas's";
+        EXPECT_DOUBLE_EQ(s_heard[1].pt.y, expected.y);
+        EXPECT_GT(expected.x, 30);
+    }
+    jpatcher_removeboxlistener(patcher, l);
+    s_heard.clear();
+    c->mouseEnter(over(*c, 5, 5));
+    EXPECT_TRUE(s_heard.empty());
+    object_free(view);
+    object_free(patcher);
+    object_free(l);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return kivtest::view_headless_main(argc, argv);
+}
