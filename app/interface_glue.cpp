@@ -176,8 +176,6 @@ void kiv_updatecommand(t_object *x, t_symbol *name, long *flag)
     } else if (name == sym("reference")) {
         t_object *w = activewindow();
         *flag = w ? reinterpret_cast<intptr_t>(object_method(w, sym("reference_enable"), name)) : 1;
-    } else if (name == sym("newproj")) {
-        *flag = 1;
     } else if (name == sym("preferences")) {
         // The preferences show in the inspector, which a build may lack.
         *flag = class_findbyname(sym("nobox"), sym("singleinspector")) ? 1 : 0;
@@ -968,7 +966,8 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_magnifier), "magnifier", A_GIMME, 0);
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
-    for (const char *name : {"midisetup", "startuptour", "forcestartuptour", "editor", "example", "examplebyname"})
+    for (const char *name :
+         {"midisetup", "startuptour", "forcestartuptour", "editor", "example", "examplebyname", "newproject"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
     for (const char *name :
          {"listeditors", "listexamples"})

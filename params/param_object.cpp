@@ -176,6 +176,7 @@ void parameter_symbol_init()
     s.modified = sym("modified");
     s.setvalueof = sym("setvalueof");
     s.free = sym("free");
+    s.willfree = sym("willfree");
     s.rename = sym("rename");
     s.getplugdevice = sym("getplugdevice");
     s.getparameterstate = sym("getparameterstate");
@@ -1474,6 +1475,17 @@ void param_object_notify(_param_object *px, t_symbol *, t_symbol *msg, void *sen
         return;
     const t_syms &s = s_syms;
     auto *from = static_cast<t_object *>(sender);
+    // The owner (or the box that holds it) goes before it unregisters: a
+    // tick on the host's thread would otherwise notify it through the
+    // registration the main thread is taking apart. Between two ticks, the
+    // owner goes now, while its box can still give its path.
+    if (msg == s.willfree && x->owner && from) {
+        t_object *box = nullptr;
+        object_obex_lookup(x->owner, s.B, &box);
+        if (from == x->owner || from == box)
+            param_object_bogusify(px, x->owner);
+        return;
+    }
     if (msg == s.free) {
         if (from == x->owner && x->owner)
             param_object_bogusify(px, x->owner);

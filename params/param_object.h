@@ -122,7 +122,7 @@ struct t_syms {
         *parameter_scriptname, *parameter_initial_enable, *param_object, *param_hub, *_parameter,
         *_parameter_hub, *_parameter_hash, *_parameter_initinfo, *old_longname, *loadbang_parameter,
         *param_automate, *param_modulate, *param_modify, *param_add, *param_remove, *param_valuechanged,
-        *attr_modified, *modified, *setvalueof, *free, *rename, *getplugdevice, *getparameterstate,
+        *attr_modified, *modified, *setvalueof, *free, *willfree, *rename, *getplugdevice, *getparameterstate,
         *getlearningcolor, *begingesture, *contextmenu_items, *contextmenu_action, *kft_device, *tarnowner,
         *kivtilde_plugdevice, *devicestatechanged, *getdevicestate, *wantsfocus, *getscheduler,
         *getcachedvalsforboxpath, *substitute_curdata, *has_gathered, *varname, *annotation, *annotation_name,

@@ -428,14 +428,10 @@ bool atoms_equal(long ac, const t_atom *av, long bc, const t_atom *bv)
     return true;
 }
 
-// The attributes of obj whose attribute attribute `flag` is nonzero, each
-// under its name, with what differs from the class defaults, sorted by key.
-t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
+// The names of obj's attributes (of its `n` names) whose attribute
+// attribute `flag` is nonzero.
+std::vector<t_symbol *> flagged_attributes(t_object *obj, long n, t_symbol **names, t_symbol *flag)
 {
-    long n = 0;
-    t_symbol **names = nullptr;
-    if (object_attr_getnames(obj, &n, &names) != 0 || !names)
-        return nullptr;
     std::vector<t_symbol *> chosen;
     // A style value the object inherits is not its own: written here it
     // would come back as a local value.
@@ -443,7 +439,13 @@ t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
         if (names[i] && object_attr_attr_getlong(obj, names[i], flag) != 0 &&
             !(object_attr_isstyleattr(obj, names[i]) && object_attr_getinherited(obj, names[i])))
             chosen.push_back(names[i]);
-    sysmem_freeptr(names);
+    return chosen;
+}
+
+// Those attributes of obj, each under its name, with what differs from the
+// class defaults, sorted by key.
+t_dictionary *collect_attributes(t_object *obj, std::vector<t_symbol *> chosen, bool frozen)
+{
     if (chosen.empty())
         return nullptr;
     std::sort(chosen.begin(), chosen.end(),
@@ -482,6 +484,18 @@ t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
         sysmem_freeptr(av);
     }
     return out;
+}
+
+// The attributes of obj whose attribute attribute `flag` is nonzero, as above.
+t_dictionary *collect_attributes(t_object *obj, t_symbol *flag, bool frozen)
+{
+    long n = 0;
+    t_symbol **names = nullptr;
+    if (object_attr_getnames(obj, &n, &names) != 0 || !names)
+        return nullptr;
+    std::vector<t_symbol *> chosen = flagged_attributes(obj, n, names, flag);
+    sysmem_freeptr(names);
+    return collect_attributes(obj, std::move(chosen), frozen);
 }
 
 // ---------------------------------------------------------------- painting
@@ -1014,16 +1028,21 @@ void jnewobj_jsave(t_object *box, t_dictionary *d)
     }
     if (zgetfn(obj, gensym("appendtodictionary")))
         object_method(obj, gensym("appendtodictionary"), d);
-    if (t_dictionary *saved = collect_attributes(obj, s.save, false))
-        dictionary_appenddictionary(d, s.saved_object_attributes, reinterpret_cast<t_object *>(saved));
-    if (t_dictionary *frozen = collect_attributes(obj, s.frozen, true))
-        dictionary_appenddictionary(d, s.frozen_object_attributes, reinterpret_cast<t_object *>(frozen));
-
-    // Attributes of attributes marked to be saved.
+    // One list of the object's attributes serves the three walks.
     long n = 0;
     t_symbol **names = nullptr;
+    if (object_attr_getnames(obj, &n, &names) != 0)
+        names = nullptr;
+    if (names) {
+        if (t_dictionary *saved = collect_attributes(obj, flagged_attributes(obj, n, names, s.save), false))
+            dictionary_appenddictionary(d, s.saved_object_attributes, reinterpret_cast<t_object *>(saved));
+        if (t_dictionary *frozen = collect_attributes(obj, flagged_attributes(obj, n, names, s.frozen), true))
+            dictionary_appenddictionary(d, s.frozen_object_attributes, reinterpret_cast<t_object *>(frozen));
+    }
+
+    // Attributes of attributes marked to be saved.
     t_dictionary *aa = nullptr;
-    if (object_attr_getnames(obj, &n, &names) == 0 && names) {
+    if (names) {
         for (long i = 0; i < n; ++i) {
             if (!names[i] || object_attr_attr_getlong(obj, names[i], s.attr_attr_save) == 0)
                 continue;

@@ -928,8 +928,7 @@ const std::vector<Menu> &menus()
         {"File",
          24,
          {{"New Patcher", on, opens, "Untitled1"},
-          {"New Project", on, notchosen,
-           "answers enabled by design; no project window is built (the console says it does not understand)"},
+          {"New Project", off},
           {"New From Template", on, notchosen, submenu},
           {"Open...", on, opens, "Open"},
           {"Open Recent", on, notchosen, submenu},
@@ -1252,10 +1251,10 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 4 * n), 4 * n) << "what was cut pasted back";
     const size_t duplicated = 4 * n;
 
-    // A new box from the menu, typed into and kept. (After this sequence
-    // the first keys typed do not reach the box under the virtual display,
-    // which the story of New Object alone does not show: the box's text is
-    // kept in the table, not checked.)
+    // A new box from the menu, typed into and kept, with every key typed
+    // (after this sequence the window once took the keys itself when the
+    // menu closed, so the first ones went to the canvas: the N of "print"
+    // made a box of its own).
     click(w, 500, 300);
     choose(w, "Object", "New Object");
     EXPECT_TRUE(holdsTheKeys(w));
@@ -1263,10 +1262,14 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
     click(w, 700, 450);
     choose(w, "File", "Save");
     const Saved typed = saved(file, [&](const Saved &s) { return s.boxes.size() > duplicated; });
-    EXPECT_GT(typed.boxes.size(), duplicated) << "the new box is kept" << read(file);
+    EXPECT_EQ(typed.boxes.size(), duplicated + 1) << "one new box is kept" << read(file);
+    std::vector<std::string> made;
     for (const Box &b : typed.boxes)
-        if (b.text.find("menu") != std::string::npos)
+        if (b.text.find("menu") != std::string::npos) {
+            made.push_back(b.text);
             table += "  the new box holds \"" + b.text + "\"\n";
+        }
+    EXPECT_EQ(made, std::vector<std::string>{"print menu"}) << read(file);
 
     // The scheduler's two lines take turns.
     choose(w, "Options", "Stop Scheduler");

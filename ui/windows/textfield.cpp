@@ -17,10 +17,34 @@
 namespace
 {
 
+// The last measures of a text field's text. A box is laid out several times
+// as it is made, sized and saved (a paste lays out each box three times at
+// one width); the text is measured again only when the text, its font, its
+// margins or the width change.
+struct t_measures {
+    std::string text;
+    t_symbol *fontname = nullptr;
+    double fontsize = 0;
+    long fontface = 0;
+    double margins[4] = {};
+    bool valid = false;
+    double lineheight = 0;
+    double widest = 0;
+    bool haswidest = false;
+    // By the width the text wraps at (0 for one line).
+    struct Wrapped {
+        double wrapwidth = -1;
+        double width = 0, height = 0;
+        long lines = 0;
+    } wrapped[2];
+    int next = 0;
+};
+
 struct t_textfield {
     t_object ob;
     t_object *owner;
     std::string *text;
+    t_measures *measures;
     t_object *editview;
     double textcolor[4];
     double bgcolor[4];
@@ -50,6 +74,7 @@ void *tf_new(t_symbol *, long argc, t_atom *argv)
         return nullptr;
     x->owner = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     x->text = new std::string;
+    x->measures = new t_measures;
     x->textcolor[3] = 1;
     x->wordwrap = 1;
     x->justification = 1;
@@ -61,6 +86,8 @@ void tf_free(t_textfield *x)
 {
     delete x->text;
     x->text = nullptr;
+    delete x->measures;
+    x->measures = nullptr;
 }
 
 const char *tf_getptr(t_textfield *x)
@@ -93,16 +120,26 @@ void tf_textchanged(t_textfield *x)
         jbox_redraw(x->owner);
 }
 
+struct t_fontkey {
+    t_symbol *name;
+    double size;
+    long face;
+};
+
 // The owner's font, or the default text font at 12 points.
-t_jfont *font_of(t_textfield *x)
+t_fontkey font_key(t_textfield *x)
 {
     t_symbol *name = x->owner ? jbox_get_fontname(x->owner) : nullptr;
     double size = x->owner ? jbox_get_fontsize(x->owner) : 0;
-    long face = x->owner ? reinterpret_cast<t_jbox *>(x->owner)->fontface : 0;
+    const long face = x->owner ? reinterpret_cast<t_jbox *>(x->owner)->fontface : 0;
     if (!(size > 0) || !std::isfinite(size))
         size = 12;
-    return jfont_create(name && name->name[0] ? name->name : "Arial", (face & 2) ? 1 : 0, (face & 1) ? 1 : 0,
-                        size);
+    return {name && name->name[0] ? name : gensym("Arial"), size, face};
+}
+
+t_jfont *font_of(const t_fontkey &k)
+{
+    return jfont_create(k.name->name, (k.face & 2) ? 1 : 0, (k.face & 1) ? 1 : 0, k.size);
 }
 
 // The widest single word of the text.
@@ -126,40 +163,83 @@ double widest_word(t_jfont *font, const std::string &text)
     return widest;
 }
 
+// The measures of the text as it is now, the ones kept when nothing they
+// depend on changed.
+t_measures &measures_of(t_textfield *x, const t_fontkey &k, const std::string &text)
+{
+    t_measures &m = *x->measures;
+    const double *margins = x->textmargins;
+    if (m.valid && m.fontname == k.name && m.fontsize == k.size && m.fontface == k.face && m.text == text &&
+        std::equal(margins, margins + 4, m.margins))
+        return m;
+    m = t_measures{};
+    m.text = text;
+    m.fontname = k.name;
+    m.fontsize = k.size;
+    m.fontface = k.face;
+    std::copy(margins, margins + 4, m.margins);
+    return m;
+}
+
 t_kiv_err layout(t_textfield *x, long wrap, double width, double *needwidth, double *needheight, long *lines,
                  double *minwidth, double *minheight)
 {
-    t_jfont *font = font_of(x);
-    if (!font)
+    if (!x->measures)
         return -1;
-    const double *m = x->textmargins;
-    const double hmargin = m[0] + m[2], vmargin = m[1] + m[3];
+    const t_fontkey key = font_key(x);
+    const double *mg = x->textmargins;
+    const double hmargin = mg[0] + mg[2], vmargin = mg[1] + mg[3];
     const std::string &text = x->text ? *x->text : std::string();
-    double lineheight = 0;
-    jfont_text_measure(font, "Xg", nullptr, &lineheight);
-    double w = 0, h = 0;
-    long n = 0;
-    if (text.empty()) {
-        n = 1;
-        h = lineheight;
-    } else if (wrap && x->wordwrap) {
-        jfont_text_measuretext_wrapped(font, text.c_str(), std::max(1.0, width - hmargin), 0, &w, &h, &n);
-    } else {
-        jfont_text_measuretext_wrapped(font, text.c_str(), 1.0e7, 0, &w, &h, &n);
+    t_measures &m = measures_of(x, key, text);
+    t_jfont *font = nullptr;
+    const auto font_now = [&] {
+        if (!font)
+            font = font_of(key);
+        return font;
+    };
+    if (!m.valid) {
+        if (!font_now())
+            return -1;
+        jfont_text_measure(font, "Xg", nullptr, &m.lineheight);
+        m.valid = true;
     }
-    n = std::max(1L, n);
-    h = std::max(h, lineheight);
+    const double wrapwidth = text.empty() ? 0 : (wrap && x->wordwrap) ? std::max(1.0, width - hmargin) : 1.0e7;
+    t_measures::Wrapped *found = nullptr;
+    for (t_measures::Wrapped &w : m.wrapped)
+        if (w.wrapwidth == wrapwidth)
+            found = &w;
+    if (!found) {
+        found = &m.wrapped[m.next];
+        m.next = (m.next + 1) % 2;
+        *found = {};
+        found->lines = 1;
+        found->height = m.lineheight;
+        if (!text.empty()) {
+            if (!font_now())
+                return -1;
+            jfont_text_measuretext_wrapped(font, text.c_str(), wrapwidth, 0, &found->width, &found->height,
+                                           &found->lines);
+        }
+        found->wrapwidth = wrapwidth;
+    }
+    if (minwidth && !m.haswidest) {
+        if (!font_now())
+            return -1;
+        m.widest = widest_word(font, text);
+        m.haswidest = true;
+    }
+    if (font)
+        jfont_destroy(font);
     if (needwidth)
-        *needwidth = std::ceil(w + hmargin);
+        *needwidth = std::ceil(found->width + hmargin);
     if (needheight)
-        *needheight = std::ceil(h + vmargin);
+        *needheight = std::ceil(std::max(found->height, m.lineheight) + vmargin);
     if (lines)
-        *lines = n;
+        *lines = std::max(1L, found->lines);
     if (minwidth)
-        *minwidth = std::ceil(widest_word(font, text) + hmargin);
+        *minwidth = std::ceil(m.widest + hmargin);
     if (minheight)
-        *minheight = std::ceil(lineheight + vmargin);
-    jfont_destroy(font);
+        *minheight = std::ceil(m.lineheight + vmargin);
     return 0;
 }
 

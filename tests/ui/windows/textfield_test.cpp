@@ -88,6 +88,58 @@ TEST_F(TextField, LayoutGrowsWithTheTextAndWrapsAtTheWidth)
     EXPECT_EQ(textfield_getlayoutinfo(box, 0, &w1, &h1, &lines, &mw, &mh), -1); // not a text field
 }
 
+// A text field keeps its last measures; each thing they depend on, changed,
+// gives the measures of the text as it is now, and changed back, the first.
+TEST_F(TextField, MeasuresFollowWhatTheyDependOn)
+{
+    t_object *box = newobj("iiiii iiiii iiiii");
+    ASSERT_NE(box, nullptr);
+    t_object *tf = jbox_get_textfield(box);
+    ASSERT_NE(tf, nullptr);
+    struct M {
+        double w = 0, h = 0, mw = 0, mh = 0;
+        long lines = 0;
+    };
+    const auto at = [&](double wrap) {
+        M m;
+        EXPECT_EQ(textfield_getlayoutinfo(tf, wrap, &m.w, &m.h, &m.lines, &m.mw, &m.mh), 0);
+        return m;
+    };
+    const M one = at(0), narrow = at(40), wide = at(70);
+    EXPECT_EQ(one.lines, 1);
+    EXPECT_GT(narrow.lines, wide.lines);
+    // A third width, then the first two again.
+    EXPECT_GT(at(30).lines, 2);
+    EXPECT_EQ(at(40).lines, narrow.lines);
+    EXPECT_DOUBLE_EQ(at(0).w, one.w);
+
+    // The margins.
+    double margins[4] = {10, 0, 10, 0};
+    object_attr_setdouble_array(tf, gensym("textmargins"), 4, margins);
+    const M margined = at(0);
+    double none[4] = {0, 0, 0, 0};
+    object_attr_setdouble_array(tf, gensym("textmargins"), 4, none);
+    EXPECT_DOUBLE_EQ(margined.w - at(0).w, 20);
+
+    // The text, written in place through its pointer: as long, but wider.
+    const M thin = at(0);
+    char *text = nullptr;
+    long size = 0;
+    object_method(tf, gensym("gettextptr"), &text, &size);
+    ASSERT_EQ(size, 17);
+    for (long i = 0; i < size; i++)
+        if (text[i] == 'i')
+            text[i] = 'W';
+    EXPECT_GT(at(0).w, thin.w * 2);
+    EXPECT_GT(at(0).mw, thin.mw * 2);
+
+    // Wrapping switched off keeps one line at any width.
+    object_attr_setchar(tf, gensym("wordwrap"), 0);
+    EXPECT_EQ(at(40).lines, 1);
+    object_attr_setchar(tf, gensym("wordwrap"), 1);
+    EXPECT_GT(at(40).lines, 1);
+}
+
 TEST_F(TextField, ABoxSizedToItsTextKeepsToTheLimits)
 {
     t_object *box = newobj("print a much longer text of several words that will wrap");
