@@ -1755,6 +1755,80 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     EXPECT_TRUE(app->alive());
 }
 
+// A seq box read from a text sequence chosen in the open panel, written
+// through the save panel under a typed name as a MIDI file, and that file's
+// bytes dumped into a text window, eight numbers to a line. The patch sends
+// the sequencer "read", "write" and "dump" on the keys r, w and d.
+TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
+{
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    const auto box = [](const char *id, const char *text, int x, int y, int outs) {
+        auto *b = new juce::DynamicObject;
+        b->setProperty("kivclass", "newobj");
+        b->setProperty("text", text);
+        b->setProperty("id", id);
+        b->setProperty("numinlets", 1);
+        b->setProperty("numoutlets", outs);
+        b->setProperty("patching_rect", juce::Array<juce::var>({x, y, 80, 22}));
+        auto *wrap = new juce::DynamicObject;
+        wrap->setProperty("box", juce::var(b));
+        return juce::var(wrap);
+    };
+    const auto cord = [](const char *from, int outlet, const char *to) {
+        auto *l = new juce::DynamicObject;
+        l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
+        l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
+        auto *wrap = new juce::DynamicObject;
+        wrap->setProperty("patchline", juce::var(l));
+        return juce::var(wrap);
+    };
+    patcher->setProperty("boxes", juce::Array<juce::var>(
+                                      {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4),
+                                       box("obj-3", "t read", 40, 110, 1), box("obj-4", "t write", 130, 110, 1),
+                                       box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)}));
+    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
+                                                          cord("obj-2", 1, "obj-4"), cord("obj-2", 2, "obj-5"),
+                                                          cord("obj-3", 0, "obj-6"), cord("obj-4", 0, "obj-6"),
+                                                          cord("obj-5", 0, "obj-6")}));
+    fs::remove(folder / "arithmetic.kivpat");
+    std::ofstream(folder / "sequencer.kivpat") << juce::JSON::toString(doc).toStdString();
+    std::ofstream(folder / "events.txt") << "0 144 60 100;\n500 128 60 0;\n";
+
+    start({(folder / "sequencer.kivpat").string()});
+    const Window w = window("sequencer");
+    ASSERT_TRUE(w) << app->log;
+    // A key into the window, until its panel shows (a loaded machine may
+    // take the first key before the window has the keys).
+    const auto ask = [&](const char *key, const char *panel) {
+        for (int attempt = 0; attempt < 4; attempt++) {
+            click(w, 300, 240);
+            keys(key);
+            if (window(panel, 3000))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(ask("r", "Open")) << app->log;
+    answerPanel("Open", folder / "events.txt");
+    EXPECT_TRUE(app->waitFor("reading events.txt")) << app->log;
+
+    ASSERT_TRUE(ask("w", "Save")) << app->log;
+    const fs::path mid = folder / "out.mid";
+    answerPanel("Save", mid);
+    ASSERT_TRUE(wait_until([&] { return fs::exists(mid) && fs::file_size(mid) > 14; })) << app->log;
+    const std::string bytes = read(mid);
+    EXPECT_EQ(bytes.rfind("MThd", 0), 0u);
+    EXPECT_NE(bytes.find("\x90\x3c\x64"), std::string::npos) << "the note-on of the sequence";
+
+    ASSERT_TRUE(ask("d", "Open")) << app->log;
+    answerPanel("Open", mid);
+    const Window dump = window("out.mid");
+    ASSERT_TRUE(dump) << app->log;
+    shoot(".dumped");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
