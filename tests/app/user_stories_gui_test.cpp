@@ -1829,6 +1829,51 @@ TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+
+// A fill demo box in edit mode shows the gradient's handles on its fill:
+// the end handle dragged across the box is drawn where it was dropped, and
+// the gradient follows it.
+TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
+{
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    auto *b = new juce::DynamicObject;
+    b->setProperty("kivclass", "filldemo");
+    b->setProperty("id", "obj-1");
+    b->setProperty("patching_rect", juce::Array<juce::var>({40, 40, 200, 100}));
+    b->setProperty("editmode", 1);
+    auto *wrap = new juce::DynamicObject;
+    wrap->setProperty("box", juce::var(b));
+    patcher->setProperty("boxes", juce::Array<juce::var>({juce::var(wrap)}));
+    patcher->setProperty("lines", juce::Array<juce::var>());
+    fs::remove(folder / "arithmetic.kivpat");
+    std::ofstream(folder / "gradient.kivpat") << juce::JSON::toString(doc).toStdString();
+
+    start({(folder / "gradient.kivpat").string()});
+    const Window w = window("gradient");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    const auto pixel = [&](const char *name, double x, double y) {
+        const fs::path shot = folder / (std::string(name) + ".png");
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const std::string p = at(w, x, y);
+        return image.getPixelAt(std::stoi(p.substr(0, p.find(' '))), std::stoi(p.substr(p.find(' ') + 1)));
+    };
+    // The inherited fill runs top to bottom: its end handle sits at the
+    // middle of the box's bottom edge, a white dot.
+    const juce::Colour before = pixel("before", 220, 90);
+    EXPECT_EQ(pixel("handle", 140, 135), juce::Colours::white) << "the end handle at (100, 95) of the box";
+    shoot(".before");
+    drag(w, 140, 135, 220, 90);
+    const juce::Colour dropped = pixel("after", 220, 90);
+    shoot(".after");
+    EXPECT_EQ(dropped, juce::Colours::white) << "the end handle where it was dropped";
+    EXPECT_NE(before, dropped);
+    EXPECT_NE(pixel("left", 140, 135), juce::Colours::white) << "no handle left behind";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

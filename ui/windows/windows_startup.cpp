@@ -2,6 +2,7 @@
 // entries of the kernel's windows seam, and the one notice that the program
 // runs without windows when no display can be opened.
 #include "ui/windows/clickboxes.h"
+#include "ui/windows/filldemo.h"
 #include "kernel/seams/windows_services.h"
 #include "ui/windows/KivLookAndFeel.h"
 #include "ui/windows/jdialog_internal.h"
@@ -49,6 +50,7 @@ void windows_init(void)
     svgcolor_initclass();
     closebutton_initclass();
     rectbar_initclass();
+    filldemo_initclass();
     // The look and feel is the toolkit desktop's default, and making the
     // desktop connects to an X server: only where there is a display.
     if (windows_havedisplay())
