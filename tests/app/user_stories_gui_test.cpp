@@ -1874,6 +1874,106 @@ TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+
+// A bar of named squares filled by its patch at load: the hovered square
+// grows to the bar's height, and a click turns an empty square on, so that
+// it stays drawn in the bar's strip once the mouse has left.
+TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
+{
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    const auto rgba = [](double r, double g, double b) { return juce::Array<juce::var>({r, g, b, 1.0}); };
+    const auto box = [](const char *id, const char *cls, const char *text, int y, int outs) {
+        auto *b = new juce::DynamicObject;
+        b->setProperty("kivclass", cls);
+        if (text)
+            b->setProperty("text", text);
+        b->setProperty("id", id);
+        b->setProperty("numinlets", 1);
+        b->setProperty("numoutlets", outs);
+        b->setProperty("patching_rect", juce::Array<juce::var>({220, y, 150, 22}));
+        return b;
+    };
+    const auto wrap = [](juce::DynamicObject *b) {
+        auto *w = new juce::DynamicObject;
+        w->setProperty("box", juce::var(b));
+        return juce::var(w);
+    };
+    const auto cord = [](const char *from, int outlet, const char *to) {
+        auto *l = new juce::DynamicObject;
+        l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
+        l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
+        auto *w = new juce::DynamicObject;
+        w->setProperty("patchline", juce::var(l));
+        return juce::var(w);
+    };
+    juce::DynamicObject *bar = box("obj-6", "rectbar", nullptr, 40, 0);
+    bar->setProperty("patching_rect", juce::Array<juce::var>({20, 40, 180, 24}));
+    bar->setProperty("numinlets", 0);
+    bar->setProperty("varname", "bar");
+    bar->setProperty("normalheight", 6);
+    bar->setProperty("bgcolor", rgba(0.2, 0.2, 0.2));
+    bar->setProperty("color", rgba(0, 0.6, 0));
+    bar->setProperty("color2", rgba(1, 0, 0));
+    patcher->setProperty("boxes", juce::Array<juce::var>({wrap(box("obj-1", "newobj", "loadbang", 100, 1)),
+                                                          wrap(box("obj-2", "newobj", "t b b b", 130, 3)),
+                                                          wrap(box("obj-3", "newobj", "pack addrect one 0. 60. 1", 160, 1)),
+                                                          wrap(box("obj-4", "newobj", "pack addrect two 60. 120. 2", 190, 1)),
+                                                          wrap(box("obj-5", "newobj", "pack addrect three 120. 180. 0", 220, 1)),
+                                                          wrap(box("obj-7", "newobj", "pvar bar", 250, 1)),
+                                                          wrap(bar)}));
+    // The bar has no inlet: its patch reaches it by its scripting name.
+    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
+                                                          cord("obj-2", 1, "obj-4"), cord("obj-2", 2, "obj-5"),
+                                                          cord("obj-3", 0, "obj-7"), cord("obj-4", 0, "obj-7"),
+                                                          cord("obj-5", 0, "obj-7")}));
+    fs::remove(folder / "arithmetic.kivpat");
+    std::ofstream(folder / "steps.kivpat") << juce::JSON::toString(doc).toStdString();
+
+    start({(folder / "steps.kivpat").string()});
+    const Window w = window("steps");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    const auto pixel = [&](const char *name, double x, double y) {
+        const fs::path shot = folder / (std::string(name) + ".png");
+        run("import -window root '" + shot.string() + "' 2>/dev/null");
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
+        const std::string p = at(w, x, y);
+        return image.getPixelAt(std::stoi(p.substr(0, p.find(' '))), std::stoi(p.substr(p.find(' ') + 1)));
+    };
+    const juce::Colour green = juce::Colour::fromFloatRGBA(0, 0.6f, 0, 1), red = juce::Colours::red;
+    const auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) < 8 && std::abs(a.getGreen() - b.getGreen()) < 8 &&
+               std::abs(a.getBlue() - b.getBlue()) < 8;
+    };
+    // The strip: one in its colour, two in red, three (state 0) not drawn.
+    ASSERT_TRUE(wait_until([&] { return near(pixel("loaded", 50, 43), green); })) << app->log;
+    EXPECT_TRUE(near(pixel("loaded", 110, 43), red));
+    EXPECT_FALSE(near(pixel("loaded", 170, 43), green));
+    const juce::Colour below = pixel("loaded", 170, 58);
+    shoot(".loaded");
+
+    // Hovered, square three stands the bar's height.
+    xdotool("mousemove " + at(w, 170, 43));
+    settle(200);
+    xdotool("mousemove " + at(w, 171, 44));
+    settle(400);
+    const juce::Colour grown = pixel("hovered", 170, 58);
+    shoot(".hovered");
+    EXPECT_NE(grown, below) << "the hovered square reaches below the strip";
+
+    // Clicked, it turns on: once the mouse has left it is drawn in the strip.
+    xdotool("click 1");
+    settle(300);
+    xdotool("mousemove " + at(w, 170, 200));
+    settle(400);
+    shoot(".clicked");
+    EXPECT_TRUE(near(pixel("clicked", 170, 43), green)) << "square three turned on";
+    EXPECT_EQ(pixel("clicked", 170, 58), below) << "and back to the strip's height";
+    EXPECT_EQ(app->log.find("bad number"), std::string::npos) << "the document's box id is no state id";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
