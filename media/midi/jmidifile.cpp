@@ -1,7 +1,8 @@
-// The standard MIDI file object over the toolkit's MIDI file, sequence and
-// message classes: reading merges the tracks into one sequence in seconds
-// without meta events; writing goes back to ticks at 960 per quarter note
-// through the tempo map; recorded bytes are assembled into messages.
+// The standard MIDI file object: reading (the reader of smf_reader.h)
+// merges the tracks into one sequence in seconds without meta events, as
+// the toolkit's file reader would, in time linear in the file; writing goes
+// through the toolkit's MIDI file classes back to ticks at 960 per quarter
+// note through the tempo map; recorded bytes are assembled into messages.
 
 #include "media/midi/jmidifile.h"
 #include "media/midi/smf_reader.h"

@@ -151,9 +151,10 @@ int smf_read(const uint8_t *data, size_t size, t_smf *out, const char **error)
     const char *dummy = nullptr;
     const char *&why = error ? *error : dummy;
     *out = t_smf{};
-    if (!data) {
-        why = "no data";
-        return -1;
+    static const uint8_t k_none = 0;
+    if (!data || !size) { // nothing read is no MIDI file either
+        data = &k_none;
+        size = 0;
     }
     const uint8_t *p = data;
     const uint8_t *end = data + size;

@@ -1755,47 +1755,79 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     EXPECT_TRUE(app->alive());
 }
 
+// Documents of the stories below, as the program saves them: boxes and
+// patch cords put into the arithmetic example's patcher, written under a
+// name into the story's folder.
+juce::DynamicObject *doc_box(const char *id, const char *cls, const char *text, juce::Array<juce::var> rect,
+                             int outlets)
+{
+    auto *b = new juce::DynamicObject;
+    b->setProperty("kivclass", cls);
+    if (text)
+        b->setProperty("text", text);
+    b->setProperty("id", id);
+    b->setProperty("numinlets", 1);
+    b->setProperty("numoutlets", outlets);
+    b->setProperty("patching_rect", rect);
+    return b;
+}
+
+juce::var doc_cord(const char *from, int outlet, const char *to)
+{
+    auto *l = new juce::DynamicObject;
+    l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
+    l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
+    auto *w = new juce::DynamicObject;
+    w->setProperty("patchline", juce::var(l));
+    return juce::var(w);
+}
+
+fs::path write_document(const fs::path &examples, const fs::path &folder, const char *name,
+                        const std::vector<juce::DynamicObject *> &boxes, const juce::Array<juce::var> &cords)
+{
+    std::ifstream in(examples / "arithmetic.kivpat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+    juce::Array<juce::var> wrapped;
+    for (juce::DynamicObject *b : boxes) {
+        auto *w = new juce::DynamicObject;
+        w->setProperty("box", juce::var(b));
+        wrapped.add(juce::var(w));
+    }
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    patcher->setProperty("boxes", wrapped);
+    patcher->setProperty("lines", cords);
+    const fs::path file = folder / (std::string(name) + ".kivpat");
+    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    return file;
+}
+
+// The colour of the screen at a point of the window's canvas.
+juce::Colour screen_pixel(const fs::path &shot, int x, int y)
+{
+    run("import -window root '" + shot.string() + "' 2>/dev/null");
+    return juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(x, y);
+}
+
 // A seq box read from a text sequence chosen in the open panel, written
 // through the save panel under a typed name as a MIDI file, and that file's
 // bytes dumped into a text window, eight numbers to a line. The patch sends
 // the sequencer "read", "write" and "dump" on the keys r, w and d.
 TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
 {
-    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
     const auto box = [](const char *id, const char *text, int x, int y, int outs) {
-        auto *b = new juce::DynamicObject;
-        b->setProperty("kivclass", "newobj");
-        b->setProperty("text", text);
-        b->setProperty("id", id);
-        b->setProperty("numinlets", 1);
-        b->setProperty("numoutlets", outs);
-        b->setProperty("patching_rect", juce::Array<juce::var>({x, y, 80, 22}));
-        auto *wrap = new juce::DynamicObject;
-        wrap->setProperty("box", juce::var(b));
-        return juce::var(wrap);
+        return doc_box(id, "newobj", text, juce::Array<juce::var>({x, y, 80, 22}), outs);
     };
-    const auto cord = [](const char *from, int outlet, const char *to) {
-        auto *l = new juce::DynamicObject;
-        l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
-        l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
-        auto *wrap = new juce::DynamicObject;
-        wrap->setProperty("patchline", juce::var(l));
-        return juce::var(wrap);
-    };
-    patcher->setProperty("boxes", juce::Array<juce::var>(
-                                      {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4),
-                                       box("obj-3", "t read", 40, 110, 1), box("obj-4", "t write", 130, 110, 1),
-                                       box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)}));
-    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
-                                                          cord("obj-2", 1, "obj-4"), cord("obj-2", 2, "obj-5"),
-                                                          cord("obj-3", 0, "obj-6"), cord("obj-4", 0, "obj-6"),
-                                                          cord("obj-5", 0, "obj-6")}));
-    fs::remove(folder / "arithmetic.kivpat");
-    std::ofstream(folder / "sequencer.kivpat") << juce::JSON::toString(doc).toStdString();
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "sequencer",
+        {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4), box("obj-3", "t read", 40, 110, 1),
+         box("obj-4", "t write", 130, 110, 1), box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
+         doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-6"), doc_cord("obj-4", 0, "obj-6"),
+         doc_cord("obj-5", 0, "obj-6")});
     std::ofstream(folder / "events.txt") << "0 144 60 100;\n500 128 60 0;\n";
 
-    start({(folder / "sequencer.kivpat").string()});
+    start({doc.string()});
     const Window w = window("sequencer");
     ASSERT_TRUE(w) << app->log;
     // A key into the window, until its panel shows (a loaded machine may
@@ -1835,30 +1867,18 @@ TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
 // the gradient follows it.
 TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
 {
-    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
-    auto *b = new juce::DynamicObject;
-    b->setProperty("kivclass", "filldemo");
-    b->setProperty("id", "obj-1");
-    b->setProperty("patching_rect", juce::Array<juce::var>({40, 40, 200, 100}));
-    b->setProperty("editmode", 1);
-    auto *wrap = new juce::DynamicObject;
-    wrap->setProperty("box", juce::var(b));
-    patcher->setProperty("boxes", juce::Array<juce::var>({juce::var(wrap)}));
-    patcher->setProperty("lines", juce::Array<juce::var>());
-    fs::remove(folder / "arithmetic.kivpat");
-    std::ofstream(folder / "gradient.kivpat") << juce::JSON::toString(doc).toStdString();
-
-    start({(folder / "gradient.kivpat").string()});
+    juce::DynamicObject *demo = doc_box("obj-1", "filldemo", nullptr, juce::Array<juce::var>({40, 40, 200, 100}), 0);
+    demo->setProperty("numinlets", 0);
+    demo->setProperty("editmode", 1);
+    const fs::path doc = write_document(kivtest::examples_folder(), folder, "gradient", {demo}, {});
+    start({doc.string()});
     const Window w = window("gradient");
     ASSERT_TRUE(w) << app->log;
     focus(w);
     const auto pixel = [&](const char *name, double x, double y) {
-        const fs::path shot = folder / (std::string(name) + ".png");
-        run("import -window root '" + shot.string() + "' 2>/dev/null");
-        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
         const std::string p = at(w, x, y);
-        return image.getPixelAt(std::stoi(p.substr(0, p.find(' '))), std::stoi(p.substr(p.find(' ') + 1)));
+        return screen_pixel(folder / (std::string(name) + ".png"), std::stoi(p.substr(0, p.find(' '))),
+                            std::stoi(p.substr(p.find(' ') + 1)));
     };
     // The inherited fill runs top to bottom: its end handle sits at the
     // middle of the box's bottom edge, a white dot.
@@ -1880,66 +1900,35 @@ TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
 // it stays drawn in the bar's strip once the mouse has left.
 TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
 {
-    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
     const auto rgba = [](double r, double g, double b) { return juce::Array<juce::var>({r, g, b, 1.0}); };
-    const auto box = [](const char *id, const char *cls, const char *text, int y, int outs) {
-        auto *b = new juce::DynamicObject;
-        b->setProperty("kivclass", cls);
-        if (text)
-            b->setProperty("text", text);
-        b->setProperty("id", id);
-        b->setProperty("numinlets", 1);
-        b->setProperty("numoutlets", outs);
-        b->setProperty("patching_rect", juce::Array<juce::var>({220, y, 150, 22}));
-        return b;
+    const auto box = [](const char *id, const char *text, int y, int outs) {
+        return doc_box(id, "newobj", text, juce::Array<juce::var>({220, y, 150, 22}), outs);
     };
-    const auto wrap = [](juce::DynamicObject *b) {
-        auto *w = new juce::DynamicObject;
-        w->setProperty("box", juce::var(b));
-        return juce::var(w);
-    };
-    const auto cord = [](const char *from, int outlet, const char *to) {
-        auto *l = new juce::DynamicObject;
-        l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
-        l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
-        auto *w = new juce::DynamicObject;
-        w->setProperty("patchline", juce::var(l));
-        return juce::var(w);
-    };
-    juce::DynamicObject *bar = box("obj-6", "rectbar", nullptr, 40, 0);
-    bar->setProperty("patching_rect", juce::Array<juce::var>({20, 40, 180, 24}));
+    juce::DynamicObject *bar = doc_box("obj-6", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 180, 24}), 0);
     bar->setProperty("numinlets", 0);
     bar->setProperty("varname", "bar");
     bar->setProperty("normalheight", 6);
     bar->setProperty("bgcolor", rgba(0.2, 0.2, 0.2));
     bar->setProperty("color", rgba(0, 0.6, 0));
     bar->setProperty("color2", rgba(1, 0, 0));
-    patcher->setProperty("boxes", juce::Array<juce::var>({wrap(box("obj-1", "newobj", "loadbang", 100, 1)),
-                                                          wrap(box("obj-2", "newobj", "t b b b", 130, 3)),
-                                                          wrap(box("obj-3", "newobj", "pack addrect one 0. 60. 1", 160, 1)),
-                                                          wrap(box("obj-4", "newobj", "pack addrect two 60. 120. 2", 190, 1)),
-                                                          wrap(box("obj-5", "newobj", "pack addrect three 120. 180. 0", 220, 1)),
-                                                          wrap(box("obj-7", "newobj", "pvar bar", 250, 1)),
-                                                          wrap(bar)}));
     // The bar has no inlet: its patch reaches it by its scripting name.
-    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
-                                                          cord("obj-2", 1, "obj-4"), cord("obj-2", 2, "obj-5"),
-                                                          cord("obj-3", 0, "obj-7"), cord("obj-4", 0, "obj-7"),
-                                                          cord("obj-5", 0, "obj-7")}));
-    fs::remove(folder / "arithmetic.kivpat");
-    std::ofstream(folder / "steps.kivpat") << juce::JSON::toString(doc).toStdString();
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "steps",
+        {box("obj-1", "loadbang", 100, 1), box("obj-2", "t b b b", 130, 3),
+         box("obj-3", "pack addrect one 0. 60. 1", 160, 1), box("obj-4", "pack addrect two 60. 120. 2", 190, 1),
+         box("obj-5", "pack addrect three 120. 180. 0", 220, 1), box("obj-7", "pvar bar", 250, 1), bar},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
+         doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-7"), doc_cord("obj-4", 0, "obj-7"),
+         doc_cord("obj-5", 0, "obj-7")});
 
-    start({(folder / "steps.kivpat").string()});
+    start({doc.string()});
     const Window w = window("steps");
     ASSERT_TRUE(w) << app->log;
     focus(w);
     const auto pixel = [&](const char *name, double x, double y) {
-        const fs::path shot = folder / (std::string(name) + ".png");
-        run("import -window root '" + shot.string() + "' 2>/dev/null");
-        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
         const std::string p = at(w, x, y);
-        return image.getPixelAt(std::stoi(p.substr(0, p.find(' '))), std::stoi(p.substr(p.find(' ') + 1)));
+        return screen_pixel(folder / (std::string(name) + ".png"), std::stoi(p.substr(0, p.find(' '))),
+                            std::stoi(p.substr(p.find(' ') + 1)));
     };
     const juce::Colour green = juce::Colour::fromFloatRGBA(0, 0.6f, 0, 1), red = juce::Colours::red;
     const auto near = [](juce::Colour a, juce::Colour b) {

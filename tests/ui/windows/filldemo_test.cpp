@@ -3,6 +3,7 @@
 // the box's own fill and is told to its clients.
 #include "model/document/jpatcher_paste.h"
 #include "tests/model/model_test_support.h"
+#include "tests/ui/windows/box_mouse_support.h"
 #include "ui/windows/filldemo.h"
 
 #include "kiv_fill.h"
@@ -18,33 +19,9 @@ namespace
 
 using namespace modeltest;
 
-struct Client {
-    t_object ob;
-    std::vector<std::string> *heard;
-};
-
-void client_notify(Client *x, t_symbol *, t_symbol *msg, t_object *, void *)
-{
-    if (msg != gensym("attr_modified"))
-        x->heard->push_back(msg->name);
-}
-
-t_kivclass *client_class()
-{
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("filldemo_client", nullptr, nullptr, sizeof(Client), nullptr, 0, 0);
-        class_addmethod(k, as_method(client_notify), "notify", A_CANT, 0);
-        return k;
-    }();
-    return c;
-}
-
 void mouse(t_object *box, const char *msg, double x, double y)
 {
-    using fn = void (*)(t_object *, t_object *, t_pt, long);
-    auto m = reinterpret_cast<fn>(reinterpret_cast<void (*)()>(zgetfn(box, gensym(msg))));
-    ASSERT_NE(m, nullptr) << msg;
-    m(box, nullptr, t_pt{x, y}, 0);
+    boxtest::mouse_at(box, msg, x, y);
 }
 
 std::vector<double> floats(t_object *box, const char *name)
@@ -101,9 +78,7 @@ TEST_F(FillDemo, DraggingAHandleSetsTheBoxsOwnFill)
 {
     ASSERT_NE(box, nullptr);
     std::vector<std::string> heard;
-    auto *client = static_cast<Client *>(object_alloc(client_class()));
-    client->heard = &heard;
-    object_attach_byptr_register(&client->ob, box, gensym("nobox"));
+    boxtest::Listener *client = boxtest::listen_to(box, &heard);
     object_attr_setfloat(box, gensym("angle"), 0); // handles at (10, 50) and (190, 50)
 
     mouse(box, "mousedown", 191, 49); // the end handle

@@ -2,6 +2,7 @@
 // colours from the values or a state supplier, and the mouse told to the
 // bar's clients.
 #include "tests/model/model_test_support.h"
+#include "tests/ui/windows/box_mouse_support.h"
 #include "ui/windows/clickboxes.h"
 
 #include <gtest/gtest.h>
@@ -14,32 +15,17 @@ namespace
 
 using namespace modeltest;
 
-struct Client {
-    t_object ob;
-    std::vector<std::string> *heard;
-};
+using boxtest::mouse_at;
 
-void client_notify(Client *x, t_symbol *, t_symbol *msg, t_object *, void *)
+t_object *new_bar(t_jpatcher *p)
 {
-    x->heard->push_back(msg->name);
-}
-
-t_kivclass *client_class()
-{
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("rectbar_client", nullptr, nullptr, sizeof(Client), nullptr, 0, 0);
-        class_addmethod(k, as_method(client_notify), "notify", A_CANT, 0);
-        return k;
-    }();
-    return c;
-}
-
-void mouse_at(t_object *bar, const char *msg, double x, double y)
-{
-    using fn = void (*)(t_object *, t_object *, t_pt, long);
-    auto m = reinterpret_cast<fn>(reinterpret_cast<void (*)()>(zgetfn(bar, gensym(msg))));
-    ASSERT_NE(m, nullptr) << msg;
-    m(bar, nullptr, t_pt{x, y}, 0);
+    t_dictionary *d = dictionary_new();
+    t_atom av[2];
+    atom_setobj(av, &p->ob);
+    atom_setobj(av + 1, d);
+    auto *bar = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("rectbar"), 2, av));
+    object_free(d);
+    return bar;
 }
 
 void mouse(t_object *bar, const char *msg, double x)
@@ -69,12 +55,7 @@ TEST(RectBar, SquaresHoldValuesAndTheMouseIsToldToClients)
     start_model();
     rectbar_initclass();
     t_jpatcher *p = new_patcher();
-    t_dictionary *d = dictionary_new();
-    t_atom av[2];
-    atom_setobj(av, &p->ob);
-    atom_setobj(av + 1, d);
-    auto *bar = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("rectbar"), 2, av));
-    object_free(d);
+    t_object *bar = new_bar(p);
     ASSERT_NE(bar, nullptr);
 
     addrect(bar, "one", 0, 10, 1);
@@ -93,9 +74,7 @@ TEST(RectBar, SquaresHoldValuesAndTheMouseIsToldToClients)
     EXPECT_EQ(value_of(bar, "extra47"), 0) << "49 squares at most";
 
     std::vector<std::string> heard;
-    auto *client = static_cast<Client *>(object_alloc(client_class()));
-    client->heard = &heard;
-    object_attach_byptr_register(&client->ob, bar, gensym("nobox"));
+    boxtest::Listener *client = boxtest::listen_to(bar, &heard);
     mouse(bar, "mouseenter", 5);
     mouse(bar, "mousemove", 6);  // the same square: nothing new
     mouse(bar, "mousemove", 15); // the next one
@@ -121,12 +100,7 @@ TEST(RectBar, ClicksToggleStatesAndSquaresAreRemovedInPlace)
     start_model();
     rectbar_initclass();
     t_jpatcher *p = new_patcher();
-    t_dictionary *d = dictionary_new();
-    t_atom av[2];
-    atom_setobj(av, &p->ob);
-    atom_setobj(av + 1, d);
-    auto *bar = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("rectbar"), 2, av));
-    object_free(d);
+    t_object *bar = new_bar(p);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(object_attr_getlong(bar, gensym("normalheight")), 5);
     EXPECT_EQ(object_attr_getlong(bar, gensym("toggle")), 1);
