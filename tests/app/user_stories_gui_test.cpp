@@ -1042,7 +1042,10 @@ const std::vector<Menu> &menus()
           {"-", sep},
           {"File Preferences...", on, notchosen, "opens the File Preferences window; its story adds and removes a slot"},
           {"Audio Status...", off},
-          {"MIDI Setup...", off}}},
+          {"MIDI Setup...", off},
+          {"-", sep},
+          {"Interface Colors...", on, notchosen,
+           "opens the Interface Colors window; its story opens it (Ctrl+W does not close an inspector)"}}},
         {"Window",
          416,
          {{"Console", on, step},
@@ -1960,6 +1963,32 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     EXPECT_TRUE(near(pixel("clicked", 170, 43), green)) << "square three turned on";
     EXPECT_EQ(pixel("clicked", 170, 58), below) << "and back to the strip's height";
     EXPECT_EQ(app->log.find("bad number"), std::string::npos) << "the document's box id is no state id";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+
+// Options > Interface Colors... shows the colour editor in an inspector
+// window of its own, titled by the editor, its rows the interface colours.
+TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
+{
+    // A window wide enough for the whole bar, Options among its menus.
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    doc.getProperty("patcher", {})
+        .getDynamicObject()
+        ->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
+    std::ofstream(folder / "arithmetic.kivpat") << juce::JSON::toString(doc).toStdString();
+    start({(folder / "arithmetic.kivpat").string()});
+    const Window w = window("arithmetic");
+    ASSERT_TRUE(w) << app->log;
+    Window colours;
+    for (int attempt = 0; attempt < 3 && !colours; attempt++) {
+        choose(w, "Options", "Interface Colors...");
+        colours = window("Interface Colors", 5000);
+    }
+    ASSERT_TRUE(colours) << app->log;
+    EXPECT_GE(colours.width, 300);
+    settle(500);
+    shoot(".window");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
