@@ -55,6 +55,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
 #include "patcher/frame/drawercontroller.h"
+#include "patcher/frame/receive_menu.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -332,6 +333,7 @@ void install_app_seams()
                  [] { kivworkspace_notifyquitcancelled(kivworkspace_getglobal()); });
     gfxseam_set_app(&k_gfx_app);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
+    app_setentry("send_ui_initclass", send_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
     // the binding of the API into the forwarding library
     app_setentry("machoglue_init", machoglue_init);
