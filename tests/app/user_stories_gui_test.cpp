@@ -1805,10 +1805,12 @@ fs::path write_document(const fs::path &examples, const fs::path &folder, const 
     return file;
 }
 
-// The colour of the screen at a point of the window's canvas.
-juce::Colour screen_pixel(const fs::path &shot, int x, int y)
+// The colour of the screen at a point ("x y", as the fixture's `at` gives
+// it), through a screenshot of the whole screen.
+juce::Colour screen_pixel(const fs::path &shot, const std::string &point)
 {
     run("import -window root '" + shot.string() + "' 2>/dev/null");
+    const int x = std::stoi(point.substr(0, point.find(' '))), y = std::stoi(point.substr(point.find(' ') + 1));
     return juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(x, y);
 }
 
@@ -1879,9 +1881,7 @@ TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
     ASSERT_TRUE(w) << app->log;
     focus(w);
     const auto pixel = [&](const char *name, double x, double y) {
-        const std::string p = at(w, x, y);
-        return screen_pixel(folder / (std::string(name) + ".png"), std::stoi(p.substr(0, p.find(' '))),
-                            std::stoi(p.substr(p.find(' ') + 1)));
+        return screen_pixel(folder / (std::string(name) + ".png"), at(w, x, y));
     };
     // The inherited fill runs top to bottom: its end handle sits at the
     // middle of the box's bottom edge, a white dot.
@@ -1929,9 +1929,7 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     ASSERT_TRUE(w) << app->log;
     focus(w);
     const auto pixel = [&](const char *name, double x, double y) {
-        const std::string p = at(w, x, y);
-        return screen_pixel(folder / (std::string(name) + ".png"), std::stoi(p.substr(0, p.find(' '))),
-                            std::stoi(p.substr(p.find(' ') + 1)));
+        return screen_pixel(folder / (std::string(name) + ".png"), at(w, x, y));
     };
     const juce::Colour green = juce::Colour::fromFloatRGBA(0, 0.6f, 0, 1), red = juce::Colours::red;
     const auto near = [](juce::Colour a, juce::Colour b) {
