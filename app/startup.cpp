@@ -63,6 +63,7 @@
 #include "patcher/frame/userhistory.h"
 #include "patcher/frame/drawercontroller.h"
 #include "ui/windows/presetbox.h"
+#include "patcher/frame/receive_menu.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -355,6 +356,7 @@ void install_app_seams()
                  [] { kivworkspace_notifyquitcancelled(kivworkspace_getglobal()); });
     gfxseam_set_app(&k_gfx_app);
     app_setentry("receive_ui_initclass", patcherseam_receive_ui_initclass);
+    app_setentry("send_ui_initclass", send_ui_initclass);
     app_setentry("prototype_init5", prototype_init5);
     // the binding of the API into the forwarding library
     app_setentry("machoglue_init", machoglue_init);

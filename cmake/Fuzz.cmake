@@ -33,6 +33,10 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
     # The remote-object reader and writer, which need no toolkit.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/kivremote.cpp)
   endif()
+  if(name STREQUAL "midifile_fuzz")
+    # The standard MIDI file reader, which needs no toolkit.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/media/midi/smf_reader.cpp)
+  endif()
   if(name STREQUAL "svg_fuzz")
     # The drawing layer's checks of SVG text, which need no toolkit.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/graphics/svg_guard.cpp)

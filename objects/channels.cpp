@@ -256,6 +256,14 @@ void send_initclass()
     class_alias(c, gensym("s"));
 }
 
+t_symbol *send_channelname(t_object *x)
+{
+    if (!x || !s_send_class || object_class(x) != s_send_class)
+        return nullptr;
+    auto *t = reinterpret_cast<t_send *>(x);
+    return t->channel ? t->channel->name : nullptr;
+}
+
 t_symbol *receive_channelname(t_object *x)
 {
     if (!x || !s_receive_class || object_class(x) != s_receive_class)

@@ -138,6 +138,8 @@ void print_initclass();
 void receive_initclass();
 // The channel a receive box listens to, or null (no name, or not a receive).
 t_symbol *receive_channelname(t_object *x);
+// The channel of a send box's object, or null when x is no send.
+t_symbol *send_channelname(t_object *x);
 void route_initclass();
 void select_initclass();
 void send_initclass();

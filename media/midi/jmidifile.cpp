@@ -1,9 +1,11 @@
-// The standard MIDI file object over the toolkit's MIDI file, sequence and
-// message classes: reading merges the tracks into one sequence in seconds
-// without meta events; writing goes back to ticks at 960 per quarter note
-// through the tempo map; recorded bytes are assembled into messages.
+// The standard MIDI file object: reading (the reader of smf_reader.h)
+// merges the tracks into one sequence in seconds without meta events, as
+// the toolkit's file reader would, in time linear in the file; writing goes
+// through the toolkit's MIDI file classes back to ticks at 960 per quarter
+// note through the tempo map; recorded bytes are assembled into messages.
 
 #include "media/midi/jmidifile.h"
+#include "media/midi/smf_reader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,12 +26,68 @@ t_symbol *sym(const char *s)
 }
 
 const int k_ticks = 960;
+
+// The sequence in memory: each event's time in seconds and its bytes, up to
+// four in place and longer ones in an arena, so that a large file read is
+// two arrays rather than an allocation per event.
+class Sequence
+{
+  public:
+    struct Event {
+        double seconds;
+        uint32_t length;
+        uint32_t at; // into the arena when longer than four bytes
+        uint8_t small[4];
+    };
+
+    long size() const { return long(events.size()); }
+    const uint8_t *bytes(const Event &e) const { return e.length <= 4 ? e.small : arena.data() + e.at; }
+    Event &operator[](long i) { return events[size_t(i)]; }
+    void reserve(size_t n) { events.reserve(n); }
+    void clear()
+    {
+        events.clear();
+        arena.clear();
+    }
+    // After the events of its time or earlier, as the toolkit's sequence adds.
+    void add(double seconds, const uint8_t *b, size_t length)
+    {
+        Event e{seconds, uint32_t(length), 0, {0, 0, 0, 0}};
+        if (length <= 4) {
+            std::memcpy(e.small, b, length);
+        } else {
+            e.at = uint32_t(arena.size());
+            arena.insert(arena.end(), b, b + length);
+        }
+        if (events.empty() || events.back().seconds <= seconds) {
+            events.push_back(e);
+            return;
+        }
+        auto it = events.end();
+        while (it != events.begin() && (it - 1)->seconds > seconds)
+            --it;
+        events.insert(it, e);
+    }
+    std::vector<juce::MidiMessage> messages() const
+    {
+        std::vector<juce::MidiMessage> out;
+        out.reserve(events.size());
+        for (const Event &e : events)
+            out.emplace_back(bytes(e), int(e.length), e.seconds);
+        return out;
+    }
+
+  private:
+    std::vector<Event> events;
+    std::vector<uint8_t> arena;
+};
 const double k_default_ms_per_tick = 60000.0 / 120.0 / k_ticks;
 
 struct t_jmidifile {
     t_object ob;
-    juce::MidiMessageSequence *sequence; // times in seconds
-    juce::MidiFile *readfile;            // held when it had two or more tracks
+    Sequence *sequence;
+    juce::MidiFile *readfile;            // the tracks of readsmf, made when asked
+    t_smf *readsmf;                      // held when it had two or more tracks
     juce::MidiMessageSequence *recorded;
     std::vector<uint8_t> *buffer;
     uint8_t running;
@@ -39,10 +97,10 @@ struct t_jmidifile {
 
 t_kivclass *s_class = nullptr;
 
-juce::MidiMessageSequence &sequence(t_jmidifile *x)
+Sequence &sequence(t_jmidifile *x)
 {
     if (!x->sequence)
-        x->sequence = new juce::MidiMessageSequence;
+        x->sequence = new Sequence;
     return *x->sequence;
 }
 
@@ -69,6 +127,7 @@ void *jmidifile_new()
         return nullptr;
     x->sequence = nullptr;
     x->readfile = nullptr;
+    x->readsmf = nullptr;
     x->recorded = new juce::MidiMessageSequence;
     x->buffer = new std::vector<uint8_t>;
     x->buffer->reserve(64);
@@ -82,31 +141,263 @@ void jmidifile_free(t_jmidifile *x)
 {
     delete x->sequence;
     delete x->readfile;
+    delete x->readsmf;
     delete x->recorded;
     delete x->buffer;
+}
+
+// An event of a read file by its place, with its note (the key, channel *
+// 128 + note, plus one: positive for a note-on, negative for a note-off,
+// a note-on of velocity 0 too), or a note-off that the matching of note
+// pairs added.
+struct t_rec {
+    uint64_t tick;
+    uint32_t event;
+    int16_t note;
+    uint8_t added;
+};
+
+int16_t note_of(const t_smf &smf, uint32_t i)
+{
+    const t_smf_event &e = smf.events[i];
+    const uint8_t *b = smf.bytes.data() + e.offset;
+    if (e.length < 3 || (b[0] & 0xe0) != 0x80)
+        return 0;
+    const int key = (b[0] & 0x0f) * 128 + b[1] + 1;
+    return int16_t((b[0] & 0xf0) == 0x90 && b[2] > 0 ? key : -key);
+}
+
+// The toolkit's matching of note pairs in one pass (its own searches ahead
+// from every note-on): a note-on met again before a note-off of its key
+// gets a note-off of its own just before it; each note-on's note-off is
+// noted in *links (places in the result).
+std::vector<t_rec> paired(const std::vector<t_rec> &in, std::vector<std::pair<size_t, size_t>> *links)
+{
+    std::vector<t_rec> out;
+    out.reserve(in.size() + in.size() / 16);
+    std::vector<long> open(16 * 128, -1);
+    for (const t_rec &r : in) {
+        const size_t key = size_t(r.note > 0 ? r.note - 1 : -r.note - 1);
+        if (r.note > 0 && open[key] >= 0) {
+            if (links)
+                links->push_back({size_t(open[key]), out.size()});
+            out.push_back({r.tick, r.event, int16_t(-r.note), 1});
+        }
+        out.push_back(r);
+        if (r.note > 0) {
+            open[key] = long(out.size() - 1);
+        } else if (r.note < 0 && open[key] >= 0) {
+            if (links)
+                links->push_back({size_t(open[key]), out.size() - 1});
+            open[key] = -1;
+        }
+    }
+    return out;
+}
+
+// Each track of a read file as the toolkit's file reader orders it:
+// note-offs before note-ons at one time (note pairs not yet matched). The
+// events of a track are in tick order already, so only a time holding a
+// note-on before a note-off is sorted.
+std::vector<std::vector<t_rec>> tracks_of(const t_smf &smf)
+{
+    std::vector<std::vector<t_rec>> tracks(smf.tracks);
+    std::vector<size_t> counts(smf.tracks, 0);
+    for (const t_smf_event &e : smf.events)
+        counts[e.track]++;
+    for (size_t t = 0; t < tracks.size(); t++)
+        tracks[t].reserve(counts[t]);
+    for (uint32_t i = 0; i < smf.events.size(); i++)
+        tracks[smf.events[i].track].push_back({smf.events[i].tick, i, note_of(smf, i), 0});
+    const auto before = [](const t_rec &a, const t_rec &b) {
+        if (a.tick != b.tick)
+            return a.tick < b.tick;
+        return a.note < 0 && b.note > 0;
+    };
+    for (std::vector<t_rec> &t : tracks) {
+        for (size_t from = 0; from < t.size();) {
+            size_t to = from + 1;
+            bool on = t[from].note > 0, reorder = false;
+            for (; to < t.size() && t[to].tick == t[from].tick; to++) {
+                reorder = reorder || (on && t[to].note < 0);
+                on = on || t[to].note > 0;
+            }
+            if (reorder)
+                std::stable_sort(t.begin() + long(from), t.begin() + long(to), before);
+            from = to;
+        }
+    }
+    return tracks;
+}
+
+// Runs in tick order merged into one, the earlier run first at one tick,
+// by merging neighbours until one is left.
+std::vector<t_rec> merged_runs(std::vector<std::vector<t_rec>> runs)
+{
+    const auto by_tick = [](const t_rec &a, const t_rec &b) { return a.tick < b.tick; };
+    while (runs.size() > 1) {
+        std::vector<std::vector<t_rec>> next;
+        next.reserve(runs.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+            std::vector<t_rec> m(runs[i].size() + runs[i + 1].size());
+            std::merge(runs[i].begin(), runs[i].end(), runs[i + 1].begin(), runs[i + 1].end(), m.begin(), by_tick);
+            next.push_back(std::move(m));
+        }
+        if (runs.size() % 2)
+            next.push_back(std::move(runs.back()));
+        runs = std::move(next);
+    }
+    return runs.empty() ? std::vector<t_rec>{} : std::move(runs[0]);
+}
+
+void bytes_of(const t_smf &smf, const t_rec &r, const uint8_t **b, size_t *length, uint8_t *noteoff)
+{
+    if (r.added) {
+        const int key = -r.note - 1;
+        noteoff[0] = uint8_t(0x80 | (key / 128));
+        noteoff[1] = uint8_t(key % 128);
+        noteoff[2] = 0;
+        *b = noteoff;
+        *length = 3;
+        return;
+    }
+    *b = smf.bytes.data() + smf.events[r.event].offset;
+    *length = smf.events[r.event].length;
+}
+
+juce::MidiMessageSequence sequence_of(const t_smf &smf, const SmfClock &clock, const std::vector<t_rec> &recs,
+                                      const std::vector<std::pair<size_t, size_t>> &links)
+{
+    juce::MidiMessageSequence out;
+    size_t cursor = 0;
+    for (const t_rec &r : recs) {
+        const uint8_t *b = nullptr;
+        size_t length = 0;
+        uint8_t noteoff[3];
+        bytes_of(smf, r, &b, &length, noteoff);
+        out.addEvent(juce::MidiMessage(b, int(length), clock.seconds(r.tick, &cursor)));
+    }
+    for (const auto &[on, off] : links)
+        out.getEventPointer(int(on))->noteOffObject = out.getEventPointer(int(off));
+    return out;
+}
+
+// The tracks of the file read last, made when a write asks for them.
+juce::MidiFile *read_tracks(t_jmidifile *x)
+{
+    if (x->readfile || !x->readsmf)
+        return x->readfile;
+    const t_smf &smf = *x->readsmf;
+    const SmfClock clock(smf);
+    auto mf = std::make_unique<juce::MidiFile>();
+    mf->setTicksPerQuarterNote(smf.division > 0 ? smf.division : k_ticks);
+    for (const std::vector<t_rec> &t : tracks_of(smf)) {
+        std::vector<std::pair<size_t, size_t>> links;
+        const std::vector<t_rec> track = paired(t, &links);
+        mf->addTrack(sequence_of(smf, clock, track, links));
+    }
+    x->readfile = mf.release();
+    return x->readfile;
+}
+
+// The toolkit's matching of note pairs for messages in time order, in one
+// pass.
+juce::MidiMessageSequence paired(const std::vector<juce::MidiMessage> &messages)
+{
+    juce::MidiMessageSequence out;
+    std::vector<int> open(16 * 128, -1);
+    for (const juce::MidiMessage &m : messages) {
+        const bool on = m.isNoteOn(), off = !on && m.isNoteOff();
+        if (!on && !off) {
+            out.addEvent(m);
+            continue;
+        }
+        int &slot = open[size_t((m.getChannel() - 1) * 128 + m.getNoteNumber())];
+        if (on && slot >= 0) {
+            out.addEvent(juce::MidiMessage::noteOff(m.getChannel(), m.getNoteNumber()).withTimeStamp(m.getTimeStamp()));
+            out.getEventPointer(slot)->noteOffObject = out.getEventPointer(out.getNumEvents() - 1);
+            slot = -1;
+        }
+        out.addEvent(m);
+        if (on) {
+            slot = out.getNumEvents() - 1;
+        } else if (slot >= 0) {
+            out.getEventPointer(slot)->noteOffObject = out.getEventPointer(out.getNumEvents() - 1);
+            slot = -1;
+        }
+    }
+    return out;
+}
+
+std::vector<juce::MidiMessage> messages_of(const juce::MidiMessageSequence &s)
+{
+    std::vector<juce::MidiMessage> out;
+    out.reserve(size_t(s.getNumEvents()));
+    for (int i = 0; i < s.getNumEvents(); i++)
+        out.push_back(s.getEventPointer(i)->message);
+    return out;
+}
+
+void stable_by_time(std::vector<juce::MidiMessage> &v)
+{
+    std::stable_sort(v.begin(), v.end(), [](const juce::MidiMessage &a, const juce::MidiMessage &b) {
+        return a.getTimeStamp() < b.getTimeStamp();
+    });
+}
+
+// The bytes of a file, refused past the size no MIDI file reaches.
+bool file_bytes(const juce::File &file, juce::MemoryBlock *out)
+{
+    const juce::int64 k_largest = 200 * 1024 * 1024;
+    if (!file.existsAsFile() || file.getSize() > k_largest)
+        return false;
+    juce::FileInputStream in(file);
+    return in.openedOk() && in.readIntoMemoryBlock(*out, ssize_t(k_largest)) == size_t(file.getSize());
 }
 
 t_atom_long jmidifile_read(t_jmidifile *x, const char *name, int16_t path)
 {
     juce::File file;
-    if (!native_path(name, path, &file))
+    juce::MemoryBlock bytes;
+    if (!native_path(name, path, &file) || !file_bytes(file, &bytes))
         return -1;
-    juce::FileInputStream in(file);
-    auto mf = std::make_unique<juce::MidiFile>();
-    if (!in.openedOk() || !mf->readFrom(in))
+    auto smf = std::make_unique<t_smf>();
+    const char *why = nullptr;
+    if (smf_read(static_cast<const uint8_t *>(bytes.getData()), bytes.getSize(), smf.get(), &why) != 0) {
+        cpost("jmidifile: %s: bad MIDI file (%s)\n", name, why);
         return -1;
-    mf->convertTimestampTicksToSeconds();
-    auto merged = std::make_unique<juce::MidiMessageSequence>();
-    for (int t = 0; t < mf->getNumTracks(); t++)
-        merged->addSequence(*mf->getTrack(t), 0);
-    for (int i = merged->getNumEvents(); --i >= 0;)
-        if (merged->getEventPointer(i)->message.isMetaEvent())
-            merged->deleteEvent(i, false);
-    merged->updateMatchedPairs();
+    }
+    if (smf->cut)
+        cpost("jmidifile: %s: bad MIDI file (truncated), read as far as it is sound\n", name);
+    // The tracks merged without their meta events, in time order (the
+    // tracks in file order at one time), note pairs matched again.
+    std::vector<std::vector<t_rec>> tracks = tracks_of(*smf);
+    for (std::vector<t_rec> &t : tracks) {
+        t = paired(t, nullptr);
+        t.erase(std::remove_if(t.begin(), t.end(),
+                               [&](const t_rec &r) {
+                                   return !r.added && smf->bytes[smf->events[r.event].offset] == 0xff;
+                               }),
+                t.end());
+    }
+    const std::vector<t_rec> all = paired(merged_runs(std::move(tracks)), nullptr);
+    auto merged = std::make_unique<Sequence>();
+    merged->reserve(all.size());
+    const SmfClock clock(*smf);
+    size_t cursor = 0;
+    for (const t_rec &r : all) {
+        const uint8_t *b = nullptr;
+        size_t length = 0;
+        uint8_t noteoff[3];
+        bytes_of(*smf, r, &b, &length, noteoff);
+        merged->add(clock.seconds(r.tick, &cursor), b, length);
+    }
     delete x->sequence;
     x->sequence = merged.release();
     delete x->readfile;
-    x->readfile = mf->getNumTracks() >= 2 ? mf.release() : nullptr;
+    x->readfile = nullptr;
+    delete x->readsmf;
+    x->readsmf = smf->tracks >= 2 ? smf.release() : nullptr;
     return 0;
 }
 
@@ -140,17 +431,16 @@ juce::MidiMessageSequence to_ticks(const juce::MidiMessageSequence &s, const std
         if (m.isEndOfTrackMetaEvent())
             continue;
         const double when = m.getTimeStamp();
-        double mspertick = k_default_ms_per_tick;
-        for (const t_tempo &t : map)
-            if (t.seconds < when)
-                mspertick = t.mspertick;
+        // The last tempo before the event (the map is in time order).
+        const auto it = std::lower_bound(map.begin(), map.end(), when,
+                                         [](const t_tempo &t, double w) { return t.seconds < w; });
+        const double mspertick = it == map.begin() ? k_default_ms_per_tick : (it - 1)->mspertick;
         ticks += (when - previous) * 1000.0 / mspertick;
         previous = when;
         m.setTimeStamp(std::round(ticks));
         out.addEvent(m);
     }
-    out.updateMatchedPairs();
-    return out;
+    return paired(messages_of(out));
 }
 
 bool has_channel(const juce::MidiMessageSequence &s, int channel)
@@ -169,10 +459,10 @@ t_atom_long jmidifile_write(t_jmidifile *x, const char *name, int16_t path, long
     juce::MidiFile single;
     const juce::MidiFile *source = nullptr;
     if (!multitrack) {
-        single.addTrack(*x->sequence);
+        single.addTrack(paired(x->sequence->messages()));
         source = &single;
     } else {
-        source = x->readfile;
+        source = read_tracks(x);
     }
     if (!source)
         return -1;
@@ -182,11 +472,13 @@ t_atom_long jmidifile_write(t_jmidifile *x, const char *name, int16_t path, long
     juce::MidiFile out;
     out.setTicksPerQuarterNote(k_ticks);
     if (!multitrack) {
-        juce::MidiMessageSequence all;
-        for (int t = 0; t < source->getNumTracks(); t++)
-            all.addSequence(to_ticks(*source->getTrack(t), map), 0);
-        all.updateMatchedPairs();
-        out.addTrack(all);
+        std::vector<juce::MidiMessage> all;
+        for (int t = 0; t < source->getNumTracks(); t++) {
+            const std::vector<juce::MidiMessage> track = messages_of(to_ticks(*source->getTrack(t), map));
+            all.insert(all.end(), track.begin(), track.end());
+        }
+        stable_by_time(all);
+        out.addTrack(paired(all));
     } else {
         std::vector<juce::MidiMessageSequence> tracks;
         for (int t = 0; t < source->getNumTracks(); t++)
@@ -217,10 +509,8 @@ t_atom_long jmidifile_write(t_jmidifile *x, const char *name, int16_t path, long
                 tracks[target].addSequence(mine, 0);
             }
         }
-        for (juce::MidiMessageSequence &t : tracks) {
-            t.updateMatchedPairs();
-            out.addTrack(t);
-        }
+        for (const juce::MidiMessageSequence &t : tracks)
+            out.addTrack(paired(messages_of(t)));
     }
     if (!file.replaceWithData(nullptr, 0))
         return -1; // the target emptied first
@@ -234,27 +524,27 @@ t_atom_long jmidifile_write(t_jmidifile *x, const char *name, int16_t path, long
 
 t_atom_long jmidifile_getnumevents(t_jmidifile *x)
 {
-    return x->sequence ? x->sequence->getNumEvents() : 0;
+    return x->sequence ? x->sequence->size() : 0;
 }
 
 t_atom_long jmidifile_getevent(t_jmidifile *x, long index, t_midifile_event *event)
 {
-    if (!x->sequence || !event || index < 0 || index >= x->sequence->getNumEvents())
+    if (!x->sequence || !event || index < 0 || index >= x->sequence->size())
         return -1;
-    const juce::MidiMessage &m = x->sequence->getEventPointer(int(index))->message;
-    event->time = m.getTimeStamp() * 1000.0;
-    event->length = m.getRawDataSize();
-    event->bytes = m.getRawData();
+    const Sequence::Event &e = (*x->sequence)[index];
+    event->time = e.seconds * 1000.0;
+    event->length = e.length;
+    event->bytes = x->sequence->bytes(e);
     return 0;
 }
 
 t_atom_long jmidifile_delayevents(t_jmidifile *x, double *ms)
 {
     const double d = ms ? *ms : 0;
-    if (d == 0 || !x->sequence || x->sequence->getNumEvents() == 0 ||
-        x->sequence->getStartTime() + d / 1000.0 < 0)
+    if (d == 0 || !x->sequence || x->sequence->size() == 0 || (*x->sequence)[0].seconds + d / 1000.0 < 0)
         return -1;
-    x->sequence->addTimeToMessages(d / 1000.0);
+    for (long i = 0; i < x->sequence->size(); i++)
+        (*x->sequence)[i].seconds += d / 1000.0;
     return 0;
 }
 
@@ -262,10 +552,8 @@ t_atom_long jmidifile_scaleevents(t_jmidifile *x, double *factor)
 {
     if (!x->sequence || !factor)
         return 0;
-    for (int i = 0; i < x->sequence->getNumEvents(); i++) {
-        juce::MidiMessage &m = x->sequence->getEventPointer(i)->message;
-        m.setTimeStamp(m.getTimeStamp() * *factor);
-    }
+    for (long i = 0; i < x->sequence->size(); i++)
+        (*x->sequence)[i].seconds *= *factor;
     return 0;
 }
 
@@ -276,13 +564,15 @@ void jmidifile_clear(t_jmidifile *x)
     x->recorded->clear();
     delete x->readfile;
     x->readfile = nullptr;
+    delete x->readsmf;
+    x->readsmf = nullptr;
 }
 
 t_atom_long jmidifile_setinitialdelay(t_jmidifile *x, double *ms)
 {
-    if (!ms || *ms < 0 || !x->sequence || x->sequence->getNumEvents() == 0)
+    if (!ms || *ms < 0 || !x->sequence || x->sequence->size() == 0)
         return -1;
-    x->sequence->getEventPointer(0)->message.setTimeStamp(*ms / 1000.0);
+    (*x->sequence)[0].seconds = *ms / 1000.0;
     return 0;
 }
 
@@ -347,7 +637,7 @@ t_atom_long jmidifile_addbyte(t_jmidifile *x, t_midifile_byte *b)
     if (used < buffered)
         cpost("jmidifile_addbytes: only used %d bytes from %d. MIDI stream probably corrupt.\n", used,
               buffered);
-    sequence(x).addEvent(m);
+    sequence(x).add(m.getTimeStamp(), m.getRawData(), size_t(m.getRawDataSize()));
     x->recorded->addEvent(m);
     return used;
 }

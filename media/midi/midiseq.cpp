@@ -8,6 +8,7 @@
 
 #include "kiv.h"
 #include "kiv_binbuf.h"
+#include "kiv_dialog.h"
 #include "kiv_locate.h"
 
 #include <algorithm>
@@ -182,25 +183,55 @@ void writetext(t_midiseq *x, const char *name, int16_t path)
     binbuf_free(b);
 }
 
+t_object *load_at(t_object *owner, const char *file, int16_t path, t_fourcc type);
+
 void seq_doread(t_midiseq *x, t_symbol *s, long, t_atom *)
 {
-    if (!s || !s->name[0])
-        return; // the open dialog belongs to the windows layer
+    if (!s || !s->name[0]) {
+        char name[MAX_PATH_CHARS] = "";
+        short path = 0;
+        t_fourcc type = 0;
+        t_fourcc types[] = {k_midi, k_text};
+        if (open_dialog(name, &path, &type, types, 2) != 0)
+            return; // cancelled
+        if (type != k_text)
+            type = is_text_name(name) ? k_text : k_midi;
+        if (t_object *fresh = load_at(&x->ob, name, path, type)) {
+            object_free(x->sequence);
+            x->sequence = fresh;
+        }
+        return;
+    }
     if (midiseq_locate(x, s))
         object_error(&x->ob, "could not locate %s", s->name);
 }
 
 void seq_dowrite(t_midiseq *x, t_symbol *s, long argc, t_atom *argv)
 {
-    if (!s || !s->name[0])
-        return; // the save dialog belongs to the windows layer
-    std::string name = s->name;
+    std::string name = s ? s->name : "";
     const long multi = argc > 0 && argv && atom_getlong(argv) != 0;
     int16_t path = path_getdefault();
-    char leaf[MAX_PATH_CHARS];
-    if (std::strchr(name.c_str(), '/') && path_frompathname(name.c_str(), &path, leaf) == 0)
-        name = leaf;
-    if (is_text_name(name)) {
+    bool text = false;
+    if (name.empty()) {
+        char chosen[MAX_PATH_CHARS];
+        std::snprintf(chosen, sizeof chosen, "%s", x->filename ? x->filename->name : "Untitled.mid");
+        short folder = 0;
+        t_fourcc type = k_midi;
+        t_fourcc types[] = {k_midi, k_text};
+        saveas_autoextension(1);
+        saveas_setselectedtype(k_midi);
+        if (saveasdialog_extended(chosen, &folder, &type, types, 2) != 0)
+            return; // cancelled
+        name = chosen;
+        path = folder;
+        text = type == k_text || is_text_name(name);
+    } else {
+        char leaf[MAX_PATH_CHARS];
+        if (std::strchr(name.c_str(), '/') && path_frompathname(name.c_str(), &path, leaf) == 0)
+            name = leaf;
+        text = is_text_name(name);
+    }
+    if (text) {
         writetext(x, name.c_str(), path);
         return;
     }
@@ -210,6 +241,52 @@ void seq_dowrite(t_midiseq *x, t_symbol *s, long argc, t_atom *argv)
     if (send(x->sequence, "write", const_cast<char *>(name.c_str()), reinterpret_cast<void *>(intptr_t(path)),
              reinterpret_cast<void *>(intptr_t(multi))) != 0)
         object_error(&x->ob, "%s: can't create", name.c_str());
+}
+
+// The bytes of a chosen MIDI file as decimal numbers, eight to a line, in a
+// text editor window titled with the file's name (the windows layer's
+// editor, found by its class name: without it nothing is shown).
+void seq_dodump(t_midiseq *x, t_symbol *, long, t_atom *)
+{
+    char name[MAX_PATH_CHARS];
+    std::snprintf(name, sizeof name, "%s", x->filename ? x->filename->name : "");
+    short path = 0;
+    t_fourcc type = 0;
+    t_fourcc types[] = {k_midi};
+    if (open_dialog(name, &path, &type, types, 1) != 0)
+        return; // cancelled
+    t_filehandle fh = nullptr;
+    t_atom_long size = 0;
+    std::vector<char> bytes;
+    bool ok = path_opensysfile(name, path, &fh, PATH_READ_PERM) == 0;
+    if (ok) {
+        ok = sysfile_geteof(fh, &size) == 0;
+        bytes.resize(size_t(size));
+        t_atom_long got = size;
+        ok = ok && (size == 0 || sysfile_read(fh, &got, bytes.data()) == 0) && got == size;
+        sysfile_close(fh);
+    }
+    if (!ok) {
+        object_error(&x->ob, "%s: can't open", name);
+        return;
+    }
+    std::string text;
+    text.reserve(bytes.size() * 4);
+    for (size_t i = 0; i < bytes.size(); i++) {
+        text += std::to_string(int(uint8_t(bytes[i])));
+        text += (i % 8 == 7 || i + 1 == bytes.size()) ? "\n" : " ";
+    }
+    t_object *editor = static_cast<t_object *>(object_new(sym("nobox"), sym("jed"), nullptr));
+    if (!editor)
+        return;
+    object_method(editor, sym("settext"), const_cast<char *>(text.c_str()), sym("utf-8"));
+    object_attr_setsym(editor, sym("title"), sym(name));
+    object_method(editor, sym("openwindow"));
+}
+
+void seq_dump(t_midiseq *x)
+{
+    defer(x, reinterpret_cast<method>(reinterpret_cast<void (*)()>(seq_dodump)), nullptr, 0, nullptr);
 }
 
 void close_sysex(t_midiseq *x)
@@ -432,6 +509,8 @@ namespace
 
 // A "Midi" or "TEXT" file found by name, read into a new jmidifile (or
 // null); posts as the owner.
+t_object *load_at(t_object *owner, const char *file, int16_t path, t_fourcc type);
+
 t_object *load(t_object *owner, t_symbol *name)
 {
     char file[MAX_PATH_CHARS];
@@ -442,12 +521,19 @@ t_object *load(t_object *owner, t_symbol *name)
     if (!file[0] || locatefile_extended(file, &path, &type, types, 2) != 0 ||
         (type != k_text && type != k_midi))
         return nullptr;
+    return load_at(owner, file, path, type);
+}
+
+// A file of a known folder and type read into a new jmidifile (or null).
+t_object *load_at(t_object *owner, const char *file, int16_t path, t_fourcc type)
+{
     jmidifile_initclass();
     t_object *fresh = static_cast<t_object *>(object_new(sym("nobox"), sym("jmidifile")));
     if (!fresh)
         return nullptr;
     const bool ok = type == k_text ? readtext(owner, fresh, file, path)
-                                   : send(fresh, "read", file, reinterpret_cast<void *>(intptr_t(path))) == 0;
+                                   : send(fresh, "read", const_cast<char *>(file),
+                                          reinterpret_cast<void *>(intptr_t(path))) == 0;
     if (!ok) {
         if (type == k_midi)
             object_error(owner, "%s: can't open", file);
@@ -572,6 +658,7 @@ void midiseq_initclass(void)
     class_addmethod(s_class, M(seq_delay), "delay", A_FLOAT, 0);
     class_addmethod(s_class, M(seq_addeventdelay), "addeventdelay", A_FLOAT, 0);
     class_addmethod(s_class, M(seq_print), "print", 0);
+    class_addmethod(s_class, M(seq_dump), "dump", 0);
     class_addmethod(s_class, M(seq_assist), "assist", A_CANT, 0);
     class_register(sym("box"), s_class);
     objects_sequence_services_set(&k_services);

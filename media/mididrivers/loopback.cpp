@@ -3,8 +3,10 @@
 // of a real device it hands every packet to the layer from a thread of its
 // own. Its "packet" and "flood" messages queue bytes on an input from that
 // thread, as a device would, and "flush" waits until the thread has handed
-// over all it was given; ports made on request can be deleted again, its
-// own four cannot.
+// over all it was given; "wire 1" makes what the outputs are sent come back
+// as whole messages, as the receiving end of a cable parses its bytes (a box
+// sending raw bytes sends them one at a time); ports made on request can be
+// deleted again, its own four cannot.
 #include "kiv.h"
 #include "kiv_midi.h"
 
@@ -90,11 +92,14 @@ class Worker
     std::thread thread;
 };
 
+struct t_wires;
+
 struct t_loopback {
     t_sysmididriver d;
     t_midiportinfo *in[2];
     t_midiportinfo *out[2];
     Worker *worker;
+    t_wires *wires;
 };
 
 t_kivclass *s_class;
@@ -104,16 +109,97 @@ template <class F> method as_method(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
+// What a device's receiving end does with the bytes on the wire: they come
+// back as whole messages (a box sending raw bytes sends them one at a time),
+// with running status written out, real-time bytes at once and a
+// system-exclusive message when its end arrives or its buffer is full.
+struct Wire {
+    std::vector<unsigned char> pending;
+    unsigned char running = 0;
+    bool sysex = false;
+};
+
+struct t_wires {
+    std::mutex mutex; // a box may send from the main thread and the scheduler's
+    bool on = false;  // else each send comes back as it was sent
+    Wire out[2];
+};
+
+long data_count(unsigned char status)
+{
+    if (status >= 0xf0)
+        return status == 0xf2 ? 2 : (status == 0xf1 || status == 0xf3) ? 1 : 0;
+    return (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 1 : 2;
+}
+
+// The whole messages the byte completes, in *out.
+void wire_byte(Wire &w, unsigned char b, std::vector<std::vector<unsigned char>> *out)
+{
+    const size_t k_sysex_chunk = 256;
+    if (b >= 0xf8) {
+        out->push_back({b});
+        return;
+    }
+    if (w.sysex && b < 0x80) {
+        w.pending.push_back(b);
+        if (w.pending.size() >= k_sysex_chunk) {
+            out->push_back(std::move(w.pending));
+            w.pending.clear();
+        }
+        return;
+    }
+    if (w.sysex) { // any status byte ends it
+        if (b == 0xf7)
+            w.pending.push_back(b);
+        if (!w.pending.empty())
+            out->push_back(std::move(w.pending));
+        w.pending.clear();
+        w.sysex = false;
+        if (b == 0xf7)
+            return;
+    }
+    if (b == 0xf0) {
+        w.sysex = true;
+        w.pending.assign(1, b);
+        w.running = 0;
+        return;
+    }
+    if (b >= 0x80) {
+        w.running = b < 0xf0 ? b : 0;
+        w.pending.assign(1, b);
+    } else if (w.pending.empty()) {
+        if (!w.running)
+            return; // a data byte with no status on the wire
+        w.pending.assign(1, w.running);
+        w.pending.push_back(b);
+    } else {
+        w.pending.push_back(b);
+    }
+    if (long(w.pending.size()) == 1 + data_count(w.pending[0])) {
+        out->push_back(std::move(w.pending));
+        w.pending.clear();
+    }
+}
+
 void loopback_send(t_object *driver, t_midiportinfo *port, long count, long b1, long b2, long b3)
 {
     auto *x = reinterpret_cast<t_loopback *>(driver);
     for (int k = 0; k < 2; ++k) {
-        if (port == x->out[k] && x->worker) {
+        if (port == x->out[k] && x->worker && x->wires) {
             const long all[3] = {b1, b2, b3};
-            std::vector<unsigned char> bytes;
-            for (long i = 0; i < count; ++i)
-                bytes.push_back(static_cast<unsigned char>(all[i]));
-            x->worker->push({x->in[k], std::move(bytes), 1});
+            std::vector<std::vector<unsigned char>> messages;
+            {
+                std::lock_guard<std::mutex> lock(x->wires->mutex);
+                if (!x->wires->on) {
+                    messages.emplace_back();
+                    for (long i = 0; i < count && i < 3; ++i)
+                        messages.back().push_back(static_cast<unsigned char>(all[i]));
+                }
+                for (long i = 0; x->wires->on && i < count && i < 3; ++i)
+                    wire_byte(x->wires->out[k], static_cast<unsigned char>(all[i]), &messages);
+            }
+            for (std::vector<unsigned char> &m : messages)
+                x->worker->push({x->in[k], std::move(m), 1});
         }
     }
 }
@@ -121,8 +207,10 @@ void loopback_send(t_object *driver, t_midiportinfo *port, long count, long b1, 
 void *loopback_new()
 {
     auto *x = static_cast<t_loopback *>(object_alloc(s_class));
-    if (x)
+    if (x) {
         x->worker = new Worker;
+        x->wires = new t_wires;
+    }
     return x;
 }
 
@@ -136,6 +224,8 @@ void loopback_free(t_loopback *x)
 {
     delete x->worker;
     x->worker = nullptr;
+    delete x->wires;
+    x->wires = nullptr;
 }
 
 void loopback_info(t_loopback *x)
@@ -207,6 +297,17 @@ void loopback_flush(t_loopback *x)
         x->worker->flush();
 }
 
+// "wire 1": what the outputs are sent comes back as whole messages.
+void loopback_wire(t_loopback *x, t_atom_long on)
+{
+    if (!x->wires)
+        return;
+    std::lock_guard<std::mutex> lock(x->wires->mutex);
+    x->wires->on = on != 0;
+    x->wires->out[0] = Wire{};
+    x->wires->out[1] = Wire{};
+}
+
 void loopback_nothing(t_loopback *) {}
 
 } // namespace
@@ -223,6 +324,7 @@ extern "C" __attribute__((visibility("default"))) void ext_main(void *)
     class_addmethod(s_class, as_method(loopback_packet), "packet", A_GIMME, 0);
     class_addmethod(s_class, as_method(loopback_flood), "flood", A_GIMME, 0);
     class_addmethod(s_class, as_method(loopback_flush), "flush", 0);
+    class_addmethod(s_class, as_method(loopback_wire), "wire", A_LONG, 0);
     class_addmethod(s_class, as_method(loopback_createinport), "createinport", A_GIMME, 0);
     class_addmethod(s_class, as_method(loopback_createoutport), "createoutport", A_GIMME, 0);
     class_addmethod(s_class, as_method(loopback_deleteport), "deleteinport", A_CANT, 0);

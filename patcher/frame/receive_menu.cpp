@@ -1,5 +1,6 @@
-// The box menu of a receive box: one item, "Create send <name>", which
-// places a matching send box 25 pixels right of and below the receive.
+// The box menus of the channel boxes: a receive box's one item, "Create
+// send <name>", places a matching send box 25 pixels right of and below the
+// receive, and a send box's "Create receive <name>" a receive box.
 #include "patcher/frame/receive_menu.h"
 
 #include "objects/objects.h"
@@ -22,26 +23,36 @@ template <class F> method fn(F f)
 
 void nothing(t_object *) {}
 
-void enumerate(t_object *x, long *count, t_symbol ***items)
+// The two channel boxes offer each other: a receive "Create send <name>",
+// a send "Create receive <name>".
+struct t_counterpart {
+    t_symbol *(*channel)(t_object *);
+    const char *other;
+};
+
+const t_counterpart k_of_receive = {objects::receive_channelname, "send"};
+const t_counterpart k_of_send = {objects::send_channelname, "receive"};
+
+void enumerate_for(const t_counterpart &k, t_object *x, long *count, t_symbol ***items)
 {
     if (!count || !items)
         return;
     *count = 0;
     *items = nullptr;
-    t_symbol *name = objects::receive_channelname(x);
+    t_symbol *name = k.channel(x);
     if (!name || !*name->name)
         return;
     auto **out = static_cast<t_symbol **>(sysmem_newptr(long(sizeof(t_symbol *))));
     if (!out)
         return;
-    out[0] = gensym(("Create send " + std::string(name->name)).c_str());
+    out[0] = gensym(("Create " + std::string(k.other) + " " + name->name).c_str());
     *count = 1;
     *items = out;
 }
 
-void itemchosen(t_object *x, long)
+void itemchosen_for(const t_counterpart &k, t_object *x)
 {
-    t_symbol *name = objects::receive_channelname(x);
+    t_symbol *name = k.channel(x);
     t_object *patcher = nullptr, *box = nullptr;
     object_obex_lookup(x, gensym("#P"), &patcher);
     object_obex_lookup(x, gensym("#B"), &box);
@@ -51,7 +62,7 @@ void itemchosen(t_object *x, long)
     t_rect r{};
     if (!view || jbox_get_rect_for_view(box, view, &r) != 0)
         jbox_get_patching_rect(box, &r);
-    const std::string text = "send " + std::string(name->name);
+    const std::string text = std::string(k.other) + " " + name->name;
     // Made in the patcher as one undoable insertion (the patcher views have
     // no insertion message of their own).
     auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
@@ -72,14 +83,44 @@ void itemchosen(t_object *x, long)
         jpatchercontroller_endtransaction(c);
 }
 
+void receive_enumerate(t_object *x, long *count, t_symbol ***items)
+{
+    enumerate_for(k_of_receive, x, count, items);
+}
+
+void receive_itemchosen(t_object *x, long)
+{
+    itemchosen_for(k_of_receive, x);
+}
+
+void send_enumerate(t_object *x, long *count, t_symbol ***items)
+{
+    enumerate_for(k_of_send, x, count, items);
+}
+
+void send_itemchosen(t_object *x, long)
+{
+    itemchosen_for(k_of_send, x);
+}
+
+void install(const char *cls, method enumerate, method itemchosen)
+{
+    t_kivclass *c = class_findbyname(gensym("box"), gensym(cls));
+    if (!c)
+        return;
+    class_addmethod(c, fn(nothing), "dblclick", A_CANT, 0);
+    class_addmethod(c, enumerate, "objectspecific_enumerate", A_CANT, 0);
+    class_addmethod(c, itemchosen, "objectspecific_itemchosen", A_CANT, 0);
+}
+
 } // namespace
 
 void receive_ui_initclass(void)
 {
-    t_kivclass *c = class_findbyname(gensym("box"), gensym("receive"));
-    if (!c)
-        return;
-    class_addmethod(c, fn(nothing), "dblclick", A_CANT, 0);
-    class_addmethod(c, fn(enumerate), "objectspecific_enumerate", A_CANT, 0);
-    class_addmethod(c, fn(itemchosen), "objectspecific_itemchosen", A_CANT, 0);
+    install("receive", fn(receive_enumerate), fn(receive_itemchosen));
+}
+
+void send_ui_initclass(void)
+{
+    install("send", fn(send_enumerate), fn(send_itemchosen));
 }

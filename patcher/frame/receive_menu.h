@@ -1,5 +1,6 @@
-// The box menu of receive boxes, installed over the receive class's own
+// The box menus of receive and send boxes, installed over each class's own
 // stand-ins once that class exists.
 #pragma once
 
 void receive_ui_initclass(void);
+void send_ui_initclass(void);

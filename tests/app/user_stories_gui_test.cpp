@@ -1041,7 +1041,10 @@ const std::vector<Menu> &menus()
           {"-", sep},
           {"File Preferences...", on, notchosen, "opens the File Preferences window; its story adds and removes a slot"},
           {"Audio Status...", off},
-          {"MIDI Setup...", off}}},
+          {"MIDI Setup...", off},
+          {"-", sep},
+          {"Interface Colors...", on, notchosen,
+           "opens the Interface Colors window; its story opens it (Ctrl+W does not close an inspector)"}}},
         {"Window",
          416,
          {{"Console", on, step},
@@ -2044,6 +2047,236 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     focus(w);
     keys("ctrl+s");
     EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
+
+// Documents of the stories below, as the program saves them: boxes and
+// patch cords put into the arithmetic example's patcher, written under a
+// name into the story's folder.
+juce::DynamicObject *doc_box(const char *id, const char *cls, const char *text, juce::Array<juce::var> rect,
+                             int outlets)
+{
+    auto *b = new juce::DynamicObject;
+    b->setProperty("kivclass", cls);
+    if (text)
+        b->setProperty("text", text);
+    b->setProperty("id", id);
+    b->setProperty("numinlets", 1);
+    b->setProperty("numoutlets", outlets);
+    b->setProperty("patching_rect", rect);
+    return b;
+}
+
+juce::var doc_cord(const char *from, int outlet, const char *to)
+{
+    auto *l = new juce::DynamicObject;
+    l->setProperty("source", juce::Array<juce::var>({juce::var(from), juce::var(outlet)}));
+    l->setProperty("destination", juce::Array<juce::var>({juce::var(to), juce::var(0)}));
+    auto *w = new juce::DynamicObject;
+    w->setProperty("patchline", juce::var(l));
+    return juce::var(w);
+}
+
+fs::path write_document(const fs::path &examples, const fs::path &folder, const char *name,
+                        const std::vector<juce::DynamicObject *> &boxes, const juce::Array<juce::var> &cords)
+{
+    std::ifstream in(examples / "arithmetic.kivpat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+    juce::Array<juce::var> wrapped;
+    for (juce::DynamicObject *b : boxes) {
+        auto *w = new juce::DynamicObject;
+        w->setProperty("box", juce::var(b));
+        wrapped.add(juce::var(w));
+    }
+    auto *patcher = doc.getProperty("patcher", {}).getDynamicObject();
+    patcher->setProperty("boxes", wrapped);
+    patcher->setProperty("lines", cords);
+    const fs::path file = folder / (std::string(name) + ".kivpat");
+    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+    return file;
+}
+
+// The colour of the screen at a point ("x y", as the fixture's `at` gives
+// it), through a screenshot of the whole screen.
+juce::Colour screen_pixel(const fs::path &shot, const std::string &point)
+{
+    run("import -window root '" + shot.string() + "' 2>/dev/null");
+    const int x = std::stoi(point.substr(0, point.find(' '))), y = std::stoi(point.substr(point.find(' ') + 1));
+    return juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(x, y);
+}
+
+// A seq box read from a text sequence chosen in the open panel, written
+// through the save panel under a typed name as a MIDI file, and that file's
+// bytes dumped into a text window, eight numbers to a line. The patch sends
+// the sequencer "read", "write" and "dump" on the keys r, w and d.
+TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
+{
+    const auto box = [](const char *id, const char *text, int x, int y, int outs) {
+        return doc_box(id, "newobj", text, juce::Array<juce::var>({x, y, 80, 22}), outs);
+    };
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "sequencer",
+        {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4), box("obj-3", "t read", 40, 110, 1),
+         box("obj-4", "t write", 130, 110, 1), box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
+         doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-6"), doc_cord("obj-4", 0, "obj-6"),
+         doc_cord("obj-5", 0, "obj-6")});
+    std::ofstream(folder / "events.txt") << "0 144 60 100;\n500 128 60 0;\n";
+
+    start({doc.string()});
+    const Window w = window("sequencer");
+    ASSERT_TRUE(w) << app->log;
+    // A key into the window, until its panel shows (a loaded machine may
+    // take the first key before the window has the keys).
+    const auto ask = [&](const char *key, const char *panel) {
+        for (int attempt = 0; attempt < 4; attempt++) {
+            click(w, 300, 240);
+            keys(key);
+            if (window(panel, 3000))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(ask("r", "Open")) << app->log;
+    answerPanel("Open", folder / "events.txt");
+    EXPECT_TRUE(app->waitFor("reading events.txt")) << app->log;
+
+    ASSERT_TRUE(ask("w", "Save")) << app->log;
+    const fs::path mid = folder / "out.mid";
+    answerPanel("Save", mid);
+    ASSERT_TRUE(wait_until([&] { return fs::exists(mid) && fs::file_size(mid) > 14; })) << app->log;
+    const std::string bytes = read(mid);
+    EXPECT_EQ(bytes.rfind("MThd", 0), 0u);
+    EXPECT_NE(bytes.find("\x90\x3c\x64"), std::string::npos) << "the note-on of the sequence";
+
+    ASSERT_TRUE(ask("d", "Open")) << app->log;
+    answerPanel("Open", mid);
+    const Window dump = window("out.mid");
+    ASSERT_TRUE(dump) << app->log;
+    shoot(".dumped");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+
+// A fill demo box in edit mode shows the gradient's handles on its fill:
+// the end handle dragged across the box is drawn where it was dropped, and
+// the gradient follows it.
+TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
+{
+    juce::DynamicObject *demo = doc_box("obj-1", "filldemo", nullptr, juce::Array<juce::var>({40, 40, 200, 100}), 0);
+    demo->setProperty("numinlets", 0);
+    demo->setProperty("editmode", 1);
+    const fs::path doc = write_document(kivtest::examples_folder(), folder, "gradient", {demo}, {});
+    start({doc.string()});
+    const Window w = window("gradient");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    const auto pixel = [&](const char *name, double x, double y) {
+        return screen_pixel(folder / (std::string(name) + ".png"), at(w, x, y));
+    };
+    // The inherited fill runs top to bottom: its end handle sits at the
+    // middle of the box's bottom edge, a white dot.
+    const juce::Colour before = pixel("before", 220, 90);
+    EXPECT_EQ(pixel("handle", 140, 135), juce::Colours::white) << "the end handle at (100, 95) of the box";
+    shoot(".before");
+    drag(w, 140, 135, 220, 90);
+    const juce::Colour dropped = pixel("after", 220, 90);
+    shoot(".after");
+    EXPECT_EQ(dropped, juce::Colours::white) << "the end handle where it was dropped";
+    EXPECT_NE(before, dropped);
+    EXPECT_NE(pixel("left", 140, 135), juce::Colours::white) << "no handle left behind";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+
+// A bar of named squares filled by its patch at load: the hovered square
+// grows to the bar's height, and a click turns an empty square on, so that
+// it stays drawn in the bar's strip once the mouse has left.
+TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
+{
+    const auto rgba = [](double r, double g, double b) { return juce::Array<juce::var>({r, g, b, 1.0}); };
+    const auto box = [](const char *id, const char *text, int y, int outs) {
+        return doc_box(id, "newobj", text, juce::Array<juce::var>({220, y, 150, 22}), outs);
+    };
+    juce::DynamicObject *bar = doc_box("obj-6", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 180, 24}), 0);
+    bar->setProperty("numinlets", 0);
+    bar->setProperty("varname", "bar");
+    bar->setProperty("normalheight", 6);
+    bar->setProperty("bgcolor", rgba(0.2, 0.2, 0.2));
+    bar->setProperty("color", rgba(0, 0.6, 0));
+    bar->setProperty("color2", rgba(1, 0, 0));
+    // The bar has no inlet: its patch reaches it by its scripting name.
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "steps",
+        {box("obj-1", "loadbang", 100, 1), box("obj-2", "t b b b", 130, 3),
+         box("obj-3", "pack addrect one 0. 60. 1", 160, 1), box("obj-4", "pack addrect two 60. 120. 2", 190, 1),
+         box("obj-5", "pack addrect three 120. 180. 0", 220, 1), box("obj-7", "pvar bar", 250, 1), bar},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
+         doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-7"), doc_cord("obj-4", 0, "obj-7"),
+         doc_cord("obj-5", 0, "obj-7")});
+
+    start({doc.string()});
+    const Window w = window("steps");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    const auto pixel = [&](const char *name, double x, double y) {
+        return screen_pixel(folder / (std::string(name) + ".png"), at(w, x, y));
+    };
+    const juce::Colour green = juce::Colour::fromFloatRGBA(0, 0.6f, 0, 1), red = juce::Colours::red;
+    const auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) < 8 && std::abs(a.getGreen() - b.getGreen()) < 8 &&
+               std::abs(a.getBlue() - b.getBlue()) < 8;
+    };
+    // The strip: one in its colour, two in red, three (state 0) not drawn.
+    ASSERT_TRUE(wait_until([&] { return near(pixel("loaded", 50, 43), green); })) << app->log;
+    EXPECT_TRUE(near(pixel("loaded", 110, 43), red));
+    EXPECT_FALSE(near(pixel("loaded", 170, 43), green));
+    const juce::Colour below = pixel("loaded", 170, 58);
+    shoot(".loaded");
+
+    // Hovered, square three stands the bar's height.
+    xdotool("mousemove " + at(w, 170, 43));
+    settle(200);
+    xdotool("mousemove " + at(w, 171, 44));
+    settle(400);
+    const juce::Colour grown = pixel("hovered", 170, 58);
+    shoot(".hovered");
+    EXPECT_NE(grown, below) << "the hovered square reaches below the strip";
+
+    // Clicked, it turns on: once the mouse has left it is drawn in the strip.
+    xdotool("click 1");
+    settle(300);
+    xdotool("mousemove " + at(w, 170, 200));
+    settle(400);
+    shoot(".clicked");
+    EXPECT_TRUE(near(pixel("clicked", 170, 43), green)) << "square three turned on";
+    EXPECT_EQ(pixel("clicked", 170, 58), below) << "and back to the strip's height";
+    EXPECT_EQ(app->log.find("bad number"), std::string::npos) << "the document's box id is no state id";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+
+// Options > Interface Colors... shows the colour editor in an inspector
+// window of its own, titled by the editor, its rows the interface colours.
+TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
+{
+    // A window wide enough for the whole bar, Options among its menus.
+    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+    doc.getProperty("patcher", {})
+        .getDynamicObject()
+        ->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
+    std::ofstream(folder / "arithmetic.kivpat") << juce::JSON::toString(doc).toStdString();
+    start({(folder / "arithmetic.kivpat").string()});
+    const Window w = window("arithmetic");
+    ASSERT_TRUE(w) << app->log;
+    Window colours;
+    for (int attempt = 0; attempt < 3 && !colours; attempt++) {
+        choose(w, "Options", "Interface Colors...");
+        colours = window("Interface Colors", 5000);
+    }
+    ASSERT_TRUE(colours) << app->log;
+    EXPECT_GE(colours.width, 300);
+    settle(500);
+    shoot(".window");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

@@ -366,6 +366,20 @@ void controller_close(t_inspectorcontroller *x)
         object_free(x);
 }
 
+// The window's title: what one object inspected alone names it by its
+// "inspector_title" (the colour editor's "Interface Colors"), else the
+// objects' name.
+t_symbol *window_title(t_objectlist *list, bool boxes)
+{
+    if (list && list->count == 1 && zgetfn(static_cast<t_object *>(list->objects[0]), sym("inspector_title"))) {
+        t_symbol *title = nullptr;
+        object_method(static_cast<t_object *>(list->objects[0]), sym("inspector_title"), &title);
+        if (title && *title->name)
+            return title;
+    }
+    return jinspector_title(list, boxes);
+}
+
 // The inspector of these objects in place of the one shown.
 void controller_inspect(t_inspectorcontroller *x, long n, t_object **objects)
 {
@@ -379,7 +393,7 @@ void controller_inspect(t_inspectorcontroller *x, long n, t_object **objects)
         jinspector_selectview(x->inspector, old->viewindex);
     }
     const bool boxes = class_is_box(object_class(objects[0])) != 0;
-    t_symbol *title = jinspector_title(list, boxes);
+    t_symbol *title = window_title(list, boxes);
     objectlist_free(list);
     if (x->window) {
         // The old component listens to the old inspector: it goes first.
@@ -428,10 +442,13 @@ void controller_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void
 // window follows the latest ask.
 void *controller_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_object *view = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
-    if (!view || !object_attr_get(view, sym("selectedboxes")))
+    t_object *first = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    if (!first)
         return nullptr;
-    std::vector<t_object *> objects = selection_of(view);
+    // A view's selection, followed; or one object of its own (the colour
+    // editor as the "Interface Colors" window), with no view to follow.
+    t_object *view = object_attr_get(first, sym("selectedboxes")) ? first : nullptr;
+    std::vector<t_object *> objects = view ? selection_of(view) : std::vector<t_object *>{first};
     if (objects.empty())
         return nullptr;
     if (s_current)
@@ -441,7 +458,8 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
         return nullptr;
     s_current = x;
     x->view = view;
-    object_attach_byptr(&x->ob, view);
+    if (view)
+        object_attach_byptr(&x->ob, view);
     controller_inspect(x, long(objects.size()), objects.data());
     if (!kiv::canShowWindows())
         return x;
@@ -458,7 +476,7 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
             r.x = b.getX() - 8 - r.width, r.y = b.getY();
     }
     const bool boxes = class_is_box(object_class(objects[0])) != 0;
-    x->window = new InspectorWindow(utf8(jinspector_title(x->inspector->list, boxes)->name), x);
+    x->window = new InspectorWindow(utf8(window_title(x->inspector->list, boxes)->name), x);
     x->window->setContentScreenBounds({int(r.x), int(r.y), int(r.width), int(r.height)});
     x->window->onCloseRequest = [x] { defer_low(x, meth(controller_close), nullptr, 0, nullptr); };
     x->window->setVisible(true);

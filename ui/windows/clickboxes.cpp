@@ -3,11 +3,14 @@
 // pressed, a box showing an SVG file recoloured for its states, whose
 // listeners hear the mouse enter, press, leave and release it, and a bar of
 // named, coloured squares (the progress of a tour or a lesson) whose
-// clients hear the square under the mouse and clicks on one.
+// clients hear the square under the mouse, clicks on one and its state
+// toggled; the hovered square grows to the box's height.
 // The SVG box keeps its file, colour pairs, pulsing and data; drawing the
 // file waits for the drawing layer's SVG support, so it paints nothing yet.
 #include "kiv.h"
 #include "kiv_jbox.h"
+#include "kiv_jcolor.h"
+#include "kiv_jgraphics.h"
 
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/patcher_seams.h"
@@ -197,8 +200,8 @@ void closebutton_mousedown(t_closebutton *x, t_object *, t_pt, long)
 
 // ---------------------------------------------------------------- the bar of squares
 
-constexpr long k_maxsquares = 49;
-constexpr int k_colours = 7;
+constexpr long k_maxsquares = 49; // of room for 50
+constexpr int k_colours = 8;      // by state: bgcolor, color, color2 … color6, playcolor
 
 struct Square {
     t_symbol *name;
@@ -208,12 +211,15 @@ struct Square {
 
 struct t_rectbar {
     t_jbox b;
-    Square squares[k_maxsquares];
+    Square squares[k_maxsquares + 1];
     long count;
     t_object *statesupplier;
     t_atom_long mouseover;
     t_atom_long id;
-    double colours[k_colours][4]; // bgcolor, color, color2 … color6
+    double colours[k_colours][4];
+    char expand, toggle, playbutton, showcaption, down;
+    t_atom_long normalheight;
+    double gradient;
 };
 
 t_kivclass *s_rectbar = nullptr;
@@ -226,11 +232,25 @@ Square *find(t_rectbar *x, t_symbol *name)
     return nullptr;
 }
 
-long square_at(t_rectbar *x, double px)
+t_rect bar_rect(t_rectbar *x, t_object *view)
 {
-    for (long i = 0; i < x->count; ++i)
-        if (px >= x->squares[i].start && px < x->squares[i].end)
+    t_rect got;
+    if (view && jbox_get_rect_for_view(&x->b.ob, view, &got) == 0)
+        return {0, 0, got.width, got.height};
+    return {0, 0, x->b.patching_rect.width, x->b.patching_rect.height};
+}
+
+// The first square strictly around px whose strip holds py (or the hovered
+// square, which may stand expanded) when squares expand.
+long square_at(t_rectbar *x, double px, double py)
+{
+    for (long i = 0; i < x->count; ++i) {
+        const Square &s = x->squares[i];
+        if (!(px > s.start && px < s.end))
+            continue;
+        if (!x->expand || py <= double(x->normalheight) || i == x->mouseover)
             return i;
+    }
     return -1;
 }
 
@@ -239,7 +259,23 @@ void *rectbar_new(t_symbol *, long argc, t_atom *argv)
     return box_new<t_rectbar>(s_rectbar, argc, argv, [](t_rectbar *x) {
         x->mouseover = -1;
         for (auto &c : x->colours)
-            c[3] = 1;
+            c[0] = c[1] = c[2] = c[3] = 0;
+        for (int k = 0; k < 2; ++k) {
+            t_jrgba on{0, 0, 0, 1}, off{0, 0, 0, 1};
+            if (jcolor_getcolor(sym(k == 0 ? "formatpalette_background" : "formatpalette_inherited"), &on,
+                                &off) == 0) {
+                x->colours[k][0] = on.red;
+                x->colours[k][1] = on.green;
+                x->colours[k][2] = on.blue;
+                x->colours[k][3] = on.alpha;
+            } else {
+                x->colours[k][3] = 1;
+            }
+        }
+        x->expand = x->toggle = x->showcaption = 1;
+        x->playbutton = x->down = 0;
+        x->normalheight = 5;
+        x->gradient = 0;
     });
 }
 
@@ -255,12 +291,32 @@ void rectbar_addrect(t_rectbar *x, t_symbol *name, double start, double end, t_a
         if (x->count >= k_maxsquares)
             return;
         s = x->squares + x->count++;
-        *s = {name, 0, 0, 0};
+        s->name = name; // a new square keeps the byte stored in its place
     }
     s->start = start;
     s->end = end;
     if (value != -1)
         s->value = value;
+    jbox_redraw(&x->b.ob);
+}
+
+void rectbar_removerect(t_rectbar *x, t_symbol *name)
+{
+    Square *s = find(x, name);
+    if (!s)
+        return;
+    for (Square *n = s + 1; n < x->squares + x->count; ++n)
+        n[-1] = *n;
+    x->count--;
+    if (x->mouseover >= x->count)
+        x->mouseover = -1;
+    jbox_redraw(&x->b.ob);
+}
+
+void rectbar_clear(t_rectbar *x)
+{
+    x->count = 0;
+    x->mouseover = -1;
     jbox_redraw(&x->b.ob);
 }
 
@@ -280,19 +336,40 @@ void rectbar_getvalue(t_rectbar *x, t_symbol *name, t_atom_long *value)
     }
 }
 
+t_jrgba colour_of(const t_rectbar *x, long index)
+{
+    const double *c = x->colours[index];
+    return t_jrgba{c[0], c[1], c[2], c[3]};
+}
+
 void rectbar_paint(t_rectbar *x, t_object *view)
 {
     t_jgraphics *g = patcherseam_view_get_jgraphics(view);
     if (!g)
         return;
-    t_rect r{0, 0, x->b.patching_rect.width, x->b.patching_rect.height};
-    t_rect got;
-    if (jbox_get_rect_for_view(&x->b.ob, view, &got) == 0)
-        r = {0, 0, got.width, got.height};
+    const t_rect r = bar_rect(x, view);
+    const double strip = double(x->normalheight);
+    const t_jrgba bg = colour_of(x, 0);
+    if (x->gradient != 0) {
+        const t_jrgba top = jgraphics_jrgba_brighter(&bg, x->gradient);
+        t_jpattern *p = jgraphics_pattern_create_linear(0, 0, 0, strip);
+        jgraphics_pattern_add_color_stop_rgba(p, 0, top.red, top.green, top.blue, top.alpha);
+        jgraphics_pattern_add_color_stop_rgba(p, 1, bg.red, bg.green, bg.blue, bg.alpha);
+        jgraphics_set_source(g, p);
+        jgraphics_rectangle(g, 0, 0, r.width, strip);
+        jgraphics_fill(g);
+        jgraphics_pattern_destroy(p);
+    } else {
+        jgraphics_set_source_jrgba(g, &bg);
+        jgraphics_rectangle(g, 0, 0, r.width, strip);
+        jgraphics_fill(g);
+    }
     for (long i = 0; i < x->count; ++i) {
         const Square &s = x->squares[i];
-        if (s.value == 0)
+        const bool over = i == x->mouseover;
+        if (!(over && x->expand) && s.value == 0)
             continue;
+        const double h = over && x->expand ? r.height : strip;
         t_atom_long index = s.value;
         if (x->statesupplier)
             index = reinterpret_cast<t_atom_long>(
@@ -300,36 +377,83 @@ void rectbar_paint(t_rectbar *x, t_object *view)
                               reinterpret_cast<void *>(static_cast<t_atom_long>(i))));
         if (index < 0 || index >= k_colours)
             continue;
-        const double *c = x->colours[index];
-        const t_jrgba colour{c[0], c[1], c[2], c[3]};
-        const t_rect square{s.start, 0, s.end - s.start, r.height};
-        patcherseam_fill_rect(g, &square, &colour);
+        t_jrgba c = colour_of(x, long(index));
+        if (over)
+            c = jgraphics_jrgba_brighter(&c, 0.25);
+        jgraphics_set_source_jrgba(g, &c);
+        jgraphics_rectangle(g, s.start, 0, s.end - s.start, h);
+        jgraphics_fill(g);
+        if (over && x->playbutton) {
+            const double w = s.end - s.start;
+            const t_jrgba play = colour_of(x, 7);
+            jgraphics_set_source_jrgba(g, &play);
+            jgraphics_move_to(g, s.start + 0.3 * w, 0.2 * h);
+            jgraphics_line_to(g, s.start + 0.7 * w, 0.5 * h);
+            jgraphics_line_to(g, s.start + 0.3 * w, 0.8 * h);
+            jgraphics_close_path(g);
+            jgraphics_fill(g);
+        }
     }
 }
 
-void track(t_rectbar *x, t_object *view, long over)
+// The hovered square follows the point; false when it stayed the same.
+bool track(t_rectbar *x, t_object *view, t_pt pt, bool notify)
 {
+    const long over = square_at(x, pt.x, pt.y);
     if (over == x->mouseover)
-        return;
+        return false;
     x->mouseover = over;
-    object_notify(&x->b.ob, sym("rectbar_track"), view);
+    if (notify)
+        object_notify(&x->b.ob, sym("rectbar_track"), view);
+    jbox_redraw(&x->b.ob);
+    // The caption ("Set to Default Value") over a hovered square with a
+    // state waits for the caption class; nothing is shown until then.
+    return true;
+}
+
+void rectbar_mousemove(t_rectbar *x, t_object *view, t_pt pt, long)
+{
+    track(x, view, pt, true);
 }
 
 void rectbar_mousedown(t_rectbar *x, t_object *view, t_pt pt, long)
 {
-    track(x, view, square_at(x, pt.x));
+    x->down = 1;
+    if (!track(x, view, pt, true))
+        jbox_redraw(&x->b.ob);
 }
 
 void rectbar_mouseup(t_rectbar *x, t_object *view, t_pt pt, long)
 {
-    if (square_at(x, pt.x) >= 0)
+    x->down = 0;
+    track(x, view, pt, false);
+    if (x->mouseover >= 0 && x->mouseover < x->count) {
+        Square &s = x->squares[x->mouseover];
         object_notify(&x->b.ob, sym("rectbar_click"), view);
+        if (x->toggle) {
+            s.value = s.value == 0 ? 1 : 0;
+            object_notify(&x->b.ob, sym("rectbar_modified"), s.name);
+        }
+    }
+    jbox_redraw(&x->b.ob);
+}
+
+// The number its state supplier is asked with; a document's box "id" (a
+// symbol such as "obj-6", read as attributes at creation) leaves it.
+t_kiv_err rectbar_setid(t_rectbar *x, t_object *, long argc, t_atom *argv)
+{
+    if (argc > 0 && argv && (atom_gettype(argv) == A_LONG || atom_gettype(argv) == A_FLOAT))
+        x->id = atom_getlong(argv);
+    return 0;
 }
 
 void rectbar_mouseleave(t_rectbar *x, t_object *view, t_pt, long)
 {
+    if (x->mouseover == -1)
+        return;
     x->mouseover = -1;
     object_notify(&x->b.ob, sym("rectbar_track"), view);
+    jbox_redraw(&x->b.ob);
 }
 
 t_kivclass *make(const char *name, method mnew, method mfree, long size)
@@ -412,29 +536,51 @@ void rectbar_initclass(void)
     }
     class_addmethod(c, fm(rectbar_paint), "paint", A_CANT, 0);
     class_addmethod(c, fm(rectbar_addrect), "addrect", A_SYM, A_FLOAT, A_FLOAT, A_LONG, 0);
+    class_addmethod(c, fm(rectbar_removerect), "removerect", A_SYM, 0);
     class_addmethod(c, fm(rectbar_set), "set", A_SYM, A_LONG, 0);
+    class_addmethod(c, fm(rectbar_clear), "clear", 0);
     class_addmethod(c, fm(rectbar_getvalue), "getvalue", A_CANT, 0);
     class_addmethod(c, fm(rectbar_mousedown), "mousedown", A_CANT, 0);
-    class_addmethod(c, fm(rectbar_mousedown), "mouseenter", A_CANT, 0);
-    class_addmethod(c, fm(rectbar_mousedown), "mousemove", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousemove), "mouseenter", A_CANT, 0);
+    class_addmethod(c, fm(rectbar_mousemove), "mousemove", A_CANT, 0);
     class_addmethod(c, fm(rectbar_mouseup), "mouseup", A_CANT, 0);
     class_addmethod(c, fm(rectbar_mouseleave), "mouseleave", A_CANT, 0);
     class_addattr(c, attr_offset_new("statesupplier", sym("object"), 0, nullptr, nullptr,
                                      long(offsetof(t_rectbar, statesupplier))));
     class_addattr(c, attr_offset_new("mouseover", sym("long"), 0, nullptr, nullptr,
                                      long(offsetof(t_rectbar, mouseover))));
-    class_addattr(c, attr_offset_new("id", sym("long"), 0, nullptr, nullptr, long(offsetof(t_rectbar, id))));
+    class_addattr(c, attr_offset_new("id", sym("long"), 0, nullptr, fm(rectbar_setid), long(offsetof(t_rectbar, id))));
+    static const struct {
+        const char *name;
+        size_t offset;
+        const char *type;
+    } k_flags[] = {
+        {"expand", offsetof(t_rectbar, expand), "char"},
+        {"toggle", offsetof(t_rectbar, toggle), "char"},
+        {"playbutton", offsetof(t_rectbar, playbutton), "char"},
+        {"showcaption", offsetof(t_rectbar, showcaption), "char"},
+        {"normalheight", offsetof(t_rectbar, normalheight), "long"},
+        {"gradient", offsetof(t_rectbar, gradient), "float64"},
+    };
+    for (const auto &f : k_flags) {
+        class_addattr(c, attr_offset_new(f.name, sym(f.type), 0, nullptr, nullptr, long(f.offset)));
+        class_attr_addattr_parse(c, f.name, "paint", sym("long"), 0, "1");
+    }
     for (int i = 0; i < k_colours; ++i) {
         char name[16];
         if (i == 0)
             std::snprintf(name, sizeof name, "bgcolor");
         else if (i == 1)
             std::snprintf(name, sizeof name, "color");
+        else if (i == k_colours - 1)
+            std::snprintf(name, sizeof name, "playcolor");
         else
             std::snprintf(name, sizeof name, "color%d", i);
         class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0,
                                                long(offsetof(t_rectbar, colours) + sizeof(double[4]) * i)));
+        class_attr_addattr_parse(c, name, "paint", sym("long"), 0, "1");
     }
+    class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 100. 6.");
     class_register(sym("box"), c);
     s_rectbar = c;
 }

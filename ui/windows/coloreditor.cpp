@@ -282,6 +282,18 @@ void kiv_loadcolorfile(t_object *, t_symbol *, long ac, t_atom *av)
         error("loadcolorfile: %s could not be read", file.c_str());
 }
 
+// Options > Interface Colors...: the editor in an inspector window of its
+// own (the data views' inspector, found by its class name).
+void kiv_interfacecolors(t_object *)
+{
+    t_object *editor = coloreditor_get();
+    if (!editor || !class_findbyname(sym("nobox"), sym("inspectorcontroller")))
+        return;
+    t_atom a;
+    atom_setobj(&a, editor);
+    object_new_typed(sym("nobox"), sym("inspectorcontroller"), 1, &a);
+}
+
 void kiv_listcolorfiles(t_object *, t_jmenu *menu)
 {
     coloreditor_listcolorfiles(menu);
@@ -295,6 +307,7 @@ void coloreditor_initclass()
         class_replacemethod(k, fm(kiv_savecolors), "savecolors", 0);
         class_replacemethod(k, fm(kiv_loadcolorfile), "loadcolorfile", A_GIMME, 0);
         class_replacemethod(k, fm(kiv_listcolorfiles), "listcolorfiles", A_CANT, 0);
+        class_replacemethod(k, fm(kiv_interfacecolors), "interfacecolors", 0);
     }
 }
 

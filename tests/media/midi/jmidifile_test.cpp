@@ -148,6 +148,57 @@ TEST_F(MidiFiles, DelaysAndRefusals)
     EXPECT_NEAR(events()[1].time, 800, 1e-6);
 }
 
+// The reader's own pass gives what the toolkit's file reader gave, merged:
+// tempo changes in two tracks, a note struck again before its note-off (a
+// note-off added), a note-off and a note-on at one tick, meta events and
+// controllers between them.
+TEST_F(MidiFiles, ReadAsTheToolkitsReaderMergesIt)
+{
+    juce::MidiFile mf;
+    mf.setTicksPerQuarterNote(96);
+    juce::MidiMessageSequence tempo, a, b;
+    tempo.addEvent(juce::MidiMessage::tempoMetaEvent(400000), 0);
+    tempo.addEvent(juce::MidiMessage::tempoMetaEvent(900000), 200);
+    tempo.addEvent(juce::MidiMessage::textMetaEvent(1, "x"), 50);
+    b.addEvent(juce::MidiMessage::tempoMetaEvent(250000), 500);
+    for (int i = 0; i < 60; i++) {
+        const int note = 60 + i % 5;
+        a.addEvent(juce::MidiMessage::noteOn(1, note, uint8_t(90)), i * 24.0);
+        if (i % 3)
+            a.addEvent(juce::MidiMessage::noteOff(1, note), i * 24.0 + 24); // at the next note-on's tick
+        b.addEvent(juce::MidiMessage::controllerEvent(2, 7, i), i * 17.0);
+        b.addEvent(juce::MidiMessage::noteOn(1, note, uint8_t(50)), i * 31.0);
+    }
+    for (auto *t : {&tempo, &a, &b})
+        mf.addTrack(*t);
+    const std::string src = dir + "/mixed.mid";
+    {
+        juce::FileOutputStream out(juce::File(juce::String::fromUTF8(src.c_str())));
+        ASSERT_TRUE(mf.writeTo(out));
+    }
+    juce::MidiFile reference = load(src);
+    reference.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence merged;
+    for (int t = 0; t < reference.getNumTracks(); t++)
+        merged.addSequence(*reference.getTrack(t), 0);
+    for (int i = merged.getNumEvents(); --i >= 0;)
+        if (merged.getEventPointer(i)->message.isMetaEvent())
+            merged.deleteEvent(i, false);
+    merged.updateMatchedPairs();
+
+    ASSERT_EQ(read(src), 0);
+    const std::vector<t_midifile_event> got = events();
+    ASSERT_EQ(long(got.size()), long(merged.getNumEvents()));
+    for (size_t i = 0; i < got.size(); i++) {
+        const juce::MidiMessage &m = merged.getEventPointer(int(i))->message;
+        EXPECT_NEAR(got[i].time, m.getTimeStamp() * 1000.0, 1e-6) << i;
+        ASSERT_EQ(got[i].length, m.getRawDataSize()) << i;
+        EXPECT_EQ(std::vector<uint8_t>(got[i].bytes, got[i].bytes + got[i].length),
+                  std::vector<uint8_t>(m.getRawData(), m.getRawData() + m.getRawDataSize()))
+            << i;
+    }
+}
+
 TEST_F(MidiFiles, MalformedInputIsToleratedOrRefused)
 {
     // Logged on the system log, and taken as a message of what was buffered.
