@@ -2047,6 +2047,8 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     focus(w);
     keys("ctrl+s");
     EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
 
 // Documents of the stories below, as the program saves them: boxes and
 // patch cords put into the arithmetic example's patcher, written under a
