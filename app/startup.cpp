@@ -430,6 +430,15 @@ void install_app_seams()
     app_setentry("kivdb_startup", kivdb_startup);
 }
 
+// The program's own external objects ("hover" among them) ship in the
+// resources' "externals" folder, which the search path holds from the start.
+void add_program_externals()
+{
+    int16_t externals = 0;
+    if (path_getpath(path_getsupportpath(), "externals", &externals) == 0 && externals)
+        path_addsearchpath(externals, 0);
+}
+
 } // namespace
 
 void sysabout_getversion(char *text, long size)
@@ -540,6 +549,7 @@ void kiv_early_startup(void)
     eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, EVENTCONTEXT_VARIANT_NONE, nullptr, nullptr);
     kiv::eventcontext_bridge_install();
     step("path_initprefs", path_initprefs);
+    add_program_externals();
     app_runentry("translation_initpaths");
     app_runentry("simpleprefs_init");
     s_early = true;

@@ -1103,6 +1103,9 @@ void BoxComponent::mouseUp(const juce::MouseEvent &e)
 void BoxComponent::mouseMove(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.tellBoxListeners(gensym("boxmousemove"), this, e);
+    if (!self)
+        return;
     if (canvas.mouseMove(e, this))
         sendMouseMessage(e, syms().mousemove);
     if (self && !canvas.getLocked()) {
@@ -1117,12 +1120,20 @@ void BoxComponent::mouseMove(const juce::MouseEvent &e)
 
 void BoxComponent::mouseEnter(const juce::MouseEvent &e)
 {
+    juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.tellBoxListeners(gensym("boxmouseenter"), this, e);
+    if (!self)
+        return;
     if (canvas.mouseEnter(e, this))
         sendMouseMessage(e, syms().mouseenter);
 }
 
 void BoxComponent::mouseExit(const juce::MouseEvent &e)
 {
+    juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.tellBoxListeners(gensym("boxmouseleave"), this, e);
+    if (!self)
+        return;
     if (canvas.mouseExit(e, this))
         sendMouseMessage(e, syms().mouseleave);
     if (mouseOver) {

@@ -517,6 +517,15 @@ void PatcherComponent::endPress(BoxComponent *component)
 
 // ---------------------------------------------------------------- hover
 
+void PatcherComponent::tellBoxListeners(t_symbol *msg, BoxComponent *component, const juce::MouseEvent &event)
+{
+    if (!patcher || !component || !component->box || !event.source.canHover())
+        return;
+    const juce::Point<double> at = component->eventToCanvas(event);
+    jpatcher_notifyboxlisteners(patcher, msg, component->box, view, t_pt{at.x, at.y},
+                                kiv_modifiers_from_juce_modifier_keys(event.mods, 0));
+}
+
 bool PatcherComponent::mouseMove(const juce::MouseEvent &event, BoxComponent *component)
 {
     if (pressInProgress)
