@@ -25,6 +25,7 @@
 #include "ui/windows/menubar_object.h"
 #include "ui/windows/prefeditors.h"
 #include "docs/translation/translation_services.h"
+#include "docs/clue/jclue.h"
 #include "docs/view/layout.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
@@ -124,6 +125,8 @@ void fill_patcher_startup()
         // The markup layout that the console and the autocompletion fill
         // their descriptions with.
         layout_initclass();
+        // The canvas's hints reach the clue window.
+        jclue_fill_seams();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("jinspector_initclass", [] {

@@ -540,6 +540,8 @@ class PatcherComponent : public juce::Component,
     // The patcher's box listeners hear the mouse over the box, whatever the
     // canvas then does with the event.
     void tellBoxListeners(t_symbol *msg, BoxComponent *component, const juce::MouseEvent &event);
+    void showBoxClue(BoxComponent *component);
+    t_object *clueBox = nullptr; // the box whose clue was written last, never read through
     bool mouseMove(const juce::MouseEvent &event, BoxComponent *component);
     bool mouseEnter(const juce::MouseEvent &event, BoxComponent *component);
     bool mouseExit(const juce::MouseEvent &event, BoxComponent *component);

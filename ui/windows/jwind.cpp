@@ -271,6 +271,21 @@ void jwind_window(t_jwind *x, t_symbol *, long argc, t_atom *argv)
     object_method_typed(&x->ob, sym(sel.c_str()), argc - 1, argv + 1, nullptr);
 }
 
+// "window flags ...": "float" keeps the window above the document windows,
+// "nofloat" takes that back. The other flags (zooming, growing, the title
+// bar's buttons) are the window manager's, which none here asks about.
+void jwind_flags(t_jwind *x, t_symbol *, long argc, t_atom *argv)
+{
+    for (long i = 0; i < argc; i++) {
+        t_symbol *flag = atom_getsym(argv + i);
+        if (x->window && (flag == sym("float") || flag == sym("nofloat")))
+            x->window->setFloating(flag == sym("float"));
+    }
+}
+
+// "window exec": the flags already took effect as they came.
+void jwind_exec(t_jwind *) {}
+
 // The file shown, split into its folder and name; false for none.
 bool shown_file(t_jwind *x, char *name, short *path)
 {
@@ -516,6 +531,8 @@ void add_messages(t_kivclass *c)
     class_addmethod(c, meth(jwind_retain), "retain", 0);
     class_addmethod(c, meth(jwind_closemethod), "close", 0);
     class_addmethod(c, meth(jwind_window), "window", A_GIMME, 0);
+    class_addmethod(c, meth(jwind_flags), "jw_flags", A_GIMME, 0);
+    class_addmethod(c, meth(jwind_exec), "jw_exec", 0);
     class_addmethod(c, meth(jwind_fullscreen), "fullscreen", A_LONG, 0);
     class_addmethod(c, meth(jwind_topmost), "topmost", A_LONG, 0);
     class_addmethod(c, meth(jwind_moveifoffdisplay), "moveifoffdisplay", 0);
