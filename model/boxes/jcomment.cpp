@@ -37,6 +37,9 @@ void *jcomment_new(t_symbol *, long argc, t_atom *argv)
     x->bgcolor = {1, 1, 1, 0};
     jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER | JBOX_FLAG_TEXTFIELD | JBOX_FLAG_BOXTEXT, argc, argv);
     x->b.heldobject = &x->b.ob;
+    // A comment's lines break at its width.
+    if (x->b.textfield)
+        object_attr_setlong(x->b.textfield, gensym("wordwrap"), 1);
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
     return x;
