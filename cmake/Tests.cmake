@@ -62,7 +62,14 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     endif()
   endif()
   if(rel MATCHES "^kiv-externs/")
+    # The external objects resolve the kernel's functions against the suite
+    # as against kivapp: the layers they call taken whole, exported as kivapp
+    # exports them.
     add_dependencies(${name} hover)
+    kiv_api_exports(${name})
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivgraphics>" "$<TARGET_FILE:kivwindows>"
+      "LINKER:--no-whole-archive")
   endif()
   if(rel MATCHES "^console/view/")
     # The console's views, over the data views, the windows layer and the model.
