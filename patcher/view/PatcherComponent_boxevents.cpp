@@ -575,6 +575,8 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent &event, BoxComponent *co
 
 bool PatcherComponent::mouseEnter(const juce::MouseEvent &, BoxComponent *component)
 {
+    if (!pressInProgress)
+        showBoxClue(component);
     if (boxOperated(component))
         return true;
     if (!pressInProgress)
@@ -587,6 +589,8 @@ bool PatcherComponent::mouseExit(const juce::MouseEvent &event, BoxComponent *co
 {
     if (pressInProgress)
         return getLocked();
+    if (clueBox == component->box)
+        showBoxClue(nullptr);
     if (event.source.canHover()) {
         if (nearKind == 3)
             for (size_t i = listeners.size(); i-- > 0;)

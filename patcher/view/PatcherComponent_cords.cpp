@@ -131,12 +131,11 @@ void PatcherComponent::updateMouseNearParameters(long kind, juce::Component *com
     nearIndex = index;
     if (Operation op = reports_of(kind).enter)
         notifyListeners(op);
-    showBoxClue(dynamic_cast<BoxComponent *>(component));
 }
 
-// A box the pointer comes to shows its annotation in the clue window as the
-// user's text, else the clue file's entry of its object's class; leaving it
-// for empty canvas clears what it showed.
+// A box the pointer comes to, locked or not, shows its annotation in the
+// clue window as the user's text, else the clue file's entry of its
+// object's class; leaving it clears what it showed.
 void PatcherComponent::showBoxClue(BoxComponent *component)
 {
     t_object *box = component ? component->box : nullptr;

@@ -3,6 +3,7 @@
 // closing, the list of open windows (the frontmost first) and the numbers
 // of untitled documents.
 #include "ui/windows/jwind_juce.h"
+#include "ui/windows/window_parenting.h"
 
 #include "app/toolkit_eventcontext.h"
 #include "ui/windows/menubar_hook.h"
@@ -115,6 +116,17 @@ void set_active(t_jwind *x, bool active)
 
 // ---------------------------------------------------------------- messages
 
+// Floating windows stay above a document window brought forward: without a
+// window manager to keep them there, they are raised again after it.
+void raise_floating_above(t_jwind *x)
+{
+    if (!x->window || x->window->isFloating())
+        return;
+    for (t_jwind *w : windows())
+        if (w != x && w->window && w->window->isFloating() && w->window->isVisible())
+            RaiseAboveOthers(w->window);
+}
+
 void jwind_vis(t_jwind *x)
 {
     x->visible = 1;
@@ -123,6 +135,9 @@ void jwind_vis(t_jwind *x)
         return;
     x->window->setVisible(true);
     x->window->toFront(x->focusonvis != 0);
+    if (x->window->isFloating())
+        RaiseAboveOthers(x->window);
+    raise_floating_above(x);
 }
 
 void jwind_invis(t_jwind *x)
@@ -218,8 +233,10 @@ void jwind_didsetwindowrect(t_jwind *x)
 void jwind_bringtofront(t_jwind *x)
 {
     to_front_of_list(x);
-    if (x->window && x->window->isVisible())
+    if (x->window && x->window->isVisible()) {
         x->window->toFront(true);
+        raise_floating_above(x);
+    }
 }
 
 void jwind_movetomainscreen(t_jwind *x)

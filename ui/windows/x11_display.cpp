@@ -63,3 +63,13 @@ void DisassociateFromParent(juce::Component *child)
     x->xDeleteProperty(display(), c, XA_WM_TRANSIENT_FOR);
     x->xFlush(display());
 }
+
+void RaiseAboveOthers(juce::Component *window)
+{
+    ::Window w = native_window(window ? window->getTopLevelComponent() : nullptr);
+    if (!w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::XRaiseWindow(display(), w);
+    ::XFlush(display());
+}
