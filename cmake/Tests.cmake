@@ -55,6 +55,7 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
+    target_link_libraries(${name} PRIVATE kivclue)
     target_link_libraries(${name} PRIVATE kivapi kivframe kivconsoleview kivdocsview kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
