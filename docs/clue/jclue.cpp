@@ -232,7 +232,8 @@ t_kiv_err jclue_notify(t_jclue *x, t_symbol *, t_symbol *msg, void *sender, void
         return 0;
     }
     if (msg == sym("attr_modified") && x->view && sender == x->view && data) {
-        t_symbol *name = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
+        t_symbol *name =
+            static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
         if (name == sym("rect"))
             jclue_resizetext(x);
         else if (name == sym("visible")) {
@@ -297,8 +298,8 @@ void jclue_initclass()
 
     preferences_define("cluewindow_rect", "atom", str_tr("Clue Window Location"), "rect", str_tr("Clue"), 0,
                        M(rect_get), M(rect_set), 1);
-    preferences_defineoption("cluewindow_startup", str_tr("Clue Window at Startup"), str_tr("Clue"), &s_startup,
-                             nullptr, 1);
+    preferences_defineoption("cluewindow_startup", str_tr("Clue Window at Startup"), str_tr("Clue"),
+                             &s_startup, nullptr, 1);
     t_jrgba off;
     jcolor_getcolor(sym("clue_system_background"), &s_systembg, &off);
     jcolor_getcolor(sym("clue_user_background"), &s_userbg, &off);
@@ -394,8 +395,8 @@ t_cluerecord *lookup(const char *classname, const char *itemname)
 {
     jclue_initclass();
     t_object *items = nullptr, *r = nullptr;
-    if (!classname || !itemname || !s_table || hashtab_lookup(s_table, sym(classname), &items) != 0 || !items ||
-        hashtab_lookup(reinterpret_cast<t_hashtab *>(items), sym(itemname), &r) != 0 || !r)
+    if (!classname || !itemname || !s_table || hashtab_lookup(s_table, sym(classname), &items) != 0 ||
+        !items || hashtab_lookup(reinterpret_cast<t_hashtab *>(items), sym(itemname), &r) != 0 || !r)
         return nullptr;
     return reinterpret_cast<t_cluerecord *>(r);
 }
@@ -441,7 +442,8 @@ void jclue_writemessage(const char *classname, const char *itemname)
         jclue_writetext(0, r->headline->name, r->text->name);
 }
 
-t_kiv_err jclue_getmessage(const char *classname, const char *itemname, const char **headline, const char **text)
+t_kiv_err jclue_getmessage(const char *classname, const char *itemname, const char **headline,
+                           const char **text)
 {
     t_cluerecord *r = lookup(classname, itemname);
     if (!r)

@@ -135,10 +135,10 @@ static t_kiv_err hover_notify(t_hover *x, t_symbol *s, t_symbol *msg, void *send
 
 static void hover_assist(t_hover *x, void *box, long kind, long index, char *text)
 {
-    static const char *const outlets[4] = {
-        "Scripting Name of Object Under Mouse", "none if Object Under Mouse Has No Scripting Name",
-        "Scripting Name of Object Mouse Has Just Left",
-        "none if Object Mouse Has Just Left Has No Scripting Name"};
+    static const char *const outlets[4] = {"Scripting Name of Object Under Mouse",
+                                           "none if Object Under Mouse Has No Scripting Name",
+                                           "Scripting Name of Object Mouse Has Just Left",
+                                           "none if Object Mouse Has Just Left Has No Scripting Name"};
     (void)x;
     (void)box;
     if (!text)

@@ -68,8 +68,8 @@ void jcomment_initclass(void)
 {
     if (s_class || class_findbyname(gensym("box"), gensym("comment")))
         return;
-    t_kivclass *c = class_new("comment", fm(jcomment_new), fm(jcomment_free), long(sizeof(t_jcomment)), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c = class_new("comment", fm(jcomment_new), fm(jcomment_free), long(sizeof(t_jcomment)),
+                              nullptr, A_GIMME, 0);
     if (!c)
         return;
     c->flags |= CLASS_FLAG_NEWDICTIONARY;

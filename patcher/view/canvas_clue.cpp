@@ -38,7 +38,8 @@ void canvasclue_writemessage(const char *classname, const char *itemname)
     const char *headline = nullptr, *text = nullptr;
     if (!s || !s->getmessage || s->getmessage(classname, itemname, &headline, &text) != 0)
         return;
-    canvasclue_write(juce::String::fromUTF8(headline ? headline : ""), juce::String::fromUTF8(text ? text : ""));
+    canvasclue_write(juce::String::fromUTF8(headline ? headline : ""),
+                     juce::String::fromUTF8(text ? text : ""));
 }
 
 void canvasclue_clear()

@@ -45,15 +45,16 @@ Geometry geometry(const std::string &window)
     return g;
 }
 
-std::string box(const char *id, const char *kivclass, const char *text, const char *varname, double x, double y,
-                double w, double h, int outlets = 0)
+std::string box(const char *id, const char *kivclass, const char *text, const char *varname, double x,
+                double y, double w, double h, int outlets = 0)
 {
     char b[512];
-    std::snprintf(b, sizeof b,
-                  "{ \"box\" : { \"id\" : \"%s\", \"kivclass\" : \"%s\", \"text\" : \"%s\", \"numinlets\" : 1, "
-                  "\"numoutlets\" : %d, \"patching_rect\" : [ %g, %g, %g, %g ]%s%s%s } }",
-                  id, kivclass, text, outlets, x, y, w, h, varname ? ", \"varname\" : \"" : "",
-                  varname ? varname : "", varname ? "\"" : "");
+    std::snprintf(
+        b, sizeof b,
+        "{ \"box\" : { \"id\" : \"%s\", \"kivclass\" : \"%s\", \"text\" : \"%s\", \"numinlets\" : 1, "
+        "\"numoutlets\" : %d, \"patching_rect\" : [ %g, %g, %g, %g ]%s%s%s } }",
+        id, kivclass, text, outlets, x, y, w, h, varname ? ", \"varname\" : \"" : "", varname ? varname : "",
+        varname ? "\"" : "");
     return b;
 }
 
@@ -198,20 +199,20 @@ TEST_F(ClueAndHover, TheClueWindowExplainsTheBoxUnderThePointerAndOpensAgainAtTh
 
 TEST_F(ClueAndHover, AHoverBoxReportsTheBoxesThePointerEntersAndLeaves)
 {
-    const fs::path file = document(
-        "hovering.kivpat",
-        {box("obj-1", "newobj", "hover", nullptr, 20, 20, 60, 22, 4),
-         box("obj-2", "newobj", "print entered", nullptr, 20, 300, 90, 22),
-         box("obj-3", "newobj", "print left", nullptr, 130, 300, 90, 22),
-         box("obj-4", "newobj", "hover @mode 1", nullptr, 300, 20, 100, 22, 4),
-         box("obj-5", "newobj", "print tracked", nullptr, 300, 300, 90, 22),
-         box("obj-6", "newobj", "print untracked", nullptr, 420, 300, 100, 22),
-         box("obj-7", "newobj", "t b", "alpha", 200, 80, 60, 22, 1),
-         box("obj-8", "newobj", "t i", nullptr, 200, 140, 60, 22, 1),
-         box("obj-10", "newobj", "t l", "small", 520, 120, 60, 22, 1),
-         box("obj-9", "newobj", "t b b", "panel", 450, 120, 240, 22, 2)},
-        {cord("obj-1", 0, "obj-2"), cord("obj-1", 1, "obj-2"), cord("obj-1", 2, "obj-3"),
-         cord("obj-1", 3, "obj-3"), cord("obj-4", 0, "obj-5"), cord("obj-4", 2, "obj-6")});
+    const fs::path file =
+        document("hovering.kivpat",
+                 {box("obj-1", "newobj", "hover", nullptr, 20, 20, 60, 22, 4),
+                  box("obj-2", "newobj", "print entered", nullptr, 20, 300, 90, 22),
+                  box("obj-3", "newobj", "print left", nullptr, 130, 300, 90, 22),
+                  box("obj-4", "newobj", "hover @mode 1", nullptr, 300, 20, 100, 22, 4),
+                  box("obj-5", "newobj", "print tracked", nullptr, 300, 300, 90, 22),
+                  box("obj-6", "newobj", "print untracked", nullptr, 420, 300, 100, 22),
+                  box("obj-7", "newobj", "t b", "alpha", 200, 80, 60, 22, 1),
+                  box("obj-8", "newobj", "t i", nullptr, 200, 140, 60, 22, 1),
+                  box("obj-10", "newobj", "t l", "small", 520, 120, 60, 22, 1),
+                  box("obj-9", "newobj", "t b b", "panel", 450, 120, 240, 22, 2)},
+                 {cord("obj-1", 0, "obj-2"), cord("obj-1", 1, "obj-2"), cord("obj-1", 2, "obj-3"),
+                  cord("obj-1", 3, "obj-3"), cord("obj-4", 0, "obj-5"), cord("obj-4", 2, "obj-6")});
     start({file.string()});
     const std::string w = app->waitForWindow("hovering");
     ASSERT_FALSE(w.empty()) << app->log;

@@ -95,9 +95,10 @@ class Hover : public ::testing::Test
     // a window on screen; hover's outlets write into `log`.
     void open(const std::string &hoverargs, const std::vector<std::string> &boxes, bool presentation = false)
     {
-        std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 420, 320 ], "
-                           "\"boxes\" : [ " +
-                           box_json("obj-1", "newobj", ("hover" + hoverargs).c_str(), "hoverbox", 300, 260, 60, 22);
+        std::string text =
+            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 420, 320 ], "
+            "\"boxes\" : [ " +
+            box_json("obj-1", "newobj", ("hover" + hoverargs).c_str(), "hoverbox", 300, 260, 60, 22);
         for (const std::string &b : boxes)
             text += ", " + b;
         text += " ], \"lines\" : [ ] } }";
@@ -147,8 +148,8 @@ class Hover : public ::testing::Test
         if (method m = zgetfn(view, sym("canvastoscreen")))
             reinterpret_cast<fn_t>(reinterpret_cast<void (*)()>(m))(view, cx, cy, &sx, &sy);
         juce::Desktop::setMousePosition({int(sx), int(sy)});
-        kivtest::pump_until([&] { return juce::Desktop::getMousePosition() == juce::Point<int>(int(sx), int(sy)); },
-                            1000);
+        kivtest::pump_until(
+            [&] { return juce::Desktop::getMousePosition() == juce::Point<int>(int(sx), int(sy)); }, 1000);
         BoxComponent *b = canvas->boxComponentFromBox(box);
         ASSERT_TRUE(b);
         t_rect r{};
