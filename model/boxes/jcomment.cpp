@@ -37,9 +37,12 @@ void *jcomment_new(t_symbol *, long argc, t_atom *argv)
     x->bgcolor = {1, 1, 1, 0};
     jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER | JBOX_FLAG_TEXTFIELD | JBOX_FLAG_BOXTEXT, argc, argv);
     x->b.heldobject = &x->b.ob;
-    // A comment's lines break at its width.
-    if (x->b.textfield)
+    // A comment's lines break at its width; it is edited in an unlocked
+    // patcher, as an object box is.
+    if (x->b.textfield) {
         object_attr_setlong(x->b.textfield, gensym("wordwrap"), 1);
+        object_attr_setchar(x->b.textfield, gensym("editwhenunlocked"), 1);
+    }
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
     return x;

@@ -825,7 +825,7 @@ TEST_F(Story, MenuLinesAreShownDisabledWhenTheirCommandCannotRun)
         {&patcher, "Edit", 74, 9, 1, "Select All", false}, // the document opens locked
         {&patcher, "Object", 190, 0, 0, "New Object", true},
         {&patcher, "Object", 190, 1, 0, "New Message", false},
-        {&patcher, "Object", 190, 2, 0, "New Comment", false},
+        {&patcher, "Object", 190, 2, 0, "New Comment", true},
         {&console, "Edit", 74, 2, 1, "Cut", false},
         {&console, "Edit", 74, 3, 1, "Copy", false},
         {&console, "Edit", 74, 9, 1, "Select All", true},
@@ -992,7 +992,7 @@ const std::vector<Menu> &menus()
          189,
          {{"New Object", on, step},
           {"New Message", off},
-          {"New Comment", off},
+          {"New Comment", on, notchosen, "makes a comment box to type into; the view commands' suite makes one"},
           {"-", sep},
           {"Inspector", on, notchosen, "opens the inspector; the inspector's stories use it"},
           {"Open Help", off},

@@ -638,11 +638,11 @@ TEST_F(ViewCommands, TheMenusQuestionIsAnsweredWhereItsFlagPoints)
 // was locked and is now unlocked. Locking again while the box is edited
 // ends the edit inside the walk over the boxes' components, which must
 // hold up when the edit's end frees a component it has yet to reach.
-// New Message and New Comment are shown disabled and make nothing while
-// their box classes are not part of the program.
+// New Message is shown disabled and makes nothing while its box class is
+// not part of the program; New Comment makes an edited comment box.
 TEST_F(ViewCommands, NewObjectMakesAnEditedBoxInTheMiddleAndUnlocksTheView)
 {
-    for (const char *missing : {"newmessage", "newcomment"}) {
+    for (const char *missing : {"newmessage"}) {
         EXPECT_EQ(patcherview_updatecommand_of(view, sym(missing)), 0) << missing;
         const long before = jpatcher_get_count(patcher);
         command(view, missing);
@@ -671,6 +671,19 @@ TEST_F(ViewCommands, NewObjectMakesAnEditedBoxInTheMiddleAndUnlocksTheView)
         ASSERT_TRUE(b) << "the box's component is there for its editor";
         EXPECT_TRUE(b->isEditing());
     }
+    object_attr_setlong(view, sym("locked"), 1);
+    EXPECT_NE(patcherview_updatecommand_of(view, sym("newcomment")), 0);
+    const long count = jpatcher_get_count(patcher);
+    command(view, "newcomment");
+    ASSERT_EQ(jpatcher_get_count(patcher), count + 1);
+    t_object *comment = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_kivclass(b) == sym("comment"))
+            comment = b;
+    ASSERT_TRUE(comment) << "New Comment makes a comment box";
+    BoxComponent *b = patcherview_get_canvas(view)->boxComponentFromBox(comment);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->isEditing());
 }
 
 } // namespace
