@@ -1,5 +1,7 @@
 #include "app/interface_glue.h"
 
+#include "docs/clue/jclue.h"
+
 #include "app/app_seams.h"
 #include "app/debugger_commands.h"
 #include "app/kiv_receiver.h"
@@ -784,6 +786,7 @@ void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *)
 
 void kiv_showclue(t_object *, t_symbol *, long argc, t_atom *argv)
 {
+    jclue_show();
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 

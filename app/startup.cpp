@@ -29,6 +29,7 @@
 #include "ui/windows/prefeditors.h"
 #include "docs/web/jweb.h"
 #include "docs/translation/translation_services.h"
+#include "docs/clue/jclue.h"
 #include "docs/view/layout.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
@@ -135,6 +136,8 @@ void fill_patcher_startup()
         // The markup layout that the console and the autocompletion fill
         // their descriptions with.
         layout_initclass();
+        // The canvas's hints reach the clue window.
+        jclue_fill_seams();
     });
     jpatcher_api_setinitfn("jed_initclass", jed_initclass);
     jpatcher_api_setinitfn("jinspector_initclass", [] {
@@ -458,6 +461,15 @@ void install_app_seams()
     app_setentry("kivdb_startup", kivdb_startup);
 }
 
+// The program's own external objects ("hover" among them) ship in the
+// resources' "externals" folder, which the search path holds from the start.
+void add_program_externals()
+{
+    int16_t externals = 0;
+    if (path_getpath(path_getsupportpath(), "externals", &externals) == 0 && externals)
+        path_addsearchpath(externals, 0);
+}
+
 } // namespace
 
 void sysabout_getversion(char *text, long size)
@@ -568,6 +580,7 @@ void kiv_early_startup(void)
     eventcontext_begin(EVENTCONTEXT_CLASS_STARTUP, EVENTCONTEXT_VARIANT_NONE, nullptr, nullptr);
     kiv::eventcontext_bridge_install();
     step("path_initprefs", path_initprefs);
+    add_program_externals();
     app_runentry("translation_initpaths");
     app_runentry("simpleprefs_init");
     s_early = true;

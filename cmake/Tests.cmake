@@ -40,7 +40,7 @@ target_link_libraries(testexternal_orphan PRIVATE testforward)
 file(GLOB_RECURSE KIV_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 foreach(src IN LISTS KIV_TEST_SOURCES)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
-  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view|docs/view|docs/web|docs/markup|docs/reference|media/audio|media/midi|scanner)/" AND NOT KIV_WITH_JUCE)
+  if(rel MATCHES "^(app|graphics|ui|patcher/view|patcher/frame|console/view|docs/view|docs/clue|kiv-externs|docs/web|docs/markup|docs/reference|media/audio|media/midi|scanner)/" AND NOT KIV_WITH_JUCE)
     continue()
   endif()
   string(REGEX REPLACE "\\.cpp$" "" name ${rel})
@@ -49,16 +49,28 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
   kiv_lean_binary(${name})
   target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
   target_link_libraries(${name} PRIVATE kivtest_main)
-  if(rel MATCHES "^app/")
-    # The application's layers, without its entry point.
+  if(rel MATCHES "^(app|docs/clue|kiv-externs)/")
+    # The application's layers, without its entry point (the clue window and
+    # the external objects run in the started program).
     set(app_sources ${KIV_APP_SOURCES})
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
+    target_link_libraries(${name} PRIVATE kivclue)
     target_link_libraries(${name} PRIVATE kivapi kivframe kivconsoleview kivdocsview kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel)
     # The suites that run the program itself.
     if(TARGET kivapp)
       add_dependencies(${name} kivapp)
     endif()
+  endif()
+  if(rel MATCHES "^kiv-externs/")
+    # The external objects resolve the kernel's functions against the suite
+    # as against kivapp: the layers they call taken whole, exported as kivapp
+    # exports them.
+    add_dependencies(${name} hover)
+    kiv_api_exports(${name})
+    target_link_options(${name} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:kivkernel>"
+      "$<TARGET_FILE:kivpatcher>" "$<TARGET_FILE:kivgraphics>" "$<TARGET_FILE:kivwindows>"
+      "LINKER:--no-whole-archive")
   endif()
   if(rel MATCHES "^console/view/")
     # The console's views, over the data views, the windows layer and the model.
@@ -218,7 +230,8 @@ if(TARGET api_exports_test)
   if(TARGET alsaseq)
     add_dependencies(api_exports_test alsaseq)
   endif()
-  target_compile_definitions(api_exports_test PRIVATE KIV_MODULE_DIRS="${KIV_TEST_BUNDLE_DIR}:${KIV_TESTDRIVER_DIR}:${KIV_MIDIDRIVER_DIR}:${CMAKE_BINARY_DIR}/testapi")
+  target_compile_definitions(api_exports_test PRIVATE KIV_MODULE_DIRS="${KIV_TEST_BUNDLE_DIR}:${KIV_TESTDRIVER_DIR}:${KIV_MIDIDRIVER_DIR}:${CMAKE_BINARY_DIR}/testapi:${CMAKE_BINARY_DIR}/resources/externals")
+  add_dependencies(api_exports_test hover)
 endif()
 foreach(name kernel_files_external_test kernel_files_loader_test projects_xpcoll_test)
   if(TARGET ${name})

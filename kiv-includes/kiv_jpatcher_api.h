@@ -11,6 +11,8 @@
 
 KIV_EXTERN_C_BEGIN
 
+struct _defaults_change;
+
 /* ---------------------------------------------------------------- start-up */
 
 /* Brings the patcher model up once: the pre-made symbols, then every class
@@ -164,6 +166,11 @@ KIV_API t_kiv_err jpatcher_scaleboxfont(t_object *box, double factor);
 /* The box font an old binary patcher asked for. */
 KIV_API short jpatcher_getboxfont(t_object *p, short fontnumber, double *size, t_symbol **name);
 KIV_API long jpatcher_box_updatedefaultvalue(struct _defaults_change *change, t_object *x);
+/* A box listener hears "boxmouseenter", "boxmousemove" and "boxmouseleave"
+   (box, view, point, modifiers) as the mouse moves over the patcher's boxes
+   in any of its views. Not owned; removing one that is not there does nothing. */
+KIV_API void jpatcher_addboxlistener(t_object *patcher, t_object *listener);
+KIV_API void jpatcher_removeboxlistener(t_object *patcher, t_object *listener);
 KIV_API t_object *jpatcher_get_toppatcher(t_object *p);
 KIV_API t_symbol *jpatcher_get_kivclass(t_object *p);
 KIV_API t_symbol *jpatcher_get_parentclass(t_object *p);

@@ -11,6 +11,7 @@
 #include "kiv_loader.h"
 #include "model/editing/retype.h"
 #include "model/boxes/jbox_save.h"
+#include "model/boxes/jcomment.h"
 #include "model/boxes/jbox_transforms.h"
 #include "model/boxes/jnewobj_internal.h"
 #include "model/patcher/jpatcher.h"
@@ -1123,6 +1124,7 @@ void jnewobj_initclass(void)
         return;
     prototypes_init();
     jbogus_initclass();
+    jcomment_initclass();
     t_kivclass *c = class_new("newobj", jp_fn(jnewobj_new), jp_fn(jnewobj_free), long(sizeof(t_jnewobj)),
                               nullptr, A_GIMME, 0);
     if (!c)

@@ -89,6 +89,11 @@ KIV_API void jpatcher_script_replace(t_object *patcher, long argc, t_atom *argv)
 // ---------------------------------------------------------------- services
 KIV_API void jpatcher_addboxlistener(t_object *patcher, t_object *listener);
 KIV_API void jpatcher_removeboxlistener(t_object *patcher, t_object *listener);
+// Calls msg ("boxmouseenter", "boxmousemove" or "boxmouseleave") of every
+// box listener of the patcher with the box, the view, the canvas point and
+// the modifiers; a listener removed meanwhile is not called.
+KIV_API void jpatcher_notifyboxlisteners(t_object *patcher, t_symbol *msg, t_object *box, t_object *view,
+                                         t_pt pt, long modifiers);
 KIV_API void jpatcher_beginbulkupdate(t_object *patcher);
 KIV_API void jpatcher_finishbulkupdate(t_object *patcher);
 KIV_API void jpatcher_notifybegintransaction(t_object *patcher, t_object *view);

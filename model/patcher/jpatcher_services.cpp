@@ -112,6 +112,27 @@ void jpatcher_removeboxlistener(t_object *patcher, t_object *listener)
     }
 }
 
+void jpatcher_notifyboxlisteners(t_object *patcher, t_symbol *msg, t_object *box, t_object *view, t_pt pt,
+                                 long modifiers)
+{
+    if (!is_patcher(patcher) || !msg || !jp(patcher)->boxlisteners)
+        return;
+    // A listener may add or remove listeners, or free itself, from its
+    // answer: each one is called only while the patcher still holds it.
+    std::vector<t_object *> listeners;
+    t_linklist *list = jp(patcher)->boxlisteners;
+    for (t_atom_long i = 0, n = linklist_getsize(list); i < n; i++)
+        listeners.push_back(static_cast<t_object *>(linklist_getindex(list, i)));
+    typedef void (*fn_t)(t_object *, t_object *, t_object *, t_pt, long);
+    for (t_object *listener : listeners) {
+        t_linklist *now = jp(patcher)->boxlisteners;
+        if (!now || linklist_objptr2index(now, listener) < 0)
+            continue;
+        if (method m = zgetfn(listener, msg))
+            reinterpret_cast<fn_t>(reinterpret_cast<void (*)()>(m))(listener, box, view, pt, modifiers);
+    }
+}
+
 void jpatcher_beginbulkupdate(t_object *patcher)
 {
     if (!is_patcher(patcher))

@@ -1045,27 +1045,6 @@ void BoxComponent::endMouseDown(const juce::MouseEvent &e)
     }
 }
 
-// The patcher's box listeners hear the mouse on every box, whatever the
-// lock state: the box, the view, the point in the canvas (by address) and
-// the modifiers. The list is copied first, since a listener may go.
-static void tell_box_listeners(t_object *box, t_object *view, const juce::MouseEvent &e, juce::Point<double> at,
-                        const char *message)
-{
-    auto *p = reinterpret_cast<t_jpatcher *>(jbox_get_patcher(box));
-    if (!p || !p->boxlisteners || !view)
-        return;
-    std::vector<t_object *> listeners;
-    for (long i = 0, n = long(linklist_getsize(p->boxlisteners)); i < n; i++)
-        if (auto *l = static_cast<t_object *>(linklist_getindex(p->boxlisteners, i)))
-            listeners.push_back(l);
-    t_pt pt{at.x, at.y};
-    const long modifiers = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
-    t_symbol *sel = gensym(message);
-    for (t_object *l : listeners)
-        if (zgetfn(l, sel))
-            object_method(l, sel, box, view, &pt, reinterpret_cast<void *>(modifiers));
-}
-
 long BoxComponent::sendMouseMessage(const juce::MouseEvent &e, t_symbol *message)
 {
     const Syms &s = syms();
@@ -1196,7 +1175,7 @@ void BoxComponent::mouseUp(const juce::MouseEvent &e)
 void BoxComponent::mouseMove(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
-    tell_box_listeners(box, canvas.view, e, eventToCanvas(e), "boxmousemove");
+    canvas.tellBoxListeners(gensym("boxmousemove"), this, e);
     if (!self)
         return;
     if (canvas.mouseMove(e, this))
@@ -1213,14 +1192,20 @@ void BoxComponent::mouseMove(const juce::MouseEvent &e)
 
 void BoxComponent::mouseEnter(const juce::MouseEvent &e)
 {
-    tell_box_listeners(box, canvas.view, e, eventToCanvas(e), "boxmouseenter");
+    juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.tellBoxListeners(gensym("boxmouseenter"), this, e);
+    if (!self)
+        return;
     if (canvas.mouseEnter(e, this))
         sendMouseMessage(e, syms().mouseenter);
 }
 
 void BoxComponent::mouseExit(const juce::MouseEvent &e)
 {
-    tell_box_listeners(box, canvas.view, e, eventToCanvas(e), "boxmouseleave");
+    juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.tellBoxListeners(gensym("boxmouseleave"), this, e);
+    if (!self)
+        return;
     if (canvas.mouseExit(e, this))
         sendMouseMessage(e, syms().mouseleave);
     if (mouseOver) {

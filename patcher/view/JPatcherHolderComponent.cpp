@@ -266,7 +266,7 @@ void PrototypeButtonComponent::mouseEnter(const juce::MouseEvent &)
 {
     hovered = true;
     repaint();
-    canvasclue_write("objectpalette", "protobutton");
+    canvasclue_writemessage("objectpalette", "protobutton");
 }
 
 void PrototypeButtonComponent::mouseExit(const juce::MouseEvent &)

@@ -537,6 +537,11 @@ class PatcherComponent : public juce::Component,
                    bool mayEdit, bool interaction);
     bool mouseDrag(const juce::MouseEvent &event, BoxComponent *component);
     bool mouseUp(const juce::MouseEvent &event, BoxComponent *component);
+    // The patcher's box listeners hear the mouse over the box, whatever the
+    // canvas then does with the event.
+    void tellBoxListeners(t_symbol *msg, BoxComponent *component, const juce::MouseEvent &event);
+    void showBoxClue(BoxComponent *component);
+    t_object *clueBox = nullptr; // the box whose clue was written last, never read through
     bool mouseMove(const juce::MouseEvent &event, BoxComponent *component);
     bool mouseEnter(const juce::MouseEvent &event, BoxComponent *component);
     bool mouseExit(const juce::MouseEvent &event, BoxComponent *component);

@@ -517,6 +517,15 @@ void PatcherComponent::endPress(BoxComponent *component)
 
 // ---------------------------------------------------------------- hover
 
+void PatcherComponent::tellBoxListeners(t_symbol *msg, BoxComponent *component, const juce::MouseEvent &event)
+{
+    if (!patcher || !component || !component->box || !event.source.canHover())
+        return;
+    const juce::Point<double> at = component->eventToCanvas(event);
+    jpatcher_notifyboxlisteners(patcher, msg, component->box, view, t_pt{at.x, at.y},
+                                kiv_modifiers_from_juce_modifier_keys(event.mods, 0));
+}
+
 bool PatcherComponent::mouseMove(const juce::MouseEvent &event, BoxComponent *component)
 {
     if (pressInProgress)
@@ -566,6 +575,8 @@ bool PatcherComponent::mouseMove(const juce::MouseEvent &event, BoxComponent *co
 
 bool PatcherComponent::mouseEnter(const juce::MouseEvent &, BoxComponent *component)
 {
+    if (!pressInProgress)
+        showBoxClue(component);
     if (boxOperated(component))
         return true;
     if (!pressInProgress)
@@ -578,6 +589,8 @@ bool PatcherComponent::mouseExit(const juce::MouseEvent &event, BoxComponent *co
 {
     if (pressInProgress)
         return getLocked();
+    if (clueBox == component->box)
+        showBoxClue(nullptr);
     if (event.source.canHover()) {
         if (nearKind == 3)
             for (size_t i = listeners.size(); i-- > 0;)

@@ -20,6 +20,7 @@
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
+#include "patcher/view/canvas_clue.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/keyboard.h"
 
@@ -132,8 +133,30 @@ void PatcherComponent::updateMouseNearParameters(long kind, juce::Component *com
     nearIndex = index;
     if (Operation op = reports_of(kind).enter)
         notifyListeners(op);
-    // Seam: a box entered shows its annotation in the clue window, once the
-    // box component has annotations.
+}
+
+// A box the pointer comes to, locked or not, shows its annotation in the
+// clue window as the user's text, else the clue file's entry of its
+// object's class; leaving it clears what it showed.
+void PatcherComponent::showBoxClue(BoxComponent *component)
+{
+    t_object *box = component ? component->box : nullptr;
+    if (box == clueBox)
+        return;
+    const bool had = clueBox != nullptr;
+    clueBox = box;
+    if (!box) {
+        if (had)
+            canvasclue_clear();
+        return;
+    }
+    t_symbol *annotation = object_attr_getsym(box, gensym("annotation"));
+    t_object *o = jbox_get_object(box);
+    const char *classname = o ? object_classname(o)->name : jbox_get_kivclass(box)->name;
+    if (annotation && annotation->name[0])
+        canvasclue_write(juce::String::fromUTF8(classname), juce::String::fromUTF8(annotation->name), 1);
+    else
+        canvasclue_writemessage("objects", classname);
 }
 
 PatchlineHandleComponent *PatcherComponent::getActivePatchlineHandleComponent() const

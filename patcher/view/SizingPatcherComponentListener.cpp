@@ -1,5 +1,7 @@
 #include "patcher/view/SizingPatcherComponentListener.h"
 
+#include "patcher/view/canvas_clue.h"
+
 #include "model/editing/boxqueries.h"
 #include "model/patcher/jpatcher_script.h"
 #include "patcher/view/AlignmentGuideComponent.h"
@@ -234,12 +236,14 @@ void SizingPatcherComponentListener::clueWrite(const char *title, const juce::St
 {
     clueTitle = String_tr(title);
     clueText = text;
+    canvasclue_write(clueTitle, clueText);
 }
 
 void SizingPatcherComponentListener::clueClear()
 {
     clueTitle.clear();
     clueText.clear();
+    canvasclue_clear();
 }
 
 void SizingPatcherComponentListener::report(PatcherComponent *c, const t_rect &span, const char *title,

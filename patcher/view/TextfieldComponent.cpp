@@ -350,9 +350,13 @@ void TextfieldComponent::paintText(BoxComponent &boxComponent, t_object *textfie
                                                        JGRAPHICS_TEXT_JUSTIFICATION_RIGHT};
                 const int j = std::clamp<int>(reinterpret_cast<t_jbox *>(box)->textjustification, 0, 2);
                 // A box one line high shows its line cut at its edge rather
-                // than broken onto a line it has no room for.
-                const bool wraps =
-                    object_attr_getlong(textfield, sym("wordwrap")) && h >= 2.4 * jfont_get_font_size(font);
+                // than broken onto a line it has no room for; one that
+                // holds two lines (a comment sized to its text) breaks them.
+                t_jgraphics_font_extents extents{};
+                jfont_extents(font, &extents);
+                const double line = extents.ascent + extents.descent;
+                const bool wraps = object_attr_getlong(textfield, sym("wordwrap")) &&
+                                   h >= std::min(2.4 * jfont_get_font_size(font), 1.9 * line);
                 // Boxes are sized to the measured text, which rounds: a
                 // pixel more keeps a line that fits from wrapping. A
                 // left-aligned line that does not wrap runs on under the clip.

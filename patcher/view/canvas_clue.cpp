@@ -1,5 +1,7 @@
 #include "patcher/view/canvas_clue.h"
 
+#include <atomic>
+
 namespace
 {
 juce::String &title_slot()
@@ -13,18 +15,36 @@ juce::String &text_slot()
     static juce::String s;
     return s;
 }
+
+std::atomic<const t_canvasclue_services *> s_services{nullptr};
 } // namespace
 
-void canvasclue_write(const juce::String &title, const juce::String &text)
+void canvasclue_set_services(const t_canvasclue_services *services)
+{
+    s_services.store(services);
+}
+
+void canvasclue_write(const juce::String &title, const juce::String &text, long isusertext)
 {
     title_slot() = title;
     text_slot() = text;
+    if (const t_canvasclue_services *s = s_services.load(); s && s->writetext)
+        s->writetext(isusertext, title.toRawUTF8(), text.toRawUTF8());
+}
+
+void canvasclue_writemessage(const char *classname, const char *itemname)
+{
+    const t_canvasclue_services *s = s_services.load();
+    const char *headline = nullptr, *text = nullptr;
+    if (!s || !s->getmessage || s->getmessage(classname, itemname, &headline, &text) != 0)
+        return;
+    canvasclue_write(juce::String::fromUTF8(headline ? headline : ""),
+                     juce::String::fromUTF8(text ? text : ""));
 }
 
 void canvasclue_clear()
 {
-    title_slot().clear();
-    text_slot().clear();
+    canvasclue_write({}, {}, -1);
 }
 
 const juce::String &canvasclue_title()

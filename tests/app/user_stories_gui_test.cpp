@@ -1056,6 +1056,8 @@ const std::vector<Menu> &menus()
           {"Zoom", off},
           {"Bring All to Front", on, notchosen,
            "raises the windows there are; nothing to tell apart without a window manager"},
+          {"Magnifier", on, notchosen, "shows the lens; its story shows, moves, hides and shows it again"},
+          {"Clue Window", on, notchosen, "opens the clue window; its story reads the box under the pointer there"},
           {"-", sep},
           {"arithmetic", on, notchosen, "brings this window to the front: it is there already"},
           {"Kiv Console", on, step}}},

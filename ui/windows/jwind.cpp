@@ -3,6 +3,7 @@
 // closing, the list of open windows (the frontmost first) and the numbers
 // of untitled documents.
 #include "ui/windows/jwind_juce.h"
+#include "ui/windows/window_parenting.h"
 
 #include "app/toolkit_eventcontext.h"
 #include "ui/windows/menubar_hook.h"
@@ -115,6 +116,17 @@ void set_active(t_jwind *x, bool active)
 
 // ---------------------------------------------------------------- messages
 
+// Floating windows stay above a document window brought forward: without a
+// window manager to keep them there, they are raised again after it.
+void raise_floating_above(t_jwind *x)
+{
+    if (!x->window || x->window->isFloating())
+        return;
+    for (t_jwind *w : windows())
+        if (w != x && w->window && w->window->isFloating() && w->window->isVisible())
+            RaiseAboveOthers(w->window);
+}
+
 void jwind_vis(t_jwind *x)
 {
     x->visible = 1;
@@ -123,6 +135,9 @@ void jwind_vis(t_jwind *x)
         return;
     x->window->setVisible(true);
     x->window->toFront(x->focusonvis != 0);
+    if (x->window->isFloating())
+        RaiseAboveOthers(x->window);
+    raise_floating_above(x);
 }
 
 void jwind_invis(t_jwind *x)
@@ -218,8 +233,10 @@ void jwind_didsetwindowrect(t_jwind *x)
 void jwind_bringtofront(t_jwind *x)
 {
     to_front_of_list(x);
-    if (x->window && x->window->isVisible())
+    if (x->window && x->window->isVisible()) {
         x->window->toFront(true);
+        raise_floating_above(x);
+    }
 }
 
 void jwind_movetomainscreen(t_jwind *x)
@@ -270,6 +287,21 @@ void jwind_window(t_jwind *x, t_symbol *, long argc, t_atom *argv)
     std::string sel = std::string("jw_") + atom_getsym(argv)->name;
     object_method_typed(&x->ob, sym(sel.c_str()), argc - 1, argv + 1, nullptr);
 }
+
+// "window flags ...": "float" keeps the window above the document windows,
+// "nofloat" takes that back. The other flags (zooming, growing, the title
+// bar's buttons) are the window manager's, which none here asks about.
+void jwind_flags(t_jwind *x, t_symbol *, long argc, t_atom *argv)
+{
+    for (long i = 0; i < argc; i++) {
+        t_symbol *flag = atom_getsym(argv + i);
+        if (x->window && (flag == sym("float") || flag == sym("nofloat")))
+            x->window->setFloating(flag == sym("float"));
+    }
+}
+
+// "window exec": the flags already took effect as they came.
+void jwind_exec(t_jwind *) {}
 
 // The file shown, split into its folder and name; false for none.
 bool shown_file(t_jwind *x, char *name, short *path)
@@ -516,6 +548,8 @@ void add_messages(t_kivclass *c)
     class_addmethod(c, meth(jwind_retain), "retain", 0);
     class_addmethod(c, meth(jwind_closemethod), "close", 0);
     class_addmethod(c, meth(jwind_window), "window", A_GIMME, 0);
+    class_addmethod(c, meth(jwind_flags), "jw_flags", A_GIMME, 0);
+    class_addmethod(c, meth(jwind_exec), "jw_exec", 0);
     class_addmethod(c, meth(jwind_fullscreen), "fullscreen", A_LONG, 0);
     class_addmethod(c, meth(jwind_topmost), "topmost", A_LONG, 0);
     class_addmethod(c, meth(jwind_moveifoffdisplay), "moveifoffdisplay", 0);

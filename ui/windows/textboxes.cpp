@@ -1,5 +1,5 @@
-// Small text boxes the program's own windows are built from: a comment that
-// shows its text, a message box that sends its text when banged or clicked
+// Small text boxes the program's own windows are built from (the comment is
+// the patcher model's own): a message box that sends its text when banged or clicked
 // (the parts after a semicolon go to the receiver each one names), and a
 // text button that bangs its outlet when clicked and tells its clients it
 // was pressed. They draw only their backgrounds; the text is their text
@@ -36,7 +36,6 @@ struct t_textbox {
     char pressed;
 };
 
-t_kivclass *s_comment = nullptr;
 t_kivclass *s_message = nullptr;
 t_kivclass *s_textbutton = nullptr;
 
@@ -61,17 +60,12 @@ void *textbox_make(t_kivclass *c, long argc, t_atom *argv, t_jrgba bg, bool outl
     return x;
 }
 
-// Comments and messages are edited in an unlocked patcher as object boxes are.
+// Messages are edited in an unlocked patcher as object boxes are.
 void *editedInUnlocked(void *box)
 {
     if (auto *x = static_cast<t_textbox *>(box); x && x->b.textfield)
         object_attr_setchar(x->b.textfield, sym("editwhenunlocked"), 1);
     return box;
-}
-
-void *comment_new(t_symbol *, long argc, t_atom *argv)
-{
-    return editedInUnlocked(textbox_make(s_comment, argc, argv, {1, 1, 1, 0}, false));
 }
 
 void *message_new(t_symbol *, long argc, t_atom *argv)
@@ -204,19 +198,14 @@ t_kivclass *make(const char *name, method mnew, bool inlet)
 
 void textboxes_initclass(void)
 {
-    if (s_comment)
-        return;
-    if (class_findbyname(sym("box"), sym("comment"))) {
-        s_comment = class_findbyname(sym("box"), sym("comment"));
+    // A program that has these classes already (a second start-up in one
+    // process) keeps them.
+    if (s_message || class_findbyname(sym("box"), sym("message"))) {
         s_message = class_findbyname(sym("box"), sym("message"));
         s_textbutton = class_findbyname(sym("box"), sym("textbutton"));
         return;
     }
-    t_kivclass *c = make("comment", fm(comment_new), false);
-    class_register(sym("box"), c);
-    s_comment = c;
-
-    c = make("message", fm(message_new), true);
+    t_kivclass *c = make("message", fm(message_new), true);
     class_addmethod(c, fm(message_bang), "bang", 0);
     class_addmethod(c, fm(message_mousedown), "mousedown", A_CANT, 0);
     class_addmethod(c, fm(textbox_mouseup), "mouseup", A_CANT, 0);

@@ -9,3 +9,6 @@
 void AssociateWithParent(juce::Component *child, juce::Component *parent);
 // Nothing when the child has no native peer or no parent window.
 void DisassociateFromParent(juce::Component *child);
+// Raises the component's window above the others, which the toolkit leaves
+// to a window manager: floating windows stay on top without one as well.
+void RaiseAboveOthers(juce::Component *window);

@@ -1,5 +1,6 @@
 // What the windows layer asks of the X server directly: whether a display
-// is open at all, and the transient hint of child windows. The toolkit's X
+// is open at all, the transient hint of child windows, and raising a window
+// (floating windows over document windows where no window manager does it). The toolkit's X
 // headers are included here only, so that their macros stay out of the
 // rest of the layer.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -62,4 +63,14 @@ void DisassociateFromParent(juce::Component *child)
     juce::XWindowSystemUtilities::ScopedXLock lock;
     x->xDeleteProperty(display(), c, XA_WM_TRANSIENT_FOR);
     x->xFlush(display());
+}
+
+void RaiseAboveOthers(juce::Component *window)
+{
+    ::Window w = native_window(window ? window->getTopLevelComponent() : nullptr);
+    if (!w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::XRaiseWindow(display(), w);
+    ::XFlush(display());
 }

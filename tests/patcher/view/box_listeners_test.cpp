@@ -21,9 +21,9 @@ struct Heard {
 };
 std::vector<Heard> s_heard;
 
-template <const char *Name> void hear(t_object *, t_object *box, t_object *view, t_pt *pt, long)
+template <const char *Name> void hear(t_object *, t_object *box, t_object *view, t_pt pt, long)
 {
-    s_heard.push_back({Name, box, view, pt ? *pt : t_pt{-1, -1}});
+    s_heard.push_back({Name, box, view, pt});
 }
 const char k_enter[] = "boxmouseenter", k_move[] = "boxmousemove", k_leave[] = "boxmouseleave";
 

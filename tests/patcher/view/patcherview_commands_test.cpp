@@ -679,6 +679,19 @@ TEST_F(ViewCommands, NewObjectMakesAnEditedBoxInTheMiddleAndUnlocksTheView)
         ASSERT_TRUE(b) << "the box's component is there for its editor";
         EXPECT_TRUE(b->isEditing());
     }
+    object_attr_setlong(view, sym("locked"), 1);
+    EXPECT_NE(patcherview_updatecommand_of(view, sym("newcomment")), 0);
+    const long count = jpatcher_get_count(patcher);
+    command(view, "newcomment");
+    ASSERT_EQ(jpatcher_get_count(patcher), count + 1);
+    t_object *comment = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_kivclass(b) == sym("comment"))
+            comment = b;
+    ASSERT_TRUE(comment) << "New Comment makes a comment box";
+    BoxComponent *b = patcherview_get_canvas(view)->boxComponentFromBox(comment);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->isEditing());
 }
 
 } // namespace

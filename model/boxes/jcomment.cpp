@@ -1,0 +1,89 @@
+// The comment box: text that explains a patcher and does nothing with
+// messages. Its text field holds the text; the box fills its background
+// (transparent unless given) and the view draws the text in the box's font,
+// face, size and text colour.
+#include "model/boxes/jcomment.h"
+
+#include "kiv.h"
+#include "kiv_jbox.h"
+#include "kiv_translation.h"
+#include "model/patcher/patcher_seams.h"
+
+#include <cstddef>
+
+namespace
+{
+
+struct t_jcomment {
+    t_jbox b;
+    t_jrgba bgcolor;
+};
+
+t_kivclass *s_class = nullptr;
+
+template <class F> method fm(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+void *jcomment_new(t_symbol *, long argc, t_atom *argv)
+{
+    t_dictionary *d = object_dictionaryarg(argc, argv);
+    if (!d || !s_class)
+        return nullptr;
+    auto *x = static_cast<t_jcomment *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    x->bgcolor = {1, 1, 1, 0};
+    jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER | JBOX_FLAG_TEXTFIELD | JBOX_FLAG_BOXTEXT, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    // A comment's lines break at its width; it is edited in an unlocked
+    // patcher, as an object box is.
+    if (x->b.textfield) {
+        object_attr_setlong(x->b.textfield, gensym("wordwrap"), 1);
+        object_attr_setchar(x->b.textfield, gensym("editwhenunlocked"), 1);
+    }
+    attr_dictionary_process(&x->b.ob, d);
+    jbox_ready(&x->b);
+    return x;
+}
+
+void jcomment_free(t_jcomment *x)
+{
+    jbox_free(&x->b);
+}
+
+void jcomment_paint(t_jcomment *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g || x->bgcolor.alpha <= 0)
+        return;
+    t_rect r{};
+    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
+        r = x->b.patching_rect;
+    const t_rect fill{0, 0, r.width, r.height};
+    patcherseam_fill_rect(g, &fill, &x->bgcolor);
+}
+
+} // namespace
+
+void jcomment_initclass(void)
+{
+    if (s_class || class_findbyname(gensym("box"), gensym("comment")))
+        return;
+    t_kivclass *c = class_new("comment", fm(jcomment_new), fm(jcomment_free), long(sizeof(t_jcomment)),
+                              nullptr, A_GIMME, 0);
+    if (!c)
+        return;
+    c->flags |= CLASS_FLAG_NEWDICTIONARY;
+    jbox_initclass(c, JBOX_FEATURE_TEXT | JBOX_FEATURE_FIXWIDTH | JBOX_FEATURE_TEXTJUSTIFY);
+    class_addmethod(c, fm(jcomment_paint), "paint", A_CANT, 0);
+    class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+                                           long(offsetof(t_jcomment, bgcolor))));
+    class_attr_addattr_parse(c, "bgcolor", "style", gensym("symbol"), 0, "rgba");
+    class_attr_addattr_format(c, "bgcolor", "label", gensym("symbol"), 0, "s", gensym_tr("Background Color"));
+    class_attr_addattr_parse(c, "bgcolor", "save", gensym("long"), 0, "1");
+    class_attr_addattr_parse(c, "bgcolor", "paint", gensym("long"), 0, "1");
+    class_register(gensym("box"), c);
+    s_class = c;
+}
