@@ -55,6 +55,8 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
 #include "patcher/frame/drawercontroller.h"
+#include "patcher/frame/BasicMenu.h"
+#include "patcher/frame/ToolbarControlComponent.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -138,6 +140,20 @@ void fill_patcher_startup()
     });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
+    // The toolbar's control classes; the export-target menu rides with the
+    // zoom menu's step, having none of its own.
+    jpatcher_api_setinitfn("toolbartransport_initclass", toolbartransport_initclass);
+    jpatcher_api_setinitfn("toolbarcalendar_initclass", toolbarcalendar_initclass);
+    jpatcher_api_setinitfn("toolbarmeterslider_initclass", toolbarmeterslider_initclass);
+    jpatcher_api_setinitfn("toolbaraudiopower_initclass", toolbaraudiopower_initclass);
+    jpatcher_api_setinitfn("toolbartitle_initclass", toolbartitle_initclass);
+    jpatcher_api_setinitfn("toolbarsearchbar_initclass", toolbarsearchbar_initclass);
+    jpatcher_api_setinitfn("toolbarautosavesnapshot_initclass", toolbarautosavesnapshot_initclass);
+    jpatcher_api_setinitfn("caption_initclass", caption_initclass);
+    jpatcher_api_setinitfn("viewzoommenu_initclass", [] {
+        viewzoommenu_initclass();
+        wuvotargetmenu_initclass();
+    });
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);

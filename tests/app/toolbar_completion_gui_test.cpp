@@ -4,7 +4,8 @@
 // command's key under the resting pointer, a new object box that proposes
 // the classes matching what is typed under it and takes the one picked,
 // the canvas exported as a PNG file that matches what the screen shows, and
-// the side drawer opened from its toolbar button.
+// the side drawer opened from its toolbar button, the zoom menu and the
+// transport of the toolbars.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -17,6 +18,7 @@
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/AutoCompletionComponent.h"
+#include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
@@ -31,7 +33,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -366,6 +370,102 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     // the drawer open (the fixture closes it).
     click_at(sidebar->getScreenBounds().getCentre());
     EXPECT_TRUE(dynamic_cast<InspectorComponent *>(s.frame->getDrawerComponent()));
+}
+
+
+// The popup list that showed last on the desktop (the menus are temporary
+// windows of their own).
+juce::Component *shown_menu(const std::vector<juce::Component *> &before)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (juce::Component *c = juce::Desktop::getInstance().getComponent(i);
+            c->isVisible() && std::find(before.begin(), before.end(), c) == before.end())
+            return c;
+    return nullptr;
+}
+
+std::vector<juce::Component *> desktop_now()
+{
+    std::vector<juce::Component *> all;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++)
+        all.push_back(juce::Desktop::getInstance().getComponent(i));
+    return all;
+}
+
+// The bottom toolbar's zoom menu shows the view's zoom; a click opens the
+// list of the zoom table with 100% ticked, and the 200% entry zooms the
+// canvas, which the menu then shows; a zoom from elsewhere (the View menu's
+// Zoom Out) shows too.
+TEST(ToolbarStory, TheZoomMenuListsTheZoomsAndTheChosenOneZoomsTheCanvas)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    PatcherToolbarItemComponent *zoom = s.item(0, "zoomcontrol");
+    ASSERT_TRUE(zoom);
+    ASSERT_EQ(zoom->getNumChildComponents(), 1) << "the zoom control shows its menu";
+    auto *menu = dynamic_cast<ToolbarMenuComponent *>(zoom->getChildComponent(0));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->getShownText(), "100%");
+    long index200 = -1;
+    for (size_t i = 0; i < menu->items.size(); i++)
+        if (menu->items[i].itemText == "200%")
+            index200 = long(i);
+    ASSERT_GE(index200, 0) << "the zoom table has 200%";
+    const auto before = desktop_now();
+    click_at(menu->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    juce::Component *list = shown_menu(before);
+    ASSERT_TRUE(list) << "a click opens the zoom list";
+    kivtest::save_screenshot(*list, ".list");
+    // The list's entries are its children from the top, one per zoom.
+    std::vector<juce::Component *> entries;
+    std::function<void(juce::Component *)> collect = [&](juce::Component *c) {
+        for (juce::Component *child : c->getChildren()) {
+            if (child->getHeight() > 0 && child->getHeight() < 40 && child->getWidth() > 30)
+                entries.push_back(child);
+            collect(child);
+        }
+    };
+    collect(list);
+    std::sort(entries.begin(), entries.end(),
+              [](juce::Component *a, juce::Component *b) { return a->getScreenY() < b->getScreenY(); });
+    ASSERT_EQ(entries.size(), menu->items.size()) << "one entry per zoom";
+    click_at(entries[size_t(index200)]->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(s.view, gensym("zoomfactor")), 2.0) << "the chosen zoom zooms the view";
+    EXPECT_EQ(menu->getShownText(), "200%");
+    kivtest::save_screenshot(*s.window, ".zoomed");
+
+    object_attr_setfloat(s.view, gensym("zoomfactor"), 1.1);
+    kivtest::pump(100);
+    EXPECT_EQ(menu->getShownText(), "110%") << "a zoom not in the table shows its percentage";
+    EXPECT_EQ(menu->selectedIndex, -1) << "with no entry ticked";
+}
+
+// The top toolbar's transport starts the patcher's time source with a
+// click, and pauses it with the next.
+TEST(ToolbarStory, TheTransportButtonStartsAndPausesThePatchersTime)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    PatcherToolbarItemComponent *transport = s.item(1, "transport");
+    ASSERT_TRUE(transport);
+    ASSERT_EQ(transport->getNumChildComponents(), 1) << "the transport shows its ring";
+    juce::Component *ring = transport->getChildComponent(0);
+    auto state = [&] {
+        t_itm *itm = itm_getfromarg(s.patcher, gensym(""));
+        return itm ? itm_getstate(itm) : -1;
+    };
+    ASSERT_EQ(state(), 0) << "the patcher's time stands at first";
+    click_at(ring->getScreenBounds().getCentre());
+    EXPECT_EQ(state(), 1) << "a click starts the time";
+    kivtest::pump(200);
+    kivtest::save_screenshot(*transport, ".running");
+    click_at(ring->getScreenBounds().getCentre());
+    EXPECT_EQ(state(), 0) << "the next click pauses it";
+    kivtest::save_screenshot(*transport, ".paused");
 }
 
 } // namespace
