@@ -34,6 +34,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -463,6 +464,37 @@ TEST(ToolbarStory, TheTransportButtonStartsAndPausesThePatchersTime)
     EXPECT_EQ(state(), 1) << "a click starts the time";
     kivtest::pump(200);
     kivtest::save_screenshot(*transport, ".running");
+
+    // The ring is cut into as many beats as the time signature has: light
+    // cuts met going once round the ring.
+    auto cuts = [&] {
+        const juce::Image img = ring->createComponentSnapshot(ring->getLocalBounds(), true, 1.0f);
+        const float cx = img.getWidth() * 0.5f, cy = img.getHeight() * 0.5f;
+        int runs = 0;
+        bool was = false, first = false;
+        for (int i = 0; i < 720; i++) {
+            const float a = float(i) * juce::MathConstants<float>::twoPi / 720.0f + 0.01f;
+            const juce::Colour c = img.getPixelAt(int(cx + 9.5f * std::sin(a)), int(cy - 9.5f * std::cos(a)));
+            const bool light = c.getBrightness() > 0.75f;
+            if (i == 0)
+                first = light;
+            if (light && !was)
+                runs++;
+            was = light;
+        }
+        return was && first && runs > 1 ? runs - 1 : runs;
+    };
+    t_object *control = transport->getControlObject();
+    ASSERT_TRUE(control);
+    long num = 0;
+    object_method(control, gensym("getnum"), &num);
+    EXPECT_EQ(num, 4);
+    EXPECT_EQ(cuts(), 4) << "4/4: four beats";
+    itm_settimesignature(itm_getfromarg(s.patcher, gensym("")), 3, 4);
+    ring->repaint();
+    kivtest::pump(100);
+    EXPECT_EQ(cuts(), 3) << "3/4: three";
+    itm_settimesignature(itm_getfromarg(s.patcher, gensym("")), 4, 4);
     click_at(ring->getScreenBounds().getCentre());
     EXPECT_EQ(state(), 0) << "the next click pauses it";
     kivtest::save_screenshot(*transport, ".paused");
