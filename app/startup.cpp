@@ -57,6 +57,7 @@
 #include "patcher/frame/drawercontroller.h"
 #include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/ToolbarControlComponent.h"
+#include "patcher/frame/palettepopup.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -150,6 +151,7 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("toolbarsearchbar_initclass", toolbarsearchbar_initclass);
     jpatcher_api_setinitfn("toolbarautosavesnapshot_initclass", toolbarautosavesnapshot_initclass);
     jpatcher_api_setinitfn("caption_initclass", caption_initclass);
+    jpatcher_api_setinitfn("palettepopup_initclass", palettepopup_initclass);
     jpatcher_api_setinitfn("viewzoommenu_initclass", [] {
         viewzoommenu_initclass();
         wuvotargetmenu_initclass();

@@ -19,6 +19,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/drawercontroller.h"
+#include "patcher/frame/palettepopup.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatcherViewport.h"
@@ -575,6 +576,19 @@ template <const char *tab> long toggletab_enable(t_patcherview *x, t_symbol *)
 
 constexpr char k_mappings[] = "Mappings", k_search[] = "Search";
 
+// The palette pop-up beside the button; it frees itself once it hides, and
+// a click outside (the button too) hides it.
+long cmd_objectpalette(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    palettepopup_open(&x->ob, command ? command : sym("objectpalette"));
+    return 0;
+}
+
+long objectpalette_enable(t_patcherview *x, t_symbol *)
+{
+    return frame_of(x) && x->patchercomponent ? 1 : 0;
+}
+
 } // namespace
 
 void patcherview_toolbars_addmethods(t_kivclass *c)
@@ -602,4 +616,5 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
                            meth(toggletab_enable<k_mappings>), "showmappings", 1);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
                            meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
+    patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
 }

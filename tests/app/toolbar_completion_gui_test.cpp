@@ -5,7 +5,7 @@
 // the classes matching what is typed under it and takes the one picked,
 // the canvas exported as a PNG file that matches what the screen shows, and
 // the side drawer opened from its toolbar button, the zoom menu and the
-// transport of the toolbars.
+// transport of the toolbars, and the palette pop-up of the left toolbar.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -23,6 +23,7 @@
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/JPopupHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"
 #include "patcher/view/patcherview.h"
@@ -498,6 +499,121 @@ TEST(ToolbarStory, TheTransportButtonStartsAndPausesThePatchersTime)
     click_at(ring->getScreenBounds().getCentre());
     EXPECT_EQ(state(), 0) << "the next click pauses it";
     kivtest::save_screenshot(*transport, ".paused");
+}
+
+
+PatcherComponent *canvas_in(juce::Component *c)
+{
+    if (!c)
+        return nullptr;
+    if (auto *p = dynamic_cast<PatcherComponent *>(c))
+        return p;
+    for (juce::Component *child : c->getChildren())
+        if (PatcherComponent *p = canvas_in(child))
+            return p;
+    return nullptr;
+}
+
+// The boxes of a patcher by class, in patcher order.
+std::vector<t_object *> boxes_of(t_object *patcher, const char *classname)
+{
+    std::vector<t_object *> out;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_kivclass(b) == gensym(classname))
+            out.push_back(b);
+    return out;
+}
+
+t_symbol *text_of(t_object *box)
+{
+    t_symbol *t = object_attr_getsym(box, gensym("text"));
+    return t ? t : gensym("");
+}
+
+// The left toolbar's palette button opens the palette beside it on its
+// first page; resting on an icon names the class; the Control title turns
+// the page; a click on an icon makes that box in the middle of the
+// document's canvas; a click outside closes the palette and the button
+// shows it closed.
+TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    PatcherToolbarItemComponent *button = s.item(2, "objectpalette");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->hasIcon());
+    click_at(button->getScreenBounds().getCentre());
+    kivtest::pump(400);
+    auto *popup = on_desktop<JPopupHolderComponent>();
+    ASSERT_TRUE(popup) << "the palette shows";
+    EXPECT_TRUE(button->getToggleState()) << "its button shows it open";
+    PatcherComponent *palette = canvas_in(popup);
+    ASSERT_TRUE(palette);
+    EXPECT_TRUE(palette->getLocked()) << "its boxes are used, not edited";
+    const std::vector<t_object *> icons = boxes_of(palette->patcher, "svgcolor");
+    ASSERT_EQ(icons.size(), 16u) << "one icon per class of the three pages";
+    auto icon_named = [&](const char *name) -> BoxComponent * {
+        for (t_object *b : icons)
+            if (object_attr_getsym(b, gensym("dataname")) == gensym(name))
+                return palette->boxComponentFromBox(b);
+        return nullptr;
+    };
+    BoxComponent *print = icon_named("print");
+    ASSERT_TRUE(print && print->isShowing()) << "the first page shows first";
+    kivtest::save_screenshot(*popup, ".basic");
+
+    // The texts are comments, or the tool windows' text boxes where the
+    // program has no comment box.
+    std::vector<t_object *> texts = boxes_of(palette->patcher, "comment");
+    if (texts.empty())
+        texts = boxes_of(palette->patcher, "tarn.text");
+    ASSERT_EQ(texts.size(), 5u) << "the name, the digest and a title per page";
+    xdotool("mousemove " + juce::String(print->getScreenBounds().getCentreX()) + " " +
+            juce::String(print->getScreenBounds().getCentreY()));
+    kivtest::pump(300);
+    auto shows = [&](const char *text) {
+        return std::any_of(texts.begin(), texts.end(), [&](t_object *b) { return text_of(b) == gensym(text); });
+    };
+    EXPECT_TRUE(shows("print")) << "resting on an icon names its class";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](t_object *b) {
+        const juce::String t(text_of(b)->name);
+        return t.length() > 12;
+    })) << "and says what it does";
+
+    // The page titles are comments with a click screen over each.
+    const std::vector<t_object *> screens = boxes_of(palette->patcher, "clickscreen");
+    ASSERT_EQ(screens.size(), 3u);
+    // The boxes list the newest first.
+    BoxComponent *control = palette->boxComponentFromBox(screens[1]);
+    ASSERT_TRUE(control);
+    click_at(control->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    BoxComponent *route = icon_named("route");
+    ASSERT_TRUE(route);
+    t_rect r{};
+    jbox_get_patching_rect(boxes_of(palette->patcher, "svgcolor")[0], &r);
+    EXPECT_LT(r.x, 0) << "the first page's icons move out of sight";
+    ASSERT_TRUE(route->isShowing());
+    EXPECT_TRUE(palette->getLocalBounds().contains(palette->getLocalPoint(route, juce::Point<int>(2, 2))));
+    kivtest::save_screenshot(*popup, ".control");
+
+    const long before = jpatcher_get_count(s.patcher);
+    click_at(route->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    ASSERT_EQ(jpatcher_get_count(s.patcher), before + 1) << "the clicked icon makes its box";
+    std::string classes;
+    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+        classes += std::string(jbox_get_kivclass(b)->name) + "/" +
+                   (jbox_get_object(b) ? object_classname(jbox_get_object(b))->name : "?") + " ";
+    EXPECT_NE(classes.find("route"), std::string::npos) << "an object box of the class: " << classes;
+    EXPECT_TRUE(popup->isVisible()) << "the palette stays for the next one";
+
+    click_at(s.canvas->getScreenBounds().getCentre() + juce::Point<int>(0, 100));
+    kivtest::pump(400);
+    EXPECT_EQ(on_desktop<JPopupHolderComponent>(), nullptr) << "a click outside closes the palette";
+    EXPECT_FALSE(button->getToggleState()) << "and its button shows it closed";
+    kivtest::save_screenshot(*s.window, ".made");
 }
 
 } // namespace

@@ -47,6 +47,8 @@ void windows_init(void)
     jed_initclass();
     clickscreen_initclass();
     svgcolor_initclass();
+    linebox_initclass();
+    textbox_initclass();
     closebutton_initclass();
     rectbar_initclass();
     // The look and feel is the toolkit desktop's default, and making the
