@@ -489,6 +489,19 @@ long m_opendrawerwithpatcherview(t_patcherview *x, t_object *sidebar)
     return 0;
 }
 
+// The divider dragged: a view with a width of its own keeps the new one,
+// any other sets the width every drawer shares.
+long m_drawerwidthchanged(t_patcherview *x, long width)
+{
+    if (width <= 0)
+        return -1;
+    if (x->drawerwidth > 0)
+        x->drawerwidth = width;
+    else if (t_drawercontroller *d = drawer_of(x))
+        object_attr_setlong(reinterpret_cast<t_object *>(d), gensym("drawerwidth"), width);
+    return 0;
+}
+
 long m_deactivatedrawerview(t_patcherview *x, t_object *sidebar)
 {
     PatcherFrameComponent *f = frame_of(x);
@@ -609,6 +622,7 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_getdrawerwidth), "getdrawerwidth", A_CANT, 0);
     class_addmethod(c, meth(m_opendrawerwithpatcherview), "opendrawerwithpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_deactivatedrawerview), "deactivatedrawerview", A_CANT, 0);
+    class_addmethod(c, meth(m_drawerwidthchanged), "drawerwidthchanged", A_CANT, 0);
     class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
     patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);
     patcherview_addcommand(c, meth(cmd_closesidebar), meth(closesidebar_enable), "closesidebar", 0);

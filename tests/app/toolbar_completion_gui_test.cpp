@@ -616,6 +616,56 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
     kivtest::save_screenshot(*s.window, ".made");
 }
 
+
+// The drawer's divider dragged to the left widens the drawer and narrows
+// the canvas; the width is remembered: the drawer opens at it again, and a
+// drag past the window's room stops where the canvas keeps its least width.
+TEST(ToolbarStory, DraggingTheDrawersDividerResizesItAndTheWidthIsKept)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    // Room for the drawer to grow.
+    s.window->setSize(1000, 480);
+    kivtest::pump(200);
+    PatcherToolbarItemComponent *sidebar = s.item(0, "sidebar");
+    ASSERT_TRUE(sidebar);
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen());
+    const int width = s.frame->getDrawerWidth(), canvasWidth = s.canvas->getWidth();
+    juce::Component *divider = s.frame->getDrawerDivider();
+    ASSERT_TRUE(divider && divider->isShowing());
+    const juce::Point<int> grip = divider->getScreenBounds().getCentre();
+    auto drag_by = [&](int dx) {
+        xdotool("mousemove " + juce::String(grip.x) + " " + juce::String(grip.y) + " mousedown 1");
+        kivtest::pump(100);
+        xdotool("mousemove " + juce::String(grip.x + dx / 2) + " " + juce::String(grip.y));
+        kivtest::pump(100);
+        xdotool("mousemove " + juce::String(grip.x + dx) + " " + juce::String(grip.y) + " mouseup 1");
+        kivtest::pump(300);
+    };
+    drag_by(-60);
+    EXPECT_EQ(s.frame->getDrawerWidth(), width + 60) << "dragged left, the drawer grows";
+    EXPECT_EQ(s.canvas->getWidth(), canvasWidth - 60) << "and the canvas gives it the room";
+    kivtest::save_screenshot(*s.window, ".wider");
+
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_FALSE(s.frame->isDrawerOpen());
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen());
+    EXPECT_EQ(s.frame->getDrawerWidth(), width + 60) << "it opens again at the width it was given";
+
+    const juce::Point<int> moved = s.frame->getDrawerDivider()->getScreenBounds().getCentre();
+    xdotool("mousemove " + juce::String(moved.x) + " " + juce::String(moved.y) + " mousedown 1");
+    kivtest::pump(100);
+    xdotool("mousemove " + juce::String(s.window->getScreenX() + 2) + " " + juce::String(moved.y) + " mouseup 1");
+    kivtest::pump(300);
+    EXPECT_EQ(s.canvas->getWidth(), PatcherFrameComponent::k_minCanvasWidth)
+        << "a drag past the window's room leaves the canvas its least width";
+    // The next test's windows share the width: give back the one it had.
+    object_method(s.view, gensym("drawerwidthchanged"), reinterpret_cast<void *>(long(width)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
