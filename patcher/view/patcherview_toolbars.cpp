@@ -552,6 +552,33 @@ long cmd_sidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
     return 0;
 }
 
+// The drawer shown on its default tab as a new window opens, the window
+// widened by the drawer's width where the display has the room, so that the
+// canvas keeps the size the document asked for.
+long m_opensidebargrowing(t_patcherview *x)
+{
+    PatcherFrameComponent *f = frame_of(x);
+    if (!f || drawer_shows(x, nullptr))
+        return 0;
+    t_drawercontroller *d = drawer_of(x);
+    if (!d)
+        return 0;
+    const long want = long(object_attr_getlong(reinterpret_cast<t_object *>(d), gensym("drawerwidth")));
+    drawercontroller_clicked(d, drawercontroller_defaulttab(d));
+    juce::Component *top = f->getTopLevelComponent();
+    if (!f->isDrawerOpen() || !top || want <= 0)
+        return 0;
+    const juce::Rectangle<int> b = top->getScreenBounds();
+    const t_pt corner{double(b.getRight()), double(b.getY())};
+    t_rect display{};
+    jmonitor_getdisplayrect_forpoint(&corner, &display);
+    const int room = int(display.x + display.width) - b.getRight();
+    const int grow = std::clamp(int(want), 0, std::max(0, room));
+    if (grow > 0)
+        top->setSize(b.getWidth() + grow, b.getHeight());
+    return 0;
+}
+
 long sidebar_enable(t_patcherview *x, t_symbol *command)
 {
     if (!frame_of(x))
@@ -622,6 +649,7 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_getdrawerwidth), "getdrawerwidth", A_CANT, 0);
     class_addmethod(c, meth(m_opendrawerwithpatcherview), "opendrawerwithpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_deactivatedrawerview), "deactivatedrawerview", A_CANT, 0);
+    class_addmethod(c, meth(m_opensidebargrowing), "opensidebargrowing", 0);
     class_addmethod(c, meth(m_drawerwidthchanged), "drawerwidthchanged", A_CANT, 0);
     class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
     patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);

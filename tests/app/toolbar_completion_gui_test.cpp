@@ -13,6 +13,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
+#include "kiv_preferences.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
@@ -664,6 +665,61 @@ TEST(ToolbarStory, DraggingTheDrawersDividerResizesItAndTheWidthIsKept)
         << "a drag past the window's room leaves the canvas its least width";
     // The next test's windows share the width: give back the one it had.
     object_method(s.view, gensym("drawerwidthchanged"), reinterpret_cast<void *>(long(width)));
+}
+
+
+// Ctrl+N opens the new patcher's window with its sidebar while "New Patcher
+// Shows Sidebar" is on, the window widened so that the canvas keeps its
+// size; with the preference off the window opens without it.
+TEST(ToolbarStory, ANewPatchersWindowShowsItsSidebarAsThePreferenceSays)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    auto untitled = [] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); i++)
+            if (auto *w = juce::TopLevelWindow::getTopLevelWindow(i); w && w->getName().startsWith("Untitled"))
+                return w;
+        return static_cast<juce::TopLevelWindow *>(nullptr);
+    };
+    struct Made {
+        bool drawer;
+        int canvas;
+    };
+    auto make_new = [&]() -> Made {
+        kivtest::take_input_focus(*s.window);
+        kivtest::pump(100);
+        xdotool("key ctrl+n");
+        kivtest::pump(400);
+        juce::TopLevelWindow *w = untitled();
+        if (!w)
+            return {false, -1};
+        auto *frame = dynamic_cast<PatcherFrameComponent *>(
+            static_cast<juce::ResizableWindow *>(w)->getContentComponent());
+        Made m{frame && frame->isDrawerOpen(), -1};
+        if (frame)
+            for (juce::Component *c : frame->getChildren())
+                for (juce::Component *inner : c->getChildren())
+                    if (auto *canvas = dynamic_cast<PatcherComponent *>(inner))
+                        m.canvas = canvas->getWidth();
+        kivtest::save_screenshot(*w, m.drawer ? ".shown" : ".hidden");
+        t_object *window = jwind_fromwindow(w);
+        t_object *patcher = window ? object_attr_getobj(window, gensym("patcher")) : nullptr;
+        if (patcher)
+            object_free(patcher);
+        kivtest::pump(200);
+        return m;
+    };
+    ASSERT_TRUE(preferences_getlong("newpatchershowsdrawer")) << "on unless the user turns it off";
+    const Made shown = make_new();
+    ASSERT_GT(shown.canvas, 0) << "Ctrl+N made no window";
+    EXPECT_TRUE(shown.drawer) << "the new window shows its sidebar";
+    preferences_setlong("newpatchershowsdrawer", 0);
+    const Made hidden = make_new();
+    preferences_setlong("newpatchershowsdrawer", 1);
+    ASSERT_GT(hidden.canvas, 0) << "Ctrl+N made no window";
+    EXPECT_FALSE(hidden.drawer) << "with the preference off, none";
+    EXPECT_EQ(shown.canvas, hidden.canvas) << "the window grew by the drawer: the canvas has its size";
 }
 
 } // namespace
