@@ -55,6 +55,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
 #include "patcher/frame/drawercontroller.h"
+#include "params/param_map.h"
 #include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/ToolbarControlComponent.h"
 #include "patcher/frame/palettepopup.h"
@@ -583,8 +584,13 @@ long kiv_startup(void)
     // The windows layer's look and feel and the kernel's editor and window
     // walk; without a display it says so once and the program runs on.
     windows_init();
-    // The Mappings window the mapping tables open.
+    // The Mappings window the mapping tables open; the side drawer's
+    // Mappings tab shows the mappings of the view's patcher.
     mappings_window_init();
+    drawercontroller_setviewmaker("Mappings", [](t_object *view) -> t_object * {
+        t_object *patcher = view ? object_attr_getobj(view, gensym("patcher")) : nullptr;
+        return patcher ? parameter_map_showmappings(patcher) : nullptr;
+    });
     // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
     step("style_restorelibrary", style_restorelibrary);

@@ -722,6 +722,47 @@ TEST(ToolbarStory, ANewPatchersWindowShowsItsSidebarAsThePreferenceSays)
     EXPECT_EQ(shown.canvas, hidden.canvas) << "the window grew by the drawer: the canvas has its size";
 }
 
+
+// The drawer's Mappings tab shows the mappings of the window's patcher in
+// the drawer; the Kiv tab brings the console back; View's Show Mappings
+// command closes the drawer while the mappings show.
+TEST(ToolbarStory, TheDrawersMappingsTabShowsThePatchersMappings)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    s.window->setSize(1000, 480);
+    kivtest::pump(200);
+    PatcherToolbarItemComponent *sidebar = s.item(0, "sidebar");
+    ASSERT_TRUE(sidebar);
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen());
+    juce::Component *holder = s.frame->getDrawerComponent()->getParentComponent();
+    juce::TabbedButtonBar *tabs = nullptr;
+    for (juce::Component *child : holder->getChildren())
+        if (auto *t = dynamic_cast<juce::TabbedButtonBar *>(child))
+            tabs = t;
+    ASSERT_TRUE(tabs);
+    const int mappings = tabs->getTabNames().indexOf("Mappings");
+    ASSERT_GE(mappings, 0) << "the drawer lists the Mappings tab";
+    click_at(tabs->getTabButton(mappings)->getScreenBounds().getCentre());
+    juce::Component *shown = s.frame->getDrawerComponent();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->getName(), "Mappings") << "the tab shows the patcher's mappings";
+    EXPECT_TRUE(shown->isShowing());
+    kivtest::save_screenshot(*s.window, ".mappings");
+
+    click_at(tabs->getTabButton(tabs->getTabNames().indexOf("Kiv"))->getScreenBounds().getCentre());
+    EXPECT_TRUE(dynamic_cast<EventViewerComponent *>(s.frame->getDrawerComponent())) << "the console again";
+    click_at(tabs->getTabButton(mappings)->getScreenBounds().getCentre());
+    EXPECT_EQ(s.frame->getDrawerComponent(), shown) << "the mappings view is kept";
+    t_atom a;
+    atom_setsym(&a, gensym("showmappings"));
+    object_method_typed(s.view, gensym("command"), 1, &a, nullptr);
+    kivtest::pump(100);
+    EXPECT_FALSE(s.frame->isDrawerOpen()) << "Show Mappings while they show closes the drawer";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
