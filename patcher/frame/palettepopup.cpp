@@ -424,6 +424,16 @@ t_kiv_err palettepopup_notify(t_palettepopup *x, t_symbol *, t_symbol *msg, void
     auto *from = static_cast<t_object *>(sender);
     if (!from)
         return 0;
+    if (from == x->ownerview) {
+        // The window it inserts into is gone: nothing to insert into.
+        if (msg == sym("free")) {
+            object_detach_byptr(&x->ob, x->ownerview);
+            x->ownerview = nullptr;
+            if (x->toolbarcmd)
+                qelem_set(x->freeq);
+        }
+        return 0;
+    }
     if (from == x->patcher) {
         if (msg == sym("free")) {
             object_detach_byptr(&x->ob, x->patcher);
@@ -492,6 +502,8 @@ void palettepopup_free(t_palettepopup *x)
 {
     if (x->freeq)
         qelem_free(x->freeq);
+    if (x->ownerview)
+        object_detach_byptr(&x->ob, x->ownerview);
     if (x->view && x->toolbarcmd) {
         // The pop-up's own view: made here, freed here.
         object_detach_byptr(&x->ob, x->view);
@@ -534,6 +546,8 @@ void *palettepopup_new(t_symbol *, long argc, t_atom *argv)
                      : nullptr;
     x->toolbarcmd = nullptr;
     x->freeq = qelem_new(x, meth(palettepopup_dofree));
+    if (x->ownerview)
+        object_attach_byptr(&x->ob, x->ownerview);
     t_symbol *cmd = argc > 2 && atom_gettype(argv + 2) == A_SYM ? atom_getsym(argv + 2) : nullptr;
     if (cmd && *cmd->name)
         build(x, cmd);

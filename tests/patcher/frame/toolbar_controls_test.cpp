@@ -1,13 +1,16 @@
 // The toolbar's controls without a display: the gain law of the meter
 // slider and its mouse mapping, the meter's levels, the transport's delay to
 // the next beat, the calendar's first column, the title's bold and light
-// halves, and the pick-one menu's selection, shown text and choice.
+// halves, the pick-one menu's selection, shown text and choice, and every
+// control class made without a view, a time source or a mixer.
 #include "support/frame_fixtures.h"
 
 #include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/ToolbarControlComponent.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -110,4 +113,49 @@ TEST(ToolbarControls, AMenuShowsItsSelectionOrTheTextOfAValueItLacks)
     EXPECT_EQ(menu.selectedIndex, -1);
 }
 
+// Without a patcher, a time source or a mixer each control still makes its
+// component, paints, and takes a click that changes nothing.
+TEST(ToolbarControls, EachControlWithoutItsNeighboursPaintsAndIgnoresClicks)
+{
+    for (void (*init)(void) : {toolbartransport_initclass, toolbarcalendar_initclass, toolbarmeterslider_initclass,
+                               toolbaraudiopower_initclass, toolbartitle_initclass, toolbarsearchbar_initclass,
+                               toolbarautosavesnapshot_initclass, viewzoommenu_initclass, wuvotargetmenu_initclass})
+        init();
+    for (const char *cls : {"toolbartransport", "toolbarcalendar", "toolbarmeterslider", "toolbaraudiopower",
+                            "toolbartitle", "toolbarsearchbar", "toolbarautosavesnapshot", "viewzoommenu",
+                            "wuvotargetmenu"}) {
+        t_atom av[2];
+        atom_setobj(av, nullptr);
+        atom_setobj(av + 1, nullptr);
+        auto *x = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym(cls), 2, av));
+        ASSERT_TRUE(x) << cls;
+        juce::Component *made = nullptr;
+        object_method(x, gensym("createcomponent"), &made);
+        ASSERT_TRUE(made) << cls;
+        std::unique_ptr<juce::Component> component(made);
+        component->setSize(40, 30);
+        juce::Image img(juce::Image::ARGB, 40, 30, true);
+        {
+            juce::Graphics g(img);
+            component->paintEntireComponent(g, false);
+        }
+        component->mouseDown(kivtest::mouse_at(*component, {20, 15}));
+        component->mouseUp(kivtest::mouse_at(*component, {20, 15}));
+        if (std::string(cls) == "toolbartransport") {
+            long state = -1, num = -1;
+            object_method(x, gensym("getstate"), &state);
+            object_method(x, gensym("getnum"), &num);
+            EXPECT_EQ(state, 0) << "no time source: stopped, and the click started nothing";
+            EXPECT_EQ(num, 0);
+        }
+        component.reset();
+        object_free(x);
+    }
+}
+
 } // namespace
+
+int main(int argc, char **argv)
+{
+    return kivtest::frame_test_main(argc, argv);
+}
