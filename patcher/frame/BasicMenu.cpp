@@ -25,7 +25,8 @@ t_symbol *sym(const char *s)
 
 t_symbol *attr_name(void *data)
 {
-    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname"))) : nullptr;
+    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")))
+                : nullptr;
 }
 
 t_object *global_receiver()
@@ -139,7 +140,8 @@ void BasicMenu::paintMenu(juce::Graphics &g, juce::Colour colour)
     g.setFont(font);
     g.drawText(text, int(leftMargin), 0, w - 12, h, juce::Justification::centredLeft, ellipsis);
     textHeight = font.getHeight();
-    const float x = arrowStyle == 1 ? float(leftMargin) + float(font.getStringWidth(text)) + 8.0f : float(w) - 8.0f;
+    const float x =
+        arrowStyle == 1 ? float(leftMargin) + float(font.getStringWidth(text)) + 8.0f : float(w) - 8.0f;
     const float y = textHeight * 0.7f + float(h) * 0.5f - textHeight * 0.5f;
     juce::Path arrow;
     arrow.addTriangle(x, y, x - 3, y - 5, x + 3, y - 5);
@@ -507,8 +509,8 @@ void viewzoommenu_initclass(void)
 {
     if (s_zoommenu)
         return;
-    t_kivclass *c = class_new("viewzoommenu", meth(zoommenu_new), meth(zoommenu_free), long(sizeof(t_viewzoommenu)),
-                              nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("viewzoommenu", meth(zoommenu_new), meth(zoommenu_free),
+                              long(sizeof(t_viewzoommenu)), nullptr, A_GIMME, 0);
     class_addmethod(c, meth(zoommenu_createcomponent), "createcomponent", A_CANT, 0);
     class_addmethod(c, meth(zoommenu_notify), "notify", A_CANT, 0);
     class_register(sym("nobox"), c);

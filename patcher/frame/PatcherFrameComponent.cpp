@@ -718,7 +718,8 @@ void PatcherFrameComponent::setDrawerWidthByHand(int wanted, bool done)
     layout(drawerWanted);
     // The view remembers it: its own width, or the one every window shares.
     if (done && kivframe::understands(patcherView, gensym("drawerwidthchanged")))
-        object_method(patcherView, gensym("drawerwidthchanged"), reinterpret_cast<void *>(long(drawerWanted)));
+        object_method(patcherView, gensym("drawerwidthchanged"),
+                      reinterpret_cast<void *>(long(drawerWanted)));
 }
 
 juce::Component *PatcherFrameComponent::getDrawerDivider() const

@@ -111,7 +111,8 @@ int valueForGain(double gain)
 
 int meterLevel(double db)
 {
-    const double level = std::pow(std::pow(10.0, db * 0.05), 1.0 / k_gainMidiPower) * 100.0 + (db > 0 ? 4 : 0);
+    const double level =
+        std::pow(std::pow(10.0, db * 0.05), 1.0 / k_gainMidiPower) * 100.0 + (db > 0 ? 4 : 0);
     return std::clamp(int(std::floor(level)), 0, 127);
 }
 

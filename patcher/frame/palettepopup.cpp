@@ -64,7 +64,8 @@ long s_lastcategory = 0;
 
 t_symbol *attr_name(void *data)
 {
-    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname"))) : nullptr;
+    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")))
+                : nullptr;
 }
 
 // The texts are comments; a program without the comment box uses the tool
@@ -196,16 +197,16 @@ void layout(t_palettepopup *x, bool titles)
     }
     const double top = several ? 33 : 0;
     for (long k = 0; k < count; k++)
-        place((*icons)[size_t(k)], k_pitch * double(k % x->columns) + 12, k_pitch * double(k / x->columns) + 12 + top,
-              k_icon, k_icon);
+        place((*icons)[size_t(k)], k_pitch * double(k % x->columns) + 12,
+              k_pitch * double(k / x->columns) + 12 + top, k_icon, k_icon);
     const double texty = k_pitch * double(x->rows) + 17 + top;
     place(x->rule, 0, texty, x->width, 1);
     place(x->name, 8, texty, 100, 20);
     place(x->digest, 108, texty, x->width - 108, 20);
     if (titles && n) {
         // Measured as the text boxes draw them.
-        t_jfont *bold = jfont_create(font_name().c_str(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_BOLD,
-                                     k_fontsize);
+        t_jfont *bold = jfont_create(font_name().c_str(), JGRAPHICS_FONT_SLANT_NORMAL,
+                                     JGRAPHICS_FONT_WEIGHT_BOLD, k_fontsize);
         double total = 0;
         std::vector<double> widths;
         for (Category &c : *x->categories) {
@@ -254,8 +255,7 @@ void set_titles(t_palettepopup *x, t_atom *cats, long count)
         t_dictionary *cat = reinterpret_cast<t_dictionary *>(atom_getobj(cats + i));
         t_symbol *name = nullptr;
         dictionary_getsym(cat, sym("name"), &name);
-        set_text((*x->categories)[size_t(i)].title,
-                 sym(kivframe::tr(name ? name->name : "").toRawUTF8()));
+        set_text((*x->categories)[size_t(i)].title, sym(kivframe::tr(name ? name->name : "").toRawUTF8()));
     }
 }
 
@@ -264,9 +264,9 @@ void build(t_palettepopup *x, t_symbol *cmd)
     if (x->patcher)
         return;
     const std::string title = quoted(kivframe::tr("Palette").toStdString());
-    t_dictionary *pd =
-        dictionary_sprintf("@defrect %.6f %.6f %.6f %.6f @title %s @presentation 0 @toolbarvisible 0 @noedit 1", 200.0,
-                           200.0, 600.0, 400.0, title.c_str());
+    t_dictionary *pd = dictionary_sprintf(
+        "@defrect %.6f %.6f %.6f %.6f @title %s @presentation 0 @toolbarvisible 0 @noedit 1", 200.0, 200.0,
+        600.0, 400.0, title.c_str());
     if (!pd)
         return;
     t_atom a;
@@ -282,10 +282,14 @@ void build(t_palettepopup *x, t_symbol *cmd)
     object_attach_byptr(&x->ob, x->patcher);
 
     const std::string font = quoted(font_name());
-    x->name = make_box(x->patcher, "@kivclass " + text_class() + " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " + font +
-                                       " @fontface bold @text \"\"");
-    x->digest = make_box(x->patcher,
-                         "@kivclass " + text_class() + " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " + font + " @text \"\"");
+    x->name =
+        make_box(x->patcher, "@kivclass " + text_class() +
+                                 " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " +
+                                 font + " @fontface bold @text \"\"");
+    x->digest =
+        make_box(x->patcher, "@kivclass " + text_class() +
+                                 " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " +
+                                 font + " @text \"\"");
     for (t_object *t : {x->name, x->digest})
         if (t)
             jcolor_linkcolor(t, sym("kivwindow_posttext"), sym("textcolor"));
@@ -331,8 +335,10 @@ void build(t_palettepopup *x, t_symbol *cmd)
             }
         }
         x->maxicons = std::max(x->maxicons, long(c.icons.size()));
-        c.title = make_box(x->patcher, "@kivclass " + text_class() + " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " +
-                                           font + " @fontface bold @text \"\"" + colour_text("toolbar_enabled_off"));
+        c.title = make_box(x->patcher,
+                           "@kivclass " + text_class() +
+                               " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " +
+                               font + " @fontface bold @text \"\"" + colour_text("toolbar_enabled_off"));
         if (count >= 2) {
             c.screen = make_box(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
             if (c.screen)
@@ -540,7 +546,8 @@ void *palettepopup_new(t_symbol *, long argc, t_atom *argv)
     x->rows = x->columns = 0;
     x->width = x->height = 0;
     x->current = x->maxicons = 0;
-    x->ownerview = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    x->ownerview =
+        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     x->palette = argc > 1 && atom_gettype(argv + 1) == A_OBJ
                      ? reinterpret_cast<t_dictionary *>(atom_getobj(argv + 1))
                      : nullptr;

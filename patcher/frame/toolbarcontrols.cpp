@@ -54,7 +54,8 @@ juce::Colour theme(const char *name, juce::Colour fallback)
 
 t_symbol *attr_name(void *data)
 {
-    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname"))) : nullptr;
+    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")))
+                : nullptr;
 }
 
 bool optionDown(const juce::MouseEvent &e)
@@ -113,7 +114,8 @@ bool audio_is_local(t_object *view, t_object *owner)
     t_object *top = view ? kivframe::viewPatcher(view) : nullptr;
     if (top) {
         t_object *root = jpatcher_get_toppatcher(top);
-        if (root && object_attr_get(root, sym("isolateaudio")) && object_attr_getlong(root, sym("isolateaudio")))
+        if (root && object_attr_get(root, sym("isolateaudio")) &&
+            object_attr_getlong(root, sym("isolateaudio")))
             return true;
     }
     return owner && object_attr_getlong(owner, sym("exclusivepatcher")) != 0;
@@ -121,7 +123,8 @@ bool audio_is_local(t_object *view, t_object *owner)
 
 juce::Colour audio_colour(bool local)
 {
-    return local ? theme("local_audiocolor", juce::Colour(0xffe8a040)) : theme("audiocolor", juce::Colour(0xff8fd14f));
+    return local ? theme("local_audiocolor", juce::Colour(0xffe8a040))
+                 : theme("audiocolor", juce::Colour(0xff8fd14f));
 }
 
 // ---------------------------------------------------------------- transport
@@ -226,8 +229,8 @@ class ToolbarTransportComponent : public ToolbarControlComponent
         if (running && n > 0) {
             transport_getbeat(transport, &beat);
             juce::Path arc;
-            arc.addCentredArc(cx, cy, 9.5f, 9.5f, 0, float(beat - 1) * tau / float(n), float(beat) * tau / float(n),
-                              true);
+            arc.addCentredArc(cx, cy, 9.5f, 9.5f, 0, float(beat - 1) * tau / float(n),
+                              float(beat) * tau / float(n), true);
             g.setColour(off);
             g.strokePath(arc, juce::PathStrokeType(3.5f));
         }
@@ -349,7 +352,8 @@ class ToolbarCalendarComponent : public ToolbarControlComponent
         const juce::Time now = juce::Time::getCurrentTime();
         const juce::Time first(now.getYear(), now.getMonth(), 1, 12, 0);
         const int length = monthLength(now.getYear(), now.getMonth());
-        const int column0 = toolbarcontrols::firstColumn(first.getDayOfWeek() + 1, int(sysdateformat_getfirstweekday()));
+        const int column0 =
+            toolbarcontrols::firstColumn(first.getDayOfWeek() + 1, int(sysdateformat_getfirstweekday()));
         const int gx = getWidth() / 2 - 10, gy = getHeight() / 2 - 9;
         for (int d = 0; d < length; d++) {
             const int cell = column0 + d;
@@ -646,8 +650,9 @@ class ToolbarAudioPowerComponent : public ToolbarControlComponent
         remap.setMapColor(juce::Colours::black, ink);
         remap.setMapColor(juce::Colours::white, background);
         if (std::unique_ptr<juce::Drawable> copy = remap.createRemappedCopy())
-            copy->drawWithin(g, item ? item->getContentCenterArea(float(getWidth()), float(getHeight()))
-                                     : getLocalBounds().toFloat().withSizeKeepingCentre(16, 16),
+            copy->drawWithin(g,
+                             item ? item->getContentCenterArea(float(getWidth()), float(getHeight()))
+                                  : getLocalBounds().toFloat().withSizeKeepingCentre(16, 16),
                              juce::RectanglePlacement::centred, 1.0f);
     }
 
@@ -701,7 +706,8 @@ t_kivclass *s_title = nullptr;
 class ToolbarTitleComponent : public ToolbarControlComponent
 {
   public:
-    explicit ToolbarTitleComponent(t_toolbartitle *x) : ToolbarControlComponent(x->h.item, &x->h.ob, x->h.control)
+    explicit ToolbarTitleComponent(t_toolbartitle *x)
+        : ToolbarControlComponent(x->h.item, &x->h.ob, x->h.control)
     {
         setInterceptsMouseClicks(false, false);
     }
@@ -732,8 +738,8 @@ class ToolbarTitleComponent : public ToolbarControlComponent
         const int headWidth = bold.getStringWidth(head);
         if (tail.isNotEmpty() && headWidth + 4 < w - 5) {
             g.setFont(light);
-            g.drawText(tail, headWidth + 4, 0, w - headWidth - 4, getHeight(), juce::Justification::centredLeft,
-                       true);
+            g.drawText(tail, headWidth + 4, 0, w - headWidth - 4, getHeight(),
+                       juce::Justification::centredLeft, true);
         }
     }
 };
@@ -1020,7 +1026,8 @@ void caption_show(t_caption *x, t_object *owner, t_rect *screen, char *text, t_j
     if (!x->container || !screen)
         return;
     auto jc = [](t_jrgba *c, juce::Colour fallback) {
-        return c ? juce::Colour::fromFloatRGBA(float(c->red), float(c->green), float(c->blue), float(c->alpha))
+        return c ? juce::Colour::fromFloatRGBA(float(c->red), float(c->green), float(c->blue),
+                                               float(c->alpha))
                  : fallback;
     };
     const juce::Colour ink = jc(textColor, theme("toolbar_enabled_off", juce::Colour(0xffd0d3d8)));
@@ -1032,9 +1039,9 @@ void caption_show(t_caption *x, t_object *owner, t_rect *screen, char *text, t_j
         return juce::Rectangle<int>(int(r.x), int(r.y), int(r.width), int(r.height));
     };
     x->container->hideCaption();
-    x->container->caption = new ToolbarCaptionComponent(x->container, juce::String::fromUTF8(text ? text : ""),
-                                                        area(*screen), int(position), area(bounds), ink, bg,
-                                                        overTabs != 0);
+    x->container->caption =
+        new ToolbarCaptionComponent(x->container, juce::String::fromUTF8(text ? text : ""), area(*screen),
+                                    int(position), area(bounds), ink, bg, overTabs != 0);
     x->container->caption->show(false);
 }
 
@@ -1123,7 +1130,8 @@ void toolbartitle_initclass(void)
 {
     if (s_title)
         return;
-    t_kivclass *c = new_control_class("toolbartitle", meth(title_new), meth(title_free), sizeof(t_toolbartitle));
+    t_kivclass *c =
+        new_control_class("toolbartitle", meth(title_new), meth(title_free), sizeof(t_toolbartitle));
     add_create(c, meth(title_createcomponent));
     class_addmethod(c, meth(title_notify), "notify", A_CANT, 0);
     class_register(sym("nobox"), c);
@@ -1164,8 +1172,8 @@ void caption_initclass(void)
 {
     if (s_caption)
         return;
-    t_kivclass *c = class_new("caption", meth(caption_new), meth(caption_free), long(sizeof(t_caption)), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c = class_new("caption", meth(caption_new), meth(caption_free), long(sizeof(t_caption)),
+                              nullptr, A_GIMME, 0);
     class_addmethod(c, meth(caption_show), "show", A_CANT, 0);
     class_addmethod(c, meth(caption_hide), "hide", A_CANT, 0);
     class_register(sym("nobox"), c);

@@ -840,7 +840,8 @@ long patcherview_insertincenter(t_object *view, long, t_symbol *name)
     t_dictionary *d =
         c && class_is_ui(c)
             ? dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass %s", px, py, name->name)
-            : dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass newobj @text %s", px, py, name->name);
+            : dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass newobj @text %s", px, py,
+                                 name->name);
     if (!d)
         return -1;
     insert_box(view, d, false);

@@ -133,8 +133,9 @@ t_jsvg *interface_icon(t_symbol *name)
         return it->second;
     t_jsvg *svg = nullptr;
     int16_t interfaces = 0, icons = 0;
-    if (int16_t support = path_getsupportpath(); support && path_getpath(support, "interfaces", &interfaces) == 0 &&
-                                                 interfaces && path_getpath(interfaces, "icons", &icons) == 0 && icons)
+    if (int16_t support = path_getsupportpath();
+        support && path_getpath(support, "interfaces", &interfaces) == 0 && interfaces &&
+        path_getpath(interfaces, "icons", &icons) == 0 && icons)
         svg = jsvg_create_from_file(name->name, icons);
     s_icons[name] = svg;
     return svg;
@@ -331,7 +332,8 @@ void textbox_paint(t_textbox *x, t_object *view)
     if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
         r = x->b.patching_rect;
     jgraphics_select_font_face(g, x->fontname ? x->fontname->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
-                               x->fontface == sym("bold") ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL);
+                               x->fontface == sym("bold") ? JGRAPHICS_FONT_WEIGHT_BOLD
+                                                          : JGRAPHICS_FONT_WEIGHT_NORMAL);
     jgraphics_set_font_size(g, x->fontsize > 0 ? x->fontsize : 12);
     t_jgraphics_font_extents e{};
     jgraphics_font_extents(g, &e);
@@ -640,8 +642,8 @@ void textbox_initclass(void)
         class_addmethod(c, fm(textbox_paint), "paint", A_CANT, 0);
         class_addattr(c, attr_offset_new("text", sym("symbol"), 0, nullptr, fm(textbox_setattr),
                                          long(offsetof(t_textbox, text))));
-        class_addattr(c, attr_offset_array_new("textcolor", sym("float64"), 4, 0, nullptr, fm(textbox_setattr), 0,
-                                               long(offsetof(t_textbox, textcolor))));
+        class_addattr(c, attr_offset_array_new("textcolor", sym("float64"), 4, 0, nullptr,
+                                               fm(textbox_setattr), 0, long(offsetof(t_textbox, textcolor))));
         class_addattr(c, attr_offset_new("fontsize", sym("float64"), 0, nullptr, nullptr,
                                          long(offsetof(t_textbox, fontsize))));
         class_addattr(c, attr_offset_new("fontname", sym("symbol"), 0, nullptr, nullptr,

@@ -13,12 +13,12 @@ TEST(PalettePopup, TheGridKeepsItsRowsEvenAndASmallPageInOneRow)
         long icons, columns, rows;
         double width;
     } cases[] = {
-        {20, 17, 2, 560},  // 3 in the last row: the full width stays
-        {30, 15, 2, 496},  // 13 in the last row: two rows of 15
-        {5, 5, 1, 240},    // one row, the narrowest window
-        {17, 17, 1, 560},  // exactly one full row
-        {46, 16, 3, 528},  // 12 in the last row: 17 - 5 / 3
-        {0, 1, 1, 240},    // an empty page still has its row
+        {20, 17, 2, 560}, // 3 in the last row: the full width stays
+        {30, 15, 2, 496}, // 13 in the last row: two rows of 15
+        {5, 5, 1, 240},   // one row, the narrowest window
+        {17, 17, 1, 560}, // exactly one full row
+        {46, 16, 3, 528}, // 12 in the last row: 17 - 5 / 3
+        {0, 1, 1, 240},   // an empty page still has its row
     };
     for (const Case &c : cases) {
         long columns = 0, rows = 0;

@@ -117,13 +117,14 @@ TEST(ToolbarControls, AMenuShowsItsSelectionOrTheTextOfAValueItLacks)
 // component, paints, and takes a click that changes nothing.
 TEST(ToolbarControls, EachControlWithoutItsNeighboursPaintsAndIgnoresClicks)
 {
-    for (void (*init)(void) : {toolbartransport_initclass, toolbarcalendar_initclass, toolbarmeterslider_initclass,
-                               toolbaraudiopower_initclass, toolbartitle_initclass, toolbarsearchbar_initclass,
-                               toolbarautosavesnapshot_initclass, viewzoommenu_initclass, wuvotargetmenu_initclass})
+    for (void (*init)(void) :
+         {toolbartransport_initclass, toolbarcalendar_initclass, toolbarmeterslider_initclass,
+          toolbaraudiopower_initclass, toolbartitle_initclass, toolbarsearchbar_initclass,
+          toolbarautosavesnapshot_initclass, viewzoommenu_initclass, wuvotargetmenu_initclass})
         init();
-    for (const char *cls : {"toolbartransport", "toolbarcalendar", "toolbarmeterslider", "toolbaraudiopower",
-                            "toolbartitle", "toolbarsearchbar", "toolbarautosavesnapshot", "viewzoommenu",
-                            "wuvotargetmenu"}) {
+    for (const char *cls :
+         {"toolbartransport", "toolbarcalendar", "toolbarmeterslider", "toolbaraudiopower", "toolbartitle",
+          "toolbarsearchbar", "toolbarautosavesnapshot", "viewzoommenu", "wuvotargetmenu"}) {
         t_atom av[2];
         atom_setobj(av, nullptr);
         atom_setobj(av + 1, nullptr);
