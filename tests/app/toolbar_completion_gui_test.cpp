@@ -763,6 +763,45 @@ TEST(ToolbarStory, TheDrawersMappingsTabShowsThePatchersMappings)
     EXPECT_FALSE(s.frame->isDrawerOpen()) << "Show Mappings while they show closes the drawer";
 }
 
+
+// A help patcher's window opens with its sidebar while "Help Patcher Shows
+// Sidebar" is on, and without it while the preference is off.
+TEST(ToolbarStory, AHelpPatchersWindowShowsItsSidebarAsThePreferenceSays)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    const fs::path folder = fs::temp_directory_path() / ("kiv_help_drawer_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "arithmetic.kivpat";
+    fs::copy_file(examples() / "arithmetic.kivpat", file, fs::copy_options::overwrite_existing);
+    auto open_as_help = [&]() -> bool {
+        char filename[MAX_PATH_CHARS];
+        short vol = 0;
+        if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
+            return false;
+        t_object *patcher = jpatcher_load(filename, vol, 0, nullptr);
+        if (!patcher)
+            return false;
+        object_attr_setchar(patcher, gensym("ishelpfile"), 1);
+        t_object *view = jpatcher_vis_imp(patcher, 1);
+        kivtest::pump(300);
+        kiv::KivTopLevelWindow *window = view ? jwind_getwindow(patcherview_get_window(view)) : nullptr;
+        auto *frame = window ? dynamic_cast<PatcherFrameComponent *>(window->getContentComponent()) : nullptr;
+        const bool open = frame && frame->isDrawerOpen();
+        if (window)
+            kivtest::save_screenshot(*window, open ? ".shown" : ".hidden");
+        object_free(patcher);
+        kivtest::pump(100);
+        return open;
+    };
+    ASSERT_TRUE(preferences_getlong("helppatchershowsdrawer"));
+    EXPECT_TRUE(open_as_help()) << "the help patcher shows its sidebar";
+    preferences_setlong("helppatchershowsdrawer", 0);
+    EXPECT_FALSE(open_as_help()) << "with the preference off, none";
+    preferences_setlong("helppatchershowsdrawer", 1);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
