@@ -391,15 +391,9 @@ void deferred_quitnow(t_object *x, t_symbol *, short, t_atom *)
     kiv_quitnow(x);
 }
 // New Patcher (Ctrl+N): an untitled document in its window.
-// A new patcher's window opens with its sidebar while the preference
-// "newpatchershowsdrawer" is on.
 void kiv_newdefault(t_object *)
 {
-    t_object *patcher = jpatcher_newdefault();
-    if (!patcher || !preferences_getlong("newpatchershowsdrawer"))
-        return;
-    if (t_object *view = object_attr_getobj(patcher, gensym("firstview")))
-        object_method(view, gensym("opensidebargrowing"));
+    jpatcher_newdefault();
 }
 
 void kiv_quit(t_object *x)
