@@ -112,7 +112,9 @@ class QuitSignalWatcher : private juce::Timer
                     c->exitModalState(dynamic_cast<juce::AlertWindow *>(c) ? 2 : 0);
             return;
         }
-        if (!kept) {
+        // Before each ask: an edit made while windows closed (a field that
+        // applies its text as it loses the focus) is kept too.
+        if (!kept || (!g_kiv_quitaccepted && ticksToNextQuit <= 0)) {
             s_stage = "keeping the unsaved edits";
             kept = true;
             kivworkspace_keepforrecovery();

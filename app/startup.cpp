@@ -65,6 +65,10 @@
 #include "patcher/frame/drawercontroller.h"
 #include "ui/windows/presetbox.h"
 #include "patcher/frame/receive_menu.h"
+#include "params/param_map.h"
+#include "patcher/frame/BasicMenu.h"
+#include "patcher/frame/ToolbarControlComponent.h"
+#include "patcher/frame/palettepopup.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -160,6 +164,21 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("refbarwindow_initclass", [] {
         refbarwindow_initclass();
         drawercontroller_setviewmaker("Reference", refbarwindow_drawerview);
+    });
+    // The toolbar's control classes; the export-target menu rides with the
+    // zoom menu's step, having none of its own.
+    jpatcher_api_setinitfn("toolbartransport_initclass", toolbartransport_initclass);
+    jpatcher_api_setinitfn("toolbarcalendar_initclass", toolbarcalendar_initclass);
+    jpatcher_api_setinitfn("toolbarmeterslider_initclass", toolbarmeterslider_initclass);
+    jpatcher_api_setinitfn("toolbaraudiopower_initclass", toolbaraudiopower_initclass);
+    jpatcher_api_setinitfn("toolbartitle_initclass", toolbartitle_initclass);
+    jpatcher_api_setinitfn("toolbarsearchbar_initclass", toolbarsearchbar_initclass);
+    jpatcher_api_setinitfn("toolbarautosavesnapshot_initclass", toolbarautosavesnapshot_initclass);
+    jpatcher_api_setinitfn("caption_initclass", caption_initclass);
+    jpatcher_api_setinitfn("palettepopup_initclass", palettepopup_initclass);
+    jpatcher_api_setinitfn("viewzoommenu_initclass", [] {
+        viewzoommenu_initclass();
+        wuvotargetmenu_initclass();
     });
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
@@ -606,10 +625,15 @@ long kiv_startup(void)
     // The windows layer's look and feel and the kernel's editor and window
     // walk; without a display it says so once and the program runs on.
     windows_init();
-    // The Mappings window the mapping tables open.
+    // The Mappings window the mapping tables open; the side drawer's
+    // Mappings tab shows the mappings of the view's patcher.
     mappings_window_init();
     // The parameters and banks windows the hubs open.
     parameters_window_init();
+    drawercontroller_setviewmaker("Mappings", [](t_object *view) -> t_object * {
+        t_object *patcher = view ? object_attr_getobj(view, gensym("patcher")) : nullptr;
+        return patcher ? parameter_map_showmappings(patcher) : nullptr;
+    });
     // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
     step("style_restorelibrary", style_restorelibrary);

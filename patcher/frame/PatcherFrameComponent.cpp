@@ -215,10 +215,11 @@ class PatcherFrameComponent::ClickScreen : public juce::Component
 class PatcherFrameComponent::DrawerComponent : public juce::Component
 {
   public:
-    explicit DrawerComponent(t_object *v) : patcherView(v)
+    DrawerComponent(PatcherFrameComponent &f, t_object *v) : frame(f), patcherView(v), divider(*this)
     {
         setInterceptsMouseClicks(false, true);
         addChildComponent(tabs);
+        addAndMakeVisible(divider);
     }
     void setTabs(const juce::StringArray &titles, const juce::String &current)
     {
@@ -258,15 +259,39 @@ class PatcherFrameComponent::DrawerComponent : public juce::Component
             tabs.setBounds(r.removeFromTop(k_tabHeight));
         if (view)
             view->setBounds(r);
+        divider.setBounds(0, 0, k_grip, getHeight());
+        divider.toFront(false);
     }
+    Component &getDivider() { return divider; }
     void paint(juce::Graphics &g) override
     {
         g.setColour(kivframe::interfaceColour("toolbar_background_active", juce::Colours::darkgrey));
         g.fillRect(0, 0, k_divider, getHeight());
     }
-    static constexpr int k_divider = 2, k_tabHeight = 24;
+    // The divider line, and the strip over it that a drag resizes by.
+    static constexpr int k_divider = 2, k_tabHeight = 24, k_grip = 5;
 
   private:
+    // Dragged left the drawer grows, right it shrinks; the width the
+    // release leaves is the one remembered.
+    struct Divider : juce::Component {
+        explicit Divider(DrawerComponent &o) : owner(o)
+        {
+            setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
+            setRepaintsOnMouseActivity(false);
+        }
+        void mouseDown(const juce::MouseEvent &) override { start = owner.getWidth(); }
+        void mouseDrag(const juce::MouseEvent &e) override
+        {
+            owner.frame.setDrawerWidthByHand(start - e.getDistanceFromDragStartX(), false);
+        }
+        void mouseUp(const juce::MouseEvent &e) override
+        {
+            owner.frame.setDrawerWidthByHand(start - e.getDistanceFromDragStartX(), true);
+        }
+        DrawerComponent &owner;
+        int start = 0;
+    };
     struct Tabs : juce::TabbedButtonBar {
         explicit Tabs(DrawerComponent &o) : juce::TabbedButtonBar(TabsAtTop), owner(o) {}
         // After the click: the view may change the drawer and its tabs.
@@ -283,9 +308,11 @@ class PatcherFrameComponent::DrawerComponent : public juce::Component
         DrawerComponent &owner;
         bool quiet = false;
     };
+    PatcherFrameComponent &frame;
     t_object *patcherView;
     Tabs tabs{*this};
     juce::Component::SafePointer<juce::Component> view;
+    Divider divider;
 };
 
 // ---------------------------------------------------------------- the frame
@@ -660,10 +687,11 @@ void PatcherFrameComponent::openDrawer(juce::Component *view, int width, const j
     if (!view)
         return;
     if (!drawer) {
-        drawer = std::make_unique<DrawerComponent>(patcherView);
+        drawer = std::make_unique<DrawerComponent>(*this, patcherView);
         focusContainer->addAndMakeVisible(*drawer);
     }
-    drawerWanted = width;
+    // A width set by hand in this window outlives the drawer's closing.
+    drawerWanted = drawerByHand > 0 ? drawerByHand : width;
     drawer->setTabs(tabTitles, current);
     drawer->setView(view);
     drawer->setVisible(true);
@@ -677,6 +705,26 @@ void PatcherFrameComponent::closeDrawer()
     drawer->setView(nullptr);
     drawer->setVisible(false);
     layout(0);
+}
+
+void PatcherFrameComponent::setDrawerWidthByHand(int wanted, bool done)
+{
+    if (!isDrawerOpen())
+        return;
+    const int available = std::max(0, getWidth() - toolbarExtent(2) - toolbarExtent(3));
+    drawerWanted = clampDrawerWidth(wanted, available);
+    if (done)
+        drawerByHand = drawerWanted;
+    layout(drawerWanted);
+    // The view remembers it: its own width, or the one every window shares.
+    if (done && kivframe::understands(patcherView, gensym("drawerwidthchanged")))
+        object_method(patcherView, gensym("drawerwidthchanged"),
+                      reinterpret_cast<void *>(long(drawerWanted)));
+}
+
+juce::Component *PatcherFrameComponent::getDrawerDivider() const
+{
+    return drawer ? &drawer->getDivider() : nullptr;
 }
 
 bool PatcherFrameComponent::isDrawerOpen() const

@@ -123,6 +123,11 @@ class PatcherFrameComponent : public juce::Component,
     juce::Component *getDrawerComponent() const;
     // The width the open drawer takes, 0 when it is closed.
     int getDrawerWidth() const;
+    // The width a drag of the drawer's divider asks for, clamped; with done
+    // (the release) the view hears it ("drawerwidthchanged").
+    void setDrawerWidthByHand(int wanted, bool done);
+    // The strip on the drawer's left edge that resizes it, or null.
+    juce::Component *getDrawerDivider() const;
     // The drawer width that fits beside a canvas area of that width.
     static int clampDrawerWidth(int wanted, int available);
     static constexpr int k_minDrawerWidth = 160, k_minCanvasWidth = 120;
@@ -183,6 +188,7 @@ class PatcherFrameComponent : public juce::Component,
     std::unique_ptr<PatcherFrameBarContainerComponent> paletteBar, findBar, messageBarHolder;
     std::unique_ptr<DrawerComponent> drawer;
     int drawerWanted = 0;
+    int drawerByHand = 0; // the last width a drag of the divider left
 };
 
 // The entry point of a patcher view made for a window: a frame around the

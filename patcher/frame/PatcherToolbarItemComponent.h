@@ -75,6 +75,8 @@ class PatcherToolbarItemComponent : public juce::ToolbarItemComponent,
     t_jtoolbaritem *getItem() const { return item; }
     t_jcommand *getCommand() const { return command; }
     bool hasIcon() const { return icon != nullptr; }
+    // The control object a control item hosts, or null.
+    t_object *getControlObject() const { return controlObject; }
     // The ink the icon was last painted in (tests).
     juce::Colour getLastInk() const { return lastInk; }
 

@@ -324,8 +324,10 @@ bool same_rect(const t_rect &a, const t_rect &b)
 
 void dovisible(t_patcherview *x, long front)
 {
+    bool first = false;
     if (!x->visible) {
         x->visible = 1;
+        first = !x->shown;
         if (!x->shown)
             place_window(x);
     }
@@ -340,6 +342,11 @@ void dovisible(t_patcherview *x, long front)
     }
     if (front && x->window && x->patchercomponent && x->patchercomponent->isShowing())
         x->patchercomponent->grabKeyboardFocus();
+    // A help patcher's window opens with its sidebar while the preference
+    // says so.
+    if (first && x->window && x->patcher && object_attr_getlong(x->patcher, sym("ishelpfile")) &&
+        preferences_getlong("helppatchershowsdrawer"))
+        object_method(&x->ob, sym("opensidebargrowing"));
     notify_attr(x, "visible");
 }
 

@@ -79,6 +79,9 @@ t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_at
                                                  double x, double y);
 // Makes the box a dictionary describes, as the user's edit.
 void patcherview_doinsert(t_object *view, struct _dictionary *box);
+// A box of the class in the middle of what shows (the view's
+// "insertincenter"); the long is the caller's flag. 0, or -1.
+long patcherview_insertincenter(t_object *view, long flag, t_symbol *name);
 
 // The boxes of the last search through the find bar (the view's own).
 long patcherview_findresults(t_object *view, long *count, t_atom **results);

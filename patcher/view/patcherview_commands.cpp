@@ -788,7 +788,11 @@ void m_listboxgeneralhelp(t_patcherview *, t_object *box, t_jmenu *menu, t_jcomm
 
 // ---------------------------------------------------------------- new object boxes
 
-void patcherview_doinsert(t_object *view, t_dictionary *box)
+namespace
+{
+// One undoable insertion of the box dictionary; with autoedit the new box's
+// editor opens.
+void insert_box(t_object *view, t_dictionary *box, bool autoedit)
 {
     t_patcherview *x = patcherview_cast(view);
     if (!x || !box)
@@ -804,7 +808,8 @@ void patcherview_doinsert(t_object *view, t_dictionary *box)
     long flags = 0x859;
     if (preferences_getlong("patchingmechanics") && !x->presentation && (jkeyboard_getcurrentmodifiers() & 2))
         flags = 0xC59;
-    jpatchercontroller_setautoeditnextbox(c);
+    if (autoedit)
+        jpatchercontroller_setautoeditnextbox(c);
     jpatchercontroller_setpatcherview(c, view);
     t_atom a;
     atom_setobj(&a, wrapper);
@@ -813,6 +818,35 @@ void patcherview_doinsert(t_object *view, t_dictionary *box)
     // The box dictionary is the caller's.
     dictionary_chuckentry(wrapper, sym("box"));
     object_free(wrapper);
+}
+} // namespace
+
+void patcherview_doinsert(t_object *view, t_dictionary *box)
+{
+    insert_box(view, box, true);
+}
+
+// A box of the named class in the middle of what the view shows, as one
+// undoable insertion: a user-interface class as its own box, any other as
+// an object box holding the name.
+long patcherview_insertincenter(t_object *view, long, t_symbol *name)
+{
+    if (!patcherview_cast(view) || !name || !*name->name)
+        return -1;
+    t_rect r{};
+    object_method(view, sym("getvisiblecanvasrect"), &r);
+    const double px = r.x + r.width / 2, py = r.y + r.height / 2;
+    t_kivclass *c = class_findbyname(sym("box"), name);
+    t_dictionary *d =
+        c && class_is_ui(c)
+            ? dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass %s", px, py, name->name)
+            : dictionary_sprintf("@patching_rect %.2f %.2f 0 0 @kivclass newobj @text %s", px, py,
+                                 name->name);
+    if (!d)
+        return -1;
+    insert_box(view, d, false);
+    object_free(d);
+    return 0;
 }
 
 namespace
@@ -1048,6 +1082,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, meth(m_begineditbox), "begineditbox", A_GIMME, 0);
     class_addmethod(c, meth(m_insertboxtext), "insertboxtext", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_insertincenter), "insertincenter", A_CANT, 0);
     class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);
     class_addmethod(c, meth(m_seteditboxhighlightedregion), "seteditboxhighlightedregion", A_GIMME, 0);
     class_addmethod(c, meth(m_seteditboxcaretposition), "seteditboxcaretposition", A_GIMME, 0);

@@ -19,6 +19,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/drawercontroller.h"
+#include "patcher/frame/palettepopup.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatcherViewport.h"
@@ -494,6 +495,19 @@ long m_opendrawerwithpatcherview(t_patcherview *x, t_object *sidebar)
     return 0;
 }
 
+// The divider dragged: a view with a width of its own keeps the new one,
+// any other sets the width every drawer shares.
+long m_drawerwidthchanged(t_patcherview *x, long width)
+{
+    if (width <= 0)
+        return -1;
+    if (x->drawerwidth > 0)
+        x->drawerwidth = width;
+    else if (t_drawercontroller *d = drawer_of(x))
+        object_attr_setlong(reinterpret_cast<t_object *>(d), gensym("drawerwidth"), width);
+    return 0;
+}
+
 long m_deactivatedrawerview(t_patcherview *x, t_object *sidebar)
 {
     PatcherFrameComponent *f = frame_of(x);
@@ -544,6 +558,33 @@ long cmd_sidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
     return 0;
 }
 
+// The drawer shown on its default tab as a new window opens, the window
+// widened by the drawer's width where the display has the room, so that the
+// canvas keeps the size the document asked for.
+long m_opensidebargrowing(t_patcherview *x)
+{
+    PatcherFrameComponent *f = frame_of(x);
+    if (!f || drawer_shows(x, nullptr))
+        return 0;
+    t_drawercontroller *d = drawer_of(x);
+    if (!d)
+        return 0;
+    const long want = long(object_attr_getlong(reinterpret_cast<t_object *>(d), gensym("drawerwidth")));
+    drawercontroller_clicked(d, drawercontroller_defaulttab(d));
+    juce::Component *top = f->getTopLevelComponent();
+    if (!f->isDrawerOpen() || !top || want <= 0)
+        return 0;
+    const juce::Rectangle<int> b = top->getScreenBounds();
+    const t_pt corner{double(b.getRight()), double(b.getY())};
+    t_rect display{};
+    jmonitor_getdisplayrect_forpoint(&corner, &display);
+    const int room = int(display.x + display.width) - b.getRight();
+    const int grow = std::clamp(int(want), 0, std::max(0, room));
+    if (grow > 0)
+        top->setSize(b.getWidth() + grow, b.getHeight());
+    return 0;
+}
+
 long sidebar_enable(t_patcherview *x, t_symbol *command)
 {
     if (!frame_of(x))
@@ -581,6 +622,19 @@ template <const char *tab> long toggletab_enable(t_patcherview *x, t_symbol *)
 
 constexpr char k_mappings[] = "Mappings", k_search[] = "Search";
 
+// The palette pop-up beside the button; it frees itself once it hides, and
+// a click outside (the button too) hides it.
+long cmd_objectpalette(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    palettepopup_open(&x->ob, command ? command : sym("objectpalette"));
+    return 0;
+}
+
+long objectpalette_enable(t_patcherview *x, t_symbol *)
+{
+    return frame_of(x) && x->patchercomponent ? 1 : 0;
+}
+
 } // namespace
 
 void patcherview_toolbars_addmethods(t_kivclass *c)
@@ -602,6 +656,8 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_hasfocus), "hasfocus", A_CANT, 0);
     class_addmethod(c, meth(m_opendrawerwithpatcherview), "opendrawerwithpatcherview", A_CANT, 0);
     class_addmethod(c, meth(m_deactivatedrawerview), "deactivatedrawerview", A_CANT, 0);
+    class_addmethod(c, meth(m_opensidebargrowing), "opensidebargrowing", 0);
+    class_addmethod(c, meth(m_drawerwidthchanged), "drawerwidthchanged", A_CANT, 0);
     class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
     patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);
     patcherview_addcommand(c, meth(cmd_closesidebar), meth(closesidebar_enable), "closesidebar", 0);
@@ -609,4 +665,5 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
                            meth(toggletab_enable<k_mappings>), "showmappings", 1);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
                            meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
+    patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
 }

@@ -4,7 +4,8 @@
 // command's key under the resting pointer, a new object box that proposes
 // the classes matching what is typed under it and takes the one picked,
 // the canvas exported as a PNG file that matches what the screen shows, and
-// the side drawer opened from its toolbar button.
+// the side drawer opened from its toolbar button, the zoom menu and the
+// transport of the toolbars, and the palette pop-up of the left toolbar.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -12,15 +13,18 @@
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
+#include "kiv_preferences.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/AutoCompletionComponent.h"
+#include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/view/BoxComponent.h"
+#include "patcher/view/JPopupHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"
 #include "patcher/view/patcherview.h"
@@ -31,7 +35,10 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -366,6 +373,337 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     // the drawer open (the fixture closes it).
     click_at(sidebar->getScreenBounds().getCentre());
     EXPECT_TRUE(dynamic_cast<InspectorComponent *>(s.frame->getDrawerComponent()));
+}
+
+
+// The popup list that showed last on the desktop (the menus are temporary
+// windows of their own).
+juce::Component *shown_menu(const std::vector<juce::Component *> &before)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (juce::Component *c = juce::Desktop::getInstance().getComponent(i);
+            c->isVisible() && std::find(before.begin(), before.end(), c) == before.end())
+            return c;
+    return nullptr;
+}
+
+std::vector<juce::Component *> desktop_now()
+{
+    std::vector<juce::Component *> all;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++)
+        all.push_back(juce::Desktop::getInstance().getComponent(i));
+    return all;
+}
+
+// The bottom toolbar's zoom menu shows the view's zoom; a click opens the
+// list of the zoom table with 100% ticked, and the 200% entry zooms the
+// canvas, which the menu then shows; a zoom from elsewhere (the View menu's
+// Zoom Out) shows too.
+TEST(ToolbarStory, TheZoomMenuListsTheZoomsAndTheChosenOneZoomsTheCanvas)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    PatcherToolbarItemComponent *zoom = s.item(0, "zoomcontrol");
+    ASSERT_TRUE(zoom);
+    ASSERT_EQ(zoom->getNumChildComponents(), 1) << "the zoom control shows its menu";
+    auto *menu = dynamic_cast<ToolbarMenuComponent *>(zoom->getChildComponent(0));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->getShownText(), "100%");
+    long index200 = -1;
+    for (size_t i = 0; i < menu->items.size(); i++)
+        if (menu->items[i].itemText == "200%")
+            index200 = long(i);
+    ASSERT_GE(index200, 0) << "the zoom table has 200%";
+    const auto before = desktop_now();
+    click_at(menu->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    juce::Component *list = shown_menu(before);
+    ASSERT_TRUE(list) << "a click opens the zoom list";
+    kivtest::save_screenshot(*list, ".list");
+    // The list's entries are its children from the top, one per zoom.
+    std::vector<juce::Component *> entries;
+    std::function<void(juce::Component *)> collect = [&](juce::Component *c) {
+        for (juce::Component *child : c->getChildren()) {
+            if (child->getHeight() > 0 && child->getHeight() < 40 && child->getWidth() > 30)
+                entries.push_back(child);
+            collect(child);
+        }
+    };
+    collect(list);
+    std::sort(entries.begin(), entries.end(),
+              [](juce::Component *a, juce::Component *b) { return a->getScreenY() < b->getScreenY(); });
+    ASSERT_EQ(entries.size(), menu->items.size()) << "one entry per zoom";
+    click_at(entries[size_t(index200)]->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(s.view, gensym("zoomfactor")), 2.0) << "the chosen zoom zooms the view";
+    EXPECT_EQ(menu->getShownText(), "200%");
+    kivtest::save_screenshot(*s.window, ".zoomed");
+
+    object_attr_setfloat(s.view, gensym("zoomfactor"), 1.1);
+    kivtest::pump(100);
+    EXPECT_EQ(menu->getShownText(), "110%") << "a zoom not in the table shows its percentage";
+    EXPECT_EQ(menu->selectedIndex, -1) << "with no entry ticked";
+}
+
+// The top toolbar's transport starts the patcher's time source with a
+// click, and pauses it with the next.
+TEST(ToolbarStory, TheTransportButtonStartsAndPausesThePatchersTime)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    PatcherToolbarItemComponent *transport = s.item(1, "transport");
+    ASSERT_TRUE(transport);
+    ASSERT_EQ(transport->getNumChildComponents(), 1) << "the transport shows its ring";
+    juce::Component *ring = transport->getChildComponent(0);
+    auto state = [&] {
+        t_itm *itm = itm_getfromarg(s.patcher, gensym(""));
+        return itm ? itm_getstate(itm) : -1;
+    };
+    ASSERT_EQ(state(), 0) << "the patcher's time stands at first";
+    click_at(ring->getScreenBounds().getCentre());
+    EXPECT_EQ(state(), 1) << "a click starts the time";
+    kivtest::pump(200);
+    kivtest::save_screenshot(*transport, ".running");
+
+    // The ring is cut into as many beats as the time signature has: light
+    // cuts met going once round the ring.
+    auto cuts = [&] {
+        const juce::Image img = ring->createComponentSnapshot(ring->getLocalBounds(), true, 1.0f);
+        const float cx = img.getWidth() * 0.5f, cy = img.getHeight() * 0.5f;
+        int runs = 0;
+        bool was = false, first = false;
+        for (int i = 0; i < 720; i++) {
+            const float a = float(i) * juce::MathConstants<float>::twoPi / 720.0f + 0.01f;
+            const juce::Colour c = img.getPixelAt(int(cx + 9.5f * std::sin(a)), int(cy - 9.5f * std::cos(a)));
+            const bool light = c.getBrightness() > 0.75f;
+            if (i == 0)
+                first = light;
+            if (light && !was)
+                runs++;
+            was = light;
+        }
+        return was && first && runs > 1 ? runs - 1 : runs;
+    };
+    t_object *control = transport->getControlObject();
+    ASSERT_TRUE(control);
+    long num = 0;
+    object_method(control, gensym("getnum"), &num);
+    EXPECT_EQ(num, 4);
+    EXPECT_EQ(cuts(), 4) << "4/4: four beats";
+    itm_settimesignature(itm_getfromarg(s.patcher, gensym("")), 3, 4);
+    ring->repaint();
+    kivtest::pump(100);
+    EXPECT_EQ(cuts(), 3) << "3/4: three";
+    itm_settimesignature(itm_getfromarg(s.patcher, gensym("")), 4, 4);
+    click_at(ring->getScreenBounds().getCentre());
+    EXPECT_EQ(state(), 0) << "the next click pauses it";
+    kivtest::save_screenshot(*transport, ".paused");
+}
+
+
+PatcherComponent *canvas_in(juce::Component *c)
+{
+    if (!c)
+        return nullptr;
+    if (auto *p = dynamic_cast<PatcherComponent *>(c))
+        return p;
+    for (juce::Component *child : c->getChildren())
+        if (PatcherComponent *p = canvas_in(child))
+            return p;
+    return nullptr;
+}
+
+// The boxes of a patcher by class, in patcher order.
+std::vector<t_object *> boxes_of(t_object *patcher, const char *classname)
+{
+    std::vector<t_object *> out;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_kivclass(b) == gensym(classname))
+            out.push_back(b);
+    return out;
+}
+
+t_symbol *text_of(t_object *box)
+{
+    t_symbol *t = object_attr_getsym(box, gensym("text"));
+    return t ? t : gensym("");
+}
+
+// The left toolbar's palette button opens the palette beside it on its
+// first page; resting on an icon names the class; the Control title turns
+// the page; a click on an icon makes that box in the middle of the
+// document's canvas; a click outside closes the palette and the button
+// shows it closed.
+TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    PatcherToolbarItemComponent *button = s.item(2, "objectpalette");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->hasIcon());
+    click_at(button->getScreenBounds().getCentre());
+    kivtest::pump(400);
+    auto *popup = on_desktop<JPopupHolderComponent>();
+    ASSERT_TRUE(popup) << "the palette shows";
+    EXPECT_TRUE(button->getToggleState()) << "its button shows it open";
+    PatcherComponent *palette = canvas_in(popup);
+    ASSERT_TRUE(palette);
+    EXPECT_TRUE(palette->getLocked()) << "its boxes are used, not edited";
+    const std::vector<t_object *> icons = boxes_of(palette->patcher, "svgcolor");
+    ASSERT_EQ(icons.size(), 16u) << "one icon per class of the three pages";
+    auto icon_named = [&](const char *name) -> BoxComponent * {
+        for (t_object *b : icons)
+            if (object_attr_getsym(b, gensym("dataname")) == gensym(name))
+                return palette->boxComponentFromBox(b);
+        return nullptr;
+    };
+    BoxComponent *print = icon_named("print");
+    ASSERT_TRUE(print && print->isShowing()) << "the first page shows first";
+    kivtest::save_screenshot(*popup, ".basic");
+
+    // The texts are comments, or the tool windows' text boxes where the
+    // program has no comment box.
+    std::vector<t_object *> texts = boxes_of(palette->patcher, "comment");
+    if (texts.empty())
+        texts = boxes_of(palette->patcher, "tarn.text");
+    ASSERT_EQ(texts.size(), 5u) << "the name, the digest and a title per page";
+    xdotool("mousemove " + juce::String(print->getScreenBounds().getCentreX()) + " " +
+            juce::String(print->getScreenBounds().getCentreY()));
+    kivtest::pump(300);
+    auto shows = [&](const char *text) {
+        return std::any_of(texts.begin(), texts.end(), [&](t_object *b) { return text_of(b) == gensym(text); });
+    };
+    EXPECT_TRUE(shows("print")) << "resting on an icon names its class";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](t_object *b) {
+        const juce::String t(text_of(b)->name);
+        return t.length() > 12;
+    })) << "and says what it does";
+
+    // The page titles are comments with a click screen over each.
+    const std::vector<t_object *> screens = boxes_of(palette->patcher, "clickscreen");
+    ASSERT_EQ(screens.size(), 3u);
+    // The boxes list the newest first.
+    BoxComponent *control = palette->boxComponentFromBox(screens[1]);
+    ASSERT_TRUE(control);
+    click_at(control->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    BoxComponent *route = icon_named("route");
+    ASSERT_TRUE(route);
+    t_rect r{};
+    jbox_get_patching_rect(boxes_of(palette->patcher, "svgcolor")[0], &r);
+    EXPECT_LT(r.x, 0) << "the first page's icons move out of sight";
+    ASSERT_TRUE(route->isShowing());
+    EXPECT_TRUE(palette->getLocalBounds().contains(palette->getLocalPoint(route, juce::Point<int>(2, 2))));
+    kivtest::save_screenshot(*popup, ".control");
+
+    const long before = jpatcher_get_count(s.patcher);
+    click_at(route->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    ASSERT_EQ(jpatcher_get_count(s.patcher), before + 1) << "the clicked icon makes its box";
+    std::string classes;
+    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+        classes += std::string(jbox_get_kivclass(b)->name) + "/" +
+                   (jbox_get_object(b) ? object_classname(jbox_get_object(b))->name : "?") + " ";
+    EXPECT_NE(classes.find("route"), std::string::npos) << "an object box of the class: " << classes;
+    EXPECT_TRUE(popup->isVisible()) << "the palette stays for the next one";
+
+    click_at(s.canvas->getScreenBounds().getCentre() + juce::Point<int>(0, 100));
+    kivtest::pump(400);
+    EXPECT_EQ(on_desktop<JPopupHolderComponent>(), nullptr) << "a click outside closes the palette";
+    EXPECT_FALSE(button->getToggleState()) << "and its button shows it closed";
+    kivtest::save_screenshot(*s.window, ".made");
+}
+
+
+// The drawer's divider dragged to the left widens the drawer and narrows
+// the canvas; the width is remembered: the drawer opens at it again, and a
+// drag past the window's room stops where the canvas keeps its least width.
+TEST(ToolbarStory, DraggingTheDrawersDividerResizesItAndTheWidthIsKept)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    // Room for the drawer to grow.
+    s.window->setSize(1000, 480);
+    kivtest::pump(200);
+    PatcherToolbarItemComponent *sidebar = s.item(0, "sidebar");
+    ASSERT_TRUE(sidebar);
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen());
+    const int width = s.frame->getDrawerWidth(), canvasWidth = s.canvas->getWidth();
+    juce::Component *divider = s.frame->getDrawerDivider();
+    ASSERT_TRUE(divider && divider->isShowing());
+    const juce::Point<int> grip = divider->getScreenBounds().getCentre();
+    auto drag_by = [&](int dx) {
+        xdotool("mousemove " + juce::String(grip.x) + " " + juce::String(grip.y) + " mousedown 1");
+        kivtest::pump(100);
+        xdotool("mousemove " + juce::String(grip.x + dx / 2) + " " + juce::String(grip.y));
+        kivtest::pump(100);
+        xdotool("mousemove " + juce::String(grip.x + dx) + " " + juce::String(grip.y) + " mouseup 1");
+        kivtest::pump(300);
+    };
+    drag_by(-60);
+    EXPECT_EQ(s.frame->getDrawerWidth(), width + 60) << "dragged left, the drawer grows";
+    EXPECT_EQ(s.canvas->getWidth(), canvasWidth - 60) << "and the canvas gives it the room";
+    kivtest::save_screenshot(*s.window, ".wider");
+
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_FALSE(s.frame->isDrawerOpen());
+    click_at(sidebar->getScreenBounds().getCentre());
+    ASSERT_TRUE(s.frame->isDrawerOpen());
+    EXPECT_EQ(s.frame->getDrawerWidth(), width + 60) << "it opens again at the width it was given";
+
+    const juce::Point<int> moved = s.frame->getDrawerDivider()->getScreenBounds().getCentre();
+    xdotool("mousemove " + juce::String(moved.x) + " " + juce::String(moved.y) + " mousedown 1");
+    kivtest::pump(100);
+    xdotool("mousemove " + juce::String(s.window->getScreenX() + 2) + " " + juce::String(moved.y) + " mouseup 1");
+    kivtest::pump(300);
+    EXPECT_EQ(s.canvas->getWidth(), PatcherFrameComponent::k_minCanvasWidth)
+        << "a drag past the window's room leaves the canvas its least width";
+    // The next test's windows share the width: give back the one it had.
+    object_method(s.view, gensym("drawerwidthchanged"), reinterpret_cast<void *>(long(width)));
+}
+
+
+// A help patcher's window opens with its sidebar while "Help Patcher Shows
+// Sidebar" is on, and without it while the preference is off.
+TEST(ToolbarStory, AHelpPatchersWindowShowsItsSidebarAsThePreferenceSays)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    const fs::path folder = fs::temp_directory_path() / ("kiv_help_drawer_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "arithmetic.kivpat";
+    fs::copy_file(examples() / "arithmetic.kivpat", file, fs::copy_options::overwrite_existing);
+    auto open_as_help = [&]() -> bool {
+        char filename[MAX_PATH_CHARS];
+        short vol = 0;
+        if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
+            return false;
+        t_object *patcher = jpatcher_load(filename, vol, 0, nullptr);
+        if (!patcher)
+            return false;
+        object_attr_setchar(patcher, gensym("ishelpfile"), 1);
+        t_object *view = jpatcher_vis_imp(patcher, 1);
+        kivtest::pump(300);
+        kiv::KivTopLevelWindow *window = view ? jwind_getwindow(patcherview_get_window(view)) : nullptr;
+        auto *frame = window ? dynamic_cast<PatcherFrameComponent *>(window->getContentComponent()) : nullptr;
+        const bool open = frame && frame->isDrawerOpen();
+        if (window)
+            kivtest::save_screenshot(*window, open ? ".shown" : ".hidden");
+        object_free(patcher);
+        kivtest::pump(100);
+        return open;
+    };
+    ASSERT_TRUE(preferences_getlong("helppatchershowsdrawer"));
+    EXPECT_TRUE(open_as_help()) << "the help patcher shows its sidebar";
+    preferences_setlong("helppatchershowsdrawer", 0);
+    EXPECT_FALSE(open_as_help()) << "with the preference off, none";
+    preferences_setlong("helppatchershowsdrawer", 1);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 } // namespace

@@ -392,6 +392,9 @@ struct t_mapwindow {
     t_symbol *filter;
     std::vector<t_parameter_mapinfo> *rows;
     MappingsWindow *window;
+    // The same list shown in a patcher window's side drawer (the drawer
+    // holds it without owning it).
+    MappingsComponent *drawer;
 };
 
 t_kivclass *s_class = nullptr;
@@ -403,12 +406,16 @@ int tab_of(t_symbol *filter)
 
 void refresh(t_mapwindow *x)
 {
-    if (!x->window)
+    if (!x->window && !x->drawer)
         return;
     std::vector<t_parameter_mapinfo> shown;
     for (const t_parameter_mapinfo &r : *x->rows)
         if (r.srctype == x->filter)
             shown.push_back(r);
+    if (x->drawer)
+        x->drawer->show(shown, tab_of(x->filter));
+    if (!x->window)
+        return;
     x->window->content().show(shown, tab_of(x->filter));
 }
 
@@ -534,6 +541,7 @@ void *mapwindow_new(t_symbol *, long argc, t_atom *argv)
     x->owner = owner;
     x->table = nullptr;
     x->window = nullptr;
+    x->drawer = nullptr;
     x->rows = new std::vector<t_parameter_mapinfo>();
     t_symbol *learning = nullptr;
     if (parameter_map_ismapping(owner, &learning) && parameter_map_global_verify_srctype(learning))
@@ -554,7 +562,26 @@ void mapwindow_free(t_mapwindow *x)
     if (x->table)
         object_detach_byptr(&x->ob, x->table);
     delete x->window;
+    delete x->drawer;
     delete x->rows;
+}
+
+// As a sidebar view of the side drawer: the list in a component of its own.
+void mapwindow_getdrawercomponent(t_mapwindow *x, juce::Component **out)
+{
+    if (!x->drawer) {
+        x->drawer = new MappingsComponent(x);
+        x->drawer->setName("Mappings");
+        refresh(x);
+    }
+    if (out)
+        *out = x->drawer;
+}
+
+// The drawer's controller is done with it.
+void mapwindow_close(t_mapwindow *x)
+{
+    object_free(x);
 }
 
 void mapwindow_clear(t_mapwindow *x)
@@ -638,5 +665,7 @@ void mappings_window_init(void)
     class_addmethod(s_class, fn(mapwindow_makepatcherview), "makepatcherview", A_CANT, 0);
     class_addmethod(s_class, fn(mapwindow_vis), "vis", 0);
     class_addmethod(s_class, fn(mapwindow_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(s_class, fn(mapwindow_getdrawercomponent), "getdrawercomponent", A_CANT, 0);
+    class_addmethod(s_class, fn(mapwindow_close), "close", A_CANT, 0);
     class_register(sym("nobox"), s_class);
 }

@@ -5,11 +5,15 @@
 // named, coloured squares (the progress of a tour or a lesson) whose
 // clients hear the square under the mouse, clicks on one and its state
 // toggled; the hovered square grows to the box's height.
-// The SVG box keeps its file, colour pairs, pulsing and data; drawing the
-// file waits for the drawing layer's SVG support, so it paints nothing yet.
+// The SVG box draws its file (found on the search path, else among the
+// interface definition's icons) with its colour pairs applied: the global
+// pair always, then the pair of its state. The line box draws a rule across
+// its rectangle (the palette pop-up's rule and underline); the text box one
+// line of text in its font and colour.
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jcolor.h"
+#include "kiv_jfont.h"
 #include "kiv_jgraphics.h"
 
 #include "model/document/jpatcher_paste.h"
@@ -18,6 +22,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <utility>
 
 namespace
@@ -121,7 +127,73 @@ void svgcolor_free(t_svgcolor *x)
     jbox_free(&x->b);
 }
 
-void svgcolor_paint(t_svgcolor *, t_object *) {}
+// The drawings of files that are not on the search path: those among the
+// interface definition's icons, loaded once each.
+t_jsvg *interface_icon(t_symbol *name)
+{
+    static std::map<t_symbol *, t_jsvg *> s_icons;
+    if (auto it = s_icons.find(name); it != s_icons.end())
+        return it->second;
+    t_jsvg *svg = nullptr;
+    int16_t interfaces = 0, icons = 0;
+    if (int16_t support = path_getsupportpath();
+        support && path_getpath(support, "interfaces", &interfaces) == 0 && interfaces &&
+        path_getpath(interfaces, "icons", &icons) == 0 && icons)
+        svg = jsvg_create_from_file(name->name, icons);
+    s_icons[name] = svg;
+    return svg;
+}
+
+t_jsvg *svgcolor_drawing(t_svgcolor *x)
+{
+    if (!x->filename || !*x->filename->name)
+        return nullptr;
+    t_jsvg *svg = nullptr;
+    jsvg_load_cached(x->filename, &svg);
+    return svg ? svg : interface_icon(x->filename);
+}
+
+// A pair of eight zeros was never set: it changes nothing.
+bool pair_set(const double *pair)
+{
+    for (int i = 0; i < 8; ++i)
+        if (pair[i] != 0)
+            return true;
+    return false;
+}
+
+void add_pair(t_jsvg_remap *r, const double *pair)
+{
+    if (!pair_set(pair))
+        return;
+    const t_jrgba from{pair[0], pair[1], pair[2], pair[3]}, to{pair[4], pair[5], pair[6], pair[7]};
+    jsvg_remap_addcolor(r, &from, &to);
+}
+
+void svgcolor_paint(t_svgcolor *x, t_object *view)
+{
+    t_jsvg *svg = svgcolor_drawing(x);
+    t_jgraphics *g = svg ? patcherseam_view_get_jgraphics(view) : nullptr;
+    if (!g)
+        return;
+    t_rect r{};
+    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
+        r = x->b.patching_rect;
+    t_rect area{0, 0, r.width, r.height};
+    t_jsvg_remap *remap = jsvg_remap_create(svg);
+    if (!remap) {
+        jgraphics_draw_jsvg(g, svg, &area, 0, 1.0);
+        return;
+    }
+    add_pair(remap, x->remap_global);
+    add_pair(remap, x->over ? x->remap_mouseover : x->remap_off);
+    t_jsvg *coloured = nullptr;
+    jsvg_remap_perform(remap, &coloured);
+    jgraphics_draw_jsvg(g, coloured ? coloured : svg, &area, 0, x->pulsating ? 0.6 : 1.0);
+    if (coloured)
+        jsvg_destroy(coloured);
+    jsvg_remap_destroy(remap);
+}
 
 void svgcolor_mouseenter(t_svgcolor *x, t_object *, t_pt, long)
 {
@@ -179,6 +251,112 @@ void svgcolor_mouseup(t_svgcolor *x, t_object *, t_pt, long)
     if (!x->dragged)
         object_notify(&x->b.ob, sym("mouseup"), nullptr);
     x->dragged = 0;
+}
+
+struct t_linebox {
+    t_jbox b;
+    double linecolor[4];
+    double border;
+};
+
+t_kivclass *s_linebox = nullptr;
+
+void *linebox_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_linebox>(s_linebox, argc, argv, [](t_linebox *x) {
+        x->linecolor[0] = x->linecolor[1] = x->linecolor[2] = 0.5;
+        x->linecolor[3] = 1;
+        x->border = 1;
+    });
+}
+
+void linebox_free(t_linebox *x)
+{
+    jbox_free(&x->b);
+}
+
+// A rule as thick as the border across the middle of the rectangle (a
+// rectangle taller than wide is a vertical rule).
+void linebox_paint(t_linebox *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return;
+    t_rect r{};
+    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
+        r = x->b.patching_rect;
+    const t_jrgba c{x->linecolor[0], x->linecolor[1], x->linecolor[2], x->linecolor[3]};
+    jgraphics_set_source_jrgba(g, &c);
+    jgraphics_set_line_width(g, x->border > 0 ? x->border : 1);
+    if (r.height > r.width) {
+        jgraphics_move_to(g, r.width / 2, 0);
+        jgraphics_line_to(g, r.width / 2, r.height);
+    } else {
+        jgraphics_move_to(g, 0, r.height / 2);
+        jgraphics_line_to(g, r.width, r.height / 2);
+    }
+    jgraphics_stroke(g);
+}
+
+struct t_textbox {
+    t_jbox b;
+    t_symbol *text;
+    double textcolor[4];
+    double fontsize;
+    t_symbol *fontname;
+    t_symbol *fontface;
+};
+
+t_kivclass *s_textbox = nullptr;
+
+void *textbox_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_textbox>(s_textbox, argc, argv, [](t_textbox *x) {
+        x->text = sym("");
+        x->textcolor[0] = x->textcolor[1] = x->textcolor[2] = 0;
+        x->textcolor[3] = 1;
+        x->fontsize = 12;
+        x->fontname = sym("");
+        x->fontface = sym("regular");
+    });
+}
+
+void textbox_free(t_textbox *x)
+{
+    jbox_free(&x->b);
+}
+
+void textbox_paint(t_textbox *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g || !x->text || !*x->text->name)
+        return;
+    t_rect r{};
+    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
+        r = x->b.patching_rect;
+    jgraphics_select_font_face(g, x->fontname ? x->fontname->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
+                               x->fontface == sym("bold") ? JGRAPHICS_FONT_WEIGHT_BOLD
+                                                          : JGRAPHICS_FONT_WEIGHT_NORMAL);
+    jgraphics_set_font_size(g, x->fontsize > 0 ? x->fontsize : 12);
+    t_jgraphics_font_extents e{};
+    jgraphics_font_extents(g, &e);
+    const t_jrgba c{x->textcolor[0], x->textcolor[1], x->textcolor[2], x->textcolor[3]};
+    jgraphics_set_source_jrgba(g, &c);
+    jgraphics_move_to(g, 2, 2 + e.ascent);
+    jgraphics_show_text(g, x->text->name);
+}
+
+// Any change of what it shows draws it again.
+long textbox_setattr(t_textbox *x, t_object *attr, long argc, t_atom *argv)
+{
+    auto *name = static_cast<t_symbol *>(object_method(attr, sym("getname")));
+    if (name == sym("text"))
+        x->text = argc > 0 && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : sym("");
+    else if (name == sym("textcolor"))
+        for (long i = 0; i < 4 && i < argc; ++i)
+            x->textcolor[i] = atom_getfloat(argv + i);
+    jbox_redraw(&x->b.ob);
+    return 0;
 }
 
 void *closebutton_new(t_symbol *, long argc, t_atom *argv)
@@ -583,4 +761,42 @@ void rectbar_initclass(void)
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 100. 6.");
     class_register(sym("box"), c);
     s_rectbar = c;
+}
+
+void linebox_initclass(void)
+{
+    if (s_linebox)
+        return;
+    t_kivclass *c = make("tarn.line", fm(linebox_new), fm(linebox_free), sizeof(t_linebox));
+    if (!class_findbyname(sym("box"), sym("tarn.line"))) {
+        class_addmethod(c, fm(linebox_paint), "paint", A_CANT, 0);
+        class_addattr(c, attr_offset_array_new("linecolor", sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               long(offsetof(t_linebox, linecolor))));
+        class_addattr(c, attr_offset_new("border", sym("float64"), 0, nullptr, nullptr,
+                                         long(offsetof(t_linebox, border))));
+        class_register(sym("box"), c);
+    }
+    s_linebox = c;
+}
+
+void textbox_initclass(void)
+{
+    if (s_textbox)
+        return;
+    t_kivclass *c = make("tarn.text", fm(textbox_new), fm(textbox_free), sizeof(t_textbox));
+    if (!class_findbyname(sym("box"), sym("tarn.text"))) {
+        class_addmethod(c, fm(textbox_paint), "paint", A_CANT, 0);
+        class_addattr(c, attr_offset_new("text", sym("symbol"), 0, nullptr, fm(textbox_setattr),
+                                         long(offsetof(t_textbox, text))));
+        class_addattr(c, attr_offset_array_new("textcolor", sym("float64"), 4, 0, nullptr,
+                                               fm(textbox_setattr), 0, long(offsetof(t_textbox, textcolor))));
+        class_addattr(c, attr_offset_new("fontsize", sym("float64"), 0, nullptr, nullptr,
+                                         long(offsetof(t_textbox, fontsize))));
+        class_addattr(c, attr_offset_new("fontname", sym("symbol"), 0, nullptr, nullptr,
+                                         long(offsetof(t_textbox, fontname))));
+        class_addattr(c, attr_offset_new("fontface", sym("symbol"), 0, nullptr, nullptr,
+                                         long(offsetof(t_textbox, fontface))));
+        class_register(sym("box"), c);
+    }
+    s_textbox = c;
 }

@@ -1,8 +1,13 @@
-// The click area, close button, recoloured SVG and square bar boxes of the
-// tool windows.
+// The click area, close button, recoloured SVG, line, text and square bar
+// boxes of the tool windows.
 #pragma once
 
 void clickscreen_initclass(void);
 void svgcolor_initclass(void);
 void closebutton_initclass(void);
 void rectbar_initclass(void);
+// "tarn.line": a rule of the colour `linecolor` and the width `border`.
+void linebox_initclass(void);
+// "tarn.text": one line of `text` in `textcolor`, `fontname`, `fontsize` and
+// `fontface` ("bold" or regular).
+void textbox_initclass(void);

@@ -49,6 +49,8 @@ void windows_init(void)
     jed_initclass();
     clickscreen_initclass();
     svgcolor_initclass();
+    linebox_initclass();
+    textbox_initclass();
     closebutton_initclass();
     rectbar_initclass();
     textboxes_initclass();
