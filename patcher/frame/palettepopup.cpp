@@ -99,10 +99,30 @@ void place(t_object *box, double x, double y, double w, double h)
     jbox_set_patching_rect(box, &r);
 }
 
+// A comment holds its text in its text field; the tool windows' text box in
+// its "text" attribute.
 void set_text(t_object *box, t_symbol *text)
 {
-    if (box)
+    if (!box)
+        return;
+    if (jbox_get_textfield(box))
+        jbox_settext(box, text ? text->name : "");
+    else
         object_attr_setsym(box, sym("text"), text ? text : sym(""));
+}
+
+std::string get_text(t_object *box)
+{
+    if (!box)
+        return {};
+    if (t_object *tf = jbox_get_textfield(box)) {
+        char *text = nullptr;
+        long size = 0;
+        object_method(tf, sym("gettextptr"), &text, &size);
+        return text ? std::string(text, size_t(std::max(0L, size))) : std::string();
+    }
+    t_symbol *t = object_attr_getsym(box, sym("text"));
+    return t ? t->name : "";
 }
 
 std::string quoted(const std::string &s)
@@ -210,10 +230,10 @@ void layout(t_palettepopup *x, bool titles)
         double total = 0;
         std::vector<double> widths;
         for (Category &c : *x->categories) {
-            t_symbol *text = c.title ? object_attr_getsym(c.title, sym("text")) : nullptr;
+            const std::string text = get_text(c.title);
             double w = 0, h = 0;
             if (bold)
-                jfont_text_measure(bold, text ? text->name : "", &w, &h);
+                jfont_text_measure(bold, text.c_str(), &w, &h);
             widths.push_back(std::ceil(w) + 4);
             total += widths.back() + 6;
         }

@@ -527,6 +527,12 @@ std::vector<t_object *> boxes_of(t_object *patcher, const char *classname)
 
 t_symbol *text_of(t_object *box)
 {
+    if (t_object *tf = jbox_get_textfield(box)) {
+        char *text = nullptr;
+        long size = 0;
+        object_method(tf, gensym("gettextptr"), &text, &size);
+        return gensym(text ? std::string(text, size_t(std::max(0L, size))).c_str() : "");
+    }
     t_symbol *t = object_attr_getsym(box, gensym("text"));
     return t ? t : gensym("");
 }
