@@ -182,10 +182,8 @@ TEST_F(PatcherLoad, ShortFilesArePatchersTooAndHugeOnesAreRefused)
     // A document on one line, shorter than the head that is looked at.
     const short id = write("", "short.kivpat", "{ \"patcher\" : { \"boxes\" : [ ], \"lines\" : [ ] } }");
     EXPECT_EQ(jpatcher_dictionaryfile_isjpatcher("short.kivpat", id), 1);
-    t_object *small = load("short.kivpat", id);
-    EXPECT_NE(small, nullptr);
-    if (small)
-        object_free(small);
+    // The fixture frees what it made.
+    EXPECT_NE(load("short.kivpat", id), nullptr);
     EXPECT_TRUE(console_texts(POST_LEVEL_ERROR).empty());
     write("", "tiny.txt", "{ \"notes\" : 1 }");
     EXPECT_EQ(jpatcher_dictionaryfile_isjpatcher("tiny.txt", id), 0);
