@@ -737,11 +737,6 @@ void TextfieldComponent::textEditorFocusLost(juce::TextEditor &)
         });
         return;
     }
-    // The toolkit tells of a lost focus later, by a message: when the keys
-    // came back to the editor meanwhile (the window passed them on after a
-    // pop-up menu), the edit goes on.
-    if (editor && editor->hasKeyboardFocus(true))
-        return;
     boxComponent.endEdit();
 }
 

@@ -195,19 +195,6 @@ bool KivTopLevelWindow::keyPressed(const juce::KeyPress &key)
     return EventContextBracket<detail::KivTopLevelWindowBase>::keyPressed(key);
 }
 
-// When the display gives the window the focus back and the component that
-// last held the keys has gone (a box editor ended since), or a pop-up menu
-// brings the window to the front, the toolkit hands the keys to the window
-// itself: what is typed next would reach neither the box being edited nor
-// the canvas. The window passes them to its content, which knows where
-// they belong.
-void KivTopLevelWindow::focusGained(FocusChangeType how)
-{
-    EventContextBracket<detail::KivTopLevelWindowBase>::focusGained(how);
-    if (juce::Component *content = getContentComponent(); content && content->isShowing() && hasKeyboardFocus(false))
-        content->grabKeyboardFocus();
-}
-
 void KivTopLevelWindow::refreshScrollBarMode()
 {
     std::function<void(juce::Component &)> walk = [&](juce::Component &c) {

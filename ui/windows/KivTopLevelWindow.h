@@ -62,8 +62,6 @@ class KivTopLevelWindow : public EventContextBracket<detail::KivTopLevelWindowBa
     // A key nothing inside the window took runs the command whose shortcut
     // it is, as the menu bar's line would.
     bool keyPressed(const juce::KeyPress &key) override;
-    // The keys handed to the window itself go on to what it shows.
-    void focusGained(FocusChangeType how) override;
     void resized() override;
     // The window's view of the menu bar (null without one): the menus that
     // do not fit its width are under the overflow menu at its end.
