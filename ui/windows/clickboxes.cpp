@@ -128,10 +128,11 @@ void svgcolor_free(t_svgcolor *x)
 }
 
 // The drawings of files that are not on the search path: those among the
-// interface definition's icons, loaded once each.
+// interface definition's icons, loaded once each and kept to the end of the
+// program (a table destroyed at exit would drop them while boxes still draw).
 t_jsvg *interface_icon(t_symbol *name)
 {
-    static std::map<t_symbol *, t_jsvg *> s_icons;
+    static auto &s_icons = *new std::map<t_symbol *, t_jsvg *>();
     if (auto it = s_icons.find(name); it != s_icons.end())
         return it->second;
     t_jsvg *svg = nullptr;
