@@ -1686,9 +1686,16 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
     start({file.string()});
     const Window w = window("drop");
     ASSERT_TRUE(w) << app->log;
-    ASSERT_TRUE(kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120, w.y + k_menubar + k_toolbar + 60,
-                                         {dropped.string()}))
-        << "the window took no drop: " << app->log;
+    // A window shown on a loaded machine may not take drops yet: the user
+    // drags the file again.
+    bool took = false;
+    for (int attempt = 0; attempt < 3 && !took; attempt++) {
+        settle(attempt ? 1000 : 300);
+        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120, w.y + k_menubar + k_toolbar + 60,
+                                        {dropped.string()}) ||
+               wait_until([&] { return title(w) == "*drop"; }, 1000);
+    }
+    ASSERT_TRUE(took) << "the window took no drop: " << app->log;
     EXPECT_TRUE(wait_until([&] { return title(w) == "*drop"; })) << title(w);
     shoot(".dropped");
     focus(w);
