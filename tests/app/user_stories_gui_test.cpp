@@ -295,12 +295,46 @@ class Story : public ::testing::Test
     // `menux` on the bar, the line `line` rows down its pop-up.
     void menu(const Window &w, int menux, int line)
     {
-        xdotool("mousemove " + std::to_string(w.x + menux) + " " + std::to_string(w.y + k_menubar / 2) +
-                " click 1");
-        settle(500);
-        xdotool("mousemove " + std::to_string(w.x + menux + 20) + " " +
-                std::to_string(w.y + k_menubar + 4 + 22 * line + 11) + " click 1");
-        settle(400);
+        popUp(w, std::to_string(w.x + menux) + " " + std::to_string(w.y + k_menubar / 2), 1);
+        chooseLine(w, std::to_string(w.x + menux + 20) + " " +
+                          std::to_string(w.y + k_menubar + 4 + 22 * line + 11));
+    }
+    // Whether one of the program's pop-up menus (a window titled "menu",
+    // other than the window `owner`) is shown.
+    bool popUpShown(const Window &owner, int ms)
+    {
+        return wait_until(
+            [&] {
+                for (const Window &c : windows())
+                    if (c.id != owner.id && title(c) == "menu")
+                        return true;
+                return false;
+            },
+            ms);
+    }
+    // A click that opens a pop-up menu (a menu of the bar, a right click):
+    // on a loaded machine the menu may come late, and a click the server
+    // dropped is made again (only once the menu surely did not come, as a
+    // second click on the bar would close it).
+    bool popUp(const Window &owner, const std::string &where, int button)
+    {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            xdotool("mousemove " + where + " click " + std::to_string(button));
+            if (popUpShown(owner, 8000)) {
+                settle(200);
+                return true;
+            }
+        }
+        return false;
+    }
+    // A line of the pop-up menu shown, clicked; the menu then goes.
+    void chooseLine(const Window &owner, const std::string &where)
+    {
+        xdotool("mousemove " + where);
+        settle(150);
+        xdotool("click 1");
+        wait_until([&] { return !popUpShown(owner, 0); }, 5000);
+        settle(250);
     }
 
     // Waits for the file to hold what the check wants.
@@ -1174,25 +1208,40 @@ class EveryLine : public Story
         }
         return now;
     }
+    // The arithmetic example, in a window wide enough for the whole bar.
+    void openArithmetic()
+    {
+        juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
+        doc.getProperty("patcher", {})
+            .getDynamicObject()
+            ->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
+        file = folder / "arithmetic.kivpat";
+        std::ofstream(file) << juce::JSON::toString(doc).toStdString();
+        start({file.string()});
+        w = window("arithmetic");
+        ASSERT_TRUE(w) << app->log;
+        ASSERT_GE(w.width, 900);
+        n = parse(read(file)).boxes.size();
+        ASSERT_EQ(n, 4u);
+    }
+    // What each line showed and did, kept next to the screenshots.
+    void TearDown() override
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.") + info->name() + ".txt")) << table;
+        Story::TearDown();
+    }
+    Window w;
+    fs::path file;
+    size_t n = 0;
     std::string table;
 };
 
-TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
+TEST_F(EveryLine, ShowsWhetherEachLineCanRunAsTheDocumentOpens)
 {
-    // The arithmetic example, in a window wide enough for the whole bar.
-    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    doc.getProperty("patcher", {})
-        .getDynamicObject()
-        ->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
-    const fs::path file = folder / "arithmetic.kivpat";
-    std::ofstream(file) << juce::JSON::toString(doc).toStdString();
-    start({file.string()});
-    const Window w = window("arithmetic");
-    ASSERT_TRUE(w) << app->log;
-    ASSERT_GE(w.width, 900);
-    const size_t n = parse(read(file)).boxes.size();
-    ASSERT_EQ(n, 4u);
-
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
     // As the document opens.
     for (const every_line::Menu &m : every_line::menus()) {
         const juce::Image image = shotOf(w, m);
@@ -1209,13 +1258,22 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
         }
     }
 
+}
+
+TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
     // The lines that open a window or a panel.
     for (const every_line::Menu &m : every_line::menus())
         for (const every_line::Line &l : m.lines) {
             if (l.does != every_line::opens)
                 continue;
             choose(w, m.name, l.label);
-            const Window opened = window(l.what, 10000);
+            // A panel comes late on a loaded machine; one that came after
+            // the wait would hold the keys of every later step.
+            const Window opened = window(l.what, 30000);
             EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what;
             if (!opened)
                 shoot(".notopened");
@@ -1235,8 +1293,15 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
             EXPECT_TRUE(gone) << l.what << " goes again";
         }
 
-    // The editing sequence: each step checked in what the lines then show
-    // or in the file File > Save writes.
+}
+
+// The editing sequence: each step checked in what the lines then show or in
+// the file File > Save writes.
+TEST_F(EveryLine, EditingLinesDoWhatTheySayInTheSavedFile)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
     choose(w, "View", "Edit");
     EXPECT_TRUE(enabled(w, "Edit", "Select All")) << "the view is unlocked";
     choose(w, "Edit", "Select All");
@@ -1256,20 +1321,26 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
         << "duplicated";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Cut"}}, 0), 0u) << "cut";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 4 * n), 4 * n) << "what was cut pasted back";
-    const size_t duplicated = 4 * n;
 
-    // A new box from the menu, typed into and kept. (After this sequence
-    // the first keys typed do not reach the box under the virtual display,
-    // which the story of New Object alone does not show: the box's text is
-    // kept in the table, not checked.)
+}
+
+TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    // A new box from the menu, typed into and kept. (The first keys typed
+    // may not reach the box under the virtual display, which the story of
+    // New Object alone does not show: the box's text is kept in the table,
+    // not checked.)
     click(w, 500, 300);
     choose(w, "Object", "New Object");
     EXPECT_TRUE(holdsTheKeys(w));
     type("print menu");
     click(w, 700, 450);
     choose(w, "File", "Save");
-    const Saved typed = saved(file, [&](const Saved &s) { return s.boxes.size() > duplicated; });
-    EXPECT_GT(typed.boxes.size(), duplicated) << "the new box is kept" << read(file);
+    const Saved typed = saved(file, [&](const Saved &s) { return s.boxes.size() > n; });
+    EXPECT_GT(typed.boxes.size(), n) << "the new box is kept" << read(file);
     for (const Box &b : typed.boxes)
         if (b.text.find("menu") != std::string::npos)
             table += "  the new box holds \"" + b.text + "\"\n";
@@ -1300,7 +1371,6 @@ TEST_F(EveryLine, OfThePatcherWindowsMenusShowsWhetherItCanRunAndDoesWhatItSays)
     choose(console, "File", "Quit");
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
 
-    std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / "EveryLine.OfThePatcherWindowsMenus.txt") << table;
 }
 
 // Files that cannot be opened, with windows: each is named in the console
@@ -1985,10 +2055,8 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     // The cord between "+" (at 40, 140) and "print sum" (at 40, 190); the
     // menu opens with its top left at the pointer, a line 22 high.
     auto cordMenu = [&](int line) {
-        xdotool("mousemove " + at(w, 48, 176) + " click 3");
-        settle(600);
-        xdotool("mousemove " + at(w, 78, 176 + 11 + 22 * line) + " click 1");
-        settle(600);
+        EXPECT_TRUE(popUp(w, at(w, 48, 176), 3)) << "the cord's menu";
+        chooseLine(w, at(w, 78, 176 + 11 + 22 * line));
     };
     auto savedWatchpoints = [&] {
         const std::string text = read(file);
@@ -2018,11 +2086,8 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     // The Action cell's menu: "print", its fifth line, makes the badge blue and
     // is saved with the cord.
     const int row = list.y + k_menubar + 28 + 10;
-    xdotool("mousemove " + std::to_string(list.x + 22 + 25) + " " + std::to_string(row) + " click 1");
-    settle(600);
-    xdotool("mousemove " + std::to_string(list.x + 22 + 25 + 30) + " " + std::to_string(row + 11 + 22 * 4) +
-            " click 1");
-    settle(600);
+    EXPECT_TRUE(popUp(list, std::to_string(list.x + 22 + 25) + " " + std::to_string(row), 1)) << "the action's menu";
+    chooseLine(list, std::to_string(list.x + 22 + 25 + 30) + " " + std::to_string(row + 11 + 22 * 4));
     shoot(".print");
     std::sscanf(pixel(list.x + 6, row).c_str(), "%ld,%ld,%ld", &r, &g, &b);
     if (r > 255 || g > 255 || b > 255)
@@ -2046,11 +2111,10 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     focus(w);
     keys("ctrl+s");
     ASSERT_TRUE(wait_until(savedWatchpoints)) << read(file);
-    xdotool("mousemove " + std::to_string(w.x + 127) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
-    settle(600);
+    EXPECT_TRUE(popUp(w, std::to_string(w.x + 127) + " " + std::to_string(w.y + k_menubar / 2), 1)) << "View";
     keys("Up");
     keys("Return");
-    settle(400);
+    wait_until([&] { return !popUpShown(w, 0); }, 5000);
     focus(w);
     keys("ctrl+s");
     EXPECT_TRUE(wait_until([&] { return !savedWatchpoints(); })) << read(file);
@@ -2269,14 +2333,9 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
 TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
 {
     // A window wide enough for the whole bar, Options among its menus.
-    juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    doc.getProperty("patcher", {})
-        .getDynamicObject()
-        ->setProperty("rect", juce::Array<juce::var>({60, 60, 900, 560}));
-    std::ofstream(folder / "arithmetic.kivpat") << juce::JSON::toString(doc).toStdString();
-    start({(folder / "arithmetic.kivpat").string()});
-    const Window w = window("arithmetic");
-    ASSERT_TRUE(w) << app->log;
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
     Window colours;
     for (int attempt = 0; attempt < 3 && !colours; attempt++) {
         choose(w, "Options", "Interface Colors...");
