@@ -1,6 +1,7 @@
 #include "app/sysabout.h"
 
 #include "app/startup.h"
+#include "model/document/patcher_load.h"
 #include "kiv.h"
 #include "kiv_attrdecl.h"
 #include "kiv_dictfiles.h"
@@ -105,12 +106,7 @@ t_object *build_patcher()
     t_dictionary *d =
         dictionary_sprintf("@defrect %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 @toolbarid \"\"", r.x, r.y,
                            r.width, r.height);
-    if (!d)
-        return nullptr;
-    t_atom a;
-    atom_setobj(&a, d);
-    auto *p = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    t_object *p = jpatcher_newfromdictionary(d);
     if (!p)
         return nullptr;
     object_attr_setlong(p, sym("locked"), 1);

@@ -7,6 +7,7 @@
 #include "console/view/EventViewerModel.h"
 #include "console/view/kivviewerbox.h"
 #include "kernel/seams/app_services.h"
+#include "model/document/patcher_load.h"
 #include "ui/windows/jwind_juce.h"
 
 #include "kiv_jmenu.h"
@@ -148,28 +149,9 @@ std::string patcherText(bool sidebar)
     return text;
 }
 
-t_dictionary *dictionaryFrom(const std::string &text)
-{
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (atom_setparse(&ac, &av, text.c_str()) != 0)
-        return nullptr;
-    t_dictionary *d = dictionary_new();
-    if (d)
-        attr_args_dictionary(d, short(ac), av);
-    sysmem_freeptr(av);
-    return d;
-}
-
 bool buildPatcher(t_kivwindowcontroller *x, bool sidebar)
 {
-    t_dictionary *d = dictionaryFrom(patcherText(sidebar));
-    if (!d)
-        return false;
-    t_atom a;
-    atom_setobj(&a, d);
-    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    x->patcher = jpatcher_newfromdictionary(dictionary_fromtext(patcherText(sidebar).c_str()));
     if (!x->patcher)
         return false;
     object_attr_setlong(x->patcher, sym("locked"), 1);
@@ -181,7 +163,7 @@ bool buildPatcher(t_kivwindowcontroller *x, bool sidebar)
                   "@kivclass kivviewerbox @patching_rect 0 0 %.6f %.6f @fontname \"%s\" @fontsize %.2f "
                   "@globalkivwindow 1 @showcontextmenu 1 @varname thekivviewer",
                   s_saverect.width, s_saverect.height, fontname()->name, s_fontsize);
-    t_dictionary *bd = dictionaryFrom(text);
+    t_dictionary *bd = dictionary_fromtext(text);
     if (!bd)
         return false;
     t_object *box = newobject_fromdictionary(x->patcher, bd);

@@ -2,6 +2,7 @@
 
 #include "console/postseams.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/wiretap.h"
 
@@ -256,12 +257,7 @@ t_tapcontroller *makeController()
                   "@toolbarid \"\"",
                   s_defrect.x, s_defrect.y, s_defrect.width, s_defrect.height,
                   postseam_translate("Watchpoints"));
-    if (t_dictionary *d = dictionary_sprintf("%s", text)) {
-        t_atom a;
-        atom_setobj(&a, d);
-        x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-        object_free(d);
-    }
+    x->patcher = jpatcher_newfromdictionary(dictionary_sprintf("%s", text));
     if (!x->patcher) {
         object_free(&x->ob);
         return nullptr;

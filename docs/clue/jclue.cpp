@@ -1,5 +1,6 @@
 #include "docs/clue/jclue.h"
 
+#include "model/document/patcher_load.h"
 #include "patcher/view/canvas_clue.h"
 
 #include "kiv_attrdecl.h"
@@ -337,12 +338,7 @@ t_object *jclue_makepatcher(t_jclue *x)
         "@toolbarid \"\"",
         s_rect[0], s_rect[1], s_rect[2], s_rect[3], str_tr("Clue"), s_systembg.red, s_systembg.green,
         s_systembg.blue, s_systembg.alpha);
-    if (!d)
-        return nullptr;
-    t_atom a;
-    atom_setobj(&a, d);
-    auto *p = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    t_object *p = jpatcher_newfromdictionary(d);
     if (!p)
         return nullptr;
     object_attr_setlong(p, sym("locked"), 1);

@@ -1,6 +1,7 @@
 #include "docs/reference/refbarwindow.h"
 
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 
 #include <cstdio>
 #include <cstring>
@@ -699,12 +700,7 @@ void *refbarwindow_new_raw(t_symbol *name, t_symbol *page, void *, t_object *own
     t_dictionary *d = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title Documentation @presentation 0 @noedit 1 @toolbarid refbar",
         x->rect[0], x->rect[1], x->rect[2], x->rect[3]);
-    if (d) {
-        t_atom a;
-        atom_setobj(&a, d);
-        x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-        object_free(reinterpret_cast<t_object *>(d));
-    }
+    x->patcher = jpatcher_newfromdictionary(d);
     if (x->patcher) {
         jcolor_linkcolor(x->patcher, sym("inspector_background"), sym("locked_bgcolor"));
         object_attr_setlong(x->patcher, sym("locked"), 1);

@@ -335,6 +335,17 @@ t_object *jpatcher_load_frombuffer_namespace(const char *name, short id, const c
     return x;
 }
 
+t_object *jpatcher_newfromdictionary(t_dictionary *d)
+{
+    if (!d)
+        return nullptr;
+    t_atom a;
+    atom_setobj(&a, d);
+    auto *p = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
+    object_free(d);
+    return p;
+}
+
 t_object *jpatcher_load_frombuffer(const char *name, short id, const char *text, long length, long argc,
                                    t_atom *argv)
 {

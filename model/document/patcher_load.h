@@ -31,6 +31,12 @@ KIV_API t_object *jpatcher_load_frombuffer_namespace(const char *name, short id,
 KIV_API t_object *jpatcher_load_frombuffer(const char *name, short id, const char *text, long length,
                                            long argc, t_atom *argv);
 
+// A patcher made of a dictionary of its attributes (the window's rectangle,
+// title and flags, and boxes and lines when it has them), for the program's
+// own windows that are patchers; the dictionary is freed. Null when there is
+// no dictionary or no patcher could be made of it.
+t_object *jpatcher_newfromdictionary(struct _dictionary *d);
+
 // A parsed document as a new patcher. Its "patcher" dictionary gets the
 // arguments, the file name and folder, and the class namespace written
 // into it; it stays owned by the document.

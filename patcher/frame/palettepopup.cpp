@@ -5,6 +5,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_objdata.h"
 #include "kiv_translation.h"
+#include "model/document/patcher_load.h"
 #include "patcher/frame/frame_seams.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -287,12 +288,7 @@ void build(t_palettepopup *x, t_symbol *cmd)
     t_dictionary *pd = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title %s @presentation 0 @toolbarvisible 0 @noedit 1", 200.0, 200.0,
         600.0, 400.0, title.c_str());
-    if (!pd)
-        return;
-    t_atom a;
-    atom_setobj(&a, pd);
-    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(pd);
+    x->patcher = jpatcher_newfromdictionary(pd);
     if (!x->patcher)
         return;
     object_attr_setlong(x->patcher, sym("locked"), 1);

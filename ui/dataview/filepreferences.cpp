@@ -1,6 +1,7 @@
 #include "ui/dataview/filepreferences.h"
 
 #include "kernel/files/files_seams.h"
+#include "model/document/patcher_load.h"
 #include "ui/dataview/FilePreferencesComponent.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/jwind_juce.h"
@@ -153,19 +154,6 @@ std::string quoted(const char *title)
     return t.find(' ') == std::string::npos ? t : "\"" + t + "\"";
 }
 
-t_dictionary *dictionaryFrom(const std::string &text)
-{
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (atom_setparse(&ac, &av, text.c_str()) != 0)
-        return nullptr;
-    t_dictionary *d = dictionary_new();
-    if (d)
-        attr_args_dictionary(d, short(ac), av);
-    sysmem_freeptr(av);
-    return d;
-}
-
 const char *systemfont()
 {
     t_symbol *s = nullptr;
@@ -176,13 +164,7 @@ const char *systemfont()
 
 bool buildPatcher(t_filepreferences *x)
 {
-    t_dictionary *d = dictionaryFrom(filepreferences_patchertext(x));
-    if (!d)
-        return false;
-    t_atom a;
-    atom_setobj(&a, d);
-    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    x->patcher = jpatcher_newfromdictionary(dictionary_fromtext(filepreferences_patchertext(x).c_str()));
     if (!x->patcher)
         return false;
     object_attr_setlong(x->patcher, sym("locked"), 1);
@@ -196,7 +178,7 @@ bool buildPatcher(t_filepreferences *x)
                   "@kivclass fpviewer @patching_rect %.6f %.6f %.6f %.6f @fontname \"%s\"\t\t@fontsize 14. "
                   "@rowheight 22.",
                   0.0, 0.0, s_rect.width, s_rect.height, systemfont());
-    t_dictionary *bd = dictionaryFrom(text);
+    t_dictionary *bd = dictionary_fromtext(text);
     t_object *box = bd ? newobject_fromdictionary(x->patcher, bd) : nullptr;
     if (bd)
         object_free(bd);
