@@ -4,6 +4,7 @@
 #include "ui/windows/keyboard.h"
 #include "ui/windows/menubar_hook.h"
 #include "ui/windows/menubar_overflow.h"
+#include "ui/windows/window_parenting.h"
 
 #include "kiv_jmenu.h"
 #include "kiv_jwind.h"
@@ -66,8 +67,10 @@ KivTopLevelWindow::KivTopLevelWindow(const juce::String &title)
 {
     setUsingNativeTitleBar(true);
     setResizable(true, false);
-    if (windows_havedisplay())
+    if (windows_havedisplay()) {
         addToDesktop();
+        WatchQueuedDisplayEvents();
+    }
     menuBarModelChanges().addChangeListener(this);
     showMenuBar();
 }

@@ -12,3 +12,6 @@ void DisassociateFromParent(juce::Component *child);
 // Raises the component's window above the others, which the toolkit leaves
 // to a window manager: floating windows stay on top without one as well.
 void RaiseAboveOthers(juce::Component *window);
+// Starts, once, the watch over events the toolkit has read from the display
+// but not yet handled (see x11_display.cpp); nothing without a display.
+void WatchQueuedDisplayEvents();

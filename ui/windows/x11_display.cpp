@@ -1,6 +1,7 @@
 // What the windows layer asks of the X server directly: whether a display
-// is open at all, the transient hint of child windows, and raising a window
-// (floating windows over document windows where no window manager does it). The toolkit's X
+// is open at all, the transient hint of child windows, raising a window
+// (floating windows over document windows where no window manager does it),
+// and the events left waiting in the client's queue. The toolkit's X
 // headers are included here only, so that their macros stay out of the
 // rest of the layer.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -73,4 +74,65 @@ void RaiseAboveOthers(juce::Component *window)
     juce::XWindowSystemUtilities::ScopedXLock lock;
     ::XRaiseWindow(display(), w);
     ::XFlush(display());
+}
+
+namespace
+{
+
+// The toolkit reads its connection to the display when the connection has
+// something to read. While it paints, it looks for the server's word that
+// an image was shown, and that look reads every event that came meanwhile
+// into the client's queue, where they stay, unhandled, until something else
+// arrives on the connection: on a loaded machine a key typed just then
+// waited for seconds (and a second key, typed again, then reached another
+// window). A timer looks at the queue alone (no request to the server);
+// when events wait there, the program sends itself a message through the
+// server to a window of its own that nobody sees, and the toolkit, reading
+// it, handles the waiting events first. The message is ignored: the
+// toolkit has no component for that window.
+class QueuedEventsWatch : private juce::Timer
+{
+  public:
+    QueuedEventsWatch()
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        ::Display *d = display();
+        if (!d)
+            return;
+        m_window = ::XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        m_type = ::XInternAtom(d, "KIV_READ_QUEUED_EVENTS", False);
+        startTimer(25);
+    }
+
+  private:
+    void timerCallback() override
+    {
+        ::Display *d = display();
+        if (!d || !m_window)
+            return;
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (::XEventsQueued(d, QueuedAlready) == 0)
+            return;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_window;
+        e.xclient.message_type = m_type;
+        e.xclient.format = 32;
+        ::XSendEvent(d, m_window, False, NoEventMask, &e);
+        ::XFlush(d);
+    }
+
+    ::Window m_window = 0;
+    Atom m_type = None;
+};
+
+} // namespace
+
+void WatchQueuedDisplayEvents()
+{
+    if (!display() || !juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
+    // Lives to the end of the program, as the display's connection does.
+    static QueuedEventsWatch *s_watch = new QueuedEventsWatch;
+    (void)s_watch;
 }
