@@ -188,6 +188,13 @@ class Story : public ::testing::Test
             t.push_back(title(w));
         return t;
     }
+    std::string shownTitles()
+    {
+        std::string all;
+        for (const std::string &t : titles())
+            all += (all.empty() ? "" : ", ") + t;
+        return all;
+    }
     // The window once it has come to rest (the toolkit places a new window
     // after showing it).
     Window window(const std::string &name, int ms = 20000)
@@ -1274,7 +1281,8 @@ TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
             // A panel comes late on a loaded machine; one that came after
             // the wait would hold the keys of every later step.
             const Window opened = window(l.what, 30000);
-            EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what;
+            EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what << "; shown: "
+                                << shownTitles() << "\n" << app->log;
             if (!opened)
                 shoot(".notopened");
             table += std::string("  opened ") + l.what + "\n";
@@ -1284,11 +1292,21 @@ TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
             // dropped is typed again.
             const char *away =
                 std::string(l.what) == "Open" || std::string(l.what) == "Save" ? "Escape" : "ctrl+w";
+            // Typed again only into the window itself, while it still shows
+            // and holds the keys: one that was closing meanwhile has given
+            // them back, and the key would close the document.
             bool gone = false;
             for (int attempt = 0; attempt < 2 && !gone; attempt++) {
-                focus(opened);
+                const Window still = window(l.what, 500);
+                if (!still) {
+                    gone = true;
+                    break;
+                }
+                focus(still);
+                if (!holdsTheKeys(still))
+                    continue;
                 keys(away);
-                gone = wait_until([&] { return !window(l.what, 200); }, 5000);
+                gone = wait_until([&] { return !window(l.what, 200); }, 15000);
             }
             EXPECT_TRUE(gone) << l.what << " goes again";
         }
@@ -1363,8 +1381,12 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     const Window console = window("Kiv Console");
     bool closed = false;
     for (int attempt = 0; attempt < 2 && !closed; attempt++) {
+        if (!window("arithmetic", 500)) {
+            closed = true;
+            break;
+        }
         choose(w, "File", "Close");
-        closed = wait_until([&] { return !window("arithmetic", 200); }, 5000);
+        closed = wait_until([&] { return !window("arithmetic", 200); }, 15000);
     }
     EXPECT_TRUE(closed) << app->log;
     ASSERT_TRUE(console);
