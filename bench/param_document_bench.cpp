@@ -1,6 +1,6 @@
 // Saving a document of N parameter boxes with its hub's "parameters"
-// against the same document whose boxes are no parameters: the hub's share
-// of the save, and of the restore of names for re-created boxes.
+// against the same document whose boxes are no parameters; the hub's own
+// share of the save alone, and the restore of names for re-created boxes.
 
 #include "param_bench_support.h"
 #include "patcher_bench_support.h"
@@ -89,6 +89,27 @@ void BM_SaveWithoutParameters(benchmark::State &state)
     save(state, documents().without);
 }
 BENCHMARK(BM_SaveWithoutParameters)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The hub's own share of the save above: its "parameters" written into the
+// patcher's dictionary, which the document's save does once.
+void BM_HubSave(benchmark::State &state)
+{
+    t_object *x = documents().with;
+    t_object *hub = x ? parameter_get_hub_for_patcher(x, 0) : nullptr;
+    if (!hub) {
+        state.SkipWithError("no hub");
+        return;
+    }
+    for (auto _ : state) {
+        t_dictionary *d = dictionary_new();
+        object_method(hub, gensym("appendtodictionary"), d);
+        state.PauseTiming();
+        object_free(d);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_HubSave)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The names a loaded document keeps for its re-created boxes, handed back
 // box by box.

@@ -487,16 +487,18 @@ std::vector<t_object *> hashtab_values(t_hashtab *t)
     std::vector<t_object *> out;
     if (!t)
         return out;
-    t_atom_long n = 0;
-    t_symbol **keys = nullptr;
-    hashtab_getkeys(t, &n, &keys);
-    for (t_atom_long i = 0; i < n; ++i) {
-        t_object *v = nullptr;
-        if (hashtab_lookup(t, keys[i], &v) == 0 && v)
-            out.push_back(v);
-    }
-    if (keys)
-        sysmem_freeptr(keys);
+    // The entries walked in slot order (the keys' order), each value read
+    // where it lies: looking every key up again cost as much as the rest of
+    // a save of thousands of parameters.
+    out.reserve(size_t(hashtab_getsize(t)));
+    hashtab_funall(
+        t,
+        [](t_hashtab_entry *e, void *arg) -> t_atom_long {
+            if (e && e->value)
+                static_cast<std::vector<t_object *> *>(arg)->push_back(e->value);
+            return 0;
+        },
+        &out);
     return out;
 }
 

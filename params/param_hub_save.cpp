@@ -102,13 +102,7 @@ void *append_parameters(t_param_hub *x, t_dictionary *d)
         t_param_object *p;
     };
     std::vector<Entry> entries;
-    t_atom_long n = 0;
-    t_symbol **keys = nullptr;
-    hashtab_getkeys(table, &n, &keys);
-    for (t_atom_long i = 0; i < n; ++i) {
-        t_object *v = nullptr;
-        if (hashtab_lookup(table, keys[i], &v) || !v)
-            continue;
+    for (t_object *v : hashtab_values(table)) {
         auto *p = reinterpret_cast<t_param_object *>(v);
         if (!p->owner || !object_attr_get(p->owner, syms().valueof))
             continue;
@@ -119,8 +113,6 @@ void *append_parameters(t_param_hub *x, t_dictionary *d)
         if (p->index >= 0)
             p->dirty = 0;
     }
-    if (keys)
-        sysmem_freeptr(keys);
     if (!x->device)
         hub_gather_and_swap(x);
     if (entries.empty())
