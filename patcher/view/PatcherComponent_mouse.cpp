@@ -195,6 +195,14 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &event)
         return;
     const Keys k = keys_of(event);
     pressHadEffect = false;
+    // A press beside the box being edited ends its edit now: the editor
+    // would end it when it heard of its lost focus, a message that comes
+    // after every event already read, so that keys typed after the press
+    // (a new box's N, its text) went into the old box. A press on the box
+    // itself leaves it to the editor, as the box may be made anew by it.
+    if (BoxComponent *edited = getCurrentEditBox();
+        edited && event.eventComponent != edited && !edited->isParentOf(event.eventComponent))
+        edited->endEdit();
     beginMouseDown(event, this);
     grabCanvasKeyboardFocus();
     contextClickLatch = lineClickSelected = false;

@@ -54,9 +54,10 @@ TEST(Popup, ShowsBesideTheBoxAndGoesWithItsHandle)
     EXPECT_LT(bubble->getScreenBounds().getCentre().getDistanceFrom(bc->getScreenBounds().getCentre()), 150);
     kivtest::save_screen();
 
-    // A later text only changes the text and flashes the dot.
+    // A later text only changes the text and flashes the dot (shown here at
+    // once: a loaded machine may take longer than the flash to pump).
     popup_show(popup, jbox_get_object(box), "again");
-    kivtest::pump(50);
+    popup->handleUpdateNowIfNeeded();
     EXPECT_EQ(popup->getBubble(), bubble.getComponent());
     EXPECT_EQ(bubble->getText(), "again");
     ASSERT_TRUE(bubble->getActivityIndicator());
