@@ -188,6 +188,10 @@ void helpover_sendshowdoc(t_helpover *, t_symbol *, long argc, t_atom *argv)
 void helpover_opendoc(t_helpover *x)
 {
     helpover_deferfree(x);
+    // The pop-up goes from the screen at once, as when it dismisses itself;
+    // the object and its window go later.
+    if (x->view)
+        object_method(x->view, sym("invis"));
     t_atom av[3];
     long ac = 1;
     atom_setsym(av, sym(helpover_docname(x->domain)));
