@@ -18,6 +18,7 @@
 #include "model/boxes/jbox_order.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/patcher_seams.h"
+#include "ui/windows/window_parenting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +263,22 @@ void helpover_setmarkuptext(t_helpover *x)
     object_method(x->markupbox, sym("prepend2"), const_cast<char *>(text.c_str()));
 }
 
+// Without a compositing manager the pop-up's transparent corners around the
+// bubble would show undefined pixels: they take the colour of the owner's
+// canvas instead, which the pop-up lies over.
+void helpover_matchowner(t_helpover *x)
+{
+    t_object *owner = x->ownerview ? object_attr_getobj(x->ownerview, sym("patcher")) : nullptr;
+    if (!owner || windows_hascompositor() || !windows_havedisplay())
+        return;
+    const bool locked = object_attr_getlong(x->ownerview, sym("locked")) != 0;
+    double c[4] = {};
+    if (object_attr_getdouble_array(owner, sym(locked ? "locked_bgcolor" : "editing_bgcolor"), 4, c) != 4)
+        return;
+    const t_jrgba colour{c[0], c[1], c[2], 1};
+    jpatcher_set_bgcolor(x->patcher, &colour);
+}
+
 void helpover_makepatcher(t_helpover *x)
 {
     t_dictionary *d = dictionary_sprintf("@defrect 0 0 1000 1000 @bgcolor 1. 1. 1. 0. @presentation 0 "
@@ -276,6 +293,7 @@ void helpover_makepatcher(t_helpover *x)
         return;
     object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
     object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
+    helpover_matchowner(x);
 
     const double H = helpover_height(x->description);
     const t_rect rect{0, 0, k_width, H};

@@ -12,3 +12,7 @@ void DisassociateFromParent(juce::Component *child);
 // Raises the component's window above the others, which the toolkit leaves
 // to a window manager: floating windows stay on top without one as well.
 void RaiseAboveOthers(juce::Component *window);
+// Whether a compositing manager runs on the display's screen: without one,
+// the transparent parts of a window show whatever its buffer holds rather
+// than the windows under it. False without a display.
+bool windows_hascompositor();
