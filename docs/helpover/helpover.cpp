@@ -241,6 +241,9 @@ long helpover_isvisible(t_helpover *x)
 
 void helpover_free(t_helpover *x)
 {
+    // Hiding the view below reports back: nothing is queued for an object
+    // that is going.
+    x->freeing = 1;
     if (x->box)
         object_detach_byptr(&x->ob, x->box);
     if (x->button)
