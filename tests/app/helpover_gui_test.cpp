@@ -2,8 +2,8 @@
 // editor asks for it (the "operatorhelp" module beside the document stands
 // in for that editor): hovering an operator's box shows the dark bubble
 // under it with the operator's name and description; a click on the
-// canvas dismisses it, a click on its link opens the documentation and
-// closes it; an operator with a help patcher beside the document opens that
+// canvas dismisses it, a click on its link or its button opens the
+// documentation and closes it; an operator with a help patcher beside the document opens that
 // patcher instead.
 #include "support/kivapp_process.h"
 
@@ -180,22 +180,34 @@ TEST_F(HoverHelpStory, HoveringAnOperatorShowsItsBubbleAndAClickElsewhereDismiss
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
-TEST_F(HoverHelpStory, ItsLinkOpensTheDocumentationAndClosesTheBubble)
+TEST_F(HoverHelpStory, ItsLinkAndItsButtonOpenTheDocumentationAndCloseTheBubble)
 {
     const std::string w = (start(document("linked.kivpat")), app->waitForWindow("linked"));
     ASSERT_FALSE(w.empty()) << app->log;
     app->drain(500);
-    ASSERT_TRUE(hoverOperator(w)) << app->log;
-    for (int i = 0; i < 20 && bubblePixels(w, ".shown").first < 3000; i++)
+    // The pop-up's top left on the canvas; the link is the operator's name
+    // on the first line of text (the markup's border of 8 inside the body
+    // that starts 16 below the top), the button sits at (182, 20).
+    const int ox = k_boxx + k_boxw / 2 - 100, oy = k_boxy + k_boxh + 4;
+    const struct {
+        const char *name;
+        int x, y;
+    } targets[] = {{"link", ox + 8 + 3, oy + 16 + 8 + 6}, {"button", ox + 182 + 6, oy + 20 + 6}};
+    for (const auto &t : targets) {
+        app->log.clear();
+        ASSERT_TRUE(hoverOperator(w)) << t.name << "\n" << app->log;
+        for (int i = 0; i < 20 && bubblePixels(w, std::string(".shown-") + t.name).first < 3000; i++)
+            app->drain(200);
+        // A click on its text elsewhere keeps it.
+        run("xdotool mousemove " + screenPoint(w, ox + 100, oy + 52) + " click 1");
+        app->drain(800);
+        EXPECT_EQ(app->log.find("helpover freed"), std::string::npos) << t.name << "\n" << app->log;
+        run("xdotool mousemove " + screenPoint(w, t.x, t.y));
         app->drain(200);
-    // The link is the operator's name on the bubble's first line of text:
-    // the markup's border of 8 inside the body that starts 16 below the top.
-    const int linkx = k_boxx + k_boxw / 2 - 100 + 8 + 3, linky = k_boxy + k_boxh + 4 + 16 + 8 + 6;
-    run("xdotool mousemove " + screenPoint(w, linkx, linky));
-    app->drain(200);
-    run("xdotool click 1");
-    EXPECT_TRUE(app->waitFor("helpover freed", 5000)) << app->log;
-    EXPECT_TRUE(bubbleGone(w, ".closed")) << app->log;
+        run("xdotool click 1");
+        EXPECT_TRUE(app->waitFor("helpover freed", 5000)) << t.name << "\n" << app->log;
+        EXPECT_TRUE(bubbleGone(w, std::string(".closed-") + t.name)) << t.name << "\n" << app->log;
+    }
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
