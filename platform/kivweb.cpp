@@ -326,6 +326,12 @@ void KivWeb::setScroll(double x, double y)
         webView->scrollTo(x, y);
 }
 
+void KivWeb::goToHistoryItem(const KivWebHistoryItem &item)
+{
+    if (webView)
+        webView->load(item.URLString);
+}
+
 std::string KivWeb::dataRepresentationOfType(const std::string &type)
 {
     if (type != "HTML Document" || !webView)

@@ -83,6 +83,11 @@ struct KivScript {
     static bool isKeyExcludedFromWebScript(const char *) { return false; }
 };
 
+// A page of a view's back-forward list: its absolute address.
+struct KivWebHistoryItem {
+    std::string URLString;
+};
+
 struct KivWeb {
     KivWebEngine *webView = nullptr;
     int32_t resourceCount = 0;
@@ -133,6 +138,9 @@ struct KivWeb {
     // ---- operations
     void connectURL(const std::string &text);
     void setScroll(double x, double y);
+    // The main frame loads the item's address as it stands: no completion,
+    // and a link scheme in it goes through the navigation policy.
+    void goToHistoryItem(const KivWebHistoryItem &item);
     std::string dataRepresentationOfType(const std::string &type);
     bool loadDataRepresentation(const std::string &data, const std::string &type);
 

@@ -1,5 +1,6 @@
 #include "docs/web/MyWebComponent.h"
 
+#include "docs/web/embedded_clip.h"
 #include "platform/web_helper.h"
 
 #include "kiv_jpatcher_api.h"
@@ -110,6 +111,57 @@ void MyWebComponent::embed(unsigned long window)
     embedded = std::make_unique<juce::XEmbedComponent>(window, true, false);
     addAndMakeVisible(embedded.get());
     embedded->setBounds(getLocalBounds());
+    ancestors.watch();
+    updateEmbedded();
+}
+
+void MyWebComponent::updateEmbedded()
+{
+    if (!embedded)
+        return;
+    embedded->updateEmbeddedBounds();
+    clipEmbedded();
+}
+
+void MyWebComponent::clipEmbedded()
+{
+    juce::ComponentPeer *peer = embedded ? getPeer() : nullptr;
+    if (!peer)
+        return;
+    juce::Component &top = peer->getComponent();
+    const double scale = peer->getPlatformScaleFactor() * top.getDesktopScaleFactor();
+    const auto inTop = [&](juce::Rectangle<int> r) {
+        return (top.getLocalArea(this, r).toDouble() * scale).toNearestInt();
+    };
+    webclip_place(embedded->getHostWindowID(), inTop(getLocalBounds()), inTop(webclip_visible_part(*this)));
+}
+
+void MyWebComponent::parentHierarchyChanged()
+{
+    if (embedded)
+        ancestors.watch();
+}
+
+void MyWebComponent::AncestorWatch::watch()
+{
+    forget();
+    for (juce::Component *p = owner.getParentComponent(); p; p = p->getParentComponent()) {
+        p->addComponentListener(this);
+        watched.emplace_back(p);
+    }
+}
+
+void MyWebComponent::AncestorWatch::forget()
+{
+    for (auto &p : watched)
+        if (p)
+            p->removeComponentListener(this);
+    watched.clear();
+}
+
+void MyWebComponent::AncestorWatch::componentBeingDeleted(juce::Component &c)
+{
+    c.removeComponentListener(this);
 }
 
 void MyWebComponent::setErrorText(const juce::String &text)
@@ -132,14 +184,13 @@ void MyWebComponent::resized()
 {
     if (embedded) {
         embedded->setBounds(getLocalBounds());
-        embedded->updateEmbeddedBounds();
+        updateEmbedded();
     }
 }
 
 void MyWebComponent::componentMovedOrResized(bool, bool)
 {
-    if (embedded)
-        embedded->updateEmbeddedBounds();
+    updateEmbedded();
 }
 
 void MyWebComponent::moved()
@@ -149,9 +200,10 @@ void MyWebComponent::moved()
 
 void MyWebComponent::visibilityChanged()
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        ancestors.forget();
         embedded.reset();
-    else if (!embedded && plugWindow)
+    } else if (!embedded && plugWindow)
         embed(plugWindow);
 }
 
@@ -220,6 +272,7 @@ void MyWebComponent::killItAll()
     if (wrapper)
         FreeKivWebInstance(wrapper);
     wrapper = nullptr;
+    ancestors.forget();
     embedded.reset();
     engine.reset();
     sysmem_freeptr(lastSearch);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MyWebComponent : public juce::Component, public juce::ComponentMovementWatcher
 {
@@ -50,8 +51,26 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
     using EngineFactory = std::function<std::unique_ptr<KivWebEngine>(MyWebComponent &)>;
     static void setEngineFactory(EngineFactory f);
 
+    // Cuts the page's window to the part of the box the canvas shows.
+    void clipEmbedded();
+    void parentHierarchyChanged() override;
+
   private:
+    // Hears the ancestors move or resize: the part that shows changes with
+    // the canvas's viewport and the window as well as with the canvas.
+    struct AncestorWatch : juce::ComponentListener {
+        explicit AncestorWatch(MyWebComponent &o) : owner(o) {}
+        ~AncestorWatch() override { forget(); }
+        void watch();
+        void forget();
+        void componentMovedOrResized(juce::Component &, bool, bool) override { owner.updateEmbedded(); }
+        void componentBeingDeleted(juce::Component &c) override;
+        MyWebComponent &owner;
+        std::vector<juce::Component::SafePointer<juce::Component>> watched;
+    };
+
     void embed(unsigned long window);
+    void updateEmbedded();
     void search(const char *text, void (*step)(void *, const char *, int));
 
     t_jweb *box;
@@ -62,4 +81,5 @@ class MyWebComponent : public juce::Component, public juce::ComponentMovementWat
     std::unique_ptr<juce::XEmbedComponent> embedded;
     juce::String errorText;
     unsigned long plugWindow = 0;
+    AncestorWatch ancestors{*this};
 };

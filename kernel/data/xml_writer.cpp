@@ -489,7 +489,9 @@ t_atom_long xml_textslurp(t_xmltree_node *x, t_xml_textslurp *r)
     const t_atom_long room = r->capacity - 1;
     if (used > 0 && used < room)
         r->text[used++] = ' ';
-    bool in_space = false;
+    // The node's leading blanks go: the blank above already parts it from
+    // the text before.
+    bool in_space = true;
     for (t_atom_long i = 0; i < c->length && c->data[i] && used < room; i++) {
         char ch = c->data[i];
         if (is_space(ch)) {

@@ -360,3 +360,61 @@ TEST(WebBox, TheFindBarSearchesTheLockedPage)
     EXPECT_GT(std::atol(differing.c_str()), 20) << differing;
     EXPECT_TRUE(app.alive()) << app.log;
 }
+
+// The page is a window of its own over the canvas: where the box reaches
+// past the canvas's edge, or the canvas scrolls it under the edge, the part
+// outside must not draw over the window's toolbars.
+TEST(WebBox, APagePartlyOutsideTheCanvasIsCutAtItsEdges)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    WebHome home;
+    // The box from canvas y 300 to 800 in a canvas 400 high; a box far below
+    // lets the canvas scroll.
+    std::ofstream(home.folder / "clipped.kivpat")
+        << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
+           "  \"rect\": [\n   100.0,\n   100.0,\n   500.0,\n   400.0\n  ],\n  \"locked\": 1,\n"
+           "  \"boxes\": [\n   {\n    \"box\": {\n     \"kivclass\": \"jweb\",\n     \"id\": \"obj-1\",\n"
+           "     \"url\": \"file://"
+        << (home.folder / "page_a.html").string()
+        << "\",\n     \"patching_rect\": [\n      20.0,\n      300.0,\n      300.0,\n      500.0\n     ]\n"
+           "    }\n   },\n   {\n    \"box\": {\n     \"kivclass\": \"newobj\",\n     \"id\": \"obj-2\",\n"
+           "     \"text\": \"t b\",\n     \"numinlets\": 1,\n     \"numoutlets\": 1,\n"
+           "     \"patching_rect\": [\n      20.0,\n      1200.0,\n      40.0,\n      22.0\n     ]\n"
+           "    }\n   }\n  ],\n  \"lines\": []\n }\n}";
+    Kivapp app({(home.folder / "clipped.kivpat").string()}, false, home.folder);
+    const std::string window = app.waitForWindow("clipped");
+    ASSERT_FALSE(window.empty()) << app.log;
+    const int left = kivtest::k_toolbar, top = kivtest::k_menubar + kivtest::k_toolbar, bottom = top + 400;
+    const std::string green = "48,160,48";
+    // The page shows down to the canvas's bottom edge (its scroll bar
+    // there stays over the page)...
+    bool shown = false;
+    for (int i = 0; i < 60 && !shown; i++) {
+        shown = pixel(window, left + 170, bottom - 20) == green;
+        if (!shown)
+            app.drain(250);
+    }
+    run("import -window root " + kivtest::screenshot_path("WebBox.CutAtTheBottom.png").string() +
+        " 2>/dev/null");
+    ASSERT_TRUE(shown) << "the page shows in the canvas\n" << app.log;
+    // ...and not over the bottom toolbar under it, nor over its right edge.
+    EXPECT_NE(pixel(window, left + 170, bottom - 5), green) << "the page draws over the canvas's scroll bar";
+    EXPECT_NE(pixel(window, left + 170, bottom + 10), green) << "the page draws over the bottom toolbar";
+    EXPECT_NE(pixel(window, left + 170, bottom + 30), green);
+
+    // Scrolled up past the canvas's top edge: cut there, shown below it.
+    bool under = false;
+    for (int i = 0; i < 40 && !under; i++) {
+        run("xdotool mousemove --window " + window + " " + std::to_string(left + 450) + " " +
+            std::to_string(top + 200) + " click 5");
+        app.drain(100);
+        under = pixel(window, left + 170, top + 5) == green;
+    }
+    app.drain(500);
+    run("import -window root " + kivtest::screenshot_path("WebBox.CutAtTheTop.png").string() +
+        " 2>/dev/null");
+    ASSERT_TRUE(under) << "the canvas scrolled the page under its top edge";
+    EXPECT_NE(pixel(window, left + 170, top - 10), green) << "the page draws over the top toolbar";
+    EXPECT_NE(pixel(window, left + 170, kivtest::k_menubar - 8), green) << "nor over the menu bar";
+    EXPECT_TRUE(app.alive()) << app.log;
+}

@@ -1105,4 +1105,34 @@ TEST(MessageKinds, TheWebBoxHasTheKindsOfItsTable)
     }
 }
 
+// The operators' hover help: called by its pop-up, its boxes and its
+// creator with raw arguments, shown with "vis"; its bubble and button are
+// boxes that paint and take the mouse.
+const t_classkinds k_helpover = {
+    "nobox", "helpover", {{K_NONE, {"vis"}}, {K_CANT, {"patcherview_invis", "isvisible", "notify", "linkaction"}}}};
+
+TEST(MessageKinds, TheHoverHelpAndItsBoxesHaveTheKindsOfTheirTables)
+{
+    expect_class_kinds(k_helpover);
+    const std::pair<const char *, t_table> boxes[] = {
+        {"helpoverui", {{"paint", K_CANT}}},
+        {"tarn.button", {{"paint", K_CANT}, {"mousedown", K_CANT}, {"mouseup", K_CANT}}},
+    };
+    for (const auto &[cls, own] : boxes) {
+        t_kivclass *c = find("box", cls);
+        ASSERT_NE(c, nullptr) << cls;
+        t_table all = own;
+        for (const auto &[name, kind] : k_box)
+            if (!all.count(name))
+                all[name] = kind;
+        expect_kinds("box", cls, own);
+        for (const std::string &m : messages_of(c)) {
+            t_kind kind;
+            if (!all.count(m) && !convention(m, kind))
+                ADD_FAILURE() << "no kind given for " << cls << " \"" << m << "\" "
+                              << text_of(registered(c, gensym(m.c_str())));
+        }
+    }
+}
+
 } // namespace

@@ -171,6 +171,19 @@ TEST_F(WrapperTest, AddressCompletion)
     EXPECT_EQ(heard.events.back(), "link 1 a%20b");
 }
 
+TEST_F(WrapperTest, AHistoryItemLoadsItsAddressAsItStands)
+{
+    // Unlike a typed address: no "http://", no ".com", no link callback.
+    for (const char *url : {"file:///tmp/a.html", "example", "kiv:word", "about:blank/"}) {
+        view.loads.clear();
+        web()->goToHistoryItem({url});
+        EXPECT_EQ(view.loads, std::vector<std::string>{url});
+    }
+    EXPECT_TRUE(heard.events.empty()) << "a link scheme is the navigation policy's to intercept";
+    KivWeb bare(nullptr, nullptr);
+    bare.goToHistoryItem({"file:///tmp/a.html"});
+}
+
 TEST_F(WrapperTest, ScriptObjectAnswersAConstant)
 {
     web()->windowScriptObjectAvailable();

@@ -15,3 +15,7 @@ void RaiseAboveOthers(juce::Component *window);
 // Starts, once, the watch over events the toolkit has read from the display
 // but not yet handled (see x11_display.cpp); nothing without a display.
 void WatchQueuedDisplayEvents();
+// Whether a compositing manager runs on the display's screen: without one,
+// the transparent parts of a window show whatever its buffer holds rather
+// than the windows under it. False without a display.
+bool windows_hascompositor();

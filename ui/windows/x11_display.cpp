@@ -10,6 +10,7 @@
 #include "kiv_jwind.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -34,6 +35,19 @@ namespace
 }
 
 } // namespace
+
+bool windows_hascompositor()
+{
+    ::Display *d = display();
+    if (!d)
+        return false;
+    auto *x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    // The manager owns the selection named after the screen it composites.
+    const std::string name = "_NET_WM_CM_S" + std::to_string(x->xDefaultScreen(d));
+    const Atom atom = x->xInternAtom(d, name.c_str(), False);
+    return atom != None && x->xGetSelectionOwner(d, atom) != None;
+}
 
 long windows_havedisplay(void)
 {

@@ -317,4 +317,17 @@ TEST(XmlDump, PrintAndCollectText)
     linklist_chuck(texts);
 }
 
+TEST(XmlDump, CollectedTextsLoseTheirLeadingBlanks)
+{
+    Doc d;
+    ASSERT_EQ(parse(d.x, "<r>  first<b>\n\t second</b> third</r>"), 0);
+    t_linklist *texts = xmltree_document_getelementsbytagname(d.x, sym("text"));
+    ASSERT_NE(texts, nullptr);
+    char buf[64];
+    t_xml_textslurp r = {buf, sizeof(buf), 0};
+    linklist_funall(texts, reinterpret_cast<t_linklist_fn>(reinterpret_cast<void (*)()>(xml_textslurp)), &r);
+    EXPECT_STREQ(buf, "first second third");
+    linklist_chuck(texts);
+}
+
 } // namespace
