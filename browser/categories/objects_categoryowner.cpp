@@ -269,6 +269,22 @@ void owner_filter(t_objectsowner *, long, long fields, char **record, t_dictiona
     *kind = sym("object");
 }
 
+// The one-line digest of the class's documentation, or nothing. The
+// documentation lives in the windows' layer: the headless suites have none.
+extern "C" t_dictionary *object_refpage_get_class_info_fromclassname_ex(t_symbol *, t_symbol *)
+    __attribute__((weak));
+
+std::string class_digest(t_symbol *name)
+{
+    t_dictionary *d = object_refpage_get_class_info_fromclassname_ex
+                          ? object_refpage_get_class_info_fromclassname_ex(sym("box"), name)
+                          : nullptr;
+    t_symbol *digest = nullptr;
+    if (d && dictionary_getsym(d, sym("digest"), &digest) == 0 && digest)
+        return digest->name;
+    return {};
+}
+
 void owner_makedetails(t_objectsowner *x, t_dictionary *result, char **text, char *mustfree)
 {
     s_details.clear();
@@ -276,11 +292,10 @@ void owner_makedetails(t_objectsowner *x, t_dictionary *result, char **text, cha
     t_symbol *file = nullptr;
     if (result && dictionary_getsym(result, sym("filename"), &file) == 0 && file) {
         x->current = file;
-        // The class documentation is not built: every digest is empty.
         std::string escaped;
         for (const char *p = file->name; *p; p++)
             escaped += *p == '&' ? "&amp;" : *p == '>' ? "&gt;" : *p == '<' ? "&lt;" : std::string(1, *p);
-        s_details = "<b>" + escaped + "</b> - ";
+        s_details = "<b>" + escaped + "</b> - " + class_digest(file);
     }
     *text = const_cast<char *>(s_details.c_str());
 }
