@@ -66,15 +66,20 @@ void detach_param(t_param_hub *x, t_param_object *p)
 // Attached to the view's parameters, and to no others.
 void attach_view(t_param_hub *x, t_hub_data &v)
 {
-    std::unordered_set<t_param_object *> keep(v.list.begin(), v.list.end());
-    std::vector<t_param_object *> gone;
-    for (t_param_object *p : x->st->attached)
-        if (!keep.count(p))
-            gone.push_back(p);
-    for (t_param_object *p : gone)
-        detach_param(x, p);
     for (t_param_object *p : v.list)
         attach_param(x, p);
+    // The view's parameters are all attached now: others are attached only
+    // when there are more (the list holds each parameter once), which a
+    // save's gather of an unchanged document does not find.
+    if (x->st->attached.size() > v.list.size()) {
+        std::unordered_set<t_param_object *> keep(v.list.begin(), v.list.end());
+        std::vector<t_param_object *> gone;
+        for (t_param_object *p : x->st->attached)
+            if (!keep.count(p))
+                gone.push_back(p);
+        for (t_param_object *p : gone)
+            detach_param(x, p);
+    }
     v.attached = true;
 }
 
@@ -127,7 +132,9 @@ void prune(t_param_hub *x)
     t_hashtab *t = table_of(x);
     if (!t)
         return;
-    for (t_param_object *p : table_params(x)) {
+    // In the table's order: what is pruned does not depend on it.
+    for (t_object *v : hashtab_values(t)) {
+        auto *p = reinterpret_cast<t_param_object *>(v);
         if (p->bogus != 2 && p->bogus != 3)
             continue;
         if (t_hub_data *v = x->st->current) {
