@@ -573,14 +573,17 @@ t_parameter_map *parameter_map_frompatcher(t_object *patcher, long create)
     t_object *top = patcher ? jpatcher_get_toppatcher(patcher) : nullptr;
     if (!top)
         return nullptr;
+    // Asked at every value a parameter takes (the automation's ticks): the
+    // key is made once.
+    static t_symbol *const s_key = gensym("##parameter_maps##");
     t_object *found = nullptr;
-    if (object_obex_lookup(top, sym("##parameter_maps##"), &found) == 0 && found)
+    if (object_obex_lookup(top, s_key, &found) == 0 && found)
         return reinterpret_cast<t_parameter_map *>(found);
     if (!create)
         return nullptr;
     t_parameter_map *x = map_new(top);
     if (x)
-        object_obex_store(top, sym("##parameter_maps##"), &x->ob);
+        object_obex_store(top, s_key, &x->ob);
     return x;
 }
 
