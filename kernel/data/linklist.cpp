@@ -770,6 +770,30 @@ t_atom_long linklist_chuckindex(t_linklist *x, t_atom_long index)
     return remove_index(x, index, true);
 }
 
+t_kiv_err linklist_chuckunique(t_linklist *x, void *o)
+{
+    if (!x || !o)
+        return -1;
+    ListLock lk(x, true);
+    t_linklist_node *n = nullptr;
+    for (t_linklist_node *h = x->head, *t = x->tail; h && t; h = h->next, t = t->prev) {
+        if (h->element == o) {
+            n = h;
+            break;
+        }
+        if (t->element == o) {
+            n = t;
+            break;
+        }
+        if (h == t || h->next == t)
+            break;
+    }
+    if (!n)
+        return -1;
+    remove_locked(x, lk, n, true);
+    return 0;
+}
+
 t_kiv_err linklist_deleteobject(t_linklist *x, void *o)
 {
     return remove_object(x, o, false);

@@ -22,3 +22,8 @@ bool linklist_init_placed(t_linklist *x, t_atom_long readonly);
 // The same for a list that is not read-only, with the mutex the caller
 // placed (see systhread_mutex_place) as its lock.
 void linklist_init_placed_locked(t_linklist *x, t_systhread_mutex lock);
+// Takes o out of a list that holds it at most once, without freeing it,
+// searching from both ends at once: a run of elements taken out in the
+// order they were added, or in the reverse order, costs the run's length,
+// not its square. 0, or -1 when o is not there.
+t_kiv_err linklist_chuckunique(t_linklist *x, void *o);

@@ -4,6 +4,7 @@
 // the dictionary gives before the box exists (frozen names, attribute
 // attributes) are kept in the obex until the box is ready.
 
+#include "kernel/data/linklist_internal.h"
 #include "kernel/seams/patcher_services.h"
 #include "model/boxes/jbox_internal.h"
 #include "model/patcher/jpatcher_local.h"
@@ -506,9 +507,11 @@ void jbox_free(t_jbox *b)
         patcherseam_boxnotify(&p->ob, &b->ob, s.free);
         // While the patcher frees itself it takes each box out of its list
         // before freeing it; a search of the rest for a box that is no
-        // longer there would make the teardown quadratic.
+        // longer there would make the teardown quadratic. A box is in the
+        // list once: found from both ends, the boxes of a large paste go
+        // again (its undo) in the time of their count.
         if (p->boxes && !p->freeing)
-            linklist_chuckobject(p->boxes, b);
+            linklist_chuckunique(p->boxes, b);
         else if (p->boxes && linklist_getindex(p->boxes, 0) == b)
             linklist_chuckindex(p->boxes, 0);
         t_object *o = nullptr;

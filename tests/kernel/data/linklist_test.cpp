@@ -1,4 +1,5 @@
 #include "kiv.h"
+#include "kernel/data/linklist_internal.h"
 #include "tests/support/counting_probe.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,29 @@ TEST(Linklist, AppendAndInsertReportPositions)
     t_linklist *empty = linklist_new();
     EXPECT_EQ(linklist_insertindex(empty, probe(5), 7), 0);
     EXPECT_EQ(ids(empty), std::vector<long>{5});
+    object_free(empty);
+}
+
+// A unique element is taken out from whichever end is nearer, kept, and
+// the list stays whole; one that is not there leaves it as it was.
+TEST(Linklist, ChuckUniqueFindsTheElementFromEitherEnd)
+{
+    for (long which : {0, 1, 2, 3, 4}) {
+        t_linklist *x = list_of({0, 1, 2, 3, 4});
+        void *e = linklist_getindex(x, which);
+        EXPECT_EQ(linklist_chuckunique(x, e), 0) << which;
+        std::vector<long> rest{0, 1, 2, 3, 4};
+        rest.erase(rest.begin() + which);
+        EXPECT_EQ(ids(x), rest) << which;
+        expect_consistent(x);
+        EXPECT_EQ(linklist_chuckunique(x, e), -1) << "gone already";
+        object_free(static_cast<t_object *>(e));
+        object_free(x);
+    }
+    t_linklist *empty = linklist_new();
+    Probe *p = probe(7);
+    EXPECT_EQ(linklist_chuckunique(empty, p), -1);
+    object_free(p);
     object_free(empty);
 }
 
