@@ -69,6 +69,7 @@
 #include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/ToolbarControlComponent.h"
 #include "patcher/frame/palettepopup.h"
+#include "patcher/frame/calendar/calendarwindow.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -176,6 +177,10 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("toolbarautosavesnapshot_initclass", toolbarautosavesnapshot_initclass);
     jpatcher_api_setinitfn("caption_initclass", caption_initclass);
     jpatcher_api_setinitfn("palettepopup_initclass", palettepopup_initclass);
+    // The calendar pop-up of the toolbar's calendar button: its month grid
+    // and stream view.
+    jpatcher_api_setinitfn("calendargrid_initclass", calendarwindow_initclass);
+    jpatcher_api_setinitfn("calendarstream_initclass", calendarstream_initclass);
     jpatcher_api_setinitfn("viewzoommenu_initclass", [] {
         viewzoommenu_initclass();
         wuvotargetmenu_initclass();
