@@ -479,7 +479,7 @@ void calendarwindow_initclass(void)
     class_addmethod(c, fm(calendarwindow_calendarmenu), "calendarmenu", A_CANT, 0);
     class_addmethod(c, fm(calendarwindow_menuresult), "menuresult", A_CANT, 0);
     class_addmethod(c, fm(calendarwindow_clickscreen_mousedown), "clickscreen_mousedown", A_CANT, 0);
-    class_addmethod(c, fm(calendarwindow_clickinscreen), "clickinscreen", A_CANT, 0);
+    class_addmethod(c, fm(calendarwindow_clickinscreen), "clickinscreen", 0);
     class_addmethod(c, fm(calendarwindow_notify), "notify", A_CANT, 0);
     class_register(sym("box"), c);
     s_class = c;
