@@ -70,6 +70,7 @@
 #include "patcher/frame/ToolbarControlComponent.h"
 #include "patcher/frame/palettepopup.h"
 #include "patcher/frame/calendar/calendarwindow.h"
+#include "patcher/frame/favoritesave.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -181,6 +182,8 @@ void fill_patcher_startup()
     // and stream view.
     jpatcher_api_setinitfn("calendargrid_initclass", calendarwindow_initclass);
     jpatcher_api_setinitfn("calendarstream_initclass", calendarstream_initclass);
+    // The snippet owner of the save-by-name overlay.
+    jpatcher_api_setinitfn("favoritesave_initclass", favoritesave_initclass);
     jpatcher_api_setinitfn("viewzoommenu_initclass", [] {
         viewzoommenu_initclass();
         wuvotargetmenu_initclass();
