@@ -3,52 +3,25 @@
 // pop-up on its month grid; its Stream View tab lists the file used today
 // under the day's header; a second press of the button closes the pop-up,
 // and so does a click on the document's canvas.
-#include "support/gui_fixtures.h"
+#include "support/shown_document.h"
 #include "support/started_program.h"
 
-#include "kernel/seams/app_services.h"
-#include "kiv.h"
 #include "kiv_calendar.h"
 #include "kiv_jbox.h"
-#include "kiv_jpatcher_api.h"
-#include "kiv_jwind.h"
-#include "model/document/jpatcher_paste.h"
-#include "model/document/patcher_load.h"
-#include "model/patcher/jpatcher_window.h"
-#include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/calendar/calendarwindow.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/JPopupHolderComponent.h"
-#include "patcher/view/PatcherComponent.h"
-#include "patcher/view/patcherview.h"
-#include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 
-namespace fs = std::filesystem;
-
-fs::path examples()
-{
-    const char *data = std::getenv("KIV_TEST_DATA");
-    return (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples";
-}
-
 void click_at(juce::Point<int> p)
 {
-    const juce::String args = "xdotool mousemove " + juce::String(p.x) + " " + juce::String(p.y) + " click 1";
-    ASSERT_EQ(std::system(args.toRawUTF8()), 0) << args;
-    kivtest::pump(200);
+    ASSERT_TRUE(kivtest::click_on_screen(p));
 }
 
 JPopupHolderComponent *popup_shown()
@@ -80,60 +53,15 @@ t_object *box_of_class(t_object *patcher, const char *classname)
     return nullptr;
 }
 
-// The document in a scratch folder, shown in its window with the display's
-// input focus, and a file of that folder recorded in the calendar today.
-struct Shown {
-    fs::path folder;
-    t_object *patcher = nullptr, *view = nullptr;
-    PatcherComponent *canvas = nullptr;
-    kiv::KivTopLevelWindow *window = nullptr;
-    PatcherFrameComponent *frame = nullptr;
-
-    Shown()
+// The document shown, and its file recorded in the calendar today as a
+// lesson started.
+struct Shown : kivtest::ShownDocument {
+    Shown() : kivtest::ShownDocument("arithmetic.kivpat", "kiv_calendar_popup")
     {
-        folder = fs::temp_directory_path() / ("kiv_calendar_popup_" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        const fs::path file = folder / "arithmetic.kivpat";
-        fs::copy_file(examples() / "arithmetic.kivpat", file, fs::copy_options::overwrite_existing);
-        char filename[MAX_PATH_CHARS];
-        short vol = 0;
-        if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
-            return;
-        patcher = jpatcher_load(filename, vol, 0, nullptr);
-        view = patcher ? jpatcher_vis_imp(patcher, 1) : nullptr;
-        if (!view)
-            return;
-        jpatcher_flushnotifications(patcher);
-        // Opened as the File menu opens it: the recent files hear of it.
-        app_recent_add(filename, vol);
-        calendar_addevent(file.string().c_str(), "Arithmetic Lesson", gensym("lesson"), gensym("lesson"));
-        canvas = patcherview_get_canvas(view);
-        window = jwind_getwindow(patcherview_get_window(view));
-        if (!window || !window->getPeer())
-            return;
-        window->setSize(640, 480);
-        frame = dynamic_cast<PatcherFrameComponent *>(window->getContentComponent());
-        window->toFront(true);
-        kivtest::pump(200);
-        kivtest::take_input_focus(*window);
-        kivtest::pump(200);
+        if (patcher)
+            calendar_addevent(file.string().c_str(), "Arithmetic Lesson", gensym("lesson"), gensym("lesson"));
     }
-    ~Shown()
-    {
-        if (view) {
-            object_attr_setchar(patcher, gensym("dirty"), 0);
-            object_method(view, gensym("close"));
-        }
-        kivtest::pump(50);
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-    bool ok() const { return canvas && window && frame && window->getPeer(); }
-    PatcherToolbarItemComponent *calendarButton() const
-    {
-        PatcherToolbarComponent *t = frame->getPatcherToolbarComponent(1);
-        return t ? t->getToolbarItemComponent(gensym("calendar")) : nullptr;
-    }
+    PatcherToolbarItemComponent *calendarButton() const { return item(1, "calendar"); }
 };
 
 TEST(CalendarPopupStory, TheCalendarButtonOpensTheMonthAndItsStreamListsTodaysFile)
