@@ -71,6 +71,7 @@
 #include "patcher/frame/palettepopup.h"
 #include "patcher/frame/calendar/calendarwindow.h"
 #include "patcher/frame/favoritesave.h"
+#include "patcher/frame/sidebarsearch.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -166,6 +167,9 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("refbarwindow_initclass", [] {
         refbarwindow_initclass();
         drawercontroller_setviewmaker("Reference", refbarwindow_drawerview);
+        // The drawer's search page.
+        sidebarsearch_initclass();
+        drawercontroller_setviewmaker("Search", sidebarsearch_drawerview);
     });
     // The toolbar's control classes; the export-target menu rides with the
     // zoom menu's step, having none of its own.
