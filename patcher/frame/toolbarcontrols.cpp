@@ -319,6 +319,10 @@ struct t_toolbarcalendar {
 
 t_kivclass *s_calendar = nullptr;
 
+// The event calendar is the database layer's; the frame's own suites do not
+// link it, and there today is an ordinary day.
+extern "C" long calendar_todayisspecial(void) __attribute__((weak));
+
 // A press opens the view's calendar pop-up, the next one closes it.
 void calendar_clicked(t_toolbarcalendar *x)
 {
@@ -347,12 +351,18 @@ class ToolbarCalendarComponent : public ToolbarControlComponent
         juce::Colour on, off;
         getEnabledColors(on, off);
         const juce::Colour base = off;
-        const juce::Colour today = base.withAlpha(0.8f);
+        // Today shows whether the calendar holds events for it, and a
+        // lesson completed today above all.
+        const long special = calendar_todayisspecial ? calendar_todayisspecial() : 0;
+        const juce::Colour today = special == 2   ? kivframe::interfaceColour("calendar_success", base)
+                                   : special == 1 ? kivframe::interfaceColour("toolbar_active_unique", base)
+                                                  : base.withAlpha(0.8f);
         const juce::Time now = juce::Time::getCurrentTime();
         long first = 0, previous = 0, days = 0;
         calendargrid_firstdayofmonth(now.getYear(), now.getMonth() + 1, &first, &previous, &days);
         const int length = int(days);
-        const int column0 = toolbarcontrols::firstColumn(int(first) + 1, int(sysdateformat_getfirstweekday()));
+        const int column0 =
+            toolbarcontrols::firstColumn(int(first) + 1, int(sysdateformat_getfirstweekday()));
         const int gx = getWidth() / 2 - 10, gy = getHeight() / 2 - 9;
         for (int d = 0; d < length; d++) {
             const int cell = column0 + d;
