@@ -45,6 +45,19 @@ template <class T> T *find_in(juce::Component *c)
     return nullptr;
 }
 
+// The pop-up grows into place: its bounds are read once they hold still.
+bool settled(juce::Component *c)
+{
+    juce::Rectangle<int> last;
+    int still = 0;
+    return kivtest::pump_until([&] {
+        const juce::Rectangle<int> now = c->getScreenBounds();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 15;
+    });
+}
+
 t_object *box_of_class(t_object *patcher, const char *classname)
 {
     for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
@@ -78,6 +91,7 @@ TEST(CalendarPopupStory, TheCalendarButtonOpensTheMonthAndItsStreamListsTodaysFi
     ASSERT_TRUE(kivtest::pump_until([] { return popup_shown() != nullptr; })) << "the pop-up shows";
     ASSERT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 1; }));
     JPopupHolderComponent *popup = popup_shown();
+    ASSERT_TRUE(settled(popup));
     PatcherComponent *page = find_in<PatcherComponent>(popup);
     ASSERT_TRUE(page);
     t_object *grid = box_of_class(page->patcher, "calendargrid");
@@ -87,6 +101,7 @@ TEST(CalendarPopupStory, TheCalendarButtonOpensTheMonthAndItsStreamListsTodaysFi
     EXPECT_TRUE(jbox_get_hidden(stream));
     kivtest::pump(300);
     kivtest::save_screenshot(*popup, ".grid");
+
 
     // The Stream View tab: the right half of the tab row.
     std::vector<t_object *> tabs;

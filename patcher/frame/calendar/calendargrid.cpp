@@ -13,10 +13,12 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/patcher_seams.h"
 #include "patcher/frame/frame_seams.h"
+#include "ui/windows/jpopupmenu.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <set>
 #include <tuple>
 
 namespace
@@ -46,6 +48,8 @@ struct t_calendargrid {
 };
 
 t_kivclass *s_class = nullptr;
+// The grids that are alive, for menu answers that come after a grid went.
+std::set<t_calendargrid *> s_live;
 
 bool leap(long year)
 {
@@ -229,6 +233,20 @@ t_rect cell_on_screen(t_calendargrid *x, t_object *view, int index)
     return t_rect{double(sx), double(sy), double(ex - sx), double(ey - sy)};
 }
 
+void menu_done(void *owner, long chosen)
+{
+    auto *x = static_cast<t_calendargrid *>(owner);
+    if (!s_live.count(x))
+        return;
+    if (chosen > 0 && x->model)
+        object_method(x->model, sym("menuresult"), reinterpret_cast<void *>(chosen));
+    if (!s_live.count(x))
+        return;
+    x->highlighted = -1;
+    x->menuclosed = 1;
+    jbox_redraw(&x->b.ob);
+}
+
 void calendargrid_mousedown(t_calendargrid *x, t_object *view, t_pt pt, long)
 {
     const t_rect r = box_rect(x, view);
@@ -251,17 +269,10 @@ void calendargrid_mousedown(t_calendargrid *x, t_object *view, t_pt pt, long)
         return;
     x->highlighted = index;
     jbox_redraw(&x->b.ob);
-    // The model may go with the menu's choice (it opens a document): the
-    // box is kept until the menu is done with.
-    object_retain(&x->b.ob);
-    const long choice = jpopupmenu_popup_belowrect(menu, cell_on_screen(x, view, index), 0);
-    if (choice > 0 && x->model)
-        object_method(x->model, sym("menuresult"), reinterpret_cast<void *>(choice));
-    jpopupmenu_destroy(menu);
-    x->highlighted = -1;
-    x->menuclosed = 1;
-    jbox_redraw(&x->b.ob);
-    object_release(&x->b.ob);
+    // The menu answers later; the grid may be gone by then (its pop-up
+    // closed meanwhile), and then the answer is dropped.
+    s_live.insert(x);
+    jpopupmenu_popup_belowrect_async(menu, cell_on_screen(x, view, index), 0, menu_done, x);
 }
 
 bool near_rect(const t_rect &r, t_pt pt)
@@ -321,6 +332,7 @@ void *calendargrid_new(t_symbol *, long argc, t_atom *argv)
 
 void calendargrid_free(t_calendargrid *x)
 {
+    s_live.erase(x);
     jbox_free(&x->b);
 }
 
