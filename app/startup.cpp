@@ -70,6 +70,9 @@
 #include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/ToolbarControlComponent.h"
 #include "patcher/frame/palettepopup.h"
+#include "patcher/frame/calendar/calendarwindow.h"
+#include "patcher/frame/favoritesave.h"
+#include "patcher/frame/sidebarsearch.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
@@ -165,6 +168,9 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("refbarwindow_initclass", [] {
         refbarwindow_initclass();
         drawercontroller_setviewmaker("Reference", refbarwindow_drawerview);
+        // The drawer's search page.
+        sidebarsearch_initclass();
+        drawercontroller_setviewmaker("Search", sidebarsearch_drawerview);
     });
     // The toolbar's control classes; the export-target menu rides with the
     // zoom menu's step, having none of its own.
@@ -177,6 +183,12 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("toolbarautosavesnapshot_initclass", toolbarautosavesnapshot_initclass);
     jpatcher_api_setinitfn("caption_initclass", caption_initclass);
     jpatcher_api_setinitfn("palettepopup_initclass", palettepopup_initclass);
+    // The calendar pop-up of the toolbar's calendar button: its month grid
+    // and stream view.
+    jpatcher_api_setinitfn("calendargrid_initclass", calendarwindow_initclass);
+    jpatcher_api_setinitfn("calendarstream_initclass", calendarstream_initclass);
+    // The snippet owner of the save-by-name overlay.
+    jpatcher_api_setinitfn("favoritesave_initclass", favoritesave_initclass);
     jpatcher_api_setinitfn("viewzoommenu_initclass", [] {
         viewzoommenu_initclass();
         wuvotargetmenu_initclass();

@@ -124,6 +124,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # The object browser box fills itself from the object catalogue.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
   endif()
+  if(rel MATCHES "^patcher/frame/calendar_")
+    # The calendar pop-up shows the event calendar of the database layer.
+    target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
+  endif()
   if(rel MATCHES "_gui_test\\.cpp$")
     # Suites that open real windows run under a private virtual display;
     # their label (the suite's name) ends in "gui_test", so `ctest -L gui`

@@ -131,6 +131,46 @@ void calendar_getnthiteminrange(t_calendar *x, t_symbol *category, long index, t
     }
 }
 
+const std::vector<t_datedevent *> *day_of(t_calendar *x, long year, long month, long day)
+{
+    t_datetime d{};
+    d.year = int32_t(year);
+    d.month = int32_t(month);
+    d.day = int32_t(day);
+    t_symbol *key = nullptr;
+    calendar_getdatekey(&d, &key);
+    auto it = x->days->find(key);
+    return it == x->days->end() ? nullptr : &it->second;
+}
+
+long state_of(const std::vector<t_datedevent *> *list)
+{
+    if (!list || list->empty())
+        return 0;
+    for (t_datedevent *e : *list)
+        if (e->kind == sym("completed_lesson"))
+            return 2;
+    return 1;
+}
+
+// The day state of a date, for the month grid.
+void calendar_getdaystate(t_calendar *x, long year, long month, long day, long *state)
+{
+    if (state)
+        *state = state_of(day_of(x, year, month, day));
+}
+
+// A date's events in their order (the calendar's own; valid until it
+// changes), for the day menu.
+void calendar_getdayevents(t_calendar *x, long year, long month, long day, long *count, t_datedevent ***events)
+{
+    const std::vector<t_datedevent *> *list = day_of(x, year, month, day);
+    if (count)
+        *count = list ? long(list->size()) : 0;
+    if (events)
+        *events = list && !list->empty() ? const_cast<t_datedevent **>(list->data()) : nullptr;
+}
+
 void calendar_free(t_calendar *x)
 {
     for (auto &[key, list] : *x->days)
@@ -267,6 +307,8 @@ void calendar_init(void)
         s_class = class_new("calendar", nullptr, M(calendar_free), sizeof(t_calendar), nullptr, 0);
         class_addmethod(s_class, M(calendar_numitemsinrange), "numitemsinrange", A_CANT, 0);
         class_addmethod(s_class, M(calendar_getnthiteminrange), "getnthiteminrange", A_CANT, 0);
+        class_addmethod(s_class, M(calendar_getdaystate), "getdaystate", A_CANT, 0);
+        class_addmethod(s_class, M(calendar_getdayevents), "getdayevents", A_CANT, 0);
         class_register(sym("nobox"), s_class);
         for (const char *s : {"completed_lesson", "lesson", "document", "project", "helpfile", "today",
                               "yesterday", "2daysago", "3daysago", "4daysago", "5daysago", "6daysago",
@@ -368,12 +410,7 @@ long calendar_todayisspecial(void)
     if (!s_calendar)
         return 0;
     auto it = s_calendar->days->find(key_of_seconds(systime_seconds()));
-    if (it == s_calendar->days->end() || it->second.empty())
-        return 0;
-    for (t_datedevent *e : it->second)
-        if (e->kind == sym("completed_lesson"))
-            return 2;
-    return 1;
+    return state_of(it == s_calendar->days->end() ? nullptr : &it->second);
 }
 
 } // extern "C"

@@ -1,4 +1,5 @@
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/SaveByNameComponent.h"
 #include "patcher/frame/receive_menu.h"
 
 #include "patcher/frame/AutoCompletionComponent.h"
@@ -363,6 +364,8 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
 
 PatcherFrameComponent::~PatcherFrameComponent()
 {
+    // Its owner hears "cleanup" while the frame is whole.
+    saveByName.reset();
     s_frames.erase(std::remove(s_frames.begin(), s_frames.end(), this), s_frames.end());
     if (closeOnDestroy && kivframe::understands(closeOnDestroy, gensym("close")))
         object_method_typed(closeOnDestroy, gensym("close"), 0, nullptr, nullptr);
@@ -380,6 +383,14 @@ PatcherFrameComponent::~PatcherFrameComponent()
     messageBarHolder.reset();
     findBar.reset();
     paletteBar.reset();
+}
+
+// The overlay is made on first use and kept for every save after.
+void PatcherFrameComponent::showSaveByName(t_object *owner)
+{
+    if (!saveByName)
+        saveByName = std::make_unique<SaveByNameComponent>(*this);
+    saveByName->activate(owner);
 }
 
 juce::Component *PatcherFrameComponent::getClickScreen() const

@@ -19,6 +19,7 @@
 #include <memory>
 
 class PatcherFrameComponent;
+class SaveByNameComponent;
 
 enum PatcherToolbarMode { hidden = 0, normal = 1, editor = 2 };
 
@@ -132,6 +133,11 @@ class PatcherFrameComponent : public juce::Component,
     static int clampDrawerWidth(int wanted, int available);
     static constexpr int k_minDrawerWidth = 160, k_minCanvasWidth = 120;
 
+    // The save-by-name overlay at the bottom of the frame, for that owner
+    // (see SaveByNameComponent.h for what it asks of it).
+    void showSaveByName(t_object *owner);
+    SaveByNameComponent *getSaveByName() const { return saveByName.get(); }
+
     void addClickScreen(t_object *owner, juce::BorderSize<int> borders);
     void removeClickScreen();
     juce::Component *getClickScreen() const;
@@ -189,6 +195,7 @@ class PatcherFrameComponent : public juce::Component,
     std::unique_ptr<DrawerComponent> drawer;
     int drawerWanted = 0;
     int drawerByHand = 0; // the last width a drag of the divider left
+    std::unique_ptr<SaveByNameComponent> saveByName;
 };
 
 // The entry point of a patcher view made for a window: a frame around the

@@ -5,6 +5,7 @@
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/ToolbarControlComponent.h"
+#include "patcher/frame/calendar/calendarwindow.h"
 #include "patcher/frame/frame_seams.h"
 #include "ui/dataview/CheckBoxToggleButton.h"
 #include "ui/windows/ClearableTextEditor.h"
@@ -318,13 +319,15 @@ struct t_toolbarcalendar {
 
 t_kivclass *s_calendar = nullptr;
 
-// The calendar window is a later subsystem's: until it is there, a click
-// opens nothing.
+// The event calendar is the database layer's; the frame's own suites do not
+// link it, and there today is an ordinary day.
+extern "C" long calendar_todayisspecial(void) __attribute__((weak));
+
+// A press opens the view's calendar pop-up, the next one closes it.
 void calendar_clicked(t_toolbarcalendar *x)
 {
-    t_object *view = active_view(&x->h);
-    if (view && kivframe::understands(view, sym("showcalendar")))
-        object_method(view, sym("showcalendar"));
+    if (t_object *view = active_view(&x->h))
+        calendarwindow_show(view);
 }
 
 class ToolbarCalendarComponent : public ToolbarControlComponent
@@ -348,12 +351,18 @@ class ToolbarCalendarComponent : public ToolbarControlComponent
         juce::Colour on, off;
         getEnabledColors(on, off);
         const juce::Colour base = off;
-        const juce::Colour today = base.withAlpha(0.8f);
+        // Today shows whether the calendar holds events for it, and a
+        // lesson completed today above all.
+        const long special = calendar_todayisspecial ? calendar_todayisspecial() : 0;
+        const juce::Colour today = special == 2   ? kivframe::interfaceColour("calendar_success", base)
+                                   : special == 1 ? kivframe::interfaceColour("toolbar_active_unique", base)
+                                                  : base.withAlpha(0.8f);
         const juce::Time now = juce::Time::getCurrentTime();
-        const juce::Time first(now.getYear(), now.getMonth(), 1, 12, 0);
-        const int length = monthLength(now.getYear(), now.getMonth());
+        long first = 0, previous = 0, days = 0;
+        calendargrid_firstdayofmonth(now.getYear(), now.getMonth() + 1, &first, &previous, &days);
+        const int length = int(days);
         const int column0 =
-            toolbarcontrols::firstColumn(first.getDayOfWeek() + 1, int(sysdateformat_getfirstweekday()));
+            toolbarcontrols::firstColumn(int(first) + 1, int(sysdateformat_getfirstweekday()));
         const int gx = getWidth() / 2 - 10, gy = getHeight() / 2 - 9;
         for (int d = 0; d < length; d++) {
             const int cell = column0 + d;
@@ -366,14 +375,6 @@ class ToolbarCalendarComponent : public ToolbarControlComponent
     }
 
   private:
-    // month counted from 0, as the toolkit's time does.
-    static int monthLength(int year, int month)
-    {
-        static const int k_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (month == 1)
-            return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 29 : 28;
-        return k_days[month % 12];
-    }
     t_toolbarcalendar *calendar;
 };
 

@@ -19,6 +19,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/drawercontroller.h"
+#include "patcher/frame/favoritesave.h"
 #include "patcher/frame/palettepopup.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
@@ -635,6 +636,28 @@ long objectpalette_enable(t_patcherview *x, t_symbol *)
     return frame_of(x) && x->patchercomponent ? 1 : 0;
 }
 
+// The selected boxes saved as a snippet under a name typed in the overlay
+// beside the button; the button shows on until the overlay is done.
+long cmd_savesnippet(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    PatcherFrameComponent *f = frame_of(x);
+    long argc = 0;
+    t_atom *argv = nullptr;
+    if (!f || object_attr_getvalueof(&x->ob, sym("selectedboxes"), &argc, &argv) != 0 || argc <= 0) {
+        if (argv)
+            sysmem_freeptr(argv);
+        return 0;
+    }
+    if (!command)
+        command = sym("savesnippet");
+    if (favoritesave_make(&x->ob, f, command, argc, argc, argv)) {
+        jmenu_command_setstate(command, 1);
+        object_method(&x->ob, sym("commandupdate"));
+    }
+    sysmem_freeptr(argv);
+    return 0;
+}
+
 } // namespace
 
 void patcherview_toolbars_addmethods(t_kivclass *c)
@@ -666,4 +689,5 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
                            meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
     patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
+    patcherview_addcommand(c, meth(cmd_savesnippet), meth(objectpalette_enable), "savesnippet", 0);
 }

@@ -56,6 +56,8 @@ struct t_svgcolor {
     t_symbol *dataname;
     t_atom_long dataindex;
     t_atom_long draggable;
+    t_atom_long togglemode; // an on state set by "int", drawn with remap_on
+    char on;
     char over;
     char dragged; // since the last press: a release then is no click
     char pulsating;
@@ -187,7 +189,7 @@ void svgcolor_paint(t_svgcolor *x, t_object *view)
         return;
     }
     add_pair(remap, x->remap_global);
-    add_pair(remap, x->over ? x->remap_mouseover : x->remap_off);
+    add_pair(remap, x->over ? x->remap_mouseover : x->togglemode && x->on ? x->remap_on : x->remap_off);
     t_jsvg *coloured = nullptr;
     jsvg_remap_perform(remap, &coloured);
     jgraphics_draw_jsvg(g, coloured ? coloured : svg, &area, 0, x->pulsating ? 0.6 : 1.0);
@@ -245,6 +247,12 @@ void svgcolor_mousedown(t_svgcolor *x, t_object *, t_pt, long)
 void svgcolor_mousedrag(t_svgcolor *x, t_object *, t_pt, long)
 {
     x->dragged = 1;
+}
+
+void svgcolor_int(t_svgcolor *x, t_atom_long on)
+{
+    x->on = on != 0;
+    jbox_redraw(&x->b.ob);
 }
 
 void svgcolor_mouseup(t_svgcolor *x, t_object *, t_pt, long)
@@ -682,6 +690,9 @@ void svgcolor_initclass(void)
         class_addattr(c, attr_offset_new("draggable", sym("long"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, draggable))));
         class_addmethod(c, fm(svgcolor_pulsate), "pulsate", A_LONG, 0);
+        class_addmethod(c, fm(svgcolor_int), "int", A_LONG, 0);
+        class_addattr(c, attr_offset_new("togglemode", sym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_svgcolor, togglemode))));
         class_addattr(c, attr_offset_new("dataname", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, dataname))));
         class_addattr(c, attr_offset_new("dataindex", sym("long"), 0, nullptr, nullptr,

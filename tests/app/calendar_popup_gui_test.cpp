@@ -1,0 +1,183 @@
+// The started program under a display, driven through the X server: the
+// calendar button of a document window's top toolbar opens the calendar
+// pop-up on its month grid; its Stream View tab lists the file used today
+// under the day's header; a second press of the button closes the pop-up,
+// and so does a click on the document's canvas.
+#include "support/shown_document.h"
+#include "support/started_program.h"
+
+#include "kiv_calendar.h"
+#include "kiv_jbox.h"
+#include "patcher/frame/calendar/calendarwindow.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/JPopupHolderComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+void click_at(juce::Point<int> p)
+{
+    ASSERT_TRUE(kivtest::click_on_screen(p));
+}
+
+JPopupHolderComponent *popup_shown()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++)
+        if (auto *c = dynamic_cast<JPopupHolderComponent *>(juce::Desktop::getInstance().getComponent(i));
+            c && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+template <class T> T *find_in(juce::Component *c)
+{
+    if (!c)
+        return nullptr;
+    if (auto *t = dynamic_cast<T *>(c))
+        return t;
+    for (juce::Component *child : c->getChildren())
+        if (T *t = find_in<T>(child))
+            return t;
+    return nullptr;
+}
+
+// The pop-up grows into place: its bounds are read once they hold still.
+bool settled(juce::Component *c)
+{
+    juce::Rectangle<int> last;
+    int still = 0;
+    return kivtest::pump_until([&] {
+        const juce::Rectangle<int> now = c->getScreenBounds();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 15;
+    });
+}
+
+t_object *box_of_class(t_object *patcher, const char *classname)
+{
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_kivclass(b) == gensym(classname))
+            return b;
+    return nullptr;
+}
+
+// The document shown, and its file recorded in the calendar today as a
+// lesson started.
+struct Shown : kivtest::ShownDocument {
+    Shown() : kivtest::ShownDocument("arithmetic.kivpat", "kiv_calendar_popup")
+    {
+        if (patcher)
+            calendar_addevent(file.string().c_str(), "Arithmetic Lesson", gensym("lesson"), gensym("lesson"));
+    }
+    PatcherToolbarItemComponent *calendarButton() const { return item(1, "calendar"); }
+};
+
+TEST(CalendarPopupStory, TheCalendarButtonOpensTheMonthAndItsStreamListsTodaysFile)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s;
+    ASSERT_TRUE(s.ok()) << "the document window did not show";
+    ASSERT_EQ(calendar_todayisspecial(), 1) << "the file is in today's events";
+    PatcherToolbarItemComponent *button = s.calendarButton();
+    ASSERT_TRUE(button && button->isShowing()) << "the top toolbar has the calendar button";
+    kivtest::save_screenshot(*s.window, ".button");
+
+    click_at(button->getScreenBounds().getCentre());
+    ASSERT_TRUE(kivtest::pump_until([] { return popup_shown() != nullptr; })) << "the pop-up shows";
+    ASSERT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 1; }));
+    JPopupHolderComponent *popup = popup_shown();
+    ASSERT_TRUE(settled(popup));
+    PatcherComponent *page = find_in<PatcherComponent>(popup);
+    ASSERT_TRUE(page);
+    t_object *grid = box_of_class(page->patcher, "calendargrid");
+    t_object *stream = box_of_class(page->patcher, "calendarstream");
+    ASSERT_TRUE(grid && stream);
+    EXPECT_FALSE(jbox_get_hidden(grid)) << "the month grid shows first";
+    EXPECT_TRUE(jbox_get_hidden(stream));
+    kivtest::pump(300);
+    kivtest::save_screenshot(*popup, ".grid");
+
+
+    // The Stream View tab: the right half of the tab row.
+    std::vector<t_object *> tabs;
+    for (t_object *b = jpatcher_get_firstobject(page->patcher); b; b = jbox_get_nextobject(b))
+        if (jbox_get_kivclass(b) == gensym("clickscreen"))
+            tabs.push_back(b);
+    ASSERT_EQ(tabs.size(), 2u);
+    BoxComponent *streamtab = nullptr;
+    for (t_object *t : tabs) {
+        t_rect r{};
+        jbox_get_patching_rect(t, &r);
+        if (r.x >= 120)
+            streamtab = page->boxComponentFromBox(t);
+    }
+    ASSERT_TRUE(streamtab && streamtab->isShowing());
+    click_at(streamtab->getScreenBounds().getCentre());
+    ASSERT_TRUE(kivtest::pump_until([&] { return !jbox_get_hidden(stream); })) << "the tab shows the stream";
+    EXPECT_TRUE(jbox_get_hidden(grid));
+    auto *tree = find_in<juce::TreeView>(popup);
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(kivtest::pump_until([&] { return tree->getNumRowsInTree() >= 2; }))
+        << "today's header and the file used today";
+    juce::TreeViewItem *header = tree->getItemOnRow(0);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->getNumSubItems(), 1);
+    kivtest::pump(200);
+    kivtest::save_screenshot(*popup, ".stream");
+
+    // A second press closes it; the next pop-up opens on the stream again.
+    click_at(button->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 0; }))
+        << "the second press closes the pop-up";
+    EXPECT_TRUE(kivtest::pump_until([] { return popup_shown() == nullptr; }));
+    click_at(button->getScreenBounds().getCentre());
+    ASSERT_TRUE(kivtest::pump_until([] { return popup_shown() != nullptr; }));
+    page = find_in<PatcherComponent>(popup_shown());
+    ASSERT_TRUE(page);
+    stream = box_of_class(page->patcher, "calendarstream");
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(jbox_get_hidden(stream)) << "the page chosen last is kept";
+    // Back to the grid for the stories after.
+    for (t_object *b = jpatcher_get_firstobject(page->patcher); b; b = jbox_get_nextobject(b)) {
+        t_rect r{};
+        jbox_get_patching_rect(b, &r);
+        if (jbox_get_kivclass(b) == gensym("clickscreen") && r.x < 120)
+            if (BoxComponent *c = page->boxComponentFromBox(b))
+                click_at(c->getScreenBounds().getCentre());
+    }
+    click_at(button->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 0; }));
+}
+
+TEST(CalendarPopupStory, AClickOnTheCanvasClosesThePopup)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s;
+    ASSERT_TRUE(s.ok()) << "the document window did not show";
+    PatcherToolbarItemComponent *button = s.calendarButton();
+    ASSERT_TRUE(button && button->isShowing());
+    click_at(button->getScreenBounds().getCentre());
+    ASSERT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 1; }));
+    ASSERT_TRUE(kivtest::pump_until([] { return popup_shown() != nullptr; }));
+    const long boxes = jpatcher_get_count(s.patcher);
+    click_at(s.canvas->getScreenBounds().getCentre() + juce::Point<int>(-150, 100));
+    EXPECT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 0; }))
+        << "a click outside closes it";
+    EXPECT_TRUE(kivtest::pump_until([] { return popup_shown() == nullptr; }));
+    EXPECT_EQ(jpatcher_get_count(s.patcher), boxes) << "the click only closed the pop-up";
+    kivtest::save_screenshot(*s.window, ".closed");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
+    return RUN_ALL_TESTS();
+}
