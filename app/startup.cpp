@@ -30,6 +30,7 @@
 #include "docs/web/jweb.h"
 #include "docs/translation/translation_services.h"
 #include "docs/clue/jclue.h"
+#include "docs/tours/tourguide.h"
 #include "docs/view/layout.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
@@ -201,6 +202,8 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jmidifile_initclass", jmidifile_initclass);
     // The web box and its history entries.
     jpatcher_api_setinitfn("jweb_initclass", jweb_initclass);
+    // Guided tours: the guide, its holder and the boxes of stop patchers.
+    jpatcher_api_setinitfn("tourguide_initclass", tourguide_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their
