@@ -75,7 +75,7 @@ void set_noedit(t_object *patcher, long on)
     if (on)
         jpatcher_noedit(patcher);
     else
-        jpatcher_allowedit(patcher, empty());
+        jpatcher_allowedit(patcher, sym("gently"));
 }
 
 // ---------------------------------------------------------------- reading
@@ -121,8 +121,9 @@ void tourguide_read(t_tourguide *x)
     std::snprintf(name, sizeof name, "%s", x->name->name);
     int16_t path = 0;
     t_fourcc type = 0;
-    if (locatefile_extended(name, &path, &type, nullptr, 0) != 0)
+    if (locatefile_extended(name, &path, &type, nullptr, 0) != 0) {
         return;
+    }
     t_dictionary *d = nullptr;
     if (dictionary_read(name, path, &d) != 0 || !d)
         return;
@@ -303,6 +304,9 @@ void tourguide_unloadstop(t_tourguide *x)
         x->loadedpatcher = nullptr;
         if (x->stopview)
             object_detach_byptr(&x->ob, x->stopview);
+        for (t_object *b = stop_boxes(x); b; b = jbox_get_nextobject(b))
+            if (is_class(b, "tourmask") || is_class(b, "tourbutton"))
+                object_detach_byptr(&x->ob, b);
         object_free(p);
     }
     x->stoppatcher = nullptr;
@@ -355,10 +359,10 @@ void tourguide_loadpatcher(t_tourguide *x, t_symbol *file, t_symbol *subpatcher,
         set_color(x->tourpatcher, "locked_bgcolor", x->bgcolor);
         set_color(x->tourpatcher, "editing_bgcolor", x->bgcolor);
     }
-    object_obex_store(shown, key, &x->ob);
+    object_obex_storeflags(shown, key, &x->ob, CONTAINER_FLAG_REF);
 
     t_dictionary *d = dictionary_new();
-    dictionary_appendobject(d, sym("ownerview"), x->tourview);
+    dictionary_appendobject_flags(d, sym("ownerview"), x->tourview, DICTIONARY_ENTRY_FLAG_REF);
     t_atom a[3];
     atom_setobj(a, shown);
     atom_setsym(a + 1, sym("tourholder"));
@@ -427,6 +431,16 @@ void tourguide_gotoindex(t_tourguide *x, long index)
     tourguide_gotostop(x, x->stops[index].id);
 }
 
+void detach_window(t_tourguide *x)
+{
+    if (x->tourview)
+        object_detach_byptr(&x->ob, x->tourview);
+    if (x->tourpatcher)
+        object_detach_byptr(&x->ob, x->tourpatcher);
+    x->tourview = nullptr;
+    x->tourpatcher = nullptr;
+}
+
 void tourguide_end(t_tourguide *x)
 {
     if (x->tourview)
@@ -470,10 +484,7 @@ void tourguide_free(t_tourguide *x)
 {
     x->freeing = 1;
     tourguide_unloadstop(x);
-    if (x->tourpatcher) {
-        object_detach_byptr(&x->ob, x->tourpatcher);
-        x->tourpatcher = nullptr;
-    }
+    detach_window(x);
     if (x->stoptable)
         object_free(x->stoptable);
     x->stoptable = nullptr;
@@ -513,8 +524,9 @@ void tourguide_notify(t_tourguide *x, t_symbol *, t_symbol *msg, void *sender, v
         if (x->tourview && command && *command->name)
             object_method_typed(x->tourview, command, 0, nullptr, nullptr);
     } else if (msg == sym("free") && sender == x->tourpatcher && sender) {
-        x->tourpatcher = nullptr;
-        x->tourview = nullptr;
+        // The patcher goes on announcing its end (it unregisters after):
+        // the guide stops listening before it goes.
+        detach_window(x);
         object_free(&x->ob);
     } else if (msg == sym("attr_modified") && sender && sender == x->tourview) {
         t_symbol *name = data ? static_cast<t_symbol *>(object_method(data, sym("getname"))) : nullptr;
