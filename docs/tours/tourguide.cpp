@@ -431,6 +431,16 @@ void tourguide_gotoindex(t_tourguide *x, long index)
     tourguide_gotostop(x, x->stops[index].id);
 }
 
+// The stop patcher and the view the stop is shown in, which follows its
+// patcher only when made.
+void set_stoplocked(t_tourguide *x, long locked)
+{
+    if (x->stoppatcher)
+        object_attr_setlong(x->stoppatcher, sym("locked"), locked);
+    if (x->stopview)
+        object_attr_setlong(x->stopview, sym("locked"), locked);
+}
+
 void detach_window(t_tourguide *x)
 {
     if (x->tourview)
@@ -439,6 +449,27 @@ void detach_window(t_tourguide *x)
         object_detach_byptr(&x->ob, x->tourpatcher);
     x->tourview = nullptr;
     x->tourpatcher = nullptr;
+}
+
+// A command of the interface definition reaches the view as the message it
+// names (the lock button's "edit" is the view's "editmode"); any other name
+// goes as it is.
+void send_command(t_tourguide *x, t_symbol *command)
+{
+    if (!x->tourview || !command || !*command->name)
+        return;
+    t_jcommand *c = jcommand_lookup(command);
+    t_symbol *message = c && c->message && *c->message->name ? c->message : command;
+    // A command of the view's own table is run through its "command"
+    // message: the table's entries take no typed messages.
+    method fn = nullptr;
+    if (object_getcommand(x->tourview, message, &fn) == 0 && fn) {
+        t_atom a;
+        atom_setsym(&a, message);
+        object_method_typed(x->tourview, sym("command"), 1, &a, nullptr);
+    } else {
+        object_method_typed(x->tourview, message, 0, nullptr, nullptr);
+    }
 }
 
 void tourguide_end(t_tourguide *x)
@@ -520,9 +551,7 @@ void tourguide_notify(t_tourguide *x, t_symbol *, t_symbol *msg, void *sender, v
     if (msg == sym("tour_mouseup")) {
         defer_low(&x->ob, M(tourguide_deferred_selector), static_cast<t_symbol *>(data), 0, nullptr);
     } else if (msg == sym("tourmask_mousedown")) {
-        auto *command = static_cast<t_symbol *>(data);
-        if (x->tourview && command && *command->name)
-            object_method_typed(x->tourview, command, 0, nullptr, nullptr);
+        send_command(x, static_cast<t_symbol *>(data));
     } else if (msg == sym("free") && sender == x->tourpatcher && sender) {
         // The patcher goes on announcing its end (it unregisters after):
         // the guide stops listening before it goes.
@@ -532,8 +561,8 @@ void tourguide_notify(t_tourguide *x, t_symbol *, t_symbol *msg, void *sender, v
         t_symbol *name = data ? static_cast<t_symbol *>(object_method(data, sym("getname"))) : nullptr;
         if (name == sym("rect")) {
             defer_low(&x->ob, M(tourguide_postanimationupdate), nullptr, 0, nullptr);
-        } else if (name == sym("locked") && x->stoppatcher) {
-            object_attr_setlong(x->stoppatcher, sym("locked"), object_attr_getlong(x->tourview, sym("locked")));
+        } else if (name == sym("locked")) {
+            set_stoplocked(x, object_attr_getlong(x->tourview, sym("locked")));
         }
     } else if ((msg == sym("lineconnected") || msg == sym("linedisconnected")) && sender && sender == x->stopview) {
         auto *line = static_cast<t_object *>(data);
@@ -616,8 +645,7 @@ void tourguide_gotostop(t_tourguide *x, t_symbol *id)
     }
     tourguide_unloadstop(x);
     tourguide_loadpatcher(x, s.patcher, s.subpatcher, s.transparent, s.lockedit);
-    if (x->stoppatcher)
-        object_attr_setlong(x->stoppatcher, sym("locked"), s.locked);
+    set_stoplocked(x, s.locked);
     if (x->tourview)
         object_attr_setlong(x->tourview, sym("locked"), s.locked);
 }
@@ -627,10 +655,6 @@ void tourguide_doselector(t_tourguide *x, t_symbol *s)
     if (!x || !s)
         return;
     const char *n = s->name;
-    auto send_view = [x](const char *msg) {
-        if (x->tourview)
-            object_method_typed(x->tourview, sym(msg), 0, nullptr, nullptr);
-    };
     auto set_view = [x](const char *attr, long v) {
         if (x->tourview)
             object_attr_setlong(x->tourview, sym(attr), v);
@@ -659,7 +683,7 @@ void tourguide_doselector(t_tourguide *x, t_symbol *s)
         if (t_object *kiv = sym("kiv")->thing)
             object_method_typed(kiv, sym("showunibrowser"), 0, nullptr, nullptr);
     } else if (!std::strncmp(n, "pv_", 3)) {
-        send_view(n + 3);
+        send_command(x, sym(n + 3));
     } else {
         tourguide_gotostop(x, s);
     }
