@@ -1,0 +1,265 @@
+// Guided tours in the started program: what a tour document gives the guide
+// (size, title, locked, stops), the moves between stops and their
+// directions, which commands of the tour window a stop leaves enabled, and
+// the cover's dimming with its holes.
+#include "support/gui_fixtures.h"
+#include "support/started_program.h"
+
+#include "docs/tours/TourHolderComponent.h"
+#include "docs/tours/tourguide.h"
+
+#include "kiv.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
+#include "kiv_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const auto *s_env = ::testing::AddGlobalTestEnvironment(new kivtest::StartedProgram);
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+// A scratch folder of tour documents and stop patchers.
+struct Fixtures {
+    Fixtures()
+    {
+        folder = fs::temp_directory_path() / ("kiv_tours_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    ~Fixtures()
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::string write(const std::string &name, const std::string &text) const
+    {
+        std::ofstream(folder / name) << text;
+        return (folder / name).string();
+    }
+    // A stop patcher with the given boxes (JSON objects of "box").
+    std::string stop(const std::string &name, const std::string &boxes = "") const
+    {
+        return write(name, "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[0.0,0.0,200.0,"
+                           "100.0],\"boxes\":[" +
+                               boxes + "],\"lines\":[]}}\n");
+    }
+    fs::path folder;
+};
+
+const Fixtures &fixtures()
+{
+    static Fixtures f;
+    return f;
+}
+
+t_tourguide *guide_for(const std::string &file)
+{
+    t_atom a;
+    atom_setsym(&a, sym(file.c_str()));
+    return reinterpret_cast<t_tourguide *>(object_new_typed(sym("box"), sym("tourguide"), 1, &a));
+}
+
+std::string box(const char *cls, const std::string &attrs, int x = 10)
+{
+    return std::string("{\"box\":{\"kivclass\":\"") + cls + "\",\"id\":\"obj-" + std::to_string(x) + "\"," + attrs +
+           "\"patching_rect\":[" + std::to_string(x) + ".0,10.0,40.0,20.0]}}";
+}
+
+// Three stops of one patcher each, the second unlocked.
+std::string three_stops()
+{
+    const Fixtures &f = fixtures();
+    const std::string a = f.stop("a.kivpat"), b = f.stop("b.kivpat"), c = f.stop("c.kivpat");
+    return f.write("three.kivtour", "{\"title\":\"Three\",\"stops\":[{\"id\":\"one\",\"patcher\":\"" + a +
+                                        "\"},{\"id\":\"two\",\"patcher\":\"" + b +
+                                        "\",\"locked\":0},{\"id\":\"three\",\"patcher\":\"" + c + "\"}]}\n");
+}
+
+// The guide decides (1) or leaves the command to the view (0).
+long decides(t_tourguide *g, const char *command)
+{
+    long flag = -1;
+    object_method(&g->ob, sym("updatecommand"), sym(command), &flag);
+    return flag;
+}
+
+} // namespace
+
+TEST(TourDocument, TheDocumentGivesTheSizeTitleLockAndStops)
+{
+    const Fixtures &f = fixtures();
+    const std::string s = f.stop("s.kivpat");
+    const std::string stops = "\"stops\":[{\"id\":\"x\",\"patcher\":\"" + s + "\"}]";
+    struct Case {
+        const char *what;
+        std::string body;
+        long width, height;
+        const char *title;
+        long locked, stops;
+    } cases[] = {
+        {"defaults", "{" + stops + "}", 800, 600, "Welcome", 1, 1},
+        {"two numbers", "{\"size\":[640,480]," + stops + "}", 640, 480, "Welcome", 1, 1},
+        {"three numbers", "{\"size\":[640,480,3]," + stops + "}", 800, 600, "Welcome", 1, 1},
+        {"a title", "{\"title\":\"Tour of Kiv\"," + stops + "}", 800, 600, "Tour of Kiv", 1, 1},
+        {"a number as title", "{\"title\":5," + stops + "}", 800, 600, "", 1, 1},
+        {"unlocked", "{\"locked\":0," + stops + "}", 800, 600, "Welcome", 0, 1},
+        {"no stops", "{\"title\":\"Empty\"}", 800, 600, "Empty", 1, 0},
+        {"stops without id or patcher left out",
+         "{\"stops\":[{\"patcher\":\"" + s + "\"},{\"id\":\"y\"},5,{\"id\":\"z\",\"patcher\":\"" + s + "\"}]}", 800,
+         600, "Welcome", 1, 1},
+    };
+    for (const Case &c : cases) {
+        t_tourguide *g = guide_for(f.write("doc.kivtour", c.body));
+        ASSERT_NE(g, nullptr) << c.what;
+        EXPECT_EQ(g->width, c.width) << c.what;
+        EXPECT_EQ(g->height, c.height) << c.what;
+        EXPECT_STREQ(g->title->name, c.title) << c.what;
+        EXPECT_EQ(g->locked, c.locked) << c.what;
+        EXPECT_EQ(g->stopcount, c.stops) << c.what;
+        object_free(&g->ob);
+    }
+}
+
+TEST(TourDocument, AMissingDocumentGivesAGuideThatDoesNothing)
+{
+    t_tourguide *g = guide_for((fixtures().folder / "nowhere.kivtour").string());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->stopcount, 0);
+    object_method(&g->ob, sym("bang"));
+    EXPECT_EQ(g->tourpatcher, nullptr);
+    object_free(&g->ob);
+}
+
+TEST(TourMoves, StopsChangeByIdNextAndPrevWithTheirDirections)
+{
+    preferences_setlong("startuptour", 1);
+    t_tourguide *g = guide_for(three_stops());
+    ASSERT_EQ(g->stopcount, 3);
+    object_method(&g->ob, sym("bang"));
+    ASSERT_NE(g->tourpatcher, nullptr);
+    ASSERT_NE(g->stoppatcher, nullptr);
+    // Starting a tour turns the start-up tour off.
+    EXPECT_EQ(preferences_getlong("startuptour"), 0);
+    EXPECT_EQ(g->direction, 0);
+    // The first stop lacks "locked": the tour window is locked and not
+    // editable.
+    EXPECT_EQ(object_attr_getlong(g->tourview, sym("locked")), 1);
+    EXPECT_EQ(jpatcher_get_noedit(g->tourpatcher), 1);
+
+    tourguide_doselector(g, sym("three"));
+    EXPECT_EQ(g->current, 2);
+    EXPECT_EQ(g->direction, -2);
+    tourguide_doselector(g, sym("next"));
+    EXPECT_EQ(g->current, 2) << "next at the last stop";
+    tourguide_doselector(g, sym("prev"));
+    EXPECT_EQ(g->current, 1);
+    EXPECT_EQ(g->direction, 1);
+    // "locked" 0 unlocks the tour window and lets the user edit it.
+    EXPECT_EQ(object_attr_getlong(g->tourview, sym("locked")), 0);
+    EXPECT_EQ(object_attr_getlong(g->stopview, sym("locked")), 0);
+    EXPECT_EQ(jpatcher_get_noedit(g->tourpatcher), 0);
+    tourguide_doselector(g, sym("two"));
+    EXPECT_EQ(g->direction, 0) << "the same stop again";
+    tourguide_doselector(g, sym("nosuchstop"));
+    EXPECT_EQ(g->current, 1);
+    tourguide_doselector(g, sym("prev"));
+    tourguide_doselector(g, sym("prev"));
+    EXPECT_EQ(g->current, 0) << "prev at the first stop";
+    // Unlocking the tour window carries over to its stop.
+    ASSERT_EQ(object_attr_getlong(g->stopview, sym("locked")), 1);
+    object_attr_setlong(g->tourview, sym("locked"), 0);
+    EXPECT_TRUE(kivtest::pump_until([&] { return object_attr_getlong(g->stopview, sym("locked")) == 0; }, 3000));
+    tourguide_doselector(g, sym("end"));
+}
+
+TEST(TourMoves, AStopPatcherThatIsMissingShowsNothing)
+{
+    const Fixtures &f = fixtures();
+    const std::string a = f.stop("here.kivpat");
+    t_tourguide *g = guide_for(f.write("gap.kivtour", "{\"stops\":[{\"id\":\"here\",\"patcher\":\"" + a +
+                                                          "\"},{\"id\":\"gone\",\"patcher\":\"" +
+                                                          (f.folder / "gone.kivpat").string() + "\"}]}"));
+    object_method(&g->ob, sym("bang"));
+    ASSERT_NE(g->stopview, nullptr);
+    tourguide_doselector(g, sym("next"));
+    EXPECT_EQ(g->current, 1);
+    EXPECT_EQ(g->stopview, nullptr);
+    EXPECT_EQ(g->stoppatcher, nullptr);
+    tourguide_doselector(g, sym("end"));
+}
+
+TEST(TourCommands, OnlyTheCommandsOfTheStopsMasksAndViewButtonsStayEnabled)
+{
+    const Fixtures &f = fixtures();
+    // A mask on the lock button, one on the zoom control (whose enabler is
+    // "zoomin"), one on a command without a toolbar item, a plain hole, and
+    // a button sending "pv_presentation".
+    const std::string s =
+        f.stop("masks.kivpat", box("tourmask", "\"command\":\"edit\",", 10) + "," +
+                                   box("tourmask", "\"command\":\"zoomcontrol\",", 60) + "," +
+                                   box("tourmask", "\"command\":\"nosuchcommand\",", 110) + "," +
+                                   box("tourmask", "", 160) + "," +
+                                   box("tourbutton", "\"identifier\":\"pv_presentation\",", 20));
+    t_tourguide *g =
+        guide_for(f.write("masks.kivtour", "{\"stops\":[{\"id\":\"m\",\"patcher\":\"" + s + "\"}]}"));
+    object_method(&g->ob, sym("bang"));
+    ASSERT_NE(g->maskrects, nullptr);
+    // The mask without a toolbar item is left out.
+    EXPECT_EQ(linklist_getsize(g->maskrects), 3);
+    for (const char *c : {"edit", "zoomcontrol", "zoomin", "presentation"})
+        EXPECT_EQ(decides(g, c), 0) << c;
+    for (const char *c : {"save", "new", "nosuchcommand", "inspector"})
+        EXPECT_EQ(decides(g, c), 1) << c;
+    // The plain hole is the box's rectangle moved by the canvas's place.
+    const t_rect *hole = nullptr;
+    for (t_atom_long i = 0; i < 3; i++)
+        if (*object_attr_getsym(static_cast<t_object *>(linklist_getindex(g->maskboxes, i)), sym("command"))->name ==
+            0)
+            hole = static_cast<const t_rect *>(linklist_getindex(g->maskrects, i));
+    ASSERT_NE(hole, nullptr);
+    EXPECT_DOUBLE_EQ(hole->x, 160 + g->originx);
+    EXPECT_DOUBLE_EQ(hole->y, 10 + g->originy);
+    EXPECT_DOUBLE_EQ(hole->width, 40);
+    tourguide_doselector(g, sym("end"));
+}
+
+TEST(TourHolder, TheCoverDimsAllButTheHolesRoundedOutward)
+{
+    // A guide record of its own: the cover reads only its holes and colour.
+    t_tourguide g{};
+    g.overlaycolor = {0, 0, 1, 1};
+    TourHolderComponent cover(nullptr);
+    cover.setGuide(&g);
+    cover.setBounds(0, 0, 100, 80);
+    const auto dimmed = [&](const juce::Image &im, int x, int y) { return im.getPixelAt(x, y).getBlue() > 200; };
+    // No holes: everything is dimmed.
+    juce::Image none = cover.createComponentSnapshot(cover.getLocalBounds(), false);
+    EXPECT_TRUE(dimmed(none, 0, 0));
+    EXPECT_TRUE(dimmed(none, 99, 79));
+
+    g.maskrects = linklist_new();
+    linklist_flags(g.maskrects, CONTAINER_FLAG_MEMORY);
+    auto *r = static_cast<t_rect *>(sysmem_newptr(sizeof(t_rect)));
+    *r = t_rect{10.5, 20.25, 20.2, 10.5};
+    linklist_append(g.maskrects, r);
+    juce::Image holed = cover.createComponentSnapshot(cover.getLocalBounds(), false);
+    // The hole holds every pixel the rectangle touches (10 to 30, 20 to 30).
+    for (const auto &[x, y] : {std::pair{10, 20}, std::pair{30, 30}, std::pair{20, 25}})
+        EXPECT_FALSE(dimmed(holed, x, y)) << x << ", " << y;
+    for (const auto &[x, y] : {std::pair{9, 20}, std::pair{31, 25}, std::pair{20, 31}, std::pair{50, 50}})
+        EXPECT_TRUE(dimmed(holed, x, y)) << x << ", " << y;
+    cover.setGuide(nullptr);
+    object_free(g.maskrects);
+}
