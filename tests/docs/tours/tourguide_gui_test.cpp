@@ -9,15 +9,19 @@
 #include "docs/tours/tourguide.h"
 
 #include "kiv.h"
+#include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_script.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -93,6 +97,54 @@ long decides(t_tourguide *g, const char *command)
     long flag = -1;
     object_method(&g->ob, sym("updatecommand"), sym(command), &flag);
     return flag;
+}
+
+// A box that keeps the messages it gets, as text.
+std::vector<std::string> s_heard;
+
+struct t_heardprobe {
+    t_object ob;
+};
+
+void *heardprobe_new(t_symbol *, long, t_atom *)
+{
+    static t_kivclass *c = nullptr;
+    if (!c)
+        c = class_findbyname(sym("box"), sym("heardprobe"));
+    return object_alloc(c);
+}
+
+void heardprobe_anything(t_heardprobe *, t_symbol *s, long argc, t_atom *argv)
+{
+    std::string text = s->name;
+    for (long i = 0; i < argc; i++)
+        text += std::string(" ") + (atom_gettype(argv + i) == A_SYM ? atom_getsym(argv + i)->name : "?");
+    s_heard.push_back(text);
+}
+
+void register_probe()
+{
+    static bool done = [] {
+        t_kivclass *c = class_new("heardprobe", reinterpret_cast<method>(reinterpret_cast<void (*)()>(heardprobe_new)), nullptr,
+                                  long(sizeof(t_heardprobe)), nullptr, A_GIMME, 0);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(heardprobe_anything)), "anything", A_GIMME, 0);
+        class_register(sym("box"), c);
+        return true;
+    }();
+    (void)done;
+}
+
+t_object *box_with_id(t_object *patcher, const char *id)
+{
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (object_attr_getsym(b, sym("id")) == sym(id))
+            return b;
+    return nullptr;
+}
+
+juce::Component *cover_of(t_tourguide *g)
+{
+    return g->holder ? static_cast<juce::Component *>(object_method(g->holder, sym("getcomponent"))) : nullptr;
 }
 
 } // namespace
@@ -262,4 +314,88 @@ TEST(TourHolder, TheCoverDimsAllButTheHolesRoundedOutward)
         EXPECT_TRUE(dimmed(holed, x, y)) << x << ", " << y;
     cover.setGuide(nullptr);
     object_free(g.maskrects);
+}
+
+TEST(TourBoxes, AListenerReportsACordByScriptingNameOrClassName)
+{
+    register_probe();
+    const Fixtures &f = fixtures();
+    const std::string s = f.stop(
+        "listen.kivpat",
+        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-1\",\"text\":\"t b\",\"varname\":\"source\","
+        "\"numinlets\":1,\"numoutlets\":1,\"patching_rect\":[10.0,10.0,30.0,20.0]}},"
+        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-2\",\"text\":\"print\",\"numinlets\":1,"
+        "\"numoutlets\":0,\"patching_rect\":[10.0,60.0,40.0,20.0]}},"
+        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-3\",\"text\":\"tourlistener\",\"numinlets\":1,"
+        "\"numoutlets\":1,\"patching_rect\":[100.0,10.0,80.0,20.0]}},"
+        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-4\",\"text\":\"heardprobe\",\"numinlets\":1,"
+        "\"numoutlets\":0,\"patching_rect\":[100.0,60.0,80.0,20.0]}}");
+    // The listener's report goes to the probe.
+    std::string text;
+    {
+        std::ifstream in(s);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    text.replace(text.find("\"lines\":[]"), 10,
+                 "\"lines\":[{\"patchline\":{\"source\":[\"obj-3\",0],\"destination\":[\"obj-4\",0]}}]");
+    f.write("listen.kivpat", text);
+    t_tourguide *g =
+        guide_for(f.write("listen.kivtour", "{\"stops\":[{\"id\":\"l\",\"patcher\":\"" + s + "\"}]}"));
+    object_method(&g->ob, sym("bang"));
+    ASSERT_NE(g->stoppatcher, nullptr);
+    ASSERT_EQ(linklist_getsize(g->listeners), 1);
+    // The document's own cords reach the view in its first pass.
+    kivtest::pump(200);
+    s_heard.clear();
+    t_atom a[4];
+    atom_setobj(a, box_with_id(g->stoppatcher, "obj-1"));
+    atom_setlong(a + 1, 0);
+    atom_setobj(a + 2, box_with_id(g->stoppatcher, "obj-2"));
+    atom_setlong(a + 3, 0);
+    ASSERT_NE(atom_getobj(a), nullptr);
+    jpatcher_connect(g->stoppatcher, sym("connect"), 4, a);
+    EXPECT_TRUE(kivtest::pump_until([] { return !s_heard.empty(); }, 3000));
+    EXPECT_EQ(s_heard, std::vector<std::string>{"lineconnected source print"});
+    tourguide_doselector(g, sym("end"));
+}
+
+TEST(TourBoxes, AButtonWithUnlockedClickMovesOnInAnUnlockedStop)
+{
+    const Fixtures &f = fixtures();
+    const std::string a = f.stop("u.kivpat", box("tourbutton", "\"identifier\":\"next\",\"unlockedclick\":1,", 10));
+    const std::string b = f.stop("v.kivpat");
+    t_tourguide *g = guide_for(f.write("unlockedclick.kivtour", "{\"stops\":[{\"id\":\"u\",\"patcher\":\"" + a +
+                                                                     "\",\"locked\":0},{\"id\":\"v\",\"patcher\":\"" +
+                                                                     b + "\"}]}"));
+    object_method(&g->ob, sym("bang"));
+    ASSERT_NE(g->stoppatcher, nullptr);
+    t_object *button = jpatcher_get_firstobject(g->stoppatcher);
+    ASSERT_NE(button, nullptr);
+    // The press and release a box component reports to its patcher's box
+    // listeners, in the unlocked view.
+    jpatcher_notifyboxlisteners(g->stoppatcher, sym("boxmousedown"), button, g->stopview, t_pt{15, 15}, 0);
+    jpatcher_notifyboxlisteners(g->stoppatcher, sym("boxmouseup"), button, g->stopview, t_pt{15, 15}, 0);
+    EXPECT_TRUE(kivtest::pump_until([&] { return g->current == 1; }, 3000));
+    tourguide_doselector(g, sym("end"));
+}
+
+TEST(TourHolder, TheFirstStopShowsAtOnceAndAMoveSlidesInFromTheRight)
+{
+    t_tourguide *g = guide_for(three_stops());
+    object_method(&g->ob, sym("bang"));
+    juce::Component *cover = cover_of(g);
+    ASSERT_NE(cover, nullptr);
+    ASSERT_NE(cover->getParentComponent(), nullptr);
+    const juce::Rectangle<int> frame = cover->getParentComponent()->getLocalBounds();
+    // Direction 0: the whole frame (no side drawer is open), visible.
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->getBounds(), frame);
+    tourguide_doselector(g, sym("next"));
+    cover = cover_of(g);
+    ASSERT_NE(cover, nullptr);
+    // Moving forward starts from a strip at the right edge.
+    EXPECT_EQ(cover->getWidth(), 1);
+    EXPECT_EQ(cover->getX(), frame.getRight() - 1);
+    EXPECT_TRUE(kivtest::pump_until([&] { return cover_of(g) && cover_of(g)->getBounds() == frame; }, 5000));
+    tourguide_doselector(g, sym("end"));
 }
