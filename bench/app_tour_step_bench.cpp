@@ -34,15 +34,17 @@ std::string stop_patcher()
     };
     int n = 0;
     for (const char *ident : {"prev", "next", "end"})
-        box(std::string("\"kivclass\":\"tourbutton\",\"identifier\":\"") + ident +
-                "\",\"patching_rect\":[" + std::to_string(10 + 90 * n) + ".0,150.0,60.0,30.0]",
-            n), n++;
+        box(std::string("\"kivclass\":\"tourbutton\",\"identifier\":\"") + ident + "\",\"patching_rect\":[" +
+                std::to_string(10 + 90 * n) + ".0,150.0,60.0,30.0]",
+            n),
+            n++;
     box("\"kivclass\":\"tourmask\",\"command\":\"edit\",\"patching_rect\":[10.0,10.0,40.0,40.0]", n++);
     for (int i = 0; i < 10; i++, n++)
         box("\"kivclass\":\"comment\",\"text\":\"Step text " + std::to_string(i) +
                 "\",\"patching_rect\":[60.0," + std::to_string(10 + 12 * i) + ".0,200.0,12.0]",
             n);
-    return "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[0.0,0.0,300.0,200.0],\"boxes\":[" +
+    return "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[0.0,0.0,300.0,200.0],"
+           "\"boxes\":[" +
            boxes + "],\"lines\":[]}}\n";
 }
 

@@ -104,6 +104,17 @@ void TourHolderComponent::updateOwnerRect()
     repaint();
 }
 
+void TourHolderComponent::vis()
+{
+    juce::Component *c = canvas.getComponent();
+    if (c)
+        c->setVisible(true);
+    setVisible(true);
+    if (c)
+        canvasRect = c->getBounds();
+    animateVisible();
+}
+
 void TourHolderComponent::resized()
 {
     juce::Component *c = canvas.getComponent();
@@ -165,8 +176,8 @@ void TourHolderComponent::mouseDown(const juce::MouseEvent &e)
         } else if (box && !object_isnogood(box)) {
             if (method m = zgetfn(box, sym("toolbarmousedown"))) {
                 using Fn = void (*)(t_object *, t_object *, t_pt, long);
-                reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(m))(box, view, t_pt{double(at.x), double(at.y)},
-                                                                      0);
+                reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(m))(box, view,
+                                                                      t_pt{double(at.x), double(at.y)}, 0);
             }
         }
     }
@@ -192,7 +203,8 @@ void TourHolderComponent::animateVisible()
         const int x = guide->direction < 0 ? b.getRight() - 1 : b.getX();
         setBounds(x, b.getY(), 1, b.getHeight());
         setVisible(true);
-        juce::Desktop::getInstance().getAnimator().animateComponent(this, b, 1.0f, k_slide_ms, false, 3.0, 0.0);
+        juce::Desktop::getInstance().getAnimator().animateComponent(this, b, 1.0f, k_slide_ms, false, 3.0,
+                                                                    0.0);
     } else {
         setVisible(true);
     }
@@ -203,7 +215,7 @@ void TourHolderComponent::animateInvisible()
     const juce::Rectangle<int> b = getBounds();
     const int x = guide && guide->direction > 0 ? b.getRight() - 1 : b.getX();
     juce::Desktop::getInstance().getAnimator().animateComponent(this, {x, b.getY(), 1, b.getHeight()}, 1.0f,
-                                                                 k_slide_ms, true, 3.0, 0.0);
+                                                                k_slide_ms, true, 3.0, 0.0);
 }
 
 void TourHolderComponent::invis()
@@ -255,10 +267,8 @@ void tourholder_free(t_tourholder *x)
 
 void tourholder_vis(t_tourholder *x)
 {
-    if (!x->component)
-        return;
-    x->component->setVisible(true);
-    x->component->animateVisible();
+    if (x->component)
+        x->component->vis();
 }
 
 void tourholder_invis(t_tourholder *x, long)

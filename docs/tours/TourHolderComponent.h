@@ -26,6 +26,8 @@ class TourHolderComponent : public juce::Component
     // drawer) and slides the stop in.
     void setOwnerView(t_object *ownerView);
     void updateOwnerRect();
+    // The holder's `vis`: the canvas shown, its place recorded, slid in.
+    void vis();
     void invis();
     void animateVisible();
     void animateInvisible();

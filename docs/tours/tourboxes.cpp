@@ -95,7 +95,8 @@ void paint_outline(t_jbox *b, t_object *view, double dash, t_symbol *text)
     jgraphics_stroke(g);
     if (!text || !*text->name)
         return;
-    t_jfont *font = jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 11);
+    t_jfont *font =
+        jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 11);
     t_jtextlayout *layout = jtextlayout_create();
     if (font && layout) {
         jtextlayout_set(layout, text->name, font, 0, 0, r.width, r.height,
@@ -312,8 +313,8 @@ t_kivclass *box_class(const char *name, method mnew, method mfree, long size)
 
 void tourlistener_report(t_object *listener, t_symbol *msg, t_object *source, t_object *destination)
 {
-    if (!listener || object_isnogood(listener) || object_classname(listener) != sym("tourlistener") || !source ||
-        !destination)
+    if (!listener || object_isnogood(listener) || object_classname(listener) != sym("tourlistener") ||
+        !source || !destination)
         return;
     t_atom a[2];
     atom_setsym(a, box_name(source));
@@ -337,7 +338,8 @@ void tourboxes_initclass(void)
         class_register(sym("box"), c);
         s_mask = c;
     }
-    if (t_kivclass *c = box_class("tourbutton", M(tourbutton_new), M(tourbutton_free), long(sizeof(t_tourbutton)))) {
+    if (t_kivclass *c =
+            box_class("tourbutton", M(tourbutton_new), M(tourbutton_free), long(sizeof(t_tourbutton)))) {
         class_addmethod(c, M(tourbutton_paint), "paint", A_CANT, 0);
         class_addmethod(c, M(tourbutton_mousedown), "mousedown", A_CANT, 0);
         class_addmethod(c, M(tourbutton_mouseup), "mouseup", A_CANT, 0);

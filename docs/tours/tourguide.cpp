@@ -96,7 +96,8 @@ void read_stops(t_tourguide *x, t_dictionary *d)
         // A stop that cannot be shown is left out, so that "next" never
         // lands on nothing.
         if (!id || !*id->name || !usable_name(patcher)) {
-            object_error(&x->ob, "tour %s: stop %ld needs a dictionary with an \"id\" and a \"patcher\" file name",
+            object_error(&x->ob,
+                         "tour %s: stop %ld needs a dictionary with an \"id\" and a \"patcher\" file name",
                          x->name->name, i + 1);
             continue;
         }
@@ -326,7 +327,8 @@ void set_color(t_object *p, const char *attr, const t_jrgba &c)
     object_attr_setjrgba(p, sym(attr), &c);
 }
 
-void tourguide_loadpatcher(t_tourguide *x, t_symbol *file, t_symbol *subpatcher, long transparent, long lockedit)
+void tourguide_loadpatcher(t_tourguide *x, t_symbol *file, t_symbol *subpatcher, long transparent,
+                           long lockedit)
 {
     x->listeners = linklist_new();
     linklist_flags(x->listeners, CONTAINER_FLAG_REF);
@@ -396,8 +398,8 @@ void tourguide_loadpatcher(t_tourguide *x, t_symbol *file, t_symbol *subpatcher,
 
 void tourguide_makepatcher(t_tourguide *x)
 {
-    t_dictionary *d = dictionary_sprintf("@defrect 0. 0. %ld %ld @title %s @presentation 0", x->width, x->height,
-                                         mayquote(x->title->name));
+    t_dictionary *d = dictionary_sprintf("@defrect 0. 0. %ld %ld @title %s @presentation 0", x->width,
+                                         x->height, mayquote(x->title->name));
     if (!d)
         return;
     t_atom a;
@@ -564,7 +566,8 @@ void tourguide_notify(t_tourguide *x, t_symbol *, t_symbol *msg, void *sender, v
         } else if (name == sym("locked")) {
             set_stoplocked(x, object_attr_getlong(x->tourview, sym("locked")));
         }
-    } else if ((msg == sym("lineconnected") || msg == sym("linedisconnected")) && sender && sender == x->stopview) {
+    } else if ((msg == sym("lineconnected") || msg == sym("linedisconnected")) && sender &&
+               sender == x->stopview) {
         auto *line = static_cast<t_object *>(data);
         t_object *from = line ? jpatchline_get_box1(line) : nullptr;
         t_object *to = line ? jpatchline_get_box2(line) : nullptr;
@@ -624,8 +627,9 @@ t_tourguide *tourguide_of_patcher(t_object *patcher)
 t_tourguide *tourguide_loading(void)
 {
     auto *g = static_cast<t_object *>(sym("__tourguide__")->thing);
-    return g && !object_isnogood(g) && object_classname(g) == sym("tourguide") ? reinterpret_cast<t_tourguide *>(g)
-                                                                                : nullptr;
+    return g && !object_isnogood(g) && object_classname(g) == sym("tourguide")
+               ? reinterpret_cast<t_tourguide *>(g)
+               : nullptr;
 }
 
 void tourguide_gotostop(t_tourguide *x, t_symbol *id)
@@ -707,8 +711,8 @@ void tourguide_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("tourguide", M(tourguide_new), M(tourguide_free), long(sizeof(t_tourguide)), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c = class_new("tourguide", M(tourguide_new), M(tourguide_free), long(sizeof(t_tourguide)),
+                              nullptr, A_GIMME, 0);
     if (!c)
         return;
     class_addmethod(c, M(tourguide_bang), "bang", 0);

@@ -30,14 +30,16 @@ std::string stop(const char *name, const char *bg)
                    "\",\n     \"identifier\": \"" + ident + "\",\n     \"patching_rect\": [\n      " +
                    std::to_string(x) + ".0,\n      150.0,\n      60.0,\n      30.0\n     ]\n");
     };
-    return std::string("{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
-                       "  \"rect\": [\n   0.0,\n   0.0,\n   300.0,\n   200.0\n  ],\n  \"locked_bgcolor\": [ ") +
+    return std::string(
+               "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
+               "  \"rect\": [\n   0.0,\n   0.0,\n   300.0,\n   200.0\n  ],\n  \"locked_bgcolor\": [ ") +
            bg + " ],\n  \"boxes\": [\n" +
            box("     \"kivclass\": \"newobj\",\n     \"id\": \"obj-1\",\n     \"text\": \"loadbang\",\n"
                "     \"numinlets\": 1,\n     \"numoutlets\": 1,\n"
                "     \"patching_rect\": [\n      100.0,\n      20.0,\n      60.0,\n      22.0\n     ]\n") +
            ",\n" +
-           box(std::string("     \"kivclass\": \"message\",\n     \"id\": \"obj-2\",\n     \"text\": \"") + name +
+           box(std::string("     \"kivclass\": \"message\",\n     \"id\": \"obj-2\",\n     \"text\": \"") +
+               name +
                "\",\n     \"numinlets\": 2,\n     \"numoutlets\": 1,\n"
                "     \"patching_rect\": [\n      100.0,\n      60.0,\n      60.0,\n      22.0\n     ]\n") +
            ",\n" +
@@ -48,7 +50,8 @@ std::string stop(const char *name, const char *bg)
            button("obj-6", "next", 230) + ",\n" +
            box("     \"kivclass\": \"tourmask\",\n     \"id\": \"obj-7\",\n     \"command\": \"edit\",\n"
                "     \"patching_rect\": [\n      10.0,\n      10.0,\n      50.0,\n      50.0\n     ]\n") +
-           "\n  ],\n  \"lines\": [\n   {\n    \"patchline\": {\n     \"source\": [\n      \"obj-1\",\n      0\n"
+           "\n  ],\n  \"lines\": [\n   {\n    \"patchline\": {\n     \"source\": [\n      \"obj-1\",\n      "
+           "0\n"
            "     ],\n     \"destination\": [\n      \"obj-2\",\n      0\n     ]\n    }\n   },\n"
            "   {\n    \"patchline\": {\n     \"source\": [\n      \"obj-2\",\n      0\n"
            "     ],\n     \"destination\": [\n      \"obj-3\",\n      0\n     ]\n    }\n   }\n  ]\n }\n}\n";
@@ -66,7 +69,8 @@ struct TourHome {
             << "{\n \"title\": \"Test Tour\",\n \"size\": [ 640, 480 ],\n"
                " \"overlaycolor\": [ 0.0, 0.0, 0.0, 0.6 ],\n \"stops\": [\n"
                "  { \"id\": \"first\", \"patcher\": \""
-            << (folder / "stop_one.kivpat").string() << "\", \"opaque\": 1 },\n  { \"id\": \"second\", \"patcher\": \""
+            << (folder / "stop_one.kivpat").string()
+            << "\", \"opaque\": 1 },\n  { \"id\": \"second\", \"patcher\": \""
             << (folder / "stop_two.kivpat").string() << "\", \"opaque\": 1 }\n ]\n}\n";
         // One unlocked stop (editable), for the lock button.
         std::ofstream(folder / "unlocked.kivtour")
@@ -82,14 +86,18 @@ struct TourHome {
                "  \"rect\": [\n   700.0,\n   400.0,\n   300.0,\n   150.0\n  ],\n  \"boxes\": [\n"
                "   {\n    \"box\": {\n     \"kivclass\": \"newobj\",\n     \"id\": \"obj-1\",\n"
                "     \"text\": \"loadbang\",\n     \"numinlets\": 1,\n     \"numoutlets\": 1,\n"
-               "     \"patching_rect\": [\n      20.0,\n      20.0,\n      60.0,\n      22.0\n     ]\n    }\n   },\n"
+               "     \"patching_rect\": [\n      20.0,\n      20.0,\n      60.0,\n      22.0\n     ]\n    "
+               "}\n   },\n"
                "   {\n    \"box\": {\n     \"kivclass\": \"message\",\n     \"id\": \"obj-2\",\n"
                "     \"text\": \"; kiv showtour "
             << (folder / tour).string()
             << "\",\n     \"numinlets\": 2,\n     \"numoutlets\": 1,\n"
-               "     \"patching_rect\": [\n      20.0,\n      60.0,\n      200.0,\n      22.0\n     ]\n    }\n   }\n"
-               "  ],\n  \"lines\": [\n   {\n    \"patchline\": {\n     \"source\": [\n      \"obj-1\",\n      0\n"
-               "     ],\n     \"destination\": [\n      \"obj-2\",\n      0\n     ]\n    }\n   }\n  ]\n }\n}\n";
+               "     \"patching_rect\": [\n      20.0,\n      60.0,\n      200.0,\n      22.0\n     ]\n    "
+               "}\n   }\n"
+               "  ],\n  \"lines\": [\n   {\n    \"patchline\": {\n     \"source\": [\n      \"obj-1\",\n     "
+               " 0\n"
+               "     ],\n     \"destination\": [\n      \"obj-2\",\n      0\n     ]\n    }\n   }\n  ]\n "
+               "}\n}\n";
     }
     ~TourHome()
     {
@@ -143,8 +151,8 @@ int brightness(const std::string &window, int x, int y)
 int darkest(const std::string &window, int x, int y, int w, int h)
 {
     const Geometry g = geometry(window);
-    const std::string out = run("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                std::to_string(g.x + x) + "+" + std::to_string(g.y + y) +
+    const std::string out = run("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) +
+                                "+" + std::to_string(g.x + x) + "+" + std::to_string(g.y + y) +
                                 " -colorspace Gray -format '%[fx:int(255*minima)]' info:- 2>/dev/null");
     return out.empty() ? -1 : std::atoi(out.c_str());
 }

@@ -55,9 +55,10 @@ struct Fixtures {
     // A stop patcher with the given boxes (JSON objects of "box").
     std::string stop(const std::string &name, const std::string &boxes = "") const
     {
-        return write(name, "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[0.0,0.0,200.0,"
-                           "100.0],\"boxes\":[" +
-                               boxes + "],\"lines\":[]}}\n");
+        return write(name,
+                     "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[0.0,0.0,200.0,"
+                     "100.0],\"boxes\":[" +
+                         boxes + "],\"lines\":[]}}\n");
     }
     fs::path folder;
 };
@@ -77,8 +78,8 @@ t_tourguide *guide_for(const std::string &file)
 
 std::string box(const char *cls, const std::string &attrs, int x = 10)
 {
-    return std::string("{\"box\":{\"kivclass\":\"") + cls + "\",\"id\":\"obj-" + std::to_string(x) + "\"," + attrs +
-           "\"patching_rect\":[" + std::to_string(x) + ".0,10.0,40.0,20.0]}}";
+    return std::string("{\"box\":{\"kivclass\":\"") + cls + "\",\"id\":\"obj-" + std::to_string(x) + "\"," +
+           attrs + "\"patching_rect\":[" + std::to_string(x) + ".0,10.0,40.0,20.0]}}";
 }
 
 // Three stops of one patcher each, the second unlocked.
@@ -125,9 +126,11 @@ void heardprobe_anything(t_heardprobe *, t_symbol *s, long argc, t_atom *argv)
 void register_probe()
 {
     static bool done = [] {
-        t_kivclass *c = class_new("heardprobe", reinterpret_cast<method>(reinterpret_cast<void (*)()>(heardprobe_new)), nullptr,
-                                  long(sizeof(t_heardprobe)), nullptr, A_GIMME, 0);
-        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(heardprobe_anything)), "anything", A_GIMME, 0);
+        t_kivclass *c =
+            class_new("heardprobe", reinterpret_cast<method>(reinterpret_cast<void (*)()>(heardprobe_new)),
+                      nullptr, long(sizeof(t_heardprobe)), nullptr, A_GIMME, 0);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(heardprobe_anything)),
+                        "anything", A_GIMME, 0);
         class_register(sym("box"), c);
         return true;
     }();
@@ -144,7 +147,8 @@ t_object *box_with_id(t_object *patcher, const char *id)
 
 juce::Component *cover_of(t_tourguide *g)
 {
-    return g->holder ? static_cast<juce::Component *>(object_method(g->holder, sym("getcomponent"))) : nullptr;
+    return g->holder ? static_cast<juce::Component *>(object_method(g->holder, sym("getcomponent")))
+                     : nullptr;
 }
 
 } // namespace
@@ -169,8 +173,9 @@ TEST(TourDocument, TheDocumentGivesTheSizeTitleLockAndStops)
         {"unlocked", "{\"locked\":0," + stops + "}", 800, 600, "Welcome", 0, 1},
         {"no stops", "{\"title\":\"Empty\"}", 800, 600, "Empty", 1, 0},
         {"stops without id or patcher left out",
-         "{\"stops\":[{\"patcher\":\"" + s + "\"},{\"id\":\"y\"},5,{\"id\":\"z\",\"patcher\":\"" + s + "\"}]}", 800,
-         600, "Welcome", 1, 1},
+         "{\"stops\":[{\"patcher\":\"" + s + "\"},{\"id\":\"y\"},5,{\"id\":\"z\",\"patcher\":\"" + s +
+             "\"}]}",
+         800, 600, "Welcome", 1, 1},
     };
     for (const Case &c : cases) {
         t_tourguide *g = guide_for(f.write("doc.kivtour", c.body));
@@ -232,7 +237,8 @@ TEST(TourMoves, StopsChangeByIdNextAndPrevWithTheirDirections)
     // Unlocking the tour window carries over to its stop.
     ASSERT_EQ(object_attr_getlong(g->stopview, sym("locked")), 1);
     object_attr_setlong(g->tourview, sym("locked"), 0);
-    EXPECT_TRUE(kivtest::pump_until([&] { return object_attr_getlong(g->stopview, sym("locked")) == 0; }, 3000));
+    EXPECT_TRUE(
+        kivtest::pump_until([&] { return object_attr_getlong(g->stopview, sym("locked")) == 0; }, 3000));
     tourguide_doselector(g, sym("end"));
 }
 
@@ -277,8 +283,8 @@ TEST(TourCommands, OnlyTheCommandsOfTheStopsMasksAndViewButtonsStayEnabled)
     // The plain hole is the box's rectangle moved by the canvas's place.
     const t_rect *hole = nullptr;
     for (t_atom_long i = 0; i < 3; i++)
-        if (*object_attr_getsym(static_cast<t_object *>(linklist_getindex(g->maskboxes, i)), sym("command"))->name ==
-            0)
+        if (*object_attr_getsym(static_cast<t_object *>(linklist_getindex(g->maskboxes, i)), sym("command"))
+                 ->name == 0)
             hole = static_cast<const t_rect *>(linklist_getindex(g->maskrects, i));
     ASSERT_NE(hole, nullptr);
     EXPECT_DOUBLE_EQ(hole->x, 160 + g->originx);
@@ -295,7 +301,9 @@ TEST(TourHolder, TheCoverDimsAllButTheHolesRoundedOutward)
     TourHolderComponent cover(nullptr);
     cover.setGuide(&g);
     cover.setBounds(0, 0, 100, 80);
-    const auto dimmed = [&](const juce::Image &im, int x, int y) { return im.getPixelAt(x, y).getBlue() > 200; };
+    const auto dimmed = [&](const juce::Image &im, int x, int y) {
+        return im.getPixelAt(x, y).getBlue() > 200;
+    };
     // No holes: everything is dimmed.
     juce::Image none = cover.createComponentSnapshot(cover.getLocalBounds(), false);
     EXPECT_TRUE(dimmed(none, 0, 0));
@@ -320,16 +328,16 @@ TEST(TourBoxes, AListenerReportsACordByScriptingNameOrClassName)
 {
     register_probe();
     const Fixtures &f = fixtures();
-    const std::string s = f.stop(
-        "listen.kivpat",
-        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-1\",\"text\":\"t b\",\"varname\":\"source\","
-        "\"numinlets\":1,\"numoutlets\":1,\"patching_rect\":[10.0,10.0,30.0,20.0]}},"
-        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-2\",\"text\":\"print\",\"numinlets\":1,"
-        "\"numoutlets\":0,\"patching_rect\":[10.0,60.0,40.0,20.0]}},"
-        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-3\",\"text\":\"tourlistener\",\"numinlets\":1,"
-        "\"numoutlets\":1,\"patching_rect\":[100.0,10.0,80.0,20.0]}},"
-        "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-4\",\"text\":\"heardprobe\",\"numinlets\":1,"
-        "\"numoutlets\":0,\"patching_rect\":[100.0,60.0,80.0,20.0]}}");
+    const std::string s =
+        f.stop("listen.kivpat",
+               "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-1\",\"text\":\"t b\",\"varname\":\"source\","
+               "\"numinlets\":1,\"numoutlets\":1,\"patching_rect\":[10.0,10.0,30.0,20.0]}},"
+               "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-2\",\"text\":\"print\",\"numinlets\":1,"
+               "\"numoutlets\":0,\"patching_rect\":[10.0,60.0,40.0,20.0]}},"
+               "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-3\",\"text\":\"tourlistener\",\"numinlets\":1,"
+               "\"numoutlets\":1,\"patching_rect\":[100.0,10.0,80.0,20.0]}},"
+               "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-4\",\"text\":\"heardprobe\",\"numinlets\":1,"
+               "\"numoutlets\":0,\"patching_rect\":[100.0,60.0,80.0,20.0]}}");
     // The listener's report goes to the probe.
     std::string text;
     {
@@ -362,11 +370,12 @@ TEST(TourBoxes, AListenerReportsACordByScriptingNameOrClassName)
 TEST(TourBoxes, AButtonWithUnlockedClickMovesOnInAnUnlockedStop)
 {
     const Fixtures &f = fixtures();
-    const std::string a = f.stop("u.kivpat", box("tourbutton", "\"identifier\":\"next\",\"unlockedclick\":1,", 10));
+    const std::string a =
+        f.stop("u.kivpat", box("tourbutton", "\"identifier\":\"next\",\"unlockedclick\":1,", 10));
     const std::string b = f.stop("v.kivpat");
-    t_tourguide *g = guide_for(f.write("unlockedclick.kivtour", "{\"stops\":[{\"id\":\"u\",\"patcher\":\"" + a +
-                                                                     "\",\"locked\":0},{\"id\":\"v\",\"patcher\":\"" +
-                                                                     b + "\"}]}"));
+    t_tourguide *g = guide_for(
+        f.write("unlockedclick.kivtour", "{\"stops\":[{\"id\":\"u\",\"patcher\":\"" + a +
+                                             "\",\"locked\":0},{\"id\":\"v\",\"patcher\":\"" + b + "\"}]}"));
     object_method(&g->ob, sym("bang"));
     ASSERT_NE(g->stoppatcher, nullptr);
     t_object *button = jpatcher_get_firstobject(g->stoppatcher);
