@@ -170,6 +170,12 @@ void TourHolderComponent::mouseDown(const juce::MouseEvent &e)
         setInterceptsMouseClicks(false, false);
         juce::Component *target = kiv::findAcceptableComponentAt(e.getScreenPosition(), isToolbarControl);
         setInterceptsMouseClicks(true, true);
+        // A hosted control handles the press in its own parts: the press
+        // goes to the part under the pointer.
+        if (target && dynamic_cast<ToolbarControlComponent *>(target))
+            if (juce::Component *part =
+                    target->getComponentAt(target->getLocalPoint(nullptr, e.getScreenPosition())))
+                target = part;
         if (target) {
             dragTarget = target;
             target->mouseDown(e.getEventRelativeTo(target));

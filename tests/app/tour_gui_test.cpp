@@ -76,6 +76,21 @@ struct TourHome {
         std::ofstream(folder / "unlocked.kivtour")
             << "{\n \"title\": \"Test Tour\",\n \"stops\": [\n  { \"id\": \"only\", \"patcher\": \""
             << (folder / "stop_one.kivpat").string() << "\", \"opaque\": 1, \"locked\": 0 }\n ]\n}\n";
+        // A stop whose only hole is the zoom control.
+        std::ofstream(folder / "zoom.kivpat")
+            << "{\n \"patcher\": {\n  \"fileversion\": 1,\n  \"classnamespace\": \"box\",\n"
+               "  \"rect\": [\n   0.0,\n   0.0,\n   300.0,\n   200.0\n  ],\n  \"boxes\": [\n   {\n    "
+               "\"box\": {\n"
+               "     \"kivclass\": \"tourmask\",\n     \"id\": \"obj-1\",\n     \"command\": "
+               "\"zoomcontrol\",\n"
+               "     \"patching_rect\": [\n      10.0,\n      10.0,\n      50.0,\n      50.0\n     ]\n    "
+               "}\n   }\n"
+               "  ],\n  \"lines\": []\n }\n}\n";
+        std::ofstream(folder / "zoom.kivtour")
+            << "{\n \"title\": \"Test Tour\",\n \"size\": [ 640, 480 ],\n \"stops\": [\n"
+               "  { \"id\": \"zoom\", \"patcher\": \""
+            << (folder / "zoom.kivpat").string() << "\", \"opaque\": 1 }\n ]\n}\n";
+        launcher("launch_zoom.kivpat", "zoom.kivtour");
         launcher("launch.kivpat", "tour.kivtour");
         launcher("launch_unlocked.kivpat", "unlocked.kivtour");
     }
@@ -267,4 +282,30 @@ TEST(Tour, AClickInTheHoleReachesTheLockButtonAndClosingTheWindowEndsTheTour)
     app.drain(500);
     EXPECT_TRUE(app.alive());
     EXPECT_FALSE(app.window("launch_unlocked").empty());
+}
+
+TEST(Tour, APressOnTheZoomControlInAHoleOpensItsMenu)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    TourHome home;
+    Kivapp app({(home.folder / "launch_zoom.kivpat").string()}, false, home.folder);
+    const std::string window = app.waitForWindow("Test Tour", 20000);
+    ASSERT_FALSE(window.empty()) << app.log;
+    app.drain(500);
+    const Geometry g = geometry(window);
+    const long before = app.shownWindows();
+    // The zoom control ("100%") sits at the right of the bottom toolbar,
+    // left of the sidebar button.
+    run("xdotool mousemove --window " + window + " " + std::to_string(g.w - 70) + " " +
+        std::to_string(g.h - 17) + " click 1");
+    bool opened = false;
+    for (int waited = 0; waited < 5000 && !opened; waited += 200) {
+        app.drain(200);
+        opened = app.shownWindows() > before;
+    }
+    shoot("Tour.ZoomMenu.png");
+    EXPECT_TRUE(opened) << app.log;
+    run("xdotool key Escape");
+    app.drain(300);
+    EXPECT_TRUE(app.alive());
 }
