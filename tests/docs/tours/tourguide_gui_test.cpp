@@ -408,3 +408,39 @@ TEST(TourHolder, TheFirstStopShowsAtOnceAndAMoveSlidesInFromTheRight)
     EXPECT_TRUE(kivtest::pump_until([&] { return cover_of(g) && cover_of(g)->getBounds() == frame; }, 5000));
     tourguide_doselector(g, sym("end"));
 }
+
+TEST(TourMoves, OfTwoSubpatchersOfTheSameNameTheLaterBoxIsShown)
+{
+    const Fixtures &f = fixtures();
+    const auto sub = [](int x) {
+        return "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-" + std::to_string(x) +
+               "\",\"text\":\"p same\",\"numinlets\":0,\"numoutlets\":0,\"patching_rect\":[" +
+               std::to_string(x) +
+               ".0,10.0,50.0,20.0],\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[0.0,0."
+               "0,"
+               "200.0,100.0],\"boxes\":[],\"lines\":[]}}}";
+    };
+    const std::string s = f.stop("subs.kivpat", sub(10) + "," + sub(80));
+    struct Case {
+        const char *subpatcher;
+        int box; // which box's subpatcher is shown; 0 for the top level
+    } cases[] = {{"same", 2}, {"other", 0}};
+    for (const Case &c : cases) {
+        t_tourguide *g =
+            guide_for(f.write("subs.kivtour", "{\"stops\":[{\"id\":\"s\",\"patcher\":\"" + s +
+                                                  "\",\"subpatcher\":\"" + c.subpatcher + "\"}]}"));
+        object_method(&g->ob, sym("bang"));
+        ASSERT_NE(g->loadedpatcher, nullptr) << c.subpatcher;
+        t_object *want = g->loadedpatcher;
+        if (c.box) {
+            t_object *b = jpatcher_get_firstobject(g->loadedpatcher);
+            for (int i = 1; i < c.box && b; i++)
+                b = jbox_get_nextobject(b);
+            ASSERT_NE(b, nullptr);
+            want = static_cast<t_object *>(
+                object_method(jbox_get_object(b), sym("subpatcher"), nullptr, nullptr));
+        }
+        EXPECT_EQ(g->stoppatcher, want) << c.subpatcher;
+        tourguide_doselector(g, sym("end"));
+    }
+}
