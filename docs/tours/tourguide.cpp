@@ -348,8 +348,13 @@ void tourguide_loadpatcher(t_tourguide *x, t_symbol *file, t_symbol *subpatcher,
         if (t_object *p = tourguide_matchname(loaded, subpatcher))
             shown = p;
     key->thing = nullptr;
-    if (!loaded || object_classname(loaded) != sym("jpatcher"))
+    if (!loaded)
         return;
+    // A file that loads as something else is no stop.
+    if (object_classname(loaded) != sym("jpatcher")) {
+        object_free(loaded);
+        return;
+    }
 
     if (transparent) {
         t_jrgba bg{};
