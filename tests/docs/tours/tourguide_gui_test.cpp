@@ -444,3 +444,34 @@ TEST(TourMoves, OfTwoSubpatchersOfTheSameNameTheLaterBoxIsShown)
         tourguide_doselector(g, sym("end"));
     }
 }
+
+TEST(TourBoxes, ATourPatcherPassesMessagesToTheTourWindowsPatcher)
+{
+    const Fixtures &f = fixtures();
+    const std::string s = f.stop("tp.kivpat", "{\"box\":{\"kivclass\":\"newobj\",\"id\":\"obj-1\",\"text\":"
+                                              "\"tourpatcher\",\"numinlets\":1,\"numoutlets\":0,"
+                                              "\"patching_rect\":[10.0,10.0,80.0,20.0]}}");
+    t_tourguide *g =
+        guide_for(f.write("tp.kivtour", "{\"stops\":[{\"id\":\"t\",\"patcher\":\"" + s + "\"}]}"));
+    object_method(&g->ob, sym("bang"));
+    ASSERT_NE(g->stoppatcher, nullptr);
+    t_object *inner = jbox_get_object(jpatcher_get_firstobject(g->stoppatcher));
+    ASSERT_NE(inner, nullptr);
+    t_atom c[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(c + i, i == 0 || i == 3 ? 1.0 : 0.0);
+    object_method_typed(inner, sym("bgcolor"), 4, c, nullptr);
+    t_jrgba bg{};
+    EXPECT_TRUE(kivtest::pump_until(
+        [&] {
+            object_attr_getjrgba(g->tourpatcher, sym("locked_bgcolor"), &bg);
+            return bg.red > 0.99 && bg.green < 0.01;
+        },
+        3000));
+    tourguide_doselector(g, sym("end"));
+    // Outside a tour there is no patcher to pass to: messages are dropped.
+    auto *lone = static_cast<t_object *>(object_new_typed(sym("box"), sym("tourpatcher"), 0, nullptr));
+    ASSERT_NE(lone, nullptr);
+    object_method_typed(lone, sym("bgcolor"), 4, c, nullptr);
+    object_free(lone);
+}
