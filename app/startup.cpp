@@ -31,6 +31,7 @@
 #include "docs/translation/translation_services.h"
 #include "docs/clue/jclue.h"
 #include "docs/helpover/helpover.h"
+#include "docs/tours/tourguide.h"
 #include "docs/view/layout.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
@@ -216,6 +217,8 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jweb_initclass", jweb_initclass);
     // The operators' hover help, its bubble and its button.
     jpatcher_api_setinitfn("helpover_initclass", helpover_initclass);
+    // Guided tours: the guide, its holder and the boxes of stop patchers.
+    jpatcher_api_setinitfn("tourguide_initclass", tourguide_initclass);
 }
 
 // The classes that the objects' library cannot register itself, in their

@@ -1096,6 +1096,10 @@ long BoxComponent::sendMouseMessage(const juce::MouseEvent &e, t_symbol *message
 void BoxComponent::mouseDown(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
+    // The patcher's box listeners hear presses in any view, locked or not.
+    canvas.tellBoxListeners(gensym("boxmousedown"), this, e);
+    if (!self)
+        return;
     long index = 0;
     const long kind = hitTestKind(e.x, e.y, &index);
     // A box that asks for the mouse in an unlocked view is operated there.
@@ -1155,6 +1159,9 @@ void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 void BoxComponent::mouseUp(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.tellBoxListeners(gensym("boxmouseup"), this, e);
+    if (!self)
+        return;
     canvas.mouseUp(e, this);
     // A press the box received gets its release, whatever changed since.
     if (!self || !sourceIsDown(e))

@@ -1136,3 +1136,55 @@ TEST(MessageKinds, TheHoverHelpAndItsBoxesHaveTheKindsOfTheirTables)
 }
 
 } // namespace
+
+namespace
+{
+
+// Guided tours: the guide, the stop view's holder, and the boxes of stop
+// patchers (the masks and buttons with the box's own messages).
+const t_classkinds k_tours[] = {
+    {"box", "tourguide", {{K_NONE, {"bang"}}, {K_CANT, {"dblclick", "notify", "updatecommand"}}}},
+    {"nobox",
+     "tourholder",
+     {{K_NONE, {"retain", "release", "bringtofront"}},
+      {K_LIST, {"settitle"}},
+      {K_CANT,
+       {"vis", "invis", "getrect", "getpatcherrect", "setrect", "getdefaultfocuscomponent", "getcomponentpeer",
+        "paintsbackground", "helpok", "setguide", "getcomponent", "notify"}}}},
+    {"box", "tourpatcher", {{K_LIST, {"anything"}}}},
+    {"box", "tourlistener", {{K_CANT, {"lineconnected", "linedisconnected"}}}},
+};
+
+const t_table k_tourmask = {
+    {"paint", K_CANT},
+    {"mousedown", K_CANT},
+    {"toolbarmousedown", K_CANT},
+};
+
+const t_table k_tourbutton = {
+    {"paint", K_CANT},      {"mousedown", K_CANT},    {"mouseup", K_CANT},    {"mouseenter", K_CANT},
+    {"mouseleave", K_CANT}, {"boxmousedown", K_CANT}, {"boxmouseup", K_CANT},
+};
+
+TEST(MessageKinds, TheToursClassesHaveTheKindsOfTheirTables)
+{
+    for (const t_classkinds &k : k_tours)
+        expect_class_kinds(k);
+    for (const auto &[cls, own] : {std::pair{"tourmask", &k_tourmask}, std::pair{"tourbutton", &k_tourbutton}}) {
+        t_kivclass *c = find("box", cls);
+        ASSERT_NE(c, nullptr) << cls;
+        t_table all = *own;
+        for (const auto &[name, kind] : k_box)
+            if (!all.count(name))
+                all[name] = kind;
+        expect_kinds("box", cls, *own);
+        for (const std::string &m : messages_of(c)) {
+            t_kind kind;
+            if (!all.count(m) && !convention(m, kind))
+                ADD_FAILURE() << "no kind given for " << cls << " \"" << m << "\" "
+                              << text_of(registered(c, gensym(m.c_str())));
+        }
+    }
+}
+
+} // namespace
