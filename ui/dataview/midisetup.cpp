@@ -396,9 +396,23 @@ class DeviceViewerComponent : public juce::Component, public juce::TableListBoxM
         }
     }
 
-    void paintRowBackground(juce::Graphics &g, int tablerow, int, int, bool selected) override
+    void paintRowBackground(juce::Graphics &g, int tablerow, int width, int height, bool selected) override
     {
         tooltable_paintrow(g, tablerow, selected);
+        long isinput = 0, row = 0;
+        locate(tablerow, isinput, row);
+        if (row >= 0)
+            return;
+        // A section's header row spans the columns.
+        g.setColour(tooltable_colour("kivwindow_posttext", juce::Colours::black));
+        g.setFont(juce::Font(fontSize(), juce::Font::bold));
+        g.drawText(juce::String::fromUTF8(tr(isinput ? "Inputs" : "Outputs")), 4, 0, width - 8, height,
+                   juce::Justification::centredLeft, false);
+    }
+
+    float fontSize() const
+    {
+        return float(juce::jlimit(9.0, 24.0, jbox_get_fontsize(&viewer->b.ob) - 2));
     }
 
     void paintCell(juce::Graphics &g, int tablerow, int column, int width, int height, bool) override
@@ -406,16 +420,9 @@ class DeviceViewerComponent : public juce::Component, public juce::TableListBoxM
         long isinput = 0, row = 0;
         locate(tablerow, isinput, row);
         const juce::Colour text = tooltable_colour("kivwindow_posttext", juce::Colours::black);
-        const float fontsize = float(juce::jlimit(9.0, 24.0, jbox_get_fontsize(&viewer->b.ob)));
-        if (row < 0) {
-            if (column == midicol_enable) {
-                g.setColour(text);
-                g.setFont(juce::Font(fontsize, juce::Font::bold));
-                g.drawText(juce::String::fromUTF8(tr(isinput ? "Inputs" : "Outputs")), 4, 0, 400, height,
-                           juce::Justification::centredLeft, false);
-            }
+        const float fontsize = fontSize();
+        if (row < 0)
             return;
-        }
         t_devdisplay *d = row_of(viewer, isinput, row);
         if (!d)
             return;
@@ -440,10 +447,16 @@ class DeviceViewerComponent : public juce::Component, public juce::TableListBoxM
         }
         g.setFont(juce::Font(fontsize, d->style ? juce::Font::italic : juce::Font::plain));
         const int indent = column == midicol_name ? 12 : 4;
-        juce::String shown = utf8(cell_text(d, column));
-        if (column == midicol_abbrev || column == midicol_offset)
-            shown << juce::String::fromUTF8("  \xe2\x96\xbe");
-        g.drawText(shown, indent, 0, width - indent - 2, height, juce::Justification::centredLeft, true);
+        g.drawText(utf8(cell_text(d, column)), indent, 0, width - indent - 14, height,
+                   juce::Justification::centredLeft, true);
+        if (column == midicol_abbrev || column == midicol_offset) {
+            // The menu's arrow at the cell's right.
+            juce::Path arrow;
+            const float ax = float(width) - 12, ay = float(height) / 2 - 2;
+            arrow.addTriangle(ax, ay, ax + 7, ay, ax + 3.5f, ay + 4);
+            g.setColour(text.withAlpha(0.7f));
+            g.fillPath(arrow);
+        }
     }
 
     void cellClicked(int tablerow, int column, const juce::MouseEvent &) override
