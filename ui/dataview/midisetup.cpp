@@ -837,6 +837,12 @@ t_object *deviceviewer_current(void)
     return s_viewer ? &s_viewer->b.ob : nullptr;
 }
 
+juce::Component *deviceviewer_makecomponent(t_object *viewer)
+{
+    t_deviceviewer *x = as_viewer(viewer);
+    return x ? new DeviceViewerComponent(x) : nullptr;
+}
+
 long deviceviewer_rowcount(t_object *viewer, long isinput)
 {
     t_deviceviewer *x = as_viewer(viewer);

@@ -59,6 +59,13 @@ t_object *midisetup_patcher(void);
 t_rect midisetup_nextrect(void);
 // The viewer box shown by the window, or null.
 t_object *deviceviewer_current(void);
+namespace juce
+{
+class Component;
+}
+// A new table of the viewer's rows (what the window's view shows), the
+// caller's to delete.
+juce::Component *deviceviewer_makecomponent(t_object *viewer);
 // Its rows: section 1 Inputs, 0 Outputs.
 long deviceviewer_rowcount(t_object *viewer, long isinput);
 t_midiportinfo *deviceviewer_rowport(t_object *viewer, long isinput, long row);
