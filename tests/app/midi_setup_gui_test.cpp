@@ -3,21 +3,13 @@
 // menu shows in its cell and cannot be chosen for the other input; the
 // window closed after a move opens again where it was.
 // A double click on a locked midiin box offers its ports in a pop-up.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
-#include <juce_graphics/juce_graphics.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -26,65 +18,16 @@ namespace fs = std::filesystem;
 using kivtest::k_menubar;
 using kivtest::Kivapp;
 using kivtest::run;
+using kivtest::settle;
+using kivtest::wait_until;
+using kivtest::xdotool;
+using kivtest::Geometry;
+using kivtest::geometry;
+using kivtest::dark_pixels;
 
-void settle(int ms)
+void clickAt(int x, int y)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-bool wait_until(const std::function<bool()> &holds, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        settle(50);
-    }
-    return true;
-}
-
-void xdotool(const std::string &args)
-{
-    EXPECT_EQ(std::system(("xdotool " + args + " 2>/dev/null").c_str()), 0) << args;
-}
-
-void clickAt(int x, int y, int button = 1)
-{
-    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
-    settle(150);
-    xdotool("click " + std::to_string(button));
-    settle(300);
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
-    for (auto [key, out] :
-         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
-        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
-            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
-    return g;
-}
-
-// The dark pixels of a region of the screen: how much text it shows.
-int darkPixels(int x, int y, int width, int height)
-{
-    const fs::path file = fs::temp_directory_path() / ("kiv_midisetup_screen_" + std::to_string(getpid()) + ".png");
-    run("import -window root " + file.string() + " 2>/dev/null");
-    const juce::Image screen = juce::ImageFileFormat::loadFrom(juce::File(file.string()));
-    std::error_code ec;
-    fs::remove(file, ec);
-    int dark = 0;
-    for (int py = y; py < y + height; py++)
-        for (int px = x; px < x + width; px++)
-            if (screen.isValid() && screen.getPixelAt(px, py).getBrightness() < 0.5f)
-                dark++;
-    return dark;
+    kivtest::click_at(x, y);
 }
 
 class MidiSetupStory : public ::testing::Test
@@ -111,12 +54,7 @@ class MidiSetupStory : public ::testing::Test
         app = std::make_unique<Kivapp>(args, false, folder / "home");
         ASSERT_TRUE(app->waitFor("code: ")) << app->log;
     }
-    void shoot(const std::string &suffix)
-    {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix + ".png";
-        run("import -window root " + kivtest::screenshot_path(name.c_str()).string() + " 2>/dev/null");
-    }
+    void shoot(const std::string &suffix) { kivtest::shoot_screen(suffix); }
     // Options > MIDI Setup... from the console's bar: Options is its sixth
     // menu; the line is below two groups of five (lines of 22 pixels,
     // separators of 10). Chosen again when a loaded machine opened the menu
@@ -158,7 +96,7 @@ TEST_F(MidiSetupStory, AnAbbrevChosenInMidiSetupIsThePortsLetter)
     // past On, Map and Name (40, 40 and 180 wide) and shows "-". The menu
     // opens below the cell: "_", then a, b, c.
     const int cellX = g.x + 40 + 40 + 180;
-    const auto letterInk = [&] { return darkPixels(cellX + 2, rowY(g, 1) - 7, 14, 14); };
+    const auto letterInk = [&] { return dark_pixels(cellX + 2, rowY(g, 1) - 7, 14, 14); };
     const int dash = letterInk();
     bool chosen = false;
     for (int attempt = 0; attempt < 3 && !chosen; attempt++) {
@@ -175,12 +113,12 @@ TEST_F(MidiSetupStory, AnAbbrevChosenInMidiSetupIsThePortsLetter)
     clickAt(cellX + 30, rowY(g, 2));
     settle(400);
     shoot(".taken");
-    const int before = darkPixels(cellX + 2, rowY(g, 2) - 7, 14, 14);
+    const int before = dark_pixels(cellX + 2, rowY(g, 2) - 7, 14, 14);
     clickAt(cellX + 30, rowY(g, 2) + 11 + 4 + 22 * 3 + 11);
     settle(600);
     xdotool("key Escape");
     settle(300);
-    EXPECT_LE(std::abs(darkPixels(cellX + 2, rowY(g, 2) - 7, 14, 14) - before), 4) << "In 2 still shows its dash";
+    EXPECT_LE(std::abs(dark_pixels(cellX + 2, rowY(g, 2) - 7, 14, 14) - before), 4) << "In 2 still shows its dash";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
