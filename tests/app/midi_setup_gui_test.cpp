@@ -146,6 +146,26 @@ TEST_F(MidiSetupStory, TheWindowOpensAgainWhereItWasClosed)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+TEST_F(MidiSetupStory, TheTableFollowsTheWindowsSize)
+{
+    start();
+    const std::string w = openSetup();
+    ASSERT_FALSE(w.empty()) << app->log;
+    // The header row under the menu bar: its colour at the far right of a
+    // wider window is the colour at its left once the table fills it.
+    const auto headerAt = [&](int dx) {
+        const Geometry g = geometry(w);
+        const juce::Image screen = kivtest::screen_image();
+        return screen.isValid() ? screen.getPixelAt(g.x + dx, g.y + k_menubar + 5) : juce::Colour();
+    };
+    const juce::Colour left = headerAt(20);
+    xdotool("windowsize " + w + " 620 420");
+    EXPECT_TRUE(wait_until([&] { return geometry(w).width >= 600; })) << "resized";
+    EXPECT_TRUE(wait_until([&] { return headerAt(590) == left; }, 5000)) << "the header reaches the right edge";
+    shoot(".wide");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 TEST_F(MidiSetupStory, ADoubleClickOnAMidiinBoxOffersItsPorts)
 {
     const fs::path doc = folder / "ports.kivpat";

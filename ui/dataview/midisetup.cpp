@@ -12,6 +12,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jpopupmenu.h"
+#include "kiv_obex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -348,9 +349,41 @@ const ColumnInfo k_columns[] = {{midicol_enable, "On", 40, 21, 50, false},
 
 // Rows of the table: the "Inputs" header, its ports, the "Outputs" header,
 // its ports.
-class DeviceViewerComponent : public juce::Component, public juce::TableListBoxModel
+void fit_to_window(t_deviceviewer *x);
+
+class DeviceViewerComponent : public juce::Component,
+                              public juce::TableListBoxModel,
+                              private juce::ComponentListener
 {
   public:
+    ~DeviceViewerComponent() override
+    {
+        if (window)
+            window->removeComponentListener(this);
+    }
+
+    // The box fills its window: it follows the window's size.
+    void parentHierarchyChanged() override
+    {
+        juce::Component *top = getTopLevelComponent();
+        if (top == window || top == this)
+            return;
+        if (window)
+            window->removeComponentListener(this);
+        window = top;
+        window->addComponentListener(this);
+    }
+    void componentMovedOrResized(juce::Component &, bool, bool resized) override
+    {
+        if (resized)
+            fit_to_window(viewer);
+    }
+    void componentBeingDeleted(juce::Component &c) override
+    {
+        if (&c == window)
+            window = nullptr;
+    }
+
     explicit DeviceViewerComponent(t_deviceviewer *v) : viewer(v), table("MIDI Setup", this)
     {
         table.setRowHeight(juce::jmax(12, int(v->rowheight)));
@@ -495,7 +528,26 @@ class DeviceViewerComponent : public juce::Component, public juce::TableListBoxM
   private:
     t_deviceviewer *viewer;
     juce::TableListBox table;
+    juce::Component *window = nullptr;
 };
+
+// The box's size becomes its view's size less its position.
+void fit_to_window(t_deviceviewer *x)
+{
+    t_object *patcher = nullptr;
+    object_obex_lookup(&x->b.ob, sym("#P"), &patcher);
+    t_object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
+    if (!view)
+        return;
+    t_rect r{}, own{};
+    object_attr_get_rect(view, sym("rect"), &r);
+    jbox_get_patching_rect(&x->b.ob, &own);
+    if (r.width - own.x < 1 || r.height - own.y < 1)
+        return;
+    own.width = r.width - own.x;
+    own.height = r.height - own.y;
+    jbox_set_patching_rect(&x->b.ob, &own);
+}
 
 void viewer_refresh(t_deviceviewer *x)
 {
@@ -953,8 +1005,9 @@ void midisetup_show(void)
     init_rowclasses();
     if (!s_setup)
         s_setup = make_window();
-    if (s_setup && s_setup->patcher)
-        object_method(s_setup->patcher, sym("front"));
+    if (!s_setup || !s_setup->patcher)
+        return;
+    object_method(s_setup->patcher, sym("front"));
 }
 
 void midisetup_invalidate(void)
