@@ -666,6 +666,7 @@ struct t_midisetup {
     t_object ob;
     t_object *patcher;
     t_object *box;
+    t_object *layer; // attached: its port changes and its freeing
 };
 
 t_kivclass *s_setupclass = nullptr;
@@ -676,8 +677,9 @@ void midisetup_free(t_midisetup *x)
 {
     if (s_setup == x)
         s_setup = nullptr;
-    if (t_object *layer = sysmidi_getinstance())
-        object_detach_byptr(&x->ob, layer);
+    if (x->layer)
+        object_detach_byptr(&x->ob, x->layer);
+    x->layer = nullptr;
     if (x->patcher) {
         object_detach_byptr(&x->ob, x->patcher);
         t_object *p = x->patcher;
@@ -698,6 +700,12 @@ t_kiv_err midisetup_notify(t_midisetup *x, t_symbol *, t_symbol *msg, t_object *
             s_setup = nullptr;
         juce::MessageManager::callAsync([x] { object_free(&x->ob); });
     } else if (msg == sym("sysmidi_changed") && sender == sysmidi_getinstance()) {
+        if (t_deviceviewer *v = as_viewer(x->box))
+            fill_rows(v);
+    } else if (msg == sym("free") && sender == x->layer) {
+        // The layer goes (the program quits) with the window still open:
+        // its ports go with it, so the rows must not name them.
+        x->layer = nullptr;
         if (t_deviceviewer *v = as_viewer(x->box))
             fill_rows(v);
     }
@@ -732,6 +740,7 @@ t_midisetup *make_window()
         return nullptr;
     x->patcher = nullptr;
     x->box = nullptr;
+    x->layer = nullptr;
     char text[1024];
     std::snprintf(text, sizeof text,
                   "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
@@ -760,6 +769,7 @@ t_midisetup *make_window()
             object_register_unique(sym("nobox"), symbol_unique(), layer);
             object_attach_byptr(&x->ob, layer);
         }
+        x->layer = layer;
     }
     t_dictionary *bd = dictionary_sprintf(
         "@kivclass deviceviewer @patching_rect %.6f %.6f %.6f %.6f @fontname %s \t\t@fontsize 14. "
