@@ -970,7 +970,7 @@ void interface_glue_initclass(t_kivclass *c)
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
     for (const char *name :
-         {"midisetup", "editor", "example", "examplebyname", "newproject"})
+         {"editor", "example", "examplebyname", "newproject"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
     for (const char *name :
          {"listeditors", "listexamples"})

@@ -61,6 +61,7 @@
 #include "model/document/jpatcher_workspace.h"
 #include "model/document/patcher_load.h"
 #include "objects/objects.h"
+#include "ui/dataview/midisetup.h"
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/userhistory.h"
@@ -466,6 +467,8 @@ void install_app_seams()
     app_setentry("itm_initclass", itm_initclass);
     app_setentry("sysmidi_initclass", sysmidi_initclass);
     app_setentry("sysmidi_createinstance", sysmidi_createinstance);
+    // The MIDI Setup window, the port menus and the objects' port notices.
+    app_setentry("sysmidi_ui_initclass", sysmidi_ui_initclass);
     // translations
     translation_services_set(&k_translation);
     app_setentry("translation_init", translation_init);

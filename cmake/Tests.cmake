@@ -318,3 +318,16 @@ if(KIV_WITH_JUCE)
     endif()
   endforeach()
 endif()
+
+# The MIDI Setup suites load the loopback driver into the program: the suite
+# exports the layer's functions as kivapp does.
+foreach(name app_midi_setup_test app_midi_ports_gui_test)
+  if(TARGET ${name})
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    target_compile_definitions(${name} PRIVATE KIV_TEST_DRIVER_DIR="${KIV_TESTDRIVER_DIR}")
+    add_dependencies(${name} loopback)
+  endif()
+endforeach()
+if(TARGET app_midi_setup_gui_test)
+  add_dependencies(app_midi_setup_gui_test loopback)
+endif()

@@ -556,6 +556,20 @@ bool kivwindow_haspatcher(t_kivwindow *x, t_object *patcher)
     return x->patchers->count(patcher) != 0;
 }
 
+void kivwindow_tables(t_kivwindow *x, std::vector<t_symbol *> *classes, std::vector<t_object *> *patchers,
+                      std::vector<t_object *> *objects)
+{
+    if (!x)
+        return;
+    if (classes)
+        for (const auto &c : *x->classes)
+            classes->push_back(c.first);
+    if (patchers)
+        patchers->assign(x->patchers->begin(), x->patchers->end());
+    if (objects)
+        objects->assign(x->objects->begin(), x->objects->end());
+}
+
 bool kivwindow_hasdevice(t_kivwindow *x, t_object *device)
 {
     return x->devices->count(device) != 0;

@@ -60,6 +60,10 @@ long kivwindow_classcount(t_kivwindow *console, t_symbol *classname);
 bool kivwindow_hasobject(t_kivwindow *console, t_object *x);
 bool kivwindow_haspatcher(t_kivwindow *console, t_object *patcher);
 bool kivwindow_hasdevice(t_kivwindow *console, t_object *device);
+// The class names, the patchers and the objects of the console's tables, in
+// no particular order (the search rows' menus sort them).
+void kivwindow_tables(t_kivwindow *console, std::vector<t_symbol *> *classes, std::vector<t_object *> *patchers,
+                      std::vector<t_object *> *objects);
 // The ring feeding this console.
 Postqueue &kivwindow_queue(t_kivwindow *console);
 

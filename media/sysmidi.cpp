@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <string>
 #include <vector>
 
 namespace media
@@ -681,6 +682,22 @@ void sysmidi_initdrivers(void)
         t_fourcc type = 0;
         if (locatefile_extended(name, &path, &type, types, ntypes) == 0)
             added = sysmidi_loaddrivers(path);
+    }
+    // Folders of drivers the installation does not ship (a user's own, or
+    // the suites' loopback driver), named like a search path.
+    if (const char *more = std::getenv("KIV_MIDIDRIVER_PATH")) {
+        const std::string all = more;
+        for (size_t at = 0; at <= all.size();) {
+            size_t end = all.find(':', at);
+            if (end == std::string::npos)
+                end = all.size();
+            const std::string folder = all.substr(at, end - at);
+            t_pathobject po;
+            if (!folder.empty() && pathobject_fromstring(&po, folder.c_str()) == 0)
+                if (const int16_t id = pathobject_genpath(&po))
+                    added += sysmidi_loaddrivers(id);
+            at = end + 1;
+        }
     }
     // A driver that was found and declined (no sequencer on this machine)
     // has said so itself; only when none was found at all is that an error.

@@ -6,6 +6,7 @@
 #include "console/view/EventViewerComponent.h"
 #include "console/view/EventViewerModel.h"
 #include "console/view/kivviewerbox.h"
+#include "console/view/searchrow.h"
 #include "kernel/seams/app_services.h"
 #include "model/document/patcher_load.h"
 #include "ui/windows/jwind_juce.h"
@@ -118,8 +119,16 @@ void resized(t_kivwindowcontroller *x)
     }
     if (h < 1)
         return;
-    // The search rows, 30 high each, will stand above the list.
+    // The search rows, 30 high each, stand above the list.
     const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
+    juce::Component *parent = x->list ? x->list->getParentComponent() : nullptr;
+    for (long i = 0; i < n; i++) {
+        auto *row = static_cast<t_object *>(linklist_getindex(x->searchrows, i));
+        juce::Component *band = searchrow_component(row);
+        if (parent && band && band->getParentComponent() != parent)
+            parent->addAndMakeVisible(band);
+        searchrow_resized(row, juce::Rectangle<int>(0, int(i * 30), int(w), 30));
+    }
     t_rect r{0, double(n * 30), w, h - double(n * 30)};
     object_attr_set_rect(&x->viewer->b.ob, sym("patching_rect"), &r);
     if (x->list)
@@ -243,6 +252,7 @@ void controller_free(t_kivwindowcontroller *x)
     if (x->saveclock)
         freeobject(reinterpret_cast<t_object *>(x->saveclock));
     x->saveclock = nullptr;
+    // The search rows are the list's own: freed with it.
     if (x->searchrows)
         object_free(x->searchrows);
     x->searchrows = nullptr;
@@ -717,6 +727,97 @@ void KivWindowControllerComponentListener::componentMovedOrResized(juce::Compone
         clock_delay(x->saveclock, 500);
 }
 
+// ---------------------------------------------------------------- search rows
+
+namespace
+{
+
+// The viewer's class, patcher and object filters from the rows, top to bottom.
+void searchchanged(t_kivwindowcontroller *x)
+{
+    KivWindowEventViewerModel *m = model(x);
+    if (!m)
+        return;
+    m->getClasses().clear();
+    m->getPatchers().clear();
+    m->getObjects().clear();
+    const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
+    for (long i = 0; i < n; i++) {
+        auto *row = static_cast<t_object *>(linklist_getindex(x->searchrows, i));
+        const t_atom v = searchrow_value(row);
+        if (v.type == A_LONG && v.value.w_long == -1)
+            continue;
+        switch (searchrow_criterion(row)) {
+        case search_class:
+            if (v.type == A_SYM && v.value.w_sym != sym(""))
+                m->getClasses().push_back(v.value.w_sym);
+            break;
+        case search_patcher:
+            if (v.type == A_OBJ)
+                m->getPatchers().push_back(v.value.w_obj);
+            break;
+        case search_object:
+            if (v.type == A_OBJ)
+                m->getObjects().push_back(v.value.w_obj);
+            break;
+        default:
+            break;
+        }
+    }
+    m->filterChanged();
+    if (EventViewerComponent *c = list(x))
+        c->refreshAll();
+}
+
+// A new row after `after` (null: at the top); none when `after` is not a row.
+t_object *insertsearchrow(t_kivwindowcontroller *x, t_object *after)
+{
+    if (!x->searchrows || (after && linklist_objptr2index(x->searchrows, after) < 0))
+        return nullptr;
+    t_object *row = searchrow_new(x);
+    if (!row)
+        return nullptr;
+    if (after)
+        linklist_insertafterobjptr(x->searchrows, row, after);
+    else
+        linklist_insertindex(x->searchrows, row, 0);
+    resized(x);
+    searchchanged(x);
+    searchrow_update(row);
+    return row;
+}
+
+t_atom_long deletesearchrow(t_kivwindowcontroller *x, t_object *row)
+{
+    if (!x->searchrows || !row || linklist_objptr2index(x->searchrows, row) < 0)
+        return -1;
+    linklist_chuckobject(x->searchrows, row);
+    object_free(row);
+    resized(x);
+    searchchanged(x);
+    return 0;
+}
+
+void cmd_addsearchrow(t_kivwindowcontroller *x)
+{
+    insertsearchrow(x, nullptr);
+}
+
+// The list's "Filter By This Object": a row at the top for that object.
+void filterbyobject(t_kivwindowcontroller *x, t_object *o)
+{
+    if (!o)
+        return;
+    t_object *row = insertsearchrow(x, nullptr);
+    searchrow_choosecriterion(row, search_object);
+    const std::vector<SearchValueEntry> entries = searchrow_valuemenu(row);
+    for (size_t i = 0; i < entries.size(); i++)
+        if (entries[i].value.type == A_OBJ && entries[i].value.value.w_obj == o)
+            return searchrow_choosevalue(row, long(i) + 2);
+}
+
+} // namespace
+
 void kivwindowcontroller_initclass()
 {
     if (s_class)
@@ -736,6 +837,11 @@ void kivwindowcontroller_initclass()
     class_addmethod(c, fm(cmd_kivclearall), "kivclearall", 0);
     class_addmethod(c, fm(cmd_now), "now", 0);
     class_addmethod(c, fm(cmd_showtimestamps), "showtimestamps", 0);
+    class_addmethod(c, fm(cmd_addsearchrow), "addsearchrow", 0);
+    class_addmethod(c, fm(searchchanged), "searchchanged", A_CANT, 0);
+    class_addmethod(c, fm(insertsearchrow), "insertsearchrow", A_CANT, 0);
+    class_addmethod(c, fm(deletesearchrow), "deletesearchrow", A_CANT, 0);
+    class_addmethod(c, fm(filterbyobject), "filterbyobject", A_CANT, 0);
     for (const char *name : {"sidebarsearchbarenabler", "titleenabler"})
         class_addmethod(c, fm(cmd_nothing), name, 0);
     class_addmethod(c, fm(updatecommand), "updatecommand", A_CANT, 0);

@@ -1,5 +1,6 @@
 #include "media/audio/jpluginwrapper.h"
 
+#include "media/audio/jpluginwrapper_editor.h"
 #include "media/audio/jpluginwrapper_internal.h"
 #include "media/media.h"
 
@@ -186,6 +187,8 @@ void list_add(juce::AudioPluginFormat *format, const juce::PluginDescription &d)
 
 void jpluginwrapper_free(t_jpluginwrapper *x)
 {
+    // The editor shows the instance: it goes first.
+    jpluginwrapper_closeeditor_now(&x->ob);
     // No new perform starts once the instance is detached; the one running
     // finishes before the instance goes.
     juce::AudioPluginInstance *inst = x->instance.exchange(nullptr);
@@ -679,6 +682,7 @@ void jpluginwrapper_initclass(void)
     for (const auto &m : methods)
         class_addmethod(c, m.fn, m.name, A_CANT, 0);
     presets_addmethods(c);
+    jpluginwrapper_editor_addmethods(c);
     const long reported = 514;
     class_addattr(c, attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr,
                                      offsetof(t_jpluginwrapper, title)));

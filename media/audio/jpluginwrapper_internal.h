@@ -31,8 +31,8 @@ struct t_jpluginwrapper {
     std::atomic<juce::AudioPluginInstance *> instance;
     WrapperInterface *listener;
     t_symbol *title;
-    void *editorwindow; // the editor windows come with the tool windows
-    void *editor;
+    void *editorwindow; // the window showing the editor, or null
+    void *editor;       // the editor component it shows
     char dirty;
     char acceptsmidi;
     char producesmidi;

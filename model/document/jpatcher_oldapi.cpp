@@ -3,6 +3,7 @@
 // of box or object something is, the walk over an object's subpatchers and
 // over every open patcher, and a box's scripting name.
 #include "model/patcher/jpatcher.h"
+#include "kiv_jpatcher_api.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
 
@@ -35,6 +36,16 @@ long each_window(t_object *window, t_eachdo *st)
         return 0;
     t_object *own =
         object_attr_get(window, sym("patcher")) ? object_attr_getobj(window, sym("patcher")) : nullptr;
+    // A window that answers no "subpatcher" still shows its patcher: the
+    // walk starts at that patcher's top-level patcher (once, by `visited`).
+    if (!zgetfn(window, sym("subpatcher"))) {
+        t_object *top = own ? jpatcher_get_toppatcher(own) : nullptr;
+        t_object *out = nullptr;
+        if (top)
+            jpatcher_traverseunique(top, reinterpret_cast<t_jpatcher_traversefn>(st->fn), st->data, st->visited,
+                                    &out);
+        return out ? 1 : 0;
+    }
     long index = 0;
     while (t_object *sub = static_cast<t_object *>(object_subpatcher(window, &index, st->data))) {
         if (sub == own) {

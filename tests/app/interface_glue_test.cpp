@@ -79,7 +79,7 @@ TEST(InterfaceGlue, UpdatecommandAnswersEnabledDisabledOrNoOpinion)
     EXPECT_EQ(answer("removeallwiretaps"), 0);
     EXPECT_EQ(answer("preferences"), class_findbyname(gensym("nobox"), gensym("singleinspector")) ? 1 : 0)
         << "they show in the inspector";
-    EXPECT_EQ(answer("midisetup"), 0) << "a stand-in of a later window";
+    EXPECT_EQ(answer("checkforupdates"), 0) << "a stand-in of a later window";
 
     // An integer attribute of `kiv` sets the item's check mark and leaves
     // its enabled state alone.

@@ -1082,7 +1082,7 @@ const std::vector<Menu> &menus()
           {"-", sep},
           {"File Preferences...", on, notchosen, "opens the File Preferences window; its story adds and removes a slot"},
           {"Audio Status...", off},
-          {"MIDI Setup...", off},
+          {"MIDI Setup...", on, notchosen, "opens the MIDI Setup window; its stories choose a letter and reopen it"},
           {"-", sep},
           {"Interface Colors...", on, notchosen,
            "opens the Interface Colors window; its story opens it (Ctrl+W does not close an inspector)"}}},
