@@ -92,6 +92,7 @@
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/mappings_window.h"
 #include "ui/dataview/parameters_window.h"
+#include "ui/dataview/projectview.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
@@ -161,6 +162,8 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("markup_initclass", markup_initclass);
     // The reference list and the sidebar the drawer's Reference tab shows.
     jpatcher_api_setinitfn("refbar_initclass", refbar_initclass);
+    // The project window's tree.
+    jpatcher_api_setinitfn("projectview_initclass", projectview_initclass);
     jpatcher_api_setinitfn("refbarwindow_initclass", [] {
         refbarwindow_initclass();
         drawercontroller_setviewmaker("Reference", refbarwindow_drawerview);
