@@ -122,10 +122,10 @@ void projectview_size(t_projectview *x, double height)
     redraw(x);
 }
 
-void projectview_getname(t_projectview *x, t_symbol **out)
+// Answered as the result: the drag description reads its sources' names so.
+t_symbol *projectview_getname(t_projectview *x)
 {
-    if (out)
-        *out = x->name ? x->name : sym("");
+    return x->name ? x->name : sym("");
 }
 
 void projectview_setname(t_projectview *x, t_symbol *name)
