@@ -87,6 +87,11 @@ short locate(t_project *x, const t_dataspec *item, std::string &name, int16_t &f
     std::snprintf(buf, sizeof buf, "%s", item->name->name);
     long local = item->local;
     folder = 0;
+    if (item->folder < 0 && item->folder != PROJECT_NOFOLDER && path_exists(item->folder, buf)) {
+        folder = item->folder;
+        name = buf;
+        return 0;
+    }
     if (project_locatefile_flags(x, buf, &folder, nullptr, nullptr, 0, &local, 0) != 0)
         return -1;
     name = buf;
