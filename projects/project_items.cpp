@@ -4,6 +4,7 @@
 #include "projects/project_internal.h"
 #include "projects/projects_internal.h"
 #include "projects/project_view.h"
+#include "projects/projectsave.h"
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
@@ -487,6 +488,7 @@ void init_class()
     class_addmethod(s_class, pj_method(m_pathslot_listpaths), "pathslot_listpaths", A_CANT, 0);
     project_attrs_init(s_class);
     project_view_init(s_class);
+    projectsave_initclass();
     class_register(S("nobox"), s_class);
 }
 

@@ -460,8 +460,12 @@ long cmd_savecoll(t_project *x, t_symbol *, long, t_atom *, t_atom *result)
     return handled(result);
 }
 
-long cmd_handled(t_project *, t_symbol *, long, t_atom *, t_atom *result)
+// The duplicate is named in the overlay of the project window's frame.
+long cmd_dupeproject(t_project *x, t_symbol *name, long, t_atom *, t_atom *result)
 {
+    t_object *view = x->window ? object_attr_getobj(x->window, S("firstview")) : nullptr;
+    if (view)
+        object_new(S("nobox"), S("projectsave"), view, view, name, &x->ob);
     return handled(result);
 }
 
@@ -544,7 +548,7 @@ const t_command k_commands[] = {
     {"snapshot", cmd_snapshot, en_haspath},
     {"deconsolidate", cmd_deconsolidate, en_haspath},
     {"savecoll", cmd_savecoll, en_always},
-    {"dupeproject", cmd_handled, en_dupeproject},
+    {"dupeproject", cmd_dupeproject, en_dupeproject},
     {"exportokvd", cmd_exportokvd, en_exportokvd},
     {"projectviewmode", cmd_projectviewmode, en_always},
     {"addnewfile", cmd_addnewfile, en_always},

@@ -434,3 +434,53 @@ TEST_F(ProjectWindowAnswers, TheDetailsDescribeTheItem)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
+{
+    add(dir / "patchers", "main.kivpat");
+    // New projects go to the user's program folder among the documents.
+    fs::create_directories(fs::path(std::getenv("HOME")) / "Documents" / path_userkivfoldername() / "Projects");
+    const int16_t into = int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getdefaultpath"))));
+    char buf[MAX_PATH_CHARS];
+    ASSERT_TRUE(into);
+    ASSERT_EQ(path_toabsolutesystempath(into, "", buf), 0);
+    const fs::path projects(buf);
+    fs::create_directories(projects / "demo Copy");
+    fs::create_directories(projects / "demo Copy 1");
+
+    auto *owner = static_cast<t_object *>(object_new(S("nobox"), S("projectsave"), nullptr, nullptr,
+                                                     S("dupeproject"), &x->ob));
+    ASSERT_TRUE(owner);
+    char *text = nullptr;
+    object_method(owner, S("gettext"), &text);
+    ASSERT_TRUE(text);
+    EXPECT_STREQ(text, "demo Copy 2");
+    long count = 0;
+    object_method(owner, S("getcount"), &count);
+    EXPECT_EQ(count, 1) << "the overlay offers no link";
+    EXPECT_STREQ(static_cast<const char *>(object_method(owner, S("savebynamedescriptionstring"))),
+                 "Duplicate Project");
+    EXPECT_STREQ(static_cast<const char *>(object_method(owner, S("savebynamesuccessstring"))),
+                 "Project Duplicated!");
+
+    // Escape or a click elsewhere: no copy.
+    object_method(owner, S("savebynamefocuslost"), const_cast<char *>("demo Copy 2"));
+    EXPECT_FALSE(fs::exists(projects / "demo Copy 2"));
+    object_method(owner, S("savebynamereturnkey"), const_cast<char *>("demo Copy 2"));
+    EXPECT_TRUE(fs::exists(projects / "demo Copy 2" / "patchers" / "main.kivpat"));
+    EXPECT_TRUE(fs::exists(dir / "patchers" / "main.kivpat")) << "the original stays";
+
+    // The overlay went just now: a second request is ignored for a second.
+    const int64_t now = systime_datetime_milliseconds();
+    object_method(owner, S("disappeartime"), reinterpret_cast<void *>(intptr_t(now)));
+    object_method(owner, S("cleanup"));
+    EXPECT_EQ(object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &x->ob), nullptr);
+    std::error_code ec;
+    for (const char *n : {"demo Copy", "demo Copy 1", "demo Copy 2"})
+        fs::remove_all(projects / n, ec);
+}
+
+} // namespace
