@@ -617,6 +617,8 @@ t_object *project_load(const char *filename, int16_t folder)
     if (!x)
         return nullptr;
     s_open.push_back(x);
+    if (!x->hideprojectwindow)
+        project_window_show(x);
     return &x->ob;
 }
 

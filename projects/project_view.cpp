@@ -1116,6 +1116,10 @@ void project_window_show(t_project *x)
         object_method(x->window, S("vis"));
         return;
     }
+    // A program without the window's tree (a headless tool) has no window
+    // to show.
+    if (!class_findbyname(S("box"), S("projectview")))
+        return;
     const double *r = x->viewrect;
     const double w = r[2] > 0 ? r[2] : 300, h = r[3] > 0 ? r[3] : 500;
     t_dictionary *d = dictionary_sprintf(

@@ -212,6 +212,46 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
     kivtest::pump(200);
 }
 
+TEST(ProjectWindow, OpeningAProjectFileShowsItsWindowUnlessItIsToBeHidden)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    const fs::path root = fs::temp_directory_path() / ("kiv_projopen_" + std::to_string(getpid()));
+    for (const char *name : {"shown", "hidden"}) {
+        const fs::path dir = root / name;
+        fs::create_directories(dir / "patchers");
+        std::ofstream(dir / "patchers" / "main.kivpat") << R"({ "patcher": { "fileversion": 1, "boxes": [], "lines": [] } })";
+        char file[MAX_PATH_CHARS];
+        short folder = 0, patchers = 0;
+        path_frompathname((dir.string() + "/").c_str(), &folder, file);
+        path_frompathname((dir / "patchers/").c_str(), &patchers, file);
+        t_project *made = project_new(S(name), folder, PROJECT_FLAG_DONTOPEN);
+        ASSERT_TRUE(made);
+        project_setsetting(made, S("autoorganize"), 0);
+        project_add_file(made, "main.kivpat", patchers, nullptr, nullptr);
+        // Not opened on load: the window alone is what shows.
+        project_finditem(made, "main.kivpat")->toplevel = 0;
+        project_setsetting(made, S("hideprojectwindow"), std::string(name) == "hidden");
+        ASSERT_EQ(project_write(made), 0);
+        object_free(made);
+        auto *p = reinterpret_cast<t_project *>(project_load((std::string(name) + ".kivproj").c_str(), folder));
+        ASSERT_TRUE(p);
+        if (std::string(name) == "shown") {
+            ASSERT_TRUE(kivtest::pump_until([p] { return window_of(p) != nullptr; })) << "no window";
+            EXPECT_EQ(window_of(p)->getName(), "shown");
+            EXPECT_EQ(component_of(p)->headerCount(), 1);
+            kivtest::save_screenshot(*window_of(p));
+        } else {
+            kivtest::pump(300);
+            EXPECT_EQ(p->window, nullptr) << "hidden after opening";
+        }
+        p->opencount = 1; // freed here, not by the window's deferred free
+        object_free(&p->ob);
+        kivtest::pump(200);
+    }
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
