@@ -2,18 +2,18 @@
 // context menus and their actions, drags and drops, the details pane, the
 // window's commands and their enablers, and the layout of the window.
 
+#include "projects/project_view.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
-#include "projects/project_view.h"
 #include "projects/projects_seams.h"
 
-#include "kiv.h"
 #include "kernel/seams/windows_services.h"
+#include "kiv.h"
+#include "kiv_dictfiles.h"
 #include "kiv_jdialog.h"
 #include "kiv_jdrag.h"
-#include "kiv_translation.h"
-#include "kiv_dictfiles.h"
 #include "kiv_jnewobj.h"
+#include "kiv_translation.h"
 #include "model/document/jpatcher_files.h"
 #include "model/periphery/prototypes_templates.h"
 
@@ -130,7 +130,8 @@ void reveal(int16_t folder, const char *name)
     t_object *ws = static_cast<t_object *>(object_new(S("nobox"), S("workspace")));
     if (!ws)
         return;
-    object_method(ws, S("revealinfinder"), reinterpret_cast<void *>(intptr_t(folder)), const_cast<char *>(name));
+    object_method(ws, S("revealinfinder"), reinterpret_cast<void *>(intptr_t(folder)),
+                  const_cast<char *>(name));
     object_free(ws);
 }
 
@@ -619,10 +620,10 @@ std::vector<t_symbol *> project_contextmenu(t_project *x, t_dataspec *item)
     } else {
         const bool own = project_finds(x, item);
         const bool owntree = own && in_project_tree(x, item->name->name);
-        e.push_back(trsym(!own       ? "Copy To Project Folder"
+        e.push_back(trsym(!own      ? "Copy To Project Folder"
                           : owntree ? "Use Version in Project Folder"
                                     : "Use Version in Project Search Path"));
-        e.push_back(trsym(!own       ? "(Copy To Project Folder, Overwriting Existing"
+        e.push_back(trsym(!own      ? "(Copy To Project Folder, Overwriting Existing"
                           : owntree ? "Copy to Project Folder, Overwriting Existing"
                                     : "Copy To Project Folder"));
     }
@@ -887,8 +888,8 @@ void project_addexistingfiles(t_project *x)
         return;
     t_jdialog_filerecord *records = nullptr;
     long count = 0;
-    if (jdialog_open_dialog_multi(&records, &count, nullptr, 0, real_folder(x->folder) ? x->folder : 0, nullptr,
-                                  nullptr) != 0 ||
+    if (jdialog_open_dialog_multi(&records, &count, nullptr, 0, real_folder(x->folder) ? x->folder : 0,
+                                  nullptr, nullptr) != 0 ||
         !records)
         return;
     for (long i = 0; i < count; i++)
@@ -963,8 +964,8 @@ void project_setdetails(t_project *x, t_symbol *category, t_dataspec *item)
             sysmem_freeptr(out);
         return s;
     };
-    const std::string text = item ? project_details_text(x, item, escaped)
-                                  : escaped(category ? category->name : "");
+    const std::string text =
+        item ? project_details_text(x, item, escaped) : escaped(category ? category->name : "");
     object_method(pane, S("prepend2"), const_cast<char *>(text.c_str()));
 }
 
@@ -990,10 +991,12 @@ std::string project_details_text(t_project *x, t_dataspec *item,
         long local = item->local;
         int16_t f2 = 0;
         project_locatefile_flags(x, found, &f2, nullptr, nullptr, 0, &local, 0);
-        const std::string where = !local                           ? "global"
+        const std::string where = !local                             ? "global"
                                   : in_project_tree(x, name.c_str()) ? "project folder"
                                                                      : "project search path";
-        const char *expected = !item->changed ? "" : local ? " [expected global]" : " [expected project-managed]";
+        const char *expected = !item->changed ? ""
+                               : local        ? " [expected global]"
+                                              : " [expected project-managed]";
         const std::string path = project_folderpath(folder) + "/" + name;
         add("Path: <i>%s</i> (%s)%s<br />", escape(path.c_str()).c_str(), where.c_str(), expected);
     }
@@ -1138,8 +1141,8 @@ void project_window_show(t_project *x)
     object_attr_setlong(patcher, S("enablehscroll"), 0);
     object_attr_setlong(patcher, S("enablevscroll"), 0);
     char text[512];
-    std::snprintf(text, sizeof text, "@kivclass projectview @patching_rect 0. 1. %.6f %.6f @varname projectview", w,
-                  h);
+    std::snprintf(text, sizeof text,
+                  "@kivclass projectview @patching_rect 0. 1. %.6f %.6f @varname projectview", w, h);
     t_object *view = add_box(patcher, text);
     if (!view) {
         object_error(&x->ob, "could not make projectview");
@@ -1148,7 +1151,8 @@ void project_window_show(t_project *x)
     }
     x->window = patcher;
     x->projectview = jbox_get_object(view) ? jbox_get_object(view) : view;
-    x->divider = add_box(patcher, "@kivclass comment @text \"\" @patching_rect 0. 0. 10. 1. @bgcolor 0.6 0.6 0.6 1.");
+    x->divider =
+        add_box(patcher, "@kivclass comment @text \"\" @patching_rect 0. 0. 10. 1. @bgcolor 0.6 0.6 0.6 1.");
     x->details = add_box(patcher, "@kivclass markup @patching_rect 0. 0. 10. 10.");
     if (x->details && jbox_get_object(x->details))
         x->details = jbox_get_object(x->details);

@@ -2,9 +2,9 @@
 // ("projectsave"): it proposes a free name in the default projects folder
 // and, on Return, has the project clone itself there under the typed name.
 
+#include "projects/projectsave.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
-#include "projects/projectsave.h"
 #include "projects/projects_seams.h"
 
 #include "kiv.h"

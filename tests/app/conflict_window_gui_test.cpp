@@ -70,27 +70,6 @@ void set_date(const fs::path &file, uint32_t mdat)
     utimensat(AT_FDCWD, file.c_str(), times, 0);
 }
 
-// The screen centre of the n-th line of the menu shown last.
-juce::Point<int> menu_line(int n)
-{
-    juce::Desktop &d = juce::Desktop::getInstance();
-    juce::Component *menu = d.getNumComponents() ? d.getComponent(d.getNumComponents() - 1) : nullptr;
-    std::vector<juce::Component *> lines;
-    std::function<void(juce::Component *)> walk = [&](juce::Component *c) {
-        for (juce::Component *child : c->getChildren()) {
-            if (child->getNumChildComponents() == 0 && child->getHeight() > 0 && child->isVisible())
-                lines.push_back(child);
-            else
-                walk(child);
-        }
-    };
-    if (menu)
-        walk(menu);
-    std::sort(lines.begin(), lines.end(),
-              [](juce::Component *a, juce::Component *b) { return a->getScreenY() < b->getScreenY(); });
-    return n < int(lines.size()) ? lines[size_t(n)]->getScreenBounds().getCentre() : juce::Point<int>();
-}
-
 // A device's collective of three texts beside disk versions found along the
 // search path: "same.txt" identical, the two others different.
 struct Device {
@@ -116,8 +95,9 @@ struct Device {
         t_xpcoll *w = nullptr;
         if (xpcoll_beginwrite(file.c_str(), folder_of(root), &w) != 0)
             return;
-        for (auto [name, text] :
-             {std::pair{"same.txt", "same"}, {"changed.txt", "collective text"}, {"kept.txt", "collective copy"}}) {
+        for (auto [name, text] : {std::pair{"same.txt", "same"},
+                                  {"changed.txt", "collective text"},
+                                  {"kept.txt", "collective copy"}}) {
             const std::string t = text;
             char **h = sysmem_newhandle(long(t.size()));
             std::copy(t.begin(), t.end(), *h);
@@ -208,20 +188,23 @@ TEST(ConflictWindow, NoActionTurnsARowRedAndARefreshDropsAFileMadeIdentical)
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->rec->name, "changed.txt");
     bool red = true;
-    EXPECT_EQ(resolveconflicts_actiontext(xpcentry_mergeaction(changed), &red), "\xe2\x86\x90 Use Device Version");
+    EXPECT_EQ(resolveconflicts_actiontext(xpcentry_mergeaction(changed), &red),
+              "\xe2\x86\x90 Use Device Version");
     EXPECT_FALSE(red);
     kivtest::save_screenshot(*w, ".listed");
 
     // "No Action" from the Action cell's menu of the first row.
     const int windows = juce::Desktop::getInstance().getNumComponents();
     click(t->localPointToGlobal(t->getCellPosition(3, 0, true).getCentre()));
-    ASSERT_TRUE(kivtest::pump_until([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }))
-        << "no action menu";
+    ASSERT_TRUE(kivtest::pump_until([windows] {
+        return juce::Desktop::getInstance().getNumComponents() > windows;
+    })) << "no action menu";
     kivtest::pump(200);
     kivtest::save_screen(".menu");
-    click(menu_line(0));
-    ASSERT_TRUE(kivtest::pump_until([changed] { return xpcentry_mergeaction(changed) == XPCENTRY_MERGE_UNRESOLVED; }))
-        << "No Action was not chosen";
+    click(kivtest::menu_line(0));
+    ASSERT_TRUE(kivtest::pump_until([changed] {
+        return xpcentry_mergeaction(changed) == XPCENTRY_MERGE_UNRESOLVED;
+    })) << "No Action was not chosen";
     resolveconflicts_actiontext(xpcentry_mergeaction(changed), &red);
     EXPECT_TRUE(red);
     EXPECT_EQ(xpcoll_numunresolvedconflicts(d.coll), 1) << "the unfreeze keeps refusing";

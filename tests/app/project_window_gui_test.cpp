@@ -19,12 +19,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
-#include <vector>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -78,27 +78,6 @@ juce::Point<int> row_centre(ProjectViewComponent &c, int row)
     return c.tree().localPointToGlobal(juce::Point<int>(80, r.getCentreY()));
 }
 
-// The screen centre of the n-th line (separators count) of the menu shown last.
-juce::Point<int> menu_line(int n)
-{
-    juce::Desktop &d = juce::Desktop::getInstance();
-    juce::Component *menu = d.getNumComponents() ? d.getComponent(d.getNumComponents() - 1) : nullptr;
-    std::vector<juce::Component *> lines;
-    std::function<void(juce::Component *)> walk = [&](juce::Component *c) {
-        for (juce::Component *child : c->getChildren()) {
-            if (child->getNumChildComponents() == 0 && child->getHeight() > 0 && child->isVisible())
-                lines.push_back(child);
-            else
-                walk(child);
-        }
-    };
-    if (menu)
-        walk(menu);
-    std::sort(lines.begin(), lines.end(),
-              [](juce::Component *a, juce::Component *b) { return a->getScreenY() < b->getScreenY(); });
-    return n < int(lines.size()) ? lines[size_t(n)]->getScreenBounds().getCentre() : juce::Point<int>();
-}
-
 long flags_of(t_project *p, const char *name)
 {
     t_dataspec *item = project_finditem(p, name);
@@ -115,7 +94,8 @@ struct ShownProject {
         dir = fs::temp_directory_path() / ("kiv_projwin_" + std::to_string(getpid())) / "demo";
         fs::remove_all(dir.parent_path());
         fs::create_directories(dir / "patchers");
-        const char *doc = R"({ "patcher": { "fileversion": 1, "rect": [300, 80, 300, 200], "boxes": [], "lines": [] } })";
+        const char *doc =
+            R"({ "patcher": { "fileversion": 1, "rect": [300, 80, 300, 200], "boxes": [], "lines": [] } })";
         for (const char *n : {"alpha.kivpat", "beta.kivpat"})
             std::ofstream(dir / "patchers" / n) << doc;
         fs::create_directories(dir / "data");
@@ -183,13 +163,15 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
     // The context menu of beta: Open, Reveal, Remove, then Open on Project Load.
     const int windows = juce::Desktop::getInstance().getNumComponents();
     click(row_centre(*c, 2), 3);
-    ASSERT_TRUE(kivtest::pump_until([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }))
-        << "no context menu";
+    ASSERT_TRUE(kivtest::pump_until([windows] {
+        return juce::Desktop::getInstance().getNumComponents() > windows;
+    })) << "no context menu";
     kivtest::pump(200);
     kivtest::save_screen(".menu");
-    click(menu_line(4));
-    ASSERT_TRUE(kivtest::pump_until([&] { return (flags_of(s.project, "beta.kivpat") & PROJECT_ITEM_TOPLEVEL) != 0; }))
-        << "\"Open on Project Load\" did not make beta top-level";
+    click(kivtest::menu_line(4));
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        return (flags_of(s.project, "beta.kivpat") & PROJECT_ITEM_TOPLEVEL) != 0;
+    })) << "\"Open on Project Load\" did not make beta top-level";
     kivtest::pump(300);
     kivtest::save_screenshot(*w, ".toplevel");
 
@@ -219,7 +201,8 @@ TEST(ProjectWindow, OpeningAProjectFileShowsItsWindowUnlessItIsToBeHidden)
     for (const char *name : {"shown", "hidden"}) {
         const fs::path dir = root / name;
         fs::create_directories(dir / "patchers");
-        std::ofstream(dir / "patchers" / "main.kivpat") << R"({ "patcher": { "fileversion": 1, "boxes": [], "lines": [] } })";
+        std::ofstream(dir / "patchers" / "main.kivpat")
+            << R"({ "patcher": { "fileversion": 1, "boxes": [], "lines": [] } })";
         char file[MAX_PATH_CHARS];
         short folder = 0, patchers = 0;
         path_frompathname((dir.string() + "/").c_str(), &folder, file);
@@ -233,7 +216,8 @@ TEST(ProjectWindow, OpeningAProjectFileShowsItsWindowUnlessItIsToBeHidden)
         project_setsetting(made, S("hideprojectwindow"), std::string(name) == "hidden");
         ASSERT_EQ(project_write(made), 0);
         object_free(made);
-        auto *p = reinterpret_cast<t_project *>(project_load((std::string(name) + ".kivproj").c_str(), folder));
+        auto *p =
+            reinterpret_cast<t_project *>(project_load((std::string(name) + ".kivproj").c_str(), folder));
         ASSERT_TRUE(p);
         if (std::string(name) == "shown") {
             ASSERT_TRUE(kivtest::pump_until([p] { return window_of(p) != nullptr; })) << "no window";

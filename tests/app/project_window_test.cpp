@@ -174,8 +174,12 @@ TEST_F(ProjectWindowAnswers, TheFilterKeepsMatchingRowsAndDropsEmptyCategories)
         std::vector<std::string> rows;
     };
     const Case k_cases[] = {
-        {"", 1, {"[patchers]", "mypatcher.kivpat", "other.kivpat", "deepmypatch.kivpat", "[data]", "notes.txt"}},
-        {"", 0, {"[patchers]", "mypatcher.kivpat", "other.kivpat", "deepmypatch.kivpat", "[data]", "notes.txt"}},
+        {"",
+         1,
+         {"[patchers]", "mypatcher.kivpat", "other.kivpat", "deepmypatch.kivpat", "[data]", "notes.txt"}},
+        {"",
+         0,
+         {"[patchers]", "mypatcher.kivpat", "other.kivpat", "deepmypatch.kivpat", "[data]", "notes.txt"}},
         // Blanks and capitals do not count.
         {"My Patch", 1, {"[patchers]", "mypatcher.kivpat", "deepmypatch.kivpat"}},
         // Hierarchical: other stays for its dependency that matches.
@@ -279,10 +283,12 @@ TEST_F(ProjectWindowAnswers, ItemMenusOfferWhatTheItemAllows)
     EXPECT_EQ(second[7], "Update Dependencies");
 
     // "Open on Project Load" and back.
-    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("second.kivpat"), reinterpret_cast<void *>(4));
+    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("second.kivpat"),
+                  reinterpret_cast<void *>(4));
     EXPECT_TRUE(project_item_flags(project_finditem(x, "second.kivpat")) & PROJECT_ITEM_TOPLEVEL);
     EXPECT_EQ(menu_of("second.kivpat")[4], "Don't Open on Project Load");
-    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("second.kivpat"), reinterpret_cast<void *>(4));
+    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("second.kivpat"),
+                  reinterpret_cast<void *>(4));
     EXPECT_FALSE(project_item_flags(project_finditem(x, "second.kivpat")) & PROJECT_ITEM_TOPLEVEL);
 
     // A missing file leaves only its removal.
@@ -290,7 +296,8 @@ TEST_F(ProjectWindowAnswers, ItemMenusOfferWhatTheItemAllows)
     project_finditem(x, "second.kivpat")->missing = 1;
     EXPECT_EQ(menu_of("second.kivpat"),
               (std::vector<std::string>{"(Open", "(Reveal in Finder", "-", "Remove From Project"}));
-    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("second.kivpat"), reinterpret_cast<void *>(3));
+    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("second.kivpat"),
+                  reinterpret_cast<void *>(3));
     EXPECT_EQ(project_finditem(x, "second.kivpat"), nullptr);
 
     // A text file cannot open on load or update dependencies.
@@ -306,9 +313,11 @@ TEST_F(ProjectWindowAnswers, ItemMenusOfferWhatTheItemAllows)
     // An implicit item is included, and stays when it is removed while used.
     depend("main.kivpat", "used.kivpat");
     EXPECT_EQ(menu_of("used.kivpat")[3], "Include in Project");
-    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("used.kivpat"), reinterpret_cast<void *>(3));
+    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("used.kivpat"),
+                  reinterpret_cast<void *>(3));
     EXPECT_TRUE(project_item_flags(project_finditem(x, "used.kivpat")) & PROJECT_ITEM_EXPLICIT);
-    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("used.kivpat"), reinterpret_cast<void *>(3));
+    object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S("used.kivpat"),
+                  reinterpret_cast<void *>(3));
     ASSERT_TRUE(project_finditem(x, "used.kivpat")) << "main still uses it";
     EXPECT_FALSE(project_item_flags(project_finditem(x, "used.kivpat")) & PROJECT_ITEM_EXPLICIT);
 
@@ -349,16 +358,16 @@ TEST_F(ProjectWindowAnswers, DragsReorderUnlessSortedWhileFilesStillDrop)
     std::ofstream(outside / "e.kivpat") << "{}";
     t_atom file;
     atom_setsym(&file, S((outside / "e.kivpat").c_str()));
-    EXPECT_TRUE(object_method(&x->ob, S("candropfiles"), S("patchers"), S("a.kivpat"), reinterpret_cast<void *>(1),
-                              &file));
-    EXPECT_TRUE(object_method(&x->ob, S("dropfiles"), S("patchers"), S("b.kivpat"), reinterpret_cast<void *>(1),
-                              &file));
+    EXPECT_TRUE(object_method(&x->ob, S("candropfiles"), S("patchers"), S("a.kivpat"),
+                              reinterpret_cast<void *>(1), &file));
+    EXPECT_TRUE(object_method(&x->ob, S("dropfiles"), S("patchers"), S("b.kivpat"),
+                              reinterpret_cast<void *>(1), &file));
     EXPECT_TRUE(project_finditem(x, "e.kivpat"));
     // A text file is not for the patchers.
     std::ofstream(outside / "t.txt") << "x";
     atom_setsym(&file, S((outside / "t.txt").c_str()));
-    EXPECT_FALSE(object_method(&x->ob, S("candropfiles"), S("patchers"), S("a.kivpat"), reinterpret_cast<void *>(1),
-                               &file));
+    EXPECT_FALSE(object_method(&x->ob, S("candropfiles"), S("patchers"), S("a.kivpat"),
+                               reinterpret_cast<void *>(1), &file));
 }
 
 TEST_F(ProjectWindowAnswers, ADroppedFolderAddsEveryFileUnderItByKind)
@@ -368,7 +377,8 @@ TEST_F(ProjectWindowAnswers, ADroppedFolderAddsEveryFileUnderItByKind)
     std::ofstream(outside / "kit" / "deeper" / "two.txt") << "x";
     t_atom folder;
     atom_setsym(&folder, S((outside / "kit").c_str()));
-    EXPECT_TRUE(object_method(&x->ob, S("dropfiles"), nullptr, nullptr, reinterpret_cast<void *>(1), &folder));
+    EXPECT_TRUE(
+        object_method(&x->ob, S("dropfiles"), nullptr, nullptr, reinterpret_cast<void *>(1), &folder));
     EXPECT_EQ(names("patchers"), std::vector<std::string>{"one.kivpat"});
     EXPECT_EQ(names("data"), std::vector<std::string>{"two.txt"});
 }
@@ -384,7 +394,8 @@ TEST_F(ProjectWindowAnswers, ANewTextFileFromTheMediaHeaderIsFiledUnderData)
     EXPECT_TRUE(names("media").empty());
     // A new patcher is a document the program reads back.
     ASSERT_EQ(project_addnewfile_at(x, "fresh.kivpat", x->folder), 0);
-    EXPECT_TRUE(fs::exists(dir / "patchers" / "fresh.kivpat")) << "the project folder's file went to its kind's";
+    EXPECT_TRUE(fs::exists(dir / "patchers" / "fresh.kivpat"))
+        << "the project folder's file went to its kind's";
     std::ifstream in(dir / "patchers" / "fresh.kivpat");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"patcher\""), std::string::npos);
@@ -397,8 +408,8 @@ TEST_F(ProjectWindowAnswers, CommandsAreEnabledAsTheProjectAllows)
     EXPECT_EQ(enabled("exportokvd"), 0) << "no top-level patcher";
     add(dir / "patchers", "main.kivpat");
     EXPECT_EQ(enabled("exportokvd"), 1);
-    for (const char *c : {"showprojectfolder", "consolidate", "reloadproject", "projectviewmode", "addnewfile",
-                          "dupeproject", "showprojectinspector"})
+    for (const char *c : {"showprojectfolder", "consolidate", "reloadproject", "projectviewmode",
+                          "addnewfile", "dupeproject", "showprojectinspector"})
         EXPECT_EQ(enabled(c), 1) << c;
     t_project *untitled = project_newuntitled();
     ASSERT_TRUE(untitled);
@@ -425,7 +436,8 @@ TEST_F(ProjectWindowAnswers, TheDetailsDescribeTheItem)
     EXPECT_NE(main.find("Is opened on project load<br />"), std::string::npos) << main;
     const std::string side = project_details_text(x, project_finditem(x, "side.kivpat"), same);
     EXPECT_NE(side.find("Is <i>not</i> opened on project load"), std::string::npos) << side;
-    EXPECT_NE(side.find("<i>Explicit</i> dependency [<showparents>show parent(s)</showparents>]"), std::string::npos)
+    EXPECT_NE(side.find("<i>Explicit</i> dependency [<showparents>show parent(s)</showparents>]"),
+              std::string::npos)
         << side;
     project_finditem(x, "side.kivpat")->missing = 1;
     EXPECT_NE(project_details_text(x, project_finditem(x, "side.kivpat"), same)
@@ -442,7 +454,8 @@ TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
 {
     add(dir / "patchers", "main.kivpat");
     // New projects go to the user's program folder among the documents.
-    fs::create_directories(fs::path(std::getenv("HOME")) / "Documents" / path_userkivfoldername() / "Projects");
+    fs::create_directories(fs::path(std::getenv("HOME")) / "Documents" / path_userkivfoldername() /
+                           "Projects");
     const int16_t into = int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getdefaultpath"))));
     char buf[MAX_PATH_CHARS];
     ASSERT_TRUE(into);
@@ -451,8 +464,8 @@ TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
     fs::create_directories(projects / "demo Copy");
     fs::create_directories(projects / "demo Copy 1");
 
-    auto *owner = static_cast<t_object *>(object_new(S("nobox"), S("projectsave"), nullptr, nullptr,
-                                                     S("dupeproject"), &x->ob));
+    auto *owner = static_cast<t_object *>(
+        object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &x->ob));
     ASSERT_TRUE(owner);
     char *text = nullptr;
     object_method(owner, S("gettext"), &text);

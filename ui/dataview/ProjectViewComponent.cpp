@@ -51,7 +51,8 @@ std::vector<t_symbol *> names_of(t_object *project, const char *message, t_symbo
     std::vector<t_symbol *> names;
     long count = 0;
     t_atom *atoms = nullptr;
-    const long err = long(reinterpret_cast<intptr_t>(object_method(project, sym(message), category, &count, &atoms)));
+    const long err =
+        long(reinterpret_cast<intptr_t>(object_method(project, sym(message), category, &count, &atoms)));
     if (err == 0)
         for (long i = 0; i < count && atoms; i++)
             if (atom_gettype(atoms + i) == A_SYM)
@@ -607,7 +608,8 @@ void ProjectViewComponent::restoreSelection(t_symbol *category, t_symbol *name)
         if (!header || header->categoryRef() != category)
             continue;
         for (int i = 0; i < header->getNumSubItems(); i++)
-            if (auto *item = dynamic_cast<ProjectItem *>(header->getSubItem(i)); item && item->itemName() == name) {
+            if (auto *item = dynamic_cast<ProjectItem *>(header->getSubItem(i));
+                item && item->itemName() == name) {
                 item->setSelected(true, true, juce::dontSendNotification);
                 return;
             }

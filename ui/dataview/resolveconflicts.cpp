@@ -94,8 +94,7 @@ class RCViewerComponent : public juce::Component, public juce::TableListBoxModel
         auto &h = table.getHeader();
         h.addColumn(tr("Name"), kName, 200, 30, 450);
         h.addColumn(tr("Device Version"), kDevice, 160, 30, 250);
-        h.addColumn(tr("Action"), kAction, 140, 35, 250,
-                    juce::TableHeaderComponent::defaultFlags);
+        h.addColumn(tr("Action"), kAction, 140, 35, 250, juce::TableHeaderComponent::defaultFlags);
         h.addColumn(tr("Disk Version"), kDisk, 160, 30, 250);
         h.setStretchToFitActive(true);
         table.setModel(this);
@@ -159,7 +158,8 @@ class RCViewerComponent : public juce::Component, public juce::TableListBoxModel
         }
         g.setColour(c);
         const char *font = x->b.fontname && x->b.fontname->name[0] ? x->b.fontname->name : "Arial";
-        g.setFont(jfont_makefont(juce::String::fromUTF8(font), false, bold, x->b.fontsize > 0 ? x->b.fontsize : 14));
+        g.setFont(jfont_makefont(juce::String::fromUTF8(font), false, bold,
+                                 x->b.fontsize > 0 ? x->b.fontsize : 14));
         g.drawText(text_of(text), 4, 0, std::max(0, w - 8), h, juce::Justification::centredLeft, true);
     }
     void cellClicked(int row, int column, const juce::MouseEvent &e) override
@@ -303,8 +303,8 @@ long cmd_listconflicts(t_resolveconflicts *x, t_symbol *, long, t_atom *, t_atom
             break;
         const std::string device = resolveconflicts_versiontext(e->rec->moddate, e->rec->size, e->rec->type);
         const std::string disk = resolveconflicts_versiontext(e->diskmoddate, e->disksize, e->rec->type);
-        object_post(&x->ob, "conflict %ld: %s: device (%s), disk (%s)", n, e->rec->name.c_str(), device.c_str(),
-                    disk.c_str());
+        object_post(&x->ob, "conflict %ld: %s: device (%s), disk (%s)", n, e->rec->name.c_str(),
+                    device.c_str(), disk.c_str());
     }
     if (result)
         atom_setlong(result, 1);
@@ -581,8 +581,8 @@ void resolveconflicts_initclass(void)
     s_usedisk = text;
     s_choose = tr("Choose...");
 
-    t_kivclass *c = class_new("resolveconflicts", nullptr, fm(editor_free), long(sizeof(t_resolveconflicts)),
-                              nullptr, 0);
+    t_kivclass *c =
+        class_new("resolveconflicts", nullptr, fm(editor_free), long(sizeof(t_resolveconflicts)), nullptr, 0);
     class_addcommand(c, fm(cmd_revealinfinder), fm(en_selection), nullptr, sym("revealinfinder"));
     class_addcommand(c, fm(cmd_listconflicts), fm(en_always), nullptr, sym("listconflicts"));
     class_addcommand(c, fm(cmd_refreshconflicts), fm(en_always), nullptr, sym("refreshconflicts"));
@@ -595,7 +595,8 @@ void resolveconflicts_initclass(void)
     class_register(sym("nobox"), c);
     s_prefsclass = c;
 
-    c = class_new("rcviewer", fm(rcviewer_new), fm(rcviewer_free), long(sizeof(t_rcviewer)), nullptr, A_GIMME, 0);
+    c = class_new("rcviewer", fm(rcviewer_new), fm(rcviewer_free), long(sizeof(t_rcviewer)), nullptr, A_GIMME,
+                  0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, 0);
     class_addmethod(c, fm(rcviewer_notify), "notify", A_CANT, 0);
