@@ -13,6 +13,7 @@
 #include "model/periphery/wiretap.h"
 #include "model/periphery/prototypes_templates.h"
 #include "projects/packages.h"
+#include "projects/project.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/kivmenumodel.h"
 
@@ -763,6 +764,15 @@ long kiv_nothing(t_object *, t_symbol *, long, t_atom *)
     return 0;
 }
 
+// A new project has no folder until its first file is saved somewhere:
+// its window opens empty.
+long kiv_newproject(t_object *, t_symbol *, long, t_atom *)
+{
+    if (t_project *p = project_newuntitled())
+        object_method(reinterpret_cast<t_object *>(p), gensym("vis"));
+    return 0;
+}
+
 long kiv_magnifier(t_object *, t_symbol *, long, t_atom *)
 {
     magnifier_toggle();
@@ -967,10 +977,11 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_showclue), "showclue", A_GIMME, 0);
     class_replacemethod(c, M(kiv_about), "about", A_GIMME, 0);
     class_replacemethod(c, M(kiv_magnifier), "magnifier", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_newproject), "newproject", A_GIMME, 0);
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
     for (const char *name :
-         {"editor", "example", "examplebyname", "newproject"})
+         {"editor", "example", "examplebyname"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
     for (const char *name :
          {"listeditors", "listexamples"})

@@ -98,6 +98,8 @@
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/mappings_window.h"
 #include "ui/dataview/parameters_window.h"
+#include "ui/dataview/projectview.h"
+#include "ui/dataview/resolveconflicts.h"
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/interface_startup.h"
 #include "ui/windows/jdialog_internal.h"
@@ -167,6 +169,11 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("markup_initclass", markup_initclass);
     // The reference list and the sidebar the drawer's Reference tab shows.
     jpatcher_api_setinitfn("refbar_initclass", refbar_initclass);
+    // The project window's tree, and the conflict window of a frozen device.
+    jpatcher_api_setinitfn("projectview_initclass", [] {
+        projectview_initclass();
+        resolveconflicts_initclass();
+    });
     jpatcher_api_setinitfn("refbarwindow_initclass", [] {
         refbarwindow_initclass();
         drawercontroller_setviewmaker("Reference", refbarwindow_drawerview);

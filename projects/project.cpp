@@ -112,6 +112,15 @@ long project_category_forkind(const char *kind)
 
 } // extern "C"
 
+std::vector<std::string> project_category_kinds(long category)
+{
+    std::vector<std::string> kinds;
+    if (category >= 0 && category < PROJECT_CATEGORY_COUNT)
+        for (const char *k : k_categories[category].kinds)
+            kinds.emplace_back(k);
+    return kinds;
+}
+
 long project_category_index(const char *name)
 {
     std::string l = project_lower(name ? name : "");

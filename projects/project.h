@@ -45,6 +45,8 @@ long project_category_forkind(const char *kind);
 
 t_project *project_new(t_symbol *name, int16_t folder, long flags);
 t_object *project_load(const char *filename, int16_t folder);
+// A new project without a folder ("Untitled"), among the open projects.
+t_project *project_newuntitled(void);
 // Frees a project and its items.
 void project_free(t_project *x);
 

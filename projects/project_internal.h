@@ -71,6 +71,10 @@ struct _project {
     int16_t pluginvol;       // the folder of the device file
     int16_t devfolder;       // the resolved development folder, 0 until resolved
     t_object *searchpatheditor; // the search-path editor while it exists
+    // The project window while it is open: its patcher and boxes.
+    t_object *window = nullptr, *projectview = nullptr, *details = nullptr, *divider = nullptr;
+    struct _qelem *updateqelem = nullptr; // the view's rebuild, coalesced
+    t_symbol *selcategory = nullptr, *selname = nullptr; // the selection kept across a rebuild
 };
 
 std::string project_lower(const std::string &s);

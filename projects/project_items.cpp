@@ -3,6 +3,8 @@
 #include "projects/project.h"
 #include "projects/project_internal.h"
 #include "projects/projects_internal.h"
+#include "projects/project_view.h"
+#include "projects/projectsave.h"
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
@@ -31,6 +33,12 @@ t_symbol *S(const char *s)
     return gensym(s);
 }
 
+const char *tr_text(const char *text)
+{
+    const char *t = str_tr(text);
+    return t ? t : text;
+}
+
 void notify_clients(t_project *x, const char *message, t_dataspec *item)
 {
     struct {
@@ -38,6 +46,7 @@ void notify_clients(t_project *x, const char *message, t_dataspec *item)
         int16_t folder;
     } rec = {item->name->name, item->folder};
     object_notify(&x->ob, S(message), &rec);
+    project_view_refresh(x);
 }
 
 void free_item(t_project *x, t_dataspec *item)
@@ -88,6 +97,15 @@ void project_free_method(t_project *x)
     for (t_searchentry &e : x->searchpath)
         if (e.kept)
             object_free(e.kept);
+    if (t_object *window = x->window) {
+        object_detach_byptr(&x->ob, window);
+        project_window_forget(x);
+        object_free(window);
+    }
+    if (x->updateqelem) {
+        qelem_free(x->updateqelem);
+        x->updateqelem = nullptr;
+    }
     if (t_object *editor = x->searchpatheditor) {
         x->searchpatheditor = nullptr;
         object_detach_byptr(&x->ob, editor);
@@ -107,11 +125,6 @@ void *project_new_method(t_symbol *name, int16_t folder, long flags)
 }
 
 // Messages by name.
-long m_getitemincategory(t_project *x, t_symbol *category, long index, t_symbol **name, long *flags)
-{
-    return project_getitemincategory(x, category, index, name, flags);
-}
-
 long m_add(t_project *x, const char *name, int16_t folder)
 {
     return project_add_file(x, name, folder, nullptr, nullptr) ? 0 : -1;
@@ -190,7 +203,10 @@ void m_deleteitem(t_project *x, t_symbol *, t_symbol *name)
         project_delete_dataspec(x, item, 0);
 }
 
-void m_vis(t_project *) {}
+void m_vis(t_project *x)
+{
+    project_window_show(x);
+}
 
 void m_categoryitemdoubleclicked(t_project *x, t_symbol *, t_symbol *name)
 {
@@ -236,6 +252,8 @@ void m_notify(t_project *x, t_symbol *, t_symbol *message, t_object *sender, voi
         }
         return;
     }
+    if (project_window_notify(x, message, sender))
+        return;
     if (message != S("free"))
         return;
     for (auto &cat : x->items)
@@ -246,7 +264,7 @@ void m_notify(t_project *x, t_symbol *, t_symbol *message, t_object *sender, voi
                     x->opencount--;
                 if (x->autoorganize)
                     project_organize_setup(x, 0);
-                if (!x->opencount)
+                if (!x->opencount && !x->window)
                     defer_low(x, pj_method(project_deferred_free), nullptr, 0, nullptr);
                 return;
             }
@@ -382,8 +400,10 @@ t_handle m_pathslot_listpaths(t_project *x)
     return h;
 }
 
+} // namespace
+
 // The search-path editor, made once and shown again on every request.
-void m_projectsearchpaths(t_project *x)
+void project_searchpaths_show(t_project *x)
 {
     if (!x->searchpatheditor) {
         t_object *editor = projects_filepreferences_new(&x->ob);
@@ -397,6 +417,9 @@ void m_projectsearchpaths(t_project *x)
     }
     projects_filepreferences_doshow(x->searchpatheditor);
 }
+
+namespace
+{
 
 void m_pathslot_removeslot(t_project *x, long n)
 {
@@ -428,7 +451,6 @@ void init_class()
         return;
     s_class = class_new("project", pj_method(project_new_method), pj_method(project_free_method),
                         sizeof(t_project), nullptr, A_CANT, 0);
-    class_addmethod(s_class, pj_method(m_getitemincategory), "getitemincategory", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_add), "add", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_getprojectpath), "getprojectpath", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_getdefaultpath), "getdefaultpath", A_CANT, 0);
@@ -464,8 +486,9 @@ void init_class()
     class_addmethod(s_class, pj_method(m_pathslot_addslot), "pathslot_addslot", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_removeslot), "pathslot_removeslot", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_pathslot_listpaths), "pathslot_listpaths", A_CANT, 0);
-    class_addmethod(s_class, pj_method(m_projectsearchpaths), "projectsearchpaths", 0);
     project_attrs_init(s_class);
+    project_view_init(s_class);
+    projectsave_initclass();
     class_register(S("nobox"), s_class);
 }
 
@@ -594,7 +617,18 @@ t_object *project_load(const char *filename, int16_t folder)
     if (!x)
         return nullptr;
     s_open.push_back(x);
+    if (!x->hideprojectwindow)
+        project_window_show(x);
     return &x->ob;
+}
+
+t_project *project_newuntitled(void)
+{
+    init_class();
+    t_project *x = project_new(S(tr_text("Untitled")), PROJECT_NOFOLDER, 0);
+    if (x)
+        s_open.push_back(x);
+    return x;
 }
 
 void project_free(t_project *x)

@@ -358,7 +358,13 @@ extern "C" t_object *project_open_dataspec_vis(t_project *x, t_dataspec *item, l
     int16_t folder = 0;
     long local = item->local;
     t_fourcc type = 0;
-    if (project_locatefile_flags(x, buf, &folder, &type, nullptr, 0, &local, 0) != 0)
+    // An item bound to a folder outside the project's search is found there.
+    if (item->folder < 0 && item->folder != PROJECT_NOFOLDER && path_exists(item->folder, buf)) {
+        folder = item->folder;
+        t_fileinformation info{};
+        if (path_fileinfo(buf, folder, &info) == 0)
+            type = info.type;
+    } else if (project_locatefile_flags(x, buf, &folder, &type, nullptr, 0, &local, 0) != 0)
         return nullptr;
     // Files that are not documents (patchers, devices, snippets) open in the
     // text editor.

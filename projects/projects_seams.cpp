@@ -8,6 +8,7 @@ t_seam_table<t_projects_app_services> s_app;
 t_seam_table<t_projects_docs_services> s_docs;
 t_seam_table<t_projects_params_services> s_params;
 t_seam_table<t_projects_filepreferences_services> s_filepreferences;
+t_seam_table<t_projects_savebyname_services> s_savebyname;
 } // namespace
 
 void projects_app_services_set(const t_projects_app_services *s)
@@ -68,4 +69,18 @@ void projects_filepreferences_doshow(t_object *editor)
     const t_projects_filepreferences_services *t = s_filepreferences.get();
     if (editor && t && t->filepreferences_doshow)
         t->filepreferences_doshow(editor);
+}
+
+void projects_savebyname_services_set(const t_projects_savebyname_services *s)
+{
+    s_savebyname.set(s);
+}
+
+long projects_savebyname_show(t_object *view, void *frame, t_object *owner)
+{
+    const t_projects_savebyname_services *t = s_savebyname.get();
+    if (!t || !t->show || !owner)
+        return 0;
+    t->show(view, frame, owner);
+    return 1;
 }

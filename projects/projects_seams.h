@@ -50,3 +50,14 @@ void projects_filepreferences_services_set(const t_projects_filepreferences_serv
 // Without the window there is no editor: none is made and none is shown.
 t_object *projects_filepreferences_new(t_object *owner);
 void projects_filepreferences_doshow(t_object *editor);
+
+// The save-by-name overlay of a patcher window's frame.
+struct t_projects_savebyname_services {
+    // Shows the overlay of the frame (or of the view's frame) for the owner,
+    // which the overlay sends "cleanup" when it is done with it.
+    void (*show)(t_object *view, void *frame, t_object *owner);
+};
+void projects_savebyname_services_set(const t_projects_savebyname_services *s);
+// 1 when the overlay shows; without it nothing is shown (0) and the owner,
+// never to be asked for a name, is the caller's to free.
+long projects_savebyname_show(t_object *view, void *frame, t_object *owner);

@@ -68,7 +68,7 @@ long enabled(const char *command)
 TEST(InterfaceGlue, UpdatecommandAnswersEnabledDisabledOrNoOpinion)
 {
     ASSERT_TRUE(kiv());
-    EXPECT_EQ(answer("newproj"), 0) << "no project window to make yet";
+    EXPECT_EQ(answer("newproj"), -1) << "no opinion: its message opens a project window";
     EXPECT_EQ(answer("stopscheduler"), 1) << "the scheduler runs";
     EXPECT_EQ(answer("resume"), 0);
     preferences_setlong("disableschedstop", 1);

@@ -969,7 +969,7 @@ const std::vector<Menu> &menus()
         {"File",
          24,
          {{"New Patcher", on, opens, "Untitled1"},
-          {"New Project", off},
+          {"New Project", on, opens, "Untitled"},
           {"New From Template", on, notchosen, submenu},
           {"Open...", on, opens, "Open"},
           {"Open Recent", on, notchosen, submenu},
@@ -1803,6 +1803,43 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
     EXPECT_NEAR(first->x, 120, 60);
     EXPECT_NEAR(first->y, 60, 60);
     EXPECT_NE(rerun(file, "sum: 7").find("sum: 7"), std::string::npos);
+}
+
+// File > New Project (Ctrl+Shift+N) opens an empty project window; a
+// patcher file dropped on it from a file manager becomes its item, and a
+// double click on the item's row opens the patcher.
+TEST_F(Story, NewProjectOpensItsWindowAndAFileDroppedOnItOpensFromIt)
+{
+    const fs::path dropped = example("arithmetic.kivpat");
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    Window w;
+    for (int attempt = 0; attempt < 2 && !w; attempt++) {
+        focus(console);
+        keys("ctrl+shift+n");
+        w = window("Untitled", 8000);
+    }
+    ASSERT_TRUE(w) << "no project window: " << app->log;
+    shoot(".empty");
+    bool took = false;
+    for (int attempt = 0; attempt < 3 && !took; attempt++) {
+        settle(attempt ? 1000 : 300);
+        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + 150, w.y + k_menubar + 150, {dropped.string()});
+    }
+    ASSERT_TRUE(took) << "the window took no drop: " << app->log;
+    settle(500);
+    shoot(".dropped");
+    // The patchers' header, then the item's row (the project window has
+    // no toolbars around its tree).
+    Window opened;
+    for (int attempt = 0; attempt < 3 && !opened; attempt++) {
+        focus(w);
+        doubleClick(w, 100 - k_toolbar, 36 - k_toolbar);
+        opened = window("arithmetic", 5000);
+    }
+    ASSERT_TRUE(opened) << "the item did not open: " << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
 }
 
 class MappingStory : public Story

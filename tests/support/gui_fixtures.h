@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kivtest
 {
@@ -125,6 +128,32 @@ inline bool save_screen(const std::string &suffix = ".screen")
     juce::File f = screenshot_file(suffix);
     juce::String cmd = "import -window root '" + f.getFullPathName() + "' 2>/dev/null";
     return std::system(cmd.toRawUTF8()) == 0 && f.existsAsFile();
+}
+
+// The screen centre of the n-th line (separators count) of the pop-up menu
+// shown last: the newest window on the desktop that is not a tooltip; a
+// point outside every screen when there is none.
+inline juce::Point<int> menu_line(int n)
+{
+    juce::Desktop &d = juce::Desktop::getInstance();
+    juce::Component *menu = nullptr;
+    for (int i = d.getNumComponents() - 1; i >= 0 && !menu; i--)
+        if (juce::Component *c = d.getComponent(i); c && c->isVisible() && !dynamic_cast<juce::TooltipWindow *>(c))
+            menu = c;
+    std::vector<juce::Component *> lines;
+    std::function<void(juce::Component *)> walk = [&](juce::Component *c) {
+        for (juce::Component *child : c->getChildren()) {
+            if (child->getNumChildComponents() == 0 && child->getHeight() > 0 && child->isVisible())
+                lines.push_back(child);
+            else
+                walk(child);
+        }
+    };
+    if (menu)
+        walk(menu);
+    std::sort(lines.begin(), lines.end(),
+              [](juce::Component *a, juce::Component *b) { return a->getScreenY() < b->getScreenY(); });
+    return n < int(lines.size()) ? lines[size_t(n)]->getScreenBounds().getCentre() : juce::Point<int>(-1, -1);
 }
 
 } // namespace kivtest

@@ -1,0 +1,621 @@
+#include "ui/dataview/resolveconflicts.h"
+
+#include "graphics/font_internal.h"
+#include "graphics/jgraphics_juce.h"
+#include "kiv_dateformat.h"
+#include "kiv_dictfiles.h"
+#include "kiv_jbox.h"
+#include "kiv_jnewobj.h"
+#include "kiv_loader.h"
+#include "kiv_translation.h"
+#include "model/document/jpatcher_paste.h"
+#include "projects/xpcoll.h"
+#include "projects/xpcoll_merge.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+
+namespace
+{
+
+template <class F> method fm(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_symbol *sym(const char *s)
+{
+    return gensym(s);
+}
+
+const char *tr(const char *text)
+{
+    const char *t = str_tr(text);
+    return t ? t : text;
+}
+
+juce::Colour colour(const char *name)
+{
+    t_jrgba c{0, 0, 0, 1};
+    jcolor_getcolor(sym(name), &c, nullptr);
+    return juce_color_from_jrgba(&c);
+}
+
+juce::String text_of(const std::string &s)
+{
+    return juce::String::fromUTF8(s.c_str());
+}
+
+t_kivclass *s_editorclass = nullptr, *s_viewerclass = nullptr, *s_prefsclass = nullptr;
+// The Action cell's three texts, made once.
+std::string s_usedevice, s_usedisk, s_choose;
+
+class RCViewerComponent;
+
+struct t_rcviewer {
+    t_jbox b;
+    t_object *dv;
+    double brgba[4], frgba[4], frgba2[4];
+    double rowheight;
+    t_object *owner; // the resolveconflicts
+    RCViewerComponent *component;
+};
+
+struct t_resolveconflicts {
+    t_object ob;
+    t_object *patcher;
+    t_xpcoll *collective;
+    t_object *windowpatcher;
+    t_rcviewer *viewer;
+    bool closing;
+};
+
+struct t_rcpreferences {
+    t_object ob;
+    t_rect rect;
+};
+
+t_xpcoll *collective_of(t_rcviewer *x)
+{
+    auto *owner = reinterpret_cast<t_resolveconflicts *>(x->owner);
+    return owner ? owner->collective : nullptr;
+}
+
+enum { kName = 1, kDevice, kAction, kDisk };
+
+class RCViewerComponent : public juce::Component, public juce::TableListBoxModel
+{
+  public:
+    explicit RCViewerComponent(t_rcviewer *v) : x(v)
+    {
+        auto &h = table.getHeader();
+        h.addColumn(tr("Name"), kName, 200, 30, 450);
+        h.addColumn(tr("Device Version"), kDevice, 160, 30, 250);
+        h.addColumn(tr("Action"), kAction, 140, 35, 250, juce::TableHeaderComponent::defaultFlags);
+        h.addColumn(tr("Disk Version"), kDisk, 160, 30, 250);
+        h.setStretchToFitActive(true);
+        table.setModel(this);
+        table.setMultipleSelectionEnabled(true);
+        table.setRowHeight(int(x->rowheight > 0 ? x->rowheight : 14));
+        table.setColour(juce::ListBox::backgroundColourId, colour("inspector_background"));
+        h.setColour(juce::TableHeaderComponent::textColourId, colour("kivwindow_posttext"));
+        h.setColour(juce::TableHeaderComponent::backgroundColourId, colour("inspector_header_background"));
+        h.setColour(juce::TableHeaderComponent::outlineColourId, colour("inspector_headerline"));
+        addAndMakeVisible(table);
+    }
+    int getNumRows() override { return rows; }
+    void setRows(int n)
+    {
+        // Rows come and go at the end: the table is refilled, not sorted.
+        if (n > rows)
+            for (int r = rows; r < n; r++) {
+                rows = r + 1;
+                table.updateContent();
+                table.scrollToEnsureRowIsOnscreen(r);
+            }
+        rows = n;
+        table.updateContent();
+        table.repaint();
+    }
+    void paintRowBackground(juce::Graphics &g, int row, int w, int h, bool selected) override
+    {
+        g.setColour(selected ? colour("inspector_selectedrow")
+                             : colour(row % 2 ? "refbar_stripe2" : "inspector_background"));
+        g.fillRect(0, 0, w, h);
+    }
+    void paintCell(juce::Graphics &g, int row, int column, int w, int h, bool) override
+    {
+        t_xpcentry *e = resolveconflicts_conflict(collective_of(x), row + 1);
+        if (!e)
+            return;
+        std::string text;
+        juce::Colour c = colour("kivwindow_posttext");
+        bool bold = false;
+        switch (column) {
+        case kName:
+            text = e->rec->name;
+            break;
+        case kDevice:
+            text = resolveconflicts_versiontext(e->rec->moddate, e->rec->size, e->rec->type);
+            break;
+        case kDisk:
+            text = resolveconflicts_versiontext(e->diskmoddate, e->disksize, e->rec->type);
+            break;
+        case kAction: {
+            bool red = false;
+            text = resolveconflicts_actiontext(xpcentry_mergeaction(e), &red);
+            if (red) {
+                c = juce::Colours::red;
+                bold = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        g.setColour(c);
+        const char *font = x->b.fontname && x->b.fontname->name[0] ? x->b.fontname->name : "Arial";
+        g.setFont(jfont_makefont(juce::String::fromUTF8(font), false, bold,
+                                 x->b.fontsize > 0 ? x->b.fontsize : 14));
+        g.drawText(text_of(text), 4, 0, std::max(0, w - 8), h, juce::Justification::centredLeft, true);
+    }
+    void cellClicked(int row, int column, const juce::MouseEvent &e) override
+    {
+        if (column != kAction)
+            return;
+        t_xpcentry *entry = resolveconflicts_conflict(collective_of(x), row + 1);
+        if (!entry)
+            return;
+        long value = 0;
+        const std::vector<std::string> items = resolveconflicts_actionmenu(entry, &value);
+        juce::PopupMenu menu;
+        for (size_t i = 0; i < items.size(); i++)
+            menu.addItem(int(i) + 1, text_of(items[i]), true, long(i) == value);
+        juce::Component::SafePointer<RCViewerComponent> safe(this);
+        t_xpcoll *coll = collective_of(x);
+        const juce::Point<int> at = e.getScreenPosition();
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}),
+                           [safe, coll, row](int id) {
+                               if (!safe || id <= 0)
+                                   return;
+                               if (t_xpcentry *chosen = resolveconflicts_conflict(coll, row + 1))
+                                   resolveconflicts_choose(chosen, id - 1);
+                               safe->table.repaintRow(row);
+                           });
+    }
+    void cellDoubleClicked(int row, int column, const juce::MouseEvent &) override
+    {
+        t_xpcoll *coll = collective_of(x);
+        t_xpcentry *e = resolveconflicts_conflict(coll, row + 1);
+        if (!e || column == kName)
+            return;
+        char name[MAX_PATH_CHARS];
+        std::snprintf(name, sizeof name, "%s", e->rec->name.c_str());
+        const short from = column == kDevice ? xpcoll_getvol(coll) : e->diskpath;
+        if (t_object *o = static_cast<t_object *>(fileload_type(name, from, e->rec->type)))
+            object_method(o, sym("front"));
+    }
+    void resized() override { table.setBounds(getLocalBounds()); }
+    juce::TableListBox table;
+
+  private:
+    t_rcviewer *x;
+    int rows = 0;
+};
+
+// ---------------------------------------------------------------- the viewer box
+
+void *rcviewer_new(t_symbol *, long argc, t_atom *argv)
+{
+    t_dictionary *d = object_dictionaryarg(argc, argv);
+    if (!d || !s_viewerclass)
+        return nullptr;
+    auto *x = static_cast<t_rcviewer *>(object_alloc(s_viewerclass));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->b, JBOX_FLAG_NODRAWBORDER | JBOX_FLAG_GROWBOTH, argc, argv);
+    x->b.heldobject = &x->b.ob;
+    x->dv = nullptr;
+    const double b[4] = {1, 1, 1, 1}, f[4] = {0.96, 0.96, 0.96, 1}, f2[4] = {0.65, 0.67, 0.75, 1};
+    for (int i = 0; i < 4; i++) {
+        x->brgba[i] = b[i];
+        x->frgba[i] = f[i];
+        x->frgba2[i] = f2[i];
+    }
+    x->rowheight = 14;
+    x->owner = nullptr;
+    x->component = nullptr;
+    attr_dictionary_process(&x->b.ob, d);
+    jbox_ready(&x->b);
+    return x;
+}
+
+void rcviewer_free(t_rcviewer *x)
+{
+    jbox_free(&x->b);
+}
+
+void rcviewer_newpatcherview(t_rcviewer *x, t_object *view)
+{
+    if (!view || !zgetfn(view, sym("setcontainedcomponent")))
+        return;
+    auto *c = new RCViewerComponent(x);
+    c->setVisible(true);
+    x->component = c;
+    object_method(view, sym("setcontainedcomponent"), x, c);
+}
+
+void rcviewer_freepatcherview(t_rcviewer *x, t_object *view)
+{
+    juce::Component *held = nullptr;
+    if (view && zgetfn(view, sym("getcontainedcomponent")))
+        object_method(view, sym("getcontainedcomponent"), x, &held);
+    if (held && held == x->component)
+        x->component = nullptr;
+}
+
+void rcviewer_nothing(t_rcviewer *) {}
+
+t_kiv_err rcviewer_notify(t_rcviewer *x, t_symbol *s, t_symbol *msg, void *sender, void *data)
+{
+    return jbox_notify(&x->b.ob, s, msg, static_cast<t_object *>(sender), data);
+}
+
+// ---------------------------------------------------------------- the editor
+
+std::vector<t_xpcentry *> selected(t_resolveconflicts *x)
+{
+    std::vector<t_xpcentry *> out;
+    RCViewerComponent *c = x->viewer ? x->viewer->component : nullptr;
+    if (!c)
+        return out;
+    const juce::SparseSet<int> rows = c->table.getSelectedRows();
+    for (int i = 0; i < rows.size(); i++)
+        if (t_xpcentry *e = resolveconflicts_conflict(x->collective, rows[i] + 1))
+            out.push_back(e);
+    return out;
+}
+
+void refresh(t_resolveconflicts *x)
+{
+    if (!x->collective || !x->viewer || !x->viewer->component)
+        return;
+    xpcoll_initmerge(x->collective, 0);
+    x->viewer->component->setRows(int(xpcoll_numconflicts(x->collective)));
+}
+
+long cmd_refreshconflicts(t_resolveconflicts *x, t_symbol *, long, t_atom *, t_atom *result)
+{
+    refresh(x);
+    if (result)
+        atom_setlong(result, 1);
+    return 1;
+}
+
+long cmd_listconflicts(t_resolveconflicts *x, t_symbol *, long, t_atom *, t_atom *result)
+{
+    for (long n = 1; x->collective; n++) {
+        t_xpcentry *e = resolveconflicts_conflict(x->collective, n);
+        if (!e)
+            break;
+        const std::string device = resolveconflicts_versiontext(e->rec->moddate, e->rec->size, e->rec->type);
+        const std::string disk = resolveconflicts_versiontext(e->diskmoddate, e->disksize, e->rec->type);
+        object_post(&x->ob, "conflict %ld: %s: device (%s), disk (%s)", n, e->rec->name.c_str(),
+                    device.c_str(), disk.c_str());
+    }
+    if (result)
+        atom_setlong(result, 1);
+    return 1;
+}
+
+long cmd_revealinfinder(t_resolveconflicts *x, t_symbol *, long, t_atom *, t_atom *result)
+{
+    const std::vector<t_xpcentry *> rows = selected(x);
+    if (!rows.empty())
+        if (auto *ws = static_cast<t_object *>(object_new(sym("nobox"), sym("workspace")))) {
+            object_method(ws, sym("revealinfinder"), reinterpret_cast<void *>(intptr_t(rows[0]->diskpath)),
+                          const_cast<char *>(rows[0]->rec->name.c_str()));
+            object_free(ws);
+        }
+    if (result)
+        atom_setlong(result, 1);
+    return 1;
+}
+
+long en_always(t_resolveconflicts *, t_symbol *)
+{
+    return 1;
+}
+
+long en_selection(t_resolveconflicts *x, t_symbol *)
+{
+    return selected(x).empty() ? 0 : 1;
+}
+
+long editor_updatecommand(t_resolveconflicts *x, t_symbol *command, long *handled)
+{
+    method fn = nullptr;
+    if (object_getenabler(&x->ob, command, &fn) != 0 || !fn)
+        return 0;
+    if (handled)
+        *handled = 1;
+    return object_commandenabled(&x->ob, command);
+}
+
+void save_rect(t_resolveconflicts *x)
+{
+    if (!x->patcher || !x->windowpatcher)
+        return;
+    t_rect r{};
+    if (object_attr_get_rect(x->windowpatcher, sym("rect"), &r) != 0 || r.width <= 0)
+        return;
+    t_object *old = nullptr;
+    if (object_obex_lookup(x->patcher, sym("resolveconflicts_editor_prefs"), &old) == 0 && old) {
+        reinterpret_cast<t_rcpreferences *>(old)->rect = r;
+        return;
+    }
+    auto *p = static_cast<t_rcpreferences *>(object_alloc(s_prefsclass));
+    if (!p)
+        return;
+    p->rect = r;
+    object_obex_store(x->patcher, sym("resolveconflicts_editor_prefs"), &p->ob);
+}
+
+void editor_free(t_resolveconflicts *x)
+{
+    if (x->windowpatcher) {
+        t_object *w = x->windowpatcher;
+        object_detach_byptr(&x->ob, w);
+        x->windowpatcher = nullptr;
+        x->viewer = nullptr;
+        if (!x->closing)
+            object_free(w);
+    }
+}
+
+void editor_release(t_resolveconflicts *x, t_symbol *, long, t_atom *)
+{
+    object_free(x);
+}
+
+t_kiv_err editor_notify(t_resolveconflicts *x, t_symbol *, t_symbol *msg, void *sender, void *)
+{
+    if (msg != sym("free") || !sender || sender != x->windowpatcher || x->closing)
+        return 0;
+    // The window went: its rectangle is kept for the next one.
+    x->closing = true;
+    save_rect(x);
+    object_detach_byptr(&x->ob, x->windowpatcher);
+    x->windowpatcher = nullptr;
+    x->viewer = nullptr;
+    if (x->patcher)
+        object_obex_chuck(x->patcher, sym("resolveconflicts_editor"));
+    defer_low(x, fm(editor_release), nullptr, 0, nullptr);
+    return 0;
+}
+
+t_dictionary *dictionary_of(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+t_dictionary *dictionary_of(const char *fmt, ...)
+{
+    char text[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    return dictionary_sprintf("%s", text);
+}
+
+std::string quoted(const char *text)
+{
+    std::string q = "\"";
+    for (const char *c = text; *c; ++c) {
+        if (*c == '"' || *c == '\\')
+            q += '\\';
+        q += *c;
+    }
+    return q + "\"";
+}
+
+void patcher_resolveconflicts(t_object *patcher)
+{
+    resolveconflicts_show(patcher);
+}
+
+} // namespace
+
+t_xpcentry *resolveconflicts_conflict(t_xpcoll *coll, long n)
+{
+    if (!coll || n < 1)
+        return nullptr;
+    for (long i = 0, count = xpcoll_getnumentries(coll); i < count; i++) {
+        t_xpcentry *e = xpcoll_getentry(coll, i);
+        if (e && xpcentry_isconflict(e) && --n == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+std::string resolveconflicts_versiontext(uint32_t moddate, uint32_t size, t_fourcc type)
+{
+    t_datetime date{};
+    systime_secondstodate(moddate, &date);
+    char text[256] = "";
+    sysdateformat_formatdatetime(&date, 16, nullptr, text, sizeof text);
+    std::string out = text;
+    if (type == KIV_FOURCC('i', 'L', 'a', 'X'))
+        return out;
+    char amount[64];
+    if (size < 1024)
+        std::snprintf(amount, sizeof amount, tr(" - %ld bytes"), long(size));
+    else if (size > 1048575)
+        std::snprintf(amount, sizeof amount, tr(" - %ld MB"), long(size / 1048576));
+    else
+        std::snprintf(amount, sizeof amount, tr(" - %ld KB"), long(size / 1024));
+    return out + amount;
+}
+
+std::string resolveconflicts_actiontext(long action, bool *red)
+{
+    if (red)
+        *red = action != XPCENTRY_MERGE_USECOLLECTIVE && action != XPCENTRY_MERGE_USEDISK;
+    if (action == XPCENTRY_MERGE_USECOLLECTIVE)
+        return s_usedevice;
+    if (action == XPCENTRY_MERGE_USEDISK)
+        return s_usedisk;
+    return s_choose;
+}
+
+std::vector<std::string> resolveconflicts_actionmenu(t_xpcentry *e, long *value)
+{
+    const long action = xpcentry_mergeaction(e);
+    if (value)
+        *value = action == XPCENTRY_MERGE_USECOLLECTIVE ? 1 : action == XPCENTRY_MERGE_USEDISK ? 2 : 0;
+    char device[256], disk[256], text[300];
+    std::snprintf(device, sizeof device, tr("Use (%s) Device Version"),
+                  tr(e->rec->moddate > e->diskmoddate ? "Newer" : "Older"));
+    std::snprintf(disk, sizeof disk, tr("Use (%s) Disk Version"),
+                  tr(e->diskmoddate > e->rec->moddate ? "Newer" : "Older"));
+    std::vector<std::string> items{tr("No Action")};
+    std::snprintf(text, sizeof text, "\xe2\x86\x90 %s", device);
+    items.emplace_back(text);
+    std::snprintf(text, sizeof text, "%s \xe2\x86\x92", disk);
+    items.emplace_back(text);
+    return items;
+}
+
+void resolveconflicts_choose(t_xpcentry *e, long item)
+{
+    const long actions[] = {XPCENTRY_MERGE_UNRESOLVED, XPCENTRY_MERGE_USECOLLECTIVE, XPCENTRY_MERGE_USEDISK};
+    if (e && item >= 0 && item < 3)
+        xpcentry_setmergeaction(e, actions[item]);
+}
+
+juce::TableListBox *resolveconflicts_table(t_object *patcher)
+{
+    t_object *o = nullptr;
+    if (!patcher || object_obex_lookup(patcher, sym("resolveconflicts_editor"), &o) != 0 || !o)
+        return nullptr;
+    auto *x = reinterpret_cast<t_resolveconflicts *>(o);
+    return x->viewer && x->viewer->component ? &x->viewer->component->table : nullptr;
+}
+
+t_object *resolveconflicts_show(t_object *patcher)
+{
+    resolveconflicts_initclass();
+    if (!patcher)
+        return nullptr;
+    t_object *existing = nullptr;
+    if (object_obex_lookup(patcher, sym("resolveconflicts_editor"), &existing) == 0 && existing) {
+        auto *x = reinterpret_cast<t_resolveconflicts *>(existing);
+        if (x->windowpatcher)
+            object_method(x->windowpatcher, sym("vis"));
+        return x->windowpatcher;
+    }
+    auto *x = static_cast<t_resolveconflicts *>(object_alloc(s_editorclass));
+    if (!x)
+        return nullptr;
+    x->patcher = patcher;
+    x->collective = reinterpret_cast<t_xpcoll *>(object_attr_getobj(patcher, sym("collective")));
+    x->windowpatcher = nullptr;
+    x->viewer = nullptr;
+    x->closing = false;
+    t_rect r{200, 100, 660, 380};
+    t_object *prefs = nullptr;
+    if (object_obex_lookup(patcher, sym("resolveconflicts_editor_prefs"), &prefs) == 0 && prefs)
+        r = reinterpret_cast<t_rcpreferences *>(prefs)->rect;
+    t_symbol *name = object_attr_getsym(patcher, sym("name"));
+    char title[512];
+    std::snprintf(title, sizeof title, tr("%s Conflicts"), name ? name->name : "");
+    t_dictionary *d = dictionary_of("@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f "
+                                    "@presentation 0 @noedit 1 @toolbarid resolveconflictswindow",
+                                    r.x, r.y, r.width, r.height, quoted(title).c_str(), 1.0, 1.0, 1.0, 1.0);
+    if (d) {
+        t_atom a;
+        atom_setobj(&a, d);
+        x->windowpatcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
+        object_free(d);
+    }
+    if (!x->windowpatcher) {
+        object_free(x);
+        return nullptr;
+    }
+    object_attr_setlong(x->windowpatcher, sym("locked"), 1);
+    object_attr_setlong(x->windowpatcher, sym("enablehscroll"), 0);
+    object_attr_setlong(x->windowpatcher, sym("enablevscroll"), 0);
+    const char *font = systemfontname();
+    d = dictionary_of("@kivclass rcviewer @patching_rect %.6f %.6f %.6f %.6f @fontname %s \t\t@fontsize 14. "
+                      "@rowheight 22.",
+                      0.0, 0.0, r.width, r.height, quoted(font && font[0] ? font : "Arial").c_str());
+    t_object *box = d ? newobject_fromdictionary(x->windowpatcher, d) : nullptr;
+    if (d)
+        object_free(d);
+    if (!box) {
+        object_error(patcher, "could not make rcviewer");
+        object_free(x->windowpatcher);
+        x->windowpatcher = nullptr;
+        object_free(x);
+        return nullptr;
+    }
+    x->viewer = reinterpret_cast<t_rcviewer *>(box);
+    x->viewer->owner = &x->ob;
+    object_attach_byptr_register(&x->ob, x->windowpatcher, sym("nobox"));
+    object_obex_store(patcher, sym("resolveconflicts_editor"), &x->ob);
+    object_method(x->windowpatcher, sym("vis"));
+    if (t_object *view = object_attr_getobj(x->windowpatcher, sym("firstview")))
+        object_attr_setobj(view, sym("owner"), &x->ob);
+    refresh(x);
+    return x->windowpatcher;
+}
+
+void resolveconflicts_initclass(void)
+{
+    if (s_editorclass)
+        return;
+    char text[256];
+    std::snprintf(text, sizeof text, "\xe2\x86\x90 %s", tr("Use Device Version"));
+    s_usedevice = text;
+    std::snprintf(text, sizeof text, "%s \xe2\x86\x92", tr("Use Disk Version"));
+    s_usedisk = text;
+    s_choose = tr("Choose...");
+
+    t_kivclass *c =
+        class_new("resolveconflicts", nullptr, fm(editor_free), long(sizeof(t_resolveconflicts)), nullptr, 0);
+    class_addcommand(c, fm(cmd_revealinfinder), fm(en_selection), nullptr, sym("revealinfinder"));
+    class_addcommand(c, fm(cmd_listconflicts), fm(en_always), nullptr, sym("listconflicts"));
+    class_addcommand(c, fm(cmd_refreshconflicts), fm(en_always), nullptr, sym("refreshconflicts"));
+    class_addmethod(c, fm(editor_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, fm(editor_notify), "notify", A_CANT, 0);
+    class_register(sym("nobox"), c);
+    s_editorclass = c;
+
+    c = class_new("rcpreferences", nullptr, nullptr, long(sizeof(t_rcpreferences)), nullptr, 0);
+    class_register(sym("nobox"), c);
+    s_prefsclass = c;
+
+    c = class_new("rcviewer", fm(rcviewer_new), fm(rcviewer_free), long(sizeof(t_rcviewer)), nullptr, A_GIMME,
+                  0);
+    c->flags |= CLASS_FLAG_NEWDICTIONARY;
+    jbox_initclass(c, 0);
+    class_addmethod(c, fm(rcviewer_notify), "notify", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_newpatcherview), "newpatcherview", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_freepatcherview), "freepatcherview", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_nothing), "containersizechange", A_CANT, 0);
+    class_addattr(c, attr_offset_array_new("brgba", sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                           long(offsetof(t_rcviewer, brgba))));
+    class_addattr(c, attr_offset_array_new("frgba", sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                           long(offsetof(t_rcviewer, frgba))));
+    class_addattr(c, attr_offset_array_new("frgba2", sym("float64"), 4, 0, nullptr, nullptr, 0,
+                                           long(offsetof(t_rcviewer, frgba2))));
+    class_addattr(c, attr_offset_new("rowheight", sym("float64"), 0, nullptr, nullptr,
+                                     long(offsetof(t_rcviewer, rowheight))));
+    class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 200. 200.");
+    class_register(sym("box"), c);
+    s_viewerclass = c;
+
+    // The patcher's message opens the window from here on.
+    if (t_kivclass *jp = class_findbyname(sym("nobox"), sym("jpatcher")))
+        class_replacemethod(jp, fm(patcher_resolveconflicts), "resolveconflicts", 0);
+}
