@@ -457,6 +457,20 @@ void install_app_seams()
             },
         };
         projects_filepreferences_services_set(&s_editor);
+        // A project saved under a new name asks for it in the save-by-name
+        // overlay of its window's frame.
+        static const t_projects_savebyname_services s_savebyname = {
+            [](t_object *view, void *, t_object *owner) {
+                void *f = nullptr;
+                if (view)
+                    object_method(view, gensym("getframecomponent"), &f);
+                if (f)
+                    static_cast<PatcherFrameComponent *>(f)->showSaveByName(owner);
+                else
+                    object_method(owner, gensym("cleanup"));
+            },
+        };
+        projects_savebyname_services_set(&s_savebyname);
     });
     app_setentry("fontpanel_refresh", fontpanel_refresh);
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
