@@ -30,6 +30,7 @@
 #include "docs/web/jweb.h"
 #include "docs/translation/translation_services.h"
 #include "docs/clue/jclue.h"
+#include "docs/lessons/lessons_startup.h"
 #include "docs/view/layout.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
@@ -154,6 +155,8 @@ void fill_patcher_startup()
         coloreditor_initclass();
         prefeditors_initclass();
     });
+    // The lessons, the examples menu and the lesson browser.
+    lessons_fill_startup();
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);
