@@ -1,6 +1,9 @@
 #include "docs/lessons/examples.h"
 
 #include "model/patcher/jpatcher_script.h"
+#include "platform/user_folders.h"
+
+#include <string>
 
 #include <cstring>
 
@@ -12,6 +15,22 @@ constexpr t_fourcc k_fold = KIV_FOURCC('f', 'o', 'l', 'd');
 int16_t s_examples_path = 0;
 bool s_examples_inited = false;
 t_jmenu_enumtable *s_examples_hashtab = nullptr;
+
+// The support folder's Examples. Only the authoring edition makes that
+// folder; this program reads one that is there all the same, under the
+// folder name of its own edition.
+int16_t find_examples()
+{
+    if (const int16_t id = path_examplesfolder())
+        return id;
+    const std::string folder =
+        userfolders_appsupport() + "/Verdalune/" + path_userkivfoldername() + "/Examples";
+    int16_t id = 0;
+    char name[MAX_FILENAME_CHARS] = "";
+    if (path_frompathname(folder.c_str(), &id, name) != 0 || name[0])
+        return 0;
+    return id;
+}
 
 // The menu layer's filter form: the same answer for files and folders.
 long menu_filter(const char *name, short, t_fourcc type, void *)
@@ -38,7 +57,7 @@ void examples_enumerate(t_jmenu *menu, t_jcommand *command)
 {
     if (!s_examples_inited) {
         s_examples_inited = true;
-        s_examples_path = path_examplesfolder();
+        s_examples_path = find_examples();
     }
     if (!s_examples_path || !menu || !command)
         return;
