@@ -156,7 +156,7 @@ void fill_patcher_startup()
         prefeditors_initclass();
     });
     // The lessons, the examples menu and the lesson browser.
-    lessons_fill_startup();
+    lessons_fill_startup(kiv_showbrowserwindow);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);

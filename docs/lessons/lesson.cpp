@@ -488,10 +488,13 @@ void lesson_makeworkpatcher(t_lesson *x)
             drawer = long(x->maxwidth);
         object_attr_setlong(view, sym("drawerwidth"), drawer);
         if (x->window) {
-            t_object *playerview = object_attr_getobj(x->window, sym("view"));
-            t_atom a;
-            atom_setobj(&a, playerview);
-            object_method_typed(view, sym("opendrawerwithpatcherview"), 1, &a, nullptr);
+            // The drawer shows what answers "getdrawercomponent": the player
+            // itself when it does, else its view.
+            t_object *shown = zgetfn(x->window, sym("getdrawercomponent"))
+                                  ? x->window
+                                  : object_attr_getobj(x->window, sym("view"));
+            if (shown)
+                object_method(view, sym("opendrawerwithpatcherview"), shown);
         }
         x->workview = view;
     }
