@@ -387,16 +387,6 @@ t_atom_long lessonbrowser_getstate(t_lessonbrowser *x, t_atom_long level, t_atom
     return state + 1;
 }
 
-void lessonbrowser_refresh(t_lessonbrowser *x)
-{
-    for (long l = 0; l < 3; l++)
-        lessonbrowser_updatelevel(x, l);
-    lessonbrowser_resized(x);
-    refresh_list(x);
-    if (x->listbox)
-        jbox_redraw(x->listbox);
-}
-
 void lessonbrowser_getdrawercomponent(t_lessonbrowser *x, void **out)
 {
     if (!out)
@@ -455,6 +445,16 @@ void *global_alloc()
 }
 
 } // namespace
+
+void lessonbrowser_refresh(t_lessonbrowser *x)
+{
+    for (long l = 0; l < 3; l++)
+        lessonbrowser_updatelevel(x, l);
+    lessonbrowser_resized(x);
+    refresh_list(x);
+    if (x->listbox)
+        jbox_redraw(x->listbox);
+}
 
 // ---------------------------------------------------------------- the catalogue
 

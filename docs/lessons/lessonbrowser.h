@@ -67,6 +67,9 @@ void lessonbrowser_saveknownlessons(void);
 void lessonbrowser_filter(t_lessonbrowser *x);
 void lessonbrowser_updatelevel(t_lessonbrowser *x, long level);
 void lessonbrowser_resized(t_lessonbrowser *x);
+// Rebuilds the levels, lays the boxes out and refreshes the list: the
+// browser's "refresh".
+void lessonbrowser_refresh(t_lessonbrowser *x);
 // The level header's text as shown, quotes included.
 const char *lessonbrowser_levelheader(long level);
 
