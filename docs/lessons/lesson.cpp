@@ -332,6 +332,9 @@ void lesson_show(t_lesson *x)
     }
     lesson_addevent(x, 0);
     lesson_makeworkpatcher(x);
+    // Open, the lesson is in progress: that is a change of its state too.
+    if (x->workpatcher)
+        object_notify(lesson_getheadmaster(), sym("lesson_status_changed"), x);
 }
 
 void lesson_addtopics(t_lesson *x, long count, t_atom *atoms)

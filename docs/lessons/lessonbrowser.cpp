@@ -250,6 +250,12 @@ void lessonbrowser_makepatcher(t_lessonbrowser *x)
         x->levels[level].bar = bar;
         if (bar) {
             object_attr_setobj(bar, sym("statesupplier"), &x->ob);
+            // The bar's own ground, behind its squares.
+            t_atom ground[4];
+            for (int i = 0; i < 3; i++)
+                atom_setfloat(ground + i, 0.86);
+            atom_setfloat(ground + 3, 1);
+            object_attr_setvalueof(bar, sym("bgcolor"), 4, ground);
             const char *names[6] = {"color", "color2", "color3", "color4", "color5", "color6"};
             for (long s = 0; s < 6; s++) {
                 t_atom c[4];
