@@ -73,27 +73,31 @@ std::string full_pathname(t_lesson *x)
     return full;
 }
 
+std::vector<t_symbol *> *topics_of(t_lesson *x)
+{
+    return static_cast<std::vector<t_symbol *> *>(x->topics);
+}
+
+// Only the lesson's own topics are looked at: freeing a catalogue of many
+// lessons stays linear in them.
 void drop_from_topics(t_lesson *x)
 {
-    if (!s_lesson_topics)
+    std::vector<t_symbol *> *topics = topics_of(x);
+    if (!topics)
         return;
-    t_atom_long n = 0;
-    t_symbol **keys = nullptr;
-    if (hashtab_getkeys(s_lesson_topics, &n, &keys) != 0)
-        return;
-    for (t_atom_long i = 0; i < n; i++) {
+    for (t_symbol *topic : *topics) {
         t_object *o = nullptr;
-        if (hashtab_lookup(s_lesson_topics, keys[i], &o) != 0 || !o)
+        if (!s_lesson_topics || hashtab_lookup(s_lesson_topics, topic, &o) != 0 || !o)
             continue;
         auto *list = reinterpret_cast<t_linklist *>(o);
         while (linklist_chuckobject(list, x) == 0) {
         }
         // A topic no lesson names any more leaves the menu.
         if (linklist_getsize(list) == 0)
-            hashtab_delete(s_lesson_topics, keys[i]);
+            hashtab_delete(s_lesson_topics, topic);
     }
-    if (keys)
-        sysmem_freeptr(keys);
+    delete topics;
+    x->topics = nullptr;
 }
 
 void lesson_destroy(t_lesson *x)
@@ -216,6 +220,7 @@ t_lesson *lesson_new(void)
     x->coverurl = "";
     x->size = 0;
     x->dict = nullptr;
+    x->topics = nullptr;
     x->released = 0;
     return x;
 }
@@ -355,6 +360,9 @@ void lesson_addtopics(t_lesson *x, long count, t_atom *atoms)
             o = &list->ob;
         }
         linklist_append(reinterpret_cast<t_linklist *>(o), x);
+        if (!x->topics)
+            x->topics = new std::vector<t_symbol *>();
+        topics_of(x)->push_back(topic);
     }
 }
 

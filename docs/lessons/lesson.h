@@ -55,9 +55,11 @@ typedef struct _lesson {
     const char *url;
     const char *coverurl;
     t_atom_long size;
-    // Private to the lessons: the dictionary read from the file, and whether
-    // the holder let go of the lesson while its work patcher was open.
+    // Private to the lessons: the dictionary read from the file, the topics
+    // it was indexed under, and whether the holder let go of the lesson
+    // while its work patcher was open.
     t_dictionary *dict;
+    void *topics;
     char released;
 } t_lesson;
 

@@ -72,19 +72,6 @@ void lessonbrowser_loadimage(t_lesson *x)
     path_restoredefault(before);
 }
 
-// Behind every lesson that sorts before or with it, as a stable sort of the
-// whole list would leave it.
-void insert_in_order(t_lesson *x)
-{
-    long index = 0;
-    for (t_linklist_node *n = s_lessonbrowser_list->head; n; n = n->next, index++) {
-        auto *e = static_cast<t_lesson *>(n->element);
-        if (e && lessonbrowser_sort(x, e) && !lessonbrowser_sort(e, x))
-            break;
-    }
-    linklist_insertindex(s_lessonbrowser_list, x, index);
-}
-
 void lesson_add(t_lesson *x)
 {
     if (!s_lessonbrowser_list) {
@@ -101,7 +88,9 @@ void lesson_add(t_lesson *x)
                 dictionary_getlong(s_lessonbrowser_knownlessons, x->id, &known) == 0)
                    ? 0
                    : 1;
-    insert_in_order(x);
+    // Sorted once the scan is done: the list's stable sort leaves it as
+    // sorting after every lesson would.
+    linklist_append(s_lessonbrowser_list, x);
 }
 
 void lesson_checkfolder(int16_t folder, std::set<int16_t> &seen)
@@ -530,6 +519,8 @@ void lessonbrowser_findlessons_in(const int16_t *folders, long count)
     std::set<int16_t> seen;
     for (long i = 0; i < count; i++)
         lesson_checkfolder(folders[i], seen);
+    if (s_lessonbrowser_list)
+        linklist_sort(s_lessonbrowser_list, lessonbrowser_sort);
 }
 
 void lessonbrowser_findlessons(void)
