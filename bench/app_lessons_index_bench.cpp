@@ -24,7 +24,8 @@ int16_t lessons_folder(int count)
     static auto *juce = new juce::ScopedJuceInitialiser_GUI();
     benchmark::DoNotOptimize(juce);
     lesson_initclass();
-    const fs::path folder = fs::temp_directory_path() / ("kiv_lessonbench_" + std::to_string(getpid())) / "lessons";
+    const fs::path folder =
+        fs::temp_directory_path() / ("kiv_lessonbench_" + std::to_string(getpid())) / "lessons";
     fs::remove_all(folder);
     const char *const levels[] = {"intro", "intermediate", "advanced"};
     for (int i = 0; i < count; i++) {
@@ -33,11 +34,12 @@ int16_t lessons_folder(int count)
         std::ofstream out(sub / ("lesson" + std::to_string(i) + ".kivlesson"));
         out << R"({ "metadata" : { "title" : "Lesson )" << (count - i) << R"(", "sequence" : )"
             << (i % 7 == 0 ? -1 : i % 50) << R"(, "level" : ")" << levels[i % 3]
-            << R"(", "estimated_time" : 10, "description" : "What this lesson teaches.", "id" : "lesson-)" << i
-            << R"(", "topics" : [ "topic)" << (i % 13) << R"(", "topic)" << (i % 5) << R"(" ] },)"
+            << R"(", "estimated_time" : 10, "description" : "What this lesson teaches.", "id" : "lesson-)"
+            << i << R"(", "topics" : [ "topic)" << (i % 13) << R"(", "topic)" << (i % 5) << R"(" ] },)"
             << R"( "files" : { "start_patcher" : "start.kivpat", "movie" : "movie.mov" }, "steps" : [ )";
         for (int s = 0; s < 5; s++)
-            out << (s ? ", " : "") << R"({ "start" : ")" << s << R"(:10", "description" : "Step", "comment" : "Look" })";
+            out << (s ? ", " : "") << R"({ "start" : ")" << s
+                << R"(:10", "description" : "Step", "comment" : "Look" })";
         out << " ] }";
     }
     int16_t id = 0;

@@ -21,7 +21,8 @@ juce::Colour interface_colour(const char *name)
 
 juce::Font system_font(float size, bool bold)
 {
-    return juce::Font(juce::String::fromUTF8(systemfontname()), size, bold ? juce::Font::bold : juce::Font::plain);
+    return juce::Font(juce::String::fromUTF8(systemfontname()), size,
+                      bold ? juce::Font::bold : juce::Font::plain);
 }
 
 long state_of(t_lesson *l)
@@ -59,8 +60,8 @@ void LessonBubble::paintContent(juce::Graphics &g, int w, int)
     lesson_colorforstate(state, &c);
     g.setFont(system_font(13, false));
     g.setColour(colour_of(c));
-    g.drawText(juce::String::fromUTF8(lesson_statetext(state)), 5, 3, w - 3, 15, juce::Justification::centredLeft,
-               true);
+    g.drawText(juce::String::fromUTF8(lesson_statetext(state)), 5, 3, w - 3, 15,
+               juce::Justification::centredLeft, true);
     g.setColour(interface_colour("patcherbrowser_results_textcolor"));
     g.setFont(system_font(14, true));
     g.drawText(juce::String::fromUTF8(lesson->title ? lesson->title->name : ""), 5, 20, w - 3, 18,

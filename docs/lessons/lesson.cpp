@@ -38,7 +38,8 @@ bool is_dictionary(const t_atom &a)
 t_dictionary *subdictionary(t_dictionary *d, const char *key)
 {
     t_object *o = nullptr;
-    if (!d || dictionary_getdictionary(d, sym(key), &o) != 0 || !o || object_classname(o) != sym("dictionary"))
+    if (!d || dictionary_getdictionary(d, sym(key), &o) != 0 || !o ||
+        object_classname(o) != sym("dictionary"))
         return nullptr;
     return reinterpret_cast<t_dictionary *>(o);
 }
@@ -133,7 +134,8 @@ void read_steps(t_lesson *x, t_dictionary *d)
         return;
     std::vector<t_dictionary *> entries;
     for (long i = 0; i < ac; i++)
-        entries.push_back(is_dictionary(av[i]) ? reinterpret_cast<t_dictionary *>(atom_getobj(av + i)) : nullptr);
+        entries.push_back(is_dictionary(av[i]) ? reinterpret_cast<t_dictionary *>(atom_getobj(av + i))
+                                               : nullptr);
     const long n = static_cast<long>(entries.size());
     x->steps = static_cast<t_lessonstep *>(sysmem_newptrclear(n * static_cast<long>(sizeof(t_lessonstep))));
     if (!x->steps)
@@ -225,9 +227,7 @@ t_lesson *lesson_new(void)
     return x;
 }
 
-void lesson_free(t_lesson *)
-{
-}
+void lesson_free(t_lesson *) {}
 
 t_object *headmaster_new(void)
 {
@@ -546,12 +546,23 @@ void lesson_colorforstate(long state, t_jrgba *color)
         return;
     const char *name = "lesson_todo";
     switch (state) {
-    case LESSON_STARTED: name = "lesson_step_circle"; break;
-    case LESSON_COMPLETED: name = "calendar_success"; break;
-    case LESSON_INPROGRESS: name = "lesson_inprogress"; break;
-    case LESSON_NOTDOWNLOADED: name = "lesson_remote"; break;
-    case LESSON_DOWNLOADING: name = "lesson_downloading"; break;
-    default: break;
+    case LESSON_STARTED:
+        name = "lesson_step_circle";
+        break;
+    case LESSON_COMPLETED:
+        name = "calendar_success";
+        break;
+    case LESSON_INPROGRESS:
+        name = "lesson_inprogress";
+        break;
+    case LESSON_NOTDOWNLOADED:
+        name = "lesson_remote";
+        break;
+    case LESSON_DOWNLOADING:
+        name = "lesson_downloading";
+        break;
+    default:
+        break;
     }
     t_jrgba off;
     jcolor_getcolor(sym(name), color, &off);

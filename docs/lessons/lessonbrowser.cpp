@@ -84,10 +84,10 @@ void lesson_add(t_lesson *x)
     if (x->coverimage && x->coverimage != sym(""))
         lessonbrowser_loadimage(x);
     t_atom_long known = 0;
-    x->isnew = (s_lessonbrowser_knownlessons &&
-                dictionary_getlong(s_lessonbrowser_knownlessons, x->id, &known) == 0)
-                   ? 0
-                   : 1;
+    x->isnew =
+        (s_lessonbrowser_knownlessons && dictionary_getlong(s_lessonbrowser_knownlessons, x->id, &known) == 0)
+            ? 0
+            : 1;
     // Sorted once the scan is done: the list's stable sort leaves it as
     // sorting after every lesson would.
     linklist_append(s_lessonbrowser_list, x);
@@ -147,7 +147,8 @@ void set_hidden(t_object *box, long hidden)
 
 double header_width(long level)
 {
-    t_jfont *font = jfont_create(systemfontsym()->name, JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 14);
+    t_jfont *font =
+        jfont_create(systemfontsym()->name, JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 14);
     double w = 0, h = 0;
     if (font) {
         jfont_text_measure(font, lessonbrowser_levelheader(level), &w, &h);
@@ -230,7 +231,8 @@ void lessonbrowser_makepatcher(t_lessonbrowser *x)
     for (long level = 0; level < 3; level++) {
         // The header shows its text as stored, quotes and all.
         x->levels[level].header = newobject_sprintf(
-            x->patcher, "@kivclass comment @patching_rect 15 0 200 27 @fontname %s @fontsize 14 @hidden 1 @text %s",
+            x->patcher,
+            "@kivclass comment @patching_rect 15 0 200 27 @fontname %s @fontsize 14 @hidden 1 @text %s",
             quoted(font).c_str(), quoted(lessonbrowser_levelheader(level)).c_str());
         t_object *bar = newobject_sprintf(x->patcher,
                                           "@kivclass rectbar @patching_rect 20 27 260 16 @id %ld @hidden 1 "
@@ -258,10 +260,11 @@ void lessonbrowser_makepatcher(t_lessonbrowser *x)
         }
     }
     x->topiclabel = newobject_sprintf(
-        x->patcher, "@kivclass comment @patching_rect 15 0 95 20 @fontname %s @fontsize 13 @hidden 1 @text %s",
+        x->patcher,
+        "@kivclass comment @patching_rect 15 0 95 20 @fontname %s @fontsize 13 @hidden 1 @text %s",
         quoted(font).c_str(), quoted(str_tr("Topic:")).c_str());
-    x->topicmenu = newobject_sprintf(x->patcher,
-                                     "@kivclass lessontopicmenu @patching_rect 110 0 150 20 @hidden 1");
+    x->topicmenu =
+        newobject_sprintf(x->patcher, "@kivclass lessontopicmenu @patching_rect 110 0 150 20 @hidden 1");
     if (x->topicmenu)
         object_attach_byptr_register(&x->ob, x->topicmenu, sym("nobox"));
     x->listbox = newobject_sprintf(x->patcher, "@kivclass lessonlist @patching_rect 0 30 340 500");
@@ -317,8 +320,9 @@ t_kiv_err lessonbrowser_notify(t_lessonbrowser *x, t_symbol *, t_symbol *msg, vo
     t_object *bar = x->levels[level].bar;
     if (msg == sym("rectbar_click") && bar) {
         const t_atom_long index = object_attr_getlong(bar, sym("mouseover"));
-        auto *lesson = index >= 0 ? static_cast<t_lesson *>(linklist_getindex(x->levels[level].lessons, index))
-                                  : nullptr;
+        auto *lesson = index >= 0
+                           ? static_cast<t_lesson *>(linklist_getindex(x->levels[level].lessons, index))
+                           : nullptr;
         if (lesson && !lesson->remote)
             lesson_show(lesson);
         return 0;
@@ -570,7 +574,8 @@ void lessonbrowser_filter(t_lessonbrowser *x)
     linklist_clear(x->filtered);
     const bool all = !x->topic || x->topic == sym("");
     for (t_linklist_node *n = s_lessonbrowser_list ? s_lessonbrowser_list->head : nullptr; n; n = n->next)
-        if (auto *lesson = static_cast<t_lesson *>(n->element); lesson && (all || lesson_hastopic(lesson, x->topic)))
+        if (auto *lesson = static_cast<t_lesson *>(n->element);
+            lesson && (all || lesson_hastopic(lesson, x->topic)))
             linklist_append(x->filtered, lesson);
 }
 
@@ -659,7 +664,8 @@ void lessonbrowser_initclass(void)
     class_addmethod(c, M(lessonbrowser_refresh), "refresh", 0);
     class_addmethod(c, M(lessonbrowser_getdrawercomponent), "getdrawercomponent", A_CANT, 0);
     class_addmethod(c, M(lessonbrowser_close), "close", 0);
-    class_addattr(c, attr_offset_new("view", sym("object"), 0, nullptr, nullptr, long(offsetof(t_lessonbrowser, view))));
+    class_addattr(c, attr_offset_new("view", sym("object"), 0, nullptr, nullptr,
+                                     long(offsetof(t_lessonbrowser, view))));
     class_addattr(c, attr_offset_new("ownerpatcherview", sym("object"), 0, nullptr, nullptr,
                                      long(offsetof(t_lessonbrowser, ownerpatcherview))));
     class_addcommand(c, M(cmd_closesidebar), M(cmd_enabled), nullptr, sym("closesidebar"));
@@ -668,7 +674,8 @@ void lessonbrowser_initclass(void)
     class_addcommand(c, M(cmd_nothing), M(cmd_enabled), nullptr, sym("titleenabler"));
     class_register(sym("nobox"), c);
     s_lessonbrowser_class = c;
-    t_kivclass *g = class_new("lessonbrowserglobal", M(global_alloc), nullptr, sizeof(t_object), nullptr, 0, 0);
+    t_kivclass *g =
+        class_new("lessonbrowserglobal", M(global_alloc), nullptr, sizeof(t_object), nullptr, 0, 0);
     class_register(sym("nobox"), g);
     s_global_class = g;
     s_lessonbrowserglobal = static_cast<t_object *>(global_alloc());

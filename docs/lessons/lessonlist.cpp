@@ -30,7 +30,8 @@ t_lessonbrowser *browser_of(t_lessonlist *x)
 t_lesson *lesson_at(t_lessonlist *x, long row)
 {
     t_lessonbrowser *b = browser_of(x);
-    return (b && b->filtered && row >= 0) ? static_cast<t_lesson *>(linklist_getindex(b->filtered, row)) : nullptr;
+    return (b && b->filtered && row >= 0) ? static_cast<t_lesson *>(linklist_getindex(b->filtered, row))
+                                          : nullptr;
 }
 
 void *lessonlist_new(t_symbol *, long argc, t_atom *argv)
@@ -120,8 +121,9 @@ void lessonlist_getitemcount(t_lessonlist *x, long *count)
     *count = (b && b->filtered) ? long(linklist_getsize(b->filtered)) : 0;
 }
 
-void lessonlist_getitem(t_lessonlist *x, long row, t_jsurface **image, const char **title, const char **description,
-                        const char **statetext, const char **datetext, long *state, long *isnew)
+void lessonlist_getitem(t_lessonlist *x, long row, t_jsurface **image, const char **title,
+                        const char **description, const char **statetext, const char **datetext, long *state,
+                        long *isnew)
 {
     static char s_description[500];
     static char s_date[512];
@@ -159,14 +161,16 @@ t_jfont *system_font(bool bold)
                         bold ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL, 13);
 }
 
-void draw_text(t_jgraphics *g, const juce::String &text, t_jfont *font, const t_jrgba &colour, double x, double y,
-               double w, double h, long justification = JGRAPHICS_TEXT_JUSTIFICATION_LEFT |
-                                                        JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED)
+void draw_text(t_jgraphics *g, const juce::String &text, t_jfont *font, const t_jrgba &colour, double x,
+               double y, double w, double h,
+               long justification = JGRAPHICS_TEXT_JUSTIFICATION_LEFT |
+                                    JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED)
 {
     if (w <= 0 || text.isEmpty())
         return;
     t_jtextlayout *layout = jtextlayout_create();
-    jtextlayout_set(layout, text.toRawUTF8(), font, x, y, w, h, justification, JGRAPHICS_TEXTLAYOUT_USEELLIPSIS);
+    jtextlayout_set(layout, text.toRawUTF8(), font, x, y, w, h, justification,
+                    JGRAPHICS_TEXTLAYOUT_USEELLIPSIS);
     jtextlayout_settextcolor(layout, &colour);
     jtextlayout_draw(layout, g);
     jtextlayout_destroy(layout);
@@ -209,8 +213,8 @@ LessonRow LessonList::getItem(int row) const
     t_jsurface *image = nullptr;
     const char *title = "", *description = "", *statetext = "", *datetext = "";
     long state = 0, isnew = 0;
-    object_method(box, sym("getitem"), reinterpret_cast<void *>(static_cast<t_atom_long>(row)), &image, &title,
-                  &description, &statetext, &datetext, &state, &isnew);
+    object_method(box, sym("getitem"), reinterpret_cast<void *>(static_cast<t_atom_long>(row)), &image,
+                  &title, &description, &statetext, &datetext, &state, &isnew);
     r.title = juce::String::fromUTF8(title);
     r.description = juce::String::fromUTF8(description);
     r.statetext = juce::String::fromUTF8(statetext);
@@ -233,7 +237,8 @@ void LessonList::paintListBoxItem(int row, juce::Graphics &graphics, int w, int 
     t_jgraphics *g = jgraphics_create_internal(graphics, {}, w, h);
     if (!g)
         return;
-    const t_jrgba bg = interface_colour(row % 2 == 0 ? "lessonbrowser_row2_background" : "lessonbrowser_row1_background");
+    const t_jrgba bg =
+        interface_colour(row % 2 == 0 ? "lessonbrowser_row2_background" : "lessonbrowser_row1_background");
     jgraphics_set_source_jrgba(g, &bg);
     jgraphics_rectangle(g, 0, 0, w, h);
     jgraphics_fill(g);
@@ -379,7 +384,8 @@ void LessonListComponent::mouseUp(const juce::MouseEvent &e)
     const juce::MouseEvent rel = e.getEventRelativeTo(&listbox);
     handleMouse(rel.getPosition(), false);
     if (model.hoverrow >= 0)
-        object_method(box, sym("itemclicked"), reinterpret_cast<void *>(static_cast<t_atom_long>(model.hoverrow)),
+        object_method(box, sym("itemclicked"),
+                      reinterpret_cast<void *>(static_cast<t_atom_long>(model.hoverrow)),
                       reinterpret_cast<void *>(static_cast<t_atom_long>(rel.x)),
                       reinterpret_cast<void *>(static_cast<t_atom_long>(rel.y)));
 }
@@ -388,8 +394,8 @@ void lessonlist_initclass(void)
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("lessonlist", M(lessonlist_new), M(lessonlist_free), sizeof(t_lessonlist), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c = class_new("lessonlist", M(lessonlist_new), M(lessonlist_free), sizeof(t_lessonlist),
+                              nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, M(lessonlist_notify), "notify", A_CANT, 0);
@@ -402,7 +408,8 @@ void lessonlist_initclass(void)
     class_addmethod(c, M(lessonlist_itemclicked), "itemclicked", A_CANT, 0);
     class_addmethod(c, M(lessonlist_getitemcount), "getitemcount", A_CANT, 0);
     class_addmethod(c, M(lessonlist_getitem), "getitem", A_CANT, 0);
-    class_addattr(c, attr_offset_new("browser", sym("object"), 0, nullptr, nullptr, long(offsetof(t_lessonlist, browser))));
+    class_addattr(c, attr_offset_new("browser", sym("object"), 0, nullptr, nullptr,
+                                     long(offsetof(t_lessonlist, browser))));
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 100. 100.");
     class_register(sym("box"), c);
     s_class = c;

@@ -1,9 +1,9 @@
 #include "docs/lessons/lessontopicmenu.h"
 
 #include "kiv_jpopupmenu.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/patcher_seams.h"
 #include "ui/windows/jpopupmenu.h"
-#include "model/document/jpatcher_paste.h"
 
 #include <set>
 #include <vector>
@@ -106,7 +106,8 @@ void topicmenu_paint(t_lessontopicmenu *x, t_object *view)
     jgraphics_rectangle(g, 0.5, 0.5, r.width - 1, r.height - 1);
     jgraphics_stroke(g);
     jgraphics_set_source_jrgba(g, &text);
-    jgraphics_select_font_face(g, systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL);
+    jgraphics_select_font_face(g, systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL,
+                               JGRAPHICS_FONT_WEIGHT_NORMAL);
     jgraphics_set_font_size(g, 12);
     double w = 0, h = 0;
     jgraphics_text_measure(g, x->activename->name, &w, &h);

@@ -58,10 +58,7 @@ struct Home {
         fs::remove_all(root, ec);
     }
     // The program's own folder in the support folder, named after it.
-    fs::path support() const
-    {
-        return root / ".config" / "Verdalune" / "kivapp";
-    }
+    fs::path support() const { return root / ".config" / "Verdalune" / "kivapp"; }
 };
 
 void copy_demo(const fs::path &to)
@@ -83,8 +80,8 @@ long count_of(const std::string &text, const std::string &part)
 void choose_first_example(const std::string &console)
 {
     const Geometry g = geometry(console);
-    run("xdotool mousemove " + std::to_string(g.x + 483) + " " + std::to_string(g.y + kivtest::k_menubar / 2) +
-        " click 1");
+    run("xdotool mousemove " + std::to_string(g.x + 483) + " " +
+        std::to_string(g.y + kivtest::k_menubar / 2) + " click 1");
     settle(600);
     run("xdotool key Down Down Down Down");
     settle(200);
@@ -133,15 +130,17 @@ fs::path install_lessons(const Home &home)
         const char *file, *title;
         long sequence;
         const char *level;
-    } k_lessons[] = {{"b.kivlesson", "b", 3, "intro"}, {"a.kivlesson", "a", 1, "intro"},
+    } k_lessons[] = {{"b.kivlesson", "b", 3, "intro"},
+                     {"a.kivlesson", "a", 1, "intro"},
                      {"z.kivlesson", "Z", -1, "advanced"}};
     for (const auto &l : k_lessons) {
-        std::ofstream(lessons / l.file) << R"({ "metadata" : { "title" : ")" << l.title << R"(", "sequence" : )"
-                                        << l.sequence << R"(, "level" : ")" << l.level
-                                        << R"(", "estimated_time" : 5, "description" : "Adds two numbers.",)"
-                                        << R"( "topics" : [ "arithmetic" ] },)"
-                                        << R"( "files" : { "start_patcher" : "sum_start.kivpat" },)"
-                                        << R"( "steps" : [ { "start" : 0, "description" : "Look." } ] })";
+        std::ofstream(lessons / l.file)
+            << R"({ "metadata" : { "title" : ")" << l.title << R"(", "sequence" : )" << l.sequence
+            << R"(, "level" : ")" << l.level
+            << R"(", "estimated_time" : 5, "description" : "Adds two numbers.",)"
+            << R"( "topics" : [ "arithmetic" ] },)"
+            << R"( "files" : { "start_patcher" : "sum_start.kivpat" },)"
+            << R"( "steps" : [ { "start" : 0, "description" : "Look." } ] })";
     }
     copy_demo(lessons / "sum_start.kivpat");
     return lessons;
@@ -152,8 +151,8 @@ fs::path install_lessons(const Home &home)
 void choose_lessons(const std::string &console)
 {
     const Geometry g = geometry(console);
-    run("xdotool mousemove " + std::to_string(g.x + 416) + " " + std::to_string(g.y + kivtest::k_menubar / 2) +
-        " click 1");
+    run("xdotool mousemove " + std::to_string(g.x + 416) + " " +
+        std::to_string(g.y + kivtest::k_menubar / 2) + " click 1");
     settle(600);
     run("xdotool mousemove " + std::to_string(g.x + 376) + " " +
         std::to_string(g.y + kivtest::k_menubar + 4 + 22 * 3 + 11));

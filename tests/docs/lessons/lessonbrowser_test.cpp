@@ -45,8 +45,9 @@ struct LessonSpec {
 std::string json_of(const LessonSpec &l)
 {
     std::ostringstream s;
-    s << R"({ "metadata" : { "title" : ")" << l.title << R"(", "sequence" : )" << l.sequence << R"(, "level" : ")"
-      << l.level << R"(", "estimated_time" : )" << l.minutes << R"(, "description" : "Basics")";
+    s << R"({ "metadata" : { "title" : ")" << l.title << R"(", "sequence" : )" << l.sequence
+      << R"(, "level" : ")" << l.level << R"(", "estimated_time" : )" << l.minutes
+      << R"(, "description" : "Basics")";
     if (*l.topics)
         s << R"(, "topics" : )" << l.topics;
     if (*l.id)
@@ -94,7 +95,8 @@ class Catalogue : public ::testing::Test
     }
     static t_lesson *lesson_titled(const char *title)
     {
-        for (t_linklist_node *n = lessonbrowser_lessons() ? lessonbrowser_lessons()->head : nullptr; n; n = n->next)
+        for (t_linklist_node *n = lessonbrowser_lessons() ? lessonbrowser_lessons()->head : nullptr; n;
+             n = n->next)
             if (auto *l = static_cast<t_lesson *>(n->element); std::string(l->title->name) == title)
                 return l;
         return nullptr;
@@ -211,7 +213,8 @@ TEST_F(Catalogue, LevelsTopicsAndLayout)
     }
     // A square's state is its lesson's state plus one; past the end, 1.
     typedef t_atom_long (*getstate_fn)(t_object *, t_atom_long, t_atom_long);
-    auto getstate = reinterpret_cast<getstate_fn>(reinterpret_cast<void (*)()>(zgetfn(&x->ob, sym("getstate"))));
+    auto getstate =
+        reinterpret_cast<getstate_fn>(reinterpret_cast<void (*)()>(zgetfn(&x->ob, sym("getstate"))));
     ASSERT_TRUE(getstate);
     const struct {
         long level, index, want;
@@ -320,8 +323,8 @@ TEST_F(Catalogue, RowPainting)
     const struct {
         int dx, dy;
         bool on;
-    } hits[] = {{w - 87, 25, true}, {w - 43, 69, true}, {w - 42, 40, false}, {w - 88, 40, false},
-                {w - 60, 24, false}, {w - 60, 70, false}};
+    } hits[] = {{w - 87, 25, true},  {w - 43, 69, true},  {w - 42, 40, false},
+                {w - 88, 40, false}, {w - 60, 24, false}, {w - 60, 70, false}};
     for (const auto &hit : hits)
         EXPECT_EQ(LessonList::onButton(w, hit.dx, hit.dy), hit.on) << hit.dx << "," << hit.dy;
     object_free(x->patcher);
@@ -336,8 +339,8 @@ TEST(LessonBubble, PointsAtTheSquaresBottomCentre)
 
 TEST(LessonStates, Texts)
 {
-    const char *const want[] = {"Not Started", "Started",        "Completed", "In Progress",
-                                "Not Downloaded", "Downloading", "",         ""};
+    const char *const want[] = {"Not Started",    "Started",     "Completed", "In Progress",
+                                "Not Downloaded", "Downloading", "",          ""};
     const long states[] = {0, 1, 2, 3, 4, 5, 6, -1};
     for (int i = 0; i < 8; i++)
         EXPECT_STREQ(lesson_statetext(states[i]), want[i]) << states[i];
