@@ -321,6 +321,32 @@ TEST(LessonDrawer, DefaultWidthFollowsTheDisplay)
     }
 }
 
+TEST(LessonDrawer, MinimumAndMaximumWidths)
+{
+    const t_rect display{0, 0, 1440, 900};
+    lesson_setdisplayrect(&display);
+    const struct {
+        t_atom_long minwidth, maxwidth;
+        double view, narrowed;
+        long drawer;
+    } cases[] = {
+        {400, 0, 1200, 1040, 400}, // room 240: the view gives 160
+        {200, 0, 1200, 1200, 500}, // enough room: the default
+        {0, 200, 1200, 1200, 200}, // less than the room
+        {0, 300, 1200, 1200, 500}, // more than the room: the default
+        {400, 200, 1200, 1040, 400},
+    };
+    for (const auto &c : cases) {
+        t_lesson *x = lesson_new();
+        x->minwidth = c.minwidth;
+        x->maxwidth = c.maxwidth;
+        double width = c.view;
+        EXPECT_EQ(lesson_fitdrawer(x, &width), c.drawer) << c.minwidth << "/" << c.maxwidth;
+        EXPECT_EQ(width, c.narrowed) << c.minwidth << "/" << c.maxwidth;
+        lesson_release(x);
+    }
+}
+
 TEST(OpenLesson, OnlyAFoundSymbolOpens)
 {
     console_rows();
