@@ -362,3 +362,20 @@ TEST_F(Catalogue, TheDrawersLessonsTabMakesABrowserWithItsOwnView)
     object_method(shown, sym("close"));
     EXPECT_EQ(lessonbrowser_windowbrowser(), nullptr);
 }
+
+TEST_F(Catalogue, AHarvestReadsThePackagesAgainAndEveryBrowserFollows)
+{
+    read({{"a.kivlesson", "a", 1, "intro", "", ""}, {"b.kivlesson", "b", 2, "intro", "", ""}});
+    t_lessonbrowser *x = lessonbrowser_new();
+    ASSERT_TRUE(x);
+    EXPECT_EQ(linklist_getsize(x->filtered), 2);
+    // On the main thread (at once, from it): the packages here have no
+    // lessons.
+    lessonbrowser_harvestlessons();
+    for (int i = 0; i < 50 && linklist_getsize(x->filtered) > 0; i++)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(linklist_getsize(x->filtered), 0);
+    EXPECT_EQ(linklist_getsize(x->levels[0].lessons), 0);
+    EXPECT_EQ(lessonbrowser_lessons() ? linklist_getsize(lessonbrowser_lessons()) : 0, 0);
+    object_free(x->patcher);
+}
