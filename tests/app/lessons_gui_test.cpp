@@ -185,9 +185,34 @@ TEST(LessonBrowser, WindowLessonsListsThePackagesLessonsSortedAndOpensTheOneClic
     ASSERT_FALSE(browser.empty()) << app.log;
     settle(800);
     shoot("LessonBrowser.Shown.png");
+    const Geometry g = geometry(browser);
+    // Over the first square of the first level a bubble shows its lesson;
+    // off the bar it goes.
+    const long windows = app.shownWindows();
+    bool bubble = false;
+    for (int attempt = 0; attempt < 3 && !bubble; attempt++) {
+        run("xdotool mousemove " + std::to_string(g.x + 200) + " " +
+            std::to_string(g.y + kivtest::k_menubar + 10));
+        app.drain(300);
+        run("xdotool mousemove " + std::to_string(g.x + 26) + " " +
+            std::to_string(g.y + kivtest::k_menubar + 40));
+        app.drain(200);
+        run("xdotool mousemove " + std::to_string(g.x + 28) + " " +
+            std::to_string(g.y + kivtest::k_menubar + 41));
+        for (int waited = 0; waited < 2000 && !bubble; waited += 100) {
+            app.drain(100);
+            bubble = app.shownWindows() > windows;
+        }
+    }
+    EXPECT_TRUE(bubble) << app.log;
+    shoot("LessonBrowser.Bubble.png");
+    run("xdotool mousemove " + std::to_string(g.x + 200) + " " +
+        std::to_string(g.y + kivtest::k_menubar + 10));
+    for (int waited = 0; waited < 5000 && app.shownWindows() > windows; waited += 100)
+        app.drain(100);
+    EXPECT_EQ(app.shownWindows(), windows);
     // One level of two and one of one, the topic menu, then the list: its
     // first row is the lesson without a number, Z.
-    const Geometry g = geometry(browser);
     const int listtop = g.y + kivtest::k_menubar + 6 + 46 * 2 + 64;
     run("xdotool mousemove " + std::to_string(g.x + 60) + " " + std::to_string(listtop + 40));
     settle(400);
