@@ -335,6 +335,17 @@ void lesson_show(t_lesson *x)
         object_method(x->workpatcher, sym("vis"));
         return;
     }
+    // Listed, but nothing to start: the player needs a start patcher and a
+    // step.
+    const char *name = x->filename ? x->filename->name : "";
+    if (!x->start_patcher || x->start_patcher == sym("")) {
+        error("lesson %s: names no start patcher", name);
+        return;
+    }
+    if (x->numsteps < 1) {
+        error("lesson %s: has no steps", name);
+        return;
+    }
     lesson_addevent(x, 0);
     lesson_makeworkpatcher(x);
     // Open, the lesson is in progress: that is a change of its state too.
@@ -480,8 +491,10 @@ void lesson_makeworkpatcher(t_lesson *x)
     path_setdefault(x->path, 0);
     auto *p = static_cast<t_object *>(nameload(name, 9, args + 1, 0));
     path_restoredefault(before);
-    if (!p)
+    if (!p) {
+        error("lesson %s: its start patcher %s can't be opened", x->filename ? x->filename->name : "", name);
         return;
+    }
     lesson_makeuntitled(x, p);
     object_method(p, sym("vis"));
     if (t_object *view = jpatcher_get_firstview(p)) {
