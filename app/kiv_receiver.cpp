@@ -9,6 +9,7 @@
 #include "app/menu_options.h"
 #include "app/quittask.h"
 #include "app/recent_items.h"
+#include "docs/lessons/lessons_startup.h"
 #include "model/patcher/jpatcher.h"
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
@@ -573,6 +574,7 @@ void kiv_initclass(t_kivclass *c)
     interface_glue_initclass(c);
     kiv_commands_initclass(c);
     recent_items_initclass(c);
+    lessons_receiver_initclass(c);
     debugger_commands_initclass(c);
 }
 

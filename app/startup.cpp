@@ -32,6 +32,7 @@
 #include "docs/clue/jclue.h"
 #include "docs/helpover/helpover.h"
 #include "docs/tours/tourguide.h"
+#include "docs/lessons/lessons_startup.h"
 #include "docs/view/layout.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
@@ -162,6 +163,8 @@ void fill_patcher_startup()
         coloreditor_initclass();
         prefeditors_initclass();
     });
+    // The lessons, the examples menu and the lesson browser.
+    lessons_fill_startup(kiv_showbrowserwindow);
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);
