@@ -488,10 +488,9 @@ void lesson_makeworkpatcher(t_lesson *x)
             drawer = long(x->maxwidth);
         object_attr_setlong(view, sym("drawerwidth"), drawer);
         if (x->window) {
+            // The view's drawer messages take their arguments as they are.
             t_object *playerview = object_attr_getobj(x->window, sym("view"));
-            t_atom a;
-            atom_setobj(&a, playerview);
-            object_method_typed(view, sym("opendrawerwithpatcherview"), 1, &a, nullptr);
+            object_method(view, sym("opendrawerwithpatcherview"), playerview);
         }
         x->workview = view;
     }
