@@ -1,0 +1,227 @@
+// The started program with a page lesson: opening the lesson file opens its
+// work patcher with the player in the side drawer of the window; the
+// player's next and previous buttons walk the lesson's pages (each page has
+// a colour of its own); reaching the last page records the lesson as
+// completed in the event calendar; closing the work window ends the player
+// and the program goes on.
+#include "support/kivapp_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using kivtest::Kivapp;
+using kivtest::run;
+
+// The lesson fixture copied into a scratch folder that is also the home.
+struct LessonHome {
+    LessonHome()
+    {
+        folder = fs::temp_directory_path() / ("kivapp_lesson_home_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy(kivtest::test_data("lessons"), folder / "lessons", fs::copy_options::recursive);
+    }
+    ~LessonHome()
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    fs::path lesson() const { return folder / "lessons" / "page_lesson.kivlesson"; }
+    fs::path folder;
+};
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+Geometry geometry(const std::string &window)
+{
+    Geometry g;
+    const std::string s = run("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(s.c_str() + s.find("X="), "X=%d", &g.x);
+    std::sscanf(s.c_str() + s.find("Y="), "Y=%d", &g.y);
+    std::sscanf(s.c_str() + s.find("WIDTH="), "WIDTH=%d", &g.w);
+    std::sscanf(s.c_str() + s.find("HEIGHT="), "HEIGHT=%d", &g.h);
+    return g;
+}
+
+// The screen's pixels along a row (or a column) as "r,g,b" texts.
+std::vector<std::string> pixels(int x, int y, int w, int h)
+{
+    const std::string out = run("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+    std::vector<std::string> all;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t open = line.find('('), close = line.find(')');
+        if (line.empty() || line[0] == '#' || open == std::string::npos)
+            continue;
+        all.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return all;
+}
+
+// The pages' colours.
+const std::string k_intro = "192,48,48", k_step1 = "48,160,48", k_step2 = "48,48,192", k_step3 = "192,192,48";
+
+// Where the player's page shows on the screen: found by the intro page's
+// colour along a row through the drawer, then down a column of it.
+struct Player {
+    int left = -1, right = -1, top = -1, bottom = -1;
+    bool found() const { return left >= 0 && right > left && bottom > top; }
+    // The step buttons sit 45.5 below the page, the previous one 25 from the
+    // player's left, the next one 75 from its right.
+    int buttonsY() const { return bottom + 45; }
+    int prevX() const { return left + 25; }
+    int nextX() const { return right - 75; }
+    std::string colour() const { return pixels((left + right) / 2, (top + bottom) / 2, 1, 1).front(); }
+};
+
+Player find_player(Kivapp &app, const std::string &window, const std::string &colour)
+{
+    Player p;
+    for (int attempt = 0; attempt < 100 && !p.found(); ++attempt) {
+        const Geometry g = geometry(window);
+        const int row = g.y + g.h / 3;
+        const std::vector<std::string> across = pixels(g.x, row, g.w, 1);
+        for (int i = 0; i < int(across.size()); ++i)
+            if (across[size_t(i)] == colour) {
+                if (p.left < 0)
+                    p.left = g.x + i;
+                p.right = g.x + i + 1;
+            }
+        if (p.left >= 0) {
+            const int column = (p.left + p.right) / 2;
+            const std::vector<std::string> down = pixels(column, g.y, 1, g.h);
+            for (int i = 0; i < int(down.size()); ++i)
+                if (down[size_t(i)] == colour) {
+                    if (p.top < 0)
+                        p.top = g.y + i;
+                    p.bottom = g.y + i + 1;
+                }
+        }
+        if (!p.found()) {
+            p = Player{};
+            app.drain(200);
+        }
+    }
+    return p;
+}
+
+void click(Kivapp &app, int x, int y)
+{
+    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    // Away from the button, so that it is drawn as it is, not as hovered.
+    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y + 60));
+    app.drain(100);
+}
+
+// Waits until the page shows that colour.
+bool shows(Kivapp &app, const Player &p, const std::string &colour)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (p.colour() == colour)
+            return true;
+        app.drain(100);
+    }
+    return false;
+}
+
+std::string calendar(const fs::path &home)
+{
+    for (const auto &e : fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied))
+        if (e.path().filename() == "kivcalendar.json") {
+            std::ifstream in(e.path());
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(LessonPlayer, APageLessonShowsItsPlayerInTheWorkWindowsDrawer)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    LessonHome home;
+    Kivapp app({home.lesson().string()}, false, home.folder);
+    const std::string window = app.waitForWindow("lesson Counting", 20000);
+    ASSERT_FALSE(window.empty()) << app.log;
+    const Player p = find_player(app, window, k_intro);
+    ASSERT_TRUE(p.found()) << app.log;
+    // The drawer is at the window's right, beside the canvas.
+    const Geometry g = geometry(window);
+    EXPECT_GT(p.left, g.x + g.w / 2);
+    EXPECT_LT(p.right, g.x + g.w);
+    run("import -window root " + kivtest::screenshot_path("LessonPlayer.Introduction.png").string());
+    EXPECT_TRUE(app.alive());
+}
+
+TEST(LessonPlayer, NextAndPreviousWalkThePagesAndTheLastOneCompletesTheLesson)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    LessonHome home;
+    Kivapp app({home.lesson().string()}, false, home.folder);
+    const std::string window = app.waitForWindow("lesson Counting", 20000);
+    ASSERT_FALSE(window.empty()) << app.log;
+    const Player p = find_player(app, window, k_intro);
+    ASSERT_TRUE(p.found()) << app.log;
+    // Next leaves the introduction for the first step's page, then goes on.
+    click(app, p.nextX(), p.buttonsY());
+    ASSERT_TRUE(shows(app, p, k_step1)) << p.colour();
+    click(app, p.nextX(), p.buttonsY());
+    ASSERT_TRUE(shows(app, p, k_step2)) << p.colour();
+    run("import -window root " + kivtest::screenshot_path("LessonPlayer.SecondStep.png").string());
+    click(app, p.prevX(), p.buttonsY());
+    ASSERT_TRUE(shows(app, p, k_step1)) << p.colour();
+    EXPECT_EQ(calendar(home.folder).find("completed_lesson"), std::string::npos);
+    click(app, p.nextX(), p.buttonsY());
+    ASSERT_TRUE(shows(app, p, k_step2)) << p.colour();
+    click(app, p.nextX(), p.buttonsY());
+    ASSERT_TRUE(shows(app, p, k_step3)) << p.colour();
+    run("import -window root " + kivtest::screenshot_path("LessonPlayer.LastStep.png").string());
+    // The last page reached: the calendar holds the completion.
+    std::string events;
+    for (int i = 0; i < 50 && events.find("completed_lesson") == std::string::npos; ++i) {
+        app.drain(100);
+        events = calendar(home.folder);
+    }
+    EXPECT_NE(events.find("completed_lesson"), std::string::npos) << events;
+    EXPECT_NE(events.find("page_lesson.kivlesson"), std::string::npos) << events;
+    // Next at the last page stays there.
+    click(app, p.nextX(), p.buttonsY());
+    app.drain(500);
+    EXPECT_EQ(p.colour(), k_step3);
+    EXPECT_TRUE(app.alive());
+}
+
+TEST(LessonPlayer, ClosingTheWorkWindowEndsThePlayerAndTheProgramGoesOn)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    LessonHome home;
+    Kivapp app({home.lesson().string()}, false, home.folder);
+    const std::string window = app.waitForWindow("lesson Counting", 20000);
+    ASSERT_FALSE(window.empty()) << app.log;
+    const Player p = find_player(app, window, k_intro);
+    ASSERT_TRUE(p.found()) << app.log;
+    click(app, p.nextX(), p.buttonsY());
+    ASSERT_TRUE(shows(app, p, k_step1)) << p.colour();
+    // The work is untitled and unchanged: it closes without a question.
+    for (int attempt = 0; attempt < 5 && !app.window("lesson Counting").empty(); ++attempt) {
+        run("xdotool mousemove --window " + window + " 200 300 click 1");
+        run("xdotool key --clearmodifiers ctrl+w");
+        for (int i = 0; i < 20 && !app.window("lesson Counting").empty(); ++i)
+            app.drain(100);
+    }
+    EXPECT_TRUE(app.window("lesson Counting").empty());
+    app.drain(500);
+    EXPECT_TRUE(app.alive()) << app.log;
+}
