@@ -27,6 +27,14 @@ bool movieplayer(const t_lessonwindow *x)
     return x->playerbox && hasmovie(x);
 }
 
+// The movie box is asked only what it answers: where the outside class is
+// missing, the player's box is a placeholder.
+void ask(t_object *box, const char *message, void *a, void *b = nullptr, void *c = nullptr)
+{
+    if (box && zgetfn(box, gensym(message)))
+        object_method(box, gensym(message), a, b, c);
+}
+
 // The player needs a step: a lesson without any shows an empty one.
 const t_lessonstep &current(const t_lessonwindow *x)
 {
@@ -49,7 +57,7 @@ t_atom_long numsteps(const t_lessonwindow *x)
 
 void send0(t_object *box, const char *message)
 {
-    if (box)
+    if (box && zgetfn(box, sym(message)))
         object_method(box, sym(message));
 }
 
@@ -136,9 +144,11 @@ void lessonwindow_start(t_lessonwindow *x)
         clock_delay(x->clock, 0);
     x->duration = 100;
     if (movieplayer(x)) {
+        // A placeholder in place of the outside movie box answers nothing.
         double d = 0;
-        object_method(x->playerbox, sym("getdurationms"), &d);
-        x->duration = d;
+        ask(x->playerbox, "getdurationms", &d);
+        if (d > 0)
+            x->duration = d;
     }
     x->shownplaying = 255;
     x->showntime = -1;
@@ -164,7 +174,7 @@ void lessonwindow_update(t_lessonwindow *x)
     if (movieplayer(x)) {
         unsigned char playing = 0;
         double position = 0, third = 0;
-        object_method(x->playerbox, sym("getplaystate"), &playing, &position, &third);
+        ask(x->playerbox, "getplaystate", &playing, &position, &third);
         x->time = position * x->duration;
         x->playing = playing ? 1 : 0;
     } else {
@@ -210,7 +220,8 @@ void lessonwindow_seek(t_lessonwindow *x, double fraction)
 
 void lessonwindow_setmoviepos(t_lessonwindow *x, double fraction)
 {
-    setfloat(x->playerbox, "pos", fraction);
+    if (x->playerbox && zgetfn(x->playerbox, sym("pos")))
+        setfloat(x->playerbox, "pos", fraction);
 }
 
 void lessonwindow_startstep(t_lessonwindow *x, long resume)

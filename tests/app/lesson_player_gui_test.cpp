@@ -225,3 +225,124 @@ TEST(LessonPlayer, ClosingTheWorkWindowEndsThePlayerAndTheProgramGoesOn)
     app.drain(500);
     EXPECT_TRUE(app.alive()) << app.log;
 }
+
+namespace
+{
+
+// The program's shown window of that width that has no name (a pop-up).
+Geometry popup(Kivapp &app, int width)
+{
+    for (int i = 0; i < 100; ++i) {
+        const std::string shown =
+            run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
+        std::istringstream ids(shown);
+        for (std::string id; std::getline(ids, id);) {
+            if (run("xdotool getwindowname " + id + " 2>/dev/null") != "\n")
+                continue;
+            const Geometry g = geometry(id);
+            if (g.w == width)
+                return g;
+        }
+        app.drain(100);
+    }
+    return {};
+}
+
+// The player of a movie lesson found by its background: the comment area
+// along its bottom, then a column near its right edge from the title down.
+struct Drawer {
+    int left = -1, right = -1, top = -1, bottom = -1;
+    bool found() const { return left >= 0 && right > left && bottom > top; }
+    // The boxes' rows and columns as the layout places them for a movie
+    // without a size of its own (640 by 800).
+    int row() const { return top + int(800.0 * (right - left) / 640) + 60; }
+    int playX() const { return left + 71; }
+    int playY() const { return row() + 21; }
+    int nextX() const { return right - 75; }
+    int nextY() const { return row() + 21; }
+};
+
+Drawer find_drawer(Kivapp &app, const std::string &window)
+{
+    const std::string bg = "230,230,232";
+    Drawer d;
+    for (int attempt = 0; attempt < 100 && !d.found(); ++attempt) {
+        const Geometry g = geometry(window);
+        const std::vector<std::string> across = pixels(g.x, g.y + g.h - kivtest::k_toolbar - 20, g.w, 1);
+        for (int i = 0; i < int(across.size()); ++i)
+            if (across[size_t(i)] == bg) {
+                if (d.left < 0)
+                    d.left = g.x + i;
+                d.right = g.x + i + 1;
+            }
+        if (d.left >= 0) {
+            const std::vector<std::string> down = pixels(d.right - 3, g.y, 1, g.h);
+            for (int i = 0; i < int(down.size()); ++i)
+                if (down[size_t(i)] == bg) {
+                    if (d.top < 0)
+                        d.top = g.y + i;
+                    d.bottom = g.y + i + 1;
+                }
+        }
+        if (!d.found() || d.right - d.left < 100) {
+            d = Drawer{};
+            app.drain(200);
+        }
+    }
+    return d;
+}
+
+void drag(Kivapp &app, int x, int y, int dx, int dy)
+{
+    const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+    run("xdotool mousemove " + at(x, y) + " mousedown 1");
+    for (int step = 1; step <= 10; ++step)
+        run("xdotool mousemove " + at(x + dx * step / 10, y + dy * step / 10));
+    run("xdotool mouseup 1");
+    app.drain(200);
+}
+
+} // namespace
+
+// Without the outside movie box the movie and the timeline are placeholders
+// and nothing plays, but the buttons and the step pop-up work.
+TEST(LessonPlayer, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    LessonHome home;
+    Kivapp app({(home.folder / "lessons" / "movie_lesson.kivlesson").string()}, false, home.folder);
+    const std::string window = app.waitForWindow("lesson Filtering", 20000);
+    ASSERT_FALSE(window.empty()) << app.log;
+    const Drawer d = find_drawer(app, window);
+    ASSERT_TRUE(d.found()) << app.log;
+    // Play leaves the introduction: the first step's pop-up, 220 wide, at
+    // the player's left edge.
+    Geometry first;
+    for (int attempt = 0; attempt < 5 && first.w == 0; ++attempt) {
+        click(app, d.playX(), d.playY());
+        first = popup(app, 220);
+    }
+    ASSERT_EQ(first.w, 220) << app.log;
+    EXPECT_NEAR(first.x + first.w, d.left + 20, 40);
+    run("import -window root " + kivtest::screenshot_path("LessonPlayer.StepPopUp.png").string());
+    // Dragged by its title strip, it stays where it was left...
+    drag(app, first.x + 30, first.y + 10, -100, 200);
+    const Geometry moved = popup(app, 220);
+    EXPECT_NEAR(moved.x, first.x - 100, 2);
+    EXPECT_NEAR(moved.y, first.y + 200, 2);
+    // ...and the next step's pop-up opens there too.
+    click(app, d.nextX(), d.nextY());
+    Geometry next;
+    for (int i = 0; i < 50; ++i) {
+        next = popup(app, 220);
+        if (next.w == 220 && next.y != 0)
+            break;
+        app.drain(100);
+    }
+    // The offset is kept from the view's right edge and applied from the
+    // drawer's edge, which the divider sets a few pixels apart.
+    EXPECT_NEAR(next.x + next.w, moved.x + moved.w, 5);
+    EXPECT_NEAR(next.y, moved.y, 2);
+    run("import -window root " + kivtest::screenshot_path("LessonPlayer.MovedPopUp.png").string());
+    EXPECT_TRUE(app.alive());
+}
