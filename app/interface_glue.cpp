@@ -970,10 +970,10 @@ void interface_glue_initclass(t_kivclass *c)
     // Stand-ins of the commands whose subsystems come later (app/README.md):
     // chosen from a menu they do nothing, as without that subsystem.
     for (const char *name :
-         {"midisetup", "startuptour", "forcestartuptour", "editor", "example", "examplebyname", "newproject"})
+         {"midisetup", "startuptour", "forcestartuptour", "editor", "newproject"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
     for (const char *name :
-         {"listeditors", "listexamples"})
+         {"listeditors"})
         class_replacemethod(c, M(kiv_nomenu), name, A_CANT, 0);
     for (const char *name :
          {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",

@@ -1,5 +1,7 @@
 #include "app/recent_items.h"
 
+#include "docs/lessons/examples.h"
+
 #include "kiv_fileformat.h"
 #include "kiv_globalsym.h"
 #include "kiv_jpatcher_api.h"
@@ -269,14 +271,8 @@ void *open_extra(t_jmenu_enumtable *table, t_jmenuitem *item, t_symbol *name)
     short path = 0;
     const long missing = item ? jmenu_enumerate_getfile(table, item->id, &type, file, &path, nullptr)
                               : jmenu_enumerate_getfilebyname(table, name, &type, file, &path, nullptr);
-    if (missing)
-        return nullptr;
-    auto *x = static_cast<t_object *>(onecopy_fileload(file, path));
-    // An example stays out of the Window menu.
-    if (x && object_classname(x) == sym("jpatcher"))
-        if (t_object *view = jpatcher_get_firstview(x))
-            object_attr_setlong(view, sym("listwindow"), 0);
-    return x;
+    // An extra opens as an example does, out of the Window menu.
+    return missing ? nullptr : examples_openfile(file, path);
 }
 
 void m_listextras(t_object *, t_jmenu *m)

@@ -68,7 +68,7 @@ t_atom_long entry_long(t_dictionary *d, const char *key, t_atom_long def)
 std::string full_pathname(t_lesson *x)
 {
     char full[MAX_PATH_CHARS] = "";
-    if (!x->filename || path_topathname(x->path, x->filename->name, full) != 0)
+    if (!x->filename || path_toabsolutesystempath(x->path, x->filename->name, full) != 0)
         return x->filename ? x->filename->name : "";
     return full;
 }

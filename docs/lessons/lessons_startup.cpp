@@ -1,5 +1,6 @@
 #include "docs/lessons/lessons_startup.h"
 
+#include "docs/lessons/examples.h"
 #include "docs/lessons/lesson.h"
 
 namespace
@@ -7,6 +8,23 @@ namespace
 method M(auto f)
 {
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+void kiv_listexamples(t_object *, t_jmenu *menu)
+{
+    if (t_jcommand *c = jcommand_lookup(gensym("example")))
+        examples_enumerate(menu, c);
+}
+
+void kiv_example(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc > 0 && argv)
+        examples_fromcmd(jmenuitem_fromid(static_cast<long>(atom_getlong(argv))));
+}
+
+void kiv_examplebyname(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc > 0 && argv && atom_gettype(argv) == A_SYM)
+        examples_fromname(atom_getsym(argv));
 }
 } // namespace
 
@@ -19,4 +37,7 @@ void lessons_fill_startup(void)
 void lessons_receiver_initclass(t_kivclass *c)
 {
     class_replacemethod(c, M(kiv_openlesson), "openlesson", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_listexamples), "listexamples", A_CANT, 0);
+    class_replacemethod(c, M(kiv_example), "example", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_examplebyname), "examplebyname", A_GIMME, 0);
 }

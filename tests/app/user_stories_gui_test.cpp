@@ -1066,6 +1066,7 @@ const std::vector<Menu> &menus()
          {{"Documentation", on, notchosen, seam},
           {"Key Commands", on, notchosen, seam},
           {"Shortcuts", on, notchosen, seam},
+          {"Examples", on, notchosen, submenu},
           {"-", sep},
           {"Support", on, notchosen, webpage},
           {"Community", on, notchosen, webpage},

@@ -1,0 +1,120 @@
+// The started program's examples and lessons: Help ▸ Examples lists the
+// Examples folder of the support folder and opens an example once; Window ▸
+// Lessons shows the lessons found in the "lessons" folders, sorted, and
+// opens the one clicked.
+#include "support/kivapp_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using kivtest::Kivapp;
+using kivtest::run;
+
+void settle(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry geometry(const std::string &window)
+{
+    Geometry g;
+    const std::string s = run("xdotool getwindowgeometry --shell " + window);
+    for (auto [key, out] :
+         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
+        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
+            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
+    return g;
+}
+
+void shoot(const char *name)
+{
+    run("import -window root " + kivtest::screenshot_path(name).string() + " 2>/dev/null");
+}
+
+// A scratch home whose support folder holds what a story puts there.
+struct Home {
+    fs::path root = fs::temp_directory_path() / ("kivapp_lessons_home_" + std::to_string(getpid()));
+    Home()
+    {
+        fs::remove_all(root);
+        fs::create_directories(support());
+    }
+    ~Home()
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // The program's own folder in the support folder, named after it.
+    fs::path support() const
+    {
+        return root / ".config" / "Verdalune" / "kivapp";
+    }
+};
+
+void copy_demo(const fs::path &to)
+{
+    fs::create_directories(to.parent_path());
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", to, fs::copy_options::overwrite_existing);
+}
+
+long count_of(const std::string &text, const std::string &part)
+{
+    long n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// Help is the last menu of the console window's bar; Examples is its fourth
+// line, and its pop-up's first line the first entry of the folder.
+void choose_first_example(const std::string &console)
+{
+    const Geometry g = geometry(console);
+    run("xdotool mousemove " + std::to_string(g.x + 483) + " " + std::to_string(g.y + kivtest::k_menubar / 2) +
+        " click 1");
+    settle(600);
+    run("xdotool key Down Down Down Down");
+    settle(200);
+    run("xdotool key Right");
+    settle(400);
+    shoot("ExamplesMenu.Shown.png");
+    run("xdotool key Return");
+}
+
+} // namespace
+
+TEST(ExamplesMenu, ListsTheFolderAndOpensAnExampleOnce)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Home home;
+    const fs::path examples = home.support() / "Examples";
+    copy_demo(examples / "demo.kivpat");
+    copy_demo(examples / "lib" / "hidden.kivpat");
+    Kivapp app({}, false, home.root);
+    const std::string console = app.waitForWindow("Kiv Console");
+    ASSERT_FALSE(console.empty()) << app.log;
+    choose_first_example(console);
+    ASSERT_TRUE(app.waitFor("sum: 7")) << app.log;
+    const std::string demo = app.waitForWindow("demo");
+    ASSERT_FALSE(demo.empty()) << app.log;
+    shoot("ExamplesMenu.Opened.png");
+    // Chosen again, the open example comes forward: no second copy loads.
+    choose_first_example(console);
+    app.drain(1500);
+    EXPECT_EQ(count_of(app.log, "sum: 7"), 1) << app.log;
+    EXPECT_EQ(app.window("hidden"), "");
+    EXPECT_TRUE(app.alive()) << app.log;
+}
