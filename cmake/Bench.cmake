@@ -31,7 +31,7 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
     list(FILTER app_sources EXCLUDE REGEX "/app/main\\.cpp$")
     target_sources(${name} PRIVATE ${app_sources})
     # The start-up brings up the patcher model.
-    target_link_libraries(${name} PRIVATE kivclue)
+    target_link_libraries(${name} PRIVATE kivclue kivlessons)
     target_link_libraries(${name} PRIVATE kivapi kivframe kivconsoleview kivdocsview kivdataview kivview kivwindows kivgraphics kivaudio kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel kivjuce)
     # The suites' test classes (the parameter knob, the preset number).
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

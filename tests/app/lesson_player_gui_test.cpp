@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -344,5 +345,7 @@ TEST(LessonPlayer, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
     EXPECT_NEAR(next.x + next.w, moved.x + moved.w, 5);
     EXPECT_NEAR(next.y, moved.y, 2);
     run("import -window root " + kivtest::screenshot_path("LessonPlayer.MovedPopUp.png").string());
-    EXPECT_TRUE(app.alive());
+    // Quitting with the lesson and its pop-up open ends cleanly.
+    kill(app.pid, SIGTERM);
+    EXPECT_EQ(app.exitCode(), 0) << app.log;
 }

@@ -83,17 +83,22 @@ struct FakeRange {
 t_kivclass *s_rangecls = nullptr;
 std::vector<double> s_range;
 
-void *range_new(t_symbol *, long argc, t_atom *argv)
+void *fake_new(t_kivclass *cls, long argc, t_atom *argv)
 {
     t_dictionary *d = object_dictionaryarg(argc, argv);
     if (!d)
         return nullptr;
-    auto *x = static_cast<FakeRange *>(object_alloc(s_rangecls));
+    auto *x = static_cast<FakeRange *>(object_alloc(cls));
     jbox_new(&x->b, 0, argc, argv);
     x->b.heldobject = &x->b.ob;
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
     return x;
+}
+
+void *range_new(t_symbol *, long argc, t_atom *argv)
+{
+    return fake_new(s_rangecls, argc, argv);
 }
 
 void register_range()
@@ -114,11 +119,27 @@ void register_range()
     s_rangecls = c;
 }
 
+// The text buttons of the completion pop-up, also from outside.
+t_kivclass *s_buttoncls = nullptr;
+
+void register_button()
+{
+    t_kivclass *c = class_new("textbutton", fm(+[](t_symbol *, long argc, t_atom *argv) {
+                                  return fake_new(s_buttoncls, argc, argv);
+                              }), fm(+[](FakeRange *x) { jbox_free(&x->b); }),
+                              long(sizeof(FakeRange)), nullptr, A_GIMME, 0);
+    c->flags |= CLASS_FLAG_NEWDICTIONARY;
+    jbox_initclass(c, JBOX_FEATURE_TEXT | JBOX_FEATURE_FONTATTR);
+    class_register(sym("box"), c);
+    s_buttoncls = c;
+}
+
 void register_fakes()
 {
     if (s_moviecls)
         return;
     register_range();
+    register_button();
     t_kivclass *c =
         class_new("imovie", fm(movie_new), fm(movie_free), long(sizeof(FakeMovie)), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
@@ -566,6 +587,33 @@ TEST(LessonPlayer, ClosingTheWorkPatcherEndsThePlayerAndAnnouncesIt)
     long state = -1;
     lesson_status(l, nullptr, &state);
     EXPECT_NE(state, LESSON_INPROGRESS);
+}
+
+TEST(LessonDescription, TheCompletionPopUpsReplayStartsTheLessonAgain)
+{
+    t_lesson *l = open_lesson("replay.kivlesson", k_movie);
+    ASSERT_TRUE(l);
+    Player p(l);
+    ASSERT_TRUE(p.x);
+    // Played to the first step's end, then on to the end of the movie.
+    lessonwindow_playpause(p.x);
+    p.at(120000, true);
+    lessonwindow_playpause(p.x);
+    p.at(299950, true);
+    ASSERT_TRUE(p.x->desc);
+    t_lessondesc *d = p.x->desc;
+    ASSERT_EQ(d->step, k_lessondesc_completed);
+    ASSERT_TRUE(d->savebox && d->closebox && d->replaybox);
+    EXPECT_EQ(p.x->stepindex, 1);
+    s_movie.sent.clear();
+    s_movie.positions.clear();
+    // The button's press reaches the player through the low-priority queue.
+    object_notify(d->replaybox, sym("mousedown"), nullptr);
+    sched_dequeue();
+    EXPECT_EQ(p.x->stepindex, 0);
+    EXPECT_TRUE(sent("resume"));
+    ASSERT_FALSE(s_movie.positions.empty());
+    EXPECT_DOUBLE_EQ(s_movie.positions.back(), 0);
 }
 
 TEST(LessonDescription, SizeAndPlaceOfThePopUp)
