@@ -149,7 +149,7 @@ std::string calendar(const fs::path &home)
 
 } // namespace
 
-TEST(LessonPlayer, APageLessonShowsItsPlayerInTheWorkWindowsDrawer)
+TEST(LessonStory, APageLessonShowsItsPlayerInTheWorkWindowsDrawer)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     LessonHome home;
@@ -162,11 +162,11 @@ TEST(LessonPlayer, APageLessonShowsItsPlayerInTheWorkWindowsDrawer)
     const Geometry g = geometry(window);
     EXPECT_GT(p.left, g.x + g.w / 2);
     EXPECT_LT(p.right, g.x + g.w);
-    run("import -window root " + kivtest::screenshot_path("LessonPlayer.Introduction.png").string());
+    run("import -window root " + kivtest::screenshot_path("LessonStory.Introduction.png").string());
     EXPECT_TRUE(app.alive());
 }
 
-TEST(LessonPlayer, NextAndPreviousWalkThePagesAndTheLastOneCompletesTheLesson)
+TEST(LessonStory, NextAndPreviousWalkThePagesAndTheLastOneCompletesTheLesson)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     LessonHome home;
@@ -180,7 +180,7 @@ TEST(LessonPlayer, NextAndPreviousWalkThePagesAndTheLastOneCompletesTheLesson)
     ASSERT_TRUE(shows(app, p, k_step1)) << p.colour();
     click(app, p.nextX(), p.buttonsY());
     ASSERT_TRUE(shows(app, p, k_step2)) << p.colour();
-    run("import -window root " + kivtest::screenshot_path("LessonPlayer.SecondStep.png").string());
+    run("import -window root " + kivtest::screenshot_path("LessonStory.SecondStep.png").string());
     click(app, p.prevX(), p.buttonsY());
     ASSERT_TRUE(shows(app, p, k_step1)) << p.colour();
     EXPECT_EQ(calendar(home.folder).find("completed_lesson"), std::string::npos);
@@ -188,7 +188,7 @@ TEST(LessonPlayer, NextAndPreviousWalkThePagesAndTheLastOneCompletesTheLesson)
     ASSERT_TRUE(shows(app, p, k_step2)) << p.colour();
     click(app, p.nextX(), p.buttonsY());
     ASSERT_TRUE(shows(app, p, k_step3)) << p.colour();
-    run("import -window root " + kivtest::screenshot_path("LessonPlayer.LastStep.png").string());
+    run("import -window root " + kivtest::screenshot_path("LessonStory.LastStep.png").string());
     // The last page reached: the calendar holds the completion.
     std::string events;
     for (int i = 0; i < 50 && events.find("completed_lesson") == std::string::npos; ++i) {
@@ -204,7 +204,7 @@ TEST(LessonPlayer, NextAndPreviousWalkThePagesAndTheLastOneCompletesTheLesson)
     EXPECT_TRUE(app.alive());
 }
 
-TEST(LessonPlayer, ClosingTheWorkWindowEndsThePlayerAndTheProgramGoesOn)
+TEST(LessonStory, ClosingTheWorkWindowEndsThePlayerAndTheProgramGoesOn)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     LessonHome home;
@@ -307,7 +307,7 @@ void drag(Kivapp &app, int x, int y, int dx, int dy)
 
 // Without the outside movie box the movie and the timeline are placeholders
 // and nothing plays, but the buttons and the step pop-up work.
-TEST(LessonPlayer, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
+TEST(LessonStory, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     LessonHome home;
@@ -325,7 +325,7 @@ TEST(LessonPlayer, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
     }
     ASSERT_EQ(first.w, 220) << app.log;
     EXPECT_NEAR(first.x + first.w, d.left + 20, 40);
-    run("import -window root " + kivtest::screenshot_path("LessonPlayer.StepPopUp.png").string());
+    run("import -window root " + kivtest::screenshot_path("LessonStory.StepPopUp.png").string());
     // Dragged by its title strip, it stays where it was left...
     drag(app, first.x + 30, first.y + 10, -100, 200);
     const Geometry moved = popup(app, 220);
@@ -344,7 +344,7 @@ TEST(LessonPlayer, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
     // drawer's edge, which the divider sets a few pixels apart.
     EXPECT_NEAR(next.x + next.w, moved.x + moved.w, 5);
     EXPECT_NEAR(next.y, moved.y, 2);
-    run("import -window root " + kivtest::screenshot_path("LessonPlayer.MovedPopUp.png").string());
+    run("import -window root " + kivtest::screenshot_path("LessonStory.MovedPopUp.png").string());
     // Quitting with the lesson and its pop-up open ends cleanly.
     kill(app.pid, SIGTERM);
     EXPECT_EQ(app.exitCode(), 0) << app.log;
