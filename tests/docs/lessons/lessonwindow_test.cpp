@@ -486,6 +486,28 @@ TEST(LessonPlayer, APageLessonStartsWithNextAndLoadsAddressesWithoutItsFolder)
     EXPECT_EQ(p.x->desc, nullptr);
 }
 
+TEST(LessonPlayer, APageLessonReadsItsPagesFromItsFolderOrShowsNothingWithout)
+{
+    std::ofstream(scratch() / "pages" / "one.html") << "<html><body>one</body></html>";
+    const struct {
+        const char *file, *folder;
+        bool loads;
+    } cases[] = {{"pages_local.kivlesson", "pages", true}, {"pages_missing.kivlesson", "nowhere", false}};
+    for (const auto &c : cases) {
+        t_lesson *l = open_lesson(c.file, std::string(R"({ "metadata" : { "title" : "Local" },
+            "files" : { "start_patcher" : "none.kivpat", "html" : ")") + c.folder + R"(" },
+            "steps" : [ { "name" : "one.html" }, { "name" : "two.html" } ] })");
+        ASSERT_TRUE(l) << c.file;
+        Player p(l);
+        ASSERT_TRUE(p.x) << c.file;
+        lessonwindow_next(p.x, 0);
+        t_symbol *u = object_attr_getsym(jbox_get_object(p.x->playerbox), sym("url"));
+        const std::string url = u ? u->name : "";
+        EXPECT_EQ(url.find("one.html") != std::string::npos, c.loads) << c.file << " " << url;
+        EXPECT_EQ(l->htmlpath != 0, c.loads) << c.file;
+    }
+}
+
 TEST(LessonPlayer, CompletionIsRecordedOnceWhenTheLastStepBecomesCurrent)
 {
     struct Listener {
