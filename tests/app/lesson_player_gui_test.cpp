@@ -349,3 +349,33 @@ TEST(LessonStory, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
     kill(app.pid, SIGTERM);
     EXPECT_EQ(app.exitCode(), 0) << app.log;
 }
+
+// A window made lower leaves the page too little room under it: the page
+// gives up its height so that the buttons and the comment keep 98 pixels.
+TEST(LessonStory, ThePlayerFollowsItsWindowsSize)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    LessonHome home;
+    Kivapp app({home.lesson().string()}, false, home.folder);
+    const std::string window = app.waitForWindow("lesson Counting", 20000);
+    ASSERT_FALSE(window.empty()) << app.log;
+    const Player before = find_player(app, window, k_intro);
+    ASSERT_TRUE(before.found()) << app.log;
+    const Geometry g = geometry(window);
+    run("xdotool windowsize " + window + " " + std::to_string(g.w) + " 560");
+    Player after;
+    for (int i = 0; i < 50; ++i) {
+        after = find_player(app, window, k_intro);
+        if (after.found() && after.bottom != before.bottom)
+            break;
+        app.drain(100);
+    }
+    ASSERT_TRUE(after.found());
+    const Geometry h = geometry(window);
+    // The drawer ends at the bottom toolbar.
+    const int drawerBottom = h.y + h.h - kivtest::k_toolbar;
+    EXPECT_NEAR(drawerBottom - after.bottom, 98, 2) << h.h;
+    EXPECT_EQ(after.left, before.left);
+    run("import -window root " + kivtest::screenshot_path("LessonStory.LowerWindow.png").string());
+    EXPECT_TRUE(app.alive());
+}
