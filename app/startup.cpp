@@ -157,7 +157,7 @@ void fill_patcher_startup()
         prefeditors_initclass();
     });
     // The lessons, the examples menu and the lesson browser.
-    lessons_fill_startup();
+    lessons_fill_startup(kiv_showbrowserwindow);
     // The lesson player that a shown lesson puts into its work's drawer.
     jpatcher_api_setinitfn("lessonwindow_initclass", [] {
         lessonwindow_initclass();

@@ -38,7 +38,8 @@ bool is_dictionary(const t_atom &a)
 t_dictionary *subdictionary(t_dictionary *d, const char *key)
 {
     t_object *o = nullptr;
-    if (!d || dictionary_getdictionary(d, sym(key), &o) != 0 || !o || object_classname(o) != sym("dictionary"))
+    if (!d || dictionary_getdictionary(d, sym(key), &o) != 0 || !o ||
+        object_classname(o) != sym("dictionary"))
         return nullptr;
     return reinterpret_cast<t_dictionary *>(o);
 }
@@ -73,27 +74,31 @@ std::string full_pathname(t_lesson *x)
     return full;
 }
 
+std::vector<t_symbol *> *topics_of(t_lesson *x)
+{
+    return static_cast<std::vector<t_symbol *> *>(x->topics);
+}
+
+// Only the lesson's own topics are looked at: freeing a catalogue of many
+// lessons stays linear in them.
 void drop_from_topics(t_lesson *x)
 {
-    if (!s_lesson_topics)
+    std::vector<t_symbol *> *topics = topics_of(x);
+    if (!topics)
         return;
-    t_atom_long n = 0;
-    t_symbol **keys = nullptr;
-    if (hashtab_getkeys(s_lesson_topics, &n, &keys) != 0)
-        return;
-    for (t_atom_long i = 0; i < n; i++) {
+    for (t_symbol *topic : *topics) {
         t_object *o = nullptr;
-        if (hashtab_lookup(s_lesson_topics, keys[i], &o) != 0 || !o)
+        if (!s_lesson_topics || hashtab_lookup(s_lesson_topics, topic, &o) != 0 || !o)
             continue;
         auto *list = reinterpret_cast<t_linklist *>(o);
         while (linklist_chuckobject(list, x) == 0) {
         }
         // A topic no lesson names any more leaves the menu.
         if (linklist_getsize(list) == 0)
-            hashtab_delete(s_lesson_topics, keys[i]);
+            hashtab_delete(s_lesson_topics, topic);
     }
-    if (keys)
-        sysmem_freeptr(keys);
+    delete topics;
+    x->topics = nullptr;
 }
 
 void lesson_destroy(t_lesson *x)
@@ -129,7 +134,8 @@ void read_steps(t_lesson *x, t_dictionary *d)
         return;
     std::vector<t_dictionary *> entries;
     for (long i = 0; i < ac; i++)
-        entries.push_back(is_dictionary(av[i]) ? reinterpret_cast<t_dictionary *>(atom_getobj(av + i)) : nullptr);
+        entries.push_back(is_dictionary(av[i]) ? reinterpret_cast<t_dictionary *>(atom_getobj(av + i))
+                                               : nullptr);
     const long n = static_cast<long>(entries.size());
     x->steps = static_cast<t_lessonstep *>(sysmem_newptrclear(n * static_cast<long>(sizeof(t_lessonstep))));
     if (!x->steps)
@@ -216,13 +222,12 @@ t_lesson *lesson_new(void)
     x->coverurl = "";
     x->size = 0;
     x->dict = nullptr;
+    x->topics = nullptr;
     x->released = 0;
     return x;
 }
 
-void lesson_free(t_lesson *)
-{
-}
+void lesson_free(t_lesson *) {}
 
 t_object *headmaster_new(void)
 {
@@ -332,6 +337,9 @@ void lesson_show(t_lesson *x)
     }
     lesson_addevent(x, 0);
     lesson_makeworkpatcher(x);
+    // Open, the lesson is in progress: that is a change of its state too.
+    if (x->workpatcher)
+        object_notify(lesson_getheadmaster(), sym("lesson_status_changed"), x);
 }
 
 void lesson_addtopics(t_lesson *x, long count, t_atom *atoms)
@@ -352,6 +360,9 @@ void lesson_addtopics(t_lesson *x, long count, t_atom *atoms)
             o = &list->ob;
         }
         linklist_append(reinterpret_cast<t_linklist *>(o), x);
+        if (!x->topics)
+            x->topics = new std::vector<t_symbol *>();
+        topics_of(x)->push_back(topic);
     }
 }
 
@@ -488,9 +499,13 @@ void lesson_makeworkpatcher(t_lesson *x)
             drawer = long(x->maxwidth);
         object_attr_setlong(view, sym("drawerwidth"), drawer);
         if (x->window) {
-            // The view's drawer messages take their arguments as they are.
-            t_object *playerview = object_attr_getobj(x->window, sym("view"));
-            object_method(view, sym("opendrawerwithpatcherview"), playerview);
+            // The drawer shows what answers "getdrawercomponent": the player
+            // itself when it does, else its view.
+            t_object *shown = zgetfn(x->window, sym("getdrawercomponent"))
+                                  ? x->window
+                                  : object_attr_getobj(x->window, sym("view"));
+            if (shown)
+                object_method(view, sym("opendrawerwithpatcherview"), shown);
         }
         x->workview = view;
     }
@@ -531,12 +546,23 @@ void lesson_colorforstate(long state, t_jrgba *color)
         return;
     const char *name = "lesson_todo";
     switch (state) {
-    case LESSON_STARTED: name = "lesson_step_circle"; break;
-    case LESSON_COMPLETED: name = "calendar_success"; break;
-    case LESSON_INPROGRESS: name = "lesson_inprogress"; break;
-    case LESSON_NOTDOWNLOADED: name = "lesson_remote"; break;
-    case LESSON_DOWNLOADING: name = "lesson_downloading"; break;
-    default: break;
+    case LESSON_STARTED:
+        name = "lesson_step_circle";
+        break;
+    case LESSON_COMPLETED:
+        name = "calendar_success";
+        break;
+    case LESSON_INPROGRESS:
+        name = "lesson_inprogress";
+        break;
+    case LESSON_NOTDOWNLOADED:
+        name = "lesson_remote";
+        break;
+    case LESSON_DOWNLOADING:
+        name = "lesson_downloading";
+        break;
+    default:
+        break;
     }
     t_jrgba off;
     jcolor_getcolor(sym(name), color, &off);

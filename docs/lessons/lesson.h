@@ -29,7 +29,7 @@ typedef struct _lesson {
     t_atom_long hasmovie; // 1 for a movie lesson (and a remote one), 0 for pages
     t_lessonstep *steps;  // numsteps of them, owned; null without steps
     const char *description;
-    const char *introtext; // always the empty text
+    const char *introtext;      // always the empty text
     t_atom_long estimated_time; // minutes
     t_atom_long level;          // 0 intro, 1 intermediate, 2 advanced
     t_atom_long sequence;
@@ -55,9 +55,11 @@ typedef struct _lesson {
     const char *url;
     const char *coverurl;
     t_atom_long size;
-    // Private to the lessons: the dictionary read from the file, and whether
-    // the holder let go of the lesson while its work patcher was open.
+    // Private to the lessons: the dictionary read from the file, the topics
+    // it was indexed under, and whether the holder let go of the lesson
+    // while its work patcher was open.
     t_dictionary *dict;
+    void *topics;
     char released;
 } t_lesson;
 

@@ -390,6 +390,8 @@ void drawercontroller_clicked(t_drawercontroller *x, t_symbol *tab)
         drawercontroller_reference(x);
     else if (tab == title(2))
         drawercontroller_kivwindow(x);
+    else if (tab == title(3))
+        openmade(x, x->others[0], 3);
     else if (tab == title(5))
         drawercontroller_mappings(x);
     else if (tab == title(6))

@@ -58,10 +58,7 @@ struct Home {
         fs::remove_all(root, ec);
     }
     // The program's own folder in the support folder, named after it.
-    fs::path support() const
-    {
-        return root / ".config" / "Verdalune" / "kivapp";
-    }
+    fs::path support() const { return root / ".config" / "Verdalune" / "kivapp"; }
 };
 
 void copy_demo(const fs::path &to)
@@ -83,8 +80,8 @@ long count_of(const std::string &text, const std::string &part)
 void choose_first_example(const std::string &console)
 {
     const Geometry g = geometry(console);
-    run("xdotool mousemove " + std::to_string(g.x + 483) + " " + std::to_string(g.y + kivtest::k_menubar / 2) +
-        " click 1");
+    run("xdotool mousemove " + std::to_string(g.x + 483) + " " +
+        std::to_string(g.y + kivtest::k_menubar / 2) + " click 1");
     settle(600);
     run("xdotool key Down Down Down Down");
     settle(200);
@@ -116,5 +113,80 @@ TEST(ExamplesMenu, ListsTheFolderAndOpensAnExampleOnce)
     app.drain(1500);
     EXPECT_EQ(count_of(app.log, "sum: 7"), 1) << app.log;
     EXPECT_EQ(app.window("hidden"), "");
+    EXPECT_TRUE(app.alive()) << app.log;
+}
+
+namespace
+{
+
+// A package of three lessons whose start patchers print their sum.
+fs::path install_lessons(const Home &home)
+{
+    const fs::path package = home.root / "Documents" / "kivapp" / "Packages" / "Teach";
+    const fs::path lessons = package / "lessons";
+    fs::create_directories(lessons);
+    std::ofstream(package / "package-info.json") << R"({ "name" : "Teach", "version" : "1.0" })";
+    const struct {
+        const char *file, *title;
+        long sequence;
+        const char *level;
+    } k_lessons[] = {{"b.kivlesson", "b", 3, "intro"},
+                     {"a.kivlesson", "a", 1, "intro"},
+                     {"z.kivlesson", "Z", -1, "advanced"}};
+    for (const auto &l : k_lessons) {
+        std::ofstream(lessons / l.file)
+            << R"({ "metadata" : { "title" : ")" << l.title << R"(", "sequence" : )" << l.sequence
+            << R"(, "level" : ")" << l.level
+            << R"(", "estimated_time" : 5, "description" : "Adds two numbers.",)"
+            << R"( "topics" : [ "arithmetic" ] },)"
+            << R"( "files" : { "start_patcher" : "sum_start.kivpat" },)"
+            << R"( "steps" : [ { "start" : 0, "description" : "Look." } ] })";
+    }
+    copy_demo(lessons / "sum_start.kivpat");
+    return lessons;
+}
+
+// Window is the menu at 416 of the console window's bar; Lessons its fourth
+// line (its pop-up opens leftwards at the screen's edge).
+void choose_lessons(const std::string &console)
+{
+    const Geometry g = geometry(console);
+    run("xdotool mousemove " + std::to_string(g.x + 416) + " " +
+        std::to_string(g.y + kivtest::k_menubar / 2) + " click 1");
+    settle(600);
+    run("xdotool mousemove " + std::to_string(g.x + 376) + " " +
+        std::to_string(g.y + kivtest::k_menubar + 4 + 22 * 3 + 11));
+    settle(300);
+    shoot("LessonBrowser.Menu.png");
+    run("xdotool click 1");
+}
+
+} // namespace
+
+TEST(LessonBrowser, WindowLessonsListsThePackagesLessonsSortedAndOpensTheOneClicked)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Home home;
+    install_lessons(home);
+    Kivapp app({}, false, home.root);
+    const std::string console = app.waitForWindow("Kiv Console");
+    ASSERT_FALSE(console.empty()) << app.log;
+    choose_lessons(console);
+    const std::string browser = app.waitForWindow("Lessons");
+    ASSERT_FALSE(browser.empty()) << app.log;
+    settle(800);
+    shoot("LessonBrowser.Shown.png");
+    // One level of two and one of one, the topic menu, then the list: its
+    // first row is the lesson without a number, Z.
+    const Geometry g = geometry(browser);
+    const int listtop = g.y + kivtest::k_menubar + 6 + 46 * 2 + 64;
+    run("xdotool mousemove " + std::to_string(g.x + 60) + " " + std::to_string(listtop + 40));
+    settle(400);
+    shoot("LessonBrowser.Hovered.png");
+    run("xdotool click 1");
+    EXPECT_FALSE(app.waitForWindow("lesson Z").empty()) << app.log;
+    EXPECT_TRUE(app.waitFor("sum: 7")) << app.log;
+    settle(500);
+    shoot("LessonBrowser.Opened.png");
     EXPECT_TRUE(app.alive()) << app.log;
 }

@@ -1050,7 +1050,7 @@ const std::vector<Menu> &menus()
          {{"Console", on, step},
           {"Package Manager", on, notchosen, seam},
           {"File Browser", off},
-          {"Lessons", off},
+          {"Lessons", on, notchosen, "opens the lesson browser; its story opens a lesson from its list"},
           {"-", sep},
           {"Minimize", off},
           {"Zoom", off},

@@ -28,7 +28,8 @@ t_symbol *sym(const char *s)
     return gensym(s);
 }
 
-const char *const k_patcher = R"({ "patcher" : { "rect" : [ 10, 10, 200, 100 ], "boxes" : [ ], "lines" : [ ] } })";
+const char *const k_patcher =
+    R"({ "patcher" : { "rect" : [ 10, 10, 200, 100 ], "boxes" : [ ], "lines" : [ ] } })";
 
 // The authoring program's support folder (the suite's home is a scratch one).
 fs::path examples_root()
@@ -113,9 +114,9 @@ TEST(ExamplesFilter, FilesAndFolders)
         t_fourcc type;
         const char *name;
         long leftout;
-    } cases[] = {{fold, "lib", 1},         {fold, "libs", 0},          {fold, "library", 0},
-                 {fold, "demo.kivpat", 0}, {json, "demo.kivpat", 0},   {json, "help.kivhelp", 0},
-                 {json, "tarn.okvd", 0},   {json, "notes.txt", 1},     {json, "data.json", 1},
+    } cases[] = {{fold, "lib", 1},         {fold, "libs", 0},        {fold, "library", 0},
+                 {fold, "demo.kivpat", 0}, {json, "demo.kivpat", 0}, {json, "help.kivhelp", 0},
+                 {json, "tarn.okvd", 0},   {json, "notes.txt", 1},   {json, "data.json", 1},
                  {json, "lib", 1},         {json, "a.kivpat.bak", 0}};
     for (const auto &c : cases)
         EXPECT_EQ(examples_filter(c.type, c.name), c.leftout) << c.name;

@@ -64,13 +64,13 @@ t_kivclass *listener_class()
 {
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("lessontestlistener", nullptr, nullptr, sizeof(Listener), nullptr, 0, 0);
-        class_addmethod(k,
-                        as_method(+[](Listener *x, t_symbol *, t_symbol *msg, void *, void *data) -> t_kiv_err {
-                            if (msg == gensym("lesson_status_changed") && x->heard)
-                                x->heard->push_back(data);
-                            return 0;
-                        }),
-                        "notify", A_CANT, 0);
+        class_addmethod(
+            k, as_method(+[](Listener *x, t_symbol *, t_symbol *msg, void *, void *data) -> t_kiv_err {
+                if (msg == gensym("lesson_status_changed") && x->heard)
+                    x->heard->push_back(data);
+                return 0;
+            }),
+            "notify", A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
