@@ -53,7 +53,8 @@ void read_intro_size()
 // The height of a step's text laid out 204 wide in the system font.
 double step_height(const char *text)
 {
-    t_jfont *font = jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 12);
+    t_jfont *font =
+        jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 12);
     if (!font)
         return lessondesc_stepheight(1, 14);
     long lines = 0;
@@ -93,7 +94,8 @@ void makepatcher(t_lessondesc *x)
             t_object **field;
             double x;
             const char *text;
-        } buttons[] = {{&x->savebox, 26, "Save"}, {&x->closebox, 146, "Close"}, {&x->replaybox, 266, "Replay"}};
+        } buttons[] = {
+            {&x->savebox, 26, "Save"}, {&x->closebox, 146, "Close"}, {&x->replaybox, 266, "Replay"}};
         for (const auto &b : buttons) {
             *b.field = newobject_sprintf(x->patcher,
                                          "@kivclass textbutton @patching_rect %.0f 42 99 26 @text %s "
@@ -109,16 +111,18 @@ void makepatcher(t_lessondesc *x)
                         {146, 99, "without saving your patcher"},
                         {281, 90, "the lesson video"}};
         for (const auto &c : captions)
-            newobject_sprintf(x->patcher,
-                              "@kivclass comment @patching_rect %.0f 75 %.0f 38 @text %s @textjustification 1 "
-                              "@fontsize 13 @fontname %s @linecount 2 @textcolor 1. 1. 1. 1.",
-                              c.x, c.w, mayquote(str_tr(c.text)), font);
+            newobject_sprintf(
+                x->patcher,
+                "@kivclass comment @patching_rect %.0f 75 %.0f 38 @text %s @textjustification 1 "
+                "@fontsize 13 @fontname %s @linecount 2 @textcolor 1. 1. 1. 1.",
+                c.x, c.w, mayquote(str_tr(c.text)), font);
     } else if (x->step == k_lessondesc_intro) {
         w = s_lessondesc_introwidth + 20;
         h = s_lessondesc_introheight + 46;
         if (s_lessondesc_introwidth > 0)
             illustration = newobject_sprintf(
-                x->patcher, "@kivclass svgcolor @filename lessonintro.svg @draggable 0 @patching_rect 10 36 %f %f",
+                x->patcher,
+                "@kivclass svgcolor @filename lessonintro.svg @draggable 0 @patching_rect 10 36 %f %f",
                 s_lessondesc_introwidth, s_lessondesc_introheight);
     } else {
         h = step_height(x->text ? x->text->name : "");
@@ -128,8 +132,8 @@ void makepatcher(t_lessondesc *x)
     x->closebutton = newobject_sprintf(x->patcher, "@kivclass closebutton @patching_rect %f 5 13 13", w - 19);
     if (x->closebutton)
         object_attach_byptr_register(&x->ob, x->closebutton, sym("box"));
-    x->uibox = newobject_sprintf(x->patcher, "@kivclass lessondescui @patching_rect 0 0 %f %f @stepnumber %ld", w,
-                                 h, long(x->step));
+    x->uibox = newobject_sprintf(
+        x->patcher, "@kivclass lessondescui @patching_rect 0 0 %f %f @stepnumber %ld", w, h, long(x->step));
     if (x->uibox)
         object_attr_setobj(x->uibox, sym("parent"), &x->ob);
     x->markupbox = newobject_sprintf(x->patcher,
@@ -313,7 +317,8 @@ void lessondescui_paint(t_lessondescui *x, t_object *view)
         snprintf(title, sizeof title, "%s", str_tr("How to Use Lessons"));
     else
         snprintf(title, sizeof title, "%s %ld", str_tr("Step"), long(x->stepnumber));
-    t_jfont *font = jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_BOLD, 12);
+    t_jfont *font =
+        jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_BOLD, 12);
     double tw = 0, th = 0;
     if (font)
         jfont_text_measure(font, title, &tw, &th);
@@ -351,8 +356,9 @@ void lessondescui_paint(t_lessondescui *x, t_object *view)
 
 t_lessondesc *parent_of(t_lessondescui *x)
 {
-    return x->parent && object_classname(x->parent) == sym("lessondesc") ? reinterpret_cast<t_lessondesc *>(x->parent)
-                                                                        : nullptr;
+    return x->parent && object_classname(x->parent) == sym("lessondesc")
+               ? reinterpret_cast<t_lessondesc *>(x->parent)
+               : nullptr;
 }
 
 void lessondescui_mousedown(t_lessondescui *x, t_object *view, t_pt pt, long)
@@ -443,13 +449,14 @@ void lessondesc_initclass(void)
 {
     if (s_lessondesc_class)
         return;
-    t_kivclass *c = class_new("lessondesc", fm(lessondesc_new_raw), fm(lessondesc_free), long(sizeof(t_lessondesc)),
-                              nullptr, A_GIMME, 0);
+    t_kivclass *c = class_new("lessondesc", fm(lessondesc_new_raw), fm(lessondesc_free),
+                              long(sizeof(t_lessondesc)), nullptr, A_GIMME, 0);
     class_addmethod(c, fm(lessondesc_vis), "vis", 0);
     class_addmethod(c, fm(lessondesc_invis), "patcherview_invis", A_CANT, 0);
     class_addmethod(c, fm(lessondesc_isvisible), "isvisible", A_CANT, 0);
     class_addmethod(c, fm(lessondesc_notify), "notify", A_CANT, 0);
-    class_addattr(c, attr_offset_new("step", sym("long"), 0, nullptr, nullptr, long(offsetof(t_lessondesc, step))));
+    class_addattr(
+        c, attr_offset_new("step", sym("long"), 0, nullptr, nullptr, long(offsetof(t_lessondesc, step))));
     class_register(sym("nobox"), c);
     s_lessondesc_class = c;
 

@@ -57,10 +57,11 @@ void makepatcher(t_lessonwindow *x)
     t_jrgba bg{0.2, 0.2, 0.2, 1};
     jcolor_getcolor(sym("browser_background"), &bg, nullptr);
     char text[512];
-    snprintf(text, sizeof text,
-             "@defrect %.6f %.6f %.6f %.6f @title Lesson @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
-             "@toolbarid lessonwindow",
-             x->rect.x, x->rect.y, x->rect.width, x->rect.height, bg.red, bg.green, bg.blue, bg.alpha);
+    snprintf(
+        text, sizeof text,
+        "@defrect %.6f %.6f %.6f %.6f @title Lesson @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
+        "@toolbarid lessonwindow",
+        x->rect.x, x->rect.y, x->rect.width, x->rect.height, bg.red, bg.green, bg.blue, bg.alpha);
     long ac = 0;
     t_atom *av = nullptr;
     atom_setparse(&ac, &av, text);
@@ -94,10 +95,11 @@ t_object *comment(t_lessonwindow *x, int fontsize, const char *colour)
 
 t_object *button(t_lessonwindow *x, const char *file, const char *hint)
 {
-    t_object *b = newobject_sprintf(x->patcher,
-                                    "@kivclass svgcolor @patching_rect -100 -100 1 1 @draggable 0 @filename %s "
-                                    "@hint %s",
-                                    file, mayquote(hint));
+    t_object *b =
+        newobject_sprintf(x->patcher,
+                          "@kivclass svgcolor @patching_rect -100 -100 1 1 @draggable 0 @filename %s "
+                          "@hint %s",
+                          file, mayquote(hint));
     listen(x, b);
     return b;
 }
@@ -448,7 +450,8 @@ t_object *lessonwindow_makepatcherview(t_lessonwindow *x, long withowner)
     t_atom a[2];
     atom_setobj(a, x->patcher);
     atom_setsym(a + 1, sym(""));
-    x->view = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("patcherview"), withowner ? 2 : 1, a));
+    x->view =
+        static_cast<t_object *>(object_new_typed(sym("nobox"), sym("patcherview"), withowner ? 2 : 1, a));
     if (x->view) {
         listen(x, x->view);
         object_attr_setobj(x->view, sym("owner"), &x->ob);
@@ -565,7 +568,8 @@ void lessonwindow_initclass(void)
     class_addcommand(c, fm(cmd_autostop), fm(enable_autostop), nullptr, sym("autostop"));
     class_addcommand(c, fm(cmd_nothing), fm(enable_never), nullptr, sym("lesson_related"));
     class_addcommand(c, fm(cmd_showanswer), fm(enable_showanswer), nullptr, sym("showanswer"));
-    class_addattr(c, attr_offset_new("view", sym("object"), 0, nullptr, nullptr, long(offsetof(t_lessonwindow, view))));
+    class_addattr(
+        c, attr_offset_new("view", sym("object"), 0, nullptr, nullptr, long(offsetof(t_lessonwindow, view))));
     class_addattr(c, attr_offset_new("ownerpatcherview", sym("object"), 0, nullptr, nullptr,
                                      long(offsetof(t_lessonwindow, ownerview))));
     class_register(sym("nobox"), c);

@@ -58,8 +58,9 @@ Geometry geometry(const std::string &window)
 // The screen's pixels along a row (or a column) as "r,g,b" texts.
 std::vector<std::string> pixels(int x, int y, int w, int h)
 {
-    const std::string out = run("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+    const std::string out =
+        run("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+            std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
     std::vector<std::string> all;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -139,7 +140,8 @@ bool shows(Kivapp &app, const Player &p, const std::string &colour)
 
 std::string calendar(const fs::path &home)
 {
-    for (const auto &e : fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied))
+    for (const auto &e :
+         fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied))
         if (e.path().filename() == "kivcalendar.json") {
             std::ifstream in(e.path());
             return std::string(std::istreambuf_iterator<char>(in), {});

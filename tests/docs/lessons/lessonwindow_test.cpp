@@ -113,8 +113,10 @@ void register_range()
                             s_range.push_back(atom_getfloat(argv + i));
                     }),
                     "list", A_GIMME, 0);
-    class_addattr(c, attr_offset_new("min", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeRange, min))));
-    class_addattr(c, attr_offset_new("size", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeRange, size))));
+    class_addattr(c,
+                  attr_offset_new("min", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeRange, min))));
+    class_addattr(c,
+                  attr_offset_new("size", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeRange, size))));
     class_register(sym("box"), c);
     s_rangecls = c;
 }
@@ -124,10 +126,10 @@ t_kivclass *s_buttoncls = nullptr;
 
 void register_button()
 {
-    t_kivclass *c = class_new("textbutton", fm(+[](t_symbol *, long argc, t_atom *argv) {
-                                  return fake_new(s_buttoncls, argc, argv);
-                              }), fm(+[](FakeRange *x) { jbox_free(&x->b); }),
-                              long(sizeof(FakeRange)), nullptr, A_GIMME, 0);
+    t_kivclass *c =
+        class_new("textbutton",
+                  fm(+[](t_symbol *, long argc, t_atom *argv) { return fake_new(s_buttoncls, argc, argv); }),
+                  fm(+[](FakeRange *x) { jbox_free(&x->b); }), long(sizeof(FakeRange)), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_TEXT | JBOX_FEATURE_FONTATTR);
     class_register(sym("box"), c);
@@ -144,7 +146,8 @@ void register_fakes()
         class_new("imovie", fm(movie_new), fm(movie_free), long(sizeof(FakeMovie)), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, 0);
-    class_addmethod(c, fm(+[](FakeMovie *, double *d) { *d = s_movie.duration; }), "getdurationms", A_CANT, 0);
+    class_addmethod(c, fm(+[](FakeMovie *, double *d) { *d = s_movie.duration; }), "getdurationms", A_CANT,
+                    0);
     class_addmethod(c, fm(+[](FakeMovie *, unsigned char *playing, double *pos, void *) {
                         *playing = s_movie.playing;
                         *pos = s_movie.position;
@@ -166,10 +169,12 @@ void register_fakes()
                         s_movie.playing = true;
                     }),
                     "resume", 0);
-    class_addattr(c, attr_offset_new("name", sym("symbol"), 0, nullptr, nullptr, long(offsetof(FakeMovie, name))));
-    class_addattr(c, attr_offset_new("border", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeMovie, border))));
-    class_addattr(c,
-                  attr_offset_new("autofit", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeMovie, autofit))));
+    class_addattr(
+        c, attr_offset_new("name", sym("symbol"), 0, nullptr, nullptr, long(offsetof(FakeMovie, name))));
+    class_addattr(
+        c, attr_offset_new("border", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeMovie, border))));
+    class_addattr(
+        c, attr_offset_new("autofit", sym("long"), 0, nullptr, nullptr, long(offsetof(FakeMovie, autofit))));
     class_addattr(c, attr_offset_array_new("moviedim", sym("long"), 2, 0, nullptr, nullptr, 0,
                                            long(offsetof(FakeMovie, moviedim))));
     class_register(sym("box"), c);
@@ -447,7 +452,8 @@ TEST(LessonPlayer, TheScrubDotFollowsTheClickInsideItsMargins)
     ASSERT_TRUE(p.x);
     p.layout(320, 600); // the scrubber is 120 wide
     using Mouse = void (*)(t_object *, t_object *, t_pt, long);
-    auto down = reinterpret_cast<Mouse>(reinterpret_cast<void (*)()>(zgetfn(p.x->scrubbox, sym("mousedown"))));
+    auto down =
+        reinterpret_cast<Mouse>(reinterpret_cast<void (*)()>(zgetfn(p.x->scrubbox, sym("mousedown"))));
     ASSERT_TRUE(down);
     const struct {
         double x, value;
@@ -495,7 +501,8 @@ TEST(LessonPlayer, APageLessonReadsItsPagesFromItsFolderOrShowsNothingWithout)
     } cases[] = {{"pages_local.kivlesson", "pages", true}, {"pages_missing.kivlesson", "nowhere", false}};
     for (const auto &c : cases) {
         t_lesson *l = open_lesson(c.file, std::string(R"({ "metadata" : { "title" : "Local" },
-            "files" : { "start_patcher" : "none.kivpat", "html" : ")") + c.folder + R"(" },
+            "files" : { "start_patcher" : "none.kivpat", "html" : ")") +
+                                              c.folder + R"(" },
             "steps" : [ { "name" : "one.html" }, { "name" : "two.html" } ] })");
         ASSERT_TRUE(l) << c.file;
         Player p(l);
@@ -572,7 +579,8 @@ TEST(LessonPlayer, CommandsAndTheToolbarCaption)
     ASSERT_TRUE(a.x && b.x);
     const auto enabled = [](t_lessonwindow *x, const char *command) {
         long handled = 0;
-        const long on = long(reinterpret_cast<intptr_t>(object_method(&x->ob, sym("updatecommand"), sym(command), &handled)));
+        const long on = long(
+            reinterpret_cast<intptr_t>(object_method(&x->ob, sym("updatecommand"), sym(command), &handled)));
         EXPECT_EQ(handled, 1) << command;
         return on;
     };
