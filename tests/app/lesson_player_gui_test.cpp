@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -330,7 +331,11 @@ TEST(LessonStory, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
     run("import -window root " + kivtest::screenshot_path("LessonStory.StepPopUp.png").string());
     // Dragged by its title strip, it stays where it was left...
     drag(app, first.x + 30, first.y + 10, -100, 200);
-    const Geometry moved = popup(app, 220);
+    Geometry moved;
+    for (int i = 0; i < 50 && std::abs(moved.y - (first.y + 200)) > 2; ++i) {
+        moved = popup(app, 220);
+        app.drain(100);
+    }
     EXPECT_NEAR(moved.x, first.x - 100, 2);
     EXPECT_NEAR(moved.y, first.y + 200, 2);
     // ...and the next step's pop-up opens there too.
@@ -365,18 +370,20 @@ TEST(LessonStory, ThePlayerFollowsItsWindowsSize)
     ASSERT_TRUE(before.found()) << app.log;
     const Geometry g = geometry(window);
     run("xdotool windowsize " + window + " " + std::to_string(g.w) + " 560");
+    // The drawer ends at the bottom toolbar; the page and its window's
+    // parts settle after the window does.
     Player after;
-    for (int i = 0; i < 50; ++i) {
-        after = find_player(app, window, k_intro);
-        if (after.found() && after.bottom != before.bottom)
-            break;
+    int room = -1, height = 0;
+    for (int i = 0; i < 100 && std::abs(room - 98) > 2; ++i) {
         app.drain(100);
+        after = find_player(app, window, k_intro);
+        const Geometry h = geometry(window);
+        height = h.h;
+        room = after.found() ? h.y + h.h - kivtest::k_toolbar - after.bottom : -1;
     }
     ASSERT_TRUE(after.found());
-    const Geometry h = geometry(window);
-    // The drawer ends at the bottom toolbar.
-    const int drawerBottom = h.y + h.h - kivtest::k_toolbar;
-    EXPECT_NEAR(drawerBottom - after.bottom, 98, 2) << h.h;
+    EXPECT_EQ(height, 560);
+    EXPECT_NEAR(room, 98, 2);
     EXPECT_EQ(after.left, before.left);
     run("import -window root " + kivtest::screenshot_path("LessonStory.LowerWindow.png").string());
     EXPECT_TRUE(app.alive());
