@@ -74,6 +74,14 @@ void LessonBubble::paintContent(juce::Graphics &g, int w, int)
     }
 }
 
+// A window of its own without a compositor has no see-through corners: the
+// bubble's ground fills them.
+void LessonBubble::paint(juce::Graphics &g)
+{
+    g.fillAll(findColour(juce::BubbleComponent::backgroundColourId));
+    juce::BubbleComponent::paint(g);
+}
+
 void LessonBubble::timerCallback()
 {
     stopTimer();

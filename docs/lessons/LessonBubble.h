@@ -14,6 +14,7 @@ struct LessonBubble : public juce::BubbleComponent, public juce::Timer {
     void getContentSize(int &width, int &height) override;
     void paintContent(juce::Graphics &g, int width, int height) override;
     void timerCallback() override;
+    void paint(juce::Graphics &g) override;
 
     t_lesson *lesson;
 };

@@ -335,6 +335,17 @@ void lesson_show(t_lesson *x)
         object_method(x->workpatcher, sym("vis"));
         return;
     }
+    // Listed, but nothing to start: the player needs a start patcher and a
+    // step.
+    const char *name = x->filename ? x->filename->name : "";
+    if (!x->start_patcher || x->start_patcher == sym("")) {
+        error("lesson %s: names no start patcher", name);
+        return;
+    }
+    if (x->numsteps < 1) {
+        error("lesson %s: has no steps", name);
+        return;
+    }
     lesson_addevent(x, 0);
     lesson_makeworkpatcher(x);
     // Open, the lesson is in progress: that is a change of its state too.
@@ -480,23 +491,25 @@ void lesson_makeworkpatcher(t_lesson *x)
     path_setdefault(x->path, 0);
     auto *p = static_cast<t_object *>(nameload(name, 9, args + 1, 0));
     path_restoredefault(before);
-    if (!p)
+    if (!p) {
+        error("lesson %s: its start patcher %s can't be opened", x->filename ? x->filename->name : "", name);
         return;
+    }
     lesson_makeuntitled(x, p);
     object_method(p, sym("vis"));
     if (t_object *view = jpatcher_get_firstview(p)) {
+        // The lock is the view's (a document opens locked): the learner's
+        // work is to be edited.
+        object_attr_setlong(view, sym("locked"), 0);
         x->window = s_playermaker ? s_playermaker(x, view) : nullptr;
         t_rect r{};
         patcherview_get_rect(view, &r);
-        const long room = static_cast<long>(s_lesson_displayrect.width - r.width);
-        long drawer = s_lesson_drawerwidth;
-        if (x->minwidth && x->minwidth > room) {
-            r.width -= double(x->minwidth - room);
+        double width = r.width;
+        const long drawer = lesson_fitdrawer(x, &width);
+        if (width != r.width) {
+            r.width = width;
             patcherview_set_rect(view, &r);
-            drawer = long(x->minwidth);
         }
-        if (x->maxwidth && x->maxwidth < room)
-            drawer = long(x->maxwidth);
         object_attr_setlong(view, sym("drawerwidth"), drawer);
         if (x->window) {
             // The drawer shows what answers "getdrawercomponent": the player
@@ -599,6 +612,19 @@ void lesson_release(t_lesson *x)
         return;
     }
     lesson_destroy(x);
+}
+
+long lesson_fitdrawer(const t_lesson *x, double *viewwidth)
+{
+    const long room = static_cast<long>(s_lesson_displayrect.width - *viewwidth);
+    long drawer = s_lesson_drawerwidth;
+    if (x->minwidth && x->minwidth > room) {
+        *viewwidth -= double(x->minwidth - room);
+        drawer = long(x->minwidth);
+    }
+    if (x->maxwidth && x->maxwidth < room)
+        drawer = long(x->maxwidth);
+    return drawer;
 }
 
 long lesson_drawerwidth(void)

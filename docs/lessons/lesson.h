@@ -135,6 +135,9 @@ void lesson_workclosed(t_lesson *x);
 // index, or, while its work patcher is open, when that closes.
 void lesson_release(t_lesson *x);
 
+// The drawer width a work view of that width gets beside the player, the
+// view made narrower first when the lesson's smallest drawer needs the room.
+long lesson_fitdrawer(const t_lesson *x, double *viewwidth);
 // The player drawer's default width and the display's user area read at
 // set-up (tests set them to a display of their own).
 long lesson_drawerwidth(void);

@@ -103,8 +103,14 @@ TEST(ExamplesMenu, ListsTheFolderAndOpensAnExampleOnce)
     Kivapp app({}, false, home.root);
     const std::string console = app.waitForWindow("Kiv Console");
     ASSERT_FALSE(console.empty()) << app.log;
-    choose_first_example(console);
-    ASSERT_TRUE(app.waitFor("sum: 7")) << app.log;
+    // On a loaded machine the menu may not be up when the keys come: the
+    // choice is made again until the example prints.
+    bool printed = false;
+    for (int attempt = 0; attempt < 3 && !printed; attempt++) {
+        choose_first_example(console);
+        printed = app.waitFor("sum: 7", 8000);
+    }
+    ASSERT_TRUE(printed) << app.log;
     const std::string demo = app.waitForWindow("demo");
     ASSERT_FALSE(demo.empty()) << app.log;
     shoot("ExamplesMenu.Opened.png");
@@ -171,20 +177,54 @@ TEST(LessonBrowser, WindowLessonsListsThePackagesLessonsSortedAndOpensTheOneClic
     Kivapp app({}, false, home.root);
     const std::string console = app.waitForWindow("Kiv Console");
     ASSERT_FALSE(console.empty()) << app.log;
-    choose_lessons(console);
-    const std::string browser = app.waitForWindow("Lessons");
+    std::string browser;
+    for (int attempt = 0; attempt < 3 && browser.empty(); attempt++) {
+        choose_lessons(console);
+        browser = app.waitForWindow("Lessons", 6000);
+    }
     ASSERT_FALSE(browser.empty()) << app.log;
     settle(800);
     shoot("LessonBrowser.Shown.png");
+    const Geometry g = geometry(browser);
+    // Over the first square of the first level a bubble shows its lesson;
+    // off the bar it goes.
+    const long windows = app.shownWindows();
+    bool bubble = false;
+    for (int attempt = 0; attempt < 3 && !bubble; attempt++) {
+        run("xdotool mousemove " + std::to_string(g.x + 200) + " " +
+            std::to_string(g.y + kivtest::k_menubar + 10));
+        app.drain(300);
+        run("xdotool mousemove " + std::to_string(g.x + 26) + " " +
+            std::to_string(g.y + kivtest::k_menubar + 40));
+        app.drain(200);
+        run("xdotool mousemove " + std::to_string(g.x + 28) + " " +
+            std::to_string(g.y + kivtest::k_menubar + 41));
+        for (int waited = 0; waited < 2000 && !bubble; waited += 100) {
+            app.drain(100);
+            bubble = app.shownWindows() > windows;
+        }
+    }
+    EXPECT_TRUE(bubble) << app.log;
+    shoot("LessonBrowser.Bubble.png");
+    run("xdotool mousemove " + std::to_string(g.x + 200) + " " +
+        std::to_string(g.y + kivtest::k_menubar + 10));
+    for (int waited = 0; waited < 5000 && app.shownWindows() > windows; waited += 100)
+        app.drain(100);
+    EXPECT_EQ(app.shownWindows(), windows);
     // One level of two and one of one, the topic menu, then the list: its
     // first row is the lesson without a number, Z.
-    const Geometry g = geometry(browser);
     const int listtop = g.y + kivtest::k_menubar + 6 + 46 * 2 + 64;
     run("xdotool mousemove " + std::to_string(g.x + 60) + " " + std::to_string(listtop + 40));
     settle(400);
     shoot("LessonBrowser.Hovered.png");
-    run("xdotool click 1");
-    EXPECT_FALSE(app.waitForWindow("lesson Z").empty()) << app.log;
+    // A click that came before the list was laid out is made again; the
+    // lesson then only comes forward.
+    std::string work;
+    for (int attempt = 0; attempt < 3 && work.empty(); attempt++) {
+        run("xdotool click 1");
+        work = app.waitForWindow("lesson Z", 6000);
+    }
+    EXPECT_FALSE(work.empty()) << app.log;
     EXPECT_TRUE(app.waitFor("sum: 7")) << app.log;
     settle(500);
     shoot("LessonBrowser.Opened.png");

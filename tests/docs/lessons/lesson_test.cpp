@@ -221,6 +221,37 @@ TEST(LessonFile, UnreadableFilesMakeNoLesson)
     EXPECT_TRUE(posted(console_rows(), "lesson absent.kivlesson: can't open", 1));
 }
 
+TEST(LessonFile, LessonsThatCannotStartSaySo)
+{
+    recent_init();
+    const struct {
+        const char *name, *json, *error;
+        bool recorded;
+    } cases[] = {
+        {"nostart.kivlesson", R"({ "metadata" : { "title" : "A" }, "steps" : [ { "start" : 0 } ] })",
+         "lesson nostart.kivlesson: names no start patcher", false},
+        {"nosteps.kivlesson",
+         R"({ "metadata" : { "title" : "B" }, "files" : { "start_patcher" : "x.kivpat" } })",
+         "lesson nosteps.kivlesson: has no steps", false},
+        {"missing.kivlesson",
+         R"({ "metadata" : { "title" : "C" }, "files" : { "start_patcher" : "no_such_start.kivpat" },)"
+         R"( "steps" : [ { "start" : 0 } ] })",
+         "lesson missing.kivlesson: its start patcher no_such_start.kivpat can't be opened", true},
+    };
+    for (const auto &c : cases) {
+        t_lesson *x = open_lesson(c.name, c.json);
+        ASSERT_TRUE(x) << c.name;
+        console_rows();
+        lesson_show(x);
+        EXPECT_EQ(x->workpatcher, nullptr) << c.name;
+        EXPECT_TRUE(posted(console_rows(), c.error, 1)) << c.name;
+        long state = -1;
+        lesson_status(x, nullptr, &state);
+        EXPECT_EQ(state, c.recorded ? LESSON_STARTED : LESSON_NOTSTARTED) << c.name;
+        lesson_release(x);
+    }
+}
+
 TEST(LessonTopics, IndexedSortedAndQueried)
 {
     const std::string json = R"({ "metadata" : { "title" : "T", "topics" : [ "zeta", "alpha" ] } })";
@@ -318,6 +349,32 @@ TEST(LessonDrawer, DefaultWidthFollowsTheDisplay)
         const t_rect r{0, 0, c.width, 800};
         lesson_setdisplayrect(&r);
         EXPECT_EQ(lesson_drawerwidth(), c.drawer) << c.width;
+    }
+}
+
+TEST(LessonDrawer, MinimumAndMaximumWidths)
+{
+    const t_rect display{0, 0, 1440, 900};
+    lesson_setdisplayrect(&display);
+    const struct {
+        t_atom_long minwidth, maxwidth;
+        double view, narrowed;
+        long drawer;
+    } cases[] = {
+        {400, 0, 1200, 1040, 400},   // room 240: the view gives 160
+        {200, 0, 1200, 1200, 500},   // enough room: the default
+        {0, 200, 1200, 1200, 200},   // less than the room
+        {0, 300, 1200, 1200, 500},   // more than the room: the default
+        {400, 200, 1200, 1040, 200}, // the largest is looked at last
+    };
+    for (const auto &c : cases) {
+        t_lesson *x = lesson_new();
+        x->minwidth = c.minwidth;
+        x->maxwidth = c.maxwidth;
+        double width = c.view;
+        EXPECT_EQ(lesson_fitdrawer(x, &width), c.drawer) << c.minwidth << "/" << c.maxwidth;
+        EXPECT_EQ(width, c.narrowed) << c.minwidth << "/" << c.maxwidth;
+        lesson_release(x);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "docs/lessons/lessonbrowser.h"
 #include "docs/lessons/lessonlist.h"
 #include "docs/lessons/lessontopicmenu.h"
+#include "patcher/frame/drawercontroller.h"
 
 #include "kiv.h"
 #include "kiv_smallstores.h"
@@ -344,4 +345,37 @@ TEST(LessonStates, Texts)
     const long states[] = {0, 1, 2, 3, 4, 5, 6, -1};
     for (int i = 0; i < 8; i++)
         EXPECT_STREQ(lesson_statetext(states[i]), want[i]) << states[i];
+}
+
+TEST_F(Catalogue, TheDrawersLessonsTabMakesABrowserWithItsOwnView)
+{
+    read({{"a.kivlesson", "a", 1, "intro", "", ""}});
+    EXPECT_TRUE(drawercontroller_hasviewmaker("Lessons"));
+    t_object *shown = lessonbrowser_drawerview(nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(object_classname(shown), sym("lessonbrowser"));
+    auto *x = reinterpret_cast<t_lessonbrowser *>(shown);
+    ASSERT_TRUE(x->view);
+    EXPECT_EQ(object_attr_getobj(x->view, sym("owner")), shown);
+    EXPECT_EQ(object_attr_getobj(shown, sym("view")), x->view);
+    // The drawer lets go of it: its patcher goes, and the browser with it.
+    object_method(shown, sym("close"));
+    EXPECT_EQ(lessonbrowser_windowbrowser(), nullptr);
+}
+
+TEST_F(Catalogue, AHarvestReadsThePackagesAgainAndEveryBrowserFollows)
+{
+    read({{"a.kivlesson", "a", 1, "intro", "", ""}, {"b.kivlesson", "b", 2, "intro", "", ""}});
+    t_lessonbrowser *x = lessonbrowser_new();
+    ASSERT_TRUE(x);
+    EXPECT_EQ(linklist_getsize(x->filtered), 2);
+    // On the main thread (at once, from it): the packages here have no
+    // lessons.
+    lessonbrowser_harvestlessons();
+    for (int i = 0; i < 50 && linklist_getsize(x->filtered) > 0; i++)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(linklist_getsize(x->filtered), 0);
+    EXPECT_EQ(linklist_getsize(x->levels[0].lessons), 0);
+    EXPECT_EQ(lessonbrowser_lessons() ? linklist_getsize(lessonbrowser_lessons()) : 0, 0);
+    object_free(x->patcher);
 }
