@@ -463,13 +463,7 @@ t_symbol *drawercontroller_activeviewname(t_drawercontroller *x)
 juce::Component *drawerview_component(t_object *sidebarview)
 {
     juce::Component *c = nullptr;
-    if (sidebarview && kivframe::understands(sidebarview, sym("getdrawercomponent"))) {
+    if (sidebarview && kivframe::understands(sidebarview, sym("getdrawercomponent")))
         object_method(sidebarview, sym("getdrawercomponent"), &c);
-        return c;
-    }
-    // A patcher view handed over itself shows its canvas, made visible as
-    // it goes in.
-    if ((c = kivframe::viewComponent(sidebarview)) && !patcherview_get_visible(sidebarview))
-        object_attr_setlong(sidebarview, sym("visible"), 1);
     return c;
 }
