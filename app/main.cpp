@@ -12,6 +12,7 @@
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
 #include "app/quittask.h"
+#include "app/recent_items.h"
 #include "app/kivworkspace.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
@@ -180,6 +181,10 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         // Before the documents named on the command line open, so that a
         // recovered document is not shadowed by a fresh copy of its file.
         kivworkspace_recover(0);
+        // The recent items are read as the start-up ends, not only when
+        // their menu is first built: until then the event calendar records
+        // nothing (a lesson's progress among it).
+        recent_init();
         kiv::processCommandLine(arguments);
     }
 

@@ -33,6 +33,7 @@
 #include "docs/helpover/helpover.h"
 #include "docs/tours/tourguide.h"
 #include "docs/lessons/lessons_startup.h"
+#include "docs/lessons/lessonwindow.h"
 #include "docs/view/layout.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
@@ -165,6 +166,11 @@ void fill_patcher_startup()
     });
     // The lessons, the examples menu and the lesson browser.
     lessons_fill_startup(kiv_showbrowserwindow);
+    // The lesson player that a shown lesson puts into its work's drawer.
+    jpatcher_api_setinitfn("lessonwindow_initclass", [] {
+        lessonwindow_initclass();
+        lesson_setplayermaker(lessonwindow_player);
+    });
     jpatcher_api_setinitfn("tarnwind_initclass", tarnwind_initclass);
     jpatcher_api_setinitfn("drawercontroller_initclass", drawercontroller_initclass);
     jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);

@@ -65,6 +65,20 @@ void jcomment_paint(t_jcomment *x, t_object *view)
     patcherseam_fill_rect(g, &fill, &x->bgcolor);
 }
 
+// The comment's text from a message: what the lesson player and the
+// documentation's windows show in their comments.
+void jcomment_set(t_jcomment *x, t_symbol *, long argc, t_atom *argv)
+{
+    long size = 0;
+    char *text = nullptr;
+    if (argc > 0 && argv && atom_gettext(argc, argv, &size, &text, gettext_raw) == 0 && text) {
+        jbox_settext(&x->b.ob, text);
+        sysmem_freeptr(text);
+    } else {
+        jbox_settext(&x->b.ob, "");
+    }
+}
+
 } // namespace
 
 void jcomment_initclass(void)
@@ -78,6 +92,7 @@ void jcomment_initclass(void)
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_TEXT | JBOX_FEATURE_FIXWIDTH | JBOX_FEATURE_TEXTJUSTIFY);
     class_addmethod(c, fm(jcomment_paint), "paint", A_CANT, 0);
+    class_addmethod(c, fm(jcomment_set), "set", A_GIMME, 0);
     class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0,
                                            long(offsetof(t_jcomment, bgcolor))));
     class_attr_addattr_parse(c, "bgcolor", "style", gensym("symbol"), 0, "rgba");

@@ -82,6 +82,11 @@ TEST(LessonWorkPatcher, OpensUntitledUnlockedAndAsWideAsTheDisplayAllows)
         EXPECT_EQ(object_attr_getlong(x->workpatcher, sym("dirty")), 0);
         t_rect r{};
         patcherview_get_rect(x->workview, &r);
+        // With the player in the open drawer the canvas gives the drawer
+        // its width: the view is the two together.
+        long drawer = 0;
+        object_method(x->workview, sym("getdrawerwidth"), &drawer);
+        r.width += double(drawer);
         if (!c.narrowed)
             shown = r;
         else
