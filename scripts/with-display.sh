@@ -13,9 +13,11 @@ fi
 # would take such a program down with it.
 xpid=
 trap '[ -n "$xpid" ] && { kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; }' EXIT
-start=$(( 100 + (RANDOM % 800) ))
+# Each try draws a number of its own from a wide range: suites that tried
+# neighbouring numbers one after the other met again at every next number
+# once they had met, and a dozen of them queued for minutes.
 for i in $(seq 0 199); do
-  n=$(( start + i ))
+  n=$(( 100 + (RANDOM % 30000) ))
   [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
   xpid=$!
