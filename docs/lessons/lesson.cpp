@@ -473,8 +473,8 @@ void lesson_makeuntitled(t_lesson *x, t_object *patcher)
     }
     if (v)
         sysmem_freeptr(v);
-    atom_setsym(&a, sym("audiomute"));
-    object_method_typed(patcher, sym("includetoolbaritem"), 1, &a, nullptr);
+    // The patcher takes the item's name as a plain argument, not typed.
+    object_method(patcher, sym("includetoolbaritem"), sym("audiomute"));
 }
 
 void lesson_makeworkpatcher(t_lesson *x)
