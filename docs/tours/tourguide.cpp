@@ -685,9 +685,10 @@ void tourguide_doselector(t_tourguide *x, t_symbol *s)
     } else if (!std::strcmp(n, "patching")) {
         set_view("presentation", 0);
     } else if (!std::strcmp(n, "meta_lessons")) {
-        if (t_object *p = jpatcher_newdefault())
-            if (t_object *v = jpatcher_get_firstview(p))
-                object_method_typed(v, sym("lessonbrowser"), 0, nullptr, nullptr);
+        // The lessons are the global receiver's window here; a new patcher's
+        // view, which the tour would ask, does not show them.
+        if (t_object *kiv = sym("kiv")->thing)
+            object_method_typed(kiv, sym("lessonbrowser"), 0, nullptr, nullptr);
     } else if (!std::strcmp(n, "meta_docs")) {
         if (t_object *kiv = sym("kiv")->thing)
             object_method_typed(kiv, sym("showunibrowser"), 0, nullptr, nullptr);
