@@ -104,9 +104,11 @@ namespace
 // server to a window of its own that nobody sees, and the toolkit, reading
 // it, handles the waiting events first. The message is ignored: the
 // toolkit has no component for that window.
-class QueuedEventsWatch : private juce::Timer
+class QueuedEventsWatch : private juce::Timer, public juce::DeletedAtShutdown
 {
   public:
+    static QueuedEventsWatch *s_instance;
+
     QueuedEventsWatch()
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -116,6 +118,12 @@ class QueuedEventsWatch : private juce::Timer
         m_window = ::XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
         m_type = ::XInternAtom(d, "KIV_READ_QUEUED_EVENTS", False);
         startTimer(25);
+    }
+
+    ~QueuedEventsWatch() override
+    {
+        stopTimer();
+        s_instance = nullptr;
     }
 
   private:
@@ -140,13 +148,18 @@ class QueuedEventsWatch : private juce::Timer
     Atom m_type = None;
 };
 
+QueuedEventsWatch *QueuedEventsWatch::s_instance = nullptr;
+
 } // namespace
 
 void WatchQueuedDisplayEvents()
 {
     if (!display() || !juce::MessageManager::getInstance()->isThisTheMessageThread())
         return;
-    // Lives to the end of the program, as the display's connection does.
-    static QueuedEventsWatch *s_watch = new QueuedEventsWatch;
-    (void)s_watch;
+    // Once; the toolkit deletes it as it shuts down, before the display goes.
+    static bool s_started = false;
+    if (!s_started) {
+        s_started = true;
+        QueuedEventsWatch::s_instance = new QueuedEventsWatch;
+    }
 }
