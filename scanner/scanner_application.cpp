@@ -229,8 +229,10 @@ void KivPluginScannerConsoleApplication::writeToPipe(const juce::String &text)
 {
     if (!m_pipe.isOpen())
         return;
-    // A line the launcher cannot take at once is lost; the scan goes on.
-    m_pipe.write(text.toRawUTF8(), int(text.getNumBytesAsUTF8()), 1);
+    // A line the launcher does not take within 50 ms is lost; the scan goes
+    // on. (A budget of 1 ms lost lines a loaded machine was merely slow to
+    // open the pipe for: the first line, "initialized", went missing.)
+    m_pipe.write(text.toRawUTF8(), int(text.getNumBytesAsUTF8()), 50);
 }
 
 } // namespace kivscanner
