@@ -17,6 +17,7 @@
 
 #include "model/boxes/jbox_order.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
 #include "ui/windows/window_parenting.h"
 
@@ -288,10 +289,7 @@ void helpover_makepatcher(t_helpover *x)
                                          "@boxfadetime 0 @noedit 1 @toolbarid \"\"");
     if (!d)
         return;
-    t_atom a;
-    atom_setobj(&a, d);
-    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    x->patcher = jpatcher_newfromdictionary(d);
     if (!x->patcher)
         return;
     object_attr_setlong(x->patcher, sym("enablehscroll"), 0);

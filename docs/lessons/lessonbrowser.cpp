@@ -5,6 +5,7 @@
 #include "docs/lessons/lessontopicmenu.h"
 #include "kiv_smallstores.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "projects/packages.h"
 #include "ui/windows/clickboxes.h"
 
@@ -214,10 +215,7 @@ void lessonbrowser_makepatcher(t_lessonbrowser *x)
                                          str_tr("Lessons"));
     if (!d)
         return;
-    t_atom a;
-    atom_setobj(&a, d);
-    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    x->patcher = jpatcher_newfromdictionary(d);
     if (!x->patcher)
         return;
     object_attr_setlong(x->patcher, sym("locked"), 1);

@@ -3,6 +3,7 @@
 #include "docs/lessons/lessonwindow.h"
 #include "model/boxes/jbox_order.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
 
 #include <cmath>
@@ -76,10 +77,7 @@ void makepatcher(t_lessondesc *x)
                                          "@boxfadetime 0 @noedit 1 @toolbarid \"\"");
     if (!d)
         return;
-    t_atom a;
-    atom_setobj(&a, d);
-    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(reinterpret_cast<t_object *>(d));
+    x->patcher = jpatcher_newfromdictionary(d);
     if (!x->patcher)
         return;
     object_attr_setlong(x->patcher, sym("enablehscroll"), 0);

@@ -2,6 +2,7 @@
 
 #include "docs/lessons/lessondesc.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
 
 #include <cstdio>
@@ -70,12 +71,7 @@ void makepatcher(t_lessonwindow *x)
         attr_args_dictionary(d, short(ac), av);
     if (av)
         sysmem_freeptr(av);
-    if (d) {
-        t_atom a;
-        atom_setobj(&a, d);
-        x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-        object_free(reinterpret_cast<t_object *>(d));
-    }
+    x->patcher = jpatcher_newfromdictionary(d);
     if (x->patcher) {
         object_attr_setlong(x->patcher, sym("locked"), 1);
         object_attr_setlong(x->patcher, sym("enablehscroll"), 0);

@@ -1,5 +1,6 @@
 #include "docs/tours/tourguide.h"
 
+#include "model/document/patcher_load.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 
 #include "kiv_attrdecl.h"
@@ -407,10 +408,7 @@ void tourguide_makepatcher(t_tourguide *x)
                                          x->height, mayquote(x->title->name));
     if (!d)
         return;
-    t_atom a;
-    atom_setobj(&a, d);
-    auto *p = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    t_object *p = jpatcher_newfromdictionary(d);
     if (!p)
         return;
     x->tourpatcher = p;

@@ -19,6 +19,7 @@
 #include "kiv_locate.h"
 #include "kiv_obex.h"
 #include "kiv_outlets.h"
+#include "model/document/patcher_load.h"
 #include "patcher/frame/frame_seams.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,10 +68,7 @@ t_object *hidden_patcher(const char *attrs)
     t_dictionary *d = dictionary_sprintf("%s", attrs);
     if (!d)
         return nullptr;
-    t_atom a;
-    atom_setobj(&a, d);
-    auto *p = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(d);
+    t_object *p = jpatcher_newfromdictionary(d);
     return p;
 }
 

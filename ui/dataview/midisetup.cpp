@@ -1,5 +1,6 @@
 #include "ui/dataview/midisetup.h"
 
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "console/postseams.h"
@@ -747,12 +748,7 @@ t_midisetup *make_window()
                   "@toolbarid \"\"",
                   s_nextrect.x, s_nextrect.y, s_nextrect.width, s_nextrect.height,
                   quoted(tr("MIDI Setup")).c_str(), 1.0, 1.0, 1.0, 1.0);
-    if (t_dictionary *d = dictionary_sprintf("%s", text)) {
-        t_atom a;
-        atom_setobj(&a, d);
-        x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-        object_free(d);
-    }
+    x->patcher = jpatcher_newfromdictionary(dictionary_sprintf("%s", text));
     if (!x->patcher) {
         object_free(&x->ob);
         return nullptr;

@@ -9,6 +9,7 @@
 #include "kiv_loader.h"
 #include "kiv_translation.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "projects/xpcoll.h"
 #include "projects/xpcoll_merge.h"
 
@@ -532,12 +533,7 @@ t_object *resolveconflicts_show(t_object *patcher)
     t_dictionary *d = dictionary_of("@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f "
                                     "@presentation 0 @noedit 1 @toolbarid resolveconflictswindow",
                                     r.x, r.y, r.width, r.height, quoted(title).c_str(), 1.0, 1.0, 1.0, 1.0);
-    if (d) {
-        t_atom a;
-        atom_setobj(&a, d);
-        x->windowpatcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-        object_free(d);
-    }
+    x->windowpatcher = jpatcher_newfromdictionary(d);
     if (!x->windowpatcher) {
         object_free(x);
         return nullptr;

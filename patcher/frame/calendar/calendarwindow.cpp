@@ -11,6 +11,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpopupmenu.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "patcher/frame/frame_seams.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -180,10 +181,7 @@ bool build(t_calendarwindow *x)
                                           title.c_str(), bg.red, bg.green, bg.blue, bg.alpha);
     if (!pd)
         return false;
-    t_atom a;
-    atom_setobj(&a, pd);
-    x->patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a));
-    object_free(pd);
+    x->patcher = jpatcher_newfromdictionary(pd);
     if (!x->patcher)
         return false;
     object_attr_setlong(x->patcher, sym("locked"), 1);
