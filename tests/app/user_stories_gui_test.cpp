@@ -1148,13 +1148,8 @@ class EveryLine : public Story
     void open(const Window &w, const every_line::Menu &m)
     {
         focus(w);
-        xdotool("mousemove " + std::to_string(w.x + m.x) + " " + std::to_string(w.y + k_menubar / 2) +
-                " click 1");
-        if (!window("menu", 3000)) {
-            xdotool("click 1");
-            window("menu", 3000);
-        }
-        settle(300);
+        popUp(w, std::to_string(w.x + m.x) + " " + std::to_string(w.y + k_menubar / 2), 1);
+        settle(100);
     }
     juce::Image shotOf(const Window &w, const every_line::Menu &m)
     {
