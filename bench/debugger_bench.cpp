@@ -82,6 +82,21 @@ void run(benchmark::State &state, bool recording)
     state.SetItemsProcessed(state.iterations() * k_chain);
 }
 
+// The tracing switch on with nothing traced: every send takes the general
+// frame instead of the lean path, the floor under any recording.
+void BM_ChainGeneral(benchmark::State &state)
+{
+    msg_stack_init();
+    Chain chain;
+    delivery_seams_settracing(1);
+    t_atom_long n = 0;
+    for (auto _ : state)
+        outlet_int(chain.source->out, n++);
+    delivery_seams_settracing(0);
+    state.SetItemsProcessed(state.iterations() * k_chain);
+}
+BENCHMARK(BM_ChainGeneral);
+
 void BM_ChainDebuggerOff(benchmark::State &state)
 {
     run(state, false);

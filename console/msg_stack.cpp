@@ -10,6 +10,7 @@
 #include "kiv_threads.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -201,6 +202,9 @@ t_msg_stack_node *stack_gettop(t_msg_stack *x)
 
 void stack_addclient(t_msg_stack *x)
 {
+    // A client reads the stack as it stands: the owner's frames get records.
+    if (x == t_current)
+        msg_stack_sync();
     ++x->clients;
 }
 
@@ -267,15 +271,37 @@ void make_classes()
 
 // ---------------------------------------------------------------- the outlets' side
 
+// Asked at every traced send; a thread's answer does not change. Constant
+// initialised, so that reading it needs no guard of a first use.
+constinit thread_local signed char t_ismain = -1;
+
 bool main_thread()
 {
-    return systhread_ismainthread() != 0;
+    if (__builtin_expect(t_ismain < 0, 0))
+        t_ismain = systhread_ismainthread() != 0 ? 1 : 0;
+    return t_ismain != 0;
+}
+
+// While nothing looks at the stack, sends are kept as frames only; whatever
+// may look (a stop, a step, an abort, an attached client) asks for records
+// of every send, and those already under way are recorded first so that the
+// stack keeps their order.
+long tracing_mode()
+{
+    if (!g_kiv_trace || !main_thread())
+        return DELIVERY_TRACE_NONE;
+    if (g_msg_debug_intraceloop || (g_msg_debug_wantabort & 1) || g_msg_debug_stepping ||
+        (t_current && t_current->clients > 0)) {
+        msg_stack_sync();
+        return DELIVERY_TRACE_FULL;
+    }
+    return DELIVERY_TRACE_FRAMES;
 }
 
 const t_delivery_debugger k_debugger = {
     // Recorded on the main thread (the scheduler runs there while the
     // debugger holds overdrive).
-    []() -> long { return g_kiv_trace && main_thread() ? 1 : 0; },
+    tracing_mode,
     []() -> long { return g_msg_debug_intraceloop; },
     []() -> t_atom_long { return g_msg_debug_wantabort; },
     []() { g_msg_debug_wantabort = 0; },
@@ -296,6 +322,7 @@ const t_delivery_debugger k_debugger = {
         msg_stack_pop(x);
         return 1;
     },
+    msg_stack_sync,
 };
 
 void set_tracing(bool on)
@@ -500,8 +527,29 @@ void msg_stack_pop(t_msg_stack *x)
         node_release(x, n);
 }
 
+void msg_stack_sync(void)
+{
+    t_delivery_frame *newest = delivery_frames_newest();
+    if (!newest || newest->recorded)
+        return;
+    t_msg_stack *x = msg_stack_current();
+    if (!x)
+        return;
+    // The frames without a record are the newest ones: record them oldest first.
+    std::vector<t_delivery_frame *> fresh;
+    for (t_delivery_frame *f = newest; f && !f->recorded; f = f->older)
+        fresh.push_back(f);
+    for (auto f = fresh.rbegin(); f != fresh.rend(); ++f) {
+        message_debug_push_outlet(x, (*f)->outlet, (*f)->selector, (*f)->argc, (*f)->argv);
+        if (x->top && (*f)->target)
+            x->top->receiver = owner_of((*f)->target->d_x1);
+        (*f)->recorded = 1;
+    }
+}
+
 long msg_stack_contains_object(t_object *o)
 {
+    msg_stack_sync();
     t_msg_stack *x = t_current;
     if (!o || !x || !x->base)
         return 0;
@@ -515,6 +563,7 @@ long msg_stack_contains_object(t_object *o)
 
 long msg_stack_objectcount(void)
 {
+    msg_stack_sync();
     t_msg_stack *x = t_current;
     long n = 0;
     for (t_msg_stack_node *at = x ? x->base : nullptr; at; at = at->next)

@@ -64,6 +64,9 @@ KIV_API t_msg_stack_node *msg_stack_push(t_msg_stack *x, t_object *receiver, t_s
 KIV_API void msg_stack_pop(t_msg_stack *x);
 // 1 when the object is the sender or receiver of the base node, or the
 // receiver of any node, of the calling thread's stack.
+// Records the calling thread's sends that were kept as frames only (see
+// DELIVERY_TRACE_FRAMES), so that the stack shows every send under way.
+KIV_API void msg_stack_sync(void);
 KIV_API long msg_stack_contains_object(t_object *x);
 KIV_API long msg_stack_objectcount(void);
 // The outlet's place among its owner's outlets, from 0.

@@ -39,10 +39,40 @@ void delivery_patcher_error_obtrusive_owner(void *patcher, t_object *obj, const 
                                             t_object *listener, void *param);
 
 // ---------------------------------------------------------------- message debugger
+// How a traced send is recorded (the answer of the debugger's "tracing").
+enum {
+    DELIVERY_TRACE_NONE = 0,
+    // Every send and every receiver goes through the debugger as it happens.
+    DELIVERY_TRACE_FULL = 1,
+    // Sends are kept only as frames on the sending thread's own stack (see
+    // t_delivery_frame); the debugger makes its records of them when it needs
+    // to look (a breakpoint, a step, a reader of the stack), so that
+    // recording costs next to nothing while nothing looks.
+    DELIVERY_TRACE_FRAMES = 2,
+};
+
+// A send in progress on a traced thread, newest first. It lives in the
+// sender's own stack frame for as long as the send does.
+struct t_delivery_frame {
+    t_delivery_frame *older;
+    t_outlet *outlet;
+    t_symbol *selector;
+    long argc;
+    t_atom *argv;
+    // The connection being delivered to; null before the first.
+    t_dll *target;
+    // Nonzero once the debugger holds a record of this send: its receivers
+    // then go through the debugger, and its end pops the record.
+    long recorded;
+};
+
+// The calling thread's newest traced send, or null.
+t_delivery_frame *delivery_frames_newest(void);
+
 struct t_delivery_debugger {
-    // Nonzero when message tracing applies to a send on the calling thread
-    // (tracing is on, and this thread's sends are traced). Asked only while
-    // the tracing switch below is on.
+    // How message tracing applies to a send on the calling thread: one of
+    // DELIVERY_TRACE_NONE, _FULL or _FRAMES. Asked only while the tracing
+    // switch below is on.
     long (*tracing)(void);
     // Nonzero while the debugger's nested trace loop runs.
     long (*intraceloop)(void);
@@ -60,6 +90,9 @@ struct t_delivery_debugger {
     void (*pop_outlet)(void *stack, t_outlet *x);
     // Removes the newest entry; 0 when the stack was empty.
     long (*pop)(void *stack);
+    // Makes records of the calling thread's frames that have none yet (a
+    // frame-recorded send has reached a connection that breaks).
+    void (*record_frames)(void);
 };
 
 // Installs (or removes) the debugger. Without one, tracing never applies.

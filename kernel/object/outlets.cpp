@@ -90,6 +90,7 @@ struct t_outlet_threadrec {
     t_object *overflowowner = nullptr;
     t_atom_long overflow = 0;
     t_dll *pending = nullptr; // linked through d_prev
+    t_delivery_frame *frames = nullptr; // traced sends in progress, newest first
 };
 
 // The kernel is linked into the executable, so the thread's record sits at a
@@ -238,17 +239,25 @@ enum t_walkflags { WALK_TARGETS = 1 };
 // Visits the connections from the newest to the oldest. deliver(r) makes one
 // delivery. Records cut during the walk stay readable until the outermost
 // send ends (see the thread record) and are passed over.
+// A traced send (frame set) tells the debugger of each receiver once it holds
+// a record of the send; a send kept only as a frame is recorded when it
+// reaches a connection that breaks.
 template <typename Deliver>
 inline void outlet_walk(t_outlet *x, t_outlet_threadrec &t, t_object *owner, const t_delivery_debugger *dbg,
-                        void *stack, Deliver &deliver)
+                        t_delivery_frame *frame, Deliver &deliver)
 {
     for (t_dll *r = x->o_connections; r; r = r->d_next) {
         if (__builtin_expect(r->d_x1 == nullptr, 0))
             continue; // cut during this walk
-        if (__builtin_expect(stack != nullptr, 0)) {
-            dbg->outlet_target(stack, 0, r);
-            if (dbg->abortrequest() & 1)
-                break;
+        if (__builtin_expect(frame != nullptr, 0)) {
+            frame->target = r;
+            if (frame->recorded || (r->d_flags & DLL_FLAG_BREAKPOINT)) {
+                if (!frame->recorded)
+                    dbg->record_frames();
+                dbg->outlet_target(dbg->stack_current(), 0, r);
+                if (dbg->abortrequest() & 1)
+                    break;
+            }
         }
         deliver(r);
         if (outlet_overflow_gate() && outlet_silenced(t, owner))
@@ -279,35 +288,48 @@ inline t_atom_long outlet_send(t_outlet *x, t_symbol *tracesel, long argc, t_ato
     }
 
     const t_delivery_debugger *dbg = nullptr;
-    void *stack = nullptr;
+    t_delivery_frame traced;
+    t_delivery_frame *tracing = nullptr;
+    long mode;
     if (__builtin_expect(g_delivery_tracing.load(std::memory_order_relaxed) != 0, 0) &&
-        (dbg = delivery_debugger()) != nullptr && dbg->tracing()) {
-        stack = dbg->stack_current();
-        if (dbg->intraceloop() || (dbg->abortrequest() & 1)) {
-            const bool top = outlet_leave(t, frame, owner, proxynum);
-            if (dbg->abortrequest() == 1) {
-                if (top)
-                    dbg->clearabort();
-                if (dbg->stack_topsource(stack) == owner)
-                    dbg->pop_outlet(stack, x);
+        (dbg = delivery_debugger()) != nullptr && (mode = dbg->tracing()) != DELIVERY_TRACE_NONE) {
+        if (mode == DELIVERY_TRACE_FULL) {
+            void *stack = dbg->stack_current();
+            if (dbg->intraceloop() || (dbg->abortrequest() & 1)) {
+                const bool top = outlet_leave(t, frame, owner, proxynum);
+                if (dbg->abortrequest() == 1) {
+                    if (top)
+                        dbg->clearabort();
+                    if (dbg->stack_topsource(stack) == owner)
+                        dbg->pop_outlet(stack, x);
+                }
+                return 0;
             }
-            return 0;
+            dbg->push_outlet(stack, x, tracesel, argc, argv);
         }
-        dbg->push_outlet(stack, x, tracesel, argc, argv);
+        traced = {t.frames, x, tracesel, argc, argv, nullptr, mode == DELIVERY_TRACE_FULL ? 1 : 0};
+        t.frames = tracing = &traced;
     }
 
     t_atom_long result;
     if (frame > t.stacklimit) {
-        outlet_walk(x, t, owner, dbg, (walkflags & WALK_TARGETS) ? stack : nullptr, deliver);
-        if (__builtin_expect(stack != nullptr, 0))
-            dbg->pop_outlet(stack, x);
+        outlet_walk(x, t, owner, dbg, (walkflags & WALK_TARGETS) ? tracing : nullptr, deliver);
         result = 1;
     } else {
-        if (stack)
+        if (tracing) {
+            void *stack = dbg->stack_current();
             while (dbg->pop(stack)) {
             }
+            for (t_delivery_frame *f = tracing; f; f = f->older)
+                f->recorded = 0;
+        }
         outlet_overflow_begin(t, owner);
         result = 0;
+    }
+    if (__builtin_expect(tracing != nullptr, 0)) {
+        t.frames = tracing->older;
+        if (tracing->recorded)
+            dbg->pop_outlet(dbg->stack_current(), x);
     }
     outlet_leave(t, frame, owner, proxynum);
     return result;
@@ -1686,4 +1708,9 @@ void outlet_thread_destroy(void)
     t_outlet_threadrec &t = s_outlet_thread;
     outlet_free_pending(t);
     t = t_outlet_threadrec{};
+}
+
+t_delivery_frame *delivery_frames_newest(void)
+{
+    return s_outlet_thread.frames;
 }

@@ -183,6 +183,46 @@ TEST_F(Debugger, WhileStoppedThePatcherRefusesToCloseAndHoldsItsObjects)
     EXPECT_EQ(msg_stack_contains_object(object("b")), 0);
 }
 
+// While nothing stops, sends under way are kept only as frames; a look at
+// the stack from inside a delivery still finds every one of them, in order,
+// and the stack is empty again once the message has run.
+struct t_looker {
+    t_object ob;
+};
+std::vector<std::string> s_looked;
+long s_lookedcount = -1, s_lookedheld = -1;
+t_object *s_lookedfor = nullptr;
+
+TEST_F(Debugger, ALookFromInsideADeliveryFindsEverySendUnderWay)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("debugger_test_looker", nullptr, nullptr, sizeof(t_looker), nullptr, 0);
+        auto look = +[](t_looker *, t_symbol *, long, t_atom *) {
+            s_lookedcount = msg_stack_objectcount();
+            s_lookedheld = msg_stack_contains_object(s_lookedfor);
+            s_looked = stack();
+        };
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(look)), "list", A_GIMME, 0);
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    auto *looker = static_cast<t_object *>(object_alloc(c));
+    ASSERT_TRUE(looker);
+    outlet_add(outlet_nth(object("c"), 0), looker);
+    s_lookedfor = object("b");
+    trace_enable(1);
+    send(4);
+    EXPECT_EQ(s_lookedcount, 3);
+    EXPECT_EQ(s_lookedheld, 1);
+    EXPECT_EQ(s_looked, (std::vector<std::string>{"trigger>debugger_test_looker list", "trigger>trigger list",
+                                                  "trigger>trigger list"}));
+    EXPECT_TRUE(stack().empty()) << "each recorded send is popped as it ends";
+    EXPECT_EQ(msg_stack_objectcount(), 0);
+    trace_enable(0);
+    outlet_rm(outlet_nth(object("c"), 0), looker);
+    object_free(looker);
+}
+
 TEST(Probes, ACordSavedWithAWatchpointHasItsProbeWhenOpened)
 {
     std::string doc = k_doc;

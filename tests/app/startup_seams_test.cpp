@@ -108,6 +108,7 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_delivery_debugger, outlet_target),
         SEAM_ENTRY(t_delivery_debugger, pop_outlet),
         SEAM_ENTRY(t_delivery_debugger, pop),
+        SEAM_ENTRY(t_delivery_debugger, record_frames),
         SEAM_ENTRY(t_delivery_patcher_services, toppatcher),
         SEAM_ENTRY(t_delivery_patcher_services, get_outletsdisabled),
         SEAM_ENTRY(t_delivery_patcher_services, set_outletsdisabled),

@@ -794,6 +794,7 @@ const t_delivery_debugger s_tracer = {
     },
     [](void *, t_outlet *) { g_trace.events.push_back("pop"); },
     [](void *) -> long { return 0; },
+    nullptr, // every send is recorded as it happens
 };
 
 TEST_F(Outlets, TracedSendsReportToTheMessageStack)
