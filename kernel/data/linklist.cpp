@@ -775,21 +775,37 @@ t_kiv_err linklist_chuckunique(t_linklist *x, void *o)
     if (!x || !o)
         return -1;
     ListLock lk(x, true);
+    // Searched from both ends and both ways from the cursor, which is left
+    // beside the removed node: a run of removals in either order (a paste's
+    // boxes going again) then finds each element at once.
     t_linklist_node *n = nullptr;
+    t_linklist_node *c = cursor_get(x);
+    t_linklist_node *f = c, *b = c ? c->prev : nullptr;
     for (t_linklist_node *h = x->head, *t = x->tail; h && t; h = h->next, t = t->prev) {
-        if (h->element == o) {
+        if (f && f->element == o) {
+            n = f;
+            break;
+        }
+        if (b && b->element == o) {
+            n = b;
+            break;
+        }
+        if (h && h->element == o) {
             n = h;
             break;
         }
-        if (t->element == o) {
+        if (t && t->element == o) {
             n = t;
             break;
         }
         if (h == t || h->next == t)
-            break;
+            break; // the ends met: every node was looked at
+        f = f ? f->next : nullptr;
+        b = b ? b->prev : nullptr;
     }
     if (!n)
         return -1;
+    cursor_set(x, n->next ? n->next : n->prev);
     remove_locked(x, lk, n, true);
     return 0;
 }

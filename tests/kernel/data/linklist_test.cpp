@@ -104,6 +104,27 @@ TEST(Linklist, ChuckUniqueFindsTheElementFromEitherEnd)
         object_free(static_cast<t_object *>(e));
         object_free(x);
     }
+    // A run from the middle, forwards then backwards (the cursor is left
+    // beside each removed node), leaves the rest whole and in order.
+    t_linklist *x = list_of({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    std::vector<void *> taken;
+    for (long id : {3, 4, 5, 6, 8, 7, 0, 9}) {
+        void *e = nullptr;
+        for (t_atom_long i = 0; i < linklist_getsize(x); ++i)
+            if (static_cast<Probe *>(linklist_getindex(x, i))->id == id)
+                e = linklist_getindex(x, i);
+        ASSERT_NE(e, nullptr) << id;
+        EXPECT_EQ(linklist_chuckunique(x, e), 0) << id;
+        expect_consistent(x);
+        taken.push_back(e);
+    }
+    EXPECT_EQ(ids(x), (std::vector<long>{1, 2}));
+    for (void *e : taken) {
+        EXPECT_EQ(linklist_chuckunique(x, e), -1) << "gone already";
+        object_free(static_cast<t_object *>(e));
+    }
+    object_free(x);
+
     t_linklist *empty = linklist_new();
     Probe *p = probe(7);
     EXPECT_EQ(linklist_chuckunique(empty, p), -1);
