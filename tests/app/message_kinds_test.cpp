@@ -130,6 +130,7 @@ const t_table k_patcher = {
     {"drag_attr_noargs", K_CANT},
     {"drag_attr_values", K_CANT},
     {"drag_attr_attrui", K_CANT},
+    {"drag_attreditor", K_CANT},
     {"drag_message", K_CANT},
     {"drag_patcher_abstraction", K_CANT},
     {"drag_patcher_subpatcher", K_CANT},
