@@ -129,21 +129,22 @@ class DragRowsStory : public ::testing::Test
         settle(300);
     }
 
+    void dragsPlusOutOf(const char *kivclass, bool openSection);
+
     fs::path folder;
     std::unique_ptr<Kivapp> app;
     std::map<std::string, std::string> ids;
 };
 
-// The object browser's "Basic" section lists "+" second, under its header
-// (rows of 22); dragged onto the empty window's canvas it makes a "+" box
-// there, which the saved document keeps at the drop point.
-TEST_F(DragRowsStory, AClassDraggedFromTheObjectBrowserMakesItsBoxWhereItDrops)
+// A catalogue list's second row, "+" (rows of 22 under the section's header;
+// the query list's section opens with a click on its header first), dragged
+// from a locked window onto the empty window's canvas makes a "+" box there,
+// which the saved document keeps at the drop point.
+void DragRowsStory::dragsPlusOutOf(const char *kivclass, bool openSection)
 {
-    const fs::path browser =
-        write("browser.kivpat",
-              document("[ 20, 80, 360, 420 ]",
-                       R"({ "box" : { "kivclass" : "obc", "id" : "obj-1", "patching_rect" : [ 10, 10, 200, 300 ] } })",
-                       1));
+    const std::string box = std::string(R"({ "box" : { "kivclass" : ")") + kivclass +
+                            R"(", "id" : "obj-1", "patching_rect" : [ 10, 10, 200, 300 ] } })";
+    const fs::path browser = write("browser.kivpat", document("[ 20, 80, 360, 420 ]", box.c_str(), 1));
     const fs::path target = write("target.kivpat", document("[ 560, 80, 400, 320 ]", "", 0));
     app = std::make_unique<Kivapp>(std::vector<std::string>{browser.string(), target.string()}, false,
                                    folder / "home");
@@ -152,6 +153,8 @@ TEST_F(DragRowsStory, AClassDraggedFromTheObjectBrowserMakesItsBoxWhereItDrops)
     const Geometry t = window("target");
     ASSERT_TRUE(b.width > 0 && t.width > 0) << app->log;
     ASSERT_GT(t.x, b.x + b.width) << "the two windows side by side";
+    if (openSection)
+        kivtest::click_at(canvas(b, 20, 21).x, canvas(b, 20, 21).y);
     kivtest::shoot_screen(".before");
 
     dragPointer(canvas(b, 10 + 60, 10 + 22 + 22 + 11), canvas(t, 120, 90));
@@ -167,7 +170,74 @@ TEST_F(DragRowsStory, AClassDraggedFromTheObjectBrowserMakesItsBoxWhereItDrops)
     ASSERT_TRUE(r.isArray() && r.size() == 4) << read(target);
     EXPECT_NEAR(double(r[0]), 120, 12) << "at the drop point";
     EXPECT_NEAR(double(r[1]), 90, 12);
-    EXPECT_TRUE(saved_boxes(browser, "+").isEmpty()) << "the locked browser's patcher is unchanged";
+    EXPECT_TRUE(saved_boxes(browser, "+").isEmpty()) << "the locked list's patcher is unchanged";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+TEST_F(DragRowsStory, AClassDraggedFromTheObjectBrowserMakesItsBoxWhereItDrops)
+{
+    dragsPlusOutOf("obc", false);
+}
+
+TEST_F(DragRowsStory, AnObjectDraggedFromAQueryListMakesItsBoxWhereItDrops)
+{
+    dragsPlusOutOf("querylist", true);
+}
+
+// A box selected in an unlocked window and Ctrl+I show its inspector; its
+// first row dragged onto the canvas makes the message box of that
+// attribute there ("<name> $1"), and one Undo takes it away.
+TEST_F(DragRowsStory, AnInspectorRowDroppedOnTheCanvasMakesItsAttributesMessageBox)
+{
+    const fs::path file = write(
+        "inspected.kivpat",
+        document("[ 20, 80, 400, 320 ]",
+                 R"({ "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-1", "numinlets" : 1,
+                    "numoutlets" : 0, "patching_rect" : [ 30, 30, 80, 22 ] } })",
+                 0));
+    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+    ASSERT_TRUE(app->waitFor("MIDI is off") || app->waitFor("code: ")) << app->log;
+    const Geometry w = window("inspected");
+    ASSERT_GT(w.width, 0) << app->log;
+    kivtest::click_at(canvas(w, 60, 41).x, canvas(w, 60, 41).y);
+    keysTo("inspected", "ctrl+i");
+    // The inspector of a box is titled by the box's class.
+    const std::string inspector = app->waitForWindow("print inspector");
+    ASSERT_FALSE(inspector.empty()) << app->log;
+    // Beside the patcher window, where nothing covers either.
+    xdotool("windowmove --sync " + inspector + " 600 80");
+    settle(500);
+    const Geometry i = geometry(inspector);
+    kivtest::shoot_screen(".inspector");
+
+    // The first row of the first section, under the tabs, search and header.
+    dragPointer({i.x + 60, i.y + k_menubar + 96}, canvas(w, 150, 160));
+    kivtest::shoot_screen(".dropped");
+    keysTo("inspected", "ctrl+s");
+    auto made = [&] {
+        for (const juce::var &box : saved_boxes(file, "message"))
+            return box;
+        const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+        if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+            for (const juce::var &entry : *boxes)
+                if (entry.getProperty("box", {}).getProperty("kivclass", "") == "message")
+                    return entry.getProperty("box", {});
+        return juce::var();
+    };
+    const bool saved = wait_until([&] { return !made().isVoid(); });
+    app->drain(200);
+    ASSERT_TRUE(saved) << read(file) << app->log;
+    const juce::var box = made();
+    EXPECT_TRUE(box.getProperty("text", "").toString().endsWith(" $1")) << read(file);
+    const juce::var r = box.getProperty("patching_rect", {});
+    ASSERT_TRUE(r.isArray() && r.size() == 4) << read(file);
+    EXPECT_NEAR(double(r[0]), 150, 12) << "at the drop point";
+    EXPECT_NEAR(double(r[1]), 160, 12);
+
+    keysTo("inspected", "ctrl+z");
+    keysTo("inspected", "ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return made().isVoid(); })) << "one Undo takes the drop away\n" << read(file);
+    EXPECT_EQ(saved_boxes(file, "print hello").size(), 1) << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
