@@ -550,7 +550,7 @@ const std::map<std::string, t_kind> k_patcher_handlers = {
 
 TEST(MessageKinds, ThePatchersMessagesHaveTheKindsOfItsTable)
 {
-    EXPECT_EQ(k_patcher.size(), 249u);
+    EXPECT_EQ(k_patcher.size(), 250u);
     t_table table = k_patcher;
     for (const auto &[name, kind] : k_patcher_handlers) {
         EXPECT_TRUE(table.count(name)) << name;
