@@ -12,6 +12,7 @@
 #include "app/namedpipeconnection.h"
 
 #include "app/kivremote.h"
+#include "app/tcpconnection.h"
 #include "kiv_attributes.h"
 
 #include <fcntl.h>
@@ -191,11 +192,6 @@ void pipe_free(t_namedpipeconnection *x)
     delete x->pending;
 }
 
-void serve(t_object *owner, t_namedpipeconnection *c)
-{
-    object_method(owner, gensym("handleconnection"), c);
-}
-
 // Opens the pair a client announced; null when it is not a pair of ours or
 // the client no longer waits on it.
 t_namedpipeconnection *accept_pair(t_namedpipeconnection *x, const std::string &id)
@@ -226,29 +222,6 @@ t_namedpipeconnection *accept_pair(t_namedpipeconnection *x, const std::string &
     return c;
 }
 
-void dispatch(t_namedpipeconnection *x, t_namedpipeconnection *c)
-{
-    t_pipelistener *l = x->listener;
-    if (x->handleimmediate) {
-        serve(x->owner, c);
-        return;
-    }
-    try {
-        ++*l->inflight;
-        std::thread(
-            [](t_object *owner, t_namedpipeconnection *conn, std::shared_ptr<std::atomic<int>> count) {
-                serve(owner, conn);
-                --*count;
-            },
-            x->owner, c, l->inflight)
-            .detach();
-    } catch (...) {
-        --*l->inflight;
-        kivremote_cpost(0, "namedpipeconnection_listenthread: systhread_create returned error %x\n", 1u);
-        object_free(c);
-    }
-}
-
 void listen_loop(t_namedpipeconnection *x)
 {
     t_pipelistener *l = x->listener;
@@ -274,7 +247,8 @@ void listen_loop(t_namedpipeconnection *x)
             }
             t_namedpipeconnection *c = overlong ? nullptr : accept_pair(x, line);
             if (c)
-                dispatch(x, c);
+                kivconnection_serve(x->owner, &c->ob, x->handleimmediate != 0, l->inflight,
+                                    "namedpipeconnection");
             else
                 kivremote_cpost(0, "namedpipeconnection_listenthread: refused an announcement\n");
             line.clear();
