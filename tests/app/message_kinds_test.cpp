@@ -66,7 +66,7 @@ std::vector<int> codes(t_kind k)
 
 using t_table = std::map<std::string, t_kind>;
 
-// The patcher's 249 messages.
+// The patcher's 250 messages.
 const t_table k_patcher = {
     {"appendtodictionary", K_CANT},
     {"saveattributes", K_CANT},
