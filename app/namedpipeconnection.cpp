@@ -57,14 +57,14 @@ struct t_pipelistener {
 
 struct t_namedpipeconnection {
     t_object ob;
-    int rfd, wfd;          // a connection's ends: what it reads, what it writes
-    int listenfd, keepfd;  // a listener's pipe, and a writer of its own that keeps it open
+    int rfd, wfd;         // a connection's ends: what it reads, what it writes
+    int listenfd, keepfd; // a listener's pipe, and a writer of its own that keeps it open
     t_pipelistener *listener;
     t_object *owner;
     char handleimmediate;
     std::atomic<bool> *aborted;
-    std::string *pending;  // bytes read and not yet taken
-    std::string *path;     // the listener's pipe, removed when it stops
+    std::string *pending; // bytes read and not yet taken
+    std::string *path;    // the listener's pipe, removed when it stops
 };
 
 t_kivclass *s_class = nullptr;
@@ -312,8 +312,8 @@ t_atom_long pipe_connect(t_namedpipeconnection *x, t_symbol *url)
     int rfd = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     int announce = rfd >= 0 ? ::open(listener.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     const std::string text = id + "\n";
-    const bool told = fd_is_our_fifo(announce) && ::write(announce, text.data(), text.size()) ==
-                                                      static_cast<ssize_t>(text.size());
+    const bool told = fd_is_our_fifo(announce) &&
+                      ::write(announce, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     close_fd(announce);
     int wfd = -1;
     for (int waited = 0; told && waited < k_connect_timeout_ms; ++waited) {
@@ -426,8 +426,8 @@ t_atom_long pipe_readline(t_namedpipeconnection *x, char **line, long *length)
         if (static_cast<long>(scanned) > k_maxline || !fill(x))
             break;
     }
-    const size_t end = lf == std::string::npos ? std::min(x->pending->size(), static_cast<size_t>(k_maxline))
-                                               : lf;
+    const size_t end =
+        lf == std::string::npos ? std::min(x->pending->size(), static_cast<size_t>(k_maxline)) : lf;
     auto *buf = static_cast<char *>(sysmem_newptr(static_cast<long>(end) + 1));
     if (!buf)
         return -1;

@@ -51,9 +51,8 @@ juce::Array<juce::var> saved_boxes(const fs::path &file, const juce::String &nam
 
 std::string document(const char *rect, const char *boxes, int locked)
 {
-    return std::string(R"({ "patcher" : { "fileversion" : 1, "rect" : )") + rect +
-           R"(, "locked" : )" + std::to_string(locked) + R"(, "boxes" : [ )" + boxes +
-           R"( ], "lines" : [ ] } })";
+    return std::string(R"({ "patcher" : { "fileversion" : 1, "rect" : )") + rect + R"(, "locked" : )" +
+           std::to_string(locked) + R"(, "boxes" : [ )" + boxes + R"( ], "lines" : [ ] } })";
 }
 
 class DragRowsStory : public ::testing::Test
@@ -191,10 +190,11 @@ TEST_F(DragRowsStory, AnInspectorRowDroppedOnTheCanvasMakesItsAttributesMessageB
 {
     const fs::path file = write(
         "inspected.kivpat",
-        document("[ 20, 80, 400, 320 ]",
-                 R"({ "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-1", "numinlets" : 1,
+        document(
+            "[ 20, 80, 400, 320 ]",
+            R"({ "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-1", "numinlets" : 1,
                     "numoutlets" : 0, "patching_rect" : [ 30, 30, 80, 22 ] } })",
-                 0));
+            0));
     app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
     ASSERT_TRUE(app->waitFor("MIDI is off") || app->waitFor("code: ")) << app->log;
     const Geometry w = window("inspected");
@@ -236,7 +236,8 @@ TEST_F(DragRowsStory, AnInspectorRowDroppedOnTheCanvasMakesItsAttributesMessageB
 
     keysTo("inspected", "ctrl+z");
     keysTo("inspected", "ctrl+s");
-    EXPECT_TRUE(wait_until([&] { return made().isVoid(); })) << "one Undo takes the drop away\n" << read(file);
+    EXPECT_TRUE(wait_until([&] { return made().isVoid(); })) << "one Undo takes the drop away\n"
+                                                             << read(file);
     EXPECT_EQ(saved_boxes(file, "print hello").size(), 1) << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }

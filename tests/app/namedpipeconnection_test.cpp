@@ -50,7 +50,16 @@ void echo_handleconnection(t_echo *, t_object *c)
     char *line = nullptr;
     long length = 0;
     if (answer(object_method(c, gensym("readline"), &line, &length)) == 0) {
-        const std::string reply = "echo " + std::string(line, static_cast<size_t>(length)) + "\n";
+        std::string heard(line, static_cast<size_t>(length));
+        // "content N": the N bytes after the line are what is echoed.
+        if (heard.rfind("content ", 0) == 0) {
+            std::string bytes(static_cast<size_t>(std::atoi(heard.c_str() + 8)), '\0');
+            const intptr_t got =
+                answer(object_method(c, gensym("read"), bytes.data(),
+                                     reinterpret_cast<void *>(static_cast<intptr_t>(bytes.size()))));
+            heard = got == static_cast<intptr_t>(bytes.size()) ? bytes : "short read";
+        }
+        const std::string reply = "echo " + heard + "\n";
         object_method(c, gensym("write"), const_cast<char *>(reply.data()),
                       reinterpret_cast<void *>(static_cast<intptr_t>(reply.size())));
         object_method(c, gensym("waitforclientdisconnect"));
@@ -229,6 +238,8 @@ TEST_F(NamedPipe, ClientsTalkingAtOnceEachGetTheirOwnAnswer)
                 entry.path().filename().string().find(".out") != std::string::npos;
     EXPECT_EQ(left, 0);
     EXPECT_EQ(talk("kvnosuchlistener", "x"), "no connection");
+    // What follows a line in the same write stays for "read".
+    EXPECT_EQ(talk(name, "content 6\r\nABCDEF"), "echo ABCDEF");
     object_free(listener);
     object_free(owner);
 }

@@ -115,7 +115,8 @@ TEST_F(WatchpointsStory, TheColumnHeadersShowTheirCluesInTheClueWindow)
     xdotool("mousemove " + std::to_string(hx) + " " + std::to_string(hy));
     settle(150);
     xdotool("mousemove " + std::to_string(hx + 2) + " " + std::to_string(hy));
-    EXPECT_TRUE(wait_until([&] { return textPixels(c) > before + 40; }, 5000)) << "the Count column's clue shows";
+    EXPECT_TRUE(wait_until([&] { return textPixels(c) > before + 40; }, 5000))
+        << "the Count column's clue shows";
     kivtest::shoot_screen(".count");
     const int count = textPixels(c);
     // The Sender column: another text.

@@ -44,7 +44,8 @@ void initclass()
 {
     if (s_class)
         return;
-    t_kivclass *c = class_new("attreditordrag", nullptr, nullptr, long(sizeof(t_attreditor_dragitem)), nullptr, 0);
+    t_kivclass *c =
+        class_new("attreditordrag", nullptr, nullptr, long(sizeof(t_attreditor_dragitem)), nullptr, 0);
     class_addmethod(c, fn(item_getname), "getname", A_CANT, 0);
     class_addmethod(c, fn(item_makeobject), "makeobject", A_CANT, 0);
     class_addattr(c, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
@@ -55,7 +56,8 @@ void initclass()
 
 t_attreditor_dragitem *as_item(t_object *o)
 {
-    return o && s_class && object_class(o) == s_class ? reinterpret_cast<t_attreditor_dragitem *>(o) : nullptr;
+    return o && s_class && object_class(o) == s_class ? reinterpret_cast<t_attreditor_dragitem *>(o)
+                                                      : nullptr;
 }
 
 } // namespace

@@ -99,7 +99,8 @@ TEST_F(InspectorRowDrag, ARowDropsAsItsAttributesMessageBoxAtThePointInOneUndoab
 TEST_F(InspectorRowDrag, OutsideADropNothingIsMadeAndAGoneItemLeavesNoDragBehind)
 {
     // Not in a drop: the row has nowhere to land.
-    EXPECT_EQ(attreditor_makeobject(jinspector_getrow(inspector, sym("patching_rect")), p(), nullptr), nullptr);
+    EXPECT_EQ(attreditor_makeobject(jinspector_getrow(inspector, sym("patching_rect")), p(), nullptr),
+              nullptr);
     EXPECT_EQ(attreditor_makeobject(nullptr, p(), nullptr), nullptr);
     EXPECT_TRUE(messages().empty());
 
