@@ -46,7 +46,10 @@ void exchange(t_exchange &out, t_symbol *url, const char *request, long argc, t_
               t_atom_long clen, const char *content)
 {
     kivremote_init();
-    auto *c = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tcpconnection")));
+    // A "kivpipe://" address is a named pipe's; every other one a socket's.
+    const bool pipe = url && std::strncmp(url->name, "kivpipe://", 10) == 0;
+    auto *c = static_cast<t_object *>(
+        object_new(gensym("nobox"), gensym(pipe ? "namedpipeconnection" : "tcpconnection")));
     if (!c)
         return;
     kivremote_cpost(0, "remoteobject_createconnection: calling connect\n");

@@ -7,6 +7,7 @@
 #include "app/commandline.h"
 #include "app/kivremote.h"
 #include "app/quittask.h"
+#include "app/namedpipeconnection.h"
 #include "app/tcpconnection.h"
 #include "kiv_atomtext.h"
 #include "kiv_attributes.h"
@@ -448,7 +449,15 @@ void server_start(t_kivserver *x, t_symbol *, long argc, t_atom *argv)
     if (x->connection)
         server_stop(x);
     t_atom args[2];
-    if (argc > 0 && atom_gettype(argv) == A_LONG) {
+    const char *kind = "tcpconnection";
+    if (argc > 0 && atom_gettype(argv) == A_SYM && atom_getsym(argv) == gensym("pipe")) {
+        // The named-pipe form: the same requests through a pipe in the
+        // user's runtime folder.
+        atom_setsym(&x->startparam, gensym("pipe"));
+        x->peerurl = gensym("kivpipe://kft64_8110");
+        atom_setsym(args, gensym("kft64_8110_NP"));
+        kind = "namedpipeconnection";
+    } else if (argc > 0 && atom_gettype(argv) == A_LONG) {
         const t_atom_long port = atom_getlong(argv);
         atom_setlong(&x->startparam, port);
         x->peerurl = gensym(("kivremote://127.0.0.1:" + std::to_string(port + 1)).c_str());
@@ -458,7 +467,7 @@ void server_start(t_kivserver *x, t_symbol *, long argc, t_atom *argv)
         x->peerurl = gensym("kft64_8110");
         atom_setsym(args, gensym("kft64_8110_LS"));
     }
-    x->connection = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tcpconnection")));
+    x->connection = static_cast<t_object *>(object_new(gensym("nobox"), gensym(kind)));
     if (!x->connection)
         return;
     atom_setobj(args + 1, x);
@@ -529,6 +538,7 @@ void kivremote_init(void)
         return;
     kivremote_memoryconnection_initclass();
     tcpconnection_initclass();
+    namedpipeconnection_initclass();
     t_kivclass *c = class_new("kivserver", M(server_new), M(server_free), sizeof(t_kivserver), nullptr, 0);
     class_addmethod(c, M(server_start), "start", A_GIMME, 0);
     class_addmethod(c, M(server_stop), "stop", A_CANT, 0);

@@ -126,11 +126,6 @@ bool is_local(int fd)
     return ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0 && a.ss_family == AF_UNIX;
 }
 
-void serve(t_object *owner, t_tcpconnection *c)
-{
-    object_method(owner, gensym("handleconnection"), c);
-}
-
 void listen_loop(t_tcpconnection *x)
 {
     t_listener *l = x->listener;
@@ -159,24 +154,7 @@ void listen_loop(t_tcpconnection *x)
             ::close(fd);
             continue;
         }
-        if (x->handleimmediate) {
-            serve(x->owner, c);
-            continue;
-        }
-        try {
-            ++*l->inflight;
-            std::thread(
-                [](t_object *owner, t_tcpconnection *conn, std::shared_ptr<std::atomic<int>> count) {
-                    serve(owner, conn);
-                    --*count;
-                },
-                x->owner, c, l->inflight)
-                .detach();
-        } catch (...) {
-            --*l->inflight;
-            kivremote_cpost(0, "tcpconnection_listenthread: systhread_create returned error %x\n", 1u);
-            object_free(c);
-        }
+        kivconnection_serve(x->owner, &c->ob, x->handleimmediate != 0, l->inflight, "tcpconnection");
     }
 }
 
@@ -463,6 +441,30 @@ t_atom_long tcpconnection_waitforclientdisconnect(t_tcpconnection *x)
 }
 
 } // namespace
+
+void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
+                         const std::shared_ptr<std::atomic<int>> &inflight, const char *who)
+{
+    auto serve = [](t_object *o, t_object *c) { object_method(o, gensym("handleconnection"), c); };
+    if (immediate) {
+        serve(owner, connection);
+        return;
+    }
+    try {
+        ++*inflight;
+        std::thread(
+            [serve](t_object *o, t_object *c, std::shared_ptr<std::atomic<int>> count) {
+                serve(o, c);
+                --*count;
+            },
+            owner, connection, inflight)
+            .detach();
+    } catch (...) {
+        --*inflight;
+        kivremote_cpost(0, "%s_listenthread: systhread_create returned error %x\n", who, 1u);
+        object_free(connection);
+    }
+}
 
 std::string tcpconnection_socketpath(const char *name, bool wantsprefix)
 {

@@ -6,6 +6,8 @@
 
 #include "kiv.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 void tcpconnection_initclass(void);
@@ -13,3 +15,10 @@ void tcpconnection_initclass(void);
 // The path of the local socket of that name: with the prefix, in the user's
 // own folder "/tmp/com.verdalune.<euid>/", else the name itself.
 std::string tcpconnection_socketpath(const char *name, bool wantsprefix);
+
+// Serves a connection a listener accepted: on the listener's thread when
+// immediate, else on a thread of its own counted in inflight until it
+// returns (a listener that stops waits for those). The connection is freed
+// when no thread can be started; who names the listener in the debug line.
+void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
+                         const std::shared_ptr<std::atomic<int>> &inflight, const char *who);

@@ -192,6 +192,7 @@ void *controller_new(void *sidebar)
         return nullptr;
     x->patcher = x->patcherview = x->rootpatcher = x->rootpatcherview = nullptr;
     x->viewer = nullptr;
+    x->tabsource = nullptr;
     x->onlyerrors = sidebar ? 0 : s_showonlyerrors;
     x->showtimestamps = sidebar ? 0 : s_showtimestamps;
     x->thispatcheronly = 0;
@@ -239,6 +240,9 @@ void dropWindow(t_kivwindowcontroller *x)
 
 void controller_free(t_kivwindowcontroller *x)
 {
+    if (x->tabsource)
+        object_detach_byptr(&x->ob, x->tabsource);
+    x->tabsource = nullptr;
     dropWindow(x);
     if (x == s_standalone)
         s_standalone = nullptr;
@@ -549,8 +553,50 @@ void viewergone(t_kivwindowcontroller *x, t_kivviewerbox *box)
     x->viewer = nullptr;
 }
 
+void searchchanged(t_kivwindowcontroller *x);
+
+// A drawer console's "(this patcher)" follows the tab its window shows: the
+// tab's patcher becomes the console's root patcher and the rows that name
+// this patcher name the new one.
+void followTab(t_kivwindowcontroller *x, t_object *view)
+{
+    t_object *patcher = view ? object_attr_getobj(view, sym("patcher")) : nullptr;
+    x->rootpatcherview = view;
+    x->rootpatcher = patcher;
+    const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
+    for (long i = 0; i < n; i++)
+        searchrow_setthispatcher(static_cast<t_object *>(linklist_getindex(x->searchrows, i)), patcher);
+    searchchanged(x);
+}
+
+// The drawer's window view: its current tab now and whenever it changes.
+void settabview(t_kivwindowcontroller *x, t_object *view)
+{
+    if (!x->indrawer)
+        return;
+    if (x->tabsource)
+        object_detach_byptr(&x->ob, x->tabsource);
+    x->tabsource = view;
+    if (view)
+        object_attach_byptr_register(&x->ob, view, sym("nobox"));
+    t_object *tab = nullptr;
+    if (view && zgetfn(view, sym("currenttabpatcherview")))
+        object_method(view, sym("currenttabpatcherview"), &tab);
+    followTab(x, tab ? tab : view);
+}
+
 t_kiv_err controller_notify(t_kivwindowcontroller *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
+    if (x->tabsource && sender == x->tabsource) {
+        if (msg == sym("activetabviewchanged"))
+            followTab(x, static_cast<t_object *>(data));
+        else if (msg == sym("free")) {
+            object_detach_byptr(&x->ob, x->tabsource);
+            x->tabsource = nullptr;
+            followTab(x, nullptr);
+        }
+        return 0;
+    }
     if (sender == x->patcher && msg == sym("free")) {
         object_detach_byptr(&x->ob, x->patcher);
         x->patcher = nullptr;
@@ -839,6 +885,7 @@ void kivwindowcontroller_initclass()
     class_addmethod(c, fm(cmd_showtimestamps), "showtimestamps", 0);
     class_addmethod(c, fm(cmd_addsearchrow), "addsearchrow", 0);
     class_addmethod(c, fm(searchchanged), "searchchanged", A_CANT, 0);
+    class_addmethod(c, fm(settabview), "settabview", A_CANT, 0);
     class_addmethod(c, fm(insertsearchrow), "insertsearchrow", A_CANT, 0);
     class_addmethod(c, fm(deletesearchrow), "deletesearchrow", A_CANT, 0);
     class_addmethod(c, fm(filterbyobject), "filterbyobject", A_CANT, 0);

@@ -34,6 +34,9 @@ struct t_kivwindowcontroller {
     EventViewerComponent *list;
     // Made for a patcher's side drawer: no window; "close" frees it.
     char indrawer;
+    // The drawer's window view that tells of its current tab
+    // ("activetabviewchanged"), set with "settabview"; null until then.
+    t_object *tabsource;
 };
 
 class KivWindowControllerComponentListener : public juce::ComponentListener

@@ -5,6 +5,7 @@
 #include "model/document/patcher_load.h"
 #include "model/periphery/jpatchline_probes.h"
 #include "model/periphery/wiretap.h"
+#include "patcher/view/canvas_clue.h"
 
 #include "kiv_dictfiles.h"
 #include "kiv_jbox.h"
@@ -300,7 +301,21 @@ TapViewerComponent::TapViewerComponent() : table("Watchpoints", this)
     }
     if (saved)
         object_free(reinterpret_cast<t_object *>(saved));
+    table.getHeader().addMouseListener(this, false);
     addAndMakeVisible(table);
+}
+
+void TapViewerComponent::mouseMove(const juce::MouseEvent &e)
+{
+    if (e.eventComponent != &table.getHeader())
+        return;
+    const int id = table.getHeader().getColumnIdAtX(e.getPosition().x);
+    if (id == cluedColumn)
+        return;
+    cluedColumn = id;
+    for (const ColumnInfo &c : k_columns)
+        if (c.id == id)
+            canvasclue_writemessage("tapwindow", c.name);
 }
 
 // The window closes with its table: the widths are kept for the next one.

@@ -33,9 +33,12 @@ class TapViewerComponent : public juce::Component, public juce::TableListBoxMode
     // The text of a cell (the number column has its id).
     juce::String cellText(int row, int column) const;
     juce::TableListBox &getTable() { return table; }
+    // The pointer over a column's header shows that column's clue.
+    void mouseMove(const juce::MouseEvent &e) override;
 
   private:
     juce::TableListBox table;
+    int cluedColumn = 0;
 };
 
 // The number column's menu lines, and what choosing one does to a probe.

@@ -101,6 +101,7 @@ constexpr t_entry k_table[] = {
     {"drag_attr_noargs", K_CANT},
     {"drag_attr_values", K_CANT},
     {"drag_attr_attrui", K_CANT},
+    {"drag_attreditor", K_CANT},
     {"drag_message", K_CANT},
     {"drag_patcher_abstraction", K_CANT},
     {"drag_patcher_subpatcher", K_CANT},

@@ -46,6 +46,8 @@ const t_drop_row k_docattribute[] = {
     {"drag_attr_attrui", "Create an attrui object with this attribute", nullptr},
     {"drag_attr_noargs", "Create a message box with this attribute name", nullptr},
 };
+// An inspector's row: the row's own object makes the box.
+const t_drop_row k_attreditor[] = {{"drag_attreditor", "Create a message box with this attribute", nullptr}};
 const t_drop_row k_message[] = {{"drag_message", "Create a message box with this message name", nullptr}};
 const t_drop_row k_patcher[] = {
     {"drag_patcher_abstraction", "Create an instance of %s as an abstraction", nullptr},
@@ -118,6 +120,7 @@ const t_drop_row k_patchermodule[] = {{"drag_patchermodule", "Create a bpatcher 
 const t_table k_tables[] = {
     {"attribute", ROWS(k_attribute)},
     {"documentedattribute", ROWS(k_docattribute)},
+    {"attreditor", ROWS(k_attreditor)},
     {"message", ROWS(k_message)},
     {"patcher", ROWS(k_patcher)},
     {"patcherdictionary", ROWS(k_patcherdict)},
@@ -242,6 +245,8 @@ const char *choose_table(t_object *patcher, t_object *drag, bool locked)
             return "vekvzt";
         return nullptr;
     }
+    if (has_role(drag, "attreditor"))
+        return "attreditor";
     if (has_role(drag, "attribute")) {
         t_object *attr = dragseam_getobject(drag, 0);
         return attr && zgetfn(attr, sym("getformat")) ? "attribute" : "documentedattribute";
@@ -541,6 +546,15 @@ HANDLER(drag_attr_values)
     attr_message(patcher, drag, index, view, 2);
 }
 
+HANDLER(drag_attreditor)
+{
+    (void)view;
+    t_droppatcher_scope scope(patcher);
+    t_object *row = dragseam_getobject(drag, index);
+    if (row && zgetfn(row, sym("makeobject")))
+        object_method(row, sym("makeobject"), patcher, dragseam_gettargetbox(drag));
+}
+
 HANDLER(drag_message)
 {
     t_droppatcher_scope scope(patcher);
@@ -646,7 +660,8 @@ HANDLER(drag_object_new)
     }
     t_object *box = create_with(drag, view, "@kivclass newobj", nullptr, "", index);
     if (box && view)
-        object_method(view, sym("insertboxtext"), box, sym(name.c_str()));
+        // The view takes the text itself, not a symbol of it.
+        object_method(view, sym("insertboxtext"), box, const_cast<char *>(name.c_str()));
 }
 
 HANDLER(drag_prototype)
@@ -1029,6 +1044,7 @@ void jpatcher_drop_addmethods(t_kivclass *c)
         {"drag_attr_noargs", jp_method(drag_attr_noargs)},
         {"drag_attr_values", jp_method(drag_attr_values)},
         {"drag_attr_attrui", jp_method(drag_attr_attrui)},
+        {"drag_attreditor", jp_method(drag_attreditor)},
         {"drag_message", jp_method(drag_message)},
         {"drag_patcher_abstraction", jp_method(drag_patcher_abstraction)},
         {"drag_patcher_subpatcher", jp_method(drag_patcher_subpatcher)},

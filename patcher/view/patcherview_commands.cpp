@@ -576,18 +576,28 @@ long donothing_enabler(t_object *, t_symbol *)
 
 // ---------------------------------------------------------------- the edit box and new boxes
 
+// A box just made (a drop's) has no component until the model's
+// notifications of it reach the view; its editor needs one now.
+void edit_box(t_patcherview *x, t_object *box, const char *text)
+{
+    if (!x->patchercomponent->boxComponentFromBox(box))
+        jpatcher_flushnotifications(x->patcher);
+    if (x->patchercomponent)
+        x->patchercomponent->beginEditBox(box, text);
+}
+
 void m_begineditbox(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
 {
     if (!x->patchercomponent || argc < 1)
         return;
     if (t_object *box = jpatcher_boxfromatom(x->patcher, argv))
-        x->patchercomponent->beginEditBox(box, nullptr);
+        edit_box(x, box, nullptr);
 }
 
 void m_insertboxtext(t_patcherview *x, t_object *box, const char *text)
 {
     if (x->patchercomponent && box)
-        x->patchercomponent->beginEditBox(box, text);
+        edit_box(x, box, text);
 }
 
 void m_endeditbox(t_patcherview *x)

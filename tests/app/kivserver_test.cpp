@@ -5,6 +5,7 @@
 #include "app/kivremote.h"
 #include "app/kivremoteclient.h"
 #include "app/kivserver.h"
+#include "app/namedpipeconnection.h"
 #include "app/tcpconnection.h"
 #include "kiv.h"
 #include "kiv_attributes.h"
@@ -79,7 +80,9 @@ struct Reply {
 Reply exchange(const std::string &url, const std::string &raw)
 {
     Reply r;
-    auto *c = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tcpconnection")));
+    const bool pipe = url.rfind("kivpipe://", 0) == 0;
+    auto *c = static_cast<t_object *>(
+        object_new(gensym("nobox"), gensym(pipe ? "namedpipeconnection" : "tcpconnection")));
     if (reinterpret_cast<intptr_t>(object_method(c, gensym("connect"), gensym(url.c_str()))) != 0) {
         object_free(c);
         r.selector = "no connection";
@@ -265,6 +268,47 @@ TEST_F(KivServer, LocalSocketIsTheUsersOwnAndIdsFollowTheName)
     EXPECT_NE(stat(path.c_str(), &st), 0) << "a stopped server leaves no socket file";
     EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("x")})).err, -1)
         << "a stopped server is unreachable";
+}
+
+// Started with "pipe", the server takes the same requests through a named
+// pipe of the user's own in the runtime folder, and removes it when it stops.
+TEST_F(KivServer, TheNamedPipeCarriesTheSameRequests)
+{
+    start({S("pipe")});
+    EXPECT_EQ(std::string(kivserver_getremoteurl()->name), "kivpipe://kft64_8110");
+    const std::string path = namedpipe_path("kft64_8110_NP");
+    struct stat st {
+    };
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    const std::string url = "kivpipe://kft64_8110_NP";
+    const int before = s_alive;
+    const Reply made = serve(url, request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
+    ASSERT_EQ(made.err, 0) << made.selector;
+    ASSERT_EQ(made.codes.size(), 2u);
+    EXPECT_EQ(made.codes[0], 0);
+    EXPECT_EQ(serve(url, request("object_method_typed", {L(made.codes[1]), S("sum"), L(2), L(3)})).codes,
+              (std::vector<t_atom_long>{0, 5}));
+    EXPECT_EQ(serve(url, request("object_free", {L(made.codes[1])})).codes, (std::vector<t_atom_long>{0}));
+    EXPECT_EQ(s_alive, before);
+    EXPECT_EQ(serve(url, "GET / HTTP/1.0\r\n\r\n").err, -1) << "what is not the protocol is not answered";
+
+    // The client's calls take the pipe for a "kivpipe://" address.
+    t_object *proxy = remote_object_new_typed(url.c_str(), gensym("nobox"), gensym("kvremotetarget"), 0, nullptr,
+                                              0, nullptr);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(s_alive, before + 1);
+    t_atom sum;
+    t_atom two[2] = {L(4), L(5)};
+    ASSERT_EQ(remote_object_method_typed(proxy, gensym("sum"), 2, two, &sum, 0, nullptr), 0);
+    EXPECT_EQ(atom_getlong(&sum), 9);
+    object_free(proxy);
+    EXPECT_EQ(s_alive, before);
+
+    kivserver_stopinstance();
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << "a stopped server leaves no pipe";
+    EXPECT_EQ(serve(url, request("object_get", {S("x")})).err, -1);
 }
 
 // A peer that, while this process's main thread waits for its answer, calls

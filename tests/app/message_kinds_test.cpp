@@ -66,7 +66,7 @@ std::vector<int> codes(t_kind k)
 
 using t_table = std::map<std::string, t_kind>;
 
-// The patcher's 249 messages.
+// The patcher's 250 messages.
 const t_table k_patcher = {
     {"appendtodictionary", K_CANT},
     {"saveattributes", K_CANT},
@@ -130,6 +130,7 @@ const t_table k_patcher = {
     {"drag_attr_noargs", K_CANT},
     {"drag_attr_values", K_CANT},
     {"drag_attr_attrui", K_CANT},
+    {"drag_attreditor", K_CANT},
     {"drag_message", K_CANT},
     {"drag_patcher_abstraction", K_CANT},
     {"drag_patcher_subpatcher", K_CANT},
@@ -549,7 +550,7 @@ const std::map<std::string, t_kind> k_patcher_handlers = {
 
 TEST(MessageKinds, ThePatchersMessagesHaveTheKindsOfItsTable)
 {
-    EXPECT_EQ(k_patcher.size(), 249u);
+    EXPECT_EQ(k_patcher.size(), 250u);
     t_table table = k_patcher;
     for (const auto &[name, kind] : k_patcher_handlers) {
         EXPECT_TRUE(table.count(name)) << name;

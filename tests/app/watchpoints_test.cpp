@@ -9,6 +9,7 @@
 
 #include "console/msg_stack.h"
 #include "console/view/tapviewer.h"
+#include "patcher/view/canvas_clue.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -147,6 +148,39 @@ TEST(Watchpoints, ATableKeepsTheColumnWidthsTheLastOneWasLeftWith)
     EXPECT_EQ(next.getTable().getHeader().getColumnWidth(action), 100);
     EXPECT_EQ(next.getTable().getHeader().getColumnWidth(count), 60) << "untouched";
     next.getTable().getHeader().setColumnWidth(value, 75);
+}
+
+// The pointer over a column's header writes that column's clue; moving
+// within the same column writes it once.
+TEST(Watchpoints, TheColumnHeadersShowTheirCluesUnderThePointer)
+{
+    TapViewerComponent table;
+    table.setSize(600, 200);
+    juce::TableHeaderComponent &header = table.getTable().getHeader();
+    auto over = [&](int column) {
+        const juce::Rectangle<int> r = header.getColumnPosition(header.getIndexOfColumnId(column, true));
+        const juce::Point<float> p(float(r.getCentreX()), float(r.getCentreY()));
+        const juce::Time now = juce::Time::getCurrentTime();
+        table.mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, {},
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation,
+                                         juce::MouseInputSource::defaultRotation,
+                                         juce::MouseInputSource::defaultTiltX,
+                                         juce::MouseInputSource::defaultTiltY, &header, &header, now, p, now, 0,
+                                         false));
+    };
+    const struct {
+        int column;
+        const char *headline;
+    } cases[] = {{count, "Count"}, {number, "Watchpoint"}, {classname, "Sender"}, {history, "History"}};
+    for (const auto &k : cases) {
+        over(k.column);
+        EXPECT_EQ(canvasclue_title().toStdString(), k.headline);
+        EXPECT_FALSE(canvasclue_text().isEmpty()) << k.headline;
+    }
+    canvasclue_clear();
+    over(history);
+    EXPECT_TRUE(canvasclue_title().isEmpty()) << "still over the same column: nothing new is written";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "kiv_registry.h"
 #include "kiv_preferences.h"
 #include "kiv_sched.h"
+#include "ui/dataview/attreditor_drag.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/has_display.h"
@@ -94,6 +95,19 @@ InspectorComponent::~InspectorComponent()
     cancelPendingUpdate();
     if (inspector)
         jinspector_setlistener(inspector, nullptr, nullptr);
+    attreditor_dragitem_free(dragItem);
+}
+
+juce::String InspectorComponent::getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows)
+{
+    if (rows.isEmpty() || emptied)
+        return {};
+    t_attreditor *row = jinspector_section_row(section, rows[0]);
+    if (!row)
+        return {};
+    if (!dragItem)
+        dragItem = attreditor_dragitem_new(inspector);
+    return attreditor_dragtext(dragItem, row);
 }
 
 void InspectorComponent::heard(void *ctx, t_symbol *what, t_attreditor *)

@@ -51,7 +51,8 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     void backgroundClicked(const juce::MouseEvent &) override {}
     void sortOrderChanged(int, bool) override {}
     juce::String getSectionCellTooltip(void *, int, int) override;
-    juce::String getSectionDragSourceDescription(void *, const juce::SparseSet<int> &) override { return {}; }
+    // A row dragged out makes its attribute's message box where it drops.
+    juce::String getSectionDragSourceDescription(void *, const juce::SparseSet<int> &) override;
     void mouseEnteredSectionCell(void *, int, int, const juce::MouseEvent &) override {}
     void mouseExitedSectionCell(void *, int, int, const juce::MouseEvent &) override {}
     void mouseMovedInSectionCell(void *, int, int, const juce::MouseEvent &) override {}
@@ -81,6 +82,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     void mouseUp(const juce::MouseEvent &) override;
     bool allTabWasCurrent = false;
     bool emptied = false;
+    t_object *dragItem = nullptr; // made at the first drag
 };
 
 // The class "inspectorcontroller" in nobox.

@@ -36,7 +36,12 @@ class KivTopLevelWindowBase : public juce::DocumentWindow
 };
 } // namespace detail
 
-class KivTopLevelWindow : public EventContextBracket<detail::KivTopLevelWindowBase>, private juce::ChangeListener
+// Every window is a drag container, so that a row of a list inside it (a
+// list box's, an inspector's) can be dragged out, onto a patcher of this or
+// another window.
+class KivTopLevelWindow : public EventContextBracket<detail::KivTopLevelWindowBase>,
+                          public juce::DragAndDropContainer,
+                          private juce::ChangeListener
 {
   public:
     // Not yet visible; on the desktop when a display is open.

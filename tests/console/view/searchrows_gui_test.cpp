@@ -191,4 +191,62 @@ TEST_F(SearchRows, RowsStackAndADeletedRowLeavesNothingBehind)
     EXPECT_EQ(controller->list->getY(), 0);
 }
 
+// A stand-in for a drawer's window view: the patcher of its current tab.
+struct TabView {
+    t_object ob;
+    t_object *patcher;
+};
+
+t_object *tab_view(t_object *patcher)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("srtest_tabview", nullptr, nullptr, sizeof(TabView), nullptr, 0);
+        class_addattr(k, attr_offset_new("patcher", sym("object"), 0, nullptr, nullptr, offsetof(TabView, patcher)));
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    auto *v = static_cast<TabView *>(object_alloc(c));
+    v->patcher = patcher;
+    return &v->ob;
+}
+
+// In a drawer's console a row set to "(this patcher)" names the patcher of
+// the window's current tab, and follows it when the window tells of a new
+// tab; when the window goes, the row reads Any again.
+TEST_F(SearchRows, ADrawerConsolesThisPatcherFollowsTheWindowsTab)
+{
+    auto *drawer = static_cast<t_kivwindowcontroller *>(
+        object_new(sym("nobox"), sym("kivwindowcontroller"), reinterpret_cast<void *>(1)));
+    ASSERT_TRUE(drawer);
+    t_object *a = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 0, nullptr));
+    t_object *b = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 0, nullptr));
+    t_object *window = tab_view(a), *second = tab_view(b);
+    object_method(&drawer->ob, sym("settabview"), window);
+    EXPECT_EQ(drawer->rootpatcher, a);
+
+    auto *r = static_cast<t_object *>(object_method(&drawer->ob, sym("insertsearchrow"), nullptr));
+    ASSERT_TRUE(r);
+    searchrow_choosecriterion(r, search_patcher);
+    ASSERT_FALSE(valueMenu(r).empty());
+    EXPECT_NE(valueMenu(r)[0].find("(this patcher)"), std::string::npos) << valueMenu(r)[0];
+    searchrow_choosevalue(r, 2);
+    ASSERT_TRUE(searchrow_thispatcher(r));
+    EXPECT_EQ(searchrow_value(r).value.w_obj, a);
+
+    object_notify(window, sym("activetabviewchanged"), second);
+    EXPECT_EQ(drawer->rootpatcher, b);
+    EXPECT_EQ(searchrow_value(r).value.w_obj, b) << "the row follows the tab";
+
+    object_free(window);
+    EXPECT_EQ(drawer->rootpatcher, nullptr);
+    EXPECT_EQ(searchrow_valuetext(r), "Any") << "no tab, no patcher of its own";
+    // A stand-alone console has no tabs to follow.
+    object_method(&controller->ob, sym("settabview"), second);
+    EXPECT_EQ(controller->rootpatcher, nullptr);
+    object_free(drawer);
+    object_free(second);
+    object_free(a);
+    object_free(b);
+}
+
 } // namespace

@@ -166,9 +166,9 @@ TEST_F(Nested, TheMessageTableIsRegisteredInItsOrder)
 {
     t_kivclass *c = class_findbyname(gensym("nobox"), gensym("jpatcher"));
     ASSERT_NE(c, nullptr);
-    // 234 messages of the set-up (noedit and allowedit among the attributes)
+    // 235 messages of the set-up (noedit and allowedit among the attributes)
     // and the 15 old creation messages.
-    EXPECT_EQ(jpatcher_messages_count() + 2, 249);
+    EXPECT_EQ(jpatcher_messages_count() + 2, 250);
     std::vector<std::string> listed;
     for (long i = 0; i < c->count && c->messlist[i].sym; i++)
         listed.push_back(c->messlist[i].sym->name);
