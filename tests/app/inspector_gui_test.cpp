@@ -2,8 +2,10 @@
 // user drives it: a box clicked in an unlocked window and Ctrl+I open its
 // inspector; its tabs and search narrow the rows; a value typed into a row
 // moves the box, a value its type refuses leaves it; the inspector follows
-// the boxes clicked next, and a deleted box goes from it (the patcher is
-// shown, nothing of what was freed).
+// the boxes clicked next and the window brought forward, and a deleted box
+// goes from it (the patcher is shown, nothing of what was freed). The
+// preferences show in an inspector of their own that keeps its tab and
+// search.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -73,11 +75,10 @@ struct Document {
     PatcherComponent *canvas = nullptr;
     kiv::KivTopLevelWindow *window = nullptr;
 
-    Document()
+    explicit Document(const char *name = "arithmetic.kivpat")
     {
         const char *data = std::getenv("KIV_TEST_DATA");
-        const fs::path file = (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples" /
-                              "arithmetic.kivpat";
+        const fs::path file = (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples" / name;
         char filename[MAX_PATH_CHARS];
         short vol = 0;
         if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
@@ -106,7 +107,30 @@ struct Document {
                 return b;
         return nullptr;
     }
+    juce::Point<int> centre_of(const char *classname) const
+    {
+        BoxComponent *b = canvas->boxComponentFromBox(box_of(classname));
+        return b ? b->getScreenBounds().getCentre() : juce::Point<int>();
+    }
+    // A point of the canvas where no box is: right of the patcher's top
+    // box, where both examples leave room.
+    juce::Point<int> empty_place() const
+    {
+        BoxComponent *b = canvas->boxComponentFromBox(box_of("loadbang"));
+        return b ? b->getScreenBounds().getTopLeft() + juce::Point<int>(220, 20) : juce::Point<int>();
+    }
 };
+
+juce::String title_of(juce::Component *window)
+{
+    auto *w = dynamic_cast<juce::DocumentWindow *>(window);
+    return w && w->isShowing() ? w->getName() : juce::String();
+}
+
+juce::String inspector_title()
+{
+    return title_of(inspectorcontroller_current());
+}
 
 TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesTheBox)
 {
@@ -254,6 +278,88 @@ TEST(Inspector, TheInspectorFollowsTheSelectionAndADeletedBoxGoesFromIt)
     EXPECT_GT(jinspector_rowcount(c->inspector), 0);
     kivtest::pump(400);
     kivtest::save_screen(".patcher");
+}
+
+// Two documents in their windows: the inspector opened in one follows the
+// other when a click brings that forward, and comes back with the first.
+TEST(Inspector, TheInspectorFollowsThePatcherWindowBroughtForward)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document a;
+    Document b("lists.kivpat");
+    ASSERT_TRUE(a.canvas && a.window && b.canvas && b.window);
+    a.window->setBounds(20, 40, 420, 340);
+    b.window->setBounds(20, 420, 420, 360);
+    kivtest::pump(200);
+    ASSERT_TRUE(kivtest::take_input_focus(*a.window));
+    click(a.centre_of("+"));
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([] { return inspector_title() == "+ inspector"; })) << inspector_title();
+
+    // A click on the other window's empty canvas: nothing is selected there,
+    // so its patcher is inspected.
+    click(b.empty_place());
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "lists inspector"; })) << inspector_title();
+    // A box clicked there is inspected, as in the first window.
+    click(b.centre_of("pack"));
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "pack inspector"; })) << inspector_title();
+    kivtest::save_screen(".second");
+
+    // The first window brought forward again: its selection is shown.
+    click(a.empty_place());
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "arithmetic inspector"; }))
+        << inspector_title();
+    click(a.centre_of("+"));
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "+ inspector"; })) << inspector_title();
+}
+
+// Options > Preferences (Ctrl+,) shows the preferences in a single object's
+// inspector; closed on another tab with a search typed, it opens again on
+// that tab with that search.
+TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.window && kivtest::take_input_focus(*d.window));
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_TRUE(kiv);
+    auto preferences = [&] {
+        auto *w = dynamic_cast<juce::DocumentWindow *>(singleinspector_window(kiv));
+        return w && w->isShowing() ? dynamic_cast<InspectorComponent *>(w->getContentComponent()) : nullptr;
+    };
+    xdotool("key --clearmodifiers ctrl+comma");
+    ASSERT_TRUE(kivtest::pump_until([&] { return preferences() != nullptr; })) << "Ctrl+, opened no preferences";
+    InspectorComponent *c = preferences();
+    EXPECT_EQ(title_of(singleinspector_window(kiv)), "Preferences");
+    // A first opening shows every attribute.
+    EXPECT_EQ(c->inspector->viewindex, 3);
+    EXPECT_EQ(c->tabs.getCurrentTabIndex(), 3);
+    kivtest::pump(300);
+    kivtest::save_screen(".all");
+
+    click(c->tabs.getTabButton(0)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->viewindex, 0);
+    click(c->search.getScreenBounds().getCentre());
+    xdotool("type --delay 20 font");
+    EXPECT_TRUE(kivtest::pump_until([&] { return c->inspector->searchtext == gensym("font"); }));
+    xdotool("key --clearmodifiers ctrl+w");
+    ASSERT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }))
+        << "Ctrl+W closed the preferences";
+
+    kivtest::take_input_focus(*d.window);
+    xdotool("key --clearmodifiers ctrl+comma");
+    ASSERT_TRUE(kivtest::pump_until([&] { return preferences() != nullptr; }));
+    c = preferences();
+    EXPECT_EQ(c->inspector->viewindex, 0) << "the tab it was left on";
+    EXPECT_EQ(c->tabs.getCurrentTabIndex(), 0);
+    EXPECT_TRUE(kivtest::pump_until([&] { return c->search.getText() == "font"; })) << c->search.getText();
+    EXPECT_EQ(c->inspector->searchtext, gensym("font"));
+    for (const std::string &n : shown_rows(c))
+        EXPECT_NE(juce::String(n).toLowerCase().indexOf("font"), -1) << n;
+    kivtest::pump(300);
+    kivtest::save_screen(".again");
+    xdotool("key --clearmodifiers ctrl+w");
+    EXPECT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }));
 }
 
 } // namespace

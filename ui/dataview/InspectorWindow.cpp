@@ -403,6 +403,17 @@ struct InspectorWindow : kiv::KivTopLevelWindow, juce::AsyncUpdater {
     // follows it afterwards.
     void handleAsyncUpdate() override { controller_checkselection(controller); }
     InspectorComponent *component() const { return dynamic_cast<InspectorComponent *>(getContentComponent()); }
+    // Ctrl+W closes the inspector itself: the menus' Close belongs to the
+    // patcher windows and would reach the document behind it.
+    bool keyPressed(const juce::KeyPress &key) override
+    {
+        if (key.getModifiers().isCommandDown() && !key.getModifiers().isShiftDown() &&
+            (key.getKeyCode() == 'W' || key.getKeyCode() == 'w')) {
+            closeButtonPressed();
+            return true;
+        }
+        return kiv::KivTopLevelWindow::keyPressed(key);
+    }
     t_inspectorcontroller *controller;
 };
 
