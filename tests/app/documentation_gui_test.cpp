@@ -26,6 +26,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
+#include "ui/dataview/inspector.h"
 #include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,64 @@ TEST(ClueDigest, ComesFromTheClassDocumentationElseTheCatalogue)
     refpage_set_classinfo_source(nullptr);
     object_free(reinterpret_cast<t_object *>(s_plusdoc));
     s_plusdoc = nullptr;
+}
+
+// An inspected thing whose class has documentation of one attribute.
+struct Documented {
+    t_object ob;
+    t_atom_long level, other;
+};
+t_dictionary *s_thingdoc = nullptr;
+t_dictionary *thing_documented(t_symbol *, t_symbol *page)
+{
+    return page == gensym("insp_documented") ? s_thingdoc : nullptr;
+}
+
+// The clue of an inspector row: the attribute's description and digest from
+// its class's documentation; an attribute the documentation leaves out, or a
+// class without any, keeps the words that none is available.
+TEST(InspectorClue, ARowsClueComesFromItsClassDocumentation)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("insp_documented", nullptr, nullptr, sizeof(Documented), nullptr, 0, 0);
+        class_addattr(k, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, level)));
+        class_attr_addattr_parse(k, "level", "label", gensym("symbol"), 0, "\"Input Level\"");
+        class_addattr(k, attr_offset_new("other", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, other)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    s_thingdoc = dictionary_new();
+    t_dictionary *attributes = dictionary_new(), *entry = dictionary_new();
+    dictionary_appendstring(entry, gensym("description"), "How loud the input is taken");
+    dictionary_appendstring(entry, gensym("digest"), "Input gain");
+    dictionary_appenddictionary(attributes, gensym("level"), reinterpret_cast<t_object *>(entry));
+    dictionary_appenddictionary(s_thingdoc, gensym("attributes"), reinterpret_cast<t_object *>(attributes));
+    refpage_set_classinfo_source(thing_documented);
+    t_object *o = static_cast<t_object *>(object_alloc(c));
+    t_objectlist *l = objectlist_new(1, &o);
+    t_jinspector *x = jinspector_new(l, nullptr);
+    objectlist_free(l);
+    const struct {
+        const char *row, *name, *description, *digest;
+        long found;
+    } cases[] = {{"level", "Input Level", "How loud the input is taken", "Input gain", 0},
+                 {"other", "other", "No reference description available", nullptr, -1}};
+    for (const auto &k : cases) {
+        char *name = nullptr, *description = nullptr, *digest = nullptr;
+        EXPECT_EQ(attreditor_cluefromobjref(jinspector_getrow(x, gensym(k.row)), &name, &description, &digest),
+                  k.found)
+            << k.row;
+        EXPECT_STREQ(name, k.name);
+        EXPECT_STREQ(description, k.description);
+        EXPECT_STREQ(digest, k.digest);
+    }
+    refpage_set_classinfo_source(nullptr);
+    char *name = nullptr, *description = nullptr, *digest = nullptr;
+    EXPECT_EQ(attreditor_cluefromobjref(jinspector_getrow(x, gensym("level")), &name, &description, &digest), -1);
+    EXPECT_STREQ(description, "No reference description available");
+    object_free(x);
+    object_free(o);
+    object_free(reinterpret_cast<t_object *>(s_thingdoc));
 }
 
 // Window > Clue Window open, the pointer over the boxes of a document: the

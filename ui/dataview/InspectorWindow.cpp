@@ -882,6 +882,12 @@ t_object *inspectorcontroller_getview(t_object *controller)
     return x ? x->view : nullptr;
 }
 
+t_jinspector *inspectorcontroller_getinspector(t_object *controller)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    return x ? x->inspector : nullptr;
+}
+
 void singleinspector_performsearch(t_object *controller, t_symbol *text)
 {
     t_inspectorcontroller *x = controller_cast(controller);

@@ -91,8 +91,9 @@ void inspectorcontroller_closeall(void);
 std::vector<t_object *> inspectorcontroller_selection(t_object *view);
 // The window of the controller now open, or null (tests).
 juce::Component *inspectorcontroller_current(void);
-// The patcher view the controller follows (tests).
+// The patcher view the controller follows, and its inspector (tests).
 t_object *inspectorcontroller_getview(t_object *controller);
+t_jinspector *inspectorcontroller_getinspector(t_object *controller);
 // The controller follows the view of the first atom (none without atoms)
 // and reads its selection again.
 void inspectorcontroller_setactiveview(t_object *controller, void *unused, long argc, t_atom *argv);
