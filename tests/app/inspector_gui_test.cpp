@@ -12,6 +12,7 @@
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
@@ -360,6 +361,37 @@ TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
     kivtest::save_screen(".again");
     xdotool("key --clearmodifiers ctrl+w");
     EXPECT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }));
+}
+
+// An inspector window's boxes laid out in its view: the top box and the tab
+// box one tab high, the line under the tab, the inspector box below; without
+// a top box the tab starts at the top. (Object boxes keep their one line's
+// height: their places and widths are what the layout shows here.)
+TEST(Inspector, AnInspectorWindowsBoxesAreLaidOutUnderTheTabs)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.view);
+    t_object *top = d.box_of("loadbang"), *tab = d.box_of("trigger"), *line = d.box_of("+"),
+             *body = d.box_of("print");
+    ASSERT_TRUE(top && tab && line && body);
+    t_rect v{};
+    ASSERT_EQ(patcherview_get_rect(d.view, &v), 0);
+    auto place = [](t_object *b) {
+        t_rect r{};
+        jbox_get_patching_rect(b, &r);
+        return std::vector<double>{r.x, r.y, r.width};
+    };
+    const double W = v.width;
+    inspector_resized(d.patcher, body, top, tab, line, 30);
+    EXPECT_EQ(place(top), (std::vector<double>{0, 0, W}));
+    EXPECT_EQ(place(tab), (std::vector<double>{0, 30, W}));
+    EXPECT_EQ(place(line), (std::vector<double>{0, 29, W}));
+    EXPECT_EQ(place(body), (std::vector<double>{0, 60, W}));
+    inspector_resized(d.patcher, body, nullptr, tab, nullptr, 30);
+    EXPECT_EQ(place(tab), (std::vector<double>{0, 0, W}));
+    EXPECT_EQ(place(body), (std::vector<double>{0, 30, W}));
+    object_attr_setchar(d.patcher, gensym("dirty"), 0);
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 #include "kiv_preferences.h"
 #include "kiv_sched.h"
 #include "ui/dataview/attribute_tools.h"
+#include "graphics/jgraphics_juce.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/has_display.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -227,6 +229,17 @@ int InspectorComponent::getNumRowsForSection(void *s)
 juce::String InspectorComponent::getSectionHeaderName(void *s)
 {
     return utf8(jinspector_section_title(s)->name);
+}
+
+// A category named by an SVG file shows that drawing beside its title.
+juce::Image InspectorComponent::getSectionHeaderIcon(void *s)
+{
+    t_symbol *category = jinspector_section_category(s);
+    if (!category || !std::strstr(category->name, ".svg"))
+        return {};
+    t_jsurface *icon = nullptr;
+    jinspector_svgicon_getcached(category, &icon);
+    return icon ? jgraphics_image_from_surface(icon) : juce::Image();
 }
 
 juce::Font InspectorComponent::getSectionHeaderFont(void *)

@@ -41,7 +41,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     int getNumRowsForSection(void *) override;
     juce::String getSectionHeaderName(void *) override;
     int getSectionDefaultShowingItemCount(void *) override { return 0; }
-    juce::Image getSectionHeaderIcon(void *) override { return {}; }
+    juce::Image getSectionHeaderIcon(void *) override;
     juce::Font getSectionHeaderFont(void *) override;
     void paintSectionCell(juce::Graphics &, void *, int, int, int, int, bool) override;
     void paintSectionRowBackground(juce::Graphics &, void *, int, int, int, bool) override;

@@ -11,6 +11,8 @@
 #include "kiv_fill.h"
 #include "kiv_fontpanel.h"
 #include "kiv_jcolor.h"
+#include "kiv_jgraphics.h"
+#include "kiv_locate.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -820,9 +823,12 @@ void jinspector_tabdrag(t_jinspector *x, t_object *box, t_symbol *tab, double of
     for (auto &[name, c] : categories_of(x)) {
         c.menuid = id;
         std::string shown = name;
-        if (shown.find(".svg") != std::string::npos && shown.size() >= 4)
+        t_jsurface *icon = nullptr;
+        if (shown.find(".svg") != std::string::npos && shown.size() >= 4) {
+            jinspector_svgicon_getcached(sym(name.c_str()), &icon);
             shown.resize(shown.size() - 4);
-        jpopupmenu_additem(menu, id++, shown.c_str(), nullptr, 0, 0, nullptr);
+        }
+        jpopupmenu_additem(menu, id++, shown.c_str(), nullptr, 0, 0, icon);
     }
     t_rect r = x->tabrect;
     if (box)
@@ -1156,6 +1162,50 @@ long attreditor_cluefromobjref(t_attreditor *row, char **name, char **descriptio
 }
 
 // ---------------------------------------------------------------- the window's support
+
+namespace
+{
+std::unordered_map<t_symbol *, t_jsurface *> &svg_icons()
+{
+    static std::unordered_map<t_symbol *, t_jsurface *> s_icons;
+    return s_icons;
+}
+} // namespace
+
+void jinspector_svgicon_getcached(t_symbol *name, t_jsurface **icon)
+{
+    if (!icon)
+        return;
+    *icon = nullptr;
+    if (!name)
+        return;
+    if (auto it = svg_icons().find(name); it != svg_icons().end()) {
+        *icon = it->second;
+        return;
+    }
+    // Not found or not readable: not kept, so that it is looked for again.
+    char file[512];
+    std::snprintf(file, sizeof file, "%s", name->name);
+    int16_t path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(file, &path, &type, nullptr, 0) != 0)
+        return;
+    t_jsvg *svg = jsvg_create_from_file(file, path);
+    if (!svg)
+        return;
+    double w = 0, h = 0;
+    jsvg_get_size(svg, &w, &h);
+    t_jsurface *surface = w >= 1 && h >= 1 ? jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, long(w), long(h))
+                                           : nullptr;
+    if (surface) {
+        t_jgraphics *g = jgraphics_create(surface);
+        jsvg_render(svg, g);
+        jgraphics_destroy(g);
+        svg_icons()[name] = surface;
+    }
+    jsvg_destroy(svg);
+    *icon = surface;
+}
 
 void jinspector_customize(t_jinspector *x)
 {

@@ -161,6 +161,10 @@ long jinspector_paste(t_jinspector *x);
 // description then says that none is available). The texts are shared.
 long attreditor_cluefromobjref(t_attreditor *row, char **name, char **description, char **digest);
 
+// The icon of a category named by an SVG file on the search path, drawn once
+// and kept for the run (the inspector's); none when the file is missing or
+// unreadable, which is looked for again the next time.
+void jinspector_svgicon_getcached(t_symbol *name, struct _jsurface **icon);
 // Lets the first inspected object adjust its inspector ("inspector_customize").
 void jinspector_customize(t_jinspector *x);
 // The inspected objects as new atoms (the caller frees them) and the view

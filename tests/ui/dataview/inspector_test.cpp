@@ -6,6 +6,8 @@
 
 #include "kiv_attrdecl.h"
 #include "kiv_dictionary.h"
+#include "kiv_jgraphics.h"
+#include "kiv_locate.h"
 #include "kiv_systime.h"
 #include "model/editing/clipboard.h"
 #include "ui/dataview/InspectorWindow.h"
@@ -15,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -447,6 +452,38 @@ TEST(SingleInspector, TheClientsFontRectangleAndToolbarAnswers)
     object_free(x);
     object_free(plain);
     object_free(client);
+}
+
+// A category named by an SVG file shows its drawing: found on the search
+// path, drawn once at the drawing's size and kept; a missing file gives
+// none and is looked for again.
+TEST(InspectorIcons, ACategorysSvgIsDrawnOnceAndAMissingOneIsLookedForAgain)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kiv_inspector_icons_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    int16_t id = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname(dir.string().c_str(), &id, name), 0);
+    path_addtolist(path_searchlist(), id, 0);
+    path_buildcache();
+    t_symbol *category = sym("kiv_inspector_test_icon.svg");
+    t_jsurface *icon = nullptr;
+    jinspector_svgicon_getcached(category, &icon);
+    EXPECT_EQ(icon, nullptr) << "not there yet";
+    std::ofstream(dir / category->name) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16.7\" height=\"12\">"
+                                           "<rect width=\"16\" height=\"12\" fill=\"#336699\"/></svg>";
+    path_buildcache();
+    jinspector_svgicon_getcached(category, &icon);
+    ASSERT_TRUE(icon) << "looked for again, and found";
+    EXPECT_EQ(jgraphics_image_surface_get_width(icon), 16);
+    EXPECT_EQ(jgraphics_image_surface_get_height(icon), 12);
+    fs::remove(dir / category->name);
+    t_jsurface *again = nullptr;
+    jinspector_svgicon_getcached(category, &again);
+    EXPECT_EQ(again, icon) << "kept, not read again";
+    path_removefromlist(path_searchlist(), id);
+    fs::remove_all(dir);
 }
 
 } // namespace
