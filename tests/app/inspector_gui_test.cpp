@@ -13,6 +13,8 @@
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
+#include "kiv_preferences.h"
+#include "kiv_prefs.h"
 #include "kiv_jwind.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
@@ -21,6 +23,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/objectlist.h"
 #include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +395,29 @@ TEST(Inspector, AnInspectorWindowsBoxesAreLaidOutUnderTheTabs)
     EXPECT_EQ(place(tab), (std::vector<double>{0, 0, W}));
     EXPECT_EQ(place(body), (std::vector<double>{0, 30, W}));
     object_attr_setchar(d.patcher, gensym("dirty"), 0);
+}
+
+// The recent attributes are written with the preferences, into the
+// preferences folder's "inspector_recent.kivpref".
+TEST(InspectorRecents, AreSavedWithThePreferences)
+{
+    Document d;
+    t_object *plus = d.box_of("+");
+    ASSERT_TRUE(plus);
+    jinspector_addrecent(nullptr, plus, gensym("patching_rect"), 1);
+    jinspector_addrecent(nullptr, plus, gensym("bgcolor"), 1);
+    preferences_savenow();
+    int16_t folder = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &folder), 0);
+    t_dictionary *saved = nullptr;
+    ASSERT_EQ(dictionary_read("inspector_recent.kivpref", folder, &saved), 0);
+    long n = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(saved, gensym("jboxattr"), &n, &av), 0);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(atom_getsym(av), gensym("bgcolor")) << "newest first";
+    EXPECT_EQ(atom_getsym(av + 1), gensym("patching_rect"));
+    object_free(saved);
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include "kiv_jpatchline.h"
 #include "kiv_jpopupmenu.h"
 #include "kiv_objdefaults.h"
+#include "kiv_globalsym.h"
 #include "kiv_post.h"
+#include "kiv_preferences.h"
 #include "kiv_registry.h"
 #include "kiv_sched.h"
 #include "kiv_systime.h"
@@ -250,10 +252,21 @@ KIV_EXTERN_C_BEGIN
 
 // ---------------------------------------------------------------- the object
 
+// The recent attributes live in the preferences folder: read once the
+// preferences are restored, written whenever they are saved.
+static void recents_client(long code, short path)
+{
+    if (code == 1)
+        jinspector_loadrecent(path);
+    else if (code == 2)
+        jinspector_saverecent(path);
+}
+
 void jinspector_initclass(void)
 {
     if (s_class)
         return;
+    preferences_addclient(recents_client);
     s_class = class_new("jinspector", nullptr, meth(jinspector_free), sizeof(t_jinspector),
                         nullptr, 0, 0);
     class_addmethod(s_class, meth(jinspector_notify), "notify", A_CANT, 0);
@@ -1307,6 +1320,18 @@ void objectlist_savetabpreference(t_objectlist *list, t_symbol *tab)
 {
     if (tab && objectlist_count(list) > 0 && (list->count == 1 || objectlist_sameclass(list)))
         class_tabs()[object_classname(list->objects[0])] = tab;
+    // One object keeps its own last tab too, in its registration data (an
+    // object without any keeps only its class's).
+    if (tab && objectlist_count(list) == 1) {
+        auto *o = static_cast<t_object *>(list->objects[0]);
+        t_object *kept = nullptr;
+        if (object_obex_lookup(o, sym("inspector_tab"), &kept) == 0 && kept &&
+            reinterpret_cast<t_symobject *>(kept)->sym == tab)
+            return;
+        auto *holder = reinterpret_cast<t_object *>(symobject_new(tab));
+        if (holder && object_obex_store(o, sym("inspector_tab"), holder) != 0)
+            object_free(holder);
+    }
 }
 
 t_symbol *objectlist_gettabpreference(t_objectlist *list)

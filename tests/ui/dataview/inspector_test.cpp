@@ -6,6 +6,7 @@
 
 #include "kiv_attrdecl.h"
 #include "kiv_dictionary.h"
+#include "kiv_globalsym.h"
 #include "kiv_jgraphics.h"
 #include "kiv_locate.h"
 #include "kiv_systime.h"
@@ -334,6 +335,12 @@ void client_toolbarid(Client *, t_symbol **id)
     *id = sym("clienttools");
 }
 
+t_object *s_customized = nullptr;
+void client_customize(Client *, t_object *inspector)
+{
+    s_customized = inspector;
+}
+
 t_kivclass *client_class(const char *name, bool answers)
 {
     t_kivclass *c = class_new(name, nullptr, nullptr, sizeof(Client), nullptr, 0, 0);
@@ -347,6 +354,7 @@ t_kivclass *client_class(const char *name, bool answers)
         class_addmethod(c, as_method(client_fontattr), "inspector_fontattr", A_CANT, 0);
         class_addmethod(c, as_method(client_rect), "inspector_rect", A_CANT, 0);
         class_addmethod(c, as_method(client_toolbarid), "inspector_toolbarid", A_CANT, 0);
+        class_addmethod(c, as_method(client_customize), "inspector_customize", A_CANT, 0);
     }
     class_register(sym("nobox"), c);
     return c;
@@ -429,6 +437,15 @@ TEST(SingleInspector, TheClientsFontRectangleAndToolbarAnswers)
     auto *x = static_cast<t_object *>(object_new(sym("nobox"), sym("singleinspector"), client));
     ASSERT_TRUE(x);
     EXPECT_EQ(object_attr_getfloat(x, sym("fontsize")), 17) << "the client's size attribute";
+    EXPECT_EQ(s_customized, &inspector_of(x)->ob) << "the client adjusts its inspector";
+    long n = 0;
+    t_atom *targets = nullptr;
+    t_object *view = client;
+    jinspector_getfonttarget(inspector_of(x), &n, &targets, &view);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(atom_getobj(targets), client) << "the font panel is given the client";
+    EXPECT_EQ(view, nullptr) << "a single object's inspector follows no view";
+    sysmem_freeptr(targets);
     const struct {
         const char *changed;
         long redraw;
@@ -484,6 +501,24 @@ TEST(InspectorIcons, ACategorysSvgIsDrawnOnceAndAMissingOneIsLookedForAgain)
     EXPECT_EQ(again, icon) << "kept, not read again";
     path_removefromlist(path_searchlist(), id);
     fs::remove_all(dir);
+}
+
+// One object inspected alone keeps the tab last shown in its own
+// registration data as well as its class's.
+TEST(InspectorRows, OneObjectKeepsItsLastTabWithItself)
+{
+    static t_kivclass *registered = client_class("insp_keeps_tab", false);
+    t_object *o = new_client(registered);
+    for (long view : {2, 0}) {
+        t_jinspector *x = inspect({o});
+        jinspector_selectview(x, view);
+        object_free(x);
+        t_object *kept = nullptr;
+        ASSERT_EQ(object_obex_lookup(o, sym("inspector_tab"), &kept), 0);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(reinterpret_cast<t_symobject *>(kept)->sym, jinspector_viewname(nullptr, view));
+    }
+    object_free(o);
 }
 
 } // namespace
