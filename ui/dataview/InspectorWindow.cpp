@@ -435,14 +435,12 @@ template <class F> method meth(F f)
     return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
 }
 
-void single_cachestate(t_inspectorcontroller *x);
-
 void controller_free(t_inspectorcontroller *x)
 {
     if (s_current == x)
         s_current = nullptr;
     if (x->kind == 1) {
-        single_cachestate(x);
+        singleinspector_cachestate(&x->ob);
         if (x->window && x->client) {
             const juce::Rectangle<int> b = x->window->getContentComponent()
                                                ? x->window->getContentComponent()->getScreenBounds()
@@ -667,16 +665,6 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
 
 // ---------------------------------------------------------------- a single object's inspector
 
-void single_searchtext(t_inspectorcontroller *x, t_symbol *text)
-{
-    inspectorcontroller_searchtext(&x->ob, text);
-}
-
-void single_cachestate(t_inspectorcontroller *x)
-{
-    singleinspector_cachestate(&x->ob);
-}
-
 void single_getcommontabname(t_inspectorcontroller *x, t_symbol **name)
 {
     if (!name)
@@ -805,7 +793,7 @@ void inspectorcontroller_initclass(void)
                          nullptr, A_CANT, 0);
     class_addtypedwrapper(s_single, meth(single_new_typed), "new", A_GIMME, 0);
     class_addmethod(s_single, meth(controller_notify), "notify", A_CANT, 0);
-    class_addmethod(s_single, meth(single_searchtext), "searchtext", A_CANT, 0);
+    class_addmethod(s_single, meth(inspectorcontroller_searchtext), "searchtext", A_CANT, 0);
     class_addmethod(s_single, meth(singleinspector_change_category), "change_category", A_CANT, 0);
     class_addmethod(s_single, meth(single_getcommontabname), "getcommontabname", A_CANT, 0);
     class_addmethod(s_single, meth(single_getcommontabfiltermethod), "getcommontabfiltermethod", A_CANT, 0);
