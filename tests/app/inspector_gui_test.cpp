@@ -362,6 +362,14 @@ TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
         EXPECT_NE(juce::String(n).toLowerCase().indexOf("font"), -1) << n;
     kivtest::pump(300);
     kivtest::save_screen(".again");
+    // The document brought forward meanwhile: the preferences stay the
+    // preferences (only the patcher's inspector follows windows).
+    click(d.empty_place());
+    kivtest::pump(300);
+    ASSERT_TRUE(preferences());
+    EXPECT_EQ(objectlist_getfirst(preferences()->inspector->list), kiv);
+    EXPECT_EQ(title_of(singleinspector_window(kiv)), "Preferences");
+    ASSERT_TRUE(kivtest::take_input_focus(*singleinspector_window(kiv)));
     xdotool("key --clearmodifiers ctrl+w");
     EXPECT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }));
 }

@@ -569,7 +569,9 @@ t_object *view_of_window(t_object *window)
 void controller_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
     t_object *kiv = kiv_receiver();
-    if (sender && sender == kiv) {
+    // (A single object's inspector of the global receiver hears it as its
+    // client, below.)
+    if (x->kind == 0 && sender && sender == kiv) {
         // The window brought forward shows another patcher: follow it.
         if (msg == sym("attr_modified") && attr_name(data) == sym("activewindow"))
             if (t_object *v = view_of_window(object_attr_getobj(kiv, sym("activewindow")));
