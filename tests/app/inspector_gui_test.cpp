@@ -344,8 +344,8 @@ TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
     click(c->tabs.getTabButton(0)->getScreenBounds().getCentre());
     EXPECT_EQ(c->inspector->viewindex, 0);
     click(c->search.getScreenBounds().getCentre());
-    xdotool("type --delay 20 font");
-    EXPECT_TRUE(kivtest::pump_until([&] { return c->inspector->searchtext == gensym("font"); }));
+    xdotool("type --delay 20 mixer");
+    EXPECT_TRUE(kivtest::pump_until([&] { return c->inspector->searchtext == gensym("mixer"); }));
     xdotool("key --clearmodifiers ctrl+w");
     ASSERT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }))
         << "Ctrl+W closed the preferences";
@@ -356,10 +356,12 @@ TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
     c = preferences();
     EXPECT_EQ(c->inspector->viewindex, 0) << "the tab it was left on";
     EXPECT_EQ(c->tabs.getCurrentTabIndex(), 0);
-    EXPECT_TRUE(kivtest::pump_until([&] { return c->search.getText() == "font"; })) << c->search.getText();
-    EXPECT_EQ(c->inspector->searchtext, gensym("font"));
-    for (const std::string &n : shown_rows(c))
-        EXPECT_NE(juce::String(n).toLowerCase().indexOf("font"), -1) << n;
+    EXPECT_TRUE(kivtest::pump_until([&] { return c->search.getText() == "mixer"; })) << c->search.getText();
+    EXPECT_EQ(c->inspector->searchtext, gensym("mixer"));
+    const auto rows = shown_rows(c);
+    EXPECT_FALSE(rows.empty()) << "the basic mixer settings";
+    for (const std::string &n : rows)
+        EXPECT_NE(juce::String(n).toLowerCase().indexOf("mixer"), -1) << n;
     kivtest::pump(300);
     kivtest::save_screen(".again");
     // The document brought forward meanwhile: the preferences stay the

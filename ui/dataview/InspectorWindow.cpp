@@ -45,6 +45,16 @@ t_jinspector_colors colours_of(t_jinspector *x)
     return c;
 }
 
+// The interface font has no downward triangle: the all-attributes tab's
+// name is shown without it, with room for the triangle drawn over the tab.
+const juce::String k_triangle = juce::String::fromUTF8("\u25be");
+
+juce::String tab_label(t_jinspector *x, long index)
+{
+    const juce::String name = utf8(jinspector_viewname(x, index)->name);
+    return name.endsWith(k_triangle) ? name.dropLastCharacters(k_triangle.length()).trimEnd() + "    " : name;
+}
+
 juce::String value_text(t_attreditor *row)
 {
     long size = 0;
@@ -80,7 +90,7 @@ class ValueLabel : public juce::Label
 InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
 {
     for (long i = 0; i < 4; i++)
-        tabs.addTab(utf8(jinspector_viewname(inspector, i)->name), juce::Colour(0xffe4e4e6), int(i));
+        tabs.addTab(tab_label(inspector, i), juce::Colour(0xffe4e4e6), int(i));
     tabs.setCurrentTabIndex(int(inspector->viewindex < 4 ? inspector->viewindex : 3), false);
     tabs.addChangeListener(this);
     // A click on the all-attributes tab while it is current opens its menu.
@@ -191,6 +201,19 @@ void InspectorComponent::resized()
 void InspectorComponent::paint(juce::Graphics &g)
 {
     g.fillAll(juce::Colour(0xffe4e4e6));
+}
+
+void InspectorComponent::paintOverChildren(juce::Graphics &g)
+{
+    juce::TabBarButton *all = tabs.getTabButton(3);
+    if (!all || !utf8(jinspector_viewname(inspector, 3)->name).endsWith(k_triangle))
+        return;
+    const juce::Rectangle<float> b = getLocalArea(all, all->getLocalBounds()).toFloat();
+    const float x = b.getRight() - 16, y = b.getCentreY() - 2;
+    juce::Path triangle;
+    triangle.addTriangle(x, y, x + 8, y, x + 4, y + 5);
+    g.setColour(all->findColour(juce::TabbedButtonBar::tabTextColourId).withAlpha(0.8f));
+    g.fillPath(triangle);
 }
 
 juce::Label *InspectorComponent::valueEditor(t_symbol *name)

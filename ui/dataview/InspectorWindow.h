@@ -21,6 +21,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
 
     void resized() override;
     void paint(juce::Graphics &) override;
+    void paintOverChildren(juce::Graphics &) override;
 
     // Before the table, which asks the model while it is built.
     t_jinspector *inspector;
