@@ -154,6 +154,19 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     kivtest::pump(300);
     kivtest::save_screen(".basic");
 
+    // The common tab holds the box's layout; the recent tab only what was
+    // changed lately.
+    click(c->tabs.getTabButton(1)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->viewindex, 1);
+    EXPECT_TRUE(has(shown_rows(c), "patching_rect"));
+    kivtest::save_screenshot(*w, ".layout");
+    click(c->tabs.getTabButton(2)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->viewindex, 2);
+    for (long s = 0; s < jinspector_sectioncount(c->inspector); s++)
+        for (long i = 0; i < jinspector_section_rowcount(jinspector_sectionatindex(c->inspector, s)); i++)
+            EXPECT_TRUE(jinspector_recent_filter(jinspector_section_row(jinspector_sectionatindex(c->inspector, s), i)));
+    kivtest::save_screenshot(*w, ".recent");
+
     // The fourth tab lists every attribute, grouped by category.
     click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
     EXPECT_EQ(c->inspector->viewindex, 3);
