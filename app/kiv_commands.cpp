@@ -32,6 +32,7 @@
 #include "kiv_osutils.h"
 #include "kiv_style.h"
 #include "kiv_systime.h"
+#include "kernel/files/loader_filetypes.h"
 #include "kernel/files/path_internal.h"
 #include "console/reveal.h"
 #include "kernel/seams/docs_services.h"
@@ -53,7 +54,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -769,6 +772,37 @@ void m_reveal(t_object *x, t_symbol *file)
     reveal(path, name);
 }
 
+// Every external object under the support folder, at any depth, that its
+// bundle does not mark as one of the program's own. A bundle is a folder:
+// what is inside it is not walked.
+void m_reportnonfactoryexternals(t_object *)
+{
+    char full[MAX_PATH_CHARS] = "";
+    if (path_toabsolutesystempath(path_getsupportpath(), "", full) != 0 || !*full)
+        return;
+    t_fourcc types[16];
+    const short ntypes = ldr_typelist(LDR_TYPES_EXTERNALS, types);
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(full, std::filesystem::directory_options::skip_permission_denied,
+                                                     ec),
+        end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path p = it->path();
+        const t_fourcc type = ldr_suffixtype(p.extension().string().c_str());
+        if (!type || std::find(types, types + ntypes, type) == types + ntypes)
+            continue;
+        if (it->is_directory(ec))
+            it.disable_recursion_pending();
+        short folder = 0;
+        char ignored[MAX_FILENAME_CHARS];
+        if (path_frompathname(p.parent_path().string().c_str(), &folder, ignored) != 0)
+            continue;
+        const std::string name = p.filename().string();
+        if (classfilename_getproperty_forfile(sym(name.c_str()), folder, sym("vlufactoryexternal")) != sym("yes"))
+            post("%s: non-factory external\n", name.c_str());
+    }
+}
+
 void m_reveal_resources(t_object *)
 {
     char full[MAX_PATH_CHARS] = "";
@@ -1240,6 +1274,7 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_ignore), "stopkivserver", 0);
     class_addmethod(c, M(m_membench), "membench", 0);
     class_addmethod(c, M(m_kivpat_to_kivsnip), "kivpat_to_kivsnip", A_GIMME, 0);
+    class_addmethod(c, M(m_reportnonfactoryexternals), "reportnonfactoryexternals", 0);
     class_addmethod(c, M(m_addobjecttocategory), "addobjecttocategory", A_SYM, A_SYM, 0);
     class_addmethod(c, M(m_setbadgeforcategory), "setbadgeforcategory", A_SYM, A_SYM, 0);
     // The reference generator's folders and the documentation cache.

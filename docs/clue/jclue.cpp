@@ -1,5 +1,6 @@
 #include "docs/clue/jclue.h"
 
+#include "browser/tools/objdata_digest.h"
 #include "model/document/patcher_load.h"
 #include "patcher/view/canvas_clue.h"
 
@@ -505,8 +506,37 @@ long jclue_usermode(void)
     return s_mode;
 }
 
+long jclue_getdigest(void *object, const char *classname, const char **digest)
+{
+    static std::string s_digest;
+    if (!classname || !*classname)
+        return -1;
+    s_digest.clear();
+    // The class documentation first, under the name its page is filed by;
+    // a class without one gives the catalogue's digest.
+    t_symbol *page = object_refpage_objname2objname_impl(sym(classname), static_cast<t_object *>(object));
+    if (t_dictionary *d = object_refpage_get_class_info_fromclassname_ex(sym("box"), page ? page : sym(classname))) {
+        t_symbol *s = nullptr;
+        const char *text = nullptr;
+        if (dictionary_getsym(d, sym("digest"), &s) == 0 && s)
+            s_digest = s->name;
+        else if (dictionary_getstring(d, sym("digest"), &text) == 0 && text)
+            s_digest = text;
+        if (s_digest == "TEXT HERE" || s_digest == "TEXT_HERE")
+            s_digest.clear();
+    }
+    if (s_digest.empty())
+        s_digest = objdata_digest_of(sym(classname))->name;
+    if (s_digest.empty())
+        return -1;
+    if (digest)
+        *digest = s_digest.c_str();
+    return 0;
+}
+
 void jclue_fill_seams(void)
 {
-    static const t_canvasclue_services s_services = {jclue_writetext, jclue_writemessage, jclue_getmessage};
+    static const t_canvasclue_services s_services = {jclue_writetext, jclue_writemessage, jclue_getmessage,
+                                                     jclue_getdigest};
     canvasclue_set_services(&s_services);
 }

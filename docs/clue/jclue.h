@@ -35,5 +35,9 @@ t_object *jclue_patcher(void);
 const char *jclue_lastheadline(void);
 const char *jclue_lasttext(void);
 long jclue_usermode(void);
+// The one-line digest of a class (its documentation's, else the object
+// catalogue's; the object, when given, names its reference page): 0 with the
+// text, kept until the next call, else -1.
+long jclue_getdigest(void *object, const char *classname, const char **digest);
 // Gives the canvas's clue seam to the clue window; at start-up.
 void jclue_fill_seams(void);

@@ -542,6 +542,9 @@ long refbarwindow_updatecommand(t_refbarwindow *x, t_symbol *command, long *out)
 {
     if (out)
         *out = 1;
+    // The title shows checked while the sidebar's own view has the focus.
+    if (command == sym("titleenabler"))
+        jmenu_command_setstate(command, x->view && object_method(x->view, sym("hasfocus")) ? 1 : 0);
     return command ? enabled(x, command) : 0;
 }
 

@@ -1,3 +1,4 @@
+#include "docs/reference/refpage.h"
 #include "kiv.h"
 #include "model/patcher/docs_seams.h"
 
@@ -36,6 +37,7 @@ t_classinfo_provider *s_provider = nullptr;
 t_symbol *s_refpage_sourcepath = nullptr;
 t_symbol *s_refpage_destinationpath = nullptr;
 t_symbol *s_refpage_testpath = nullptr;
+t_refpage_classinfo_source s_source = nullptr;
 
 struct t_premade {
     t_symbol *movie, *grab, *record, *mcwrappermethod, *snapshot;
@@ -230,19 +232,19 @@ t_symbol *object_refpage_gettestpath(void)
     return s_refpage_testpath;
 }
 
-// No reference documentation ships with this system: every class is
-// undocumented, and each consumer shows its own empty state.
-t_dictionary *object_refpage_get_class_info_fromclassname(t_symbol *)
+// No reference documentation ships with this system: without a source
+// every class is undocumented, and each consumer shows its own empty state.
+t_dictionary *object_refpage_get_class_info_fromclassname(t_symbol *classname)
 {
-    return nullptr;
+    return object_refpage_get_class_info_fromclassname_ex(sym("box"), classname);
 }
-t_dictionary *object_refpage_get_class_info_fromclassname_ex(t_symbol *, t_symbol *)
+t_dictionary *object_refpage_get_class_info_fromclassname_ex(t_symbol *name_space, t_symbol *classname)
 {
-    return nullptr;
+    return s_source && classname ? s_source(name_space ? name_space : sym("box"), classname) : nullptr;
 }
-t_dictionary *object_refpage_get_class_info(t_kivclass *)
+t_dictionary *object_refpage_get_class_info(t_kivclass *c)
 {
-    return nullptr;
+    return c ? object_refpage_get_class_info_fromclassname_ex(class_namespace(c), class_nameget(c)) : nullptr;
 }
 
 t_dictionary *object_refpage_get_fallback_dictionary_item(t_object *obj, t_symbol *)
@@ -368,4 +370,10 @@ long object_refpage_method_is_undocumented(t_object *obj, t_object *m, long flag
         if (names[i] == h)
             return 1;
     return 0;
+}
+
+void refpage_set_classinfo_source(t_refpage_classinfo_source source)
+{
+    s_source = source;
+    object_refpage_invalidate_cache();
 }

@@ -1,5 +1,6 @@
 #include "patcher/frame/palettepopup.h"
 
+#include "browser/tools/objdata_digest.h"
 #include "kiv_jbox.h"
 #include "kiv_jfont.h"
 #include "kiv_jnewobj.h"
@@ -16,10 +17,6 @@
 #include <string>
 #include <vector>
 
-// The object catalogue is the browser library's; the frame's own suites do
-// not link it, and there icons show no digest.
-extern "C" t_hashtab *objdata_performfilter(t_objdata_filter filter, void *data, long flags, long querycount,
-                                            t_object **queries) __attribute__((weak));
 extern "C" t_symbol *interface_lookupinsertobj(t_symbol *classname) __attribute__((weak));
 
 namespace
@@ -411,26 +408,6 @@ void build(t_palettepopup *x, t_symbol *cmd)
     }
 }
 
-t_symbol *digest_of(t_symbol *name)
-{
-    if (!objdata_performfilter || !name)
-        return sym("");
-    struct Found {
-        t_symbol *name, *digest;
-    } found{name, nullptr};
-    t_hashtab *table = objdata_performfilter(
-        [](void *data, t_symbol *n, t_symbol *digest, long, t_symbol *) -> long {
-            auto *f = static_cast<Found *>(data);
-            if (n == f->name && digest)
-                f->digest = digest;
-            return 0;
-        },
-        &found, 0, 0, nullptr);
-    if (table)
-        object_free(table);
-    return found.digest ? found.digest : sym("");
-}
-
 // The toolbar button that opened the pop-up shows it closed.
 void release_command(t_palettepopup *x)
 {
@@ -491,7 +468,7 @@ t_kiv_err palettepopup_notify(t_palettepopup *x, t_symbol *, t_symbol *msg, void
                 text << "  (" << juce::String::charToString(0x2009) << juce::String::fromUTF8(key->name)
                      << juce::String::charToString(0x2009) << ")";
         set_text(x->name, sym(text.toRawUTF8()));
-        set_text(x->digest, digest_of(dataname));
+        set_text(x->digest, objdata_digest_of(dataname));
         place_digest(x);
     } else if (msg == sym("mouseleave")) {
         set_text(x->name, sym(""));

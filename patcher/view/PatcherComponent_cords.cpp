@@ -136,8 +136,8 @@ void PatcherComponent::updateMouseNearParameters(long kind, juce::Component *com
 }
 
 // A box the pointer comes to, locked or not, shows its annotation in the
-// clue window as the user's text, else the clue file's entry of its
-// object's class; leaving it clears what it showed.
+// clue window as the user's text, else the digest of its object's class;
+// leaving it clears what it showed.
 void PatcherComponent::showBoxClue(BoxComponent *component)
 {
     t_object *box = component ? component->box : nullptr;
@@ -156,7 +156,7 @@ void PatcherComponent::showBoxClue(BoxComponent *component)
     if (annotation && annotation->name[0])
         canvasclue_write(juce::String::fromUTF8(classname), juce::String::fromUTF8(annotation->name), 1);
     else
-        canvasclue_writemessage("objects", classname);
+        canvasclue_writedigest(o, classname);
 }
 
 PatchlineHandleComponent *PatcherComponent::getActivePatchlineHandleComponent() const

@@ -42,6 +42,15 @@ void canvasclue_writemessage(const char *classname, const char *itemname)
                      juce::String::fromUTF8(text ? text : ""));
 }
 
+void canvasclue_writedigest(void *object, const char *classname)
+{
+    const t_canvasclue_services *s = s_services.load();
+    const char *digest = nullptr;
+    if (!s || !s->getdigest || !classname || s->getdigest(object, classname, &digest) != 0)
+        return;
+    canvasclue_write(juce::String::fromUTF8(classname), juce::String::fromUTF8(digest ? digest : ""));
+}
+
 void canvasclue_clear()
 {
     canvasclue_write({}, {}, -1);

@@ -1,14 +1,17 @@
 // The started program under a display, driven through the X server: a
-// markup box typed into a patcher shows its text formatted, and the side
+// markup box typed into a patcher shows its text formatted, the side
 // drawer's Reference tab shows the reference sidebar, which follows what is
 // selected in the window (nothing for the boxes of an ordinary patcher, the
-// operator list of a code-generation patcher).
+// operator list of a code-generation patcher), and the clue window explains
+// the box under the pointer by its class's digest.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
+#include "docs/clue/jclue.h"
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
 #include "docs/reference/refbarwindow.h"
+#include "docs/reference/refpage.h"
 #include "docs/view/MarkupComponent.h"
 #include "kiv.h"
 #include "kiv_jpatcher_api.h"
@@ -23,6 +26,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
+#include "ui/dataview/inspector.h"
 #include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +243,21 @@ TEST(DocumentationStory, TheReferenceSidebarFollowsTheSelectionAndShowsNothingFo
     EXPECT_EQ(bar->listbox, nullptr);
     EXPECT_TRUE(bar->back->empty());
     kivtest::save_screenshot(*s.window, ".none");
+
+    // The sidebar's title shows checked while the sidebar has the keys (as
+    // the toolbar asks it), not while the document has them.
+    t_jcommand *title = jcommand_lookup(gensym("titleenabler"));
+    ASSERT_TRUE(title);
+    long decided = 0;
+    auto checked = [&] {
+        object_method(&bar->ob, gensym("updatecommand"), gensym("titleenabler"), &decided);
+        return title->checked != 0;
+    };
+    click_at(drawer->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until(checked)) << "a click in the sidebar gives it the keys";
+    EXPECT_EQ(decided, 1);
+    click_at(s.canvas->getScreenBounds().getBottomRight() - juce::Point<int>(30, 30));
+    EXPECT_TRUE(kivtest::pump_until([&] { return !checked(); })) << "the document has the keys again";
 }
 
 t_dictionary *operator_list()
@@ -353,6 +372,163 @@ TEST(DocumentationStory, ACodeGenerationPatchersSidebarListsItsOperatorsWhenNoth
     gensym("dsp.vek")->thing = nullptr;
     s.frame->closeDrawer();
     object_free(reinterpret_cast<t_object *>(ops));
+}
+
+// A documentation source of one class, as installed documentation would be:
+// asked by the name the class's page is filed under.
+t_dictionary *s_plusdoc = nullptr;
+t_dictionary *plus_documented(t_symbol *, t_symbol *page)
+{
+    return page == object_refpage_objname2objname(gensym("+")) ? s_plusdoc : nullptr;
+}
+
+// The digest that explains a box in the clue window: the class
+// documentation's, else the object catalogue's; a placeholder digest is
+// none.
+TEST(ClueDigest, ComesFromTheClassDocumentationElseTheCatalogue)
+{
+    s_plusdoc = dictionary_new();
+    refpage_set_classinfo_source(plus_documented);
+    const struct {
+        const char *classname, *documented, *shown;
+    } cases[] = {
+        {"+", "Adds the numbers at its inlets", "Adds the numbers at its inlets"},
+        {"+", "TEXT HERE", "Add two numbers"},
+        {"+", nullptr, "Add two numbers"},
+        {"print", nullptr, "Post messages to the console"},
+        {"kiv_no_such_class", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.classname) + " " + (c.documented ? c.documented : "-"));
+        dictionary_deleteentry(s_plusdoc, gensym("digest"));
+        if (c.documented)
+            dictionary_appendstring(s_plusdoc, gensym("digest"), c.documented);
+        const char *digest = nullptr;
+        const long found = jclue_getdigest(nullptr, c.classname, &digest);
+        if (!c.shown) {
+            EXPECT_EQ(found, -1);
+            continue;
+        }
+        ASSERT_EQ(found, 0);
+        EXPECT_STREQ(digest, c.shown);
+    }
+    refpage_set_classinfo_source(nullptr);
+    object_free(reinterpret_cast<t_object *>(s_plusdoc));
+    s_plusdoc = nullptr;
+}
+
+// An inspected thing whose class has documentation of one attribute.
+struct Documented {
+    t_object ob;
+    t_atom_long level, other;
+};
+t_dictionary *s_thingdoc = nullptr;
+t_dictionary *thing_documented(t_symbol *, t_symbol *page)
+{
+    return page == gensym("insp_documented") ? s_thingdoc : nullptr;
+}
+
+// The clue of an inspector row: the attribute's description and digest from
+// its class's documentation; an attribute the documentation leaves out, or a
+// class without any, keeps the words that none is available.
+TEST(InspectorClue, ARowsClueComesFromItsClassDocumentation)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("insp_documented", nullptr, nullptr, sizeof(Documented), nullptr, 0, 0);
+        class_addattr(k, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, level)));
+        class_attr_addattr_parse(k, "level", "label", gensym("symbol"), 0, "\"Input Level\"");
+        class_addattr(k, attr_offset_new("other", gensym("long"), 0, nullptr, nullptr, offsetof(Documented, other)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    s_thingdoc = dictionary_new();
+    t_dictionary *attributes = dictionary_new(), *entry = dictionary_new();
+    dictionary_appendstring(entry, gensym("description"), "How loud the input is taken");
+    dictionary_appendstring(entry, gensym("digest"), "Input gain");
+    dictionary_appenddictionary(attributes, gensym("level"), reinterpret_cast<t_object *>(entry));
+    dictionary_appenddictionary(s_thingdoc, gensym("attributes"), reinterpret_cast<t_object *>(attributes));
+    refpage_set_classinfo_source(thing_documented);
+    t_object *o = static_cast<t_object *>(object_alloc(c));
+    t_objectlist *l = objectlist_new(1, &o);
+    t_jinspector *x = jinspector_new(l, nullptr);
+    objectlist_free(l);
+    const struct {
+        const char *row, *name, *description, *digest;
+        long found;
+    } cases[] = {{"level", "Input Level", "How loud the input is taken", "Input gain", 0},
+                 {"other", "other", "No reference description available", nullptr, -1}};
+    for (const auto &k : cases) {
+        char *name = nullptr, *description = nullptr, *digest = nullptr;
+        EXPECT_EQ(attreditor_cluefromobjref(jinspector_getrow(x, gensym(k.row)), &name, &description, &digest),
+                  k.found)
+            << k.row;
+        EXPECT_STREQ(name, k.name);
+        EXPECT_STREQ(description, k.description);
+        EXPECT_STREQ(digest, k.digest);
+    }
+    refpage_set_classinfo_source(nullptr);
+    char *name = nullptr, *description = nullptr, *digest = nullptr;
+    EXPECT_EQ(attreditor_cluefromobjref(jinspector_getrow(x, gensym("level")), &name, &description, &digest), -1);
+    EXPECT_STREQ(description, "No reference description available");
+    object_free(x);
+    object_free(o);
+    object_free(reinterpret_cast<t_object *>(s_thingdoc));
+}
+
+// Window > Clue Window open, the pointer over the boxes of a document: the
+// clue window names the box's class over its digest, the documented one
+// once the class has documentation, and shows a box's annotation as the
+// user's own text.
+TEST(DocumentationStory, TheClueWindowExplainsTheBoxUnderThePointerByItsDigest)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    jclue_show();
+    ASSERT_TRUE(kivtest::pump_until([] { return jclue_patcher() && jpatcher_get_firstview(jclue_patcher()); }));
+    t_object *plus = s.box_of("+"), *print = s.box_of("print");
+    ASSERT_TRUE(plus && print);
+    const juce::Point<int> away = s.canvas->getScreenBounds().getBottomRight() - juce::Point<int>(30, 30);
+    auto over = [&](t_object *box) {
+        xdotool("mousemove " + juce::String(away.x) + " " + juce::String(away.y));
+        kivtest::pump(150);
+        const juce::Point<int> c = s.centre_of(box);
+        xdotool("mousemove " + juce::String(c.x) + " " + juce::String(c.y));
+        xdotool("mousemove " + juce::String(c.x + 1) + " " + juce::String(c.y));
+    };
+    auto shows = [](const char *headline, const char *text) {
+        return kivtest::pump_until([&] {
+            return std::string(jclue_lastheadline()) == headline && std::string(jclue_lasttext()) == text;
+        });
+    };
+    over(plus);
+    EXPECT_TRUE(shows("+", "Add two numbers")) << jclue_lastheadline() << ": " << jclue_lasttext();
+    EXPECT_EQ(jclue_usermode(), 0);
+    over(print);
+    EXPECT_TRUE(shows("print", "Post messages to the console")) << jclue_lasttext();
+    kivtest::pump(300);
+    kivtest::save_screen(".catalogue");
+
+    s_plusdoc = dictionary_new();
+    dictionary_appendsym(s_plusdoc, gensym("digest"), gensym("Adds the numbers at its inlets"));
+    refpage_set_classinfo_source(plus_documented);
+    over(plus);
+    EXPECT_TRUE(shows("+", "Adds the numbers at its inlets")) << jclue_lasttext();
+    kivtest::pump(300);
+    kivtest::save_screen(".documented");
+
+    object_attr_setsym(print, gensym("annotation"), gensym("where the sum shows"));
+    over(print);
+    EXPECT_TRUE(shows("print", "where the sum shows")) << jclue_lasttext();
+    EXPECT_EQ(jclue_usermode(), 1);
+    object_attr_setsym(print, gensym("annotation"), gensym(""));
+
+    refpage_set_classinfo_source(nullptr);
+    object_free(reinterpret_cast<t_object *>(s_plusdoc));
+    s_plusdoc = nullptr;
+    if (t_object *view = jpatcher_get_firstview(jclue_patcher()))
+        object_method(view, gensym("wclose"));
+    EXPECT_TRUE(kivtest::pump_until([] { return !jclue_instance() || !jclue_patcher(); }));
 }
 
 } // namespace

@@ -2,14 +2,19 @@
 // user drives it: a box clicked in an unlocked window and Ctrl+I open its
 // inspector; its tabs and search narrow the rows; a value typed into a row
 // moves the box, a value its type refuses leaves it; the inspector follows
-// the boxes clicked next, and a deleted box goes from it (the patcher is
-// shown, nothing of what was freed).
+// the boxes clicked next and the window brought forward, and a deleted box
+// goes from it (the patcher is shown, nothing of what was freed). The
+// preferences show in an inspector of their own that keeps its tab and
+// search.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
+#include "kiv_preferences.h"
+#include "kiv_prefs.h"
 #include "kiv_jwind.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
@@ -18,6 +23,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/objectlist.h"
 #include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
@@ -73,11 +79,10 @@ struct Document {
     PatcherComponent *canvas = nullptr;
     kiv::KivTopLevelWindow *window = nullptr;
 
-    Document()
+    explicit Document(const char *name = "arithmetic.kivpat")
     {
         const char *data = std::getenv("KIV_TEST_DATA");
-        const fs::path file = (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples" /
-                              "arithmetic.kivpat";
+        const fs::path file = (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples" / name;
         char filename[MAX_PATH_CHARS];
         short vol = 0;
         if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
@@ -106,7 +111,30 @@ struct Document {
                 return b;
         return nullptr;
     }
+    juce::Point<int> centre_of(const char *classname) const
+    {
+        BoxComponent *b = canvas->boxComponentFromBox(box_of(classname));
+        return b ? b->getScreenBounds().getCentre() : juce::Point<int>();
+    }
+    // A point of the canvas where no box is: right of the patcher's top
+    // box, where both examples leave room.
+    juce::Point<int> empty_place() const
+    {
+        BoxComponent *b = canvas->boxComponentFromBox(box_of("loadbang"));
+        return b ? b->getScreenBounds().getTopLeft() + juce::Point<int>(220, 20) : juce::Point<int>();
+    }
 };
+
+juce::String title_of(juce::Component *window)
+{
+    auto *w = dynamic_cast<juce::DocumentWindow *>(window);
+    return w && w->isShowing() ? w->getName() : juce::String();
+}
+
+juce::String inspector_title()
+{
+    return title_of(inspectorcontroller_current());
+}
 
 TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesTheBox)
 {
@@ -125,6 +153,19 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     EXPECT_EQ(w->getName(), "+ inspector");
     kivtest::pump(300);
     kivtest::save_screen(".basic");
+
+    // The common tab holds the box's layout; the recent tab only what was
+    // changed lately.
+    click(c->tabs.getTabButton(1)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->viewindex, 1);
+    EXPECT_TRUE(has(shown_rows(c), "patching_rect"));
+    kivtest::save_screenshot(*w, ".layout");
+    click(c->tabs.getTabButton(2)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->viewindex, 2);
+    for (long s = 0; s < jinspector_sectioncount(c->inspector); s++)
+        for (long i = 0; i < jinspector_section_rowcount(jinspector_sectionatindex(c->inspector, s)); i++)
+            EXPECT_TRUE(jinspector_recent_filter(jinspector_section_row(jinspector_sectionatindex(c->inspector, s), i)));
+    kivtest::save_screenshot(*w, ".recent");
 
     // The fourth tab lists every attribute, grouped by category.
     click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
@@ -254,6 +295,152 @@ TEST(Inspector, TheInspectorFollowsTheSelectionAndADeletedBoxGoesFromIt)
     EXPECT_GT(jinspector_rowcount(c->inspector), 0);
     kivtest::pump(400);
     kivtest::save_screen(".patcher");
+}
+
+// Two documents in their windows: the inspector opened in one follows the
+// other when a click brings that forward, and comes back with the first.
+TEST(Inspector, TheInspectorFollowsThePatcherWindowBroughtForward)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document a;
+    Document b("lists.kivpat");
+    ASSERT_TRUE(a.canvas && a.window && b.canvas && b.window);
+    a.window->setBounds(20, 40, 420, 340);
+    b.window->setBounds(20, 420, 420, 360);
+    kivtest::pump(200);
+    ASSERT_TRUE(kivtest::take_input_focus(*a.window));
+    click(a.centre_of("+"));
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([] { return inspector_title() == "+ inspector"; })) << inspector_title();
+
+    // A click on the other window's empty canvas: nothing is selected there,
+    // so its patcher is inspected.
+    click(b.empty_place());
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "lists inspector"; })) << inspector_title();
+    // A box clicked there is inspected, as in the first window.
+    click(b.centre_of("pack"));
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "pack inspector"; })) << inspector_title();
+    kivtest::save_screen(".second");
+
+    // The first window brought forward again: its selection is shown.
+    click(a.empty_place());
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "arithmetic inspector"; }))
+        << inspector_title();
+    click(a.centre_of("+"));
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "+ inspector"; })) << inspector_title();
+}
+
+// Options > Preferences (Ctrl+,) shows the preferences in a single object's
+// inspector; closed on another tab with a search typed, it opens again on
+// that tab with that search.
+TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.window && kivtest::take_input_focus(*d.window));
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_TRUE(kiv);
+    auto preferences = [&] {
+        auto *w = dynamic_cast<juce::DocumentWindow *>(singleinspector_window(kiv));
+        return w && w->isShowing() ? dynamic_cast<InspectorComponent *>(w->getContentComponent()) : nullptr;
+    };
+    xdotool("key --clearmodifiers ctrl+comma");
+    ASSERT_TRUE(kivtest::pump_until([&] { return preferences() != nullptr; })) << "Ctrl+, opened no preferences";
+    InspectorComponent *c = preferences();
+    EXPECT_EQ(title_of(singleinspector_window(kiv)), "Preferences");
+    // A first opening shows every attribute.
+    EXPECT_EQ(c->inspector->viewindex, 3);
+    EXPECT_EQ(c->tabs.getCurrentTabIndex(), 3);
+    kivtest::pump(300);
+    kivtest::save_screen(".all");
+
+    click(c->tabs.getTabButton(0)->getScreenBounds().getCentre());
+    EXPECT_EQ(c->inspector->viewindex, 0);
+    click(c->search.getScreenBounds().getCentre());
+    xdotool("type --delay 20 mixer");
+    EXPECT_TRUE(kivtest::pump_until([&] { return c->inspector->searchtext == gensym("mixer"); }));
+    xdotool("key --clearmodifiers ctrl+w");
+    ASSERT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }))
+        << "Ctrl+W closed the preferences";
+
+    kivtest::take_input_focus(*d.window);
+    xdotool("key --clearmodifiers ctrl+comma");
+    ASSERT_TRUE(kivtest::pump_until([&] { return preferences() != nullptr; }));
+    c = preferences();
+    EXPECT_EQ(c->inspector->viewindex, 0) << "the tab it was left on";
+    EXPECT_EQ(c->tabs.getCurrentTabIndex(), 0);
+    EXPECT_TRUE(kivtest::pump_until([&] { return c->search.getText() == "mixer"; })) << c->search.getText();
+    EXPECT_EQ(c->inspector->searchtext, gensym("mixer"));
+    const auto rows = shown_rows(c);
+    EXPECT_FALSE(rows.empty()) << "the basic mixer settings";
+    for (const std::string &n : rows)
+        EXPECT_NE(juce::String(n).toLowerCase().indexOf("mixer"), -1) << n;
+    kivtest::pump(300);
+    kivtest::save_screen(".again");
+    // The document brought forward meanwhile: the preferences stay the
+    // preferences (only the patcher's inspector follows windows).
+    click(d.empty_place());
+    kivtest::pump(300);
+    ASSERT_TRUE(preferences());
+    EXPECT_EQ(objectlist_getfirst(preferences()->inspector->list), kiv);
+    EXPECT_EQ(title_of(singleinspector_window(kiv)), "Preferences");
+    ASSERT_TRUE(kivtest::take_input_focus(*singleinspector_window(kiv)));
+    xdotool("key --clearmodifiers ctrl+w");
+    EXPECT_TRUE(kivtest::pump_until([&] { return singleinspector_window(kiv) == nullptr; }));
+}
+
+// An inspector window's boxes laid out in its view: the top box and the tab
+// box one tab high, the line under the tab, the inspector box below; without
+// a top box the tab starts at the top. (Object boxes keep their one line's
+// height: their places and widths are what the layout shows here.)
+TEST(Inspector, AnInspectorWindowsBoxesAreLaidOutUnderTheTabs)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.view);
+    t_object *top = d.box_of("loadbang"), *tab = d.box_of("trigger"), *line = d.box_of("+"),
+             *body = d.box_of("print");
+    ASSERT_TRUE(top && tab && line && body);
+    t_rect v{};
+    ASSERT_EQ(patcherview_get_rect(d.view, &v), 0);
+    auto place = [](t_object *b) {
+        t_rect r{};
+        jbox_get_patching_rect(b, &r);
+        return std::vector<double>{r.x, r.y, r.width};
+    };
+    const double W = v.width;
+    inspector_resized(d.patcher, body, top, tab, line, 30);
+    EXPECT_EQ(place(top), (std::vector<double>{0, 0, W}));
+    EXPECT_EQ(place(tab), (std::vector<double>{0, 30, W}));
+    EXPECT_EQ(place(line), (std::vector<double>{0, 29, W}));
+    EXPECT_EQ(place(body), (std::vector<double>{0, 60, W}));
+    inspector_resized(d.patcher, body, nullptr, tab, nullptr, 30);
+    EXPECT_EQ(place(tab), (std::vector<double>{0, 0, W}));
+    EXPECT_EQ(place(body), (std::vector<double>{0, 30, W}));
+    object_attr_setchar(d.patcher, gensym("dirty"), 0);
+}
+
+// The recent attributes are written with the preferences, into the
+// preferences folder's "inspector_recent.kivpref".
+TEST(InspectorRecents, AreSavedWithThePreferences)
+{
+    Document d;
+    t_object *plus = d.box_of("+");
+    ASSERT_TRUE(plus);
+    jinspector_addrecent(nullptr, plus, gensym("patching_rect"), 1);
+    jinspector_addrecent(nullptr, plus, gensym("bgcolor"), 1);
+    preferences_savenow();
+    int16_t folder = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &folder), 0);
+    t_dictionary *saved = nullptr;
+    ASSERT_EQ(dictionary_read("inspector_recent.kivpref", folder, &saved), 0);
+    long n = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(saved, gensym("jboxattr"), &n, &av), 0);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(atom_getsym(av), gensym("bgcolor")) << "newest first";
+    EXPECT_EQ(atom_getsym(av + 1), gensym("patching_rect"));
+    object_free(saved);
 }
 
 } // namespace

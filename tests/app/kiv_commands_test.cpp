@@ -253,6 +253,29 @@ TEST(KivCommands, MissingLoadersAndBadAddressesAreSaidSo)
     EXPECT_NE(text.find("\"osversion\""), std::string::npos);
 }
 
+// The support folder's external objects that are not the program's own
+// are named at any depth; other files are not, nor what a bundle holds.
+TEST(KivCommands, ReportnonfactoryexternalsNamesTheSupportFoldersOutsideObjects)
+{
+    char full[MAX_PATH_CHARS] = "";
+    ASSERT_EQ(path_toabsolutesystempath(path_getsupportpath(), "", full), 0);
+    const fs::path root = fs::path(full) / ("kiv_nonfactory_" + std::to_string(getpid()));
+    fs::create_directories(root / "deeper" / "bundled.kvo" / "inner");
+    std::ofstream(root / "deeper" / "stray.kvo") << "x";
+    std::ofstream(root / "notes.txt") << "x";
+    std::ofstream(root / "deeper" / "bundled.kvo" / "inner" / "hidden.kvo") << "x";
+    console_rows();
+    send("reportnonfactoryexternals");
+    std::string said;
+    for (const ConsoleRow &r : console_rows())
+        said += r.text + "\n";
+    EXPECT_NE(said.find("stray.kvo: non-factory external"), std::string::npos) << said;
+    EXPECT_NE(said.find("bundled.kvo: non-factory external"), std::string::npos) << said;
+    EXPECT_EQ(said.find("notes.txt"), std::string::npos) << said;
+    EXPECT_EQ(said.find("hidden.kvo"), std::string::npos) << "a bundle's insides are not walked";
+    fs::remove_all(root);
+}
+
 std::string read(const fs::path &p)
 {
     std::ifstream in(p, std::ios::binary);

@@ -985,7 +985,7 @@ const std::vector<Menu> &menus()
           {"Page Setup...", off},
           {"Print...", off},
           {"-", sep},
-          {"Preferences...", off},
+          {"Preferences...", on, opens, "Preferences"},
           {"-", sep},
           {"Quit", on, step}}},
         {"Edit",

@@ -1,6 +1,8 @@
 #include "ui/dataview/InspectorWindow.h"
 
 #include "kiv_atoms.h"
+#include "kiv_attrdecl.h"
+#include "kiv_fontpanel.h"
 #include "kiv_attributes.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatchline.h"
@@ -9,10 +11,15 @@
 #include "kiv_sched.h"
 #include "ui/dataview/attreditor_drag.h"
 #include "ui/dataview/attribute_tools.h"
+#include "graphics/jgraphics_juce.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/has_display.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace
 {
@@ -25,6 +32,28 @@ t_symbol *sym(const char *s)
 juce::String utf8(const char *s)
 {
     return juce::String::fromUTF8(s ? s : "");
+}
+
+juce::Colour colour(const t_jrgba &c)
+{
+    return juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+t_jinspector_colors colours_of(t_jinspector *x)
+{
+    t_jinspector_colors c{};
+    jinspector_colors(x, &c);
+    return c;
+}
+
+// The interface font has no downward triangle: the all-attributes tab's
+// name is shown without it, with room for the triangle drawn over the tab.
+const juce::String k_triangle = juce::String::fromUTF8("\u25be");
+
+juce::String tab_label(t_jinspector *x, long index)
+{
+    const juce::String name = utf8(jinspector_viewname(x, index)->name);
+    return name.endsWith(k_triangle) ? name.dropLastCharacters(k_triangle.length()).trimEnd() + "    " : name;
 }
 
 juce::String value_text(t_attreditor *row)
@@ -62,7 +91,7 @@ class ValueLabel : public juce::Label
 InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
 {
     for (long i = 0; i < 4; i++)
-        tabs.addTab(utf8(jinspector_viewname(inspector, i)->name), juce::Colour(0xffe4e4e6), int(i));
+        tabs.addTab(tab_label(inspector, i), juce::Colour(0xffe4e4e6), int(i));
     tabs.setCurrentTabIndex(int(inspector->viewindex < 4 ? inspector->viewindex : 3), false);
     tabs.addChangeListener(this);
     // A click on the all-attributes tab while it is current opens its menu.
@@ -70,7 +99,13 @@ InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
     addAndMakeVisible(tabs);
     search.setTextToShowWhenEmpty(utf8(str_tr("Search")), juce::Colours::grey);
     search.setText(utf8(inspector->searchtext->name), juce::dontSendNotification);
-    search.onTextChange = [this] { jinspector_setsearchtext(inspector, sym(search.getText().toRawUTF8())); };
+    search.onTextChange = [this] {
+        t_symbol *text = sym(search.getText().toRawUTF8());
+        if (inspector->controller && zgetfn(inspector->controller, sym("searchtext")))
+            object_method(inspector->controller, sym("searchtext"), text);
+        else
+            jinspector_setsearchtext(inspector, text);
+    };
     addAndMakeVisible(search);
     auto &header = table.getHeader();
     // The raw names, shown when the inspector's "attrvisible" is on.
@@ -144,7 +179,12 @@ void InspectorComponent::handleAsyncUpdate()
 
 void InspectorComponent::changeListenerCallback(juce::ChangeBroadcaster *)
 {
-    jinspector_selectview(inspector, tabs.getCurrentTabIndex());
+    // A single object's inspector keeps the category it is changed to.
+    t_object *controller = inspector->controller;
+    if (controller && zgetfn(controller, sym("change_category")))
+        object_method(controller, sym("change_category"), jinspector_viewname(inspector, tabs.getCurrentTabIndex()));
+    else
+        jinspector_selectview(inspector, tabs.getCurrentTabIndex());
 }
 
 void InspectorComponent::mouseDown(const juce::MouseEvent &e)
@@ -175,6 +215,19 @@ void InspectorComponent::resized()
 void InspectorComponent::paint(juce::Graphics &g)
 {
     g.fillAll(juce::Colour(0xffe4e4e6));
+}
+
+void InspectorComponent::paintOverChildren(juce::Graphics &g)
+{
+    juce::TabBarButton *all = tabs.getTabButton(3);
+    if (!all || !utf8(jinspector_viewname(inspector, 3)->name).endsWith(k_triangle))
+        return;
+    const juce::Rectangle<float> b = getLocalArea(all, all->getLocalBounds()).toFloat();
+    const float x = b.getRight() - 16, y = b.getCentreY() - 2;
+    juce::Path triangle;
+    triangle.addTriangle(x, y, x + 8, y, x + 4, y + 5);
+    g.setColour(all->findColour(juce::TabbedButtonBar::tabTextColourId).withAlpha(0.8f));
+    g.fillPath(triangle);
 }
 
 juce::Label *InspectorComponent::valueEditor(t_symbol *name)
@@ -215,6 +268,17 @@ juce::String InspectorComponent::getSectionHeaderName(void *s)
     return utf8(jinspector_section_title(s)->name);
 }
 
+// A category named by an SVG file shows that drawing beside its title.
+juce::Image InspectorComponent::getSectionHeaderIcon(void *s)
+{
+    t_symbol *category = jinspector_section_category(s);
+    if (!category || !std::strstr(category->name, ".svg"))
+        return {};
+    t_jsurface *icon = nullptr;
+    jinspector_svgicon_getcached(category, &icon);
+    return icon ? jgraphics_image_from_surface(icon) : juce::Image();
+}
+
 juce::Font InspectorComponent::getSectionHeaderFont(void *)
 {
     return juce::Font(15.0f, juce::Font::bold);
@@ -226,6 +290,7 @@ void InspectorComponent::paintSectionCell(juce::Graphics &g, void *s, int index,
     t_attreditor *row = jinspector_section_row(s, index);
     if (!row || (columnId != k_name && columnId != k_attrname))
         return;
+
     g.setColour(juce::Colours::black);
     g.setFont(juce::Font(13.0f));
     t_symbol *text = columnId == k_attrname ? row->name : object_attr_getlabel(objectlist_getfirst(row->list), row->name);
@@ -272,7 +337,7 @@ juce::String InspectorComponent::getSectionCellTooltip(void *s, int index, int)
 
 void InspectorComponent::paintBackground(juce::Graphics &g, int, int, int, int)
 {
-    g.fillAll(juce::Colours::white);
+    g.fillAll(colour(colours_of(inspector).rowcolor1));
 }
 
 void InspectorComponent::returnKeyPressedInSection(void *s, int index)
@@ -284,19 +349,20 @@ void InspectorComponent::returnKeyPressedInSection(void *s, int index)
 
 juce::Colour InspectorComponent::getSectionHeaderBackgroundColour(void *, bool)
 {
-    return juce::Colour(0xffd9d9db);
+    return colour(colours_of(inspector).headerbgcolor);
 }
 
 juce::Colour InspectorComponent::getSectionHeaderTextColour(void *, bool)
 {
-    return juce::Colour(0xff303030);
+    return colour(colours_of(inspector).headertextcolor);
 }
 
 juce::Colour InspectorComponent::getSectionItemBackgroundColour(void *, int index, bool selected)
 {
+    const t_jinspector_colors c = colours_of(inspector);
     if (selected)
-        return juce::Colour(0xffb8cff2);
-    return index % 2 ? juce::Colour(0xfff2f2f4) : juce::Colours::white;
+        return colour(c.selectcolor);
+    return colour(index % 2 ? c.rowcolor2 : c.rowcolor1);
 }
 
 void InspectorComponent::getSectionHeaderOutline(bool &top, bool &bottom)
@@ -307,7 +373,7 @@ void InspectorComponent::getSectionHeaderOutline(bool &top, bool &bottom)
 
 juce::Colour InspectorComponent::getSectionHeaderOutlineColour(void *, bool)
 {
-    return juce::Colour(0xffbfbfc2);
+    return colour(colours_of(inspector).headerlinecolor);
 }
 
 void InspectorComponent::selectedRowsChangedInSection(void *s, int index)
@@ -320,22 +386,58 @@ void InspectorComponent::allRowsUnselected()
     inspector->selected = nullptr;
 }
 
-// ---------------------------------------------------------------- the controller
+// ---------------------------------------------------------------- the controllers
 
 namespace
 {
 
 struct InspectorWindow;
 
+// The patcher's inspector (kind 0: one window that follows the selection of
+// the active patcher view) and a single object's (kind 1: one window per
+// inspected object, its category and search kept with the object).
 typedef struct _inspectorcontroller {
     t_object ob;
     t_jinspector *inspector;
     InspectorWindow *window;
     t_object *view; // followed: its selection is what is inspected
+    long kind;
+    t_object *client;   // a single object's inspector: the inspected object
+    t_symbol *category; // its current category (a tab's or a category's name)
+    t_symbol *title;    // set by the client's owner, else the objects' name
+    t_symbol *fontname;
+    double fontsize;
+    long fontface;
+    char listening; // attached to the global receiver
 } t_inspectorcontroller;
 
 t_kivclass *s_controller = nullptr;
+t_kivclass *s_single = nullptr;
 t_inspectorcontroller *s_current = nullptr;
+
+std::vector<t_inspectorcontroller *> &singles()
+{
+    static std::vector<t_inspectorcontroller *> s;
+    return s;
+}
+
+t_inspectorcontroller *single_of(t_object *client)
+{
+    for (t_inspectorcontroller *x : singles())
+        if (x->client == client)
+            return x;
+    return nullptr;
+}
+
+bool alive(t_inspectorcontroller *x)
+{
+    return x && (x == s_current || std::find(singles().begin(), singles().end(), x) != singles().end());
+}
+
+t_object *kiv_receiver()
+{
+    return sym("kiv")->thing;
+}
 
 void controller_checkselection(t_inspectorcontroller *x);
 
@@ -350,6 +452,18 @@ struct InspectorWindow : kiv::KivTopLevelWindow, juce::AsyncUpdater {
     // A selection changes inside the canvas's own event: the inspector
     // follows it afterwards.
     void handleAsyncUpdate() override { controller_checkselection(controller); }
+    InspectorComponent *component() const { return dynamic_cast<InspectorComponent *>(getContentComponent()); }
+    // Ctrl+W closes the inspector itself: the menus' Close belongs to the
+    // patcher windows and would reach the document behind it.
+    bool keyPressed(const juce::KeyPress &key) override
+    {
+        if (key.getModifiers().isCommandDown() && !key.getModifiers().isShiftDown() &&
+            (key.getKeyCode() == 'W' || key.getKeyCode() == 'w')) {
+            closeButtonPressed();
+            return true;
+        }
+        return kiv::KivTopLevelWindow::keyPressed(key);
+    }
     t_inspectorcontroller *controller;
 };
 
@@ -362,6 +476,25 @@ void controller_free(t_inspectorcontroller *x)
 {
     if (s_current == x)
         s_current = nullptr;
+    if (x->kind == 1) {
+        singleinspector_cachestate(&x->ob);
+        if (x->window && x->client) {
+            const juce::Rectangle<int> b = x->window->getContentComponent()
+                                               ? x->window->getContentComponent()->getScreenBounds()
+                                               : x->window->getScreenBounds();
+            t_rect r{double(b.getX()), double(b.getY()), double(b.getWidth()), double(b.getHeight())};
+            singleinspector_saveclientrect(x->client, &r);
+        }
+        auto &all = singles();
+        all.erase(std::remove(all.begin(), all.end(), x), all.end());
+        if (x->client)
+            object_detach_byptr(&x->ob, x->client);
+        x->client = nullptr;
+    }
+    if (x->listening)
+        if (t_object *kiv = kiv_receiver())
+            object_detach_byptr(&x->ob, kiv);
+    x->listening = 0;
     if (x->view)
         object_detach_byptr(&x->ob, x->view);
     x->view = nullptr;
@@ -372,11 +505,11 @@ void controller_free(t_inspectorcontroller *x)
     x->inspector = nullptr;
 }
 
-// Deferred from the window's close button; a controller replaced or closed
-// meanwhile is not the current one and is gone already.
+// Deferred from the window's close button or the client's end; a controller
+// replaced or closed meanwhile is gone already.
 void controller_close(t_inspectorcontroller *x)
 {
-    if (x == s_current)
+    if (alive(x))
         object_free(x);
 }
 
@@ -399,15 +532,16 @@ void controller_inspect(t_inspectorcontroller *x, long n, t_object **objects)
 {
     t_objectlist *list = objectlist_new(n, objects);
     t_jinspector *old = x->inspector;
-    x->inspector = jinspector_new(list, nullptr);
+    x->inspector = jinspector_new(list, &x->ob);
     if (old) {
         // The user's tab and search stay while the selection changes.
         x->inspector->searchtext = old->searchtext;
         x->inspector->viewname = old->viewname;
         jinspector_selectview(x->inspector, old->viewindex);
     }
+    jinspector_customize(x->inspector);
     const bool boxes = class_is_box(object_class(objects[0])) != 0;
-    t_symbol *title = window_title(list, boxes);
+    t_symbol *title = x->title ? x->title : window_title(list, boxes);
     objectlist_free(list);
     if (x->window) {
         // The old component listens to the old inspector: it goes first.
@@ -423,9 +557,20 @@ std::vector<t_object *> selection_of(t_object *view)
     return inspectorcontroller_selection(view);
 }
 
+// A view whose patcher is being freed: its window may still come forward or
+// report its selection on the way out, and nothing of it is inspected.
+bool going(t_object *view)
+{
+    t_object *patcher = view ? patcherview_get_patcher(view) : nullptr;
+    long freed = 0;
+    if (patcher && zgetfn(patcher, sym("getfreed")))
+        object_method(patcher, sym("getfreed"), &freed);
+    return freed != 0;
+}
+
 void controller_checkselection(t_inspectorcontroller *x)
 {
-    if (!x || !x->view || !inspectorcontroller_isuserpatcherview(&x->ob, x->view))
+    if (!x || !x->view || going(x->view) || !inspectorcontroller_isuserpatcherview(&x->ob, x->view))
         return;
     std::vector<t_object *> objects = selection_of(x->view);
     if (objects.empty())
@@ -437,18 +582,78 @@ void controller_checkselection(t_inspectorcontroller *x)
     controller_inspect(x, long(objects.size()), objects.data());
 }
 
+t_symbol *attr_name(void *data)
+{
+    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname"))) : nullptr;
+}
+
+// The patcher view a window shows (the current tab's in a tabbed window),
+// or none for a window that shows no patcher (the inspector's own).
+t_object *view_of_window(t_object *window)
+{
+    if (!window || !zgetfn(window, sym("getassoc")))
+        return nullptr;
+    auto *v = static_cast<t_object *>(object_method(window, sym("getassoc")));
+    if (v && zgetfn(v, sym("currenttabpatcherview"))) {
+        t_object *tab = nullptr;
+        object_method(v, sym("currenttabpatcherview"), &tab);
+        if (tab)
+            v = tab;
+    }
+    return v && object_attr_get(v, sym("selectedboxes")) ? v : nullptr;
+}
+
 void controller_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
+    t_object *kiv = kiv_receiver();
+    // (A single object's inspector of the global receiver hears it as its
+    // client, below.)
+    if (x->kind == 0 && sender && sender == kiv) {
+        // The window brought forward shows another patcher: follow it.
+        if (msg == sym("attr_modified") && attr_name(data) == sym("activewindow"))
+            if (t_object *v = view_of_window(object_attr_getobj(kiv, sym("activewindow")));
+                v && v != x->view && !going(v)) {
+                t_atom a;
+                atom_setobj(&a, v);
+                inspectorcontroller_setactiveview(&x->ob, nullptr, 1, &a);
+            }
+        return;
+    }
+    if (x->kind == 1 && sender == x->client) {
+        if (msg == sym("free")) {
+            object_detach_byptr(&x->ob, x->client);
+            x->client = nullptr;
+            defer_low(x, meth(controller_close), nullptr, 0, nullptr);
+        } else if (msg == sym("attr_modified") && x->inspector) {
+            if (t_symbol *name = attr_name(data); name && singleinspector_fontupdate(&x->ob, name))
+                jinspector_redrawattribute(x->inspector, name);
+        }
+        return;
+    }
     if (sender != x->view)
         return;
     if (msg == sym("free")) {
         object_detach_byptr(&x->ob, x->view);
         x->view = nullptr;
     } else if (msg == sym("attr_modified") && data && x->window) {
-        auto *name = static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")));
-        if (name == sym("selectedboxes"))
+        if (attr_name(data) == sym("selectedboxes"))
             x->window->triggerAsyncUpdate();
     }
+}
+
+void *controller_fontview(t_inspectorcontroller *x)
+{
+    return x->view;
+}
+
+// The window of a controller's inspector, placed at r and shown in front.
+void controller_show(t_inspectorcontroller *x, const t_rect &r, t_symbol *title)
+{
+    x->window = new InspectorWindow(utf8(title->name), x);
+    x->window->setContentScreenBounds({int(r.x), int(r.y), int(r.width), int(r.height)});
+    x->window->onCloseRequest = [x] { defer_low(x, meth(controller_close), nullptr, 0, nullptr); };
+    x->window->setVisible(true);
+    x->window->toFront(true);
 }
 
 // Made with a patcher view, whose selection (or patcher) it inspects and
@@ -474,6 +679,9 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
     x->view = view;
     if (view)
         object_attach_byptr(&x->ob, view);
+    // The patcher's inspector follows the patcher window brought forward.
+    if (t_object *kiv = kiv_receiver(); view && kiv && object_attach_byptr_register(&x->ob, kiv, sym("nobox")) == 0)
+        x->listening = 1;
     controller_inspect(x, long(objects.size()), objects.data());
     if (!kiv::canShowWindows())
         return x;
@@ -490,12 +698,119 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
             r.x = b.getX() - 8 - r.width, r.y = b.getY();
     }
     const bool boxes = class_is_box(object_class(objects[0])) != 0;
-    x->window = new InspectorWindow(utf8(window_title(x->inspector->list, boxes)->name), x);
-    x->window->setContentScreenBounds({int(r.x), int(r.y), int(r.width), int(r.height)});
-    x->window->onCloseRequest = [x] { defer_low(x, meth(controller_close), nullptr, 0, nullptr); };
-    x->window->setVisible(true);
-    x->window->toFront(true);
+    controller_show(x, r, window_title(x->inspector->list, boxes));
     return x;
+}
+
+// ---------------------------------------------------------------- a single object's inspector
+
+void single_getcommontabname(t_inspectorcontroller *x, t_symbol **name)
+{
+    if (!name)
+        return;
+    *name = nullptr;
+    if (x->client && zgetfn(x->client, sym("inspector_getcommontabname")))
+        object_method(x->client, sym("inspector_getcommontabname"), name);
+    if (!*name)
+        *name = gensym(str_tr("Color"));
+}
+
+void single_getcommontabfiltermethod(t_inspectorcontroller *x, method *m)
+{
+    if (!m)
+        return;
+    *m = nullptr;
+    if (x->client && zgetfn(x->client, sym("inspector_getcommontabfiltermethod")))
+        object_method(x->client, sym("inspector_getcommontabfiltermethod"), m);
+    if (!*m)
+        *m = meth(jinspector_color_filter);
+}
+
+void single_vis(t_inspectorcontroller *x)
+{
+    if (x->window) {
+        x->window->setVisible(true);
+        x->window->toFront(true);
+    }
+}
+
+void single_size(t_inspectorcontroller *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 2 || !x->window)
+        return;
+    const double w = atom_getfloat(argv), h = atom_getfloat(argv + 1);
+    if (w > 0 && h > 0 && x->window->getContentComponent())
+        x->window->setContentComponentSize(int(w), int(h));
+}
+
+t_kiv_err single_gettitle(t_inspectorcontroller *x, void *, long *argc, t_atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc) == 0)
+        atom_setsym(*argv, x->title ? x->title : sym(""));
+    return 0;
+}
+
+t_kiv_err single_settitle(t_inspectorcontroller *x, void *, long argc, t_atom *argv)
+{
+    x->title = argc > 0 && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : nullptr;
+    if (x->window && x->title && *x->title->name)
+        x->window->setName(utf8(x->title->name));
+    return 0;
+}
+
+void single_open(t_inspectorcontroller *x)
+{
+    t_object *objects[1] = {x->client};
+    controller_inspect(x, 1, objects);
+    singleinspector_fontupdate(&x->ob, nullptr);
+    singleinspector_restorestate(&x->ob);
+    if (!kiv::canShowWindows())
+        return;
+    t_rect r{};
+    singleinspector_getclientrect(x->client, &r);
+    controller_show(x, r, window_title(x->inspector->list, class_is_box(object_class(x->client)) != 0));
+}
+
+// Made with the object to inspect (by pointer, or as one object atom); an
+// object that has an inspector already brings that one forward.
+void *single_make(t_object *client)
+{
+    if (!client || !s_single)
+        return nullptr;
+    if (t_inspectorcontroller *open = single_of(client)) {
+        single_vis(open);
+        return open;
+    }
+    auto *x = static_cast<t_inspectorcontroller *>(object_alloc(s_single));
+    if (!x)
+        return nullptr;
+    x->kind = 1;
+    x->client = client;
+    x->category = sym("");
+    x->fontname = sym("");
+    x->fontsize = 12;
+    singles().push_back(x);
+    object_attach_byptr_register(&x->ob, client, sym("nobox"));
+    single_open(x);
+    return x;
+}
+
+void *single_new(t_object *client)
+{
+    return single_make(client);
+}
+
+void *single_new_typed(t_symbol *, long argc, t_atom *argv)
+{
+    return single_make(argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr);
+}
+
+t_inspectorcontroller *controller_cast(t_object *x)
+{
+    return x && (object_class(x) == s_controller || object_class(x) == s_single)
+               ? reinterpret_cast<t_inspectorcontroller *>(x)
+               : nullptr;
 }
 
 } // namespace
@@ -508,18 +823,53 @@ void inspectorcontroller_initclass(void)
     s_controller = class_new("inspectorcontroller", meth(controller_new), meth(controller_free),
                              sizeof(t_inspectorcontroller), nullptr, A_GIMME, 0);
     class_addmethod(s_controller, meth(controller_notify), "notify", A_CANT, 0);
+    class_addmethod(s_controller, meth(inspectorcontroller_setactiveview), "setactiveview", A_CANT, 0);
+    class_addmethod(s_controller, meth(inspectorcontroller_searchtext), "searchtext", A_CANT, 0);
+    class_addmethod(s_controller, meth(controller_fontview), "getfontview", A_CANT, 0);
     class_register(sym("nobox"), s_controller);
+
+    s_single = class_new("singleinspector", meth(single_new), meth(controller_free), sizeof(t_inspectorcontroller),
+                         nullptr, A_CANT, 0);
+    class_addtypedwrapper(s_single, meth(single_new_typed), "new", A_GIMME, 0);
+    class_addmethod(s_single, meth(controller_notify), "notify", A_CANT, 0);
+    class_addmethod(s_single, meth(inspectorcontroller_searchtext), "searchtext", A_CANT, 0);
+    class_addmethod(s_single, meth(singleinspector_change_category), "change_category", A_CANT, 0);
+    class_addmethod(s_single, meth(single_getcommontabname), "getcommontabname", A_CANT, 0);
+    class_addmethod(s_single, meth(single_getcommontabfiltermethod), "getcommontabfiltermethod", A_CANT, 0);
+    class_addmethod(s_single, meth(controller_fontview), "getfontview", A_CANT, 0);
+    class_addmethod(s_single, meth(single_vis), "vis", 0);
+    class_addmethod(s_single, meth(single_size), "size", A_GIMME, 0);
+    fontpanel_clientwindow_initclass(s_single, long(offsetof(t_inspectorcontroller, fontname)),
+                                     long(offsetof(t_inspectorcontroller, fontsize)),
+                                     long(offsetof(t_inspectorcontroller, fontface)));
+    t_object *title = attribute_new("title", sym("symbol"), 0, meth(single_gettitle), meth(single_settitle));
+    class_addattr(s_single, title);
+    class_register(sym("nobox"), s_single);
 }
 
 void inspectorcontroller_closeall(void)
 {
     if (s_current)
         object_free(s_current);
+    while (!singles().empty())
+        object_free(singles().back());
 }
 
 juce::Component *inspectorcontroller_current(void)
 {
     return s_current ? s_current->window : nullptr;
+}
+
+juce::Component *singleinspector_window(t_object *client)
+{
+    t_inspectorcontroller *x = single_of(client);
+    return x ? x->window : nullptr;
+}
+
+t_object *singleinspector_of(t_object *client)
+{
+    t_inspectorcontroller *x = single_of(client);
+    return x ? &x->ob : nullptr;
 }
 
 std::vector<t_object *> inspectorcontroller_selection(t_object *view)
@@ -538,4 +888,198 @@ std::vector<t_object *> inspectorcontroller_selection(t_object *view)
         if (t_object *patcher = patcherview_get_patcher(view))
             objects.push_back(patcher);
     return objects;
+}
+
+void inspectorcontroller_setactiveview(t_object *controller, void *, long argc, t_atom *argv)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x)
+        return;
+    t_object *view = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    if (x->view)
+        object_detach_byptr(&x->ob, x->view);
+    x->view = view;
+    if (view)
+        object_attach_byptr(&x->ob, view);
+    controller_checkselection(x);
+}
+
+void inspectorcontroller_searchtext(t_object *controller, t_symbol *text)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x || !x->inspector)
+        return;
+    if (x->kind == 1) {
+        singleinspector_performsearch(controller, text);
+        return;
+    }
+    jinspector_setsearchtext(x->inspector, text);
+}
+
+t_object *inspectorcontroller_getview(t_object *controller)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    return x ? x->view : nullptr;
+}
+
+t_jinspector *inspectorcontroller_getinspector(t_object *controller)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    return x ? x->inspector : nullptr;
+}
+
+void singleinspector_performsearch(t_object *controller, t_symbol *text)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x || !x->inspector)
+        return;
+    jinspector_updatedisclosurestates(x->inspector);
+    x->inspector->searchtext = text ? text : sym("");
+    jinspector_selectcategory(x->inspector, x->category && *x->category->name ? x->category
+                                                                               : jinspector_viewname(x->inspector, 3));
+    jinspector_restoredisclosurestates(x->inspector);
+}
+
+void singleinspector_gettoolbarid(t_object *client, t_symbol **id)
+{
+    if (!id)
+        return;
+    *id = sym("\"\"");
+    if (client && zgetfn(client, sym("inspector_toolbarid")))
+        object_method(client, sym("inspector_toolbarid"), id);
+}
+
+void singleinspector_setcategory(t_object *controller, t_symbol *category)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x || !x->inspector || !category)
+        return;
+    // The tab of that name, or the all-attributes tab for a category.
+    long index = 4;
+    for (long i = 0; i < 4; i++)
+        if (jinspector_viewname(x->inspector, i) == category)
+            index = i;
+    x->category = category;
+    jinspector_selectcategory(x->inspector, category);
+    if (x->window)
+        if (InspectorComponent *c = x->window->component())
+            c->tabs.setCurrentTabIndex(int(index < 4 ? index : 3), false);
+}
+
+void singleinspector_change_category(t_object *controller, t_symbol *category)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x || !x->inspector || !category)
+        return;
+    jinspector_updatedisclosurestates(x->inspector);
+    x->category = category;
+    object_method(&x->inspector->ob, sym("selectcategory"), category);
+    jinspector_restoredisclosurestates(x->inspector);
+}
+
+void singleinspector_setsearchbartext(t_object *controller, t_symbol *text)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (x && x->window)
+        if (InspectorComponent *c = x->window->component())
+            c->search.setText(utf8(text ? text->name : ""), juce::dontSendNotification);
+}
+
+namespace
+{
+void setsearchbartext_deferred(t_object *controller, t_symbol *text, long, t_atom *)
+{
+    if (alive(controller_cast(controller)))
+        singleinspector_setsearchbartext(controller, text);
+}
+
+// The states of clients without registration data (the global receiver's
+// preferences); never freed, as the saved rectangles.
+std::unordered_map<t_object *, t_dictionary *> &unregistered_states()
+{
+    static std::unordered_map<t_object *, t_dictionary *> s;
+    return s;
+}
+
+// The state a client's inspector left, kept with the client.
+t_dictionary *saved_state(t_object *client)
+{
+    t_object *d = nullptr;
+    if (object_obex_lookup(client, sym("inspectorstate"), &d) == 0 && d)
+        return reinterpret_cast<t_dictionary *>(d);
+    auto it = unregistered_states().find(client);
+    return it == unregistered_states().end() ? nullptr : it->second;
+}
+
+void save_state(t_object *client, t_dictionary *d)
+{
+    if (object_obex_store(client, sym("inspectorstate"), reinterpret_cast<t_object *>(d)) == 0)
+        return;
+    t_dictionary *&slot = unregistered_states()[client];
+    if (slot)
+        object_free(slot);
+    slot = d;
+}
+} // namespace
+
+void singleinspector_restorestate(t_object *controller)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x || !x->client || !x->inspector)
+        return;
+    if (t_dictionary *d = saved_state(x->client)) {
+        t_symbol *category = nullptr, *filter = nullptr;
+        if (dictionary_getsym(d, sym("tabcategory"), &category) == 0 && category)
+            x->category = category;
+        if (dictionary_getsym(d, sym("filtertext"), &filter) == 0 && filter && *filter->name) {
+            singleinspector_performsearch(controller, filter);
+            defer_low(controller, meth(setsearchbartext_deferred), filter, 0, nullptr);
+            jinspector_restorecachestate(x->inspector, d);
+            return;
+        }
+        if (category) {
+            singleinspector_setcategory(controller, category);
+            jinspector_restorecachestate(x->inspector, d);
+            return;
+        }
+        jinspector_restorecachestate(x->inspector, d);
+    }
+    // The fourth tab, every attribute.
+    singleinspector_setcategory(controller, jinspector_viewname(x->inspector, 3));
+}
+
+void singleinspector_cachestate(t_object *controller)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x || !x->client || !x->inspector)
+        return;
+    t_dictionary *d = jinspector_getcachestate(x->inspector);
+    if (!d)
+        return;
+    dictionary_appendsym(d, sym("tabcategory"), x->category ? x->category : sym(""));
+    save_state(x->client, d);
+}
+
+long singleinspector_fontupdate(t_object *controller, t_symbol *changed)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x)
+        return 0;
+    t_symbol *name = nullptr, *size = nullptr, *face = nullptr;
+    if (x->client && zgetfn(x->client, sym("inspector_fontattr")))
+        object_method(x->client, sym("inspector_fontattr"), &name, &size, &face);
+    long answer = 0;
+    if (changed && changed != name && changed != size && changed != face) {
+        if (changed != sym("fontname") && changed != sym("fontsize") && changed != sym("fontface"))
+            return 0;
+        answer = 1;
+    }
+    if (name)
+        x->fontname = object_attr_getsym(x->client, name);
+    if (size)
+        x->fontsize = object_attr_getfloat(x->client, size);
+    if (face)
+        x->fontface = object_attr_getlong(x->client, face);
+    fontpanel_clientwindow_setfontinfo(&x->ob, x->fontname ? x->fontname : sym(""), x->fontface, x->fontsize);
+    return answer;
 }

@@ -21,6 +21,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
 
     void resized() override;
     void paint(juce::Graphics &) override;
+    void paintOverChildren(juce::Graphics &) override;
 
     // Before the table, which asks the model while it is built.
     t_jinspector *inspector;
@@ -41,7 +42,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     int getNumRowsForSection(void *) override;
     juce::String getSectionHeaderName(void *) override;
     int getSectionDefaultShowingItemCount(void *) override { return 0; }
-    juce::Image getSectionHeaderIcon(void *) override { return {}; }
+    juce::Image getSectionHeaderIcon(void *) override;
     juce::Font getSectionHeaderFont(void *) override;
     void paintSectionCell(juce::Graphics &, void *, int, int, int, int, bool) override;
     void paintSectionRowBackground(juce::Graphics &, void *, int, int, int, bool) override;
@@ -85,7 +86,7 @@ class InspectorComponent : public juce::Component, public HierarchicalTableListB
     t_object *dragItem = nullptr; // made at the first drag
 };
 
-// The class "inspectorcontroller" in nobox.
+// The classes "inspectorcontroller" and "singleinspector" in nobox.
 void inspectorcontroller_initclass(void);
 // Closes the inspector window (at quit, before the toolkit goes).
 void inspectorcontroller_closeall(void);
@@ -93,3 +94,30 @@ void inspectorcontroller_closeall(void);
 std::vector<t_object *> inspectorcontroller_selection(t_object *view);
 // The window of the controller now open, or null (tests).
 juce::Component *inspectorcontroller_current(void);
+// The patcher view the controller follows, and its inspector (tests).
+t_object *inspectorcontroller_getview(t_object *controller);
+t_jinspector *inspectorcontroller_getinspector(t_object *controller);
+// The controller follows the view of the first atom (none without atoms)
+// and reads its selection again.
+void inspectorcontroller_setactiveview(t_object *controller, void *unused, long argc, t_atom *argv);
+// The search text, keeping the open state of the sections.
+void inspectorcontroller_searchtext(t_object *controller, t_symbol *text);
+
+// The class "singleinspector" in nobox, made with the object to inspect
+// (one window per object: a second ask brings the first forward), and what
+// it does: the client's inspector state is restored when the window is made
+// and kept with the client when it goes ("inspectorstate": the category as
+// "tabcategory", the search as "filtertext", the closed sections), and the
+// window's rectangle is kept for the client.
+t_object *singleinspector_of(t_object *client);
+juce::Component *singleinspector_window(t_object *client);
+void singleinspector_performsearch(t_object *controller, t_symbol *text);
+void singleinspector_gettoolbarid(t_object *client, t_symbol **id);
+void singleinspector_setcategory(t_object *controller, t_symbol *category);
+void singleinspector_change_category(t_object *controller, t_symbol *category);
+void singleinspector_setsearchbartext(t_object *controller, t_symbol *text);
+void singleinspector_restorestate(t_object *controller);
+void singleinspector_cachestate(t_object *controller);
+// The client's font attributes, as it names them, to the controller's and
+// the font panel; true when the changed attribute's row is to be redrawn.
+long singleinspector_fontupdate(t_object *controller, t_symbol *changed);

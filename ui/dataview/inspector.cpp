@@ -9,11 +9,18 @@
 #include "kiv_attributes.h"
 #include "kiv_dictionary.h"
 #include "kiv_fill.h"
+#include "kiv_fontpanel.h"
+#include "kiv_jcolor.h"
+#include "kiv_jgraphics.h"
+#include "kiv_locate.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
 #include "kiv_jpopupmenu.h"
 #include "kiv_objdefaults.h"
+#include "kiv_globalsym.h"
 #include "kiv_post.h"
+#include "kiv_preferences.h"
 #include "kiv_registry.h"
 #include "kiv_sched.h"
 #include "kiv_systime.h"
@@ -24,11 +31,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+// The class documentation is the documentation layer's; the data views'
+// own suites do not link it, and there every attribute is undocumented.
+extern "C" t_dictionary *object_refpage_get_class_info_fromclassname_ex(t_symbol *, t_symbol *)
+    __attribute__((weak));
+extern "C" t_dictionary *object_refpage_get_fallback_dictionary_item(t_object *, t_symbol *) __attribute__((weak));
 
 namespace
 {
@@ -61,6 +75,11 @@ Rows &rows_of(t_jinspector *x)
 Categories &categories_of(t_jinspector *x)
 {
     return *static_cast<Categories *>(x->categories);
+}
+
+std::map<t_symbol *, bool> &disclosures_of(t_jinspector *x)
+{
+    return *static_cast<std::map<t_symbol *, bool> *>(x->disclosures);
 }
 
 Sections &sections_of(t_jinspector *x)
@@ -153,6 +172,7 @@ void set_row_value(t_jinspector *x, t_attreditor *row, long n, t_atom *av)
 // Drops an object that went away from every list, and rows left empty.
 void forget_object(t_jinspector *x, t_object *gone)
 {
+
     objectlist_remove(x->list, gone);
     if (x->inner)
         objectlist_remove(x->inner, gone);
@@ -232,10 +252,21 @@ KIV_EXTERN_C_BEGIN
 
 // ---------------------------------------------------------------- the object
 
+// The recent attributes live in the preferences folder: read once the
+// preferences are restored, written whenever they are saved.
+static void recents_client(long code, short path)
+{
+    if (code == 1)
+        jinspector_loadrecent(path);
+    else if (code == 2)
+        jinspector_saverecent(path);
+}
+
 void jinspector_initclass(void)
 {
     if (s_class)
         return;
+    preferences_addclient(recents_client);
     s_class = class_new("jinspector", nullptr, meth(jinspector_free), sizeof(t_jinspector),
                         nullptr, 0, 0);
     class_addmethod(s_class, meth(jinspector_notify), "notify", A_CANT, 0);
@@ -253,6 +284,7 @@ t_jinspector *jinspector_new(t_objectlist *list, t_object *controller)
     x->rows = new Rows;
     x->categories = new Categories;
     x->sections = new Sections;
+    x->disclosures = new std::map<t_symbol *, bool>;
     x->searchtext = sym("");
     x->viewname = sym("");
     x->controller = controller;
@@ -284,7 +316,8 @@ void jinspector_free(t_jinspector *x)
     delete static_cast<Rows *>(x->rows);
     delete static_cast<Categories *>(x->categories);
     delete static_cast<Sections *>(x->sections);
-    x->rows = x->categories = x->sections = nullptr;
+    delete static_cast<std::map<t_symbol *, bool> *>(x->disclosures);
+    x->rows = x->categories = x->sections = x->disclosures = nullptr;
     objectlist_free(x->list);
     objectlist_free(x->inner);
     x->list = x->inner = nullptr;
@@ -647,14 +680,61 @@ void jinspector_setsearchtext(t_jinspector *x, t_symbol *text)
     if (!x)
         return;
     // The open state of each category's section outlives the search.
-    std::map<t_symbol *, bool> open;
-    for (Section *s : sections_of(x))
-        open[s->category] = s->open;
+    jinspector_updatedisclosurestates(x);
     x->searchtext = text ? text : sym("");
     jinspector_selectview(x, x->viewindex);
+    jinspector_restoredisclosurestates(x);
+}
+
+void jinspector_updatedisclosurestates(t_jinspector *x)
+{
+    if (!x || !x->sections)
+        return;
     for (Section *s : sections_of(x))
-        if (auto it = open.find(s->category); it != open.end())
+        disclosures_of(x)[s->category] = s->open;
+}
+
+void jinspector_restoredisclosurestates(t_jinspector *x)
+{
+    if (!x || !x->sections)
+        return;
+    for (Section *s : sections_of(x))
+        if (auto it = disclosures_of(x).find(s->category); it != disclosures_of(x).end())
             s->open = it->second;
+}
+
+t_dictionary *jinspector_getcachestate(t_jinspector *x)
+{
+    if (!x || !x->rows)
+        return nullptr;
+    jinspector_updatedisclosurestates(x);
+    t_dictionary *d = dictionary_new();
+    dictionary_appendsym(d, sym("viewname"), x->viewname);
+    dictionary_appendsym(d, sym("filtertext"), x->searchtext);
+    std::vector<t_atom> closed;
+    for (auto &[category, open] : disclosures_of(x))
+        if (!open) {
+            t_atom a;
+            atom_setsym(&a, category);
+            closed.push_back(a);
+        }
+    if (!closed.empty())
+        dictionary_appendatoms(d, sym("closedsections"), long(closed.size()), closed.data());
+    return d;
+}
+
+void jinspector_restorecachestate(t_jinspector *x, t_dictionary *d)
+{
+    if (!x || !x->rows || !d)
+        return;
+    long n = 0;
+    t_atom *av = nullptr;
+    if (dictionary_getatoms(d, sym("closedsections"), &n, &av) == 0)
+        for (long i = 0; i < n; i++)
+            if (atom_gettype(av + i) == A_SYM)
+                disclosures_of(x)[atom_getsym(av + i)] = false;
+    jinspector_restoredisclosurestates(x);
+    tell(x, "rows", nullptr);
 }
 
 long jinspector_sectioncount(t_jinspector *x)
@@ -756,9 +836,12 @@ void jinspector_tabdrag(t_jinspector *x, t_object *box, t_symbol *tab, double of
     for (auto &[name, c] : categories_of(x)) {
         c.menuid = id;
         std::string shown = name;
-        if (shown.find(".svg") != std::string::npos && shown.size() >= 4)
+        t_jsurface *icon = nullptr;
+        if (shown.find(".svg") != std::string::npos && shown.size() >= 4) {
+            jinspector_svgicon_getcached(sym(name.c_str()), &icon);
             shown.resize(shown.size() - 4);
-        jpopupmenu_additem(menu, id++, shown.c_str(), nullptr, 0, 0, nullptr);
+        }
+        jpopupmenu_additem(menu, id++, shown.c_str(), nullptr, 0, 0, icon);
     }
     t_rect r = x->tabrect;
     if (box)
@@ -1043,18 +1126,183 @@ long jinspector_paste(t_jinspector *x)
 
 long attreditor_cluefromobjref(t_attreditor *row, char **name, char **description, char **digest)
 {
-    static std::string s_name, s_description;
+    static std::string s_name, s_description, s_digest;
     s_description = str_tr("No reference description available");
-    s_name = row ? object_attr_getlabel(first(row), row->name)->name : "";
+    s_digest.clear();
+    t_object *o = row ? first(row) : nullptr;
+    s_name = o ? object_attr_getlabel(o, row->name)->name : "";
+    long found = -1;
+    // A box attribute is documented with the box, any other with the class
+    // of the row's first object.
+    t_dictionary *info = nullptr;
+    if (o && object_refpage_get_class_info_fromclassname_ex) {
+        t_symbol *ns = class_namespace(object_class(o));
+        t_symbol *classname = attrattr_long(o, row->name, "jboxattr") ? sym("jbox") : object_classname(o);
+        info = object_refpage_get_class_info_fromclassname_ex(ns ? ns : sym("box"), classname);
+    }
+    t_dictionary *entry = nullptr;
+    if (info) {
+        t_dictionary *attributes = nullptr;
+        if (dictionary_getdictionary(info, sym("attributes"), reinterpret_cast<t_object **>(&attributes)) == 0 &&
+            attributes)
+            dictionary_getdictionary(attributes, row->name, reinterpret_cast<t_object **>(&entry));
+        if (!entry && object_refpage_get_fallback_dictionary_item)
+            entry = object_refpage_get_fallback_dictionary_item(o, sym("attributes"));
+    }
+    auto text_of = [](t_dictionary *d, const char *key, std::string &out) {
+        const char *c = nullptr;
+        t_symbol *s = nullptr;
+        if (dictionary_getstring(d, sym(key), &c) == 0 && c)
+            out = c;
+        else if (dictionary_getsym(d, sym(key), &s) == 0 && s)
+            out = s->name;
+        else
+            return false;
+        return true;
+    };
+    if (entry) {
+        if (text_of(entry, "description", s_description))
+            found = 0;
+        text_of(entry, "digest", s_digest);
+    }
     if (name)
         *name = s_name.data();
     if (description)
         *description = s_description.data();
     if (digest)
-        *digest = nullptr;
-    // Seam: the classes' reference information is not built; every
-    // attribute keeps the description that none is available.
-    return -1;
+        *digest = s_digest.empty() ? nullptr : s_digest.data();
+    return found;
+}
+
+// ---------------------------------------------------------------- the window's support
+
+namespace
+{
+std::unordered_map<t_symbol *, t_jsurface *> &svg_icons()
+{
+    static std::unordered_map<t_symbol *, t_jsurface *> s_icons;
+    return s_icons;
+}
+} // namespace
+
+void jinspector_svgicon_getcached(t_symbol *name, t_jsurface **icon)
+{
+    if (!icon)
+        return;
+    *icon = nullptr;
+    if (!name)
+        return;
+    if (auto it = svg_icons().find(name); it != svg_icons().end()) {
+        *icon = it->second;
+        return;
+    }
+    // Not found or not readable: not kept, so that it is looked for again.
+    char file[512];
+    std::snprintf(file, sizeof file, "%s", name->name);
+    int16_t path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(file, &path, &type, nullptr, 0) != 0)
+        return;
+    t_jsvg *svg = jsvg_create_from_file(file, path);
+    if (!svg)
+        return;
+    double w = 0, h = 0;
+    jsvg_get_size(svg, &w, &h);
+    t_jsurface *surface = w >= 1 && h >= 1 ? jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, long(w), long(h))
+                                           : nullptr;
+    if (surface) {
+        t_jgraphics *g = jgraphics_create(surface);
+        jsvg_render(svg, g);
+        jgraphics_destroy(g);
+        svg_icons()[name] = surface;
+    }
+    jsvg_destroy(svg);
+    *icon = surface;
+}
+
+void jinspector_customize(t_jinspector *x)
+{
+    if (x && objectlist_count(x->list) > 0)
+        object_method(static_cast<t_object *>(x->list->objects[0]), sym("inspector_customize"), x);
+}
+
+void jinspector_getfonttarget(t_jinspector *x, long *count, t_atom **atoms, t_object **view)
+{
+    if (count)
+        *count = 0;
+    if (atoms)
+        *atoms = nullptr;
+    if (view)
+        *view = nullptr;
+    if (!x || !count || !atoms)
+        return;
+    const long n = objectlist_count(x->list);
+    if (n > 0) {
+        *atoms = static_cast<t_atom *>(sysmem_newptr(n * long(sizeof(t_atom))));
+        for (long i = 0; i < n; i++)
+            atom_setobj(*atoms + i, x->list->objects[i]);
+        *count = n;
+    }
+    if (view && x->controller && zgetfn(x->controller, sym("getfontview")))
+        *view = static_cast<t_object *>(object_method(x->controller, sym("getfontview")));
+}
+
+void jinspector_updatefonttarget(t_jinspector *x)
+{
+    long n = 0;
+    t_atom *av = nullptr;
+    t_object *view = nullptr;
+    jinspector_getfonttarget(x, &n, &av, &view);
+    if (n > 0)
+        if (t_object *panel = fontpanel_getinstance())
+            object_method(panel, sym("set"), n, av, view);
+    sysmem_freeptr(av);
+}
+
+void jinspector_colors(t_jinspector *x, t_jinspector_colors *c)
+{
+    if (!c)
+        return;
+    // What the interface's colours say now, so that a theme switched reaches
+    // an open inspector at its next paint.
+    auto take = [](const char *name, t_jrgba fallback) {
+        t_jrgba on = fallback, off = fallback;
+        return jcolor_getcolor(sym(name), &on, &off) == 0 ? on : fallback;
+    };
+    c->selectcolor = take("inspector_selectedrow", {0.72, 0.81, 0.95, 1});
+    c->rowcolor1 = take("inspector_background", x && x->brgba.alpha > 0 ? x->brgba : t_jrgba{1, 1, 1, 1});
+    c->rowcolor2 = take("refbar_stripe2", x && x->frgba.alpha > 0 ? x->frgba : t_jrgba{0.95, 0.95, 0.96, 1});
+    c->headertextcolor = take("kivwindow_posttext", {0.19, 0.19, 0.19, 1});
+    c->headerbgcolor = take("inspector_header_background", {0.85, 0.85, 0.86, 1});
+    c->headerlinecolor = take("inspector_headerline", {0.75, 0.75, 0.76, 1});
+}
+
+void inspector_resized(t_object *patcher, t_object *inspectorBox, t_object *topBox, t_object *tabBox,
+                       t_object *lineBox, double h)
+{
+    t_object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
+    t_rect r{};
+    if (!view || patcherview_get_rect(view, &r) != 0)
+        return;
+    const double W = r.width, H = r.height;
+    double t = 0;
+    if (topBox) {
+        const t_rect top{0, 0, W, h};
+        jbox_set_patching_rect(topBox, &top);
+        t = h;
+    }
+    if (tabBox) {
+        const t_rect tab{0, t, W, h};
+        jbox_set_patching_rect(tabBox, &tab);
+    }
+    if (lineBox) {
+        const t_rect line{0, h - 1, W, 2};
+        jbox_set_patching_rect(lineBox, &line);
+    }
+    if (inspectorBox) {
+        const t_rect body{0, t + h, W, H - t - h};
+        jbox_set_patching_rect(inspectorBox, &body);
+    }
 }
 
 // ---------------------------------------------------------------- tab preferences and views
@@ -1072,6 +1320,18 @@ void objectlist_savetabpreference(t_objectlist *list, t_symbol *tab)
 {
     if (tab && objectlist_count(list) > 0 && (list->count == 1 || objectlist_sameclass(list)))
         class_tabs()[object_classname(list->objects[0])] = tab;
+    // One object keeps its own last tab too, in its registration data (an
+    // object without any keeps only its class's).
+    if (tab && objectlist_count(list) == 1) {
+        auto *o = static_cast<t_object *>(list->objects[0]);
+        t_object *kept = nullptr;
+        if (object_obex_lookup(o, sym("inspector_tab"), &kept) == 0 && kept &&
+            reinterpret_cast<t_symobject *>(kept)->sym == tab)
+            return;
+        auto *holder = reinterpret_cast<t_object *>(symobject_new(tab));
+        if (holder && object_obex_store(o, sym("inspector_tab"), holder) != 0)
+            object_free(holder);
+    }
 }
 
 t_symbol *objectlist_gettabpreference(t_objectlist *list)

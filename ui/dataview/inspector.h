@@ -60,7 +60,14 @@ typedef struct _jinspector {
     long sortdescending;
     t_rect tabrect;  // the tab control's box on the screen, for its menu
     void *scrollto;  // the section the window scrolls to next
+    void *disclosures; // category -> open, noted around a view change
+    t_jrgba brgba, frgba; // the row colours when the interface has none
 } t_jinspector;
+
+// The colours of the inspector's table, from the interface colours.
+typedef struct _jinspector_colors {
+    t_jrgba selectcolor, rowcolor1, rowcolor2, headertextcolor, headerbgcolor, headerlinecolor;
+} t_jinspector_colors;
 
 // The class "jinspector" in nobox (made once).
 void jinspector_initclass(void);
@@ -98,6 +105,14 @@ void jinspector_selectview(t_jinspector *x, long index);
 // A view by its name: one of the four tabs, else a category.
 void jinspector_selectcategory(t_jinspector *x, t_symbol *name);
 void jinspector_setsearchtext(t_jinspector *x, t_symbol *text);
+// Note the open state of each shown section, and give it back to the
+// sections of the same categories after a view change.
+void jinspector_updatedisclosurestates(t_jinspector *x);
+void jinspector_restoredisclosurestates(t_jinspector *x);
+// A new dictionary of the view name, the search text ("filtertext") and the
+// closed sections; restoring gives back the closed sections.
+struct _dictionary *jinspector_getcachestate(t_jinspector *x);
+void jinspector_restorecachestate(t_jinspector *x, struct _dictionary *d);
 
 // The sections of the current view.
 long jinspector_sectioncount(t_jinspector *x);
@@ -145,6 +160,23 @@ long jinspector_paste(t_jinspector *x);
 // digest of the attribute; 0 when a description was found, else -1 (the
 // description then says that none is available). The texts are shared.
 long attreditor_cluefromobjref(t_attreditor *row, char **name, char **description, char **digest);
+
+// The icon of a category named by an SVG file on the search path, drawn once
+// and kept for the run (the inspector's); none when the file is missing or
+// unreadable, which is looked for again the next time.
+void jinspector_svgicon_getcached(t_symbol *name, struct _jsurface **icon);
+// Lets the first inspected object adjust its inspector ("inspector_customize").
+void jinspector_customize(t_jinspector *x);
+// The inspected objects as new atoms (the caller frees them) and the view
+// the controller answers to "getfontview"; the font panel is given them.
+void jinspector_getfonttarget(t_jinspector *x, long *count, t_atom **atoms, t_object **view);
+void jinspector_updatefonttarget(t_jinspector *x);
+void jinspector_colors(t_jinspector *x, t_jinspector_colors *colors);
+// Lays out an inspector window's boxes in its patcher's first view: the top
+// box (when given) and the tab box h high, the line box at h - 1, the
+// inspector box below them.
+void inspector_resized(t_object *patcher, t_object *inspectorBox, t_object *topBox, t_object *tabBox,
+                       t_object *lineBox, double h);
 
 // The tab last shown for the class of all the objects (the view's name).
 void objectlist_savetabpreference(t_objectlist *list, t_symbol *tab);

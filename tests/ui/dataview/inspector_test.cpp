@@ -2,17 +2,26 @@
 // basic rows, the row order, the views and the search text, the tools that
 // add, remove and revert, values its type refuses, and the names and
 // rectangles of its windows.
+#include "support/kernel_fixtures.h"
+
 #include "kiv_attrdecl.h"
 #include "kiv_dictionary.h"
+#include "kiv_globalsym.h"
+#include "kiv_jgraphics.h"
+#include "kiv_locate.h"
 #include "kiv_systime.h"
 #include "model/editing/clipboard.h"
+#include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/attribute_tools.h"
 #include "ui/dataview/inspector.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -296,6 +305,220 @@ TEST(InspectorRows, ACopiedValuePastesOntoARowOfTheSameTypeAndPlainTextPastesNot
     object_free(y);
     object_free(from);
     object_free(to);
+}
+
+// A client of a single object's inspector: the attributes of a thing, its
+// registration data, and the answers a client may give about its font,
+// its window and its toolbar.
+struct Client {
+    t_object ob;
+    void *obex;
+    t_atom_long a, b;
+    t_symbol *face;
+    double size;
+};
+
+void client_fontattr(Client *, t_symbol **name, t_symbol **size, t_symbol **face)
+{
+    *name = nullptr;
+    *size = sym("size");
+    *face = sym("face");
+}
+
+void client_rect(Client *, double *x, double *y, double *w, double *h)
+{
+    *x = 0, *y = 0, *w = 500, *h = 0;
+}
+
+void client_toolbarid(Client *, t_symbol **id)
+{
+    *id = sym("clienttools");
+}
+
+t_object *s_customized = nullptr;
+void client_customize(Client *, t_object *inspector)
+{
+    s_customized = inspector;
+}
+
+t_kivclass *client_class(const char *name, bool answers)
+{
+    t_kivclass *c = class_new(name, nullptr, nullptr, sizeof(Client), nullptr, 0, 0);
+    class_obexoffset_set(c, offsetof(Client, obex));
+    class_addattr(c, attr_offset_new("a", sym("long"), 0, nullptr, nullptr, offsetof(Client, a)));
+    class_addattr(c, attr_offset_new("b", sym("long"), 0, nullptr, nullptr, offsetof(Client, b)));
+    class_attr_addattr_parse(c, "a", "category", sym("symbol"), 0, "First");
+    class_addattr(c, attr_offset_new("face", sym("symbol"), 0, nullptr, nullptr, offsetof(Client, face)));
+    class_addattr(c, attr_offset_new("size", sym("float64"), 0, nullptr, nullptr, offsetof(Client, size)));
+    if (answers) {
+        class_addmethod(c, as_method(client_fontattr), "inspector_fontattr", A_CANT, 0);
+        class_addmethod(c, as_method(client_rect), "inspector_rect", A_CANT, 0);
+        class_addmethod(c, as_method(client_toolbarid), "inspector_toolbarid", A_CANT, 0);
+        class_addmethod(c, as_method(client_customize), "inspector_customize", A_CANT, 0);
+    }
+    class_register(sym("nobox"), c);
+    return c;
+}
+
+t_object *new_client(t_kivclass *c)
+{
+    auto *o = static_cast<t_object *>(object_alloc(c));
+    return o;
+}
+
+t_jinspector *inspector_of(t_object *controller)
+{
+    return inspectorcontroller_getinspector(controller);
+}
+
+// What a single object's inspector opens on: every attribute the first
+// time; the tab and the search it was left with the next time, kept with
+// the object (a search reselects the tab and is not the all-attributes tab).
+TEST(SingleInspector, OpensOnEveryAttributeFirstThenOnTheTabAndSearchItWasLeftWith)
+{
+    inspectorcontroller_initclass();
+    static t_kivclass *c = client_class("insp_client", false);
+    t_object *client = new_client(c);
+    t_object *x = static_cast<t_object *>(object_new(sym("nobox"), sym("singleinspector"), client));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(singleinspector_of(client), x);
+    EXPECT_EQ(object_new(sym("nobox"), sym("singleinspector"), client), x) << "one inspector per object";
+    EXPECT_EQ(inspector_of(x)->viewindex, 3);
+
+    const struct {
+        const char *tab, *search;
+        long view;
+    } cases[] = {{"Basic", "", 0}, {"Recent", "", 2}, {"First", "", 4}, {"First", "b", 4}, {"Basic", "a", 0}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.tab) + " / " + k.search);
+        singleinspector_change_category(x, sym(k.tab));
+        inspectorcontroller_searchtext(x, sym(k.search));
+        object_free(x);
+        EXPECT_EQ(singleinspector_of(client), nullptr);
+        t_atom a;
+        atom_setobj(&a, client);
+        x = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("singleinspector"), 1, &a));
+        ASSERT_TRUE(x);
+        t_jinspector *i = inspector_of(x);
+        EXPECT_EQ(i->viewindex, k.view);
+        EXPECT_EQ(i->viewname, sym(k.tab));
+        EXPECT_EQ(i->searchtext, sym(k.search));
+    }
+    // A closed section stays closed.
+    singleinspector_change_category(x, jinspector_allname());
+    inspectorcontroller_searchtext(x, sym(""));
+    t_jinspector *i = inspector_of(x);
+    ASSERT_GT(jinspector_sectioncount(i), 1);
+    t_symbol *closed = jinspector_section_category(jinspector_sectionatindex(i, 0));
+    jinspector_section_setopen(jinspector_sectionatindex(i, 0), 0);
+    object_free(x);
+    x = static_cast<t_object *>(object_new(sym("nobox"), sym("singleinspector"), client));
+    i = inspector_of(x);
+    for (long n = 0; n < jinspector_sectioncount(i); n++)
+        EXPECT_EQ(jinspector_section_isopen(jinspector_sectionatindex(i, n)) != 0,
+                  jinspector_section_category(jinspector_sectionatindex(i, n)) != closed);
+    // The object going takes its inspector with it.
+    object_free(client);
+    for (int n = 0; n < 50 && singleinspector_of(client); n++)
+        sched_dequeue();
+    EXPECT_EQ(singleinspector_of(client), nullptr);
+}
+
+// The client's answers: its font attributes (the changed attribute is
+// redrawn only when it is a generic font name the client does not name),
+// its window rectangle with each zero replaced, and its toolbar.
+TEST(SingleInspector, TheClientsFontRectangleAndToolbarAnswers)
+{
+    inspectorcontroller_initclass();
+    static t_kivclass *answering = client_class("insp_answering", true);
+    static t_kivclass *silent = client_class("insp_silent", false);
+    t_object *client = new_client(answering);
+    object_attr_setfloat(client, sym("size"), 17);
+    auto *x = static_cast<t_object *>(object_new(sym("nobox"), sym("singleinspector"), client));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(object_attr_getfloat(x, sym("fontsize")), 17) << "the client's size attribute";
+    EXPECT_EQ(s_customized, &inspector_of(x)->ob) << "the client adjusts its inspector";
+    long n = 0;
+    t_atom *targets = nullptr;
+    t_object *view = client;
+    jinspector_getfonttarget(inspector_of(x), &n, &targets, &view);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(atom_getobj(targets), client) << "the font panel is given the client";
+    EXPECT_EQ(view, nullptr) << "a single object's inspector follows no view";
+    sysmem_freeptr(targets);
+    const struct {
+        const char *changed;
+        long redraw;
+    } cases[] = {{"size", 0}, {"face", 0}, {"fontname", 1}, {"fontsize", 1}, {"a", 0}};
+    for (const auto &k : cases)
+        EXPECT_EQ(singleinspector_fontupdate(x, sym(k.changed)), k.redraw) << k.changed;
+    EXPECT_EQ(singleinspector_fontupdate(x, nullptr), 0);
+
+    t_rect r{};
+    singleinspector_getclientrect(client, &r);
+    EXPECT_EQ(r.x, 100);
+    EXPECT_EQ(r.y, 100);
+    EXPECT_EQ(r.width, 500);
+    EXPECT_EQ(r.height, 400);
+    t_symbol *id = nullptr;
+    singleinspector_gettoolbarid(client, &id);
+    EXPECT_EQ(id, sym("clienttools"));
+    t_object *plain = new_client(silent);
+    singleinspector_gettoolbarid(plain, &id);
+    EXPECT_STREQ(id->name, "\"\"");
+    object_free(x);
+    object_free(plain);
+    object_free(client);
+}
+
+// A category named by an SVG file shows its drawing: found on the search
+// path, drawn once at the drawing's size and kept; a missing file gives
+// none and is looked for again.
+TEST(InspectorIcons, ACategorysSvgIsDrawnOnceAndAMissingOneIsLookedForAgain)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kiv_inspector_icons_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    int16_t id = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname(dir.string().c_str(), &id, name), 0);
+    path_addtolist(path_searchlist(), id, 0);
+    path_buildcache();
+    t_symbol *category = sym("kiv_inspector_test_icon.svg");
+    t_jsurface *icon = nullptr;
+    jinspector_svgicon_getcached(category, &icon);
+    EXPECT_EQ(icon, nullptr) << "not there yet";
+    std::ofstream(dir / category->name) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16.7\" height=\"12\">"
+                                           "<rect width=\"16\" height=\"12\" fill=\"#336699\"/></svg>";
+    path_buildcache();
+    jinspector_svgicon_getcached(category, &icon);
+    ASSERT_TRUE(icon) << "looked for again, and found";
+    EXPECT_EQ(jgraphics_image_surface_get_width(icon), 16);
+    EXPECT_EQ(jgraphics_image_surface_get_height(icon), 12);
+    fs::remove(dir / category->name);
+    t_jsurface *again = nullptr;
+    jinspector_svgicon_getcached(category, &again);
+    EXPECT_EQ(again, icon) << "kept, not read again";
+    path_removefromlist(path_searchlist(), id);
+    fs::remove_all(dir);
+}
+
+// One object inspected alone keeps the tab last shown in its own
+// registration data as well as its class's.
+TEST(InspectorRows, OneObjectKeepsItsLastTabWithItself)
+{
+    static t_kivclass *registered = client_class("insp_keeps_tab", false);
+    t_object *o = new_client(registered);
+    for (long view : {2, 0}) {
+        t_jinspector *x = inspect({o});
+        jinspector_selectview(x, view);
+        object_free(x);
+        t_object *kept = nullptr;
+        ASSERT_EQ(object_obex_lookup(o, sym("inspector_tab"), &kept), 0);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(reinterpret_cast<t_symobject *>(kept)->sym, jinspector_viewname(nullptr, view));
+    }
+    object_free(o);
 }
 
 } // namespace
