@@ -261,8 +261,7 @@ class Story : public ::testing::Test
     // A point of the canvas of a window (its top left under the menu bar).
     std::string at(const Window &w, double x, double y)
     {
-        return std::to_string(w.x + k_toolbar + int(x)) + " " +
-               std::to_string(w.y + k_menubar + k_toolbar + int(y));
+        return std::to_string(w.x + k_toolbar + int(x)) + " " + std::to_string(w.y + k_menubar + k_toolbar + int(y));
     }
     void click(const Window &w, double x, double y)
     {
@@ -675,8 +674,7 @@ TEST_F(Story, TheBoxMenuSendsAChosenMessageAndTheInletMenuOpensOverTheBox)
     EXPECT_TRUE(wait_until([&] {
         app->drain(50);
         size_t n = 0;
-        for (size_t at = app->log.find("sum: 7"); at != std::string::npos;
-             at = app->log.find("sum: 7", at + 1))
+        for (size_t at = app->log.find("sum: 7"); at != std::string::npos; at = app->log.find("sum: 7", at + 1))
             n++;
         return n >= 2;
     })) << app->log;
@@ -700,9 +698,8 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
 {
     // Wide enough for the whole menu bar.
     juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(example("arithmetic.kivpat")).c_str()));
-    doc.getProperty("patcher", {})
-        .getDynamicObject()
-        ->setProperty("rect", juce::Array<juce::var>({100, 100, 760, 420}));
+    doc.getProperty("patcher", {}).getDynamicObject()->setProperty("rect",
+                                                                   juce::Array<juce::var>({100, 100, 760, 420}));
     const fs::path file = folder / "arithmetic.kivpat";
     std::ofstream(file) << juce::JSON::toString(doc).toStdString();
     const Box trigger = *parse(read(file)).find("t 2 5");
@@ -716,8 +713,7 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
         // Window is the bar's seventh menu; Magnifier its line below seven
         // lines and a separator (lines of 22 pixels, separators of 10), at
         // its place whichever lines above it are enabled.
-        xdotool("mousemove " + std::to_string(w.x + 416) + " " + std::to_string(w.y + k_menubar / 2) +
-                " click 1");
+        xdotool("mousemove " + std::to_string(w.x + 416) + " " + std::to_string(w.y + k_menubar / 2) + " click 1");
         settle(500);
         xdotool("mousemove " + std::to_string(w.x + 436) + " " +
                 std::to_string(w.y + k_menubar + 2 + 22 * 7 + 10 + 11) + " click 1");
@@ -761,8 +757,7 @@ TEST_F(Story, TheMagnifierShowsTheSpotUnderThePointerAndEditsThePatcher)
     settle(200);
     xdotool("mousedown 1");
     for (int step = 1; step <= 5; step++) {
-        xdotool("mousemove " + std::to_string(m.x + 100 - 30 * step) + " " +
-                std::to_string(m.y + 4 + 20 * step));
+        xdotool("mousemove " + std::to_string(m.x + 100 - 30 * step) + " " + std::to_string(m.y + 4 + 20 * step));
         settle(40);
     }
     xdotool("mouseup 1");
@@ -1023,14 +1018,12 @@ const std::vector<Menu> &menus()
           {"Show Grid", off},
           {"Snap to Grid", on, notchosen, checkmark},
           {"-", sep},
-          {"Show Sidebar", on, notchosen,
-           "shows the side drawer; the toolbar suite's story opens and closes it"},
+          {"Show Sidebar", on, notchosen, "shows the side drawer; the toolbar suite's story opens and closes it"},
           {"Snapshots", on, notchosen, "opens the snapshots sidebar; the snapshot stories use it"},
           {"MIDI Mapping", on, notchosen, "switches MIDI learning; the mapping stories use it"},
           {"Key Mapping", on, notchosen, "switches key learning; the mapping stories use it"},
           {"-", sep},
-          {"Enable Message Tracing", on, notchosen,
-           "switches the message debugger on; the debugger's story uses it"},
+          {"Enable Message Tracing", on, notchosen, "switches the message debugger on; the debugger's story uses it"},
           {"Step", off},
           {"Continue", off},
           {"Abort", off},
@@ -1085,14 +1078,11 @@ const std::vector<Menu> &menus()
           {"Load Settings", on, notchosen, submenu},
           {"Save Settings...", off},
           {"Load Colors", on, notchosen, submenu},
-          {"Save Colors...", on, notchosen,
-           "asks for a name in a dialog; the colour story saves and loads a set"},
+          {"Save Colors...", on, notchosen, "asks for a name in a dialog; the colour story saves and loads a set"},
           {"-", sep},
-          {"File Preferences...", on, notchosen,
-           "opens the File Preferences window; its story adds and removes a slot"},
+          {"File Preferences...", on, notchosen, "opens the File Preferences window; its story adds and removes a slot"},
           {"Audio Status...", off},
-          {"MIDI Setup...", on, notchosen,
-           "opens the MIDI Setup window; its stories choose a letter and reopen it"},
+          {"MIDI Setup...", on, notchosen, "opens the MIDI Setup window; its stories choose a letter and reopen it"},
           {"-", sep},
           {"Interface Colors...", on, notchosen,
            "opens the Interface Colors window; its story opens it (Ctrl+W does not close an inspector)"}}},
@@ -1108,8 +1098,7 @@ const std::vector<Menu> &menus()
           {"Bring All to Front", on, notchosen,
            "raises the windows there are; nothing to tell apart without a window manager"},
           {"Magnifier", on, notchosen, "shows the lens; its story shows, moves, hides and shows it again"},
-          {"Clue Window", on, notchosen,
-           "opens the clue window; its story reads the box under the pointer there"},
+          {"Clue Window", on, notchosen, "opens the clue window; its story reads the box under the pointer there"},
           {"-", sep},
           {"arithmetic", on, notchosen, "brings this window to the front: it is there already"},
           {"Kiv Console", on, step}}},
@@ -1242,8 +1231,7 @@ class EveryLine : public Story
     void TearDown() override
     {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.") + info->name() + ".txt"))
-            << table;
+        std::ofstream(fs::path(KIV_SCREENSHOT_DIR) / (std::string("EveryLine.") + info->name() + ".txt")) << table;
         Story::TearDown();
     }
     Window w;
@@ -1272,6 +1260,7 @@ TEST_F(EveryLine, ShowsWhetherEachLineCanRunAsTheDocumentOpens)
             EXPECT_EQ(is, l.shown == every_line::on);
         }
     }
+
 }
 
 TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
@@ -1288,9 +1277,8 @@ TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
             // A panel comes late on a loaded machine; one that came after
             // the wait would hold the keys of every later step.
             const Window opened = window(l.what, 30000);
-            EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what
-                                << "; shown: " << shownTitles() << "\n"
-                                << app->log;
+            EXPECT_TRUE(opened) << m.name << " > " << l.label << " opens " << l.what << "; shown: "
+                                << shownTitles() << "\n" << app->log;
             if (!opened)
                 shoot(".notopened");
             table += std::string("  opened ") + l.what + "\n";
@@ -1318,6 +1306,7 @@ TEST_F(EveryLine, LinesThatOpenAWindowOrAPanelOpenIt)
             }
             EXPECT_TRUE(gone) << l.what << " goes again";
         }
+
 }
 
 // The editing sequence: each step checked in what the lines then show or in
@@ -1346,6 +1335,7 @@ TEST_F(EveryLine, EditingLinesDoWhatTheySayInTheSavedFile)
         << "duplicated";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Cut"}}, 0), 0u) << "cut";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 4 * n), 4 * n) << "what was cut pasted back";
+
 }
 
 TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
@@ -1398,6 +1388,7 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     ASSERT_TRUE(console);
     choose(console, "File", "Quit");
     EXPECT_EQ(app->exitCode(10000), 0) << app->log;
+
 }
 
 // Files that cannot be opened, with windows: each is named in the console
@@ -1454,8 +1445,7 @@ TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
     // The words are drawn at the top of the box's area (the window may
     // still be painting when the file is saved).
     const fs::path shot = folder / "markup.png";
-    const int x0 = w.x + k_toolbar + int(double((*r)[0])),
-              y0 = w.y + k_menubar + k_toolbar + int(double((*r)[1]));
+    const int x0 = w.x + k_toolbar + int(double((*r)[0])), y0 = w.y + k_menubar + k_toolbar + int(double((*r)[1]));
     int inked = 0;
     wait_until(
         [&] {
@@ -1463,8 +1453,7 @@ TEST_F(Story, AMarkupBoxTypedIntoAPatcherShowsItsTextAndIsSaved)
             const juce::Image img = juce::ImageFileFormat::loadFrom(juce::File(shot.string()));
             if (!img.isValid())
                 return false;
-            const juce::Colour bg =
-                img.getPixelAt(x0 + int(double((*r)[2])) - 10, y0 + int(double((*r)[3])) - 10);
+            const juce::Colour bg = img.getPixelAt(x0 + int(double((*r)[2])) - 10, y0 + int(double((*r)[3])) - 10);
             inked = 0;
             for (int y = y0 + 2; y < y0 + 20; y++)
                 for (int x = x0 + 2; x < x0 + 120; x++)
@@ -1617,9 +1606,7 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     };
     // Rows of 22 under the 24-pixel menu bar and the 28-pixel column
     // header; the commands along the bottom.
-    const auto row = [](const Window &w, int slot) {
-        return std::to_string(w.y + 24 + 28 + 22 * (slot - 1) + 11);
-    };
+    const auto row = [](const Window &w, int slot) { return std::to_string(w.y + 24 + 28 + 22 * (slot - 1) + 11); };
     const auto command = [](const Window &w, int index) {
         return std::to_string(w.x + 6 + 116 * index + 55) + " " + std::to_string(w.y + w.height - 17);
     };
@@ -1629,16 +1616,13 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     ASSERT_TRUE(prefs) << app->log;
     xdotool("mousemove " + command(prefs, 0) + " click 1");
     settle(300);
-    xdotool("mousemove " + std::to_string(prefs.x + 300) + " " + row(prefs, 5) +
-            " click --repeat 2 --delay 80 1");
+    xdotool("mousemove " + std::to_string(prefs.x + 300) + " " + row(prefs, 5) + " click --repeat 2 --delay 80 1");
     settle(400);
     keys("ctrl+a");
     type(library);
     keys("Return");
-    EXPECT_TRUE(wait_until([&] {
-        return saved_search_paths(folder / "home").find(library) != std::string::npos;
-    })) << saved_search_paths(folder / "home")
-        << app->log;
+    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) != std::string::npos; }))
+        << saved_search_paths(folder / "home") << app->log;
     shoot(".added");
     EXPECT_TRUE(app->alive()) << app->log;
     app.reset();
@@ -1650,10 +1634,8 @@ TEST_F(Story, AFolderAddedInFilePreferencesIsKeptAfterARestart)
     xdotool("mousemove " + std::to_string(prefs.x + 20) + " " + row(prefs, 5) + " click 1");
     settle(300);
     xdotool("mousemove " + command(prefs, 1) + " click 1");
-    EXPECT_TRUE(wait_until([&] {
-        return saved_search_paths(folder / "home").find(library) == std::string::npos;
-    })) << "the slot was kept and shown as row 5: "
-        << saved_search_paths(folder / "home");
+    EXPECT_TRUE(wait_until([&] { return saved_search_paths(folder / "home").find(library) == std::string::npos; }))
+        << "the slot was kept and shown as row 5: " << saved_search_paths(folder / "home");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -1688,13 +1670,12 @@ TEST_F(Story, AMenubarBoxsMenuIsInTheWindowsBarAndItsItemSendsItsNumber)
     // The box's script as the program saves it.
     const juce::var script = juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";",
         "#X", "menutitle", 5, "Tools", ";", "#X", "item", 5, 7, "Hello", ";", "#X", "end", ";"])");
-    patcher->setProperty("boxes",
-                         juce::Array<juce::var>({box("obj-1", "loadbang", 40, 1), box("obj-2", "t 1", 80, 1),
-                                                 box("obj-3", "menubar 5", 120, 5, script),
-                                                 box("obj-4", "print chosen", 200, 0)}));
-    patcher->setProperty("lines",
-                         juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
-                                                 cord("obj-3", 4, "obj-4")}));
+    patcher->setProperty("boxes", juce::Array<juce::var>({box("obj-1", "loadbang", 40, 1),
+                                                          box("obj-2", "t 1", 80, 1),
+                                                          box("obj-3", "menubar 5", 120, 5, script),
+                                                          box("obj-4", "print chosen", 200, 0)}));
+    patcher->setProperty("lines", juce::Array<juce::var>({cord("obj-1", 0, "obj-2"), cord("obj-2", 0, "obj-3"),
+                                                          cord("obj-3", 4, "obj-4")}));
     fs::remove(folder / "arithmetic.kivpat");
     std::ofstream(folder / "tools.kivpat") << juce::JSON::toString(doc).toStdString();
 
@@ -1736,8 +1717,8 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     const Window console = window("Kiv Console");
     ASSERT_TRUE(console) << app->log;
     const auto options = [&](int y) {
-        xdotool("mousemove " + std::to_string(console.x + 340) + " " +
-                std::to_string(console.y + k_menubar / 2) + " click 1");
+        xdotool("mousemove " + std::to_string(console.x + 340) + " " + std::to_string(console.y + k_menubar / 2) +
+                " click 1");
         settle(500);
         xdotool("mousemove " + std::to_string(console.x + 370) + " " + std::to_string(console.y + y));
         settle(300);
@@ -1752,8 +1733,7 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     }
     ASSERT_TRUE(ask) << app->log;
     // The name field under the title.
-    xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) +
-            " click 1");
+    xdotool("mousemove " + std::to_string(ask.x + ask.width / 2) + " " + std::to_string(ask.y + 69) + " click 1");
     settle();
     keys("ctrl+a");
     type("evening");
@@ -1775,8 +1755,7 @@ TEST_F(Story, ColoursSavedUnderANameAndASetLoadedFromTheMenuRepaintTheConsole)
     shoot(".menu");
     xdotool("mousemove " + std::to_string(console.x + 280) + " " + std::to_string(console.y + 223));
     settle(200);
-    xdotool("mousemove " + std::to_string(console.x + 250) + " " + std::to_string(console.y + 223) +
-            " click 1");
+    xdotool("mousemove " + std::to_string(console.x + 250) + " " + std::to_string(console.y + 223) + " click 1");
     // An empty row of the console's list, well below its text.
     const std::string pixel = "import -window root -crop 1x1+" + std::to_string(console.x + 300) + "+" +
                               std::to_string(console.y + 400) + " -depth 8 txt:- 2>/dev/null";
@@ -1800,8 +1779,8 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
     bool took = false;
     for (int attempt = 0; attempt < 3 && !took; attempt++) {
         settle(attempt ? 1000 : 300);
-        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120,
-                                        w.y + k_menubar + k_toolbar + 60, {dropped.string()}) ||
+        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + k_toolbar + 120, w.y + k_menubar + k_toolbar + 60,
+                                        {dropped.string()}) ||
                wait_until([&] { return title(w) == "*drop"; }, 1000);
     }
     ASSERT_TRUE(took) << "the window took no drop: " << app->log;
@@ -1842,8 +1821,7 @@ TEST_F(Story, NewProjectOpensItsWindowAndAFileDroppedOnItOpensFromIt)
     bool took = false;
     for (int attempt = 0; attempt < 3 && !took; attempt++) {
         settle(attempt ? 1000 : 300);
-        took =
-            kivtest::xdnd_drop_files(std::stoul(w.id), w.x + 150, w.y + k_menubar + 150, {dropped.string()});
+        took = kivtest::xdnd_drop_files(std::stoul(w.id), w.x + 150, w.y + k_menubar + 150, {dropped.string()});
     }
     ASSERT_TRUE(took) << "the window took no drop: " << app->log;
     settle(500);
@@ -2163,8 +2141,7 @@ TEST_F(Story, ACordsMenuAddsAWatchpointThatTheWatchpointsWindowLists)
     // The Action cell's menu: "print", its fifth line, makes the badge blue and
     // is saved with the cord.
     const int row = list.y + k_menubar + 28 + 10;
-    EXPECT_TRUE(popUp(list, std::to_string(list.x + 22 + 25) + " " + std::to_string(row), 1))
-        << "the action's menu";
+    EXPECT_TRUE(popUp(list, std::to_string(list.x + 22 + 25) + " " + std::to_string(row), 1)) << "the action's menu";
     chooseLine(list, std::to_string(list.x + 22 + 25 + 30) + " " + std::to_string(row + 11 + 22 * 4));
     shoot(".print");
     std::sscanf(pixel(list.x + 6, row).c_str(), "%ld,%ld,%ld", &r, &g, &b);
@@ -2251,8 +2228,7 @@ fs::path write_document(const fs::path &examples, const fs::path &folder, const 
 juce::Colour screen_pixel(const fs::path &shot, const std::string &point)
 {
     run("import -window root '" + shot.string() + "' 2>/dev/null");
-    const int x = std::stoi(point.substr(0, point.find(' '))),
-              y = std::stoi(point.substr(point.find(' ') + 1));
+    const int x = std::stoi(point.substr(0, point.find(' '))), y = std::stoi(point.substr(point.find(' ') + 1));
     return juce::ImageFileFormat::loadFrom(juce::File(shot.string())).getPixelAt(x, y);
 }
 
@@ -2267,9 +2243,8 @@ TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
     };
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "sequencer",
-        {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4),
-         box("obj-3", "t read", 40, 110, 1), box("obj-4", "t write", 130, 110, 1),
-         box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)},
+        {box("obj-1", "key", 40, 30, 4), box("obj-2", "sel 114 119 100", 40, 70, 4), box("obj-3", "t read", 40, 110, 1),
+         box("obj-4", "t write", 130, 110, 1), box("obj-5", "t dump", 220, 110, 1), box("obj-6", "seq", 40, 160, 2)},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
          doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-6"), doc_cord("obj-4", 0, "obj-6"),
          doc_cord("obj-5", 0, "obj-6")});
@@ -2309,13 +2284,13 @@ TEST_F(Story, ASequenceIsReadWrittenAndDumpedThroughThePanels)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+
 // A fill demo box in edit mode shows the gradient's handles on its fill:
 // the end handle dragged across the box is drawn where it was dropped, and
 // the gradient follows it.
 TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
 {
-    juce::DynamicObject *demo =
-        doc_box("obj-1", "filldemo", nullptr, juce::Array<juce::var>({40, 40, 200, 100}), 0);
+    juce::DynamicObject *demo = doc_box("obj-1", "filldemo", nullptr, juce::Array<juce::var>({40, 40, 200, 100}), 0);
     demo->setProperty("numinlets", 0);
     demo->setProperty("editmode", 1);
     const fs::path doc = write_document(kivtest::examples_folder(), folder, "gradient", {demo}, {});
@@ -2340,6 +2315,7 @@ TEST_F(Story, AFillDemosEndHandleDraggedAcrossTheBoxMovesTheGradient)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+
 // A bar of named squares filled by its patch at load: the hovered square
 // grows to the bar's height, and a click turns an empty square on, so that
 // it stays drawn in the bar's strip once the mouse has left.
@@ -2349,8 +2325,7 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     const auto box = [](const char *id, const char *text, int y, int outs) {
         return doc_box(id, "newobj", text, juce::Array<juce::var>({220, y, 150, 22}), outs);
     };
-    juce::DynamicObject *bar =
-        doc_box("obj-6", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 180, 24}), 0);
+    juce::DynamicObject *bar = doc_box("obj-6", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 180, 24}), 0);
     bar->setProperty("numinlets", 0);
     bar->setProperty("varname", "bar");
     bar->setProperty("normalheight", 6);
@@ -2361,8 +2336,7 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "steps",
         {box("obj-1", "loadbang", 100, 1), box("obj-2", "t b b b", 130, 3),
-         box("obj-3", "pack addrect one 0. 60. 1", 160, 1),
-         box("obj-4", "pack addrect two 60. 120. 2", 190, 1),
+         box("obj-3", "pack addrect one 0. 60. 1", 160, 1), box("obj-4", "pack addrect two 60. 120. 2", 190, 1),
          box("obj-5", "pack addrect three 120. 180. 0", 220, 1), box("obj-7", "pvar bar", 250, 1), bar},
         {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-2", 1, "obj-4"),
          doc_cord("obj-2", 2, "obj-5"), doc_cord("obj-3", 0, "obj-7"), doc_cord("obj-4", 0, "obj-7"),
@@ -2408,6 +2382,7 @@ TEST_F(Story, ARectangleBarsSquareHoveredGrowsAndClickedTurnsOn)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+
 // Options > Interface Colors... shows the colour editor in an inspector
 // window of its own, titled by the editor, its rows the interface colours.
 TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
@@ -2427,6 +2402,7 @@ TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
     shoot(".window");
     EXPECT_TRUE(app->alive()) << app->log;
 }
+
 
 // Extras ▸ Message Boxes (through the bar's overflow button, as the console
 // window is too narrow for the whole bar) opens the patcher of the
