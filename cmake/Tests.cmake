@@ -249,6 +249,10 @@ set_target_properties(holderdemo PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY
 target_include_directories(holderdemo PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
 target_compile_options(holderdemo PRIVATE ${KIV_WARNINGS})
 list(APPEND KIV_TEST_BUNDLES holderdemo)
+# The Extras suite reads the program's own extras folder.
+if(TARGET app_recent_items_test)
+  add_dependencies(app_recent_items_test kivresources)
+endif()
 if(TARGET app_holder_windows_gui_test)
   add_dependencies(app_holder_windows_gui_test holderdemo kivapp)
   target_compile_definitions(app_holder_windows_gui_test PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")

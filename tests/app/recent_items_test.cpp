@@ -1,6 +1,7 @@
 // The recent files of the started program, headless: what opening a file
 // records, the list read back from its preference file, the entries whose
-// files are gone, and the About window's place on a display.
+// files are gone, and the About window's place on a display; the Extras
+// menu's patchers from the program's extras folder.
 #include "support/started_program.h"
 
 #include "app/recent_items.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -148,6 +150,37 @@ TEST(AboutWindow, IsCentredOnTheDisplaysUsableArea)
     EXPECT_EQ(r.y, 228);
     EXPECT_EQ(r.width, 492);
     EXPECT_EQ(r.height, 444);
+}
+
+// The lines a filled menu lists.
+std::vector<std::string> enum_lines(t_jmenu *m)
+{
+    std::vector<std::string> lines;
+    for (long i = 0; i < jmenu_getcount(m); ++i)
+        if (t_jmenuitem *item = jmenu_getitem(m, i); item->kind == JMENUITEM_ENUM)
+            lines.push_back(item->text ? item->text : "");
+    return lines;
+}
+
+TEST(Extras, TheProgramsExtrasPatchersAreListedAndOpenOnce)
+{
+    ASSERT_TRUE(fs::exists(fs::read_symlink("/proc/self/exe").parent_path() / "resources" / "extras"))
+        << "the program's resources are copied beside it by the build";
+    t_jcommand *c = jcommand_lookup(gensym("extra"));
+    ASSERT_NE(c, nullptr) << "the interface definition's Extras command";
+    t_jmenu *m = jmenu_new(gensym("extrastestmenu"), "Extras");
+    extras_enumerate(m, c);
+    const std::vector<std::string> lines = enum_lines(m);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Message Boxes"), lines.end()) << "its suffix stripped";
+
+    t_object *p = static_cast<t_object *>(extras_fromname(gensym("Message Boxes")));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(extras_fromname(gensym("Message Boxes")), p) << "chosen again, the open copy";
+    EXPECT_EQ(extras_fromname(gensym("Message Boxes.kivpat")), p) << "by its file's name too";
+    EXPECT_EQ(extras_fromname(gensym("no such extra")), nullptr);
+    object_free(p);
+    jmenu_clearenums(c);
+    jmenu_free(m);
 }
 
 } // namespace
