@@ -207,6 +207,7 @@ TEST(TextBoxes, AMessageSendsItsTextWithTheIncomingAtomsInPlaceOfItsArguments)
         {"a, b $1", {l(2)}, {"a", "b 2"}, {}},
         {"out $1; textboxes_n got $1, again", {l(9)}, {"out 9"}, {"got 9", "again"}},
         {"; textboxes_n $1 1", {s("what")}, {}, {"what 1"}},
+        {"open $1.txt", {l(3)}, {"open 3.txt"}, {}},
     };
     for (const Replacing &c : cases) {
         LoneMessage m(c.text);
@@ -244,6 +245,7 @@ TEST(TextBoxes, SetAppendAndPrependChangeAMessagesTextAndSendNothing)
         EXPECT_EQ(text_of(m.box), want) << atom_getsym(&msg[0])->name;
     }
     EXPECT_TRUE(m.out.empty());
+    EXPECT_FALSE(object_attr_getlong(m.patcher, sym("dirty"))) << "a running patch's change is no edit";
     object_method(m.box, sym("bang"));
     EXPECT_EQ(m.out, std::vector<std::string>{"x"});
 }
