@@ -6,9 +6,11 @@
 
 #include "app/recent_items.h"
 #include "app/sysabout.h"
+#include "kernel/files/files_test_support.h"
 #include "kiv.h"
 #include "kiv_jmenu.h"
 #include "kiv_prefs.h"
+#include "projects/packages.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,37 @@ TEST(Extras, TheProgramsExtrasPatchersAreListedAndOpenOnce)
     object_free(p);
     jmenu_clearenums(c);
     jmenu_free(m);
+}
+
+// A package's "extras" folder fills the packages' Extras menu once the
+// packages are scanned again: patchers only, subfolders as submenus.
+TEST(Extras, APackagesExtrasFolderFillsThePackageExtrasAfterARescan)
+{
+    const fs::path root = fs::temp_directory_path() / ("kiv_pkgextras_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Pack" / "extras" / "More");
+    std::ofstream(root / "Pack" / "package-info.json") << R"({"name":"Pack"})";
+    for (const char *file : {"Sample.kivpat", "More/Inner.kivpat", "notes.txt"})
+        std::ofstream(root / "Pack" / "extras" / file) << "{ \"patcher\" : { \"fileversion\" : 1 } }";
+    packages_reset();
+    packages_setroots(kivtest::folder_id(root.string()), 0);
+    packages_path_build();
+    extras_update();
+    t_jcommand *c = jcommand_lookup(gensym("extrapackage"));
+    ASSERT_NE(c, nullptr) << "the interface definition's Package Extras command";
+    t_jmenu *m = jmenu_new(gensym("pkgextrastestmenu"), "Package Extras");
+    extras_packages_enumerate(m, c);
+    EXPECT_EQ(enum_lines(m), std::vector<std::string>{"Sample"}) << "the text file is left out";
+    long submenus = 0;
+    for (long i = 0; i < jmenu_getcount(m); ++i)
+        submenus += jmenu_getitem(m, i)->kind == JMENUITEM_SUBMENU;
+    EXPECT_EQ(submenus, 1) << "the folder More";
+    jmenu_clearenums(c);
+    jmenu_free(m);
+    packages_reset();
+    extras_update();
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 } // namespace
