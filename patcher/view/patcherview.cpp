@@ -414,6 +414,18 @@ long locked_set(t_patcherview *x, void *, long argc, t_atom *argv)
     return 0;
 }
 
+// The Window menu lists windows, not views: the window of its own takes
+// the view's choice.
+long listwindow_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    x->listwindow = atom_getlong(argv) != 0;
+    if (x->window && x->ownswindow && object_attr_get(x->window, sym("listwindow")))
+        object_attr_setchar(x->window, sym("listwindow"), x->listwindow);
+    return 0;
+}
+
 long zoom_get(t_patcherview *x, void *, long *argc, t_atom **argv)
 {
     if (answer_atoms(argc, argv, 1))
@@ -1290,7 +1302,7 @@ void patcherview_initclass()
     add_attr(c, "patcher", "object", nullptr, nullptr, FIELD(patcher), ro);
     add_attr(c, "viewownswindow", "long", meth(viewownswindow_get), nullptr, 0, ro);
     add_attr(c, "owner", "object", nullptr, nullptr, FIELD(owner));
-    add_attr(c, "listwindow", "char", nullptr, nullptr, FIELD(listwindow));
+    add_attr(c, "listwindow", "char", nullptr, meth(listwindow_set), FIELD(listwindow));
     add_attr(c, "enablehscroll", "char", nullptr, meth(hscroll_set), FIELD(enablehscroll));
     add_attr(c, "hashorizscroll", "char", nullptr, meth(hscroll_set), FIELD(enablehscroll));
     add_attr(c, "enablevscroll", "char", nullptr, meth(vscroll_set), FIELD(enablevscroll));

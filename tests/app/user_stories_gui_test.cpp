@@ -2403,11 +2403,11 @@ TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
-
 // Extras ▸ Message Boxes (through the bar's overflow button, as the console
 // window is too narrow for the whole bar) opens the patcher of the
-// program's extras folder; chosen again it is brought forward, not opened
-// twice. Its message boxes send what came in as "$1", and "set" changes one.
+// program's extras folder, which stays out of the Window menu; chosen again
+// it is brought forward, not opened twice. Its message boxes send what came in as "$1", and "set" changes
+// one.
 TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
 {
     start({});
@@ -2430,6 +2430,22 @@ TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
         // The submenu opens to the left of the overflow menu at the screen's edge.
         chooseLine(console, here(console.width - 210, k_menubar + 13));
     };
+    // The Window menu's height: it lists the open windows, and an extra
+    // stays out of it.
+    auto window_menu_height = [&] {
+        if (!popUp(console, std::to_string(console.x + 416) + " " + std::to_string(console.y + k_menubar / 2),
+                   1))
+            return -1;
+        int h = -1;
+        for (const Window &c : windows())
+            if (c.id != console.id && title(c) == "menu")
+                h = c.height;
+        keys("Escape");
+        wait_until([&] { return !popUpShown(console, 0); }, 5000);
+        return h;
+    };
+    const int listed = window_menu_height();
+    EXPECT_GT(listed, 0) << "the Window menu";
     choose_extra();
     if (HasFatalFailure())
         return;
@@ -2444,6 +2460,7 @@ TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
     EXPECT_TRUE(app->waitFor("extras: 5 apples")) << app->log;
 
     focus(console);
+    EXPECT_EQ(window_menu_height(), listed) << "the extra is not listed in the Window menu";
     choose_extra();
     if (HasFatalFailure())
         return;
