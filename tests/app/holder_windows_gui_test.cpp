@@ -198,7 +198,7 @@ TEST_F(HolderStory, TheHolderWindowNamesTheBoxUnderThePointerAndAClickOnItChoose
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
-TEST_F(HolderStory, AClickOutsideClosesTheHolderWindowAndItShowsAgain)
+TEST_F(HolderStory, AClickOutsideClosesTheHolderWindowItShowsAgainAndGoesWithItsDocument)
 {
     ASSERT_FALSE(show(50, "holderdemo: holder shown").empty()) << app->log;
     click(point(300, 200));
@@ -210,6 +210,13 @@ TEST_F(HolderStory, AClickOutsideClosesTheHolderWindowAndItShowsAgain)
     const Geometry g = geometry(again);
     click(std::to_string(g.x + 140) + " " + std::to_string(g.y + 40));
     EXPECT_TRUE(app->waitFor("holderdemo: chose times")) << app->log;
+    // Closing the document frees the module with its holder's view and
+    // patcher; the program goes on.
+    run("xdotool windowfocus --sync " + window + " key --clearmodifiers ctrl+w 2>/dev/null");
+    for (int i = 0; i < 100 && !app->window("holders").empty(); ++i)
+        app->drain(100);
+    EXPECT_TRUE(app->window("holders").empty()) << app->log;
+    app->drain(500);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -230,6 +237,17 @@ TEST_F(HolderStory, ThePopupShowsUnderTheSaveButtonAndAClickOutsideDismissesIt)
 
     click(point(400, 250));
     EXPECT_TRUE(wait_until([&] { return other().empty(); })) << "dismissed by a click outside";
+    // Shown again and dismissed, then its document closes: the pop-up goes
+    // with the module. (While the pop-up is modal, the document's window
+    // takes no keys.)
+    ASSERT_FALSE(show(150, "holderdemo: pop-up shown").empty()) << app->log;
+    click(point(400, 250));
+    EXPECT_TRUE(wait_until([&] { return other().empty(); }));
+    run("xdotool windowfocus --sync " + window + " key --clearmodifiers ctrl+w 2>/dev/null");
+    for (int i = 0; i < 100 && !app->window("holders").empty(); ++i)
+        app->drain(100);
+    EXPECT_TRUE(app->window("holders").empty()) << app->log;
+    app->drain(500);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
