@@ -269,8 +269,12 @@ void *open_extra(t_jmenu_enumtable *table, t_jmenuitem *item, t_symbol *name)
     t_fourcc type = 0;
     char file[MAX_FILENAME_CHARS] = "";
     short path = 0;
-    const long missing = item ? jmenu_enumerate_getfile(table, item->id, &type, file, &path, nullptr)
-                              : jmenu_enumerate_getfilebyname(table, name, &type, file, &path, nullptr);
+    long missing = item ? jmenu_enumerate_getfile(table, item->id, &type, file, &path, nullptr)
+                        : jmenu_enumerate_getfilebyname(table, name, &type, file, &path, nullptr);
+    // The menu shows the names without their suffix, and so may a user.
+    if (missing && name && !std::strstr(name->name, ".kivpat"))
+        missing = jmenu_enumerate_getfilebyname(table, sym((std::string(name->name) + ".kivpat").c_str()),
+                                                &type, file, &path, nullptr);
     // An extra opens as an example does, out of the Window menu.
     return missing ? nullptr : examples_openfile(file, path);
 }

@@ -241,6 +241,22 @@ if(TARGET app_helpover_gui_test)
   add_dependencies(app_helpover_gui_test operatorhelp kivapp)
   target_compile_definitions(app_helpover_gui_test PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")
 endif()
+# The outside component that shows its patcher in the holder windows; the
+# holder windows' stories put it beside their document.
+add_library(holderdemo MODULE ${PROJECT_SOURCE_DIR}/tests/app/bundles/holderdemo.c)
+set_target_properties(holderdemo PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_BUNDLE_DIR})
+target_include_directories(holderdemo PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
+target_compile_options(holderdemo PRIVATE ${KIV_WARNINGS})
+list(APPEND KIV_TEST_BUNDLES holderdemo)
+# The Extras suite reads the program's own extras folder.
+if(TARGET app_recent_items_test)
+  add_dependencies(app_recent_items_test kivresources)
+endif()
+if(TARGET app_holder_windows_gui_test)
+  add_dependencies(app_holder_windows_gui_test holderdemo kivapp)
+  target_compile_definitions(app_holder_windows_gui_test PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")
+endif()
 # The exports suite holds every module of the build against kivapp's exports.
 if(TARGET api_exports_test)
   add_dependencies(api_exports_test ${KIV_TEST_BUNDLES} loopback)

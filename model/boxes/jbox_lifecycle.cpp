@@ -92,6 +92,11 @@ const char *dict_text(t_dictionary *d, t_symbol *key)
         return atom_getsym(&a)->name;
     if (atom_gettype(&a) == A_OBJ && atom_getobj(&a) && object_classname(atom_getobj(&a)) == sym("string"))
         return string_getptr(reinterpret_cast<t_string *>(atom_getobj(&a)));
+    // A text that begins with "$1" is read as an argument placeholder; its
+    // text is the placeholder's.
+    const char *text = nullptr;
+    if ((atom_gettype(&a) == A_DOLLAR || atom_gettype(&a) == A_DOLLSYM) && dictionary_getstring(d, key, &text) == 0)
+        return text;
     return nullptr;
 }
 

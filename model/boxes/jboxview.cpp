@@ -5,9 +5,12 @@
 #include "model/boxes/jboxview.h"
 
 #include "kiv_jbox.h"
+#include "kiv_jmouse.h"
+#include "kiv_translation.h"
 #include "model/patcher/jpatcher_traverse.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -418,6 +421,14 @@ long box_displaycontainingview(t_object *box)
     return jboxview_display_containingview(box);
 }
 
+const t_jboxview_feedback *s_feedback = nullptr;
+
+void show_cursor(t_object *view, t_object *box, long type)
+{
+    if (s_feedback && s_feedback->setcursor)
+        s_feedback->setcursor(view, box, type);
+}
+
 long command_shift(long modifiers)
 {
     return (modifiers & 1) && (modifiers & 2);
@@ -437,6 +448,7 @@ long box_mousedown(t_object *box, t_object *outer, t_pt pt, long modifiers)
     r->dragAnchor[0] = pt.x;
     r->dragAnchor[1] = pt.y;
     r->dragging = 1;
+    show_cursor(outer, box, JMOUSE_CURSOR_DRAGGINGHAND);
     return 1;
 }
 
@@ -451,15 +463,22 @@ long box_mousedrag(t_object *box, t_object *, t_pt pt, long)
     object_attr_setvalueof(box, sym("offset"), 2, a);
     r->dragAnchor[0] = pt.x;
     r->dragAnchor[1] = pt.y;
+    if (s_feedback && s_feedback->clue) {
+        char text[128];
+        std::snprintf(text, sizeof text, str_tr("X Offset %ld, Y Offset %ld"), long(r->offset[0]),
+                      long(r->offset[1]));
+        s_feedback->clue(str_tr("Move bpatcher Contents"), text);
+    }
     return 1;
 }
 
-long box_mouseup(t_object *box, t_object *, t_pt, long)
+long box_mouseup(t_object *box, t_object *outer, t_pt, long)
 {
     t_jboxview *r = record(box);
     if (!r || !r->dragging)
         return 0;
     r->dragging = 0;
+    show_cursor(outer, box, JMOUSE_CURSOR_ARROW);
     return 1;
 }
 
@@ -808,3 +827,8 @@ void jboxview_addmethods(t_kivclass *c)
 }
 
 } // extern "C"
+
+void jboxview_feedback_set(const t_jboxview_feedback *feedback)
+{
+    s_feedback = feedback;
+}

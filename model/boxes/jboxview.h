@@ -51,4 +51,13 @@ KIV_API long jboxview_get_clickthrough(t_object *box);
 // The class set-up of a box class with the contained-view feature.
 void jboxview_addmethods(t_kivclass *c);
 
+// What the content drag shows, which the model cannot reach: the cursor
+// over the box in a view (a kernel cursor type) and the clue window's title
+// and text. Without them the drag still scrolls and shows nothing.
+struct t_jboxview_feedback {
+    void (*setcursor)(t_object *view, t_object *box, long type);
+    void (*clue)(const char *title, const char *text);
+};
+void jboxview_feedback_set(const t_jboxview_feedback *feedback);
+
 KIV_EXTERN_C_END

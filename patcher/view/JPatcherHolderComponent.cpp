@@ -321,7 +321,7 @@ void PatcherClickScreen::componentMovedOrResized(juce::Component &c, bool, bool 
     if (!resized)
         return;
     setBounds(c.getLocalBounds());
-    if (handler && !object_isnogood(handler)) {
+    if (understands(handler, "resizeaction")) {
         t_atom a[2];
         atom_setfloat(a, c.getWidth());
         atom_setfloat(a + 1, c.getHeight());
@@ -339,7 +339,9 @@ t_atom PatcherClickScreen::ask(const char *selector, t_object *box, const t_atom
 {
     t_atom result;
     atom_setlong(&result, 0);
-    if (!handler || object_isnogood(handler))
+    // Each question is optional: a handler that does not answer one is
+    // left alone (the answer 0), not told that it does not understand.
+    if (!understands(handler, selector))
         return result;
     t_atom a[4];
     atom_setobj(a, owner);

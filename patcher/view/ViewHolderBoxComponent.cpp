@@ -1,6 +1,9 @@
 #include "patcher/view/ViewHolderBoxComponent.h"
 
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/canvas_clue.h"
+#include "patcher/view/patcherview.h"
+#include "ui/windows/mouse_cursors.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -106,4 +109,27 @@ bool ViewHolderBoxComponent::hitTest(int x, int y)
         }
     }
     return BoxComponent::hitTest(x, y);
+}
+
+namespace
+{
+
+void holder_setcursor(t_object *view, t_object *box, long type)
+{
+    PatcherComponent *canvas = view ? patcherview_get_canvas(view) : nullptr;
+    if (BoxComponent *c = canvas ? canvas->getBoxComponent(box) : nullptr)
+        c->setMouseCursor(juce::MouseCursor(kiv::standardCursorForType(type)));
+}
+
+void holder_clue(const char *title, const char *text)
+{
+    canvasclue_write(juce::String::fromUTF8(title), juce::String::fromUTF8(text));
+}
+
+} // namespace
+
+void viewholder_fill_seams()
+{
+    static const t_jboxview_feedback k_feedback = {holder_setcursor, holder_clue};
+    jboxview_feedback_set(&k_feedback);
 }

@@ -27,3 +27,6 @@ class ViewHolderBoxComponent : public BoxComponent
     // stays its view's.
     void setHeldCanvas(juce::Component *c) { setContainedComponent(c, false); }
 };
+
+// Gives the model's content drag its cursor over the holder and its clue.
+void viewholder_fill_seams();

@@ -23,6 +23,7 @@
 #include "patcher/view/patcherview_juce.h"
 #include "patcher/view/JPatcherHolderComponent.h"
 #include "patcher/view/JPopupHolderComponent.h"
+#include "patcher/view/ViewHolderBoxComponent.h"
 #include "patcher/view/object_transforms.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
@@ -410,6 +411,18 @@ long locked_set(t_patcherview *x, void *, long argc, t_atom *argv)
     // The canvas shows the lock at once (its background differs).
     if (x->patchercomponent)
         x->patchercomponent->patcherviewnotify_locked();
+    return 0;
+}
+
+// The Window menu lists windows, not views: the window of its own takes
+// the view's choice.
+long listwindow_set(t_patcherview *x, void *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv)
+        return -1;
+    x->listwindow = atom_getlong(argv) != 0;
+    if (x->window && x->ownswindow && object_attr_get(x->window, sym("listwindow")))
+        object_attr_setchar(x->window, sym("listwindow"), x->listwindow);
     return 0;
 }
 
@@ -1289,7 +1302,7 @@ void patcherview_initclass()
     add_attr(c, "patcher", "object", nullptr, nullptr, FIELD(patcher), ro);
     add_attr(c, "viewownswindow", "long", meth(viewownswindow_get), nullptr, 0, ro);
     add_attr(c, "owner", "object", nullptr, nullptr, FIELD(owner));
-    add_attr(c, "listwindow", "char", nullptr, nullptr, FIELD(listwindow));
+    add_attr(c, "listwindow", "char", nullptr, meth(listwindow_set), FIELD(listwindow));
     add_attr(c, "enablehscroll", "char", nullptr, meth(hscroll_set), FIELD(enablehscroll));
     add_attr(c, "hashorizscroll", "char", nullptr, meth(hscroll_set), FIELD(enablehscroll));
     add_attr(c, "enablevscroll", "char", nullptr, meth(vscroll_set), FIELD(enablevscroll));
@@ -1323,6 +1336,7 @@ void patcherview_initclass()
     // The object box's own transform reads what the inspector counts as
     // changed, which the model does not know.
     object_transforms_fill_seams();
+    viewholder_fill_seams();
     jpatcherholder_initclass();
     jpopupholder_initclass();
 }

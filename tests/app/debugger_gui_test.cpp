@@ -3,9 +3,12 @@
 // crosses a cord with a breaking watchpoint stops in the Debugger window;
 // Step lets one delivery through and stops at the next; Continue runs the
 // rest. The prints show that nothing passed the stops before Continue.
+// Closing the Debugger window while stopped lets the message run on.
 #include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
+// After the test framework, whose names the X headers' macros would take.
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <csignal>
@@ -51,26 +54,48 @@ size_t count_of(const std::string &log, const std::string &text)
     return n;
 }
 
-} // namespace
-
-TEST(Debugger, AWatchpointStopsTheKeysMessageAndTheWindowStepsAndContinues)
+// Asks the window to close as a window manager's close button does.
+bool ask_to_close(const std::string &window)
 {
-    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
-    // key -> [watchpoint 1, break] -> t b b -> print a, print b
-    Kivapp app({kivtest::test_data("app/stepper.kivpat").string()});
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = d;
+    e.xclient.window = std::stoul(window);
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", 0);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", 0));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, e.xclient.window, 0, NoEventMask, &e) != 0;
+    XCloseDisplay(d);
+    return sent;
+}
+
+// View ▸ Enable Message Tracing in the console, then the key x into the
+// patcher (a key typed there goes to "key") until the watchpoint stops it
+// in the Debugger window.
+std::string stop_at_the_watchpoint(Kivapp &app)
+{
     const std::string console = app.waitForWindow("Kiv Console");
     const std::string patch = app.waitForWindow("stepper");
-    ASSERT_FALSE(console.empty() || patch.empty()) << app.log;
+    if (console.empty() || patch.empty())
+        return {};
     // View is the console bar's third menu; Enable Message Tracing the
     // line under its fourth separator (below Snapshots, MIDI and key
-    // mapping).
+    // mapping). On a loaded machine the menu may come late: the line is
+    // clicked once it shows, and the bar clicked again only when it did not.
     const Geometry c = geometry(console);
-    click_at(c.x + 127, c.y + kivtest::k_menubar / 2);
-    settle(700);
+    for (int attempt = 0; attempt < 2 && app.window("menu").empty(); ++attempt) {
+        click_at(c.x + 127, c.y + kivtest::k_menubar / 2);
+        app.waitForWindow("menu", 8000);
+    }
+    settle(200);
     click_at(c.x + 160, c.y + 319);
-    settle(500);
-
-    // A key typed into the patcher's window goes to "key".
+    for (int i = 0; i < 50 && !app.window("menu").empty(); ++i)
+        app.drain(100);
+    settle(300);
     const Geometry p = geometry(patch);
     std::string debugger;
     for (int attempt = 0; attempt < 5 && debugger.empty(); ++attempt) {
@@ -79,6 +104,35 @@ TEST(Debugger, AWatchpointStopsTheKeysMessageAndTheWindowStepsAndContinues)
         run("xdotool key x");
         debugger = app.waitForWindow("Debugger", 2000);
     }
+    return debugger;
+}
+
+} // namespace
+
+TEST(Debugger, ClosingTheWindowWhileStoppedLetsTheMessageRunOn)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Kivapp app({kivtest::test_data("app/stepper.kivpat").string()});
+    const std::string debugger = stop_at_the_watchpoint(app);
+    ASSERT_FALSE(debugger.empty()) << "the debugger stopped and shows: " << app.log;
+    settle(400);
+    EXPECT_EQ(count_of(app.log, "a: bang") + count_of(app.log, "b: bang"), 0u) << "stopped";
+    ASSERT_TRUE(ask_to_close(debugger));
+    EXPECT_TRUE(app.waitFor("a: bang", 5000)) << "no window shows the stop, so it ends: " << app.log;
+    EXPECT_NE(app.log.find("b: bang"), std::string::npos) << app.log;
+    for (int i = 0; i < 30 && !app.window("Debugger").empty(); ++i)
+        app.drain(100);
+    EXPECT_TRUE(app.window("Debugger").empty()) << "the window went";
+    kill(app.pid, SIGINT);
+    EXPECT_EQ(app.exitCode(10000), 0) << "nothing was left waiting: " << app.log;
+}
+
+TEST(Debugger, AWatchpointStopsTheKeysMessageAndTheWindowStepsAndContinues)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    // key -> [watchpoint 1, break] -> t b b -> print a, print b
+    Kivapp app({kivtest::test_data("app/stepper.kivpat").string()});
+    const std::string debugger = stop_at_the_watchpoint(app);
     ASSERT_FALSE(debugger.empty()) << "the debugger stopped and shows: " << app.log;
     settle(400);
     run("import -window root " + kivtest::screenshot_path("Debugger.Stopped.png").string() + " 2>/dev/null");

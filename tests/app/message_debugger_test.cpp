@@ -1,7 +1,7 @@
 // The message debugger in the started program, headless: what the stack
-// records while it is on, a watchpoint's break stopping in the nested main
-// loop until a deferred step or continue, the patcher that refuses to close
-// while the debugger holds its objects, and the probes' records.
+// records while it is on (each thread on a stack of its own), a watchpoint's break stopping in the nested
+// main loop until a deferred step or continue, the patcher that refuses to close while the debugger holds its
+// objects, and the probes' records.
 #include "support/started_program.h"
 
 #include "console/msg_stack.h"
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -147,6 +148,54 @@ TEST_F(Debugger, ABreakStopsInTheNestedLoopAndStepsThroughEachDelivery)
     ASSERT_EQ(n, 1);
     EXPECT_EQ(atom_getlong(av), 7);
     sysmem_freeptr(av);
+}
+
+// Hears what the chain passes on, and which message stack the delivery ran
+// on and how deep it was.
+struct Peek {
+    t_object ob;
+    t_msg_stack *stack;
+    long depth;
+};
+
+void peek_list(Peek *x, t_symbol *, long, t_atom *)
+{
+    x->stack = msg_stack_current();
+    x->depth = 0;
+    for (t_msg_stack_node *n = x->stack ? x->stack->top : nullptr; n; n = n->previous)
+        x->depth++;
+}
+
+TEST_F(Debugger, EachThreadHasAStackOfItsOwnAndTheMainThreadsDeliveriesAreOnIt)
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("debugger_peek", nullptr, nullptr, sizeof(Peek), nullptr, 0, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(peek_list)), "list", A_GIMME,
+                        0);
+        return k;
+    }();
+    auto *peek = static_cast<Peek *>(object_alloc(c));
+    outlet_add(outlet_nth(object("c"), 0), peek);
+    trace_enable(1);
+    send(5);
+    t_msg_stack *mainstack = msg_stack_current();
+    EXPECT_EQ(peek->stack, mainstack);
+    EXPECT_EQ(peek->depth, 3) << "a to b, b to c, c to the listener";
+    EXPECT_EQ(mainstack->top, nullptr) << "each record goes when its delivery is over";
+
+    // Off the main thread the delivery runs on that thread's own stack,
+    // which the debugger does not record into, and the main one stays empty.
+    t_msg_stack_node *maintop = reinterpret_cast<t_msg_stack_node *>(1);
+    std::thread([&] {
+        send(6);
+        maintop = mainstack->top;
+    }).join();
+    EXPECT_NE(peek->stack, nullptr);
+    EXPECT_NE(peek->stack, mainstack);
+    EXPECT_EQ(peek->depth, 0);
+    EXPECT_EQ(maintop, nullptr);
+    outlet_rm(outlet_nth(object("c"), 0), peek);
+    object_free(&peek->ob);
 }
 
 TEST_F(Debugger, WithTheDebuggerOffNothingIsRecordedOrStopped)

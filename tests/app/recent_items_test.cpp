@@ -1,16 +1,20 @@
 // The recent files of the started program, headless: what opening a file
 // records, the list read back from its preference file, the entries whose
-// files are gone, and the About window's place on a display.
+// files are gone, and the About window's place on a display; the Extras
+// menu's patchers from the program's extras folder.
 #include "support/started_program.h"
 
 #include "app/recent_items.h"
 #include "app/sysabout.h"
+#include "kernel/files/files_test_support.h"
 #include "kiv.h"
 #include "kiv_jmenu.h"
 #include "kiv_prefs.h"
+#include "projects/packages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -148,6 +152,68 @@ TEST(AboutWindow, IsCentredOnTheDisplaysUsableArea)
     EXPECT_EQ(r.y, 228);
     EXPECT_EQ(r.width, 492);
     EXPECT_EQ(r.height, 444);
+}
+
+// The lines a filled menu lists.
+std::vector<std::string> enum_lines(t_jmenu *m)
+{
+    std::vector<std::string> lines;
+    for (long i = 0; i < jmenu_getcount(m); ++i)
+        if (t_jmenuitem *item = jmenu_getitem(m, i); item->kind == JMENUITEM_ENUM)
+            lines.push_back(item->text ? item->text : "");
+    return lines;
+}
+
+TEST(Extras, TheProgramsExtrasPatchersAreListedAndOpenOnce)
+{
+    ASSERT_TRUE(fs::exists(fs::read_symlink("/proc/self/exe").parent_path() / "resources" / "extras"))
+        << "the program's resources are copied beside it by the build";
+    t_jcommand *c = jcommand_lookup(gensym("extra"));
+    ASSERT_NE(c, nullptr) << "the interface definition's Extras command";
+    t_jmenu *m = jmenu_new(gensym("extrastestmenu"), "Extras");
+    extras_enumerate(m, c);
+    const std::vector<std::string> lines = enum_lines(m);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Message Boxes"), lines.end()) << "its suffix stripped";
+
+    t_object *p = static_cast<t_object *>(extras_fromname(gensym("Message Boxes")));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(extras_fromname(gensym("Message Boxes")), p) << "chosen again, the open copy";
+    EXPECT_EQ(extras_fromname(gensym("Message Boxes.kivpat")), p) << "by its file's name too";
+    EXPECT_EQ(extras_fromname(gensym("no such extra")), nullptr);
+    object_free(p);
+    jmenu_clearenums(c);
+    jmenu_free(m);
+}
+
+// A package's "extras" folder fills the packages' Extras menu once the
+// packages are scanned again: patchers only, subfolders as submenus.
+TEST(Extras, APackagesExtrasFolderFillsThePackageExtrasAfterARescan)
+{
+    const fs::path root = fs::temp_directory_path() / ("kiv_pkgextras_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Pack" / "extras" / "More");
+    std::ofstream(root / "Pack" / "package-info.json") << R"({"name":"Pack"})";
+    for (const char *file : {"Sample.kivpat", "More/Inner.kivpat", "notes.txt"})
+        std::ofstream(root / "Pack" / "extras" / file) << "{ \"patcher\" : { \"fileversion\" : 1 } }";
+    packages_reset();
+    packages_setroots(kivtest::folder_id(root.string()), 0);
+    packages_path_build();
+    extras_update();
+    t_jcommand *c = jcommand_lookup(gensym("extrapackage"));
+    ASSERT_NE(c, nullptr) << "the interface definition's Package Extras command";
+    t_jmenu *m = jmenu_new(gensym("pkgextrastestmenu"), "Package Extras");
+    extras_packages_enumerate(m, c);
+    EXPECT_EQ(enum_lines(m), std::vector<std::string>{"Sample"}) << "the text file is left out";
+    long submenus = 0;
+    for (long i = 0; i < jmenu_getcount(m); ++i)
+        submenus += jmenu_getitem(m, i)->kind == JMENUITEM_SUBMENU;
+    EXPECT_EQ(submenus, 1) << "the folder More";
+    jmenu_clearenums(c);
+    jmenu_free(m);
+    packages_reset();
+    extras_update();
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 } // namespace

@@ -2403,6 +2403,105 @@ TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// Extras ▸ Message Boxes (through the bar's overflow button, as the console
+// window is too narrow for the whole bar) opens the patcher of the
+// program's extras folder, which stays out of the Window menu; chosen again
+// it is brought forward, not opened twice. Its message boxes send what came in as "$1", and "set" changes
+// one.
+TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
+{
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    auto menus_shown = [&] {
+        int n = 0;
+        for (const Window &c : windows())
+            n += c.id != console.id && title(c) == "menu";
+        return n;
+    };
+    auto choose_extra = [&] {
+        const auto here = [&](int x, int y) {
+            return std::to_string(console.x + x) + " " + std::to_string(console.y + y);
+        };
+        ASSERT_TRUE(popUp(console, here(console.width - 48, k_menubar / 2), 1)) << "the overflow menu";
+        xdotool("mousemove " + here(console.width - 85, k_menubar + 13));
+        ASSERT_TRUE(wait_until([&] { return menus_shown() >= 2; }, 8000)) << "the Extras submenu";
+        settle(200);
+        // The submenu opens to the left of the overflow menu at the screen's edge.
+        chooseLine(console, here(console.width - 210, k_menubar + 13));
+    };
+    // The Window menu's height: it lists the open windows, and an extra
+    // stays out of it.
+    auto window_menu_height = [&] {
+        if (!popUp(console, std::to_string(console.x + 416) + " " + std::to_string(console.y + k_menubar / 2),
+                   1))
+            return -1;
+        int h = -1;
+        for (const Window &c : windows())
+            if (c.id != console.id && title(c) == "menu")
+                h = c.height;
+        keys("Escape");
+        wait_until([&] { return !popUpShown(console, 0); }, 5000);
+        return h;
+    };
+    const int listed = window_menu_height();
+    EXPECT_GT(listed, 0) << "the Window menu";
+    choose_extra();
+    if (HasFatalFailure())
+        return;
+    const Window w = window("Message Boxes");
+    ASSERT_TRUE(w) << shownTitles() << app->log;
+    shoot(".opened");
+    click(w, 35, 61);
+    EXPECT_TRUE(app->waitFor("extras: 3 apples")) << app->log;
+    click(w, 92, 61);
+    settle(300);
+    click(w, 35, 61);
+    EXPECT_TRUE(app->waitFor("extras: 5 apples")) << app->log;
+
+    focus(console);
+    EXPECT_EQ(window_menu_height(), listed) << "the extra is not listed in the Window menu";
+    choose_extra();
+    if (HasFatalFailure())
+        return;
+    settle(500);
+    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Message Boxes"), 1) << shownTitles();
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A message box edited by a double click in the unlocked window: its new
+// text, with "$1" for what comes in (nothing, so 0), is what a locked click
+// sends, and what Ctrl+S saves.
+TEST_F(Story, AMessageBoxEditedByDoubleClickSendsAndSavesItsNewText)
+{
+    const fs::path file = write_document(kivtest::examples_folder(), folder, "messages",
+                                         {doc_box("obj-1", "message", "hello", {40, 40, 60, 22}, 1),
+                                          doc_box("obj-2", "newobj", "print out", {40, 120, 70, 22}, 0)},
+                                         {doc_cord("obj-1", 0, "obj-2")});
+    start({file.string()});
+    const Window w = window("messages");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 60, 51);
+    ASSERT_TRUE(app->waitFor("out: hello")) << app->log;
+
+    click(w, 250, 200);
+    keys("ctrl+e");
+    doubleClick(w, 60, 51);
+    keys("ctrl+a");
+    type("hi $1 there");
+    click(w, 250, 200);
+    shoot(".edited");
+    keys("ctrl+e");
+    click(w, 60, 51);
+    EXPECT_TRUE(app->waitFor("out: hi 0 there")) << app->log;
+    keys("ctrl+s");
+    const Saved saved_ = saved(file, [](const Saved &s) { return s.find("hi $1 there") != nullptr; });
+    EXPECT_TRUE(saved_.find("hi $1 there")) << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -12,8 +12,10 @@
 #include "model/patcher/patcher_seams.h"
 #include "ui/windows/textboxes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -107,49 +109,159 @@ std::string boxText(t_textbox *x)
     return text ? std::string(text, size_t(size > 0 ? size : 0)).c_str() : std::string();
 }
 
-// The atoms up to the first semicolon go out of the outlet; each later part
-// is a receiver's name and the message it gets.
-void message_send(t_textbox *x)
-{
+// The atoms of the box's text; false when it has none.
+struct t_parsed {
     long ac = 0;
     t_atom *av = nullptr;
+    ~t_parsed() { sysmem_freeptr(av); }
+};
+
+bool parse(t_textbox *x, t_parsed &p)
+{
     const std::string text = boxText(x);
-    if (text.empty() || atom_setparse(&ac, &av, text.c_str()) != 0 || !av)
+    return !text.empty() && atom_setparse(&p.ac, &p.av, text.c_str()) == 0 && p.av && p.ac > 0;
+}
+
+// One message of the box: out of the outlet before the first semicolon,
+// else to the receiver that the part began with.
+void send_one(t_textbox *x, t_object *to, t_atom *part, long n)
+{
+    if (n <= 0)
         return;
+    if (!to) {
+        if (!x->out)
+            return;
+        if (atom_gettype(part) == A_SYM)
+            outlet_anything(x->out, atom_getsym(part), short(n - 1), part + 1);
+        else
+            outlet_list(x->out, sym("list"), short(n), part);
+    } else if (atom_gettype(part) == A_SYM) {
+        object_method_typed(to, atom_getsym(part), n - 1, part + 1, nullptr);
+    } else {
+        object_method_typed(to, sym("list"), n, part, nullptr);
+    }
+}
+
+// Sends the text with "$1".."$9" replaced by the atoms that came in (args[1]
+// is "$1"; a number with nothing for it gives 0). Commas part messages to
+// the same place; each semicolon starts a part whose first atom names the
+// receiver of its messages.
+void message_send(t_textbox *x, long argc, t_atom *args)
+{
+    t_parsed p;
+    if (!parse(x, p))
+        return;
+    for (long i = 0; i < p.ac; i++)
+        atom_replacearg(p.av + i, argc, args, '$', 0, 0);
+    t_object *to = nullptr;
+    bool named = false;         // after a semicolon
+    bool wantsReceiver = false; // the atom after the semicolon names the receiver
     long start = 0;
-    bool first = true;
-    for (long i = 0; i <= ac; i++) {
-        if (i < ac && atom_gettype(av + i) != A_SEMI)
+    for (long i = 0; i <= p.ac; i++) {
+        const long type = i < p.ac ? atom_gettype(p.av + i) : long(A_SEMI);
+        if (wantsReceiver && type != A_SEMI) {
+            wantsReceiver = false;
+            t_object *r = type == A_SYM ? atom_getsym(p.av + i)->thing : nullptr;
+            to = r && !object_isnogood(r) ? r : nullptr;
+            start = i + 1;
+            if (!to && type == A_SYM)
+                object_error(&x->b.ob, "%s: no such object", atom_getsym(p.av + i)->name);
             continue;
-        const long n = i - start;
-        t_atom *part = av + start;
-        if (first) {
-            if (n > 0 && x->out) {
-                if (atom_gettype(part) == A_SYM)
-                    outlet_anything(x->out, atom_getsym(part), short(n - 1), part + 1);
-                else
-                    outlet_list(x->out, nullptr, short(n), part);
-            }
-        } else if (n >= 2 && atom_gettype(part) == A_SYM && atom_gettype(part + 1) == A_SYM) {
-            if (t_object *to = atom_getsym(part)->thing; to && !object_isnogood(to))
-                object_method_typed(to, atom_getsym(part + 1), n - 2, part + 2, nullptr);
         }
-        first = false;
+        if (type != A_SEMI && type != A_COMMA)
+            continue;
+        if (!named || to)
+            send_one(x, to, p.av + start, i - start);
+        if (type == A_SEMI) {
+            named = wantsReceiver = true;
+            to = nullptr;
+        }
         start = i + 1;
     }
-    sysmem_freeptr(av);
 }
 
 void message_bang(t_textbox *x)
 {
-    message_send(x);
+    message_send(x, 0, nullptr);
+}
+
+// What came in becomes "$1".."$9": a number, a list, or a message whose
+// selector is "$1".
+void message_anything(t_textbox *x, t_symbol *s, long argc, t_atom *argv)
+{
+    const bool list = s == sym("list") || s == sym("int") || s == sym("float");
+    const long n = std::min<long>(argc + (list ? 0 : 1), 9);
+    t_atom args[10];
+    atom_setlong(args, 0);
+    long k = 1;
+    if (!list)
+        atom_setsym(args + k++, s);
+    for (long i = 0; k <= n; i++)
+        args[k++] = argv[i];
+    message_send(x, n + 1, args);
+}
+
+void message_int(t_textbox *x, t_atom_long v)
+{
+    t_atom a;
+    atom_setlong(&a, v);
+    message_anything(x, sym("int"), 1, &a);
+}
+
+void message_float(t_textbox *x, double v)
+{
+    t_atom a;
+    atom_setfloat(&a, v);
+    message_anything(x, sym("float"), 1, &a);
+}
+
+// "set", "append" and "prepend" change the text and send nothing.
+void message_settext(t_textbox *x, long ac, t_atom *av)
+{
+    char *text = nullptr;
+    long size = 0;
+    if (ac > 0 && atom_gettext(ac, av, &size, &text, 0) == 0 && text)
+        jbox_settext(&x->b.ob, text);
+    else
+        jbox_settext(&x->b.ob, "");
+    sysmem_freeptr(text);
+    jbox_redraw(&x->b.ob);
+}
+
+void message_set(t_textbox *x, t_symbol *, long argc, t_atom *argv)
+{
+    message_settext(x, argc, argv);
+}
+
+void message_join(t_textbox *x, long argc, t_atom *argv, bool atEnd)
+{
+    t_parsed p;
+    parse(x, p);
+    std::vector<t_atom> all;
+    all.reserve(size_t(p.ac + argc));
+    if (atEnd)
+        all.insert(all.end(), p.av, p.av + p.ac);
+    all.insert(all.end(), argv, argv + argc);
+    if (!atEnd)
+        all.insert(all.end(), p.av, p.av + p.ac);
+    message_settext(x, long(all.size()), all.data());
+}
+
+void message_append(t_textbox *x, t_symbol *, long argc, t_atom *argv)
+{
+    message_join(x, argc, argv, true);
+}
+
+void message_prepend(t_textbox *x, t_symbol *, long argc, t_atom *argv)
+{
+    message_join(x, argc, argv, false);
 }
 
 void message_mousedown(t_textbox *x, t_object *, t_pt, long)
 {
     x->pressed = 1;
     jbox_redraw(&x->b.ob);
-    message_send(x);
+    message_send(x, 0, nullptr);
 }
 
 void textbox_mouseup(t_textbox *x, t_object *, t_pt, long)
@@ -207,6 +319,13 @@ void textboxes_initclass(void)
     }
     t_kivclass *c = make("message", fm(message_new), true);
     class_addmethod(c, fm(message_bang), "bang", 0);
+    class_addmethod(c, fm(message_int), "int", A_LONG, 0);
+    class_addmethod(c, fm(message_float), "float", A_FLOAT, 0);
+    class_addmethod(c, fm(message_anything), "list", A_GIMME, 0);
+    class_addmethod(c, fm(message_anything), "anything", A_GIMME, 0);
+    class_addmethod(c, fm(message_set), "set", A_GIMME, 0);
+    class_addmethod(c, fm(message_append), "append", A_GIMME, 0);
+    class_addmethod(c, fm(message_prepend), "prepend", A_GIMME, 0);
     class_addmethod(c, fm(message_mousedown), "mousedown", A_CANT, 0);
     class_addmethod(c, fm(textbox_mouseup), "mouseup", A_CANT, 0);
     class_register(sym("box"), c);

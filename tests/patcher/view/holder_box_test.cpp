@@ -17,6 +17,7 @@
 #include "patcher/view/DoubleHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ViewHolderBoxComponent.h"
+#include "patcher/view/canvas_clue.h"
 #include "patcher/view/patcherview.h"
 
 #include <string>
@@ -197,9 +198,18 @@ TEST_F(HolderBox, CommandShiftDragScrollsTheContentOnlyWithDragScrolling)
         ASSERT_TRUE(down && drag && up);
         using Fn = long (*)(t_object *, t_object *, t_pt, long);
         auto call = [](method m) { return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(m)); };
+        canvasclue_clear();
         call(down)(box, view, t_pt{10, 10}, c.modifiers);
+        const bool dragging = c.dx != 0;
+        EXPECT_EQ(holder()->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::DraggingHandCursor),
+                  dragging)
+            << "the dragging hand over the box while its content is dragged";
         call(drag)(box, view, t_pt{25, 10}, 0);
+        call(drag)(box, view, t_pt{25, 17.6}, 0);
+        EXPECT_EQ(canvasclue_title(), dragging ? "Move bpatcher Contents" : "");
+        EXPECT_EQ(canvasclue_text(), dragging ? "X Offset 15, Y Offset 7" : "") << "whole numbers";
         call(up)(box, view, t_pt{25, 10}, 0);
+        EXPECT_FALSE(holder()->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
         double got[2] = {-1, -1};
         object_attr_getdouble_array(box, sym("offset"), 2, got);
         EXPECT_EQ(got[0], c.dx) << "drag-scroll " << c.dragscroll << " modifiers " << c.modifiers;

@@ -57,7 +57,7 @@ TEST(InterfaceDefinition, ShippedFileDefinesTheMenusAndLinuxShortcuts)
     for (long i = 0; i < jmenubar_getcount(b); i++)
         bar.push_back(jmenubar_getmenu(b, i)->label);
     EXPECT_EQ(bar, (std::vector<std::string>{"File", "Edit", "View", "Object", "Arrange", "Options", "Window",
-                                             "Help"}));
+                                             "Help", "Extras"}));
 
     struct Shortcut {
         const char *command;
@@ -569,7 +569,7 @@ TEST(InterfacePopupMenus, BuiltWithoutShowing)
     std::vector<std::string> names;
     for (const juce::String &n : KivMenuModel::instance().getMenuBarNames())
         names.push_back(n.toStdString());
-    EXPECT_EQ(names.size(), 8u);
+    EXPECT_EQ(names.size(), 9u);
     t_jmenubar *other = jmenubar_new(sym("other"));
     jmenubar_addmenu(other, jmenu_lookup(sym("helpmenu")));
     sysmenu_setbar(other);
@@ -579,7 +579,7 @@ TEST(InterfacePopupMenus, BuiltWithoutShowing)
     EXPECT_TRUE(KivMenuModel::instance().getMenuBarNames().isEmpty());
     sysmenu_setbar(jmenubar_main());
     sysmenu_destroybar(other);
-    EXPECT_EQ(KivMenuModel::instance().getMenuBarNames().size(), 8);
+    EXPECT_EQ(KivMenuModel::instance().getMenuBarNames().size(), 9);
 }
 
 TEST(Keyboard, ModifierConversionsBothWays)

@@ -125,7 +125,8 @@ TEST(MenusOnScreen, WindowShowsTheDefinitionsMenuBar)
     auto *bar = dynamic_cast<juce::MenuBarComponent *>(window.getMenuBarComponent());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(kiv::menuBarModel()->getMenuBarNames(),
-              juce::StringArray({"File", "Edit", "View", "Object", "Arrange", "Options", "Window", "Help"}));
+              juce::StringArray(
+                  {"File", "Edit", "View", "Object", "Arrange", "Options", "Window", "Help", "Extras"}));
     kivtest::save_screenshot(window);
 
     // The File menu opened with a click on the bar, as a user would.
