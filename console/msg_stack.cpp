@@ -192,11 +192,15 @@ t_object *node_getdst(t_msg_stack_node *x)
 
 t_msg_stack_node *stack_getbase(t_msg_stack *x)
 {
+    if (x == t_current)
+        msg_stack_sync();
     return x->base;
 }
 
 t_msg_stack_node *stack_gettop(t_msg_stack *x)
 {
+    if (x == t_current)
+        msg_stack_sync();
     return x->top;
 }
 
@@ -282,6 +286,8 @@ bool main_thread()
     return t_ismain != 0;
 }
 
+t_msg_stack *stack_get(void);
+
 // While nothing looks at the stack, sends are kept as frames only; whatever
 // may look (a stop, a step, an abort, an attached client) asks for records
 // of every send, and those already under way are recorded first so that the
@@ -305,7 +311,7 @@ const t_delivery_debugger k_debugger = {
     []() -> long { return g_msg_debug_intraceloop; },
     []() -> t_atom_long { return g_msg_debug_wantabort; },
     []() { g_msg_debug_wantabort = 0; },
-    []() -> void * { return msg_stack_current(); },
+    []() -> void * { return stack_get(); },
     [](void *s) -> t_object * {
         auto *x = static_cast<t_msg_stack *>(s);
         return x && x->top ? x->top->sender : nullptr;
@@ -377,7 +383,11 @@ void msg_stack_init(void)
     schedseam_set_shell(&s_shell);
 }
 
-t_msg_stack *msg_stack_current(void)
+namespace
+{
+
+// The calling thread's stack as it stands, made on first use.
+t_msg_stack *stack_get(void)
 {
     if (t_current)
         return t_current;
@@ -400,6 +410,15 @@ t_msg_stack *msg_stack_current(void)
     object_register_unique(sym("stack"), symbol_unique(), &x->ob);
     t_current = x;
     return x;
+}
+
+} // namespace
+
+t_msg_stack *msg_stack_current(void)
+{
+    // Whoever asks for the stack reads it: it shows every send under way.
+    msg_stack_sync();
+    return stack_get();
 }
 
 namespace
@@ -532,7 +551,7 @@ void msg_stack_sync(void)
     t_delivery_frame *newest = delivery_frames_newest();
     if (!newest || newest->recorded)
         return;
-    t_msg_stack *x = msg_stack_current();
+    t_msg_stack *x = stack_get();
     if (!x)
         return;
     // The frames without a record are the newest ones: record them oldest first.

@@ -73,7 +73,6 @@ MessageStackComponent::MessageStackComponent()
 juce::StringArray MessageStackComponent::stackLines()
 {
     juce::StringArray lines;
-    msg_stack_sync();
     t_msg_stack *x = msg_stack_current();
     for (const t_msg_stack_node *n = x ? x->top : nullptr; n; n = n->previous)
         lines.add(node_text(n));
