@@ -139,7 +139,7 @@ t_made describe(t_object *box, t_symbol *selector, double x, double y)
 // has placed itself, so a class's default rectangle would move a box given
 // only a position back to (0, 0): the position is given as the rectangle of
 // the class's default size.
-void at_position(t_dictionary *d, double x, double y)
+void at_position(t_dictionary *d, double x, double y, const std::string &text)
 {
     t_symbol *cls = nullptr;
     t_kivclass *c = dictionary_getsym(d, sym("kivclass"), &cls) == 0 && cls ? class_findbyname(sym("box"), cls)
@@ -152,6 +152,12 @@ void at_position(t_dictionary *d, double x, double y)
             w = atom_getfloat(av + 2);
             h = atom_getfloat(av + 3);
         }
+    }
+    // A class without a size of its own (the message box) gets one for its
+    // text in the default font.
+    if (w <= 0 || h <= 0) {
+        w = std::max(50.0, 7.0 * double(text.size()) + 12);
+        h = 22;
     }
     t_atom rect[4];
     atom_setfloat(rect, x);
@@ -193,7 +199,7 @@ t_object *jbox_quickref_makeobject(t_object *box, t_object *view, long inlet, t_
     t_dictionary *d = dictionary_sprintf("%s", made.description.c_str());
     if (!d)
         return nullptr;
-    at_position(d, x, r.y - 30);
+    at_position(d, x, r.y - 30, made.edittext);
     t_dictionary *wrapper = dictionary_new();
     dictionary_appenddictionary(wrapper, sym("box"), reinterpret_cast<t_object *>(d));
     jpatchercontroller_begintransaction_localized(c, sym("insertobject"));

@@ -599,8 +599,8 @@ void hide_caption(t_rectbar *x)
         object_method(x->caption, sym("hide"));
 }
 
-// "Set to Default Value" over the hovered square, as wide as the square and
-// as tall as the box, in screen coordinates. Without the caption class (a
+// "Set to Default Value" for the hovered square, whose rectangle (as wide as
+// the square, as tall as the box) is given in screen coordinates. Without the caption class (a
 // program without its frame library) nothing is shown.
 void show_caption(t_rectbar *x, t_object *view)
 {
@@ -619,7 +619,10 @@ void show_caption(t_rectbar *x, t_object *view)
     t_rect screen{double(left), double(top), double(std::max(1L, right - left)), double(std::max(1L, bottom - top))};
     char text[256];
     std::snprintf(text, sizeof text, "%s", str_tr("Set to Default Value"));
-    object_method(x->caption, sym("show"), nullptr, &screen, text, nullptr, nullptr, nullptr, nullptr);
+    // Below the square, kept inside the view's window: over it, the pop-up
+    // would take the pointer from the bar and go again at once.
+    object_method(x->caption, sym("show"), view, &screen, text, nullptr, nullptr, reinterpret_cast<void *>(1),
+                  nullptr);
 }
 
 // The hovered square follows the point; false when it stayed the same.
