@@ -1,6 +1,7 @@
 // The boxes an inlet menu's choice makes, in the started program: which box
 // for which name, where it stands, what it holds, that it is connected to
 // the chosen inlet, and that one undo takes it away with its cord.
+#include "support/object_boxes.h"
 #include "support/started_program.h"
 
 #include "model/boxes/jbox_quickref.h"
@@ -22,18 +23,7 @@ const auto *s_env = ::testing::AddGlobalTestEnvironment(new kivtest::StartedProg
 
 t_object *make(t_object *patcher, const char *text, double x, double y)
 {
-    t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
-    dictionary_appendstring(d, gensym("text"), text);
-    t_atom r[4];
-    atom_setfloat(r, x);
-    atom_setfloat(r + 1, y);
-    atom_setfloat(r + 2, 120);
-    atom_setfloat(r + 3, 22);
-    dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-    t_object *box = newobject_fromdictionary(patcher, d);
-    object_free(d);
-    return box;
+    return kivtest::make_object_box(patcher, text, x, y, 120);
 }
 
 long count_boxes(t_object *patcher)

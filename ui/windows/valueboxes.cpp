@@ -75,6 +75,20 @@ void fill_rect(t_jgraphics *g, const t_jrgba &c, double x, double y, double w, d
     jgraphics_fill(g);
 }
 
+// One line of text in the box's font, centred in its height from the left.
+void show_line(t_jgraphics *g, t_jbox *b, const t_jrgba &colour, double left, double height, const std::string &text)
+{
+    t_symbol *font = jbox_get_fontname(&b->ob);
+    jgraphics_select_font_face(g, font ? font->name : "", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL);
+    const double size = jbox_get_fontsize(&b->ob);
+    jgraphics_set_font_size(g, size > 0 ? size : 12);
+    t_jgraphics_font_extents e{};
+    jgraphics_font_extents(g, &e);
+    jgraphics_set_source_jrgba(g, &colour);
+    jgraphics_move_to(g, left, (height - e.height) / 2 + e.ascent);
+    jgraphics_show_text(g, text.c_str());
+}
+
 void add_colour(t_kivclass *c, const char *name, long offset, const char *label, const char *value)
 {
     class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, fm(jgraphics_attr_setrgba), 0,
@@ -326,17 +340,7 @@ void number_paint(t_number *x, t_object *view)
     jgraphics_line_to(g, 2, r.height / 2 + t / 2);
     jgraphics_close_path(g);
     jgraphics_fill(g);
-    t_symbol *font = jbox_get_fontname(&x->b.ob);
-    jgraphics_select_font_face(g, font ? font->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
-                               JGRAPHICS_FONT_WEIGHT_NORMAL);
-    const double size = jbox_get_fontsize(&x->b.ob);
-    jgraphics_set_font_size(g, size > 0 ? size : 12);
-    t_jgraphics_font_extents e{};
-    jgraphics_font_extents(g, &e);
-    const std::string text = x->typing ? std::string(x->typed) + "_" : number_text(x);
-    jgraphics_set_source_jrgba(g, &x->textcolor);
-    jgraphics_move_to(g, 4 + t, (r.height - e.height) / 2 + e.ascent);
-    jgraphics_show_text(g, text.c_str());
+    show_line(g, &x->b, x->textcolor, 4 + t, r.height, x->typing ? std::string(x->typed) + "_" : number_text(x));
 }
 
 // A press on a decimal box right of its point drags hundredths.
@@ -532,16 +536,7 @@ void attrui_paint(t_attrui *x, t_object *view)
         if (values)
             sysmem_freeptr(values);
     }
-    t_symbol *font = jbox_get_fontname(&x->b.ob);
-    jgraphics_select_font_face(g, font ? font->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
-                               JGRAPHICS_FONT_WEIGHT_NORMAL);
-    const double size = jbox_get_fontsize(&x->b.ob);
-    jgraphics_set_font_size(g, size > 0 ? size : 12);
-    t_jgraphics_font_extents e{};
-    jgraphics_font_extents(g, &e);
-    jgraphics_set_source_jrgba(g, &x->textcolor);
-    jgraphics_move_to(g, 4, (r.height - e.height) / 2 + e.ascent);
-    jgraphics_show_text(g, text.c_str());
+    show_line(g, &x->b, x->textcolor, 4, r.height, text);
 }
 
 t_kiv_err attrui_setattr(t_attrui *x, t_object *, long argc, t_atom *argv)
