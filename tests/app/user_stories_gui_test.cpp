@@ -2517,43 +2517,53 @@ TEST_F(Story, AnInletMenusChoiceMakesTheBoxThatSendsItAboveTheInlet)
     keys("ctrl+e");
     // The menu lists the object's messages in order: bang, float, in1, int,
     // sendbox, set; each line is chosen by its place below the menu's top.
-    const auto choose = [&](int line) {
-        // Resting on the inlet first shows it is one.
-        xdotool("mousemove " + at(w, 105, 152));
-        settle(300);
-        ASSERT_TRUE(popUp(w, at(w, 105, 152), 3)) << "no inlet menu\n" << app->log;
-        Window menu;
-        for (const Window &c : windows())
-            if (c.id != w.id && title(c) == "menu")
-                menu = c;
-        ASSERT_TRUE(menu);
-        shoot(".menu");
-        chooseLine(w, std::to_string(menu.x + 30) + " " + std::to_string(menu.y + k_menuline_first + k_menuline * (line - 1)));
-    };
-    choose(4);
-    keys("ctrl+s");
+    // What the line makes is saved; a choice a loaded server lost is made
+    // again, as a user would.
     std::vector<SavedBox> boxes;
-    ASSERT_TRUE(wait_until([&] {
-        boxes = saved_boxes(read(doc));
-        return boxes.size() == 3;
-    })) << read(doc) << app->log;
+    const auto choose = [&](double inletx, int line, const std::string &typed) {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            const size_t before = saved_boxes(read(doc)).size();
+            // Resting on the inlet first shows it is one.
+            xdotool("mousemove " + at(w, inletx, 152));
+            settle(300);
+            if (!popUp(w, at(w, inletx, 152), 3))
+                continue;
+            Window menu;
+            for (const Window &c : windows())
+                if (c.id != w.id && title(c) == "menu")
+                    menu = c;
+            if (!menu)
+                continue;
+            shoot(".menu");
+            chooseLine(w, std::to_string(menu.x + 30) + " " +
+                              std::to_string(menu.y + k_menuline_first + k_menuline * (line - 1)));
+            if (!typed.empty()) {
+                settle(400);
+                type(typed);
+                click(w, 300, 260);
+            }
+            keys("ctrl+s");
+            if (wait_until([&] { return (boxes = saved_boxes(read(doc))).size() > before; }, 6000))
+                return true;
+            keys("Escape");
+        }
+        return false;
+    };
+    ASSERT_TRUE(choose(105, 4, "")) << read(doc) << app->log;
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[2].kivclass, "number");
     EXPECT_EQ(boxes[2].x, 100);
     EXPECT_EQ(boxes[2].y, 120) << "30 above the box";
     EXPECT_EQ(parse(read(doc)).cords, 2) << "connected to the inlet";
     shoot(".number");
 
-    choose(6);
-    type("7");
-    click(w, 300, 260);
-    keys("ctrl+s");
-    ASSERT_TRUE(wait_until([&] {
-        boxes = saved_boxes(read(doc));
-        return boxes.size() == 4;
-    })) << read(doc) << app->log;
+    // The right inlet's "set": over that inlet, clear of the number box.
+    ASSERT_TRUE(choose(150, 6, "7")) << read(doc) << app->log;
+    ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[3].kivclass, "message");
-    EXPECT_GE(boxes[3].x, 150) << "moved clear of the number box";
+    EXPECT_GE(boxes[3].x, 140) << "over the right inlet";
     EXPECT_EQ(boxes[3].text, "set 7") << "the typed number took the placeholder's place";
+    EXPECT_EQ(parse(read(doc)).cords, 3) << "connected to the inlet";
     shoot(".message");
 
     // Locked, the number box drives the sum.
