@@ -2444,8 +2444,11 @@ TEST_F(Story, ANumberBoxDraggedAndTypedSendsItsValuesWithinItsLimits)
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "numbers",
         {number, doc_box("obj-2", "newobj", "print num", juce::Array<juce::var>({40, 140, 80, 22}), 0), flonum,
-         doc_box("obj-4", "newobj", "print dec", juce::Array<juce::var>({160, 140, 80, 22}), 0)},
-        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-4")});
+         doc_box("obj-4", "newobj", "print dec", juce::Array<juce::var>({160, 140, 80, 22}), 0),
+         doc_box("obj-5", "message", "set 33", juce::Array<juce::var>({40, 200, 60, 22}), 1),
+         doc_box("obj-6", "message", "bang", juce::Array<juce::var>({120, 200, 50, 22}), 1)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-4"), doc_cord("obj-5", 0, "obj-1"),
+         doc_cord("obj-6", 0, "obj-1")});
     start({doc.string()});
     const Window w = window("numbers");
     ASSERT_TRUE(w) << app->log;
@@ -2467,6 +2470,13 @@ TEST_F(Story, ANumberBoxDraggedAndTypedSendsItsValuesWithinItsLimits)
     keys("Return");
     EXPECT_TRUE(app->waitFor("dec: -2.25")) << app->log;
     shoot(".typed");
+    // "set" keeps a value without sending it; a bang sends what is kept.
+    click(w, 60, 211);
+    click(w, 140, 211);
+    EXPECT_TRUE(app->waitFor("num: 33")) << app->log;
+    app->drain(500);
+    const size_t sent = app->log.find("num: 33");
+    EXPECT_EQ(app->log.find("num: 33", sent + 1), std::string::npos) << "sent once, by the bang";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
