@@ -75,6 +75,18 @@ void fill_rect(t_jgraphics *g, const t_jrgba &c, double x, double y, double w, d
     jgraphics_fill(g);
 }
 
+// The box's drawing context with its background filled (r: its area), or
+// null when there is nothing to draw into.
+t_jgraphics *paint_background(t_jbox *b, t_object *view, const t_jrgba &bg, t_rect *r)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return nullptr;
+    *r = box_area(b, view);
+    fill_rect(g, bg, 0, 0, r->width, r->height);
+    return g;
+}
+
 // One line of text in the box's font, centred in its height from the left.
 void show_line(t_jgraphics *g, t_jbox *b, const t_jrgba &colour, double left, double height, const std::string &text)
 {
@@ -174,11 +186,10 @@ void button_mousedown(t_button *x, t_object *, t_pt, long)
 
 void button_paint(t_button *x, t_object *view)
 {
-    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    t_rect r{};
+    t_jgraphics *g = paint_background(&x->b, view, x->bgcolor, &r);
     if (!g)
         return;
-    const t_rect r = box_area(&x->b, view);
-    fill_rect(g, x->bgcolor, 0, 0, r.width, r.height);
     const double d = std::max(2.0, std::min(r.width, r.height) * 0.75);
     const double cx = r.width / 2, cy = r.height / 2;
     if (x->lit) {
@@ -327,11 +338,10 @@ t_kiv_err number_setlimit(t_number *x, t_object *attr, long argc, t_atom *argv)
 
 void number_paint(t_number *x, t_object *view)
 {
-    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    t_rect r{};
+    t_jgraphics *g = paint_background(&x->b, view, x->bgcolor, &r);
     if (!g)
         return;
-    const t_rect r = box_area(&x->b, view);
-    fill_rect(g, x->bgcolor, 0, 0, r.width, r.height);
     // The triangle that marks a number box.
     const double t = std::min(r.height * 0.5, 8.0);
     jgraphics_set_source_jrgba(g, &x->tricolor);
@@ -520,11 +530,10 @@ void attrui_bang(t_attrui *x)
 
 void attrui_paint(t_attrui *x, t_object *view)
 {
-    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    t_rect r{};
+    t_jgraphics *g = paint_background(&x->b, view, x->bgcolor, &r);
     if (!g)
         return;
-    const t_rect r = box_area(&x->b, view);
-    fill_rect(g, x->bgcolor, 0, 0, r.width, r.height);
     std::string text = x->attr && *x->attr->name ? x->attr->name : str_tr("(no attribute)");
     if (x->count > 0) {
         long size = 0;
