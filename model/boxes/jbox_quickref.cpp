@@ -222,7 +222,9 @@ t_object *jbox_quickref_makeobject(t_object *box, t_object *view, long inlet, t_
     jpatchercontroller_setpatcherview(c, nullptr);
     if (made_box)
         jpatchercontroller_connectobjects(c, made_box, 0, box, inlet, nullptr);
-    if (made_box && made.edit && view) {
+    // Only a box with a text field can be opened (this attribute box has
+    // none: opened, it would hold the keys with nothing to edit).
+    if (made_box && made.edit && view && jbox_get_textfield(made_box)) {
         t_atom a;
         atom_setobj(&a, made_box);
         // The view makes the box's component when the patcher's notices of

@@ -2404,9 +2404,10 @@ TEST_F(EveryLine, InterfaceColorsOpensTheColourEditorInAWindowOfItsOwn)
 }
 
 
-// The inlet menu's lines: the height of one, and the middle of the first
-// (below the menu's header) from the menu's top.
-constexpr int k_menuline = 14, k_menuline_first = 30;
+// The inlet menu's lines: the height of one, the middle of the first
+// (below the menu's header) from the menu's top, and of the last from its
+// bottom.
+constexpr int k_menuline = 14, k_menuline_first = 30, k_menuline_last = 9;
 
 // The class of each box of a saved document, with its rectangle.
 struct SavedBox {
@@ -2549,7 +2550,9 @@ TEST_F(Story, AnInletMenusChoiceMakesTheBoxThatSendsItAboveTheInlet)
             if (!menu)
                 continue;
             shoot(".menu");
-            chooseLine(w, std::to_string(menu.x + 30) + " " +
+            // At the line's left end: the inlet's assistance bubble may
+            // cover the rest.
+            chooseLine(w, std::to_string(menu.x + 10) + " " +
                               std::to_string(menu.y + k_menuline_first + k_menuline * (line - 1)));
             if (!typed.empty()) {
                 settle(400);
@@ -2584,6 +2587,59 @@ TEST_F(Story, AnInletMenusChoiceMakesTheBoxThatSendsItAboveTheInlet)
     keys("ctrl+e");
     drag(w, 125, 131, 125, 121);
     EXPECT_TRUE(app->waitFor("sum: 11")) << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// An attribute from the inlet menu's "Attributes" list (print's last,
+// "time") makes an attribute box for it above the inlet, connected.
+TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "attributes",
+        {doc_box("obj-1", "newobj", "print said", juce::Array<juce::var>({100, 150, 80, 22}), 0)}, {});
+    start({doc.string()});
+    const Window w = window("attributes");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    juce::var made;
+    for (int attempt = 0; attempt < 2 && made.isVoid(); attempt++) {
+        xdotool("mousemove " + at(w, 105, 152));
+        settle(300);
+        if (!popUp(w, at(w, 105, 152), 3))
+            continue;
+        Window menu;
+        for (const Window &c : windows())
+            if (c.id != w.id && title(c) == "menu")
+                menu = c;
+        if (!menu)
+            continue;
+        shoot(".menu");
+        // The list's last line, just above the menu's bottom edge, at its
+        // left end (the inlet's assistance bubble may cover the rest).
+        chooseLine(w, std::to_string(menu.x + 10) + " " + std::to_string(menu.y + menu.height - k_menuline_last));
+        keys("ctrl+s");
+        wait_until(
+            [&] {
+                const juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
+                if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+                    for (const juce::var &entry : *boxes)
+                        if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var("attrui"))
+                            made = entry.getProperty("box", {});
+                return !made.isVoid();
+            },
+            6000);
+        if (made.isVoid())
+            keys("Escape");
+    }
+    ASSERT_FALSE(made.isVoid()) << read(doc) << app->log;
+    EXPECT_EQ(made.getProperty("attr", "").toString(), "time");
+    auto *rect = made.getProperty("patching_rect", {}).getArray();
+    ASSERT_TRUE(rect && rect->size() == 4);
+    EXPECT_EQ(double((*rect)[1]), 120.0) << "30 above the box";
+    EXPECT_EQ(parse(read(doc)).cords, 1) << "connected to the inlet";
+    shoot(".made");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
