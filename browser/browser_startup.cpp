@@ -5,10 +5,29 @@
 #include "kiv_calendar.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_objdata.h"
+#include "kiv_db.h"
 #include "kiv_unibrowser.h"
+
+#include "kernel/files/files_seams.h"
+
+namespace
+{
+
+// The search path tells the file database of the files it finds and loses,
+// and that its first scan is done: the database layer's facade, which keeps
+// no index in this system (a removal is never of a file it knew alone).
+const t_filesseam_filedb k_filedb = {
+    [](const char *nativepath) { kivdb_addfile(nativepath); },
+    [](const char *nativepath) { kivdb_user_singleton_add(nativepath); },
+    [](const char *nativepath) -> long { return kivdb_removefile(nativepath); },
+    [] { kivdb_update_setready(1); },
+};
+
+} // namespace
 
 void browser_startup(void)
 {
+    filesseam_set_filedb(&k_filedb);
     jpatcher_api_setinitfn("unibrowser_search_initclass", unibrowser_search_initclass);
     jpatcher_api_setinitfn("querykind_initclass", querykind_initclass);
     jpatcher_api_setinitfn("browsermodel_initclass", browsermodel_initclass);

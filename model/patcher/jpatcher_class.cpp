@@ -4,6 +4,7 @@
 #include "kiv_translation.h"
 #include "model/boxes/jbox_cords.h"
 #include "model/document/jpatcher_files.h"
+#include "model/patcher/jpatcher_inspector.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_messages.h"
@@ -76,8 +77,6 @@ void quittask_trampoline(void *)
 }
 
 // The transforms run with the class's transform machinery.
-void transform_tobpatcher(t_jpatcher *, t_object *) {}
-void transform_tosubpatcher(t_jpatcher *, t_object *) {}
 
 t_object *sticky_long(const char *name, long value)
 {
@@ -179,9 +178,9 @@ void jpatcher_initclass(void)
 
     class_sticky(c, gensym("sticky_method"), gensym("undocumented"), sticky_long("undocumented", 1));
     jpatcher_messages_addmethods(c);
-    patcherseam_class_addtransform(c, jp_method(transform_tobpatcher), "transform_tobpatcher", nullptr,
+    patcherseam_class_addtransform(c, jp_method(jpatcher_transform_tobpatcher), "transform_tobpatcher", nullptr,
                                    str_tr("Patcher to Bpatcher"));
-    patcherseam_class_addtransform(c, jp_method(transform_tosubpatcher), "transform_tosubpatcher",
+    patcherseam_class_addtransform(c, jp_method(jpatcher_transform_tosubpatcher), "transform_tosubpatcher",
                                    "transfprm_subpatcher_enable",
                                    str_tr("Abstraction to Embedded Subpatcher"));
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
@@ -212,6 +211,7 @@ void jpatcher_initclass(void)
     jpatcher_filedrop_addmethods(c);
     jpatcher_services_addmethods(c);
     jpatcher_workspace_addmethods(c);
+    jpatcher_inspector_addmethods(c);
 }
 
 void jpatcher_quittask(void)

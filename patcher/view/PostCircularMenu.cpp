@@ -4,6 +4,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PostCircularMenuBuilder.h"
 #include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_internal.h"
 #include "ui/windows/jcolor_juce.h"
 #include "ui/windows/jmenu_internal.h"
 #include "ui/windows/jpopupmenu.h"
@@ -434,10 +435,11 @@ void show(BoxComponent *component, PatcherComponent *canvas)
     run(menu, component, false);
 }
 
-void showInletMenu(BoxComponent *component, t_object *box, long)
+void showInletMenu(BoxComponent *component, t_object *box, long inlet)
 {
     if (!component || !box || !component->canvas.view)
         return;
+    patcherview_boxmenus_setinlet(inlet);
     Builder menu(box, component->canvas.view);
     if (menu.buildinlet() <= 0)
         return;

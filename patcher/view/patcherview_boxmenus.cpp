@@ -7,6 +7,8 @@
 #include "kiv_attributes.h"
 #include "kiv_jpatcher_api.h"
 
+#include "model/boxes/jbox_quickref.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -14,6 +16,9 @@
 
 namespace
 {
+
+// The inlet the inlet menu showing now was opened for.
+long s_menuinlet = 0;
 
 template <class F> method meth(F f)
 {
@@ -142,6 +147,17 @@ void m_boxmessages(t_patcherview *, t_symbol *, long argc, t_atom *argv)
     object_method_typed(inner_of(box), name, 0, nullptr, &rv);
 }
 
+// A message or attribute chosen from an inlet's menu makes the box that sends
+// it, above that inlet and connected to it.
+void m_inletchoice(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
+{
+    t_symbol *name = chosen_name(argc, argv);
+    t_object *box = chosen_box(argc, argv);
+    if (!name || !box || object_isnogood(box))
+        return;
+    jbox_quickref_makeobject(box, &x->ob, s_menuinlet, name);
+}
+
 // An attribute chosen from the menu opens the inspector on the box.
 void m_boxattributes(t_patcherview *, t_symbol *, long argc, t_atom *argv)
 {
@@ -165,5 +181,12 @@ void patcherview_boxmenus_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_enumitemtrack), "enumitemtrack", A_CANT, 0);
     class_addmethod(c, meth(m_boxattributes), "boxattributes", A_GIMME, 0);
     class_addmethod(c, meth(m_boxmessages), "boxmessages", A_GIMME, 0);
-    class_addmethod(c, meth(m_boxmessages), "inletmessages", A_GIMME, 0);
+    class_addmethod(c, meth(m_listboxattributes), "listinletattributes", A_CANT, 0);
+    class_addmethod(c, meth(m_inletchoice), "inletmessages", A_GIMME, 0);
+    class_addmethod(c, meth(m_inletchoice), "inletattributes", A_GIMME, 0);
+}
+
+void patcherview_boxmenus_setinlet(long inlet)
+{
+    s_menuinlet = inlet < 0 ? 0 : inlet;
 }

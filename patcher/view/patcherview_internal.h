@@ -97,6 +97,8 @@ PatcherFrameComponent *patcherview_ownframe(t_patcherview *x);
 // frees what it adds to the record.
 void patcherview_commands_addmethods(t_kivclass *c);
 void patcherview_boxmenus_addmethods(t_kivclass *c);
+// The inlet whose menu is about to show: its choices make boxes for it.
+void patcherview_boxmenus_setinlet(long inlet);
 void patcherview_find_addmethods(t_kivclass *c);
 void patcherview_save_addmethods(t_kivclass *c);
 void patcherview_geometry_addmethods(t_kivclass *c);

@@ -197,6 +197,59 @@ TEST_F(ClueAndHover, TheClueWindowExplainsTheBoxUnderThePointerAndOpensAgainAtTh
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// With the clue window open, the pointer over a column of the File
+// Preferences window (its header or its cells) explains that column.
+TEST_F(ClueAndHover, TheClueWindowExplainsTheColumnOfFilePreferencesUnderThePointer)
+{
+    const fs::path file = document("columns.kivpat", {box("obj-1", "newobj", "print sum", nullptr, 40, 190, 62, 22)}, {});
+    start({file.string()});
+    const std::string w = app->waitForWindow("columns");
+    ASSERT_FALSE(w.empty()) << app->log;
+    settle(500);
+    std::string clue;
+    for (int attempt = 0; attempt < 2 && clue.empty(); attempt++) {
+        chooseClueWindow(w);
+        clue = app->waitForWindow("Clue", 5000);
+    }
+    ASSERT_FALSE(clue.empty()) << "Window > Clue Window opened no window\n" << app->log;
+    const std::string console = app->waitForWindow("Kiv Console");
+    ASSERT_FALSE(console.empty()) << app->log;
+    // Options is the console bar's sixth menu, File Preferences... below two
+    // groups of lines.
+    std::string prefs;
+    for (int attempt = 0; attempt < 3 && prefs.empty(); attempt++) {
+        const Geometry c = geometry(console);
+        run("xdotool mousemove " + std::to_string(c.x + 340) + " " + std::to_string(c.y + k_menubar / 2) +
+            " click 1");
+        settle(500);
+        run("xdotool mousemove " + std::to_string(c.x + 370) + " " + std::to_string(c.y + 277) + " click 1");
+        prefs = app->waitForWindow("File Preferences", 4000);
+        if (prefs.empty())
+            run("xdotool key Escape");
+    }
+    ASSERT_FALSE(prefs.empty()) << "no File Preferences window\n" << app->log;
+    // Clear of the clue window (which floats over the others): right of it.
+    const Geometry cg = geometry(clue);
+    run("xdotool windowmove " + prefs + " " + std::to_string(cg.x + cg.width + 20) + " 420");
+    settle(500);
+    const Geometry p = geometry(prefs);
+    const auto over = [&](int x, int y) {
+        run("xdotool mousemove " + std::to_string(p.x + x) + " " + std::to_string(p.y + k_menubar + y));
+        settle(400);
+    };
+    const int before = textPixels(clue, ".before");
+    over(200, 12); // the Path column's header
+    over(202, 13);
+    const int path = textPixels(clue, ".path");
+    EXPECT_GT(path, before + 40) << "the Path column's clue shows";
+    over(17, 60); // a cell of the # column
+    over(18, 61);
+    const int slot = textPixels(clue, ".slot");
+    EXPECT_GT(slot, before + 40) << "the # column's clue shows";
+    EXPECT_NE(slot, path) << "another column, another text";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 TEST_F(ClueAndHover, AHoverBoxReportsTheBoxesThePointerEntersAndLeaves)
 {
     const fs::path file =

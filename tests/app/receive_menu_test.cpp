@@ -2,6 +2,7 @@
 // receive offers "Create send <name>", which makes the send box beside it,
 // and a named send "Create receive <name>"; an unnamed receive offers
 // nothing.
+#include "support/object_boxes.h"
 #include "support/started_program.h"
 
 #include "kiv.h"
@@ -20,18 +21,7 @@ const auto *s_env = ::testing::AddGlobalTestEnvironment(new kivtest::StartedProg
 
 t_object *make(t_object *patcher, const char *text, double x, double y)
 {
-    t_dictionary *d = dictionary_new();
-    dictionary_appendsym(d, gensym("kivclass"), gensym("newobj"));
-    dictionary_appendstring(d, gensym("text"), text);
-    t_atom r[4];
-    atom_setfloat(r, x);
-    atom_setfloat(r + 1, y);
-    atom_setfloat(r + 2, 80);
-    atom_setfloat(r + 3, 22);
-    dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
-    t_object *box = newobject_fromdictionary(patcher, d);
-    object_free(d);
-    return box;
+    return kivtest::make_object_box(patcher, text, x, y);
 }
 
 TEST(ReceiveMenu, ANamedReceiveOffersASendBoxBesideIt)

@@ -2502,6 +2502,286 @@ TEST_F(Story, AMessageBoxEditedByDoubleClickSendsAndSavesItsNewText)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// The inlet menu's lines: the height of one, the middle of the first
+// (below the menu's header) from the menu's top, and of the last from its
+// bottom.
+constexpr int k_menuline = 14, k_menuline_first = 30, k_menuline_last = 9;
+
+// The class of each box of a saved document, with its rectangle.
+struct SavedBox {
+    std::string kivclass, text;
+    double x = 0, y = 0;
+};
+
+std::vector<SavedBox> saved_boxes(const std::string &text)
+{
+    std::vector<SavedBox> out;
+    const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+    if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &entry : *boxes) {
+            const juce::var box = entry.getProperty("box", {});
+            SavedBox b;
+            b.kivclass = box.getProperty("kivclass", "").toString().toStdString();
+            b.text = box.getProperty("text", "").toString().toStdString();
+            if (auto *r = box.getProperty("patching_rect", {}).getArray(); r && r->size() == 4) {
+                b.x = (*r)[0];
+                b.y = (*r)[1];
+            }
+            out.push_back(b);
+        }
+    return out;
+}
+
+// A number box with a ceiling, locked: dragged up it counts up and sends
+// each value on; clicked and typed into, Return sends what was typed, held
+// to the ceiling; a decimal box typed into sends its decimals.
+TEST_F(Story, ANumberBoxDraggedAndTypedSendsItsValuesWithinItsLimits)
+{
+    juce::DynamicObject *number = doc_box("obj-1", "number", nullptr, juce::Array<juce::var>({40, 40, 60, 22}), 1);
+    number->setProperty("max", 50);
+    juce::DynamicObject *flonum = doc_box("obj-3", "flonum", nullptr, juce::Array<juce::var>({160, 40, 70, 22}), 1);
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "numbers",
+        {number, doc_box("obj-2", "newobj", "print num", juce::Array<juce::var>({40, 140, 80, 22}), 0), flonum,
+         doc_box("obj-4", "newobj", "print dec", juce::Array<juce::var>({160, 140, 80, 22}), 0),
+         doc_box("obj-5", "message", "set 33", juce::Array<juce::var>({40, 200, 60, 22}), 1),
+         doc_box("obj-6", "message", "bang", juce::Array<juce::var>({120, 200, 50, 22}), 1)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-4"), doc_cord("obj-5", 0, "obj-1"),
+         doc_cord("obj-6", 0, "obj-1")});
+    start({doc.string()});
+    const Window w = window("numbers");
+    ASSERT_TRUE(w) << app->log;
+    // A document opens locked.
+    focus(w);
+    // Ten pixels up from the box: ten steps up, each one sent.
+    drag(w, 70, 51, 70, 41);
+    EXPECT_TRUE(app->waitFor("num: 10")) << app->log;
+    // The server may merge motions; the steps it passed on are sent too.
+    bool between = false;
+    for (int n = 1; n < 10; n++)
+        between = between || app->log.find("num: " + std::to_string(n) + "\n") != std::string::npos;
+    EXPECT_TRUE(between) << "the steps on the way are sent\n" << app->log;
+    shoot(".dragged");
+    click(w, 70, 51);
+    type("99");
+    keys("Return");
+    EXPECT_TRUE(app->waitFor("num: 50")) << "held to the ceiling\n" << app->log;
+    EXPECT_EQ(app->log.find("num: 99"), std::string::npos);
+    click(w, 190, 51);
+    keys("minus");
+    type("2.25");
+    keys("Return");
+    EXPECT_TRUE(app->waitFor("dec: -2.25")) << app->log;
+    shoot(".typed");
+    // "set" keeps a value without sending it; a bang sends what is kept.
+    click(w, 60, 211);
+    click(w, 140, 211);
+    EXPECT_TRUE(app->waitFor("num: 33")) << app->log;
+    app->drain(500);
+    const size_t sent = app->log.find("num: 33");
+    EXPECT_EQ(app->log.find("num: 33", sent + 1), std::string::npos) << "sent once, by the bang";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A button, clicked in a locked patcher, sends bang; so does any message
+// it gets, here from a message box clicked beside it.
+TEST_F(Story, AButtonClickedOrMessagedSendsBang)
+{
+    juce::DynamicObject *button = doc_box("obj-1", "button", nullptr, juce::Array<juce::var>({40, 40, 30, 30}), 1);
+    juce::DynamicObject *message = doc_box("obj-3", "message", "hello", juce::Array<juce::var>({120, 40, 50, 22}), 1);
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "buttons",
+        {button, doc_box("obj-2", "newobj", "print pressed", juce::Array<juce::var>({40, 140, 90, 22}), 0), message},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-1")});
+    start({doc.string()});
+    const Window w = window("buttons");
+    ASSERT_TRUE(w) << app->log;
+    // A document opens locked.
+    focus(w);
+    click(w, 55, 55);
+    EXPECT_TRUE(app->waitFor("pressed: bang")) << app->log;
+    shoot(".clicked");
+    const size_t first = app->log.find("pressed: bang");
+    click(w, 145, 51);
+    EXPECT_TRUE(wait_until([&] {
+        app->drain(50);
+        return app->log.find("pressed: bang", first + 1) != std::string::npos;
+    }))
+        << "a message flashes it too\n" << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The inlet menu of a "+ 1" box: its "int" makes a number box just above
+// the inlet, connected to it, which then drives the sum; its "set" makes a
+// message box opened with the placeholder selected, so that what is typed
+// takes the placeholder's place.
+TEST_F(Story, AnInletMenusChoiceMakesTheBoxThatSendsItAboveTheInlet)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "maker",
+        {doc_box("obj-1", "newobj", "+ 1", juce::Array<juce::var>({100, 150, 60, 22}), 1),
+         doc_box("obj-2", "newobj", "print sum", juce::Array<juce::var>({100, 220, 80, 22}), 0)},
+        {doc_cord("obj-1", 0, "obj-2")});
+    start({doc.string()});
+    const Window w = window("maker");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    // The menu lists the object's messages in order: bang, float, in1, int,
+    // sendbox, set; each line is chosen by its place below the menu's top.
+    // What the line makes is saved; a choice a loaded server lost is made
+    // again, as a user would.
+    std::vector<SavedBox> boxes;
+    const auto choose = [&](double inletx, int line, const std::string &typed) {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            const size_t before = saved_boxes(read(doc)).size();
+            // Resting on the inlet first shows it is one.
+            xdotool("mousemove " + at(w, inletx, 152));
+            settle(300);
+            if (!popUp(w, at(w, inletx, 152), 3))
+                continue;
+            Window menu;
+            for (const Window &c : windows())
+                if (c.id != w.id && title(c) == "menu")
+                    menu = c;
+            if (!menu)
+                continue;
+            shoot(".menu");
+            // At the line's left end: the inlet's assistance bubble may
+            // cover the rest.
+            chooseLine(w, std::to_string(menu.x + 10) + " " +
+                              std::to_string(menu.y + k_menuline_first + k_menuline * (line - 1)));
+            if (!typed.empty()) {
+                settle(400);
+                type(typed);
+                click(w, 300, 260);
+            }
+            keys("ctrl+s");
+            if (wait_until([&] { return (boxes = saved_boxes(read(doc))).size() > before; }, 6000))
+                return true;
+            keys("Escape");
+        }
+        return false;
+    };
+    ASSERT_TRUE(choose(105, 4, "")) << read(doc) << app->log;
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].kivclass, "number");
+    EXPECT_EQ(boxes[2].x, 100);
+    EXPECT_EQ(boxes[2].y, 120) << "30 above the box";
+    EXPECT_EQ(parse(read(doc)).cords, 2) << "connected to the inlet";
+    shoot(".number");
+
+    // The right inlet's "set": over that inlet, clear of the number box.
+    ASSERT_TRUE(choose(150, 6, "7")) << read(doc) << app->log;
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[3].kivclass, "message");
+    EXPECT_GE(boxes[3].x, 140) << "over the right inlet";
+    EXPECT_EQ(boxes[3].text, "set 7") << "the typed number took the placeholder's place";
+    EXPECT_EQ(parse(read(doc)).cords, 3) << "connected to the inlet";
+    shoot(".message");
+
+    // Locked, the number box drives the sum.
+    keys("ctrl+e");
+    drag(w, 125, 131, 125, 121);
+    EXPECT_TRUE(app->waitFor("sum: 11")) << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// An attribute from the inlet menu's "Attributes" list (print's last,
+// "time") makes an attribute box for it above the inlet, connected.
+TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "attributes",
+        {doc_box("obj-1", "newobj", "print said", juce::Array<juce::var>({100, 150, 80, 22}), 0)}, {});
+    start({doc.string()});
+    const Window w = window("attributes");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    juce::var made;
+    for (int attempt = 0; attempt < 2 && made.isVoid(); attempt++) {
+        xdotool("mousemove " + at(w, 105, 152));
+        settle(300);
+        if (!popUp(w, at(w, 105, 152), 3))
+            continue;
+        Window menu;
+        for (const Window &c : windows())
+            if (c.id != w.id && title(c) == "menu")
+                menu = c;
+        if (!menu)
+            continue;
+        shoot(".menu");
+        // The list's last line, just above the menu's bottom edge, at its
+        // left end (the inlet's assistance bubble may cover the rest).
+        chooseLine(w, std::to_string(menu.x + 10) + " " + std::to_string(menu.y + menu.height - k_menuline_last));
+        keys("ctrl+s");
+        wait_until(
+            [&] {
+                const juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
+                if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+                    for (const juce::var &entry : *boxes)
+                        if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var("attrui"))
+                            made = entry.getProperty("box", {});
+                return !made.isVoid();
+            },
+            6000);
+        if (made.isVoid())
+            keys("Escape");
+    }
+    ASSERT_FALSE(made.isVoid()) << read(doc) << app->log;
+    EXPECT_EQ(made.getProperty("attr", "").toString(), "time");
+    auto *rect = made.getProperty("patching_rect", {}).getArray();
+    ASSERT_TRUE(rect && rect->size() == 4);
+    EXPECT_EQ(double((*rect)[1]), 120.0) << "30 above the box";
+    EXPECT_EQ(parse(read(doc)).cords, 1) << "connected to the inlet";
+    shoot(".made");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A rectangle bar's square with a state, hovered, shows "Set to Default
+// Value" just below it in a pop-up of its own, which stays while the mouse
+// rests there and goes when the mouse leaves.
+TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
+{
+    juce::DynamicObject *bar = doc_box("obj-4", "rectbar", nullptr, juce::Array<juce::var>({20, 40, 240, 24}), 0);
+    bar->setProperty("numinlets", 0);
+    bar->setProperty("varname", "bar");
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "captioned",
+        {doc_box("obj-1", "newobj", "loadbang", juce::Array<juce::var>({20, 120, 70, 22}), 1),
+         doc_box("obj-2", "newobj", "pack addrect one 0. 200. 1", juce::Array<juce::var>({20, 160, 180, 22}), 1),
+         doc_box("obj-3", "newobj", "pvar bar", juce::Array<juce::var>({20, 200, 70, 22}), 1), bar},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3")});
+    start({doc.string()});
+    const Window w = window("captioned");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    const auto caption = [&] {
+        app->drain(20);
+        for (const Window &c : windows())
+            if (c.id != w.id && title(c).empty() && c.x >= w.x && c.x < w.x + w.width && c.height < 40)
+                return c;
+        return Window{};
+    };
+    EXPECT_FALSE(caption());
+    xdotool("mousemove " + at(w, 100, 43));
+    settle(200);
+    xdotool("mousemove " + at(w, 101, 44));
+    Window shown;
+    ASSERT_TRUE(wait_until([&] { return bool(shown = caption()); }, 5000)) << shownTitles() << app->log;
+    shoot(".shown");
+    const int bottom = std::stoi(at(w, 100, 64).substr(at(w, 100, 64).find(' ') + 1));
+    EXPECT_LE(std::abs(shown.y - bottom), 4) << "just below the bar";
+    settle(1000);
+    EXPECT_TRUE(caption()) << "it stays while the mouse rests on the square";
+    xdotool("mousemove " + at(w, 150, 260));
+    EXPECT_TRUE(wait_until([&] { return !caption(); }, 5000)) << "gone once the mouse left";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

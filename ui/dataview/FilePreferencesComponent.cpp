@@ -4,9 +4,14 @@
 #include "ui/dataview/filepreferences.h"
 #include "ui/windows/jcolor_juce.h"
 
+#include "docs/clue/jclue.h"
 #include "kiv_translation.h"
 
 #include <memory>
+
+// The clue window lives in the documentation's library, which the program
+// links whole; a suite of the data views alone runs without it.
+#pragma weak jclue_writemessage
 
 namespace
 {
@@ -147,8 +152,53 @@ class SlotFlagCell : public juce::Component
 
 } // namespace
 
-FilePreferencesComponent::FilePreferencesComponent(t_filepreferences *owner) : x(owner)
+// The clue of the column under the mouse, over its header or one of its
+// cells: the clue set "filepreferenceswindow" under the column's name.
+class FilePreferencesComponent::ColumnClues : public juce::MouseListener
 {
+  public:
+    explicit ColumnClues(juce::TableListBox &t) : table(t) {}
+    void mouseEnter(const juce::MouseEvent &e) override { follow(e); }
+    void mouseMove(const juce::MouseEvent &e) override { follow(e); }
+    void mouseExit(const juce::MouseEvent &) override { shown = 0; }
+
+  private:
+    void follow(const juce::MouseEvent &e)
+    {
+        const juce::Point<int> at = e.getEventRelativeTo(&table.getHeader()).getPosition();
+        const int column = table.getHeader().getColumnIdAtX(at.x);
+        if (column == shown)
+            return;
+        shown = column;
+        if (const char *name = FilePreferencesComponent::columnName(column); name && jclue_writemessage)
+            jclue_writemessage("filepreferenceswindow", name);
+    }
+    juce::TableListBox &table;
+    int shown = 0;
+};
+
+const char *FilePreferencesComponent::columnName(int column)
+{
+    switch (column) {
+    case SlotColumn:
+        return "slot";
+    case NameColumn:
+        return "name";
+    case PathColumn:
+        return "path";
+    case SubfoldersColumn:
+        return "recursive";
+    case EmbeddedColumn:
+        return "includeincollective";
+    default:
+        return nullptr;
+    }
+}
+
+FilePreferencesComponent::FilePreferencesComponent(t_filepreferences *owner)
+    : x(owner), clues(std::make_unique<ColumnClues>(table))
+{
+    table.addMouseListener(clues.get(), true);
     table.setModel(this);
     table.setMultipleSelectionEnabled(true);
     table.setRowHeight(int(x->viewer ? x->viewer->rowheight : 22));
@@ -174,6 +224,7 @@ FilePreferencesComponent::FilePreferencesComponent(t_filepreferences *owner) : x
 
 FilePreferencesComponent::~FilePreferencesComponent()
 {
+    table.removeMouseListener(clues.get());
     table.setModel(nullptr);
 }
 

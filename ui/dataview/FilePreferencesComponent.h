@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 struct t_filepreferences;
 
 class FilePreferencesComponent : public juce::Component, private juce::TableListBoxModel
@@ -27,6 +29,10 @@ class FilePreferencesComponent : public juce::Component, private juce::TableList
     void resized() override;
     void paint(juce::Graphics &g) override;
 
+    // The column's name in the window's clue set ("slot", "name", "path",
+    // "recursive", "includeincollective"), or null.
+    static const char *columnName(int column);
+
   private:
     int getNumRows() override { return rows; }
     void paintRowBackground(juce::Graphics &, int row, int width, int height, bool selected) override;
@@ -35,8 +41,10 @@ class FilePreferencesComponent : public juce::Component, private juce::TableList
                                              juce::Component *existing) override;
     void selectedRowsChanged(int lastRowSelected) override;
 
+    class ColumnClues;
     t_filepreferences *x;
     juce::TableListBox table;
+    std::unique_ptr<ColumnClues> clues;
     juce::OwnedArray<juce::TextButton> buttons;
     int rows = 0;
 };

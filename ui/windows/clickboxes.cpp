@@ -15,11 +15,14 @@
 #include "kiv_jcolor.h"
 #include "kiv_jfont.h"
 #include "kiv_jgraphics.h"
+#include "kiv_jpatchline.h"
+#include "kiv_translation.h"
 
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/patcher_seams.h"
 #include "ui/windows/clickboxes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -407,6 +410,7 @@ struct t_rectbar {
     char expand, toggle, playbutton, showcaption, down;
     t_atom_long normalheight;
     double gradient;
+    t_object *caption; // the "caption" class's pop-up, made when first shown
 };
 
 t_kivclass *s_rectbar = nullptr;
@@ -463,11 +467,17 @@ void *rectbar_new(t_symbol *, long argc, t_atom *argv)
         x->playbutton = x->down = 0;
         x->normalheight = 5;
         x->gradient = 0;
+        x->caption = nullptr;
     });
 }
 
 void rectbar_free(t_rectbar *x)
 {
+    if (x->caption) {
+        object_method(x->caption, sym("hide"));
+        object_free(x->caption);
+        x->caption = nullptr;
+    }
     jbox_free(&x->b);
 }
 
@@ -583,6 +593,38 @@ void rectbar_paint(t_rectbar *x, t_object *view)
     }
 }
 
+void hide_caption(t_rectbar *x)
+{
+    if (x->caption)
+        object_method(x->caption, sym("hide"));
+}
+
+// "Set to Default Value" for the hovered square, whose rectangle (as wide as
+// the square, as tall as the box) is given in screen coordinates. Without the caption class (a
+// program without its frame library) nothing is shown.
+void show_caption(t_rectbar *x, t_object *view)
+{
+    hide_caption(x);
+    if (!view || x->mouseover < 0 || x->mouseover >= x->count)
+        return;
+    if (!x->caption && class_findbyname(sym("nobox"), sym("caption")))
+        x->caption = static_cast<t_object *>(object_new(sym("nobox"), sym("caption")));
+    t_rect box{};
+    if (!x->caption || jbox_get_rect_for_view(&x->b.ob, view, &box) != 0)
+        return;
+    const Square &s = x->squares[x->mouseover];
+    long left = 0, top = 0, right = 0, bottom = 0;
+    patcherview_canvas_to_screen(view, box.x + s.start, box.y, &left, &top);
+    patcherview_canvas_to_screen(view, box.x + s.end, box.y + box.height, &right, &bottom);
+    t_rect screen{double(left), double(top), double(std::max(1L, right - left)), double(std::max(1L, bottom - top))};
+    char text[256];
+    std::snprintf(text, sizeof text, "%s", str_tr("Set to Default Value"));
+    // Below the square, kept inside the view's window: over it, the pop-up
+    // would take the pointer from the bar and go again at once.
+    object_method(x->caption, sym("show"), view, &screen, text, nullptr, nullptr, reinterpret_cast<void *>(1),
+                  nullptr);
+}
+
 // The hovered square follows the point; false when it stayed the same.
 bool track(t_rectbar *x, t_object *view, t_pt pt, bool notify)
 {
@@ -593,8 +635,10 @@ bool track(t_rectbar *x, t_object *view, t_pt pt, bool notify)
     if (notify)
         object_notify(&x->b.ob, sym("rectbar_track"), view);
     jbox_redraw(&x->b.ob);
-    // The caption ("Set to Default Value") over a hovered square with a
-    // state waits for the caption class; nothing is shown until then.
+    if (x->showcaption && over >= 0 && x->squares[over].value != 0)
+        show_caption(x, view);
+    else
+        hide_caption(x);
     return true;
 }
 
@@ -605,6 +649,7 @@ void rectbar_mousemove(t_rectbar *x, t_object *view, t_pt pt, long)
 
 void rectbar_mousedown(t_rectbar *x, t_object *view, t_pt pt, long)
 {
+    hide_caption(x);
     x->down = 1;
     if (!track(x, view, pt, true))
         jbox_redraw(&x->b.ob);
@@ -640,6 +685,7 @@ void rectbar_mouseleave(t_rectbar *x, t_object *view, t_pt, long)
         return;
     x->mouseover = -1;
     object_notify(&x->b.ob, sym("rectbar_track"), view);
+    hide_caption(x);
     jbox_redraw(&x->b.ob);
 }
 

@@ -3,6 +3,7 @@
 // runs without windows when no display can be opened.
 #include "ui/windows/clickboxes.h"
 #include "ui/windows/textboxes.h"
+#include "ui/windows/valueboxes.h"
 #include "ui/windows/filldemo.h"
 #include "kernel/seams/windows_services.h"
 #include "ui/windows/KivLookAndFeel.h"
@@ -54,6 +55,7 @@ void windows_init(void)
     closebutton_initclass();
     rectbar_initclass();
     textboxes_initclass();
+    valueboxes_initclass();
     filldemo_initclass();
     // The look and feel is the toolkit desktop's default, and making the
     // desktop connects to an X server: only where there is a display.

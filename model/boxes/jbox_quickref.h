@@ -1,0 +1,12 @@
+// The box an inlet menu's choice makes above the inlet and connects to it.
+#pragma once
+
+#include "kiv.h"
+
+KIV_EXTERN_C_BEGIN
+
+// box: the target; view: where the menu was used (may be null); inlet:
+// 0-based; selector: the message or attribute chosen. The new box, or null.
+KIV_API t_object *jbox_quickref_makeobject(t_object *box, t_object *view, long inlet, t_symbol *selector);
+
+KIV_EXTERN_C_END
