@@ -1091,6 +1091,7 @@ const std::vector<Menu> &menus()
          {{"Console", on, step},
           {"Package Manager", on, notchosen, seam},
           {"File Browser", off},
+          {"Browse", on, notchosen, submenu},
           {"Lessons", on, notchosen, "opens the lesson browser; its story opens a lesson from its list"},
           {"-", sep},
           {"Minimize", off},
