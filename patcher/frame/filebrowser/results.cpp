@@ -1,7 +1,5 @@
 #include "patcher/frame/filebrowser/results.h"
 
-#include "patcher/frame/obc.h"
-
 #include "model/document/jpatcher_paste.h"
 
 #include "kiv_jdrag.h"
@@ -372,8 +370,12 @@ void results_newpatcherview(t_results *x, t_object *view)
 {
     auto *c = new ResultsComponent(x->controller, x);
     c->setVisible(true);
-    if (!obc_handover(view, &x->b.ob, c))
+    // The view holds the list from here on.
+    if (!view || !zgetfn(view, sym("setcontainedcomponent"))) {
+        delete c;
         return;
+    }
+    object_method(view, sym("setcontainedcomponent"), &x->b.ob, c);
     *x->component = c;
     juce::SparseSet<int> rows;
     for (int r : *x->selection)
