@@ -7,9 +7,11 @@
 #include "support/shown_document.h"
 #include "support/started_program.h"
 
+#include "browser/categories/owners.h"
 #include "kiv_browsersearch.h"
 #include "kiv_folder.h"
 #include "kiv_jbox.h"
+#include "kiv_jcolor.h"
 #include "patcher/frame/filebrowser/patcherbrowser.h"
 #include "patcher/frame/filebrowser/results.h"
 #include "patcher/frame/frame_seams.h"
@@ -19,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace
@@ -165,6 +168,246 @@ TEST(FileBrowserStory, ACollectionsFilesAreListedNarrowedBySearchAndDroppedByDou
     EXPECT_TRUE(kivtest::pump_until([&] { return patcherbrowser_visiblefortarget(s.view) == nullptr; }))
         << "the panel closes";
     EXPECT_EQ(s.frame->getClickScreen(), nullptr);
+}
+
+
+// ---------------------------------------------------------------- the panel's protocol
+
+// An owner of five patcher rows with two tabs, "All" and "Drums", whose
+// submenu has three subcategories.
+struct FakeOwner {
+    t_ownerhead head;
+};
+
+template <class F> method fm(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+t_symbol *fake_category()
+{
+    static t_symbol *category = [] {
+        static t_kivclass *c = categoryowner_class_new(
+            "kivtest_categoryowner", sizeof(FakeOwner), nullptr,
+            {{fm(+[](FakeOwner *, long, char **sql) { *sql = nullptr; }), "basequery"},
+             {fm(+[](FakeOwner *) {}), "finalize"},
+             {fm(+[](FakeOwner *, t_dictionary **tabs) {
+                  t_dictionary *all = categoryowner_entry("label", "All");
+                  t_dictionary *drums = categoryowner_entry("label", "Drums");
+                  t_atom subs[3];
+                  atom_setsym(subs, gensym("All"));
+                  atom_setsym(subs + 1, gensym("Kicks"));
+                  atom_setsym(subs + 2, gensym("Snares"));
+                  dictionary_appendatoms(drums, gensym("subcategories"), 3, subs);
+                  t_atom av[2];
+                  atom_setobj(av, all);
+                  atom_setobj(av + 1, drums);
+                  *tabs = dictionary_new();
+                  dictionary_appendatoms(*tabs, gensym("tabs"), 2, av);
+              }),
+              "filtertab"},
+             {fm(+[](FakeOwner *, long tab, long sub, t_dictionary **extra) {
+                  static const char *subs[] = {"All", "Kicks", "Snares"};
+                  *extra = categoryowner_entry("category", tab ? "Drums" : "All");
+                  dictionary_appendsym(*extra, gensym("subcategory"), gensym(subs[sub >= 0 && sub < 3 ? sub : 0]));
+              }),
+              "ouc_dictionary"},
+             {fm(+[](FakeOwner *, t_symbol *, t_dictionary *, char **sql) { *sql = nullptr; }), "query"},
+             {fm(+[](FakeOwner *, long *rows, long *fields) { *rows = 5, *fields = 1; }), "results"},
+             {fm(+[](FakeOwner *, long row, char **record) {
+                  static std::string names[5];
+                  names[row] = "loop" + std::to_string(row) + ".kivpat";
+                  record[0] = const_cast<char *>(names[row].c_str());
+              }),
+              "nthresult"},
+             {fm(+[](FakeOwner *, long, long, char **record, t_dictionary *, char **display, char *skip,
+                     t_dictionary **metadata, t_symbol **kind) {
+                  *display = record[0];
+                  *skip = 0;
+                  *metadata = nullptr;
+                  *kind = gensym("patcher");
+              }),
+              "filter"},
+             {fm(+[](FakeOwner *, long tab, long *count) { *count = tab == 1 ? 3 : 0; }), "submenucount"},
+             {fm(+[](FakeOwner *, t_dictionary *, char **text, char *mustfree) {
+                  *text = const_cast<char *>("a loop");
+                  *mustfree = 0;
+              }),
+              "makedetails"}});
+        categoryowner_register(gensym("kivtest_loops"), [](t_symbol *, t_symbol *) -> t_object * {
+            auto *x = static_cast<FakeOwner *>(object_alloc(c));
+            categoryowner_head_init(&x->head, "Loops", "loops", "", "patcher", 20, 40, 0);
+            return &x->head.ob;
+        });
+        return gensym("kivtest_loops");
+    }();
+    return category;
+}
+
+t_rect rect_of(t_object *box)
+{
+    t_rect r{};
+    jbox_get_patching_rect(box, &r);
+    return r;
+}
+
+struct Panel : kivtest::ShownDocument {
+    Panel() : kivtest::ShownDocument("arithmetic.kivpat", "kiv_file_browser_panel")
+    {
+        if (ok())
+            browser = patcherbrowser_toggle(view, fake_category());
+        if (browser)
+            parts = patcherbrowser_parts(browser);
+    }
+    ~Panel()
+    {
+        if (patcherbrowser_visiblefortarget(view))
+            object_free(patcherbrowser_visiblefortarget(view));
+    }
+    ResultsComponent *results() const { return list_of(parts.results); }
+    ResultsComponent *tabs() const { return list_of(parts.filtertabs); }
+    t_object *browser = nullptr;
+    t_patcherbrowser_parts parts{};
+};
+
+TEST(FileBrowserPanel, RowsAlternateTheirColoursAndOnlyASelectedRowHasASelectionColour)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Panel p;
+    ASSERT_TRUE(p.browser);
+    struct Case {
+        long row, selected;
+        const char *background;
+        bool framed;
+    };
+    for (const Case &c : {Case{0, 0, "patcherbrowser_results_lightrowbg", false},
+                          Case{1, 0, "patcherbrowser_results_darkrowbg", false},
+                          Case{2, 1, "patcherbrowser_results_lightrowbg", true}}) {
+        t_jrgba bg{}, sel{}, text{}, want{};
+        object_method(p.browser, gensym("results_itemcolors"), reinterpret_cast<void *>(c.row),
+                      reinterpret_cast<void *>(c.selected), &bg, &sel, &text);
+        jcolor_getcolor(gensym(c.background), &want, nullptr);
+        EXPECT_EQ(bg.red, want.red) << "row " << c.row;
+        EXPECT_EQ(bg.green, want.green) << "row " << c.row;
+        EXPECT_EQ(sel.alpha != 0, c.framed) << "row " << c.row;
+        if (!c.framed) {
+            EXPECT_TRUE(sel.red == 0 && sel.green == 0 && sel.blue == 0);
+        }
+    }
+    t_jrgba bg{}, sel{}, text{};
+    object_method(p.browser, gensym("filtertab_itemcolors"), reinterpret_cast<void *>(0),
+                  reinterpret_cast<void *>(1), &bg, &sel, &text);
+    EXPECT_EQ(sel.alpha, 0) << "a selected tab shows by its text colour alone";
+}
+
+TEST(FileBrowserPanel, TheTabSubmenuNamesTheSubcategoryAndIsRestoredOnReopening)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    {
+        Panel p;
+        ASSERT_TRUE(p.browser);
+        ASSERT_TRUE(kivtest::pump_until([&] { return p.tabs() != nullptr; }));
+        ResultsComponent *tabs = p.tabs();
+        ASSERT_TRUE(kivtest::pump_until([&] { return tabs->getModel().count() == 2; }));
+        ASSERT_TRUE(kivtest::pump_until([&] { return p.results() && p.results()->getModel().count() == 5; }));
+        // The strip at the left of the Drums tab opens its submenu.
+        const juce::Rectangle<int> row = tabs->getList().getRowPosition(1, false);
+        kivtest::click_on_screen(tabs->getList().localPointToGlobal(row.getPosition() + juce::Point<int>(8, 8)));
+        ASSERT_TRUE(kivtest::pump_until([&] { return menu_shown(p.window) != nullptr; }, 6000));
+        kivtest::pump(300);
+        // A click beside the panel while the submenu is open leaves it.
+        object_method(p.browser, gensym("clickinscreen"));
+        kivtest::pump(200);
+        EXPECT_EQ(patcherbrowser_visiblefortarget(p.view), p.browser);
+        kivtest::save_screen(".submenu");
+        kivtest::click_on_screen(kivtest::menu_line(1)); // Kicks
+        char *text = nullptr;
+        long mustfree = 0;
+        ASSERT_TRUE(kivtest::pump_until([&] {
+            object_method(p.browser, gensym("filtertab_getitem"), reinterpret_cast<void *>(1),
+                          reinterpret_cast<void *>(1), &text, nullptr, nullptr, &mustfree);
+            const bool kicks = text && std::string(text) == "Drums Kicks";
+            if (text && mustfree)
+                sysmem_freeptr(text);
+            return kicks;
+        })) << "the tab names its subcategory";
+        object_method(p.browser, gensym("filtertab_getitem"), reinterpret_cast<void *>(0),
+                      reinterpret_cast<void *>(1), &text, nullptr, nullptr, &mustfree);
+        EXPECT_EQ(std::string(text), "All") << "a tab without subcategories, its label";
+    }
+    // Opened again: the saved tab and subcategory come back.
+    Panel again;
+    ASSERT_TRUE(again.browser);
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        long n = 0;
+        t_atom *av = nullptr;
+        object_attr_getvalueof(jbox_get_object(again.parts.filtertabs), gensym("selected"), &n, &av);
+        const bool drums = n == 1 && atom_getlong(av) == 1;
+        if (av)
+            sysmem_freeptr(av);
+        return drums;
+    })) << "the Drums tab";
+    char *text = nullptr;
+    long mustfree = 0;
+    object_method(again.browser, gensym("filtertab_getitem"), reinterpret_cast<void *>(1),
+                  reinterpret_cast<void *>(1), &text, nullptr, nullptr, &mustfree);
+    EXPECT_EQ(std::string(text ? text : ""), "Drums Kicks");
+    if (text && mustfree)
+        sysmem_freeptr(text);
+}
+
+TEST(FileBrowserPanel, TheLayoutParksTheDetailsWithoutHeightAndTheGridSpansTheWidthKeepingTheSelection)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Panel p;
+    ASSERT_TRUE(p.browser);
+    ASSERT_TRUE(kivtest::pump_until([&] { return p.results() && p.results()->getModel().count() == 5; }));
+    const juce::Component *panel = kivframe::viewComponent(p.parts.view);
+    ASSERT_TRUE(panel);
+    const t_rect listed = rect_of(p.parts.results);
+    EXPECT_EQ(listed.x, 120);
+    EXPECT_EQ(listed.width, panel->getWidth() - 120);
+    EXPECT_EQ(rect_of(p.parts.details).y, panel->getHeight() - 40) << "details of the owner's height";
+    kivtest::save_screenshot(*p.window, ".list");
+
+    // Row 2 chosen, then the grid: the selection comes back in the new view.
+    t_atom two;
+    atom_setlong(&two, 2);
+    object_attr_setvalueof(jbox_get_object(p.parts.results), gensym("selected"), 1, &two);
+    object_attr_setlong(categoryowner_lookup(fake_category(), gensym("box")), gensym("detailsheight"), 0);
+    kivtest::click_on_screen(kivframe::viewComponent(p.parts.view)->localPointToGlobal(juce::Point<int>(60, 43)));
+    const t_patcherbrowser_parts grid = patcherbrowser_parts(p.browser);
+    ASSERT_TRUE(grid.results);
+    EXPECT_EQ(grid.filtertabs, nullptr) << "no tabs in the grid";
+    const t_rect r = rect_of(grid.results);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.width, panel->getWidth());
+    EXPECT_EQ(r.y + r.height, panel->getHeight()) << "no details: the rows take the height";
+    EXPECT_EQ(rect_of(grid.details).x, -100);
+    EXPECT_TRUE(kivtest::pump_until([&] {
+        long n = 0;
+        t_atom *av = nullptr;
+        object_attr_getvalueof(jbox_get_object(grid.results), gensym("selected"), &n, &av);
+        const bool kept = n == 1 && atom_getlong(av) == 2;
+        if (av)
+            sysmem_freeptr(av);
+        return kept;
+    })) << "the selection once the new view is refreshed";
+    // The list and the tabs are gone from the panel, not hidden under the grid.
+    EXPECT_TRUE(kivtest::pump_until([&] {
+        int lists = 0;
+        std::function<void(juce::Component *)> walk = [&](juce::Component *c) {
+            lists += dynamic_cast<ResultsComponent *>(c) != nullptr;
+            for (juce::Component *child : c->getChildren())
+                walk(child);
+        };
+        walk(kivframe::viewComponent(p.parts.view));
+        return lists == 1;
+    }));
+    kivtest::save_screenshot(*p.window, ".grid");
+    object_attr_setlong(categoryowner_lookup(fake_category(), gensym("box")), gensym("detailsheight"), 40);
+    object_attr_setsym(categoryowner_lookup(fake_category(), gensym("box")), gensym("results_classname"),
+                       gensym("results"));
 }
 
 } // namespace

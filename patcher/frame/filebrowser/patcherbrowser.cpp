@@ -492,6 +492,9 @@ void switch_view(t_patcherbrowser *x, bool list)
         }
     build_results(x);
     layout(x);
+    // What the boxes that went had drawn goes with them.
+    if (juce::Component *panel = panel_component(x))
+        panel->repaint();
     if (x->filtertabs) {
         read_tabs(x);
         t_atom a;
