@@ -404,7 +404,10 @@ TEST(FileBrowserPanel, TheLayoutParksTheDetailsWithoutHeightAndTheGridSpansTheWi
         walk(kivframe::viewComponent(p.parts.view));
         return lists == 1;
     }));
+    // The boxes that went fade out first.
+    kivtest::pump(800);
     kivtest::save_screenshot(*p.window, ".grid");
+
     object_attr_setlong(categoryowner_lookup(fake_category(), gensym("box")), gensym("detailsheight"), 40);
     object_attr_setsym(categoryowner_lookup(fake_category(), gensym("box")), gensym("results_classname"),
                        gensym("results"));
