@@ -53,7 +53,7 @@ t_symbol *Results::selector(const char *name)
 
 bool Results::answers(const char *name)
 {
-    return controller && box && zgetfn(controller, selector(name));
+    return controller && zgetfn(controller, selector(name));
 }
 
 long Results::count()
