@@ -6,6 +6,7 @@
 #include "patcher/view/patcherview.h"
 
 #include "kiv_browsersearch.h"
+#include "kiv_charset.h"
 #include "kiv_jbox.h"
 #include "kiv_jdrag.h"
 #include "kiv_jgraphics.h"
@@ -42,7 +43,7 @@ struct t_patcherbrowser {
     long subcategory, pendingsubcategory;
     char shrunk, switchrow, submenuopen;
     t_object *model;
-    t_qelem *freeq;
+    t_qelem *freeq, *handoffq;
     char freeing;
 };
 
@@ -532,6 +533,22 @@ void enableclickscreen(t_patcherbrowser *x, long on)
         panel->toFront(false);
 }
 
+// The search handed over to the file browser window: the owner's own
+// search words and the typed text, as the window's "#browse/" address.
+void handoff(t_patcherbrowser *x)
+{
+    if (!class_findbyname(sym("nobox"), sym("unibrowser")))
+        return;
+    t_symbol *omni = owner_sym(x, "omnistring");
+    const std::string text = std::string(omni ? omni->name : "") + " " + x->searchtext->name;
+    std::vector<char> encoded(text.size() * 3 + 1, '\0');
+    charset_urlencode(text.c_str(), encoded.data());
+    t_atom av[2];
+    atom_setsym(av, sym((std::string("#browse/") + encoded.data()).c_str()));
+    atom_setsym(av + 1, sym("file"));
+    object_new_typed(sym("nobox"), sym("unibrowser"), 2, av);
+}
+
 // ---------------------------------------------------------------- messages
 
 t_kiv_err browser_notify(t_patcherbrowser *x, t_symbol *, t_symbol *msg, void *sender, void *data)
@@ -586,6 +603,10 @@ t_kiv_err browser_notify(t_patcherbrowser *x, t_symbol *, t_symbol *msg, void *s
             x->savedselection->clear();
             object_attr_setvalueof(from, sym("selected"), long(av.size()), av.data());
         }
+    } else if (msg == sym("openquery")) {
+        // Later, as the notification's sender may be busy still; and never
+        // after the panel went.
+        qelem_set(x->handoffq);
     } else if (msg == sym("update") && from == x->listener && !data) {
         send_query(x);
     }
@@ -1009,6 +1030,7 @@ void *browser_new(t_symbol *, long, t_atom *)
     x->model = nullptr;
     x->freeing = 0;
     x->freeq = qelem_new(x, fm(+[](t_patcherbrowser *b) { object_free(&b->ob); }));
+    x->handoffq = qelem_new(x, fm(handoff));
     if (t_object *kiv = sym("kiv")->thing)
         object_attach_byptr(&x->ob, kiv);
     return x;
@@ -1017,9 +1039,11 @@ void *browser_new(t_symbol *, long, t_atom *)
 void browser_free(t_patcherbrowser *x)
 {
     x->freeing = 1;
-    if (x->freeq)
-        qelem_free(x->freeq);
-    x->freeq = nullptr;
+    for (t_qelem **q : {&x->freeq, &x->handoffq})
+        if (*q) {
+            qelem_free(*q);
+            *q = nullptr;
+        }
     if (x->target)
         object_method(x->target, sym("commandupdate"));
     if (x->model) {
@@ -1205,6 +1229,24 @@ t_object *patcherbrowser_toggle(t_object *view, t_symbol *category)
             return nullptr;
     }
     return open_browser(view, category);
+}
+
+void patcherbrowser_viewactivated(t_object *view, long active)
+{
+    auto *x = reinterpret_cast<t_patcherbrowser *>(patcherbrowser_visiblefortarget(view));
+    if (x && !active && !x->submenuopen && juce::Process::isForegroundProcess())
+        free_later(x);
+}
+
+void patcherbrowser_dragactive(t_object *view, long active)
+{
+    auto *x = reinterpret_cast<t_patcherbrowser *>(patcherbrowser_visiblefortarget(view));
+    if (!x)
+        return;
+    if (active)
+        browser_shrink(x);
+    else if (x->shrunk)
+        free_later(x);
 }
 
 t_patcherbrowser_parts patcherbrowser_parts(t_object *controller)

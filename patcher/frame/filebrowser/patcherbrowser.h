@@ -19,6 +19,13 @@ t_object *patcherbrowser_toggle(t_object *view, t_symbol *category);
 // The controller whose panel shows on that view, or null.
 t_object *patcherbrowser_visiblefortarget(t_object *view);
 
+// What the view tells the panel of its window: deactivated while the
+// program is in front, the panel goes (unless its tab's submenu is open); a
+// drag over the canvas shrinks it out of the way, and the drag's end then
+// closes it.
+void patcherbrowser_viewactivated(t_object *view, long active);
+void patcherbrowser_dragactive(t_object *view, long active);
+
 // What the suites look at.
 struct t_patcherbrowser_parts {
     t_object *patcher, *view, *results, *filtertabs, *search, *details, *label;
