@@ -108,29 +108,6 @@ t_object *held(t_object *box)
     return box ? jbox_get_object(box) : nullptr;
 }
 
-t_object *make_box(t_object *patcher, const std::string &text)
-{
-    t_dictionary *d = dictionary_sprintf("%s", text.c_str());
-    if (!d)
-        return nullptr;
-    t_object *box = newobject_fromdictionary(patcher, d);
-    object_free(d);
-    return box;
-}
-
-void place(t_object *box, double x, double y, double w, double h)
-{
-    if (!box)
-        return;
-    const t_rect r{x, y, w, h};
-    jbox_set_patching_rect(box, &r);
-}
-
-std::string quoted(const std::string &s)
-{
-    return s.find(' ') == std::string::npos ? s : "\"" + s + "\"";
-}
-
 void set_text(t_object *box, t_symbol *text)
 {
     if (!box)
@@ -378,10 +355,10 @@ void build_results(t_patcherbrowser *x)
     std::snprintf(text, sizeof text,
                   "@kivclass %s @controllername %s @kind %s @fontsize 11 @fontname %s @patching_rect 10 10 10 10 "
                   "@multiselect %ld @bgcolor %.2f %.2f %.2f %.2f",
-                  classname->name, "__patcherbrowser__", quoted(kind && *kind->name ? kind->name : "none").c_str(),
-                  quoted(systemfontname()).c_str(), owner_long(x, "multiselect"), bg.red, bg.green, bg.blue,
+                  classname->name, "__patcherbrowser__", kivframe::quoted(kind && *kind->name ? kind->name : "none").c_str(),
+                  kivframe::quoted(systemfontname()).c_str(), owner_long(x, "multiselect"), bg.red, bg.green, bg.blue,
                   bg.alpha);
-    x->results = make_box(x->patcher, text);
+    x->results = kivframe::makeBox(x->patcher, text);
     if (x->results) {
         if (answers(x->owner, "results_customize"))
             object_method(x->owner, sym("results_customize"), x->results);
@@ -391,8 +368,8 @@ void build_results(t_patcherbrowser *x)
         std::snprintf(text, sizeof text,
                       "@kivclass results @controllername %s @fontsize 11 @fontname %s @patching_rect 10 10 10 10 "
                       "@prefix filtertab",
-                      "__patcherbrowser__", quoted(systemfontname()).c_str());
-        x->filtertabs = make_box(x->patcher, text);
+                      "__patcherbrowser__", kivframe::quoted(systemfontname()).c_str());
+        x->filtertabs = kivframe::makeBox(x->patcher, text);
     }
     sym("__patcherbrowser__")->thing = nullptr;
 }
@@ -423,33 +400,33 @@ void layout(t_patcherbrowser *x)
     }
     if (t_symbol *label = owner_sym(x, "label"))
         set_text(x->label, label);
-    place(x->label, 5, 3, 70, 20);
-    place(x->search, 94, 3, w - 97, 22);
+    kivframe::placeBox(x->label, 5, 3, 70, 20);
+    kivframe::placeBox(x->search, 94, 3, w - 97, 22);
     const double H = D ? h - (D + 10) - top : h - top;
     if (x->filtertabs)
-        place(x->filtertabs, 5, top, 115, H);
+        kivframe::placeBox(x->filtertabs, 5, top, 115, H);
     else if (x->owner && zgetfn(x->owner, sym("filtertab_layout"))) {
         t_rect r{5, top, 115, H};
         call_layout(x, "filtertab_layout", &r);
     }
     if (results_class(x) == sym("results"))
-        place(x->results, 120, top, w - 120, H);
+        kivframe::placeBox(x->results, 120, top, w - 120, H);
     else
-        place(x->results, 0, top, w, H);
+        kivframe::placeBox(x->results, 0, top, w, H);
     if (D) {
-        place(x->details, 5, h - D, w - 10, D);
-        place(x->divider, 5, h - D - 1, w - 10, 1);
+        kivframe::placeBox(x->details, 5, h - D, w - 10, D);
+        kivframe::placeBox(x->divider, 5, h - D - 1, w - 10, 1);
     } else {
-        place(x->details, -100, -100, 10, 10);
-        place(x->divider, -100, -100, 1, 1);
+        kivframe::placeBox(x->details, -100, -100, 10, 10);
+        kivframe::placeBox(x->divider, -100, -100, 1, 1);
     }
     if (x->gridarea) {
-        place(x->gridlabel, 22, 31, 98, 24);
-        place(x->listlabel, 142, 31, 98, 24);
-        place(x->gridicon, 7, 36, 12, 12);
-        place(x->listicon, 127, 36, 12, 12);
-        place(x->gridarea, 0, 31, 120, 24);
-        place(x->listarea, 120, 31, 120, 24);
+        kivframe::placeBox(x->gridlabel, 22, 31, 98, 24);
+        kivframe::placeBox(x->listlabel, 142, 31, 98, 24);
+        kivframe::placeBox(x->gridicon, 7, 36, 12, 12);
+        kivframe::placeBox(x->listicon, 127, 36, 12, 12);
+        kivframe::placeBox(x->gridarea, 0, 31, 120, 24);
+        kivframe::placeBox(x->listarea, 120, 31, 120, 24);
     }
 }
 
@@ -1123,31 +1100,31 @@ bool build_panel(t_patcherbrowser *x)
     panel->setBounds(area.withWidth(width));
     object_method(x->view, sym("vis"));
 
-    const std::string font = quoted(systemfontname());
-    x->label = make_box(x->patcher, "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 12 "
+    const std::string font = kivframe::quoted(systemfontname());
+    x->label = kivframe::makeBox(x->patcher, "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 12 "
                                     "@fontface bold @fontname " + font + " @text \"\"");
     if (t_object *o = held(x->label))
         jcolor_linkcolor(o, sym("kivwindow_posttext"), sym("textcolor"));
-    x->search = make_box(x->patcher, "@kivclass browsersearch @patching_rect -100 -100 1 1");
+    x->search = kivframe::makeBox(x->patcher, "@kivclass browsersearch @patching_rect -100 -100 1 1");
     if (t_object *s = held(x->search))
         object_attach_byptr(&x->ob, s);
-    x->details = make_box(x->patcher, "@kivclass markup @patching_rect -100 -100 10 10 @fontsize 11");
-    x->divider = make_box(x->patcher, "@kivclass tarn.line @patching_rect -100 -100 1 1");
+    x->details = kivframe::makeBox(x->patcher, "@kivclass markup @patching_rect -100 -100 10 10 @fontsize 11");
+    x->divider = kivframe::makeBox(x->patcher, "@kivclass tarn.line @patching_rect -100 -100 1 1");
     if (t_object *o = held(x->divider))
         jcolor_linkcolor(o, sym("toolbar_disabled_active"), sym("linecolor"));
     // A category that can show a grid gets the switch between the two.
     if (x->owner && object_attr_get(x->owner, sym("results_classname"))) {
         x->switchrow = 1;
         auto text = [&](const char *label) {
-            return make_box(x->patcher, "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 "
+            return kivframe::makeBox(x->patcher, "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 "
                                         "@fontsize 11 @fontname " + font + " @text \"" + label + "\"");
         };
         x->gridlabel = text("Grid");
         x->listlabel = text("List");
-        x->gridicon = make_box(x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbygrid.svg");
-        x->listicon = make_box(x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbylist.svg");
-        x->gridarea = make_box(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
-        x->listarea = make_box(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
+        x->gridicon = kivframe::makeBox(x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbygrid.svg");
+        x->listicon = kivframe::makeBox(x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbylist.svg");
+        x->gridarea = kivframe::makeBox(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
+        x->listarea = kivframe::makeBox(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
         for (t_object *a : {x->gridarea, x->listarea})
             if (t_object *o = held(a))
                 object_attr_setobj(o, sym("listener"), &x->ob);
