@@ -48,9 +48,9 @@ juce::Component *menu_shown(juce::Component *besides)
 {
     juce::Desktop &d = juce::Desktop::getInstance();
     for (int i = d.getNumComponents() - 1; i >= 0; i--)
-        if (juce::Component *c = d.getComponent(i);
-            c && c != besides && c->isVisible() && !dynamic_cast<juce::TooltipWindow *>(c) &&
-            c->getName().containsIgnoreCase("menu"))
+        if (juce::Component *c = d.getComponent(i); c && c != besides && c->isVisible() &&
+                                                    !dynamic_cast<juce::TooltipWindow *>(c) &&
+                                                    c->getName().containsIgnoreCase("menu"))
             return c;
     return nullptr;
 }
@@ -79,7 +79,8 @@ struct Browsing : kivtest::ShownDocument {
     // Window > Browse > Collections, through the menu bar.
     t_object *open()
     {
-        const juce::Point<int> bar = window->getScreenPosition() + juce::Point<int>(k_windowmenu, k_menubar / 2);
+        const juce::Point<int> bar =
+            window->getScreenPosition() + juce::Point<int>(k_windowmenu, k_menubar / 2);
         for (int attempt = 0; attempt < 2 && !menu_shown(window); attempt++) {
             kivtest::click_on_screen(bar);
             kivtest::pump_until([&] { return menu_shown(window) != nullptr; }, 6000);
@@ -124,7 +125,8 @@ TEST(FileBrowserStory, ACollectionsFilesAreListedNarrowedBySearchAndDroppedByDou
     const t_patcherbrowser_parts parts = patcherbrowser_parts(browser);
     juce::Component *panel = kivframe::viewComponent(parts.view);
     ASSERT_TRUE(panel && panel->isShowing()) << "the panel shows in the window";
-    EXPECT_EQ(panel->getScreenBounds().getX(), s.canvas->getScreenBounds().getX()) << "over the canvas's left";
+    EXPECT_EQ(panel->getScreenBounds().getX(), s.canvas->getScreenBounds().getX())
+        << "over the canvas's left";
     EXPECT_TRUE(s.frame->getClickScreen() != nullptr) << "a click beside it closes it";
 
     juce::Component::SafePointer<ResultsComponent> tabs = list_of(parts.filtertabs),
@@ -139,7 +141,8 @@ TEST(FileBrowserStory, ACollectionsFilesAreListedNarrowedBySearchAndDroppedByDou
     // The second tab: its one file.
     kivtest::click_on_screen(tabs->getList().getRowPosition(1, false).getCentre() +
                              tabs->getList().getScreenPosition());
-    ASSERT_TRUE(kivtest::pump_until([&] { return results && results->getModel().count() == 1; })) << "Scratch's file";
+    ASSERT_TRUE(kivtest::pump_until([&] { return results && results->getModel().count() == 1; }))
+        << "Scratch's file";
     kivtest::click_on_screen(tabs->getList().getRowPosition(0, false).getCentre() +
                              tabs->getList().getScreenPosition());
     ASSERT_TRUE(kivtest::pump_until([&] { return results && results->getModel().count() == 2; }));
@@ -152,24 +155,27 @@ TEST(FileBrowserStory, ACollectionsFilesAreListedNarrowedBySearchAndDroppedByDou
     ASSERT_TRUE(box) << "the search field shows";
     kivtest::click_on_screen(box->getScreenBounds().getCentre());
     xdotool("type --delay 40 list");
-    ASSERT_TRUE(kivtest::pump_until([&] { return results && results->getModel().count() == 1; })) << "lists.kivpat alone";
+    ASSERT_TRUE(kivtest::pump_until([&] { return results && results->getModel().count() == 1; }))
+        << "lists.kivpat alone";
     kivtest::save_screenshot(*s.window, ".searched");
 
     // A double click drops the file into the document.
     const long before = box_count(s.patcher);
-    const juce::Point<int> row = results->getList().getRowPosition(0, false).getCentre() +
-                                 results->getList().getScreenPosition();
-    xdotool("mousemove " + juce::String(row.x) + " " + juce::String(row.y) + " click --repeat 2 --delay 80 1");
-    EXPECT_TRUE(kivtest::pump_until([&] { return box_count(s.patcher) == before + 1; })) << "a box made for it";
+    const juce::Point<int> row =
+        results->getList().getRowPosition(0, false).getCentre() + results->getList().getScreenPosition();
+    xdotool("mousemove " + juce::String(row.x) + " " + juce::String(row.y) +
+            " click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(kivtest::pump_until([&] { return box_count(s.patcher) == before + 1; }))
+        << "a box made for it";
     kivtest::save_screenshot(*s.window, ".dropped");
 
     // A click on the canvas beside the panel closes it.
-    kivtest::click_on_screen({s.canvas->getScreenBounds().getRight() - 30, s.canvas->getScreenBounds().getBottom() - 30});
+    kivtest::click_on_screen(
+        {s.canvas->getScreenBounds().getRight() - 30, s.canvas->getScreenBounds().getBottom() - 30});
     EXPECT_TRUE(kivtest::pump_until([&] { return patcherbrowser_visiblefortarget(s.view) == nullptr; }))
         << "the panel closes";
     EXPECT_EQ(s.frame->getClickScreen(), nullptr);
 }
-
 
 // ---------------------------------------------------------------- the panel's protocol
 
@@ -209,7 +215,8 @@ t_symbol *fake_category()
              {fm(+[](FakeOwner *, long tab, long sub, t_dictionary **extra) {
                   static const char *subs[] = {"All", "Kicks", "Snares"};
                   *extra = categoryowner_entry("category", tab ? "Drums" : "All");
-                  dictionary_appendsym(*extra, gensym("subcategory"), gensym(subs[sub >= 0 && sub < 3 ? sub : 0]));
+                  dictionary_appendsym(*extra, gensym("subcategory"),
+                                       gensym(subs[sub >= 0 && sub < 3 ? sub : 0]));
               }),
               "ouc_dictionary"},
              {fm(+[](FakeOwner *, t_symbol *, t_dictionary *, char **sql) { *sql = nullptr; }), "query"},
@@ -312,7 +319,8 @@ TEST(FileBrowserPanel, TheTabSubmenuNamesTheSubcategoryAndIsRestoredOnReopening)
         ASSERT_TRUE(kivtest::pump_until([&] { return p.results() && p.results()->getModel().count() == 5; }));
         // The strip at the left of the Drums tab opens its submenu.
         const juce::Rectangle<int> row = tabs->getList().getRowPosition(1, false);
-        kivtest::click_on_screen(tabs->getList().localPointToGlobal(row.getPosition() + juce::Point<int>(8, 8)));
+        kivtest::click_on_screen(
+            tabs->getList().localPointToGlobal(row.getPosition() + juce::Point<int>(8, 8)));
         ASSERT_TRUE(kivtest::pump_until([&] { return menu_shown(p.window) != nullptr; }, 6000));
         kivtest::pump(300);
         // A click beside the panel while the submenu is open leaves it.
@@ -375,7 +383,8 @@ TEST(FileBrowserPanel, TheLayoutParksTheDetailsWithoutHeightAndTheGridSpansTheWi
     atom_setlong(&two, 2);
     object_attr_setvalueof(jbox_get_object(p.parts.results), gensym("selected"), 1, &two);
     object_attr_setlong(categoryowner_lookup(fake_category(), gensym("box")), gensym("detailsheight"), 0);
-    kivtest::click_on_screen(kivframe::viewComponent(p.parts.view)->localPointToGlobal(juce::Point<int>(60, 43)));
+    kivtest::click_on_screen(
+        kivframe::viewComponent(p.parts.view)->localPointToGlobal(juce::Point<int>(60, 43)));
     const t_patcherbrowser_parts grid = patcherbrowser_parts(p.browser);
     ASSERT_TRUE(grid.results);
     EXPECT_EQ(grid.filtertabs, nullptr) << "no tabs in the grid";

@@ -94,7 +94,8 @@ bool answers(t_object *o, const char *message)
 
 t_symbol *owner_sym(t_patcherbrowser *x, const char *attr)
 {
-    return x->owner && object_attr_get(x->owner, sym(attr)) ? object_attr_getsym(x->owner, sym(attr)) : nullptr;
+    return x->owner && object_attr_get(x->owner, sym(attr)) ? object_attr_getsym(x->owner, sym(attr))
+                                                            : nullptr;
 }
 
 long owner_long(t_patcherbrowser *x, const char *attr)
@@ -153,8 +154,9 @@ std::vector<t_dictionary *> tabs_of(t_patcherbrowser *x)
     t_atom *av = nullptr;
     if (x->tabs && dictionary_getatoms(x->tabs, sym("tabs"), &n, &av) == 0)
         for (long i = 0; i < n; i++)
-            out.push_back(atom_gettype(av + i) == A_OBJ ? reinterpret_cast<t_dictionary *>(atom_getobj(av + i))
-                                                        : nullptr);
+            out.push_back(atom_gettype(av + i) == A_OBJ
+                              ? reinterpret_cast<t_dictionary *>(atom_getobj(av + i))
+                              : nullptr);
     return out;
 }
 
@@ -195,7 +197,8 @@ void send_query(t_patcherbrowser *x)
     dictionary_appendsym(d, sym("category"), x->category);
     dictionary_appendsym(d, sym("classnamespace"), x->classnamespace);
     if (x->query)
-        dictionary_appenddictionary(d, sym("extra"), reinterpret_cast<t_object *>(dictionary_clone(x->query)));
+        dictionary_appenddictionary(d, sym("extra"),
+                                    reinterpret_cast<t_object *>(dictionary_clone(x->query)));
     object_method(x->model, sym("query"), d);
     object_free(d);
 }
@@ -210,7 +213,8 @@ void save_tab(t_patcherbrowser *x)
     std::snprintf(key, sizeof key, "patcherbrowser_%s_%s", x->category->name, "selectedtab");
     if (dictionary_hasentry(savedtabs(), sym(key)))
         dictionary_deleteentry(savedtabs(), sym(key));
-    dictionary_appenddictionary(savedtabs(), sym(key), reinterpret_cast<t_object *>(dictionary_clone(x->query)));
+    dictionary_appenddictionary(savedtabs(), sym(key),
+                                reinterpret_cast<t_object *>(dictionary_clone(x->query)));
 }
 
 void set_query(t_patcherbrowser *x, t_dictionary *d)
@@ -352,12 +356,14 @@ void build_results(t_patcherbrowser *x)
     t_symbol *kind = owner_sym(x, "kind");
     sym("__patcherbrowser__")->thing = reinterpret_cast<t_object *>(&x->ob);
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "@kivclass %s @controllername %s @kind %s @fontsize 11 @fontname %s @patching_rect 10 10 10 10 "
-                  "@multiselect %ld @bgcolor %.2f %.2f %.2f %.2f",
-                  classname->name, "__patcherbrowser__", kivframe::quoted(kind && *kind->name ? kind->name : "none").c_str(),
-                  kivframe::quoted(systemfontname()).c_str(), owner_long(x, "multiselect"), bg.red, bg.green, bg.blue,
-                  bg.alpha);
+    std::snprintf(
+        text, sizeof text,
+        "@kivclass %s @controllername %s @kind %s @fontsize 11 @fontname %s @patching_rect 10 10 10 10 "
+        "@multiselect %ld @bgcolor %.2f %.2f %.2f %.2f",
+        classname->name, "__patcherbrowser__",
+        kivframe::quoted(kind && *kind->name ? kind->name : "none").c_str(),
+        kivframe::quoted(systemfontname()).c_str(), owner_long(x, "multiselect"), bg.red, bg.green, bg.blue,
+        bg.alpha);
     x->results = kivframe::makeBox(x->patcher, text);
     if (x->results) {
         if (answers(x->owner, "results_customize"))
@@ -365,10 +371,11 @@ void build_results(t_patcherbrowser *x)
         object_attach_byptr(&x->ob, held(x->results));
     }
     if (wanted == sym("results") && !answers(x->owner, "filtertab_layout")) {
-        std::snprintf(text, sizeof text,
-                      "@kivclass results @controllername %s @fontsize 11 @fontname %s @patching_rect 10 10 10 10 "
-                      "@prefix filtertab",
-                      "__patcherbrowser__", kivframe::quoted(systemfontname()).c_str());
+        std::snprintf(
+            text, sizeof text,
+            "@kivclass results @controllername %s @fontsize 11 @fontname %s @patching_rect 10 10 10 10 "
+            "@prefix filtertab",
+            "__patcherbrowser__", kivframe::quoted(systemfontname()).c_str());
         x->filtertabs = kivframe::makeBox(x->patcher, text);
     }
     sym("__patcherbrowser__")->thing = nullptr;
@@ -378,8 +385,8 @@ void build_results(t_patcherbrowser *x)
 void call_layout(t_patcherbrowser *x, const char *name, t_rect *r)
 {
     using fn = void (*)(t_object *, t_object *, t_object *, t_object *, t_rect *);
-    reinterpret_cast<fn>(reinterpret_cast<void (*)()>(zgetfn(x->owner, sym(name))))(x->owner, &x->ob, x->patcher,
-                                                                                      x->view, r);
+    reinterpret_cast<fn>(reinterpret_cast<void (*)()>(zgetfn(x->owner, sym(name))))(x->owner, &x->ob,
+                                                                                    x->patcher, x->view, r);
 }
 
 juce::Component *panel_component(t_patcherbrowser *x)
@@ -872,11 +879,13 @@ void *dragger_new(t_object *controller, long row, t_symbol *kind, t_symbol *file
     return d;
 }
 
-// The drag item of the row; kept until the controller's next one, since a
-// drag description does not own its sources.
+// The drag item of the row; kept until the next one, since a drag
+// description does not own its sources.
+t_object *s_lastdragger = nullptr;
+
 void browser_dragger(t_patcherbrowser *x, long row, t_object **out)
 {
-    static t_object *last = nullptr;
+    t_object *&last = s_lastdragger;
     if (out)
         *out = nullptr;
     t_dictionary *r = row_of(x, row);
@@ -1016,6 +1025,9 @@ void *browser_new(t_symbol *, long, t_atom *)
 void browser_free(t_patcherbrowser *x)
 {
     x->freeing = 1;
+    // A drop still under way names the file alone from here on.
+    if (s_lastdragger && reinterpret_cast<t_browserdragger *>(s_lastdragger)->controller == &x->ob)
+        reinterpret_cast<t_browserdragger *>(s_lastdragger)->controller = nullptr;
     for (t_qelem **q : {&x->freeq, &x->handoffq})
         if (*q) {
             qelem_free(*q);
@@ -1074,10 +1086,10 @@ bool build_panel(t_patcherbrowser *x)
     const int width = std::min(k_panelwidth, std::max(240, area.getWidth() - 40));
     t_jrgba bg{};
     colour_of("browser_background", &bg);
-    t_dictionary *pd = dictionary_sprintf("@defrect %d %d %d %d @title %s @presentation 0 @toolbarvisible 0 "
-                                          "@noedit 1 @bgcolor %.2f %.2f %.2f %.2f",
-                                          0, 0, width, area.getHeight(), "Browser", bg.red, bg.green, bg.blue,
-                                          bg.alpha);
+    t_dictionary *pd =
+        dictionary_sprintf("@defrect %d %d %d %d @title %s @presentation 0 @toolbarvisible 0 "
+                           "@noedit 1 @bgcolor %.2f %.2f %.2f %.2f",
+                           0, 0, width, area.getHeight(), "Browser", bg.red, bg.green, bg.blue, bg.alpha);
     x->patcher = jpatcher_newfromdictionary(pd);
     if (!x->patcher)
         return false;
@@ -1101,14 +1113,17 @@ bool build_panel(t_patcherbrowser *x)
     object_method(x->view, sym("vis"));
 
     const std::string font = kivframe::quoted(systemfontname());
-    x->label = kivframe::makeBox(x->patcher, "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 12 "
-                                    "@fontface bold @fontname " + font + " @text \"\"");
+    x->label = kivframe::makeBox(x->patcher,
+                                 "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 12 "
+                                 "@fontface bold @fontname " +
+                                     font + " @text \"\"");
     if (t_object *o = held(x->label))
         jcolor_linkcolor(o, sym("kivwindow_posttext"), sym("textcolor"));
     x->search = kivframe::makeBox(x->patcher, "@kivclass browsersearch @patching_rect -100 -100 1 1");
     if (t_object *s = held(x->search))
         object_attach_byptr(&x->ob, s);
-    x->details = kivframe::makeBox(x->patcher, "@kivclass markup @patching_rect -100 -100 10 10 @fontsize 11");
+    x->details =
+        kivframe::makeBox(x->patcher, "@kivclass markup @patching_rect -100 -100 10 10 @fontsize 11");
     x->divider = kivframe::makeBox(x->patcher, "@kivclass tarn.line @patching_rect -100 -100 1 1");
     if (t_object *o = held(x->divider))
         jcolor_linkcolor(o, sym("toolbar_disabled_active"), sym("linecolor"));
@@ -1116,13 +1131,17 @@ bool build_panel(t_patcherbrowser *x)
     if (x->owner && object_attr_get(x->owner, sym("results_classname"))) {
         x->switchrow = 1;
         auto text = [&](const char *label) {
-            return kivframe::makeBox(x->patcher, "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 "
-                                        "@fontsize 11 @fontname " + font + " @text \"" + label + "\"");
+            return kivframe::makeBox(x->patcher,
+                                     "@kivclass comment @patching_rect -100 -100 1 1 @ignoreclick 1 "
+                                     "@fontsize 11 @fontname " +
+                                         font + " @text \"" + label + "\"");
         };
         x->gridlabel = text("Grid");
         x->listlabel = text("List");
-        x->gridicon = kivframe::makeBox(x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbygrid.svg");
-        x->listicon = kivframe::makeBox(x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbylist.svg");
+        x->gridicon = kivframe::makeBox(
+            x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbygrid.svg");
+        x->listicon = kivframe::makeBox(
+            x->patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename viewbylist.svg");
         x->gridarea = kivframe::makeBox(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
         x->listarea = kivframe::makeBox(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
         for (t_object *a : {x->gridarea, x->listarea})
@@ -1208,6 +1227,21 @@ t_object *patcherbrowser_toggle(t_object *view, t_symbol *category)
     return open_browser(view, category);
 }
 
+void patcherbrowser_search(t_object *controller, const char *text)
+{
+    auto *x = reinterpret_cast<t_patcherbrowser *>(controller);
+    if (!x)
+        return;
+    x->searchtext = sym(text ? text : "");
+    if (t_object *s = held(x->search)) {
+        t_atom a;
+        atom_setsym(&a, x->searchtext);
+        object_method_typed(s, sym("set"), 1, &a, nullptr);
+    }
+    save_tab(x);
+    send_query(x);
+}
+
 void patcherbrowser_viewactivated(t_object *view, long active)
 {
     auto *x = reinterpret_cast<t_patcherbrowser *>(patcherbrowser_visiblefortarget(view));
@@ -1231,8 +1265,8 @@ t_patcherbrowser_parts patcherbrowser_parts(t_object *controller)
     auto *x = reinterpret_cast<t_patcherbrowser *>(controller);
     if (!x)
         return {};
-    return {x->patcher, x->view, x->results, x->filtertabs, x->search, x->details, x->label, x->gridarea,
-            x->listarea};
+    return {x->patcher, x->view,  x->results,  x->filtertabs, x->search,
+            x->details, x->label, x->gridarea, x->listarea};
 }
 
 void patcherbrowser_initclass(void)
@@ -1281,8 +1315,8 @@ void patcherbrowser_initclass(void)
     class_register(sym("nobox"), c);
     s_class = c;
 
-    t_kivclass *d = class_new("browserdragger", fm(dragger_new), nullptr, sizeof(t_browserdragger), nullptr,
-                              A_CANT, 0);
+    t_kivclass *d =
+        class_new("browserdragger", fm(dragger_new), nullptr, sizeof(t_browserdragger), nullptr, A_CANT, 0);
     class_addmethod(d, fm(dragger_getname), "getname", A_CANT, 0);
     class_addattr(d, attr_offset_new("dragrole", sym("symbol"), 0, nullptr, nullptr,
                                      long(offsetof(t_browserdragger, dragrole))));

@@ -19,6 +19,10 @@ t_object *patcherbrowser_toggle(t_object *view, t_symbol *category);
 // The controller whose panel shows on that view, or null.
 t_object *patcherbrowser_visiblefortarget(t_object *view);
 
+// A search typed elsewhere (the window toolbar's search field) for the
+// panel: its field shows the text and the rows follow.
+void patcherbrowser_search(t_object *controller, const char *text);
+
 // What the view tells the panel of its window: deactivated while the
 // program is in front, the panel goes (unless its tab's submenu is open); a
 // drag over the canvas shrinks it out of the way, and the drag's end then

@@ -107,8 +107,8 @@ void Results::paintRow(int row, juce::Graphics &g, int width, int height, bool s
     t_object *b = box ? &box->b.ob : nullptr;
     t_symbol *fontname = b ? jbox_get_fontname(b) : nullptr;
     const double fontsize = b ? jbox_get_fontsize(b) : 0;
-    juce::Font font(fontname && *fontname->name ? juce::String::fromUTF8(fontname->name) : juce::String(), 14.0f,
-                    juce::Font::plain);
+    juce::Font font(fontname && *fontname->name ? juce::String::fromUTF8(fontname->name) : juce::String(),
+                    14.0f, juce::Font::plain);
     if (fontsize > 0)
         font = font.withPointHeight(float(fontsize));
     g.setFont(font);
@@ -275,14 +275,14 @@ void ResultsRowComponent::contextMenu()
     const int r = row;
     juce::Component::SafePointer<ResultsComponent> list(&owner);
     const juce::Point<int> at = juce::Desktop::getMousePosition();
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}),
-                       [list, r](int chosen) {
-                           if (!list || !chosen)
-                               return;
-                           Results &m = list->getModel();
-                           if (m.answers("contextmenu"))
-                               object_method(m.getController(), m.selector("contextmenu"), arg(r), arg(chosen));
-                       });
+    menu.showMenuAsync(
+        juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}), [list, r](int chosen) {
+            if (!list || !chosen)
+                return;
+            Results &m = list->getModel();
+            if (m.answers("contextmenu"))
+                object_method(m.getController(), m.selector("contextmenu"), arg(r), arg(chosen));
+        });
 }
 
 // ---------------------------------------------------------------- the component
@@ -292,6 +292,12 @@ ResultsComponent::ResultsComponent(t_object *controller, t_results *box)
 {
     list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setMultipleSelectionEnabled(box && box->multiselect);
+    // The controllers say how high their rows are.
+    long height = 0;
+    if (model.answers("getrowheight"))
+        object_method(controller, model.selector("getrowheight"), &height);
+    if (height > 0)
+        list.setRowHeight(int(height));
     addAndMakeVisible(list);
 }
 
@@ -498,8 +504,8 @@ void results_initclass(void)
         s_class = existing;
         return;
     }
-    t_kivclass *c = class_new("results", fm(results_new), fm(results_free), sizeof(t_results), nullptr,
-                              A_GIMME, 0);
+    t_kivclass *c =
+        class_new("results", fm(results_new), fm(results_free), sizeof(t_results), nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, fm(results_paint), "paint", A_CANT, 0);
@@ -511,8 +517,10 @@ void results_initclass(void)
     class_addmethod(c, fm(results_repaintrow), "repaintrow", A_LONG, 0);
     class_addmethod(c, fm(results_popup), "popup", A_CANT, 0);
     class_addmethod(c, fm(results_notify), "notify", A_CANT, 0);
-    class_addattr(c, attr_offset_new("prefix", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_results, prefix))));
-    class_addattr(c, attr_offset_new("kind", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_results, kind))));
+    class_addattr(
+        c, attr_offset_new("prefix", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_results, prefix))));
+    class_addattr(
+        c, attr_offset_new("kind", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_results, kind))));
     class_addattr(c, attr_offset_new("controllername", sym("symbol"), 0, nullptr, nullptr,
                                      long(offsetof(t_results, controllername))));
     class_addattr(c, attr_offset_new("multiselect", sym("char"), 0, nullptr, nullptr,
