@@ -88,9 +88,10 @@ struct Browsing : kivtest::ShownDocument {
         juce::Component *menu = menu_shown(window);
         if (!menu)
             return nullptr;
-        // Console, Package Manager, File Browser, then Browse: resting on it
-        // opens its submenu.
-        const juce::Point<int> browse = kivtest::menu_line(3);
+        // Console, Package Manager, File Browser, Lessons, a separator,
+        // Minimize, Zoom, Bring All to Front, Magnifier, Clue Window, then
+        // Browse: resting on it opens its submenu.
+        const juce::Point<int> browse = kivtest::menu_line(10);
         xdotool("mousemove " + juce::String(browse.x) + " " + juce::String(browse.y));
         kivtest::pump_until(
             [&] {
