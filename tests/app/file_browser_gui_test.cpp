@@ -423,6 +423,45 @@ TEST(FileBrowserPanel, TheLayoutParksTheDetailsWithoutHeightAndTheGridSpansTheWi
                        gensym("results"));
 }
 
+TEST(FileBrowserPanel, EveryCategoryOfTheMenuOpensItsPanelAndClosesIt)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    kivtest::ShownDocument s("arithmetic.kivpat", "kiv_file_browser_categories");
+    ASSERT_TRUE(s.ok());
+    struct Case {
+        const char *category, *label;
+    };
+    for (const Case &c : {Case{"browser_objects", "Objects"}, Case{"browser_audio", "Audio"},
+                          Case{"browser_video", "Videos"}, Case{"browser_images", "Images"},
+                          Case{"browser_snippet", "Snippets"}, Case{"browsecollections", "Collections"}}) {
+        SCOPED_TRACE(c.category);
+        t_object *open = patcherbrowser_toggle(s.view, gensym(c.category));
+        if (!open) {
+            // A category whose owner is made elsewhere (the audio owner) has no panel yet.
+            EXPECT_EQ(categoryowner_lookup(gensym(c.category), gensym("box")), nullptr);
+            continue;
+        }
+        const t_patcherbrowser_parts parts = patcherbrowser_parts(open);
+        kivtest::pump(300);
+        char *text = nullptr;
+        if (t_object *label = parts.label ? jbox_get_textfield(parts.label) : nullptr) {
+            long size = 0;
+            object_method(label, gensym("gettextptr"), &text, &size);
+        }
+        EXPECT_EQ(std::string(text ? text : ""), c.label);
+        // Both views, where the category has the switch.
+        if (parts.gridarea) {
+            kivtest::click_on_screen(kivframe::viewComponent(parts.view)->localPointToGlobal(juce::Point<int>(60, 43)));
+            kivtest::click_on_screen(kivframe::viewComponent(parts.view)->localPointToGlobal(juce::Point<int>(180, 43)));
+        }
+        EXPECT_EQ(patcherbrowser_visiblefortarget(s.view), open);
+        kivtest::save_screenshot(*s.window, std::string(".") + c.category);
+        EXPECT_EQ(patcherbrowser_toggle(s.view, gensym(c.category)), nullptr) << "its menu line again closes it";
+        EXPECT_EQ(patcherbrowser_visiblefortarget(s.view), nullptr);
+        EXPECT_EQ(s.frame->getClickScreen(), nullptr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
