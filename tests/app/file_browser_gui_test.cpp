@@ -129,6 +129,10 @@ TEST(FileBrowserStory, ACollectionsFilesAreListedNarrowedBySearchAndDroppedByDou
     EXPECT_EQ(panel->getScreenBounds().getX(), s.canvas->getScreenBounds().getX())
         << "over the canvas's left";
     EXPECT_TRUE(s.frame->getClickScreen() != nullptr) << "a click beside it closes it";
+    // A taller window: the panel keeps the canvas's height.
+    s.window->setSize(640, 560);
+    EXPECT_TRUE(kivtest::pump_until([&] { return panel->getHeight() == s.canvas->getHeight(); }))
+        << panel->getHeight() << " against " << s.canvas->getHeight();
 
     juce::Component::SafePointer<ResultsComponent> tabs = list_of(parts.filtertabs),
                                                    results = list_of(parts.results);
@@ -451,12 +455,15 @@ TEST(FileBrowserPanel, EveryCategoryOfTheMenuOpensItsPanelAndClosesIt)
         EXPECT_EQ(std::string(text ? text : ""), c.label);
         // Both views, where the category has the switch.
         if (parts.gridarea) {
-            kivtest::click_on_screen(kivframe::viewComponent(parts.view)->localPointToGlobal(juce::Point<int>(60, 43)));
-            kivtest::click_on_screen(kivframe::viewComponent(parts.view)->localPointToGlobal(juce::Point<int>(180, 43)));
+            kivtest::click_on_screen(
+                kivframe::viewComponent(parts.view)->localPointToGlobal(juce::Point<int>(60, 43)));
+            kivtest::click_on_screen(
+                kivframe::viewComponent(parts.view)->localPointToGlobal(juce::Point<int>(180, 43)));
         }
         EXPECT_EQ(patcherbrowser_visiblefortarget(s.view), open);
         kivtest::save_screenshot(*s.window, std::string(".") + c.category);
-        EXPECT_EQ(patcherbrowser_toggle(s.view, gensym(c.category)), nullptr) << "its menu line again closes it";
+        EXPECT_EQ(patcherbrowser_toggle(s.view, gensym(c.category)), nullptr)
+            << "its menu line again closes it";
         EXPECT_EQ(patcherbrowser_visiblefortarget(s.view), nullptr);
         EXPECT_EQ(s.frame->getClickScreen(), nullptr);
     }

@@ -44,6 +44,7 @@ struct t_patcherbrowser {
     char shrunk, switchrow, submenuopen;
     t_object *model;
     t_qelem *freeq, *handoffq;
+    class PanelFollower *follower;
     char freeing;
 };
 
@@ -992,6 +993,53 @@ t_kiv_err search_notify(t_browsersearch *x, t_symbol *s, t_symbol *msg, t_object
 
 // ---------------------------------------------------------------- lifecycle
 
+constexpr int k_panelwidth = 420;
+
+// The panel over the left of the window's canvas, whatever size the window
+// takes.
+juce::Rectangle<int> panel_area(juce::Component &canvas, PatcherFrameComponent &frame)
+{
+    const juce::Rectangle<int> area = frame.getLocalArea(&canvas, canvas.getLocalBounds());
+    return area.withWidth(std::min(k_panelwidth, std::max(240, area.getWidth() - 40)));
+}
+
+} // namespace
+
+class PanelFollower : public juce::ComponentListener
+{
+  public:
+    PanelFollower(t_patcherbrowser *b, juce::Component &c) : x(b), canvas(&c)
+    {
+        c.addComponentListener(this);
+    }
+    ~PanelFollower() override
+    {
+        if (canvas)
+            canvas->removeComponentListener(this);
+    }
+    void componentMovedOrResized(juce::Component &c, bool, bool) override
+    {
+        auto *frame = c.findParentComponentOfClass<PatcherFrameComponent>();
+        juce::Component *panel = panel_component(x);
+        if (!frame || !panel || x->shrunk)
+            return;
+        panel->setBounds(panel_area(c, *frame));
+        layout(x);
+    }
+    void componentBeingDeleted(juce::Component &c) override
+    {
+        c.removeComponentListener(this);
+        canvas = nullptr;
+    }
+
+  private:
+    t_patcherbrowser *x;
+    juce::Component::SafePointer<juce::Component> canvas;
+};
+
+namespace
+{
+
 void *browser_new(t_symbol *, long, t_atom *)
 {
     auto *x = static_cast<t_patcherbrowser *>(object_alloc(s_class));
@@ -1015,6 +1063,7 @@ void *browser_new(t_symbol *, long, t_atom *)
     x->shrunk = x->switchrow = x->submenuopen = 0;
     x->model = nullptr;
     x->freeing = 0;
+    x->follower = nullptr;
     x->freeq = qelem_new(x, fm(+[](t_patcherbrowser *b) { object_free(&b->ob); }));
     x->handoffq = qelem_new(x, fm(handoff));
     if (t_object *kiv = sym("kiv")->thing)
@@ -1025,6 +1074,8 @@ void *browser_new(t_symbol *, long, t_atom *)
 void browser_free(t_patcherbrowser *x)
 {
     x->freeing = 1;
+    delete x->follower;
+    x->follower = nullptr;
     // A drop still under way names the file alone from here on.
     if (s_lastdragger && reinterpret_cast<t_browserdragger *>(s_lastdragger)->controller == &x->ob)
         reinterpret_cast<t_browserdragger *>(s_lastdragger)->controller = nullptr;
@@ -1072,8 +1123,6 @@ void browser_free(t_patcherbrowser *x)
     delete x->savedselection;
 }
 
-constexpr int k_panelwidth = 420;
-
 // The panel's own patcher and view, laid over the left of the window's
 // canvas inside its frame, with its boxes.
 bool build_panel(t_patcherbrowser *x)
@@ -1082,8 +1131,8 @@ bool build_panel(t_patcherbrowser *x)
     auto *frame = canvas ? canvas->findParentComponentOfClass<PatcherFrameComponent>() : nullptr;
     if (!frame)
         return false;
-    const juce::Rectangle<int> area = frame->getLocalArea(canvas, canvas->getLocalBounds());
-    const int width = std::min(k_panelwidth, std::max(240, area.getWidth() - 40));
+    const juce::Rectangle<int> area = panel_area(*canvas, *frame);
+    const int width = area.getWidth();
     t_jrgba bg{};
     colour_of("browser_background", &bg);
     t_dictionary *pd =
@@ -1109,8 +1158,9 @@ bool build_panel(t_patcherbrowser *x)
     object_attach_byptr(&x->ob, x->view);
     panel->setComponentID("patcherbrowser");
     frame->addAndMakeVisible(panel);
-    panel->setBounds(area.withWidth(width));
+    panel->setBounds(area);
     object_method(x->view, sym("vis"));
+    x->follower = new PanelFollower(x, *canvas);
 
     const std::string font = kivframe::quoted(systemfontname());
     x->label = kivframe::makeBox(x->patcher,
