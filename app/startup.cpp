@@ -18,6 +18,8 @@
 #include "browser/browser_startup.h"
 #include "patcher/frame/obc.h"
 #include "patcher/frame/querylist.h"
+#include "patcher/frame/filebrowser/patcherbrowser.h"
+#include "patcher/frame/filebrowser/results.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
@@ -215,6 +217,8 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);
     jpatcher_api_setinitfn("querylist_initclass", querylist_initclass);
+    jpatcher_api_setinitfn("results_initclass", results_initclass);
+    jpatcher_api_setinitfn("patcherbrowser_initclass", patcherbrowser_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);

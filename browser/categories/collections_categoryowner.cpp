@@ -128,17 +128,21 @@ void owner_ouc_dictionary(t_collectionsowner *x, long tab, long, t_dictionary **
         dictionary_appendstring(*extra, sym("category"), name_of((*x->collections)[size_t(tab)])->name);
 }
 
-// The kind of the file in the file table, or the empty symbol.
+// The kind of the file in the file table; a file the table does not know
+// (and this program keeps no file table) has the kind its name gives, so
+// that its row can still be dropped into a patcher.
 t_symbol *kind_of(const std::string &file)
 {
     t_db_result *r = nullptr;
-    t_symbol *kind = sym("");
+    t_symbol *kind = nullptr;
     if (unibrowser_search_run("SELECT DISTINCT _kind FROM _things WHERE _filename IS ?", {file}, &r) == 0 &&
         r) {
         if (db_result_numrecords(r) > 0 && db_result_string(r, 0, 0))
             kind = sym(db_result_string(r, 0, 0));
         object_free(r);
     }
+    if (!kind && (filekind_getname_fromfilename(file.c_str(), 0, &kind) != 0 || !kind))
+        kind = sym("");
     return kind;
 }
 

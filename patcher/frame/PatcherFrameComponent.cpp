@@ -647,6 +647,20 @@ void PatcherFrameComponent::updateTabs()
     }
 }
 
+PatcherToolbarItemComponent *PatcherFrameComponent::getToolbarItemForCommand(t_symbol *command, int *bar) const
+{
+    if (!command)
+        return nullptr;
+    for (int position : {1, 2, 3, 0})
+        if (PatcherToolbarComponent *t = getPatcherToolbarComponent(position))
+            if (PatcherToolbarItemComponent *item = t->getToolbarItemForCommand(command)) {
+                if (bar)
+                    *bar = position;
+                return item;
+            }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- click screen
 
 void PatcherFrameComponent::addClickScreen(t_object *owner, juce::BorderSize<int> borders)

@@ -138,6 +138,14 @@ class PatcherFrameComponent : public juce::Component,
     void showSaveByName(t_object *owner);
     SaveByNameComponent *getSaveByName() const { return saveByName.get(); }
 
+    // The item bound to the command in any of the four toolbars, the top one
+    // asked first, then the left, the right and the bottom; with bar, that
+    // toolbar's position (0 bottom, 1 top, 2 left, 3 right).
+    PatcherToolbarItemComponent *getToolbarItemForCommand(t_symbol *command, int *bar = nullptr) const;
+
+    // A screen over the frame, inset by the borders' sides that are not
+    // zero (by the toolbar of that side), that sends the owner
+    // "clickinscreen" on a press.
     void addClickScreen(t_object *owner, juce::BorderSize<int> borders);
     void removeClickScreen();
     juce::Component *getClickScreen() const;

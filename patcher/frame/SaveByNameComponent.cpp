@@ -211,10 +211,7 @@ void SaveByNameComponent::layout()
     t_symbol *cmd = nullptr;
     if (owner_understands(owner, "getcmd"))
         object_method(owner, sym("getcmd"), &cmd);
-    PatcherToolbarItemComponent *item = nullptr;
-    for (int bar = 0; bar < 4 && cmd && !item; bar++)
-        if (PatcherToolbarComponent *t = frame.getPatcherToolbarComponent(bar))
-            item = t->getToolbarItemForCommand(cmd);
+    PatcherToolbarItemComponent *item = frame.getToolbarItemForCommand(cmd);
     if (!item || !item->isShowing())
         return;
     const juce::Rectangle<int> r = frame.getLocalArea(item, item->getLocalBounds());

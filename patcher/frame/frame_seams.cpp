@@ -3,6 +3,9 @@
 #include "graphics/font_internal.h"
 #include "docs/translation/string_tr.h"
 #include "kiv_dispatch.h"
+#include "kiv_jbox.h"
+#include "kiv_dictfiles.h"
+#include "model/document/jpatcher_paste.h"
 #include "kiv_jpatchline.h"
 #include "kiv_linklist.h"
 #include "kiv_preferences.h"
@@ -77,6 +80,35 @@ std::vector<t_object *> tabItems(t_object *patcher)
         if (auto *item = static_cast<t_object *>(linklist_getindex(list, i)))
             out.push_back(item);
     return out;
+}
+
+t_object *makeBox(t_object *patcher, const std::string &text)
+{
+    t_dictionary *d = dictionary_sprintf("%s", text.c_str());
+    if (!d)
+        return nullptr;
+    t_object *box = newobject_fromdictionary(patcher, d);
+    object_free(d);
+    return box;
+}
+
+void placeBox(t_object *box, double x, double y, double width, double height)
+{
+    if (!box)
+        return;
+    const t_rect r{x, y, width, height};
+    jbox_set_patching_rect(box, &r);
+}
+
+std::string quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
 } // namespace kivframe

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
 #include <vector>
 
 namespace kivframe
@@ -31,6 +32,15 @@ juce::Component *viewComponent(t_object *view);
 t_object *viewHolder(t_object *view);
 // The patcher a view shows: its "patcher" attribute; null without.
 t_object *viewPatcher(t_object *view);
+
+// A box made in the patcher from its attribute text ("@kivclass ...
+// @patching_rect ..."), or null.
+t_object *makeBox(t_object *patcher, const std::string &text);
+// The box's patching rectangle set; nothing without a box.
+void placeBox(t_object *box, double x, double y, double width, double height);
+// The text between double quotes, its quotes and backslashes escaped: one
+// atom of an attribute text whatever it holds.
+std::string quoted(const std::string &text);
 
 // A patcher's tab items in list order: each answers "tabname" and
 // "tabpatcher". Empty without a tab list.

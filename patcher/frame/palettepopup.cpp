@@ -78,25 +78,6 @@ std::string font_name()
     return kivframe::systemFont(k_fontsize).getTypefaceName().toStdString();
 }
 
-// A box of the patcher from its attribute text.
-t_object *make_box(t_object *patcher, const std::string &text)
-{
-    t_dictionary *d = dictionary_sprintf("%s", text.c_str());
-    if (!d)
-        return nullptr;
-    t_object *box = newobject_fromdictionary(patcher, d);
-    object_free(d);
-    return box;
-}
-
-void place(t_object *box, double x, double y, double w, double h)
-{
-    if (!box)
-        return;
-    const t_rect r{x, y, w, h};
-    jbox_set_patching_rect(box, &r);
-}
-
 // A comment holds its text in its text field; the tool windows' text box in
 // its "text" attribute.
 void set_text(t_object *box, t_symbol *text)
@@ -121,17 +102,6 @@ std::string get_text(t_object *box)
     }
     t_symbol *t = object_attr_getsym(box, sym("text"));
     return t ? t->name : "";
-}
-
-std::string quoted(const std::string &s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::string colour_text(const char *name)
@@ -187,7 +157,7 @@ void place_digest(t_palettepopup *x)
 {
     t_rect r{};
     if (x->digest && jbox_get_patching_rect(x->digest, &r) == 0)
-        place(x->digest, 108, r.y, x->width - 108, 20);
+        kivframe::placeBox(x->digest, 108, r.y, x->width - 108, 20);
 }
 
 void layout(t_palettepopup *x, bool titles)
@@ -215,12 +185,12 @@ void layout(t_palettepopup *x, bool titles)
     }
     const double top = several ? 33 : 0;
     for (long k = 0; k < count; k++)
-        place((*icons)[size_t(k)], k_pitch * double(k % x->columns) + 12,
+        kivframe::placeBox((*icons)[size_t(k)], k_pitch * double(k % x->columns) + 12,
               k_pitch * double(k / x->columns) + 12 + top, k_icon, k_icon);
     const double texty = k_pitch * double(x->rows) + 17 + top;
-    place(x->rule, 0, texty, x->width, 1);
-    place(x->name, 8, texty, 100, 20);
-    place(x->digest, 108, texty, x->width - 108, 20);
+    kivframe::placeBox(x->rule, 0, texty, x->width, 1);
+    kivframe::placeBox(x->name, 8, texty, 100, 20);
+    kivframe::placeBox(x->digest, 108, texty, x->width - 108, 20);
     if (titles && n) {
         // Measured as the text boxes draw them.
         t_jfont *bold = jfont_create(font_name().c_str(), JGRAPHICS_FONT_SLANT_NORMAL,
@@ -242,8 +212,8 @@ void layout(t_palettepopup *x, bool titles)
         double at = 8;
         for (size_t i = 0; i < x->categories->size(); i++) {
             Category &c = (*x->categories)[i];
-            place(c.title, at, y, widths[i] + 3, 30);
-            place(c.screen, at, y, widths[i] + 3, 30);
+            kivframe::placeBox(c.title, at, y, widths[i] + 3, 30);
+            kivframe::placeBox(c.screen, at, y, widths[i] + 3, 30);
             c.titlex = at;
             c.titlewidth = widths[i];
             at += widths[i] + 3 + gap;
@@ -251,7 +221,7 @@ void layout(t_palettepopup *x, bool titles)
     }
     if (several) {
         const Category &c = (*x->categories)[size_t(x->current)];
-        place(x->underline, c.titlex + 2, 25, c.titlewidth, 3);
+        kivframe::placeBox(x->underline, c.titlex + 2, 25, c.titlewidth, 3);
     }
 }
 
@@ -260,7 +230,7 @@ void switch_category(t_palettepopup *x, long to)
     if (to == x->current || to < 0 || to >= ncategories(x))
         return;
     for (t_object *icon : *current_icons(x))
-        place(icon, -100, -100, 10, 10);
+        kivframe::placeBox(icon, -100, -100, 10, 10);
     x->current = to;
     s_lastcategory = to;
     layout(x, false);
@@ -281,7 +251,7 @@ void build(t_palettepopup *x, t_symbol *cmd)
 {
     if (x->patcher)
         return;
-    const std::string title = quoted(kivframe::tr("Palette").toStdString());
+    const std::string title = kivframe::quoted(kivframe::tr("Palette").toStdString());
     t_dictionary *pd = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title %s @presentation 0 @toolbarvisible 0 @noedit 1", 200.0, 200.0,
         600.0, 400.0, title.c_str());
@@ -294,20 +264,20 @@ void build(t_palettepopup *x, t_symbol *cmd)
     jcolor_linkcolor(x->patcher, sym("formatpalette_background"), sym("locked_bgcolor"));
     object_attach_byptr(&x->ob, x->patcher);
 
-    const std::string font = quoted(font_name());
+    const std::string font = kivframe::quoted(font_name());
     x->name =
-        make_box(x->patcher, "@kivclass " + text_class() +
+        kivframe::makeBox(x->patcher, "@kivclass " + text_class() +
                                  " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " +
                                  font + " @fontface bold @text \"\"");
     x->digest =
-        make_box(x->patcher, "@kivclass " + text_class() +
+        kivframe::makeBox(x->patcher, "@kivclass " + text_class() +
                                  " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " +
                                  font + " @text \"\"");
     for (t_object *t : {x->name, x->digest})
         if (t)
             jcolor_linkcolor(t, sym("kivwindow_posttext"), sym("textcolor"));
-    x->rule = make_box(x->patcher, "@kivclass tarn.line @patching_rect -100 -100 1 1");
-    x->underline = make_box(x->patcher, "@kivclass tarn.line @patching_rect -100 -100 1 1 @border 2");
+    x->rule = kivframe::makeBox(x->patcher, "@kivclass tarn.line @patching_rect -100 -100 1 1");
+    x->underline = kivframe::makeBox(x->patcher, "@kivclass tarn.line @patching_rect -100 -100 1 1 @border 2");
     for (t_object *l : {x->rule, x->underline})
         if (l)
             jcolor_linkcolor(l, sym("toolbar_disabled_active"), sym("linecolor"));
@@ -337,7 +307,7 @@ void build(t_palettepopup *x, t_symbol *cmd)
                               "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename %s.svg @dataname %s "
                               "@dataindex %ld",
                               classname->name, classname->name, i);
-                t_object *icon = make_box(x->patcher, text);
+                t_object *icon = kivframe::makeBox(x->patcher, text);
                 if (!icon)
                     continue;
                 remap(icon, "remap_global", k_white, "formatpalette_background");
@@ -348,12 +318,12 @@ void build(t_palettepopup *x, t_symbol *cmd)
             }
         }
         x->maxicons = std::max(x->maxicons, long(c.icons.size()));
-        c.title = make_box(x->patcher,
+        c.title = kivframe::makeBox(x->patcher,
                            "@kivclass " + text_class() +
                                " @patching_rect -100 -100 1 1 @ignoreclick 1 @fontsize 11.6 @fontname " +
                                font + " @fontface bold @text \"\"" + colour_text("toolbar_enabled_off"));
         if (count >= 2) {
-            c.screen = make_box(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
+            c.screen = kivframe::makeBox(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
             if (c.screen)
                 object_attr_setobj(c.screen, sym("listener"), &x->ob);
         }

@@ -6,6 +6,7 @@
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/ToolbarControlComponent.h"
 #include "patcher/frame/calendar/calendarwindow.h"
+#include "patcher/frame/filebrowser/patcherbrowser.h"
 #include "patcher/frame/frame_seams.h"
 #include "ui/dataview/CheckBoxToggleButton.h"
 #include "ui/windows/ClearableTextEditor.h"
@@ -860,6 +861,11 @@ void searchbar_performsearch(t_toolbarsearchbar *x, const char *text)
     t_object *owner = searchbar_owner(x);
     if (owner && zgetfn(owner, sym("performsearch"))) {
         object_method(owner, sym("performsearch"), const_cast<char *>(text ? text : ""));
+        return;
+    }
+    // The file browser's panel open on the window searches its category.
+    if (t_object *panel = patcherbrowser_visiblefortarget(active_view(&x->h))) {
+        patcherbrowser_search(panel, text);
         return;
     }
     // Nothing of the window's own searches: the file browser does.

@@ -6,6 +6,7 @@
 #include "patcher/view/patcherview_internal.h"
 
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/filebrowser/patcherbrowser.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
@@ -737,6 +738,7 @@ void m_activate(t_patcherview *x, long state)
             qelem_set(x->findqelem);
         }
     notify_attr(x, "active");
+    patcherbrowser_viewactivated(&x->ob, s);
 }
 
 // ---------------------------------------------------------------- notifications from the model

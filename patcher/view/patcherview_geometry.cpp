@@ -6,6 +6,7 @@
 #include "patcher/view/patcherview_internal.h"
 
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/filebrowser/patcherbrowser.h"
 #include "model/patcher/jpatcher.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
@@ -401,9 +402,9 @@ void m_refreshscrollbarmode(t_patcherview *x)
 
 void m_dragactive(t_patcherview *x, long flag)
 {
-    // Seam: the patcher browser slide-out, told "shrink" once it exists.
     if (x->patchercomponent)
         x->patchercomponent->setDragAndDropActive(flag != 0);
+    patcherbrowser_dragactive(&x->ob, flag);
 }
 
 // ---------------------------------------------------------------- components

@@ -200,17 +200,15 @@ long patcherview_gettoolbaritemscreenboundsandbar(t_patcherview *x, t_symbol *co
     PatcherFrameComponent *f = frame_of(x);
     if (!f)
         return -1;
-    for (int p = 0; p < 4; p++) {
-        PatcherToolbarComponent *t = f->getPatcherToolbarComponent(p);
-        if (PatcherToolbarItemComponent *item = t ? t->getToolbarItemForCommand(command) : nullptr) {
-            const juce::Rectangle<int> s = item->getScreenBounds();
-            *r = t_rect{double(s.getX()), double(s.getY()), double(s.getWidth()), double(s.getHeight())};
-            if (bar)
-                *bar = p;
-            return 0;
-        }
-    }
-    return -1;
+    int position = 0;
+    PatcherToolbarItemComponent *item = f->getToolbarItemForCommand(command, &position);
+    if (!item)
+        return -1;
+    const juce::Rectangle<int> s = item->getScreenBounds();
+    *r = t_rect{double(s.getX()), double(s.getY()), double(s.getWidth()), double(s.getHeight())};
+    if (bar)
+        *bar = position;
+    return 0;
 }
 
 long patcherview_gettoolbaritemscreenbounds(t_patcherview *x, t_symbol *command, t_rect *r)

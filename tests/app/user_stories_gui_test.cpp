@@ -1099,6 +1099,7 @@ const std::vector<Menu> &menus()
            "raises the windows there are; nothing to tell apart without a window manager"},
           {"Magnifier", on, notchosen, "shows the lens; its story shows, moves, hides and shows it again"},
           {"Clue Window", on, notchosen, "opens the clue window; its story reads the box under the pointer there"},
+          {"Browse", on, notchosen, submenu},
           {"-", sep},
           {"arithmetic", on, notchosen, "brings this window to the front: it is there already"},
           {"Kiv Console", on, step}}},

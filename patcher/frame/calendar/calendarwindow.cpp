@@ -56,35 +56,6 @@ t_object *the_calendar()
     return calendar_get ? calendar_get() : nullptr;
 }
 
-t_object *make_box(t_object *patcher, const std::string &text)
-{
-    t_dictionary *d = dictionary_sprintf("%s", text.c_str());
-    if (!d)
-        return nullptr;
-    t_object *box = newobject_fromdictionary(patcher, d);
-    object_free(d);
-    return box;
-}
-
-void place(t_object *box, double x, double y, double w, double h)
-{
-    if (!box)
-        return;
-    const t_rect r{x, y, w, h};
-    jbox_set_patching_rect(box, &r);
-}
-
-std::string quoted(const std::string &s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 t_jrgba theme(const char *name)
 {
     t_jrgba on{0.5, 0.5, 0.5, 1}, off = on;
@@ -142,15 +113,15 @@ std::string text_class()
 
 t_object *make_label(t_object *patcher, const char *text)
 {
-    return make_box(patcher, "@kivclass " + text_class() +
+    return kivframe::makeBox(patcher, "@kivclass " + text_class() +
                                  " @patching_rect -100 -100 1 1 @fontsize 11 @fontname " +
-                                 quoted(font_name()) + " @text " + quoted(kivframe::tr(text).toStdString()));
+                                 kivframe::quoted(font_name()) + " @text " + kivframe::quoted(kivframe::tr(text).toStdString()));
 }
 
 t_object *make_icon(t_calendarwindow *x, const char *file)
 {
     t_object *icon =
-        make_box(x->patcher, std::string("@kivclass svgcolor @patching_rect -100 -100 1 1 @filename ") +
+        kivframe::makeBox(x->patcher, std::string("@kivclass svgcolor @patching_rect -100 -100 1 1 @filename ") +
                                  file + " @draggable 0 @togglemode 1");
     if (icon) {
         remap(icon, "remap_on", "toolbar_active_unique");
@@ -161,7 +132,7 @@ t_object *make_icon(t_calendarwindow *x, const char *file)
 
 t_object *make_tab(t_calendarwindow *x)
 {
-    t_object *tab = make_box(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
+    t_object *tab = kivframe::makeBox(x->patcher, "@kivclass clickscreen @patching_rect -100 -100 1 1");
     if (tab)
         object_attr_setobj(tab, sym("listener"), &x->ob);
     return tab;
@@ -173,7 +144,7 @@ bool build(t_calendarwindow *x)
     if (patcherview_get_rect(x->ownerview, &owner) != 0)
         owner = t_rect{100, 100, 640, 480};
     const t_jrgba bg = theme("browser_background");
-    const std::string title = quoted(kivframe::tr("Palette").toStdString());
+    const std::string title = kivframe::quoted(kivframe::tr("Palette").toStdString());
     t_dictionary *pd = dictionary_sprintf("@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f "
                                           "%.6f @presentation 0 @toolbarvisible 0 "
                                           "@noedit 1",
@@ -213,15 +184,15 @@ bool build(t_calendarwindow *x)
     x->streamlabel = make_label(x->patcher, "Stream View");
     x->gridicon = make_icon(x, "viewbygrid.svg");
     x->streamicon = make_icon(x, "viewbylist.svg");
-    x->grid = make_box(x->patcher, "@kivclass calendargrid @patching_rect -100 -100 1 1 @fontname " +
-                                       quoted(font_name()));
+    x->grid = kivframe::makeBox(x->patcher, "@kivclass calendargrid @patching_rect -100 -100 1 1 @fontname " +
+                                       kivframe::quoted(font_name()));
     if (x->grid)
         object_attr_setobj(x->grid, sym("model"), &x->ob);
     // The stream view finds the calendar where it is published.
     t_object *calendar = the_calendar();
     sym("##calhack##")->thing = calendar;
     x->stream =
-        calendar ? make_box(x->patcher, "@kivclass calendarstream @patching_rect -100 -100 1 1") : nullptr;
+        calendar ? kivframe::makeBox(x->patcher, "@kivclass calendarstream @patching_rect -100 -100 1 1") : nullptr;
     if (x->stream)
         object_attr_setobj(x->stream, sym("calendar"), calendar);
     apply_viewtype(x);
@@ -229,14 +200,14 @@ bool build(t_calendarwindow *x)
     object_method(x->view, sym("vis"));
     object_attr_setlong(x->view, sym("locked"), 1);
     object_attach_byptr(&x->ob, x->view);
-    place(x->grid, 0, 30, 240, 240);
-    place(x->stream, 0, 30, 240, 240);
-    place(x->gridlabel, 22, 6, 98, 24);
-    place(x->streamlabel, 142, 6, 98, 24);
-    place(x->gridicon, 7, 10, 12, 12);
-    place(x->streamicon, 127, 10, 12, 12);
-    place(x->gridtab, 0, 0, 120, 30);
-    place(x->streamtab, 120, 0, 120, 30);
+    kivframe::placeBox(x->grid, 0, 30, 240, 240);
+    kivframe::placeBox(x->stream, 0, 30, 240, 240);
+    kivframe::placeBox(x->gridlabel, 22, 6, 98, 24);
+    kivframe::placeBox(x->streamlabel, 142, 6, 98, 24);
+    kivframe::placeBox(x->gridicon, 7, 10, 12, 12);
+    kivframe::placeBox(x->streamicon, 127, 10, 12, 12);
+    kivframe::placeBox(x->gridtab, 0, 0, 120, 30);
+    kivframe::placeBox(x->streamtab, 120, 0, 120, 30);
     return true;
 }
 
