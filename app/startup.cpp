@@ -18,6 +18,8 @@
 #include "browser/browser_startup.h"
 #include "patcher/frame/obc.h"
 #include "patcher/frame/querylist.h"
+#include "patcher/frame/browserviews/PlayCircleComponent.h"
+#include "patcher/frame/browserviews/photogrid.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
@@ -215,6 +217,9 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);
     jpatcher_api_setinitfn("querylist_initclass", querylist_initclass);
+    // The browser's photo grid and the preview button of its rows.
+    jpatcher_api_setinitfn("photogrid2_initclass", photogrid2_initclass);
+    jpatcher_api_setinitfn("playcircle_initclass", playcircle_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);
