@@ -3,11 +3,11 @@
 #include "patcher/frame/browserviews/PhotoGrid2Component.h"
 #include "patcher/frame/obc.h"
 
+#include "kernel/seams/app_services.h"
 #include "model/document/jpatcher_paste.h"
 
 #include "kiv_jdrag.h"
 #include "kiv_locate.h"
-#include "kiv_quit.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -408,6 +408,6 @@ void photogrid2_initclass(void)
     class_addattr(c, attribute_new("selected", sym("long"), 0, fm(selected_get), fm(selected_set)));
     class_register(sym("box"), c);
     s_class = c;
-    quittask_install(fm(cache_quit), nullptr);
+    app_quittask_install(cache_quit, nullptr);
 }
 
