@@ -1,0 +1,120 @@
+// The started program under a display, driven through the X server: in a
+// document holding a photo grid box, a click on a message "additem" with a
+// picture's path shows the picture as the grid's first cell; the pointer
+// resting on the cell darkens it under its title; a play circle box sends
+// "resume" on a first click and "pause" on a second, which a print box
+// shows in the console.
+#include "support/kivapp_process.h"
+#include "support/x_story.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using kivtest::k_menubar;
+using kivtest::k_toolbar;
+
+std::string box(const char *id, const char *cls, const std::string &rect, const std::string &extra = "")
+{
+    return "{ \"box\" : { \"kivclass\" : \"" + std::string(cls) + "\", \"id\" : \"" + id +
+           "\", \"patching_rect\" : [ " + rect + " ]" + extra + " } }";
+}
+
+std::string cord(const char *from, const char *to)
+{
+    return "{ \"patchline\" : { \"source\" : [ \"" + std::string(from) + "\", 0 ], \"destination\" : [ \"" + to +
+           "\", 0 ] } }";
+}
+
+class PhotoGridStory : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+        folder = fs::temp_directory_path() / ("kiv_photogrid_story_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        // A green picture the grid shows.
+        juce::Image img(juce::Image::RGB, 60, 60, true);
+        juce::Graphics(img).fillAll(juce::Colour(0, 200, 0));
+        juce::FileOutputStream out{juce::File((folder / "green.png").string())};
+        juce::PNGImageFormat().writeImageToStream(img, out);
+        out.flush();
+        const std::string boxes =
+            box("obj-1", "message", "20, 10, 300, 22",
+                ", \"text\" : \"additem " + (folder / "green.png").string() + "\"") +
+            ", " + box("obj-2", "photogrid", "20, 50, 200, 200", ", \"kind\" : \"imagefile\"") + ", " +
+            box("obj-3", "playcircle", "250, 50, 40, 40") + ", " +
+            box("obj-4", "newobj", "250, 150, 80, 22", ", \"text\" : \"print circle\"");
+        doc = folder / "grid.kivpat";
+        std::ofstream(doc) << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 420, 340 ], "
+                              "\"boxes\" : [ "
+                           << boxes << " ], \"lines\" : [ " << cord("obj-1", "obj-2") << ", "
+                           << cord("obj-3", "obj-4") << " ] } }";
+        app = std::make_unique<kivtest::Kivapp>(std::vector<std::string>{doc.string()}, false, folder / "home");
+        window = app->waitForWindow("grid", 20000);
+        ASSERT_FALSE(window.empty()) << app->log;
+        kivtest::settle(500);
+        g = kivtest::geometry(window);
+    }
+    void TearDown() override
+    {
+        if (app) {
+            EXPECT_TRUE(app->alive()) << app->log;
+        }
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    // A point of the canvas on the screen.
+    int sx(int x) const { return g.x + k_toolbar + x; }
+    int sy(int y) const { return g.y + k_menubar + k_toolbar + y; }
+    juce::Colour at(int x, int y) { return kivtest::screen_image().getPixelAt(sx(x), sy(y)); }
+
+    fs::path folder, doc;
+    std::unique_ptr<kivtest::Kivapp> app;
+    std::string window;
+    kivtest::Geometry g;
+};
+
+bool greenish(juce::Colour c)
+{
+    return c.getGreen() > 120 && c.getRed() < 90 && c.getBlue() < 90;
+}
+
+TEST_F(PhotoGridStory, AnAddedPictureShowsAsACellThatDarkensUnderThePointer)
+{
+    EXPECT_FALSE(greenish(at(70, 100))) << "an empty grid";
+    kivtest::click_at(sx(60), sy(21));
+    // The cell is the grid's top left square: 100 pixels at two columns.
+    ASSERT_TRUE(kivtest::wait_until([&] { return greenish(at(70, 100)); })) << app->log;
+    kivtest::shoot_screen(".added");
+    const juce::Colour plain = at(70, 140);
+    kivtest::xdotool("mousemove " + std::to_string(sx(60)) + " " + std::to_string(sy(90)));
+    kivtest::xdotool("mousemove " + std::to_string(sx(70)) + " " + std::to_string(sy(100)));
+    EXPECT_TRUE(kivtest::wait_until([&] { return at(30, 140).getGreen() < plain.getGreen() - 30; }))
+        << "the overlay over the picture";
+    kivtest::shoot_screen(".hovered");
+    kivtest::xdotool("mousemove " + std::to_string(sx(380)) + " " + std::to_string(sy(260)));
+    EXPECT_TRUE(kivtest::wait_until([&] { return greenish(at(30, 140)); })) << "faded out again";
+}
+
+TEST_F(PhotoGridStory, APlayCircleResumesThenPauses)
+{
+    kivtest::click_at(sx(270), sy(70));
+    EXPECT_TRUE(app->waitFor("circle: resume", 10000)) << app->log;
+    kivtest::shoot_screen(".playing");
+    kivtest::settle(400);
+    kivtest::click_at(sx(270), sy(70));
+    EXPECT_TRUE(app->waitFor("circle: pause", 10000)) << app->log;
+}
+
+} // namespace
