@@ -19,6 +19,7 @@
 #include "patcher/frame/obc.h"
 #include "patcher/frame/querylist.h"
 #include "patcher/frame/browserviews/PlayCircleComponent.h"
+#include "patcher/frame/browserviews/draglist.h"
 #include "patcher/frame/browserviews/photogrid.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
@@ -220,6 +221,7 @@ void fill_patcher_startup()
     // The browser's photo grid and the preview button of its rows.
     jpatcher_api_setinitfn("photogrid2_initclass", photogrid2_initclass);
     jpatcher_api_setinitfn("playcircle_initclass", playcircle_initclass);
+    jpatcher_api_setinitfn("draglist_initclass", draglist_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
     jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);

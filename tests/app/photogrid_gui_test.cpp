@@ -48,22 +48,31 @@ class PhotoGridStory : public ::testing::Test
         juce::FileOutputStream out{juce::File((folder / "green.png").string())};
         juce::PNGImageFormat().writeImageToStream(img, out);
         out.flush();
-        const std::string boxes =
-            box("obj-1", "message", "20, 10, 300, 22",
-                ", \"text\" : \"additem " + (folder / "green.png").string() + "\"") +
-            ", " + box("obj-2", "photogrid", "20, 50, 200, 200", ", \"kind\" : \"imagefile\"") + ", " +
-            box("obj-3", "playcircle", "250, 50, 40, 40") + ", " +
-            box("obj-4", "newobj", "250, 150, 80, 22", ", \"text\" : \"print circle\"");
+    }
+    // Opens a document of those boxes and cords in the started program.
+    void open(const std::string &boxes, const std::string &lines)
+    {
         doc = folder / "grid.kivpat";
         std::ofstream(doc) << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 420, 340 ], "
                               "\"boxes\" : [ "
-                           << boxes << " ], \"lines\" : [ " << cord("obj-1", "obj-2") << ", "
-                           << cord("obj-3", "obj-4") << " ] } }";
+                           << boxes << " ], \"lines\" : [ " << lines << " ] } }";
         app = std::make_unique<kivtest::Kivapp>(std::vector<std::string>{doc.string()}, false, folder / "home");
         window = app->waitForWindow("grid", 20000);
         ASSERT_FALSE(window.empty()) << app->log;
         kivtest::settle(500);
         g = kivtest::geometry(window);
+    }
+    std::string additem() const
+    {
+        return box("obj-1", "message", "20, 10, 300, 22",
+                   ", \"text\" : \"additem " + (folder / "green.png").string() + "\"");
+    }
+    void openGrid()
+    {
+        open(additem() + ", " + box("obj-2", "photogrid", "20, 50, 200, 200", ", \"kind\" : \"imagefile\"") +
+                 ", " + box("obj-3", "playcircle", "250, 50, 40, 40") + ", " +
+                 box("obj-4", "newobj", "250, 150, 80, 22", ", \"text\" : \"print circle\""),
+             cord("obj-1", "obj-2") + ", " + cord("obj-3", "obj-4"));
     }
     void TearDown() override
     {
@@ -92,6 +101,8 @@ bool greenish(juce::Colour c)
 
 TEST_F(PhotoGridStory, AnAddedPictureShowsAsACellThatDarkensUnderThePointer)
 {
+    openGrid();
+    ASSERT_FALSE(window.empty());
     EXPECT_FALSE(greenish(at(70, 100))) << "an empty grid";
     kivtest::click_at(sx(60), sy(21));
     // The cell is the grid's top left square: 100 pixels at two columns.
@@ -109,12 +120,33 @@ TEST_F(PhotoGridStory, AnAddedPictureShowsAsACellThatDarkensUnderThePointer)
 
 TEST_F(PhotoGridStory, APlayCircleResumesThenPauses)
 {
+    openGrid();
+    ASSERT_FALSE(window.empty());
     kivtest::click_at(sx(270), sy(70));
     EXPECT_TRUE(app->waitFor("circle: resume", 10000)) << app->log;
     kivtest::shoot_screen(".playing");
     kivtest::settle(400);
     kivtest::click_at(sx(270), sy(70));
     EXPECT_TRUE(app->waitFor("circle: pause", 10000)) << app->log;
+}
+
+// A draglist box lists an added file by name; "showview 1" turns it into
+// a grid whose first cell is the picture.
+TEST_F(PhotoGridStory, ADragListShowsAddedFilesAsAListThenAsAGrid)
+{
+    open(additem() + ", " + box("obj-2", "draglist", "20, 80, 240, 200") + ", " +
+             box("obj-3", "message", "20, 45, 80, 22", ", \"text\" : \"showview 1\""),
+         cord("obj-1", "obj-2") + ", " + cord("obj-3", "obj-2"));
+    ASSERT_FALSE(window.empty());
+    const auto rowText = [&] { return kivtest::dark_pixels(sx(24), sy(82), 120, 26); };
+    const int before = rowText();
+    kivtest::click_at(sx(60), sy(21));
+    ASSERT_TRUE(kivtest::wait_until([&] { return rowText() > before + 20; })) << "the file's name in a row";
+    kivtest::shoot_screen(".list");
+    kivtest::click_at(sx(40), sy(56));
+    // Three columns of 80 at 240 pixels: the picture fills the first.
+    EXPECT_TRUE(kivtest::wait_until([&] { return greenish(at(60, 120)); })) << app->log;
+    kivtest::shoot_screen(".grid");
 }
 
 } // namespace
