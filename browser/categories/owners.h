@@ -12,6 +12,7 @@
 
 void objects_categoryowner_initclass(void);
 void media_categoryowners_initclass(void);
+void audio_categoryowner_initclass(void);
 void snippet_categoryowner_initclass(void);
 void collections_categoryowner_initclass(void);
 void operator_categoryowners_initclass(void);
