@@ -89,3 +89,18 @@ t_kivclass *categoryowner_class_new(const char *name, long size, method freefn,
 void categoryowner_head_init(t_ownerhead *x, const char *label, const char *description,
                              const char *omnistring, const char *kind, long rowheight, long detailsheight,
                              char multiselect);
+
+// The video owner's previews and posters (video_preview.cpp): the clip
+// viewer made on the first customize of a grid, the grid's images (the
+// preview frame for the previewed cell, else the file's poster), playing
+// and pausing, the video layer's read reports, and closing.
+struct t_videopreview;
+t_videopreview *videopreview_new(t_object *owner);
+void videopreview_free(t_videopreview *p);
+void videopreview_customize(t_videopreview *p, t_object *grid);
+t_jsurface *videopreview_supplyimage(t_videopreview *p, long index, const char *file, short path);
+void videopreview_play(t_videopreview *p, t_object *grid, long index, const char *file, long play);
+void videopreview_dimensions(t_videopreview *p);
+// True when the notification was the video layer's.
+bool videopreview_notify(t_videopreview *p, t_symbol *msg, void *sender, void *data);
+void videopreview_close(t_videopreview *p);
