@@ -19,6 +19,7 @@
 #include "patcher/frame/obc.h"
 #include "patcher/frame/querylist.h"
 #include "patcher/frame/browserviews/PlayCircleComponent.h"
+#include "media/audio/previewplayer.h"
 #include "patcher/frame/browserviews/draglist.h"
 #include "patcher/frame/browserviews/photogrid.h"
 #include "console/kivwindow.h"
@@ -224,7 +225,11 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("draglist_initclass", draglist_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
-    jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);
+    // The browser previews' player comes with the sound files.
+    jpatcher_api_setinitfn("jsoundfile_initclass", [] {
+        jsoundfile_initclass();
+        previewplayer_initclass();
+    });
     jpatcher_api_setinitfn("jaudiowrapper_initclass", jaudiowrapper_initclass);
     jpatcher_api_setinitfn("jpluginwrapper_initclass", jpluginwrapper_initclass);
     browser_startup();

@@ -274,10 +274,19 @@ void makePreviewPatcher(t_audioowner *x)
     x->patcher = jpatcher_newfromdictionary(dictionary_sprintf("@defrect 0 0 100 100 @title preview @isolateaudio 1"));
     if (!x->patcher)
         return;
-    t_object *player = newobject_sprintf(x->patcher, "@kivclass newobj @patching_rect 0 0 100 15 @text \"sfplay~ 2 120000 1\"");
-    t_object *output = newobject_sprintf(x->patcher, "@kivclass newobj @patching_rect 0 20 100 15 @text dac~");
-    t_object *probe = newobject_sprintf(x->patcher, "@kivclass newobj @patching_rect 0 40 100 15 @text \"snapshot~ 200\"");
-    t_object *number = newobject_sprintf(x->patcher, "@kivclass flonum @patching_rect 0 60 100 15");
+    // Without the outside audio engine, the program's own player: it reports
+    // its position itself, so there is no probe and no number box.
+    const bool engine = class_findbyname(sym("box"), sym("sfplay~")) != nullptr;
+    t_object *player = newobject_sprintf(x->patcher, engine ? "@kivclass newobj @patching_rect 0 0 100 15 @text "
+                                                              "\"sfplay~ 2 120000 1\""
+                                                            : "@kivclass newobj @patching_rect 0 0 100 15 @text "
+                                                              "previewplayer~");
+    t_object *output =
+        engine ? newobject_sprintf(x->patcher, "@kivclass newobj @patching_rect 0 20 100 15 @text dac~") : nullptr;
+    t_object *probe = engine ? newobject_sprintf(x->patcher,
+                                                 "@kivclass newobj @patching_rect 0 40 100 15 @text \"snapshot~ 200\"")
+                             : nullptr;
+    t_object *number = engine ? newobject_sprintf(x->patcher, "@kivclass flonum @patching_rect 0 60 100 15") : player;
     t_object *end = newobject_sprintf(x->patcher, "@kivclass newobj @patching_rect 0 80 100 15 @text bbbang");
     const struct {
         t_object *from;
@@ -302,7 +311,7 @@ void makePreviewPatcher(t_audioowner *x)
     x->position_box = object_of(number);
     x->end = object_of(end);
     if (x->position_box)
-        object_attach_byptr(&x->head.ob, x->position_box);
+        object_attach_byptr_register(&x->head.ob, x->position_box, sym("box"));
     if (x->end)
         object_attach_byptr_register(&x->head.ob, x->end, sym("box"));
     x->current = sym("");

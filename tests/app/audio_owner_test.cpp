@@ -17,6 +17,7 @@
 #include "patcher/frame/browserviews/PlayCircleComponent.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdint>
 #include <fstream>
@@ -152,6 +153,69 @@ void numberClass()
                     }),
                     "getvalueof", A_CANT, 0);
     class_register(sym("box"), s_number);
+}
+
+// Hears a player's changed position.
+struct Listener {
+    t_object ob;
+    int *changes;
+};
+
+// The program's own player, without an audio device here: it keeps time
+// without sound, reports its position, and at the end returns to 0; a file
+// that is no sound file opens nothing.
+TEST(PreviewPlayer, KeepsTimeWithoutSoundAndEndsAtTheFilesLength)
+{
+    const std::string folder = kivtest::fresh_folder("previewplayer");
+    writeWav(folder + "/short.wav", 0.5, 1);
+    kivtest::write_file(folder + "/notes.txt", "not a sound");
+    t_object *player = static_cast<t_object *>(object_new_typed(sym("box"), sym("previewplayer~"), 0, nullptr));
+    ASSERT_TRUE(player);
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("previewlistener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, fm(+[](Listener *x, t_symbol *, t_symbol *msg, void *, void *) {
+                            if (msg == sym("modified"))
+                                (*x->changes)++;
+                        }),
+                        "notify", A_CANT, 0);
+        class_register(sym("nobox"), k);
+        return k;
+    }();
+    int changes = 0;
+    auto *l = static_cast<Listener *>(object_alloc(c));
+    l->changes = &changes;
+    object_attach_byptr_register(&l->ob, player, sym("box"));
+    auto position = [&] {
+        long ac = 0;
+        t_atom *av = nullptr;
+        object_getvalueof(player, &ac, &av);
+        const double p = ac > 0 ? atom_getfloat(av) : -1;
+        sysmem_freeptr(av);
+        return p;
+    };
+    t_atom a;
+    atom_setsym(&a, sym((folder + "/notes.txt").c_str()));
+    object_method_typed(player, sym("open"), 1, &a, nullptr);
+    object_method_long(player, sym("int"), 1, nullptr);
+    EXPECT_EQ(position(), 0) << "nothing opened, nothing plays";
+
+    atom_setsym(&a, sym((folder + "/short.wav").c_str()));
+    object_method_typed(player, sym("open"), 1, &a, nullptr);
+    object_method_long(player, sym("int"), 1, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
+    EXPECT_GT(position(), 100);
+    object_method(player, sym("pause"));
+    const double paused = position();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(position(), paused);
+    object_method(player, sym("resume"));
+    for (int i = 0; i < 40 && position() != 0; i++)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(position(), 0) << "back at the start after the end";
+    EXPECT_GE(changes, 2);
+    object_detach_byptr(&l->ob, player);
+    object_free(&l->ob);
+    object_free(player);
 }
 
 class AudioOwner : public ::testing::Test
