@@ -98,6 +98,14 @@ void drawSvg(juce::Graphics &g, juce::Drawable *d, juce::Rectangle<float> area)
         copy->drawWithin(g, area, juce::RectanglePlacement::centred, 1.0f);
 }
 
+// Pictures read from files are decoded off the main thread, two at a time,
+// so that a long grid's first screen does not wait for the files under it.
+juce::ThreadPool &decoders()
+{
+    static juce::ThreadPool pool(2);
+    return pool;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- one cell
@@ -115,6 +123,7 @@ Photo2Component::~Photo2Component()
     if (content) {
         auto &v = content->cells;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        content->placed = 0;
     }
 }
 
@@ -123,6 +132,7 @@ void Photo2Component::rebind(PhotoGrid2ContentComponent *c, int i)
     if (content && content != c) {
         auto &v = content->cells;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        content->placed = 0;
     }
     content = c;
     index = i;
@@ -155,6 +165,43 @@ juce::Image Photo2Component::makeThumbnail(int W, int H)
     return rescale(src, W, H, juce_color_from_jrgba(&b->imagebgcolor), b->scalingmode == 0, b->centeringmode != 0);
 }
 
+void Photo2Component::decodeLater(int W, int H)
+{
+    t_photogrid *b = content ? content->box : nullptr;
+    char native[MAX_PATH_CHARS];
+    if (!b || W <= 0 || H <= 0 || path_toabsolutesystempath(path, filename.c_str(), native) != 0) {
+        failed = true;
+        return;
+    }
+    decoding = true;
+    const juce::File file(juce::String::fromUTF8(native));
+    const juce::Colour background = juce_color_from_jrgba(&b->imagebgcolor);
+    const bool crop = b->scalingmode == 0, centre = b->centeringmode != 0;
+    juce::Component::SafePointer<Photo2Component> self(this);
+    decoders().addJob([self, file, W, H, background, crop, centre] {
+        juce::MemoryBlock data;
+        juce::Image src;
+        if (file.loadFileAsData(data))
+            src = juce::ImageFileFormat::loadFrom(data.getData(), data.getSize());
+        if (src.isValid() && !src.hasAlphaChannel())
+            src = src.convertedToFormat(juce::Image::ARGB);
+        const juce::Image made = src.isValid() ? rescale(src, W, H, background, crop, centre) : juce::Image();
+        const int w0 = src.getWidth(), h0 = src.getHeight();
+        juce::MessageManager::callAsync([self, made, w0, h0] {
+            if (!self)
+                return;
+            self->decoding = false;
+            self->imageWidth = w0;
+            self->imageHeight = h0;
+            if (made.isValid())
+                self->thumbnail = made;
+            else
+                self->failed = true;
+            self->repaint();
+        });
+    });
+}
+
 void Photo2Component::paint(juce::Graphics &g)
 {
     paintCell(g, getWidth(), getHeight(), index, mouseInside);
@@ -172,8 +219,11 @@ void Photo2Component::paintCell(juce::Graphics &g, int w, int h, int asIndex, bo
             failed = true;
         else
             drawSvg(g, svg, getLocalBounds().toFloat().withSize(float(w), float(h)));
-    } else if (!thumbnail.isValid() && !failed) {
-        thumbnail = makeThumbnail(w - 2, h - 2);
+    } else if (!thumbnail.isValid() && !failed && !decoding) {
+        if (!b->imagesupplier && b->kind == sym("imagefile"))
+            decodeLater(w - 2, h - 2);
+        else
+            thumbnail = makeThumbnail(w - 2, h - 2);
     }
     const char *title = nullptr, *info = nullptr;
     object_method(&b->b.ob, sym("gettext"), L(index), &title, &info);
@@ -191,7 +241,7 @@ void Photo2Component::paintCell(juce::Graphics &g, int w, int h, int asIndex, bo
         g.setFont(juce::Font("Arial", 12.0f, juce::Font::plain));
         g.drawText(infoText, juce::Rectangle<float>(1, half, tw, half), juce::Justification::centred);
     };
-    if (!isSvg && !thumbnail.isValid())
+    if (!isSvg && !thumbnail.isValid() && !decoding)
         failed = true;
     if (failed) {
         juce::Drawable *no = nullptr;
@@ -202,7 +252,7 @@ void Photo2Component::paintCell(juce::Graphics &g, int w, int h, int asIndex, bo
         drawTitle();
         return;
     }
-    if (!isSvg) {
+    if (!isSvg && thumbnail.isValid()) {
         juce::Image picture = thumbnail;
         if (previewStarted && playEnabled) {
             const juce::Image fresh = makeThumbnail(w - 2, h - 2);
@@ -417,12 +467,18 @@ void PhotoGrid2ContentComponent::layout(int vw)
         const t_atom_long item = box->itemsize > 0 ? box->itemsize : 80;
         cols = std::max(2, int(vw / item));
     }
+    // Cells keep their places while the width and the columns stay: a cell
+    // appended places itself alone.
+    if (cols != columns || vw != laidWidth)
+        placed = 0;
     columns = cols;
+    laidWidth = vw;
     const int n = count(), rows = (n + cols - 1) / cols;
     const int s = vw / cols;
     setSize(vw, std::max(100, s * rows));
-    for (int i = 0; i < n; i++)
+    for (int i = std::min(placed, n); i < n; i++)
         cells[size_t(i)]->setBounds((i % cols) * s, (i / cols) * s, s, s);
+    placed = n;
     if (n > 0 && box && box->imagesupplier)
         object_method(box->imagesupplier, sym("imagedimensions"), L(s), L(s));
 }
@@ -437,6 +493,7 @@ void PhotoGrid2ContentComponent::clear()
     owned.clear();
     selection.clear();
     anchor = previewIndex = -1;
+    placed = 0;
 }
 
 Photo2Component *PhotoGrid2ContentComponent::cell(int i) const

@@ -38,6 +38,8 @@ class Photo2Component : public juce::Component, public juce::Timer
     // The image of the file at w × h, made as a thumbnail is; invalid when none.
     juce::Image makeThumbnail(int w, int h);
     bool buttonHit(juce::Point<int> p) const;
+    // Reads and scales the picture file on a worker; the cell shows it when done.
+    void decodeLater(int w, int h);
 
     PhotoGrid2ContentComponent *content;
     int index;
@@ -51,6 +53,7 @@ class Photo2Component : public juce::Component, public juce::Timer
     bool previewStarted = false, playing = false, playEnabled = false, overButton = false;
     float alpha = 0, step = 0;
     bool cached = false;
+    bool decoding = false;
 };
 
 class PhotoGrid2ContentComponent : public juce::Component
@@ -85,6 +88,7 @@ class PhotoGrid2ContentComponent : public juce::Component
     t_photogrid *box;
     t_object *view;
     int columns = 2;
+    int laidWidth = -1, placed = 0;
     std::vector<Photo2Component *> cells;
     std::vector<std::unique_ptr<Photo2Component>> owned;
     juce::SparseSet<int> selection;

@@ -6,6 +6,7 @@
 // taken only without a controller, a failed cell that starts no drag,
 // selection by modifier keys, and the play circle's "resume" then "pause".
 #include "support/frame_fixtures.h"
+#include "support/gui_fixtures.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -192,8 +193,9 @@ TEST_F(PhotoGrid, ResultsLoadOnePerPassAndARefreshReusesTheCachedCells)
     EXPECT_EQ(log.front(), "results_itemselected -1") << "a refresh deselects";
 
     Photo2Component *first = content().cell(0);
-    juce::Image shot = grid->createComponentSnapshot(grid->getLocalBounds());
-    EXPECT_TRUE(first->thumbnail.isValid()) << "made on the first paint";
+    grid->createComponentSnapshot(grid->getLocalBounds());
+    EXPECT_TRUE(kivtest::pump_until([&] { return first->thumbnail.isValid(); }))
+        << "made after the first paint, off the main thread";
     const long cached = photogrid_cache_count();
     load();
     EXPECT_EQ(content().cell(0), first) << "the same cell, thumbnail and all";
@@ -282,7 +284,7 @@ TEST_F(PhotoGrid, AFailedCellShowsThePlaceholderAndStartsNoDrag)
     Photo2Component *c = content().cell(0);
     ASSERT_TRUE(c);
     grid->createComponentSnapshot(grid->getLocalBounds());
-    EXPECT_TRUE(c->failed);
+    EXPECT_TRUE(kivtest::pump_until([&] { return c->failed; }));
     int started = 0;
     class Drags : public juce::Component, public juce::DragAndDropContainer
     {
