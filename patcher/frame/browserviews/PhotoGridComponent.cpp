@@ -104,21 +104,22 @@ void PhotoComponent::tell(const char *msg, const juce::MouseEvent &e)
 
 void PhotoComponent::mouseEnter(const juce::MouseEvent &e)
 {
-    tell("photomouseenter", e);
-    mousedown = false;
-    repaint();
+    hover("photomouseenter", e);
 }
 
 void PhotoComponent::mouseExit(const juce::MouseEvent &e)
 {
-    tell("photomouseexit", e);
-    mousedown = false;
-    repaint();
+    hover("photomouseexit", e);
 }
 
 void PhotoComponent::mouseMove(const juce::MouseEvent &e)
 {
-    tell("photomousemove", e);
+    hover("photomousemove", e);
+}
+
+void PhotoComponent::hover(const char *msg, const juce::MouseEvent &e)
+{
+    tell(msg, e);
     mousedown = false;
     repaint();
 }

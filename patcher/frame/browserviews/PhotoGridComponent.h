@@ -48,6 +48,7 @@ class PhotoComponent : public juce::Component, public juce::TooltipClient
 
   private:
     void tell(const char *msg, const juce::MouseEvent &e);
+    void hover(const char *msg, const juce::MouseEvent &e);
 };
 
 class PhotoGridContentComponent : public juce::Component

@@ -182,10 +182,7 @@ void playcircle_newpatcherview(t_playcircle *x, t_object *view)
 
 void playcircle_freepatcherview(t_playcircle *x, t_object *view)
 {
-    juce::Component *held = nullptr;
-    if (view && zgetfn(view, sym("getcontainedcomponent")))
-        object_method(view, sym("getcontainedcomponent"), x, &held);
-    if (held && held == x->component) {
+    if (obc_viewholds(view, &x->b.ob, x->component)) {
         x->component->forget();
         x->component = nullptr;
     }

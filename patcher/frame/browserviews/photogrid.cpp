@@ -190,10 +190,7 @@ void photogrid_newpatcherview(t_photogrid *x, t_object *view)
 // cached cells go back to the cache untouched).
 void photogrid_freepatcherview(t_photogrid *x, t_object *view)
 {
-    juce::Component *held = nullptr;
-    if (view && zgetfn(view, sym("getcontainedcomponent")))
-        object_method(view, sym("getcontainedcomponent"), x, &held);
-    if (held && held == x->component) {
+    if (obc_viewholds(view, &x->b.ob, x->component)) {
         x->component->content().clear();
         x->component->content().box = nullptr;
         x->component = nullptr;
