@@ -541,7 +541,8 @@ void audio_categoryowner_initclass(void)
                                               {M(audio_filtertab_layout), "filtertab_layout"},
                                               {M(audio_option_layout), "option_layout"},
                                               {M(audio_close), "close"},
-                                          });
+                                          },
+                                          OWNER_NO_DETAILSHEIGHT);
         preferences_defineoption("audiobrowser_factorycontent", "Audio Browser Built-in Content", "interface",
                                  &s_factory, nullptr, 0);
     }

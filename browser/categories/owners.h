@@ -80,7 +80,8 @@ struct t_ownerhead {
     t_symbol *kind;
     char multiselect;
 };
-enum { OWNER_NO_VIEW_ATTRIBUTES = 1 };
+// Without "detailsheight" the browser's own height of the details applies.
+enum { OWNER_NO_VIEW_ATTRIBUTES = 1, OWNER_NO_DETAILSHEIGHT = 2 };
 // A new owner class with the head's attributes and the messages (all
 // A_CANT), registered in nobox.
 t_kivclass *categoryowner_class_new(const char *name, long size, method freefn,

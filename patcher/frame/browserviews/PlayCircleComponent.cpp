@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -25,9 +26,31 @@ juce::Colour toolbarColour()
     return c;
 }
 
+// The circles alive: an owner outside the toolkit keeps a plain pointer to
+// its row's circle, which the results list may have deleted since.
+std::set<const void *> &alive()
+{
+    static std::set<const void *> all;
+    return all;
+}
+
+PlayCircleComponent *living(void *component)
+{
+    auto *p = static_cast<PreviewComponent *>(component);
+    return alive().count(p) ? dynamic_cast<PlayCircleComponent *>(p) : nullptr;
+}
+
 } // namespace
 
-PlayCircleComponent::PlayCircleComponent(t_object *o) : owner(o) {}
+PlayCircleComponent::PlayCircleComponent(t_object *o) : owner(o)
+{
+    alive().insert(static_cast<const PreviewComponent *>(this));
+}
+
+PlayCircleComponent::~PlayCircleComponent()
+{
+    alive().erase(static_cast<const PreviewComponent *>(this));
+}
 
 void PlayCircleComponent::setState(int s)
 {
@@ -110,13 +133,13 @@ void *playcircle_component_new(t_object *owner)
 
 void playcircle_component_setprogress(void *component, double progress)
 {
-    if (auto *c = dynamic_cast<PlayCircleComponent *>(static_cast<PreviewComponent *>(component)))
+    if (PlayCircleComponent *c = living(component))
         c->setProgress(progress);
 }
 
 void playcircle_component_reset(void *component)
 {
-    if (auto *c = dynamic_cast<PlayCircleComponent *>(static_cast<PreviewComponent *>(component)))
+    if (PlayCircleComponent *c = living(component))
         c->reset();
 }
 

@@ -19,6 +19,7 @@ class PlayCircleComponent : public PreviewComponent
 {
   public:
     explicit PlayCircleComponent(t_object *owner);
+    ~PlayCircleComponent() override;
 
     void setState(int s);
     void setProgress(double p);
