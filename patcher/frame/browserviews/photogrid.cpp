@@ -251,8 +251,8 @@ void photogrid_gettext(t_photogrid *x, long cell, const char **title, const char
     if (info)
         *info = nullptr;
     if (x->controller && zgetfn(x->controller, sym("results_getitem"))) {
-        char flag = 0;
-        object_method(x->controller, sym("results_getitem"), L(cell), L(0), title, nullptr, info, &flag);
+        long mustfree = 0;
+        object_method(x->controller, sym("results_getitem"), L(cell), L(0), title, nullptr, info, &mustfree);
         return;
     }
     if (PhotoGrid2ContentComponent *c = content(x))
@@ -360,7 +360,8 @@ void photogrid2_initclass(void)
     t_kivclass *c = class_new("photogrid", fm(photogrid_new), fm(photogrid_free), long(sizeof(t_photogrid)),
                               nullptr, A_GIMME, 0);
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
-    jbox_initclass(c, 0);
+    // The browser makes its grid with the font of its lists.
+    jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, fm(photogrid_paint), "paint", A_CANT, 0);
     class_addmethod(c, fm(photogrid_notify), "notify", A_CANT, 0);
     class_addmethod(c, fm(photogrid_vis), "patcherview_vis", A_CANT, 0);
