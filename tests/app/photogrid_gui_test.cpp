@@ -149,4 +149,29 @@ TEST_F(PhotoGridStory, ADragListShowsAddedFilesAsAListThenAsAGrid)
     kivtest::shoot_screen(".grid");
 }
 
+// A file that is no picture takes its cell all the same, showing the
+// placeholder drawing and its name instead of a thumbnail.
+TEST_F(PhotoGridStory, ADamagedPictureShowsThePlaceholder)
+{
+    std::ofstream(folder / "damaged.png") << "not a picture";
+    open(box("obj-1", "message", "20, 10, 300, 22",
+             ", \"text\" : \"additem " + (folder / "damaged.png").string() + "\"") +
+             ", " + box("obj-2", "photogrid", "20, 50, 200, 200", ", \"kind\" : \"imagefile\""),
+         cord("obj-1", "obj-2"));
+    ASSERT_FALSE(window.empty());
+    const juce::Image before = kivtest::screen_image();
+    const auto changed = [&] {
+        const juce::Image now = kivtest::screen_image();
+        int n = 0;
+        for (int y = 20; y < 80; y++)
+            for (int x = 20; x < 80; x++)
+                n += now.getPixelAt(sx(20 + x), sy(50 + y)) != before.getPixelAt(sx(20 + x), sy(50 + y));
+        return n;
+    };
+    kivtest::click_at(sx(60), sy(21));
+    EXPECT_TRUE(kivtest::wait_until([&] { return changed() > 100; })) << "the placeholder in the first cell";
+    kivtest::shoot_screen(".placeholder");
+    EXPECT_FALSE(greenish(at(70, 100)));
+}
+
 } // namespace

@@ -98,6 +98,25 @@ void drawSvg(juce::Graphics &g, juce::Drawable *d, juce::Rectangle<float> area)
         copy->drawWithin(g, area, juce::RectanglePlacement::centred, 1.0f);
 }
 
+// The placeholder of a cell without a picture: on the search path, else
+// among the interface definition's icons; kept for the run.
+juce::Drawable *placeholder()
+{
+    static juce::Drawable *drawing = [] {
+        juce::Drawable *d = nullptr;
+        jsvg_load_drawable(sym("no.svg"), &d);
+        int16_t interfaces = 0, icons = 0;
+        if (!d)
+            if (int16_t support = path_getsupportpath();
+                support && path_getpath(support, "interfaces", &interfaces) == 0 && interfaces &&
+                path_getpath(interfaces, "icons", &icons) == 0 && icons)
+                if (t_jsvg *svg = jsvg_create_from_file("no.svg", icons))
+                    d = svg->drawable;
+        return d;
+    }();
+    return drawing;
+}
+
 // Pictures read from files are decoded off the main thread, two at a time,
 // so that a long grid's first screen does not wait for the files under it.
 juce::ThreadPool &decoders()
@@ -244,8 +263,7 @@ void Photo2Component::paintCell(juce::Graphics &g, int w, int h, int asIndex, bo
     if (!isSvg && !thumbnail.isValid() && !decoding)
         failed = true;
     if (failed) {
-        juce::Drawable *no = nullptr;
-        jsvg_load_drawable(sym("no.svg"), &no);
+        juce::Drawable *no = placeholder();
         if (!no)
             return;
         drawSvg(g, no, juce::Rectangle<float>(0.2f * w, 0.2f * h, 0.6f * w, 0.6f * h));
