@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -116,6 +117,15 @@ TEST_F(PhotoGridStory, AnAddedPictureShowsAsACellThatDarkensUnderThePointer)
     kivtest::shoot_screen(".hovered");
     kivtest::xdotool("mousemove " + std::to_string(sx(380)) + " " + std::to_string(sy(260)));
     EXPECT_TRUE(kivtest::wait_until([&] { return greenish(at(30, 140)); })) << "faded out again";
+    // Saved, the grid keeps how it makes its thumbnails.
+    kivtest::xdotool("windowfocus --sync " + window);
+    kivtest::xdotool("key --clearmodifiers ctrl+s");
+    const auto saved = [&] {
+        std::ifstream in(doc);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("\"itemsize\"") != std::string::npos && text.find("\"imagefile\"") != std::string::npos;
+    };
+    EXPECT_TRUE(kivtest::wait_until(saved)) << app->log;
 }
 
 TEST_F(PhotoGridStory, APlayCircleResumesThenPauses)

@@ -374,25 +374,39 @@ void Photo2Component::play(bool on)
                       L(on ? 1 : 0));
 }
 
+int Photo2Component::contextMenu(juce::PopupMenu &menu)
+{
+    long n = 0;
+    t_symbol **names = nullptr;
+    if (content && content->box)
+        object_method(&content->box->b.ob, sym("getcontextmenu"), L(index), &n, &names);
+    for (long i = 0; i < n && names; i++)
+        menu.addItem(int(i + 1), juce::String::fromUTF8(names[i] ? names[i]->name : ""));
+    if (names)
+        sysmem_freeptr(names);
+    return names ? int(n) : 0;
+}
+
+void Photo2Component::contextChosen(int chosen)
+{
+    // The menu's ids start at 1; the controller counts its items from 0.
+    if (chosen > 0 && content && content->box)
+        object_method(&content->box->b.ob, sym("contextmenu"), L(index), L(chosen - 1));
+}
+
 void Photo2Component::mouseDown(const juce::MouseEvent &e)
 {
     if (!content || !content->box)
         return;
     t_object *box = &content->box->b.ob;
     if (e.mods.isPopupMenu()) {
-        long n = 0;
-        t_symbol **names = nullptr;
-        object_method(box, sym("getcontextmenu"), L(index), &n, &names);
-        if (n <= 0 || !names)
-            return;
         DarkStylePopupMenu menu;
-        for (long i = 0; i < n; i++)
-            menu.addItem(int(i + 1), juce::String::fromUTF8(names[i] ? names[i]->name : ""));
-        sysmem_freeptr(names);
+        if (contextMenu(menu) == 0)
+            return;
         juce::Component::SafePointer<Photo2Component> self(this);
         menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(), [self](int chosen) {
-            if (chosen > 0 && self && self->content && self->content->box)
-                object_method(&self->content->box->b.ob, sym("contextmenu"), L(self->index), L(chosen - 1));
+            if (self)
+                self->contextChosen(chosen);
         });
         return;
     }

@@ -38,6 +38,10 @@ class Photo2Component : public juce::Component, public juce::Timer
     // The image of the file at w × h, made as a thumbnail is; invalid when none.
     juce::Image makeThumbnail(int w, int h);
     bool buttonHit(juce::Point<int> p) const;
+    // The controller's menu items for the cell, ids from 1; their count.
+    int contextMenu(juce::PopupMenu &menu);
+    // A menu choice (0 for none) reaches the controller counted from 0.
+    void contextChosen(int chosen);
     // Reads and scales the picture file on a worker; the cell shows it when done.
     void decodeLater(int w, int h);
 

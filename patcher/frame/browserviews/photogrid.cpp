@@ -404,6 +404,11 @@ void photogrid2_initclass(void)
     class_addattr(c, attr_offset_new("imagesupplier", sym("object"), 0, nullptr, nullptr,
                                      long(offsetof(t_photogrid, imagesupplier))));
     class_addattr(c, attribute_new("selected", sym("long"), 0, fm(selected_get), fm(selected_set)));
+    // A document keeps how its grid looks; the controller and the supplier
+    // are the running browser's.
+    for (const char *name : {"bgcolor", "imagebgcolor", "kind", "itemsize", "centeringmode", "scalingmode",
+                             "playpreview", "multiselect"})
+        class_attr_addattr_parse(c, name, "save", sym("long"), 0, "1");
     class_register(sym("box"), c);
     s_class = c;
     app_quittask_install(cache_quit, nullptr);

@@ -73,6 +73,14 @@ t_kivclass *controllerClass()
                             x->log->push_back("contextmenu " + std::to_string(cell) + " " + std::to_string(item));
                         }),
                         "results_contextmenu", A_CANT, 0);
+        class_addmethod(k, as_method(+[](Controller *, long, long *n, t_symbol ***names) {
+                            *n = 3;
+                            *names = static_cast<t_symbol **>(sysmem_newptr(3 * sizeof(t_symbol *)));
+                            (*names)[0] = sym("Open");
+                            (*names)[1] = sym("Show in Folder");
+                            (*names)[2] = sym("Add to Collection");
+                        }),
+                        "results_getcontextmenu", A_CANT, 0);
         class_register(sym("nobox"), k);
         return k;
     }();
@@ -251,6 +259,26 @@ TEST_F(PhotoGrid, TheOverlayFadesInOverTwoTicksAndOutAgain)
         EXPECT_NEAR(c->alpha, expected, 1e-6);
     }
     EXPECT_FALSE(c->isTimerRunning());
+}
+
+TEST_F(PhotoGrid, AMenuChoiceReachesTheControllerCountedFromZero)
+{
+    folder = kivtest::fresh_folder("photomenu");
+    writeImage(folder + "/m0.png", 10, 10);
+    writeImage(folder + "/m1.png", 10, 10);
+    files = {"m0.png", "m1.png"};
+    open();
+    grid->setSize(200, 300);
+    load();
+    Photo2Component *c = content().cell(1);
+    ASSERT_TRUE(c);
+    juce::PopupMenu menu;
+    EXPECT_EQ(c->contextMenu(menu), 3);
+    EXPECT_EQ(menu.getNumItems(), 3);
+    log.clear();
+    c->contextChosen(3);
+    c->contextChosen(0);
+    EXPECT_EQ(log, std::vector<std::string>{"contextmenu 1 2"}) << "the third item; no choice sends nothing";
 }
 
 TEST_F(PhotoGrid, DropsAreTakenOnlyWithoutAControllerAndAddedFilesShow)
