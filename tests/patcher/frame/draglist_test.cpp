@@ -6,17 +6,13 @@
 // differs.
 #include "support/frame_fixtures.h"
 
+#include "support/one_box_document.h"
+
 #include "kiv_jbox.h"
-#include "kiv_jpatcher_api.h"
-#include "model/document/jpatcher_paste.h"
-#include "model/patcher/jpatcher_script.h"
-#include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/browserviews/PhotoGridComponent.h"
 #include "patcher/frame/browserviews/PlaylistComponent.h"
 #include "patcher/frame/browserviews/draglist.h"
 #include "patcher/view/DoubleHolderComponent.h"
-#include "patcher/view/PatcherComponent.h"
-#include "patcher/view/patcherview.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +41,12 @@ class DragList : public ::testing::Test
     static void SetUpTestSuite() { draglist_initclass(); }
     void SetUp() override
     {
-        const std::string text =
-            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 500, 400 ], \"boxes\" : [ "
-            "{ \"box\" : { \"kivclass\" : \"draglist\", \"id\" : \"obj-1\", \"varname\" : \"list\", "
-            "\"patching_rect\" : [ 0, 0, 300, 300 ] } } ], \"lines\" : [ ] } }";
-        patcher = jpatcher_load_frombuffer("list.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
-        ASSERT_TRUE(patcher);
-        jpatcher_flushnotifications(patcher);
-        box = jpatcher_getnamedbox_ex(patcher, sym("list"), nullptr);
-        ASSERT_TRUE(box);
-        view = jpatcher_vis_imp(patcher, 1);
-        ASSERT_TRUE(view);
-        patcherview_get_canvas(view)->setSize(500, 400);
+        const kivtest::OneBoxDocument doc =
+            kivtest::one_box_document("draglist", ", \"patching_rect\" : [ 0, 0, 300, 300 ]");
+        patcher = doc.patcher;
+        box = doc.box;
+        view = doc.view;
+        ASSERT_TRUE(patcher && box && view);
         folder = kivtest::fresh_folder("draglist");
     }
     void TearDown() override
@@ -65,12 +55,7 @@ class DragList : public ::testing::Test
             object_free(patcher);
         sched_dequeue();
     }
-    juce::Component *held() const
-    {
-        juce::Component *c = nullptr;
-        object_method(view, sym("getcontainedcomponent"), box, &c);
-        return c;
-    }
+    juce::Component *held() const { return kivtest::OneBoxDocument{patcher, view, box}.held(); }
     DoubleHolderComponent *holder() const { return dynamic_cast<DoubleHolderComponent *>(held()); }
     PlaylistComponent *list() const { return dynamic_cast<PlaylistComponent *>(holder()->getFirst()); }
     PhotoGridComponent *grid() const { return dynamic_cast<PhotoGridComponent *>(holder()->getSecond()); }

@@ -8,15 +8,11 @@
 #include "support/frame_fixtures.h"
 #include "support/gui_fixtures.h"
 
+#include "support/one_box_document.h"
+
 #include "kiv_jbox.h"
-#include "kiv_jpatcher_api.h"
-#include "model/document/jpatcher_paste.h"
-#include "model/patcher/jpatcher_script.h"
-#include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/browserviews/PhotoGrid2Component.h"
 #include "patcher/frame/browserviews/PlayCircleComponent.h"
-#include "patcher/view/PatcherComponent.h"
-#include "patcher/view/patcherview.h"
 
 #include <gtest/gtest.h>
 
@@ -119,24 +115,14 @@ class PhotoGrid : public ::testing::Test
             controller = &c->ob;
             sym("gridtestcontroller")->thing = controller;
         }
-        const std::string text =
-            "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 500, 400 ], \"boxes\" : [ "
-            "{ \"box\" : { \"kivclass\" : \"photogrid\", \"id\" : \"obj-1\", \"varname\" : \"grid\", "
-            "\"patching_rect\" : [ 0, 0, 400, 300 ], \"kind\" : \"imagefile\"" +
-            std::string(controlled ? ", \"controllername\" : \"gridtestcontroller\"" : "") + attrs +
-            " } } ], \"lines\" : [ ] } }";
-        patcher = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
-        ASSERT_TRUE(patcher);
-        jpatcher_flushnotifications(patcher);
-        box = jpatcher_getnamedbox_ex(patcher, sym("grid"), nullptr);
-        ASSERT_TRUE(box);
-        view = jpatcher_vis_imp(patcher, 1);
-        ASSERT_TRUE(view);
-        PatcherComponent *canvas = patcherview_get_canvas(view);
-        canvas->setSize(500, 400);
-        canvas->setVisible(true);
-        juce::Component *held = nullptr;
-        object_method(view, sym("getcontainedcomponent"), box, &held);
+        const kivtest::OneBoxDocument doc = kivtest::one_box_document(
+            "photogrid", ", \"patching_rect\" : [ 0, 0, 400, 300 ], \"kind\" : \"imagefile\"" +
+                             std::string(controlled ? ", \"controllername\" : \"gridtestcontroller\"" : "") + attrs);
+        patcher = doc.patcher;
+        box = doc.box;
+        view = doc.view;
+        ASSERT_TRUE(patcher && box && view);
+        juce::Component *held = doc.held();
         grid = dynamic_cast<PhotoGrid2Component *>(held);
         ASSERT_TRUE(grid);
     }
