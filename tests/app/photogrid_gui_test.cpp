@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -60,8 +61,26 @@ class PhotoGridStory : public ::testing::Test
         app = std::make_unique<kivtest::Kivapp>(std::vector<std::string>{doc.string()}, false, folder / "home");
         window = app->waitForWindow("grid", 20000);
         ASSERT_FALSE(window.empty()) << app->log;
-        kivtest::settle(500);
+        // The toolkit places a new window after showing it: its place is
+        // read once it holds still.
         g = kivtest::geometry(window);
+        for (int still = 0, i = 0; still < 3 && i < 50; i++) {
+            kivtest::settle(100);
+            const kivtest::Geometry now = kivtest::geometry(window);
+            still = now.x == g.x && now.y == g.y && now.width == g.width ? still + 1 : 0;
+            g = now;
+        }
+    }
+    // A click on a message box until what it does shows: on a loaded
+    // machine the first click may reach the window before it takes clicks.
+    bool clickUntil(int x, int y, const std::function<bool()> &shown)
+    {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            kivtest::click_at(sx(x), sy(y));
+            if (kivtest::wait_until(shown, 5000))
+                return true;
+        }
+        return false;
     }
     std::string additem() const
     {
@@ -105,9 +124,8 @@ TEST_F(PhotoGridStory, AnAddedPictureShowsAsACellThatDarkensUnderThePointer)
     openGrid();
     ASSERT_FALSE(window.empty());
     EXPECT_FALSE(greenish(at(70, 100))) << "an empty grid";
-    kivtest::click_at(sx(60), sy(21));
     // The cell is the grid's top left square: 100 pixels at two columns.
-    ASSERT_TRUE(kivtest::wait_until([&] { return greenish(at(70, 100)); })) << app->log;
+    ASSERT_TRUE(clickUntil(60, 21, [&] { return greenish(at(70, 100)); })) << app->log;
     kivtest::shoot_screen(".added");
     const juce::Colour plain = at(70, 140);
     kivtest::xdotool("mousemove " + std::to_string(sx(60)) + " " + std::to_string(sy(90)));
@@ -132,8 +150,7 @@ TEST_F(PhotoGridStory, APlayCircleResumesThenPauses)
 {
     openGrid();
     ASSERT_FALSE(window.empty());
-    kivtest::click_at(sx(270), sy(70));
-    EXPECT_TRUE(app->waitFor("circle: resume", 10000)) << app->log;
+    ASSERT_TRUE(clickUntil(270, 70, [&] { return app->waitFor("circle: resume", 100); })) << app->log;
     kivtest::shoot_screen(".playing");
     kivtest::settle(400);
     kivtest::click_at(sx(270), sy(70));
@@ -150,12 +167,10 @@ TEST_F(PhotoGridStory, ADragListShowsAddedFilesAsAListThenAsAGrid)
     ASSERT_FALSE(window.empty());
     const auto rowText = [&] { return kivtest::dark_pixels(sx(24), sy(82), 120, 26); };
     const int before = rowText();
-    kivtest::click_at(sx(60), sy(21));
-    ASSERT_TRUE(kivtest::wait_until([&] { return rowText() > before + 20; })) << "the file's name in a row";
+    ASSERT_TRUE(clickUntil(60, 21, [&] { return rowText() > before + 20; })) << "the file's name in a row";
     kivtest::shoot_screen(".list");
-    kivtest::click_at(sx(40), sy(56));
     // Three columns of 80 at 240 pixels: the picture fills the first.
-    EXPECT_TRUE(kivtest::wait_until([&] { return greenish(at(60, 120)); })) << app->log;
+    EXPECT_TRUE(clickUntil(40, 56, [&] { return greenish(at(60, 120)); })) << app->log;
     kivtest::shoot_screen(".grid");
 }
 
@@ -178,8 +193,7 @@ TEST_F(PhotoGridStory, ADamagedPictureShowsThePlaceholder)
                 n += now.getPixelAt(sx(20 + x), sy(50 + y)) != before.getPixelAt(sx(20 + x), sy(50 + y));
         return n;
     };
-    kivtest::click_at(sx(60), sy(21));
-    EXPECT_TRUE(kivtest::wait_until([&] { return changed() > 100; })) << "the placeholder in the first cell";
+    EXPECT_TRUE(clickUntil(60, 21, [&] { return changed() > 100; })) << "the placeholder in the first cell";
     kivtest::shoot_screen(".placeholder");
     EXPECT_FALSE(greenish(at(70, 100)));
 }
