@@ -70,6 +70,9 @@ class PhotoGridStory : public ::testing::Test
             still = now.x == g.x && now.y == g.y && now.width == g.width ? still + 1 : 0;
             g = now;
         }
+        // What the stories compare against is the painted canvas, not the
+        // black of a window the program has not drawn yet.
+        ASSERT_TRUE(kivtest::wait_until([&] { return at(5, 5).getBrightness() > 0.6f; })) << app->log;
     }
     // A click on a message box until what it does shows: on a loaded
     // machine the first click may reach the window before it takes clicks.
@@ -167,8 +170,9 @@ TEST_F(PhotoGridStory, ADragListShowsAddedFilesAsAListThenAsAGrid)
     ASSERT_FALSE(window.empty());
     const auto rowText = [&] { return kivtest::dark_pixels(sx(24), sy(82), 120, 26); };
     const int before = rowText();
-    ASSERT_TRUE(clickUntil(60, 21, [&] { return rowText() > before + 20; })) << "the file's name in a row";
+    const bool listed = clickUntil(60, 21, [&] { return rowText() > before + 20; });
     kivtest::shoot_screen(".list");
+    ASSERT_TRUE(listed) << "the file's name in a row: " << before << " dark pixels before, " << rowText() << " now";
     // Three columns of 80 at 240 pixels: the picture fills the first.
     EXPECT_TRUE(clickUntil(40, 56, [&] { return greenish(at(60, 120)); })) << app->log;
     kivtest::shoot_screen(".grid");
