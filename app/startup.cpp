@@ -20,6 +20,10 @@
 #include "patcher/frame/querylist.h"
 #include "patcher/frame/filebrowser/patcherbrowser.h"
 #include "patcher/frame/filebrowser/results.h"
+#include "patcher/frame/browserviews/PlayCircleComponent.h"
+#include "media/audio/previewplayer.h"
+#include "patcher/frame/browserviews/draglist.h"
+#include "patcher/frame/browserviews/photogrid.h"
 #include "console/kivwindow.h"
 #include "console/view/DebuggerWindow.h"
 #include "console/view/kivviewerbox.h"
@@ -219,9 +223,17 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("querylist_initclass", querylist_initclass);
     jpatcher_api_setinitfn("results_initclass", results_initclass);
     jpatcher_api_setinitfn("patcherbrowser_initclass", patcherbrowser_initclass);
+    // The browser's photo grid and the preview button of its rows.
+    jpatcher_api_setinitfn("photogrid2_initclass", photogrid2_initclass);
+    jpatcher_api_setinitfn("playcircle_initclass", playcircle_initclass);
+    jpatcher_api_setinitfn("draglist_initclass", draglist_initclass);
     jpatcher_api_setinitfn("jipcwrapper_initclass", jipcwrapper_initclass);
     jpatcher_api_setinitfn("jurl_initclass", jurl_initclass);
-    jpatcher_api_setinitfn("jsoundfile_initclass", jsoundfile_initclass);
+    // The browser previews' player comes with the sound files.
+    jpatcher_api_setinitfn("jsoundfile_initclass", [] {
+        jsoundfile_initclass();
+        previewplayer_initclass();
+    });
     jpatcher_api_setinitfn("jaudiowrapper_initclass", jaudiowrapper_initclass);
     jpatcher_api_setinitfn("jpluginwrapper_initclass", jpluginwrapper_initclass);
     browser_startup();

@@ -121,6 +121,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # the windows layer.
     target_link_libraries(${name} PRIVATE kivframe kivview kivframe kivdataview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
   endif()
+  if(rel MATCHES "^patcher/frame/(photogrid|draglist)_")
+    # The browser's grids hand their components over as the catalogue lists do.
+    target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)
+  endif()
   if(rel MATCHES "^patcher/frame/obc_")
     # The object browser box fills itself from the object catalogue.
     target_link_libraries(${name} PRIVATE kivprojects kivbrowser kivpatcher kivobjects kivkernel)

@@ -88,6 +88,7 @@ void browsercategories_initclass(void)
     }
     objects_categoryowner_initclass();
     media_categoryowners_initclass();
+    audio_categoryowner_initclass();
     snippet_categoryowner_initclass();
     module_categoryowners_initclass();
     collections_categoryowner_initclass();

@@ -90,6 +90,7 @@ struct t_mediaowner {
     t_collectiontabs *tabs; // list 0: without the built-in content, 1: with it
     t_object *browser;
     t_ownerswitch *factoryswitch;
+    t_videopreview *preview; // videos only
 };
 
 t_kivclass *s_image = nullptr, *s_video = nullptr;
@@ -109,6 +110,7 @@ t_object *media_new(const t_mediakind &k, t_kivclass *c)
     collectiontabs_init(*x->tabs, 2);
     x->browser = nullptr;
     x->factoryswitch = new t_ownerswitch;
+    x->preview = k.video ? videopreview_new(&x->head.ob) : nullptr;
     if (t_object *manager = sym("##collectionmanager##")->thing)
         object_attach_byptr(&x->head.ob, manager);
     return &x->head.ob;
@@ -120,6 +122,7 @@ void media_free(t_mediaowner *x)
         object_detach_byptr(&x->head.ob, manager);
     categoryowner_closeswitch(&x->head.ob, *x->factoryswitch);
     delete x->factoryswitch;
+    videopreview_free(x->preview);
     collectiontabs_free(*x->tabs);
     delete x->tabs;
 }
@@ -225,7 +228,11 @@ void media_option_layout(t_mediaowner *x, t_object *browser, t_object *panel, t_
 
 void media_notify(t_mediaowner *x, t_symbol *, t_symbol *msg, void *sender, void *data)
 {
-    if (collectiontabs_notify(&x->head.ob, *x->tabs, msg, sender, data) || msg != sym("modified"))
+    if (collectiontabs_notify(&x->head.ob, *x->tabs, msg, sender, data))
+        return;
+    if (x->preview && videopreview_notify(x->preview, msg, sender, data))
+        return;
+    if (msg != sym("modified"))
         return;
     const long value = categoryowner_switchvalue(*x->factoryswitch, sender);
     if (value < 0)
@@ -240,9 +247,32 @@ void media_notify(t_mediaowner *x, t_symbol *, t_symbol *msg, void *sender, void
 
 void media_close(t_mediaowner *x)
 {
+    if (x->preview)
+        videopreview_close(x->preview);
     collectiontabs_close(*x->tabs);
     categoryowner_rememberview(x->what->resultskey, x->head.results_classname);
     categoryowner_closeswitch(&x->head.ob, *x->factoryswitch);
+}
+
+void video_results_customize(t_mediaowner *x, t_object *grid)
+{
+    videopreview_customize(x->preview, grid);
+}
+
+void video_supplyimage(t_mediaowner *x, long index, const char *file, long path, t_jsurface **out)
+{
+    if (out)
+        *out = videopreview_supplyimage(x->preview, index, file, short(path));
+}
+
+void video_playpreview(t_mediaowner *x, t_object *grid, long index, const char *file, long, long play)
+{
+    videopreview_play(x->preview, grid, index, file, play);
+}
+
+void video_imagedimensions(t_mediaowner *x, long, long)
+{
+    videopreview_dimensions(x->preview);
 }
 
 template <class F> method M(F f)
@@ -277,6 +307,11 @@ void media_categoryowners_initclass(void)
     if (!s_image) {
         s_image = media_class(k_image);
         s_video = media_class(k_video);
+        for (auto [fn, name] : {std::pair{M(video_results_customize), "results_customize"},
+                                std::pair{M(video_supplyimage), "supplyimage"},
+                                std::pair{M(video_playpreview), "playpreview"},
+                                std::pair{M(video_imagedimensions), "imagedimensions"}})
+            class_addmethod(s_video, fn, name, A_CANT, 0);
         preferences_defineoption("imagesbrowser_factorycontent", "Images Browser Built-in Content",
                                  "interface", &s_image_factory, nullptr, 0);
         preferences_defineoption("videobrowser_factorycontent", "Video Browser Built-in Content", "interface",

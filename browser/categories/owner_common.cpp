@@ -203,8 +203,9 @@ t_kivclass *categoryowner_class_new(const char *name, long size, method freefn,
     t_kivclass *c = class_new(name, nullptr, freefn, size, nullptr, 0);
     class_addattr(c, attr_offset_new("rowheight", gensym("long"), 0, nullptr, nullptr,
                                      long(offsetof(t_ownerhead, rowheight))));
-    class_addattr(c, attr_offset_new("detailsheight", gensym("long"), 0, nullptr, nullptr,
-                                     long(offsetof(t_ownerhead, detailsheight))));
+    if (!(flags & OWNER_NO_DETAILSHEIGHT))
+        class_addattr(c, attr_offset_new("detailsheight", gensym("long"), 0, nullptr, nullptr,
+                                         long(offsetof(t_ownerhead, detailsheight))));
     std::vector<std::pair<const char *, size_t>> symbols = {
         {"label", offsetof(t_ownerhead, label)},
         {"description", offsetof(t_ownerhead, description)},

@@ -12,6 +12,7 @@
 
 void objects_categoryowner_initclass(void);
 void media_categoryowners_initclass(void);
+void audio_categoryowner_initclass(void);
 void snippet_categoryowner_initclass(void);
 void collections_categoryowner_initclass(void);
 void operator_categoryowners_initclass(void);
@@ -79,7 +80,8 @@ struct t_ownerhead {
     t_symbol *kind;
     char multiselect;
 };
-enum { OWNER_NO_VIEW_ATTRIBUTES = 1 };
+// Without "detailsheight" the browser's own height of the details applies.
+enum { OWNER_NO_VIEW_ATTRIBUTES = 1, OWNER_NO_DETAILSHEIGHT = 2 };
 // A new owner class with the head's attributes and the messages (all
 // A_CANT), registered in nobox.
 t_kivclass *categoryowner_class_new(const char *name, long size, method freefn,
@@ -88,3 +90,18 @@ t_kivclass *categoryowner_class_new(const char *name, long size, method freefn,
 void categoryowner_head_init(t_ownerhead *x, const char *label, const char *description,
                              const char *omnistring, const char *kind, long rowheight, long detailsheight,
                              char multiselect);
+
+// The video owner's previews and posters (video_preview.cpp): the clip
+// viewer made on the first customize of a grid, the grid's images (the
+// preview frame for the previewed cell, else the file's poster), playing
+// and pausing, the video layer's read reports, and closing.
+struct t_videopreview;
+t_videopreview *videopreview_new(t_object *owner);
+void videopreview_free(t_videopreview *p);
+void videopreview_customize(t_videopreview *p, t_object *grid);
+t_jsurface *videopreview_supplyimage(t_videopreview *p, long index, const char *file, short path);
+void videopreview_play(t_videopreview *p, t_object *grid, long index, const char *file, long play);
+void videopreview_dimensions(t_videopreview *p);
+// True when the notification was the video layer's.
+bool videopreview_notify(t_videopreview *p, t_symbol *msg, void *sender, void *data);
+void videopreview_close(t_videopreview *p);

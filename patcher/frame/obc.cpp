@@ -427,6 +427,14 @@ bool obc_handover(t_object *view, t_object *box, juce::Component *list)
     return true;
 }
 
+bool obc_viewholds(t_object *view, t_object *box, juce::Component *component)
+{
+    juce::Component *held = nullptr;
+    if (view && zgetfn(view, sym("getcontainedcomponent")))
+        object_method(view, sym("getcontainedcomponent"), box, &held);
+    return held && held == component;
+}
+
 void obc_namesarray(const std::vector<t_symbol *> &names, long *count, t_symbol ***out)
 {
     if (!count || !out)

@@ -55,6 +55,9 @@ juce::String obc_objectinfo_dragtext(t_object *info);
 // Hands a box's list to the view, which owns it from then on; without a
 // view that can hold it the list is deleted and false answered.
 bool obc_handover(t_object *view, t_object *box, juce::Component *list);
+// Whether the view holds that component for the box (it deletes what it
+// holds when it goes: a box must then forget its component).
+bool obc_viewholds(t_object *view, t_object *box, juce::Component *component);
 // The names in a new array the caller frees; null and 0 when there are none.
 void obc_namesarray(const std::vector<t_symbol *> &names, long *count, t_symbol ***out);
 

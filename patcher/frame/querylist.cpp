@@ -189,10 +189,7 @@ void querylist_newpatcherview(t_querylist *x, t_object *view)
 // The view deletes the list after this: the box must not keep it.
 void querylist_freepatcherview(t_querylist *x, t_object *view)
 {
-    juce::Component *held = nullptr;
-    if (view && zgetfn(view, sym("getcontainedcomponent")))
-        object_method(view, sym("getcontainedcomponent"), x, &held);
-    if (held && held == x->component) {
+    if (obc_viewholds(view, &x->b.ob, x->component)) {
         x->component->getModel().forget();
         x->component = nullptr;
     }
