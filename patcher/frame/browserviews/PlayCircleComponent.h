@@ -1,19 +1,14 @@
-// Preview components of result rows: the base `PreviewComponent`, and the
-// circular play/pause button with a progress ring (`PlayCircleComponent`)
+// The circular play/pause button with a progress ring (`PlayCircleComponent`)
 // that category owners give their rows and that the `playcircle` box shows.
 // A press toggles it and tells its owner "resume" (with the component's ID,
 // the row's file name, and the component) or "pause".
 #pragma once
 
 #include "kiv.h"
+#include "patcher/frame/browserviews/PreviewComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PreviewComponent : public juce::Component
-{
-  public:
-    virtual void initializePreview() = 0;
-};
 
 class PlayCircleComponent : public PreviewComponent
 {

@@ -7,6 +7,7 @@
 
 #include "kiv.h"
 #include "kiv_jbox.h"
+#include "patcher/frame/browserviews/PreviewComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,14 +19,6 @@
 struct t_results;
 class ResultsComponent;
 
-// The base of the components a controller puts at the left of a row; a row
-// given a new row index calls initializePreview after setting the
-// component's ID to the row's file name.
-class PreviewComponent : public juce::Component
-{
-  public:
-    virtual void initializePreview() {}
-};
 
 // The list box's model: it asks the controller and caches the selectors it
 // formed, so that a later change of the box's prefix leaves this list's
