@@ -77,6 +77,9 @@ struct Fake {
     const char *name;
 };
 
+// The last of the engine's stand-ins made: its patcher is the preview's.
+Fake *s_lastFake = nullptr;
+
 void fake_log(Fake *x, t_symbol *s, long ac, t_atom *av)
 {
     std::string line = std::string(x->name) + " " + s->name;
@@ -101,6 +104,7 @@ void fakeClass(const char *name)
             t_kivclass *k = class_findbyname(sym("box"), s);
             auto *x = static_cast<Fake *>(object_alloc(k));
             x->name = s->name;
+            s_lastFake = x;
             for (int i = 0; i < 4; i++)
                 outlet_new(x, nullptr);
             return x;
@@ -113,46 +117,16 @@ void fakeClass(const char *name)
     (void)kept;
 }
 
-// The position number box: a value that it announces as changed.
-struct Number {
-    t_jbox b;
-    double value;
-};
-
-t_kivclass *s_number = nullptr;
-Number *s_lastNumber = nullptr;
-
-void numberClass()
+// The preview patcher's box of that class, or null.
+t_object *preview_box(const char *cls)
 {
-    s_number = class_new(
-        "flonum", fm(+[](t_symbol *, long argc, t_atom *argv) -> void * {
-            t_dictionary *d = object_dictionaryarg(argc, argv);
-            auto *x = static_cast<Number *>(object_alloc(s_number));
-            jbox_new(&x->b, 0, argc, argv);
-            x->b.heldobject = &x->b.ob;
-            x->value = 0;
-            s_lastNumber = x;
-            attr_dictionary_process(&x->b.ob, d);
-            jbox_ready(&x->b);
-            return x;
-        }),
-        fm(+[](Number *x) { jbox_free(&x->b); }), sizeof(Number), nullptr, A_GIMME, 0);
-    s_number->flags |= CLASS_FLAG_NEWDICTIONARY;
-    jbox_initclass(s_number, 0);
-    class_addmethod(s_number, fm(+[](Number *x, double f) {
-                        x->value = f;
-                        object_notify(&x->b.ob, sym("modified"), nullptr);
-                    }),
-                    "float", A_FLOAT, 0);
-    class_addmethod(s_number, fm(+[](Number *x, long *ac, t_atom **av) -> t_kiv_err {
-                        char alloc = 0;
-                        atom_alloc(ac, av, &alloc);
-                        atom_setfloat(*av, x->value);
-                        *ac = 1;
-                        return 0;
-                    }),
-                    "getvalueof", A_CANT, 0);
-    class_register(sym("box"), s_number);
+    t_object *patcher = nullptr;
+    if (!s_lastFake || object_obex_lookup(&s_lastFake->ob, gensym("#P"), &patcher) != 0 || !patcher)
+        return nullptr;
+    for (t_object *box = jpatcher_get_firstobject(patcher); box; box = jbox_get_nextobject(box))
+        if (object_classname(jbox_get_object(box)) == sym(cls))
+            return jbox_get_object(box);
+    return nullptr;
 }
 
 // Hears a player's changed position.
@@ -227,7 +201,6 @@ class AudioOwner : public ::testing::Test
             fakeClass("sfplay~");
             fakeClass("dac~");
             fakeClass("snapshot~");
-            numberClass();
         }
     }
     void SetUp() override
@@ -374,17 +347,13 @@ TEST_F(AudioOwner, ThePreviewPausesResumesReplaysAndMovesToASecondFile)
 
     object_method(owner, sym("resume"), sym(a.c_str()), pc1);
     EXPECT_EQ(s_heard, (std::vector<std::string>{"dac~ int 1", "sfplay~ open " + a, "sfplay~ int 1"}));
-    ASSERT_TRUE(s_lastNumber) << "the preview patcher's number box";
-    t_object *end = nullptr;
-    for (t_object *box = jpatcher_get_firstobject(jbox_get_patcher(&s_lastNumber->b.ob)); box;
-         box = jbox_get_nextobject(box))
-        if (object_classname(jbox_get_object(box)) == sym("bbbang"))
-            end = jbox_get_object(box);
+    t_object *position = preview_box("flonum"), *end = preview_box("bbbang");
+    ASSERT_TRUE(position) << "the preview patcher's number box";
     ASSERT_TRUE(end);
 
     // The length is the header's frames at the audio system's rate.
     const double length = 16000 * 1000.0 / 44100;
-    object_method_float(&s_lastNumber->b.ob, sym("float"), 100.0f, nullptr);
+    object_method_float(position, sym("float"), 100.0f, nullptr);
     sched_dequeue();
     EXPECT_NEAR(circle1->getProgress(), 100 / length, 1e-6);
 

@@ -277,8 +277,31 @@ void number_setvalue(t_number *x, double v, bool output)
 {
     x->value = number_clip(x, std::isfinite(v) ? v : 0);
     jbox_redraw(&x->b.ob);
+    // Whoever watches the box's value (a player's position, a parameter)
+    // hears of each change, sent on or not.
+    object_notify(&x->b.ob, gensym("modified"), nullptr);
     if (output)
         number_output(x);
+}
+
+t_kiv_err number_getvalueof(t_number *x, long *ac, t_atom **av)
+{
+    char alloc = 0;
+    if (!ac || !av || atom_alloc(ac, av, &alloc) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    if (x->isfloat)
+        atom_setfloat(*av, x->value);
+    else
+        atom_setlong(*av, static_cast<t_atom_long>(x->value));
+    *ac = 1;
+    return KIV_ERR_NONE;
+}
+
+t_kiv_err number_setvalueof(t_number *x, long ac, t_atom *av)
+{
+    if (ac > 0 && av && (atom_gettype(av) == A_LONG || atom_gettype(av) == A_FLOAT))
+        number_setvalue(x, atom_getfloat(av), true);
+    return KIV_ERR_NONE;
 }
 
 void *number_new(t_symbol *, long argc, t_atom *argv)
@@ -608,6 +631,8 @@ void valueboxes_initclass(void)
         class_addmethod(c, fm(number_bang), "bang", 0);
         class_addmethod(c, fm(number_list), "list", A_GIMME, 0);
         class_addmethod(c, fm(number_set), "set", A_FLOAT, 0);
+        class_addmethod(c, fm(number_getvalueof), "getvalueof", A_CANT, 0);
+        class_addmethod(c, fm(number_setvalueof), "setvalueof", A_CANT, 0);
         class_addmethod(c, fm(number_mousedown), "mousedown", A_CANT, 0);
         class_addmethod(c, fm(number_mousedrag), "mousedrag", A_CANT, 0);
         class_addmethod(c, fm(number_key), "key", A_CANT, 0);
