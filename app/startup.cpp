@@ -90,6 +90,7 @@
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/SnapshotsSidebar.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
 #include "patcher/view/systemclip.h"
@@ -685,6 +686,8 @@ long kiv_startup(void)
         t_object *patcher = view ? object_attr_getobj(view, gensym("patcher")) : nullptr;
         return patcher ? parameter_map_showmappings(patcher) : nullptr;
     });
+    // The drawer's Snapshots tab: the snapshots of the tab view's selection.
+    drawercontroller_setviewmaker("Snapshots", snapshotwindow_drawerview);
     // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
     step("style_restorelibrary", style_restorelibrary);

@@ -392,6 +392,8 @@ void drawercontroller_clicked(t_drawercontroller *x, t_symbol *tab)
         drawercontroller_kivwindow(x);
     else if (tab == title(3))
         openmade(x, x->others[0], 3);
+    else if (tab == title(4))
+        drawercontroller_snapshots(x);
     else if (tab == title(5))
         drawercontroller_mappings(x);
     else if (tab == title(6))
@@ -413,6 +415,12 @@ void drawercontroller_kivwindow(t_drawercontroller *x)
 {
     if (x)
         openmade(x, x->console, 2);
+}
+
+void drawercontroller_snapshots(t_drawercontroller *x)
+{
+    if (x)
+        openmade(x, x->others[1], 4);
 }
 
 void drawercontroller_mappings(t_drawercontroller *x)
