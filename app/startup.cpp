@@ -212,6 +212,7 @@ void fill_patcher_startup()
         viewzoommenu_initclass();
         wuvotargetmenu_initclass();
     });
+    jpatcher_api_setinitfn("toolbarsnapshotmenu_initclass", toolbarsnapshotmenu_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);

@@ -20,6 +20,7 @@
 #include "model/patcher/jpatcher_window.h"
 #include "objects/objects.h"
 #include "params/param_knob.h"
+#include "patcher/frame/BasicMenu.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/SnapshotsSidebar.h"
@@ -79,13 +80,13 @@ struct Shown {
     t_object *patcher = nullptr, *view = nullptr;
     kiv::KivTopLevelWindow *window = nullptr;
 
-    Shown()
+    explicit Shown(const char *document = k_document)
     {
         paramtest::knob_class();
         const fs::path folder = fs::temp_directory_path() / ("kiv_snapshots_" + std::to_string(getpid()));
         fs::create_directories(folder);
         file = folder / "levels.kivpat";
-        std::ofstream(file) << k_document;
+        std::ofstream(file) << document;
         load();
     }
     void load()
@@ -120,9 +121,18 @@ struct Shown {
         std::error_code ec;
         fs::remove_all(file.parent_path(), ec);
     }
+    // The first box whose object is of the class.
+    t_object *boxOf(const char *classname) const
+    {
+        for (t_object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b;
+             b = jbox_get_nextobject(b))
+            if (jbox_get_object(b) && object_classname(jbox_get_object(b)) == gensym(classname))
+                return b;
+        return nullptr;
+    }
     t_object *knob() const
     {
-        t_object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr;
+        t_object *b = boxOf("paramknob");
         return b ? jbox_get_object(b) : nullptr;
     }
     double value() const { return reinterpret_cast<paramtest::Knob *>(knob())->value; }
@@ -525,6 +535,83 @@ TEST(SnapshotsSidebar, TheRowMenuRenamesAndTheToolbarExportsAndImports)
     ASSERT_TRUE(reveal);
     click(reveal->getScreenBounds().getCentre());
     EXPECT_EQ(s_revealed, "Bridge.kivsnap");
+}
+
+// The same document with a snapshot menu box below the knob.
+const char *k_menu_document = R"({
+  "patcher": {
+    "fileversion": 1,
+    "rect": [100.0, 100.0, 620.0, 340.0],
+    "boxes": [ { "box": {
+      "kivclass": "newobj", "text": "paramknob", "id": "obj-1",
+      "numinlets": 1, "numoutlets": 0, "patching_rect": [40.0, 40.0, 80.0, 22.0],
+      "saved_object_attributes": { "parameter_enable": 1 },
+      "saved_attribute_attributes": { "valueof": {
+        "parameter_longname": "level", "parameter_type": 0, "parameter_invisible": 0,
+        "parameter_mmin": 0.0, "parameter_mmax": 100.0 } } } },
+      { "box": { "kivclass": "toolbarsnapshotmenu", "id": "obj-2", "numinlets": 0, "numoutlets": 0,
+        "patching_rect": [40.0, 100.0, 160.0, 22.0] } } ],
+    "lines": []
+  }
+})";
+
+TEST(SnapshotsSidebar, TheSnapshotMenuBoxTakesAndRestoresSnapshots)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s(k_menu_document);
+    ASSERT_TRUE(s.window && s.knob());
+    t_object *menubox = s.boxOf("toolbarsnapshotmenu");
+    ASSERT_TRUE(menubox && object_classname(jbox_get_object(menubox)) == gensym("toolbarsnapshotmenu"));
+    // The patcher's list is the one it shows (a toolbar hands it over so).
+    object_attr_setobj(jbox_get_object(menubox), gensym("snapshotobject"), s.patcher);
+    juce::Component *area = nullptr;
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        // On the canvas, not the toolbar's zoom menu.
+        std::vector<juce::Component *> todo{s.frame()->getPatcherComponent()};
+        while (!todo.empty() && !area) {
+            juce::Component *c = todo.back();
+            todo.pop_back();
+            if (c && dynamic_cast<BasicMenu *>(c))
+                area = c;
+            else if (c)
+                for (auto *child : c->getChildren())
+                    todo.push_back(child);
+        }
+        return area && area->isShowing();
+    })) << "the box shows its menu";
+    auto *menu = dynamic_cast<BasicMenu *>(area);
+    ASSERT_EQ(menu->items.size(), 1u) << "only \"New...\"";
+
+    // "New..." takes a snapshot with the proposed name as number 0.
+    s.set(30);
+    const auto choose = [&](int index) {
+        click(area->getScreenBounds().getCentre());
+        juce::Component *entry = nullptr;
+        kivtest::pump_until([&] {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0 && !entry;) {
+                juce::Component *c = juce::Desktop::getInstance().getComponent(i);
+                if (c && c->getName() == "menu" && c->isShowing() && c->getNumChildComponents() > index)
+                    entry = c->getChildComponent(index);
+            }
+            return entry != nullptr;
+        });
+        kivtest::pump(400);
+        ASSERT_TRUE(entry) << "the box's pop-up menu shows";
+        click(entry->getScreenBounds().getCentre());
+    };
+    choose(0);
+    ASSERT_TRUE(kivtest::pump_until([&s] { return s.count() == 1; }));
+    EXPECT_EQ(s.name(0), "levels");
+    s.set(70);
+    choose(1);
+    ASSERT_TRUE(kivtest::pump_until([&s] { return s.count() == 2; }));
+    ASSERT_EQ(menu->items.size(), 3u) << "two snapshots and \"New...\"";
+    EXPECT_EQ(menu->getShownText(), juce::String(s.name(1))) << "the current snapshot is selected";
+    kivtest::save_screenshot(*s.window, ".menu");
+
+    // Choosing the first brings its value back.
+    choose(0);
+    EXPECT_TRUE(kivtest::pump_until([&s] { return s.value() == 30; }));
 }
 
 } // namespace
