@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ std::map<std::string, t_drawerviewmaker> &makers()
 }
 
 // The untranslated titles, in the order the tab list shows them.
-const char *const k_titles[] = {"Inspector", "Reference", "Kiv", "Lessons", "Snapshots", "Mappings", "Search"};
+const char *const k_titles[] = {"Inspector", "Reference", "Kiv",   "Lessons",
+                                "Snapshots", "Mappings",  "Search"};
 
 t_symbol *title(int i)
 {
@@ -116,14 +118,49 @@ void openmade(t_drawercontroller *x, t_object *&slot, int titleIndex)
 
 // ---------------------------------------------------------------- the inspector view
 
+struct t_drawerinspector;
+void drawerinspector_follow(t_drawerinspector *x);
+
+// What the drawer shows: it stays while the inspector in it is replaced by
+// one of the view's new selection.
+class DrawerInspectorHolder : public juce::Component, public juce::AsyncUpdater
+{
+  public:
+    explicit DrawerInspectorHolder(t_drawerinspector *o) : owner(o) {}
+    ~DrawerInspectorHolder() override { cancelPendingUpdate(); }
+    void show(std::unique_ptr<InspectorComponent> c)
+    {
+        shown = std::move(c);
+        if (shown) {
+            addAndMakeVisible(*shown);
+            shown->setBounds(getLocalBounds());
+        }
+    }
+    void resized() override
+    {
+        if (shown)
+            shown->setBounds(getLocalBounds());
+    }
+    void handleAsyncUpdate() override { drawerinspector_follow(owner); }
+    InspectorComponent *getShown() const { return shown.get(); }
+
+  private:
+    t_drawerinspector *owner;
+    std::unique_ptr<InspectorComponent> shown;
+};
+
 struct t_drawerinspector {
     t_object ob;
     t_jinspector *inspector;
-    InspectorComponent *component;
+    DrawerInspectorHolder *component;
+    t_object *view; // attached: its selection is followed
 };
 
 void drawerinspector_free(t_drawerinspector *x)
 {
+    if (x->view)
+        object_detach_byptr(&x->ob, x->view);
+    x->view = nullptr;
     // The component listens to the inspector: it goes first.
     delete x->component;
     x->component = nullptr;
@@ -143,7 +180,47 @@ void drawerinspector_close(t_drawerinspector *x)
     object_free(&x->ob);
 }
 
-// The inspector of a view's selected boxes, else of its patcher.
+void drawerinspector_notify(t_drawerinspector *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (!sender || sender != x->view)
+        return;
+    if (msg == sym("free")) {
+        object_detach_byptr(&x->ob, x->view);
+        x->view = nullptr;
+    } else if (msg == sym("attr_modified") && data && x->component &&
+               object_method(static_cast<t_object *>(data), sym("getname")) == sym("selectedboxes"))
+        x->component->triggerAsyncUpdate();
+}
+
+// The inspector of the view's selection now; the user's tab and search stay.
+void drawerinspector_follow(t_drawerinspector *x)
+{
+    if (!x->view || !x->component)
+        return;
+    std::vector<t_object *> objects = inspectorcontroller_selection(x->view);
+    if (objects.empty())
+        return;
+    std::vector<void *> values(objects.begin(), objects.end());
+    if (x->inspector && x->inspector->list &&
+        objectlist_matchlist(x->inspector->list, long(values.size()), values.data()))
+        return;
+    t_objectlist *list = objectlist_new(long(objects.size()), objects.data());
+    t_jinspector *old = x->inspector;
+    x->inspector = jinspector_new(list, nullptr);
+    objectlist_free(list);
+    if (old && x->inspector) {
+        x->inspector->searchtext = old->searchtext;
+        x->inspector->viewname = old->viewname;
+        jinspector_selectview(x->inspector, old->viewindex);
+    }
+    // The old component listens to the old inspector: it goes first.
+    x->component->show(x->inspector ? std::make_unique<InspectorComponent>(x->inspector) : nullptr);
+    if (old)
+        object_free(old);
+}
+
+// The inspector of a view's selected boxes, else of its patcher, following
+// the view's later selections.
 t_object *drawerinspector_new(t_object *view)
 {
     std::vector<t_object *> objects = inspectorcontroller_selection(view);
@@ -152,10 +229,10 @@ t_object *drawerinspector_new(t_object *view)
     auto *x = static_cast<t_drawerinspector *>(object_alloc(s_inspectorview));
     if (!x)
         return nullptr;
-    t_objectlist *list = objectlist_new(long(objects.size()), objects.data());
-    x->inspector = jinspector_new(list, nullptr);
-    objectlist_free(list);
-    x->component = x->inspector ? new InspectorComponent(x->inspector) : nullptr;
+    x->component = new DrawerInspectorHolder(x);
+    x->view = view;
+    object_attach_byptr(&x->ob, view);
+    drawerinspector_follow(x);
     return &x->ob;
 }
 
@@ -165,7 +242,8 @@ t_object *consoleview_new(t_object *)
 {
     if (!class_findbyname(sym("nobox"), sym("kivwindowcontroller")))
         return nullptr;
-    return static_cast<t_object *>(object_new(sym("nobox"), sym("kivwindowcontroller"), reinterpret_cast<void *>(1)));
+    return static_cast<t_object *>(
+        object_new(sym("nobox"), sym("kivwindowcontroller"), reinterpret_cast<void *>(1)));
 }
 
 // ---------------------------------------------------------------- attributes
@@ -265,8 +343,8 @@ void controller_notify(t_drawercontroller *x, t_symbol *, t_symbol *msg, void *s
         x->activeview = nullptr;
     }
     // A kept view freed by someone else is not closed again.
-    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search, &x->others[0],
-                            &x->others[1], &x->others[2]})
+    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search,
+                            &x->others[0], &x->others[1], &x->others[2]})
         if (*slot == sender)
             *slot = nullptr;
     if (sender == x->view) {
@@ -283,14 +361,15 @@ void controller_free(t_drawercontroller *x)
     x->view = nullptr;
     // The drawer's inspector is its own (the inspector window's controller
     // is another), so it goes with the rest.
-    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search, &x->others[0],
-                            &x->others[1], &x->others[2]})
+    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search,
+                            &x->others[0], &x->others[1], &x->others[2]})
         closeview(x, *slot);
 }
 
 void *controller_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_object *view = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    t_object *view =
+        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     if (!view || !s_class)
         return nullptr;
     auto *x = static_cast<t_drawercontroller *>(object_alloc(s_class));
@@ -326,11 +405,12 @@ void drawercontroller_initclass(void)
     class_register(sym("nobox"), c);
     s_class = c;
 
-    s_inspectorview = class_new("drawerinspector", nullptr, meth(drawerinspector_free), sizeof(t_drawerinspector),
-                                nullptr, 0);
+    s_inspectorview = class_new("drawerinspector", nullptr, meth(drawerinspector_free),
+                                sizeof(t_drawerinspector), nullptr, 0);
     if (s_inspectorview) {
         class_addmethod(s_inspectorview, meth(drawerinspector_getcomponent), "getdrawercomponent", A_CANT, 0);
         class_addmethod(s_inspectorview, meth(drawerinspector_close), "close", A_CANT, 0);
+        class_addmethod(s_inspectorview, meth(drawerinspector_notify), "notify", A_CANT, 0);
         class_register(sym("nobox"), s_inspectorview);
     }
 
@@ -339,8 +419,8 @@ void drawercontroller_initclass(void)
 
     preferences_define("newpatchershowsdrawer", "long", "New Patcher Shows Sidebar", "onoff", "Interface", 0,
                        meth(newshows_get), meth(newshows_set), 0);
-    preferences_define("helppatchershowsdrawer", "long", "Help Patcher Shows Sidebar", "onoff", "Interface", 0,
-                       meth(helpshows_get), meth(helpshows_set), 0);
+    preferences_define("helppatchershowsdrawer", "long", "Help Patcher Shows Sidebar", "onoff", "Interface",
+                       0, meth(helpshows_get), meth(helpshows_set), 0);
     // One process-wide value, kept between runs but not offered in the
     // preferences window.
     preferences_define("drawerwidth", "long", "Patcher Drawer Width", nullptr, "Drawer", 0,
@@ -364,7 +444,8 @@ t_drawercontroller *drawercontroller_new(t_object *patcherview)
     drawercontroller_initclass();
     t_atom a;
     atom_setobj(&a, patcherview);
-    return patcherview ? static_cast<t_drawercontroller *>(object_new_typed(sym("nobox"), sym("drawercontroller"), 1, &a))
+    return patcherview ? static_cast<t_drawercontroller *>(
+                             object_new_typed(sym("nobox"), sym("drawercontroller"), 1, &a))
                        : nullptr;
 }
 
