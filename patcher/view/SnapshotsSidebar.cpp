@@ -565,15 +565,41 @@ juce::String title_of(t_object *client)
     return juce::String::fromUTF8(text);
 }
 
+// How many of the sidebar's links lead to the object.
+int links_to(t_snapshotwindow *x, t_object *o)
+{
+    int n = 0;
+    for (t_object *f : {x->holder, x->activeview, x->client, x->kiv})
+        n += o && f == o ? 1 : 0;
+    return n;
+}
+
+// Points one link elsewhere: an object is listened to once, however many
+// links lead to it (the holder is often the view followed), and let go
+// when none does.
+void relink(t_snapshotwindow *x, t_object **link, t_object *to)
+{
+    t_object *old = *link;
+    if (old == to)
+        return;
+    *link = to;
+    if (old && links_to(x, old) == 0)
+        object_detach_byptr(&x->ob, old);
+    if (to && links_to(x, to) == 1)
+        object_attach_byptr_register(&x->ob, to, sym("nobox"));
+}
+
+// A freed object: every link to it is forgotten.
+void forget(t_snapshotwindow *x, t_object *gone)
+{
+    for (t_object **f : {&x->holder, &x->activeview, &x->client, &x->kiv})
+        if (*f == gone)
+            *f = nullptr;
+}
+
 void set_client(t_snapshotwindow *x, t_object *client)
 {
-    if (client != x->client) {
-        if (x->client)
-            object_detach_byptr(&x->ob, x->client);
-        x->client = client;
-        if (client)
-            object_attach_byptr_register(&x->ob, client, sym("nobox"));
-    }
+    relink(x, &x->client, client);
     if (x->component) {
         x->component->getList().setClient(client);
         x->component->setTitle(title_of(client));
@@ -616,12 +642,8 @@ void follow(t_snapshotwindow *x, t_object *view)
 {
     if (view == x->activeview)
         return;
-    if (x->activeview)
-        object_detach_byptr(&x->ob, x->activeview);
-    x->activeview = view;
+    relink(x, &x->activeview, view);
     x->dragging = 0;
-    if (view)
-        object_attach_byptr(&x->ob, view);
 }
 
 t_object *current_tab_view(t_object *holder)
@@ -646,8 +668,7 @@ void sidebar_notify(t_snapshotwindow *x, t_symbol *, t_symbol *msg, void *sender
         return;
     if (sender == x->client) {
         if (msg == sym("free")) {
-            object_detach_byptr(&x->ob, x->client);
-            x->client = nullptr;
+            forget(x, x->client);
             set_client(x, nullptr);
         } else if (msg == sym("snapshotlistchanged") || msg == sym("snapshotvalid") ||
                    (msg == sym("attr_modified") && attr_name(data) == sym("snapshotvalid"))) {
@@ -658,10 +679,17 @@ void sidebar_notify(t_snapshotwindow *x, t_symbol *, t_symbol *msg, void *sender
             }
         }
     }
+    if (sender == x->holder && msg == sym("activetabviewchanged")) {
+        // The holder's window shows another tab's view.
+        if (data && data != x->activeview) {
+            follow(x, static_cast<t_object *>(data));
+            check_selection(x);
+        }
+        return;
+    }
     if (sender == x->activeview) {
         if (msg == sym("free")) {
-            object_detach_byptr(&x->ob, x->activeview);
-            x->activeview = nullptr;
+            forget(x, x->activeview);
             // A window of its own goes with the view it follows.
             if (x->window)
                 defer_low(&x->ob, meth(window_gone), nullptr, 0, nullptr);
@@ -681,8 +709,7 @@ void sidebar_notify(t_snapshotwindow *x, t_symbol *, t_symbol *msg, void *sender
             check_selection(x);
         }
     } else if (sender == x->holder && msg == sym("free")) {
-        object_detach_byptr(&x->ob, x->holder);
-        x->holder = nullptr;
+        forget(x, x->holder);
     }
 }
 
@@ -690,11 +717,8 @@ void sidebar_free(t_snapshotwindow *x)
 {
     if (x->patcher)
         open_windows().erase(x->patcher);
-    for (t_object **o : {&x->client, &x->activeview, &x->kiv, &x->holder})
-        if (*o) {
-            object_detach_byptr(&x->ob, *o);
-            *o = nullptr;
-        }
+    for (t_object **link : {&x->client, &x->activeview, &x->kiv, &x->holder})
+        relink(x, link, nullptr);
     // The window shows the component: it goes first.
     delete x->window;
     x->window = nullptr;
@@ -944,12 +968,9 @@ t_snapshotwindow *sidebar_new(t_object *holder, t_object *view)
     if (!x)
         return nullptr;
     x->component = new SnapshotsSidebarComponent(x);
-    x->holder = holder;
     if (holder) {
-        object_attach_byptr(&x->ob, holder);
-        x->kiv = static_cast<t_object *>(sym("kiv")->thing);
-        if (x->kiv)
-            object_attach_byptr(&x->ob, x->kiv);
+        relink(x, &x->holder, holder);
+        relink(x, &x->kiv, static_cast<t_object *>(sym("kiv")->thing));
     }
     follow(x, view);
     return x;

@@ -405,6 +405,17 @@ TEST(SnapshotsSidebar, FollowsTheSelectionOfItsWindow)
     ASSERT_TRUE(kivtest::pump_until([w] { return w->getList().getNumRows() == 2; }));
     EXPECT_FALSE(w->getButton("undo")->isEnabled()) << "the latest edit moved a box";
 
+    // A script taking a snapshot while a name is edited leaves the editor.
+    click(row_point(*w, 0, 100), 2);
+    ASSERT_EQ(w->getList().getRowToEdit(), 0);
+    object_method_typed(s.patcher, gensym("addsnapshot"), 0, nullptr, nullptr);
+    ASSERT_TRUE(kivtest::pump_until([&s] { return s.count() == 2; }));
+    EXPECT_EQ(w->getList().getRowToEdit(), 0) << "the list's change does not close the editor";
+    EXPECT_EQ(w->getList().getClient(), s.patcher);
+    xdotool("key --clearmodifiers Escape");
+    kivtest::pump(200);
+    EXPECT_EQ(w->getList().getRowToEdit(), -1);
+
     // The Snapshots command again hides the tab.
     t_atom a;
     atom_setsym(&a, gensym("showsnapshots"));
