@@ -12,6 +12,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_translation.h"
 #include "kiv_undo.h"
+#include "model/editing/snapshot_edits.h"
 
 #include <cstdio>
 #include <cstring>
@@ -660,6 +661,32 @@ t_jpatchercontroller *controller_of(t_snapshotwindow *x)
     return patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)) : nullptr;
 }
 
+// The client's auto-save flag: the attribute a class may define for the
+// toolbar, else the snapshot list's own.
+t_symbol *autosave_attr(t_object *client)
+{
+    return client && object_attr_get(client, sym("autosavesnapshot")) ? sym("autosavesnapshot")
+                                                                      : sym("autosave");
+}
+
+long autosave_state(t_snapshotwindow *x)
+{
+    return x->client && object_attr_get(x->client, autosave_attr(x->client))
+               ? long(object_attr_getlong(x->client, autosave_attr(x->client)))
+               : 0;
+}
+
+void set_autosave_state(t_snapshotwindow *x, long state)
+{
+    if (!x->client)
+        return;
+    t_jpatchercontroller *pc = controller_of(x);
+    if (pc && autosave_attr(x->client) == sym("autosavesnapshot"))
+        jpatchercontroller_autosavesnapshot(pc, x->client, state);
+    else
+        object_attr_setlong(x->client, autosave_attr(x->client), state ? 1 : 0);
+}
+
 void window_gone(void *p);
 
 void sidebar_notify(t_snapshotwindow *x, t_symbol *, t_symbol *msg, void *sender, void *data)
@@ -670,6 +697,9 @@ void sidebar_notify(t_snapshotwindow *x, t_symbol *, t_symbol *msg, void *sender
         if (msg == sym("free")) {
             forget(x, x->client);
             set_client(x, nullptr);
+        } else if (msg == sym("attr_modified") && attr_name(data) == autosave_attr(x->client)) {
+            if (x->component)
+                x->component->refreshCommands();
         } else if (msg == sym("snapshotlistchanged") || msg == sym("snapshotvalid") ||
                    (msg == sym("attr_modified") && attr_name(data) == sym("snapshotvalid"))) {
             check_selection(x);
@@ -763,6 +793,7 @@ const Command k_commands[] = {
     {"undo", "Undo", false},
     {"redo", "Redo", false},
     {"sidebarpatchersnapshots", "Patcher", true},
+    {"autosavesnapshotenabler", "Auto-save", true},
     {"closesidebar", nullptr, false},
 };
 
@@ -896,6 +927,8 @@ long run(t_snapshotwindow *x, t_symbol *command)
     else if (c == "undo" || c == "redo") {
         if (t_jpatchercontroller *pc = controller_of(x))
             c == "undo" ? jpatchercontroller_undo(pc) : jpatchercontroller_redo(pc);
+    } else if (c == "autosavesnapshotenabler") {
+        set_autosave_state(x, autosave_state(x) ? 0 : 1);
     } else if (c == "sidebarpatchersnapshots") {
         s_patchersnapshots = s_patchersnapshots ? 0 : 1;
         check_selection(x);
@@ -943,6 +976,18 @@ long sidebar_toolbarcommandvisible(t_snapshotwindow *x, t_symbol *command)
     return 1;
 }
 
+long sidebar_getautosavesnapshotstate(t_snapshotwindow *x)
+{
+    return autosave_state(x);
+}
+
+void sidebar_setautosavesnapshotstate(t_snapshotwindow *x, long state)
+{
+    set_autosave_state(x, state);
+    if (x->component)
+        x->component->refreshCommands();
+}
+
 void initclass()
 {
     if (s_class)
@@ -957,6 +1002,8 @@ void initclass()
     class_addmethod(c, meth(sidebar_doubleclicked), "doubleclicked", 0);
     class_addmethod(c, meth(sidebar_deleteselectedsnapshot), "deleteselectedsnapshot", 0);
     class_addmethod(c, meth(sidebar_toolbarcommandvisible), "toolbarcommandvisible", A_CANT, 0);
+    class_addmethod(c, meth(sidebar_getautosavesnapshotstate), "getautosavesnapshotstate", A_CANT, 0);
+    class_addmethod(c, meth(sidebar_setautosavesnapshotstate), "setautosavesnapshotstate", A_LONG, 0);
     class_register(sym("nobox"), c);
     s_class = c;
 }
@@ -1040,6 +1087,8 @@ void SnapshotsSidebarComponent::refreshCommands()
         b->setVisible(sidebar_toolbarcommandvisible(owner, command) != 0);
         if (command == sym("sidebarpatchersnapshots"))
             b->setToggleState(s_patchersnapshots != 0, juce::dontSendNotification);
+        else if (command == sym("autosavesnapshotenabler"))
+            b->setToggleState(autosave_state(owner) != 0, juce::dontSendNotification);
     }
     resized();
 }

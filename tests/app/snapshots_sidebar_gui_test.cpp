@@ -416,6 +416,16 @@ TEST(SnapshotsSidebar, FollowsTheSelectionOfItsWindow)
     kivtest::pump(200);
     EXPECT_EQ(w->getList().getRowToEdit(), -1);
 
+    // The toolbar's Auto-save switches the patcher's own flag.
+    juce::Button *autosave = w->getButton("autosavesnapshotenabler");
+    ASSERT_TRUE(autosave && autosave->isEnabled());
+    const long was = long(object_attr_getlong(s.patcher, gensym("autosave")));
+    click(autosave->getScreenBounds().getCentre());
+    EXPECT_EQ(object_attr_getlong(s.patcher, gensym("autosave")), was ? 0 : 1);
+    EXPECT_EQ(autosave->getToggleState(), was == 0);
+    click(autosave->getScreenBounds().getCentre());
+    EXPECT_EQ(object_attr_getlong(s.patcher, gensym("autosave")), was);
+
     // The Snapshots command again hides the tab.
     t_atom a;
     atom_setsym(&a, gensym("showsnapshots"));
@@ -486,9 +496,19 @@ TEST(SnapshotsSidebar, TheRowMenuRenamesAndTheToolbarExportsAndImports)
     ASSERT_TRUE(s.window && s.knob());
     SnapshotsSidebarComponent *w = s.openSidebar();
     ASSERT_TRUE(w);
-    s.set(60);
+    s.set(20);
     click(row_point(*w, 0, 100));
     ASSERT_EQ(s.count(), 1);
+
+    // The toolbar's Snapshot takes the selected one again and keeps it current.
+    s.set(60);
+    juce::Button *again = w->getButton("snapshotwindowsnapshot");
+    ASSERT_TRUE(again && again->isEnabled()) << "the new snapshot is selected";
+    click(again->getScreenBounds().getCentre());
+    EXPECT_EQ(s.count(), 1);
+    s.set(0);
+    click(row_point(*w, 0, 20));
+    EXPECT_DOUBLE_EQ(s.value(), 60) << "the snapshot holds the value it was taken again with";
 
     // The pop-up click on the name: "Rename Snapshot" opens the editor.
     juce::Component *rename =
@@ -521,6 +541,7 @@ TEST(SnapshotsSidebar, TheRowMenuRenamesAndTheToolbarExportsAndImports)
     xdotool("key --clearmodifiers Delete");
     kivtest::pump(300);
     ASSERT_EQ(s.count(), 0);
+    EXPECT_FALSE(w->getButton("snapshotwindowsnapshot")->isEnabled()) << "nothing to take again";
     s.set(5);
     {
         AnsweredPanels panels(folder, "Chorus.kivsnap");
