@@ -9,8 +9,8 @@
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
-#include "platform/host_device.h"
 #include "params/param_banks.h"
+#include "platform/host_device.h"
 
 #include <algorithm>
 #include <cstring>
@@ -569,6 +569,15 @@ void param_hub_update_values_for_param(t_object *hub, _param_object *pp)
     if (param_object_is_visible(pp))
         x->visible_changed = 1;
     qelem_set(x->valuechanged);
+}
+
+void param_hub_flush_valuechanged(t_object *hub)
+{
+    auto *x = reinterpret_cast<t_param_hub *>(hub);
+    if (!x || !x->valuechanged || !x->visible_changed)
+        return;
+    qelem_unset(x->valuechanged);
+    valuechanged_qfn(x);
 }
 
 t_atom_long param_hub_get_param_index(t_object *hub, t_symbol *name)

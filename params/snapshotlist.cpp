@@ -4,12 +4,14 @@
 
 #include "params/snapshotlist.h"
 
+#include "params/param_hub.h"
+
 #include "params/snapshot.h"
 
 #include "kernel/seams/seam_table.h"
-#include "model/editing/snapshot_edits.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/jpatcher_workspace.h"
+#include "model/editing/snapshot_edits.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
@@ -192,8 +194,13 @@ t_dictionary *patcher_payload(t_object *patcher, t_symbol **type, t_symbol **sub
 void patcher_apply(t_object *patcher, t_dictionary *payload)
 {
     t_object *values = nullptr;
-    if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values)
-        object_method(gathered_hub(patcher), sym("setvaluedictionary"), values);
+    if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values) {
+        t_object *hub = gathered_hub(patcher);
+        object_method(hub, sym("setvaluedictionary"), values);
+        // The hub tells its value changes once per pass; told later, the
+        // restore's own would mark the snapshot it restored as changed.
+        param_hub_flush_valuechanged(hub);
+    }
     jpatcher_aftersnapshotrestore(patcher);
 }
 
@@ -925,7 +932,8 @@ void snapshotlist_rename(t_snapshotlist *x, long pos, t_symbol *name)
         return;
     t_dictionary *c = (*x->containers)[size_t(pos)];
     if (t_jpatchercontroller *ctrl = undo_controller(x)) {
-        jpatchercontroller_namesnapshot(ctrl, x->client, container_id(c), snapshot_getname(snapshot_of(c)), name);
+        jpatchercontroller_namesnapshot(ctrl, x->client, container_id(c), snapshot_getname(snapshot_of(c)),
+                                        name);
         return;
     }
     snapshot_setname(snapshot_of(c), name);
@@ -1205,7 +1213,8 @@ void snapshotlist_applysnapshot(t_snapshotlist *x, t_dictionary *d)
             t_object *momentary = nullptr;
             if (snapshotreader_getlist(r, &list) == 0 && list &&
                 dictionary_getdictionary(list, sym("momentary_snapshot"), &momentary) == 0 && momentary) {
-                if (t_snapshotreader *m = snapshotreader_from_dictionary(reinterpret_cast<t_dictionary *>(momentary))) {
+                if (t_snapshotreader *m =
+                        snapshotreader_from_dictionary(reinterpret_cast<t_dictionary *>(momentary))) {
                     snapshotreader_getpayload(m, &payload);
                     object_free(m);
                 }

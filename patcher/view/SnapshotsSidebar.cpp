@@ -13,6 +13,7 @@
 #include "kiv_translation.h"
 #include "kiv_undo.h"
 #include "model/editing/snapshot_edits.h"
+#include "ui/windows/jcolor_juce.h"
 
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,25 @@ juce::String tr(const char *text)
     return juce::String::fromUTF8(str_tr(text));
 }
 
+// An interface colour (the sidebar follows the inspector's).
+juce::Colour colour(const char *name, juce::Colour fallback = juce::Colours::grey)
+{
+    juce::Colour c = fallback;
+    jcolor_getjucecolor(gensym(name), &c);
+    return c;
+}
+
+// Snapshot names: the system font at 13 points, italic.
+juce::Font item_font()
+{
+    return juce::Font(13.0f, juce::Font::italic);
+}
+
+bool understands_valid(t_object *client)
+{
+    return client && object_attr_get(client, gensym("snapshotvalid"));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the list
@@ -73,7 +93,7 @@ juce::String tr(const char *text)
 SnapshotListComponent::SnapshotListComponent() : list("snapshots", this)
 {
     list.setRowHeight(k_rowHeight);
-    list.setColour(juce::ListBox::backgroundColourId, juce::Colour(0xff2b2b2b));
+    list.setColour(juce::ListBox::backgroundColourId, colour("inspector_background"));
     list.addMouseListener(this, true);
     addAndMakeVisible(list);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -131,41 +151,52 @@ int SnapshotListComponent::getNumRows()
 
 void SnapshotListComponent::paintListBoxItem(int row, juce::Graphics &g, int width, int height, bool selected)
 {
+    const juce::Colour ground = colour(row % 2 == 0 ? "refbar_stripe2" : "inspector_background");
+    g.fillAll(ground);
     if (selected)
-        g.fillAll(juce::Colour(0xff3d5a80));
-    const bool isnew = isNewRow(row);
-    g.setFont(juce::Font(13.0f));
-    if (isnew) {
-        g.setColour(juce::Colours::lightgrey);
-        g.drawText("New...", k_nameIndent, 0, width - k_nameIndent - 2, height,
+        g.fillAll(
+            colour("inspector_selectedrow").withMultipliedAlpha(list.hasKeyboardFocus(true) ? 1.0f : 0.5f));
+    const juce::Colour text = colour("kivwindow_posttext");
+    const juce::Font font(item_font());
+    if (isNewRow(row)) {
+        g.setColour(text);
+        g.setFont(font.boldened().withStyle(juce::Font::bold));
+        g.drawText(tr("New..."), k_nameIndent, 0, width - k_nameIndent - 2, height,
                    juce::Justification::centredLeft);
     } else {
+        // The restore icon: the current snapshot's in the text colour (the
+        // modified colour once the client changed since it), the others
+        // dimmed; the embed icon: a dot for an embedded snapshot, a ring
+        // for one held in a file.
         const bool current = word(object_method(client, sym("getcurrentsnapshot"))) == row;
-        // The restore icon: a triangle, filled for the current snapshot.
+        const bool valid =
+            !understands_valid(client) || object_attr_getlong(client, sym("snapshotvalid")) != 0;
+        const float side = float(int(float(height) / 2.25f));
+        const float ix = 18.0f + float(int(float(height) / 2.0f - side / 2.0f));
         juce::Path tri;
-        const float cy = float(height) / 2.0f;
-        tri.addTriangle(14.0f, cy - 6.0f, 14.0f, cy + 6.0f, 26.0f, cy);
-        g.setColour(current ? juce::Colour(0xff8fd18f) : juce::Colours::grey);
-        if (current)
-            g.fillPath(tri);
-        else
-            g.strokePath(tri, juce::PathStrokeType(1.2f));
-        // The embed icon: a dot for an embedded snapshot, a ring for a file.
+        const float top = float(height) / 2.0f - side / 2.0f;
+        tri.addTriangle(ix, top, ix, top + side, ix + side, top + side / 2.0f);
+        g.setColour(current ? colour(valid ? "kivwindow_posttext" : "toolbar_enabled_modified",
+                                     juce::Colour(0xffe0a030))
+                            : colour("toolbar_disabled_inactive"));
+        g.fillPath(tri);
         const bool embedded = word(object_method(client, sym("getembedsnapshot"), as_word(row))) != 0;
-        g.setColour(juce::Colours::lightgrey);
-        const juce::Rectangle<float> dot(43.0f, cy - 3.0f, 6.0f, 6.0f);
+        const float dside = float(int(float(height) / 3.0f));
+        const juce::Rectangle<float> dot(36.0f + float(int(float(height) / 2.0f - dside / 2.0f)),
+                                         float(height) / 2.0f - dside / 2.0f, dside, dside);
+        g.setColour(text);
         if (embedded)
             g.fillEllipse(dot);
         else
-            g.drawEllipse(dot, 1.0f);
-        g.setColour(juce::Colours::white);
+            g.drawEllipse(dot.reduced(0.5f), 1.0f);
+        g.setFont(font);
         g.drawText(nameOf(row), k_nameIndent, 0, width - k_nameIndent - 2, height,
                    juce::Justification::centredLeft);
     }
     if (insertionIndex == row && draggedRow != row) {
         g.setColour(juce::Colours::steelblue);
         g.fillRect(0, 0, width, 2);
-    } else if (isnew && insertionIndex > row) {
+    } else if (isNewRow(row) && insertionIndex > row) {
         g.setColour(juce::Colours::steelblue);
         g.fillRect(0, height - 2, width, 2);
     }
@@ -343,7 +374,7 @@ void SnapshotListComponent::resized()
 
 void SnapshotListComponent::paint(juce::Graphics &g)
 {
-    g.fillAll(juce::Colour(0xff2b2b2b));
+    g.fillAll(colour("inspector_background"));
 }
 
 // ---------------------------------------------------------------- commands
@@ -446,8 +477,12 @@ void SnapshotListComponent::beginRename(int position)
     list.selectRow(position);
     editor = std::make_unique<juce::TextEditor>("snapshotname");
     editor->setText(nameOf(position), false);
-    editor->setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff1e1e1e));
-    editor->setColour(juce::TextEditor::highlightColourId, juce::Colour(0xff3d5a80));
+    editor->setColour(juce::TextEditor::backgroundColourId,
+                      colour("inspector_texteditor_background", juce::Colours::white));
+    editor->setColour(juce::TextEditor::highlightColourId,
+                      colour("inspector_selection", juce::Colour(0xffb5d5ff)));
+    editor->setColour(juce::TextEditor::textColourId, colour("kivwindow_posttext"));
+    editor->setFont(item_font());
     editor->addListener(this);
     addAndMakeVisible(*editor);
     resized();
@@ -1030,7 +1065,7 @@ t_snapshotwindow *sidebar_new(t_object *holder, t_object *view)
 SnapshotsSidebarComponent::SnapshotsSidebarComponent(t_snapshotwindow *o) : owner(o)
 {
     title.setFont(juce::Font(15.0f, juce::Font::bold));
-    title.setColour(juce::Label::textColourId, juce::Colours::white);
+    title.setColour(juce::Label::textColourId, colour("kivwindow_posttext"));
     title.setText(tr("snapshots"), juce::dontSendNotification);
     addAndMakeVisible(title);
     for (const Command &c : k_commands) {
@@ -1041,8 +1076,7 @@ SnapshotsSidebarComponent::SnapshotsSidebarComponent(t_snapshotwindow *o) : owne
         b->setClickingTogglesState(false);
         // The keys stay with the list.
         b->setWantsKeyboardFocus(false);
-        b->setColour(juce::TextButton::buttonColourId, juce::Colour(0xff3a3a3a));
-        b->setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff3d5a80));
+        b->setColour(juce::TextButton::buttonOnColourId, colour("inspector_selectedrow"));
         t_symbol *command = sym(c.name);
         b->onClick = [this, command] {
             if (owner)
@@ -1119,7 +1153,7 @@ void SnapshotsSidebarComponent::resized()
 
 void SnapshotsSidebarComponent::paint(juce::Graphics &g)
 {
-    g.fillAll(juce::Colour(0xff2b2b2b));
+    g.fillAll(colour("inspector_background"));
 }
 
 // ---------------------------------------------------------------- the window

@@ -509,6 +509,9 @@ TEST(SnapshotsSidebar, TheRowMenuRenamesAndTheToolbarExportsAndImports)
     s.set(0);
     click(row_point(*w, 0, 20));
     EXPECT_DOUBLE_EQ(s.value(), 60) << "the snapshot holds the value it was taken again with";
+    kivtest::pump(300);
+    EXPECT_EQ(object_attr_getlong(s.patcher, gensym("snapshotvalid")), 1)
+        << "a restored snapshot is the state";
 
     // The pop-up click on the name: "Rename Snapshot" opens the editor.
     juce::Component *rename =
