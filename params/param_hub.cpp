@@ -9,8 +9,8 @@
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
-#include "params/param_banks.h"
 #include "platform/host_device.h"
+#include "params/param_banks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,13 +5,12 @@
 #include "params/snapshotlist.h"
 
 #include "params/param_hub.h"
-
 #include "params/snapshot.h"
 
 #include "kernel/seams/seam_table.h"
+#include "model/editing/snapshot_edits.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/jpatcher_workspace.h"
-#include "model/editing/snapshot_edits.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
@@ -932,8 +931,7 @@ void snapshotlist_rename(t_snapshotlist *x, long pos, t_symbol *name)
         return;
     t_dictionary *c = (*x->containers)[size_t(pos)];
     if (t_jpatchercontroller *ctrl = undo_controller(x)) {
-        jpatchercontroller_namesnapshot(ctrl, x->client, container_id(c), snapshot_getname(snapshot_of(c)),
-                                        name);
+        jpatchercontroller_namesnapshot(ctrl, x->client, container_id(c), snapshot_getname(snapshot_of(c)), name);
         return;
     }
     snapshot_setname(snapshot_of(c), name);
@@ -1213,8 +1211,7 @@ void snapshotlist_applysnapshot(t_snapshotlist *x, t_dictionary *d)
             t_object *momentary = nullptr;
             if (snapshotreader_getlist(r, &list) == 0 && list &&
                 dictionary_getdictionary(list, sym("momentary_snapshot"), &momentary) == 0 && momentary) {
-                if (t_snapshotreader *m =
-                        snapshotreader_from_dictionary(reinterpret_cast<t_dictionary *>(momentary))) {
+                if (t_snapshotreader *m = snapshotreader_from_dictionary(reinterpret_cast<t_dictionary *>(momentary))) {
                     snapshotreader_getpayload(m, &payload);
                     object_free(m);
                 }
