@@ -47,8 +47,7 @@ std::map<std::string, t_drawerviewmaker> &makers()
 }
 
 // The untranslated titles, in the order the tab list shows them.
-const char *const k_titles[] = {"Inspector", "Reference", "Kiv",   "Lessons",
-                                "Snapshots", "Mappings",  "Search"};
+const char *const k_titles[] = {"Inspector", "Reference", "Kiv", "Lessons", "Snapshots", "Mappings", "Search"};
 
 t_symbol *title(int i)
 {
@@ -242,8 +241,7 @@ t_object *consoleview_new(t_object *)
 {
     if (!class_findbyname(sym("nobox"), sym("kivwindowcontroller")))
         return nullptr;
-    return static_cast<t_object *>(
-        object_new(sym("nobox"), sym("kivwindowcontroller"), reinterpret_cast<void *>(1)));
+    return static_cast<t_object *>(object_new(sym("nobox"), sym("kivwindowcontroller"), reinterpret_cast<void *>(1)));
 }
 
 // ---------------------------------------------------------------- attributes
@@ -343,8 +341,8 @@ void controller_notify(t_drawercontroller *x, t_symbol *, t_symbol *msg, void *s
         x->activeview = nullptr;
     }
     // A kept view freed by someone else is not closed again.
-    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search,
-                            &x->others[0], &x->others[1], &x->others[2]})
+    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search, &x->others[0],
+                            &x->others[1], &x->others[2]})
         if (*slot == sender)
             *slot = nullptr;
     if (sender == x->view) {
@@ -361,15 +359,14 @@ void controller_free(t_drawercontroller *x)
     x->view = nullptr;
     // The drawer's inspector is its own (the inspector window's controller
     // is another), so it goes with the rest.
-    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search,
-                            &x->others[0], &x->others[1], &x->others[2]})
+    for (t_object **slot : {&x->console, &x->inspector, &x->reference, &x->mappings, &x->search, &x->others[0],
+                            &x->others[1], &x->others[2]})
         closeview(x, *slot);
 }
 
 void *controller_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_object *view =
-        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    t_object *view = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     if (!view || !s_class)
         return nullptr;
     auto *x = static_cast<t_drawercontroller *>(object_alloc(s_class));
@@ -405,8 +402,8 @@ void drawercontroller_initclass(void)
     class_register(sym("nobox"), c);
     s_class = c;
 
-    s_inspectorview = class_new("drawerinspector", nullptr, meth(drawerinspector_free),
-                                sizeof(t_drawerinspector), nullptr, 0);
+    s_inspectorview = class_new("drawerinspector", nullptr, meth(drawerinspector_free), sizeof(t_drawerinspector),
+                                nullptr, 0);
     if (s_inspectorview) {
         class_addmethod(s_inspectorview, meth(drawerinspector_getcomponent), "getdrawercomponent", A_CANT, 0);
         class_addmethod(s_inspectorview, meth(drawerinspector_close), "close", A_CANT, 0);
@@ -419,8 +416,8 @@ void drawercontroller_initclass(void)
 
     preferences_define("newpatchershowsdrawer", "long", "New Patcher Shows Sidebar", "onoff", "Interface", 0,
                        meth(newshows_get), meth(newshows_set), 0);
-    preferences_define("helppatchershowsdrawer", "long", "Help Patcher Shows Sidebar", "onoff", "Interface",
-                       0, meth(helpshows_get), meth(helpshows_set), 0);
+    preferences_define("helppatchershowsdrawer", "long", "Help Patcher Shows Sidebar", "onoff", "Interface", 0,
+                       meth(helpshows_get), meth(helpshows_set), 0);
     // One process-wide value, kept between runs but not offered in the
     // preferences window.
     preferences_define("drawerwidth", "long", "Patcher Drawer Width", nullptr, "Drawer", 0,
@@ -444,8 +441,7 @@ t_drawercontroller *drawercontroller_new(t_object *patcherview)
     drawercontroller_initclass();
     t_atom a;
     atom_setobj(&a, patcherview);
-    return patcherview ? static_cast<t_drawercontroller *>(
-                             object_new_typed(sym("nobox"), sym("drawercontroller"), 1, &a))
+    return patcherview ? static_cast<t_drawercontroller *>(object_new_typed(sym("nobox"), sym("drawercontroller"), 1, &a))
                        : nullptr;
 }
 
