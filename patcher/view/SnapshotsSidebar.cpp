@@ -90,18 +90,16 @@ bool understands_valid(t_object *client)
 
 // ---------------------------------------------------------------- the list
 
-SnapshotListComponent::SnapshotListComponent() : list("snapshots", this)
+SnapshotListComponent::SnapshotListComponent() : list(*this)
 {
     list.setRowHeight(k_rowHeight);
     list.setColour(juce::ListBox::backgroundColourId, colour("inspector_background"));
     list.addMouseListener(this, true);
     addAndMakeVisible(list);
-    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 SnapshotListComponent::~SnapshotListComponent()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener(this);
     editor.reset();
 }
 
@@ -493,11 +491,23 @@ void SnapshotListComponent::beginRename(int position)
     editor->grabKeyboardFocus();
 }
 
-void SnapshotListComponent::globalFocusChanged(juce::Component *focused)
+SnapshotListBox::SnapshotListBox(SnapshotListComponent &o) : juce::ListBox("snapshots", &o), owner(o) {}
+
+void SnapshotListBox::focusGained(FocusChangeType)
+{
+    // Not from inside the focus change itself.
+    juce::Component::SafePointer<SnapshotListComponent> self(&owner);
+    juce::MessageManager::callAsync([self] {
+        if (self)
+            self->listFocused();
+    });
+}
+
+void SnapshotListComponent::listFocused()
 {
     // The window given the focus back hands it to the list it had last:
     // while a name is edited the editor takes it.
-    if (editor && rowToEdit >= 0 && focused && (focused == &list || list.isParentOf(focused)))
+    if (editor && rowToEdit >= 0 && list.hasKeyboardFocus(true))
         editor->grabKeyboardFocus();
 }
 

@@ -20,10 +20,21 @@
 #include <functional>
 #include <memory>
 
-class SnapshotListComponent : public juce::Component,
-                              public juce::ListBoxModel,
-                              private juce::TextEditor::Listener,
-                              private juce::FocusChangeListener
+class SnapshotListComponent;
+
+// The list box of the sidebar: while a name is edited, the focus that the
+// window hands back to it goes on to the editor.
+class SnapshotListBox : public juce::ListBox
+{
+  public:
+    explicit SnapshotListBox(SnapshotListComponent &owner);
+    void focusGained(FocusChangeType cause) override;
+
+  private:
+    SnapshotListComponent &owner;
+};
+
+class SnapshotListComponent : public juce::Component, public juce::ListBoxModel, private juce::TextEditor::Listener
 {
   public:
     // Left icon up to this x, the embed icon up to the next, the name after.
@@ -64,7 +75,8 @@ class SnapshotListComponent : public juce::Component,
     void paint(juce::Graphics &g) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
-    void globalFocusChanged(juce::Component *focused) override;
+    // The list box got the keyboard focus.
+    void listFocused();
 
     // The commands of the sidebar, for its rows, its menu and its toolbar.
     void addSnapshot();
@@ -105,7 +117,7 @@ class SnapshotListComponent : public juce::Component,
     void popUpMenu(int row, juce::Point<int> screen);
 
     t_object *client = nullptr;
-    juce::ListBox list;
+    SnapshotListBox list;
     std::unique_ptr<juce::TextEditor> editor;
     int rowToEdit = -1;
     int draggedRow = -1;
