@@ -311,6 +311,14 @@ juce::var SnapshotListComponent::getDragSourceDescription(const juce::SparseSet<
 
 void SnapshotListComponent::selectedRowsChanged(int row)
 {
+    // The "New..." row is not a place to stay (the arrow keys skip it).
+    if (row >= 0 && isNewRow(row) && list.getNumSelectedRows() == 1) {
+        if (count() > 0)
+            list.selectRow(count() - 1);
+        else
+            list.deselectAllRows();
+        return;
+    }
     if (row >= 0 && !isNewRow(row))
         lastSelectedRow = row;
     if (onSelectionChanged)

@@ -289,6 +289,13 @@ TEST(SnapshotsSidebar, RowsAreMovedByDragDeletedAndTheEditsUndone)
     ASSERT_EQ(s.count(), 3);
     const std::string first = s.name(0), second = s.name(1), third = s.name(2);
     EXPECT_NE(first, second) << "each new snapshot gets a name of its own";
+    // The arrow keys move through the snapshots but not on to "New...".
+    xdotool("key --clearmodifiers Up");
+    kivtest::pump(200);
+    EXPECT_EQ(w->getList().getSelectedSnapshot(), 1);
+    xdotool("key --clearmodifiers Down Down");
+    kivtest::pump(200);
+    EXPECT_EQ(w->getList().getSelectedSnapshot(), 2);
 
     // The first row dragged below the third goes to the end.
     const juce::Point<int> from = row_point(*w, 0, 100), to = row_point(*w, 3, 100);
