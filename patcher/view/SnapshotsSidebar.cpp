@@ -1153,14 +1153,11 @@ void SnapshotsSidebarComponent::resized()
     juce::FlexBox flow;
     flow.flexWrap = juce::FlexBox::Wrap::wrap;
     flow.alignContent = juce::FlexBox::AlignContent::flexStart;
-    int shown = 0;
     for (auto *b : buttons)
         if (b->isVisible()) {
             const float w = float(b->getBestWidthForHeight(k_buttonHeight)) + 6.0f;
             flow.items.add(juce::FlexItem(*b).withWidth(w).withHeight(k_buttonHeight).withMargin(1.0f));
-            ++shown;
         }
-    juce::ignoreUnused(shown);
     flow.performLayout(r.toFloat());
     int bottom = r.getY();
     for (auto *b : buttons)
