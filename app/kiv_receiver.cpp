@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
 #include "kiv_jgraphics.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
 
 #include <cmath>
@@ -391,10 +392,14 @@ void deferred_quitnow(t_object *x, t_symbol *, short, t_atom *)
 {
     kiv_quitnow(x);
 }
-// New Patcher (Ctrl+N): an untitled document in its window.
+// New Patcher (Ctrl+N): an untitled document in its window, with its
+// sidebar open while the preference says so.
 void kiv_newdefault(t_object *)
 {
-    jpatcher_newdefault();
+    t_object *patcher = jpatcher_newdefault();
+    t_object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
+    if (view && preferences_getlong("newpatchershowsdrawer"))
+        object_method(view, gensym("opensidebargrowing"));
 }
 
 void kiv_quit(t_object *x)

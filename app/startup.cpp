@@ -96,6 +96,7 @@
 #include "objects/objects_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/SnapshotsSidebar.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_juce.h"
 #include "patcher/view/systemclip.h"
@@ -217,6 +218,7 @@ void fill_patcher_startup()
         viewzoommenu_initclass();
         wuvotargetmenu_initclass();
     });
+    jpatcher_api_setinitfn("toolbarsnapshotmenu_initclass", toolbarsnapshotmenu_initclass);
     kiv::windowsHelpersStartup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);
@@ -701,6 +703,8 @@ long kiv_startup(void)
         t_object *patcher = view ? object_attr_getobj(view, gensym("patcher")) : nullptr;
         return patcher ? parameter_map_showmappings(patcher) : nullptr;
     });
+    // The drawer's Snapshots tab: the snapshots of the tab view's selection.
+    drawercontroller_setviewmaker("Snapshots", snapshotwindow_drawerview);
     // Patcher documents read from files, before any folder loads at start-up.
     patcher_load_init();
     step("style_restorelibrary", style_restorelibrary);

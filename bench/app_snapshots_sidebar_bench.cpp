@@ -20,8 +20,10 @@ namespace
 struct Sidebar {
     explicit Sidebar(int rows)
     {
+        // Kept to the end of the process: destroyed among the exit's statics
+        // it would run after the toolkit's own shutdown list is gone.
         if (!juce_)
-            juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            juce_ = new juce::ScopedJuceInitialiser_GUI();
         static bool up = [] {
             jpatcher_initclass();
             parameter_init();
@@ -50,7 +52,7 @@ struct Sidebar {
         view.reset();
         object_free(patcher);
     }
-    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+    static inline juce::ScopedJuceInitialiser_GUI *juce_ = nullptr;
     t_object *patcher = nullptr;
     std::unique_ptr<SnapshotListComponent> view;
 };

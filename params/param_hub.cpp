@@ -571,6 +571,15 @@ void param_hub_update_values_for_param(t_object *hub, _param_object *pp)
     qelem_set(x->valuechanged);
 }
 
+void param_hub_flush_valuechanged(t_object *hub)
+{
+    auto *x = reinterpret_cast<t_param_hub *>(hub);
+    if (!x || !x->valuechanged || !x->visible_changed)
+        return;
+    qelem_unset(x->valuechanged);
+    valuechanged_qfn(x);
+}
+
 t_atom_long param_hub_get_param_index(t_object *hub, t_symbol *name)
 {
     auto *x = reinterpret_cast<t_param_hub *>(hub);

@@ -10,6 +10,9 @@ KIV_EXTERN_C_BEGIN
 // "parameter_valuemodified" with the long name and, once per main-thread
 // pass, "param_valuechanged" with whether any visible parameter changed.
 KIV_API void param_hub_update_values_for_param(t_object *hub, struct _param_object *p);
+// Tells a pending "param_valuechanged" of visible parameters now, so that
+// a snapshot restore hears its own changes while it still runs.
+KIV_API void param_hub_flush_valuechanged(t_object *hub);
 // The index of the indexed parameter of that long name, else -1.
 KIV_API t_atom_long param_hub_get_param_index(t_object *hub, t_symbol *name);
 // Every parameter of the current list in list order, in a new block the

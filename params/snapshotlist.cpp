@@ -4,6 +4,7 @@
 
 #include "params/snapshotlist.h"
 
+#include "params/param_hub.h"
 #include "params/snapshot.h"
 
 #include "kernel/seams/seam_table.h"
@@ -192,8 +193,13 @@ t_dictionary *patcher_payload(t_object *patcher, t_symbol **type, t_symbol **sub
 void patcher_apply(t_object *patcher, t_dictionary *payload)
 {
     t_object *values = nullptr;
-    if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values)
-        object_method(gathered_hub(patcher), sym("setvaluedictionary"), values);
+    if (dictionary_getdictionary(payload, sym("valuedictionary"), &values) == 0 && values) {
+        t_object *hub = gathered_hub(patcher);
+        object_method(hub, sym("setvaluedictionary"), values);
+        // The hub tells its value changes once per pass; told later, the
+        // restore's own would mark the snapshot it restored as changed.
+        param_hub_flush_valuechanged(hub);
+    }
     jpatcher_aftersnapshotrestore(patcher);
 }
 

@@ -17,6 +17,11 @@ void windows_services_set(const t_windows_services *s)
     s_table.set(s);
 }
 
+const t_windows_services *windows_services_get(void)
+{
+    return table();
+}
+
 short windows_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count,
                       short startfolder, const char *message, const char *prompt)
 {

@@ -30,6 +30,8 @@ struct t_windows_services {
 };
 
 void windows_services_set(const t_windows_services *s);
+// The table installed now, or null.
+const t_windows_services *windows_services_get(void);
 
 // 1 (cancelled) without the windows layer: no panel can be shown.
 short windows_getfile(char *name, short *path, t_fourcc *type, const t_fourcc *types, long count,

@@ -65,3 +65,5 @@ class ToolbarMenuComponent : public ToolbarControlComponent, public BasicMenu
 
 void viewzoommenu_initclass(void);
 void wuvotargetmenu_initclass(void);
+// The snapshot menu box ("toolbarsnapshotmenu", namespace box).
+void toolbarsnapshotmenu_initclass(void);

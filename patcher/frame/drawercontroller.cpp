@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,14 +117,49 @@ void openmade(t_drawercontroller *x, t_object *&slot, int titleIndex)
 
 // ---------------------------------------------------------------- the inspector view
 
+struct t_drawerinspector;
+void drawerinspector_follow(t_drawerinspector *x);
+
+// What the drawer shows: it stays while the inspector in it is replaced by
+// one of the view's new selection.
+class DrawerInspectorHolder : public juce::Component, public juce::AsyncUpdater
+{
+  public:
+    explicit DrawerInspectorHolder(t_drawerinspector *o) : owner(o) {}
+    ~DrawerInspectorHolder() override { cancelPendingUpdate(); }
+    void show(std::unique_ptr<InspectorComponent> c)
+    {
+        shown = std::move(c);
+        if (shown) {
+            addAndMakeVisible(*shown);
+            shown->setBounds(getLocalBounds());
+        }
+    }
+    void resized() override
+    {
+        if (shown)
+            shown->setBounds(getLocalBounds());
+    }
+    void handleAsyncUpdate() override { drawerinspector_follow(owner); }
+    InspectorComponent *getShown() const { return shown.get(); }
+
+  private:
+    t_drawerinspector *owner;
+    std::unique_ptr<InspectorComponent> shown;
+};
+
 struct t_drawerinspector {
     t_object ob;
     t_jinspector *inspector;
-    InspectorComponent *component;
+    DrawerInspectorHolder *component;
+    t_object *view; // attached: its selection is followed
 };
 
 void drawerinspector_free(t_drawerinspector *x)
 {
+    if (x->view)
+        object_detach_byptr(&x->ob, x->view);
+    x->view = nullptr;
     // The component listens to the inspector: it goes first.
     delete x->component;
     x->component = nullptr;
@@ -143,7 +179,47 @@ void drawerinspector_close(t_drawerinspector *x)
     object_free(&x->ob);
 }
 
-// The inspector of a view's selected boxes, else of its patcher.
+void drawerinspector_notify(t_drawerinspector *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (!sender || sender != x->view)
+        return;
+    if (msg == sym("free")) {
+        object_detach_byptr(&x->ob, x->view);
+        x->view = nullptr;
+    } else if (msg == sym("attr_modified") && data && x->component &&
+               object_method(static_cast<t_object *>(data), sym("getname")) == sym("selectedboxes"))
+        x->component->triggerAsyncUpdate();
+}
+
+// The inspector of the view's selection now; the user's tab and search stay.
+void drawerinspector_follow(t_drawerinspector *x)
+{
+    if (!x->view || !x->component)
+        return;
+    std::vector<t_object *> objects = inspectorcontroller_selection(x->view);
+    if (objects.empty())
+        return;
+    std::vector<void *> values(objects.begin(), objects.end());
+    if (x->inspector && x->inspector->list &&
+        objectlist_matchlist(x->inspector->list, long(values.size()), values.data()))
+        return;
+    t_objectlist *list = objectlist_new(long(objects.size()), objects.data());
+    t_jinspector *old = x->inspector;
+    x->inspector = jinspector_new(list, nullptr);
+    objectlist_free(list);
+    if (old && x->inspector) {
+        x->inspector->searchtext = old->searchtext;
+        x->inspector->viewname = old->viewname;
+        jinspector_selectview(x->inspector, old->viewindex);
+    }
+    // The old component listens to the old inspector: it goes first.
+    x->component->show(x->inspector ? std::make_unique<InspectorComponent>(x->inspector) : nullptr);
+    if (old)
+        object_free(old);
+}
+
+// The inspector of a view's selected boxes, else of its patcher, following
+// the view's later selections.
 t_object *drawerinspector_new(t_object *view)
 {
     std::vector<t_object *> objects = inspectorcontroller_selection(view);
@@ -152,10 +228,10 @@ t_object *drawerinspector_new(t_object *view)
     auto *x = static_cast<t_drawerinspector *>(object_alloc(s_inspectorview));
     if (!x)
         return nullptr;
-    t_objectlist *list = objectlist_new(long(objects.size()), objects.data());
-    x->inspector = jinspector_new(list, nullptr);
-    objectlist_free(list);
-    x->component = x->inspector ? new InspectorComponent(x->inspector) : nullptr;
+    x->component = new DrawerInspectorHolder(x);
+    x->view = view;
+    object_attach_byptr(&x->ob, view);
+    drawerinspector_follow(x);
     return &x->ob;
 }
 
@@ -331,6 +407,7 @@ void drawercontroller_initclass(void)
     if (s_inspectorview) {
         class_addmethod(s_inspectorview, meth(drawerinspector_getcomponent), "getdrawercomponent", A_CANT, 0);
         class_addmethod(s_inspectorview, meth(drawerinspector_close), "close", A_CANT, 0);
+        class_addmethod(s_inspectorview, meth(drawerinspector_notify), "notify", A_CANT, 0);
         class_register(sym("nobox"), s_inspectorview);
     }
 
@@ -392,6 +469,8 @@ void drawercontroller_clicked(t_drawercontroller *x, t_symbol *tab)
         drawercontroller_kivwindow(x);
     else if (tab == title(3))
         openmade(x, x->others[0], 3);
+    else if (tab == title(4))
+        drawercontroller_snapshots(x);
     else if (tab == title(5))
         drawercontroller_mappings(x);
     else if (tab == title(6))
@@ -413,6 +492,12 @@ void drawercontroller_kivwindow(t_drawercontroller *x)
 {
     if (x)
         openmade(x, x->console, 2);
+}
+
+void drawercontroller_snapshots(t_drawercontroller *x)
+{
+    if (x)
+        openmade(x, x->others[1], 4);
 }
 
 void drawercontroller_mappings(t_drawercontroller *x)

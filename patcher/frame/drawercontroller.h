@@ -34,6 +34,7 @@ t_symbol *drawercontroller_defaulttab(t_drawercontroller *x);
 void drawercontroller_clicked(t_drawercontroller *x, t_symbol *tab);
 void drawercontroller_inspector(t_drawercontroller *x, long flag);
 void drawercontroller_kivwindow(t_drawercontroller *x);
+void drawercontroller_snapshots(t_drawercontroller *x);
 void drawercontroller_mappings(t_drawercontroller *x);
 void drawercontroller_search(t_drawercontroller *x);
 void drawercontroller_reference(t_drawercontroller *x);

@@ -15,7 +15,6 @@
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
-#include "patcher/view/SnapshotsSidebar.h"
 #include "ui/windows/keyboard.h"
 #include "kiv_attrdecl.h"
 #include "kiv_eventcontext.h"
@@ -400,18 +399,6 @@ long cmd_editmode(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
 {
     object_attr_setlong(&x->ob, sym("locked"), object_attr_getlong(&x->ob, sym("locked")) ? 0 : 1);
     return 0;
-}
-
-// Until the side drawer is built its Snapshots tab opens as a window.
-long cmd_showsnapshots(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
-{
-    snapshots_sidebar_open(x->patcher);
-    return 0;
-}
-
-long showsnapshots_enable(t_patcherview *x, t_symbol *)
-{
-    return x->patcher && zgetfn(x->patcher, sym("getnumsnapshots")) ? 1 : 0;
 }
 
 long cmd_undo(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
@@ -1082,7 +1069,6 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"enablekeymapping", meth(cmd_mapmode), meth(mapping_enable), 0},
         {"enableformapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
         {"deletemapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
-        {"showsnapshots", meth(cmd_showsnapshots), meth(showsnapshots_enable), 0},
     };
     for (const Entry &e : entries)
         patcherview_addcommand(c, e.fn, e.enabler, e.name, e.flags);

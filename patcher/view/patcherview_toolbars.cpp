@@ -24,6 +24,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatcherViewport.h"
+#include "patcher/view/SnapshotsSidebar.h"
 #include "ui/windows/jcolor_juce.h"
 #include "ui/windows/jmenu_internal.h"
 
@@ -619,7 +620,22 @@ template <const char *tab> long toggletab_enable(t_patcherview *x, t_symbol *)
     return frame_of(x) && drawercontroller_hasviewmaker(tab) ? 1 : 0;
 }
 
-constexpr char k_mappings[] = "Mappings", k_search[] = "Search";
+constexpr char k_mappings[] = "Mappings", k_search[] = "Search", k_snapshots[] = "Snapshots";
+
+// The drawer's Snapshots tab, toggled; a view without a drawer shows the
+// sidebar in a window of its own.
+long cmd_showsnapshots(t_patcherview *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv)
+{
+    if (frame_of(x) && drawercontroller_hasviewmaker(k_snapshots))
+        return cmd_toggletab<drawercontroller_snapshots, k_snapshots>(x, s, argc, argv, rv);
+    snapshots_sidebar_open(x->patcher);
+    return 0;
+}
+
+long showsnapshots_enable(t_patcherview *x, t_symbol *)
+{
+    return x->patcher && zgetfn(x->patcher, sym("getnumsnapshots")) ? 1 : 0;
+}
 
 // The palette pop-up beside the button; it frees itself once it hides, and
 // a click outside (the button too) hides it.
@@ -686,6 +702,7 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
                            meth(toggletab_enable<k_mappings>), "showmappings", 1);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
                            meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
+    patcherview_addcommand(c, meth(cmd_showsnapshots), meth(showsnapshots_enable), "showsnapshots", 0);
     patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
     patcherview_addcommand(c, meth(cmd_savesnippet), meth(objectpalette_enable), "savesnippet", 0);
 }

@@ -24,6 +24,8 @@
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/view/BoxComponent.h"
+#include "ui/dataview/inspector.h"
+#include "ui/dataview/objectlist.h"
 #include "patcher/view/JPopupHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"
@@ -328,6 +330,18 @@ TEST(ToolbarStory, TheExportedImageOfTheCanvasMatchesTheScreenAndAClosedFolderKe
 
 // The sidebar button of the bottom toolbar opens the side drawer beside
 // the canvas on the console, which shows what was posted; its Inspector tab
+
+// The inspector the drawer shows, inside what holds it there.
+InspectorComponent *inspector_in(juce::Component *shown)
+{
+    if (auto *i = dynamic_cast<InspectorComponent *>(shown))
+        return i;
+    for (juce::Component *child : shown ? shown->getChildren() : juce::Array<juce::Component *>())
+        if (auto *i = dynamic_cast<InspectorComponent *>(child))
+            return i;
+    return nullptr;
+}
+
 // shows the inspector of the patcher in its place; the button closes it.
 TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheInspector)
 {
@@ -359,12 +373,28 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     const int inspectorTab = tabs->getTabNames().indexOf("Inspector");
     ASSERT_GE(inspectorTab, 0);
     click_at(tabs->getTabButton(inspectorTab)->getScreenBounds().getCentre());
-    auto *inspector = dynamic_cast<InspectorComponent *>(s.frame->getDrawerComponent());
+    InspectorComponent *inspector = inspector_in(s.frame->getDrawerComponent());
     ASSERT_TRUE(inspector) << "the Inspector tab shows the inspector";
     EXPECT_TRUE(inspector->isShowing());
     EXPECT_EQ(console->getParentComponent(), nullptr) << "the console is kept, out of sight";
     kivtest::pump(300);
     kivtest::save_screenshot(*s.window, ".inspector");
+
+    // A box selected later is what the drawer's inspector shows next.
+    t_object *plus = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(s.patcher); b; b = jbox_get_nextobject(b))
+        if (t_object *o = jbox_get_object(b); o && object_classname(o) == gensym("+"))
+            plus = b;
+    ASSERT_TRUE(plus);
+    BoxComponent *plusbox = s.canvas->boxComponentFromBox(plus);
+    ASSERT_TRUE(plusbox);
+    click_at(plusbox->getScreenBounds().getCentre());
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        InspectorComponent *now = inspector_in(s.frame->getDrawerComponent());
+        return now && now->inspector && now->inspector->list && objectlist_count(now->inspector->list) == 1 &&
+               now->inspector->list->objects[0] == plus;
+    })) << "the drawer's inspector follows the selection";
+    kivtest::save_screenshot(*s.window, ".inspectorfollows");
 
     click_at(sidebar->getScreenBounds().getCentre());
     EXPECT_FALSE(s.frame->isDrawerOpen()) << "the button closes the drawer";
@@ -372,7 +402,7 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     // Opened again it shows the tab shown last; the window then closes with
     // the drawer open (the fixture closes it).
     click_at(sidebar->getScreenBounds().getCentre());
-    EXPECT_TRUE(dynamic_cast<InspectorComponent *>(s.frame->getDrawerComponent()));
+    EXPECT_TRUE(inspector_in(s.frame->getDrawerComponent()));
 }
 
 
