@@ -52,8 +52,6 @@ struct t_sysmidi {
 
 t_kivclass *s_class = nullptr;
 t_sysmidi *s_instance = nullptr;
-// Ports were asked to open while no driver was loaded yet.
-bool s_openwanted = false;
 std::atomic<t_atom_long> s_nextid{1};
 // Drivers found that declined to run on this machine, this start.
 long s_declined = 0;
@@ -705,8 +703,6 @@ void sysmidi_initdrivers(void)
     // has said so itself; only when none was found at all is that an error.
     if (!added && !s_declined)
         error("No midi driver folder or default driver");
-    if (s_openwanted && !s_instance->drivers->empty())
-        sysmidi_openports(nullptr);
 }
 
 void sysmidi_stop(void)
@@ -1039,12 +1035,6 @@ void sysmidi_openports(t_object *context)
         return;
     if (context && object_attr_getlong(context, gensym("plugcontext")) != 2)
         return;
-    // Boxes of a document opened before the drivers were loaded ask too
-    // early: the drivers open their ports once they are there.
-    if (s_instance->drivers->empty()) {
-        s_openwanted = true;
-        return;
-    }
     for (t_object *d : *s_instance->drivers)
         object_method(d, gensym("openports"));
     s_instance->portsopened = 1;

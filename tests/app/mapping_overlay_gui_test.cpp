@@ -1,9 +1,8 @@
-// The started program in mapping mode, with the loopback MIDI driver and the
-// outside "paramlevel" box (a number that can be a parameter) beside the
-// document: a Ctrl+click on the box makes it a parameter and gives it the
-// learning focus; a controller sent by the patch through "Loopback Out 1"
-// comes back in and is learnt, then moves the box's number once mapping is
-// off; the box's mapping menu removes the mapping again.
+// The started program's mapping overlay, with the loopback MIDI driver and
+// the outside "paramlevel" box (a number that can be a parameter) beside the
+// document: a Ctrl+click in mapping mode makes the box a parameter; a
+// controller the patch sends through "Loopback Out 1" comes back in and
+// moves the box it is mapped to; the box's mapping menu removes its mapping.
 #include "support/x_story.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +65,7 @@ class MappingOverlayStory : public ::testing::Test
                    : "";
         const std::string table =
             mapped ? R"(, "parameters" : { "obj-1" : [ "level", "level", 0 ] }, "parameter_map" :
-              { "midi" : { "level" : { "srcname" : "7.ctrl.0.chan.1.port.midi" } } })"
+              { "midi" : { "level" : { "srcname" : "7.ctrl.0.chan.midi", "min" : 0.0, "max" : 127.0 } } })"
                    : "";
         std::ofstream(file) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 100, 100, 500, 360 ],
             "locked" : 1, "boxes" : [
@@ -76,9 +75,7 @@ class MappingOverlayStory : public ::testing::Test
             { "box" : { "kivclass" : "newobj", "text" : "key", "id" : "obj-2", "numinlets" : 0,
               "numoutlets" : 4, "patching_rect" : [ 60, 150, 50, 22 ] } },
             { "box" : { "kivclass" : "newobj", "text" : "ctlout 7 1", "id" : "obj-3", "numinlets" : 3,
-              "numoutlets" : 0, "patching_rect" : [ 60, 200, 70, 22 ] } },
-            { "box" : { "kivclass" : "newobj", "text" : "ctlin 7", "id" : "obj-4", "numinlets" : 1,
-              "numoutlets" : 3, "patching_rect" : [ 200, 200, 60, 22 ] } } ],
+              "numoutlets" : 0, "patching_rect" : [ 60, 200, 70, 22 ] } } ],
             "lines" : [ { "patchline" : { "source" : [ "obj-2", 0 ], "destination" : [ "obj-3", 0 ] } } ])"
                             << table << " } }";
         return file;
@@ -194,6 +191,9 @@ TEST_F(MappingOverlayStory, AMappedControllerFromTheLoopbackMovesTheBox)
 {
     start(document("mapped.kivpat", true));
     focus();
+    // The canvas takes the keys.
+    xdotool("mousemove " + at(300, 100) + " click 1");
+    settle(300);
     const double high = typeUntilPosted("z");
     const double low = typeUntilPosted("a");
     app->drain(300);
