@@ -1986,6 +1986,33 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     EXPECT_TRUE(app->alive());
 }
 
+// The project window's bottom toolbar holds its commands, and a right
+// click on the empty tree offers the "Add" menu of new and existing files.
+TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
+{
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    Window w;
+    for (int attempt = 0; attempt < 2 && !w; attempt++) {
+        focus(console);
+        keys("ctrl+shift+n");
+        w = window("Untitled", 8000);
+    }
+    ASSERT_TRUE(w) << "no project window: " << app->log;
+    settle(500);
+    focus(w);
+    // The bar under the tree is the toolbars' grey, not the tree's white.
+    EXPECT_NE(pixel(w.x + w.width / 2, w.y + w.height - k_toolbar / 2), "255,255,255")
+        << "no toolbar at the window's bottom";
+    ASSERT_TRUE(popUp(w, std::to_string(w.x + 150) + " " + std::to_string(w.y + k_menubar + 200), 3))
+        << "the Add menu: " << app->log;
+    shoot(".add");
+    keys("Escape");
+    EXPECT_TRUE(wait_until([&] { return !popUpShown(w, 0); }, 5000));
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // The saved document's first box of that class, or void.
 juce::var saved_box(const fs::path &file, const char *kivclass)
 {
