@@ -132,18 +132,22 @@ class MappingOverlayStory : public ::testing::Test
         const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
         return doc.getProperty("patcher", {});
     }
-    // The saved paramlevel box's parameter mode.
-    juce::var parameterMode(const fs::path &file)
+    // The saved paramlevel box's parameter mode, in the patcher or in a
+    // patcher its boxes hold.
+    static juce::var parameterMode(const juce::var &patcher)
     {
-        const juce::var patcher = saved(file), all = patcher.getProperty("boxes", {});
+        const juce::var all = patcher.getProperty("boxes", {});
         if (auto *boxes = all.getArray())
-            for (const juce::var &entry : *boxes)
-                if (entry.getProperty("box", {}).getProperty("text", {}).toString() == "paramlevel")
-                    return entry.getProperty("box", {})
-                        .getProperty("saved_object_attributes", {})
-                        .getProperty("parameter_enable", {});
+            for (const juce::var &entry : *boxes) {
+                const juce::var box = entry.getProperty("box", {});
+                if (box.getProperty("text", {}).toString() == "paramlevel")
+                    return box.getProperty("saved_object_attributes", {}).getProperty("parameter_enable", {});
+                if (const juce::var inner = parameterMode(box.getProperty("patcher", {})); !inner.isVoid())
+                    return inner;
+            }
         return {};
     }
+    static juce::var parameterMode(const fs::path &file) { return parameterMode(saved(file)); }
     void clickLevel(const char *modifier = nullptr, int button = 1)
     {
         xdotool("mousemove " + at(k_levelx, k_levely));
@@ -233,6 +237,35 @@ TEST_F(MappingOverlayStory, TheBoxMappingMenuRemovesTheBoxsMapping)
     }))
         << read(file) << app->log;
     EXPECT_EQ(int(parameterMode(file)), 1) << "the box stays a parameter: " << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// In a view held in a box (an embedded patcher), the held view has an
+// overlay of its own: a Ctrl+click on the box inside it makes that box a
+// parameter.
+TEST_F(MappingOverlayStory, ACtrlClickReachesABoxInAnEmbeddedPatcher)
+{
+    const fs::path file = folder / "held.kivpat";
+    std::ofstream(file) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 100, 100, 500, 360 ], "locked" : 1,
+        "boxes" : [ { "box" : { "kivclass" : "bpatcher", "embed" : 1, "id" : "obj-1", "numinlets" : 0,
+        "numoutlets" : 0, "offset" : [ 0.0, 0.0 ], "patching_rect" : [ 30, 20, 220, 140 ],
+        "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 220, 140 ], "boxes" : [
+          { "box" : { "kivclass" : "newobj", "text" : "paramlevel", "id" : "obj-2", "numinlets" : 1,
+            "numoutlets" : 0, "patching_rect" : [ 30, 30, 80, 22 ] } } ], "lines" : [ ] } } } ],
+        "lines" : [ ] } })";
+    start(file);
+    focus();
+    keys("ctrl+shift+m");
+    settle(400);
+    // The inner box's middle: the holder's corner plus the box's.
+    xdotool("mousemove " + at(30 + 30 + 40, 20 + 30 + 11));
+    settle(150);
+    xdotool("keydown ctrl click 1 keyup ctrl");
+    settle(400);
+    kivtest::shoot_screen(".focus");
+    keys("ctrl+shift+m");
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return int(parameterMode(file)) == 1; })) << read(file) << app->log;
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
