@@ -11,7 +11,6 @@
 
 #include "kernel/object/seams.h"
 #include "model/document/jpatcher_paste.h"
-#include "model/patcher/jpatcher_traverse.h"
 #include "platform/host_device.h"
 #include "projects/project.h"
 
@@ -225,11 +224,6 @@ long object_parameter_enable_set(t_object *x, long value)
         atom_setlong(&t, p->type);
         object_attr_setvalueof(&p->ob, syms().parameter_type, 1, &t);
     }
-    // Switched on after its patcher was loaded (the inspector, a Ctrl+click
-    // in mapping mode): no load will name and register it, so it is done
-    // now; until then it had no name to be mapped or listed by.
-    if (!p->initialized && !jpatcher_loading_eventcontext())
-        param_object_loadfn(pub(p));
     return 0;
 }
 

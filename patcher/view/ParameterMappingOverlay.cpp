@@ -19,6 +19,8 @@ long parameter_api_objectismappable(t_object *x, t_object *box, long flag) __att
 t_symbol *parameter_api_getparamname(t_object *x, t_object *box) __attribute__((weak));
 long parameter_map_setlearning_forparameter(t_object *patcher, t_symbol *parameter) __attribute__((weak));
 long jpatcher_is_in_kivtilde(t_object *patcher) __attribute__((weak));
+struct _param_object *object_parameter_getparameter(t_object *x) __attribute__((weak));
+void param_object_loadfn(struct _param_object *x) __attribute__((weak));
 }
 
 namespace
@@ -193,6 +195,11 @@ bool ParameterMappingOverlay::makeParameter(BoxComponent *box)
     eventcontext_begin(16, 0x1000, nullptr, patcher);
     jpatchercontroller_setattr(controller, 1, &target, gensym("parameter_enable"), -1, 1, &on);
     eventcontext_end();
+    // Switched on after its patcher was loaded, no load names and registers
+    // it: that is done now, so that it has a name to learn for.
+    if (object_parameter_getparameter && param_object_loadfn)
+        if (struct _param_object *p = object_parameter_getparameter(obj))
+            param_object_loadfn(p);
     return enableLearningForBoxComponent(box);
 }
 
