@@ -270,6 +270,30 @@ TEST_F(ProjectWindowAnswers, TheSelectionSurvivesARebuildAndRestoringAnUnknownIt
     EXPECT_EQ(name, nullptr) << "nothing selected leaves the out values alone";
 }
 
+// "Update Dependencies" backs the patcher up beside itself, then loads it
+// and writes it again under the suffix of its kind; an item whose name
+// changes so is filed under the new one.
+TEST_F(ProjectWindowAnswers, UpdateDependenciesBacksUpAndWritesThePatcherAgain)
+{
+    const char *doc = R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 200, 100 ], "boxes" : [ ], "lines" : [ ] } })";
+    struct Case {
+        const char *name, *backup, *written;
+    } cases[] = {
+        {"song.kivpat", "song.bak.kivpat", "song.kivpat"},
+        {"guide.help", "guide.bak.help", "guide.kivhelp"},
+    };
+    for (const Case &c : cases) {
+        add(dir / "patchers", c.name, doc);
+        object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S(c.name), reinterpret_cast<void *>(7));
+        EXPECT_TRUE(fs::exists(dir / "patchers" / c.backup)) << c.name;
+        ASSERT_TRUE(fs::exists(dir / "patchers" / c.written)) << c.name;
+        std::ifstream in(dir / "patchers" / c.written);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(text.find("\"appversion\""), std::string::npos) << "written by the model: " << text;
+        EXPECT_TRUE(project_finditem(x, c.written)) << c.name;
+    }
+}
+
 TEST_F(ProjectWindowAnswers, ItemMenusOfferWhatTheItemAllows)
 {
     add(dir / "patchers", "main.kivpat");
