@@ -1986,8 +1986,9 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     EXPECT_TRUE(app->alive());
 }
 
-// The project window's bottom toolbar holds its commands, and a right
-// click on the empty tree offers the "Add" menu of new and existing files.
+// The project window's bottom toolbar holds its commands, a right click on
+// the empty tree offers the "Add" menu of new and existing files, and the
+// toolbar's details button shows the details pane.
 TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
 {
     start({});
@@ -2010,6 +2011,14 @@ TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
     shoot(".add");
     keys("Escape");
     EXPECT_TRUE(wait_until([&] { return !popUpShown(w, 0); }, 5000));
+    // The details button, second from the right, opens the details pane
+    // under the tree, with the divider between them.
+    const int dx = w.x + w.width / 2, dy = w.y + w.height - 146;
+    const std::string tree = pixel(dx, dy);
+    xdotool("mousemove " + std::to_string(w.x + w.width - 44) + " " +
+            std::to_string(w.y + w.height - k_toolbar / 2) + " click 1");
+    EXPECT_TRUE(wait_until([&] { return pixel(dx, dy) != tree; }, 5000)) << "the details pane's divider";
+    shoot(".details");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
