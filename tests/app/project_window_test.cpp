@@ -491,22 +491,23 @@ TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
     auto *owner = static_cast<t_object *>(
         object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &x->ob));
     ASSERT_TRUE(owner);
-    char *text = nullptr;
+    // The overlay's protocol: names and texts as symbols.
+    t_symbol *text = nullptr;
     object_method(owner, S("gettext"), &text);
     ASSERT_TRUE(text);
-    EXPECT_STREQ(text, "demo Copy 2");
+    EXPECT_STREQ(text->name, "demo Copy 2");
     long count = 0;
     object_method(owner, S("getcount"), &count);
     EXPECT_EQ(count, 1) << "the overlay offers no link";
-    EXPECT_STREQ(static_cast<const char *>(object_method(owner, S("savebynamedescriptionstring"))),
-                 "Duplicate Project");
-    EXPECT_STREQ(static_cast<const char *>(object_method(owner, S("savebynamesuccessstring"))),
-                 "Project Duplicated!");
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(owner, S("savebynamedescriptionstring"))),
+              S("Duplicate Project"));
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(owner, S("savebynamesuccessstring"))),
+              S("Project Duplicated!"));
 
     // Escape or a click elsewhere: no copy.
-    object_method(owner, S("savebynamefocuslost"), const_cast<char *>("demo Copy 2"));
+    object_method(owner, S("savebynamefocuslost"), S("demo Copy 2"));
     EXPECT_FALSE(fs::exists(projects / "demo Copy 2"));
-    object_method(owner, S("savebynamereturnkey"), const_cast<char *>("demo Copy 2"));
+    object_method(owner, S("savebynamereturnkey"), S("demo Copy 2"));
     EXPECT_TRUE(fs::exists(projects / "demo Copy 2" / "patchers" / "main.kivpat"));
     EXPECT_TRUE(fs::exists(dir / "patchers" / "main.kivpat")) << "the original stays";
 

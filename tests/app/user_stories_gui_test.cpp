@@ -2022,6 +2022,37 @@ TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// The project window's duplicate button opens the naming strip at the
+// window's bottom with "Untitled Copy" proposed (the strip once crashed the
+// program: the project's copy spoke C strings where the strip reads symbols);
+// Escape leaves it.
+TEST_F(Story, TheDuplicateButtonProposesANameForTheProjectsCopy)
+{
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    Window w;
+    for (int attempt = 0; attempt < 2 && !w; attempt++) {
+        focus(console);
+        keys("ctrl+shift+n");
+        w = window("Untitled", 8000);
+    }
+    ASSERT_TRUE(w) << "no project window: " << app->log;
+    settle(500);
+    focus(w);
+    // Where the strip's field comes, over the toolbar.
+    const int fx = w.x + 200, fy = w.y + w.height - k_toolbar / 2;
+    const std::string bar = pixel(fx, fy);
+    // The third button from the left.
+    xdotool("mousemove " + std::to_string(w.x + 79) + " " + std::to_string(w.y + w.height - k_toolbar / 2) +
+            " click 1");
+    EXPECT_TRUE(wait_until([&] { return pixel(fx, fy) != bar; }, 5000)) << "the naming strip: " << app->log;
+    shoot(".naming");
+    keys("Escape");
+    settle(500);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // The saved document's first box of that class, or void.
 juce::var saved_box(const fs::path &file, const char *kivclass)
 {
