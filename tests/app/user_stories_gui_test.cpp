@@ -298,6 +298,20 @@ class Story : public ::testing::Test
         xdotool("type --delay 30 '" + text + "'");
         settle();
     }
+    // The program started without a document, and File > New Project
+    // (Ctrl+Shift+N) pressed in its console until the project window shows.
+    void newProject(Window &w)
+    {
+        start({});
+        const Window console = window("Kiv Console");
+        ASSERT_TRUE(console) << app->log;
+        for (int attempt = 0; attempt < 2 && !w; attempt++) {
+            focus(console);
+            keys("ctrl+shift+n");
+            w = window("Untitled", 8000);
+        }
+        ASSERT_TRUE(w) << "no project window: " << app->log;
+    }
     // A menu of the bar and its line, by their places: the menu's name at
     // `menux` on the bar, the line `line` rows down its pop-up.
     void menu(const Window &w, int menux, int line)
@@ -1807,16 +1821,8 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
 TEST_F(Story, NewProjectOpensItsWindowAndAFileDroppedOnItOpensFromIt)
 {
     const fs::path dropped = example("arithmetic.kivpat");
-    start({});
-    const Window console = window("Kiv Console");
-    ASSERT_TRUE(console) << app->log;
     Window w;
-    for (int attempt = 0; attempt < 2 && !w; attempt++) {
-        focus(console);
-        keys("ctrl+shift+n");
-        w = window("Untitled", 8000);
-    }
-    ASSERT_TRUE(w) << "no project window: " << app->log;
+    ASSERT_NO_FATAL_FAILURE(newProject(w));
     shoot(".empty");
     bool took = false;
     for (int attempt = 0; attempt < 3 && !took; attempt++) {
@@ -1991,16 +1997,8 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
 // toolbar's details button shows the details pane.
 TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
 {
-    start({});
-    const Window console = window("Kiv Console");
-    ASSERT_TRUE(console) << app->log;
     Window w;
-    for (int attempt = 0; attempt < 2 && !w; attempt++) {
-        focus(console);
-        keys("ctrl+shift+n");
-        w = window("Untitled", 8000);
-    }
-    ASSERT_TRUE(w) << "no project window: " << app->log;
+    ASSERT_NO_FATAL_FAILURE(newProject(w));
     settle(500);
     focus(w);
     // The bar under the tree is the toolbars' grey, not the tree's white.
@@ -2028,16 +2026,8 @@ TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
 // Escape leaves it.
 TEST_F(Story, TheDuplicateButtonProposesANameForTheProjectsCopy)
 {
-    start({});
-    const Window console = window("Kiv Console");
-    ASSERT_TRUE(console) << app->log;
     Window w;
-    for (int attempt = 0; attempt < 2 && !w; attempt++) {
-        focus(console);
-        keys("ctrl+shift+n");
-        w = window("Untitled", 8000);
-    }
-    ASSERT_TRUE(w) << "no project window: " << app->log;
+    ASSERT_NO_FATAL_FAILURE(newProject(w));
     settle(500);
     focus(w);
     // Where the strip's field comes, over the toolbar.
