@@ -261,6 +261,18 @@ if(TARGET app_holder_windows_gui_test)
   add_dependencies(app_holder_windows_gui_test holderdemo kivapp)
   target_compile_definitions(app_holder_windows_gui_test PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")
 endif()
+# The outside box class whose number can be a parameter; the mapping
+# overlay's stories put it beside their documents.
+add_library(paramlevel MODULE ${PROJECT_SOURCE_DIR}/tests/app/bundles/paramlevel.c)
+set_target_properties(paramlevel PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_BUNDLE_DIR})
+target_include_directories(paramlevel PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
+target_compile_options(paramlevel PRIVATE ${KIV_WARNINGS})
+list(APPEND KIV_TEST_BUNDLES paramlevel)
+if(TARGET app_mapping_overlay_gui_test)
+  add_dependencies(app_mapping_overlay_gui_test paramlevel loopback kivapp)
+  target_compile_definitions(app_mapping_overlay_gui_test PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")
+endif()
 # The exports suite holds every module of the build against kivapp's exports.
 if(TARGET api_exports_test)
   add_dependencies(api_exports_test ${KIV_TEST_BUNDLES} loopback)

@@ -230,6 +230,16 @@ void each_view(t_parameter_map *x, const std::function<void(t_object *view)> &f)
 
 void map_qfn(t_parameter_map *x)
 {
+    // MIDI mappings (a document's, a loaded file's) hear the inputs even
+    // when no MIDI box and no learning has opened them.
+    bool midi = false;
+    {
+        std::shared_lock<std::shared_mutex> guard(*x->lock);
+        const TypeEntry *t = type_entry(x, sym("midi"), false);
+        midi = t && !t->order.empty();
+    }
+    if (midi)
+        objects_midi_openports(nullptr);
     object_notify(&x->ob, sym("updatewindow"), nullptr);
     each_view(x, [](t_object *v) { object_method(v, sym("repaintlearningfocusbox")); });
 }

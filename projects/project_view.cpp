@@ -15,6 +15,7 @@
 #include "kiv_jnewobj.h"
 #include "kiv_translation.h"
 #include "model/document/jpatcher_files.h"
+#include "model/document/patcher_load.h"
 #include "model/periphery/prototypes_templates.h"
 
 #include <algorithm>
@@ -678,8 +679,24 @@ void update_dependencies(t_project *x, t_dataspec *item)
     const fs::path backup = file.parent_path() / (file.stem().string() + ".bak" + file.extension().string());
     std::error_code ec;
     fs::copy_file(file, backup, fs::copy_options::overwrite_existing, ec);
-    project_item_watch(x, item);
+    // Its dependencies name it by the name it had.
     const std::string lname = project_lower(item->name->name);
+    // Loaded and written again by the model, under the suffix of its kind:
+    // a help patcher's ".kivhelp", any other's ".kivpat".
+    const std::string suffix = file.extension().string();
+    const bool help = suffix.find(".help") != std::string::npos || suffix.find(".kivhelp") != std::string::npos;
+    const std::string saved = file.stem().string() + (help ? ".kivhelp" : ".kivpat");
+    if (t_object *patcher = jpatcher_load(name.c_str(), folder, 0, nullptr)) {
+        const bool written = jpatcher_saveto(patcher, nullptr, saved.c_str(), folder, 0) == 0;
+        object_free(patcher);
+        if (written && saved != name) {
+            x->byname.erase(lname);
+            item->name = S(saved.c_str());
+            x->byname[project_lower(saved.c_str())] = item;
+            notify_modified(x, item);
+        }
+    }
+    project_item_watch(x, item);
     std::vector<t_dataspec *> orphans;
     for (auto &cat : x->items)
         for (t_dataspec *o : cat)

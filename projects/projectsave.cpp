@@ -63,10 +63,11 @@ void m_getcount(t_projectsave *, long *count)
         *count = 1;
 }
 
-void m_gettext(t_projectsave *x, char **text)
+// The overlay's messages speak in symbols (patcher/frame/SaveByNameComponent.h).
+void m_gettext(t_projectsave *x, t_symbol **text)
 {
     if (text)
-        *text = const_cast<char *>(projectsave_proposename(x->project));
+        *text = S(projectsave_proposename(x->project));
 }
 
 void m_getcmd(t_projectsave *x, t_symbol **cmd)
@@ -75,18 +76,19 @@ void m_getcmd(t_projectsave *x, t_symbol **cmd)
         *cmd = x->cmd;
 }
 
-const char *m_description(t_projectsave *)
+t_symbol *m_description(t_projectsave *)
 {
-    return tr("Duplicate Project");
+    return S(tr("Duplicate Project"));
 }
 
-const char *m_success(t_projectsave *)
+t_symbol *m_success(t_projectsave *)
 {
-    return tr("Project Duplicated!");
+    return S(tr("Project Duplicated!"));
 }
 
-void m_returnkey(t_projectsave *x, const char *text)
+void m_returnkey(t_projectsave *x, t_symbol *name)
 {
+    const char *text = name ? name->name : nullptr;
     if (!text || !text[0] || !x->project)
         return;
     const int16_t folder = default_folder(x);
@@ -98,7 +100,7 @@ void m_returnkey(t_projectsave *x, const char *text)
 
 void m_nothing(t_projectsave *) {}
 
-void m_focuslost(t_projectsave *, const char *) {}
+void m_focuslost(t_projectsave *, t_symbol *) {}
 
 void m_disappeartime(t_projectsave *, t_atom_long when)
 {

@@ -4,8 +4,14 @@
 
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/patcherview_internal.h"
 
+#include "model/undo/attr_edits.h"
+#include "ui/windows/keyboard.h"
+
+#include "kiv_eventcontext.h"
 #include "kiv_jbox.h"
+#include "kiv_jmenu.h"
 #include "kiv_jpatchline.h"
 
 extern "C" {
@@ -13,6 +19,8 @@ long parameter_api_objectismappable(t_object *x, t_object *box, long flag) __att
 t_symbol *parameter_api_getparamname(t_object *x, t_object *box) __attribute__((weak));
 long parameter_map_setlearning_forparameter(t_object *patcher, t_symbol *parameter) __attribute__((weak));
 long jpatcher_is_in_kivtilde(t_object *patcher) __attribute__((weak));
+struct _param_object *object_parameter_getparameter(t_object *x) __attribute__((weak));
+void param_object_loadfn(struct _param_object *x) __attribute__((weak));
 }
 
 namespace
@@ -21,6 +29,14 @@ namespace
 bool mappable(t_object *patcher, t_object *box, long candidate)
 {
     return parameter_api_objectismappable && parameter_api_objectismappable(patcher, box, candidate) != 0;
+}
+
+// The boxes that hold a device's patcher show no overlay of their own.
+bool embeds_device(t_object *box)
+{
+    t_object *o = jbox_get_object(box);
+    t_symbol *c = o ? object_classname(o) : nullptr;
+    return c == gensym("kiv~") || c == gensym("okvd~");
 }
 
 juce::Colour saturated(juce::Colour c, float by, float alpha)
@@ -82,7 +98,7 @@ void ParameterMappingOverlay::paint(juce::Graphics &g)
     const int m = int(BoxComponent::getMargin() * zoom);
     const bool presentation = view && patcherview_get_presentation(view);
     const bool locked = view && patcherview_get_locked(view);
-    juce::RectangleList<int> maps, candidates;
+    juce::RectangleList<int> maps, candidates, holders;
     std::vector<juce::Rectangle<int>> mapped;
     juce::Rectangle<int> focus;
     const long kind = source == gensym("midi") ? 1 : source == gensym("key") ? 2 : 0;
@@ -103,6 +119,8 @@ void ParameterMappingOverlay::paint(juce::Graphics &g)
                 mapped.emplace_back(inset.getRight() - 6, inset.getY() + 1, 5, 5);
         } else if (mappable(patcher, b->box, 1)) {
             candidates.add(inset);
+        } else if (b->doesDisplayPatcherView() && !embeds_device(b->box)) {
+            holders.add(inset);
         }
     }
     g.setColour(saturated(colour, 1.5f, 0.2f));
@@ -133,6 +151,8 @@ void ParameterMappingOverlay::paint(juce::Graphics &g)
         juce::Graphics::ScopedSaveState keep(g);
         juce::RectangleList<int> clear(maps);
         clear.clipTo(getLocalBounds().reduced(3));
+        // A held view's own overlay veils its content.
+        clear.add(holders);
         for (const juce::Rectangle<int> &r : candidates)
             clear.subtract(r.expanded(2));
         for (const juce::Rectangle<int> &r : clear)
@@ -146,27 +166,73 @@ void ParameterMappingOverlay::paint(juce::Graphics &g)
     }
 }
 
-BoxComponent *ParameterMappingOverlay::boxUnderMouse(const juce::MouseEvent &e)
+ParameterMappingOverlay::Hit ParameterMappingOverlay::boxUnderMouse(const juce::MouseEvent &e)
 {
     setInterceptsMouseClicks(false, true);
     const juce::Point<int> at = e.getEventRelativeTo(&canvas).getPosition();
     juce::Component *hit = canvas.getComponentAt(at);
     setInterceptsMouseClicks(true, true);
-    for (juce::Component *c = hit; c && c != &canvas; c = c->getParentComponent())
+    for (juce::Component *c = hit; c && c != &canvas; c = c->getParentComponent()) {
+        if (auto *o = dynamic_cast<ParameterMappingOverlay *>(c); o && o != this)
+            return o->boxUnderMouse(e);
         if (auto *b = dynamic_cast<BoxComponent *>(c))
-            return b;
-    return nullptr;
+            return {b, this};
+    }
+    return {};
+}
+
+bool ParameterMappingOverlay::makeParameter(BoxComponent *box)
+{
+    t_object *patcher = canvas.patcher;
+    auto *controller = patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)) : nullptr;
+    t_object *obj = box ? jbox_get_object(box->box) : nullptr;
+    if (!controller || !obj || !mappable(patcher, box->box, 1))
+        return false;
+    t_atom target, on;
+    atom_setobj(&target, obj);
+    atom_setlong(&on, 1);
+    // A mapping gesture, so that what the change sets off can tell.
+    eventcontext_begin(16, 0x1000, nullptr, patcher);
+    jpatchercontroller_setattr(controller, 1, &target, gensym("parameter_enable"), -1, 1, &on);
+    eventcontext_end();
+    // Switched on after its patcher was loaded, no load names and registers
+    // it: that is done now, so that it has a name to learn for.
+    if (object_parameter_getparameter && param_object_loadfn)
+        if (struct _param_object *p = object_parameter_getparameter(obj))
+            param_object_loadfn(p);
+    return enableLearningForBoxComponent(box);
+}
+
+void ParameterMappingOverlay::showContextMenu(BoxComponent *box, const juce::MouseEvent &e)
+{
+    auto *view = reinterpret_cast<t_patcherview *>(canvas.view);
+    t_jmenu *menu = jmenu_lookup(gensym("boxmappingcontextmenu"));
+    if (!box || !view || !menu)
+        return;
+    const juce::Point<int> screen = e.getScreenPosition();
+    // The menu's commands ask the view which box they are about.
+    view->mapping_ctx_box = box->box;
+    object_method(&view->ob, gensym("popupmenu"), menu, (void *)(intptr_t)screen.x, (void *)(intptr_t)screen.y);
+    view->mapping_ctx_box = nullptr;
 }
 
 void ParameterMappingOverlay::mouseDown(const juce::MouseEvent &e)
 {
-    BoxComponent *box = boxUnderMouse(e);
-    if (!e.mods.isPopupMenu() && !e.mods.isAnyModifierKeyDown() && box &&
-        enableLearningForBoxComponent(box)) {
-        repaint();
-        return;
-    }
-    if (!box && parameter_map_setlearning_forparameter)
+    const long keys = kiv_modifiers_from_juce_modifier_keys(e.mods, 0);
+    const Hit hit = boxUnderMouse(e);
+    ParameterMappingOverlay *owner = hit.overlay ? hit.overlay : this;
+    if ((keys & (ePopupMenu | eControlKey)) != 0) {
+        if (hit.box)
+            owner->showContextMenu(hit.box, e);
+    } else if (hit.box) {
+        const bool plain = (keys & (eShiftKey | eAltKey | eCommandKey)) == 0;
+        const bool done = plain ? owner->enableLearningForBoxComponent(hit.box)
+                                : (keys & eCommandKey) != 0 && owner->makeParameter(hit.box);
+        if (!done)
+            owner->showContextMenu(hit.box, e);
+    } else if (parameter_map_setlearning_forparameter) {
         parameter_map_setlearning_forparameter(canvas.patcher, nullptr);
+    }
+    owner->repaint();
     repaint();
 }

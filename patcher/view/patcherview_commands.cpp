@@ -36,6 +36,10 @@
 extern "C" {
 long parameter_api_objectismappable(t_object *x, t_object *box, long flag) __attribute__((weak));
 long parameter_map_mappingenabled(t_object *patcher, t_symbol *type, long on) __attribute__((weak));
+t_symbol *parameter_api_getparamname(t_object *x, t_object *box) __attribute__((weak));
+long parameter_map_ismapped(t_object *patcher, t_symbol *type, t_symbol *parameter) __attribute__((weak));
+long parameter_map_deletemap_forsource(t_object *patcher, t_symbol *type, t_symbol *parameter)
+    __attribute__((weak));
 }
 
 namespace
@@ -501,6 +505,52 @@ long mapping_enable(t_patcherview *x, t_symbol *)
     if (atoms)
         sysmem_freeptr(atoms);
     return parameter_mappable(x, box) ? 1 : 0;
+}
+
+// The mapping types a view learns, by its mode bits.
+t_symbol *mapping_type(long bit)
+{
+    return sym(bit == 1 ? "midi" : "key");
+}
+
+// The parameter the box mapping menu is about: the box it was opened on,
+// else the learning focus.
+t_symbol *mapping_menu_parameter(t_patcherview *x)
+{
+    t_object *box = x->mapping_ctx_box;
+    if (!box && x->patchercomponent && x->patchercomponent->learningFocusBox)
+        box = x->patchercomponent->learningFocusBox->box;
+    t_symbol *name = box && parameter_api_getparamname ? parameter_api_getparamname(x->patcher, box) : nullptr;
+    return name && *name->name ? name : nullptr;
+}
+
+// The parameter's mappings of the type being learnt ("removemap") or of
+// every type ("removeallmaps"), as one undoable step.
+long cmd_removemap(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    t_symbol *name = mapping_menu_parameter(x);
+    auto *c = x->patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(x->patcher)) : nullptr;
+    if (!name || !c || !parameter_map_deletemap_forsource || !parameter_map_ismapped)
+        return 0;
+    const bool all = command == sym("removeallmaps");
+    jpatchercontroller_wrapper_begin(c, sym("mapping_delete_wrapper"));
+    for (long bit : {1L, 2L})
+        if ((all || (x->ismappingenabled & bit)) && parameter_map_ismapped(x->patcher, mapping_type(bit), name))
+            parameter_map_deletemap_forsource(x->patcher, mapping_type(bit), name);
+    jpatchercontroller_wrapper_end(c, 0);
+    return 0;
+}
+
+long removemap_enable(t_patcherview *x, t_symbol *command)
+{
+    t_symbol *name = mapping_menu_parameter(x);
+    if (!name || !parameter_map_ismapped)
+        return 0;
+    const bool all = command == sym("removeallmaps");
+    for (long bit : {1L, 2L})
+        if ((all || (x->ismappingenabled & bit)) && parameter_map_ismapped(x->patcher, mapping_type(bit), name))
+            return 1;
+    return 0;
 }
 
 void m_mappingenabled(t_patcherview *x, long enabled, t_symbol *source, t_jrgba *colour)
@@ -1065,6 +1115,8 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"windsaveas", meth(cmd_saveas), meth(save_enable), 0},
         {"midimap", meth(cmd_mapmode), meth(mapmode_enable), 0},
         {"keymap", meth(cmd_mapmode), meth(mapmode_enable), 0},
+        {"removemap", meth(cmd_removemap), meth(removemap_enable), 0},
+        {"removeallmaps", meth(cmd_removemap), meth(removemap_enable), 0},
         {"enablemidimapping", meth(cmd_mapmode), meth(mapping_enable), 0},
         {"enablekeymapping", meth(cmd_mapmode), meth(mapping_enable), 0},
         {"enableformapping", meth(cmd_mapmode), meth(donothing_enabler), 0},

@@ -2,11 +2,13 @@
 // calendar button of a document window's top toolbar opens the calendar
 // pop-up on its month grid; its Stream View tab lists the file used today
 // under the day's header; a second press of the button closes the pop-up,
-// and so does a click on the document's canvas.
+// and so does a click on the document's canvas; pressing today's cell
+// offers the day's events in a menu.
 #include "support/shown_document.h"
 #include "support/started_program.h"
 
 #include "kiv_calendar.h"
+#include "kiv_dateformat.h"
 #include "kiv_jbox.h"
 #include "patcher/frame/calendar/calendarwindow.h"
 #include "patcher/view/BoxComponent.h"
@@ -154,16 +156,22 @@ TEST(CalendarPopupStory, TheCalendarButtonOpensTheMonthAndItsStreamListsTodaysFi
     EXPECT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 0; }));
 }
 
-TEST(CalendarPopupStory, AClickOnTheCanvasClosesThePopup)
+// The document's calendar button pressed, until its pop-up shows.
+void open_calendar(Shown &s)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
-    Shown s;
     ASSERT_TRUE(s.ok()) << "the document window did not show";
     PatcherToolbarItemComponent *button = s.calendarButton();
     ASSERT_TRUE(button && button->isShowing());
     click_at(button->getScreenBounds().getCentre());
     ASSERT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 1; }));
     ASSERT_TRUE(kivtest::pump_until([] { return popup_shown() != nullptr; }));
+}
+
+TEST(CalendarPopupStory, AClickOnTheCanvasClosesThePopup)
+{
+    Shown s;
+    ASSERT_NO_FATAL_FAILURE(open_calendar(s));
     const long boxes = jpatcher_get_count(s.patcher);
     click_at(s.canvas->getScreenBounds().getCentre() + juce::Point<int>(-150, 100));
     EXPECT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 0; }))
@@ -171,6 +179,57 @@ TEST(CalendarPopupStory, AClickOnTheCanvasClosesThePopup)
     EXPECT_TRUE(kivtest::pump_until([] { return popup_shown() == nullptr; }));
     EXPECT_EQ(jpatcher_get_count(s.patcher), boxes) << "the click only closed the pop-up";
     kivtest::save_screenshot(*s.window, ".closed");
+}
+
+// A menu window of the toolkit, shown.
+bool menu_shown()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); i++)
+        if (juce::Component *c = juce::Desktop::getInstance().getComponent(i);
+            c && c->isVisible() && c->getName() == "menu")
+            return true;
+    return false;
+}
+
+TEST(CalendarPopupStory, PressingTodaysCellOffersTheDaysEvents)
+{
+    Shown s;
+    ASSERT_NO_FATAL_FAILURE(open_calendar(s));
+    JPopupHolderComponent *popup = popup_shown();
+    ASSERT_TRUE(settled(popup));
+    PatcherComponent *page = find_in<PatcherComponent>(popup);
+    ASSERT_TRUE(page);
+    t_object *grid = box_of_class(page->patcher, "calendargrid");
+    BoxComponent *cells = grid ? page->boxComponentFromBox(grid) : nullptr;
+    ASSERT_TRUE(cells && cells->isShowing()) << "the month grid shows first";
+
+    // Today's cell: a row under the weekday names, seven columns.
+    const juce::Time now = juce::Time::getCurrentTime();
+    int today = -1;
+    for (int i = 0; i < 42 && today < 0; i++) {
+        const calendargrid::Cell c =
+            calendargrid::cell(now.getYear(), now.getMonth() + 1, i, sysdateformat_getfirstweekday());
+        if (c.inmonth && c.day == now.getDayOfMonth())
+            today = i;
+    }
+    ASSERT_GE(today, 0);
+    const juce::Rectangle<int> r = cells->getScreenBounds();
+    const juce::Point<int> at(r.getX() + int((today % 7 + 0.5) * r.getWidth() / 7),
+                              r.getY() + int((today / 7 + 1.5) * r.getHeight() / 7));
+    // Held down until the menu is seen: on a loaded machine it comes late,
+    // and a release over it could choose a line.
+    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y);
+    ASSERT_EQ(std::system(("xdotool mousemove " + where + " mousedown 1").c_str()), 0);
+    EXPECT_TRUE(kivtest::pump_until(menu_shown)) << "the day's menu shows";
+    kivtest::pump(200);
+    kivtest::save_screenshot(*popup, ".daymenu");
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE(kivtest::pump_until([] { return !menu_shown(); }));
+    ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
+    kivtest::pump(200);
+    EXPECT_EQ(calendarwindow_isshowing(s.view), 1) << "the pop-up stays";
+    click_at(s.calendarButton()->getScreenBounds().getCentre());
+    EXPECT_TRUE(kivtest::pump_until([&] { return calendarwindow_isshowing(s.view) == 0; }));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "kiv_jpatcher_api.h"
 #include "projects/xpcoll.h"
 #include "projects/xpcoll_merge.h"
+#include "kernel/seams/app_services.h"
 #include "projects/xpcoll_write.h"
 #include "ui/dataview/resolveconflicts.h"
 
@@ -70,6 +71,14 @@ void set_date(const fs::path &file, uint32_t mdat)
     utimensat(AT_FDCWD, file.c_str(), times, 0);
 }
 
+// A patcher document holding one comment-less object box.
+std::string patcher_text(const char *word)
+{
+    return std::string(R"({ "patcher" : { "fileversion" : 1, "rect" : [ 50, 50, 300, 200 ], "boxes" : [ { "box" : )"
+                       R"({ "kivclass" : "newobj", "text" : "t )") +
+           word + R"(", "id" : "obj-1", "numinlets" : 1, "numoutlets" : 1, "patching_rect" : [ 20, 20, 60, 22 ] } } ], "lines" : [ ] } })";
+}
+
 // A device's collective of three texts beside disk versions found along the
 // search path: "same.txt" identical, the two others different.
 struct Device {
@@ -78,7 +87,8 @@ struct Device {
     t_object *patcher = nullptr;
     static constexpr uint32_t k_date = 3800000000u;
 
-    explicit Device(bool conflicts)
+    // With `patchers`, also a patcher document whose disk version differs.
+    explicit Device(bool conflicts, bool patchers = false)
     {
         root = fs::temp_directory_path() / ("kiv_conflicts_" + std::to_string(getpid()));
         fs::remove_all(root);
@@ -89,6 +99,8 @@ struct Device {
             std::ofstream(root / "disk" / "changed.txt") << "old disk text";
             std::ofstream(root / "disk" / "kept.txt") << "disk wins";
         }
+        if (patchers)
+            std::ofstream(root / "disk" / "tune.kivpat") << patcher_text("disk");
         // A file of its own: a collective once opened stays a volume by its name.
         static int s_serial = 0;
         const std::string file = "device" + std::to_string(++s_serial) + ".kvf";
@@ -102,6 +114,13 @@ struct Device {
             char **h = sysmem_newhandle(long(t.size()));
             std::copy(t.begin(), t.end(), *h);
             xpcoll_addhandle(w, h, name, KIV_FOURCC('T', 'E', 'X', 'T'), 0, 0, 0, k_date);
+            sysmem_freehandle(h);
+        }
+        if (patchers) {
+            const std::string t = patcher_text("device");
+            char **h = sysmem_newhandle(long(t.size()));
+            std::copy(t.begin(), t.end(), *h);
+            xpcoll_addhandle(w, h, "tune.kivpat", KIV_FOURCC('J', 'S', 'O', 'N'), 0, 0, 0, k_date);
             sysmem_freehandle(h);
         }
         xpcoll_endwrite(w);
@@ -244,6 +263,47 @@ TEST(ConflictWindow, TheWindowOpensAgainWhereItWasClosed)
     ASSERT_TRUE(w);
     EXPECT_EQ(w->getBounds(), moved);
     kivtest::save_screenshot(*w);
+    d.close();
+}
+
+// Whether the recent files hold a file of that name.
+bool recent_holds(const char *name)
+{
+    long n = 0;
+    t_atom *list = nullptr;
+    app_recent_getlist(&n, &list);
+    bool found = false;
+    for (long i = 0; i < n && list; i++)
+        found = found || std::string(atom_getsym(list + i)->name).find(name) != std::string::npos;
+    if (list)
+        sysmem_freeptr(list);
+    return found;
+}
+
+// A double click on a row's Disk Version opens the disk file and adds it to
+// the recent files; on its Device Version it opens the collective's copy,
+// which is no file to open again.
+TEST(ConflictWindow, ADoubleClickedDiskVersionOpensAndIsARecentFile)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Device d(false, true);
+    ASSERT_TRUE(d.coll && d.patcher);
+    ASSERT_TRUE(d.open()) << "no conflict window";
+    juce::TableListBox *t = d.table();
+    ASSERT_EQ(t->getNumRows(), 1) << "tune.kivpat";
+    ASSERT_FALSE(recent_holds("tune.kivpat"));
+    const auto doubleclick = [&](int column) {
+        const juce::Point<int> at = t->localPointToGlobal(t->getCellPosition(column, 0, true).getCentre());
+        xdotool("mousemove " + juce::String(at.x) + " " + juce::String(at.y));
+        kivtest::pump(80);
+        xdotool("click --repeat 2 --delay 80 1");
+        kivtest::pump(500);
+    };
+    doubleclick(2);
+    EXPECT_FALSE(recent_holds("tune.kivpat")) << "the collective's copy";
+    doubleclick(4);
+    EXPECT_TRUE(kivtest::pump_until([] { return recent_holds("tune.kivpat"); })) << "the disk file is recent";
+    kivtest::save_screen(".opened");
     d.close();
 }
 

@@ -270,6 +270,30 @@ TEST_F(ProjectWindowAnswers, TheSelectionSurvivesARebuildAndRestoringAnUnknownIt
     EXPECT_EQ(name, nullptr) << "nothing selected leaves the out values alone";
 }
 
+// "Update Dependencies" backs the patcher up beside itself, then loads it
+// and writes it again under the suffix of its kind; an item whose name
+// changes so is filed under the new one.
+TEST_F(ProjectWindowAnswers, UpdateDependenciesBacksUpAndWritesThePatcherAgain)
+{
+    const char *doc = R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 200, 100 ], "boxes" : [ ], "lines" : [ ] } })";
+    struct Case {
+        const char *name, *backup, *written;
+    } cases[] = {
+        {"song.kivpat", "song.bak.kivpat", "song.kivpat"},
+        {"guide.help", "guide.bak.help", "guide.kivhelp"},
+    };
+    for (const Case &c : cases) {
+        add(dir / "patchers", c.name, doc);
+        object_method(&x->ob, S("contextualmenuresult"), S("patchers"), S(c.name), reinterpret_cast<void *>(7));
+        EXPECT_TRUE(fs::exists(dir / "patchers" / c.backup)) << c.name;
+        ASSERT_TRUE(fs::exists(dir / "patchers" / c.written)) << c.name;
+        std::ifstream in(dir / "patchers" / c.written);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(text.find("\"appversion\""), std::string::npos) << "written by the model: " << text;
+        EXPECT_TRUE(project_finditem(x, c.written)) << c.name;
+    }
+}
+
 TEST_F(ProjectWindowAnswers, ItemMenusOfferWhatTheItemAllows)
 {
     add(dir / "patchers", "main.kivpat");
@@ -467,22 +491,23 @@ TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
     auto *owner = static_cast<t_object *>(
         object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &x->ob));
     ASSERT_TRUE(owner);
-    char *text = nullptr;
+    // The overlay's protocol: names and texts as symbols.
+    t_symbol *text = nullptr;
     object_method(owner, S("gettext"), &text);
     ASSERT_TRUE(text);
-    EXPECT_STREQ(text, "demo Copy 2");
+    EXPECT_STREQ(text->name, "demo Copy 2");
     long count = 0;
     object_method(owner, S("getcount"), &count);
     EXPECT_EQ(count, 1) << "the overlay offers no link";
-    EXPECT_STREQ(static_cast<const char *>(object_method(owner, S("savebynamedescriptionstring"))),
-                 "Duplicate Project");
-    EXPECT_STREQ(static_cast<const char *>(object_method(owner, S("savebynamesuccessstring"))),
-                 "Project Duplicated!");
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(owner, S("savebynamedescriptionstring"))),
+              S("Duplicate Project"));
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(owner, S("savebynamesuccessstring"))),
+              S("Project Duplicated!"));
 
     // Escape or a click elsewhere: no copy.
-    object_method(owner, S("savebynamefocuslost"), const_cast<char *>("demo Copy 2"));
+    object_method(owner, S("savebynamefocuslost"), S("demo Copy 2"));
     EXPECT_FALSE(fs::exists(projects / "demo Copy 2"));
-    object_method(owner, S("savebynamereturnkey"), const_cast<char *>("demo Copy 2"));
+    object_method(owner, S("savebynamereturnkey"), S("demo Copy 2"));
     EXPECT_TRUE(fs::exists(projects / "demo Copy 2" / "patchers" / "main.kivpat"));
     EXPECT_TRUE(fs::exists(dir / "patchers" / "main.kivpat")) << "the original stays";
 

@@ -298,6 +298,20 @@ class Story : public ::testing::Test
         xdotool("type --delay 30 '" + text + "'");
         settle();
     }
+    // The program started without a document, and File > New Project
+    // (Ctrl+Shift+N) pressed in its console until the project window shows.
+    void newProject(Window &w)
+    {
+        start({});
+        const Window console = window("Kiv Console");
+        ASSERT_TRUE(console) << app->log;
+        for (int attempt = 0; attempt < 2 && !w; attempt++) {
+            focus(console);
+            keys("ctrl+shift+n");
+            w = window("Untitled", 8000);
+        }
+        ASSERT_TRUE(w) << "no project window: " << app->log;
+    }
     // A menu of the bar and its line, by their places: the menu's name at
     // `menux` on the bar, the line `line` rows down its pop-up.
     void menu(const Window &w, int menux, int line)
@@ -1808,16 +1822,8 @@ TEST_F(Story, APatcherFileDroppedOnTheCanvasIsInsertedAndSaved)
 TEST_F(Story, NewProjectOpensItsWindowAndAFileDroppedOnItOpensFromIt)
 {
     const fs::path dropped = example("arithmetic.kivpat");
-    start({});
-    const Window console = window("Kiv Console");
-    ASSERT_TRUE(console) << app->log;
     Window w;
-    for (int attempt = 0; attempt < 2 && !w; attempt++) {
-        focus(console);
-        keys("ctrl+shift+n");
-        w = window("Untitled", 8000);
-    }
-    ASSERT_TRUE(w) << "no project window: " << app->log;
+    ASSERT_NO_FATAL_FAILURE(newProject(w));
     shoot(".empty");
     bool took = false;
     for (int attempt = 0; attempt < 3 && !took; attempt++) {
@@ -1985,6 +1991,57 @@ TEST_F(MappingStory, KeyMappingModeShowsTheOverlayAndTheMappingsWindowFollowsIt)
     shoot(".off");
     EXPECT_EQ(pixel(fx, fy), before);
     EXPECT_TRUE(app->alive());
+}
+
+// The project window's bottom toolbar holds its commands, a right click on
+// the empty tree offers the "Add" menu of new and existing files, and the
+// toolbar's details button shows the details pane.
+TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
+{
+    Window w;
+    ASSERT_NO_FATAL_FAILURE(newProject(w));
+    settle(500);
+    focus(w);
+    // The bar under the tree is the toolbars' grey, not the tree's white.
+    EXPECT_NE(pixel(w.x + w.width / 2, w.y + w.height - k_toolbar / 2), "255,255,255")
+        << "no toolbar at the window's bottom";
+    ASSERT_TRUE(popUp(w, std::to_string(w.x + 150) + " " + std::to_string(w.y + k_menubar + 200), 3))
+        << "the Add menu: " << app->log;
+    shoot(".add");
+    keys("Escape");
+    EXPECT_TRUE(wait_until([&] { return !popUpShown(w, 0); }, 5000));
+    // The details button, second from the right, opens the details pane
+    // under the tree, with the divider between them.
+    const int dx = w.x + w.width / 2, dy = w.y + w.height - 146;
+    const std::string tree = pixel(dx, dy);
+    xdotool("mousemove " + std::to_string(w.x + w.width - 44) + " " +
+            std::to_string(w.y + w.height - k_toolbar / 2) + " click 1");
+    EXPECT_TRUE(wait_until([&] { return pixel(dx, dy) != tree; }, 5000)) << "the details pane's divider";
+    shoot(".details");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The project window's duplicate button opens the naming strip at the
+// window's bottom with "Untitled Copy" proposed (the strip once crashed the
+// program: the project's copy spoke C strings where the strip reads symbols);
+// Escape leaves it.
+TEST_F(Story, TheDuplicateButtonProposesANameForTheProjectsCopy)
+{
+    Window w;
+    ASSERT_NO_FATAL_FAILURE(newProject(w));
+    settle(500);
+    focus(w);
+    // Where the strip's field comes, over the toolbar.
+    const int fx = w.x + 200, fy = w.y + w.height - k_toolbar / 2;
+    const std::string bar = pixel(fx, fy);
+    // The third button from the left.
+    xdotool("mousemove " + std::to_string(w.x + 79) + " " + std::to_string(w.y + w.height - k_toolbar / 2) +
+            " click 1");
+    EXPECT_TRUE(wait_until([&] { return pixel(fx, fy) != bar; }, 5000)) << "the naming strip: " << app->log;
+    shoot(".naming");
+    keys("Escape");
+    settle(500);
+    EXPECT_TRUE(app->alive()) << app->log;
 }
 
 // The saved document's first box of that class, or void.

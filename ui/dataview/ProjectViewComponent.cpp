@@ -577,14 +577,12 @@ void ProjectViewComponent::mouseDown(const juce::MouseEvent &e)
     const juce::MouseEvent local = e.getEventRelativeTo(&treeView);
     if (treeView.getItemAt(local.y))
         return;
-    if (jmenu_lookup(sym("addprojectitem")) == nullptr)
+    t_jmenu *menu = jmenu_lookup(sym("addprojectitem"));
+    if (!menu)
         return;
+    // The view's "popupmenu" takes the menu itself and the screen point.
     const juce::Point<int> s = e.getScreenPosition();
-    t_atom a[3];
-    atom_setsym(a, sym("addprojectitem"));
-    atom_setlong(a + 1, s.x);
-    atom_setlong(a + 2, s.y);
-    object_method_typed(view, sym("popupmenu"), 3, a, nullptr);
+    object_method(view, sym("popupmenu"), menu, (void *)(intptr_t)s.x, (void *)(intptr_t)s.y);
 }
 
 bool ProjectViewComponent::selection(t_symbol **category, t_symbol **name) const

@@ -7,6 +7,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_loader.h"
+#include "kernel/seams/app_services.h"
 #include "kiv_translation.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
@@ -196,8 +197,14 @@ class RCViewerComponent : public juce::Component, public juce::TableListBoxModel
         char name[MAX_PATH_CHARS];
         std::snprintf(name, sizeof name, "%s", e->rec->name.c_str());
         const short from = column == kDevice ? xpcoll_getvol(coll) : e->diskpath;
-        if (t_object *o = static_cast<t_object *>(fileload_type(name, from, e->rec->type)))
-            object_method(o, sym("front"));
+        t_object *o = static_cast<t_object *>(fileload_type(name, from, e->rec->type));
+        if (!o)
+            return;
+        object_method(o, sym("front"));
+        // A disk file opened so is a file the user opened; the collective's
+        // copy lives in no folder to open it from again.
+        if (column == kDisk)
+            app_recent_add(name, from);
     }
     void resized() override { table.setBounds(getLocalBounds()); }
     juce::TableListBox table;
