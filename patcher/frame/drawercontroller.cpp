@@ -237,11 +237,16 @@ t_object *drawerinspector_new(t_object *view)
 
 // The console's sidebar: a console controller made for a drawer, found by
 // its class name since the console is not the frame's to link.
-t_object *consoleview_new(t_object *)
+t_object *consoleview_new(t_object *view)
 {
     if (!class_findbyname(sym("nobox"), sym("kivwindowcontroller")))
         return nullptr;
-    return static_cast<t_object *>(object_new(sym("nobox"), sym("kivwindowcontroller"), reinterpret_cast<void *>(1)));
+    auto *console =
+        static_cast<t_object *>(object_new(sym("nobox"), sym("kivwindowcontroller"), reinterpret_cast<void *>(1)));
+    // Its "(this patcher)" rows follow the tab the window shows.
+    if (console && view)
+        object_method(console, sym("settabview"), view);
+    return console;
 }
 
 // ---------------------------------------------------------------- attributes

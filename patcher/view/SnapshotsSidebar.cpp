@@ -301,12 +301,11 @@ void SnapshotListComponent::returnKeyPressed(int row)
         restoreSnapshot(row);
 }
 
-juce::var SnapshotListComponent::getDragSourceDescription(const juce::SparseSet<int> &rows)
+juce::var SnapshotListComponent::getDragSourceDescription(const juce::SparseSet<int> &)
 {
-    if (rows.isEmpty() || isNewRow(rows[0]))
-        return {};
-    draggedRow = rows[0];
-    return "snapshotrow";
+    // Rows move within the list only (see mouseDrag): a drag the window's
+    // container carried would take the pointer, and the keys, elsewhere.
+    return {};
 }
 
 void SnapshotListComponent::selectedRowsChanged(int row)
@@ -350,6 +349,12 @@ int SnapshotListComponent::targetRowAt(juce::Point<int> local) const
 
 void SnapshotListComponent::mouseDrag(const juce::MouseEvent &e)
 {
+    if (draggedRow < 0 && e.mouseWasDraggedSinceMouseDown()) {
+        const juce::Point<int> start = list.getLocalPoint(e.eventComponent, e.getMouseDownPosition());
+        const int row = list.getRowContainingPosition(start.x, start.y);
+        if (row >= 0 && !isNewRow(row))
+            draggedRow = row;
+    }
     if (draggedRow < 0)
         return;
     insertionIndex = targetRowAt(e.getEventRelativeTo(this).getPosition());
