@@ -678,7 +678,7 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
     s_current = x;
     x->view = view;
     if (view)
-        object_attach_byptr(&x->ob, view);
+        object_attach_byptr_register(&x->ob, view, sym("nobox"));
     // The patcher's inspector follows the patcher window brought forward.
     if (t_object *kiv = kiv_receiver(); view && kiv && object_attach_byptr_register(&x->ob, kiv, sym("nobox")) == 0)
         x->listening = 1;
@@ -899,8 +899,10 @@ void inspectorcontroller_setactiveview(t_object *controller, void *, long argc, 
     if (x->view)
         object_detach_byptr(&x->ob, x->view);
     x->view = view;
+    // Registered if it was not, so that its going reaches the controller
+    // (a console window's controller is followed as well as patcher views).
     if (view)
-        object_attach_byptr(&x->ob, view);
+        object_attach_byptr_register(&x->ob, view, sym("nobox"));
     controller_checkselection(x);
 }
 

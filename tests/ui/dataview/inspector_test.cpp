@@ -427,6 +427,28 @@ TEST(SingleInspector, OpensOnEveryAttributeFirstThenOnTheTabAndSearchItWasLeftWi
 // The client's answers: its font attributes (the changed attribute is
 // redrawn only when it is a generic font name the client does not name),
 // its window rectangle with each zero replaced, and its toolbar.
+// A followed view that nobody registered (a console window's controller)
+// still tells the controller that it goes: the controller then follows
+// nothing instead of a freed object.
+TEST(SingleInspector, AFollowedViewThatGoesIsForgotten)
+{
+    inspectorcontroller_initclass();
+    static t_kivclass *c = client_class("insp_followed", false);
+    t_object *client = new_client(c);
+    t_object *x = static_cast<t_object *>(object_new(sym("nobox"), sym("singleinspector"), client));
+    ASSERT_TRUE(x);
+    t_object *view = new_client(c);
+    t_atom a;
+    atom_setobj(&a, view);
+    inspectorcontroller_setactiveview(x, nullptr, 1, &a);
+    EXPECT_EQ(inspectorcontroller_getview(x), view);
+    object_free(view);
+    EXPECT_EQ(inspectorcontroller_getview(x), nullptr);
+    inspectorcontroller_setactiveview(x, nullptr, 0, nullptr);
+    object_free(x);
+    object_free(client);
+}
+
 TEST(SingleInspector, TheClientsFontRectangleAndToolbarAnswers)
 {
     inspectorcontroller_initclass();
