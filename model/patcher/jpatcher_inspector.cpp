@@ -32,11 +32,6 @@ t_jpatcher *jp(t_object *x)
     return reinterpret_cast<t_jpatcher *>(x);
 }
 
-bool is_patcher(t_object *x)
-{
-    return x && object_classname(x) == sym("jpatcher");
-}
-
 const char *name_of(t_object *x)
 {
     t_symbol *name = jp(x)->name;
@@ -203,7 +198,7 @@ void jpatcher_transform_tobpatcher(t_object *x, t_symbol *, t_dictionary **out)
     if (!out)
         return;
     *out = nullptr;
-    if (!is_patcher(x))
+    if (!jpatcher_is_patcher(x))
         return;
     long ac = 0;
     t_atom *av = nullptr;
@@ -227,7 +222,7 @@ void jpatcher_transform_tosubpatcher(t_object *x, t_symbol *, t_dictionary **out
     if (!out)
         return;
     *out = nullptr;
-    if (!is_patcher(x))
+    if (!jpatcher_is_patcher(x))
         return;
     const std::string text = "patcher " + box_text(x);
     t_dictionary *d = dictionary_sprintf("@kivclass newobj @text %s", quoted(text).c_str());
@@ -239,13 +234,13 @@ void jpatcher_transform_tosubpatcher(t_object *x, t_symbol *, t_dictionary **out
 void *jpatcher_transfprm_subpatcher_enable(t_object *x, long *out)
 {
     if (out)
-        *out = is_patcher(x) && jp(x)->path != 0 ? 1 : 0;
+        *out = jpatcher_is_patcher(x) && jp(x)->path != 0 ? 1 : 0;
     return nullptr;
 }
 
 long jpatcher_contextmenu(t_object *x, long item, t_atomarray **labels)
 {
-    if (!is_patcher(x))
+    if (!jpatcher_is_patcher(x))
         return 0;
     if (item == 0) {
         if (labels)
@@ -276,7 +271,7 @@ long jpatcher_contextmenu(t_object *x, long item, t_atomarray **labels)
 
 t_object *jpatcher_gettabpatcherbyname(t_object *x, t_symbol *name)
 {
-    t_linklist *tabs = is_patcher(x) ? jp(x)->tabs : nullptr;
+    t_linklist *tabs = jpatcher_is_patcher(x) ? jp(x)->tabs : nullptr;
     for (long i = 0; tabs && i < linklist_getsize(tabs); i++) {
         auto *tab = static_cast<t_patchertabimpl *>(linklist_getindex(tabs, i));
         if (jpatcher_matchtabname(tab, name))
@@ -287,7 +282,7 @@ t_object *jpatcher_gettabpatcherbyname(t_object *x, t_symbol *name)
 
 t_object *jpatcher_gettabpatcherbyindex(t_object *x, long index)
 {
-    t_linklist *tabs = is_patcher(x) ? jp(x)->tabs : nullptr;
+    t_linklist *tabs = jpatcher_is_patcher(x) ? jp(x)->tabs : nullptr;
     if (!tabs || index < 0 || index >= linklist_getsize(tabs))
         return nullptr;
     auto *tab = static_cast<t_patchertabimpl *>(linklist_getindex(tabs, index));
@@ -299,7 +294,7 @@ namespace
 
 void m_setclassnamespace(t_object *x, t_symbol *s)
 {
-    if (is_patcher(x) && s)
+    if (jpatcher_is_patcher(x) && s)
         jp(x)->classnamespace = s;
 }
 
