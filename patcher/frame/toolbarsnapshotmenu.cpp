@@ -8,6 +8,7 @@
 #include "patcher/frame/frame_seams.h"
 
 #include "kiv_jbox.h"
+#include "model/boxes/jbox_followview.h"
 #include "model/document/jpatcher_paste.h"
 
 namespace
@@ -123,21 +124,12 @@ void menu_itemselected(t_toolbarsnapshotmenu *x, long v)
 
 void menu_vis(t_toolbarsnapshotmenu *x, t_object *view)
 {
-    if (x->view == view)
-        return;
-    if (x->view)
-        object_detach_byptr(&x->b.ob, x->view);
-    x->view = view;
-    if (view)
-        object_attach_byptr_register(&x->b.ob, view, sym("nobox"));
+    jbox_followview(&x->b.ob, &x->view, view);
 }
 
 void menu_invis(t_toolbarsnapshotmenu *x, t_object *view)
 {
-    if (view && x->view == view) {
-        object_detach_byptr(&x->b.ob, view);
-        x->view = nullptr;
-    }
+    jbox_unfollowview(&x->b.ob, &x->view, view);
 }
 
 void menu_newpatcherview(t_toolbarsnapshotmenu *x, t_object *view)

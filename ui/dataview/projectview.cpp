@@ -2,6 +2,7 @@
 
 #include "ui/dataview/ProjectViewComponent.h"
 
+#include "model/boxes/jbox_followview.h"
 #include "model/document/jpatcher_paste.h"
 
 #include <cctype>
@@ -74,21 +75,12 @@ t_kiv_err projectview_notify(t_projectview *x, t_symbol *s, t_symbol *msg, void 
 
 void projectview_patcherview_vis(t_projectview *x, t_object *view)
 {
-    if (x->view == view)
-        return;
-    if (x->view)
-        object_detach_byptr(&x->b.ob, x->view);
-    x->view = view;
-    if (view)
-        object_attach_byptr(&x->b.ob, view);
+    jbox_followview(&x->b.ob, &x->view, view);
 }
 
 void projectview_patcherview_invis(t_projectview *x, t_object *view)
 {
-    if (view && x->view == view) {
-        object_detach_byptr(&x->b.ob, view);
-        x->view = nullptr;
-    }
+    jbox_unfollowview(&x->b.ob, &x->view, view);
 }
 
 void projectview_newpatcherview(t_projectview *x, t_object *view)

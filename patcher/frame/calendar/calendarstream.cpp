@@ -10,6 +10,7 @@
 #include "kiv_fileformat.h"
 #include "kiv_jbox.h"
 #include "kiv_translation.h"
+#include "model/boxes/jbox_followview.h"
 #include "model/document/jpatcher_paste.h"
 #include "patcher/frame/frame_seams.h"
 
@@ -369,21 +370,12 @@ void stream_freepatcherview(t_calendarstream *, t_object *) {}
 
 void stream_vis(t_calendarstream *x, t_object *view)
 {
-    if (x->view == view)
-        return;
-    if (x->view)
-        object_detach_byptr(&x->b.ob, x->view);
-    x->view = view;
-    if (view)
-        object_attach_byptr(&x->b.ob, view);
+    jbox_followview(&x->b.ob, &x->view, view);
 }
 
 void stream_invis(t_calendarstream *x, t_object *view)
 {
-    if (view && x->view == view) {
-        object_detach_byptr(&x->b.ob, view);
-        x->view = nullptr;
-    }
+    jbox_unfollowview(&x->b.ob, &x->view, view);
 }
 
 void stream_refresh(t_calendarstream *x)
