@@ -68,16 +68,21 @@ struct Chain {
     Chain &operator=(const Chain &) = delete;
 };
 
-void run(benchmark::State &state, bool recording)
+enum class t_tracing { off, switchonly, recording };
+
+void run(benchmark::State &state, t_tracing tracing)
 {
     msg_stack_init();
     Chain chain;
-    if (recording)
+    if (tracing == t_tracing::recording)
         trace_enable(1);
+    else if (tracing == t_tracing::switchonly)
+        delivery_seams_settracing(1);
     t_atom_long n = 0;
     for (auto _ : state)
         outlet_int(chain.source->out, n++);
     trace_enable(0);
+    delivery_seams_settracing(0);
     benchmark::DoNotOptimize(chain.hops[k_chain - 1]->acc);
     state.SetItemsProcessed(state.iterations() * k_chain);
 }
@@ -86,26 +91,19 @@ void run(benchmark::State &state, bool recording)
 // frame instead of the lean path, the floor under any recording.
 void BM_ChainGeneral(benchmark::State &state)
 {
-    msg_stack_init();
-    Chain chain;
-    delivery_seams_settracing(1);
-    t_atom_long n = 0;
-    for (auto _ : state)
-        outlet_int(chain.source->out, n++);
-    delivery_seams_settracing(0);
-    state.SetItemsProcessed(state.iterations() * k_chain);
+    run(state, t_tracing::switchonly);
 }
 BENCHMARK(BM_ChainGeneral);
 
 void BM_ChainDebuggerOff(benchmark::State &state)
 {
-    run(state, false);
+    run(state, t_tracing::off);
 }
 BENCHMARK(BM_ChainDebuggerOff);
 
 void BM_ChainDebuggerRecording(benchmark::State &state)
 {
-    run(state, true);
+    run(state, t_tracing::recording);
 }
 BENCHMARK(BM_ChainDebuggerRecording);
 
