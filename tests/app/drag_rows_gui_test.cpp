@@ -233,6 +233,14 @@ TEST_F(DragRowsStory, AnInspectorRowDroppedOnTheCanvasMakesItsAttributesMessageB
     ASSERT_TRUE(r.isArray() && r.size() == 4) << read(file);
     EXPECT_NEAR(double(r[0]), 150, 12) << "at the drop point";
     EXPECT_NEAR(double(r[1]), 160, 12);
+    // Sized to its text inside the margins, as tall as a box typed in, and
+    // drawn as a message box at once: its frame runs along its bottom edge,
+    // where bare text would leave the canvas showing.
+    EXPECT_EQ(double(r[3]), 22) << read(file);
+    const juce::Point<int> corner = canvas(w, int(double(r[0])), int(double(r[1])));
+    const int width = int(double(r[2])), edge = corner.y + int(double(r[3])) - 1;
+    EXPECT_GT(kivtest::dark_pixels(corner.x + 2, edge, width - 4, 1, 0.7f), (width - 4) * 8 / 10)
+        << "no frame along the message box's bottom edge";
 
     keysTo("inspected", "ctrl+z");
     keysTo("inspected", "ctrl+s");

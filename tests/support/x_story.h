@@ -76,13 +76,13 @@ inline juce::Image screen_image()
 }
 
 // The dark pixels of a region of the screen: how much text it shows.
-inline int dark_pixels(int x, int y, int width, int height)
+inline int dark_pixels(int x, int y, int width, int height, float below = 0.5f)
 {
     const juce::Image screen = screen_image();
     int dark = 0;
     for (int py = y; py < y + height; py++)
         for (int px = x; px < x + width; px++)
-            if (screen.isValid() && screen.getPixelAt(px, py).getBrightness() < 0.5f)
+            if (screen.isValid() && screen.getPixelAt(px, py).getBrightness() < below)
                 dark++;
     return dark;
 }

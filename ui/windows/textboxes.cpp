@@ -62,17 +62,30 @@ void *textbox_make(t_kivclass *c, long argc, t_atom *argv, t_jrgba bg, bool outl
     return x;
 }
 
-// Messages are edited in an unlocked patcher as object boxes are.
-void *editedInUnlocked(void *box)
+// Messages are edited in an unlocked patcher as object boxes are, and their
+// text sits inside the box as an object box's does: without the margins a
+// box sized to its text (a dropped one asks for that) was exactly the text,
+// and showed as bare text on the canvas.
+void *asMessage(void *box, long argc, t_atom *argv)
 {
-    if (auto *x = static_cast<t_textbox *>(box); x && x->b.textfield)
-        object_attr_setchar(x->b.textfield, sym("editwhenunlocked"), 1);
+    auto *x = static_cast<t_textbox *>(box);
+    if (!x || !x->b.textfield)
+        return box;
+    object_attr_setchar(x->b.textfield, sym("editwhenunlocked"), 1);
+    double margins[4] = {4, 4, 4, 4};
+    object_attr_setdouble_array(x->b.textfield, sym("textmargins"), 4, margins);
+    // The box was fitted to its text before it had margins.
+    t_atom_long fixwidth = 0;
+    t_dictionary *d = object_dictionaryarg(argc, argv);
+    if (d && dictionary_getlong(d, sym("fixwidth"), &fixwidth) == 0 && fixwidth &&
+        !(x->b.textstate & JBOX_TEXTSTATE_DEFERRED))
+        jbox_bfixwidth(&x->b.ob, nullptr, 0, nullptr);
     return box;
 }
 
 void *message_new(t_symbol *, long argc, t_atom *argv)
 {
-    return editedInUnlocked(textbox_make(s_message, argc, argv, {0.87, 0.87, 0.87, 1}, true));
+    return asMessage(textbox_make(s_message, argc, argv, {0.87, 0.87, 0.87, 1}, true), argc, argv);
 }
 
 void *textbutton_new(t_symbol *, long argc, t_atom *argv)
@@ -97,6 +110,15 @@ void textbox_paint(t_textbox *x, t_object *view)
     jgraphics_set_source_jrgba(g, &fill);
     jgraphics_rectangle(g, 0, 0, r.width, r.height);
     jgraphics_fill(g);
+    // A message box's grey is close to the canvas's own: its frame is what
+    // sets it apart from a comment.
+    if (object_class(&x->b.ob) == s_message) {
+        const t_jrgba frame{fill.red * 0.55, fill.green * 0.55, fill.blue * 0.55, fill.alpha};
+        jgraphics_set_source_jrgba(g, &frame);
+        jgraphics_set_line_width(g, 1);
+        jgraphics_rectangle(g, 0.5, 0.5, r.width - 1, r.height - 1);
+        jgraphics_stroke(g);
+    }
 }
 
 // ---------------------------------------------------------------- message
