@@ -235,7 +235,7 @@ void stack_free(t_msg_stack *x)
 void add_readonly(t_kivclass *c, const char *name, const char *type, method get, const char *label)
 {
     class_addattr(c, attribute_new(name, sym(type), 0, get, nullptr));
-    class_attr_addattr_parse(c, name, "label", sym("symbol"), 0, label);
+    class_attr_addattr_format(c, name, "label", sym("symbol"), 0, "s", sym(label));
 }
 
 void make_classes()

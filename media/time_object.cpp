@@ -433,7 +433,7 @@ void add_optional(t_kivclass *c, const char *attr, const char *type, const char 
                   const char *of, method get, method set)
 {
     class_addattr(c, attribute_new(attr, gensym(type), 0, get, set));
-    class_attr_addattr_parse(c, attr, "label", gensym("symbol"), 0, label);
+    class_attr_addattr_format(c, attr, "label", gensym("symbol"), 0, "s", gensym(label));
     if (style)
         class_attr_addattr_parse(c, attr, "style", gensym("symbol"), 0, style);
     class_attr_addattr_parse(c, attr, "category", gensym("symbol"), 0, "Timing");

@@ -162,7 +162,7 @@ void add_onoff(t_kivclass *c, const char *name, long offset, const char *label, 
     t_symbol *ssym = gensym("symbol");
     class_addattr(c, attr_offset_new(name, gensym("char"), 0, nullptr, setter, offset));
     class_attr_addattr_parse(c, name, "style", ssym, 0, "onoff");
-    class_attr_addattr_parse(c, name, "label", ssym, 0, label);
+    class_attr_addattr_format(c, name, "label", ssym, 0, "s", gensym(label));
     class_attr_addattr_parse(c, name, "category", ssym, 0, "Behavior");
     class_attr_addattr_parse(c, name, "basic", gensym("long"), 0, "1");
 }
@@ -191,7 +191,8 @@ void print_initclass()
                                      long(offsetof(t_print, floatprecision))));
     class_attr_addattr_parse(c, "floatprecision", "style", ssym, 0, "enumindex");
     class_attr_addattr_parse(c, "floatprecision", "enumvals", gensym("atom"), 0, "regular low high");
-    class_attr_addattr_parse(c, "floatprecision", "label", ssym, 0, "Float Precision");
+    class_attr_addattr_format(c, "floatprecision", "label", ssym, 0, "s",
+                              gensym("Float Precision"));
     class_attr_addattr_parse(c, "floatprecision", "category", ssym, 0, "Behavior");
     class_attr_addattr_parse(c, "floatprecision", "basic", gensym("long"), 0, "1");
     s_print_class = register_box(c);

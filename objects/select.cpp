@@ -240,7 +240,7 @@ void select_initclass()
     t_symbol *ssym = gensym("symbol");
     class_addattr(c, attr_offset_new("exact", schar, 0, nullptr, nullptr, long(offsetof(t_select, exact))));
     class_attr_addattr_parse(c, "exact", "style", ssym, 0, "onoff");
-    class_attr_addattr_parse(c, "exact", "label", ssym, 0, "Match Float Values");
+    class_attr_addattr_format(c, "exact", "label", ssym, 0, "s", gensym("Match Float Values"));
     class_attr_addattr_parse(c, "exact", "introduced", ssym, 0, "8.1.2");
     s_select_class = register_box(c);
 }

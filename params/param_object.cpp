@@ -994,7 +994,7 @@ void add_offset(t_kivclass *c, const char *name, t_symbol *type, long offset, t_
 {
     class_addattr(c, attr_offset_new(name, type, flags, fn(get), fn(set), offset));
     if (label)
-        class_attr_addattr_parse(c, name, "label", s_syms.symbol, 0, label);
+        class_attr_addattr_format(c, name, "label", s_syms.symbol, 0, "s", gensym(label));
 }
 
 void add_custom(t_kivclass *c, const char *name, t_symbol *type, t_get get, t_set set,
@@ -1002,7 +1002,7 @@ void add_custom(t_kivclass *c, const char *name, t_symbol *type, t_get get, t_se
 {
     class_addattr(c, attribute_new(name, type, flags, fn(get), fn(set)));
     if (label)
-        class_attr_addattr_parse(c, name, "label", s_syms.symbol, 0, label);
+        class_attr_addattr_format(c, name, "label", s_syms.symbol, 0, "s", gensym(label));
 }
 
 #define OFF(f) long(offsetof(t_param_object, f))

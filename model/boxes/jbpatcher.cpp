@@ -600,7 +600,12 @@ template <class F> method fm(F f)
 
 void attr(t_kivclass *c, const char *name, const char *key, const char *type, const char *value)
 {
-    class_attr_addattr_parse(c, name, key, sym(type), 0, value);
+    // A label is one text however many words it has; parsed, only its first
+    // word would show.
+    if (!std::strcmp(key, "label"))
+        class_attr_addattr_format(c, name, key, sym(type), 0, "s", sym(value));
+    else
+        class_attr_addattr_parse(c, name, key, sym(type), 0, value);
 }
 
 } // namespace

@@ -408,7 +408,7 @@ t_kivclass *make_class(const char *name, method mnew, bool outletbox)
                                            long(offsetof(t_jio, tricolor))));
     class_attr_addattr_parse(c, "tricolor", "paint", sym("long"), 0, "1");
     class_attr_addattr_parse(c, "tricolor", "style", sym("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, "tricolor", "label", sym("symbol"), 0, "Triangle Color");
+    class_attr_addattr_format(c, "tricolor", "label", sym("symbol"), 0, "s", sym("Triangle Color"));
     class_attr_addattr_parse(c, "tricolor", "save", sym("long"), 0, "1");
     class_attr_addattr_parse(c, "tricolor", "preview", sym("symbol"), 0, "triangle_fill_270");
     // A style attribute: while the box inherits its colour it writes none.
@@ -419,7 +419,7 @@ t_kivclass *make_class(const char *name, method mnew, bool outletbox)
         class_addattr(c,
                       attr_offset_new("cool", sym("char"), 0, nullptr, nullptr, long(offsetof(t_jio, cool))));
         class_attr_addattr_parse(c, "cool", "style", sym("symbol"), 0, "onoff");
-        class_attr_addattr_parse(c, "cool", "label", sym("symbol"), 0, "Show as Cold");
+        class_attr_addattr_format(c, "cool", "label", sym("symbol"), 0, "s", sym("Show as Cold"));
         class_attr_addattr_parse(c, "cool", "default", sym("long"), 0, "0");
         class_attr_addattr_parse(c, "cool", "save", sym("long"), 0, "1");
         class_attr_addattr_parse(c, "cool", "paint", sym("long"), 0, "1");

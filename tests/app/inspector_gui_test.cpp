@@ -15,6 +15,7 @@
 #include "kiv_jpatchline.h"
 #include "kiv_preferences.h"
 #include "kiv_prefs.h"
+#include "kiv_refpage.h"
 #include "kiv_jwind.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
@@ -23,6 +24,7 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/patcherview.h"
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/attribute_tools.h"
 #include "ui/dataview/objectlist.h"
 #include "ui/windows/jwind_juce.h"
 
@@ -30,6 +32,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -295,6 +298,72 @@ TEST(Inspector, TheInspectorFollowsTheSelectionAndADeletedBoxGoesFromIt)
     EXPECT_GT(jinspector_rowcount(c->inspector), 0);
     kivtest::pump(400);
     kivtest::save_screen(".patcher");
+}
+
+// A print box's inspector names each of its rows by the attribute's whole
+// label, so the search finds a row by a word inside it.
+TEST(Inspector, APrintBoxsRowsCarryTheirWholeLabels)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.canvas && d.window && d.window->getPeer() && d.window->getPeer()->isFocused());
+    t_object *print = d.box_of("print");
+    ASSERT_TRUE(print);
+    click(d.canvas->boxComponentFromBox(print)->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([] { return inspector_title() == "print inspector"; })) << inspector_title();
+    InspectorComponent *c = shown_inspector();
+    kivtest::pump(300);
+    kivtest::save_screen(".basic");
+    const std::pair<const char *, const char *> labels[] = {{"popup", "Popup When Message Received"},
+                                                            {"time", "Print Message Time"},
+                                                            {"deltatime", "Print Time Between Messages"},
+                                                            {"floatprecision", "Float Precision"}};
+    std::map<std::string, std::string> shown;
+    for (long s = 0; s < jinspector_sectioncount(c->inspector); s++) {
+        void *section = jinspector_sectionatindex(c->inspector, s);
+        for (long i = 0; i < jinspector_section_rowcount(section); i++) {
+            t_attreditor *row = jinspector_section_row(section, i);
+            shown[row->name->name] = object_attr_getlabel(objectlist_getfirst(row->list), row->name)->name;
+        }
+    }
+    for (auto [name, label] : labels)
+        EXPECT_EQ(shown[name], label) << name;
+
+    click(c->search.getScreenBounds().getCentre());
+    xdotool("type --delay 20 Between");
+    EXPECT_TRUE(kivtest::pump_until([&] { return shown_rows(c) == std::vector<std::string>{"deltatime"}; }))
+        << shown_rows(c).size() << " rows";
+    kivtest::save_screen(".search");
+}
+
+// No attribute of any class carries a label of several atoms: the inspector
+// shows a label's first atom only, so "Print Message Time" showed as "Print".
+TEST(Inspector, EveryClassAttributesLabelIsOneText)
+{
+    std::vector<std::string> split;
+    for (const char *ns : {"box", "nobox"}) {
+        long n = 0;
+        t_symbol **names = nullptr;
+        ASSERT_EQ(class_namespace_getclassnames(gensym(ns), &n, &names), 0);
+        for (long i = 0; i < n; i++) {
+            t_kivclass *cls = class_findbyname(gensym(ns), names[i]);
+            long na = 0;
+            t_symbol **attrs = nullptr;
+            if (!cls || class_attr_getnames(cls, &na, &attrs) != 0 || !attrs)
+                continue;
+            for (long a = 0; a < na; a++) {
+                long ac = 0;
+                t_atom *av = nullptr;
+                if (class_attr_attr_getvalueof(cls, attrs[a], gensym("label"), &ac, &av) == 0 && ac > 1)
+                    split.push_back(std::string(names[i]->name) + "." + attrs[a]->name);
+                sysmem_freeptr(av);
+            }
+            sysmem_freeptr(attrs);
+        }
+        sysmem_freeptr(names);
+    }
+    EXPECT_TRUE(split.empty()) << ::testing::PrintToString(split);
 }
 
 // Two documents in their windows: the inspector opened in one follows the
