@@ -160,12 +160,9 @@ std::string patcherText(bool sidebar)
 
 bool buildPatcher(t_kivwindowcontroller *x, bool sidebar)
 {
-    x->patcher = jpatcher_newfromdictionary(dictionary_fromtext(patcherText(sidebar).c_str()));
+    x->patcher = jpatcher_newwindowpatcher(dictionary_fromtext(patcherText(sidebar).c_str()), 1);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, sym("locked"), 1);
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
 
     char text[1024];
     std::snprintf(text, sizeof text,

@@ -339,12 +339,9 @@ t_object *jclue_makepatcher(t_jclue *x)
         "@toolbarid \"\"",
         s_rect[0], s_rect[1], s_rect[2], s_rect[3], str_tr("Clue"), s_systembg.red, s_systembg.green,
         s_systembg.blue, s_systembg.alpha);
-    t_object *p = jpatcher_newfromdictionary(d);
+    t_object *p = jpatcher_newwindowpatcher(d, 1);
     if (!p)
         return nullptr;
-    object_attr_setlong(p, sym("locked"), 1);
-    object_attr_setlong(p, sym("enablehscroll"), 0);
-    object_attr_setlong(p, sym("enablevscroll"), 0);
     object_attach_byptr_register(&x->ob, p, sym("nobox"));
     t_atom w[2];
     atom_setsym(w, sym("flags"));

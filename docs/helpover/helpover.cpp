@@ -289,11 +289,9 @@ void helpover_makepatcher(t_helpover *x)
                                          "@boxfadetime 0 @noedit 1 @toolbarid \"\"");
     if (!d)
         return;
-    x->patcher = jpatcher_newfromdictionary(d);
+    x->patcher = jpatcher_newwindowpatcher(d, 0);
     if (!x->patcher)
         return;
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     helpover_matchowner(x);
 
     const double H = helpover_height(x->description);

@@ -215,12 +215,9 @@ void lessonbrowser_makepatcher(t_lessonbrowser *x)
                                          str_tr("Lessons"));
     if (!d)
         return;
-    x->patcher = jpatcher_newfromdictionary(d);
+    x->patcher = jpatcher_newwindowpatcher(d, 1);
     if (!x->patcher)
         return;
-    object_attr_setlong(x->patcher, sym("locked"), 1);
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     object_attach_byptr_register(&x->ob, x->patcher, sym("nobox"));
     const char *font = systemfontname();
     t_jrgba colours[6];

@@ -77,11 +77,9 @@ void makepatcher(t_lessondesc *x)
                                          "@boxfadetime 0 @noedit 1 @toolbarid \"\"");
     if (!d)
         return;
-    x->patcher = jpatcher_newfromdictionary(d);
+    x->patcher = jpatcher_newwindowpatcher(d, 0);
     if (!x->patcher)
         return;
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     const char *font = mayquote(systemfontname());
     double w = 220, h = 0;
     t_object *illustration = nullptr;

@@ -71,12 +71,7 @@ void makepatcher(t_lessonwindow *x)
         attr_args_dictionary(d, short(ac), av);
     if (av)
         sysmem_freeptr(av);
-    x->patcher = jpatcher_newfromdictionary(d);
-    if (x->patcher) {
-        object_attr_setlong(x->patcher, sym("locked"), 1);
-        object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-        object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
-    }
+    x->patcher = jpatcher_newwindowpatcher(d, 1);
 }
 
 t_object *comment(t_lessonwindow *x, int fontsize, const char *colour)

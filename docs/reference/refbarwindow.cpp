@@ -703,12 +703,9 @@ void *refbarwindow_new_raw(t_symbol *name, t_symbol *page, void *, t_object *own
     t_dictionary *d = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title Documentation @presentation 0 @noedit 1 @toolbarid refbar",
         x->rect[0], x->rect[1], x->rect[2], x->rect[3]);
-    x->patcher = jpatcher_newfromdictionary(d);
+    x->patcher = jpatcher_newwindowpatcher(d, 1);
     if (x->patcher) {
         jcolor_linkcolor(x->patcher, sym("inspector_background"), sym("locked_bgcolor"));
-        object_attr_setlong(x->patcher, sym("locked"), 1);
-        object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-        object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
         listen(x, x->patcher);
     }
     x->ownerpatcherview = owner;

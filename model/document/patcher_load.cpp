@@ -346,6 +346,20 @@ t_object *jpatcher_newfromdictionary(t_dictionary *d)
     return p;
 }
 
+t_object *jpatcher_newwindowpatcher(t_dictionary *d, long lock)
+{
+    t_object *p = jpatcher_newfromdictionary(d);
+    if (!p)
+        return nullptr;
+    // The attribute is read-only to messages: set through it, the lock the
+    // windows asked for was never made.
+    if (lock)
+        jpatcher_set_locked(p, 1);
+    object_attr_setlong(p, gensym("enablehscroll"), 0);
+    object_attr_setlong(p, gensym("enablevscroll"), 0);
+    return p;
+}
+
 t_object *jpatcher_load_frombuffer(const char *name, short id, const char *text, long length, long argc,
                                    t_atom *argv)
 {

@@ -255,12 +255,9 @@ void build(t_palettepopup *x, t_symbol *cmd)
     t_dictionary *pd = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title %s @presentation 0 @toolbarvisible 0 @noedit 1", 200.0, 200.0,
         600.0, 400.0, title.c_str());
-    x->patcher = jpatcher_newfromdictionary(pd);
+    x->patcher = jpatcher_newwindowpatcher(pd, 1);
     if (!x->patcher)
         return;
-    object_attr_setlong(x->patcher, sym("locked"), 1);
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     jcolor_linkcolor(x->patcher, sym("formatpalette_background"), sym("locked_bgcolor"));
     object_attach_byptr(&x->ob, x->patcher);
 

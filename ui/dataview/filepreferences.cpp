@@ -164,12 +164,9 @@ const char *systemfont()
 
 bool buildPatcher(t_filepreferences *x)
 {
-    x->patcher = jpatcher_newfromdictionary(dictionary_fromtext(filepreferences_patchertext(x).c_str()));
+    x->patcher = jpatcher_newwindowpatcher(dictionary_fromtext(filepreferences_patchertext(x).c_str()), 1);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, sym("locked"), 1);
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     if (object_attach_byptr(&x->ob, x->patcher) != 0)
         object_attach_byptr_register(&x->ob, x->patcher, sym("nobox"));
 

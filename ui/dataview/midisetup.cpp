@@ -748,14 +748,11 @@ t_midisetup *make_window()
                   "@toolbarid \"\"",
                   s_nextrect.x, s_nextrect.y, s_nextrect.width, s_nextrect.height,
                   quoted(tr("MIDI Setup")).c_str(), 1.0, 1.0, 1.0, 1.0);
-    x->patcher = jpatcher_newfromdictionary(dictionary_sprintf("%s", text));
+    x->patcher = jpatcher_newwindowpatcher(dictionary_sprintf("%s", text), 1);
     if (!x->patcher) {
         object_free(&x->ob);
         return nullptr;
     }
-    object_attr_setlong(x->patcher, sym("locked"), 1);
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     if (object_attach_byptr(&x->ob, x->patcher) != 0) {
         object_register_unique(sym("nobox"), symbol_unique(), x->patcher);
         object_attach_byptr(&x->ob, x->patcher);

@@ -540,14 +540,11 @@ t_object *resolveconflicts_show(t_object *patcher)
     t_dictionary *d = dictionary_of("@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f "
                                     "@presentation 0 @noedit 1 @toolbarid resolveconflictswindow",
                                     r.x, r.y, r.width, r.height, quoted(title).c_str(), 1.0, 1.0, 1.0, 1.0);
-    x->windowpatcher = jpatcher_newfromdictionary(d);
+    x->windowpatcher = jpatcher_newwindowpatcher(d, 1);
     if (!x->windowpatcher) {
         object_free(x);
         return nullptr;
     }
-    object_attr_setlong(x->windowpatcher, sym("locked"), 1);
-    object_attr_setlong(x->windowpatcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->windowpatcher, sym("enablevscroll"), 0);
     const char *font = systemfontname();
     d = dictionary_of("@kivclass rcviewer @patching_rect %.6f %.6f %.6f %.6f @fontname %s \t\t@fontsize 14. "
                       "@rowheight 22.",

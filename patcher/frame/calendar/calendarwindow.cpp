@@ -152,12 +152,9 @@ bool build(t_calendarwindow *x)
                                           title.c_str(), bg.red, bg.green, bg.blue, bg.alpha);
     if (!pd)
         return false;
-    x->patcher = jpatcher_newfromdictionary(pd);
+    x->patcher = jpatcher_newwindowpatcher(pd, 1);
     if (!x->patcher)
         return false;
-    object_attr_setlong(x->patcher, sym("locked"), 1);
-    object_attr_setlong(x->patcher, sym("enablehscroll"), 0);
-    object_attr_setlong(x->patcher, sym("enablevscroll"), 0);
     object_attach_byptr(&x->ob, x->patcher);
 
     t_dictionary *od = dictionary_sprintf(

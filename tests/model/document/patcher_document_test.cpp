@@ -5,6 +5,7 @@
 #include "tests/model/model_test_support.h"
 
 #include "kiv_jbox.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,32 @@ TEST_F(Document, DamagedDocumentsSayWhyAndLoadWhatTheyCan)
         }
     }
     fs::remove_all(dir);
+}
+
+// The program's own windows build their content in a patcher made from a
+// description: it has no scroll bars, and is locked unless the window keeps
+// the lock the description gives.
+TEST_F(Document, AWindowsOwnPatcherHasNoScrollBarsAndIsLockedWhenAsked)
+{
+    const struct Case {
+        const char *text;
+        long lock;
+        long locked;
+    } cases[] = {
+        {"@defrect 0 0 200 100 @title tool @locked 0", 1, 1},
+        {"@defrect 0 0 200 100 @title tool @locked 0", 0, 0},
+        {"@defrect 0 0 200 100 @title tool @locked 1", 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " lock " + std::to_string(c.lock));
+        t_object *p = jpatcher_newwindowpatcher(dictionary_fromtext(c.text), c.lock);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(object_attr_getlong(p, gensym("locked")), c.locked);
+        EXPECT_EQ(object_attr_getlong(p, gensym("enablehscroll")), 0);
+        EXPECT_EQ(object_attr_getlong(p, gensym("enablevscroll")), 0);
+        object_free(p);
+    }
+    EXPECT_EQ(jpatcher_newwindowpatcher(nullptr, 1), nullptr);
 }
 
 } // namespace
