@@ -139,6 +139,19 @@ juce::String inspector_title()
     return title_of(inspectorcontroller_current());
 }
 
+// The document's box of that class clicked and Ctrl+I: true once an
+// inspector shows.
+bool inspect(const Document &d, const char *classname)
+{
+    t_object *box = d.box_of(classname);
+    BoxComponent *b = box ? d.canvas->boxComponentFromBox(box) : nullptr;
+    if (!b)
+        return false;
+    click(b->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    return kivtest::pump_until([] { return shown_inspector() != nullptr; });
+}
+
 TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesTheBox)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
@@ -262,10 +275,7 @@ TEST(Inspector, TheInspectorFollowsTheSelectionAndADeletedBoxGoesFromIt)
     Document d;
     ASSERT_TRUE(d.canvas && d.window && d.window->getPeer() && d.window->getPeer()->isFocused());
     t_object *plus = d.box_of("+");
-    ASSERT_TRUE(plus);
-    click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
-    xdotool("key --clearmodifiers ctrl+i");
-    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; }));
+    ASSERT_TRUE(inspect(d, "+"));
     auto title = [] {
         InspectorComponent *c = shown_inspector();
         return c ? c->findParentComponentOfClass<juce::DocumentWindow>()->getName() : juce::String();
@@ -307,11 +317,8 @@ TEST(Inspector, APrintBoxsRowsCarryTheirWholeLabels)
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     Document d;
     ASSERT_TRUE(d.canvas && d.window && d.window->getPeer() && d.window->getPeer()->isFocused());
-    t_object *print = d.box_of("print");
-    ASSERT_TRUE(print);
-    click(d.canvas->boxComponentFromBox(print)->getScreenBounds().getCentre());
-    xdotool("key --clearmodifiers ctrl+i");
-    ASSERT_TRUE(kivtest::pump_until([] { return inspector_title() == "print inspector"; })) << inspector_title();
+    ASSERT_TRUE(inspect(d, "print"));
+    ASSERT_EQ(inspector_title(), "print inspector");
     InspectorComponent *c = shown_inspector();
     kivtest::pump(300);
     kivtest::save_screen(".basic");
