@@ -160,7 +160,7 @@ std::string patcherText(bool sidebar)
 
 bool buildPatcher(t_kivwindowcontroller *x, bool sidebar)
 {
-    x->patcher = jpatcher_newwindowpatcher(dictionary_fromtext(patcherText(sidebar).c_str()), 1);
+    x->patcher = jpatcher_newwindowpatcher(dictionary_fromtext(patcherText(sidebar).c_str()), 1, nullptr);
     if (!x->patcher)
         return false;
 

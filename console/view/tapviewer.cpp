@@ -258,14 +258,10 @@ t_tapcontroller *makeController()
                   "@toolbarid \"\"",
                   s_defrect.x, s_defrect.y, s_defrect.width, s_defrect.height,
                   postseam_translate("Watchpoints"));
-    x->patcher = jpatcher_newwindowpatcher(dictionary_sprintf("%s", text), 1);
+    x->patcher = jpatcher_newwindowpatcher(dictionary_sprintf("%s", text), 1, &x->ob);
     if (!x->patcher) {
         object_free(&x->ob);
         return nullptr;
-    }
-    if (object_attach_byptr(&x->ob, x->patcher) != 0) {
-        object_register_unique(sym("nobox"), symbol_unique(), x->patcher);
-        object_attach_byptr(&x->ob, x->patcher);
     }
     t_dictionary *bd = dictionary_sprintf("@kivclass tapviewer @patching_rect 0 0 %.6f %.6f @fontsize 14.",
                                           s_defrect.width, s_defrect.height);

@@ -339,10 +339,9 @@ t_object *jclue_makepatcher(t_jclue *x)
         "@toolbarid \"\"",
         s_rect[0], s_rect[1], s_rect[2], s_rect[3], str_tr("Clue"), s_systembg.red, s_systembg.green,
         s_systembg.blue, s_systembg.alpha);
-    t_object *p = jpatcher_newwindowpatcher(d, 1);
+    t_object *p = jpatcher_newwindowpatcher(d, 1, &x->ob);
     if (!p)
         return nullptr;
-    object_attach_byptr_register(&x->ob, p, sym("nobox"));
     t_atom w[2];
     atom_setsym(w, sym("flags"));
     atom_setsym(w + 1, sym("float"));

@@ -289,7 +289,7 @@ void helpover_makepatcher(t_helpover *x)
                                          "@boxfadetime 0 @noedit 1 @toolbarid \"\"");
     if (!d)
         return;
-    x->patcher = jpatcher_newwindowpatcher(d, 0);
+    x->patcher = jpatcher_newwindowpatcher(d, 0, nullptr);
     if (!x->patcher)
         return;
     helpover_matchowner(x);

@@ -215,10 +215,9 @@ void lessonbrowser_makepatcher(t_lessonbrowser *x)
                                          str_tr("Lessons"));
     if (!d)
         return;
-    x->patcher = jpatcher_newwindowpatcher(d, 1);
+    x->patcher = jpatcher_newwindowpatcher(d, 1, &x->ob);
     if (!x->patcher)
         return;
-    object_attach_byptr_register(&x->ob, x->patcher, sym("nobox"));
     const char *font = systemfontname();
     t_jrgba colours[6];
     for (long s = 0; s < 6; s++)

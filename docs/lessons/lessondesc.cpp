@@ -77,7 +77,7 @@ void makepatcher(t_lessondesc *x)
                                          "@boxfadetime 0 @noedit 1 @toolbarid \"\"");
     if (!d)
         return;
-    x->patcher = jpatcher_newwindowpatcher(d, 0);
+    x->patcher = jpatcher_newwindowpatcher(d, 0, nullptr);
     if (!x->patcher)
         return;
     const char *font = mayquote(systemfontname());

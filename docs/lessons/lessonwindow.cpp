@@ -71,7 +71,7 @@ void makepatcher(t_lessonwindow *x)
         attr_args_dictionary(d, short(ac), av);
     if (av)
         sysmem_freeptr(av);
-    x->patcher = jpatcher_newwindowpatcher(d, 1);
+    x->patcher = jpatcher_newwindowpatcher(d, 1, nullptr);
 }
 
 t_object *comment(t_lessonwindow *x, int fontsize, const char *colour)

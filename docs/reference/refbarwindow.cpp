@@ -703,7 +703,7 @@ void *refbarwindow_new_raw(t_symbol *name, t_symbol *page, void *, t_object *own
     t_dictionary *d = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title Documentation @presentation 0 @noedit 1 @toolbarid refbar",
         x->rect[0], x->rect[1], x->rect[2], x->rect[3]);
-    x->patcher = jpatcher_newwindowpatcher(d, 1);
+    x->patcher = jpatcher_newwindowpatcher(d, 1, nullptr);
     if (x->patcher) {
         jcolor_linkcolor(x->patcher, sym("inspector_background"), sym("locked_bgcolor"));
         listen(x, x->patcher);

@@ -346,7 +346,7 @@ t_object *jpatcher_newfromdictionary(t_dictionary *d)
     return p;
 }
 
-t_object *jpatcher_newwindowpatcher(t_dictionary *d, long lock)
+t_object *jpatcher_newwindowpatcher(t_dictionary *d, long lock, t_object *client)
 {
     t_object *p = jpatcher_newfromdictionary(d);
     if (!p)
@@ -357,6 +357,8 @@ t_object *jpatcher_newwindowpatcher(t_dictionary *d, long lock)
         jpatcher_set_locked(p, 1);
     object_attr_setlong(p, gensym("enablehscroll"), 0);
     object_attr_setlong(p, gensym("enablevscroll"), 0);
+    if (client)
+        object_attach_byptr_register(client, p, gensym("nobox"));
     return p;
 }
 

@@ -40,8 +40,9 @@ t_object *jpatcher_newfromdictionary(struct _dictionary *d);
 // The patcher one of the program's own windows builds its content in (a
 // tool window, a pop-up, a panel): jpatcher_newfromdictionary's patcher
 // without scroll bars and, when `lock` is non-zero, locked (0 leaves it as
-// the description says). Null when no patcher could be made.
-t_object *jpatcher_newwindowpatcher(struct _dictionary *d, long lock);
+// the description says), with `client` attached to it when given. Null
+// when no patcher could be made.
+t_object *jpatcher_newwindowpatcher(struct _dictionary *d, long lock, t_object *client);
 
 // A parsed document as a new patcher. Its "patcher" dictionary gets the
 // arguments, the file name and folder, and the class namespace written

@@ -255,7 +255,7 @@ void build(t_palettepopup *x, t_symbol *cmd)
     t_dictionary *pd = dictionary_sprintf(
         "@defrect %.6f %.6f %.6f %.6f @title %s @presentation 0 @toolbarvisible 0 @noedit 1", 200.0, 200.0,
         600.0, 400.0, title.c_str());
-    x->patcher = jpatcher_newwindowpatcher(pd, 1);
+    x->patcher = jpatcher_newwindowpatcher(pd, 1, nullptr);
     if (!x->patcher)
         return;
     jcolor_linkcolor(x->patcher, sym("formatpalette_background"), sym("locked_bgcolor"));

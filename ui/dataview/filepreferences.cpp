@@ -164,11 +164,10 @@ const char *systemfont()
 
 bool buildPatcher(t_filepreferences *x)
 {
-    x->patcher = jpatcher_newwindowpatcher(dictionary_fromtext(filepreferences_patchertext(x).c_str()), 1);
+    x->patcher = jpatcher_newwindowpatcher(dictionary_fromtext(filepreferences_patchertext(x).c_str()), 1,
+                                            &x->ob);
     if (!x->patcher)
         return false;
-    if (object_attach_byptr(&x->ob, x->patcher) != 0)
-        object_attach_byptr_register(&x->ob, x->patcher, sym("nobox"));
 
     char text[512];
     std::snprintf(text, sizeof text,

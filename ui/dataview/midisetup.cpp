@@ -748,14 +748,10 @@ t_midisetup *make_window()
                   "@toolbarid \"\"",
                   s_nextrect.x, s_nextrect.y, s_nextrect.width, s_nextrect.height,
                   quoted(tr("MIDI Setup")).c_str(), 1.0, 1.0, 1.0, 1.0);
-    x->patcher = jpatcher_newwindowpatcher(dictionary_sprintf("%s", text), 1);
+    x->patcher = jpatcher_newwindowpatcher(dictionary_sprintf("%s", text), 1, &x->ob);
     if (!x->patcher) {
         object_free(&x->ob);
         return nullptr;
-    }
-    if (object_attach_byptr(&x->ob, x->patcher) != 0) {
-        object_register_unique(sym("nobox"), symbol_unique(), x->patcher);
-        object_attach_byptr(&x->ob, x->patcher);
     }
     if (t_object *layer = sysmidi_getinstance()) {
         if (object_attach_byptr(&x->ob, layer) != 0) {

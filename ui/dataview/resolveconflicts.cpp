@@ -540,7 +540,7 @@ t_object *resolveconflicts_show(t_object *patcher)
     t_dictionary *d = dictionary_of("@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f "
                                     "@presentation 0 @noedit 1 @toolbarid resolveconflictswindow",
                                     r.x, r.y, r.width, r.height, quoted(title).c_str(), 1.0, 1.0, 1.0, 1.0);
-    x->windowpatcher = jpatcher_newwindowpatcher(d, 1);
+    x->windowpatcher = jpatcher_newwindowpatcher(d, 1, nullptr);
     if (!x->windowpatcher) {
         object_free(x);
         return nullptr;

@@ -152,10 +152,9 @@ bool build(t_calendarwindow *x)
                                           title.c_str(), bg.red, bg.green, bg.blue, bg.alpha);
     if (!pd)
         return false;
-    x->patcher = jpatcher_newwindowpatcher(pd, 1);
+    x->patcher = jpatcher_newwindowpatcher(pd, 1, &x->ob);
     if (!x->patcher)
         return false;
-    object_attach_byptr(&x->ob, x->patcher);
 
     t_dictionary *od = dictionary_sprintf(
         "@followownerview 1 @bordercolor 0.85 0.85 0.85 1.0 @borderthickness 0 @bordercornersize 0 "

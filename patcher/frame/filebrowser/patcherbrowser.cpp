@@ -1139,10 +1139,9 @@ bool build_panel(t_patcherbrowser *x)
         dictionary_sprintf("@defrect %d %d %d %d @title %s @presentation 0 @toolbarvisible 0 "
                            "@noedit 1 @bgcolor %.2f %.2f %.2f %.2f",
                            0, 0, width, area.getHeight(), "Browser", bg.red, bg.green, bg.blue, bg.alpha);
-    x->patcher = jpatcher_newwindowpatcher(pd, 1);
+    x->patcher = jpatcher_newwindowpatcher(pd, 1, &x->ob);
     if (!x->patcher)
         return false;
-    object_attach_byptr(&x->ob, x->patcher);
     t_atom va[2];
     atom_setobj(va, x->patcher);
     atom_setsym(va + 1, sym(""));

@@ -161,10 +161,28 @@ TEST_F(Document, DamagedDocumentsSayWhyAndLoadWhatTheyCan)
 }
 
 // The program's own windows build their content in a patcher made from a
-// description: it has no scroll bars, and is locked unless the window keeps
-// the lock the description gives.
-TEST_F(Document, AWindowsOwnPatcherHasNoScrollBarsAndIsLockedWhenAsked)
+// description: it has no scroll bars, is locked unless the window keeps the
+// lock the description gives, and tells the window of its changes.
+struct t_windowclient {
+    t_object ob;
+    long notified;
+};
+
+void windowclient_notify(t_windowclient *x, t_symbol *, t_symbol *msg, void *, void *)
 {
+    if (msg == gensym("windowpatchertest"))
+        x->notified++;
+}
+
+TEST_F(Document, AWindowsOwnPatcherHasNoScrollBarsIsLockedWhenAskedAndTellsItsWindow)
+{
+    static t_kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("windowpatcherclient", nullptr, nullptr, long(sizeof(t_windowclient)), nullptr, 0);
+        class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(windowclient_notify)), "notify",
+                        A_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
     const struct Case {
         const char *text;
         long lock;
@@ -174,16 +192,22 @@ TEST_F(Document, AWindowsOwnPatcherHasNoScrollBarsAndIsLockedWhenAsked)
         {"@defrect 0 0 200 100 @title tool @locked 0", 0, 0},
         {"@defrect 0 0 200 100 @title tool @locked 1", 0, 1},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " lock " + std::to_string(c.lock));
-        t_object *p = jpatcher_newwindowpatcher(dictionary_fromtext(c.text), c.lock);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.text) + " lock " + std::to_string(k.lock));
+        auto *client = static_cast<t_windowclient *>(object_alloc(c));
+        client->notified = 0;
+        t_object *p = jpatcher_newwindowpatcher(dictionary_fromtext(k.text), k.lock, &client->ob);
         ASSERT_TRUE(p);
-        EXPECT_EQ(object_attr_getlong(p, gensym("locked")), c.locked);
+        EXPECT_EQ(object_attr_getlong(p, gensym("locked")), k.locked);
         EXPECT_EQ(object_attr_getlong(p, gensym("enablehscroll")), 0);
         EXPECT_EQ(object_attr_getlong(p, gensym("enablevscroll")), 0);
+        object_notify(p, gensym("windowpatchertest"), nullptr);
+        EXPECT_EQ(client->notified, 1);
+        object_detach_byptr(&client->ob, p);
         object_free(p);
+        object_free(&client->ob);
     }
-    EXPECT_EQ(jpatcher_newwindowpatcher(nullptr, 1), nullptr);
+    EXPECT_EQ(jpatcher_newwindowpatcher(nullptr, 1, nullptr), nullptr);
 }
 
 } // namespace
