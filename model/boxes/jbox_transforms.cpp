@@ -3,9 +3,11 @@
 #include "kiv_jbox.h"
 #include "kiv_translation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -19,6 +21,14 @@ std::map<t_kivclass *, std::map<t_symbol *, Properties>> &table()
 {
     static auto *s_table = new std::map<t_kivclass *, std::map<t_symbol *, Properties>>();
     return *s_table;
+}
+
+// Per class, the transform names in the order they were registered: the
+// order a menu lists them in.
+std::map<t_kivclass *, std::vector<t_symbol *>> &order()
+{
+    static auto *s_order = new std::map<t_kivclass *, std::vector<t_symbol *>>();
+    return *s_order;
 }
 
 template <class F> method fm(F f)
@@ -181,6 +191,9 @@ t_kiv_err class_addtransform(t_kivclass *c, method fn, const char *name, const c
     if (!c || !name || !*name)
         return -1;
     class_addmethod(c, fn ? fn : fm(object_transform_parse), name, A_CANT, 0);
+    std::vector<t_symbol *> &names = order()[c];
+    if (std::find(names.begin(), names.end(), gensym(name)) == names.end())
+        names.push_back(gensym(name));
     Properties &p = table()[c][gensym(name)];
     // Kept as the one symbol each is: a text of several words stays whole.
     p.transform = text ? gensym(text) : nullptr;
@@ -250,3 +263,9 @@ void ob3d_consolodate_rotation_attributes(t_object *x, t_dictionary *d)
 }
 
 } // extern "C"
+
+std::vector<t_symbol *> class_transform_names(t_kivclass *c)
+{
+    auto it = order().find(c);
+    return it == order().end() ? std::vector<t_symbol *>() : it->second;
+}

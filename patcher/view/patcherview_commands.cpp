@@ -1089,7 +1089,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
         long flags;
     };
     const Entry entries[] = {
-        {"transform_object", meth(donothing), meth(transform_enable), 0},
+        {"transform_object", meth(patcherview_transform_object), meth(transform_enable), 0},
         {"cut", meth(cmd_cut), meth(cut_enable), 0},
         {"copy", meth(cmd_copy), meth(copy_enable), 0},
         {"copycompressed", meth(cmd_copy), meth(copy_enable), 0},
@@ -1134,7 +1134,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);
     class_addmethod(c, meth(m_seteditboxhighlightedregion), "seteditboxhighlightedregion", A_GIMME, 0);
     class_addmethod(c, meth(m_seteditboxcaretposition), "seteditboxcaretposition", A_GIMME, 0);
-    for (const char *name : {"listtransforms", "listboxtransform", "saveboxprototype", "listprototypes",
+    for (const char *name : {"listtransforms", "saveboxprototype", "listprototypes",
                              "listboxprototype", "applyboxprototype", "listgeneralhelp", "listboxcontextitems",
                              "boxcontextitems", "toolbarclick", "atbclick", "findresults1clicked"})
         class_addmethod(c, meth(m_donothing), name, A_CANT, 0);
