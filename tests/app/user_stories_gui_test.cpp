@@ -2840,6 +2840,60 @@ TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A right click on a box in an unlocked patcher opens its context menu, at
+// the mouse: the menu window found, or an empty one.
+struct ContextMenuStory : Story {
+    Window contextMenu(const Window &w, double x, double y)
+    {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            xdotool("mousemove " + at(w, x, y));
+            settle(300);
+            if (!popUp(w, at(w, x, y), 3))
+                continue;
+            for (const Window &c : windows())
+                if (c.id != w.id && title(c) == "menu")
+                    return c;
+        }
+        return Window{};
+    }
+};
+
+// A send box's context menu offers "Create receive foo" first: chosen, it
+// makes the receive box 25 right of and below the send, and one undo takes
+// it away again.
+TEST_F(ContextMenuStory, ASendBoxsMenuMakesItsReceiveAndOneUndoTakesItBack)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "channels",
+        {doc_box("obj-1", "newobj", "send foo", juce::Array<juce::var>({100, 150, 70, 22}), 0)}, {});
+    start({doc.string()});
+    const Window w = window("channels");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    std::vector<SavedBox> boxes;
+    for (int attempt = 0; attempt < 2 && boxes.size() < 2; attempt++) {
+        const Window menu = contextMenu(w, 130, 161);
+        if (!menu)
+            continue;
+        shoot(".menu");
+        chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + k_menuline_first));
+        keys("ctrl+s");
+        wait_until([&] { return (boxes = saved_boxes(read(doc))).size() >= 2; }, 6000);
+    }
+    ASSERT_EQ(boxes.size(), 2u) << read(doc) << app->log;
+    const auto made = std::find_if(boxes.begin(), boxes.end(), [](const SavedBox &b) { return b.text == "receive foo"; });
+    ASSERT_NE(made, boxes.end()) << read(doc);
+    EXPECT_EQ(made->x, 125);
+    EXPECT_EQ(made->y, 175);
+    shoot(".made");
+    keys("ctrl+z");
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return saved_boxes(read(doc)).size() == 1; }, 6000)) << read(doc);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
