@@ -2894,6 +2894,58 @@ TEST_F(ContextMenuStory, ASendBoxsMenuMakesItsReceiveAndOneUndoTakesItBack)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A subpatcher's context menu lists its transforms under Transform:
+// "Patcher to Bpatcher" turns the box into a bpatcher showing the same
+// patcher in its place; one undo brings the object box back.
+TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "transform",
+        {doc_box("obj-1", "newobj", "p inner", juce::Array<juce::var>({100, 150, 60, 22}), 0)}, {});
+    start({doc.string()});
+    const Window w = window("transform");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    const Window menu = contextMenu(w, 130, 161);
+    ASSERT_TRUE(menu) << app->log;
+    // Transform: below the header, four lines, a separator and two lines.
+    xdotool("mousemove " + std::to_string(menu.x + 40) + " " +
+            std::to_string(menu.y + k_menuline_first + 6 * k_menuline + 10));
+    Window sub;
+    wait_until(
+        [&] {
+            for (const Window &c : windows())
+                if (c.id != w.id && c.id != menu.id && title(c) == "menu")
+                    sub = c;
+            return bool(sub);
+        },
+        5000);
+    ASSERT_TRUE(sub) << "no Transform list";
+    shoot(".transforms");
+    // Into the list along its first line, then its second: Patcher to
+    // Bpatcher.
+    xdotool("mousemove " + std::to_string(sub.x + 20) + " " + std::to_string(sub.y + 9));
+    settle(150);
+    chooseLine(w, std::to_string(sub.x + 20) + " " + std::to_string(sub.y + 9 + k_menuline));
+    keys("ctrl+s");
+    std::vector<SavedBox> boxes;
+    ASSERT_TRUE(wait_until(
+        [&] { return (boxes = saved_boxes(read(doc))).size() == 1 && boxes[0].kivclass == "bpatcher"; }, 6000))
+        << read(doc) << app->log;
+    EXPECT_EQ(boxes[0].x, 100) << "in the object box's place";
+    EXPECT_EQ(boxes[0].y, 150);
+    EXPECT_NE(read(doc).find("\"embed\" : 1"), std::string::npos) << "showing the patcher it held";
+    shoot(".bpatcher");
+    keys("ctrl+z");
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until(
+        [&] { return (boxes = saved_boxes(read(doc))).size() == 1 && boxes[0].text == "p inner"; }, 6000))
+        << read(doc);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
