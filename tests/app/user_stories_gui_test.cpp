@@ -2842,14 +2842,21 @@ TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
 
 // A right click on a box in an unlocked patcher opens its context menu, at
 // the mouse: the menu window found, or an empty one.
+// A Super-click (Control on this keyboard) opens it as well.
 struct ContextMenuStory : Story {
-    Window contextMenu(const Window &w, double x, double y)
+    Window contextMenu(const Window &w, double x, double y, bool control = false)
     {
         for (int attempt = 0; attempt < 2; attempt++) {
             xdotool("mousemove " + at(w, x, y));
             settle(300);
-            if (!popUp(w, at(w, x, y), 3))
+            if (control) {
+                xdotool("keydown super click 1 keyup super");
+                if (!popUpShown(w, 8000))
+                    continue;
+                settle(200);
+            } else if (!popUp(w, at(w, x, y), 3)) {
                 continue;
+            }
             for (const Window &c : windows())
                 if (c.id != w.id && title(c) == "menu")
                     return c;
@@ -2943,6 +2950,33 @@ TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
     EXPECT_TRUE(wait_until(
         [&] { return (boxes = saved_boxes(read(doc))).size() == 1 && boxes[0].text == "p inner"; }, 6000))
         << read(doc);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A bpatcher's menu (opened with a Super-click) offers what the patcher
+// it shows offers its box: "New View of" opens a second window of that
+// patcher.
+TEST_F(ContextMenuStory, ABpatchersMenuOpensANewViewOfItsPatcher)
+{
+    juce::DynamicObject *holder = doc_box("obj-1", "bpatcher", nullptr, juce::Array<juce::var>({100, 120, 140, 90}), 0);
+    holder->setProperty("embed", 1);
+    holder->setProperty("patcher", juce::JSON::parse(R"({ "fileversion" : 1, "rect" : [ 0, 0, 140, 90 ],
+        "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "print inside", "id" : "obj-2",
+        "patching_rect" : [ 10, 10, 80, 22 ], "numinlets" : 1, "numoutlets" : 0 } } ], "lines" : [ ] })"));
+    const fs::path doc = write_document(kivtest::examples_folder(), folder, "holder", {holder}, {});
+    start({doc.string()});
+    const Window w = window("holder");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    const size_t before = windows().size();
+    const Window menu = contextMenu(w, 200, 190, true);
+    ASSERT_TRUE(menu) << app->log;
+    shoot(".menu");
+    chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + k_menuline_first + k_menuline));
+    EXPECT_TRUE(wait_until([&] { return windows().size() > before; }, 8000)) << shownTitles() << app->log;
+    shoot(".newview");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
