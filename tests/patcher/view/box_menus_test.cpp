@@ -13,6 +13,7 @@
 #include "patcher/view/PostCircularMenu.h"
 #include "patcher/view/PostCircularMenuBuilder.h"
 #include "patcher/view/box_contextmenu.h"
+#include "patcher/view/patcherview.h"
 #include "ui/windows/jpopupmenu.h"
 
 #include "kiv_atomarray.h"
@@ -579,6 +580,45 @@ TEST_F(BoxContextMenu, ATransformChosenReplacesTheBoxAndOneUndoBringsItBack)
     ASSERT_TRUE(back);
     EXPECT_EQ(object_classname(back), sym("newobj"));
     EXPECT_EQ(object_classname(jbox_get_object(back)), sym("jpatcher"));
+}
+
+// "insertobj": the class, then @-attributes, at the point; one undo takes
+// the box away. Atoms that name no class make nothing.
+TEST_F(BoxMenus, InsertobjMakesTheDescribedBoxAsOneUndoableStep)
+{
+    auto count = [&] {
+        long n = 0;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            n++;
+        return n;
+    };
+    t_atom av[4];
+    atom_setlong(av, 5);
+    EXPECT_EQ(patcherview_insertobj(view, 1, av, 10, 10), -1);
+    EXPECT_EQ(patcherview_insertobj(view, 0, nullptr, 10, 10), -1);
+    EXPECT_EQ(count(), 1);
+
+    atom_setsym(av, sym("newobj"));
+    atom_setsym(av + 1, sym("@text"));
+    atom_setsym(av + 2, sym("receive"));
+    atom_setsym(av + 3, sym("foo"));
+    ASSERT_EQ(patcherview_insertobj(view, 4, av, 65, 85), 0);
+    jpatcher_flushnotifications(patcher);
+    ASSERT_EQ(count(), 2);
+    t_object *made = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (b != box)
+            made = b;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(object_classname(jbox_get_object(made)), sym("receive"));
+    t_rect r{};
+    jbox_get_patching_rect(made, &r);
+    EXPECT_EQ(r.x, 65);
+    EXPECT_EQ(r.y, 85);
+    EXPECT_GT(r.width, 40) << "as wide as its text";
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(count(), 1);
 }
 
 int main(int argc, char **argv)
