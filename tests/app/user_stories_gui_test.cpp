@@ -2844,6 +2844,18 @@ TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
 // the mouse: the menu window found, or an empty one.
 // A Super-click (Control on this keyboard) opens it as well.
 struct ContextMenuStory : Story {
+    // The document's window, unlocked for editing.
+    Window openUnlocked(const fs::path &doc, const std::string &name)
+    {
+        start({doc.string()});
+        const Window w = window(name);
+        if (!w)
+            return w;
+        focus(w);
+        click(w, 300, 260);
+        keys("ctrl+e");
+        return w;
+    }
     Window contextMenu(const Window &w, double x, double y, bool control = false)
     {
         for (int attempt = 0; attempt < 2; attempt++) {
@@ -2873,12 +2885,8 @@ TEST_F(ContextMenuStory, ASendBoxsMenuMakesItsReceiveAndOneUndoTakesItBack)
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "channels",
         {doc_box("obj-1", "newobj", "send foo", juce::Array<juce::var>({100, 150, 70, 22}), 0)}, {});
-    start({doc.string()});
-    const Window w = window("channels");
+    const Window w = openUnlocked(doc, "channels");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 300, 260);
-    keys("ctrl+e");
     std::vector<SavedBox> boxes;
     for (int attempt = 0; attempt < 2 && boxes.size() < 2; attempt++) {
         const Window menu = contextMenu(w, 130, 161);
@@ -2909,12 +2917,8 @@ TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "transform",
         {doc_box("obj-1", "newobj", "p inner", juce::Array<juce::var>({100, 150, 60, 22}), 0)}, {});
-    start({doc.string()});
-    const Window w = window("transform");
+    const Window w = openUnlocked(doc, "transform");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 300, 260);
-    keys("ctrl+e");
     const Window menu = contextMenu(w, 130, 161);
     ASSERT_TRUE(menu) << app->log;
     // Transform: below the header, four lines, a separator and two lines.
@@ -2964,12 +2968,8 @@ TEST_F(ContextMenuStory, ABpatchersMenuOpensANewViewOfItsPatcher)
         "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "print inside", "id" : "obj-2",
         "patching_rect" : [ 10, 10, 80, 22 ], "numinlets" : 1, "numoutlets" : 0 } } ], "lines" : [ ] })"));
     const fs::path doc = write_document(kivtest::examples_folder(), folder, "holder", {holder}, {});
-    start({doc.string()});
-    const Window w = window("holder");
+    const Window w = openUnlocked(doc, "holder");
     ASSERT_TRUE(w) << app->log;
-    focus(w);
-    click(w, 300, 260);
-    keys("ctrl+e");
     const size_t before = windows().size();
     const Window menu = contextMenu(w, 200, 190, true);
     ASSERT_TRUE(menu) << app->log;
