@@ -177,8 +177,35 @@ void object_transform_changedattrs(t_object *box, t_symbol *, t_dictionary **out
     *out = result;
 }
 
+// The transform applies when it would change the box's text: a box whose
+// attributes were all left alone has nothing to fold in.
+static void *object_transform_changedattrs_enable(t_object *box, long *out)
+{
+    if (!out)
+        return nullptr;
+    *out = 0;
+    t_dictionary *d = nullptr;
+    object_transform_changedattrs(box, sym("transform_changedattrs"), &d);
+    if (!d)
+        return nullptr;
+    const char *made = nullptr;
+    t_object *tf = jbox_get_textfield(box);
+    const char *typed = tf && zgetfn(tf, sym("getptr")) ? static_cast<const char *>(object_method(tf, sym("getptr")))
+                                                         : nullptr;
+    if (dictionary_getstring(d, sym("text"), &made) == 0 && made && typed) {
+        std::string now(typed);
+        while (!now.empty() && now.back() == ' ')
+            now.pop_back();
+        *out = now != made ? 1 : 0;
+    }
+    object_free(d);
+    return nullptr;
+}
+
 void jnewobj_addstandardtransforms(t_kivclass *c)
 {
+    if (c)
+        class_addmethod(c, fm(object_transform_changedattrs_enable), "transform_changedattrs_enable", A_CANT, 0);
     if (c)
         class_addtransform(c, fm(object_transform_changedattrs), "transform_changedattrs",
                            "transform_changedattrs_enable", str_tr("Changed Attributes to Arguments"),

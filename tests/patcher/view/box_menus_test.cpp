@@ -535,8 +535,10 @@ TEST_F(BoxContextMenu, ATransformChosenReplacesTheBoxAndOneUndoBringsItBack)
                                                "(Abstraction to Embedded Subpatcher"}));
     EXPECT_EQ(names, (std::vector<std::string>{"transform_changedattrs", "transform_tobpatcher",
                                                "transform_tosubpatcher"}));
-    // A trigger has only the object box's.
-    EXPECT_EQ(listed(view, "listboxtransform", box).second, (std::vector<std::string>{"transform_changedattrs"}));
+    // A trigger has only the object box's, off while none of its
+    // attributes was changed.
+    EXPECT_EQ(listed(view, "listboxtransform", box).first,
+              (std::vector<std::string>{"(Changed Attributes to Arguments"}));
 
     auto choose = [&](t_object *b, long index) {
         t_atom av[4];
