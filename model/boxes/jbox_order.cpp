@@ -337,6 +337,17 @@ long jbox_boxcontextmenu(t_object *box, t_object *view)
     return (t && t->contextmenu) ? t->contextmenu(box, view) : 0;
 }
 
+long jbox_contextitems_add(t_jbox_contextitems *items, const char *text, const char *shortcut, long checked)
+{
+    if (!items || !text || items->count < 0 || items->count >= JBOX_CONTEXTITEMS_MAX)
+        return -1;
+    const long i = items->count++;
+    items->text[i] = gensym(text);
+    items->shortcut[i] = shortcut && *shortcut ? gensym(shortcut) : nullptr;
+    items->checked[i] = checked ? 1 : 0;
+    return 0;
+}
+
 method jbox_order_boxmethod(t_symbol *name)
 {
     struct Entry {

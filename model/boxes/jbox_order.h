@@ -50,6 +50,23 @@ KIV_API long jbox_dragdrop(t_object *box, t_object *drag, t_object *view);
 // The number of context-menu items the box offers in the view (0: none).
 KIV_API long jbox_boxcontextmenu(t_object *box, t_object *view);
 
+// The items of a box's context menu in a locked view: the parameter's,
+// then its class's. "---" is a separator.
+#define JBOX_CONTEXTITEMS_MAX 256
+typedef struct _jbox_contextitems {
+    long count;
+    t_symbol *text[JBOX_CONTEXTITEMS_MAX];
+    t_symbol *shortcut[JBOX_CONTEXTITEMS_MAX]; // null: none
+    char checked[JBOX_CONTEXTITEMS_MAX];
+} t_jbox_contextitems;
+// Appends an item; -1 when the menu is full.
+KIV_API long jbox_contextitems_add(t_jbox_contextitems *items, const char *text, const char *shortcut,
+                                   long checked);
+// A class's "locked_contextmenu" (box, view, chosen, items) is asked with
+// chosen 0 to add its items to the list; when the user took one of them, it
+// is called again with the item's number among its own, counted from 1, and
+// a list of only its own items.
+
 // What the drag-and-drop and context-menu halves need of the windows layer:
 // the drag object (its roles, names, actions, drop processing) and pop-up
 // menus. Installed once by the windows layer.

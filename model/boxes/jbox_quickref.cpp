@@ -142,20 +142,10 @@ t_made describe(t_object *box, t_symbol *selector, double x, double y)
 void at_position(t_dictionary *d, double x, double y, const std::string &text)
 {
     t_symbol *cls = nullptr;
-    t_kivclass *c = dictionary_getsym(d, sym("kivclass"), &cls) == 0 && cls ? class_findbyname(sym("box"), cls)
-                                                                             : nullptr;
     double w = 0, h = 0;
-    if (t_dictionary *proto = c ? dictionary_prototypefromclass(c) : nullptr) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (dictionary_getatoms(proto, sym("patching_rect"), &ac, &av) == 0 && ac >= 4 && av) {
-            w = atom_getfloat(av + 2);
-            h = atom_getfloat(av + 3);
-        }
-    }
     // A class without a size of its own (the message box) gets one for its
     // text in the default font.
-    if (w <= 0 || h <= 0) {
+    if (dictionary_getsym(d, sym("kivclass"), &cls) != 0 || !jbox_class_defaultsize(cls, &w, &h)) {
         w = std::max(50.0, 7.0 * double(text.size()) + 12);
         h = 22;
     }
@@ -167,6 +157,25 @@ void at_position(t_dictionary *d, double x, double y, const std::string &text)
     dictionary_deleteentry(d, sym("patching_position"));
     dictionary_appendatoms(d, sym("patching_rect"), 4, rect);
 }
+
+} // namespace
+
+bool jbox_class_defaultsize(t_symbol *kivclass, double *width, double *height)
+{
+    *width = *height = 0;
+    t_kivclass *c = kivclass ? class_findbyname(sym("box"), kivclass) : nullptr;
+    t_dictionary *proto = c ? dictionary_prototypefromclass(c) : nullptr;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (proto && dictionary_getatoms(proto, sym("patching_rect"), &ac, &av) == 0 && ac >= 4 && av) {
+        *width = atom_getfloat(av + 2);
+        *height = atom_getfloat(av + 3);
+    }
+    return *width > 0 && *height > 0;
+}
+
+namespace
+{
 
 void send_long(t_object *view, const char *message, long value)
 {

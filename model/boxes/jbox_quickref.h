@@ -10,3 +10,10 @@ KIV_EXTERN_C_BEGIN
 KIV_API t_object *jbox_quickref_makeobject(t_object *box, t_object *view, long inlet, t_symbol *selector);
 
 KIV_EXTERN_C_END
+
+// The width and height a box class gives a new box of its own, when it has
+// a default rectangle (the message box, whose size follows its text, has
+// none). A box made from a dictionary with only a position takes the
+// class's default rectangle, position and all, so a position given alone
+// must become a rectangle of this size.
+bool jbox_class_defaultsize(t_symbol *kivclass, double *width, double *height);

@@ -3,9 +3,11 @@
 #include "kiv_jbox.h"
 #include "kiv_translation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -19,6 +21,14 @@ std::map<t_kivclass *, std::map<t_symbol *, Properties>> &table()
 {
     static auto *s_table = new std::map<t_kivclass *, std::map<t_symbol *, Properties>>();
     return *s_table;
+}
+
+// Per class, the transform names in the order they were registered: the
+// order a menu lists them in.
+std::map<t_kivclass *, std::vector<t_symbol *>> &order()
+{
+    static auto *s_order = new std::map<t_kivclass *, std::vector<t_symbol *>>();
+    return *s_order;
 }
 
 template <class F> method fm(F f)
@@ -167,8 +177,35 @@ void object_transform_changedattrs(t_object *box, t_symbol *, t_dictionary **out
     *out = result;
 }
 
+// The transform applies when it would change the box's text: a box whose
+// attributes were all left alone has nothing to fold in.
+static void *object_transform_changedattrs_enable(t_object *box, long *out)
+{
+    if (!out)
+        return nullptr;
+    *out = 0;
+    t_dictionary *d = nullptr;
+    object_transform_changedattrs(box, sym("transform_changedattrs"), &d);
+    if (!d)
+        return nullptr;
+    const char *made = nullptr;
+    t_object *tf = jbox_get_textfield(box);
+    const char *typed = tf && zgetfn(tf, sym("getptr")) ? static_cast<const char *>(object_method(tf, sym("getptr")))
+                                                         : nullptr;
+    if (dictionary_getstring(d, sym("text"), &made) == 0 && made && typed) {
+        std::string now(typed);
+        while (!now.empty() && now.back() == ' ')
+            now.pop_back();
+        *out = now != made ? 1 : 0;
+    }
+    object_free(d);
+    return nullptr;
+}
+
 void jnewobj_addstandardtransforms(t_kivclass *c)
 {
+    if (c)
+        class_addmethod(c, fm(object_transform_changedattrs_enable), "transform_changedattrs_enable", A_CANT, 0);
     if (c)
         class_addtransform(c, fm(object_transform_changedattrs), "transform_changedattrs",
                            "transform_changedattrs_enable", str_tr("Changed Attributes to Arguments"),
@@ -181,6 +218,9 @@ t_kiv_err class_addtransform(t_kivclass *c, method fn, const char *name, const c
     if (!c || !name || !*name)
         return -1;
     class_addmethod(c, fn ? fn : fm(object_transform_parse), name, A_CANT, 0);
+    std::vector<t_symbol *> &names = order()[c];
+    if (std::find(names.begin(), names.end(), gensym(name)) == names.end())
+        names.push_back(gensym(name));
     Properties &p = table()[c][gensym(name)];
     // Kept as the one symbol each is: a text of several words stays whole.
     p.transform = text ? gensym(text) : nullptr;
@@ -250,3 +290,9 @@ void ob3d_consolodate_rotation_attributes(t_object *x, t_dictionary *d)
 }
 
 } // extern "C"
+
+std::vector<t_symbol *> class_transform_names(t_kivclass *c)
+{
+    auto it = order().find(c);
+    return it == order().end() ? std::vector<t_symbol *>() : it->second;
+}

@@ -7,6 +7,8 @@
 
 #include "kiv.h"
 
+#include <vector>
+
 KIV_EXTERN_C_BEGIN
 
 // Adds fn under the name (the parsing transform when fn is null), with its
@@ -37,6 +39,9 @@ KIV_API void jnewobj_addstandardtransforms(t_kivclass *c);
 KIV_API void object_transform_changedattrs(t_object *box, t_symbol *name, t_dictionary **out);
 
 KIV_EXTERN_C_END
+
+// The class's transform names, in the order it registered them.
+std::vector<t_symbol *> class_transform_names(t_kivclass *c);
 
 // What counts as changed and as frozen: the inspector's tools, which the
 // view layer installs; until then an attribute is changed when its own flag

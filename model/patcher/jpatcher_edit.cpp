@@ -5,6 +5,7 @@
 
 #include "model/editing/clipboard.h"
 #include "model/boxes/jbox_order.h"
+#include "model/boxes/jbox_quickref.h"
 #include "model/cords/jpatcher_connect.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_local.h"
@@ -473,8 +474,14 @@ t_kiv_err jpatcher_replace(t_object *patcher, t_symbol *, long argc, t_atom *arg
             put_long(tb, "hidden", b->hidden);
             put_long(tb, "ignoreclick", b->ignoreclick);
         }
+        t_symbol *cls = nullptr;
+        double dw = 0, dh = 0;
         if (tw != 0 && th != 0) {
             put_rect(tb, "patching_rect", pr.x, pr.y, tw, th, 4);
+        } else if (dictionary_getsym(tb, JP_SYM("kivclass"), &cls) == 0 && jbox_class_defaultsize(cls, &dw, &dh)) {
+            // Given only a position, a box of this class would take its
+            // default rectangle, at (0, 0).
+            put_rect(tb, "patching_rect", pr.x, pr.y, dw, dh, 4);
         } else {
             dictionary_deleteentry(tb, JP_SYM("patching_rect"));
             put_rect(tb, "patching_position", pr.x, pr.y, 0, 0, 2);

@@ -9,6 +9,7 @@
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_translation.h"
 #include "kiv_undo.h"
 
 #include <string>
@@ -27,11 +28,11 @@ void nothing(t_object *) {}
 // a send "Create receive <name>".
 struct t_counterpart {
     t_symbol *(*channel)(t_object *);
-    const char *other;
+    const char *other, *item;
 };
 
-const t_counterpart k_of_receive = {objects::receive_channelname, "send"};
-const t_counterpart k_of_send = {objects::send_channelname, "receive"};
+const t_counterpart k_of_receive = {objects::receive_channelname, "send", "Create send %s"};
+const t_counterpart k_of_send = {objects::send_channelname, "receive", "Create receive %s"};
 
 void enumerate_for(const t_counterpart &k, t_object *x, long *count, t_symbol ***items)
 {
@@ -45,7 +46,9 @@ void enumerate_for(const t_counterpart &k, t_object *x, long *count, t_symbol **
     auto **out = static_cast<t_symbol **>(sysmem_newptr(long(sizeof(t_symbol *))));
     if (!out)
         return;
-    out[0] = gensym(("Create " + std::string(k.other) + " " + name->name).c_str());
+    char text[1024];
+    sprintf_tr(text, k.item, name->name);
+    out[0] = gensym(text);
     *count = 1;
     *items = out;
 }
@@ -63,8 +66,17 @@ void itemchosen_for(const t_counterpart &k, t_object *x)
     if (!view || jbox_get_rect_for_view(box, view, &r) != 0)
         jbox_get_patching_rect(box, &r);
     const std::string text = std::string(k.other) + " " + name->name;
-    // Made in the patcher as one undoable insertion (the patcher views have
-    // no insertion message of their own).
+    // Shown, the box is the view's undoable insertion.
+    if (view && zgetfn(view, gensym("insertobj"))) {
+        t_atom av[4];
+        atom_setsym(av, gensym("newobj"));
+        atom_setsym(av + 1, gensym("@text"));
+        atom_setsym(av + 2, gensym(k.other));
+        atom_setsym(av + 3, name);
+        object_method(view, gensym("insertobj"), reinterpret_cast<void *>(4), av,
+                      reinterpret_cast<void *>(intptr_t(r.x + 25)), reinterpret_cast<void *>(intptr_t(r.y + 25)));
+        return;
+    }
     auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
     if (c)
         jpatchercontroller_begintransaction(c, "insertobject");

@@ -281,6 +281,16 @@ bool PatcherComponent::mouseDown(const juce::MouseEvent &event, BoxComponent *co
 
     if (kind == 1 || kind == 7)
         selectOnPress(event, component, mayEdit);
+    if ((kind == 1 || kind == 7) && popup && !mods.isAltDown() && jpatcher_is_box_namespace(patcher)) {
+        juce::Component::SafePointer<PatcherComponent> self(this);
+        endOfPress();
+        PostCircularMenu::showContextMenu(component, this);
+        // The menu took the release: the press ends here, unless the box
+        // went with the choice, which ended it already.
+        if (self && safe && pressInProgress)
+            endPress(component);
+        return false;
+    }
     return endOfPress();
 }
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -334,6 +335,73 @@ long Builder::buildinlet()
     return any ? jpopupmenu_getcount(popup) : 0;
 }
 
+void Builder::addowned(long bit, long count, t_symbol **texts)
+{
+    for (long i = 0; i < count && texts; i++) {
+        const char *text = texts[i] ? texts[i]->name : "";
+        if (!std::strcmp(text, "-") || !std::strcmp(text, "---")) {
+            jpopupmenu_addseparator(popup);
+            continue;
+        }
+        // As in enumerated entries: "(" disabled, "!" ticked.
+        const bool disabled = *text == '(', checked = *text == '!';
+        jpopupmenu_additem(popup, bit | (i + 1), text + (disabled || checked ? 1 : 0), nullptr, checked,
+                           disabled, nullptr);
+    }
+}
+
+long Builder::buildcontext()
+{
+    header(popup, menuclassname()->name, "patcher_circle_fill");
+    const long before = jpopupmenu_getcount(popup);
+    if (zgetfn(box, sym("objectspecific_enumerate"))) {
+        long count = 0;
+        t_symbol **texts = nullptr;
+        object_method(box, sym("objectspecific_enumerate"), &count, &texts);
+        addowned(k_classbit, count, texts);
+        if (texts)
+            sysmem_freeptr(texts);
+    }
+    t_object *inner = jbox_get_object(box);
+    if (inner && inner != box && object_classname(inner) == sym("jpatcher") && zgetfn(inner, sym("contextmenu"))) {
+        t_atomarray *labels = nullptr;
+        object_method(inner, sym("contextmenu"), nullptr, &labels);
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (labels)
+            atomarray_getatoms(labels, &ac, &av);
+        std::vector<t_symbol *> texts;
+        for (long i = 0; i < ac; i++)
+            texts.push_back(atom_getsym(av + i));
+        addowned(k_holderbit, long(texts.size()), texts.data());
+        if (labels)
+            object_free(labels);
+    }
+    if (jpopupmenu_getcount(popup) > before)
+        jpopupmenu_addseparator(popup);
+    if (t_jmenu *m = jmenu_lookup(sym("modifymenu"))) {
+        object_obex_store(view, sym("menu"), box);
+        addlines(popup, m, 0);
+    }
+    return jpopupmenu_getcount(popup) - before;
+}
+
+bool Builder::actowned(long id)
+{
+    const long item = id & 0xffff;
+    if (id & k_classbit) {
+        if (!zgetfn(box, sym("objectspecific_itemchosen")))
+            return false;
+        object_method(box, sym("objectspecific_itemchosen"), reinterpret_cast<void *>(intptr_t(item)));
+        return true;
+    }
+    t_object *inner = jbox_get_object(box);
+    if (!inner || inner == box || !zgetfn(inner, sym("contextmenu")))
+        return false;
+    object_method(inner, sym("contextmenu"), reinterpret_cast<void *>(intptr_t(item)), nullptr);
+    return true;
+}
+
 void Builder::track(const char *text, long id, long a, long b, long ended)
 {
     const bool enumerated = !ended && id != JPOPUPMENU_NOITEM && (id & k_enumbit);
@@ -364,6 +432,8 @@ bool Builder::act(long id)
 {
     if (id <= 0)
         return false;
+    if (!(id & k_enumbit) && (id & (k_classbit | k_holderbit)))
+        return actowned(id);
     const long lineno = (id >> 16) & ~0x4000;
     t_jmenuitem *line = linefor(lineno);
     if (!line || !line->command) {
@@ -433,6 +503,21 @@ void show(BoxComponent *component, PatcherComponent *canvas)
     if (menu.buildaction() <= 0)
         return;
     run(menu, component, false);
+}
+
+void showContextMenu(BoxComponent *component, PatcherComponent *canvas)
+{
+    if (!component || !canvas || !component->getObject() || !canvas->view)
+        return;
+    Builder menu(component->getObject(), canvas->view);
+    if (menu.buildcontext() <= 0)
+        return;
+    jpopupmenu_setitemcallback(menu.popup, track_callback, &menu);
+    juce::Component::SafePointer<BoxComponent> safe(component);
+    const long id = jpopupmenu_popup_nearbox(menu.popup, menu.box, menu.view, 0);
+    menu.endtracking();
+    if (id > 0 && safe && patcherview_islive(menu.view))
+        menu.act(id);
 }
 
 void showInletMenu(BoxComponent *component, t_object *box, long inlet)

@@ -30,6 +30,10 @@ class Builder
     // lines were added besides the header; 0 when there is nothing to show.
     long buildaction();
     long buildinlet();
+    // The box's context menu: the items its class offers
+    // ("objectspecific_enumerate"), those of the patcher it holds
+    // ("contextmenu"), then the action menu's lines.
+    long buildcontext();
     // Sends the chosen item's command with its four atoms; false when the id
     // names no line.
     bool act(long id);
@@ -54,6 +58,10 @@ class Builder
     void enumerated(t_jpopupmenu *into, long line, t_jcommand *c, bool honourkeep);
     void additems(t_jpopupmenu *menu, long line, t_jcommand *c, long count, char **texts, t_jsurface **images,
                   char **shortcuts, struct _atomarray *array);
+
+    // Items of the class and of the held patcher, as plain ids.
+    void addowned(long bit, long count, t_symbol **texts);
+    bool actowned(long id);
 
     std::vector<t_jmenuitem *> lines;
     std::vector<std::pair<t_jmenuitem *, long>> inletids;

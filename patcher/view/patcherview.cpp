@@ -26,6 +26,7 @@
 #include "patcher/view/JPopupHolderComponent.h"
 #include "patcher/view/ViewHolderBoxComponent.h"
 #include "patcher/view/object_transforms.h"
+#include "patcher/view/box_contextmenu.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
 
@@ -1338,6 +1339,7 @@ void patcherview_initclass()
     // The object box's own transform reads what the inspector counts as
     // changed, which the model does not know.
     object_transforms_fill_seams();
+    box_contextmenu_fill_seams();
     viewholder_fill_seams();
     jpatcherholder_initclass();
     jpopupholder_initclass();

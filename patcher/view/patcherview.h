@@ -82,6 +82,9 @@ void patcherview_doinsert(t_object *view, struct _dictionary *box);
 // A box of the class in the middle of what shows (the view's
 // "insertincenter"); the long is the caller's flag. 0, or -1.
 long patcherview_insertincenter(t_object *view, long flag, t_symbol *name);
+// The view's "insertobj": the box the atoms describe ("newobj @text ...")
+// at the point, one undoable insertion. 0, or -1.
+long patcherview_insertobj(t_object *view, long argc, t_atom *argv, long x, long y);
 
 // The boxes of the last search through the find bar (the view's own).
 long patcherview_findresults(t_object *view, long *count, t_atom **results);

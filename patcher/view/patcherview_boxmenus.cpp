@@ -6,8 +6,12 @@
 #include "kiv_atomarray.h"
 #include "kiv_attributes.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
 
 #include "model/boxes/jbox_quickref.h"
+#include "model/boxes/jbox_transforms.h"
+#include "model/editing/textentry.h"
+#include "model/undo/jpatcher_editops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,7 +175,147 @@ void m_boxattributes(t_patcherview *, t_symbol *, long argc, t_atom *argv)
     object_new(gensym("nobox"), gensym("singleinspector"), box);
 }
 
+// ---------------------------------------------------------------- transforms
+
+// A transform a box offers: its own class's, or one of the object it holds
+// (a patcher's transforms are registered for the box that holds it).
+struct t_offered {
+    t_object *target;
+    t_symbol *name, *label;
+    bool enabled;
+};
+
+std::vector<t_offered> transforms_of(t_object *box)
+{
+    std::vector<t_offered> out;
+    if (!box || object_isnogood(box))
+        return out;
+    t_object *inner = jbox_get_object(box);
+    for (t_object *o : {box, inner == box ? nullptr : inner}) {
+        if (!o)
+            continue;
+        t_kivclass *c = object_class(o);
+        for (t_symbol *name : class_transform_names(c)) {
+            if (!zgetfn(o, name))
+                continue;
+            t_symbol *label = class_transform_getproperty(c, name, gensym("transformlabel"));
+            t_symbol *enabler = class_transform_getproperty(c, name, gensym("transformenabler"));
+            // A transform whose enabler is missing always applies.
+            long on = 1;
+            if (enabler && zgetfn(o, enabler)) {
+                on = 0;
+                object_method(o, enabler, &on);
+            }
+            out.push_back({o, name, label && *label->name ? label : name, on != 0});
+        }
+    }
+    return out;
+}
+
+void m_listboxtransform(t_patcherview *, t_symbol *, t_object *box, long *count, char ***texts,
+                        t_jsurface ***images, char ***shortcuts, t_atomarray **data, long *keep)
+{
+    std::vector<std::string> labels, names;
+    for (const t_offered &t : transforms_of(box)) {
+        // "(" shows the entry disabled.
+        labels.push_back((t.enabled ? "" : "(") + std::string(t.label->name));
+        names.emplace_back(t.name->name);
+    }
+    answer(names, count, texts, images, shortcuts, data, keep);
+    for (size_t i = 0; i < labels.size(); i++) {
+        sysmem_freeptr((*texts)[i]);
+        (*texts)[i] = static_cast<char *>(sysmem_newptr(long(labels[i].size() + 1)));
+        std::memcpy((*texts)[i], labels[i].c_str(), labels[i].size() + 1);
+    }
+}
+
+// The box the transform's dictionary describes, as the template a
+// replacement takes: {"boxes": [{"box": ...}]}.
+t_dictionary *replacement_of(t_dictionary *boxdict)
+{
+    t_dictionary *entry = dictionary_new();
+    t_dictionary *tmpl = dictionary_new();
+    if (!entry || !tmpl) {
+        if (entry)
+            object_free(entry);
+        if (tmpl)
+            object_free(tmpl);
+        object_free(boxdict);
+        return nullptr;
+    }
+    dictionary_appenddictionary(entry, gensym("box"), reinterpret_cast<t_object *>(boxdict));
+    t_atom a;
+    atom_setobj(&a, entry);
+    dictionary_appendatoms(tmpl, gensym("boxes"), 1, &a);
+    return tmpl;
+}
+
+// The boxes a transform chosen for this box applies to: the selection when
+// the box is in it (each selected box of the same class), else the box.
+std::vector<t_object *> transform_boxes(t_patcherview *x, t_object *box)
+{
+    std::vector<t_object *> out;
+    long ac = 0;
+    t_atom *av = nullptr;
+    bool inselection = false;
+    if (object_attr_getvalueof(&x->ob, gensym("selectedboxes"), &ac, &av) == 0 && av) {
+        for (long i = 0; i < ac; i++)
+            if (atom_gettype(av + i) == A_OBJ && atom_getobj(av + i) == box)
+                inselection = true;
+        for (long i = 0; inselection && i < ac; i++) {
+            auto *b = static_cast<t_object *>(atom_getobj(av + i));
+            if (atom_gettype(av + i) == A_OBJ && b && object_class(b) == object_class(box))
+                out.push_back(b);
+        }
+        sysmem_freeptr(av);
+    }
+    if (out.empty())
+        out.push_back(box);
+    return out;
+}
+
 } // namespace
+
+// "transform_object" (index, label, box, names): each box the choice applies
+// to is replaced by the dictionary its transform gives, in one undoable step
+// under the transform's label. -1 when nothing was replaced.
+long patcherview_transform_object(t_patcherview *x, t_symbol *, long argc, t_atom *argv, t_atom *)
+{
+    t_symbol *name = chosen_name(argc, argv);
+    t_object *box = chosen_box(argc, argv);
+    if (!x || !name || !box || object_isnogood(box) || !x->patcher)
+        return -1;
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(x->patcher));
+    if (!c)
+        return -1;
+    // Each box's own transform, asked before any box is replaced.
+    std::vector<std::pair<t_object *, t_dictionary *>> made;
+    t_symbol *label = name;
+    for (t_object *b : transform_boxes(x, box)) {
+        for (const t_offered &t : transforms_of(b)) {
+            if (t.name != name || !t.enabled)
+                continue;
+            t_dictionary *d = nullptr;
+            object_method(t.target, name, name, &d);
+            if (t_dictionary *tmpl = d ? replacement_of(d) : nullptr)
+                made.emplace_back(b, tmpl);
+            label = t.label;
+            break;
+        }
+    }
+    if (made.empty())
+        return -1;
+    jpatchercontroller_setpatcherview(c, &x->ob);
+    jpatchercontroller_begintransaction(c, label->name);
+    for (auto &[b, tmpl] : made) {
+        t_atom a;
+        atom_setobj(&a, b);
+        jpatchercontroller_replaceboxes(c, tmpl, 1, &a, JPC_NEW_SELECT);
+        object_free(tmpl);
+    }
+    jpatchercontroller_endtransaction(c);
+    return 0;
+}
 
 void patcherview_boxmenus_addmethods(t_kivclass *c)
 {
@@ -184,6 +328,7 @@ void patcherview_boxmenus_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_listboxattributes), "listinletattributes", A_CANT, 0);
     class_addmethod(c, meth(m_inletchoice), "inletmessages", A_GIMME, 0);
     class_addmethod(c, meth(m_inletchoice), "inletattributes", A_GIMME, 0);
+    class_addmethod(c, meth(m_listboxtransform), "listboxtransform", A_CANT, 0);
 }
 
 void patcherview_boxmenus_setinlet(long inlet)

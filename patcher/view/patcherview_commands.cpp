@@ -21,6 +21,7 @@
 #include "kiv_fileformat.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
+#include "kiv_atomtext.h"
 #include "kiv_jpopupmenu.h"
 #include "kiv_nametab.h"
 #include "kiv_jpatcher_api.h"
@@ -896,6 +897,48 @@ long patcherview_insertincenter(t_object *view, long, t_symbol *name)
     return 0;
 }
 
+// "insertobj" (count, atoms, x, y): a box described by the atoms (its
+// class, then @-attributes: "newobj @text receive foo") at the point, as
+// one undoable insertion; an object box takes the width of its text.
+long patcherview_insertobj(t_object *view, long argc, t_atom *argv, long px, long py)
+{
+    if (!patcherview_cast(view) || argc < 1 || !argv || atom_gettype(argv) != A_SYM)
+        return -1;
+    t_dictionary *d = dictionary_new();
+    if (!d)
+        return -1;
+    dictionary_appendsym(d, sym("kivclass"), atom_getsym(argv));
+    for (long i = 1; i < argc;) {
+        t_symbol *key = atom_gettype(argv + i) == A_SYM ? atom_getsym(argv + i) : nullptr;
+        long end = i + 1;
+        while (end < argc && !(atom_gettype(argv + end) == A_SYM && atom_getsym(argv + end)->name[0] == '@'))
+            end++;
+        if (key && key->name[0] == '@' && key->name[1]) {
+            t_symbol *name = gensym(key->name + 1);
+            if (name == sym("text")) {
+                long size = 0;
+                char *text = nullptr;
+                atom_gettext(end - i - 1, argv + i + 1, &size, &text, 0);
+                dictionary_appendstring(d, name, text ? text : "");
+                if (text)
+                    sysmem_freeptr(text);
+            } else {
+                dictionary_appendatoms(d, name, end - i - 1, argv + i + 1);
+            }
+        }
+        i = end;
+    }
+    t_atom r[4];
+    atom_setfloat(r, double(px));
+    atom_setfloat(r + 1, double(py));
+    atom_setfloat(r + 2, 0);
+    atom_setfloat(r + 3, 0);
+    dictionary_appendatoms(d, sym("patching_rect"), 4, r);
+    insert_box(view, d, false);
+    object_free(d);
+    return 0;
+}
+
 namespace
 {
 // A new empty box of the class at the point, with its editor open.
@@ -1089,7 +1132,7 @@ void patcherview_commands_addmethods(t_kivclass *c)
         long flags;
     };
     const Entry entries[] = {
-        {"transform_object", meth(donothing), meth(transform_enable), 0},
+        {"transform_object", meth(patcherview_transform_object), meth(transform_enable), 0},
         {"cut", meth(cmd_cut), meth(cut_enable), 0},
         {"copy", meth(cmd_copy), meth(copy_enable), 0},
         {"copycompressed", meth(cmd_copy), meth(copy_enable), 0},
@@ -1131,10 +1174,11 @@ void patcherview_commands_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_begineditbox), "begineditbox", A_GIMME, 0);
     class_addmethod(c, meth(m_insertboxtext), "insertboxtext", A_CANT, 0);
     class_addmethod(c, meth(patcherview_insertincenter), "insertincenter", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_insertobj), "insertobj", A_CANT, 0);
     class_addmethod(c, meth(m_endeditbox), "endeditbox", 0);
     class_addmethod(c, meth(m_seteditboxhighlightedregion), "seteditboxhighlightedregion", A_GIMME, 0);
     class_addmethod(c, meth(m_seteditboxcaretposition), "seteditboxcaretposition", A_GIMME, 0);
-    for (const char *name : {"listtransforms", "listboxtransform", "saveboxprototype", "listprototypes",
+    for (const char *name : {"listtransforms", "saveboxprototype", "listprototypes",
                              "listboxprototype", "applyboxprototype", "listgeneralhelp", "listboxcontextitems",
                              "boxcontextitems", "toolbarclick", "atbclick", "findresults1clicked"})
         class_addmethod(c, meth(m_donothing), name, A_CANT, 0);

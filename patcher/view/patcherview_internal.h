@@ -99,6 +99,8 @@ void patcherview_commands_addmethods(t_kivclass *c);
 void patcherview_boxmenus_addmethods(t_kivclass *c);
 // The inlet whose menu is about to show: its choices make boxes for it.
 void patcherview_boxmenus_setinlet(long inlet);
+// The view's "transform_object" command (patcherview_boxmenus.cpp).
+long patcherview_transform_object(t_patcherview *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv);
 void patcherview_find_addmethods(t_kivclass *c);
 void patcherview_save_addmethods(t_kivclass *c);
 void patcherview_geometry_addmethods(t_kivclass *c);

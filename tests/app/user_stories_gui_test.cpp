@@ -2840,6 +2840,146 @@ TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A right click on a box in an unlocked patcher opens its context menu, at
+// the mouse: the menu window found, or an empty one.
+// A Super-click (Control on this keyboard) opens it as well.
+struct ContextMenuStory : Story {
+    // The document's window, unlocked for editing.
+    Window openUnlocked(const fs::path &doc, const std::string &name)
+    {
+        start({doc.string()});
+        const Window w = window(name);
+        if (!w)
+            return w;
+        focus(w);
+        click(w, 300, 260);
+        keys("ctrl+e");
+        return w;
+    }
+    Window contextMenu(const Window &w, double x, double y, bool control = false)
+    {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            xdotool("mousemove " + at(w, x, y));
+            settle(300);
+            if (control) {
+                xdotool("keydown super click 1 keyup super");
+                if (!popUpShown(w, 8000))
+                    continue;
+                settle(200);
+            } else if (!popUp(w, at(w, x, y), 3)) {
+                continue;
+            }
+            for (const Window &c : windows())
+                if (c.id != w.id && title(c) == "menu")
+                    return c;
+        }
+        return Window{};
+    }
+};
+
+// A send box's context menu offers "Create receive foo" first: chosen, it
+// makes the receive box 25 right of and below the send, and one undo takes
+// it away again.
+TEST_F(ContextMenuStory, ASendBoxsMenuMakesItsReceiveAndOneUndoTakesItBack)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "channels",
+        {doc_box("obj-1", "newobj", "send foo", juce::Array<juce::var>({100, 150, 70, 22}), 0)}, {});
+    const Window w = openUnlocked(doc, "channels");
+    ASSERT_TRUE(w) << app->log;
+    std::vector<SavedBox> boxes;
+    for (int attempt = 0; attempt < 2 && boxes.size() < 2; attempt++) {
+        const Window menu = contextMenu(w, 130, 161);
+        if (!menu)
+            continue;
+        shoot(".menu");
+        chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + k_menuline_first));
+        keys("ctrl+s");
+        wait_until([&] { return (boxes = saved_boxes(read(doc))).size() >= 2; }, 6000);
+    }
+    ASSERT_EQ(boxes.size(), 2u) << read(doc) << app->log;
+    const auto made = std::find_if(boxes.begin(), boxes.end(), [](const SavedBox &b) { return b.text == "receive foo"; });
+    ASSERT_NE(made, boxes.end()) << read(doc);
+    EXPECT_EQ(made->x, 125);
+    EXPECT_EQ(made->y, 175);
+    shoot(".made");
+    keys("ctrl+z");
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until([&] { return saved_boxes(read(doc)).size() == 1; }, 6000)) << read(doc);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A subpatcher's context menu lists its transforms under Transform:
+// "Patcher to Bpatcher" turns the box into a bpatcher showing the same
+// patcher in its place; one undo brings the object box back.
+TEST_F(ContextMenuStory, ATransformFromTheMenuTurnsASubpatcherIntoABpatcher)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "transform",
+        {doc_box("obj-1", "newobj", "p inner", juce::Array<juce::var>({100, 150, 60, 22}), 0)}, {});
+    const Window w = openUnlocked(doc, "transform");
+    ASSERT_TRUE(w) << app->log;
+    const Window menu = contextMenu(w, 130, 161);
+    ASSERT_TRUE(menu) << app->log;
+    // Transform: below the header, four lines, a separator and two lines.
+    xdotool("mousemove " + std::to_string(menu.x + 40) + " " +
+            std::to_string(menu.y + k_menuline_first + 6 * k_menuline + 10));
+    Window sub;
+    wait_until(
+        [&] {
+            for (const Window &c : windows())
+                if (c.id != w.id && c.id != menu.id && title(c) == "menu")
+                    sub = c;
+            return bool(sub);
+        },
+        5000);
+    ASSERT_TRUE(sub) << "no Transform list";
+    shoot(".transforms");
+    // Into the list along its first line, then its second: Patcher to
+    // Bpatcher.
+    xdotool("mousemove " + std::to_string(sub.x + 20) + " " + std::to_string(sub.y + 9));
+    settle(150);
+    chooseLine(w, std::to_string(sub.x + 20) + " " + std::to_string(sub.y + 9 + k_menuline));
+    keys("ctrl+s");
+    std::vector<SavedBox> boxes;
+    ASSERT_TRUE(wait_until(
+        [&] { return (boxes = saved_boxes(read(doc))).size() == 1 && boxes[0].kivclass == "bpatcher"; }, 6000))
+        << read(doc) << app->log;
+    EXPECT_EQ(boxes[0].x, 100) << "in the object box's place";
+    EXPECT_EQ(boxes[0].y, 150);
+    EXPECT_NE(read(doc).find("\"embed\" : 1"), std::string::npos) << "showing the patcher it held";
+    shoot(".bpatcher");
+    keys("ctrl+z");
+    keys("ctrl+s");
+    EXPECT_TRUE(wait_until(
+        [&] { return (boxes = saved_boxes(read(doc))).size() == 1 && boxes[0].text == "p inner"; }, 6000))
+        << read(doc);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A bpatcher's menu (opened with a Super-click) offers what the patcher
+// it shows offers its box: "New View of" opens a second window of that
+// patcher.
+TEST_F(ContextMenuStory, ABpatchersMenuOpensANewViewOfItsPatcher)
+{
+    juce::DynamicObject *holder = doc_box("obj-1", "bpatcher", nullptr, juce::Array<juce::var>({100, 120, 140, 90}), 0);
+    holder->setProperty("embed", 1);
+    holder->setProperty("patcher", juce::JSON::parse(R"({ "fileversion" : 1, "rect" : [ 0, 0, 140, 90 ],
+        "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "print inside", "id" : "obj-2",
+        "patching_rect" : [ 10, 10, 80, 22 ], "numinlets" : 1, "numoutlets" : 0 } } ], "lines" : [ ] })"));
+    const fs::path doc = write_document(kivtest::examples_folder(), folder, "holder", {holder}, {});
+    const Window w = openUnlocked(doc, "holder");
+    ASSERT_TRUE(w) << app->log;
+    const size_t before = windows().size();
+    const Window menu = contextMenu(w, 200, 190, true);
+    ASSERT_TRUE(menu) << app->log;
+    shoot(".menu");
+    chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + k_menuline_first + k_menuline));
+    EXPECT_TRUE(wait_until([&] { return windows().size() > before; }, 8000)) << shownTitles() << app->log;
+    shoot(".newview");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -128,8 +128,10 @@ InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
 InspectorComponent::~InspectorComponent()
 {
     cancelPendingUpdate();
-    if (inspector)
+    if (inspector) {
         jinspector_setlistener(inspector, nullptr, nullptr);
+        jinspector_sections_seen(inspector);
+    }
     attreditor_dragitem_free(dragItem);
 }
 
@@ -158,6 +160,7 @@ void InspectorComponent::heard(void *ctx, t_symbol *what, t_attreditor *)
 void InspectorComponent::handleAsyncUpdate()
 {
     table.updateContent();
+    jinspector_sections_seen(inspector);
     for (int r = 0, n = table.getNumRows(); r < n; r++) {
         void *section = nullptr;
         int index = 0;

@@ -112,10 +112,34 @@ t_symbol *attrattr_sym(t_object *obj, t_symbol *name, const char *which)
                                                                       : nullptr;
 }
 
+// The sections a listener's table may still show: it catches up with a
+// change after it (asynchronously), and until then its section headers
+// paint from the sections it read last. They go once it has caught up
+// (`jinspector_sections_seen`), or with the inspector.
+std::map<t_jinspector *, Sections> &retired()
+{
+    static auto *s_retired = new std::map<t_jinspector *, Sections>();
+    return *s_retired;
+}
+
+void free_retired(t_jinspector *x)
+{
+    auto it = retired().find(x);
+    if (it == retired().end())
+        return;
+    for (Section *s : it->second)
+        delete s;
+    retired().erase(it);
+}
+
 void clear_sections(t_jinspector *x)
 {
-    for (Section *s : sections_of(x))
-        delete s;
+    for (Section *s : sections_of(x)) {
+        if (x->listener)
+            retired()[x].push_back(s);
+        else
+            delete s;
+    }
     sections_of(x).clear();
 }
 
@@ -311,6 +335,7 @@ void jinspector_free(t_jinspector *x)
     if (x->inner)
         objectlist_detach(x->inner, &x->ob);
     clear_sections(x);
+    free_retired(x);
     for (t_attreditor *row : rows_of(x).order)
         attreditor_free(row);
     delete static_cast<Rows *>(x->rows);
@@ -321,6 +346,12 @@ void jinspector_free(t_jinspector *x)
     objectlist_free(x->list);
     objectlist_free(x->inner);
     x->list = x->inner = nullptr;
+}
+
+void jinspector_sections_seen(t_jinspector *x)
+{
+    if (x)
+        free_retired(x);
 }
 
 void jinspector_setlistener(t_jinspector *x, t_jinspector_listener fn, void *ctx)

@@ -76,6 +76,9 @@ void jinspector_initclass(void);
 t_jinspector *jinspector_new(t_objectlist *list, t_object *controller);
 void jinspector_free(t_jinspector *x);
 void jinspector_setlistener(t_jinspector *x, t_jinspector_listener fn, void *ctx);
+// The listener's table shows the current sections now: the ones it showed
+// before (kept while it had not caught up) may go.
+void jinspector_sections_seen(t_jinspector *x);
 
 t_attreditor *attreditor_new(t_jinspector *x, t_objectlist *list, t_symbol *name, long shown, long isObjectAttribute);
 void attreditor_free(t_attreditor *row);

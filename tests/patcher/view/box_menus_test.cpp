@@ -2,6 +2,7 @@
 // the lines of the interface definition, the entries the view enumerates
 // (nested submenus, disabled and checked entries), the four atoms a choice
 // sends and to whom, and where the round button's spot lies on a box.
+#include "support/object_boxes.h"
 #include "support/view_fixtures.h"
 
 #include "model/document/jpatcher_paste.h"
@@ -11,11 +12,14 @@
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PostCircularMenu.h"
 #include "patcher/view/PostCircularMenuBuilder.h"
+#include "patcher/view/box_contextmenu.h"
+#include "patcher/view/patcherview.h"
 #include "ui/windows/jpopupmenu.h"
 
 #include "kiv_atomarray.h"
 #include "kiv_jmenu.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -344,6 +348,279 @@ TEST_F(BoxMenus, TheButtonsSpotIsTheBoxsLeftEdgeAwayFromItsEnds)
     jbox_set_patching_rect(box, &r);
     jpatcher_flushnotifications(patcher);
     EXPECT_FALSE(over(3, 3));
+}
+
+// ---------------------------------------------------------------- the context menu
+
+namespace
+{
+
+// What the trigger class offers in the suite: object-specific items and
+// locked items, and what the choices reached.
+std::vector<long> g_chosen;
+std::vector<std::string> g_ownpart;
+
+void m_enumerate(t_object *, long *count, t_symbol ***items)
+{
+    static const char *const texts[] = {"Make a Thing", "-", "!Ticked Thing", "(Off Thing"};
+    *count = 4;
+    *items = static_cast<t_symbol **>(sysmem_newptr(long(sizeof(t_symbol *) * 4)));
+    for (long i = 0; i < 4; i++)
+        (*items)[i] = sym(texts[i]);
+}
+
+void m_itemchosen(t_object *, long item)
+{
+    g_chosen.push_back(item);
+}
+
+void m_locked(t_object *, t_object *, long chosen, t_jbox_contextitems *items)
+{
+    if (chosen == 0) {
+        jbox_contextitems_add(items, "Alpha", nullptr, 0);
+        jbox_contextitems_add(items, "---", nullptr, 0);
+        jbox_contextitems_add(items, "Beta", "B", 1);
+        return;
+    }
+    g_chosen.push_back(chosen);
+    g_ownpart.clear();
+    for (long i = 0; i < items->count; i++)
+        g_ownpart.emplace_back(items->text[i]->name);
+}
+
+// The view's entries for a command's enumeration, as texts, and the names
+// its data array holds.
+std::pair<std::vector<std::string>, std::vector<std::string>> listed(t_object *view, const char *enummsg,
+                                                                     t_object *box)
+{
+    long count = 0, keep = 0;
+    char **texts = nullptr, **shortcuts = nullptr;
+    t_jsurface **images = nullptr;
+    t_atomarray *data = nullptr;
+    object_method(view, sym(enummsg), sym("transform_object"), box, &count, &texts, &images, &shortcuts, &data,
+                  &keep);
+    std::vector<std::string> shown, names;
+    for (long i = 0; i < count; i++) {
+        shown.emplace_back(texts[i]);
+        sysmem_freeptr(texts[i]);
+    }
+    if (texts)
+        sysmem_freeptr(texts);
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (data) {
+        atomarray_getatoms(data, &ac, &av);
+        for (long i = 0; i < ac; i++)
+            names.emplace_back(atom_getsym(av + i)->name);
+        object_free(data);
+    }
+    return {shown, names};
+}
+
+class BoxContextMenu : public BoxMenus
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        BoxMenus::SetUpTestSuite();
+        t_kivclass *trigger = class_findbyname(sym("box"), sym("trigger"));
+        ASSERT_TRUE(trigger);
+        class_addmethod(trigger, as_method(m_enumerate), "objectspecific_enumerate", A_CANT, 0);
+        class_addmethod(trigger, as_method(m_itemchosen), "objectspecific_itemchosen", A_CANT, 0);
+        class_addmethod(trigger, as_method(m_locked), "locked_contextmenu", A_CANT, 0);
+    }
+    void SetUp() override
+    {
+        BoxMenus::SetUp();
+        g_chosen.clear();
+        g_ownpart.clear();
+    }
+};
+
+} // namespace
+
+TEST_F(BoxContextMenu, TheClassItemsComeFirstThenTheActionMenuAndAChoiceReachesTheClass)
+{
+    PostCircularMenu::Builder menu(box, view);
+    ASSERT_GT(menu.buildcontext(), 0);
+    const juce::PopupMenu shown = jpopupmenu_getjucemenu(menu.popup);
+    const std::vector<std::string> lines = lines_of(shown);
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"#trigger", "Make a Thing", "-", "Ticked Thing (ticked)",
+                                              "Off Thing (off)", "-"}));
+    // The action menu's lines follow.
+    EXPECT_EQ(lines[6], "#A Header");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Plain"), lines.end());
+
+    // An item is chosen by its number in the class's list, counted from 1
+    // with the separators.
+    const int ticked = id_of(shown, "Ticked Thing");
+    EXPECT_TRUE(ticked & PostCircularMenu::k_classbit);
+    EXPECT_TRUE(menu.act(ticked));
+    EXPECT_TRUE(menu.act(id_of(shown, "Make a Thing")));
+    EXPECT_EQ(g_chosen, (std::vector<long>{3, 1}));
+    EXPECT_TRUE(g_choices.empty()) << "no command of the view was sent";
+}
+
+// The patcher a bpatcher shows adds its two items; the box's class has none.
+TEST_F(BoxContextMenu, ABoxHoldingAPatcherOffersThePatchersItems)
+{
+    const char *text =
+        "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 100, 100, 400, 300 ], \"boxes\" : [ "
+        "{ \"box\" : { \"kivclass\" : \"bpatcher\", \"embed\" : 1, \"id\" : \"obj-1\", "
+        "\"patching_rect\" : [ 40, 30, 160, 100 ], \"patcher\" : { \"fileversion\" : 1, "
+        "\"rect\" : [ 0, 0, 160, 100 ], \"boxes\" : [ ], \"lines\" : [ ] } } } ], \"lines\" : [ ] } }";
+    t_object *outer = jpatcher_load_frombuffer("holder.kivpat", 0, text, long(std::strlen(text)), 0, nullptr);
+    ASSERT_TRUE(outer);
+    jpatcher_flushnotifications(outer);
+    t_object *outerview = jpatcher_vis_imp(outer, 1);
+    ASSERT_TRUE(outerview);
+    t_object *holder = jpatcher_get_firstobject(outer);
+    {
+        PostCircularMenu::Builder menu(holder, outerview);
+        ASSERT_GT(menu.buildcontext(), 0);
+        const std::vector<std::string> lines = lines_of(jpopupmenu_getjucemenu(menu.popup));
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[1].rfind("New Patcher With Contents of", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2].rfind("New View of", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3], "-");
+        EXPECT_TRUE(id_of(jpopupmenu_getjucemenu(menu.popup), lines[2]) & PostCircularMenu::k_holderbit);
+    }
+    object_free(outer);
+}
+
+// In a locked view the class adds its items after the parameter's (none
+// here) and hears a choice with its number among its own items.
+TEST_F(BoxContextMenu, TheLockedMenuListsTheClassItemsAndGivesTheClassItsOwnPart)
+{
+    t_jbox_contextitems items{};
+    long paramcount = -1;
+    ASSERT_EQ(box_contextmenu_items(box, view, &items, &paramcount), 3);
+    EXPECT_EQ(paramcount, 0);
+    EXPECT_STREQ(items.text[2]->name, "Beta");
+    EXPECT_STREQ(items.shortcut[2]->name, "B");
+    EXPECT_EQ(items.checked[2], 1);
+    EXPECT_EQ(items.shortcut[0], nullptr);
+    box_contextmenu_choose(box, view, &items, paramcount, 3);
+    EXPECT_EQ(g_chosen, (std::vector<long>{3}));
+    EXPECT_EQ(g_ownpart, (std::vector<std::string>{"Alpha", "---", "Beta"}));
+    // Ids outside the list reach nobody.
+    for (long id : {0L, 4L, -1L})
+        box_contextmenu_choose(box, view, &items, paramcount, id);
+    EXPECT_EQ(g_chosen.size(), 1u);
+
+    // A class without items: the box offers none and shows no menu.
+    t_object *plus = kivtest::make_object_box(patcher, "+ 1", 40, 100);
+    ASSERT_TRUE(plus);
+    EXPECT_EQ(box_contextmenu_items(plus, view, &items, &paramcount), 0);
+    EXPECT_EQ(jbox_boxcontextmenu(plus, view), 0);
+
+    // The list holds at most 256 items.
+    t_jbox_contextitems full{};
+    for (int i = 0; i < JBOX_CONTEXTITEMS_MAX; i++)
+        ASSERT_EQ(jbox_contextitems_add(&full, "x", nullptr, 0), 0);
+    EXPECT_EQ(jbox_contextitems_add(&full, "one too many", nullptr, 0), -1);
+    EXPECT_EQ(full.count, JBOX_CONTEXTITEMS_MAX);
+}
+
+// A subpatcher's object box offers its own class's transform and those of
+// the patcher it holds; the one that needs an abstraction is off. Choosing
+// one replaces the box in one undoable step.
+TEST_F(BoxContextMenu, ATransformChosenReplacesTheBoxAndOneUndoBringsItBack)
+{
+    t_object *sub = kivtest::make_object_box(patcher, "p inner", 40, 100);
+    ASSERT_TRUE(sub);
+    const auto [shown, names] = listed(view, "listboxtransform", sub);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Changed Attributes to Arguments", "Patcher to Bpatcher",
+                                               "(Abstraction to Embedded Subpatcher"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"transform_changedattrs", "transform_tobpatcher",
+                                               "transform_tosubpatcher"}));
+    // A trigger has only the object box's, off while none of its
+    // attributes was changed.
+    EXPECT_EQ(listed(view, "listboxtransform", box).first,
+              (std::vector<std::string>{"(Changed Attributes to Arguments"}));
+
+    auto choose = [&](t_object *b, long index) {
+        t_atom av[4];
+        t_atom names_atoms[3];
+        for (int i = 0; i < 3; i++)
+            atom_setsym(names_atoms + i, sym(names[size_t(i)].c_str()));
+        t_atomarray *data = atomarray_new(3, names_atoms);
+        PostCircularMenu::choiceatoms(index, sym(shown[size_t(index)].c_str()), b, reinterpret_cast<t_object *>(data),
+                                      av);
+        t_atom rv;
+        object_method_typed(view, sym("transform_object"), 4, av, &rv);
+        object_free(data);
+    };
+    // The box of the patcher that is not the trigger.
+    auto other = [&] {
+        t_object *found = nullptr;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            if (b != box)
+                found = b;
+        return found;
+    };
+    // The disabled one changes nothing.
+    choose(sub, 2);
+    EXPECT_EQ(other(), sub);
+
+    choose(sub, 1);
+    t_object *made = other();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(object_classname(made), sym("bpatcher"));
+    EXPECT_EQ(object_attr_getlong(made, sym("embed")), 1);
+    t_rect r{};
+    jbox_get_patching_rect(made, &r);
+    EXPECT_EQ(r.x, 40);
+    EXPECT_EQ(r.y, 100);
+
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    ASSERT_TRUE(c);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "Patcher to Bpatcher");
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    t_object *back = other();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(object_classname(back), sym("newobj"));
+    EXPECT_EQ(object_classname(jbox_get_object(back)), sym("jpatcher"));
+}
+
+// "insertobj": the class, then @-attributes, at the point; one undo takes
+// the box away. Atoms that name no class make nothing.
+TEST_F(BoxMenus, InsertobjMakesTheDescribedBoxAsOneUndoableStep)
+{
+    auto count = [&] {
+        long n = 0;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            n++;
+        return n;
+    };
+    t_atom av[4];
+    atom_setlong(av, 5);
+    EXPECT_EQ(patcherview_insertobj(view, 1, av, 10, 10), -1);
+    EXPECT_EQ(patcherview_insertobj(view, 0, nullptr, 10, 10), -1);
+    EXPECT_EQ(count(), 1);
+
+    atom_setsym(av, sym("newobj"));
+    atom_setsym(av + 1, sym("@text"));
+    atom_setsym(av + 2, sym("receive"));
+    atom_setsym(av + 3, sym("foo"));
+    ASSERT_EQ(patcherview_insertobj(view, 4, av, 65, 85), 0);
+    jpatcher_flushnotifications(patcher);
+    ASSERT_EQ(count(), 2);
+    t_object *made = nullptr;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (b != box)
+            made = b;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(object_classname(jbox_get_object(made)), sym("receive"));
+    t_rect r{};
+    jbox_get_patching_rect(made, &r);
+    EXPECT_EQ(r.x, 65);
+    EXPECT_EQ(r.y, 85);
+    EXPECT_GT(r.width, 40) << "as wide as its text";
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(count(), 1);
 }
 
 int main(int argc, char **argv)
