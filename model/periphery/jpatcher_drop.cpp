@@ -291,11 +291,18 @@ void send_dragactive(t_object *view, long on)
 }
 
 // Runs the drop with the drag stored as the drop item meanwhile.
+// The drag is the drag layer's: the patcher keeps a reference only, so that
+// forgetting it does not free the description the toolkit's drag still names.
+void store_dropitem(t_object *patcher, t_object *drag)
+{
+    object_obex_storeflags(patcher, dropitem_key(), drag, CONTAINER_FLAG_REF);
+}
+
 void run_drop(t_object *patcher, t_object *drag, t_object *view, double x, double y)
 {
-    object_obex_store(patcher, dropitem_key(), drag);
+    store_dropitem(patcher, drag);
     dragseam_process_drop(drag, patcher, view, sym("dropaction"), x, y, 0);
-    object_obex_store(patcher, dropitem_key(), nullptr);
+    store_dropitem(patcher, nullptr);
 }
 
 // ---------------------------------------------------------------- handler helpers
@@ -556,14 +563,14 @@ struct t_dropitem_scope {
     t_dropitem_scope(t_object *p, t_object *drag) : patcher(p)
     {
         if (p && !jpatcher_isindrop(p, nullptr)) {
-            object_obex_store(p, dropitem_key(), drag);
+            store_dropitem(p, drag);
             stored = true;
         }
     }
     ~t_dropitem_scope()
     {
         if (stored)
-            object_obex_store(patcher, dropitem_key(), nullptr);
+            store_dropitem(patcher, nullptr);
     }
 };
 
