@@ -563,18 +563,22 @@ void PatcherComponent::followDropBox(t_jdrag *drag, juce::Point<int> point)
     t_object *hit = nullptr;
     if (jpatcher_hittest(patcher, view, &code, &hit, &index, x, y) != 0 || code == JBOX_HIT_NONE)
         hit = nullptr;
-    if (hit == dropBox)
-        return;
-    leaveDropBox(drag);
+    if (hit != dropBox)
+        leaveDropBox(drag);
     // Each receiver offers its own actions: the box's, or else the patcher's.
+    // They are asked on every move, since the toolkit's own test of the
+    // canvas between moves leaves the patcher's in the drag.
     jdrag_clearactions(drag);
     auto *d = reinterpret_cast<t_object *>(drag);
     if (hit && zgetfn(hit, sym("acceptsdrag")) && object_method(hit, sym("acceptsdrag"), d, view)) {
-        dropBox = hit;
-        kiv::setDragTargetBox(drag, hit);
-        object_method(hit, sym("dragenter"), d, view);
+        if (hit != dropBox) {
+            dropBox = hit;
+            kiv::setDragTargetBox(drag, hit);
+            object_method(hit, sym("dragenter"), d, view);
+        }
         return;
     }
+    leaveDropBox(drag);
     jdrag_clearactions(drag);
     if (zgetfn(patcher, sym("acceptsdrag")))
         object_method(patcher, sym("acceptsdrag"), d, view);
