@@ -290,7 +290,6 @@ void send_dragactive(t_object *view, long on)
         object_method(view, sym("dragactive"), reinterpret_cast<void *>(static_cast<intptr_t>(on)));
 }
 
-// Runs the drop with the drag stored as the drop item meanwhile.
 // The drag is the drag layer's: the patcher keeps a reference only, so that
 // forgetting it does not free the description the toolkit's drag still names.
 void store_dropitem(t_object *patcher, t_object *drag)
@@ -298,6 +297,7 @@ void store_dropitem(t_object *patcher, t_object *drag)
     object_obex_storeflags(patcher, dropitem_key(), drag, CONTAINER_FLAG_REF);
 }
 
+// Runs the drop with the drag stored as the drop item meanwhile.
 void run_drop(t_object *patcher, t_object *drag, t_object *view, double x, double y)
 {
     store_dropitem(patcher, drag);

@@ -579,7 +579,6 @@ void PatcherComponent::followDropBox(t_jdrag *drag, juce::Point<int> point)
         return;
     }
     leaveDropBox(drag);
-    jdrag_clearactions(drag);
     if (zgetfn(patcher, sym("acceptsdrag")))
         object_method(patcher, sym("acceptsdrag"), d, view);
 }
