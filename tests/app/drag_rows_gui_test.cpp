@@ -127,6 +127,7 @@ class DragRowsStory : public ::testing::Test
         // The toolkit looks for the target under the pointer on its own
         // timer as well: a rest over it before the release.
         settle(500);
+        kivtest::shoot_screen(".over");
         xdotool("mouseup 1");
         settle(400);
     }
