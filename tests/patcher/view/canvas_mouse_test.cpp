@@ -3,6 +3,7 @@
 // band in the ordered selections, the double click that makes an object
 // box, hand and automatic scrolling, the pinch, drops of drags and files,
 // and the red button that deletes a cord.
+#include "support/drag_source.h"
 #include "support/view_fixtures.h"
 
 #include "kiv_errorsub.h"
@@ -95,33 +96,8 @@ t_catcher *new_catcher(std::vector<std::string> *lines)
 }
 
 // A drag item with a name and a drag role.
-struct t_source {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-};
-
-t_symbol *source_getname(t_source *x)
-{
-    return x->name;
-}
-
-t_source *new_source(const char *name, const char *role)
-{
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("canvasmouse_source", nullptr, nullptr, long(sizeof(t_source)), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(source_getname)), "getname",
-                        A_CANT, 0);
-        class_addattr(k, attr_offset_new("dragrole", sym("symbol"), 0, nullptr, nullptr,
-                                         long(offsetof(t_source, dragrole))));
-        class_register(sym("nobox"), k);
-        return k;
-    }();
-    auto *x = static_cast<t_source *>(object_alloc(c));
-    x->name = sym(name);
-    x->dragrole = sym(role);
-    return x;
-}
+using t_source = kivtest::t_drag_source;
+constexpr auto new_source = &kivtest::new_drag_source;
 
 class CanvasMouse : public ::testing::Test
 {

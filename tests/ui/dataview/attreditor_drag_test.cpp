@@ -5,6 +5,8 @@
 // leaves no drag behind.
 #include "tests/model/editing/controller_edits_fixture.h"
 
+#include "support/drag_source.h"
+
 #include "kiv_jdrag.h"
 #include "model/boxes/jbox_order.h"
 #include "model/periphery/jdrag_seams.h"
@@ -14,7 +16,6 @@
 #include "ui/windows/helpers_startup.h"
 #include "ui/windows/textboxes.h"
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,34 +23,6 @@ namespace
 {
 
 using editstest::sym;
-
-// A dragged name of a role of the test's choosing ("attribute", "message").
-struct NamedItem {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-};
-
-t_symbol *nameditem_getname(NamedItem *x)
-{
-    return x->name;
-}
-
-t_object *nameditem_new(const char *role, const char *name)
-{
-    static t_kivclass *s_class = nullptr;
-    if (!s_class) {
-        s_class = class_new("kvdragnameditem", nullptr, nullptr, long(sizeof(NamedItem)), nullptr, 0);
-        class_addmethod(s_class, reinterpret_cast<method>(nameditem_getname), "getname", A_CANT, 0);
-        class_addattr(s_class, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
-                                               long(offsetof(NamedItem, dragrole))));
-        class_register(gensym("nobox"), s_class);
-    }
-    auto *x = static_cast<NamedItem *>(object_alloc(s_class));
-    x->name = sym(name);
-    x->dragrole = sym(role);
-    return &x->ob;
-}
 
 class InspectorRowDrag : public editstest::ControllerEditsFixture
 {
@@ -107,7 +80,7 @@ class InspectorRowDrag : public editstest::ControllerEditsFixture
     t_object *dragOfName(const char *role, const char *name)
     {
         t_jdrag *d = jdrag_new();
-        named.push_back(nameditem_new(role, name));
+        named.push_back(&kivtest::new_drag_source(name, role)->ob);
         jdrag_addsource(d, named.back(), 0);
         return reinterpret_cast<t_object *>(d);
     }
