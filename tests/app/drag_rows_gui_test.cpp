@@ -142,6 +142,8 @@ class DragRowsStory : public ::testing::Test
     void dragsPlusOutOf(const char *kivclass, bool openSection);
     Geometry openInspector(const fs::path &file, const char *rect, juce::Point<int> inside);
     static juce::var savedMessage(const fs::path &file);
+    juce::var savedDrop(const fs::path &file, bool withCord);
+    bool undoesDrop(const fs::path &file);
 
     fs::path folder;
     std::unique_ptr<Kivapp> app;
@@ -234,6 +236,29 @@ juce::var DragRowsStory::savedMessage(const fs::path &file)
     return {};
 }
 
+// The document saved after a drop until it holds the message box (and,
+// with a cord wanted, a cord): that box, its text "<attribute> $1"; else void.
+juce::var DragRowsStory::savedDrop(const fs::path &file, bool withCord)
+{
+    keysTo("inspected", "ctrl+s");
+    const bool saved =
+        wait_until([&] { return !savedMessage(file).isVoid() && (!withCord || !savedLines(file).isEmpty()); });
+    app->drain(200);
+    const juce::var box = saved ? savedMessage(file) : juce::var();
+    EXPECT_TRUE(box.isVoid() || box.getProperty("text", "").toString().endsWith(" $1")) << read(file);
+    return box;
+}
+
+// One Undo and a save: true once the message box and every cord are gone,
+// the inspected box being kept.
+bool DragRowsStory::undoesDrop(const fs::path &file)
+{
+    keysTo("inspected", "ctrl+z");
+    keysTo("inspected", "ctrl+s");
+    return wait_until([&] { return savedMessage(file).isVoid() && savedLines(file).isEmpty(); }) &&
+           saved_boxes(file, "print hello").size() == 1;
+}
+
 // A box selected in an unlocked window and Ctrl+I show its inspector; its
 // first row dragged onto the canvas makes the message box of that
 // attribute there ("<name> $1"), and one Undo takes it away.
@@ -247,23 +272,15 @@ TEST_F(DragRowsStory, AnInspectorRowDroppedOnTheCanvasMakesItsAttributesMessageB
     // The first row of the first section, under the tabs, search and header.
     dragPointer({i.x + 60, i.y + k_menubar + 96}, canvas(w, 150, 160));
     kivtest::shoot_screen(".dropped");
-    keysTo("inspected", "ctrl+s");
-    const bool saved = wait_until([&] { return !savedMessage(file).isVoid(); });
-    app->drain(200);
-    ASSERT_TRUE(saved) << read(file) << app->log;
-    const juce::var box = savedMessage(file);
-    EXPECT_TRUE(box.getProperty("text", "").toString().endsWith(" $1")) << read(file);
+    const juce::var box = savedDrop(file, false);
+    ASSERT_FALSE(box.isVoid()) << read(file) << app->log;
     const juce::var r = box.getProperty("patching_rect", {});
     ASSERT_TRUE(r.isArray() && r.size() == 4) << read(file);
     EXPECT_NEAR(double(r[0]), 150, 12) << "at the drop point";
     EXPECT_NEAR(double(r[1]), 160, 12);
     EXPECT_TRUE(savedLines(file).isEmpty()) << "dropped beside every box: no cord\n" << read(file);
 
-    keysTo("inspected", "ctrl+z");
-    keysTo("inspected", "ctrl+s");
-    EXPECT_TRUE(wait_until([&] { return savedMessage(file).isVoid(); })) << "one Undo takes the drop away\n"
-                                                                         << read(file);
-    EXPECT_EQ(saved_boxes(file, "print hello").size(), 1) << read(file);
+    EXPECT_TRUE(undoesDrop(file)) << "one Undo takes the drop away\n" << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
@@ -279,12 +296,8 @@ TEST_F(DragRowsStory, AnInspectorRowDroppedOnABoxConnectsItsMessageBoxToIt)
 
     dragPointer({i.x + 60, i.y + k_menubar + 96}, canvas(w, 100, 161));
     kivtest::shoot_screen(".ontobox");
-    keysTo("inspected", "ctrl+s");
-    const bool saved = wait_until([&] { return !savedMessage(file).isVoid() && !savedLines(file).isEmpty(); });
-    app->drain(200);
-    ASSERT_TRUE(saved) << read(file) << app->log;
-    const juce::var box = savedMessage(file);
-    EXPECT_TRUE(box.getProperty("text", "").toString().endsWith(" $1")) << read(file);
+    const juce::var box = savedDrop(file, true);
+    ASSERT_FALSE(box.isVoid()) << read(file) << app->log;
     const juce::var r = box.getProperty("patching_rect", {});
     ASSERT_TRUE(r.isArray() && r.size() == 4) << read(file);
     EXPECT_NEAR(double(r[0]), 60, 2) << "at the box's left";
@@ -297,12 +310,7 @@ TEST_F(DragRowsStory, AnInspectorRowDroppedOnABoxConnectsItsMessageBoxToIt)
     EXPECT_EQ(line.getProperty("destination", {})[0].toString(), "obj-1") << read(file);
     EXPECT_EQ(int(line.getProperty("destination", {})[1]), 0);
 
-    keysTo("inspected", "ctrl+z");
-    keysTo("inspected", "ctrl+s");
-    EXPECT_TRUE(wait_until([&] { return savedMessage(file).isVoid() && savedLines(file).isEmpty(); }))
-        << "one Undo takes the box and its cord away\n"
-        << read(file);
-    EXPECT_EQ(saved_boxes(file, "print hello").size(), 1) << read(file);
+    EXPECT_TRUE(undoesDrop(file)) << "one Undo takes the box and its cord away\n" << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
