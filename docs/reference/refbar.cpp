@@ -489,10 +489,10 @@ juce::String refbar::getSectionDragSourceDescription(void *s, const juce::Sparse
     if (!drag)
         return {};
     jdrag_addsource(drag, i->info, 0);
+    // The description is the drag layer's one shared description: it must
+    // outlive this call for the drop to find it by its text.
     const char *t = jdrag_tostring(drag);
-    juce::String out = juce::String::fromUTF8(t ? t : "");
-    object_free(reinterpret_cast<t_object *>(drag));
-    return out;
+    return juce::String::fromUTF8(t ? t : "");
 }
 
 // ---------------------------------------------------------------- the component

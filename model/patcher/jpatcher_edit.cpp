@@ -14,6 +14,7 @@
 #include "model/patcher/jpatcher_script.h"
 #include "model/cords/jpatchline_internal.h"
 #include "model/patcher/patcher_seams.h"
+#include "model/periphery/jpatcher_drop.h"
 #include "model/periphery/jpatchline_probes.h"
 
 #include "kernel/object/sched_seams.h"
@@ -696,7 +697,9 @@ method seam_box_method(t_symbol *name)
         return jp_method(jbox_startprogress);
     if (name == JP_SYM("stopprogress"))
         return jp_method(jbox_stopprogress);
-    return jbox_order_boxmethod(name);
+    if (method m = jbox_order_boxmethod(name))
+        return m;
+    return jpatcher_drop_boxmethod(name);
 }
 
 const t_patcher_box_services k_box_services = {

@@ -19,9 +19,11 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/periphery/jdrag_seams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -288,12 +290,19 @@ void send_dragactive(t_object *view, long on)
         object_method(view, sym("dragactive"), reinterpret_cast<void *>(static_cast<intptr_t>(on)));
 }
 
+// The drag is the drag layer's: the patcher keeps a reference only, so that
+// forgetting it does not free the description the toolkit's drag still names.
+void store_dropitem(t_object *patcher, t_object *drag)
+{
+    object_obex_storeflags(patcher, dropitem_key(), drag, CONTAINER_FLAG_REF);
+}
+
 // Runs the drop with the drag stored as the drop item meanwhile.
 void run_drop(t_object *patcher, t_object *drag, t_object *view, double x, double y)
 {
-    object_obex_store(patcher, dropitem_key(), drag);
+    store_dropitem(patcher, drag);
     dragseam_process_drop(drag, patcher, view, sym("dropaction"), x, y, 0);
-    object_obex_store(patcher, dropitem_key(), nullptr);
+    store_dropitem(patcher, nullptr);
 }
 
 // ---------------------------------------------------------------- handler helpers
@@ -546,13 +555,40 @@ HANDLER(drag_attr_values)
     attr_message(patcher, drag, index, view, 2);
 }
 
+// Marks the drop in the patcher, for the handlers that look for it, while
+// a drop on one of its boxes runs (a drop on the patcher is marked already).
+struct t_dropitem_scope {
+    t_object *patcher;
+    bool stored = false;
+    t_dropitem_scope(t_object *p, t_object *drag) : patcher(p)
+    {
+        if (p && !jpatcher_isindrop(p, nullptr)) {
+            store_dropitem(p, drag);
+            stored = true;
+        }
+    }
+    ~t_dropitem_scope()
+    {
+        if (stored)
+            store_dropitem(patcher, nullptr);
+    }
+};
+
 HANDLER(drag_attreditor)
 {
     (void)view;
     t_droppatcher_scope scope(patcher);
+    t_dropitem_scope item(patcher, drag);
     t_object *row = dragseam_getobject(drag, index);
-    if (row && zgetfn(row, sym("makeobject")))
-        object_method(row, sym("makeobject"), patcher, dragseam_gettargetbox(drag));
+    if (!row || !zgetfn(row, sym("makeobject")))
+        return;
+    // The box and its cord to a target box undo together.
+    t_jpatchercontroller *c = controller_of(patcher);
+    if (c)
+        jpatchercontroller_begintransaction(c, "insertobject");
+    object_method(row, sym("makeobject"), patcher, dragseam_gettargetbox(drag));
+    if (c)
+        jpatchercontroller_endtransaction(c);
 }
 
 HANDLER(drag_message)
@@ -901,6 +937,44 @@ HANDLER(drag_url)
         dragseam_url_drop(patcher, drag, index, view);
 }
 
+// ---------------------------------------------------------------- drops on a box
+
+using t_handler = void (*)(t_object *, t_object *, long, t_object *);
+
+// The patcher's handler makes the item's box (above the box the drag
+// targets); every box it made gets a cord from its outlet 0 to the box's
+// inlet 0, all as one undoable step.
+void connect_made(t_object *box, t_object *drag, long index, t_object *view, t_handler make)
+{
+    t_object *patcher = box ? jbox_get_patcher(box) : nullptr;
+    t_jpatchercontroller *c = patcher ? controller_of(patcher) : nullptr;
+    if (!c || !drag)
+        return;
+    std::vector<t_object *> before;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        before.push_back(b);
+    t_dropitem_scope item(patcher, drag);
+    jpatchercontroller_begintransaction(c, "insertobject");
+    make(patcher, drag, index, view);
+    std::vector<t_object *> made;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (b != box && std::find(before.begin(), before.end(), b) == before.end())
+            made.push_back(b);
+    for (t_object *b : made)
+        jpatchercontroller_connectobjects(c, b, 0, box, 0, sym("connect"));
+    jpatchercontroller_endtransaction(c);
+}
+
+void box_attr_connectmessage(t_object *box, t_object *drag, long index, t_object *view)
+{
+    connect_made(box, drag, index, view, drag_attr_attrui);
+}
+
+void box_connectmessage(t_object *box, t_object *drag, long index, t_object *view)
+{
+    connect_made(box, drag, index, view, drag_message);
+}
+
 // ---------------------------------------------------------------- protocol
 
 long m_acceptsdrag(t_object *patcher, t_object *drag, t_object *view)
@@ -1004,6 +1078,15 @@ void jpatcher_insertdrag(t_object *patcher, t_object *drag, t_object *view)
     if (view)
         object_attr_getdouble_array(view, sym("rect"), 4, rect);
     run_drop(patcher, drag, view, rect[2] / 2, rect[3] / 2);
+}
+
+method jpatcher_drop_boxmethod(t_symbol *name)
+{
+    if (name == sym("drag_attr_connectmessage"))
+        return jp_method(box_attr_connectmessage);
+    if (name == sym("drag_connectmessage"))
+        return jp_method(box_connectmessage);
+    return nullptr;
 }
 
 t_object *jdrag_createobject(t_object *drag, t_object *view, const char *dicttext, long index)

@@ -28,6 +28,12 @@ KIV_API long jpatcher_isindrop(t_object *patcher, t_object **drag);
 KIV_API void jpatcher_dragdrop(t_object *patcher, t_object *drag, t_object *view, t_pt *where);
 KIV_API void jpatcher_insertdrag(t_object *patcher, t_object *drag, t_object *view);
 
+// The drop actions a box offers for attributes and messages dragged onto
+// it ("drag_attr_connectmessage", "drag_connectmessage": the patcher's
+// attrui or message box for the item, above the box and connected to its
+// inlet 0, as one undoable step "insertobject"), by name; else null. The
+// box messages take (drag, item index, view).
+method jpatcher_drop_boxmethod(t_symbol *name);
 
 // Gives the patcher class its drag protocol and handlers in place of their
 // stand-ins.

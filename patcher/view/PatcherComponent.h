@@ -649,7 +649,8 @@ class PatcherComponent : public juce::Component,
     void endCanvasPress();
 
     // Drags of drag descriptions and files from other programs. The
-    // receiver is the patcher, in this view.
+    // receiver is the box under the pointer when it takes the drag, else
+    // the patcher, in this view.
     bool isInterestedInDragSource(const SourceDetails &details) override;
     void itemDragEnter(const SourceDetails &details) override;
     void itemDragMove(const SourceDetails &details) override;
@@ -663,6 +664,12 @@ class PatcherComponent : public juce::Component,
     void deleteAlignmentGuides();
     // Made when first asked for.
     DragRecipient *getDragRecipient();
+    // The box under the point (this component's coordinates) becomes the
+    // drag's target when it takes the drag (its drop actions replace the
+    // patcher's); off every such box the patcher's offer comes back.
+    void followDropBox(t_jdrag *drag, juce::Point<int> point);
+    // The target box is left: it hears "dragexit" when it is still here.
+    void leaveDropBox(t_jdrag *drag);
 
     // Hints of a locked view: the frontmost box under the pointer with a
     // hint, in the boxes, then in the background boxes; null when
@@ -680,6 +687,8 @@ class PatcherComponent : public juce::Component,
     std::unique_ptr<AlignmentGuideComponent> horizontalGuide, verticalGuide;
     // Hands drags to the patcher with this view as their reference.
     std::unique_ptr<DragRecipient> dragRecipient;
+    // The box that took the drag under the pointer, or null.
+    t_object *dropBox = nullptr;
     // The zoom the last pinch asked for (after the 100% floor).
     double magnifyRequestedZoom = 1.0;
     // -- end of the canvas's own mouse

@@ -5,12 +5,15 @@
 
 #include "model/undo/attr_edits.h"
 #include "model/editing/boxqueries.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher_traverse.h"
 #include "model/undo/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
 #include "patcher/view/PatchlineDeleterComponent.h"
 #include "patcher/view/PatchlineHandleComponent.h"
 #include "patcher/view/patcherview.h"
+#include "ui/windows/helpers_startup.h"
 #include "ui/windows/keyboard.h"
 
 #include "kiv_undo.h"
@@ -534,17 +537,65 @@ bool PatcherComponent::isInterestedInDragSource(const SourceDetails &details)
 void PatcherComponent::itemDragEnter(const SourceDetails &details)
 {
     getDragRecipient()->itemDragEnter(details);
+    followDropBox(DragRecipient::getDrag(details.description), details.localPosition);
 }
 
 void PatcherComponent::itemDragMove(const SourceDetails &details)
 {
     getDragRecipient()->itemDragMove(details);
+    followDropBox(DragRecipient::getDrag(details.description), details.localPosition);
 }
 
 void PatcherComponent::itemDragExit(const SourceDetails &details)
 {
+    leaveDropBox(DragRecipient::getDrag(details.description));
     getDragRecipient()->itemDragExit(details);
     deleteAlignmentGuides();
+}
+
+void PatcherComponent::followDropBox(t_jdrag *drag, juce::Point<int> point)
+{
+    if (!drag || !patcher || !view)
+        return;
+    double x = 0, y = 0;
+    zoomController->componentPositionToCanvas(this, point.x, point.y, x, y);
+    long code = 0, index = 0;
+    t_object *hit = nullptr;
+    if (jpatcher_hittest(patcher, view, &code, &hit, &index, x, y) != 0 || code == JBOX_HIT_NONE)
+        hit = nullptr;
+    if (hit != dropBox)
+        leaveDropBox(drag);
+    // Each receiver offers its own actions: the box's, or else the patcher's.
+    // They are asked on every move, since the toolkit's own test of the
+    // canvas between moves leaves the patcher's in the drag.
+    jdrag_clearactions(drag);
+    auto *d = reinterpret_cast<t_object *>(drag);
+    if (hit && zgetfn(hit, sym("acceptsdrag")) && object_method(hit, sym("acceptsdrag"), d, view)) {
+        if (hit != dropBox) {
+            dropBox = hit;
+            kiv::setDragTargetBox(drag, hit);
+            object_method(hit, sym("dragenter"), d, view);
+        }
+        return;
+    }
+    leaveDropBox(drag);
+    if (zgetfn(patcher, sym("acceptsdrag")))
+        object_method(patcher, sym("acceptsdrag"), d, view);
+}
+
+void PatcherComponent::leaveDropBox(t_jdrag *drag)
+{
+    t_object *left = dropBox;
+    dropBox = nullptr;
+    kiv::setDragTargetBox(drag, nullptr);
+    if (!left || !patcher)
+        return;
+    // The box may have gone while the pointer was over it.
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        if (b == left) {
+            object_method(left, sym("dragexit"), reinterpret_cast<t_object *>(drag), view);
+            return;
+        }
 }
 
 void PatcherComponent::deleteAlignmentGuides()
@@ -612,7 +663,20 @@ void PatcherComponent::itemDropped(const SourceDetails &details)
     auto *c = reinterpret_cast<t_jpatchercontroller *>(controller);
     if (c)
         jpatchercontroller_setpatcherview(c, view);
-    getDragRecipient()->itemDropped(dropped);
+    t_jdrag *drag = DragRecipient::getDrag(details.description);
+    followDropBox(drag, details.localPosition);
+    if (t_object *box = dropBox) {
+        // The box runs its own action; it may free itself doing so, so it
+        // is forgotten first and never touched after.
+        dropBox = nullptr;
+        jdrag_setlocation(drag, x, y);
+        object_method(box, sym("dragdrop"), reinterpret_cast<t_object *>(drag), view);
+        kiv::setDragTargetBox(drag, nullptr);
+        if (zgetfn(patcher, sym("dragexit")))
+            object_method(patcher, sym("dragexit"), reinterpret_cast<t_object *>(drag), view);
+    } else {
+        getDragRecipient()->itemDropped(dropped);
+    }
     if (c)
         jpatchercontroller_setpatcherview(c, nullptr);
     deleteAlignmentGuides();

@@ -2,7 +2,8 @@
 // X pointer: a class of the object browser box (in a locked window) dropped
 // on another window's canvas makes a box of that class where it lands; an
 // inspector's row dropped on the canvas makes its attribute's message box
-// there, and one Undo takes it away again.
+// there, and one Undo takes it away again; dropped on a box, the message
+// box stands above it, connected to its inlet.
 #include "support/x_story.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,15 @@ juce::Array<juce::var> saved_boxes(const fs::path &file, const juce::String &nam
                 found.add(box);
         }
     return found;
+}
+
+// The saved cords.
+juce::Array<juce::var> savedLines(const fs::path &file)
+{
+    const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+    if (auto *lines = doc.getProperty("patcher", {}).getProperty("lines", {}).getArray())
+        return *lines;
+    return {};
 }
 
 std::string document(const char *rect, const char *boxes, int locked)
@@ -117,6 +127,7 @@ class DragRowsStory : public ::testing::Test
         // The toolkit looks for the target under the pointer on its own
         // timer as well: a rest over it before the release.
         settle(500);
+        kivtest::shoot_screen(".over");
         xdotool("mouseup 1");
         settle(400);
     }
@@ -129,6 +140,10 @@ class DragRowsStory : public ::testing::Test
     }
 
     void dragsPlusOutOf(const char *kivclass, bool openSection);
+    Geometry openInspector(const fs::path &file, const char *rect, juce::Point<int> inside);
+    static juce::var savedMessage(const fs::path &file);
+    juce::var savedDrop(const fs::path &file, bool withCord);
+    bool undoesDrop(const fs::path &file);
 
     fs::path folder;
     std::unique_ptr<Kivapp> app;
@@ -183,52 +198,82 @@ TEST_F(DragRowsStory, AnObjectDraggedFromAQueryListMakesItsBoxWhereItDrops)
     dragsPlusOutOf("querylist", true);
 }
 
+// The window of "print hello" (at rect), its box selected with a click at
+// the canvas point inside it and Ctrl+I: the inspector, moved beside the
+// window; its place on the screen.
+Geometry DragRowsStory::openInspector(const fs::path &file, const char *rect, juce::Point<int> inside)
+{
+    const std::string box = std::string(R"({ "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-1",
+                    "numinlets" : 1, "numoutlets" : 0, "patching_rect" : )") + rect + " } }";
+    std::ofstream(file) << document("[ 20, 80, 400, 320 ]", box.c_str(), 0);
+    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+    if (!app->waitFor("MIDI is off") && !app->waitFor("code: "))
+        return {};
+    const Geometry w = window("inspected");
+    if (w.width <= 0)
+        return {};
+    kivtest::click_at(canvas(w, inside.x, inside.y).x, canvas(w, inside.x, inside.y).y);
+    keysTo("inspected", "ctrl+i");
+    // The inspector of a box is titled by the box's class.
+    const std::string inspector = app->waitForWindow("print inspector");
+    if (inspector.empty())
+        return {};
+    // Beside the patcher window, where nothing covers either.
+    xdotool("windowmove --sync " + inspector + " 600 80");
+    settle(500);
+    kivtest::shoot_screen(".inspector");
+    return geometry(inspector);
+}
+
+// The first message box the saved document holds, or void.
+juce::var DragRowsStory::savedMessage(const fs::path &file)
+{
+    const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
+    if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &entry : *boxes)
+            if (entry.getProperty("box", {}).getProperty("kivclass", "") == "message")
+                return entry.getProperty("box", {});
+    return {};
+}
+
+// The document saved after a drop until it holds the message box (and,
+// with a cord wanted, a cord): that box, its text "<attribute> $1"; else void.
+juce::var DragRowsStory::savedDrop(const fs::path &file, bool withCord)
+{
+    keysTo("inspected", "ctrl+s");
+    const bool saved =
+        wait_until([&] { return !savedMessage(file).isVoid() && (!withCord || !savedLines(file).isEmpty()); });
+    app->drain(200);
+    const juce::var box = saved ? savedMessage(file) : juce::var();
+    EXPECT_TRUE(box.isVoid() || box.getProperty("text", "").toString().endsWith(" $1")) << read(file);
+    return box;
+}
+
+// One Undo and a save: true once the message box and every cord are gone,
+// the inspected box being kept.
+bool DragRowsStory::undoesDrop(const fs::path &file)
+{
+    keysTo("inspected", "ctrl+z");
+    keysTo("inspected", "ctrl+s");
+    return wait_until([&] { return savedMessage(file).isVoid() && savedLines(file).isEmpty(); }) &&
+           saved_boxes(file, "print hello").size() == 1;
+}
+
 // A box selected in an unlocked window and Ctrl+I show its inspector; its
 // first row dragged onto the canvas makes the message box of that
 // attribute there ("<name> $1"), and one Undo takes it away.
 TEST_F(DragRowsStory, AnInspectorRowDroppedOnTheCanvasMakesItsAttributesMessageBox)
 {
-    const fs::path file = write(
-        "inspected.kivpat",
-        document(
-            "[ 20, 80, 400, 320 ]",
-            R"({ "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-1", "numinlets" : 1,
-                    "numoutlets" : 0, "patching_rect" : [ 30, 30, 80, 22 ] } })",
-            0));
-    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
-    ASSERT_TRUE(app->waitFor("MIDI is off") || app->waitFor("code: ")) << app->log;
-    const Geometry w = window("inspected");
-    ASSERT_GT(w.width, 0) << app->log;
-    kivtest::click_at(canvas(w, 60, 41).x, canvas(w, 60, 41).y);
-    keysTo("inspected", "ctrl+i");
-    // The inspector of a box is titled by the box's class.
-    const std::string inspector = app->waitForWindow("print inspector");
-    ASSERT_FALSE(inspector.empty()) << app->log;
-    // Beside the patcher window, where nothing covers either.
-    xdotool("windowmove --sync " + inspector + " 600 80");
-    settle(500);
-    const Geometry i = geometry(inspector);
-    kivtest::shoot_screen(".inspector");
+    const fs::path file = folder / "inspected.kivpat";
+    const Geometry i = openInspector(file, "[ 30, 30, 80, 22 ]", {60, 41});
+    ASSERT_GT(i.width, 0) << (app ? app->log : "");
+    const Geometry w = geometry(ids["inspected"]);
 
     // The first row of the first section, under the tabs, search and header.
     dragPointer({i.x + 60, i.y + k_menubar + 96}, canvas(w, 150, 160));
     kivtest::shoot_screen(".dropped");
-    keysTo("inspected", "ctrl+s");
-    auto made = [&] {
-        for (const juce::var &box : saved_boxes(file, "message"))
-            return box;
-        const juce::var doc = juce::JSON::parse(juce::String::fromUTF8(read(file).c_str()));
-        if (auto *boxes = doc.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
-            for (const juce::var &entry : *boxes)
-                if (entry.getProperty("box", {}).getProperty("kivclass", "") == "message")
-                    return entry.getProperty("box", {});
-        return juce::var();
-    };
-    const bool saved = wait_until([&] { return !made().isVoid(); });
-    app->drain(200);
-    ASSERT_TRUE(saved) << read(file) << app->log;
-    const juce::var box = made();
-    EXPECT_TRUE(box.getProperty("text", "").toString().endsWith(" $1")) << read(file);
+    const juce::var box = savedDrop(file, false);
+    ASSERT_FALSE(box.isVoid()) << read(file) << app->log;
     const juce::var r = box.getProperty("patching_rect", {});
     ASSERT_TRUE(r.isArray() && r.size() == 4) << read(file);
     EXPECT_NEAR(double(r[0]), 150, 12) << "at the drop point";
@@ -241,12 +286,39 @@ TEST_F(DragRowsStory, AnInspectorRowDroppedOnTheCanvasMakesItsAttributesMessageB
     const int width = int(double(r[2])), edge = corner.y + int(double(r[3])) - 1;
     EXPECT_GT(kivtest::dark_pixels(corner.x + 2, edge, width - 4, 1, 0.7f), (width - 4) * 8 / 10)
         << "no frame along the message box's bottom edge";
+    EXPECT_TRUE(savedLines(file).isEmpty()) << "dropped beside every box: no cord\n" << read(file);
 
-    keysTo("inspected", "ctrl+z");
-    keysTo("inspected", "ctrl+s");
-    EXPECT_TRUE(wait_until([&] { return made().isVoid(); })) << "one Undo takes the drop away\n"
-                                                             << read(file);
-    EXPECT_EQ(saved_boxes(file, "print hello").size(), 1) << read(file);
+    EXPECT_TRUE(undoesDrop(file)) << "one Undo takes the drop away\n" << read(file);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The same row dropped on the box itself: the message box stands above the
+// box with a cord from its outlet to the box's inlet, and one Undo takes
+// both away.
+TEST_F(DragRowsStory, AnInspectorRowDroppedOnABoxConnectsItsMessageBoxToIt)
+{
+    const fs::path file = folder / "inspected.kivpat";
+    const Geometry i = openInspector(file, "[ 60, 150, 80, 22 ]", {90, 161});
+    ASSERT_GT(i.width, 0) << (app ? app->log : "");
+    const Geometry w = geometry(ids["inspected"]);
+
+    dragPointer({i.x + 60, i.y + k_menubar + 96}, canvas(w, 100, 161));
+    kivtest::shoot_screen(".ontobox");
+    const juce::var box = savedDrop(file, true);
+    ASSERT_FALSE(box.isVoid()) << read(file) << app->log;
+    const juce::var r = box.getProperty("patching_rect", {});
+    ASSERT_TRUE(r.isArray() && r.size() == 4) << read(file);
+    EXPECT_NEAR(double(r[0]), 60, 2) << "at the box's left";
+    EXPECT_NEAR(double(r[1]), 110, 2) << "40 above its top";
+    const juce::Array<juce::var> lines = savedLines(file);
+    ASSERT_EQ(lines.size(), 1) << read(file);
+    const juce::var line = lines[0].getProperty("patchline", {});
+    EXPECT_EQ(line.getProperty("source", {})[0].toString(), box.getProperty("id", "").toString()) << read(file);
+    EXPECT_EQ(int(line.getProperty("source", {})[1]), 0);
+    EXPECT_EQ(line.getProperty("destination", {})[0].toString(), "obj-1") << read(file);
+    EXPECT_EQ(int(line.getProperty("destination", {})[1]), 0);
+
+    EXPECT_TRUE(undoesDrop(file)) << "one Undo takes the box and its cord away\n" << read(file);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

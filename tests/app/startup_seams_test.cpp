@@ -403,8 +403,6 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_objects_popup_services.popup_free",
       "t_objects_popup_services.popup_new",
       "t_objects_popup_services.popup_show",
-      "t_patcher_drag_services.acceptsdrag_roles",
-      "t_patcher_drag_services.drop_process",
       "t_patcher_lifecycle_services.clearall_obtrusiveerrors",
       "t_patcher_paint_services.diagonal_line_fill",
       "t_patcher_paint_services.fill_polygon",

@@ -4,8 +4,11 @@
 // templates menu among them). Called before the patcher model starts.
 #pragma once
 
+#include "kiv_jdrag.h"
+
 struct t_jdrag_services;
 struct t_templates_menu_services;
+struct t_patcher_drag_services;
 
 namespace kiv
 {
@@ -16,5 +19,13 @@ void windowsHelpersStartup();
 // folder enumeration for the templates menu (menu_enumerate.cpp).
 const t_jdrag_services *patcherDragServices();
 const t_templates_menu_services *templatesMenuServices();
+
+// The box under the pointer that took a drag (the canvas sets it while the
+// pointer is over that box, null elsewhere); a first box made by the drop
+// goes above it.
+void setDragTargetBox(t_jdrag *drag, t_object *box);
+t_object *dragTargetBox(t_jdrag *drag);
+// What a box offers a drag over it and how its drop runs (box_drop.cpp).
+const t_patcher_drag_services *boxDragServices();
 
 } // namespace kiv

@@ -38,6 +38,8 @@ struct t_jdrag_state {
     double globalx = 0, globaly = 0;
     bool boxlocation = false;
     double boxx = 0, boxy = 0;
+    // The box under the pointer that took the drag, while it is there.
+    t_object *targetbox = nullptr;
     char text[32] = {0};
 };
 
@@ -390,6 +392,21 @@ long model_optionkeydown()
 namespace kiv
 {
 
+void setDragTargetBox(t_jdrag *drag, t_object *box)
+{
+    if (!drag || !drag->state)
+        return;
+    drag->state->targetbox = box;
+    drag->state->boxlocation = false;
+    if (box)
+        jdrag_setboxlocation(drag, box);
+}
+
+t_object *dragTargetBox(t_jdrag *drag)
+{
+    return drag && drag->state ? drag->state->targetbox : nullptr;
+}
+
 const t_jdrag_services *patcherDragServices()
 {
     // Snippets and URLs are the database's and the web's: their entries
@@ -400,8 +417,7 @@ const t_jdrag_services *patcherDragServices()
         .getitemstring = model_getitemstring,
         .getobject = [](t_object *drag, long index) { return jdrag_getobject(as_drag(drag), index); },
         .getlocation = model_getlocation,
-        // The description keeps the place above a target box, not the box.
-        .gettargetbox = [](t_object *) -> t_object * { return nullptr; },
+        .gettargetbox = [](t_object *drag) { return kiv::dragTargetBox(as_drag(drag)); },
         .actioncount = [](t_object *drag) { return jdrag_actioncount(as_drag(drag)); },
         .add_iterated = model_add_iterated,
         .process_drop = model_process_drop,

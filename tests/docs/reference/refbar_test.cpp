@@ -3,6 +3,7 @@
 // the rows and headers it paints; the sidebar following a view's selection,
 // its histories, drags and the layout without details.
 #include "docs/markup/markup.h"
+#include "kiv_jdrag.h"
 #include "docs/reference/refbar.h"
 #include "docs/reference/refbarwindow.h"
 #include "model/document/jpatcher_paste.h"
@@ -126,6 +127,20 @@ TEST_F(RefList, FiltersSetTheVisibleItemsAndTheCategoriesCounts)
     EXPECT_EQ(refbar::visibleItem((*list->categories)[0], 0)->name, gensym("cos"))
         << "row 0 is the first visible";
     EXPECT_EQ(refbar::visibleItem((*list->categories)[0], 1), nullptr);
+
+    // The row's drag names a live description carrying the row's object,
+    // which a drop finds by that text (any object stands in for the row's
+    // class information; the list frees it).
+    t_refbar_item *row = refbar::visibleItem((*list->categories)[0], 0);
+    if (!row->info)
+        row->info = reinterpret_cast<t_object *>(dictionary_new());
+    refbar model(list);
+    juce::SparseSet<int> rows;
+    rows.addRange({0, 1});
+    const juce::String text = model.getSectionDragSourceDescription((*list->categories)[0], rows);
+    t_jdrag *drag = jdrag_fromstring(text.toRawUTF8(), 0);
+    ASSERT_TRUE(drag) << "the drag's text names no live description";
+    EXPECT_EQ(jdrag_getobject(drag, 0), row->info);
 }
 
 TEST_F(RefList, RowsAndHeadersPaintWhatTheModelSays)

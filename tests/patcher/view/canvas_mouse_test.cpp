@@ -3,6 +3,7 @@
 // band in the ordered selections, the double click that makes an object
 // box, hand and automatic scrolling, the pinch, drops of drags and files,
 // and the red button that deletes a cord.
+#include "support/drag_source.h"
 #include "support/view_fixtures.h"
 
 #include "kiv_errorsub.h"
@@ -95,33 +96,8 @@ t_catcher *new_catcher(std::vector<std::string> *lines)
 }
 
 // A drag item with a name and a drag role.
-struct t_source {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-};
-
-t_symbol *source_getname(t_source *x)
-{
-    return x->name;
-}
-
-t_source *new_source(const char *name, const char *role)
-{
-    static t_kivclass *c = [] {
-        t_kivclass *k = class_new("canvasmouse_source", nullptr, nullptr, long(sizeof(t_source)), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(source_getname)), "getname",
-                        A_CANT, 0);
-        class_addattr(k, attr_offset_new("dragrole", sym("symbol"), 0, nullptr, nullptr,
-                                         long(offsetof(t_source, dragrole))));
-        class_register(sym("nobox"), k);
-        return k;
-    }();
-    auto *x = static_cast<t_source *>(object_alloc(c));
-    x->name = sym(name);
-    x->dragrole = sym(role);
-    return x;
-}
+using t_source = kivtest::t_drag_source;
+constexpr auto new_source = &kivtest::new_drag_source;
 
 class CanvasMouse : public ::testing::Test
 {
@@ -517,6 +493,64 @@ TEST_F(CanvasMouse, AnObjectDraggedOntoTheCanvasIsMadeWhereItIsDropped)
     EXPECT_NEAR(r.x, 150, 1);
     EXPECT_NEAR(r.y, 120, 1);
     EXPECT_FALSE(c->verticalGuide);
+    object_free(item);
+}
+
+// A message dragged over a box that answers it is that box's drag: the box
+// lights up and offers a connected message box, also after the toolkit's
+// own test of the canvas between two moves; off the box the patcher's offer
+// is back and the light goes out; dropped on the box, the message box stands
+// 40 above it with a cord to its inlet.
+TEST_F(CanvasMouse, AMessageDroppedOnABoxMakesItsMessageBoxAboveItConnected)
+{
+    PatcherComponent *c = open({box("a", 100, 100)});
+    auto *a = reinterpret_cast<t_jbox *>(named("a"));
+    t_jdrag *drag = jdrag_new();
+    t_source *item = new_source("bang", "message");
+    jdrag_addsource(drag, &item->ob, 0);
+    juce::DragAndDropTarget::SourceDetails details(juce::String(jdrag_tostring(drag)), nullptr, {});
+    auto moveTo = [&](double x, double y) {
+        int px = 0, py = 0;
+        c->getZoomController()->canvasToComponentPosition(c, x, y, px, py);
+        details.localPosition = {px, py};
+        ASSERT_TRUE(c->isInterestedInDragSource(details));
+        c->itemDragMove(details);
+    };
+    const std::string onBox = "Connect a message box to this object";
+    const std::string onPatcher = "Create a message box with this message name";
+    ASSERT_TRUE(c->isInterestedInDragSource(details));
+    c->itemDragEnter(details);
+    struct Step {
+        double x, y;
+        char hilite;
+        const std::string &label;
+    } const steps[] = {{300, 250, 0, onPatcher}, {110, 110, 1, onBox}, {112, 111, 1, onBox}, {300, 250, 0, onPatcher},
+                       {110, 110, 1, onBox}};
+    for (const Step &k : steps) {
+        moveTo(k.x, k.y);
+        SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
+        EXPECT_EQ(a->draghilite, k.hilite);
+        ASSERT_EQ(jdrag_actioncount(drag), 1);
+        EXPECT_EQ(jdrag_getactionlabel(drag, 0), k.label);
+    }
+
+    const std::vector<t_object *> existing = boxes();
+    c->itemDropped(details);
+    jpatcher_flushnotifications(patcher);
+    EXPECT_EQ(a->draghilite, 0);
+    ASSERT_EQ(boxCount(), 2);
+    t_object *made = newBox(existing);
+    t_rect r{};
+    jbox_get_patching_rect(made, &r);
+    EXPECT_NEAR(r.x, 100, 1);
+    EXPECT_NEAR(r.y, 60, 1);
+    t_object *line = jpatcher_get_firstline(patcher);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(jpatchline_get_box1(line), made);
+    EXPECT_EQ(jpatchline_get_outletnum(line), 0);
+    EXPECT_EQ(jpatchline_get_box2(line), named("a"));
+    EXPECT_EQ(jpatchline_get_inletnum(line), 0);
+    EXPECT_FALSE(jpatchline_get_nextline(line));
     object_free(item);
 }
 

@@ -2,6 +2,7 @@
 // description: the rows a real drag is offered, and the boxes its drop
 // makes 25 pixels apart, through the start-up's adapter between the two.
 #define OBJBOX_HAVE_EDITING
+#include "support/drag_source.h"
 #include "tests/model/objbox_fixture.h"
 
 #include "kiv_jdrag.h"
@@ -17,34 +18,8 @@ namespace
 {
 
 // A dragged file: its path and its drag role.
-struct Source {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-};
-
-t_kivclass *s_source = nullptr;
-
-t_symbol *source_getname(Source *x)
-{
-    return x->name;
-}
-
-Source *new_source(const char *name, const char *role)
-{
-    if (!s_source) {
-        s_source = class_new("kvdragmodelsource", nullptr, nullptr, sizeof(Source), nullptr, 0);
-        class_addmethod(s_source, reinterpret_cast<method>(reinterpret_cast<void (*)()>(source_getname)),
-                        "getname", A_CANT, 0);
-        class_addattr(s_source, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
-                                                long(offsetof(Source, dragrole))));
-        class_register(gensym("nobox"), s_source);
-    }
-    auto *x = static_cast<Source *>(object_alloc(s_source));
-    x->name = gensym(name);
-    x->dragrole = gensym(role);
-    return x;
-}
+using Source = kivtest::t_drag_source;
+constexpr auto new_source = &kivtest::new_drag_source;
 
 std::string text_of(t_object *box)
 {

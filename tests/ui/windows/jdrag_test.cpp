@@ -2,6 +2,7 @@
 // description only while it exists, the items' roles and texts, the drop
 // actions a receiver offers, and the boxes a drop makes as one undoable
 // step.
+#include "support/drag_source.h"
 #include "tests/model/edits_fixture.h"
 #include "model/undo/jpatcher_editops.h"
 
@@ -17,33 +18,8 @@ namespace
 using namespace editstest;
 
 // A dragged thing: a name and a drag role.
-struct Source {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-};
-
-t_kivclass *s_source = nullptr;
-
-t_symbol *source_getname(Source *x)
-{
-    return x->name;
-}
-
-Source *new_source(const char *name, const char *role)
-{
-    if (!s_source) {
-        s_source = class_new("kvdragtestsource", nullptr, nullptr, sizeof(Source), nullptr, 0);
-        class_addmethod(s_source, as_method(source_getname), "getname", A_CANT, 0);
-        class_addattr(s_source, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
-                                                long(offsetof(Source, dragrole))));
-        class_register(gensym("nobox"), s_source);
-    }
-    auto *x = static_cast<Source *>(object_alloc(s_source));
-    x->name = gensym(name);
-    x->dragrole = gensym(role);
-    return x;
-}
+using Source = kivtest::t_drag_source;
+constexpr auto new_source = &kivtest::new_drag_source;
 
 // A receiver that records each drop action it hears.
 struct Receiver {
