@@ -103,10 +103,19 @@ t_project *project_clone(t_project *x, t_symbol *newname, int16_t folder)
         object_error(&x->ob, "a duplicate needs a plain folder name");
         return nullptr;
     }
-    std::string from = project_folderpath(x->folder);
+    // A project never saved has no folder to copy: its copy is the project
+    // as it stands, written into a folder of its own.
+    const bool unsaved = x->folder == PROJECT_NOFOLDER;
+    std::string from = unsaved ? std::string() : project_folderpath(x->folder);
     std::string into = project_folderpath(folder);
-    if (from.empty() || into.empty())
+    if (!unsaved && from.empty()) {
+        object_error(&x->ob, "%s: the project's folder is gone", x->name->name);
         return nullptr;
+    }
+    if (into.empty()) {
+        object_error(&x->ob, "%s: no projects folder to put the copy in", newname->name);
+        return nullptr;
+    }
     fs::path copy = fs::path(into) / newname->name;
     std::error_code ec;
     // A duplicate never lands on anything that exists.
@@ -114,27 +123,48 @@ t_project *project_clone(t_project *x, t_symbol *newname, int16_t folder)
         object_error(&x->ob, "%s exists already", copy.c_str());
         return nullptr;
     }
-    if (project_inside(from, copy.string()))
+    if (!unsaved && project_inside(from, copy.string()))
         return nullptr;
-    // Links are copied as links: nothing they lead to is copied or written.
-    fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (unsaved)
+        fs::create_directory(copy, ec);
+    else // links are copied as links: nothing they lead to is copied or written
+        fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) {
+        object_error(&x->ob, "%s: %s", copy.c_str(), ec.message().c_str());
         fs::remove_all(copy, ec);
         return nullptr;
     }
-    std::string oldfile = std::string(x->name->name) + ".kivproj", newfile = std::string(newname->name) + ".kivproj";
-    fs::rename(copy / oldfile, copy / newfile, ec);
+    std::string oldfile = std::string(x->name->name) + ".kivproj",
+                newfile = std::string(newname->name) + ".kivproj";
+    if (!unsaved)
+        fs::rename(copy / oldfile, copy / newfile, ec);
     int16_t id = project_folderid(copy.string());
     t_dictionary *d = nullptr;
-    if (!id || dictionary_read(newfile.c_str(), id, &d) != 0 || !d)
+    if (unsaved)
+        d = project_serialize(x);
+    else if (id && (dictionary_read(newfile.c_str(), id, &d) != 0 || !d))
+        d = nullptr;
+    if (!id || !d) {
+        object_error(&x->ob, "%s: can't read %s", copy.c_str(), newfile.c_str());
+        if (d)
+            object_free(d);
+        if (unsaved)
+            fs::remove_all(copy, ec);
         return nullptr;
+    }
     dictionary_deleteentry(d, S("name"));
     dictionary_appendsym(d, S("name"), newname);
     t_object *sp = nullptr;
     if (dictionary_getdictionary(d, S("searchpath"), &sp) == 0 && sp)
         dictionary_deleteentry(reinterpret_cast<t_dictionary *>(sp), S("0"));
-    dictionary_write(d, newfile.c_str(), id);
+    const bool written = dictionary_write(d, newfile.c_str(), id) == 0;
     object_free(d);
+    if (!written) {
+        object_error(&x->ob, "%s: can't write %s", copy.c_str(), newfile.c_str());
+        if (unsaved)
+            fs::remove_all(copy, ec);
+        return nullptr;
+    }
     return project_new(newname, id, PROJECT_FLAG_DONTOPEN);
 }
 

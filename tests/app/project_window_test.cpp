@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +41,12 @@ int16_t folder_of(const fs::path &dir)
     short id = 0;
     path_frompathname((dir.string() + "/").c_str(), &id, name);
     return id;
+}
+
+std::string read(const fs::path &file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ProjectWindowAnswers : public ::testing::Test
@@ -511,13 +518,40 @@ TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
     EXPECT_TRUE(fs::exists(projects / "demo Copy 2" / "patchers" / "main.kivpat"));
     EXPECT_TRUE(fs::exists(dir / "patchers" / "main.kivpat")) << "the original stays";
 
+    // A project never saved (File > New Project) has no folder to copy: its
+    // copy is written as it stands into a folder of its own; a copy that
+    // cannot be made (its folder exists) is not reported as made.
+    t_project *unsaved = project_new(S("Untitled"), PROJECT_NOFOLDER, PROJECT_FLAG_DONTOPEN);
+    ASSERT_TRUE(unsaved);
+    std::ofstream(outside / "tune.kivpat") << "{}";
+    ASSERT_TRUE(project_add_file(unsaved, "tune.kivpat", folder_of(outside), nullptr, nullptr));
+    auto *second = static_cast<t_object *>(
+        object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &unsaved->ob));
+    ASSERT_TRUE(second);
+    object_method(second, S("gettext"), &text);
+    EXPECT_STREQ(text->name, "Untitled Copy");
+    object_method(second, S("savebynamereturnkey"), text);
+    const fs::path copy = projects / "Untitled Copy" / "Untitled Copy.kivproj";
+    ASSERT_TRUE(fs::exists(copy));
+    const std::string written = read(copy);
+    EXPECT_NE(written.find("\"Untitled Copy\""), std::string::npos) << written;
+    EXPECT_NE(written.find("tune.kivpat"), std::string::npos) << written;
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(second, S("savebynamesuccessstring"))),
+              S("Project Duplicated!"));
+    object_method(second, S("savebynamereturnkey"), text);
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(second, S("savebynamesuccessstring"))),
+              S("Project Not Duplicated"));
+    EXPECT_EQ(read(copy), written) << "the first copy stays as it was";
+    object_method(second, S("cleanup"));
+    object_free(unsaved);
+
     // The overlay went just now: a second request is ignored for a second.
     const int64_t now = systime_datetime_milliseconds();
     object_method(owner, S("disappeartime"), reinterpret_cast<void *>(intptr_t(now)));
     object_method(owner, S("cleanup"));
     EXPECT_EQ(object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &x->ob), nullptr);
     std::error_code ec;
-    for (const char *n : {"demo Copy", "demo Copy 1", "demo Copy 2"})
+    for (const char *n : {"demo Copy", "demo Copy 1", "demo Copy 2", "Untitled Copy"})
         fs::remove_all(projects / n, ec);
 }
 
