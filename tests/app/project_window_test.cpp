@@ -5,7 +5,9 @@
 // window's commands and the details text.
 #include "support/started_program.h"
 
+#include "graphics/jgraphics_juce.h"
 #include "kiv.h"
+#include "kiv_filekind.h"
 #include "kiv_jdrag.h"
 #include "kiv_jnewobj.h"
 #include "projects/project.h"
@@ -553,6 +555,26 @@ TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
     std::error_code ec;
     for (const char *n : {"demo Copy", "demo Copy 1", "demo Copy 2", "Untitled Copy"})
         fs::remove_all(projects / n, ec);
+}
+
+// Rows of the project and calendar views draw the icon of each file's
+// kind: every kind the file types name has its own, and a kind without one
+// (or none) draws the plain file's.
+TEST(FileKindIcons, EveryKindOfTheFileTypesHasItsIconAndOthersThePlainFiles)
+{
+    const juce::Image file = jgraphics_filekind_image(S("file"));
+    ASSERT_FALSE(file.isNull()) << "no icon folder among the interface resources";
+    EXPECT_EQ(file.getWidth(), 32);
+    for (const char *suffix : {".kivpat", ".kivhelp", ".txt", ".kvf", ".kvo", ".strings", ".okvd", ".kivsnap"}) {
+        t_symbol *kind = nullptr;
+        const std::string name = std::string("a") + suffix;
+        ASSERT_EQ(filekind_getname_fromfilename(name.c_str(), 0, &kind), 0) << suffix;
+        const juce::Image icon = jgraphics_filekind_image(kind);
+        ASSERT_FALSE(icon.isNull()) << kind->name;
+        EXPECT_NE(icon.getPixelData(), file.getPixelData()) << kind->name << " draws the plain file's icon";
+    }
+    for (t_symbol *other : {S("no_such_kind"), static_cast<t_symbol *>(nullptr)})
+        EXPECT_EQ(jgraphics_filekind_image(other).getPixelData(), file.getPixelData());
 }
 
 } // namespace
