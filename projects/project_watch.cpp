@@ -4,6 +4,7 @@
 #include "projects/kivzlib.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
+#include "projects/project_view.h"
 #include "projects/projects_internal.h"
 #include "projects/xpcoll_format.h"
 
@@ -48,23 +49,55 @@ bool plain_name(const char *name)
            !std::strchr(name, '\\');
 }
 
+// An item whose file can no longer be found (its folder deleted, say) is
+// missing, and found again once its file is back; embedded items and items
+// without a file have none to look for.
+bool recheck(t_project *x, t_dataspec *item)
+{
+    if (item->embedded || item->folder == PROJECT_NOFOLDER)
+        return false;
+    std::string name;
+    int16_t folder = 0;
+    long gone = project_item_locate(x, item, name, folder) != 0;
+    // The folder's record may outlive the folder: the disk has the last word.
+    std::error_code ec;
+    if (!gone && folder < 0)
+        gone = !fs::exists(fs::path(project_folderpath(folder)) / name, ec);
+    if (gone == item->missing)
+        return false;
+    item->missing = gone;
+    return true;
+}
+
 } // namespace
+
+bool project_items_recheck(t_project *x)
+{
+    bool changed = false;
+    for (auto &cat : x->items)
+        for (t_dataspec *item : cat)
+            changed |= recheck(x, item);
+    return changed;
+}
 
 void project_filechanged(t_project *x, const char *name, int16_t)
 {
     if (x->freeing)
         return;
     if (!name || !name[0]) {
-        if (x->autoorganize && project_organize(x, 0))
-            return;
-        project_watchers_stop(x);
-        project_pathcache_rebuild(x);
-        project_watchers_start(x);
+        if (!(x->autoorganize && project_organize(x, 0))) {
+            project_watchers_stop(x);
+            project_pathcache_rebuild(x);
+            project_watchers_start(x);
+        }
+        if (project_items_recheck(x))
+            project_view_refresh(x);
         return;
     }
     t_dataspec *item = project_finditem(x, name);
     if (!item)
         return;
+    recheck(x, item);
     const std::string lname = project_lower(item->name->name);
     std::vector<t_dataspec *> orphans;
     for (auto &cat : x->items)

@@ -2,7 +2,8 @@
 // window showing only the large "+"; a project with files lists them under
 // their category headers, a context-menu choice makes a patcher open on
 // project load (its row turns heavy), a double click opens the item, and
-// Delete takes an item out of the project.
+// Delete takes an item out of the project; the items of a folder deleted
+// while the window shows turn missing and can be removed.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -191,6 +192,54 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
     kivtest::save_screenshot(*w, ".deleted");
     if (alpha->patcher)
         object_method(alpha->patcher, S("wclose"));
+    kivtest::pump(200);
+}
+
+// The project's folder deleted while its window shows: the watchers find
+// the files gone, the rows turn to the error colour, and the context menu's
+// "Remove From Project" (its only enabled entry) takes a row away.
+TEST(ProjectWindow, ItemsOfADeletedFolderShowAsMissingAndAreRemovedFromTheMenu)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    ShownProject s;
+    ASSERT_TRUE(s.project);
+    juce::Component *w = show(s.project);
+    ASSERT_TRUE(w);
+    ProjectViewComponent *c = component_of(s.project);
+    ASSERT_TRUE(c);
+    const juce::Rectangle<int> row = c->tree().getItemOnRow(2)->getItemPosition(true);
+    auto reds = [&] {
+        const juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f);
+        int n = 0;
+        for (int y = row.getY(); y < row.getBottom(); y++)
+            for (int x = row.getX() + 48; x < std::min(row.getRight(), row.getX() + 140); x++) {
+                const juce::Colour p = image.getPixelAt(x, y);
+                n += p.getRed() > 150 && p.getGreen() < 100 && p.getBlue() < 100;
+            }
+        return n;
+    };
+    EXPECT_EQ(reds(), 0);
+    std::error_code ec;
+    fs::remove_all(s.dir, ec);
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        for (const char *n : {"alpha.kivpat", "beta.kivpat", "notes.txt"})
+            if (!(flags_of(s.project, n) & PROJECT_ITEM_MISSING))
+                return false;
+        return true;
+    })) << "the items were not found missing";
+    EXPECT_TRUE(kivtest::pump_until([&] { return reds() > 5; })) << "beta's row in the error colour";
+    kivtest::save_screenshot(*c, ".missing");
+
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    click(row_centre(*c, 2), 3);
+    ASSERT_TRUE(kivtest::pump_until([windows] {
+        return juce::Desktop::getInstance().getNumComponents() > windows;
+    })) << "no context menu";
+    kivtest::pump(200);
+    kivtest::save_screen(".menu");
+    click(kivtest::menu_line(3));
+    EXPECT_TRUE(kivtest::pump_until([&] { return project_finditem(s.project, "beta.kivpat") == nullptr; }))
+        << "Remove From Project";
     kivtest::pump(200);
 }
 

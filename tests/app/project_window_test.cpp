@@ -403,6 +403,42 @@ TEST_F(ProjectWindowAnswers, DragsReorderUnlessSortedWhileFilesStillDrop)
                                reinterpret_cast<void *>(1), &file));
 }
 
+// The project's folder deleted while its window is open: as the watchers
+// report it, every item whose file went shows as missing, offers only its
+// removal and says so in the details; a file of the same name dropped on the
+// project links the item to it again, and the rest can be removed.
+TEST_F(ProjectWindowAnswers, ItemsOfADeletedFolderShowAsMissingAndCanBeLinkedAgainOrRemoved)
+{
+    add(dir / "patchers", "main.kivpat");
+    add(dir / "data", "notes.txt", "x");
+    const int16_t patchers = folder_of(dir / "patchers");
+    fs::remove_all(dir);
+    // The item's watcher, then the folders' watcher.
+    object_method(&x->ob, S("filechanged"), const_cast<char *>("main.kivpat"),
+                  reinterpret_cast<void *>(intptr_t(patchers)));
+    EXPECT_TRUE(project_item_flags(project_finditem(x, "main.kivpat")) & PROJECT_ITEM_MISSING);
+    object_method(&x->ob, S("filechanged"), const_cast<char *>(""), reinterpret_cast<void *>(0));
+    for (const char *name : {"main.kivpat", "notes.txt"}) {
+        ASSERT_TRUE(project_finditem(x, name)) << name << " stays listed";
+        EXPECT_TRUE(project_item_flags(project_finditem(x, name)) & PROJECT_ITEM_MISSING) << name;
+    }
+    EXPECT_EQ(menu_of("notes.txt"),
+              (std::vector<std::string>{"(Open", "(Reveal in Finder", "-", "Remove From Project"}));
+
+    // Linked again: the file found elsewhere and dropped on the project.
+    std::ofstream(outside / "main.kivpat") << "{}";
+    t_atom file;
+    atom_setsym(&file, S((outside / "main.kivpat").c_str()));
+    EXPECT_TRUE(object_method(&x->ob, S("dropfiles"), S("patchers"), nullptr, reinterpret_cast<void *>(1), &file));
+    t_dataspec *linked = project_finditem(x, "main.kivpat");
+    ASSERT_TRUE(linked);
+    EXPECT_FALSE(project_item_flags(linked) & PROJECT_ITEM_MISSING);
+    EXPECT_EQ(menu_of("main.kivpat").size(), 8u);
+    // Removed.
+    object_method(&x->ob, S("contextualmenuresult"), S("data"), S("notes.txt"), reinterpret_cast<void *>(3));
+    EXPECT_EQ(project_finditem(x, "notes.txt"), nullptr);
+}
+
 TEST_F(ProjectWindowAnswers, ADroppedFolderAddsEveryFileUnderItByKind)
 {
     fs::create_directories(outside / "kit" / "deeper");
