@@ -126,6 +126,25 @@ struct ShownProject {
     }
 };
 
+// The project's window shown, with its tree.
+ProjectViewComponent *show_tree(ShownProject &s, juce::Component *&w)
+{
+    w = s.project ? show(s.project) : nullptr;
+    return w ? component_of(s.project) : nullptr;
+}
+
+// A right click on a row, until the row's context menu shows.
+bool context_menu(ProjectViewComponent &c, int row)
+{
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    click(row_centre(c, row), 3);
+    if (!kivtest::pump_until([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }))
+        return false;
+    kivtest::pump(200);
+    kivtest::save_screen(".menu");
+    return true;
+}
+
 TEST(ProjectWindow, NewProjectOpensAnEmptyWindowShowingThePlus)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
@@ -149,11 +168,9 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     ShownProject s;
-    ASSERT_TRUE(s.project);
-    juce::Component *w = show(s.project);
-    ASSERT_TRUE(w);
-    ProjectViewComponent *c = component_of(s.project);
-    ASSERT_TRUE(c);
+    juce::Component *w = nullptr;
+    ProjectViewComponent *c = show_tree(s, w);
+    ASSERT_TRUE(c) << "the project window did not show";
     EXPECT_EQ(c->headerCount(), 2) << "patchers and data";
     // Rows: the patchers header, alpha, beta, the data header, notes.txt.
     ASSERT_EQ(c->tree().getNumRowsInTree(), 5);
@@ -162,13 +179,7 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
     EXPECT_FALSE(flags_of(s.project, "beta.kivpat") & PROJECT_ITEM_TOPLEVEL);
 
     // The context menu of beta: Open, Reveal, Remove, then Open on Project Load.
-    const int windows = juce::Desktop::getInstance().getNumComponents();
-    click(row_centre(*c, 2), 3);
-    ASSERT_TRUE(kivtest::pump_until([windows] {
-        return juce::Desktop::getInstance().getNumComponents() > windows;
-    })) << "no context menu";
-    kivtest::pump(200);
-    kivtest::save_screen(".menu");
+    ASSERT_TRUE(context_menu(*c, 2)) << "no context menu";
     click(kivtest::menu_line(4));
     ASSERT_TRUE(kivtest::pump_until([&] {
         return (flags_of(s.project, "beta.kivpat") & PROJECT_ITEM_TOPLEVEL) != 0;
@@ -202,11 +213,9 @@ TEST(ProjectWindow, ItemsOfADeletedFolderShowAsMissingAndAreRemovedFromTheMenu)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     ShownProject s;
-    ASSERT_TRUE(s.project);
-    juce::Component *w = show(s.project);
-    ASSERT_TRUE(w);
-    ProjectViewComponent *c = component_of(s.project);
-    ASSERT_TRUE(c);
+    juce::Component *w = nullptr;
+    ProjectViewComponent *c = show_tree(s, w);
+    ASSERT_TRUE(c) << "the project window did not show";
     const juce::Rectangle<int> row = c->tree().getItemOnRow(2)->getItemPosition(true);
     auto reds = [&] {
         const juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f);
@@ -230,13 +239,7 @@ TEST(ProjectWindow, ItemsOfADeletedFolderShowAsMissingAndAreRemovedFromTheMenu)
     EXPECT_TRUE(kivtest::pump_until([&] { return reds() > 5; })) << "beta's row in the error colour";
     kivtest::save_screenshot(*c, ".missing");
 
-    const int windows = juce::Desktop::getInstance().getNumComponents();
-    click(row_centre(*c, 2), 3);
-    ASSERT_TRUE(kivtest::pump_until([windows] {
-        return juce::Desktop::getInstance().getNumComponents() > windows;
-    })) << "no context menu";
-    kivtest::pump(200);
-    kivtest::save_screen(".menu");
+    ASSERT_TRUE(context_menu(*c, 2)) << "no context menu";
     click(kivtest::menu_line(3));
     EXPECT_TRUE(kivtest::pump_until([&] { return project_finditem(s.project, "beta.kivpat") == nullptr; }))
         << "Remove From Project";
