@@ -140,7 +140,7 @@ t_project *project_clone(t_project *x, t_symbol *newname, int16_t folder)
     // as it stands, written into a folder of its own.
     const bool unsaved = x->folder == PROJECT_NOFOLDER;
     std::string from = unsaved ? std::string() : project_folderpath(x->folder);
-    std::string into = project_folderpath(folder);
+    std::string into = project_folderpath(folder ? folder : project_get_defaultpath(x));
     if (!unsaved && from.empty()) {
         object_error(&x->ob, "%s: the project's folder is gone", x->name->name);
         return nullptr;
