@@ -2077,6 +2077,25 @@ TEST_F(Story, TheDuplicateButtonProposesANameForTheProjectsCopy)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A project file given to the program opens the project's window with its
+// items, as a project, not as a text.
+TEST_F(Story, AProjectFileOpensItsProjectWindow)
+{
+    const fs::path dir = folder / "tune";
+    fs::create_directories(dir / "patchers");
+    std::ofstream(dir / "patchers" / "main.kivpat") << read(kivtest::examples_folder() / "arithmetic.kivpat");
+    std::ofstream(dir / "tune.kivproj")
+        << R"({ "name" : "tune", "version" : 1, "autoorganize" : 0, "contents" : { "patchers" : )"
+           R"({ "main.kivpat" : { "kind" : "patcher", "local" : 1 } } }, "searchpath" : { } })";
+    start({(dir / "tune.kivproj").string()});
+    const Window w = window("tune");
+    ASSERT_TRUE(w) << "no project window: " << shownTitles() << "\n" << app->log;
+    settle(500);
+    shoot(".opened");
+    EXPECT_EQ(app->log.find("unsaved text"), std::string::npos) << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // The saved document's first box of that class, or void.
 juce::var saved_box(const fs::path &file, const char *kivclass)
 {
