@@ -23,6 +23,9 @@ KIV_API t_jgraphics *jgraphics_create_internal(juce::Graphics &graphics,
 
 KIV_API t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &image);
 KIV_API juce::Image jgraphics_image_from_surface(t_jsurface *s);
+// The toolkit image of a file kind's icon, or of the kind "file" when the
+// kind has none (a null kind is "file"); a null image when neither loads.
+juce::Image jgraphics_filekind_image(t_symbol *kind);
 
 KIV_API juce::Path *jgraphics_juce_path_from_path(t_jpath *p);
 

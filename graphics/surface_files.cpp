@@ -2,12 +2,15 @@
 // the shared cache of surfaces loaded by name.
 #include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics_juce.h"
+#include "kiv_filekind.h"
 #include "platform/resource_bundle.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <map>
 #include <unordered_map>
 #include <zlib.h>
 
@@ -408,4 +411,24 @@ void jgraphics_write_image_surface_to_base64(t_jsurface *surf, long fmt, char **
         return;
     *base64 = text;
     *size = (unsigned long)length;
+}
+
+juce::Image jgraphics_filekind_image(t_symbol *kind)
+{
+    // Kept for the program's life: tree rows ask on every paint.
+    static std::map<t_symbol *, juce::Image> s_icons;
+    auto load = [](t_symbol *k) {
+        auto it = s_icons.find(k);
+        if (it != s_icons.end())
+            return it->second;
+        juce::Image image;
+        if (auto *surface = static_cast<t_jsurface *>(filekind_nametoicon(k))) {
+            image = jgraphics_image_from_surface(surface);
+            jgraphics_surface_destroy(surface);
+        }
+        return s_icons[k] = image;
+    };
+    t_symbol *file = gensym("file");
+    juce::Image icon = load(kind ? kind : file);
+    return icon.isNull() && kind != file ? load(file) : icon;
 }

@@ -92,6 +92,11 @@ void project_watchers_start(t_project *x);
 void project_watchers_stop(t_project *x);
 void project_item_watch(t_project *x, t_dataspec *item);
 void project_item_unwatch(t_dataspec *item);
+// Where the item's file is now: 0 with its name and folder, else -1.
+short project_item_locate(t_project *x, const t_dataspec *item, std::string &name, int16_t &folder);
+// Marks each item missing whose file is gone, and found again whose file is
+// back; true when any item changed.
+bool project_items_recheck(t_project *x);
 // Organises the project folder (force: even while patchers are open).
 long project_organize_setup(t_project *x, long force);
 void project_startup_services(void);

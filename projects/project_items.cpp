@@ -511,6 +511,8 @@ void project_init(void)
 {
     init_class();
     project_startup_services();
+    // Project files open as projects (the loader's type 'kPrj'), not as text.
+    fileformat_add(S(".kivproj"), S("kPrj"), 0, S("Kiv project"), nullptr);
 }
 
 void project_shutdown(void)

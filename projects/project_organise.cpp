@@ -332,8 +332,14 @@ extern "C" int16_t project_get_defaultpath(t_project *x)
     if (int16_t id = project_getdefaultpotentialvol(device))
         return id;
     std::string base = project_folderpath(path_userkivfolder());
-    if (base.empty())
-        return 0;
+    if (base.empty()) {
+        // A user who has not used the program folder yet gets it, in the
+        // documents folder, when a project first needs a place.
+        const std::string docs = project_folderpath(path_userdocfolder());
+        if (docs.empty())
+            return 0;
+        base = (fs::path(docs) / path_userkivfoldername()).string();
+    }
     std::error_code ec;
     fs::path p = fs::path(base) / (device ? "Kiv for Tarn Devices" : "Projects");
     fs::create_directories(p, ec);

@@ -37,6 +37,23 @@ KIV_API short jdialog_open_dialog_multi(t_jdialog_filerecord **records, long *co
                                         const char *prompt) __attribute__((weak));
 }
 
+short project_item_locate(t_project *x, const t_dataspec *item, std::string &name, int16_t &folder)
+{
+    char buf[MAX_PATH_CHARS];
+    std::snprintf(buf, sizeof buf, "%s", item->name->name);
+    long local = item->local;
+    folder = 0;
+    if (item->folder < 0 && item->folder != PROJECT_NOFOLDER && path_exists(item->folder, buf)) {
+        folder = item->folder;
+        name = buf;
+        return 0;
+    }
+    if (project_locatefile_flags(x, buf, &folder, nullptr, nullptr, 0, &local, 0) != 0)
+        return -1;
+    name = buf;
+    return 0;
+}
+
 namespace
 {
 
@@ -79,24 +96,6 @@ t_dataspec *item_of(t_project *x, t_symbol *name)
 bool is_patcher_kind(const t_dataspec *item)
 {
     return item->kind == "patcher" || item->kind == "helpfile";
-}
-
-// Where the item's file is now: 0 with its name and folder, else -1.
-short locate(t_project *x, const t_dataspec *item, std::string &name, int16_t &folder)
-{
-    char buf[MAX_PATH_CHARS];
-    std::snprintf(buf, sizeof buf, "%s", item->name->name);
-    long local = item->local;
-    folder = 0;
-    if (item->folder < 0 && item->folder != PROJECT_NOFOLDER && path_exists(item->folder, buf)) {
-        folder = item->folder;
-        name = buf;
-        return 0;
-    }
-    if (project_locatefile_flags(x, buf, &folder, nullptr, nullptr, 0, &local, 0) != 0)
-        return -1;
-    name = buf;
-    return 0;
 }
 
 bool global_finds(const t_dataspec *item, int16_t *folder = nullptr)
@@ -612,7 +611,7 @@ std::vector<t_symbol *> project_contextmenu(t_project *x, t_dataspec *item)
         e.push_back(trsym("(Open on Project Load"));
     std::string name;
     int16_t folder = 0;
-    const bool located = locate(x, item, name, folder) == 0;
+    const bool located = project_item_locate(x, item, name, folder) == 0;
     const bool intree = located && in_project_tree(x, name.c_str());
     if (item->local) {
         e.push_back(trsym(global_finds(item) ? "Use Global Version" : "(Use Global Version"));
@@ -672,7 +671,7 @@ void update_dependencies(t_project *x, t_dataspec *item)
     }
     std::string name;
     int16_t folder = 0;
-    if (locate(x, item, name, folder) != 0)
+    if (project_item_locate(x, item, name, folder) != 0)
         return;
     project_item_unwatch(item);
     const fs::path file = fs::path(project_folderpath(folder)) / name;
@@ -720,7 +719,7 @@ void project_contextmenu_do(t_project *x, t_dataspec *item, long index)
         project_open_dataspec_vis(x, item, 1);
         break;
     case 1:
-        if (locate(x, item, name, folder) == 0)
+        if (project_item_locate(x, item, name, folder) == 0)
             reveal(folder, name.c_str());
         break;
     case 3:
@@ -754,7 +753,7 @@ void project_contextmenu_do(t_project *x, t_dataspec *item, long index)
         after_switch(x, item);
         break;
     case 6:
-        if (locate(x, item, name, folder) == 0 && copy_into_category(x, item, folder, name, true) == 0) {
+        if (project_item_locate(x, item, name, folder) == 0 && copy_into_category(x, item, folder, name, true) == 0) {
             item->local = 1;
             item->changed = 0;
             item->folder = 0;
@@ -1000,7 +999,7 @@ std::string project_details_text(t_project *x, t_dataspec *item,
     add("Kind: <i>%s</i><br />", escape(item->kind.c_str()).c_str());
     std::string name;
     int16_t folder = 0;
-    if (item->missing || locate(x, item, name, folder) != 0) {
+    if (item->missing || project_item_locate(x, item, name, folder) != 0) {
         add("%s", "Path: <i><b>missing</b></i><br />");
     } else {
         char found[MAX_PATH_CHARS];

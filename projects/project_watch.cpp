@@ -4,6 +4,7 @@
 #include "projects/kivzlib.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
+#include "projects/project_view.h"
 #include "projects/projects_internal.h"
 #include "projects/xpcoll_format.h"
 
@@ -48,23 +49,55 @@ bool plain_name(const char *name)
            !std::strchr(name, '\\');
 }
 
+// An item whose file can no longer be found (its folder deleted, say) is
+// missing, and found again once its file is back; embedded items and items
+// without a file have none to look for.
+bool recheck(t_project *x, t_dataspec *item)
+{
+    if (item->embedded || item->folder == PROJECT_NOFOLDER)
+        return false;
+    std::string name;
+    int16_t folder = 0;
+    long gone = project_item_locate(x, item, name, folder) != 0;
+    // The folder's record may outlive the folder: the disk has the last word.
+    std::error_code ec;
+    if (!gone && folder < 0)
+        gone = !fs::exists(fs::path(project_folderpath(folder)) / name, ec);
+    if (gone == item->missing)
+        return false;
+    item->missing = gone;
+    return true;
+}
+
 } // namespace
+
+bool project_items_recheck(t_project *x)
+{
+    bool changed = false;
+    for (auto &cat : x->items)
+        for (t_dataspec *item : cat)
+            changed |= recheck(x, item);
+    return changed;
+}
 
 void project_filechanged(t_project *x, const char *name, int16_t)
 {
     if (x->freeing)
         return;
     if (!name || !name[0]) {
-        if (x->autoorganize && project_organize(x, 0))
-            return;
-        project_watchers_stop(x);
-        project_pathcache_rebuild(x);
-        project_watchers_start(x);
+        if (!(x->autoorganize && project_organize(x, 0))) {
+            project_watchers_stop(x);
+            project_pathcache_rebuild(x);
+            project_watchers_start(x);
+        }
+        if (project_items_recheck(x))
+            project_view_refresh(x);
         return;
     }
     t_dataspec *item = project_finditem(x, name);
     if (!item)
         return;
+    recheck(x, item);
     const std::string lname = project_lower(item->name->name);
     std::vector<t_dataspec *> orphans;
     for (auto &cat : x->items)
@@ -103,10 +136,19 @@ t_project *project_clone(t_project *x, t_symbol *newname, int16_t folder)
         object_error(&x->ob, "a duplicate needs a plain folder name");
         return nullptr;
     }
-    std::string from = project_folderpath(x->folder);
-    std::string into = project_folderpath(folder);
-    if (from.empty() || into.empty())
+    // A project never saved has no folder to copy: its copy is the project
+    // as it stands, written into a folder of its own.
+    const bool unsaved = x->folder == PROJECT_NOFOLDER;
+    std::string from = unsaved ? std::string() : project_folderpath(x->folder);
+    std::string into = project_folderpath(folder ? folder : project_get_defaultpath(x));
+    if (!unsaved && from.empty()) {
+        object_error(&x->ob, "%s: the project's folder is gone", x->name->name);
         return nullptr;
+    }
+    if (into.empty()) {
+        object_error(&x->ob, "%s: no projects folder to put the copy in", newname->name);
+        return nullptr;
+    }
     fs::path copy = fs::path(into) / newname->name;
     std::error_code ec;
     // A duplicate never lands on anything that exists.
@@ -114,27 +156,48 @@ t_project *project_clone(t_project *x, t_symbol *newname, int16_t folder)
         object_error(&x->ob, "%s exists already", copy.c_str());
         return nullptr;
     }
-    if (project_inside(from, copy.string()))
+    if (!unsaved && project_inside(from, copy.string()))
         return nullptr;
-    // Links are copied as links: nothing they lead to is copied or written.
-    fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (unsaved)
+        fs::create_directory(copy, ec);
+    else // links are copied as links: nothing they lead to is copied or written
+        fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) {
+        object_error(&x->ob, "%s: %s", copy.c_str(), ec.message().c_str());
         fs::remove_all(copy, ec);
         return nullptr;
     }
-    std::string oldfile = std::string(x->name->name) + ".kivproj", newfile = std::string(newname->name) + ".kivproj";
-    fs::rename(copy / oldfile, copy / newfile, ec);
+    std::string oldfile = std::string(x->name->name) + ".kivproj",
+                newfile = std::string(newname->name) + ".kivproj";
+    if (!unsaved)
+        fs::rename(copy / oldfile, copy / newfile, ec);
     int16_t id = project_folderid(copy.string());
     t_dictionary *d = nullptr;
-    if (!id || dictionary_read(newfile.c_str(), id, &d) != 0 || !d)
+    if (unsaved)
+        d = project_serialize(x);
+    else if (id && (dictionary_read(newfile.c_str(), id, &d) != 0 || !d))
+        d = nullptr;
+    if (!id || !d) {
+        object_error(&x->ob, "%s: can't read %s", copy.c_str(), newfile.c_str());
+        if (d)
+            object_free(d);
+        if (unsaved)
+            fs::remove_all(copy, ec);
         return nullptr;
+    }
     dictionary_deleteentry(d, S("name"));
     dictionary_appendsym(d, S("name"), newname);
     t_object *sp = nullptr;
     if (dictionary_getdictionary(d, S("searchpath"), &sp) == 0 && sp)
         dictionary_deleteentry(reinterpret_cast<t_dictionary *>(sp), S("0"));
-    dictionary_write(d, newfile.c_str(), id);
+    const bool written = dictionary_write(d, newfile.c_str(), id) == 0;
     object_free(d);
+    if (!written) {
+        object_error(&x->ob, "%s: can't write %s", copy.c_str(), newfile.c_str());
+        if (unsaved)
+            fs::remove_all(copy, ec);
+        return nullptr;
+    }
     return project_new(newname, id, PROJECT_FLAG_DONTOPEN);
 }
 

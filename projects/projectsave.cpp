@@ -29,6 +29,7 @@ struct t_projectsave {
     void *frame;
     t_symbol *cmd;
     t_object *project;
+    bool failed; // the last Return made no copy
 };
 
 t_kivclass *s_class = nullptr;
@@ -81,19 +82,23 @@ t_symbol *m_description(t_projectsave *)
     return S(tr("Duplicate Project"));
 }
 
-t_symbol *m_success(t_projectsave *)
+// A copy that could not be made is not reported as made; the project has
+// posted why.
+t_symbol *m_success(t_projectsave *x)
 {
-    return S(tr("Project Duplicated!"));
+    return S(tr(x->failed ? "Project Not Duplicated" : "Project Duplicated!"));
 }
 
 void m_returnkey(t_projectsave *x, t_symbol *name)
 {
     const char *text = name ? name->name : nullptr;
+    x->failed = true;
     if (!text || !text[0] || !x->project)
         return;
     const int16_t folder = default_folder(x);
     auto *copy = static_cast<t_object *>(
         object_method(x->project, S("clone"), S(text), reinterpret_cast<void *>(intptr_t(folder))));
+    x->failed = !copy;
     if (copy)
         object_free(copy);
 }
@@ -129,6 +134,7 @@ void *projectsave_new_method(t_object *view, void *frame, t_symbol *cmd, t_objec
     x->frame = frame;
     x->cmd = cmd;
     x->project = project;
+    x->failed = false;
     if (frame && !projects_savebyname_show(view, frame, &x->ob)) {
         object_free(x);
         return nullptr;

@@ -210,15 +210,22 @@ bool is_folder(const char *name, short path)
     return path_toabsolutesystempath(path, name, sys) == 0 && stat(sys, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The interface resources lie in the support folder when no "interfaces"
+// folder is on the search path, as the other users of that folder find it;
+// a folder not found yet (the search path not built) is looked for again.
 short icon_folder()
 {
-    static short s_folder = [] {
-        int16_t interfaces = 0, icons = 0;
-        if (ldr_nameinpath("interfaces", &interfaces) != 0 ||
-            path_getpath(interfaces, "fileicons", &icons) != 0)
-            return int16_t(0);
-        return icons;
-    }();
+    static short s_folder = 0;
+    if (s_folder)
+        return s_folder;
+    int16_t interfaces = 0, icons = 0;
+    if (ldr_nameinpath("interfaces", &interfaces) != 0 || !interfaces) {
+        const int16_t support = path_getsupportpath();
+        if (!support || path_getpath(support, "interfaces", &interfaces) != 0)
+            return 0;
+    }
+    if (path_getpath(interfaces, "fileicons", &icons) == 0)
+        s_folder = icons;
     return s_folder;
 }
 

@@ -1,7 +1,7 @@
 // The started program under a display, driven through the X server: the
 // calendar button of a document window's top toolbar opens the calendar
 // pop-up on its month grid; its Stream View tab lists the file used today
-// under the day's header; a second press of the button closes the pop-up,
+// under the day's header, with its kind's icon; a second press of the button closes the pop-up,
 // and so does a click on the document's canvas; pressing today's cell
 // offers the day's events in a menu.
 #include "support/shown_document.h"
@@ -131,6 +131,17 @@ TEST(CalendarPopupStory, TheCalendarButtonOpensTheMonthAndItsStreamListsTodaysFi
     EXPECT_EQ(header->getNumSubItems(), 1);
     kivtest::pump(200);
     kivtest::save_screenshot(*popup, ".stream");
+    // The row's file kind (a patcher) has its icon before the name: the
+    // patcher icon's two blue boxes.
+    const juce::Image rows = tree->createComponentSnapshot(tree->getLocalBounds(), true, 1.0f);
+    const juce::Rectangle<int> row = tree->getItemOnRow(1)->getItemPosition(true);
+    int blue = 0;
+    for (int y = row.getY() + 4; y < row.getY() + 20; y++)
+        for (int x = row.getX() + 12; x < row.getX() + 28; x++) {
+            const juce::Colour c = rows.getPixelAt(x, y);
+            blue += c.getBlue() > 150 && c.getRed() < 110 && c.getGreen() < 160;
+        }
+    EXPECT_GT(blue, 6) << "the patcher icon of the row";
 
     // A second press closes it; the next pop-up opens on the stream again.
     click_at(button->getScreenBounds().getCentre());

@@ -126,6 +126,9 @@ struct Device {
         xpcoll_endwrite(w);
         xpcoll_free(w);
         coll = xpcoll_open(file.c_str(), folder_of(root), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
+        // The device holds the collective as a holder does: the patcher's
+        // release then leaves it to the device's own.
+        xpcoll_reference(coll);
         path_setdefault(folder_of(root / "disk"), 0);
         t_dictionary *d = dictionary_sprintf("@defrect 100 100 300 200 @name device");
         t_atom a;
@@ -141,7 +144,7 @@ struct Device {
             object_free(patcher);
         kivtest::pump(200);
         if (coll)
-            xpcoll_free(coll);
+            xpcoll_dereference(coll);
         path_setdefault(0, 0);
         std::error_code ec;
         fs::remove_all(root, ec);

@@ -2,7 +2,8 @@
 // window showing only the large "+"; a project with files lists them under
 // their category headers, a context-menu choice makes a patcher open on
 // project load (its row turns heavy), a double click opens the item, and
-// Delete takes an item out of the project.
+// Delete takes an item out of the project; the items of a folder deleted
+// while the window shows turn missing and can be removed.
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
@@ -125,6 +126,25 @@ struct ShownProject {
     }
 };
 
+// The project's window shown, with its tree.
+ProjectViewComponent *show_tree(ShownProject &s, juce::Component *&w)
+{
+    w = s.project ? show(s.project) : nullptr;
+    return w ? component_of(s.project) : nullptr;
+}
+
+// A right click on a row, until the row's context menu shows.
+bool context_menu(ProjectViewComponent &c, int row)
+{
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    click(row_centre(c, row), 3);
+    if (!kivtest::pump_until([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }))
+        return false;
+    kivtest::pump(200);
+    kivtest::save_screen(".menu");
+    return true;
+}
+
 TEST(ProjectWindow, NewProjectOpensAnEmptyWindowShowingThePlus)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
@@ -148,11 +168,9 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     ShownProject s;
-    ASSERT_TRUE(s.project);
-    juce::Component *w = show(s.project);
-    ASSERT_TRUE(w);
-    ProjectViewComponent *c = component_of(s.project);
-    ASSERT_TRUE(c);
+    juce::Component *w = nullptr;
+    ProjectViewComponent *c = show_tree(s, w);
+    ASSERT_TRUE(c) << "the project window did not show";
     EXPECT_EQ(c->headerCount(), 2) << "patchers and data";
     // Rows: the patchers header, alpha, beta, the data header, notes.txt.
     ASSERT_EQ(c->tree().getNumRowsInTree(), 5);
@@ -161,13 +179,7 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
     EXPECT_FALSE(flags_of(s.project, "beta.kivpat") & PROJECT_ITEM_TOPLEVEL);
 
     // The context menu of beta: Open, Reveal, Remove, then Open on Project Load.
-    const int windows = juce::Desktop::getInstance().getNumComponents();
-    click(row_centre(*c, 2), 3);
-    ASSERT_TRUE(kivtest::pump_until([windows] {
-        return juce::Desktop::getInstance().getNumComponents() > windows;
-    })) << "no context menu";
-    kivtest::pump(200);
-    kivtest::save_screen(".menu");
+    ASSERT_TRUE(context_menu(*c, 2)) << "no context menu";
     click(kivtest::menu_line(4));
     ASSERT_TRUE(kivtest::pump_until([&] {
         return (flags_of(s.project, "beta.kivpat") & PROJECT_ITEM_TOPLEVEL) != 0;
@@ -191,6 +203,46 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
     kivtest::save_screenshot(*w, ".deleted");
     if (alpha->patcher)
         object_method(alpha->patcher, S("wclose"));
+    kivtest::pump(200);
+}
+
+// The project's folder deleted while its window shows: the watchers find
+// the files gone, the rows turn to the error colour, and the context menu's
+// "Remove From Project" (its only enabled entry) takes a row away.
+TEST(ProjectWindow, ItemsOfADeletedFolderShowAsMissingAndAreRemovedFromTheMenu)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    ShownProject s;
+    juce::Component *w = nullptr;
+    ProjectViewComponent *c = show_tree(s, w);
+    ASSERT_TRUE(c) << "the project window did not show";
+    const juce::Rectangle<int> row = c->tree().getItemOnRow(2)->getItemPosition(true);
+    auto reds = [&] {
+        const juce::Image image = c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f);
+        int n = 0;
+        for (int y = row.getY(); y < row.getBottom(); y++)
+            for (int x = row.getX() + 48; x < std::min(row.getRight(), row.getX() + 140); x++) {
+                const juce::Colour p = image.getPixelAt(x, y);
+                n += p.getRed() > 150 && p.getGreen() < 100 && p.getBlue() < 100;
+            }
+        return n;
+    };
+    EXPECT_EQ(reds(), 0);
+    std::error_code ec;
+    fs::remove_all(s.dir, ec);
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        for (const char *n : {"alpha.kivpat", "beta.kivpat", "notes.txt"})
+            if (!(flags_of(s.project, n) & PROJECT_ITEM_MISSING))
+                return false;
+        return true;
+    })) << "the items were not found missing";
+    EXPECT_TRUE(kivtest::pump_until([&] { return reds() > 5; })) << "beta's row in the error colour";
+    kivtest::save_screenshot(*c, ".missing");
+
+    ASSERT_TRUE(context_menu(*c, 2)) << "no context menu";
+    click(kivtest::menu_line(3));
+    EXPECT_TRUE(kivtest::pump_until([&] { return project_finditem(s.project, "beta.kivpat") == nullptr; }))
+        << "Remove From Project";
     kivtest::pump(200);
 }
 

@@ -5,7 +5,9 @@
 // window's commands and the details text.
 #include "support/started_program.h"
 
+#include "graphics/jgraphics_juce.h"
 #include "kiv.h"
+#include "kiv_filekind.h"
 #include "kiv_jdrag.h"
 #include "kiv_jnewobj.h"
 #include "projects/project.h"
@@ -18,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +43,12 @@ int16_t folder_of(const fs::path &dir)
     short id = 0;
     path_frompathname((dir.string() + "/").c_str(), &id, name);
     return id;
+}
+
+std::string read(const fs::path &file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ProjectWindowAnswers : public ::testing::Test
@@ -394,6 +403,42 @@ TEST_F(ProjectWindowAnswers, DragsReorderUnlessSortedWhileFilesStillDrop)
                                reinterpret_cast<void *>(1), &file));
 }
 
+// The project's folder deleted while its window is open: as the watchers
+// report it, every item whose file went shows as missing, offers only its
+// removal and says so in the details; a file of the same name dropped on the
+// project links the item to it again, and the rest can be removed.
+TEST_F(ProjectWindowAnswers, ItemsOfADeletedFolderShowAsMissingAndCanBeLinkedAgainOrRemoved)
+{
+    add(dir / "patchers", "main.kivpat");
+    add(dir / "data", "notes.txt", "x");
+    const int16_t patchers = folder_of(dir / "patchers");
+    fs::remove_all(dir);
+    // The item's watcher, then the folders' watcher.
+    object_method(&x->ob, S("filechanged"), const_cast<char *>("main.kivpat"),
+                  reinterpret_cast<void *>(intptr_t(patchers)));
+    EXPECT_TRUE(project_item_flags(project_finditem(x, "main.kivpat")) & PROJECT_ITEM_MISSING);
+    object_method(&x->ob, S("filechanged"), const_cast<char *>(""), reinterpret_cast<void *>(0));
+    for (const char *name : {"main.kivpat", "notes.txt"}) {
+        ASSERT_TRUE(project_finditem(x, name)) << name << " stays listed";
+        EXPECT_TRUE(project_item_flags(project_finditem(x, name)) & PROJECT_ITEM_MISSING) << name;
+    }
+    EXPECT_EQ(menu_of("notes.txt"),
+              (std::vector<std::string>{"(Open", "(Reveal in Finder", "-", "Remove From Project"}));
+
+    // Linked again: the file found elsewhere and dropped on the project.
+    std::ofstream(outside / "main.kivpat") << "{}";
+    t_atom file;
+    atom_setsym(&file, S((outside / "main.kivpat").c_str()));
+    EXPECT_TRUE(object_method(&x->ob, S("dropfiles"), S("patchers"), nullptr, reinterpret_cast<void *>(1), &file));
+    t_dataspec *linked = project_finditem(x, "main.kivpat");
+    ASSERT_TRUE(linked);
+    EXPECT_FALSE(project_item_flags(linked) & PROJECT_ITEM_MISSING);
+    EXPECT_EQ(menu_of("main.kivpat").size(), 8u);
+    // Removed.
+    object_method(&x->ob, S("contextualmenuresult"), S("data"), S("notes.txt"), reinterpret_cast<void *>(3));
+    EXPECT_EQ(project_finditem(x, "notes.txt"), nullptr);
+}
+
 TEST_F(ProjectWindowAnswers, ADroppedFolderAddsEveryFileUnderItByKind)
 {
     fs::create_directories(outside / "kit" / "deeper");
@@ -511,14 +556,61 @@ TEST_F(ProjectWindowAnswers, TheDuplicateGetsAFreeNameAndIsClonedOnlyOnReturn)
     EXPECT_TRUE(fs::exists(projects / "demo Copy 2" / "patchers" / "main.kivpat"));
     EXPECT_TRUE(fs::exists(dir / "patchers" / "main.kivpat")) << "the original stays";
 
+    // A project never saved (File > New Project) has no folder to copy: its
+    // copy is written as it stands into a folder of its own; a copy that
+    // cannot be made (its folder exists) is not reported as made.
+    t_project *unsaved = project_new(S("Untitled"), PROJECT_NOFOLDER, PROJECT_FLAG_DONTOPEN);
+    ASSERT_TRUE(unsaved);
+    std::ofstream(outside / "tune.kivpat") << "{}";
+    ASSERT_TRUE(project_add_file(unsaved, "tune.kivpat", folder_of(outside), nullptr, nullptr));
+    auto *second = static_cast<t_object *>(
+        object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &unsaved->ob));
+    ASSERT_TRUE(second);
+    object_method(second, S("gettext"), &text);
+    EXPECT_STREQ(text->name, "Untitled Copy");
+    object_method(second, S("savebynamereturnkey"), text);
+    const fs::path copy = projects / "Untitled Copy" / "Untitled Copy.kivproj";
+    ASSERT_TRUE(fs::exists(copy));
+    const std::string written = read(copy);
+    EXPECT_NE(written.find("\"Untitled Copy\""), std::string::npos) << written;
+    EXPECT_NE(written.find("tune.kivpat"), std::string::npos) << written;
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(second, S("savebynamesuccessstring"))),
+              S("Project Duplicated!"));
+    object_method(second, S("savebynamereturnkey"), text);
+    EXPECT_EQ(static_cast<t_symbol *>(object_method(second, S("savebynamesuccessstring"))),
+              S("Project Not Duplicated"));
+    EXPECT_EQ(read(copy), written) << "the first copy stays as it was";
+    object_method(second, S("cleanup"));
+    object_free(unsaved);
+
     // The overlay went just now: a second request is ignored for a second.
     const int64_t now = systime_datetime_milliseconds();
     object_method(owner, S("disappeartime"), reinterpret_cast<void *>(intptr_t(now)));
     object_method(owner, S("cleanup"));
     EXPECT_EQ(object_new(S("nobox"), S("projectsave"), nullptr, nullptr, S("dupeproject"), &x->ob), nullptr);
     std::error_code ec;
-    for (const char *n : {"demo Copy", "demo Copy 1", "demo Copy 2"})
+    for (const char *n : {"demo Copy", "demo Copy 1", "demo Copy 2", "Untitled Copy"})
         fs::remove_all(projects / n, ec);
+}
+
+// Rows of the project and calendar views draw the icon of each file's
+// kind: every kind the file types name has its own, and a kind without one
+// (or none) draws the plain file's.
+TEST(FileKindIcons, EveryKindOfTheFileTypesHasItsIconAndOthersThePlainFiles)
+{
+    const juce::Image file = jgraphics_filekind_image(S("file"));
+    ASSERT_FALSE(file.isNull()) << "no icon folder among the interface resources";
+    EXPECT_EQ(file.getWidth(), 32);
+    for (const char *suffix : {".kivpat", ".kivhelp", ".txt", ".kvf", ".kvo", ".strings", ".okvd", ".kivsnap"}) {
+        t_symbol *kind = nullptr;
+        const std::string name = std::string("a") + suffix;
+        ASSERT_EQ(filekind_getname_fromfilename(name.c_str(), 0, &kind), 0) << suffix;
+        const juce::Image icon = jgraphics_filekind_image(kind);
+        ASSERT_FALSE(icon.isNull()) << kind->name;
+        EXPECT_NE(icon.getPixelData(), file.getPixelData()) << kind->name << " draws the plain file's icon";
+    }
+    for (t_symbol *other : {S("no_such_kind"), static_cast<t_symbol *>(nullptr)})
+        EXPECT_EQ(jgraphics_filekind_image(other).getPixelData(), file.getPixelData());
 }
 
 } // namespace

@@ -2024,9 +2024,13 @@ TEST_F(Story, TheProjectWindowHasItsToolbarAndItsAddMenu)
 // The project window's duplicate button opens the naming strip at the
 // window's bottom with "Untitled Copy" proposed (the strip once crashed the
 // program: the project's copy spoke C strings where the strip reads symbols);
-// Escape leaves it.
+// Escape leaves the project uncopied. Pressed again once the strip has gone,
+// Return writes the copy of the project, never saved, into the projects
+// folder among the user's documents, under the proposed name.
 TEST_F(Story, TheDuplicateButtonProposesANameForTheProjectsCopy)
 {
+    // A user's home has its documents folder, where the projects go.
+    fs::create_directories(folder / "home" / "Documents");
     Window w;
     ASSERT_NO_FATAL_FAILURE(newProject(w));
     settle(500);
@@ -2035,12 +2039,60 @@ TEST_F(Story, TheDuplicateButtonProposesANameForTheProjectsCopy)
     const int fx = w.x + 200, fy = w.y + w.height - k_toolbar / 2;
     const std::string bar = pixel(fx, fy);
     // The third button from the left.
-    xdotool("mousemove " + std::to_string(w.x + 79) + " " + std::to_string(w.y + w.height - k_toolbar / 2) +
-            " click 1");
+    const std::string button =
+        std::to_string(w.x + 79) + " " + std::to_string(w.y + w.height - k_toolbar / 2);
+    xdotool("mousemove " + button + " click 1");
     EXPECT_TRUE(wait_until([&] { return pixel(fx, fy) != bar; }, 5000)) << "the naming strip: " << app->log;
     shoot(".naming");
     keys("Escape");
+    // The strip stays while the pointer rests on it (over the button); moved
+    // away, it fades, and the button serves again a second after.
+    xdotool("mousemove " + std::to_string(w.x + w.width / 2) + " " + std::to_string(w.y + w.height / 2));
+    ASSERT_TRUE(wait_until([&] { return pixel(fx, fy) == bar; }, 10000)) << "the strip stays";
+    auto copies = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(app->home, ec); !ec && it != fs::end(it);
+             it.increment(ec))
+            if (it->path().filename() == "Untitled Copy.kivproj")
+                found.push_back(it->path());
+        return found;
+    };
+    EXPECT_TRUE(copies().empty()) << "Escape made a copy";
+    ASSERT_TRUE(wait_until(
+        [&] {
+            xdotool("mousemove " + button + " click 1");
+            return wait_until([&] { return pixel(fx, fy) != bar; }, 1500);
+        },
+        10000))
+        << "the strip again: " << app->log;
+    keys("Return");
+    ASSERT_TRUE(wait_until([&] { return !copies().empty(); }, 10000)) << "no copy: " << app->log;
+    const std::vector<fs::path> made = copies();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].parent_path().filename(), "Untitled Copy");
+    EXPECT_EQ(made[0].parent_path().parent_path().filename(), "Projects");
+    EXPECT_NE(read(made[0]).find("\"Untitled Copy\""), std::string::npos) << read(made[0]);
+    shoot(".duplicated");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A project file given to the program opens the project's window with its
+// items, as a project, not as a text.
+TEST_F(Story, AProjectFileOpensItsProjectWindow)
+{
+    const fs::path dir = folder / "tune";
+    fs::create_directories(dir / "patchers");
+    std::ofstream(dir / "patchers" / "main.kivpat") << read(kivtest::examples_folder() / "arithmetic.kivpat");
+    std::ofstream(dir / "tune.kivproj")
+        << R"({ "name" : "tune", "version" : 1, "autoorganize" : 0, "contents" : { "patchers" : )"
+           R"({ "main.kivpat" : { "kind" : "patcher", "local" : 1 } } }, "searchpath" : { } })";
+    start({(dir / "tune.kivproj").string()});
+    const Window w = window("tune");
+    ASSERT_TRUE(w) << "no project window: " << shownTitles() << "\n" << app->log;
     settle(500);
+    shoot(".opened");
+    EXPECT_EQ(app->log.find("unsaved text"), std::string::npos) << app->log;
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

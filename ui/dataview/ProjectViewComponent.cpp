@@ -330,25 +330,9 @@ class ProjectItem : public juce::TreeViewItem
   private:
     void paintIcon(juce::Graphics &g, t_symbol *kind, int x)
     {
-        juce::Image icon = filekind_icon(kind ? kind->name : "file");
-        if (icon.isNull())
-            icon = filekind_icon("file");
+        const juce::Image icon = jgraphics_filekind_image(kind);
         if (!icon.isNull())
             g.drawImage(icon, juce::Rectangle<float>(float(x), 4, 16, 16));
-    }
-    // Kinds keep their icons for the program's life: rows repaint often.
-    static juce::Image filekind_icon(const char *kind)
-    {
-        static std::map<std::string, juce::Image> s_icons;
-        auto it = s_icons.find(kind);
-        if (it != s_icons.end())
-            return it->second;
-        juce::Image image;
-        if (auto *surface = static_cast<t_jsurface *>(filekind_nametoicon(sym(kind)))) {
-            image = jgraphics_image_from_surface(surface);
-            jgraphics_surface_destroy(surface);
-        }
-        return s_icons[kind] = image;
     }
 
     ProjectViewComponent &owner;

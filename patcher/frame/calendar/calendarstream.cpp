@@ -5,6 +5,7 @@
 // category and follows the calendar's saves.
 #include "patcher/frame/calendar/calendarwindow.h"
 
+#include "graphics/jgraphics_juce.h"
 #include "kernel/seams/app_services.h"
 #include "kiv_calendar.h"
 #include "kiv_fileformat.h"
@@ -241,6 +242,9 @@ class CalendarItem : public juce::TreeViewItem
                                     ? theme("refbar_stripe2", juce::Colour(0xfff0f0f0))
                                     : theme("inspector_background", juce::Colours::white);
         g.fillAll(bg);
+        const juce::Image icon = jgraphics_filekind_image(kind);
+        if (!icon.isNull())
+            g.drawImage(icon, juce::Rectangle<float>(12, 4, 16, 16));
         g.setColour(theme("kivwindow_posttext", juce::Colours::black));
         g.setFont(kivframe::systemFont(13));
         g.drawText(text, 32, 0, width - 32, height, juce::Justification::centredLeft, true);
