@@ -10,3 +10,12 @@ KIV_EXTERN_C_BEGIN
 KIV_API t_object *jbox_quickref_makeobject(t_object *box, t_object *view, long inlet, t_symbol *selector);
 
 KIV_EXTERN_C_END
+
+#ifdef __cplusplus
+#include <string>
+#include <vector>
+
+// The attributes a user can pick of an object, sorted, without the private
+// ones (a leading underscore): what the inlet menu and the attribute box list.
+std::vector<std::string> jbox_quickref_attributenames(t_object *o);
+#endif

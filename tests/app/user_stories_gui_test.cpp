@@ -2840,6 +2840,70 @@ TEST_F(Story, ARectangleBarsHoveredSquareWithAStateShowsItsCaption)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// An attribute box connected by a cord to "print said": its name part
+// lists print's attributes, "time" picked shows the value print has, a
+// click on the value switches it on, and print then stamps its rows with
+// the time.
+TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "attrpick",
+        {doc_box("obj-1", "attrui", nullptr, juce::Array<juce::var>({40, 40, 150, 22}), 1),
+         doc_box("obj-2", "newobj", "print said", juce::Array<juce::var>({40, 140, 80, 22}), 0),
+         doc_box("obj-3", "message", "hello", juce::Array<juce::var>({240, 40, 50, 22}), 1)},
+        {doc_cord("obj-3", 0, "obj-2")});
+    start({doc.string()});
+    const Window w = window("attrpick");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    // The outlet at the box's bottom left, print's inlet at its top left;
+    // a drag the loaded server cut short is made again.
+    drag(w, 44, 61, 45, 142);
+    if (!window("*attrpick", 5000))
+        drag(w, 44, 61, 45, 142);
+    ASSERT_TRUE(window("*attrpick")) << "no cord was made\n" << app->log;
+    keys("ctrl+e");
+    click(w, 265, 51);
+    EXPECT_TRUE(app->waitFor("said: hello")) << app->log;
+
+    // print's attributes, sorted: deltatime, floatprecision, popup, time.
+    bool picked = false;
+    for (int attempt = 0; attempt < 2 && !picked; attempt++) {
+        if (!popUp(w, at(w, 50, 51), 1))
+            continue;
+        Window menu;
+        for (const Window &c : windows())
+            if (c.id != w.id && title(c) == "menu")
+                menu = c;
+        if (!menu)
+            continue;
+        shoot(".menu");
+        chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + menu.height - k_menuline_last));
+        keys("ctrl+s");
+        picked = wait_until(
+            [&] {
+                const juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
+                if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+                    for (const juce::var &entry : *boxes)
+                        if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var("attrui"))
+                            return entry.getProperty("box", {}).getProperty("attr", "") == juce::var("time");
+                return false;
+            },
+            6000);
+    }
+    ASSERT_TRUE(picked) << read(doc) << app->log;
+    shoot(".picked");
+    // The value part: print's "time" is off; a click switches it on.
+    click(w, 150, 51);
+    settle(300);
+    shoot(".set");
+    click(w, 265, 51);
+    EXPECT_TRUE(app->waitFor(" ms - hello")) << "print stamps its rows now\n" << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
