@@ -2564,6 +2564,9 @@ TEST_F(Story, AMessageBoxEditedByDoubleClickSendsAndSavesItsNewText)
 // (below the menu's header) from the menu's top, and of the last from its
 // bottom.
 constexpr int k_menuline = 14, k_menuline_first = 30, k_menuline_last = 9;
+// Where a menubar's Window menu stands on the window's bar (File, Edit, a
+// menu of its own, Window).
+constexpr int k_windowmenu_x = 185;
 
 // The class of each box of a saved document, with its rectangle.
 struct SavedBox {
@@ -2901,6 +2904,59 @@ TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
     shoot(".set");
     click(w, 265, 51);
     EXPECT_TRUE(app->waitFor(" ms - hello")) << "print stamps its rows now\n" << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A menubar switched on after "kivinwmenu 0" went to kiv: its Window menu
+// lacks the console's line; with "kivinwmenu 1" and the menubar switched
+// off and on again, the line is back (the menu one line taller).
+TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
+{
+    juce::DynamicObject *menubar = doc_box("obj-3", "newobj", "menubar 5", juce::Array<juce::var>({40, 120, 80, 22}), 5);
+    menubar->setProperty("save", juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";", "#X",
+        "menutitle", 5, "Tools", ";", "#X", "item", 5, 1, "Hello", ";", "#X", "end", ";"])"));
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "nowindowconsole",
+        {doc_box("obj-1", "newobj", "loadbang", juce::Array<juce::var>({40, 40, 80, 22}), 1),
+         doc_box("obj-2", "newobj", "t 1 b", juce::Array<juce::var>({40, 80, 80, 22}), 2), menubar,
+         doc_box("obj-4", "message", ";kiv kivinwmenu 0", juce::Array<juce::var>({160, 80, 130, 22}), 1),
+         doc_box("obj-5", "message", ";kiv kivinwmenu 1", juce::Array<juce::var>({160, 180, 130, 22}), 1),
+         doc_box("obj-6", "message", "0, 1", juce::Array<juce::var>({160, 220, 50, 22}), 1)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-6", 0, "obj-3")});
+    {
+        // "t 1 b" sends the bang to the message first (right to left).
+        juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
+        d.getProperty("patcher", {}).getProperty("lines", {}).getArray()->add(doc_cord("obj-2", 1, "obj-4"));
+        std::ofstream(doc) << juce::JSON::toString(d).toStdString();
+    }
+    start({doc.string()});
+    const Window w = window("nowindowconsole");
+    ASSERT_TRUE(w) << app->log;
+    // The bar reads File, Edit, Tools, Window, Help: Window is the fourth.
+    const auto window_menu_height = [&] {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            if (!popUp(w, std::to_string(w.x + k_windowmenu_x) + " " + std::to_string(w.y + k_menubar / 2), 1))
+                continue;
+            int height = 0;
+            for (const Window &c : windows())
+                if (c.id != w.id && title(c) == "menu")
+                    height = c.height;
+            shoot(".window" + std::to_string(height));
+            keys("Escape");
+            wait_until([&] { return !popUpShown(w, 0); }, 5000);
+            if (height > 0)
+                return height;
+        }
+        return 0;
+    };
+    const int without = window_menu_height();
+    ASSERT_GT(without, 0) << app->log;
+    click(w, 200, 191);
+    click(w, 180, 231);
+    settle(500);
+    const int with = window_menu_height();
+    EXPECT_GT(with, without) << "the console's line is back";
+    EXPECT_LE(with - without, 30) << "one line";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
