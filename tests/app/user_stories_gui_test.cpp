@@ -333,6 +333,15 @@ class Story : public ::testing::Test
             },
             ms);
     }
+    // The pop-up menu shown over the window `owner`, or no window.
+    Window shownPopUp(const Window &owner)
+    {
+        Window menu;
+        for (const Window &c : windows())
+            if (c.id != owner.id && title(c) == "menu")
+                menu = c;
+        return menu;
+    }
     // A click that opens a pop-up menu (a menu of the bar, a right click):
     // on a loaded machine the menu may come late, and a click the server
     // dropped is made again (only once the menu surely did not come, as a
@@ -2568,6 +2577,17 @@ constexpr int k_menuline = 14, k_menuline_first = 30, k_menuline_last = 9;
 // menu of its own, Window).
 constexpr int k_windowmenu_x = 185;
 
+// The first box of that class in a saved document's text, or void.
+juce::var saved_box_of_class(const std::string &text, const char *kivclass)
+{
+    const juce::var d = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+    if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &entry : *boxes)
+            if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var(kivclass))
+                return entry.getProperty("box", {});
+    return {};
+}
+
 // The class of each box of a saved document, with its rectangle.
 struct SavedBox {
     std::string kivclass, text;
@@ -2702,10 +2722,7 @@ TEST_F(Story, AnInletMenusChoiceMakesTheBoxThatSendsItAboveTheInlet)
             settle(300);
             if (!popUp(w, at(w, inletx, 152), 3))
                 continue;
-            Window menu;
-            for (const Window &c : windows())
-                if (c.id != w.id && title(c) == "menu")
-                    menu = c;
+            const Window menu = shownPopUp(w);
             if (!menu)
                 continue;
             shoot(".menu");
@@ -2768,10 +2785,7 @@ TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
         settle(300);
         if (!popUp(w, at(w, 105, 152), 3))
             continue;
-        Window menu;
-        for (const Window &c : windows())
-            if (c.id != w.id && title(c) == "menu")
-                menu = c;
+        const Window menu = shownPopUp(w);
         if (!menu)
             continue;
         shoot(".menu");
@@ -2781,11 +2795,7 @@ TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
         keys("ctrl+s");
         wait_until(
             [&] {
-                const juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
-                if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
-                    for (const juce::var &entry : *boxes)
-                        if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var("attrui"))
-                            made = entry.getProperty("box", {});
+                made = saved_box_of_class(read(doc), "attrui");
                 return !made.isVoid();
             },
             6000);
@@ -2876,10 +2886,7 @@ TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
     for (int attempt = 0; attempt < 2 && !picked; attempt++) {
         if (!popUp(w, at(w, 50, 51), 1))
             continue;
-        Window menu;
-        for (const Window &c : windows())
-            if (c.id != w.id && title(c) == "menu")
-                menu = c;
+        const Window menu = shownPopUp(w);
         if (!menu)
             continue;
         shoot(".menu");
@@ -2887,12 +2894,7 @@ TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
         keys("ctrl+s");
         picked = wait_until(
             [&] {
-                const juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
-                if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
-                    for (const juce::var &entry : *boxes)
-                        if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var("attrui"))
-                            return entry.getProperty("box", {}).getProperty("attr", "") == juce::var("time");
-                return false;
+                return saved_box_of_class(read(doc), "attrui").getProperty("attr", "") == juce::var("time");
             },
             6000);
     }
@@ -2937,10 +2939,7 @@ TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
         for (int attempt = 0; attempt < 2; attempt++) {
             if (!popUp(w, std::to_string(w.x + k_windowmenu_x) + " " + std::to_string(w.y + k_menubar / 2), 1))
                 continue;
-            int height = 0;
-            for (const Window &c : windows())
-                if (c.id != w.id && title(c) == "menu")
-                    height = c.height;
+            const int height = shownPopUp(w).height;
             shoot(".window" + std::to_string(height));
             keys("Escape");
             wait_until([&] { return !popUpShown(w, 0); }, 5000);

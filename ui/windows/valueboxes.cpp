@@ -132,6 +132,22 @@ t_kivclass *make(const char *name, method mnew, method mfree, long size, const c
     return c;
 }
 
+// Return enters what a box has typed, Escape drops it: whether the key was
+// one of them.
+template <class T> bool typed_enter_or_drop(T *x, long keycode, void (*enter)(T *))
+{
+    if (keycode == JKEY_RETURN || keycode == JKEY_ENTER) {
+        enter(x);
+        return true;
+    }
+    if (keycode == JKEY_ESC && x->typing) {
+        x->typing = 0;
+        jbox_redraw(&x->b.ob);
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- button
 
 struct t_button {
@@ -442,15 +458,8 @@ void number_enter(t_number *x)
 long number_key(t_number *x, t_object *, long keycode, long, long textcharacter)
 {
     const size_t n = std::strlen(x->typed);
-    if (keycode == JKEY_RETURN || keycode == JKEY_ENTER) {
-        number_enter(x);
+    if (typed_enter_or_drop(x, keycode, number_enter))
         return 1;
-    }
-    if (keycode == JKEY_ESC && x->typing) {
-        x->typing = 0;
-        jbox_redraw(&x->b.ob);
-        return 1;
-    }
     if (keycode == JKEY_UPARROW || keycode == JKEY_DOWNARROW) {
         number_setvalue(x, x->value + (keycode == JKEY_UPARROW ? 1 : -1), true);
         return 1;
@@ -817,15 +826,8 @@ void attrui_typed_enter(t_attrui *x)
 // Typed text takes the values' place; Return enters it, Escape drops it.
 long attrui_key(t_attrui *x, t_object *, long keycode, long, long textcharacter)
 {
-    if (keycode == JKEY_RETURN || keycode == JKEY_ENTER) {
-        attrui_typed_enter(x);
+    if (typed_enter_or_drop(x, keycode, attrui_typed_enter))
         return 1;
-    }
-    if (keycode == JKEY_ESC && x->typing) {
-        x->typing = 0;
-        jbox_redraw(&x->b.ob);
-        return 1;
-    }
     if (keycode == JKEY_BACKSPACE || keycode == JKEY_DELETE) {
         if (!x->typing)
             return 0;
