@@ -2959,6 +2959,48 @@ TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A document's attribute box showing print's "floatprecision" reads it at
+// load ("regular", by name); a click on the value offers regular, low and
+// high, and "high" picked makes print show more digits.
+TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
+{
+    juce::DynamicObject *attrui = doc_box("obj-1", "attrui", nullptr, juce::Array<juce::var>({40, 40, 200, 22}), 1);
+    attrui->setProperty("attr", "floatprecision");
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "attrenum",
+        {attrui, doc_box("obj-2", "newobj", "print said", juce::Array<juce::var>({40, 140, 80, 22}), 0),
+         doc_box("obj-3", "message", "0.123456789", juce::Array<juce::var>({260, 40, 90, 22}), 1)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-2")});
+    start({doc.string()});
+    const Window w = window("attrenum");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 51);
+    ASSERT_TRUE(app->waitFor("said: ")) << app->log;
+    const size_t regular = app->log.rfind("said: ");
+    const std::string before = app->log.substr(regular, app->log.find('\n', regular) - regular);
+    shoot(".loaded");
+    bool high = false;
+    for (int attempt = 0; attempt < 2 && !high; attempt++) {
+        if (!popUp(w, at(w, 180, 51), 1))
+            continue;
+        const Window menu = shownPopUp(w);
+        if (!menu)
+            continue;
+        shoot(".values");
+        chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + menu.height - k_menuline_last));
+        click(w, 300, 51);
+        high = wait_until([&] {
+            app->drain(50);
+            const size_t last = app->log.rfind("said: ");
+            return last != regular && app->log.substr(last, app->log.find('\n', last) - last).size() > before.size();
+        });
+    }
+    EXPECT_TRUE(high) << "more digits after \"high\"\n" << app->log;
+    shoot(".high");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -668,6 +668,47 @@ void attrui_bang(t_attrui *x)
     attrui_anything(x, sym("bang"), 0, nullptr);
 }
 
+// The attribute's attribute of that name as atoms (none when it has none).
+std::vector<t_atom> attrui_attrattr(t_attrui *x, const char *name)
+{
+    std::vector<t_atom> out;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (x->target && object_attr_attr_getvalueof(x->target, x->attr, sym(name), &ac, &av) == 0 && av)
+        out.assign(av, av + ac);
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+
+t_symbol *attrui_style(t_attrui *x)
+{
+    const std::vector<t_atom> style = attrui_attrattr(x, "style");
+    return !style.empty() && atom_gettype(style.data()) == A_SYM ? atom_getsym(style.data()) : sym("");
+}
+
+// The values an enumerated attribute takes ("enumindex": their place is
+// the value; "enum": the value itself), or none.
+std::vector<t_atom> attrui_enumvals(t_attrui *x)
+{
+    t_symbol *style = attrui_style(x);
+    if (style != sym("enumindex") && style != sym("enum"))
+        return {};
+    return attrui_attrattr(x, "enumvals");
+}
+
+std::string atom_text(const t_atom *a)
+{
+    long size = 0;
+    char *text = nullptr;
+    std::string out;
+    if (atom_gettext(1, const_cast<t_atom *>(a), &size, &text, 0) == 0 && text)
+        out = text;
+    if (text)
+        sysmem_freeptr(text);
+    return out;
+}
+
 void attrui_paint(t_attrui *x, t_object *view)
 {
     t_rect r{};
@@ -690,6 +731,12 @@ void attrui_paint(t_attrui *x, t_object *view)
             text = values;
         if (values)
             sysmem_freeptr(values);
+        // An enumerated attribute's value by its place shows its name.
+        const std::vector<t_atom> vals =
+            attrui_style(x) == sym("enumindex") ? attrui_enumvals(x) : std::vector<t_atom>{};
+        const t_atom_long at = atom_gettype(x->values) == A_LONG ? atom_getlong(x->values) : -1;
+        if (at >= 0 && size_t(at) < vals.size())
+            text = atom_text(&vals[size_t(at)]);
     }
     show_line(g, &x->b, x->textcolor, split + 4, r.height, text);
 }
@@ -711,6 +758,21 @@ void attrui_enter(t_attrui *x, long argc, t_atom *argv)
     std::copy(argv, argv + x->count, x->values);
     jbox_redraw(&x->b.ob);
     attrui_send(x);
+}
+
+// A menu of the box shown below it without waiting; done gets the choice.
+void attrui_popup(t_attrui *x, t_object *view, t_jpopupmenu *menu, long current, void (*done)(void *, long))
+{
+    t_rect box{};
+    if (!view || jbox_get_rect_for_view(&x->b.ob, view, &box) != 0)
+        box = x->b.patching_rect;
+    long left = 0, top = 0, right = 0, bottom = 0;
+    if (view) {
+        patcherview_canvas_to_screen(view, box.x, box.y, &left, &top);
+        patcherview_canvas_to_screen(view, box.x + box.width, box.y + box.height, &right, &bottom);
+    }
+    jpopupmenu_popup_belowrect_async(menu, {double(left), double(top), double(right - left), double(bottom - top)},
+                                     current, done, x);
 }
 
 // An attribute picked from the menu is the one shown from then on.
@@ -737,34 +799,44 @@ void attrui_menu(t_attrui *x, t_object *view)
             current = long(i + 1);
         jpopupmenu_additem(menu, long(i + 1), names[i].c_str(), nullptr, now ? 1 : 0, 0, nullptr);
     }
-    t_rect box{};
-    if (!view || jbox_get_rect_for_view(&x->b.ob, view, &box) != 0)
-        box = x->b.patching_rect;
-    long left = 0, top = 0, right = 0, bottom = 0;
-    if (view) {
-        patcherview_canvas_to_screen(view, box.x, box.y, &left, &top);
-        patcherview_canvas_to_screen(view, box.x + box.width, box.y + box.height, &right, &bottom);
-    }
-    jpopupmenu_popup_belowrect_async(menu,
-                                     {double(left), double(top), double(right - left), double(bottom - top)},
-                                     current, attrui_chosen, x);
+    attrui_popup(x, view, menu, current, attrui_chosen);
 }
 
-bool attrui_isonoff(t_attrui *x)
+// A value picked from the menu of an enumerated attribute.
+void attrui_valuechosen(void *owner, long chosen)
 {
-    t_symbol *style = nullptr;
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (object_attr_attr_getvalueof(x->target, x->attr, sym("style"), &ac, &av) == 0 && av && ac > 0 &&
-        atom_gettype(av) == A_SYM)
-        style = atom_getsym(av);
-    if (av)
-        sysmem_freeptr(av);
-    return style == sym("onoff");
+    auto *x = static_cast<t_attrui *>(owner);
+    if (chosen <= 0 || !attrui_alive().count(x))
+        return;
+    const std::vector<t_atom> vals = attrui_enumvals(x);
+    if (size_t(chosen) > vals.size())
+        return;
+    t_atom a = vals[size_t(chosen) - 1];
+    if (attrui_style(x) == sym("enumindex"))
+        atom_setlong(&a, chosen - 1);
+    attrui_enter(x, 1, &a);
 }
 
-// A press on the name opens the menu of the object's attributes; on an
-// on/off value it switches it; on a number it begins a drag.
+// The menu of an enumerated attribute's values, the current one checked.
+void attrui_valuemenu(t_attrui *x, t_object *view, const std::vector<t_atom> &vals)
+{
+    const bool byindex = attrui_style(x) == sym("enumindex");
+    const std::string now = x->count > 0 ? atom_text(x->values) : "";
+    t_jpopupmenu *menu = jpopupmenu_create();
+    long current = 0;
+    for (size_t i = 0; i < vals.size(); i++) {
+        const std::string text = atom_text(&vals[i]);
+        const bool checked = x->count > 0 && (byindex ? atom_getlong(x->values) == long(i) : text == now);
+        if (checked)
+            current = long(i + 1);
+        jpopupmenu_additem(menu, long(i + 1), text.c_str(), nullptr, checked ? 1 : 0, 0, nullptr);
+    }
+    attrui_popup(x, view, menu, current, attrui_valuechosen);
+}
+
+// A press on the name opens the menu of the object's attributes; on the
+// value of an enumerated attribute the menu of its values; on an on/off
+// value it switches it; on a number it begins a drag.
 void attrui_mousedown(t_attrui *x, t_object *view, t_pt pt, long)
 {
     x->dragging = 0;
@@ -776,10 +848,15 @@ void attrui_mousedown(t_attrui *x, t_object *view, t_pt pt, long)
         attrui_menu(x, view);
         return;
     }
-    if (!x->target || x->count < 1 ||
-        (atom_gettype(x->values) != A_LONG && atom_gettype(x->values) != A_FLOAT))
+    if (!x->target)
         return;
-    if (attrui_isonoff(x)) {
+    if (const std::vector<t_atom> vals = attrui_enumvals(x); !vals.empty()) {
+        attrui_valuemenu(x, view, vals);
+        return;
+    }
+    if (x->count < 1 || (atom_gettype(x->values) != A_LONG && atom_gettype(x->values) != A_FLOAT))
+        return;
+    if (attrui_style(x) == sym("onoff")) {
         t_atom a;
         atom_setlong(&a, atom_getlong(x->values) ? 0 : 1);
         attrui_enter(x, 1, &a);
