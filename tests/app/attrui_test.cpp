@@ -9,6 +9,7 @@
 
 #include "kiv.h"
 #include "kiv_jbox.h"
+#include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,26 @@ TEST(AttributeBox, LetsTheObjectGoWhenItsCordOrTheObjectGoes)
         object_free(f.printbox);
         object_method_long(f.attrui, gensym("int"), 1, nullptr);
         EXPECT_EQ(shown(f.attrui), "1");
+    }
+    {
+        // A box that is its own object (a number box) goes the same way.
+        Fixture f("time");
+        t_dictionary *d = dictionary_new();
+        dictionary_appendsym(d, gensym("kivclass"), gensym("number"));
+        t_atom r[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(r + i, i < 2 ? 300 : 50);
+        dictionary_appendatoms(d, gensym("patching_rect"), 4, r);
+        t_object *number = newobject_fromdictionary(f.patcher, d);
+        object_free(d);
+        ASSERT_TRUE(number);
+        t_object *attrui = jbox_quickref_makeobject(number, nullptr, 0, gensym("max"));
+        ASSERT_TRUE(attrui);
+        object_attr_setfloat(number, gensym("max"), 40);
+        EXPECT_EQ(shown(attrui), "40.");
+        object_free(number);
+        object_method_long(attrui, gensym("int"), 3, nullptr);
+        EXPECT_EQ(shown(attrui), "3");
     }
 }
 
