@@ -2890,7 +2890,8 @@ TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
         if (!menu)
             continue;
         shoot(".menu");
-        chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + menu.height - k_menuline_last));
+        chooseLine(w, std::to_string(menu.x + 20) + " " +
+                          std::to_string(menu.y + menu.height - k_menuline_last));
         keys("ctrl+s");
         picked = wait_until(
             [&] {
@@ -2914,8 +2915,10 @@ TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
 // off and on again, the line is back (the menu one line taller).
 TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
 {
-    juce::DynamicObject *menubar = doc_box("obj-3", "newobj", "menubar 5", juce::Array<juce::var>({40, 120, 80, 22}), 5);
-    menubar->setProperty("save", juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";", "#X",
+    juce::DynamicObject *menubar =
+        doc_box("obj-3", "newobj", "menubar 5", juce::Array<juce::var>({40, 120, 80, 22}), 5);
+    menubar->setProperty("save",
+                         juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";", "#X",
         "menutitle", 5, "Tools", ";", "#X", "item", 5, 1, "Hello", ";", "#X", "end", ";"])"));
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "nowindowconsole",
@@ -2937,7 +2940,8 @@ TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
     // The bar reads File, Edit, Tools, Window, Help: Window is the fourth.
     const auto window_menu_height = [&] {
         for (int attempt = 0; attempt < 2; attempt++) {
-            if (!popUp(w, std::to_string(w.x + k_windowmenu_x) + " " + std::to_string(w.y + k_menubar / 2), 1))
+            if (!popUp(w, std::to_string(w.x + k_windowmenu_x) + " " + std::to_string(w.y + k_menubar / 2),
+                       1))
                 continue;
             const int height = shownPopUp(w).height;
             shoot(".window" + std::to_string(height));
@@ -2964,7 +2968,8 @@ TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
 // high, and "high" picked makes print show more digits.
 TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
 {
-    juce::DynamicObject *attrui = doc_box("obj-1", "attrui", nullptr, juce::Array<juce::var>({40, 40, 200, 22}), 1);
+    juce::DynamicObject *attrui =
+        doc_box("obj-1", "attrui", nullptr, juce::Array<juce::var>({40, 40, 200, 22}), 1);
     attrui->setProperty("attr", "floatprecision");
     const fs::path doc = write_document(
         kivtest::examples_folder(), folder, "attrenum",
@@ -2988,12 +2993,14 @@ TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
         if (!menu)
             continue;
         shoot(".values");
-        chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + menu.height - k_menuline_last));
+        chooseLine(w, std::to_string(menu.x + 20) + " " +
+                          std::to_string(menu.y + menu.height - k_menuline_last));
         click(w, 300, 51);
         high = wait_until([&] {
             app->drain(50);
             const size_t last = app->log.rfind("said: ");
-            return last != regular && app->log.substr(last, app->log.find('\n', last) - last).size() > before.size();
+            return last != regular &&
+                   app->log.substr(last, app->log.find('\n', last) - last).size() > before.size();
         });
     }
     EXPECT_TRUE(high) << "more digits after \"high\"\n" << app->log;

@@ -6,19 +6,19 @@
 // attribute box that shows and sets an attribute of the object it is
 // connected to.
 #include "kiv.h"
+#include "kiv_atomtext.h"
+#include "kiv_attrdecl.h"
 #include "kiv_jbox.h"
 #include "kiv_jfont.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jkeyboard.h"
-#include "kiv_jpatchline.h"
 #include "kiv_jpatcher_api.h"
-#include "kiv_atomtext.h"
-#include "kiv_attrdecl.h"
+#include "kiv_jpatchline.h"
 #include "kiv_registry.h"
 #include "kiv_translation.h"
 
-#include "model/document/jpatcher_paste.h"
 #include "model/boxes/jbox_quickref.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/patcher_seams.h"
 #include "ui/windows/jpopupmenu.h"
 #include "ui/windows/valueboxes.h"
@@ -771,8 +771,8 @@ void attrui_popup(t_attrui *x, t_object *view, t_jpopupmenu *menu, long current,
         patcherview_canvas_to_screen(view, box.x, box.y, &left, &top);
         patcherview_canvas_to_screen(view, box.x + box.width, box.y + box.height, &right, &bottom);
     }
-    jpopupmenu_popup_belowrect_async(menu, {double(left), double(top), double(right - left), double(bottom - top)},
-                                     current, done, x);
+    jpopupmenu_popup_belowrect_async(
+        menu, {double(left), double(top), double(right - left), double(bottom - top)}, current, done, x);
 }
 
 // An attribute picked from the menu is the one shown from then on.
