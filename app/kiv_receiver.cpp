@@ -11,6 +11,7 @@
 #include "app/recent_items.h"
 #include "docs/lessons/lessons_startup.h"
 #include "model/patcher/jpatcher.h"
+#include "ui/windows/menubar_object.h"
 #include "app/startup.h"
 #include "kiv_fontinfo.h"
 #include "kiv_jgraphics.h"
@@ -42,7 +43,6 @@ struct t_kivsettings {
     long userprefcfminstall = 0;
     long disablecfmobjects = 0;
     long notypeinfo = 0;
-    long menubar_nostatusitem = 0;
     int16_t debug = 0;
     long debugipc = 0;
     long dbenable = 1;
@@ -305,7 +305,7 @@ void kiv_getmirrortoconsole(t_object *, t_symbol *s)
 }
 void kiv_kivinwmenu(t_object *, t_atom_long v)
 {
-    s_set.menubar_nostatusitem = v == 0 ? 1 : 0;
+    menubar_setconsoleinwindowmenu(long(v));
 }
 void kiv_debug(t_object *, t_atom_long v)
 {

@@ -398,11 +398,17 @@ bool answers(long pid, double limit)
     // answer with; its end is judged by the caller.
     // The frontmost window that can take the focus; a program showing only
     // a menu or a tooltip has none to ask.
-    while (!shown.empty() && shown.back().temporary)
-        shown.pop_back();
-    if (shown.empty())
+    std::vector<Window> askable;
+    for (const Rect &r : shown)
+        if (!r.temporary)
+            askable.push_back(r.w);
+    if (askable.empty())
         return true;
-    const Window w = shown.back().w;
+    // Frontmost first. A window that never takes the focus by design (a
+    // floating lens that leaves the keys where they were) lets the next one
+    // be asked a second later; a hung program answers none of them.
+    size_t next = askable.size() - 1;
+    Window w = askable[next];
     g_asked = describe(windows_of(pid), w);
     XSetInputFocus(g_dpy, None, RevertToNone, CurrentTime);
     XEvent ev{};
@@ -417,11 +423,16 @@ bool answers(long pid, double limit)
     // A window just made or just shown may let one request pass unanswered
     // while it settles, and answers the next at once: as a window manager
     // asks again at the user's next click, the request is sent again each
-    // second. A hung program answers none of them.
+    // second (to the next window back, when there is one).
     auto resend = Clock::now() + std::chrono::seconds(1);
     bool ok = false;
     while (Clock::now() < end) {
         if (Clock::now() >= resend) {
+            if (askable.size() > 1 && still_shown(pid, w)) {
+                next = next == 0 ? askable.size() - 1 : next - 1;
+                w = askable[next];
+                ev.xclient.window = w;
+            }
             XSendEvent(g_dpy, w, False, NoEventMask, &ev);
             XFlush(g_dpy);
             resend = Clock::now() + std::chrono::seconds(1);

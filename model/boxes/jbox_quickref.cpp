@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -252,4 +253,20 @@ t_object *jbox_quickref_makeobject(t_object *box, t_object *view, long inlet, t_
     jpatchercontroller_endtransaction(c);
     object_free(wrapper);
     return made_box;
+}
+
+std::vector<std::string> jbox_quickref_attributenames(t_object *o)
+{
+    std::vector<std::string> names;
+    long n = 0;
+    t_symbol **syms = nullptr;
+    if (o && object_attr_getnames(o, &n, &syms) == 0 && syms) {
+        for (long i = 0; i < n; i++)
+            if (syms[i] && *syms[i]->name && *syms[i]->name != '_')
+                names.emplace_back(syms[i]->name);
+        sysmem_freeptr(syms);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }

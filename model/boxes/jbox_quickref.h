@@ -17,3 +17,12 @@ KIV_EXTERN_C_END
 // class's default rectangle, position and all, so a position given alone
 // must become a rectangle of this size.
 bool jbox_class_defaultsize(t_symbol *kivclass, double *width, double *height);
+
+#ifdef __cplusplus
+#include <string>
+#include <vector>
+
+// The attributes a user can pick of an object, sorted, without the private
+// ones (a leading underscore): what the inlet menu and the attribute box list.
+std::vector<std::string> jbox_quickref_attributenames(t_object *o);
+#endif

@@ -64,22 +64,6 @@ std::vector<std::string> message_names(t_object *o)
     return names;
 }
 
-std::vector<std::string> attribute_names(t_object *o)
-{
-    std::vector<std::string> names;
-    long n = 0;
-    t_symbol **syms = nullptr;
-    if (o && object_attr_getnames(o, &n, &syms) == 0 && syms) {
-        for (long i = 0; i < n; i++)
-            if (syms[i] && *syms[i]->name && *syms[i]->name != '_')
-                names.emplace_back(syms[i]->name);
-        sysmem_freeptr(syms);
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
-
 // The enumeration's answer: texts the menu frees, and the same names as
 // the data array the choice comes back with.
 void answer(const std::vector<std::string> &names, long *count, char ***texts, t_jsurface ***images,
@@ -106,7 +90,7 @@ void answer(const std::vector<std::string> &names, long *count, char ***texts, t
 void m_listboxattributes(t_patcherview *, t_symbol *, t_object *box, long *count, char ***texts,
                          t_jsurface ***images, char ***shortcuts, t_atomarray **data, long *keep)
 {
-    answer(attribute_names(inner_of(box)), count, texts, images, shortcuts, data, keep);
+    answer(jbox_quickref_attributenames(inner_of(box)), count, texts, images, shortcuts, data, keep);
 }
 
 void m_listboxmessages(t_patcherview *, t_symbol *, t_object *box, long *count, char ***texts,

@@ -333,6 +333,15 @@ class Story : public ::testing::Test
             },
             ms);
     }
+    // The pop-up menu shown over the window `owner`, or no window.
+    Window shownPopUp(const Window &owner)
+    {
+        Window menu;
+        for (const Window &c : windows())
+            if (c.id != owner.id && title(c) == "menu")
+                menu = c;
+        return menu;
+    }
     // A click that opens a pop-up menu (a menu of the bar, a right click):
     // on a loaded machine the menu may come late, and a click the server
     // dropped is made again (only once the menu surely did not come, as a
@@ -2616,6 +2625,20 @@ TEST_F(Story, AMessageBoxEditedByDoubleClickSendsAndSavesItsNewText)
 // (below the menu's header) from the menu's top, and of the last from its
 // bottom.
 constexpr int k_menuline = 14, k_menuline_first = 30, k_menuline_last = 9;
+// Where a menubar's Window menu stands on the window's bar (File, Edit, a
+// menu of its own, Window).
+constexpr int k_windowmenu_x = 185;
+
+// The first box of that class in a saved document's text, or void.
+juce::var saved_box_of_class(const std::string &text, const char *kivclass)
+{
+    const juce::var d = juce::JSON::parse(juce::String::fromUTF8(text.c_str()));
+    if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
+        for (const juce::var &entry : *boxes)
+            if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var(kivclass))
+                return entry.getProperty("box", {});
+    return {};
+}
 
 // The class of each box of a saved document, with its rectangle.
 struct SavedBox {
@@ -2751,10 +2774,7 @@ TEST_F(Story, AnInletMenusChoiceMakesTheBoxThatSendsItAboveTheInlet)
             settle(300);
             if (!popUp(w, at(w, inletx, 152), 3))
                 continue;
-            Window menu;
-            for (const Window &c : windows())
-                if (c.id != w.id && title(c) == "menu")
-                    menu = c;
+            const Window menu = shownPopUp(w);
             if (!menu)
                 continue;
             shoot(".menu");
@@ -2817,10 +2837,7 @@ TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
         settle(300);
         if (!popUp(w, at(w, 105, 152), 3))
             continue;
-        Window menu;
-        for (const Window &c : windows())
-            if (c.id != w.id && title(c) == "menu")
-                menu = c;
+        const Window menu = shownPopUp(w);
         if (!menu)
             continue;
         shoot(".menu");
@@ -2830,11 +2847,7 @@ TEST_F(Story, AnInletMenusAttributeMakesAnAttributeBoxForIt)
         keys("ctrl+s");
         wait_until(
             [&] {
-                const juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
-                if (auto *boxes = d.getProperty("patcher", {}).getProperty("boxes", {}).getArray())
-                    for (const juce::var &entry : *boxes)
-                        if (entry.getProperty("box", {}).getProperty("kivclass", "") == juce::var("attrui"))
-                            made = entry.getProperty("box", {});
+                made = saved_box_of_class(read(doc), "attrui");
                 return !made.isVoid();
             },
             6000);
@@ -3029,6 +3042,161 @@ TEST_F(ContextMenuStory, ABpatchersMenuOpensANewViewOfItsPatcher)
     chooseLine(w, std::to_string(menu.x + 20) + " " + std::to_string(menu.y + k_menuline_first + k_menuline));
     EXPECT_TRUE(wait_until([&] { return windows().size() > before; }, 8000)) << shownTitles() << app->log;
     shoot(".newview");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// An attribute box connected by a cord to "print said": its name part
+// lists print's attributes, "time" picked shows the value print has, a
+// click on the value switches it on, and print then stamps its rows with
+// the time.
+TEST_F(Story, AnAttributeBoxConnectedToPrintPicksAndSetsItsAttribute)
+{
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "attrpick",
+        {doc_box("obj-1", "attrui", nullptr, juce::Array<juce::var>({40, 40, 150, 22}), 1),
+         doc_box("obj-2", "newobj", "print said", juce::Array<juce::var>({40, 140, 80, 22}), 0),
+         doc_box("obj-3", "message", "hello", juce::Array<juce::var>({240, 40, 50, 22}), 1)},
+        {doc_cord("obj-3", 0, "obj-2")});
+    start({doc.string()});
+    const Window w = window("attrpick");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 260);
+    keys("ctrl+e");
+    // The outlet at the box's bottom left, print's inlet at its top left;
+    // a drag the loaded server cut short is made again.
+    drag(w, 44, 61, 45, 142);
+    if (!window("*attrpick", 5000))
+        drag(w, 44, 61, 45, 142);
+    ASSERT_TRUE(window("*attrpick")) << "no cord was made\n" << app->log;
+    keys("ctrl+e");
+    click(w, 265, 51);
+    EXPECT_TRUE(app->waitFor("said: hello")) << app->log;
+
+    // print's attributes, sorted: deltatime, floatprecision, popup, time.
+    bool picked = false;
+    for (int attempt = 0; attempt < 2 && !picked; attempt++) {
+        if (!popUp(w, at(w, 50, 51), 1))
+            continue;
+        const Window menu = shownPopUp(w);
+        if (!menu)
+            continue;
+        shoot(".menu");
+        chooseLine(w, std::to_string(menu.x + 20) + " " +
+                          std::to_string(menu.y + menu.height - k_menuline_last));
+        keys("ctrl+s");
+        picked = wait_until(
+            [&] {
+                return saved_box_of_class(read(doc), "attrui").getProperty("attr", "") == juce::var("time");
+            },
+            6000);
+    }
+    ASSERT_TRUE(picked) << read(doc) << app->log;
+    shoot(".picked");
+    // The value part: print's "time" is off; a click switches it on.
+    click(w, 150, 51);
+    settle(300);
+    shoot(".set");
+    click(w, 265, 51);
+    EXPECT_TRUE(app->waitFor(" ms - hello")) << "print stamps its rows now\n" << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A menubar switched on after "kivinwmenu 0" went to kiv: its Window menu
+// lacks the console's line; with "kivinwmenu 1" and the menubar switched
+// off and on again, the line is back (the menu one line taller).
+TEST_F(Story, AMenubarsWindowMenuLeavesTheConsoleOutWhenKivSaysSo)
+{
+    juce::DynamicObject *menubar =
+        doc_box("obj-3", "newobj", "menubar 5", juce::Array<juce::var>({40, 120, 80, 22}), 5);
+    menubar->setProperty("save",
+                         juce::JSON::parse(R"(["#N", "menubar", 5, 0, ";", "#X", "about", "Mine", ";", "#X",
+        "menutitle", 5, "Tools", ";", "#X", "item", 5, 1, "Hello", ";", "#X", "end", ";"])"));
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "nowindowconsole",
+        {doc_box("obj-1", "newobj", "loadbang", juce::Array<juce::var>({40, 40, 80, 22}), 1),
+         doc_box("obj-2", "newobj", "t 1 b", juce::Array<juce::var>({40, 80, 80, 22}), 2), menubar,
+         doc_box("obj-4", "message", ";kiv kivinwmenu 0", juce::Array<juce::var>({160, 80, 130, 22}), 1),
+         doc_box("obj-5", "message", ";kiv kivinwmenu 1", juce::Array<juce::var>({160, 180, 130, 22}), 1),
+         doc_box("obj-6", "message", "0, 1", juce::Array<juce::var>({160, 220, 50, 22}), 1)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-2", 0, "obj-3"), doc_cord("obj-6", 0, "obj-3")});
+    {
+        // "t 1 b" sends the bang to the message first (right to left).
+        juce::var d = juce::JSON::parse(juce::String::fromUTF8(read(doc).c_str()));
+        d.getProperty("patcher", {}).getProperty("lines", {}).getArray()->add(doc_cord("obj-2", 1, "obj-4"));
+        std::ofstream(doc) << juce::JSON::toString(d).toStdString();
+    }
+    start({doc.string()});
+    const Window w = window("nowindowconsole");
+    ASSERT_TRUE(w) << app->log;
+    // The bar reads File, Edit, Tools, Window, Help: Window is the fourth.
+    const auto window_menu_height = [&] {
+        for (int attempt = 0; attempt < 2; attempt++) {
+            if (!popUp(w, std::to_string(w.x + k_windowmenu_x) + " " + std::to_string(w.y + k_menubar / 2),
+                       1))
+                continue;
+            const int height = shownPopUp(w).height;
+            shoot(".window" + std::to_string(height));
+            keys("Escape");
+            wait_until([&] { return !popUpShown(w, 0); }, 5000);
+            if (height > 0)
+                return height;
+        }
+        return 0;
+    };
+    const int without = window_menu_height();
+    ASSERT_GT(without, 0) << app->log;
+    click(w, 200, 191);
+    click(w, 180, 231);
+    settle(500);
+    const int with = window_menu_height();
+    EXPECT_GT(with, without) << "the console's line is back";
+    EXPECT_LE(with - without, 30) << "one line";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A document's attribute box showing print's "floatprecision" reads it at
+// load ("regular", by name); a click on the value offers regular, low and
+// high, and "high" picked makes print show more digits.
+TEST_F(Story, AnAttributeBoxsEnumeratedValueIsPickedFromItsMenu)
+{
+    juce::DynamicObject *attrui =
+        doc_box("obj-1", "attrui", nullptr, juce::Array<juce::var>({40, 40, 200, 22}), 1);
+    attrui->setProperty("attr", "floatprecision");
+    const fs::path doc = write_document(
+        kivtest::examples_folder(), folder, "attrenum",
+        {attrui, doc_box("obj-2", "newobj", "print said", juce::Array<juce::var>({40, 140, 80, 22}), 0),
+         doc_box("obj-3", "message", "0.123456789", juce::Array<juce::var>({260, 40, 90, 22}), 1)},
+        {doc_cord("obj-1", 0, "obj-2"), doc_cord("obj-3", 0, "obj-2")});
+    start({doc.string()});
+    const Window w = window("attrenum");
+    ASSERT_TRUE(w) << app->log;
+    focus(w);
+    click(w, 300, 51);
+    ASSERT_TRUE(app->waitFor("said: ")) << app->log;
+    const size_t regular = app->log.rfind("said: ");
+    const std::string before = app->log.substr(regular, app->log.find('\n', regular) - regular);
+    shoot(".loaded");
+    bool high = false;
+    for (int attempt = 0; attempt < 2 && !high; attempt++) {
+        if (!popUp(w, at(w, 180, 51), 1))
+            continue;
+        const Window menu = shownPopUp(w);
+        if (!menu)
+            continue;
+        shoot(".values");
+        chooseLine(w, std::to_string(menu.x + 20) + " " +
+                          std::to_string(menu.y + menu.height - k_menuline_last));
+        click(w, 300, 51);
+        high = wait_until([&] {
+            app->drain(50);
+            const size_t last = app->log.rfind("said: ");
+            return last != regular &&
+                   app->log.substr(last, app->log.find('\n', last) - last).size() > before.size();
+        });
+    }
+    EXPECT_TRUE(high) << "more digits after \"high\"\n" << app->log;
+    shoot(".high");
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/windows/menubar_object.h"
+#include "ui/windows/jmenu_internal.h"
 
 #include "kiv_atomtext.h"
 #include "kiv_binbuf.h"
@@ -82,6 +83,47 @@ t_object *s_receiver = nullptr;
 // The bar shown before the first menubar was switched on.
 t_jmenubar *s_saved = nullptr;
 bool s_hassaved = false;
+// Whether the console's command stays in the Window menu while a menubar
+// shows; and where it stood when one took it out (-1: it is in).
+bool s_consoleinmenu = true;
+long s_consoleat = -1;
+
+t_symbol *consolecommand()
+{
+    return gensym("kivwindow");
+}
+
+// The Window menu's console line taken out, remembering its place.
+void takeconsole(t_jmenu *window)
+{
+    auto &lines = kiv::menu_lines(window);
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i]->command && lines[i]->command->name == consolecommand()) {
+            if (s_consoleat < 0)
+                s_consoleat = long(i);
+            jmenu_clearcommands(window, lines[i]->command);
+            return;
+        }
+}
+
+// And put back where it was, for the program's own menus.
+void giveconsole()
+{
+    t_jmenu *window = jmenu_lookup(sym("windowmenu"));
+    t_jcommand *c = jcommand_lookup(consolecommand());
+    const long at = s_consoleat;
+    s_consoleat = -1;
+    if (at < 0 || !window || !c)
+        return;
+    auto &lines = kiv::menu_lines(window);
+    for (t_jmenuitem *line : lines)
+        if (line->command == c)
+            return;
+    if (!jmenu_add(window, c))
+        return;
+    std::rotate(lines.begin() + std::min<long>(at, long(lines.size()) - 1), lines.end() - 1, lines.end());
+    jmenu_invalidate(window, nullptr);
+}
 
 t_symbol *hashX()
 {
@@ -287,6 +329,8 @@ void build(t_menubar *x)
         if (t_jmenu *window = jmenu_lookup(sym("windowmenu"))) {
             jmenu_invalidate(window, nullptr);
             jmenubar_addmenu(s.bar, window);
+            if (!s_consoleinmenu)
+                takeconsole(window);
         }
         if (t_jmenu *help = jmenu_lookup(sym("customhelpmenu"))) {
             jmenu_invalidate(help, nullptr);
@@ -325,6 +369,7 @@ void stop(t_menubar *x)
         s_saved = nullptr;
         s_hassaved = false;
     }
+    giveconsole();
 }
 
 void destroy(t_menubar *x)
@@ -817,6 +862,11 @@ void receiver_initclass()
 }
 
 } // namespace
+
+void menubar_setconsoleinwindowmenu(long inmenu)
+{
+    s_consoleinmenu = inmenu != 0;
+}
 
 void menubar_initclass()
 {

@@ -20,6 +20,11 @@ struct t_menubar {
 // "menubar" that the menus' commands address. Once; main thread.
 void menubar_initclass();
 
+// The option the global receiver's "kivinwmenu" sets: 0 keeps the console's
+// command out of the Window menu that a menubar's menus show (it comes back
+// once the menubar is switched off), nonzero leaves it in (the default).
+void menubar_setconsoleinwindowmenu(long inmenu);
+
 // What tests look at: the menu bar installed by the object (null when off),
 // the number of menus, and an item's text as the script writes it.
 struct _jmenubar *menubar_installedbar(t_menubar *x);

@@ -3,17 +3,24 @@
 // numbers) and a decimal number box that show their value, change it when
 // dragged up or down or typed into in a locked patcher, send it on, keep it
 // silently after "set" and hold it between their "min" and "max"; and an
-// attribute box that sends "<attribute> <values>" for what it gets.
+// attribute box that shows and sets an attribute of the object it is
+// connected to.
 #include "kiv.h"
+#include "kiv_atomtext.h"
+#include "kiv_attrdecl.h"
 #include "kiv_jbox.h"
 #include "kiv_jfont.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jkeyboard.h"
-#include "kiv_atomtext.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
+#include "kiv_registry.h"
 #include "kiv_translation.h"
 
+#include "model/boxes/jbox_quickref.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/patcher_seams.h"
+#include "ui/windows/jpopupmenu.h"
 #include "ui/windows/valueboxes.h"
 
 #include <algorithm>
@@ -21,7 +28,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -120,6 +130,22 @@ t_kivclass *make(const char *name, method mnew, method mfree, long size, const c
     jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, rect);
     return c;
+}
+
+// Return enters what a box has typed, Escape drops it: whether the key was
+// one of them.
+template <class T> bool typed_enter_or_drop(T *x, long keycode, void (*enter)(T *))
+{
+    if (keycode == JKEY_RETURN || keycode == JKEY_ENTER) {
+        enter(x);
+        return true;
+    }
+    if (keycode == JKEY_ESC && x->typing) {
+        x->typing = 0;
+        jbox_redraw(&x->b.ob);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- button
@@ -432,15 +458,8 @@ void number_enter(t_number *x)
 long number_key(t_number *x, t_object *, long keycode, long, long textcharacter)
 {
     const size_t n = std::strlen(x->typed);
-    if (keycode == JKEY_RETURN || keycode == JKEY_ENTER) {
-        number_enter(x);
+    if (typed_enter_or_drop(x, keycode, number_enter))
         return 1;
-    }
-    if (keycode == JKEY_ESC && x->typing) {
-        x->typing = 0;
-        jbox_redraw(&x->b.ob);
-        return 1;
-    }
     if (keycode == JKEY_UPARROW || keycode == JKEY_DOWNARROW) {
         number_setvalue(x, x->value + (keycode == JKEY_UPARROW ? 1 : -1), true);
         return 1;
@@ -486,30 +505,128 @@ void number_assist(t_number *x, void *, long m, long, char *s)
 
 // ---------------------------------------------------------------- attribute box
 
+// The attribute box shows the attribute of the object its outlet is
+// connected to, follows that attribute's changes and sets it; its name part
+// offers the object's attributes.
 struct t_attrui {
     t_jbox b;
     void *out;
     t_symbol *attr;
+    t_object *target; // the connected object, attached to while it lasts
     long count;
     t_atom values[16];
     t_jrgba bgcolor, textcolor;
+    char typing; // text typed and not yet entered
+    std::string typed;
+    double dragfrom, dragy;
+    char dragging;
     void init()
     {
         attr = sym("");
+        target = nullptr;
         count = 0;
         bgcolor = {0.25, 0.25, 0.25, 1};
         textcolor = {0.92, 0.92, 0.92, 1};
+        typing = 0;
+        dragfrom = dragy = 0;
+        dragging = 0;
     }
 };
 
+// The boxes alive: a menu answers after its box may have gone.
+std::set<t_attrui *> &attrui_alive()
+{
+    static std::set<t_attrui *> alive;
+    return alive;
+}
+
+// The name part's width: the rest shows the values.
+double attrui_split(const t_rect &r)
+{
+    return std::max(40.0, std::floor(r.width * 0.45));
+}
+
+// The attribute's values as they are in the object now.
+void attrui_read(t_attrui *x)
+{
+    if (!x->target || !x->attr || !*x->attr->name)
+        return;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (object_attr_getvalueof(x->target, x->attr, &ac, &av) == 0 && av) {
+        x->count = std::min<long>(ac, long(std::size(x->values)));
+        std::copy(av, av + x->count, x->values);
+    }
+    if (av)
+        sysmem_freeptr(av);
+    jbox_redraw(&x->b.ob);
+}
+
+void attrui_settarget(t_attrui *x, t_object *target)
+{
+    if (target == x->target)
+        return;
+    if (x->target)
+        object_detach_byptr(&x->b.ob, x->target);
+    x->target = target;
+    if (target)
+        object_attach_byptr_register(&x->b.ob, target, gensym("box"));
+    attrui_read(x);
+    jbox_redraw(&x->b.ob);
+}
+
+// The object at the end of the first cord from the outlet, leaving out
+// one that is going.
+t_object *attrui_connected(t_attrui *x, t_object *going)
+{
+    t_object *patcher = jbox_get_patcher(&x->b.ob);
+    for (t_object *l = patcher ? jpatcher_get_firstline(patcher) : nullptr; l; l = jpatchline_get_nextline(l))
+        if (l != going && jpatchline_get_box1(l) == &x->b.ob && jpatchline_get_outletnum(l) == 0)
+            if (t_object *box = jpatchline_get_box2(l))
+                return jbox_get_object(box) ? jbox_get_object(box) : box;
+    return nullptr;
+}
+
+void attrui_patchlineupdate(t_attrui *x, t_object *line, long kind, t_object *src, long outlet, t_object *dst,
+                            long)
+{
+    if (src != &x->b.ob || outlet != 0)
+        return;
+    if (kind == 1 && !x->target)
+        attrui_settarget(x, dst);
+    else if (kind == 0)
+        attrui_settarget(x, attrui_connected(x, line));
+}
+
 void *attrui_new(t_symbol *, long argc, t_atom *argv)
 {
-    return box_make<t_attrui>(s_attrui, argc, argv, JBOX_FLAG_NODRAWBORDER);
+    auto *x = box_make<t_attrui>(s_attrui, argc, argv, JBOX_FLAG_NODRAWBORDER);
+    if (x) {
+        new (&x->typed) std::string();
+        attrui_alive().insert(x);
+    }
+    return x;
 }
 
 void attrui_free(t_attrui *x)
 {
+    attrui_alive().erase(x);
+    if (x->target)
+        object_detach_byptr(&x->b.ob, x->target);
+    x->typed.~basic_string();
     jbox_free(&x->b);
+}
+
+t_kiv_err attrui_notify(t_attrui *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (!x->target || sender != x->target)
+        return 0;
+    if (msg == sym("free"))
+        x->target = nullptr;
+    else if (msg == sym("attr_modified") && data &&
+             object_method(data, sym("getname")) == static_cast<void *>(x->attr))
+        attrui_read(x);
+    return 0;
 }
 
 void attrui_send(t_attrui *x)
@@ -551,36 +668,288 @@ void attrui_bang(t_attrui *x)
     attrui_anything(x, sym("bang"), 0, nullptr);
 }
 
+// The attribute's attribute of that name as atoms (none when it has none).
+std::vector<t_atom> attrui_attrattr(t_attrui *x, const char *name)
+{
+    std::vector<t_atom> out;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (x->target && object_attr_attr_getvalueof(x->target, x->attr, sym(name), &ac, &av) == 0 && av)
+        out.assign(av, av + ac);
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+
+t_symbol *attrui_style(t_attrui *x)
+{
+    const std::vector<t_atom> style = attrui_attrattr(x, "style");
+    return !style.empty() && atom_gettype(style.data()) == A_SYM ? atom_getsym(style.data()) : sym("");
+}
+
+// The values an enumerated attribute takes ("enumindex": their place is
+// the value; "enum": the value itself), or none.
+std::vector<t_atom> attrui_enumvals(t_attrui *x)
+{
+    t_symbol *style = attrui_style(x);
+    if (style != sym("enumindex") && style != sym("enum"))
+        return {};
+    return attrui_attrattr(x, "enumvals");
+}
+
+std::string atom_text(const t_atom *a)
+{
+    long size = 0;
+    char *text = nullptr;
+    std::string out;
+    if (atom_gettext(1, const_cast<t_atom *>(a), &size, &text, 0) == 0 && text)
+        out = text;
+    if (text)
+        sysmem_freeptr(text);
+    return out;
+}
+
 void attrui_paint(t_attrui *x, t_object *view)
 {
     t_rect r{};
     t_jgraphics *g = paint_background(&x->b, view, x->bgcolor, &r);
     if (!g)
         return;
-    std::string text = x->attr && *x->attr->name ? x->attr->name : str_tr("(no attribute)");
-    if (x->count > 0) {
+    const double split = attrui_split(r);
+    const t_jrgba name_bg{x->bgcolor.red * 0.7, x->bgcolor.green * 0.7, x->bgcolor.blue * 0.7,
+                          x->bgcolor.alpha};
+    fill_rect(g, name_bg, 0, 0, split, r.height);
+    show_line(g, &x->b, x->textcolor, 4, r.height,
+              x->attr && *x->attr->name ? x->attr->name : str_tr("(no attribute)"));
+    std::string text;
+    if (x->typing) {
+        text = x->typed + "_";
+    } else if (x->count > 0) {
         long size = 0;
         char *values = nullptr;
-        if (atom_gettext(x->count, x->values, &size, &values, 0) == 0 && values) {
-            text += "  ";
-            text += values;
-        }
+        if (atom_gettext(x->count, x->values, &size, &values, 0) == 0 && values)
+            text = values;
         if (values)
             sysmem_freeptr(values);
+        // An enumerated attribute's value by its place shows its name.
+        const std::vector<t_atom> vals =
+            attrui_style(x) == sym("enumindex") ? attrui_enumvals(x) : std::vector<t_atom>{};
+        const t_atom_long at = atom_gettype(x->values) == A_LONG ? atom_getlong(x->values) : -1;
+        if (at >= 0 && size_t(at) < vals.size())
+            text = atom_text(&vals[size_t(at)]);
     }
-    show_line(g, &x->b, x->textcolor, 4, r.height, text);
+    show_line(g, &x->b, x->textcolor, split + 4, r.height, text);
 }
 
 t_kiv_err attrui_setattr(t_attrui *x, t_object *, long argc, t_atom *argv)
 {
     x->attr = argc > 0 && argv && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : sym("");
+    x->count = 0;
+    x->typing = 0;
+    attrui_read(x);
     jbox_redraw(&x->b.ob);
     return 0;
 }
 
+// New values from the user: shown, and sent on to set the attribute.
+void attrui_enter(t_attrui *x, long argc, t_atom *argv)
+{
+    x->count = std::min<long>(argc, long(std::size(x->values)));
+    std::copy(argv, argv + x->count, x->values);
+    jbox_redraw(&x->b.ob);
+    attrui_send(x);
+}
+
+// A menu of the box shown below it without waiting; done gets the choice.
+void attrui_popup(t_attrui *x, t_object *view, t_jpopupmenu *menu, long current, void (*done)(void *, long))
+{
+    t_rect box{};
+    if (!view || jbox_get_rect_for_view(&x->b.ob, view, &box) != 0)
+        box = x->b.patching_rect;
+    long left = 0, top = 0, right = 0, bottom = 0;
+    if (view) {
+        patcherview_canvas_to_screen(view, box.x, box.y, &left, &top);
+        patcherview_canvas_to_screen(view, box.x + box.width, box.y + box.height, &right, &bottom);
+    }
+    jpopupmenu_popup_belowrect_async(
+        menu, {double(left), double(top), double(right - left), double(bottom - top)}, current, done, x);
+}
+
+// An attribute picked from the menu is the one shown from then on.
+void attrui_chosen(void *owner, long chosen)
+{
+    auto *x = static_cast<t_attrui *>(owner);
+    if (chosen <= 0 || !attrui_alive().count(x))
+        return;
+    const std::vector<std::string> names = jbox_quickref_attributenames(x->target);
+    if (size_t(chosen) <= names.size())
+        object_attr_setsym(&x->b.ob, sym("attr"), gensym(names[size_t(chosen) - 1].c_str()));
+}
+
+void attrui_menu(t_attrui *x, t_object *view)
+{
+    const std::vector<std::string> names = jbox_quickref_attributenames(x->target);
+    if (names.empty())
+        return;
+    t_jpopupmenu *menu = jpopupmenu_create();
+    long current = 0;
+    for (size_t i = 0; i < names.size(); i++) {
+        const bool now = x->attr && names[i] == x->attr->name;
+        if (now)
+            current = long(i + 1);
+        jpopupmenu_additem(menu, long(i + 1), names[i].c_str(), nullptr, now ? 1 : 0, 0, nullptr);
+    }
+    attrui_popup(x, view, menu, current, attrui_chosen);
+}
+
+// A value picked from the menu of an enumerated attribute.
+void attrui_valuechosen(void *owner, long chosen)
+{
+    auto *x = static_cast<t_attrui *>(owner);
+    if (chosen <= 0 || !attrui_alive().count(x))
+        return;
+    const std::vector<t_atom> vals = attrui_enumvals(x);
+    if (size_t(chosen) > vals.size())
+        return;
+    t_atom a = vals[size_t(chosen) - 1];
+    if (attrui_style(x) == sym("enumindex"))
+        atom_setlong(&a, chosen - 1);
+    attrui_enter(x, 1, &a);
+}
+
+// The menu of an enumerated attribute's values, the current one checked.
+void attrui_valuemenu(t_attrui *x, t_object *view, const std::vector<t_atom> &vals)
+{
+    const bool byindex = attrui_style(x) == sym("enumindex");
+    const std::string now = x->count > 0 ? atom_text(x->values) : "";
+    t_jpopupmenu *menu = jpopupmenu_create();
+    long current = 0;
+    for (size_t i = 0; i < vals.size(); i++) {
+        const std::string text = atom_text(&vals[i]);
+        const bool checked = x->count > 0 && (byindex ? atom_getlong(x->values) == long(i) : text == now);
+        if (checked)
+            current = long(i + 1);
+        jpopupmenu_additem(menu, long(i + 1), text.c_str(), nullptr, checked ? 1 : 0, 0, nullptr);
+    }
+    attrui_popup(x, view, menu, current, attrui_valuechosen);
+}
+
+// A press on the name opens the menu of the object's attributes; on the
+// value of an enumerated attribute the menu of its values; on an on/off
+// value it switches it; on a number it begins a drag.
+void attrui_mousedown(t_attrui *x, t_object *view, t_pt pt, long)
+{
+    x->dragging = 0;
+    if (x->typing) {
+        x->typing = 0;
+        jbox_redraw(&x->b.ob);
+    }
+    if (pt.x < attrui_split(box_area(&x->b, view))) {
+        attrui_menu(x, view);
+        return;
+    }
+    if (!x->target)
+        return;
+    if (const std::vector<t_atom> vals = attrui_enumvals(x); !vals.empty()) {
+        attrui_valuemenu(x, view, vals);
+        return;
+    }
+    if (x->count < 1 || (atom_gettype(x->values) != A_LONG && atom_gettype(x->values) != A_FLOAT))
+        return;
+    if (attrui_style(x) == sym("onoff")) {
+        t_atom a;
+        atom_setlong(&a, atom_getlong(x->values) ? 0 : 1);
+        attrui_enter(x, 1, &a);
+        return;
+    }
+    x->dragging = 1;
+    x->dragfrom = atom_getfloat(x->values);
+    x->dragy = pt.y;
+}
+
+void attrui_mousedrag(t_attrui *x, t_object *, t_pt pt, long)
+{
+    if (!x->dragging || x->count < 1)
+        return;
+    const double v = x->dragfrom + std::round(x->dragy - pt.y);
+    t_atom a = x->values[0];
+    if (atom_gettype(&a) == A_LONG)
+        atom_setlong(&a, t_atom_long(v));
+    else
+        atom_setfloat(&a, v);
+    if (atom_getfloat(&a) != atom_getfloat(x->values)) {
+        t_atom all[std::size(x->values)];
+        std::copy(x->values, x->values + x->count, all);
+        all[0] = a;
+        attrui_enter(x, x->count, all);
+    }
+}
+
+void attrui_typed_enter(t_attrui *x)
+{
+    if (!x->typing)
+        return;
+    x->typing = 0;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (!x->typed.empty() && atom_setparse(&ac, &av, x->typed.c_str()) == 0 && ac > 0 && av)
+        attrui_enter(x, ac, av);
+    else
+        jbox_redraw(&x->b.ob);
+    if (av)
+        sysmem_freeptr(av);
+}
+
+// Typed text takes the values' place; Return enters it, Escape drops it.
+long attrui_key(t_attrui *x, t_object *, long keycode, long, long textcharacter)
+{
+    if (typed_enter_or_drop(x, keycode, attrui_typed_enter))
+        return 1;
+    if (keycode == JKEY_BACKSPACE || keycode == JKEY_DELETE) {
+        if (!x->typing)
+            return 0;
+        if (!x->typed.empty())
+            x->typed.pop_back();
+        jbox_redraw(&x->b.ob);
+        return 1;
+    }
+    if (textcharacter < 32 || textcharacter > 126 || !x->attr || !*x->attr->name)
+        return 0;
+    if (!x->typing) {
+        x->typing = 1;
+        x->typed.clear();
+    }
+    if (x->typed.size() < 256)
+        x->typed.push_back(char(textcharacter));
+    jbox_redraw(&x->b.ob);
+    return 1;
+}
+
+void attrui_focuslost(t_attrui *x, t_object *)
+{
+    attrui_typed_enter(x);
+}
+
+t_kiv_err attrui_getvalueof(t_attrui *x, long *ac, t_atom **av)
+{
+    if (!ac || !av)
+        return KIV_ERR_OUT_OF_MEM;
+    *ac = 0;
+    *av = nullptr;
+    if (x->count == 0)
+        return KIV_ERR_NONE;
+    *av = static_cast<t_atom *>(sysmem_newptr(long(sizeof(t_atom)) * x->count));
+    if (!*av)
+        return KIV_ERR_OUT_OF_MEM;
+    std::copy(x->values, x->values + x->count, *av);
+    *ac = x->count;
+    return KIV_ERR_NONE;
+}
+
 void attrui_assist(t_attrui *, void *, long m, long, char *s)
 {
-    std::snprintf(s, 512, "%s", str_tr(m == 1 ? "Attribute Values In" : "Connect to an Object to Set Its Attribute"));
+    std::snprintf(s, 512, "%s",
+                  str_tr(m == 1 ? "Attribute Values In" : "Connect to an Object to Set Its Attribute"));
 }
 
 void add_common(t_kivclass *c, method paint, method assist)
@@ -661,6 +1030,13 @@ void valueboxes_initclass(void)
     class_addmethod(c, fm(attrui_bang), "bang", 0);
     class_addmethod(c, fm(attrui_anything), "list", A_GIMME, 0);
     class_addmethod(c, fm(attrui_anything), "anything", A_GIMME, 0);
+    class_addmethod(c, fm(attrui_notify), "notify", A_CANT, 0);
+    class_addmethod(c, fm(attrui_patchlineupdate), "patchlineupdate", A_CANT, 0);
+    class_addmethod(c, fm(attrui_mousedown), "mousedown", A_CANT, 0);
+    class_addmethod(c, fm(attrui_mousedrag), "mousedrag", A_CANT, 0);
+    class_addmethod(c, fm(attrui_key), "key", A_CANT, 0);
+    class_addmethod(c, fm(attrui_focuslost), "focuslost", A_CANT, 0);
+    class_addmethod(c, fm(attrui_getvalueof), "getvalueof", A_CANT, 0);
     class_addattr(c, attr_offset_new("attr", sym("symbol"), 0, nullptr, fm(attrui_setattr),
                                      long(offsetof(t_attrui, attr))));
     class_attr_addattr_parse(c, "attr", "save", sym("long"), 0, "1");

@@ -163,4 +163,37 @@ TEST_F(Menubar, SwitchedOnItsMenusAreTheBarAndAChosenItemLeavesItsOutlet)
         object_free(l);
 }
 
+// The console's command leaves the Window menu of a menubar only while the
+// option keeps it out, and comes back to its place once it is switched off.
+TEST_F(Menubar, TheConsoleOptionKeepsTheConsoleOutOfItsWindowMenu)
+{
+    t_jmenu *window = jmenu_lookup(sym("windowmenu"));
+    ASSERT_TRUE(window);
+    const auto console_at = [&] {
+        for (long i = 0; i < jmenu_getcount(window); i++)
+            if (t_jmenuitem *line = jmenu_getitem(window, i);
+                line->command && line->command->name == sym("kivwindow"))
+                return i;
+        return -1L;
+    };
+    const long place = console_at();
+    ASSERT_GE(place, 0);
+    const long lines = jmenu_getcount(window);
+    for (long inmenu : {1L, 0L}) {
+        SCOPED_TRACE(inmenu);
+        menubar_setconsoleinwindowmenu(inmenu);
+        t_menubar *x = make(4);
+        ASSERT_TRUE(x);
+        script(x, {"end"});
+        send(x, "int 1");
+        ASSERT_TRUE(menubar_installedbar(x));
+        EXPECT_EQ(console_at() >= 0, inmenu != 0);
+        send(x, "int 0");
+        EXPECT_EQ(console_at(), place) << "back where it was";
+        EXPECT_EQ(jmenu_getcount(window), lines);
+        object_free(x);
+    }
+    menubar_setconsoleinwindowmenu(1);
+}
+
 } // namespace
