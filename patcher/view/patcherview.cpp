@@ -619,16 +619,16 @@ void m_invis(t_patcherview *x)
 void m_close(t_patcherview *x)
 {
     t_object *patcher = x->patcher;
-    const long n = numviews(patcher, "numviews");
     x->closing = 1;
     const bool edited = object_attr_getlong(patcher, sym("editedabstraction")) != 0;
     const bool held = jpatcher_get_box(patcher) || object_attr_getobj(patcher, sym("assoc"));
-    if (n == 1 && (!edited || !held)) {
-        doinvis(x);
+    // Views that only follow this one (the magnifier's lens) let go when it
+    // hides, so the count after that says whether the document stays open.
+    doinvis(x);
+    if (numviews(patcher, "numviews") == 1 && (!edited || !held)) {
         // Freeing the patcher frees this view (its "free" notification).
         object_free(patcher);
     } else {
-        doinvis(x);
         object_free(&x->ob);
     }
 }

@@ -170,6 +170,23 @@ TEST_F(Magnifier, InTheOptionModeAMoveWithoutOptionLeavesTheLastSpot)
     m->setMode(PatcherMagnifierComponent::underCursor);
 }
 
+// Closing the magnified window: the lens's own view does not keep the
+// document open, and the lens lets go of it without touching what goes.
+TEST_F(Magnifier, ClosingTheMagnifiedWindowFreesItsDocumentAndTheLensLetsGo)
+{
+    m->updateWithScreenPosition(over_the_box());
+    ASSERT_TRUE(m->getOwnView());
+    object_register(sym("nobox"), sym("magnified_document"), patcher);
+    object_method(view, sym("close"));
+    view = nullptr;
+    kivtest::pump(50);
+    EXPECT_EQ(m->getOwnView(), nullptr);
+    EXPECT_EQ(m->getTargetView(), nullptr);
+    EXPECT_EQ(object_findregistered(sym("nobox"), sym("magnified_document")), nullptr)
+        << "the document stayed open with no window";
+    patcher = nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
