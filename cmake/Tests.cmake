@@ -224,35 +224,29 @@ endforeach()
 file(GLOB KIV_TEST_BUNDLE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/kernel/files/bundles/*.c)
 set(KIV_TEST_BUNDLE_DIR ${CMAKE_BINARY_DIR}/testbundles)
 set(KIV_TEST_BUNDLES)
-foreach(src IN LISTS KIV_TEST_BUNDLE_SOURCES)
-  get_filename_component(bundle ${src} NAME_WE)
+# A macro, so that the bundle joins the caller's list.
+macro(kiv_test_bundle bundle src)
   add_library(${bundle} MODULE ${src})
   set_target_properties(${bundle} PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY_PRESET hidden
     LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_BUNDLE_DIR})
   target_include_directories(${bundle} PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
   target_compile_options(${bundle} PRIVATE ${KIV_WARNINGS})
   list(APPEND KIV_TEST_BUNDLES ${bundle})
+endmacro()
+foreach(src IN LISTS KIV_TEST_BUNDLE_SOURCES)
+  get_filename_component(bundle ${src} NAME_WE)
+  kiv_test_bundle(${bundle} ${src})
 endforeach()
 # The outside component that asks for an operator's hover help; the
 # started program's story puts it beside its document.
-add_library(operatorhelp MODULE ${PROJECT_SOURCE_DIR}/tests/app/bundles/operatorhelp.c)
-set_target_properties(operatorhelp PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY_PRESET hidden
-  LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_BUNDLE_DIR})
-target_include_directories(operatorhelp PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
-target_compile_options(operatorhelp PRIVATE ${KIV_WARNINGS})
-list(APPEND KIV_TEST_BUNDLES operatorhelp)
+kiv_test_bundle(operatorhelp ${PROJECT_SOURCE_DIR}/tests/app/bundles/operatorhelp.c)
 if(TARGET app_helpover_gui_test)
   add_dependencies(app_helpover_gui_test operatorhelp kivapp)
   target_compile_definitions(app_helpover_gui_test PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")
 endif()
 # The outside component that shows its patcher in the holder windows; the
 # holder windows' stories put it beside their document.
-add_library(holderdemo MODULE ${PROJECT_SOURCE_DIR}/tests/app/bundles/holderdemo.c)
-set_target_properties(holderdemo PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY_PRESET hidden
-  LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_BUNDLE_DIR})
-target_include_directories(holderdemo PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
-target_compile_options(holderdemo PRIVATE ${KIV_WARNINGS})
-list(APPEND KIV_TEST_BUNDLES holderdemo)
+kiv_test_bundle(holderdemo ${PROJECT_SOURCE_DIR}/tests/app/bundles/holderdemo.c)
 # The Extras suite reads the program's own extras folder.
 if(TARGET app_recent_items_test)
   add_dependencies(app_recent_items_test kivresources)
@@ -263,12 +257,7 @@ if(TARGET app_holder_windows_gui_test)
 endif()
 # The outside box class whose number can be a parameter; the mapping
 # overlay's stories put it beside their documents.
-add_library(paramlevel MODULE ${PROJECT_SOURCE_DIR}/tests/app/bundles/paramlevel.c)
-set_target_properties(paramlevel PROPERTIES PREFIX "" SUFFIX ".kvo" C_VISIBILITY_PRESET hidden
-  LIBRARY_OUTPUT_DIRECTORY ${KIV_TEST_BUNDLE_DIR})
-target_include_directories(paramlevel PRIVATE ${PROJECT_SOURCE_DIR}/kiv-includes)
-target_compile_options(paramlevel PRIVATE ${KIV_WARNINGS})
-list(APPEND KIV_TEST_BUNDLES paramlevel)
+kiv_test_bundle(paramlevel ${PROJECT_SOURCE_DIR}/tests/app/bundles/paramlevel.c)
 if(TARGET app_mapping_overlay_gui_test)
   add_dependencies(app_mapping_overlay_gui_test paramlevel loopback kivapp)
   target_compile_definitions(app_mapping_overlay_gui_test PRIVATE KIV_TEST_BUNDLE_DIR="${KIV_TEST_BUNDLE_DIR}")
