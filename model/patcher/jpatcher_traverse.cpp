@@ -879,3 +879,11 @@ extern "C" void jpatcher_traverse_addmethods(t_kivclass *c)
     class_addmethod(c, M(jpatcher_setrock), "setrock", A_CANT, 0);
     class_addmethod(c, M(jpatcher_dumpboxes), "dumpboxes", 0);
 }
+
+bool jpatcher_hasbox(t_object *patcher, t_object *box)
+{
+    for (t_object *b = patcher && box ? jpatcher_get_firstobject(patcher) : nullptr; b; b = jbox_get_nextobject(b))
+        if (b == box)
+            return true;
+    return false;
+}

@@ -150,3 +150,7 @@ KIV_API void jpatcher_dumpboxes(t_object *patcher);
 KIV_API void jpatcher_traverse_addmethods(t_kivclass *c);
 
 KIV_EXTERN_C_END
+
+// Whether the box is still one of the patcher's: found by walking the list,
+// so a box that a drop or an action has freed meanwhile is never read.
+bool jpatcher_hasbox(t_object *patcher, t_object *box);

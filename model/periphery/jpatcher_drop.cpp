@@ -19,10 +19,10 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/periphery/jdrag_seams.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -950,15 +950,15 @@ void connect_made(t_object *box, t_object *drag, long index, t_object *view, t_h
     t_jpatchercontroller *c = patcher ? controller_of(patcher) : nullptr;
     if (!c || !drag)
         return;
-    std::vector<t_object *> before;
+    std::unordered_set<t_object *> before;
     for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-        before.push_back(b);
+        before.insert(b);
     t_dropitem_scope item(patcher, drag);
     jpatchercontroller_begintransaction(c, "insertobject");
     make(patcher, drag, index, view);
     std::vector<t_object *> made;
     for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-        if (b != box && std::find(before.begin(), before.end(), b) == before.end())
+        if (b != box && !before.count(b))
             made.push_back(b);
     for (t_object *b : made)
         jpatchercontroller_connectobjects(c, b, 0, box, 0, sym("connect"));

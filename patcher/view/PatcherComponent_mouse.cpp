@@ -591,11 +591,8 @@ void PatcherComponent::leaveDropBox(t_jdrag *drag)
     if (!left || !patcher)
         return;
     // The box may have gone while the pointer was over it.
-    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
-        if (b == left) {
-            object_method(left, sym("dragexit"), reinterpret_cast<t_object *>(drag), view);
-            return;
-        }
+    if (jpatcher_hasbox(patcher, left))
+        object_method(left, sym("dragexit"), reinterpret_cast<t_object *>(drag), view);
 }
 
 void PatcherComponent::deleteAlignmentGuides()

@@ -7,6 +7,7 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jkeyboard.h"
 #include "model/boxes/jbox_order.h"
+#include "model/patcher/jpatcher_traverse.h"
 #include "ui/windows/helpers_startup.h"
 
 #include <vector>
@@ -85,14 +86,6 @@ long box_acceptsdrag_roles(t_object *box, t_object *target, t_object *drag, t_ob
     return -1;
 }
 
-bool still_in(t_object *patcher, t_object *box)
-{
-    for (t_object *b = patcher ? jpatcher_get_firstobject(patcher) : nullptr; b; b = jbox_get_nextobject(b))
-        if (b == box)
-            return true;
-    return false;
-}
-
 long box_drop_process(t_object *drag, t_object *box, t_symbol *selector)
 {
     t_jdrag *d = as_drag(drag);
@@ -106,7 +99,7 @@ long box_drop_process(t_object *drag, t_object *box, t_symbol *selector)
     t_object *saved = kiv::dragTargetBox(d);
     kiv::setDragTargetBox(d, box);
     jdrag_process_drop(d, box, view, selector, x, y, jkeyboard_getcurrentmodifiers());
-    const bool freed = !still_in(patcher, box);
+    const bool freed = !jpatcher_hasbox(patcher, box);
     kiv::setDragTargetBox(d, saved == box ? (freed ? nullptr : box) : saved);
     return freed ? 1 : 0;
 }
