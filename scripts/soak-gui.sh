@@ -46,6 +46,10 @@ driver=$build/soak_driver
 # code and the last lines of standard output. When the random user quits the
 # program (a menu's Quit, say) before the budget is spent, it starts again
 # with the next round's seed; each round keeps its own logs.
+ended() { # pid: gone, or ended and not yet reaped
+  ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]
+}
+
 round() { # seed document folder round seconds [replay log]
   local seed=$1 document=$2 dir=$3 n=$4 budget=$5 replaylog=${6:-}
   rm -rf "$dir/home" "$dir/work"
@@ -62,7 +66,7 @@ round() { # seed document folder round seconds [replay log]
     exec "$build/kivapp" "$doc"
   ) >"$dir/kivapp-$n.log" 2>&1 &
   local pid=$!
-  local driven=0
+  local driven=0 began=$SECONDS
   if [ -n "$replaylog" ]; then
     "$driver" --pid "$pid" --seed "$seed" --log "$dir/events-$n.log" --replay "$replaylog" \
       >"$dir/driver-$n.log" 2>&1 || driven=$?
@@ -71,7 +75,16 @@ round() { # seed document folder round seconds [replay log]
       >"$dir/driver-$n.log" 2>&1 || driven=$?
   fi
   local verdict= early=
-  kill -0 "$pid" 2>/dev/null || early=1
+  # The driver stops before its time when the program quit itself; it reads
+  # a program not yet reaped as ended, which kill -0 still finds, so the
+  # program is given a moment to be gone before the round is judged.
+  if [ -z "$replaylog" ] && [ $(( SECONDS - began )) -lt "$budget" ]; then
+    for _ in $(seq 1 50); do
+      ended "$pid" && break
+      sleep 0.1
+    done
+  fi
+  ended "$pid" && early=1
   [ "$driven" = 3 ] && verdict="the program stopped answering X events for 5 s"
   if kill -0 "$pid" 2>/dev/null; then
     kill -TERM "$pid" 2>/dev/null || true
