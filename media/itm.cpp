@@ -288,7 +288,8 @@ void move_origin(t_itm *x, double b)
         b = 0;
     double bars = 0, beats = 0, units = 0;
     if (x->origin_ticks > b) {
-        itm_tickstobarbeatunits_timesig(b, long(x->numerator), long(x->denominator), &bars, &beats, &units, 0);
+        itm_tickstobarbeatunits_timesig(b, long(x->numerator), long(x->denominator), &bars, &beats, &units,
+                                        0);
         x->origin_bar = whole(bars) + 1;
         if (x->resetbarcount) {
             x->origin_beat = 1;
@@ -481,8 +482,8 @@ void itm_notify(t_itm *x, t_symbol *, t_symbol *msg, void *, void *data)
         if (m->flags & 4)
             itm_seek(x, m->oldticks, m->newticks);
         if ((m->flags & 8) && m->sig)
-            itm_settimesignature_base(x, long(m->sig->numerator), long(m->sig->denominator), long(m->sig->bar),
-                                      m->sig->tick);
+            itm_settimesignature_base(x, long(m->sig->numerator), long(m->sig->denominator),
+                                      long(m->sig->bar), m->sig->tick);
     }
 }
 
@@ -583,11 +584,13 @@ void itm_initclass(void)
     s_clocksources = new std::map<t_symbol *, t_itm_clocksource *>;
     s_resolution = 480;
 
-    t_kivclass *k = class_new("itmclock", nullptr, as_method(itmclock_free), long(sizeof(t_itmclock)), nullptr, 0, 0);
+    t_kivclass *k =
+        class_new("itmclock", nullptr, as_method(itmclock_free), long(sizeof(t_itmclock)), nullptr, 0, 0);
     class_register(gensym("nobox"), k);
     s_clockclass = k;
 
-    t_kivclass *cs = class_new("itm_clocksource", nullptr, nullptr, long(sizeof(t_itm_clocksource)), nullptr, 0, 0);
+    t_kivclass *cs =
+        class_new("itm_clocksource", nullptr, nullptr, long(sizeof(t_itm_clocksource)), nullptr, 0, 0);
     class_register(gensym("nobox"), cs);
     s_sourceclass = cs;
 
@@ -595,7 +598,8 @@ void itm_initclass(void)
     class_obexoffset_set(c, offsetof(t_itm, obex));
     class_addmethod(c, as_method(itm_notify), "notify", A_CANT, 0);
     class_addattr(c, attribute_new("sr", gensym("float64"), 0, as_method(sr_get), as_method(refuse_set)));
-    class_addattr(c, attribute_new("tempo", gensym("float64"), 0, as_method(tempo_get), as_method(tempo_set)));
+    class_addattr(c,
+                  attribute_new("tempo", gensym("float64"), 0, as_method(tempo_get), as_method(tempo_set)));
     class_addattr(c, attr_offset_new("clocksource", gensym("symbol"), 0, nullptr, as_method(clocksource_set),
                                      offsetof(t_itm, clocksourcename)));
     class_addattr(c, attr_offset_new("resetbarcount", gensym("char"), 0, nullptr, nullptr,
@@ -990,7 +994,8 @@ void itm_barbeatunitstoticks_timesig(double bars, double beats, double units, lo
     *ticks = bars0 * bar + beats0 * beat + units;
 }
 
-void itm_tickstobarbeatunits(t_itm *x, double *bars, double *beats, double *units, long location, double ticks)
+void itm_tickstobarbeatunits(t_itm *x, double *bars, double *beats, double *units, long location,
+                             double ticks)
 {
     long n = 4, d = 4;
     itm_gettimesignature(x, &n, &d);
@@ -1011,9 +1016,12 @@ void itm_tickstobarbeatunits(t_itm *x, double *bars, double *beats, double *unit
         be0 += 1;
     }
     be0 += double(x->origin_beat);
-    while (be0 > double(n)) {
-        be0 -= double(n);
-        b0 += 1;
+    // Whole bars carried at once: counting them one by one never ends on a
+    // time so far out that taking a bar's beats away leaves the same number.
+    if (n > 0 && be0 > double(n)) {
+        const double carried = std::ceil((be0 - double(n)) / double(n));
+        be0 -= carried * double(n);
+        b0 += carried;
     }
     *bars = b0 + double(x->origin_bar);
     *beats = be0;

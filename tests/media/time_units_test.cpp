@@ -135,6 +135,16 @@ TEST_F(TimeUnits, WhatIsNoTimeValueIsRefused)
     EXPECT_EQ(itm_parse(x, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
 }
 
+TEST_F(TimeUnits, ALocationFarOutIsReadAtOnce)
+{
+    // So far out that its beats past the bar line are more than a double
+    // counts one by one: the bars they make are carried at once.
+    const Parsed p = parse(x, "10211491794929053000000000000000000000000. bars.beats.units",
+                           TIME_FLAGS_POSITIVE | TIME_FLAGS_LOCATION);
+    EXPECT_EQ(p.rc, 0);
+    EXPECT_EQ(p.unit, "bars.beats.units");
+}
+
 TEST_F(TimeUnits, NoteValuesFoundByTicksAreTheNextLargerEntry)
 {
     long argc = 0;
