@@ -2,6 +2,7 @@
 // shown, the whole store filtered by a text and by a pattern, and the list
 // scrolled a page and painted.
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "console/kivwindow.h"
 #include "console/view/EventViewerComponent.h"
@@ -20,8 +21,7 @@ namespace
 struct Store {
     explicit Store(int rows)
     {
-        if (!juce_)
-            juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        kivbench::keep_toolkit();
         postqueue_setqueuesize(rows + 2);
         console = kivwindow_new();
         char text[96];
@@ -42,7 +42,6 @@ struct Store {
         object_free(console);
         postqueue_setqueuesize(POSTQUEUE_DEFAULT_SIZE);
     }
-    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
     t_kivwindow *console = nullptr;
     std::unique_ptr<KivWindowEventViewerModel> model;
     std::unique_ptr<EventViewerComponent> view;

@@ -2,6 +2,7 @@
 // of the table scrolled a page and painted, every visible cell's text and
 // menu asked of its parameter as the row comes into view.
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "param_bench_support.h"
 #include "params/param_hub_internal.h"
@@ -16,12 +17,9 @@
 namespace
 {
 
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> s_juce;
-
 void BM_ParametersWindowScrollFrame(benchmark::State &state)
 {
-    if (!s_juce)
-        s_juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    kivbench::keep_toolkit();
     parambench::start();
     parameters_window_init();
     t_object *patcher = parambench::new_patcher();

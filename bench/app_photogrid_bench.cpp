@@ -4,6 +4,7 @@
 // every picture is read again; the pictures are decoded off the main
 // thread.
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
@@ -40,12 +41,12 @@ struct Controller {
 struct Grid {
     explicit Grid(long rows)
     {
-        if (!juce_)
-            juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        kivbench::keep_toolkit();
         static bool up = [] {
             jpatcher_initclass();
             photogrid2_initclass();
-            t_kivclass *c = class_new("benchgridcontroller", nullptr, nullptr, sizeof(Controller), nullptr, 0);
+            t_kivclass *c =
+                class_new("benchgridcontroller", nullptr, nullptr, sizeof(Controller), nullptr, 0);
             class_addmethod(c, fm(+[](Controller *, long *n) { *n = s_rows; }), "results_count", A_CANT, 0);
             class_addmethod(c, fm(+[](Controller *, long i, t_dictionary **out) {
                                 static t_dictionary *d = nullptr;
@@ -55,7 +56,8 @@ struct Grid {
                                 t_dictionary *meta = dictionary_new();
                                 dictionary_appendstring(meta, sym("path"), s_folder.c_str());
                                 dictionary_appenddictionary(d, sym("metadata"), &meta->ob);
-                                dictionary_appendsym(d, sym("filename"), sym(("p" + std::to_string(i) + ".png").c_str()));
+                                dictionary_appendsym(d, sym("filename"),
+                                                     sym(("p" + std::to_string(i) + ".png").c_str()));
                                 *out = d;
                             }),
                             "getnthresult", A_CANT, 0);
@@ -77,8 +79,9 @@ struct Grid {
             juce::PNGImageFormat().writeImageToStream(img, out);
         }
         patcher = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("jpatcher"), 0, nullptr));
-        t_object *b = newobject_sprintf(patcher, "@kivclass photogrid @patching_rect 0 0 400 320 @kind imagefile "
-                                                 "@controllername benchgridcontroller");
+        t_object *b =
+            newobject_sprintf(patcher, "@kivclass photogrid @patching_rect 0 0 400 320 @kind imagefile "
+                                       "@controllername benchgridcontroller");
         box = b ? reinterpret_cast<t_photogrid *>(jbox_get_object(b)) : nullptr;
         if (!box)
             return;
@@ -93,7 +96,6 @@ struct Grid {
         view.reset();
         object_free(patcher);
     }
-    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
     t_object *patcher = nullptr;
     t_photogrid *box = nullptr;
     std::unique_ptr<PhotoGrid2Component> view;

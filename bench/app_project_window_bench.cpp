@@ -2,6 +2,7 @@
 // and sounds in their category folders): the tree built from the project's
 // answers, as the window does when it opens, and its first page painted.
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "app/startup.h"
 #include "projects/project.h"
@@ -25,8 +26,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> s_juce;
-
 int16_t folder_of(const fs::path &dir)
 {
     char name[MAX_PATH_CHARS];
@@ -38,10 +37,12 @@ int16_t folder_of(const fs::path &dir)
 void BM_ProjectWindowOpens(benchmark::State &state)
 {
     const fs::path root = fs::temp_directory_path() / ("kiv_projbench_" + std::to_string(getpid()));
-    if (!s_juce) {
+    static bool started = false;
+    if (!started) {
+        started = true;
         fs::create_directories(root / "home");
         setenv("HOME", (root / "home").c_str(), 1);
-        s_juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        kivbench::keep_toolkit();
         kiv_early_startup();
         kiv_startup();
     }

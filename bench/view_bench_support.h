@@ -4,6 +4,7 @@
 #pragma once
 
 #include "patcher_bench_support.h"
+#include "toolkit_bench_support.h"
 
 #include "graphics/jpatchline_draw.h"
 #include "kiv_eventcontext.h"
@@ -32,8 +33,7 @@ inline void start_view_layer()
     if (started)
         return;
     started = true;
-    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-    (void)juce;
+    keep_toolkit();
     eventcontext_startup();
     jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
     jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);
@@ -66,14 +66,14 @@ inline std::string grid_document(long n)
     std::ostringstream s;
     s << "{ \"patcher\" : { \"fileversion\" : 1, \"rect\" : [ 0, 0, 1280, 800 ], \"boxes\" : [ ";
     for (long i = 0; i < n; i++)
-        s << (i ? ", " : "") << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"id\" : \"obj-" << i
-          << "\", \"patching_rect\" : [ " << (i % k_grid_columns) * k_grid_cell + 2 << ", "
+        s << (i ? ", " : "") << "{ \"box\" : { \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"id\" : \"obj-"
+          << i << "\", \"patching_rect\" : [ " << (i % k_grid_columns) * k_grid_cell + 2 << ", "
           << (i / k_grid_columns) * k_grid_cell + 2
           << ", 28, 18 ], \"numinlets\" : 2, \"numoutlets\" : 1, \"outlettype\" : [ \"int\" ] } }";
     s << " ], \"lines\" : [ ";
     for (long i = 0; i + 1 < n; i++)
-        s << (i ? ", " : "") << "{ \"patchline\" : { \"source\" : [ \"obj-" << i << "\", 0 ], \"destination\" : [ \"obj-"
-          << i + 1 << "\", 0 ] } }";
+        s << (i ? ", " : "") << "{ \"patchline\" : { \"source\" : [ \"obj-" << i
+          << "\", 0 ], \"destination\" : [ \"obj-" << i + 1 << "\", 0 ] } }";
     s << " ] } }";
     return s.str();
 }
@@ -87,7 +87,8 @@ inline PatcherComponent *grid_canvas(long n)
     if (c)
         return c;
     const std::string text = grid_document(n);
-    t_object *patcher = jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    t_object *patcher =
+        jpatcher_load_frombuffer("grid.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
     jpatcher_flushnotifications(patcher);
     t_object *view = jpatcher_window_makeview(patcher, nullptr, 0);
     object_attr_setlong(view, sym("locked"), 0);
