@@ -2,7 +2,7 @@
 // window centred on the display with its boxes, a second choice brings the
 // same window forward, and after it closes the next choice makes it again;
 // File ▸ Open Recent lists a document a run before opened and reopens it.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +15,11 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using kivtest::Geometry;
+using kivtest::geometry;
 using kivtest::Kivapp;
 using kivtest::run;
-
-void settle(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    for (auto [key, out] :
-         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
-        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
-            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
-    return g;
-}
+using kivtest::settle;
 
 // The menu of the bar at `menux` of the window, opened by a click.
 void open_menu(const std::string &window, int menux)
@@ -74,8 +57,8 @@ long untitled_windows(Kivapp &app)
 // background, more where text is drawn.
 double variation(const std::string &picture, int x, int y, int w, int h)
 {
-    const std::string out = run("convert '" + picture + "' -crop " + std::to_string(w) + "x" + std::to_string(h) +
-                                "+" + std::to_string(x) + "+" + std::to_string(y) +
+    const std::string out = run("convert '" + picture + "' -crop " + std::to_string(w) + "x" +
+                                std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
                                 " +repage -format '%[fx:standard_deviation]' info: 2>/dev/null");
     return std::atof(out.c_str());
 }
@@ -121,7 +104,6 @@ TEST(AboutWindow, HelpAboutShowsItCentredBringsTheSameOneForwardAndMakesItAgainA
     EXPECT_FALSE(app.waitForWindow("").empty()) << app.log;
     EXPECT_TRUE(app.alive()) << app.log;
 }
-
 
 TEST(RecentFiles, OpenRecentListsTheDocumentOpenedInTheRunBeforeAndReopensIt)
 {

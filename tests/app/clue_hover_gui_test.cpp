@@ -3,7 +3,7 @@
 // when the program quits with it open; a patcher with a hover box reports,
 // through print boxes into the console, the boxes the pointer enters and
 // leaves, at once and in tracking mode.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -20,30 +20,13 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using kivtest::Geometry;
+using kivtest::geometry;
 using kivtest::k_menubar;
 using kivtest::k_toolbar;
 using kivtest::Kivapp;
 using kivtest::run;
-
-void settle(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    for (auto [key, out] :
-         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
-        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
-            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
-    return g;
-}
+using kivtest::settle;
 
 std::string box(const char *id, const char *kivclass, const char *text, const char *varname, double x,
                 double y, double w, double h, int outlets = 0)
@@ -201,7 +184,8 @@ TEST_F(ClueAndHover, TheClueWindowExplainsTheBoxUnderThePointerAndOpensAgainAtTh
 // Preferences window (its header or its cells) explains that column.
 TEST_F(ClueAndHover, TheClueWindowExplainsTheColumnOfFilePreferencesUnderThePointer)
 {
-    const fs::path file = document("columns.kivpat", {box("obj-1", "newobj", "print sum", nullptr, 40, 190, 62, 22)}, {});
+    const fs::path file =
+        document("columns.kivpat", {box("obj-1", "newobj", "print sum", nullptr, 40, 190, 62, 22)}, {});
     start({file.string()});
     const std::string w = app->waitForWindow("columns");
     ASSERT_FALSE(w.empty()) << app->log;

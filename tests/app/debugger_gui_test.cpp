@@ -4,7 +4,7 @@
 // Step lets one delivery through and stops at the next; Continue runs the
 // rest. The prints show that nothing passed the stops before Continue.
 // Closing the Debugger window while stopped lets the message run on.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 // After the test framework, whose names the X headers' macros would take.
@@ -18,28 +18,11 @@
 namespace
 {
 
+using kivtest::Geometry;
+using kivtest::geometry;
 using kivtest::Kivapp;
 using kivtest::run;
-
-void settle(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    for (auto [key, out] :
-         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
-        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
-            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
-    return g;
-}
+using kivtest::settle;
 
 void click_at(int x, int y)
 {

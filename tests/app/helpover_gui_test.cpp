@@ -5,7 +5,7 @@
 // canvas dismisses it, a click on its link or its button opens the
 // documentation and closes it; an operator with a help patcher beside the document opens that
 // patcher instead.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -21,25 +21,12 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using kivtest::Geometry;
+using kivtest::geometry;
 using kivtest::k_menubar;
 using kivtest::k_toolbar;
 using kivtest::Kivapp;
 using kivtest::run;
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    for (auto [key, out] :
-         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
-        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
-            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
-    return g;
-}
 
 // The operator's box at (300, 60, 40, 22) of the canvas; the bubble hangs
 // under it, 200 wide, centred: canvas x 220 to 420 from y 86.

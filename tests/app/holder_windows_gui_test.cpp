@@ -8,7 +8,7 @@
 // the document's toolbar, its arrow at the button, which a click outside
 // dismisses. A handler that answers only some of the holder's questions
 // is not told it does not understand the others.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -25,36 +25,13 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using kivtest::Geometry;
+using kivtest::geometry;
 using kivtest::k_menubar;
 using kivtest::k_toolbar;
 using kivtest::Kivapp;
 using kivtest::run;
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
-    for (auto [key, out] :
-         {std::pair{"X=", &g.x}, {"Y=", &g.y}, {"WIDTH=", &g.width}, {"HEIGHT=", &g.height}})
-        if (size_t at = s.find(std::string("\n") + key); at != std::string::npos)
-            *out = std::atoi(s.c_str() + at + 1 + std::strlen(key));
-    return g;
-}
-
-bool wait_until(const std::function<bool()> &holds, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using kivtest::wait_until;
 
 class HolderStory : public ::testing::Test
 {

@@ -4,7 +4,7 @@
 // a colour of its own); reaching the last page records the lesson as
 // completed in the event calendar; closing the work window ends the player
 // and the program goes on.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using kivtest::Geometry;
+using kivtest::geometry;
 using kivtest::Kivapp;
 using kivtest::run;
 
@@ -40,21 +42,6 @@ struct LessonHome {
     fs::path lesson() const { return folder / "lessons" / "page_lesson.kivlesson"; }
     fs::path folder;
 };
-
-struct Geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(s.c_str() + s.find("X="), "X=%d", &g.x);
-    std::sscanf(s.c_str() + s.find("Y="), "Y=%d", &g.y);
-    std::sscanf(s.c_str() + s.find("WIDTH="), "WIDTH=%d", &g.w);
-    std::sscanf(s.c_str() + s.find("HEIGHT="), "HEIGHT=%d", &g.h);
-    return g;
-}
 
 // The screen's pixels along a row (or a column) as "r,g,b" texts.
 std::vector<std::string> pixels(int x, int y, int w, int h)
@@ -94,8 +81,8 @@ Player find_player(Kivapp &app, const std::string &window, const std::string &co
     Player p;
     for (int attempt = 0; attempt < 100 && !p.found(); ++attempt) {
         const Geometry g = geometry(window);
-        const int row = g.y + g.h / 3;
-        const std::vector<std::string> across = pixels(g.x, row, g.w, 1);
+        const int row = g.y + g.height / 3;
+        const std::vector<std::string> across = pixels(g.x, row, g.width, 1);
         for (int i = 0; i < int(across.size()); ++i)
             if (across[size_t(i)] == colour) {
                 if (p.left < 0)
@@ -104,7 +91,7 @@ Player find_player(Kivapp &app, const std::string &window, const std::string &co
             }
         if (p.left >= 0) {
             const int column = (p.left + p.right) / 2;
-            const std::vector<std::string> down = pixels(column, g.y, 1, g.h);
+            const std::vector<std::string> down = pixels(column, g.y, 1, g.height);
             for (int i = 0; i < int(down.size()); ++i)
                 if (down[size_t(i)] == colour) {
                     if (p.top < 0)
@@ -163,8 +150,8 @@ TEST(LessonStory, APageLessonShowsItsPlayerInTheWorkWindowsDrawer)
     ASSERT_TRUE(p.found()) << app.log;
     // The drawer is at the window's right, beside the canvas.
     const Geometry g = geometry(window);
-    EXPECT_GT(p.left, g.x + g.w / 2);
-    EXPECT_LT(p.right, g.x + g.w);
+    EXPECT_GT(p.left, g.x + g.width / 2);
+    EXPECT_LT(p.right, g.x + g.width);
     run("import -window root " + kivtest::screenshot_path("LessonStory.Introduction.png").string());
     EXPECT_TRUE(app.alive());
 }
@@ -244,7 +231,7 @@ Geometry popup(Kivapp &app, int width)
             if (run("xdotool getwindowname " + id + " 2>/dev/null") != "\n")
                 continue;
             const Geometry g = geometry(id);
-            if (g.w == width)
+            if (g.width == width)
                 return g;
         }
         app.drain(100);
@@ -272,7 +259,8 @@ Drawer find_drawer(Kivapp &app, const std::string &window)
     Drawer d;
     for (int attempt = 0; attempt < 100 && !d.found(); ++attempt) {
         const Geometry g = geometry(window);
-        const std::vector<std::string> across = pixels(g.x, g.y + g.h - kivtest::k_toolbar - 20, g.w, 1);
+        const std::vector<std::string> across =
+            pixels(g.x, g.y + g.height - kivtest::k_toolbar - 20, g.width, 1);
         for (int i = 0; i < int(across.size()); ++i)
             if (across[size_t(i)] == bg) {
                 if (d.left < 0)
@@ -280,7 +268,7 @@ Drawer find_drawer(Kivapp &app, const std::string &window)
                 d.right = g.x + i + 1;
             }
         if (d.left >= 0) {
-            const std::vector<std::string> down = pixels(d.right - 3, g.y, 1, g.h);
+            const std::vector<std::string> down = pixels(d.right - 3, g.y, 1, g.height);
             for (int i = 0; i < int(down.size()); ++i)
                 if (down[size_t(i)] == bg) {
                     if (d.top < 0)
@@ -322,12 +310,12 @@ TEST(LessonStory, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
     // Play leaves the introduction: the first step's pop-up, 220 wide, at
     // the player's left edge.
     Geometry first;
-    for (int attempt = 0; attempt < 5 && first.w == 0; ++attempt) {
+    for (int attempt = 0; attempt < 5 && first.width == 0; ++attempt) {
         click(app, d.playX(), d.playY());
         first = popup(app, 220);
     }
-    ASSERT_EQ(first.w, 220) << app.log;
-    EXPECT_NEAR(first.x + first.w, d.left + 20, 40);
+    ASSERT_EQ(first.width, 220) << app.log;
+    EXPECT_NEAR(first.x + first.width, d.left + 20, 40);
     run("import -window root " + kivtest::screenshot_path("LessonStory.StepPopUp.png").string());
     // Dragged by its title strip, it stays where it was left...
     drag(app, first.x + 30, first.y + 10, -100, 200);
@@ -343,13 +331,13 @@ TEST(LessonStory, AMovieLessonsStepPopUpKeepsThePlaceItWasDraggedTo)
     Geometry next;
     for (int i = 0; i < 50; ++i) {
         next = popup(app, 220);
-        if (next.w == 220 && next.y != 0)
+        if (next.width == 220 && next.y != 0)
             break;
         app.drain(100);
     }
     // The offset is kept from the view's right edge and applied from the
     // drawer's edge, which the divider sets a few pixels apart.
-    EXPECT_NEAR(next.x + next.w, moved.x + moved.w, 5);
+    EXPECT_NEAR(next.x + next.width, moved.x + moved.width, 5);
     EXPECT_NEAR(next.y, moved.y, 2);
     run("import -window root " + kivtest::screenshot_path("LessonStory.MovedPopUp.png").string());
     // Quitting with the lesson and its pop-up open ends cleanly.
@@ -369,7 +357,7 @@ TEST(LessonStory, ThePlayerFollowsItsWindowsSize)
     const Player before = find_player(app, window, k_intro);
     ASSERT_TRUE(before.found()) << app.log;
     const Geometry g = geometry(window);
-    run("xdotool windowsize " + window + " " + std::to_string(g.w) + " 560");
+    run("xdotool windowsize " + window + " " + std::to_string(g.width) + " 560");
     // The drawer ends at the bottom toolbar; the page and its window's
     // parts settle after the window does.
     Player after;
@@ -378,8 +366,8 @@ TEST(LessonStory, ThePlayerFollowsItsWindowsSize)
         app.drain(100);
         after = find_player(app, window, k_intro);
         const Geometry h = geometry(window);
-        height = h.h;
-        room = after.found() ? h.y + h.h - kivtest::k_toolbar - after.bottom : -1;
+        height = h.height;
+        room = after.found() ? h.y + h.height - kivtest::k_toolbar - after.bottom : -1;
     }
     ASSERT_TRUE(after.found());
     EXPECT_EQ(height, 560);

@@ -3,7 +3,7 @@
 // dimmed except the hole around the lock button; the stop's buttons move on
 // and back and end the tour; a click in the hole reaches the lock button;
 // closing the window ends the tour without taking the program with it.
-#include "support/kivapp_process.h"
+#include "support/x_story.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using kivtest::Geometry;
+using kivtest::geometry;
 using kivtest::Kivapp;
 using kivtest::run;
 
@@ -122,30 +124,15 @@ struct TourHome {
     fs::path folder;
 };
 
-struct Geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-Geometry geometry(const std::string &window)
-{
-    Geometry g;
-    const std::string s = run("xdotool getwindowgeometry --shell " + window);
-    std::sscanf(s.c_str() + s.find("X="), "X=%d", &g.x);
-    std::sscanf(s.c_str() + s.find("Y="), "Y=%d", &g.y);
-    std::sscanf(s.c_str() + s.find("WIDTH="), "WIDTH=%d", &g.w);
-    std::sscanf(s.c_str() + s.find("HEIGHT="), "HEIGHT=%d", &g.h);
-    return g;
-}
-
 // The stop's canvas, 300 by 200, is centred in the window below its menu bar.
 int canvas_x(const Geometry &g)
 {
-    return g.w / 2 - 150;
+    return g.width / 2 - 150;
 }
 
 int canvas_y(const Geometry &g)
 {
-    return kivtest::k_menubar + (g.h - kivtest::k_menubar) / 2 - 100;
+    return kivtest::k_menubar + (g.height - kivtest::k_menubar) / 2 - 100;
 }
 
 // The brightness (sum of red, green and blue) of the screen at a point of
@@ -227,8 +214,8 @@ TEST(Tour, TheFirstStopIsShownDimmedAroundItsHoleAndTheButtonsMoveOnBackAndEnd)
     const Geometry g = geometry(window);
     // The left toolbar is dimmed; the lock button at the bottom left is in
     // the hole and keeps its own light colour.
-    const int dimmed = brightness(window, 5, g.h / 2);
-    const int hole = brightness(window, 3, g.h - 3);
+    const int dimmed = brightness(window, 5, g.height / 2);
+    const int hole = brightness(window, 3, g.height - 3);
     EXPECT_GE(dimmed, 0);
     EXPECT_GT(hole, dimmed + 100) << "hole " << hole << ", dimmed " << dimmed;
     // The stop's own background (1, 1, 0.8) shows undimmed.
@@ -268,7 +255,7 @@ TEST(Tour, AClickInTheHoleReachesTheLockButtonAndClosingTheWindowEndsTheTour)
     EXPECT_TRUE(shown) << app.log;
     // The press in the hole reaches the lock button: the tour window locks,
     // and the stop with it, whose buttons then draw nothing.
-    run("xdotool mousemove --window " + window + " 16 " + std::to_string(g.h - 16) + " click 1");
+    run("xdotool mousemove --window " + window + " 16 " + std::to_string(g.height - 16) + " click 1");
     bool locked = false;
     for (int waited = 0; waited < 5000 && !locked; waited += 200) {
         app.drain(200);
@@ -296,8 +283,8 @@ TEST(Tour, APressOnTheZoomControlInAHoleOpensItsMenu)
     const long before = app.shownWindows();
     // The zoom control ("100%") sits at the right of the bottom toolbar,
     // left of the sidebar button.
-    run("xdotool mousemove --window " + window + " " + std::to_string(g.w - 70) + " " +
-        std::to_string(g.h - 17) + " click 1");
+    run("xdotool mousemove --window " + window + " " + std::to_string(g.width - 70) + " " +
+        std::to_string(g.height - 17) + " click 1");
     bool opened = false;
     for (int waited = 0; waited < 5000 && !opened; waited += 200) {
         app.drain(200);
