@@ -95,30 +95,18 @@ const char *criterion_name(t_atom_long criterion)
 
 // ---------------------------------------------------------------- the boxes
 
-// The screens take the clicks, so they are made last and stand above the
-// labels and icons they cover; the background is made first and stands
-// behind everything.
+// A patcher puts each new box behind those it holds: the screens, which
+// take the clicks, are made first and stand in front of the labels and
+// icons they cover; the band's line and then its background are made last
+// and stand behind everything.
 void make_boxes(t_searchrow *x, t_object *patcher)
 {
     t_object **b = x->boxes;
-    b[searchbox_background] = newobject_sprintf(
-        patcher, "@kivclass panel @patching_rect 0. 0. 100. 100. @rounded 0 @bgcolor %.2f %.2f %.2f %.2f", 0.37,
-        0.38, 0.39, 1.0);
-    if (b[searchbox_background])
-        jcolor_linkcolor(b[searchbox_background], sym("inspector_background"), sym("bgcolor"));
-    b[searchbox_line] = newobject_sprintf(
-        patcher, "@kivclass tarn.line @patching_rect 0 0 100. 100. @linecolor %.2f %.2f %.2f %.2f", 0.5, 0.5, 0.5,
-        1.0);
-
-    // A font name may hold spaces: it is quoted.
-    const char *label = "@kivclass comment @patching_rect 0. 0. 100. 100. @fontname \"%s\" @fontsize %.2f "
-                        "@textcolor 0.9 0.9 0.9 1 @bgcolor 0.8 0. 0. 0. 1 @fontface 1";
-    const std::string is = std::string(label) + " @text is";
-    for (auto [which, text] : {std::pair{searchbox_criterionlabel, label}, std::pair{searchbox_islabel, is.c_str()},
-                               std::pair{searchbox_valuelabel, label}}) {
-        b[which] = newobject_sprintf(patcher, text, systemfontname(), 12.0);
+    for (SearchRowBox which :
+         {searchbox_criterionscreen, searchbox_valuescreen, searchbox_minusscreen, searchbox_plusscreen}) {
+        b[which] = newobject_sprintf(patcher, "@kivclass clickscreen @patching_rect 0. 0. 100. 100.");
         if (b[which])
-            jcolor_linkcolor(b[which], sym("kivwindow_posttext"), sym("textcolor"));
+            object_attr_setobj(b[which], sym("listener"), &x->ob);
     }
 
     for (auto [which, file] : {std::pair{searchbox_minusicon, "minus.svg"}, std::pair{searchbox_plusicon, "plus.svg"}}) {
@@ -137,12 +125,25 @@ void make_boxes(t_searchrow *x, t_object *patcher)
         jcolor_linkcolor(icon, sym("kivwindow_posttext"), sym("mouseover_remap"));
     }
 
-    for (SearchRowBox which :
-         {searchbox_criterionscreen, searchbox_valuescreen, searchbox_minusscreen, searchbox_plusscreen}) {
-        b[which] = newobject_sprintf(patcher, "@kivclass clickscreen @patching_rect 0. 0. 100. 100.");
+    // A font name may hold spaces: it is quoted.
+    const char *label = "@kivclass comment @patching_rect 0. 0. 100. 100. @fontname \"%s\" @fontsize %.2f "
+                        "@textcolor 0.9 0.9 0.9 1 @bgcolor 0.8 0. 0. 0. 1 @fontface 1";
+    const std::string is = std::string(label) + " @text is";
+    for (auto [which, text] : {std::pair{searchbox_criterionlabel, label}, std::pair{searchbox_islabel, is.c_str()},
+                               std::pair{searchbox_valuelabel, label}}) {
+        b[which] = newobject_sprintf(patcher, text, systemfontname(), 12.0);
         if (b[which])
-            object_attr_setobj(b[which], sym("listener"), &x->ob);
+            jcolor_linkcolor(b[which], sym("kivwindow_posttext"), sym("textcolor"));
     }
+
+    b[searchbox_line] = newobject_sprintf(
+        patcher, "@kivclass tarn.line @patching_rect 0 0 100. 100. @linecolor %.2f %.2f %.2f %.2f", 0.5, 0.5, 0.5,
+        1.0);
+    b[searchbox_background] = newobject_sprintf(
+        patcher, "@kivclass panel @patching_rect 0. 0. 100. 100. @rounded 0 @bgcolor %.2f %.2f %.2f %.2f", 0.37,
+        0.38, 0.39, 1.0);
+    if (b[searchbox_background])
+        jcolor_linkcolor(b[searchbox_background], sym("inspector_background"), sym("bgcolor"));
 }
 
 void place(t_object *box, double x, double y, double w, double h)

@@ -931,6 +931,8 @@ void linebox_initclass(void)
                                                long(offsetof(t_linebox, linecolor))));
         class_addattr(c, attr_offset_new("border", sym("float64"), 0, nullptr, nullptr,
                                          long(offsetof(t_linebox, border))));
+        // A rule is one pixel across: the boxes' least size would make it ten.
+        class_attr_addattr_parse(c, "patching_size", "min", sym("float64"), 0, "1. 1.");
         class_register(sym("box"), c);
     }
     s_linebox = c;

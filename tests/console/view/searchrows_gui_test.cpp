@@ -147,6 +147,15 @@ class SearchRows : public ::testing::Test
         patcherview_get_rect(controller->patcherview, &v);
         return v.width;
     }
+    // The value menu's item of that text, as a user picks it (the classes of
+    // earlier tests stay in the console's table).
+    void chooseValue(t_object *r, const std::string &entry)
+    {
+        const std::vector<std::string> menu = valueMenu(r);
+        const auto at = std::find(menu.begin(), menu.end(), entry);
+        ASSERT_NE(at, menu.end()) << entry;
+        searchrow_choosevalue(r, long(at - menu.begin()) + 2);
+    }
     // A click on one of a row's screens, as the view hands it to the screen.
     void press(t_object *r, SearchRowBox screen, const char *message)
     {
@@ -286,7 +295,7 @@ TEST_F(SearchRows, RowsStackAndADeletedRowLeavesNoBoxBehind)
     ASSERT_EQ(rows(), 2);
     t_object *below = row(1);
     EXPECT_EQ(insert(reinterpret_cast<t_object *>(first)), nullptr) << "after something that is no row";
-    searchrow_choosevalue(below, 3);
+    chooseValue(below, "srtest_second");
     EXPECT_EQ(shown(), (std::vector<std::string>{"two"}));
     EXPECT_EQ(rect(searchrow_box(below, searchbox_criterionlabel)).y, 34);
     EXPECT_EQ(rect(searchrow_box(below, searchbox_background)).y, 30);
