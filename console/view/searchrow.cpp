@@ -13,11 +13,23 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+// The host's major version, from the program's layer when it is linked in
+// (the console's suites run without it).
+extern "C" long tarn_major_version(int64_t *major) __attribute__((weak));
+
 namespace
 {
+
+// From the host's version 11 on the criterion label is a fixed 150 wide.
+bool wide_criterion()
+{
+    int64_t major = 0;
+    return tarn_major_version && tarn_major_version(&major) == 0 && major >= 11;
+}
 
 template <class F> method fm(F f)
 {
@@ -312,7 +324,10 @@ void searchrow_resized(t_object *row, const t_rect &band)
     if (!x)
         return;
     juce::StretchableObjectResizer r;
-    r.addItem(100, 100, 150);
+    if (wide_criterion())
+        r.addItem(150, 150, 150);
+    else
+        r.addItem(100, 100, 150);
     r.addItem(5, 5, 5);
     r.addItem(12, 12, 12);
     r.addItem(5, 5, 5);
