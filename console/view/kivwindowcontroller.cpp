@@ -464,20 +464,21 @@ t_kiv_err saveto(t_kivwindowcontroller *x, char *filename, short path)
     return 0;
 }
 
-t_kiv_err gettypelist(t_kivwindowcontroller *, long *count, t_fourcc **types, char *alloc)
+// The three file-type answers are asked by the console's view, which passes
+// itself first: the view the save panel is for.
+t_kiv_err gettypelist(t_kivwindowcontroller *, t_object *, long *count, t_fourcc **types)
 {
-    if (!count || !types || !alloc)
+    if (!count || !types)
         return -1;
     *types = static_cast<t_fourcc *>(sysmem_newptr(sizeof(t_fourcc)));
     if (!*types)
         return -1;
     (*types)[0] = k_text;
     *count = 1;
-    *alloc = 1;
     return 0;
 }
 
-t_kiv_err getdefext(t_kivwindowcontroller *, char *ext)
+t_kiv_err getdefext(t_kivwindowcontroller *, t_object *, char *ext)
 {
     if (!ext)
         return -1;
@@ -485,7 +486,7 @@ t_kiv_err getdefext(t_kivwindowcontroller *, char *ext)
     return 0;
 }
 
-t_kiv_err getdeftype(t_kivwindowcontroller *, t_fourcc *type)
+t_kiv_err getdeftype(t_kivwindowcontroller *, t_object *, t_fourcc *type)
 {
     if (!type)
         return -1;

@@ -243,6 +243,22 @@ TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
     object_method(&controller->viewer->b.ob, sym("textfilter"), const_cast<char *>("/^(cwtest_poster|kept)/"));
     EXPECT_EQ(shown().size(), 2u);
 
+    // The save panel asks the window's view for the file type, and the view
+    // asks its owner: text, and the view is left whole.
+    char ext[64] = "";
+    object_method(controller->patcherview, sym("getdefext"), ext);
+    EXPECT_STREQ(ext, ".txt");
+    long count = 0;
+    t_fourcc *types = nullptr;
+    object_method(controller->patcherview, sym("gettypelist"), &count, &types);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(types[0], KIV_FOURCC('T', 'E', 'X', 'T'));
+    sysmem_freeptr(types);
+    t_fourcc type = 0;
+    object_method(controller->patcherview, sym("getdeftype"), &type);
+    EXPECT_EQ(type, KIV_FOURCC('T', 'E', 'X', 'T'));
+    EXPECT_EQ(object_classname(controller->patcherview), sym("patcherview"));
+
     juce::File folder = juce::File::createTempFile("consolesave");
     ASSERT_TRUE(folder.createDirectory());
     int16_t path = 0;
