@@ -419,10 +419,12 @@ void cmd_showtimestamps(t_kivwindowcontroller *x)
 void cmd_nothing(t_kivwindowcontroller *) {}
 
 // Whether a command is enabled, as the menus ask.
-void updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
+// The console's view asks its owner first: the out-flag says the console
+// answered, the answer whether the command is enabled.
+long updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
 {
     if (!flag || !name)
-        return;
+        return 0;
     const long selected = selectedCount(x);
     // A command whose message the console does not take (a patcher
     // window's, typed while the console has the keys) would only be told
@@ -437,7 +439,8 @@ void updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
         enabled = objectAlive(singleSelected(x));
     else if (name == sym("dialog"))
         enabled = 0; // the inspector is not there yet
-    *flag = enabled;
+    *flag = 1;
+    return enabled;
 }
 
 // Writes the rows shown (after filtering) as text. An empty console writes

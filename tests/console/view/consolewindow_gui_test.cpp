@@ -99,11 +99,14 @@ class ConsoleWindow : public ::testing::Test
         return out;
     }
     void command(const char *name) { object_method_typed(&controller->ob, sym(name), 0, nullptr, nullptr); }
+    // The controller's answer, which it always gives (its out-flag set).
     long enabled(const char *name)
     {
         long flag = -1;
-        object_method(&controller->ob, sym("updatecommand"), sym(name), &flag);
-        return flag;
+        const long answer = long(reinterpret_cast<intptr_t>(
+            object_method(&controller->ob, sym("updatecommand"), sym(name), &flag)));
+        EXPECT_EQ(flag, 1) << name;
+        return answer;
     }
     void selectAll() { command("selectall"); }
 
@@ -229,6 +232,30 @@ TEST_F(ConsoleWindow, ItsViewerBoxDeletedLeavesTheWindowEmptyWithNothingToCopyAn
     command("copy");
     post(0, "second");
     EXPECT_EQ(kivwindow_getsize(kivwindow_instance()), 2);
+}
+
+// The console's patcher is the program's own: what a user types or picks
+// in its window (Ctrl+E, New Object, Paste, Duplicate, Undo) neither unlocks
+// it nor changes its boxes, and the menus show those lines disabled; closing
+// it asks nothing.
+TEST_F(ConsoleWindow, ItsPatcherCannotBeEditedThroughItsWindow)
+{
+    t_object *view = controller->patcherview;
+    const long boxes = jpatcher_get_count(controller->patcher);
+    juce::SystemClipboard::copyTextToClipboard("{ \"boxes\" : [ ] }");
+    for (const char *line : {"editmode", "newobject", "newcomment", "paste", "duplicate", "undo", "redo"}) {
+        long flag = -1;
+        object_method(view, sym("updatecommand"), sym(line), &flag);
+        EXPECT_EQ(flag, 0) << line;
+        object_method_typed(view, sym(line), 0, nullptr, nullptr);
+        EXPECT_EQ(object_attr_getlong(view, sym("locked")), 1) << line;
+        EXPECT_EQ(jpatcher_get_count(controller->patcher), boxes) << line;
+    }
+    EXPECT_EQ(object_attr_getlong(controller->patcher, sym("dirty")), 0);
+    // The rows' own commands still reach the controller through the view.
+    long flag = -1;
+    object_method(view, sym("updatecommand"), sym("selectall"), &flag);
+    EXPECT_EQ(flag, 1);
 }
 
 TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
