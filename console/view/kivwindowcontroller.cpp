@@ -13,9 +13,9 @@
 
 #include "kiv_jbox.h"
 #include "kiv_jmenu.h"
+#include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
-#include "kiv_jnewobj.h"
 #include "kiv_jwind.h"
 #include "kiv_obex.h"
 #include "kiv_path.h"

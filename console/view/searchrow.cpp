@@ -121,7 +121,8 @@ void make_boxes(t_searchrow *x, t_object *patcher)
             object_attr_setobj(b[which], sym("listener"), &x->ob);
     }
 
-    for (auto [which, file] : {std::pair{searchbox_minusicon, "minus.svg"}, std::pair{searchbox_plusicon, "plus.svg"}}) {
+    for (auto [which, file] :
+         {std::pair{searchbox_minusicon, "minus.svg"}, std::pair{searchbox_plusicon, "plus.svg"}}) {
         t_object *icon = newobject_sprintf(
             patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename %s @draggable 0", file);
         b[which] = icon;
@@ -141,19 +142,20 @@ void make_boxes(t_searchrow *x, t_object *patcher)
     const char *label = "@kivclass comment @patching_rect 0. 0. 100. 100. @fontname \"%s\" @fontsize %.2f "
                         "@textcolor 0.9 0.9 0.9 1 @bgcolor 0.8 0. 0. 0. 1 @fontface 1";
     const std::string is = std::string(label) + " @text is";
-    for (auto [which, text] : {std::pair{searchbox_criterionlabel, label}, std::pair{searchbox_islabel, is.c_str()},
-                               std::pair{searchbox_valuelabel, label}}) {
+    for (auto [which, text] :
+         {std::pair{searchbox_criterionlabel, label}, std::pair{searchbox_islabel, is.c_str()},
+          std::pair{searchbox_valuelabel, label}}) {
         b[which] = newobject_sprintf(patcher, text, systemfontname(), 12.0);
         if (b[which])
             jcolor_linkcolor(b[which], sym("kivwindow_posttext"), sym("textcolor"));
     }
 
     b[searchbox_line] = newobject_sprintf(
-        patcher, "@kivclass tarn.line @patching_rect 0 0 100. 100. @linecolor %.2f %.2f %.2f %.2f", 0.5, 0.5, 0.5,
-        1.0);
+        patcher, "@kivclass tarn.line @patching_rect 0 0 100. 100. @linecolor %.2f %.2f %.2f %.2f", 0.5, 0.5,
+        0.5, 1.0);
     b[searchbox_background] = newobject_sprintf(
-        patcher, "@kivclass panel @patching_rect 0. 0. 100. 100. @rounded 0 @bgcolor %.2f %.2f %.2f %.2f", 0.37,
-        0.38, 0.39, 1.0);
+        patcher, "@kivclass panel @patching_rect 0. 0. 100. 100. @rounded 0 @bgcolor %.2f %.2f %.2f %.2f",
+        0.37, 0.38, 0.39, 1.0);
     if (b[searchbox_background])
         jcolor_linkcolor(b[searchbox_background], sym("inspector_background"), sym("bgcolor"));
 }
@@ -233,7 +235,8 @@ void searchrow_mousedown(t_searchrow *x, t_object *screen, t_object *view, t_pt 
     if (!screen || (x->controller && x->controller->menubusy))
         return;
     if (screen == x->boxes[searchbox_criterionscreen]) {
-        const long chosen = popup_below(x, view, searchbox_criterionlabel, {tr("Class"), tr("Patcher"), tr("Object")});
+        const long chosen =
+            popup_below(x, view, searchbox_criterionlabel, {tr("Class"), tr("Patcher"), tr("Object")});
         searchrow_choosecriterion(&x->ob, chosen);
     } else if (screen == x->boxes[searchbox_valuescreen]) {
         if (x->criterion == -1)

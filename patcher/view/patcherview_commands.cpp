@@ -97,9 +97,9 @@ t_patcherview *target_for_command(t_patcherview *x, t_symbol *command)
 bool refuses_edit(t_patcherview *target, t_symbol *command)
 {
     static const std::array<t_symbol *, 13> s_edits = {
-        sym("editmode"), sym("newobject"), sym("newmessage"), sym("newcomment"), sym("paste"),
-        sym("contextualpaste"), sym("dup"), sym("duplicate"), sym("cut"), sym("clr"),
-        sym("clear"), sym("undo"), sym("redo")};
+        sym("editmode"),        sym("newobject"), sym("newmessage"), sym("newcomment"), sym("paste"),
+        sym("contextualpaste"), sym("dup"),       sym("duplicate"),  sym("cut"),        sym("clr"),
+        sym("clear"),           sym("undo"),      sym("redo")};
     return target->patcher && object_attr_getlong(target->patcher, sym("noedit")) &&
            std::find(s_edits.begin(), s_edits.end(), command) != s_edits.end();
 }

@@ -147,7 +147,8 @@ TEST_F(ConsoleSearchStory, FilterByThisObjectAddsASearchRowThatItsMinusTakesAway
 
     ASSERT_TRUE(filterByThisObject(c)) << "a search row above the list: " << app->log;
     kivtest::shoot_screen(".filtered");
-    EXPECT_TRUE(wait_until([&] { return farInk(c, 1) == 0; }, 3000)) << "only the print box's short line shows";
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 1) == 0; }, 3000))
+        << "only the print box's short line shows";
 
     // The criterion's menu below its label: Class, Patcher, Object. From
     // Object back to Class the value is Any again: every row shows.

@@ -831,7 +831,8 @@ void svgcolor_initclass(void)
                                                    0, long(offset)));
         for (const auto &[name, offset] : k_replacements)
             class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr,
-                                                   fm(svgcolor_setreplacement), 0, long(offset + 4 * sizeof(double))));
+                                                   fm(svgcolor_setreplacement), 0,
+                                                   long(offset + 4 * sizeof(double))));
         class_addattr(c, attr_offset_new("draggable", sym("long"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, draggable))));
         class_addmethod(c, fm(svgcolor_pulsate), "pulsate", A_LONG, 0);
@@ -947,7 +948,8 @@ void panelbox_initclass(void)
         class_addmethod(c, fm(panelbox_paint), "paint", A_CANT, 0);
         for (const auto &[name, offset] : {std::pair{"bgcolor", offsetof(t_panelbox, bgcolor)},
                                            std::pair{"bordercolor", offsetof(t_panelbox, bordercolor)}}) {
-            class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0, long(offset)));
+            class_addattr(
+                c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0, long(offset)));
             class_attr_addattr_parse(c, name, "style", sym("symbol"), 0, "rgba");
             class_attr_addattr_parse(c, name, "paint", sym("long"), 0, "1");
             class_attr_addattr_parse(c, name, "save", sym("long"), 0, "1");

@@ -7,9 +7,9 @@
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
 #include "model/document/jpatcher_paste.h"
-#include "tests/model/objbox_fixture.h"
 #include "support/gui_fixtures.h"
 #include "support/view_fixtures.h"
+#include "tests/model/objbox_fixture.h"
 #include "ui/windows/jwind_juce.h"
 
 #include "kiv_jpatcher_api.h"
@@ -77,7 +77,10 @@ class ConsoleWindow : public ::testing::Test
         jpatcher_flushnotifications(controller->patcher);
         kivtest::pump(50);
     }
-    EventViewerComponent *list() const { return controller->viewer ? controller->viewer->component : nullptr; }
+    EventViewerComponent *list() const
+    {
+        return controller->viewer ? controller->viewer->component : nullptr;
+    }
 
     void post(long kind, const char *text, t_object *poster = nullptr)
     {

@@ -11,9 +11,9 @@
 #include "console/view/kivwindowcontroller.h"
 #include "console/view/searchrow.h"
 #include "model/document/jpatcher_paste.h"
-#include "tests/model/objbox_fixture.h"
 #include "support/gui_fixtures.h"
 #include "support/view_fixtures.h"
+#include "tests/model/objbox_fixture.h"
 
 #include "ui/windows/jwind_juce.h"
 
@@ -88,7 +88,10 @@ class SearchRows : public ::testing::Test
         jpatcher_flushnotifications(patcher ? patcher : controller->patcher);
         kivtest::pump(50);
     }
-    EventViewerComponent *list() const { return controller->viewer ? controller->viewer->component : nullptr; }
+    EventViewerComponent *list() const
+    {
+        return controller->viewer ? controller->viewer->component : nullptr;
+    }
     void post(const char *text, t_object *from)
     {
         std::string t = text;

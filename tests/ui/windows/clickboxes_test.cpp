@@ -121,7 +121,8 @@ TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
     // only the second colour of that pair.
     for (const char *replacement : {"off_remap", "mouseover_remap"}) {
         SCOPED_TRACE(replacement);
-        const char *pairname = replacement[0] == 'o' && replacement[1] == 'f' ? "remap_off" : "remap_mouseover";
+        const char *pairname =
+            replacement[0] == 'o' && replacement[1] == 'f' ? "remap_off" : "remap_mouseover";
         object_attr_setvalueof(svg, gensym(pairname), 8, pair);
         t_atom colour[4];
         for (int i = 0; i < 4; ++i)
