@@ -74,8 +74,10 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
       "LINKER:--no-whole-archive")
   endif()
   if(rel MATCHES "^console/view/")
-    # The console's views, over the data views, the windows layer and the model.
-    target_link_libraries(${name} PRIVATE kivconsoleview kivdataview kivwindows kivgraphics kivpatcher kivobjects kivkernel)
+    # The console's views, over the patcher view and its frame (the console
+    # window is its patcher's view), the data views, the windows layer and
+    # the model.
+    target_link_libraries(${name} PRIVATE kivconsoleview kivframe kivdataview kivview kivwindows kivgraphics kivaudio kivjuce kivparams kivprojects kivbrowser kivpatcher kivobjects kivmedia kivmidifile kivkernel)
   endif()
   if(rel MATCHES "^api/")
     # The binding over the kernel taken whole, exported as kivapp exports

@@ -261,8 +261,8 @@ t_kiv_err kivviewerbox_notify(t_kivviewerbox *x, t_symbol *s, t_symbol *msg, t_o
             applyFont(x);
         else
             jbox_redraw(&x->b.ob);
-        // The console window shows the list outside any patcher view: a
-        // colour that follows the theme must reach it too.
+        // The list paints the rows itself, over the box: a colour that
+        // follows the theme must reach it too.
         if (name != sym("fontname") && name != sym("fontsize") && x->component)
             x->component->repaint();
     }

@@ -11,8 +11,11 @@
 #include "model/document/patcher_load.h"
 #include "ui/windows/jwind_juce.h"
 
+#include "kiv_jbox.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
 #include "kiv_obex.h"
 #include "kiv_path.h"
@@ -108,31 +111,23 @@ bool objectAlive(const Postrow *r)
 
 // ---------------------------------------------------------------- layout
 
+// The rows 30 high each from the top, the list below them, across the
+// view's rectangle (the saved one before there is a view).
 void resized(t_kivwindowcontroller *x)
 {
+    t_rect v{0, 0, s_saverect.width, s_saverect.height};
+    if (x->patcherview)
+        patcherview_get_rect(x->patcherview, &v);
+    if (v.height < 1)
+        return;
+    const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
+    for (long i = 0; i < n; i++)
+        searchrow_resized(static_cast<t_object *>(linklist_getindex(x->searchrows, i)),
+                          t_rect{0, double(i * 30), v.width, 30});
     if (!x->viewer)
         return;
-    double w = s_saverect.width, h = s_saverect.height;
-    if (x->list && x->list->getParentComponent()) {
-        w = x->list->getParentWidth();
-        h = x->list->getParentHeight();
-    }
-    if (h < 1)
-        return;
-    // The search rows, 30 high each, stand above the list.
-    const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
-    juce::Component *parent = x->list ? x->list->getParentComponent() : nullptr;
-    for (long i = 0; i < n; i++) {
-        auto *row = static_cast<t_object *>(linklist_getindex(x->searchrows, i));
-        juce::Component *band = searchrow_component(row);
-        if (parent && band && band->getParentComponent() != parent)
-            parent->addAndMakeVisible(band);
-        searchrow_resized(row, juce::Rectangle<int>(0, int(i * 30), int(w), 30));
-    }
-    t_rect r{0, double(n * 30), w, h - double(n * 30)};
-    object_attr_set_rect(&x->viewer->b.ob, sym("patching_rect"), &r);
-    if (x->list)
-        x->list->setBounds(juce::Rectangle<double>(r.x, r.y, r.width, r.height).toNearestInt());
+    const t_rect r{0, double(n * 30), v.width, std::max(0.0, v.height - double(n * 30))};
+    jbox_set_patching_rect(&x->viewer->b.ob, &r);
 }
 
 void saveclock_fire(t_kivwindowcontroller *)
@@ -198,8 +193,6 @@ void *controller_new(void *sidebar)
     x->searchrows = linklist_new();
     x->saveclock = clock_new(x, fm(saveclock_fire));
     x->sizelistener = nullptr;
-    x->window = nullptr;
-    x->list = nullptr;
     x->indrawer = sidebar ? 1 : 0;
     if (!buildPatcher(x, sidebar != 0)) {
         object_free(x);
@@ -208,31 +201,27 @@ void *controller_new(void *sidebar)
     return x;
 }
 
-// Takes the list out of the window and deletes it.
-void dropList(t_kivwindowcontroller *x, kiv::KivTopLevelWindow *w)
+void dropSizeListener(t_kivwindowcontroller *x)
 {
-    if (w)
-        w->clearContentComponent();
-    if (x->viewer && x->viewer->component == x->list)
-        x->viewer->component = nullptr;
-    delete x->list;
-    x->list = nullptr;
-}
-
-// Takes the window and its list down; the patcher and its box stay.
-void dropWindow(t_kivwindowcontroller *x)
-{
-    kiv::KivTopLevelWindow *w = x->window ? jwind_getwindow(x->window) : nullptr;
-    if (w && x->sizelistener)
-        w->removeComponentListener(x->sizelistener);
     delete x->sizelistener;
     x->sizelistener = nullptr;
-    dropList(x, w);
-    if (x->window) {
-        t_object *window = x->window;
-        x->window = nullptr;
-        object_free(window);
-    }
+}
+
+// The patcher is going (its window closed) and takes the rows' boxes and its
+// views with it.
+void forgetPatcher(t_kivwindowcontroller *x)
+{
+    dropSizeListener(x);
+    const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
+    for (long i = 0; i < n; i++)
+        searchrow_forgetboxes(static_cast<t_object *>(linklist_getindex(x->searchrows, i)));
+    if (x->patcherview)
+        object_detach_byptr(&x->ob, x->patcherview);
+    if (x->patcher)
+        object_detach_byptr(&x->ob, x->patcher);
+    x->patcherview = nullptr;
+    x->patcher = nullptr;
+    x->viewer = nullptr;
 }
 
 void controller_free(t_kivwindowcontroller *x)
@@ -240,9 +229,22 @@ void controller_free(t_kivwindowcontroller *x)
     if (x->tabsource)
         object_detach_byptr(&x->ob, x->tabsource);
     x->tabsource = nullptr;
-    dropWindow(x);
+    dropSizeListener(x);
     if (x == s_standalone)
         s_standalone = nullptr;
+    // The rows take their boxes out of the patcher while it is there.
+    if (x->searchrows)
+        object_free(x->searchrows);
+    x->searchrows = nullptr;
+    if (x->patcherview) {
+        t_object *view = x->patcherview;
+        object_detach_byptr(&x->ob, view);
+        x->patcherview = nullptr;
+        // A drawer's view is the controller's; a window's goes with the
+        // patcher.
+        if (x->indrawer)
+            object_free(view);
+    }
     if (x->patcher) {
         t_object *p = x->patcher;
         object_detach_byptr(&x->ob, p);
@@ -253,10 +255,6 @@ void controller_free(t_kivwindowcontroller *x)
     if (x->saveclock)
         freeobject(reinterpret_cast<t_object *>(x->saveclock));
     x->saveclock = nullptr;
-    // The search rows are the list's own: freed with it.
-    if (x->searchrows)
-        object_free(x->searchrows);
-    x->searchrows = nullptr;
 }
 
 // The stand-alone console closes with its window: the start-up switch
@@ -278,45 +276,60 @@ void closeStandalone(t_kivwindowcontroller *x)
 
 // ---------------------------------------------------------------- showing
 
+// The window object of the stand-alone console's view, or null: the window
+// that holds the view's canvas and stands for the view.
+t_object *windowOf(t_kivwindowcontroller *x)
+{
+    if (!x->patcherview || x->indrawer)
+        return nullptr;
+    void *canvas = nullptr;
+    object_method(x->patcherview, sym("patchercomponent"), &canvas);
+    auto *top = canvas ? dynamic_cast<juce::TopLevelWindow *>(
+                             static_cast<juce::Component *>(canvas)->getTopLevelComponent())
+                       : nullptr;
+    t_object *w = top ? jwind_fromwindow(top) : nullptr;
+    return w && object_method(w, sym("getassoc")) == x->patcherview ? w : nullptr;
+}
+
+// Makes the view of the console patcher once (in a window of its own, or
+// for a drawer without one) and shows it; the view, or null.
 t_object *vis(t_kivwindowcontroller *x)
 {
-    if (x->window) {
-        object_method(x->window, sym("vis"));
-        return x->window;
+    if (x->patcherview) {
+        if (!x->indrawer && x->patcher)
+            object_method(x->patcher, sym("vis"));
+        return x->patcherview;
     }
-    // Seam: the console patcher's own view, once a patcher view can hold
-    // the box's component ("setcontainedcomponent"). Until then the window
-    // is the controller's and shows the box's list directly.
-    jwind_initclass();
-    x->window = static_cast<t_object *>(object_new(sym("nobox"), sym("jwind"), &x->ob));
-    if (!x->window)
+    if (!x->patcher)
         return nullptr;
-    object_attr_setlong(x->window, sym("listwindow"), 1);
-    jwind_settitle(x->window, juce::String::fromUTF8(postseam_translate("Kiv Console")));
-    object_method(x->window, sym("setrect"), &s_saverect);
-    if (!x->viewer)
-        return x->window; // its box is gone: nothing to list
-    x->list = new EventViewerComponent(x->viewer->model);
-    x->viewer->component = x->list;
-    x->viewer->model->setKindFilter(x->onlyerrors ? 1 : -1);
-    x->viewer->model->setShowTimes(x->showtimestamps != 0);
-    x->list->showTimesChanged();
-    if (kiv::KivTopLevelWindow *w = jwind_getwindow(x->window)) {
-        auto *content = new juce::Component;
-        content->setSize(int(s_saverect.width), int(s_saverect.height));
-        content->addAndMakeVisible(x->list);
-        // The window keeps the rectangle the window object gave it (moved
-        // onto a display when the saved one is off every display).
-        w->setContentOwned(content, false);
-        x->sizelistener = new KivWindowControllerComponentListener(x);
-        w->addComponentListener(x->sizelistener);
+    t_object *view = nullptr;
+    if (x->indrawer) {
+        t_atom va[2];
+        atom_setobj(va, x->patcher);
+        atom_setsym(va + 1, sym(""));
+        view = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("patcherview"), 2, va));
+    } else {
+        object_method(x->patcher, sym("vis"));
+        view = jpatcher_get_firstview(x->patcher);
     }
+    if (!view)
+        return nullptr;
+    x->patcherview = view;
+    object_attr_setobj(view, sym("owner"), &x->ob);
+    object_attr_setlong(view, sym("listwindow"), 0);
+    object_attach_byptr(&x->ob, view);
+    if (t_object *w = windowOf(x))
+        if (kiv::KivTopLevelWindow *c = jwind_getwindow(w))
+            x->sizelistener = new KivWindowControllerComponentListener(x, c);
     resized(x);
-    x->viewer->model->filterChanged();
-    x->list->refreshAll();
-    object_method(x->window, sym("vis"));
-    x->list->scrollToEnd();
-    return x->window;
+    if (x->viewer && x->viewer->model) {
+        x->viewer->model->filterChanged();
+        if (EventViewerComponent *c = list(x)) {
+            c->refreshAll();
+            c->scrollToEnd();
+        }
+    }
+    return view;
 }
 
 // ---------------------------------------------------------------- commands
@@ -350,16 +363,18 @@ void cmd_selectall(t_kivwindowcontroller *x)
         c->getList().selectRangeOfRows(0, c->getNumRows() - 1);
 }
 
+// The window asks for a name and hands it to the view, which gives it to
+// its owner's "saveto".
 void cmd_windsaveas(t_kivwindowcontroller *x)
 {
-    if (x->window)
-        object_method(x->window, sym("saveas"));
+    if (t_object *w = windowOf(x))
+        object_method(w, sym("saveas"));
 }
 
 void cmd_windsave(t_kivwindowcontroller *x)
 {
-    if (x->window)
-        object_method(x->window, sym("save"));
+    if (t_object *w = windowOf(x))
+        object_method(w, sym("save"));
 }
 
 void cmd_showonlyerrors(t_kivwindowcontroller *x)
@@ -404,10 +419,12 @@ void cmd_showtimestamps(t_kivwindowcontroller *x)
 void cmd_nothing(t_kivwindowcontroller *) {}
 
 // Whether a command is enabled, as the menus ask.
-void updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
+// The console's view asks its owner first: the out-flag says the console
+// answered, the answer whether the command is enabled.
+long updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
 {
     if (!flag || !name)
-        return;
+        return 0;
     const long selected = selectedCount(x);
     // A command whose message the console does not take (a patcher
     // window's, typed while the console has the keys) would only be told
@@ -422,7 +439,8 @@ void updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
         enabled = objectAlive(singleSelected(x));
     else if (name == sym("dialog"))
         enabled = 0; // the inspector is not there yet
-    *flag = enabled;
+    *flag = 1;
+    return enabled;
 }
 
 // Writes the rows shown (after filtering) as text. An empty console writes
@@ -449,20 +467,21 @@ t_kiv_err saveto(t_kivwindowcontroller *x, char *filename, short path)
     return 0;
 }
 
-t_kiv_err gettypelist(t_kivwindowcontroller *, long *count, t_fourcc **types, char *alloc)
+// The three file-type answers are asked by the console's view, which passes
+// itself first: the view the save panel is for.
+t_kiv_err gettypelist(t_kivwindowcontroller *, t_object *, long *count, t_fourcc **types)
 {
-    if (!count || !types || !alloc)
+    if (!count || !types)
         return -1;
     *types = static_cast<t_fourcc *>(sysmem_newptr(sizeof(t_fourcc)));
     if (!*types)
         return -1;
     (*types)[0] = k_text;
     *count = 1;
-    *alloc = 1;
     return 0;
 }
 
-t_kiv_err getdefext(t_kivwindowcontroller *, char *ext)
+t_kiv_err getdefext(t_kivwindowcontroller *, t_object *, char *ext)
 {
     if (!ext)
         return -1;
@@ -470,7 +489,7 @@ t_kiv_err getdefext(t_kivwindowcontroller *, char *ext)
     return 0;
 }
 
-t_kiv_err getdeftype(t_kivwindowcontroller *, t_fourcc *type)
+t_kiv_err getdeftype(t_kivwindowcontroller *, t_object *, t_fourcc *type)
 {
     if (!type)
         return -1;
@@ -483,9 +502,11 @@ long caninspect(t_kivwindowcontroller *)
     return 1;
 }
 
-// Seam: "commandupdate" to the console patcher's first view, once the
-// patcher has one; the menus ask "updatecommand" when they open.
-void refreshcommands(t_kivwindowcontroller *) {}
+void refreshcommands(t_kivwindowcontroller *x)
+{
+    if (t_object *view = x->patcher ? jpatcher_get_firstview(x->patcher) : nullptr)
+        object_method(view, sym("commandupdate"));
+}
 
 void performsearch(t_kivwindowcontroller *x, t_symbol *text)
 {
@@ -511,43 +532,41 @@ void getnow(t_kivwindowcontroller *x, long *out)
         *out = x->now;
 }
 
-// The window's close box. The window object is still answering its close
-// path, so the controller (which frees it) goes after the call returns.
-// The drawer's console list, made on first ask; the controller keeps it.
-void getdrawercomponent(t_kivwindowcontroller *x, juce::Component **out)
+// The drawer's console: its view's canvas, the view made on first ask.
+void getdrawercomponent(t_kivwindowcontroller *x, void **out)
 {
-    if (!x->list && x->viewer && x->viewer->model) {
-        x->list = new EventViewerComponent(x->viewer->model);
-        x->viewer->component = x->list;
-        x->list->showTimesChanged();
-    }
-    if (out)
-        *out = x->list;
+    if (!out)
+        return;
+    *out = nullptr;
+    t_object *view = vis(x);
+    if (!view)
+        return;
+    object_method(view, sym("patchercomponent"), out);
+    if (!patcherview_get_visible(view))
+        patcherview_set_visible(view, 1);
 }
 
+// The drawer's console goes with its tab; the stand-alone console's window
+// closes as its close box closes it (File > Close reaches the controller
+// first, as the view's owner).
 void wclose(t_kivwindowcontroller *x)
 {
     if (x->indrawer) {
         object_free(&x->ob);
         return;
     }
-    if (x->window)
-        object_method(x->window, sym("invis"));
-    if (x != s_standalone)
-        return;
-    closeStandalone(x);
+    if (t_object *w = windowOf(x))
+        jwind_close(w);
 }
 
 // The viewer box is going (its patcher was edited in a window of its own and
-// the box deleted): the list that reads the box's rows goes first, and the
-// controller forgets the box, so that neither a command nor a repaint reads
-// it afterwards. The window stays, empty; the console's rows are kept.
+// the box deleted): the controller forgets it, so that no command reads it
+// afterwards; its list goes with the box's place in the view. The window
+// stays; the console's rows are kept.
 void viewergone(t_kivwindowcontroller *x, t_kivviewerbox *box)
 {
-    if (!box || x->viewer != box)
-        return;
-    dropList(x, x->window ? jwind_getwindow(x->window) : nullptr);
-    x->viewer = nullptr;
+    if (box && x->viewer == box)
+        x->viewer = nullptr;
 }
 
 void searchchanged(t_kivwindowcontroller *x);
@@ -595,21 +614,29 @@ t_kiv_err controller_notify(t_kivwindowcontroller *x, t_symbol *, t_symbol *msg,
         return 0;
     }
     if (sender == x->patcher && msg == sym("free")) {
-        object_detach_byptr(&x->ob, x->patcher);
-        x->patcher = nullptr;
-        x->viewer = nullptr;
-        dropWindow(x);
+        forgetPatcher(x);
         if (x == s_standalone)
             closeStandalone(x);
         else
             object_free(x);
         return 0;
     }
+    if (x->patcherview && sender == x->patcherview) {
+        if (msg == sym("free")) {
+            dropSizeListener(x);
+            object_detach_byptr(&x->ob, x->patcherview);
+            x->patcherview = nullptr;
+        } else if (msg == sym("attr_modified") && data &&
+                   static_cast<t_symbol *>(object_method(data, sym("getname"))) == sym("rect")) {
+            resized(x);
+        }
+        return 0;
+    }
     if (sender == kivreceiver() && msg == sym("attr_modified") && data) {
         t_symbol *name = static_cast<t_symbol *>(object_method(data, sym("getname")));
         if (name == sym("activewindow")) {
             t_object *active = object_attr_getobj(kivreceiver(), sym("activewindow"));
-            if (active && active == x->window)
+            if (active && x->patcherview && object_method(active, sym("getassoc")) == x->patcherview)
                 object_notify(reinterpret_cast<t_object *>(kivwindow_instance()), sym("kivwindow_updated"),
                               nullptr);
         }
@@ -637,8 +664,8 @@ t_kiv_err selectedboxes_get(t_kivwindowcontroller *x, t_object *, long *ac, t_at
 t_kiv_err pref_rect_get(t_object *, t_object *, long *ac, t_atom **av)
 {
     t_rect r = kivwindowcontroller_saverect();
-    if (s_standalone && s_standalone->window)
-        object_method(s_standalone->window, sym("getrect"), &r);
+    if (s_standalone && s_standalone->patcherview)
+        patcherview_get_rect(s_standalone->patcherview, &r);
     char alloc = 0;
     if (atom_alloc_array(4, ac, av, &alloc) != 0)
         return -1;
@@ -757,15 +784,32 @@ void quittask(void *)
 
 } // namespace
 
+KivWindowControllerComponentListener::KivWindowControllerComponentListener(t_kivwindowcontroller *c,
+                                                                           juce::Component *w)
+    : controller(c), window(w)
+{
+    if (w)
+        w->addComponentListener(this);
+}
+
+KivWindowControllerComponentListener::~KivWindowControllerComponentListener()
+{
+    if (window)
+        window->removeComponentListener(this);
+}
+
+// The view's own "rect" notification lays the console out; the window's
+// moves and resizes are saved, half a second after the last one.
 void KivWindowControllerComponentListener::componentMovedOrResized(juce::Component &, bool moved, bool resized_)
 {
     t_kivwindowcontroller *x = controller;
-    if (resized_)
-        resized(x);
     if (!moved && !resized_)
         return;
-    if (x->window)
-        object_method(x->window, sym("getrect"), &s_saverect);
+    if (x->patcherview) {
+        t_rect r{};
+        if (patcherview_get_rect(x->patcherview, &r) == 0)
+            kivwindowcontroller_setsaverect(r);
+    }
     if (x->saveclock)
         clock_delay(x->saveclock, 500);
 }
@@ -835,7 +879,7 @@ t_atom_long deletesearchrow(t_kivwindowcontroller *x, t_object *row)
     if (!x->searchrows || !row || linklist_objptr2index(x->searchrows, row) < 0)
         return -1;
     linklist_chuckobject(x->searchrows, row);
-    object_free(row);
+    object_free(row); // its boxes with it
     resized(x);
     searchchanged(x);
     return 0;
@@ -928,6 +972,11 @@ void kivwindowcontroller_initclass()
 t_kivwindowcontroller *kivwindowcontroller_standalone()
 {
     return s_standalone;
+}
+
+t_object *kivwindowcontroller_window(t_kivwindowcontroller *x)
+{
+    return x ? windowOf(x) : nullptr;
 }
 
 t_object *kivwindowcontroller_showstandalone()

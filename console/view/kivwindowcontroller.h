@@ -1,8 +1,9 @@
 // The console window: a controller that builds a small patcher holding one
-// console view box on the process-wide console, shows it in a window of its
-// own, answers the window's commands (copy, clear, save as text, only
-// errors, time stamps) and keeps the console preferences and the window's
-// rectangle.
+// console view box on the process-wide console and the search rows above
+// it, shows that patcher through a patcher view (in a window of its own, or
+// without one in a patcher's side drawer), answers the window's commands
+// (copy, clear, save as text, only errors, time stamps) and keeps the
+// console preferences and the window's rectangle.
 #pragma once
 
 #include "kiv.h"
@@ -28,25 +29,26 @@ struct t_kivwindowcontroller {
     char showtimestamps;
     t_linklist *searchrows;
     KivWindowControllerComponentListener *sizelistener;
-    // Until the patcher view can hold a box's component, the window object
-    // and the list it shows are the controller's own.
-    t_object *window;
-    EventViewerComponent *list;
-    // Made for a patcher's side drawer: no window; "close" frees it.
+    // Made for a patcher's side drawer: its view has no window of its own
+    // and is the controller's; "close" frees it.
     char indrawer;
     // The drawer's window view that tells of its current tab
     // ("activetabviewchanged"), set with "settabview"; null until then.
     t_object *tabsource;
 };
 
+// Hears the stand-alone console's window moved or resized; it lets go of
+// the window when the window goes first.
 class KivWindowControllerComponentListener : public juce::ComponentListener
 {
   public:
-    explicit KivWindowControllerComponentListener(t_kivwindowcontroller *c) : controller(c) {}
+    KivWindowControllerComponentListener(t_kivwindowcontroller *c, juce::Component *w);
+    ~KivWindowControllerComponentListener() override;
     void componentMovedOrResized(juce::Component &component, bool moved, bool resized) override;
 
   private:
     t_kivwindowcontroller *controller;
+    juce::Component::SafePointer<juce::Component> window;
 };
 
 // Registers "kivwindowcontroller" (nobox), its preferences, the quit task
@@ -54,11 +56,14 @@ class KivWindowControllerComponentListener : public juce::ComponentListener
 void kivwindowcontroller_initclass();
 
 // Makes the stand-alone console when there is none, shows its window and
-// turns the start-up switch on; the window object, or null.
+// turns the start-up switch on; the console patcher's view, or null.
 t_object *kivwindowcontroller_showstandalone();
 // At start-up: shows the stand-alone console when the start-up switch is on.
 void kivwindow_mayshow();
 t_kivwindowcontroller *kivwindowcontroller_standalone();
+// The window object that shows a stand-alone console's view, or null (a
+// drawer's console, or none shown yet).
+t_object *kivwindowcontroller_window(t_kivwindowcontroller *x);
 t_object *kivwindowcontroller_getstandalonepatcher();
 // The command target of the kiv receiver's active window, or null.
 t_object *kivwindowcontroller_activepatcherview();

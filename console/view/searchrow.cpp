@@ -3,16 +3,33 @@
 #include "console/kivwindow.h"
 #include "console/postseams.h"
 #include "console/view/kivwindowcontroller.h"
-#include "ui/windows/jcolor_juce.h"
+#include "model/document/jpatcher_paste.h"
 
+#include "kiv_jbox.h"
+#include "kiv_jcolor.h"
+#include "kiv_jpatchline.h"
 #include "kiv_jpopupmenu.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+// The host's major version, from the program's layer when it is linked in
+// (the console's suites run without it).
+extern "C" long tarn_major_version(int64_t *major) __attribute__((weak));
+
 namespace
 {
+
+// From the host's version 11 on the criterion label is a fixed 150 wide.
+bool wide_criterion()
+{
+    int64_t major = 0;
+    return tarn_major_version && tarn_major_version(&major) == 0 && major >= 11;
+}
 
 template <class F> method fm(F f)
 {
@@ -29,18 +46,9 @@ const char *tr(const char *text)
     return postseam_translate(text);
 }
 
-juce::Colour themed(const char *name, juce::Colour fallback)
-{
-    juce::Colour c = fallback;
-    jcolor_getjucecolor(sym(name), &c);
-    return c;
-}
-
-class SearchRowComponent;
-
 struct t_searchrow {
     t_object ob;
-    SearchRowComponent *component; // the row's band: its labels, buttons, background and line
+    t_object *boxes[searchbox_count];
     t_atom_long criterion;
     t_atom value;
     char thispatcher;
@@ -97,140 +105,94 @@ const char *criterion_name(t_atom_long criterion)
     }
 }
 
-// The items of the band, fitted to its width less 10 (preferred, minimum,
-// maximum): criterion, gap, "is", gap, value, stretch, minus, gap, plus.
-std::vector<juce::Rectangle<int>> layout_parts(int bandwidth)
+// ---------------------------------------------------------------- the boxes
+
+// A patcher puts each new box behind those it holds: the screens, which
+// take the clicks, are made first and stand in front of the labels and
+// icons they cover; the band's line and then its background are made last
+// and stand behind everything.
+void make_boxes(t_searchrow *x, t_object *patcher)
 {
-    juce::StretchableObjectResizer r;
-    const double criterion = 100;
-    r.addItem(criterion, 100, 150);
-    r.addItem(5, 5, 5);
-    r.addItem(12, 12, 12);
-    r.addItem(5, 5, 5);
-    r.addItem(100, 50, 150);
-    r.addItem(25, 4, 32768);
-    r.addItem(14, 14, 14);
-    r.addItem(8, 8, 8);
-    r.addItem(14, 14, 14);
-    r.resizeToFit(double(bandwidth - 10));
-    std::vector<double> x(10, 5);
-    for (int i = 0; i < 9; i++)
-        x[size_t(i) + 1] = x[size_t(i)] + r.getItemSize(i);
-    const auto at = [&](int i) { return juce::roundToInt(x[size_t(i)]); };
-    const auto width = [&](int i) { return juce::roundToInt(r.getItemSize(i)); };
-    return {{at(0), 4, width(0), 20}, {at(2), 4, width(2), 20}, {at(4), 4, width(4), 20},
-            {at(6), 8, 14, 14},       {at(8), 8, 14, 14}};
+    t_object **b = x->boxes;
+    for (SearchRowBox which :
+         {searchbox_criterionscreen, searchbox_valuescreen, searchbox_minusscreen, searchbox_plusscreen}) {
+        b[which] = newobject_sprintf(patcher, "@kivclass clickscreen @patching_rect 0. 0. 100. 100.");
+        if (b[which])
+            object_attr_setobj(b[which], sym("listener"), &x->ob);
+    }
+
+    for (auto [which, file] :
+         {std::pair{searchbox_minusicon, "minus.svg"}, std::pair{searchbox_plusicon, "plus.svg"}}) {
+        t_object *icon = newobject_sprintf(
+            patcher, "@kivclass svgcolor @patching_rect -100 -100 1 1 @filename %s @draggable 0", file);
+        b[which] = icon;
+        if (!icon)
+            continue;
+        // White drawn as nothing; black drawn in the console's text colour.
+        double global[8] = {1, 1, 1, 1, 1, 1, 1, 0};
+        double states[8] = {0, 0, 0, 1, 0.9, 0.9, 0.9, 1};
+        object_attr_setdouble_array(icon, sym("remap_global"), 8, global);
+        object_attr_setdouble_array(icon, sym("remap_off"), 8, states);
+        object_attr_setdouble_array(icon, sym("remap_mouseover"), 8, states);
+        jcolor_linkcolor(icon, sym("kivwindow_posttext"), sym("off_remap"));
+        jcolor_linkcolor(icon, sym("kivwindow_posttext"), sym("mouseover_remap"));
+    }
+
+    // A font name may hold spaces: it is quoted.
+    const char *label = "@kivclass comment @patching_rect 0. 0. 100. 100. @fontname \"%s\" @fontsize %.2f "
+                        "@textcolor 0.9 0.9 0.9 1 @bgcolor 0.8 0. 0. 0. 1 @fontface 1";
+    const std::string is = std::string(label) + " @text is";
+    for (auto [which, text] :
+         {std::pair{searchbox_criterionlabel, label}, std::pair{searchbox_islabel, is.c_str()},
+          std::pair{searchbox_valuelabel, label}}) {
+        b[which] = newobject_sprintf(patcher, text, systemfontname(), 12.0);
+        if (b[which])
+            jcolor_linkcolor(b[which], sym("kivwindow_posttext"), sym("textcolor"));
+    }
+
+    b[searchbox_line] = newobject_sprintf(
+        patcher, "@kivclass tarn.line @patching_rect 0 0 100. 100. @linecolor %.2f %.2f %.2f %.2f", 0.5, 0.5,
+        0.5, 1.0);
+    b[searchbox_background] = newobject_sprintf(
+        patcher, "@kivclass panel @patching_rect 0. 0. 100. 100. @rounded 0 @bgcolor %.2f %.2f %.2f %.2f",
+        0.37, 0.38, 0.39, 1.0);
+    if (b[searchbox_background])
+        jcolor_linkcolor(b[searchbox_background], sym("inspector_background"), sym("bgcolor"));
 }
 
-class SearchRowComponent : public juce::Component
+void place(t_object *box, double x, double y, double w, double h)
 {
-  public:
-    explicit SearchRowComponent(t_searchrow *r) : row(r) { setInterceptsMouseClicks(true, false); }
+    if (!box)
+        return;
+    const t_rect r{x, y, w, h};
+    jbox_set_patching_rect(box, &r);
+}
 
-    juce::Rectangle<int> part(SearchRowPart p) const
-    {
-        const auto parts = layout_parts(getWidth());
-        switch (p) {
-        case searchpart_criterion:
-            return parts[0];
-        case searchpart_value:
-            return parts[2];
-        case searchpart_minus:
-            return parts[3];
-        case searchpart_plus:
-            return parts[4];
-        }
-        return {};
-    }
-
-    void paint(juce::Graphics &g) override
-    {
-        const juce::Colour text = themed("kivwindow_posttext", juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 1));
-        g.fillAll(themed("inspector_background", juce::Colour::fromFloatRGBA(0.37f, 0.38f, 0.39f, 1)));
-        g.setColour(juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 1));
-        g.fillRect(0, getHeight() - 1, getWidth(), 1);
-        g.setFont(juce::Font(12.0f, juce::Font::bold));
-        g.setColour(text);
-        const auto parts = layout_parts(getWidth());
-        label(g, parts[0], searchrow_criteriontext(&row->ob), text);
-        g.setColour(text);
-        g.drawText(juce::String::fromUTF8(tr("is")), parts[1], juce::Justification::centredLeft, false);
-        label(g, parts[2], searchrow_valuetext(&row->ob), text);
-        const juce::Colour icon = over == searchpart_minus || over == searchpart_plus
-                                      ? text.contrasting(0.3f)
-                                      : text;
-        button(g, parts[3], false, over == searchpart_minus ? icon : text);
-        button(g, parts[4], true, over == searchpart_plus ? icon : text);
-    }
-
-    void mouseDown(const juce::MouseEvent &e) override
-    {
-        if (row->controller && row->controller->menubusy)
-            return;
-        if (part(searchpart_criterion).contains(e.getPosition()))
-            searchrow_click(&row->ob, searchpart_criterion);
-        else if (part(searchpart_value).contains(e.getPosition()))
-            searchrow_click(&row->ob, searchpart_value);
-    }
-    void mouseUp(const juce::MouseEvent &e) override
-    {
-        if (part(searchpart_minus).expanded(2).contains(e.getPosition()))
-            searchrow_click(&row->ob, searchpart_minus);
-        else if (part(searchpart_plus).expanded(2).contains(e.getPosition()))
-            searchrow_click(&row->ob, searchpart_plus);
-    }
-    void mouseMove(const juce::MouseEvent &e) override
-    {
-        const int now = part(searchpart_minus).contains(e.getPosition())  ? int(searchpart_minus)
-                        : part(searchpart_plus).contains(e.getPosition()) ? int(searchpart_plus)
-                                                                          : -1;
-        if (now != over) {
-            over = now;
-            repaint();
-        }
-    }
-    void mouseExit(const juce::MouseEvent &) override
-    {
-        over = -1;
-        repaint();
-    }
-
-  private:
-    // The label's text cut to its width, then the menu's arrow.
-    static void label(juce::Graphics &g, juce::Rectangle<int> r, const std::string &s, juce::Colour c)
-    {
-        g.setColour(c);
-        g.drawText(juce::String::fromUTF8(s.c_str()), r.withTrimmedRight(14), juce::Justification::centredLeft,
-                   true);
-        juce::Path arrow;
-        const float ax = float(r.getRight()) - 10, ay = float(r.getCentreY()) - 2;
-        arrow.addTriangle(ax, ay, ax + 7, ay, ax + 3.5f, ay + 4);
-        g.fillPath(arrow);
-    }
-    static void button(juce::Graphics &g, juce::Rectangle<int> r, bool plus, juce::Colour c)
-    {
-        const juce::Rectangle<float> f = r.toFloat();
-        g.setColour(c);
-        g.drawEllipse(f.reduced(0.5f), 1.2f);
-        const float m = f.getWidth() * 0.28f;
-        g.drawLine(f.getX() + m, f.getCentreY(), f.getRight() - m, f.getCentreY(), 1.4f);
-        if (plus)
-            g.drawLine(f.getCentreX(), f.getY() + m, f.getCentreX(), f.getBottom() - m, 1.4f);
-    }
-
-    t_searchrow *row;
-    int over = -1;
-};
+// The label's text cut to its width, then the menu's arrow.
+void setmenutext(t_object *label, const char *text)
+{
+    if (!label)
+        return;
+    t_rect r{};
+    jbox_get_patching_rect(label, &r);
+    t_atom a[3];
+    atom_setsym(a, sym(text ? text : ""));
+    atom_setlong(a + 1, juce::roundToInt(r.width - 4));
+    atom_setsym(a + 2, sym("  \xe2\x96\xbe"));
+    object_method_typed(label, sym("setwithtruncation"), 3, a, nullptr);
+}
 
 void searchrow_free(t_searchrow *x)
 {
-    if (x->component) {
-        if (juce::Component *parent = x->component->getParentComponent())
-            parent->removeChildComponent(x->component);
-        delete x->component;
-        x->component = nullptr;
+    t_object *patcher = x->controller ? x->controller->patcher : nullptr;
+    for (t_object *&box : x->boxes) {
+        if (box && patcher)
+            jpatcher_deleteobj(patcher, box);
+        box = nullptr;
     }
 }
+
+// ---------------------------------------------------------------- clicks
 
 void deferred_delete(t_searchrow *x, t_symbol *, short, t_atom *)
 {
@@ -239,8 +201,17 @@ void deferred_delete(t_searchrow *x, t_symbol *, short, t_atom *)
 }
 
 // A menu of the program's standard look below a label; the chosen item (0: none).
-long popup_below(t_searchrow *x, SearchRowPart p, const std::vector<std::string> &items)
+long popup_below(t_searchrow *x, t_object *view, SearchRowBox labelbox, const std::vector<std::string> &items)
 {
+    t_object *label = x->boxes[labelbox];
+    if (!view && x->controller)
+        view = x->controller->patcherview;
+    t_rect r{};
+    if (!label || !view || jbox_get_rect_for_view(label, view, &r) != 0)
+        return 0;
+    long left = 0, top = 0, right = 0, bottom = 0;
+    patcherview_canvas_to_screen(view, r.x, r.y, &left, &top);
+    patcherview_canvas_to_screen(view, r.x + r.width, r.y + r.height, &right, &bottom);
     t_jpopupmenu *menu = jpopupmenu_create();
     if (!menu)
         return 0;
@@ -248,8 +219,8 @@ long popup_below(t_searchrow *x, SearchRowPart p, const std::vector<std::string>
     long id = 0;
     for (const std::string &s : items)
         jpopupmenu_additem(menu, ++id, s.c_str(), nullptr, 0, 0, nullptr);
-    const juce::Rectangle<int> r = x->component->localAreaToGlobal(x->component->part(p));
-    const t_rect below = {double(r.getX()), double(r.getY()), double(r.getWidth()), double(r.getHeight())};
+    const t_rect below = {double(left), double(top), double(std::max(1L, right - left)),
+                          double(std::max(1L, bottom - top))};
     if (x->controller)
         x->controller->menubusy = 1;
     const long chosen = jpopupmenu_popup_belowrect(menu, below, 0);
@@ -259,22 +230,58 @@ long popup_below(t_searchrow *x, SearchRowPart p, const std::vector<std::string>
     return chosen;
 }
 
+void searchrow_mousedown(t_searchrow *x, t_object *screen, t_object *view, t_pt *, long)
+{
+    if (!screen || (x->controller && x->controller->menubusy))
+        return;
+    if (screen == x->boxes[searchbox_criterionscreen]) {
+        const long chosen =
+            popup_below(x, view, searchbox_criterionlabel, {tr("Class"), tr("Patcher"), tr("Object")});
+        searchrow_choosecriterion(&x->ob, chosen);
+    } else if (screen == x->boxes[searchbox_valuescreen]) {
+        if (x->criterion == -1)
+            return;
+        std::vector<std::string> items{tr("Any")};
+        for (const SearchValueEntry &e : searchrow_valuemenu(&x->ob))
+            items.push_back(e.text);
+        searchrow_choosevalue(&x->ob, popup_below(x, view, searchbox_valuelabel, items));
+    }
+}
+
+// The minus deletes the row after the click is over (its screen is one of
+// the boxes that go); the plus puts a new row below this one.
+void searchrow_mouseup(t_searchrow *x, t_object *screen, t_object *, t_pt *, long)
+{
+    if (!screen)
+        return;
+    if (screen == x->boxes[searchbox_minusscreen])
+        defer_low(x, fm(deferred_delete), nullptr, 0, nullptr);
+    else if (screen == x->boxes[searchbox_plusscreen] && x->controller)
+        object_method(&x->controller->ob, sym("insertsearchrow"), &x->ob);
+}
+
 } // namespace
 
 t_object *searchrow_new(t_kivwindowcontroller *controller)
 {
+    if (!controller || !controller->patcher)
+        return nullptr;
     if (!s_class) {
         s_class = class_new("searchrow", nullptr, fm(searchrow_free), sizeof(t_searchrow), nullptr, 0, 0);
+        class_addmethod(s_class, fm(searchrow_mousedown), "clickscreen_mousedown", A_CANT, 0);
+        class_addmethod(s_class, fm(searchrow_mouseup), "clickscreen_mouseup", A_CANT, 0);
         class_register(sym("nobox"), s_class);
     }
     auto *x = static_cast<t_searchrow *>(object_alloc(s_class));
     if (!x)
         return nullptr;
+    for (t_object *&box : x->boxes)
+        box = nullptr;
     x->criterion = search_class;
     atom_setlong(&x->value, -1);
     x->thispatcher = 0;
     x->controller = controller;
-    x->component = new SearchRowComponent(x);
+    make_boxes(x, controller->patcher);
     return &x->ob;
 }
 
@@ -298,22 +305,61 @@ bool searchrow_thispatcher(t_object *row)
     return x && x->thispatcher;
 }
 
-juce::Component *searchrow_component(t_object *row)
+t_object *searchrow_box(t_object *row, SearchRowBox which)
 {
     t_searchrow *x = as_row(row);
-    return x ? x->component : nullptr;
+    return x && which >= 0 && which < searchbox_count ? x->boxes[which] : nullptr;
 }
 
-void searchrow_resized(t_object *row, juce::Rectangle<int> band)
+void searchrow_forgetboxes(t_object *row)
 {
     if (t_searchrow *x = as_row(row))
-        x->component->setBounds(band);
+        for (t_object *&box : x->boxes)
+            box = nullptr;
 }
 
-juce::Rectangle<int> searchrow_partbounds(t_object *row, SearchRowPart part)
+// The items of the band, fitted to its width less 10 (preferred, minimum,
+// maximum): criterion, gap, "is", gap, value, stretch, minus, gap, plus;
+// from 5 in, left to right.
+void searchrow_resized(t_object *row, const t_rect &band)
 {
     t_searchrow *x = as_row(row);
-    return x ? x->component->part(part) : juce::Rectangle<int>();
+    if (!x)
+        return;
+    juce::StretchableObjectResizer r;
+    if (wide_criterion())
+        r.addItem(150, 150, 150);
+    else
+        r.addItem(100, 100, 150);
+    r.addItem(5, 5, 5);
+    r.addItem(12, 12, 12);
+    r.addItem(5, 5, 5);
+    r.addItem(100, 50, 150);
+    r.addItem(25, 4, 32768);
+    r.addItem(14, 14, 14);
+    r.addItem(8, 8, 8);
+    r.addItem(14, 14, 14);
+    r.resizeToFit(band.width - 10);
+    double at[10];
+    at[0] = band.x + 5;
+    for (int i = 0; i < 9; i++)
+        at[i + 1] = at[i] + r.getItemSize(i);
+    t_object **b = x->boxes;
+    place(b[searchbox_background], band.x, band.y, band.width, band.height);
+    place(b[searchbox_line], band.x, band.y + 29, band.width, 1);
+    const double labels = band.y + 4, icons = band.y + 8;
+    for (SearchRowBox which : {searchbox_criterionlabel, searchbox_criterionscreen})
+        place(b[which], at[0], labels, r.getItemSize(0), 20);
+    place(b[searchbox_islabel], at[2], labels, r.getItemSize(2), 20);
+    for (SearchRowBox which : {searchbox_valuelabel, searchbox_valuescreen})
+        place(b[which], at[4], labels, r.getItemSize(4), 20);
+    for (SearchRowBox which : {searchbox_minusicon, searchbox_minusscreen})
+        place(b[which], at[6], icons, 14, 14);
+    for (SearchRowBox which : {searchbox_plusicon, searchbox_plusscreen})
+        place(b[which], at[8], icons, 14, 14);
+    // The labels' cut follows their new widths.
+    setmenutext(b[searchbox_criterionlabel], searchrow_criteriontext(row).c_str());
+    setmenutext(b[searchbox_valuelabel], searchrow_valuetext(row).c_str());
 }
 
 std::string searchrow_criteriontext(t_object *row)
@@ -348,7 +394,8 @@ void searchrow_update(t_object *row)
         return;
     if (x->controller)
         object_method(&x->controller->ob, sym("searchchanged"));
-    x->component->repaint();
+    setmenutext(x->boxes[searchbox_criterionlabel], searchrow_criteriontext(row).c_str());
+    setmenutext(x->boxes[searchbox_valuelabel], searchrow_valuetext(row).c_str());
 }
 
 std::vector<SearchValueEntry> searchrow_valuemenu(t_object *row)
@@ -440,34 +487,4 @@ void searchrow_setthispatcher(t_object *row, t_object *patcher)
     else
         atom_setlong(&x->value, -1);
     searchrow_update(row);
-}
-
-void searchrow_click(t_object *row, SearchRowPart part)
-{
-    t_searchrow *x = as_row(row);
-    if (!x)
-        return;
-    switch (part) {
-    case searchpart_criterion: {
-        const long chosen = popup_below(x, part, {tr("Class"), tr("Patcher"), tr("Object")});
-        searchrow_choosecriterion(row, chosen);
-        break;
-    }
-    case searchpart_value: {
-        if (x->criterion == -1)
-            return;
-        std::vector<std::string> items{tr("Any")};
-        for (const SearchValueEntry &e : searchrow_valuemenu(row))
-            items.push_back(e.text);
-        searchrow_choosevalue(row, popup_below(x, part, items));
-        break;
-    }
-    case searchpart_minus:
-        defer_low(x, fm(deferred_delete), nullptr, 0, nullptr);
-        break;
-    case searchpart_plus:
-        if (x->controller)
-            object_method(&x->controller->ob, sym("insertsearchrow"), &x->ob);
-        break;
-    }
 }

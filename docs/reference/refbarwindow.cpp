@@ -231,7 +231,8 @@ void makedetails(t_refbarwindow *x)
         setdetails(x, x->classinfo, nullptr, true, nullptr);
     if (!x->panel && x->patcher && has_class("panel")) {
         x->panel = newobject_sprintf(
-            x->patcher, "@kivclass panel @border 1 @rounded 0 @patching_rect %.2f %.2f %.2f %.2f", 0.0,
+            x->patcher,
+            "@kivclass panel @border 1 @rounded 0 @ignoreclick 1 @patching_rect %.2f %.2f %.2f %.2f", 0.0,
             h - 118, w + 1, 120.0);
         if (x->panel)
             jcolor_linkcolor(x->panel, sym("toolbar_disabled_active"), sym("bordercolor"));

@@ -10,6 +10,7 @@
 #include "model/patcher/patcher_seams.h"
 
 #include <cstddef>
+#include <string>
 
 namespace
 {
@@ -79,6 +80,56 @@ void jcomment_set(t_jcomment *x, t_symbol *, long argc, t_atom *argv)
     }
 }
 
+// Whole UTF-8 characters only: a cut never splits one.
+size_t previous_character(const std::string &s, size_t end)
+{
+    size_t i = end;
+    while (i > 0 && (static_cast<unsigned char>(s[--i]) & 0xC0) == 0x80) {
+    }
+    return i;
+}
+
+double text_width(t_jcomment *x, const std::string &text)
+{
+    double w = 0, h = 0;
+    const long face = x->b.fontface;
+    if (patcherseam_text_measure(x->b.fontname, x->b.fontsize, (face & 2) ? 1 : 0, (face & 1) ? 1 : 0,
+                                 text.c_str(), &w, &h) != 0)
+        return -1;
+    return w;
+}
+
+// "setwithtruncation text width suffix": the text, followed by the suffix,
+// within the width in the comment's font; a text too wide loses characters
+// from its end, marked by an ellipsis, so that a one-line label never wraps.
+// Without a way to measure text the whole text is set.
+void jcomment_setwithtruncation(t_jcomment *x, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc < 1 || !argv) {
+        object_error(&x->b.ob, "setwithtruncation needs a text, a width and a suffix");
+        return;
+    }
+    long size = 0;
+    char *raw = nullptr;
+    std::string text;
+    if (atom_gettext(1, argv, &size, &raw, gettext_raw) == 0 && raw)
+        text = raw;
+    sysmem_freeptr(raw);
+    const double width = argc > 1 ? atom_getfloat(argv + 1) : 0;
+    const std::string suffix =
+        argc > 2 && atom_gettype(argv + 2) == A_SYM ? atom_getsym(argv + 2)->name : std::string();
+    std::string shown = text + suffix;
+    if (width > 0 && text_width(x, shown) > width) {
+        static const std::string ellipsis = "\xe2\x80\xa6";
+        size_t end = text.size();
+        do {
+            end = previous_character(text, end);
+            shown = text.substr(0, end) + ellipsis + suffix;
+        } while (end > 0 && text_width(x, shown) > width);
+    }
+    jbox_settext(&x->b.ob, shown.c_str());
+}
+
 } // namespace
 
 void jcomment_initclass(void)
@@ -93,6 +144,7 @@ void jcomment_initclass(void)
     jbox_initclass(c, JBOX_FEATURE_TEXT | JBOX_FEATURE_FIXWIDTH | JBOX_FEATURE_TEXTJUSTIFY);
     class_addmethod(c, fm(jcomment_paint), "paint", A_CANT, 0);
     class_addmethod(c, fm(jcomment_set), "set", A_GIMME, 0);
+    class_addmethod(c, fm(jcomment_setwithtruncation), "setwithtruncation", A_GIMME, 0);
     class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0,
                                            long(offsetof(t_jcomment, bgcolor))));
     class_attr_addattr_parse(c, "bgcolor", "style", gensym("symbol"), 0, "rgba");

@@ -29,6 +29,8 @@
 #include "kiv_strutils.h"
 #include "kiv_undo.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,6 +91,19 @@ t_patcherview *target_for_command(t_patcherview *x, t_symbol *command)
     return target;
 }
 
+// A patcher made with "noedit" (the program's own windows, such as the
+// console) is never edited through its view: the commands that would unlock
+// it or change its boxes are neither done nor shown enabled.
+bool refuses_edit(t_patcherview *target, t_symbol *command)
+{
+    static const std::array<t_symbol *, 13> s_edits = {
+        sym("editmode"),        sym("newobject"), sym("newmessage"), sym("newcomment"), sym("paste"),
+        sym("contextualpaste"), sym("dup"),       sym("duplicate"),  sym("cut"),        sym("clr"),
+        sym("clear"),           sym("undo"),      sym("redo")};
+    return target->patcher && object_attr_getlong(target->patcher, sym("noedit")) &&
+           std::find(s_edits.begin(), s_edits.end(), command) != s_edits.end();
+}
+
 // The owner takes a command it has a method for; while it runs, its
 // "activeview" names the view the command came to.
 bool owner_method(t_patcherview *target, t_symbol *command, long argc, t_atom *argv, t_atom *result)
@@ -112,7 +127,7 @@ long patcherview_command(t_patcherview *x, t_symbol *command, long argc, t_atom 
     t_patcherview *target = target_for_command(x, command);
     t_atom result;
     atom_setlong(&result, 0);
-    if (!owner_method(target, command, argc, argv, &result))
+    if (!owner_method(target, command, argc, argv, &result) && !refuses_edit(target, command))
         object_handlecommand(&target->ob, command, argc, argv, &result);
     if (rv)
         *rv = result;
@@ -162,7 +177,7 @@ long updatecommand_known(t_patcherview *x, t_symbol *command, bool &known)
     }
     method fn = nullptr;
     known = object_getcommand(&target->ob, command, &fn) == KIV_ERR_NONE && fn;
-    return object_commandenabled(&target->ob, command);
+    return refuses_edit(target, command) ? 0 : object_commandenabled(&target->ob, command);
 }
 
 long patcherview_updatecommand(t_patcherview *x, t_symbol *command)

@@ -154,9 +154,15 @@ long save_as(t_patcherview *x)
     return write_to(x, name, path);
 }
 
-// The window's own save with the name it chose, or the patcher's file.
+// The window's own save with the name it chose, or the patcher's file. An
+// owner that writes a file of its own (the console writes its rows as text)
+// takes the name instead of the patcher.
 long m_saveto(t_patcherview *x, const char *name, long path)
 {
+    if (x->owner && !object_isnogood(x->owner) && zgetfn(x->owner, sym("saveto")) && name && *name) {
+        object_method(x->owner, sym("saveto"), const_cast<char *>(name), short(path));
+        return 0;
+    }
     if (!name || !*name)
         return patcherview_save(x, false);
     if (!may_replace(x, name, short(path)))

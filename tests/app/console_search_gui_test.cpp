@@ -2,13 +2,15 @@
 // posts at load; the row's menu "Filter By This Object" puts a search row
 // above the list that leaves only that box's rows; choosing Class from the
 // row's criterion menu resets it to "Any" and every row shows again; the
-// row's minus takes it away.
+// row's minus takes it away. A row's plus puts a new row below it, whose
+// criterion and value menus filter the list by the document's patcher.
 #include "support/x_story.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace
@@ -43,19 +45,88 @@ class ConsoleSearchStory : public ::testing::Test
         fs::remove_all(folder, ec);
     }
 
-    // The first search row's band ends in a grey line across the window, 29
-    // below the list's top, where the list's rows are white or a pale stripe.
-    bool bandShown(const Geometry &c)
+    // A search row's band ends in a grey line across the window, 29 below
+    // its top (30 × its place under the menu bar), where the list's rows are
+    // white or a pale stripe.
+    bool bandShown(const Geometry &c, int row = 0)
     {
         const juce::Image screen = kivtest::screen_image();
         if (!screen.isValid())
             return false;
         for (int x = c.x + 250; x < c.x + 450; x += 10) {
-            const float b = screen.getPixelAt(x, c.y + k_menubar + 29).getBrightness();
+            const float b = screen.getPixelAt(x, c.y + k_menubar + 30 * row + 29).getBrightness();
             if (b < 0.35f || b > 0.65f)
                 return false;
         }
         return true;
+    }
+
+    // The document whose print box posts "hello: bang" at load, opened with
+    // the console beside it; the console's window, or empty.
+    std::string startWithPosting()
+    {
+        const fs::path doc = folder / "posting.kivpat";
+        std::ofstream(doc) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 60, 420, 300, 200 ],
+        "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "loadbang", "id" : "obj-1", "numinlets" : 1,
+        "numoutlets" : 1, "patching_rect" : [ 20, 20, 60, 22 ] } },
+        { "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-2", "numinlets" : 1,
+        "numoutlets" : 0, "patching_rect" : [ 20, 70, 80, 22 ] } } ],
+        "lines" : [ { "patchline" : { "source" : [ "obj-1", 0 ], "destination" : [ "obj-2", 0 ] } } ] } })";
+        app = std::make_unique<Kivapp>(std::vector<std::string>{doc.string()}, false, folder / "home");
+        if (!app->waitFor("hello: bang"))
+            return {};
+        const std::string console = app->waitForWindow("Kiv Console");
+        settle(500);
+        return console;
+    }
+
+    // How much ink the far part of the list's row shows, the list standing
+    // below `rows` search rows: only the start-up's long line about MIDI
+    // reaches there.
+    int farInk(const Geometry &c, int rows, int row = 0)
+    {
+        return dark_pixels(c.x + 220, c.y + k_menubar + 30 * rows + 18 * row + 2, 200, 14);
+    }
+
+    // The list's menu on the print box's row (the second), and its third
+    // line, "Filter By This Object", until a search row shows.
+    bool filterByThisObject(const Geometry &c)
+    {
+        const int listTop = c.y + k_menubar;
+        for (int attempt = 0; attempt < 3; attempt++) {
+            click_at(c.x + 60, listTop + 18 + 9, 3);
+            settle(400);
+            kivtest::shoot_screen(".menu");
+            // The menu opens at the click: its third line.
+            click_at(c.x + 100, listTop + 18 + 9 - 10 + 4 + 22 * 2 + 11);
+            if (wait_until([&] { return bandShown(c); }, 3000))
+                return true;
+            xdotool("key Escape");
+        }
+        return false;
+    }
+
+    // A click that the loaded server may drop is made again until what it
+    // does shows.
+    bool clickUntil(int x, int y, const std::function<bool()> &shown)
+    {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            click_at(x, y);
+            if (wait_until(shown, 3000))
+                return true;
+        }
+        return false;
+    }
+
+    // The parts of a row along its band, from the window's left: the
+    // criterion label from 5, the value label after "is", the minus and the
+    // plus at the right end; the menus' lines, 14 high, from 18 below the
+    // band's top.
+    static int minusX(const Geometry &c) { return c.x + c.width - 5 - 14 - 8 - 7; }
+    static int plusX(const Geometry &c) { return c.x + c.width - 5 - 7; }
+    static int menuLine(const Geometry &c, int row, int line)
+    {
+        return c.y + k_menubar + 30 * row + 18 + 9 + 14 * (line - 1);
     }
 
     fs::path folder;
@@ -64,41 +135,19 @@ class ConsoleSearchStory : public ::testing::Test
 
 TEST_F(ConsoleSearchStory, FilterByThisObjectAddsASearchRowThatItsMinusTakesAway)
 {
-    const fs::path doc = folder / "posting.kivpat";
-    std::ofstream(doc) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 60, 420, 300, 200 ],
-        "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "loadbang", "id" : "obj-1", "numinlets" : 1,
-        "numoutlets" : 1, "patching_rect" : [ 20, 20, 60, 22 ] } },
-        { "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-2", "numinlets" : 1,
-        "numoutlets" : 0, "patching_rect" : [ 20, 70, 80, 22 ] } } ],
-        "lines" : [ { "patchline" : { "source" : [ "obj-1", 0 ], "destination" : [ "obj-2", 0 ] } } ] } })";
-    app = std::make_unique<Kivapp>(std::vector<std::string>{doc.string()}, false, folder / "home");
-    ASSERT_TRUE(app->waitFor("hello: bang")) << app->log;
-    const std::string console = app->waitForWindow("Kiv Console");
+    const std::string console = startWithPosting();
     ASSERT_FALSE(console.empty()) << app->log;
-    settle(500);
     const Geometry c = geometry(console);
     kivtest::shoot_screen(".posted");
     // The list's rows under the menu bar, 18 high: the start-up's line about
     // MIDI, then the print box's. The far part of the first row is ink only
     // while the long MIDI line is first.
-    const auto farInk = [&](int top) { return dark_pixels(c.x + 220, top, 200, 14); };
     const int listTop = c.y + k_menubar;
-    ASSERT_GT(farInk(listTop + 2), 0) << "the long line first";
+    ASSERT_GT(farInk(c, 0), 0) << "the long line first";
 
-    bool filtered = false;
-    for (int attempt = 0; attempt < 3 && !filtered; attempt++) {
-        click_at(c.x + 60, listTop + 18 + 9, 3);
-        settle(400);
-        kivtest::shoot_screen(".menu");
-        // The menu opens at the click: its third line.
-        click_at(c.x + 100, listTop + 18 + 9 - 10 + 4 + 22 * 2 + 11);
-        filtered = wait_until([&] { return bandShown(c); }, 3000);
-        if (!filtered)
-            xdotool("key Escape");
-    }
-    ASSERT_TRUE(filtered) << "a search row above the list: " << app->log;
+    ASSERT_TRUE(filterByThisObject(c)) << "a search row above the list: " << app->log;
     kivtest::shoot_screen(".filtered");
-    EXPECT_TRUE(wait_until([&] { return farInk(listTop + 30 + 2) == 0; }, 3000))
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 1) == 0; }, 3000))
         << "only the print box's short line shows";
 
     // The criterion's menu below its label: Class, Patcher, Object. From
@@ -106,14 +155,72 @@ TEST_F(ConsoleSearchStory, FilterByThisObjectAddsASearchRowThatItsMinusTakesAway
     click_at(c.x + 40, listTop + 14);
     settle(400);
     kivtest::shoot_screen(".criteria");
-    click_at(c.x + 40, listTop + 4 + 20 + 4 + 11);
-    EXPECT_TRUE(wait_until([&] { return farInk(listTop + 30 + 2) > 0; }, 3000)) << "every row again";
+    click_at(c.x + 40, menuLine(c, 0, 1));
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 1) > 0; }, 3000)) << "every row again";
     kivtest::shoot_screen(".any");
 
     // The minus near the right end of the band.
-    click_at(c.x + c.width - 5 - 14 - 8 - 7, listTop + 15);
+    click_at(minusX(c), listTop + 15);
     EXPECT_TRUE(wait_until([&] { return !bandShown(c); }, 3000)) << "the row is gone";
-    EXPECT_GT(farInk(listTop + 2), 0) << "the list at the top again";
+    EXPECT_GT(farInk(c, 0), 0) << "the list at the top again";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// The user moves the console fully onto the screen, makes a row below the
+// one Filter By This Object made with its plus and takes the first away with
+// its minus; on the row left, Patcher and then the document's patcher from
+// its menus leave only the print box's line; its minus shows every line
+// again, and Ctrl+W closes the console while the program runs on.
+TEST_F(ConsoleSearchStory, APlusRowFiltersByThePatcherChosenFromItsMenusUntilItsMinus)
+{
+    const std::string console = startWithPosting();
+    ASSERT_FALSE(console.empty()) << app->log;
+    // The console's saved place runs past the screen's right edge, where
+    // the plus would be.
+    xdotool("windowmove " + console + " 600 " + std::to_string(geometry(console).y));
+    ASSERT_TRUE(wait_until([&] { return geometry(console).x == 600; }, 5000));
+    settle(300);
+    const Geometry c = geometry(console);
+    ASSERT_LE(c.x + c.width, 1280);
+    const int listTop = c.y + k_menubar;
+    ASSERT_TRUE(filterByThisObject(c)) << app->log;
+
+    ASSERT_TRUE(clickUntil(plusX(c), listTop + 15, [&] { return bandShown(c, 1); })) << "a second row below";
+    kivtest::shoot_screen(".two");
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 2) == 0; }, 3000)) << "the first row still filters";
+
+    // The first row's minus: the new row moves up; it reads "Class is Any"
+    // and filters nothing.
+    ASSERT_TRUE(clickUntil(minusX(c), listTop + 15, [&] { return !bandShown(c, 1); })) << "one row left";
+    EXPECT_TRUE(bandShown(c, 0));
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 1) > 0; }, 3000)) << "every line with a row of Any";
+
+    // Patcher from the criterion's menu, the document's patcher (the value
+    // menu's second line, after Any) from the value's.
+    bool filtered = false;
+    for (int attempt = 0; attempt < 3 && !filtered; attempt++) {
+        click_at(c.x + 40, listTop + 14);
+        settle(400);
+        click_at(c.x + 40, menuLine(c, 0, 2));
+        settle(300);
+        click_at(c.x + 5 + 100 + 5 + 12 + 5 + 20, listTop + 14);
+        settle(400);
+        kivtest::shoot_screen(".values");
+        click_at(c.x + 5 + 100 + 5 + 12 + 5 + 20, menuLine(c, 0, 2));
+        filtered = wait_until([&] { return farInk(c, 1) == 0; }, 3000);
+        if (!filtered)
+            xdotool("key Escape");
+    }
+    kivtest::shoot_screen(".patcher");
+    ASSERT_TRUE(filtered) << "only the print box's line, which its patcher posted";
+    EXPECT_GT(dark_pixels(c.x + 5, c.y + k_menubar + 30 + 2, 150, 14), 0) << "the print box's line shows";
+
+    ASSERT_TRUE(clickUntil(minusX(c), listTop + 15, [&] { return !bandShown(c, 0); })) << "no row left";
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 0) > 0; }, 3000)) << "every line, at the top again";
+
+    click_at(c.x + 200, listTop + 100);
+    xdotool("key ctrl+w");
+    EXPECT_TRUE(wait_until([&] { return app->window("Kiv Console").empty(); }, 5000)) << "the console closed";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

@@ -20,6 +20,8 @@
 namespace
 {
 
+using kivtest::find_in;
+
 // The script object as far as the program uses it: "running", "autostart"
 // and "args", and "script start ..." answered on its left outlet with
 // "port" and the port it listens on.
@@ -81,18 +83,6 @@ void register_fake_script()
                                            long(offsetof(FakeScript, args))));
     class_register(gensym("box"), c);
     s_fakeclass = c;
-}
-
-template <class T> T *find_in(juce::Component *c)
-{
-    if (!c)
-        return nullptr;
-    if (auto *t = dynamic_cast<T *>(c))
-        return t;
-    for (juce::Component *child : c->getChildren())
-        if (T *t = find_in<T>(child))
-            return t;
-    return nullptr;
 }
 
 // A document whose drawer is opened by the sidebar button and turned to

@@ -354,9 +354,12 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     const int canvasWidth = s.canvas->getWidth();
     click_at(sidebar->getScreenBounds().getCentre());
     ASSERT_TRUE(s.frame->isDrawerOpen()) << "the sidebar button opens the drawer";
+    // The drawer's console is a view of the console's patcher, without a
+    // window of its own: its canvas holds the list.
     juce::Component *console = s.frame->getDrawerComponent();
-    ASSERT_TRUE(dynamic_cast<EventViewerComponent *>(console)) << "on the console first";
-    EXPECT_TRUE(console->isShowing());
+    EventViewerComponent *list = kivtest::find_in<EventViewerComponent>(console);
+    ASSERT_TRUE(list) << "on the console first";
+    EXPECT_TRUE(list->isShowing());
     EXPECT_LT(s.canvas->getWidth(), canvasWidth) << "the canvas gives the drawer its room";
     EXPECT_GE(console->getScreenBounds().getX(), s.canvas->getScreenBounds().getRight());
     kivtest::pump(300);

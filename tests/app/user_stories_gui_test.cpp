@@ -1124,8 +1124,7 @@ const std::vector<Menu> &menus()
           {"Clue Window", on, notchosen, "opens the clue window; its story reads the box under the pointer there"},
           {"Browse", on, notchosen, submenu},
           {"-", sep},
-          {"arithmetic", on, notchosen, "brings this window to the front: it is there already"},
-          {"Kiv Console", on, step}}},
+          {"arithmetic", on, notchosen, "brings this window to the front: it is there already"}}},
         {"Help",
          483,
          {{"Documentation", on, notchosen, seam},
@@ -1390,11 +1389,10 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
     choose(w, "Options", "Resume Scheduler");
     EXPECT_TRUE(enabled(w, "Options", "Stop Scheduler"));
 
-    // The console, from the window list and from its own line.
-    for (const char *line : {"Kiv Console", "Console"}) {
-        choose(w, "Window", line);
-        EXPECT_TRUE(window("Kiv Console", 5000)) << line;
-    }
+    // The console from its own line (its window is not among the listed
+    // windows: the line names it).
+    choose(w, "Window", "Console");
+    EXPECT_TRUE(window("Kiv Console", 5000));
 
     // Close, with the document saved, goes without a question; Quit from
     // the console's File menu ends the program.

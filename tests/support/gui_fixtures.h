@@ -130,6 +130,19 @@ inline bool save_screen(const std::string &suffix = ".screen")
     return std::system(cmd.toRawUTF8()) == 0 && f.existsAsFile();
 }
 
+// The first component of that type at or below `c` (depth first), or null.
+template <class T> T *find_in(juce::Component *c)
+{
+    if (!c)
+        return nullptr;
+    if (auto *t = dynamic_cast<T *>(c))
+        return t;
+    for (juce::Component *child : c->getChildren())
+        if (T *t = find_in<T>(child))
+            return t;
+    return nullptr;
+}
+
 // The screen centre of the n-th line (separators count) of the pop-up menu
 // shown last: the newest window on the desktop that is not a tooltip; a
 // point outside every screen when there is none.

@@ -9,7 +9,8 @@
 // interface definition's icons) with its colour pairs applied: the global
 // pair always, then the pair of its state. The line box draws a rule across
 // its rectangle (the palette pop-up's rule and underline); the text box one
-// line of text in its font and colour.
+// line of text in its font and colour; the panel a filled, rounded
+// rectangle behind other boxes.
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jcolor.h"
@@ -120,6 +121,13 @@ void clickscreen_mousedown(t_clickscreen *x, t_object *view, t_pt pt, long modif
 {
     if (x->listener && !object_isnogood(x->listener))
         object_method(x->listener, sym("clickscreen_mousedown"), x, view, &pt, modifiers);
+}
+
+// Only a listener that asks for releases hears them: most want the press.
+void clickscreen_mouseup(t_clickscreen *x, t_object *view, t_pt pt, long modifiers)
+{
+    if (x->listener && !object_isnogood(x->listener) && zgetfn(x->listener, sym("clickscreen_mouseup")))
+        object_method(x->listener, sym("clickscreen_mouseup"), x, view, &pt, modifiers);
 }
 
 void *svgcolor_new(t_symbol *, long argc, t_atom *argv)
@@ -235,6 +243,32 @@ long svgcolor_setremap(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
     return -1;
 }
 
+// "off_remap" and "mouseover_remap": the replacing colour alone of the off
+// and mouse-over pairs, so that a theme's colour can be linked to them.
+constexpr std::pair<const char *, size_t> k_replacements[] = {
+    {"off_remap", offsetof(t_svgcolor, remap_off)},
+    {"mouseover_remap", offsetof(t_svgcolor, remap_mouseover)},
+};
+
+long svgcolor_setreplacement(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
+{
+    auto *name = static_cast<t_symbol *>(object_method(attr, sym("getname")));
+    for (const auto &[replacement, offset] : k_replacements) {
+        if (!name || name != sym(replacement))
+            continue;
+        if (argc < 4 || !argv) {
+            object_error(&x->b.ob, "%s requires 4 arguments", replacement);
+            return -1;
+        }
+        auto *pair = reinterpret_cast<double *>(reinterpret_cast<char *>(x) + offset);
+        for (int i = 0; i < 4; ++i)
+            pair[4 + i] = atom_getfloat(argv + i);
+        jbox_redraw(&x->b.ob);
+        return 0;
+    }
+    return -1;
+}
+
 void svgcolor_pulsate(t_svgcolor *x, t_atom_long on)
 {
     x->pulsating = on != 0;
@@ -308,6 +342,67 @@ void linebox_paint(t_linebox *x, t_object *view)
         jgraphics_line_to(g, r.width, r.height / 2);
     }
     jgraphics_stroke(g);
+}
+
+// A filled rectangle behind other boxes, rounded by `rounded`, with a frame
+// of `border` in `bordercolor` when that is above 0. Nothing is filled
+// until it is given a `bgcolor`.
+struct t_panelbox {
+    t_jbox b;
+    double bgcolor[4];
+    double bordercolor[4];
+    double rounded;
+    double border;
+};
+
+t_kivclass *s_panelbox = nullptr;
+
+void *panelbox_new(t_symbol *, long argc, t_atom *argv)
+{
+    return box_new<t_panelbox>(s_panelbox, argc, argv, [](t_panelbox *x) {
+        for (int i = 0; i < 4; ++i)
+            x->bgcolor[i] = x->bordercolor[i] = 0;
+        x->bordercolor[3] = 1;
+        x->rounded = 8;
+        x->border = 0;
+    });
+}
+
+void panelbox_free(t_panelbox *x)
+{
+    jbox_free(&x->b);
+}
+
+void panelbox_paint(t_panelbox *x, t_object *view)
+{
+    t_jgraphics *g = patcherseam_view_get_jgraphics(view);
+    if (!g)
+        return;
+    t_rect r{};
+    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
+        r = x->b.patching_rect;
+    const double inset = x->border > 0 ? x->border / 2 : 0;
+    const double w = std::max(0.0, r.width - 2 * inset), h = std::max(0.0, r.height - 2 * inset);
+    const double round = std::clamp(x->rounded, 0.0, std::min(w, h) / 2);
+    const auto shape = [&] {
+        if (round > 0)
+            jgraphics_rectangle_rounded(g, inset, inset, w, h, round, round);
+        else
+            jgraphics_rectangle(g, inset, inset, w, h);
+    };
+    const t_jrgba fill{x->bgcolor[0], x->bgcolor[1], x->bgcolor[2], x->bgcolor[3]};
+    if (fill.alpha > 0) {
+        jgraphics_set_source_jrgba(g, &fill);
+        shape();
+        jgraphics_fill(g);
+    }
+    if (x->border > 0) {
+        const t_jrgba line{x->bordercolor[0], x->bordercolor[1], x->bordercolor[2], x->bordercolor[3]};
+        jgraphics_set_source_jrgba(g, &line);
+        jgraphics_set_line_width(g, x->border);
+        shape();
+        jgraphics_stroke(g);
+    }
 }
 
 struct t_textbox {
@@ -709,6 +804,7 @@ void clickscreen_initclass(void)
     if (!class_findbyname(sym("box"), sym("clickscreen"))) {
         class_addmethod(c, fm(clickscreen_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(clickscreen_mousedown), "mousedown", A_CANT, 0);
+        class_addmethod(c, fm(clickscreen_mouseup), "mouseup", A_CANT, 0);
         class_addattr(c, attr_offset_new("listener", sym("object"), 0, nullptr, nullptr,
                                          long(offsetof(t_clickscreen, listener))));
         class_register(sym("box"), c);
@@ -733,6 +829,10 @@ void svgcolor_initclass(void)
         for (const auto &[name, offset] : k_remaps)
             class_addattr(c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, fm(svgcolor_setremap),
                                                    0, long(offset)));
+        for (const auto &[name, offset] : k_replacements)
+            class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr,
+                                                   fm(svgcolor_setreplacement), 0,
+                                                   long(offset + 4 * sizeof(double))));
         class_addattr(c, attr_offset_new("draggable", sym("long"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, draggable))));
         class_addmethod(c, fm(svgcolor_pulsate), "pulsate", A_LONG, 0);
@@ -832,9 +932,37 @@ void linebox_initclass(void)
                                                long(offsetof(t_linebox, linecolor))));
         class_addattr(c, attr_offset_new("border", sym("float64"), 0, nullptr, nullptr,
                                          long(offsetof(t_linebox, border))));
+        // A rule is one pixel across: the boxes' least size would make it ten.
+        class_attr_addattr_parse(c, "patching_size", "min", sym("float64"), 0, "1. 1.");
         class_register(sym("box"), c);
     }
     s_linebox = c;
+}
+
+void panelbox_initclass(void)
+{
+    if (s_panelbox)
+        return;
+    t_kivclass *c = make("panel", fm(panelbox_new), fm(panelbox_free), sizeof(t_panelbox));
+    if (!class_findbyname(sym("box"), sym("panel"))) {
+        class_addmethod(c, fm(panelbox_paint), "paint", A_CANT, 0);
+        for (const auto &[name, offset] : {std::pair{"bgcolor", offsetof(t_panelbox, bgcolor)},
+                                           std::pair{"bordercolor", offsetof(t_panelbox, bordercolor)}}) {
+            class_addattr(
+                c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0, long(offset)));
+            class_attr_addattr_parse(c, name, "style", sym("symbol"), 0, "rgba");
+            class_attr_addattr_parse(c, name, "paint", sym("long"), 0, "1");
+            class_attr_addattr_parse(c, name, "save", sym("long"), 0, "1");
+        }
+        for (const auto &[name, offset] : {std::pair{"rounded", offsetof(t_panelbox, rounded)},
+                                           std::pair{"border", offsetof(t_panelbox, border)}}) {
+            class_addattr(c, attr_offset_new(name, sym("float64"), 0, nullptr, nullptr, long(offset)));
+            class_attr_addattr_parse(c, name, "paint", sym("long"), 0, "1");
+            class_attr_addattr_parse(c, name, "save", sym("long"), 0, "1");
+        }
+        class_register(sym("box"), c);
+    }
+    s_panelbox = c;
 }
 
 void textbox_initclass(void)

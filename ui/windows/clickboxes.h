@@ -1,5 +1,5 @@
-// The click area, close button, recoloured SVG, line, text and square bar
-// boxes of the tool windows.
+// The click area, close button, recoloured SVG, line, text, panel and square
+// bar boxes of the tool windows.
 #pragma once
 
 void clickscreen_initclass(void);
@@ -11,3 +11,6 @@ void linebox_initclass(void);
 // "tarn.text": one line of `text` in `textcolor`, `fontname`, `fontsize` and
 // `fontface` ("bold" or regular).
 void textbox_initclass(void);
+// "panel": a rectangle filled with `bgcolor`, its corners rounded by
+// `rounded`, framed by `border` in `bordercolor`.
+void panelbox_initclass(void);

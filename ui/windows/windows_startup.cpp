@@ -51,6 +51,7 @@ void windows_init(void)
     clickscreen_initclass();
     svgcolor_initclass();
     linebox_initclass();
+    panelbox_initclass();
     textbox_initclass();
     closebutton_initclass();
     rectbar_initclass();

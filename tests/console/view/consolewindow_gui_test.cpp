@@ -6,10 +6,13 @@
 #include "console/view/EventViewerModel.h"
 #include "console/view/kivviewerbox.h"
 #include "console/view/kivwindowcontroller.h"
-#include "tests/model/objbox_fixture.h"
+#include "model/document/jpatcher_paste.h"
 #include "support/gui_fixtures.h"
+#include "support/view_fixtures.h"
+#include "tests/model/objbox_fixture.h"
 #include "ui/windows/jwind_juce.h"
 
+#include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
 #include "kiv_path.h"
 #include "kiv_preferences.h"
@@ -34,7 +37,8 @@ class ConsoleWindow : public ::testing::Test
     {
         static bool up = [] {
             objbox::classes_up();
-            windows_init();
+            // The console window is its patcher's view.
+            kivtest::view_layer_startup();
             kivwindow_initclass();
             kivviewerbox_initclass();
             kivwindowcontroller_initclass();
@@ -42,10 +46,11 @@ class ConsoleWindow : public ::testing::Test
         }();
         (void)up;
         kivwindow_clear(kivwindow_instance());
-        window = kivwindowcontroller_showstandalone();
-        ASSERT_TRUE(window);
+        ASSERT_TRUE(kivwindowcontroller_showstandalone());
         controller = kivwindowcontroller_standalone();
-        ASSERT_TRUE(controller && controller->viewer && controller->list);
+        ASSERT_TRUE(controller && controller->viewer && list());
+        window = windowOf(controller);
+        ASSERT_TRUE(window);
         // The suite reads no interface definition: the box gets the
         // colours a theme would give it.
         struct Colour {
@@ -59,10 +64,23 @@ class ConsoleWindow : public ::testing::Test
             double rgba[4] = {c.r, c.g, c.b, 1};
             object_attr_setdouble_array(&controller->viewer->b.ob, sym(c.name), 4, rgba);
         }
-        controller->list->repaint();
+        list()->repaint();
         kivtest::pump(200);
     }
     void TearDown() override { kivwindowcontroller_shutdown(); }
+
+    static t_object *windowOf(t_kivwindowcontroller *c) { return kivwindowcontroller_window(c); }
+    // The views follow the model's box changes once its notifications are
+    // passed on (the program's queue does it between events).
+    void settle()
+    {
+        jpatcher_flushnotifications(controller->patcher);
+        kivtest::pump(50);
+    }
+    EventViewerComponent *list() const
+    {
+        return controller->viewer ? controller->viewer->component : nullptr;
+    }
 
     void post(long kind, const char *text, t_object *poster = nullptr)
     {
@@ -76,8 +94,7 @@ class ConsoleWindow : public ::testing::Test
     std::vector<std::string> shown() const
     {
         std::vector<std::string> out;
-        EventViewerComponent &list = *controller->list;
-        for (int i = 0; i < list.getNumRows(); ++i) {
+        for (int i = 0; i < list()->getNumRows(); ++i) {
             juce::String device, name, text;
             controller->viewer->model->getDataForRow(i, device, name, text);
             out.push_back(text.toStdString());
@@ -85,11 +102,14 @@ class ConsoleWindow : public ::testing::Test
         return out;
     }
     void command(const char *name) { object_method_typed(&controller->ob, sym(name), 0, nullptr, nullptr); }
+    // The controller's answer, which it always gives (its out-flag set).
     long enabled(const char *name)
     {
         long flag = -1;
-        object_method(&controller->ob, sym("updatecommand"), sym(name), &flag);
-        return flag;
+        const long answer = long(reinterpret_cast<intptr_t>(
+            object_method(&controller->ob, sym("updatecommand"), sym(name), &flag)));
+        EXPECT_EQ(flag, 1) << name;
+        return answer;
     }
     void selectAll() { command("selectall"); }
 
@@ -108,21 +128,27 @@ TEST_F(ConsoleWindow, ListsThePostedRowsInItsOwnWindow)
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(jwind_gettitle(window), juce::String("Kiv Console"));
-    EXPECT_TRUE(controller->list->isShowing());
-    EXPECT_GT(controller->list->getWidth(), 100);
+    // The window shows the console's patcher through its view, which the
+    // controller owns: the view box's list is held by the view.
+    EXPECT_EQ(object_method(window, sym("getassoc")), controller->patcherview);
+    EXPECT_EQ(object_attr_getobj(controller->patcherview, sym("owner")), &controller->ob);
+    EXPECT_EQ(jpatcher_get_firstview(controller->patcher), controller->patcherview);
+    EXPECT_TRUE(list()->isShowing());
+    EXPECT_GT(list()->getWidth(), 100);
     // The list fills the window as it grows.
     w->setContentScreenBounds(w->getContentScreenBounds().withSize(500, 300));
     kivtest::pump(200);
-    EXPECT_EQ(controller->list->getWidth(), 500);
-    EXPECT_EQ(controller->list->getHeight(), 300);
+    settle();
+    EXPECT_EQ(list()->getWidth(), 500);
+    EXPECT_EQ(list()->getHeight(), 300);
     // The rectangle the preferences save follows the window.
     EXPECT_EQ(kivwindowcontroller_saverect().width, 500);
     EXPECT_EQ(kivwindowcontroller_saverect().height, 300);
 
     // What the user sees: the post, then the error on its own background.
-    juce::Image image = kivtest::save_screenshot(*controller->list);
+    juce::Image image = kivtest::save_screenshot(*list());
     kivtest::save_screen();
-    const int rowHeight = controller->list->getList().getRowPosition(1).getY();
+    const int rowHeight = list()->getList().getRowPosition(1).getY();
     ASSERT_GT(rowHeight, 0);
     const juce::Colour post = image.getPixelAt(3, rowHeight / 2);
     const juce::Colour error = image.getPixelAt(3, rowHeight + rowHeight / 2);
@@ -131,7 +157,7 @@ TEST_F(ConsoleWindow, ListsThePostedRowsInItsOwnWindow)
     EXPECT_LT(error.getGreen(), 50);
 
     // A second show raises the same console.
-    EXPECT_EQ(kivwindowcontroller_showstandalone(), window);
+    EXPECT_EQ(kivwindowcontroller_showstandalone(), controller->patcherview);
     EXPECT_EQ(kivwindowcontroller_standalone(), controller);
 }
 
@@ -152,8 +178,8 @@ TEST_F(ConsoleWindow, OnlyErrorsAndClearing)
 
     // Clearing deletes the selected rows only, and needs a selection.
     EXPECT_EQ(enabled("clr"), 0);
-    controller->list->getList().selectRow(0);
-    controller->list->getList().selectRow(2, true);
+    list()->getList().selectRow(0);
+    list()->getList().selectRow(2, true);
     EXPECT_EQ(enabled("clr"), 1);
     command("clr");
     EXPECT_EQ(shown(), (std::vector<std::string>{"an error", "a later error", "a later post"}));
@@ -179,8 +205,8 @@ TEST_F(ConsoleWindow, CopyPutsTheSelectedRowsOnTheClipboard)
     command("copy");
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), juce::String("before"));
 
-    controller->list->getList().selectRow(0);
-    controller->list->getList().selectRow(2, true);
+    list()->getList().selectRow(0);
+    list()->getList().selectRow(2, true);
     command("copy");
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), juce::String("first\nthird\n"));
 
@@ -194,21 +220,45 @@ TEST_F(ConsoleWindow, CopyPutsTheSelectedRowsOnTheClipboard)
 TEST_F(ConsoleWindow, ItsViewerBoxDeletedLeavesTheWindowEmptyWithNothingToCopyAndTheRowsKept)
 {
     post(0, "first");
-    controller->list->getList().selectRow(0);
+    list()->getList().selectRow(0);
     ASSERT_EQ(enabled("copy"), 1);
     // The console's patcher edited in a window of its own: its box deleted.
-    object_free(&controller->viewer->b.ob);
+    jpatcher_deleteobj(controller->patcher, &controller->viewer->b.ob);
     EXPECT_EQ(controller->viewer, nullptr);
-    EXPECT_EQ(controller->list, nullptr);
     kiv::KivTopLevelWindow *w = jwind_getwindow(window);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(w->getContentComponent(), nullptr);
+    ASSERT_TRUE(w && w->isVisible()) << "the window stays";
+    // A row added afterwards lays out without the box.
+    object_method_typed(&controller->ob, sym("addsearchrow"), 0, nullptr, nullptr);
     kivtest::pump(100);
     EXPECT_EQ(enabled("copy"), 0);
     command("selectall");
     command("copy");
     post(0, "second");
     EXPECT_EQ(kivwindow_getsize(kivwindow_instance()), 2);
+}
+
+// The console's patcher is the program's own: what a user types or picks
+// in its window (Ctrl+E, New Object, Paste, Duplicate, Undo) neither unlocks
+// it nor changes its boxes, and the menus show those lines disabled; closing
+// it asks nothing.
+TEST_F(ConsoleWindow, ItsPatcherCannotBeEditedThroughItsWindow)
+{
+    t_object *view = controller->patcherview;
+    const long boxes = jpatcher_get_count(controller->patcher);
+    juce::SystemClipboard::copyTextToClipboard("{ \"boxes\" : [ ] }");
+    for (const char *line : {"editmode", "newobject", "newcomment", "paste", "duplicate", "undo", "redo"}) {
+        long flag = -1;
+        object_method(view, sym("updatecommand"), sym(line), &flag);
+        EXPECT_EQ(flag, 0) << line;
+        object_method_typed(view, sym(line), 0, nullptr, nullptr);
+        EXPECT_EQ(object_attr_getlong(view, sym("locked")), 1) << line;
+        EXPECT_EQ(jpatcher_get_count(controller->patcher), boxes) << line;
+    }
+    EXPECT_EQ(object_attr_getlong(controller->patcher, sym("dirty")), 0);
+    // The rows' own commands still reach the controller through the view.
+    long flag = -1;
+    object_method(view, sym("updatecommand"), sym("selectall"), &flag);
+    EXPECT_EQ(flag, 1);
 }
 
 TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
@@ -222,6 +272,22 @@ TEST_F(ConsoleWindow, SavesTheShownRowsAsText)
     // A row with a poster is filtered by its poster's name.
     object_method(&controller->viewer->b.ob, sym("textfilter"), const_cast<char *>("/^(cwtest_poster|kept)/"));
     EXPECT_EQ(shown().size(), 2u);
+
+    // The save panel asks the window's view for the file type, and the view
+    // asks its owner: text, and the view is left whole.
+    char ext[64] = "";
+    object_method(controller->patcherview, sym("getdefext"), ext);
+    EXPECT_STREQ(ext, ".txt");
+    long count = 0;
+    t_fourcc *types = nullptr;
+    object_method(controller->patcherview, sym("gettypelist"), &count, &types);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(types[0], KIV_FOURCC('T', 'E', 'X', 'T'));
+    sysmem_freeptr(types);
+    t_fourcc type = 0;
+    object_method(controller->patcherview, sym("getdeftype"), &type);
+    EXPECT_EQ(type, KIV_FOURCC('T', 'E', 'X', 'T'));
+    EXPECT_EQ(object_classname(controller->patcherview), sym("patcherview"));
 
     juce::File folder = juce::File::createTempFile("consolesave");
     ASSERT_TRUE(folder.createDirectory());
@@ -264,7 +330,8 @@ TEST_F(ConsoleWindow, ClosingByHandTurnsTheStartupSwitchOffButQuittingKeepsIt)
     t_object *kiv = sym("kiv")->thing;
     ASSERT_TRUE(startup && kiv);
     for (const bool quitting : {true, false}) {
-        window = kivwindowcontroller_showstandalone();
+        ASSERT_TRUE(kivwindowcontroller_showstandalone());
+        window = windowOf(kivwindowcontroller_standalone());
         ASSERT_TRUE(window);
         EXPECT_EQ(*startup, 1);
         object_attr_setchar(kiv, sym("quitting"), quitting ? 1 : 0);

@@ -1,6 +1,6 @@
-// The click area tells its listener of clicks, the close button its clients;
-// the SVG box keeps its file, colour pairs and data, and its listeners hear
-// the mouse.
+// The click area tells its listener of presses and releases, the close
+// button its clients; the SVG box keeps its file, colour pairs (or their
+// replacing colours alone) and data, and its listeners hear the mouse.
 #include "tests/model/model_test_support.h"
 #include "ui/windows/clickboxes.h"
 
@@ -21,6 +21,11 @@ void heard_click(Heard *x, t_object *, t_object *, t_pt *, long modifiers)
     x->what->push_back("click " + std::to_string(modifiers));
 }
 
+void heard_release(Heard *x, t_object *, t_object *, t_pt *, long modifiers)
+{
+    x->what->push_back("release " + std::to_string(modifiers));
+}
+
 void heard_notify(Heard *x, t_symbol *, t_symbol *msg, t_object *, void *)
 {
     x->what->push_back(msg->name);
@@ -31,6 +36,7 @@ t_kivclass *heard_class()
     static t_kivclass *c = [] {
         t_kivclass *k = class_new("clickboxes_listener", nullptr, nullptr, sizeof(Heard), nullptr, 0, 0);
         class_addmethod(k, as_method(heard_click), "clickscreen_mousedown", A_CANT, 0);
+        class_addmethod(k, as_method(heard_release), "clickscreen_mouseup", A_CANT, 0);
         class_addmethod(k, as_method(heard_notify), "notify", A_CANT, 0);
         return k;
     }();
@@ -73,7 +79,8 @@ TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
     EXPECT_TRUE(what.empty()) << "no listener yet";
     object_attr_setobj(click, gensym("listener"), &listener->ob);
     mouse(click, "mousedown", 2);
-    EXPECT_EQ(what, std::vector<std::string>{"click 2"});
+    mouse(click, "mouseup", 2);
+    EXPECT_EQ(what, (std::vector<std::string>{"click 2", "release 2"}));
 
     what.clear();
     t_object *svg = make_box(p, "svgcolor");
@@ -110,6 +117,26 @@ TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
     ASSERT_EQ(ac, 8);
     EXPECT_DOUBLE_EQ(atom_getfloat(av + 1), 1 / 8.0);
     sysmem_freeptr(av);
+    // A theme colour linked to "off_remap" or "mouseover_remap" replaces
+    // only the second colour of that pair.
+    for (const char *replacement : {"off_remap", "mouseover_remap"}) {
+        SCOPED_TRACE(replacement);
+        const char *pairname =
+            replacement[0] == 'o' && replacement[1] == 'f' ? "remap_off" : "remap_mouseover";
+        object_attr_setvalueof(svg, gensym(pairname), 8, pair);
+        t_atom colour[4];
+        for (int i = 0; i < 4; ++i)
+            atom_setfloat(colour + i, 0.25);
+        object_attr_setvalueof(svg, gensym(replacement), 4, colour);
+        ac = 0;
+        av = nullptr;
+        object_attr_getvalueof(svg, gensym(pairname), &ac, &av);
+        ASSERT_EQ(ac, 8);
+        EXPECT_DOUBLE_EQ(atom_getfloat(av + 3), 3 / 8.0) << "the drawing's colour stays";
+        for (int i = 4; i < 8; ++i)
+            EXPECT_DOUBLE_EQ(atom_getfloat(av + i), 0.25);
+        sysmem_freeptr(av);
+    }
     object_attach_byptr_register(&listener->ob, svg, gensym("nobox"));
     // A release after a drag is no click.
     for (const char *m :
