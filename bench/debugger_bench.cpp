@@ -87,8 +87,8 @@ void run(benchmark::State &state, t_tracing tracing)
     state.SetItemsProcessed(state.iterations() * k_chain);
 }
 
-// The tracing switch on with nothing traced: every send takes the general
-// frame instead of the lean path, the floor under any recording.
+// The tracing switch on with nothing traced: every send asks the debugger
+// and walks outside the lean path, the floor under any recording.
 void BM_ChainGeneral(benchmark::State &state)
 {
     run(state, t_tracing::switchonly);

@@ -5,7 +5,9 @@
 // the outermost send of a thread, writes nothing: a nested send reads the
 // thread's record and compares a stack address, and every delivery reads the
 // overflow gate. Probing, tracing and overflow handling take the general
-// frame, which the outermost send opens for the sends nested in it.
+// frame, which the outermost send opens for the sends nested in it; a traced
+// send that the debugger keeps only as a frame takes a walk of its own that
+// does little more than link that frame.
 #include "kernel/object/outlets.h"
 
 #include "kernel/object/delivery_seams.h"
@@ -71,7 +73,8 @@ t_symbol *s_sym_nobox;
 // The outermost send also decides, once, whether the sends nested in it may
 // take the lean path: not while probing or tracing is on or an overflow is
 // anywhere in progress (then nested sends see the limit at the top of the
-// address space and take the general frame). A thread that reaches the
+// address space and take the general frame, or the traced walk while tracing
+// is all that closed the lean path). A thread that reaches the
 // stack limit switches its nested sends to the general frame at once.
 //
 // Connections removed while a send is in progress on the thread are not
@@ -234,6 +237,19 @@ void dll_notify(t_dll *r, t_symbol *s, long argc, t_atom *argv)
 
 // ---------------------------------------------------------------- the send frame
 
+// Where the calling send's frame is; reading the register costs no frame
+// set-up of its own.
+inline uintptr_t outlet_stackpointer()
+{
+#if defined(__x86_64__)
+    uintptr_t sp;
+    asm volatile("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+#else
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#endif
+}
+
 enum t_walkflags { WALK_TARGETS = 1 };
 
 // Visits the connections from the newest to the oldest. deliver(r) makes one
@@ -265,11 +281,17 @@ inline void outlet_walk(t_outlet *x, t_outlet_threadrec &t, t_object *owner, con
     }
 }
 
-// The common frame of every sender: guards, proxy state, depth, tracing, the
-// stack limit and the walk. 1 when the connections were walked.
+// Not yet asked of the debugger: the general frame asks.
+constexpr long k_trace_unasked = -1;
+
+// The general frame of every sender: guards, proxy state, depth, tracing, the
+// stack limit and the walk. 1 when the connections were walked. A caller that
+// has asked the debugger already passes its answer (and the debugger), so
+// that it is asked once a send.
 template <typename Deliver>
-inline t_atom_long outlet_send(t_outlet *x, t_symbol *tracesel, long argc, t_atom *argv, int walkflags,
-                               Deliver &&deliver)
+inline t_atom_long outlet_sendgeneral(t_outlet *x, t_symbol *tracesel, long argc, t_atom *argv, int walkflags,
+                                      Deliver &deliver, const t_delivery_debugger *dbg = nullptr,
+                                      long mode = k_trace_unasked)
 {
     t_outlet_threadrec &t = s_outlet_thread;
     t_object *owner = x->o_owner;
@@ -287,12 +309,15 @@ inline t_atom_long outlet_send(t_outlet *x, t_symbol *tracesel, long argc, t_ato
         t.nestedlimit = outlet_slowmode() ? UINTPTR_MAX : reinterpret_cast<uintptr_t>(t.stacklimit);
     }
 
-    const t_delivery_debugger *dbg = nullptr;
     t_delivery_frame traced;
     t_delivery_frame *tracing = nullptr;
-    long mode;
-    if (__builtin_expect(g_delivery_tracing.load(std::memory_order_relaxed) != 0, 0) &&
-        (dbg = delivery_debugger()) != nullptr && (mode = dbg->tracing()) != DELIVERY_TRACE_NONE) {
+    if (mode == k_trace_unasked) {
+        mode = DELIVERY_TRACE_NONE;
+        if (__builtin_expect(g_delivery_tracing.load(std::memory_order_relaxed) != 0, 0) &&
+            (dbg = delivery_debugger()) != nullptr)
+            mode = dbg->tracing();
+    }
+    if (__builtin_expect(mode != DELIVERY_TRACE_NONE, 0)) {
         if (mode == DELIVERY_TRACE_FULL) {
             void *stack = dbg->stack_current();
             if (dbg->intraceloop() || (dbg->abortrequest() & 1)) {
@@ -333,6 +358,64 @@ inline t_atom_long outlet_send(t_outlet *x, t_symbol *tracesel, long argc, t_ato
     }
     outlet_leave(t, frame, owner, proxynum);
     return result;
+}
+
+// While the tracing switch is on and nothing but tracing asks for the general
+// frame (no probe, no overflow anywhere, no proxies, the stack far from its
+// limit), a send that the debugger keeps only as a frame needs no more than
+// that frame, in the send's own stack frame and linked to the thread's
+// newest, and the walk that marks each receiver on it. The send becomes the
+// outermost one when it finds none; the sends nested in it come here too,
+// as the lean path stays closed to them while the switch is on.
+// False when the general frame must run instead; when the debugger was asked
+// (it records this send as it happens), dbg and mode hold its answer.
+template <typename Deliver>
+[[gnu::always_inline]] inline bool outlet_framesend(t_outlet *x, t_symbol *tracesel, long argc, t_atom *argv,
+                                                    int walkflags, Deliver &deliver,
+                                                    const t_delivery_debugger *&dbg, long &mode)
+{
+    t_outlet_threadrec &t = s_outlet_thread;
+    const uintptr_t sp = outlet_stackpointer();
+    if ((int(g_outlet_cache != 0) | int(s_outlet_insideoverflow.load(std::memory_order_relaxed) != 0) |
+         int(g_delivery_tracing.load(std::memory_order_relaxed) == 0) |
+         int((x->o_flags & OUTLET_FLAG_PROXYOWNER) != 0) | int(t.stacklimit == nullptr) |
+         int(sp <= reinterpret_cast<uintptr_t>(t.stacklimit))) != 0)
+        return false;
+    dbg = delivery_debugger();
+    mode = dbg ? dbg->tracing() : long(DELIVERY_TRACE_NONE);
+    if (__builtin_expect(mode == DELIVERY_TRACE_FULL, 0))
+        return false;
+
+    char *const outermost = t.outermost ? nullptr : reinterpret_cast<char *>(sp);
+    if (__builtin_expect(outermost != nullptr, 0))
+        t.outermost = outermost; // no nested frame lies at this address
+    t_delivery_frame traced;
+    t_delivery_frame *tracing = nullptr;
+    if (__builtin_expect(mode != DELIVERY_TRACE_NONE, 1)) {
+        traced = {t.frames, x, tracesel, argc, argv, nullptr, 0};
+        t.frames = tracing = &traced;
+    }
+    outlet_walk(x, t, x->o_owner, dbg, (walkflags & WALK_TARGETS) ? tracing : nullptr, deliver);
+    if (tracing) {
+        t.frames = traced.older;
+        if (traced.recorded)
+            dbg->pop_outlet(dbg->stack_current(), x);
+    }
+    if (__builtin_expect(outermost != nullptr, 0))
+        outlet_outermost_end(t);
+    return true;
+}
+
+// A send: the frame-only traced walk when it will do, else the general frame.
+// A caller that tried the first already passes what the debugger answered.
+template <typename Deliver>
+inline t_atom_long outlet_send(t_outlet *x, t_symbol *tracesel, long argc, t_atom *argv, int walkflags,
+                               Deliver &&deliver, const t_delivery_debugger *dbg = nullptr,
+                               long mode = k_trace_unasked)
+{
+    if (mode == k_trace_unasked && outlet_framesend(x, tracesel, argc, argv, walkflags, deliver, dbg, mode))
+        return 1;
+    return outlet_sendgeneral(x, tracesel, argc, argv, walkflags, deliver, dbg, mode);
 }
 
 unsigned char outlet_kindof(t_symbol *type)
@@ -1010,19 +1093,6 @@ inline void deliver_list(t_dll *r, short argc, t_atom *argv)
     stdlist(r->d_x1, ps_list, argc, argv);
 }
 
-// Where the calling send's frame is; reading the register costs no frame
-// set-up of its own.
-inline uintptr_t outlet_stackpointer()
-{
-#if defined(__x86_64__)
-    uintptr_t sp;
-    asm volatile("mov %%rsp, %0" : "=r"(sp));
-    return sp;
-#else
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-#endif
-}
-
 // The walk of the lean path below. Records cut during the send are passed
 // over by the deliveries themselves (a cut record has neither receiver nor
 // method), which saves the typed deliveries a test.
@@ -1120,35 +1190,46 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
     return outlet_fastsend_nested(x, deliver);
 }
 
-[[gnu::noinline]] t_atom_long outlet_bang_general(t_outlet *x)
+[[gnu::noinline]] t_atom_long outlet_bang_general(t_outlet *x, const t_delivery_debugger *dbg = nullptr,
+                                                  long mode = k_trace_unasked)
 {
     if (g_outlet_cache)
         outlet_record(x, ps_bang, 0, nullptr);
     if (x->o_type == ps_bang)
-        return outlet_send(x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_bang_typed(r); });
-    return outlet_send(x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_bang_untyped(r); });
+        return outlet_send(
+            x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_bang_typed(r); }, dbg, mode);
+    return outlet_send(
+        x, ps_bang, 0, nullptr, WALK_TARGETS, [](t_dll *r) { deliver_bang_untyped(r); }, dbg, mode);
 }
 
-[[gnu::noinline]] t_atom_long outlet_int_general(t_outlet *x, t_atom_long n)
+[[gnu::noinline]] t_atom_long outlet_int_general(t_outlet *x, t_atom_long n,
+                                                 const t_delivery_debugger *dbg = nullptr,
+                                                 long mode = k_trace_unasked)
 {
     t_atom a;
     atom_setlong(&a, n);
     if (g_outlet_cache)
         outlet_record(x, ps_int, 1, &a);
     if (x->o_type == ps_int)
-        return outlet_send(x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_int_typed(r, n); });
-    return outlet_send(x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_int_untyped(r, n); });
+        return outlet_send(
+            x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_int_typed(r, n); }, dbg, mode);
+    return outlet_send(
+        x, ps_int, 1, &a, WALK_TARGETS, [n](t_dll *r) { deliver_int_untyped(r, n); }, dbg, mode);
 }
 
-[[gnu::noinline]] t_atom_long outlet_float_general(t_outlet *x, double f)
+[[gnu::noinline]] t_atom_long outlet_float_general(t_outlet *x, double f,
+                                                   const t_delivery_debugger *dbg = nullptr,
+                                                   long mode = k_trace_unasked)
 {
     t_atom a;
     atom_setfloat(&a, f);
     if (g_outlet_cache)
         outlet_record(x, ps_float, 1, &a);
     if (x->o_type == ps_float)
-        return outlet_send(x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_float_typed(r, f); });
-    return outlet_send(x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_float_untyped(r, f); });
+        return outlet_send(
+            x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_float_typed(r, f); }, dbg, mode);
+    return outlet_send(
+        x, ps_float, 1, &a, WALK_TARGETS, [f](t_dll *r) { deliver_float_untyped(r, f); }, dbg, mode);
 }
 
 [[gnu::noinline]] t_atom_long outlet_list_general(t_outlet *x, t_symbol *s, short argc, t_atom *argv)
@@ -1168,27 +1249,45 @@ template <typename Deliver> inline t_fastresult outlet_fastsend(t_outlet *x, Del
 }
 
 // Each typed sender tries the lean path, then (as a call of its own, so that
-// the lean path keeps few registers) the lean outermost path, then the
-// general frame.
+// the lean path keeps few registers) the lean outermost path, then the traced
+// walk, then the general frame, told what the debugger answered if it was
+// asked. A typed send's argument is made an atom only here, for its frame.
+template <typename Deliver, typename General>
+[[gnu::always_inline]] inline t_atom_long outlet_typed_outer(t_outlet *x, t_symbol *s, long argc,
+                                                             t_atom *argv, Deliver deliver, General general)
+{
+    if (outlet_fastsend_outermost(x, deliver))
+        return 1;
+    const t_delivery_debugger *dbg = nullptr;
+    long mode = k_trace_unasked;
+    if (outlet_framesend(x, s, argc, argv, WALK_TARGETS, deliver, dbg, mode))
+        return 1;
+    return general(dbg, mode);
+}
+
 [[gnu::noinline]] t_atom_long outlet_bang_outer(t_outlet *x)
 {
-    if (outlet_fastsend_outermost(x, [](t_dll *r) { deliver_bang_typed(r); }))
-        return 1;
-    return outlet_bang_general(x);
+    return outlet_typed_outer(
+        x, ps_bang, 0, nullptr, [](t_dll *r) { deliver_bang_typed(r); },
+        [x](const t_delivery_debugger *dbg, long mode) { return outlet_bang_general(x, dbg, mode); });
 }
 
 [[gnu::noinline]] t_atom_long outlet_int_outer(t_outlet *x, t_atom_long n)
 {
-    if (outlet_fastsend_outermost(x, [n](t_dll *r) { deliver_int_typed(r, n); }))
-        return 1;
-    return outlet_int_general(x, n);
+    t_atom a;
+    atom_setlong(&a, n);
+    return outlet_typed_outer(
+        x, ps_int, 1, &a, [n](t_dll *r) { deliver_int_typed(r, n); },
+        [x, n](const t_delivery_debugger *dbg, long mode) { return outlet_int_general(x, n, dbg, mode); });
 }
 
 [[gnu::noinline]] t_atom_long outlet_float_outer(t_outlet *x, double f)
 {
-    if (outlet_fastsend_outermost(x, [f](t_dll *r) { deliver_float_typed(r, f); }))
-        return 1;
-    return outlet_float_general(x, f);
+    t_atom a;
+    atom_setfloat(&a, f);
+    return outlet_typed_outer(
+        x, ps_float, 1, &a, [f](t_dll *r) { deliver_float_typed(r, f); },
+        [x, f](const t_delivery_debugger *dbg, long mode) { return outlet_float_general(x, f, dbg, mode); });
 }
 
 // Untyped bang, int and float sends and lists and selector messages, kept
