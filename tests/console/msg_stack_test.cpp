@@ -148,9 +148,10 @@ TEST(MsgStack, ALookFromInsideADeliveryFindsEverySendKeptAsAFrame)
         trace_enable(0);
         c.send(a->out);
         EXPECT_EQ(s_seen, std::vector<std::string>{});
-        object_free(eye);
-        object_free(b);
+        // Senders first: an outlet reads its receivers as it lets them go.
         object_free(a);
+        object_free(b);
+        object_free(eye);
     }
 }
 
