@@ -217,11 +217,15 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
     if (!counted)
         x0 = y0 = x1 = y1 = 0;
     if (!presentation && p->lines) {
-        const std::unordered_set<t_object *> members(set.begin(), set.end());
+        // A sorted copy answers membership without a set that allocates for
+        // every box: the span of a whole large patcher asks it of each cord.
+        std::vector<t_object *> members(set.begin(), set.end());
+        std::sort(members.begin(), members.end());
+        const auto member = [&](t_object *b) { return std::binary_search(members.begin(), members.end(), b); };
         // Only the boxes' own cords can have both ends among them.
         for (t_object *o : jbox_io_cordsofboxes(patcher, set)) {
             auto *c = reinterpret_cast<t_jpatchline *>(o);
-            if (!c || !members.count(c->box1) || !members.count(c->box2) || (locked && c->hidden))
+            if (!c || !member(c->box1) || !member(c->box2) || (locked && c->hidden))
                 continue;
             t_rect r{};
             jpatchline_getbounds(c, &r);
