@@ -194,6 +194,8 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
         return 0;
     const bool presentation = view_flag(view, "presentation");
     const bool locked = view_flag(view, "locked");
+    const long viewlocked = view ? patcherview_get_locked(view) : 0;
+    const long viewpresentation = view ? patcherview_get_presentation(view) : 0;
     double x0 = 1e10, y0 = 1e10, x1 = -1e10, y1 = -1e10;
     bool counted = false;
     auto widen = [&](const t_rect &r) {
@@ -205,7 +207,7 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
     for (t_object *b : set) {
         if (!b || object_isnogood(b))
             continue;
-        if (view ? jbox_hiddenforview(b, view) : 0)
+        if (view ? jbox_hiddenforviewstate(b, viewlocked, viewpresentation) : 0)
             continue;
         t_rect r{};
         const t_kiv_err e = presentation ? jbox_get_presentation_rect(b, &r) : jbox_get_patching_rect(b, &r);
