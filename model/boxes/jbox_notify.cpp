@@ -201,12 +201,19 @@ t_kiv_err jbox_setignoreclick(t_object *box, long flag)
 
 long jbox_hiddenforview(t_object *box, t_object *view)
 {
-    t_jbox *b = jb(box);
-    if (!b || !view)
+    if (!jb(box) || !view)
         return 0;
-    if (patcherview_get_locked(view) && b->hidden)
+    return jbox_hiddenforviewstate(box, patcherview_get_locked(view), patcherview_get_presentation(view));
+}
+
+long jbox_hiddenforviewstate(t_object *box, long locked, long presentation)
+{
+    t_jbox *b = jb(box);
+    if (!b)
+        return 0;
+    if (locked && b->hidden)
         return -1;
-    if (patcherview_get_presentation(view) && !b->presentation)
+    if (presentation && !b->presentation)
         return -1;
     return 0;
 }

@@ -91,6 +91,9 @@ KIV_API void jbox_hide_caption(t_object *box);
 KIV_API void jbox_grabfocus(t_object *box);
 KIV_API t_kiv_err jbox_setignoreclick(t_object *box, long flag);
 KIV_API long jbox_hiddenforview(t_object *box, t_object *view);
+// The same for a view locked or showing its presentation as given: a walk
+// over many boxes asks the view once.
+long jbox_hiddenforviewstate(t_object *box, long locked, long presentation);
 // Hit codes written by jbox_hittest.
 enum { JBOX_HIT_NONE = 0, JBOX_HIT_BOX = 1, JBOX_HIT_INLET = 2, JBOX_HIT_OUTLET = 3, JBOX_HIT_EDIT = 7 };
 // 0; -2 without a box or view (code 0).

@@ -194,6 +194,8 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
         return 0;
     const bool presentation = view_flag(view, "presentation");
     const bool locked = view_flag(view, "locked");
+    const long viewlocked = view ? patcherview_get_locked(view) : 0;
+    const long viewpresentation = view ? patcherview_get_presentation(view) : 0;
     double x0 = 1e10, y0 = 1e10, x1 = -1e10, y1 = -1e10;
     bool counted = false;
     auto widen = [&](const t_rect &r) {
@@ -205,7 +207,7 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
     for (t_object *b : set) {
         if (!b || object_isnogood(b))
             continue;
-        if (view ? jbox_hiddenforview(b, view) : 0)
+        if (view ? jbox_hiddenforviewstate(b, viewlocked, viewpresentation) : 0)
             continue;
         t_rect r{};
         const t_kiv_err e = presentation ? jbox_get_presentation_rect(b, &r) : jbox_get_patching_rect(b, &r);
@@ -217,11 +219,15 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
     if (!counted)
         x0 = y0 = x1 = y1 = 0;
     if (!presentation && p->lines) {
-        const std::unordered_set<t_object *> members(set.begin(), set.end());
+        // A sorted copy answers membership without a set that allocates for
+        // every box: the span of a whole large patcher asks it of each cord.
+        std::vector<t_object *> members(set.begin(), set.end());
+        std::sort(members.begin(), members.end());
+        const auto member = [&](t_object *b) { return std::binary_search(members.begin(), members.end(), b); };
         // Only the boxes' own cords can have both ends among them.
         for (t_object *o : jbox_io_cordsofboxes(patcher, set)) {
             auto *c = reinterpret_cast<t_jpatchline *>(o);
-            if (!c || !members.count(c->box1) || !members.count(c->box2) || (locked && c->hidden))
+            if (!c || !member(c->box1) || !member(c->box2) || (locked && c->hidden))
                 continue;
             t_rect r{};
             jpatchline_getbounds(c, &r);

@@ -900,21 +900,32 @@ class BoxComponent::BoxImage : public juce::CachedComponentImage
         drawn = drawnArea(full);
         if (drawn.isEmpty())
             return;
-        image = juce::Image(juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), false);
         const juce::Image::BitmapData from(full, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData to(image, juce::Image::BitmapData::writeOnly);
         bool solid = true;
-        for (int y = 0; y < drawn.getHeight(); y++) {
+        for (int y = 0; solid && y < drawn.getHeight(); y++) {
             const juce::uint8 *line = from.getPixelPointer(drawn.getX(), drawn.getY() + y);
-            std::memcpy(to.getLinePointer(y), line, size_t(drawn.getWidth()) * size_t(from.pixelStride));
             for (int x = 0; solid && x < drawn.getWidth(); x++)
                 solid = line[x * from.pixelStride + juce::PixelARGB::indexA] == 255;
         }
         // Most boxes are square and filled: without an alpha channel their
-        // pixels are copied rather than blended, at a fraction of the cost,
-        // and the picture is the same.
-        if (solid)
-            image = image.convertedToFormat(juce::Image::RGB);
+        // pixels are copied rather than blended onto the canvas, at a
+        // fraction of the cost, and the picture is the same. Opaque pixels
+        // keep their colour as they are, so they go straight into an image
+        // of that kind instead of through a second one drawn over.
+        image = juce::Image(solid ? juce::Image::RGB : juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(),
+                            false);
+        juce::Image::BitmapData to(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < drawn.getHeight(); y++) {
+            const juce::uint8 *line = from.getPixelPointer(drawn.getX(), drawn.getY() + y);
+            if (!solid) {
+                std::memcpy(to.getLinePointer(y), line, size_t(drawn.getWidth()) * size_t(from.pixelStride));
+                continue;
+            }
+            auto *out = reinterpret_cast<juce::PixelRGB *>(to.getLinePointer(y));
+            const auto *in = reinterpret_cast<const juce::PixelARGB *>(line);
+            for (int x = 0; x < drawn.getWidth(); x++)
+                out[x].set(in[x]);
+        }
     }
 
     // The smallest rectangle holding every pixel that is not wholly clear.

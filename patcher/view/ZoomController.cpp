@@ -52,8 +52,10 @@ void ZoomController::componentPositionToCanvas(const juce::Component *c, int px,
 
 ZoomableComponent::ZoomableComponent(ZoomController *c) : controller(c)
 {
-    // Code that holds only a toolkit component can tell one by this.
-    getProperties().set("ZoomableComponent", true);
+    // Code that holds only a toolkit component can tell one by this. The
+    // name is pooled once: every box of a large paste makes one of these.
+    static const juce::Identifier k_zoomable("ZoomableComponent");
+    getProperties().set(k_zoomable, true);
 }
 
 void ZoomableComponent::paint(juce::Graphics &g)
