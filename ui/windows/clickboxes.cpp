@@ -104,15 +104,26 @@ T *box_new(
     return x;
 }
 
+// The boxes that own nothing beyond their box part.
+template <class T> void box_free(T *x)
+{
+    jbox_free(&x->b);
+}
+
+// The box's rectangle in the view it is painted in, its patching
+// rectangle where the view has none of its own.
+t_rect rect_in_view(t_jbox *b, t_object *view)
+{
+    t_rect r{};
+    if (jbox_get_rect_for_view(&b->ob, view, &r) != 0)
+        r = b->patching_rect;
+    return r;
+}
+
 void *clickscreen_new(t_symbol *, long argc, t_atom *argv)
 {
     auto *x = box_new<t_clickscreen>(s_clickscreen, argc, argv);
     return x;
-}
-
-void clickscreen_free(t_clickscreen *x)
-{
-    jbox_free(&x->b);
 }
 
 void clickscreen_paint(t_clickscreen *, t_object *) {}
@@ -133,11 +144,6 @@ void clickscreen_mouseup(t_clickscreen *x, t_object *view, t_pt pt, long modifie
 void *svgcolor_new(t_symbol *, long argc, t_atom *argv)
 {
     return box_new<t_svgcolor>(s_svgcolor, argc, argv);
-}
-
-void svgcolor_free(t_svgcolor *x)
-{
-    jbox_free(&x->b);
 }
 
 // The drawings of files that are not on the search path: those among the
@@ -190,9 +196,7 @@ void svgcolor_paint(t_svgcolor *x, t_object *view)
     t_jgraphics *g = svg ? patcherseam_view_get_jgraphics(view) : nullptr;
     if (!g)
         return;
-    t_rect r{};
-    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
-        r = x->b.patching_rect;
+    const t_rect r = rect_in_view(&x->b, view);
     t_rect area{0, 0, r.width, r.height};
     t_jsvg_remap *remap = jsvg_remap_create(svg);
     if (!remap) {
@@ -316,11 +320,6 @@ void *linebox_new(t_symbol *, long argc, t_atom *argv)
     });
 }
 
-void linebox_free(t_linebox *x)
-{
-    jbox_free(&x->b);
-}
-
 // A rule as thick as the border across the middle of the rectangle (a
 // rectangle taller than wide is a vertical rule).
 void linebox_paint(t_linebox *x, t_object *view)
@@ -328,9 +327,7 @@ void linebox_paint(t_linebox *x, t_object *view)
     t_jgraphics *g = patcherseam_view_get_jgraphics(view);
     if (!g)
         return;
-    t_rect r{};
-    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
-        r = x->b.patching_rect;
+    const t_rect r = rect_in_view(&x->b, view);
     const t_jrgba c{x->linecolor[0], x->linecolor[1], x->linecolor[2], x->linecolor[3]};
     jgraphics_set_source_jrgba(g, &c);
     jgraphics_set_line_width(g, x->border > 0 ? x->border : 1);
@@ -368,19 +365,12 @@ void *panelbox_new(t_symbol *, long argc, t_atom *argv)
     });
 }
 
-void panelbox_free(t_panelbox *x)
-{
-    jbox_free(&x->b);
-}
-
 void panelbox_paint(t_panelbox *x, t_object *view)
 {
     t_jgraphics *g = patcherseam_view_get_jgraphics(view);
     if (!g)
         return;
-    t_rect r{};
-    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
-        r = x->b.patching_rect;
+    const t_rect r = rect_in_view(&x->b, view);
     const double inset = x->border > 0 ? x->border / 2 : 0;
     const double w = std::max(0.0, r.width - 2 * inset), h = std::max(0.0, r.height - 2 * inset);
     const double round = std::clamp(x->rounded, 0.0, std::min(w, h) / 2);
@@ -428,19 +418,11 @@ void *textbox_new(t_symbol *, long argc, t_atom *argv)
     });
 }
 
-void textbox_free(t_textbox *x)
-{
-    jbox_free(&x->b);
-}
-
 void textbox_paint(t_textbox *x, t_object *view)
 {
     t_jgraphics *g = patcherseam_view_get_jgraphics(view);
     if (!g || !x->text || !*x->text->name)
         return;
-    t_rect r{};
-    if (jbox_get_rect_for_view(&x->b.ob, view, &r) != 0)
-        r = x->b.patching_rect;
     jgraphics_select_font_face(g, x->fontname ? x->fontname->name : "", JGRAPHICS_FONT_SLANT_NORMAL,
                                x->fontface == sym("bold") ? JGRAPHICS_FONT_WEIGHT_BOLD
                                                           : JGRAPHICS_FONT_WEIGHT_NORMAL);
@@ -469,11 +451,6 @@ long textbox_setattr(t_textbox *x, t_object *attr, long argc, t_atom *argv)
 void *closebutton_new(t_symbol *, long argc, t_atom *argv)
 {
     return box_new<t_closebutton>(s_closebutton, argc, argv);
-}
-
-void closebutton_free(t_closebutton *x)
-{
-    jbox_free(&x->b);
 }
 
 void closebutton_paint(t_closebutton *, t_object *) {}
@@ -711,7 +688,8 @@ void show_caption(t_rectbar *x, t_object *view)
     long left = 0, top = 0, right = 0, bottom = 0;
     patcherview_canvas_to_screen(view, box.x + s.start, box.y, &left, &top);
     patcherview_canvas_to_screen(view, box.x + s.end, box.y + box.height, &right, &bottom);
-    t_rect screen{double(left), double(top), double(std::max(1L, right - left)), double(std::max(1L, bottom - top))};
+    t_rect screen{double(left), double(top), double(std::max(1L, right - left)),
+                  double(std::max(1L, bottom - top))};
     char text[256];
     std::snprintf(text, sizeof text, "%s", str_tr("Set to Default Value"));
     // Below the square, kept inside the view's window: over it, the pop-up
@@ -800,7 +778,8 @@ void clickscreen_initclass(void)
 {
     if (s_clickscreen)
         return;
-    t_kivclass *c = make("clickscreen", fm(clickscreen_new), fm(clickscreen_free), sizeof(t_clickscreen));
+    t_kivclass *c =
+        make("clickscreen", fm(clickscreen_new), fm(box_free<t_clickscreen>), sizeof(t_clickscreen));
     if (!class_findbyname(sym("box"), sym("clickscreen"))) {
         class_addmethod(c, fm(clickscreen_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(clickscreen_mousedown), "mousedown", A_CANT, 0);
@@ -816,7 +795,7 @@ void svgcolor_initclass(void)
 {
     if (s_svgcolor)
         return;
-    t_kivclass *c = make("svgcolor", fm(svgcolor_new), fm(svgcolor_free), sizeof(t_svgcolor));
+    t_kivclass *c = make("svgcolor", fm(svgcolor_new), fm(box_free<t_svgcolor>), sizeof(t_svgcolor));
     if (!class_findbyname(sym("box"), sym("svgcolor"))) {
         class_addmethod(c, fm(svgcolor_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseenter), "mouseenter", A_CANT, 0);
@@ -852,7 +831,8 @@ void closebutton_initclass(void)
 {
     if (s_closebutton)
         return;
-    t_kivclass *c = make("closebutton", fm(closebutton_new), fm(closebutton_free), sizeof(t_closebutton));
+    t_kivclass *c =
+        make("closebutton", fm(closebutton_new), fm(box_free<t_closebutton>), sizeof(t_closebutton));
     if (!class_findbyname(sym("box"), sym("closebutton"))) {
         class_addmethod(c, fm(closebutton_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(closebutton_mousedown), "mousedown", A_CANT, 0);
@@ -885,7 +865,8 @@ void rectbar_initclass(void)
                                      long(offsetof(t_rectbar, statesupplier))));
     class_addattr(c, attr_offset_new("mouseover", sym("long"), 0, nullptr, nullptr,
                                      long(offsetof(t_rectbar, mouseover))));
-    class_addattr(c, attr_offset_new("id", sym("long"), 0, nullptr, fm(rectbar_setid), long(offsetof(t_rectbar, id))));
+    class_addattr(
+        c, attr_offset_new("id", sym("long"), 0, nullptr, fm(rectbar_setid), long(offsetof(t_rectbar, id))));
     static const struct {
         const char *name;
         size_t offset;
@@ -925,7 +906,7 @@ void linebox_initclass(void)
 {
     if (s_linebox)
         return;
-    t_kivclass *c = make("tarn.line", fm(linebox_new), fm(linebox_free), sizeof(t_linebox));
+    t_kivclass *c = make("tarn.line", fm(linebox_new), fm(box_free<t_linebox>), sizeof(t_linebox));
     if (!class_findbyname(sym("box"), sym("tarn.line"))) {
         class_addmethod(c, fm(linebox_paint), "paint", A_CANT, 0);
         class_addattr(c, attr_offset_array_new("linecolor", sym("float64"), 4, 0, nullptr, nullptr, 0,
@@ -943,7 +924,7 @@ void panelbox_initclass(void)
 {
     if (s_panelbox)
         return;
-    t_kivclass *c = make("panel", fm(panelbox_new), fm(panelbox_free), sizeof(t_panelbox));
+    t_kivclass *c = make("panel", fm(panelbox_new), fm(box_free<t_panelbox>), sizeof(t_panelbox));
     if (!class_findbyname(sym("box"), sym("panel"))) {
         class_addmethod(c, fm(panelbox_paint), "paint", A_CANT, 0);
         for (const auto &[name, offset] : {std::pair{"bgcolor", offsetof(t_panelbox, bgcolor)},
@@ -969,7 +950,7 @@ void textbox_initclass(void)
 {
     if (s_textbox)
         return;
-    t_kivclass *c = make("tarn.text", fm(textbox_new), fm(textbox_free), sizeof(t_textbox));
+    t_kivclass *c = make("tarn.text", fm(textbox_new), fm(box_free<t_textbox>), sizeof(t_textbox));
     if (!class_findbyname(sym("box"), sym("tarn.text"))) {
         class_addmethod(c, fm(textbox_paint), "paint", A_CANT, 0);
         class_addattr(c, attr_offset_new("text", sym("symbol"), 0, nullptr, fm(textbox_setattr),
