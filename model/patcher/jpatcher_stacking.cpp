@@ -3,9 +3,9 @@
 // them, and scaling every box of the patcher.
 #include "model/boxes/jbox_cords.h"
 #include "model/boxes/jbox_order.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/jpatcher_paste_internal.h"
+#include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 
 #include "kiv_jpatcher_api.h"
@@ -194,8 +194,6 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
         return 0;
     const bool presentation = view_flag(view, "presentation");
     const bool locked = view_flag(view, "locked");
-    const long viewlocked = view ? patcherview_get_locked(view) : 0;
-    const long viewpresentation = view ? patcherview_get_presentation(view) : 0;
     double x0 = 1e10, y0 = 1e10, x1 = -1e10, y1 = -1e10;
     bool counted = false;
     auto widen = [&](const t_rect &r) {
@@ -207,7 +205,7 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
     for (t_object *b : set) {
         if (!b || object_isnogood(b))
             continue;
-        if (view ? jbox_hiddenforviewstate(b, viewlocked, viewpresentation) : 0)
+        if (jbox_hiddenforviewstate(b, locked, presentation))
             continue;
         t_rect r{};
         const t_kiv_err e = presentation ? jbox_get_presentation_rect(b, &r) : jbox_get_patching_rect(b, &r);
@@ -223,7 +221,9 @@ t_kiv_err jpatcher_boxspan(t_object *patcher, t_object *view, long count, t_obje
         // every box: the span of a whole large patcher asks it of each cord.
         std::vector<t_object *> members(set.begin(), set.end());
         std::sort(members.begin(), members.end());
-        const auto member = [&](t_object *b) { return std::binary_search(members.begin(), members.end(), b); };
+        const auto member = [&](t_object *b) {
+            return std::binary_search(members.begin(), members.end(), b);
+        };
         // Only the boxes' own cords can have both ends among them.
         for (t_object *o : jbox_io_cordsofboxes(patcher, set)) {
             auto *c = reinterpret_cast<t_jpatchline *>(o);
