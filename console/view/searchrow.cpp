@@ -182,6 +182,13 @@ void setmenutext(t_object *label, const char *text)
     object_method_typed(label, sym("setwithtruncation"), 3, a, nullptr);
 }
 
+// Both labels show what the row holds, cut to their widths.
+void show_texts(t_searchrow *x)
+{
+    setmenutext(x->boxes[searchbox_criterionlabel], searchrow_criteriontext(&x->ob).c_str());
+    setmenutext(x->boxes[searchbox_valuelabel], searchrow_valuetext(&x->ob).c_str());
+}
+
 void searchrow_free(t_searchrow *x)
 {
     t_object *patcher = x->controller ? x->controller->patcher : nullptr;
@@ -358,8 +365,7 @@ void searchrow_resized(t_object *row, const t_rect &band)
     for (SearchRowBox which : {searchbox_plusicon, searchbox_plusscreen})
         place(b[which], at[8], icons, 14, 14);
     // The labels' cut follows their new widths.
-    setmenutext(b[searchbox_criterionlabel], searchrow_criteriontext(row).c_str());
-    setmenutext(b[searchbox_valuelabel], searchrow_valuetext(row).c_str());
+    show_texts(x);
 }
 
 std::string searchrow_criteriontext(t_object *row)
@@ -394,8 +400,7 @@ void searchrow_update(t_object *row)
         return;
     if (x->controller)
         object_method(&x->controller->ob, sym("searchchanged"));
-    setmenutext(x->boxes[searchbox_criterionlabel], searchrow_criteriontext(row).c_str());
-    setmenutext(x->boxes[searchbox_valuelabel], searchrow_valuetext(row).c_str());
+    show_texts(x);
 }
 
 std::vector<SearchValueEntry> searchrow_valuemenu(t_object *row)
@@ -422,9 +427,8 @@ std::vector<SearchValueEntry> searchrow_valuemenu(t_object *row)
                 atom_setobj(&a, o);
                 out.push_back({object_label(o), a, false});
             }
-        std::sort(out.begin(), out.end(), [](const SearchValueEntry &l, const SearchValueEntry &r) {
-            return l.text < r.text;
-        });
+        std::sort(out.begin(), out.end(),
+                  [](const SearchValueEntry &l, const SearchValueEntry &r) { return l.text < r.text; });
     } else if (x->criterion == search_patcher) {
         t_object *tab = tab_patcher(x->controller);
         if (tab) {
@@ -439,9 +443,8 @@ std::vector<SearchValueEntry> searchrow_valuemenu(t_object *row)
                 atom_setobj(&a, p);
                 others.push_back({name_of_patcher(p), a, false});
             }
-        std::sort(others.begin(), others.end(), [](const SearchValueEntry &l, const SearchValueEntry &r) {
-            return l.text < r.text;
-        });
+        std::sort(others.begin(), others.end(),
+                  [](const SearchValueEntry &l, const SearchValueEntry &r) { return l.text < r.text; });
         out.insert(out.end(), others.begin(), others.end());
     }
     return out;

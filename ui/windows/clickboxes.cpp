@@ -68,13 +68,23 @@ struct t_svgcolor {
 };
 
 // The colour pairs of each state: red, green, blue and alpha of a colour of
-// the drawing, then of the colour that replaces it.
-constexpr std::pair<const char *, size_t> k_remaps[] = {
-    {"remap_global", offsetof(t_svgcolor, remap_global)},
-    {"remap_off", offsetof(t_svgcolor, remap_off)},
-    {"remap_on", offsetof(t_svgcolor, remap_on)},
-    {"remap_mouseover", offsetof(t_svgcolor, remap_mouseover)},
-    {"remap_mousedown", offsetof(t_svgcolor, remap_mousedown)},
+// the drawing, then of the colour that replaces it. "off_remap" and
+// "mouseover_remap" are the replacing colour alone of the off and mouse-over
+// pairs, so that a theme's colour can be linked to them.
+struct t_remapattr {
+    const char *name;
+    size_t offset; // of the first number the attribute holds
+    long count;
+};
+constexpr size_t k_replacing = 4 * sizeof(double);
+constexpr t_remapattr k_remaps[] = {
+    {"remap_global", offsetof(t_svgcolor, remap_global), 8},
+    {"remap_off", offsetof(t_svgcolor, remap_off), 8},
+    {"remap_on", offsetof(t_svgcolor, remap_on), 8},
+    {"remap_mouseover", offsetof(t_svgcolor, remap_mouseover), 8},
+    {"remap_mousedown", offsetof(t_svgcolor, remap_mousedown), 8},
+    {"off_remap", offsetof(t_svgcolor, remap_off) + k_replacing, 4},
+    {"mouseover_remap", offsetof(t_svgcolor, remap_mouseover) + k_replacing, 4},
 };
 
 struct t_closebutton {
@@ -227,46 +237,20 @@ void svgcolor_mouseleave(t_svgcolor *x, t_object *, t_pt, long)
     object_notify(&x->b.ob, sym("mouseleave"), nullptr);
 }
 
-// A pair is eight numbers: fewer replace nothing.
+// A pair is eight numbers, a replacing colour four: fewer replace nothing.
 long svgcolor_setremap(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
 {
     auto *name = static_cast<t_symbol *>(object_method(attr, sym("getname")));
-    for (const auto &[remap, offset] : k_remaps) {
-        if (!name || name != sym(remap))
+    for (const t_remapattr &remap : k_remaps) {
+        if (!name || name != sym(remap.name))
             continue;
-        if (argc < 8 || !argv) {
-            object_error(&x->b.ob, "%s requires 8 arguments", remap);
+        if (argc < remap.count || !argv) {
+            object_error(&x->b.ob, "%s requires %ld arguments", remap.name, remap.count);
             return -1;
         }
-        auto *pair = reinterpret_cast<double *>(reinterpret_cast<char *>(x) + offset);
-        for (int i = 0; i < 8; ++i)
-            pair[i] = atom_getfloat(argv + i);
-        jbox_redraw(&x->b.ob);
-        return 0;
-    }
-    return -1;
-}
-
-// "off_remap" and "mouseover_remap": the replacing colour alone of the off
-// and mouse-over pairs, so that a theme's colour can be linked to them.
-constexpr std::pair<const char *, size_t> k_replacements[] = {
-    {"off_remap", offsetof(t_svgcolor, remap_off)},
-    {"mouseover_remap", offsetof(t_svgcolor, remap_mouseover)},
-};
-
-long svgcolor_setreplacement(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
-{
-    auto *name = static_cast<t_symbol *>(object_method(attr, sym("getname")));
-    for (const auto &[replacement, offset] : k_replacements) {
-        if (!name || name != sym(replacement))
-            continue;
-        if (argc < 4 || !argv) {
-            object_error(&x->b.ob, "%s requires 4 arguments", replacement);
-            return -1;
-        }
-        auto *pair = reinterpret_cast<double *>(reinterpret_cast<char *>(x) + offset);
-        for (int i = 0; i < 4; ++i)
-            pair[4 + i] = atom_getfloat(argv + i);
+        auto *numbers = reinterpret_cast<double *>(reinterpret_cast<char *>(x) + remap.offset);
+        for (long i = 0; i < remap.count; ++i)
+            numbers[i] = atom_getfloat(argv + i);
         jbox_redraw(&x->b.ob);
         return 0;
     }
@@ -805,13 +789,9 @@ void svgcolor_initclass(void)
         class_addmethod(c, fm(svgcolor_mouseup), "mouseup", A_CANT, 0);
         class_addattr(c, attr_offset_new("filename", sym("symbol"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, filename))));
-        for (const auto &[name, offset] : k_remaps)
-            class_addattr(c, attr_offset_array_new(name, sym("float64"), 8, 0, nullptr, fm(svgcolor_setremap),
-                                                   0, long(offset)));
-        for (const auto &[name, offset] : k_replacements)
-            class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr,
-                                                   fm(svgcolor_setreplacement), 0,
-                                                   long(offset + 4 * sizeof(double))));
+        for (const t_remapattr &remap : k_remaps)
+            class_addattr(c, attr_offset_array_new(remap.name, sym("float64"), remap.count, 0, nullptr,
+                                                   fm(svgcolor_setremap), 0, long(remap.offset)));
         class_addattr(c, attr_offset_new("draggable", sym("long"), 0, nullptr, nullptr,
                                          long(offsetof(t_svgcolor, draggable))));
         class_addmethod(c, fm(svgcolor_pulsate), "pulsate", A_LONG, 0);
