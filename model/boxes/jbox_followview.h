@@ -1,7 +1,8 @@
 // A box that listens to the one view it shows in: on "patcherview_vis" it
 // follows that view (attached, and registered if nobody had registered it,
 // so that the view's going reaches the box); on "patcherview_invis" of the
-// view it follows it lets go.
+// view it follows it lets go, and when that view is freed first it forgets it
+// (jbox_followedviewfreed, from the box's "notify").
 #pragma once
 
 #include "kiv.h"
@@ -23,4 +24,15 @@ inline void jbox_unfollowview(t_object *box, t_object **followed, t_object *view
         object_detach_byptr(box, view);
         *followed = nullptr;
     }
+}
+
+// True when the notification is the followed view's "free": the box lets go
+// of it, so that its own free later does not reach the freed view.
+inline bool jbox_followedviewfreed(t_object *box, t_object **followed, t_symbol *msg, void *sender)
+{
+    if (!sender || sender != *followed || msg != gensym("free"))
+        return false;
+    object_detach_byptr(box, *followed);
+    *followed = nullptr;
+    return true;
 }

@@ -148,11 +148,8 @@ void menu_freepatcherview(t_toolbarsnapshotmenu *, t_object *) {}
 
 t_kiv_err menu_notify(t_toolbarsnapshotmenu *x, t_symbol *s, t_symbol *msg, void *sender, void *data)
 {
-    if (sender && sender == x->view && msg == sym("free")) {
-        object_detach_byptr(&x->b.ob, x->view);
-        x->view = nullptr;
+    if (jbox_followedviewfreed(&x->b.ob, &x->view, msg, sender))
         return 0;
-    }
     if (sender && sender == x->snapshotobject) {
         if (msg == sym("free")) {
             object_detach_byptr(&x->b.ob, x->snapshotobject);

@@ -70,6 +70,8 @@ void projectview_paint(t_projectview *, t_object *) {}
 
 t_kiv_err projectview_notify(t_projectview *x, t_symbol *s, t_symbol *msg, void *sender, void *data)
 {
+    if (jbox_followedviewfreed(&x->b.ob, &x->view, msg, sender))
+        return 0;
     return jbox_notify(&x->b.ob, s, msg, static_cast<t_object *>(sender), data);
 }
 

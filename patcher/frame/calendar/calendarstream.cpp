@@ -409,10 +409,8 @@ void stream_setname(t_calendarstream *x, t_symbol *name)
 
 t_kiv_err stream_notify(t_calendarstream *x, t_symbol *s, t_symbol *msg, void *sender, void *data)
 {
-    if (sender && sender == x->view && msg == sym("free")) {
-        x->view = nullptr;
+    if (jbox_followedviewfreed(&x->b.ob, &x->view, msg, sender))
         return 0;
-    }
     return jbox_notify(&x->b.ob, s, msg, static_cast<t_object *>(sender), data);
 }
 
