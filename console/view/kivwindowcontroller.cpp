@@ -418,6 +418,24 @@ void cmd_showtimestamps(t_kivwindowcontroller *x)
 
 void cmd_nothing(t_kivwindowcontroller *) {}
 
+// A toggle's check mark is the command's, shared by every toolbar and menu
+// that shows it; it is set from the console asked, so the buttons of the
+// console window in front show that console's switches.
+void publishcheck(t_kivwindowcontroller *x, t_symbol *name)
+{
+    const struct
+    {
+        const char *command;
+        char t_kivwindowcontroller::*flag;
+    } toggles[] = {{"showonlyerrors", &t_kivwindowcontroller::onlyerrors},
+                   {"now", &t_kivwindowcontroller::now},
+                   {"showtimestamps", &t_kivwindowcontroller::showtimestamps},
+                   {"sidebarpatcherkivwindow", &t_kivwindowcontroller::thispatcheronly}};
+    for (const auto &t : toggles)
+        if (name == sym(t.command))
+            jmenu_command_setstate(name, x->*t.flag ? 1 : 0);
+}
+
 // Whether a command is enabled, as the menus ask.
 // The console's view asks its owner first: the out-flag says the console
 // answered, the answer whether the command is enabled.
@@ -439,6 +457,7 @@ long updatecommand(t_kivwindowcontroller *x, t_symbol *name, long *flag)
         enabled = objectAlive(singleSelected(x));
     else if (name == sym("dialog"))
         enabled = 0; // the inspector is not there yet
+    publishcheck(x, name);
     *flag = 1;
     return enabled;
 }

@@ -859,8 +859,9 @@ void searchbar_wantslivesearch(t_toolbarsearchbar *x, t_object **target, method 
 void searchbar_performsearch(t_toolbarsearchbar *x, const char *text)
 {
     t_object *owner = searchbar_owner(x);
+    // Owners take the text as a symbol, as a typed "performsearch" brings it.
     if (owner && zgetfn(owner, sym("performsearch"))) {
-        object_method(owner, sym("performsearch"), const_cast<char *>(text ? text : ""));
+        object_method(owner, sym("performsearch"), gensym(text ? text : ""));
         return;
     }
     // The file browser's panel open on the window searches its category.

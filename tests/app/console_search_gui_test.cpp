@@ -224,4 +224,52 @@ TEST_F(ConsoleSearchStory, APlusRowFiltersByThePatcherChosenFromItsMenusUntilIts
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// The console window's bottom toolbar: its plus makes the first search row,
+// one of Class is Any that filters nothing; text typed in its search field
+// leaves only the lines holding it; Show Only Errors hides every line of a
+// console without errors until it is clicked again.
+TEST_F(ConsoleSearchStory, TheToolbarsPlusMakesTheFirstRowAndItsSearchFieldFiltersTheLines)
+{
+    const std::string console = startWithPosting();
+    ASSERT_FALSE(console.empty()) << app->log;
+    xdotool("windowmove " + console + " 600 " + std::to_string(geometry(console).y));
+    ASSERT_TRUE(wait_until([&] { return geometry(console).x == 600; }, 5000));
+    settle(300);
+    const Geometry c = geometry(console);
+    const int listTop = c.y + k_menubar, barY = c.y + c.height - kivtest::k_toolbar / 2;
+    kivtest::shoot_screen(".toolbar");
+    ASSERT_FALSE(bandShown(c)) << "no row before the plus";
+
+    // The toolbar's buttons work in the window in front: a click on the
+    // list's empty part brings it there (no window manager runs here). The
+    // plus is the toolbar's first button.
+    click_at(c.x + 200, listTop + 300);
+    settle(300);
+    ASSERT_TRUE(clickUntil(c.x + 17, barY, [&] { return bandShown(c); })) << "a row from the toolbar: " << app->log;
+    kivtest::shoot_screen(".row");
+    EXPECT_GT(farInk(c, 1), 0) << "a row of Any filters nothing";
+    EXPECT_GT(dark_pixels(c.x + 5, listTop + 4, 60, 20), 0) << "the row's criterion label";
+
+    // The search field at the toolbar's right end: the print box's line is
+    // the only one that holds "hello".
+    click_at(c.x + c.width - 100, barY);
+    settle(300);
+    xdotool("type --delay 40 hello");
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 1) == 0; }, 3000)) << "only the line with hello";
+    EXPECT_GT(dark_pixels(c.x + 5, listTop + 30 + 2, 150, 14), 0) << "the print box's line shows";
+    kivtest::shoot_screen(".searched");
+    for (int i = 0; i < 5; i++)
+        xdotool("key BackSpace");
+    EXPECT_TRUE(wait_until([&] { return farInk(c, 1) > 0; }, 3000)) << "every line with the field empty";
+
+    // Show Only Errors, after the plus and a separator: nothing here is an
+    // error, so no line shows until it is clicked again.
+    const int onlyErrorsX = c.x + 34 + 3 + 14;
+    ASSERT_TRUE(clickUntil(onlyErrorsX, barY, [&] { return dark_pixels(c.x + 5, listTop + 30 + 2, 400, 40) == 0; }))
+        << "no line while only errors show";
+    kivtest::shoot_screen(".onlyerrors");
+    ASSERT_TRUE(clickUntil(onlyErrorsX, barY, [&] { return farInk(c, 1) > 0; })) << "every line again";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace
