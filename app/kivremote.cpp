@@ -8,10 +8,14 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,28 +160,87 @@ t_kiv_err doreadmessage(const t_readargs &a)
     return err;
 }
 
+// The threads of kivremote_runthread. A thread that has run its job waits
+// for the next instead of ending: making and ending a thread per request
+// and per main-thread read took a large share of a local call's round trip.
+// A few stay waiting; more than that end once their job is done.
+class t_threadpool
+{
+  public:
+    using t_job = std::function<void()>;
+
+    // False when no thread could be made for the job.
+    bool run(t_job job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (idle > 0) {
+                --idle;
+                jobs.push_back(std::move(job));
+                wake.notify_one();
+                return true;
+            }
+        }
+        try {
+            std::thread([this, first = std::move(job)]() mutable { work(std::move(first)); }).detach();
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+    // Never freed: a waiting thread may outlive every other static.
+    static t_threadpool &instance()
+    {
+        static t_threadpool *pool = new t_threadpool;
+        return *pool;
+    }
+
+  private:
+    static constexpr int k_kept = 8;
+
+    void work(t_job job)
+    {
+        for (;;) {
+            job();
+            job = nullptr;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (idle >= k_kept)
+                return;
+            ++idle;
+            wake.wait(lock, [this] { return !jobs.empty(); });
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<t_job> jobs;
+    // Threads waiting for a job; each job queued has taken one of them.
+    int idle = 0;
+};
+
 // Reads on a reader thread so that the main thread can keep answering a peer
 // that calls back while it serves this process's request.
 t_kiv_err read_on_main(const t_readargs &a)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, finished{false};
     t_kiv_err result = 0;
-    std::thread reader;
-    try {
-        reader = std::thread([&] {
-            result = doreadmessage(a);
-            const t_kivremote_serverhooks *h = s_hooks.load();
-            if (h)
-                h->lock();
-            done = true;
-            if (h) {
-                h->signal();
-                h->unlock();
-            }
-        });
-    } catch (...) {
-        return 0;
-    }
+    const bool started = kivremote_runthread([&] {
+        result = doreadmessage(a);
+        const t_kivremote_serverhooks *h = s_hooks.load();
+        if (h)
+            h->lock();
+        done = true;
+        if (h) {
+            h->signal();
+            h->unlock();
+        }
+        finished = true;
+    });
+    if (!started)
+        return -1;
     while (!done) {
         const t_kivremote_serverhooks *h = s_hooks.load();
         if (!h) {
@@ -190,7 +253,10 @@ t_kiv_err read_on_main(const t_readargs &a)
             h->wait();
         h->unlock();
     }
-    reader.join();
+    // The reader still holds the server's lock for a moment: a server freed
+    // right after this read must not go from under it.
+    while (!finished)
+        std::this_thread::yield();
     return result;
 }
 
@@ -338,16 +404,17 @@ t_kiv_err kivremote_sendmessage(t_object *connection, t_symbol *selector, long a
     }
     kivremote_cpost(0, "kivremote_sendmessage: (%s thread) [%s%s]\n",
                     systhread_ismainthread() ? "main" : "secondary", header, args ? args : "");
-    t_kiv_err err = 0;
-    if (!write_all(connection, header, headerlen))
-        err = -1;
-    else if (args && !write_all(connection, args, std::strlen(args) + 1))
-        err = -1;
-    else if (!write_all(connection, "\r\n", 2))
-        err = -1;
-    else if (hascontent && (!write_all(connection, content, static_cast<size_t>(content_length)) ||
-                            !write_all(connection, "\r\n", 2)))
-        err = -1;
+    // One write for the whole message: the peer's reader wakes once for it,
+    // not once for each part.
+    std::string message(header, headerlen);
+    if (args)
+        message.append(args, std::strlen(args) + 1);
+    message.append("\r\n");
+    if (hascontent) {
+        message.append(content, static_cast<size_t>(content_length));
+        message.append("\r\n");
+    }
+    const t_kiv_err err = write_all(connection, message.data(), message.size()) ? 0 : -1;
     if (args)
         sysmem_freeptr(args);
     kivremote_cpost(0, "kivremote_sendmessage: out err=%d\n", static_cast<int>(err));
@@ -431,4 +498,9 @@ void kivremote_memoryconnection_initclass(void)
     class_addmethod(c, M(memconn_written), "written", A_CANT, 0);
     class_register(gensym("nobox"), c);
     s_memconn = c;
+}
+
+bool kivremote_runthread(std::function<void()> job)
+{
+    return t_threadpool::instance().run(std::move(job));
 }

@@ -8,6 +8,7 @@
 #include "kiv.h"
 
 #include <cstddef>
+#include <functional>
 
 KIV_EXTERN_C_BEGIN
 
@@ -47,6 +48,11 @@ struct t_kivremote_serverhooks {
     void (*signal)(void); // with the lock held
 };
 void kivremote_setserverhooks(const t_kivremote_serverhooks *hooks);
+
+// Runs the job on a thread other than the caller's, at once (a waiting
+// thread of the remote layer's, else a new one). False when no thread
+// could be had; the job did not run.
+bool kivremote_runthread(std::function<void()> job);
 
 // Collects one line from a byte source: next answers 1 for a byte, 0 to try
 // again, below 0 for a failure. Carriage returns are dropped; a line feed (and

@@ -450,16 +450,12 @@ void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
         serve(owner, connection);
         return;
     }
-    try {
-        ++*inflight;
-        std::thread(
-            [serve](t_object *o, t_object *c, std::shared_ptr<std::atomic<int>> count) {
-                serve(o, c);
-                --*count;
-            },
-            owner, connection, inflight)
-            .detach();
-    } catch (...) {
+    ++*inflight;
+    const bool started = kivremote_runthread([serve, owner, connection, count = inflight] {
+        serve(owner, connection);
+        --*count;
+    });
+    if (!started) {
         --*inflight;
         kivremote_cpost(0, "%s_listenthread: systhread_create returned error %x\n", who, 1u);
         object_free(connection);

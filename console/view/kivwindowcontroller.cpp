@@ -423,8 +423,7 @@ void cmd_nothing(t_kivwindowcontroller *) {}
 // console window in front show that console's switches.
 void publishcheck(t_kivwindowcontroller *x, t_symbol *name)
 {
-    const struct
-    {
+    const struct {
         const char *command;
         char t_kivwindowcontroller::*flag;
     } toggles[] = {{"showonlyerrors", &t_kivwindowcontroller::onlyerrors},
@@ -782,8 +781,8 @@ void definePreferences()
                              fm(pref_fontsize_get), fm(pref_fontsize_set), 0);
     preferences_class_define(c, "kivwindow_dequeuesize", "long", "Kiv Console Dequeue Chunk Size", nullptr,
                              "Console", 0, fm(pref_dequeue_get), fm(pref_dequeue_set), 0);
-    preferences_class_define(c, "kivwindow_queuesize", "long", "Kiv Console Queue Size", nullptr, "Console", 0,
-                             fm(pref_queue_get), fm(pref_queue_set), 0);
+    preferences_class_define(c, "kivwindow_queuesize", "long", "Kiv Console Queue Size", nullptr, "Console",
+                             0, fm(pref_queue_get), fm(pref_queue_set), 0);
     preferences_class_defineoption(c, "kivwindow_showtime", "Kiv Console Show Message Time", "Console",
                                    &s_showtimestamps, nullptr, invisible);
     preferences_class_defineoption(c, "kivwindow_showonlyerrors", "Kiv Console Show Only Errors", "Console",
@@ -819,7 +818,8 @@ KivWindowControllerComponentListener::~KivWindowControllerComponentListener()
 
 // The view's own "rect" notification lays the console out; the window's
 // moves and resizes are saved, half a second after the last one.
-void KivWindowControllerComponentListener::componentMovedOrResized(juce::Component &, bool moved, bool resized_)
+void KivWindowControllerComponentListener::componentMovedOrResized(juce::Component &, bool moved,
+                                                                   bool resized_)
 {
     t_kivwindowcontroller *x = controller;
     if (!moved && !resized_)
@@ -975,7 +975,8 @@ void kivwindowcontroller_initclass()
                                      long(offsetof(t_kivwindowcontroller, rootpatcher))));
     class_addattr(c, attr_offset_new("rootpatcherview", obj, 0, nullptr, nullptr,
                                      long(offsetof(t_kivwindowcontroller, rootpatcherview))));
-    class_addattr(c, attr_offset_new("now", chr, 0, nullptr, nullptr, long(offsetof(t_kivwindowcontroller, now))));
+    class_addattr(
+        c, attr_offset_new("now", chr, 0, nullptr, nullptr, long(offsetof(t_kivwindowcontroller, now))));
     class_addattr(c, attr_offset_new("showtimestamps", chr, 0, nullptr, nullptr,
                                      long(offsetof(t_kivwindowcontroller, showtimestamps))));
     class_addattr(c, attribute_new("selectedboxes", obj, 0, fm(selectedboxes_get), nullptr));
@@ -1002,8 +1003,8 @@ t_object *kivwindowcontroller_showstandalone()
 {
     kivwindowcontroller_initclass();
     if (!s_standalone) {
-        s_standalone = static_cast<t_kivwindowcontroller *>(object_new(sym("nobox"), sym("kivwindowcontroller"),
-                                                                       static_cast<void *>(nullptr)));
+        s_standalone = static_cast<t_kivwindowcontroller *>(
+            object_new(sym("nobox"), sym("kivwindowcontroller"), static_cast<void *>(nullptr)));
         if (!s_standalone)
             return nullptr;
         if (t_object *k = kivreceiver())

@@ -245,7 +245,8 @@ TEST_F(ConsoleSearchStory, TheToolbarsPlusMakesTheFirstRowAndItsSearchFieldFilte
     // plus is the toolbar's first button.
     click_at(c.x + 200, listTop + 300);
     settle(300);
-    ASSERT_TRUE(clickUntil(c.x + 17, barY, [&] { return bandShown(c); })) << "a row from the toolbar: " << app->log;
+    ASSERT_TRUE(clickUntil(c.x + 17, barY, [&] { return bandShown(c); }))
+        << "a row from the toolbar: " << app->log;
     kivtest::shoot_screen(".row");
     EXPECT_GT(farInk(c, 1), 0) << "a row of Any filters nothing";
     EXPECT_GT(dark_pixels(c.x + 5, listTop + 4, 60, 20), 0) << "the row's criterion label";
@@ -265,8 +266,9 @@ TEST_F(ConsoleSearchStory, TheToolbarsPlusMakesTheFirstRowAndItsSearchFieldFilte
     // Show Only Errors, after the plus and a separator: nothing here is an
     // error, so no line shows until it is clicked again.
     const int onlyErrorsX = c.x + 34 + 3 + 14;
-    ASSERT_TRUE(clickUntil(onlyErrorsX, barY, [&] { return dark_pixels(c.x + 5, listTop + 30 + 2, 400, 40) == 0; }))
-        << "no line while only errors show";
+    ASSERT_TRUE(clickUntil(onlyErrorsX, barY, [&] {
+        return dark_pixels(c.x + 5, listTop + 30 + 2, 400, 40) == 0;
+    })) << "no line while only errors show";
     kivtest::shoot_screen(".onlyerrors");
     ASSERT_TRUE(clickUntil(onlyErrorsX, barY, [&] { return farInk(c, 1) > 0; })) << "every line again";
     EXPECT_TRUE(app->alive()) << app->log;
