@@ -80,6 +80,20 @@ class ConsoleSearchStory : public ::testing::Test
         return console;
     }
 
+    // As startWithPosting, the console then moved fully onto the screen: its
+    // saved place runs past the screen's right edge, where the rows' plus
+    // and the toolbar's search field are.
+    void startOnScreen(std::string &console)
+    {
+        console = startWithPosting();
+        ASSERT_FALSE(console.empty()) << app->log;
+        xdotool("windowmove " + console + " 600 " + std::to_string(geometry(console).y));
+        ASSERT_TRUE(wait_until([&] { return geometry(console).x == 600; }, 5000));
+        settle(300);
+        const Geometry c = geometry(console);
+        ASSERT_LE(c.x + c.width, 1280);
+    }
+
     // How much ink the far part of the list's row shows, the list standing
     // below `rows` search rows: only the start-up's long line about MIDI
     // reaches there.
@@ -173,15 +187,9 @@ TEST_F(ConsoleSearchStory, FilterByThisObjectAddsASearchRowThatItsMinusTakesAway
 // again, and Ctrl+W closes the console while the program runs on.
 TEST_F(ConsoleSearchStory, APlusRowFiltersByThePatcherChosenFromItsMenusUntilItsMinus)
 {
-    const std::string console = startWithPosting();
-    ASSERT_FALSE(console.empty()) << app->log;
-    // The console's saved place runs past the screen's right edge, where
-    // the plus would be.
-    xdotool("windowmove " + console + " 600 " + std::to_string(geometry(console).y));
-    ASSERT_TRUE(wait_until([&] { return geometry(console).x == 600; }, 5000));
-    settle(300);
+    std::string console;
+    ASSERT_NO_FATAL_FAILURE(startOnScreen(console));
     const Geometry c = geometry(console);
-    ASSERT_LE(c.x + c.width, 1280);
     const int listTop = c.y + k_menubar;
     ASSERT_TRUE(filterByThisObject(c)) << app->log;
 
@@ -230,11 +238,8 @@ TEST_F(ConsoleSearchStory, APlusRowFiltersByThePatcherChosenFromItsMenusUntilIts
 // console without errors until it is clicked again.
 TEST_F(ConsoleSearchStory, TheToolbarsPlusMakesTheFirstRowAndItsSearchFieldFiltersTheLines)
 {
-    const std::string console = startWithPosting();
-    ASSERT_FALSE(console.empty()) << app->log;
-    xdotool("windowmove " + console + " 600 " + std::to_string(geometry(console).y));
-    ASSERT_TRUE(wait_until([&] { return geometry(console).x == 600; }, 5000));
-    settle(300);
+    std::string console;
+    ASSERT_NO_FATAL_FAILURE(startOnScreen(console));
     const Geometry c = geometry(console);
     const int listTop = c.y + k_menubar, barY = c.y + c.height - kivtest::k_toolbar / 2;
     kivtest::shoot_screen(".toolbar");
