@@ -146,6 +146,8 @@ TEST_F(NamedPipe, PipesLiveInTheUsersOwnRuntimeFolderElseTmpWithTheUserId)
     fs::create_directories(folder / "open");
     fs::permissions(folder / "open", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
+    // The folders' texts live as long as the cases that point at them.
+    const std::string open = (folder / "open").string(), missing = (folder / "missing").string();
     struct Case {
         const char *runtime; // null: unset
         std::string folder;
@@ -153,8 +155,8 @@ TEST_F(NamedPipe, PipesLiveInTheUsersOwnRuntimeFolderElseTmpWithTheUserId)
         {folder.c_str(), folder.string()},
         {nullptr, "/tmp"},
         {"relative/folder", "/tmp"},
-        {(folder / "open").c_str(), "/tmp"},
-        {(folder / "missing").c_str(), "/tmp"},
+        {open.c_str(), "/tmp"},
+        {missing.c_str(), "/tmp"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.runtime ? k.runtime : "(unset)");
