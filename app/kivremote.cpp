@@ -5,11 +5,15 @@
 
 #include "kiv_atomtext.h"
 
+#include <poll.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,10 +225,54 @@ class t_threadpool
     int idle = 0;
 };
 
+// The connection's socket when it has one (a socket connection answers
+// "getfd"), else -1.
+int connection_fd(t_object *connection)
+{
+    if (!connection || !zgetfn(connection, gensym("getfd")))
+        return -1;
+    return static_cast<int>(call_long(connection, "getfd", nullptr, nullptr));
+}
+
+// On a socket: the main thread waits on the socket and on the server's
+// requests at once, serving the requests, and reads the reply itself once
+// it begins to arrive. A reader thread would cost two more hand-overs
+// between threads per call. -2 when this way is not open (no socket, no
+// server, or the server went while waiting).
+t_kiv_err read_on_main_polling(const t_readargs &a)
+{
+    const int fd = connection_fd(a.connection);
+    if (fd < 0)
+        return -2;
+    for (;;) {
+        const t_kivremote_serverhooks *h = s_hooks.load();
+        const int wake = h && h->wakefd ? h->wakefd() : -1;
+        if (wake < 0)
+            return -2;
+        h->service_nested();
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return -2;
+        }
+        if (p[0].revents)
+            return doreadmessage(a);
+        if (p[1].revents & POLLNVAL)
+            return -2;
+        if (p[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wake, &count, sizeof count);
+        }
+    }
+}
+
 // Reads on a reader thread so that the main thread can keep answering a peer
 // that calls back while it serves this process's request.
 t_kiv_err read_on_main(const t_readargs &a)
 {
+    if (const t_kiv_err err = read_on_main_polling(a); err != -2)
+        return err;
     std::atomic<bool> done{false}, finished{false};
     t_kiv_err result = 0;
     const bool started = kivremote_runthread([&] {

@@ -46,6 +46,9 @@ struct t_kivremote_serverhooks {
     void (*unlock)(void);
     void (*wait)(void);   // with the lock held
     void (*signal)(void); // with the lock held
+    // A descriptor that stays readable while a request waits to be served
+    // (each queued request adds to it; reading it empties it), or -1.
+    int (*wakefd)(void);
 };
 void kivremote_setserverhooks(const t_kivremote_serverhooks *hooks);
 

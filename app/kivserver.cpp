@@ -6,17 +6,21 @@
 
 #include "app/commandline.h"
 #include "app/kivremote.h"
-#include "app/quittask.h"
 #include "app/namedpipeconnection.h"
+#include "app/quittask.h"
 #include "app/tcpconnection.h"
 #include "kiv_atomtext.h"
 #include "kiv_attributes.h"
 #include "kiv_quit.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -46,6 +50,26 @@ struct t_serverstate {
     std::vector<t_object *> live;
     std::atomic<int> active{0};
     bool closed = false;
+    // Readable while requests wait: a main thread reading a reply of its
+    // own waits on it and on the reply's socket at once.
+    int wakefd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    t_serverstate() = default;
+    t_serverstate(const t_serverstate &) = delete;
+    t_serverstate &operator=(const t_serverstate &) = delete;
+    ~t_serverstate()
+    {
+        if (wakefd >= 0)
+            ::close(wakefd);
+    }
+    // A write that fails leaves the descriptor readable already (its count
+    // is full) or gone with the server.
+    void wake() const
+    {
+        const uint64_t one = 1;
+        if (wakefd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(wakefd, &one, sizeof one);
+        }
+    }
 };
 
 struct t_context {
@@ -347,8 +371,12 @@ void hook_signal(void)
     if (s_current)
         (*s_current->state)->cond.notify_all();
 }
-const t_kivremote_serverhooks k_hooks{hook_service, hook_pending, hook_lock,
-                                      hook_unlock,  hook_wait,    hook_signal};
+int hook_wakefd(void)
+{
+    return s_current ? (*s_current->state)->wakefd : -1;
+}
+const t_kivremote_serverhooks k_hooks{hook_service, hook_pending, hook_lock,  hook_unlock,
+                                      hook_wait,    hook_signal,  hook_wakefd};
 
 // ---------------------------------------------------------------- the server object
 
@@ -409,6 +437,7 @@ t_atom_long server_handleconnection(t_kivserver *x, t_object *connection)
             c->state->pending.push_back(c);
             qelem_set(x->service);
             c->state->cond.notify_all();
+            c->state->wake();
         }
     }
     if (!c) {

@@ -426,6 +426,13 @@ t_atom_long tcpconnection_readline(t_tcpconnection *x, char **line, long *length
     return result;
 }
 
+// The socket, for a main thread that waits on it beside the server's
+// requests; -1 when closed.
+t_atom_long tcpconnection_getfd(t_tcpconnection *x)
+{
+    return x->fd;
+}
+
 t_atom_long tcpconnection_waitforclientdisconnect(t_tcpconnection *x)
 {
     if (x->fd < 0)
@@ -485,6 +492,7 @@ void tcpconnection_initclass(void)
     class_addmethod(c, M(tcpconnection_read), "read", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_readline), "readline", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_waitforclientdisconnect), "waitforclientdisconnect", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_getfd), "getfd", A_CANT, 0);
     class_addattr(c, attr_offset_new("handleimmediate", gensym("char"), 0, nullptr, nullptr,
                                      static_cast<long>(offsetof(t_tcpconnection, handleimmediate))));
     class_addattr(c, attr_offset_new("wantsprefix", gensym("char"), 0, nullptr, nullptr,
