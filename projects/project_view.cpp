@@ -26,9 +26,11 @@
 
 namespace fs = std::filesystem;
 
-// The drag and dialog layers live with the windows; a program without them
-// (the headless suites) has no drags to answer and no dialogs to show.
+// The drag, dialog and menu layers live with the windows; a program without
+// them (the headless suites) has no drags to answer, no dialogs to show and
+// no check marks to set.
 extern "C" {
+KIV_API long jmenu_command_setstate(t_symbol *command, long state) __attribute__((weak));
 KIV_API t_symbol *jdrag_getitemsymbol(t_jdrag *drag, long index) __attribute__((weak));
 KIV_API t_object *jdrag_getobject(t_jdrag *drag, long index) __attribute__((weak));
 KIV_API long jdrag_matchdragrole(t_jdrag *drag, t_symbol *role, long flags) __attribute__((weak));
@@ -559,24 +561,34 @@ const t_command k_commands[] = {
     {"sidebarsearchbarenabler", cmd_nothing, en_always},
 };
 
-// The enabled state, and the checked state of the two switches.
+// 1 or 0 for the two switches, -1 for any other command.
+long switchstate(t_project *x, t_symbol *command)
+{
+    if (command == S("projectviewmode"))
+        return x->viewmode == 1;
+    if (command == S("showitemdetails"))
+        return x->detailsvisible != 0;
+    return -1;
+}
+
+long m_commandchecked(t_project *x, t_symbol *command)
+{
+    return std::max(0L, switchstate(x, command));
+}
+
+// The enabled state, and the checked state of the two switches: a check mark
+// is its command's, shared by every toolbar and menu that shows it, so it is
+// set from the project asked.
 long m_updatecommand(t_project *x, t_symbol *command, long *was_handled)
 {
     for (const t_command &c : k_commands)
         if (command == S(c.name)) {
             if (was_handled)
                 *was_handled = 1;
+            if (const long on = switchstate(x, command); on >= 0 && jmenu_command_setstate)
+                jmenu_command_setstate(command, on);
             return c.enabler(x, command);
         }
-    return 0;
-}
-
-long m_commandchecked(t_project *x, t_symbol *command)
-{
-    if (command == S("projectviewmode"))
-        return x->viewmode == 1;
-    if (command == S("showitemdetails"))
-        return x->detailsvisible != 0;
     return 0;
 }
 

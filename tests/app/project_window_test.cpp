@@ -9,6 +9,7 @@
 #include "kiv.h"
 #include "kiv_filekind.h"
 #include "kiv_jdrag.h"
+#include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
@@ -491,6 +492,23 @@ TEST_F(ProjectWindowAnswers, CommandsAreEnabledAsTheProjectAllows)
     object_method_typed(&x->ob, S("projectviewmode"), 0, nullptr, &rv);
     EXPECT_EQ(x->viewmode, 1);
     EXPECT_NE(object_method(&x->ob, S("commandchecked"), S("projectviewmode")), nullptr);
+
+    // The toolbar's buttons show a switch pressed by its command's check
+    // mark, which the project's answer sets.
+    jmenu_init();
+    int16_t interfaces = 0;
+    ASSERT_EQ(path_getpath(path_getsupportpath(), "interfaces", &interfaces), 0);
+    ASSERT_EQ(jmenu_interface_fromfile("kivinterface.json", interfaces), 0);
+    t_jcommand *mode = jcommand_lookup(S("projectviewmode"));
+    t_jcommand *details = jcommand_lookup(S("showitemdetails"));
+    ASSERT_TRUE(mode && details);
+    enabled("projectviewmode");
+    enabled("showitemdetails");
+    EXPECT_EQ(mode->checked, 1);
+    EXPECT_EQ(details->checked, x->detailsvisible ? 1 : 0);
+    object_method_typed(&x->ob, S("projectviewmode"), 0, nullptr, &rv);
+    enabled("projectviewmode");
+    EXPECT_EQ(mode->checked, 0);
 }
 
 TEST_F(ProjectWindowAnswers, TheDetailsDescribeTheItem)
