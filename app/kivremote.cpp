@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,29 +238,29 @@ int connection_fd(t_object *connection)
 // On a socket: the main thread waits on the socket and on the server's
 // requests at once, serving the requests, and reads the reply itself once
 // it begins to arrive. A reader thread would cost two more hand-overs
-// between threads per call. -2 when this way is not open (no socket, no
-// server, or the server went while waiting).
-t_kiv_err read_on_main_polling(const t_readargs &a)
+// between threads per call. Nothing when this way is not open (no socket,
+// no server, or the server went while waiting).
+std::optional<t_kiv_err> read_on_main_polling(const t_readargs &a)
 {
     const int fd = connection_fd(a.connection);
     if (fd < 0)
-        return -2;
+        return std::nullopt;
     for (;;) {
         const t_kivremote_serverhooks *h = s_hooks.load();
         const int wake = h && h->wakefd ? h->wakefd() : -1;
         if (wake < 0)
-            return -2;
+            return std::nullopt;
         h->service_nested();
         pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         if (::poll(p, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            return -2;
+            return std::nullopt;
         }
         if (p[0].revents)
             return doreadmessage(a);
         if (p[1].revents & POLLNVAL)
-            return -2;
+            return std::nullopt;
         if (p[1].revents & POLLIN) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = ::read(wake, &count, sizeof count);
@@ -271,8 +272,8 @@ t_kiv_err read_on_main_polling(const t_readargs &a)
 // that calls back while it serves this process's request.
 t_kiv_err read_on_main(const t_readargs &a)
 {
-    if (const t_kiv_err err = read_on_main_polling(a); err != -2)
-        return err;
+    if (const std::optional<t_kiv_err> err = read_on_main_polling(a))
+        return *err;
     std::atomic<bool> done{false}, finished{false};
     t_kiv_err result = 0;
     const bool started = kivremote_runthread([&] {
