@@ -12,7 +12,33 @@ fi
 # that run without a display fall back to :0: a suite of ours ending there
 # would take such a program down with it.
 xpid=
-trap '[ -n "$xpid" ] && { kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; }' EXIT
+# The toolkit paints through shared-memory segments that only its images'
+# destructors remove: a program killed or ending with its windows open
+# leaves them behind, and once the system's table of segments is full every
+# toolkit program on the machine fails to paint (BadMatch on X_PutImage).
+# The segments this run made, now attached to nothing and whose maker has
+# gone, go with the display.
+segments() { ipcs -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort; }
+before=$(segments || true)
+drop_left_segments() {
+  local id cpid
+  # Each unattached segment's id, then the pid of its maker.
+  join <(ipcs -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ && $6 == 0 {print $2}' | sort) \
+       <(ipcs -m -p 2>/dev/null | awk '$1 ~ /^[0-9]+$/ {print $1, $3}' | sort) |
+  while read -r id cpid; do
+    grep -qx "$id" <<<"$before" && continue
+    kill -0 "$cpid" 2>/dev/null && continue
+    ipcrm -m "$id" 2>/dev/null || true
+  done
+}
+finish() {
+  if [ -n "$xpid" ]; then
+    kill $xpid 2>/dev/null || true
+    wait $xpid 2>/dev/null || true
+  fi
+  drop_left_segments || true
+}
+trap finish EXIT
 # Each try draws a number of its own from a wide range: suites that tried
 # neighbouring numbers one after the other met again at every next number
 # once they had met, and a dozen of them queued for minutes.
