@@ -7,6 +7,8 @@
 #include "kernel/seams/app_services.h"
 
 #include "app/interface_glue.h"
+#include "app/workspace.h"
+#include "platform/opener.h"
 #include "kiv_translation.h"
 #include "kiv.h"
 #include "kiv_boxcolor.h"
@@ -712,13 +714,12 @@ void m_jargon(t_object *, t_symbol *, long argc, t_atom *argv)
 
 void launch_now(t_object *, t_symbol *s, short, t_atom *)
 {
-    const juce::String url = juce::String::fromUTF8(s ? s->name : "");
-    // Only web and file addresses: a message is outside input, and the
-    // desktop's opener would run anything it is handed.
-    const bool web = url.startsWithIgnoreCase("http://") || url.startsWithIgnoreCase("https://") ||
-                     url.startsWithIgnoreCase("file:");
-    if (!web || !juce::URL(url).launchInDefaultBrowser())
-        post("Kiv could not launch URL. err = %d", web ? -1 : -2);
+    // A message is outside input: only a well-formed address reaches the
+    // desktop's opener, and as one argument, never through a shell.
+    std::string why;
+    const int err = opener_open(s ? s->name : "", &why);
+    if (err != 0)
+        error("Kiv could not launch URL. err = %d (%s)", err, why.c_str());
 }
 
 // The first argument's text as a symbol (a number becomes its text), handed
@@ -727,6 +728,12 @@ void defer_with_first_text(t_object *x, method now, long argc, t_atom *argv)
 {
     if (argc < 1)
         return;
+    // A symbol's text is its name: the message-text form would escape the
+    // characters an address may hold ("$", quotes).
+    if (atom_gettype(argv) == A_SYM) {
+        defer_medium(x, now, atom_getsym(argv), 0, nullptr);
+        return;
+    }
     long size = 0;
     char *text = nullptr;
     if (atom_gettext(1, argv, &size, &text, 0) != 0 || !text)
@@ -745,16 +752,11 @@ void m_launchbrowser(t_object *x, t_symbol *, long argc, t_atom *argv)
 
 void reveal(short path, const char *name)
 {
+    // The file manager's side is the `workspace` class's; without it nothing
+    // is shown.
     t_object *ws = static_cast<t_object *>(object_new(sym("nobox"), sym("workspace")));
-    if (!ws) {
-        char full[MAX_PATH_CHARS] = "";
-        // Without the outside class the desktop's file manager shows it.
-        if (path_toabsolutesystempath(path, name, full) == 0 && *full)
-            juce::File(juce::String::fromUTF8(full)).revealToUser();
-        else
-            error("reveal: %s cannot be shown", name);
+    if (!ws)
         return;
-    }
     object_method(ws, sym("revealinfinder"), reinterpret_cast<void *>(long(path)), const_cast<char *>(name));
     object_free(ws);
 }
@@ -803,15 +805,15 @@ void m_reportnonfactoryexternals(t_object *)
     }
 }
 
+// The support folder, shown selected in the folder that holds it.
 void m_reveal_resources(t_object *)
 {
-    char full[MAX_PATH_CHARS] = "";
-    if (path_toabsolutesystempath(path_getsupportpath(), "", full) != 0 || !*full)
+    char name[MAX_FILENAME_CHARS] = "";
+    short parent = 0;
+    if (path_getname(path_getsupportpath(), name, &parent) < 0 || !parent)
         return;
-    const juce::File folder(juce::String::fromUTF8(full));
-    folder.revealToUser();
+    reveal(parent, name);
 }
-
 
 // ---------------------------------------------------------------- boxes of open-front patchers
 
@@ -1198,6 +1200,8 @@ t_object *kiv_commands_openfront(t_symbol *name)
 
 void kiv_commands_initclass(t_kivclass *c)
 {
+    // What "reveal" and the windows' reveal commands create.
+    workspace_initclass();
     class_addmethod(c, M(m_openfile), "openfile", A_GIMME, 0);
     class_addmethod(c, M(m_openfilefront), "openfilefront", A_GIMME, 0);
     class_addmethod(c, M(m_closefile), "closefile", A_SYM, 0);

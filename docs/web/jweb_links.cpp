@@ -174,7 +174,9 @@ void jweb_kivurlcallback(void *box, int32_t kind, char *given)
     if (!x)
         return;
     // A page from the network may not command the program: its "kiv:" links
-    // are the documentation's, which is read from files.
+    // are the documentation's, which is read from files. A frame from the
+    // network inside a local page never gets here: the web view takes "kiv:"
+    // for a local scheme, which only local documents may navigate to.
     if (kind == 0 && jweb_isremote(x->url)) {
         object_error(&x->b.ob, "jweb: a \"kiv:\" link of a page from the network was ignored (%s)",
                      jweb_cuttext(text.c_str(), 128).c_str());

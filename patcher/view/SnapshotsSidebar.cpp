@@ -455,12 +455,7 @@ void SnapshotListComponent::revealSnapshot(int position)
     if (auto *ws = static_cast<t_object *>(object_new(sym("nobox"), sym("workspace")))) {
         object_method(ws, sym("revealinfinder"), as_word(path), const_cast<char *>(file->name));
         object_free(ws);
-        return;
     }
-    // Without the outside class the desktop's file manager shows it.
-    char full[MAX_PATH_CHARS] = "";
-    if (path_toabsolutesystempath(path, file->name, full) == 0 && *full)
-        juce::File(juce::String::fromUTF8(full)).revealToUser();
 }
 
 void SnapshotListComponent::moveSnapshot(int from, int to)

@@ -502,6 +502,12 @@ int main(int argc, char **argv)
         send_frame(s_fd, {"nodisplay"});
         return 2;
     }
+    // A "kiv:" address commands the program. As a local scheme, the engine
+    // lets only documents of local files navigate to it, judging the frame
+    // that navigates: a frame from the network inside a local page is refused
+    // before any navigation reaches the program.
+    webkit_security_manager_register_uri_scheme_as_local(
+        webkit_web_context_get_security_manager(webkit_web_context_get_default()), "kiv");
     WebKitSettings *settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -16,6 +16,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -416,5 +420,83 @@ TEST(WebBox, APagePartlyOutsideTheCanvasIsCutAtItsEdges)
     ASSERT_TRUE(under) << "the canvas scrolled the page under its top edge";
     EXPECT_NE(pixel(window, left + 170, top - 10), green) << "the page draws over the top toolbar";
     EXPECT_NE(pixel(window, left + 170, kivtest::k_menubar - 8), green) << "nor over the menu bar";
+    EXPECT_TRUE(app.alive()) << app.log;
+}
+
+namespace
+{
+
+// A web server on the loopback address for one page: every request gets it.
+class OnePageServer
+{
+  public:
+    explicit OnePageServer(std::string html) : page(std::move(html))
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listener, 8) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        thread = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(listener, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                char buf[4096];
+                (void)::recv(c, buf, sizeof buf, 0);
+                const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                          std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+                (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~OnePageServer()
+    {
+        ::shutdown(listener, SHUT_RDWR);
+        ::close(listener);
+        if (thread.joinable())
+            thread.join();
+    }
+    int port = 0;
+
+  private:
+    std::string page;
+    int listener = -1;
+    std::thread thread;
+};
+
+} // namespace
+
+// A local page may command the program with "kiv:" links; a frame from the
+// network inside it may not, whether it navigates itself, its parent or
+// follows a link: the page's own address is not the frame's.
+TEST(WebBox, OnlyAFrameOfLocalFilesSendsKivLinks)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    OnePageServer remote("<html><body><a id=\"l\" href=\"kiv:webprobe_remotelink\">x</a><script>"
+                         "document.getElementById('l').click();"
+                         "setTimeout(function(){try{top.location.href='kiv:webprobe_remotetop'}catch(e){}},200);"
+                         "setTimeout(function(){location.href='kiv:webprobe_remoteself'},400);"
+                         "</script></body></html>");
+    ASSERT_GT(remote.port, 0);
+    WebHome home;
+    std::ofstream(home.folder / "framed.html")
+        << "<html><head><title>Framed</title></head><body><iframe src=\"http://127.0.0.1:" << remote.port
+        << "/\" onload=\"setTimeout(function(){location.href='kiv:webprobe_local'},1500)\"></iframe></body></html>";
+    std::ofstream(home.folder / "framed.kivpat")
+        << "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[100.0,100.0,500.0,400.0],"
+           "\"locked\":1,\"boxes\":["
+        << box("obj-1", "jweb", "\"url\":\"file://" + (home.folder / "framed.html").string() + "\",", 20, 20, 300,
+               200)
+        << "],\"lines\":[]}}\n";
+    Kivapp app({(home.folder / "framed.kivpat").string()}, false, home.folder);
+    ASSERT_TRUE(app.waitFor("doesn't understand \"webprobe_local\"", 20000)) << app.log;
+    app.drain(1000);
+    EXPECT_EQ(app.log.find("webprobe_remote"), std::string::npos) << app.log;
     EXPECT_TRUE(app.alive()) << app.log;
 }

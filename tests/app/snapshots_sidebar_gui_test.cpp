@@ -484,8 +484,12 @@ void workspace_reveal(t_object *, void *, char *name)
 
 void workspace_class()
 {
-    if (class_findbyname(gensym("nobox"), gensym("workspace")))
+    // The program's own class would ask the desktop: its method is taken over.
+    if (t_kivclass *existing = class_findbyname(gensym("nobox"), gensym("workspace"))) {
+        class_replacemethod(existing, reinterpret_cast<method>(reinterpret_cast<void (*)()>(workspace_reveal)),
+                            "revealinfinder", A_CANT, 0);
         return;
+    }
     t_kivclass *c =
         class_new("workspace", reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[]() -> void * {
                       return object_alloc(class_findbyname(gensym("nobox"), gensym("workspace")));

@@ -655,11 +655,8 @@ void filepreferences_revealinfinder(t_filepreferences *x)
         if (path_frompathname(path->name, &id, name) != 0)
             continue;
         t_object *ws = static_cast<t_object *>(object_new(sym("nobox"), sym("workspace")));
-        if (!ws) {
-            // Without the outside class the desktop's file manager shows it.
-            juce::File(juce::String::fromUTF8(path->name)).revealToUser();
+        if (!ws)
             continue;
-        }
         object_method(ws, sym("revealinfinder"), asarg(id), name);
         object_free(ws);
     }
