@@ -12,12 +12,14 @@
 #include "model/patcher/patcher_seams.h"
 #include "model/undo/jpatchercontroller_seams.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -447,13 +449,21 @@ long keep_text(t_object *window, void *)
     const std::string file = std::string(where) + "/" + name + stamp + ".txt";
     char *text = nullptr;
     object_method(owner, sym("gettext"), &text);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (text)
-        out << text;
-    out.close();
+    // The user's words, closed to others as the rest of the workspace.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (size_t done = 0, size = text ? std::strlen(text) : 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, text + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
     if (text)
         sysmem_freeptr(text);
-    if (!out) {
+    if (!ok) {
         post("Kiv: the unsaved text of \"%s\" could not be kept in %s", name.c_str(), file.c_str());
         return 0;
     }

@@ -1,10 +1,13 @@
 #include "platform/user_folders.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -140,6 +143,57 @@ std::string userfolders_appsupport()
 std::string userfolders_cache()
 {
     return xdg_base("XDG_CACHE_HOME", ".cache");
+}
+
+namespace
+{
+
+// `path` with its links and "." and ".." resolved as far as it exists, so
+// that two spellings of one folder compare equal.
+std::string resolved(const std::string &path)
+{
+    std::string head = path, tail;
+    for (;;) {
+        char buf[PATH_MAX];
+        if (realpath(head.c_str(), buf))
+            return std::string(buf) + tail;
+        const size_t slash = head.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return path;
+        tail = head.substr(slash) + tail;
+        head.resize(slash);
+    }
+}
+
+bool inside(const std::string &path, const std::string &folder)
+{
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+} // namespace
+
+bool userfolders_isprivate(const std::string &path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    const std::string p = resolved(path);
+    return inside(p, resolved(userfolders_appsupport())) || inside(p, resolved(userfolders_cache()));
+}
+
+int userfolders_makeprivate(const std::string &path)
+{
+    if (path.empty() || path[0] != '/')
+        return EINVAL;
+    for (size_t at = 1; at <= path.size(); at++) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 std::string userfolders_shared()

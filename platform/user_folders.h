@@ -24,6 +24,13 @@ std::string userfolders_documents();
 std::string userfolders_appsupport();
 // $XDG_CACHE_HOME when absolute, else $HOME/.cache.
 std::string userfolders_cache();
+// Whether `path` (an absolute path) lies inside the application-support or
+// the cache folder, where the program keeps what is the user's alone: its
+// folders are made 0700 there and its files 0600.
+bool userfolders_isprivate(const std::string &path);
+// Makes `path` and every missing folder above it with mode 0700; 0, or the
+// system's error number.
+int userfolders_makeprivate(const std::string &path);
 // The folder shared by all users.
 std::string userfolders_shared();
 

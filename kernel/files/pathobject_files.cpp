@@ -6,12 +6,16 @@
 #include "kiv_symbols.h"
 #include "platform/filetypes.h"
 #include "platform/fsref.h"
+#include "platform/user_folders.h"
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,12 +57,52 @@ std::string name_of(const std::string &path)
     return path.substr(path.rfind('/') + 1);
 }
 
-// A new hidden file beside `target`; its descriptor, or -1 with errno set.
-int make_temp_beside(const std::string &target, std::string &temp)
+// Whether a save's temporary is at least this old: a writer holds a lock
+// on its temporary from just after making it, and this covers that moment
+// (and the last one after a copy closes its temporary and renames it).
+constexpr time_t k_stale_seconds = 2;
+
+// Removes the temporaries that earlier saves of `base` in `dir` left when
+// they were killed during their write: those no writer holds locked, old
+// enough not to be one being made. Another save's temporary at work stays.
+void remove_stale_temps(const std::string &dir, const std::string &base)
+{
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return;
+    const std::string prefix = "." + base + ".kivsave-";
+    const time_t now = time(nullptr);
+    while (dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos)
+            continue;
+        const std::string path = (dir == "/" ? std::string() : dir) + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st, now_st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + k_stale_seconds < now &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &now_st) == 0 && now_st.st_ino == st.st_ino &&
+            now_st.st_dev == st.st_dev)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(d);
+}
+
+// A new hidden file beside `target`, locked for as long as it is open; its
+// descriptor, or -1 with errno set. In the user's own folders it is closed
+// to others (`isprivate` says so), elsewhere the usual mode less the umask.
+int make_temp_beside(const std::string &target, std::string &temp, bool *isprivate = nullptr)
 {
     static thread_local std::mt19937_64 s_rng{std::random_device{}()};
     std::string dir = folder_of(target);
     std::string base = name_of(target);
+    remove_stale_temps(dir, base);
+    const bool mine = userfolders_isprivate(dir);
+    if (isprivate)
+        *isprivate = mine;
     for (int attempt = 0; attempt < 64; attempt++) {
         char suffix[24];
         snprintf(suffix, sizeof suffix, ".kivsave-%06llx", (unsigned long long)(s_rng() & 0xffffff));
@@ -67,7 +111,9 @@ int make_temp_beside(const std::string &target, std::string &temp)
             errno = ENAMETOOLONG;
             return -1;
         }
-        int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mine ? 0600 : 0666);
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -389,14 +435,16 @@ t_kiv_err pathobject_createfile(t_pathobject *po, const char *name, t_filestruct
         return FSREF_ERR_DIRNOTFOUND;
     }
     std::string temp;
-    int fd = make_temp_beside(target, temp);
+    bool mine = false;
+    int fd = make_temp_beside(target, temp, &mine);
     if (fd < 0)
         return fsref_oserror(errno);
     if (exists) {
         // The content is not cut here: the handle starts as a copy of the
-        // file, and writers set the end themselves.
+        // file, and writers set the end themselves. A file of the user's own
+        // folders written open by an earlier version is closed again.
         int in = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        bool ok = in >= 0 && copy_bytes(in, fd) && fchmod(fd, st.st_mode & 07777) == 0;
+        bool ok = in >= 0 && copy_bytes(in, fd) && fchmod(fd, st.st_mode & (mine ? 0700 : 07777)) == 0;
         int err = errno;
         if (in >= 0)
             close(in);
@@ -559,7 +607,10 @@ t_kiv_err pathobject_createfolder(t_pathobject *po, const char *name, t_pathobje
         if (ec)
             return fsref_oserror(ec.value());
     }
-    if (!fs::is_directory(fs::status(path, ec)) && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+    // The user's own folders (settings, workspace, temporary files) are
+    // closed to others.
+    if (!fs::is_directory(fs::status(path, ec)) &&
+        mkdir(path.c_str(), userfolders_isprivate(folder_of(path)) ? 0700 : 0777) != 0 && errno != EEXIST)
         return fsref_oserror(errno);
     t_fsref ref;
     t_pathobject made;

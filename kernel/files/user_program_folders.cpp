@@ -292,8 +292,7 @@ int16_t path_appsupport_kivfolder(void)
     if (!authoring_or_host())
         return 0;
     // A new home may have no application-support folder yet.
-    std::error_code ec;
-    std::filesystem::create_directories(userfolders_appsupport(), ec);
+    userfolders_makeprivate(userfolders_appsupport());
     int16_t maker = made_sub(id_of_syspath(userfolders_appsupport()), "Verdalune");
     return made_sub(maker, path_userkivfoldername());
 }

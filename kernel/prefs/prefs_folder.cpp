@@ -45,10 +45,8 @@ short appsupport(short create, t_pathobject *po)
         return 0;
     if (!create)
         return FSREF_ERR_NOTFOUND;
-    std::error_code ec;
-    std::filesystem::create_directories(userfolders_appsupport(), ec);
-    if (ec)
-        return (short)fsref_oserror(ec.value());
+    if (const int err = userfolders_makeprivate(userfolders_appsupport()))
+        return (short)fsref_oserror(err);
     return pathobject_appsupportfolder(po) == 0 ? 0 : FSREF_ERR_NOTFOUND;
 }
 

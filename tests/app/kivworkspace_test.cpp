@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -199,4 +200,13 @@ TEST(KivWorkspace, KeptForRecoveryTheLogAndTheEntryOutliveTheDocumentsWindow)
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find(logname), std::string::npos) << text;
     EXPECT_NE(text.find("\"dirty\""), std::string::npos) << text;
+    // Crash-recovery data is the user's alone.
+    const auto mode = [](const fs::path &f) {
+        struct stat st {};
+        return ::stat(f.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+    };
+    EXPECT_EQ(mode(workspace_folder()), 0700u);
+    EXPECT_EQ(mode(logs_folder()), 0700u);
+    EXPECT_EQ(mode(workspace_folder() / "kivworkspace.json"), 0600u);
+    EXPECT_EQ(mode(logs_folder() / logname), 0600u);
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -289,6 +292,73 @@ TEST_F(PathObjects, AFailedSaveLeavesTheOldFileWhole)
         entries++;
     }
     EXPECT_EQ(entries, 1);
+}
+
+// A save killed during its write leaves its temporary beside the document;
+// the next save of that document removes it, and nothing another save may
+// be writing: a temporary held locked, or one just made.
+TEST_F(PathObjects, TheNextSaveRemovesTheTemporaryOfAKilledSave)
+{
+    write_file(dir + "/doc.txt", "old");
+    const auto make = [&](const std::string &name, bool old) {
+        write_file(dir + "/" + name, "partial");
+        if (old) {
+            const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            utimensat(AT_FDCWD, (dir + "/" + name).c_str(), hour_ago, 0);
+        }
+    };
+    make(".doc.txt.kivsave-a1b2c3", true);  // its writer was killed
+    make(".doc.txt.kivsave-d4e5f6", true);  // a slow writer still holds it
+    make(".doc.txt.kivsave-0a0b0c", false); // a writer has just made it
+    make(".other.txt.kivsave-123456", true);
+    make(".doc.txt.kivsave-keepme", true);
+    const int held = open((dir + "/.doc.txt.kivsave-d4e5f6").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(save("doc.txt", "new"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/.doc.txt.kivsave-a1b2c3"));
+    for (const char *stays :
+         {".doc.txt.kivsave-d4e5f6", ".doc.txt.kivsave-0a0b0c", ".other.txt.kivsave-123456", ".doc.txt.kivsave-keepme"})
+        EXPECT_TRUE(std::filesystem::exists(dir + "/" + stays)) << stays;
+    close(held);
+}
+
+// The user's own folders (settings, workspace, temporary files) are made
+// 0700 and what the program saves there 0600, an older file saved again
+// among them; elsewhere files keep the usual mode.
+TEST_F(PathObjects, TheUsersOwnFoldersAndFilesAreClosedToOthers)
+{
+    const mode_t was = umask(022);
+    const auto mode = [](const std::string &p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
+    };
+    EXPECT_EQ(save("open.txt", "x"), "x");
+    EXPECT_EQ(mode(dir + "/open.txt"), 0644u);
+
+    int16_t prefs = 0, sub = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    ASSERT_EQ(preferences_subpath("Workspace", prefs, 1, &sub), 0);
+    char abs[MAX_PATH_CHARS];
+    ASSERT_EQ(path_toabsolutesystempath(sub, "", abs), 0);
+    const std::string workspace = abs;
+    for (std::string f = workspace; f.size() > kivtest::scratch().root().size(); f = f.substr(0, f.rfind('/')))
+        EXPECT_EQ(mode(f), 0700u) << f;
+    ASSERT_EQ(path_toabsolutesystempath(path_tempfolder(), "", abs), 0);
+    EXPECT_EQ(mode(abs), 0700u) << abs;
+
+    write_file(workspace + "/older.json", "{}");
+    chmod((workspace + "/older.json").c_str(), 0644);
+    for (const char *name : {"kivworkspace.json", "older.json"}) {
+        t_filehandle fh = nullptr;
+        ASSERT_EQ(path_createsysfile(name, sub, k_text, &fh), 0);
+        t_atom_long n = 2;
+        sysfile_write(fh, &n, "{}");
+        ASSERT_EQ(sysfile_close(fh), 0);
+        EXPECT_EQ(mode(workspace + "/" + name), 0600u) << name;
+    }
+    umask(was);
 }
 
 TEST_F(PathObjects, SavingThroughALinkReplacesItsTarget)
