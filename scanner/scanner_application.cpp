@@ -2,6 +2,8 @@
 
 #include "scanner/plugin_lists.h"
 
+#include "platform/scanner_pipe.h"
+
 #include <iostream>
 
 namespace kivscanner
@@ -25,7 +27,10 @@ juce::StringArray format_list()
 
 KivPluginScannerConsoleApplication::KivPluginScannerConsoleApplication() : m_formatlist(format_list())
 {
-    if (!m_pipe.openExisting("__KivPlugInScanner__")) {
+    // Only the launcher's pipe in the user's own folder: a name another
+    // user could make or read is never opened.
+    const std::string pipe = scannerpipe_find();
+    if (pipe.empty() || !m_pipe.openExisting(juce::String::fromUTF8(pipe.c_str()))) {
         // Without the launcher's pipe there is nobody to report to.
         setApplicationReturnValue(0);
         quit();

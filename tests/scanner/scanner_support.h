@@ -3,6 +3,8 @@
 // chosen, and collects the status, the progress lines and what it printed.
 #pragma once
 
+#include "platform/scanner_pipe.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +12,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,10 +38,13 @@ class ScannerHome
         m_root.createDirectory();
         output().createDirectory();
         m_root.getChildFile(".vst3").createDirectory();
+        runtime().createDirectory();
+        ::chmod(runtime().getFullPathName().toRawUTF8(), 0700);
     }
     ~ScannerHome() { m_root.deleteRecursively(); }
 
     juce::File output() const { return m_root.getChildFile("out"); }
+    juce::File runtime() const { return m_root.getChildFile("run"); }
     juce::File plugins() const { return m_root.getChildFile(".vst3"); }
 
     void install(const char *plugin)
@@ -60,16 +67,26 @@ class ScannerHome
     // added) and the switches.
     // Without a pipe the launcher made nothing; without a reader every line
     // the scanner writes finds nobody to take it.
+    // `tamper` changes what the launcher made (given the pipe's base name)
+    // before the scanner starts.
     ScanRun run(const std::string &switches, const std::string &folderSuffix = "", bool withPipe = true,
-                bool withReader = true)
+                bool withReader = true, const std::function<void(const std::string &)> &tamper = {})
     {
-        const std::string in = "/tmp/__KivPlugInScanner___in", out = "/tmp/__KivPlugInScanner___out";
-        ::unlink(in.c_str());
-        ::unlink(out.c_str());
+        // The user's private folder for the pipe: this home's own.
+        setenv("XDG_RUNTIME_DIR", runtime().getFullPathName().toRawUTF8(), 1);
+        std::string base = scannerpipe_folder() + "/__KivPlugInScanner__";
         if (withPipe) {
-            ::mkfifo(in.c_str(), 0600);
-            ::mkfifo(out.c_str(), 0600);
+            std::string why;
+            base = scannerpipe_make(&why);
+            EXPECT_FALSE(base.empty()) << why;
         }
+        const std::string in = base + "_in", out = base + "_out";
+        if (!withPipe) {
+            ::unlink(in.c_str());
+            ::unlink(out.c_str());
+        }
+        if (tamper)
+            tamper(base);
         const int reader = withPipe && withReader ? ::open(in.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         EXPECT_TRUE(!withPipe || !withReader || reader >= 0) << "the pipe";
         const juce::File printed = m_root.getChildFile("printed.txt");
