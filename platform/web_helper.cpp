@@ -311,6 +311,8 @@ void KivWebHelperEngine::handle(const std::string &payload)
     } else if (kind == "resfail") {
         delegate->resourceDidFailLoading();
     } else if (kind == "samepage") {
+        // A move within the page is the whole of its load.
+        loadDeadline = 0;
         delegate->didChangeLocationWithinPage(arg(2), arg(1), true);
     } else if (kind == "newwindow") {
         delegate->createWebViewWithRequest(arg(1));
@@ -335,7 +337,15 @@ void KivWebHelperEngine::load(const std::string &url)
         return;
     }
     if (ensureRunning())
-        send({"load", url});
+        startLoad({"load", url});
+}
+
+void KivWebHelperEngine::startLoad(const std::vector<std::string> &command)
+{
+    // The deadline runs from the request, not from the helper's first
+    // report: a helper that hangs before it says anything is given up too.
+    loadDeadline = now_ms() + loadTimeoutMs;
+    send(command);
 }
 
 void KivWebHelperEngine::reload()
@@ -346,7 +356,7 @@ void KivWebHelperEngine::reload()
             load(lastURL);
         return;
     }
-    send({"reload"});
+    startLoad({"reload"});
 }
 
 bool KivWebHelperEngine::search(const std::string &text, bool forward, bool, bool wrap)
@@ -401,5 +411,5 @@ std::string KivWebHelperEngine::documentHTML()
 void KivWebHelperEngine::loadHTML(const std::string &html)
 {
     if (ensureRunning())
-        send({"html", html});
+        startLoad({"html", html});
 }

@@ -42,7 +42,8 @@ class KivWebHelperEngine : public KivWebEngine
     // on the main thread (also after a restart).
     unsigned long plugWindow() const { return window; }
     std::function<void(unsigned long)> onWindow;
-    // How long a main-frame load may take before it is given up (ms).
+    // How long a main-frame load may take, from the request, before it is
+    // given up (ms).
     void setLoadTimeout(int ms) { loadTimeoutMs = ms; }
 
     // Only file, http(s) and the blank page load.
@@ -66,6 +67,7 @@ class KivWebHelperEngine : public KivWebEngine
     };
     void stopHelper();
     bool send(const std::vector<std::string> &fields);
+    void startLoad(const std::vector<std::string> &command);
     bool ask(const std::vector<std::string> &fields, std::string &answer);
     void readerLoop(int fd, std::shared_ptr<Alive> token);
     void handle(const std::string &payload);

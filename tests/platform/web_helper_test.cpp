@@ -1,7 +1,8 @@
 // The helper-process engine against helpers that misbehave, without a
 // display: this program stands in for the helper (KIV_WEBHELPER names it,
 // KIV_FAKE_WEBHELPER says how it misbehaves). A page that never finishes,
-// a helper that dies and a frame above the limit each end as an error on
+// a helper that never says anything, a helper that dies and a frame above
+// the limit each end as an error on
 // the wrapper, in bounded time; addresses of other schemes never load.
 #include "platform/kivweb.h"
 #include "platform/web_frames.h"
@@ -31,8 +32,14 @@ struct FakeHelper {
         if (!mode)
             return;
         const int fd = 3;
-        kivweb_frames::send_frame(fd, {"window", "1"});
         char buf[4096];
+        if (std::strcmp(mode, "silent") == 0) {
+            // Hangs before its first report.
+            while (::read(fd, buf, sizeof buf) > 0) {
+            }
+            _exit(0);
+        }
+        kivweb_frames::send_frame(fd, {"window", "1"});
         if (::read(fd, buf, sizeof buf) <= 0) // the load
             _exit(0);
         if (std::strcmp(mode, "exit") == 0)
@@ -118,6 +125,7 @@ TEST_P(HelperEngine, AMisbehavingHelperEndsAsAnErrorInBoundedTime)
 
 INSTANTIATE_TEST_SUITE_P(Modes, HelperEngine,
                          testing::Values(std::pair{"hang", "the page did not finish loading"},
+                                         std::pair{"silent", "the page did not finish loading"},
                                          std::pair{"exit", "the web view's process ended"},
                                          std::pair{"big", "the web view sent a message that is too large"}));
 
