@@ -16,6 +16,8 @@
 #include "projects/project_view.h"
 #include "ui/dataview/ProjectViewComponent.h"
 #include "ui/dataview/projectview.h"
+#include "kernel/prefs/prefs_window_hooks.h"
+#include "kiv_prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -509,6 +511,55 @@ TEST_F(ProjectWindowAnswers, CommandsAreEnabledAsTheProjectAllows)
     object_method_typed(&x->ob, S("projectviewmode"), 0, nullptr, &rv);
     enabled("projectviewmode");
     EXPECT_EQ(mode->checked, 0);
+}
+
+// The project window's "showprojectfolder", an item menu's "Show in
+// Finder" and "Show Preferences Folder" reach the desktop: with no session
+// bus, a stand-in opener first on PATH is handed the folder to open, as
+// one argument.
+TEST_F(ProjectWindowAnswers, TheRevealCommandsShowTheirFoldersOnTheDesktop)
+{
+    add(dir / "patchers", "shown.kivpat");
+    fs::create_directories(root / "bin");
+    const fs::path log = root / "opened.log";
+    std::ofstream(root / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << log.string()
+                                             << "'\n";
+    fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string oldBus = bus ? bus : "";
+    setenv("PATH", (root / "bin").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto opened = [&](size_t runs) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 500 && lines.size() < 2 * runs; i++) {
+            usleep(10000);
+            std::ifstream in(log);
+            lines.clear();
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
+        }
+        return lines;
+    };
+    t_atom rv;
+    object_method_typed(&x->ob, S("showprojectfolder"), 0, nullptr, &rv);
+    EXPECT_EQ(opened(1), (std::vector<std::string>{"1", root.string()}));
+    project_contextmenu_do(x, project_finditem(x, "shown.kivpat"), 1);
+    EXPECT_EQ(opened(2), (std::vector<std::string>{"1", root.string(), "1", (dir / "patchers").string()}));
+    preferences_showprefsfolder();
+    int16_t prefs = 0;
+    char where[MAX_PATH_CHARS] = "";
+    ASSERT_EQ(preferences_path(nullptr, 0, &prefs), 0);
+    path_toabsolutesystempath(prefs, "", where);
+    std::string folder = where;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::vector<std::string> all = opened(3);
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_EQ(all[5], folder);
+    setenv("PATH", oldPath.c_str(), 1);
+    if (bus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
 }
 
 TEST_F(ProjectWindowAnswers, TheDetailsDescribeTheItem)
