@@ -14,12 +14,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {

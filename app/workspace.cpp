@@ -52,8 +52,8 @@ void workspace_initclass(void)
         s_class = c;
         return;
     }
-    t_kivclass *c = class_new("workspace", as_method(workspace_new), nullptr,
-                              long(sizeof(t_object)), nullptr, 0);
+    t_kivclass *c =
+        class_new("workspace", as_method(workspace_new), nullptr, long(sizeof(t_object)), nullptr, 0);
     class_addmethod(c, as_method(workspace_revealinfinder), "revealinfinder", A_CANT, 0);
     class_register(gensym("nobox"), c);
     s_class = c;

@@ -107,7 +107,8 @@ int start_opener(const std::string &what, std::string *why)
     const int rc = spawn({"xdg-open", what}, &pid);
     if (rc != 0) {
         if (why)
-            *why = rc == ENOENT ? k_noopener : std::string("the desktop opener could not start: ") + std::strerror(rc);
+            *why = rc == ENOENT ? k_noopener
+                                : std::string("the desktop opener could not start: ") + std::strerror(rc);
         return -1;
     }
     std::thread([pid, what] {
@@ -136,11 +137,11 @@ int show_items(const std::string &url)
     // bracket that the tools' argument syntax would read.
     const std::vector<std::vector<std::string>> tools = {
         {"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.FileManager1",
-         "--object-path", "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
-         "['" + url + "']", "''"},
-        {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000", "--dest=org.freedesktop.FileManager1",
-         "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems", "array:string:" + url,
-         "string:"},
+         "--object-path", "/org/freedesktop/FileManager1", "--method",
+         "org.freedesktop.FileManager1.ShowItems", "['" + url + "']", "''"},
+        {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+         "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+         "org.freedesktop.FileManager1.ShowItems", "array:string:" + url, "string:"},
     };
     for (const auto &tool : tools) {
         pid_t pid = 0;

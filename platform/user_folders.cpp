@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 

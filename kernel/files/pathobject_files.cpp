@@ -83,8 +83,8 @@ void remove_stale_temps(const std::string &dir, const std::string &base)
             continue;
         struct stat st, now_st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime + k_stale_seconds < now &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &now_st) == 0 && now_st.st_ino == st.st_ino &&
-            now_st.st_dev == st.st_dev)
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &now_st) == 0 &&
+            now_st.st_ino == st.st_ino && now_st.st_dev == st.st_dev)
             unlink(path.c_str());
         close(fd);
     }

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <thread>
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -449,7 +449,8 @@ class OnePageServer
                 char buf[4096];
                 (void)::recv(c, buf, sizeof buf, 0);
                 const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                          std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+                                          std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" +
+                                          page;
                 (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
                 ::close(c);
             }
@@ -478,21 +479,24 @@ class OnePageServer
 TEST(WebBox, OnlyAFrameOfLocalFilesSendsKivLinks)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
-    OnePageServer remote("<html><body><a id=\"l\" href=\"kiv:webprobe_remotelink\">x</a><script>"
-                         "document.getElementById('l').click();"
-                         "setTimeout(function(){try{top.location.href='kiv:webprobe_remotetop'}catch(e){}},200);"
-                         "setTimeout(function(){location.href='kiv:webprobe_remoteself'},400);"
-                         "</script></body></html>");
+    OnePageServer remote(
+        "<html><body><a id=\"l\" href=\"kiv:webprobe_remotelink\">x</a><script>"
+        "document.getElementById('l').click();"
+        "setTimeout(function(){try{top.location.href='kiv:webprobe_remotetop'}catch(e){}},200);"
+        "setTimeout(function(){location.href='kiv:webprobe_remoteself'},400);"
+        "</script></body></html>");
     ASSERT_GT(remote.port, 0);
     WebHome home;
     std::ofstream(home.folder / "framed.html")
         << "<html><head><title>Framed</title></head><body><iframe src=\"http://127.0.0.1:" << remote.port
-        << "/\" onload=\"setTimeout(function(){location.href='kiv:webprobe_local'},1500)\"></iframe></body></html>";
+        << "/\" "
+           "onload=\"setTimeout(function(){location.href='kiv:webprobe_local'},1500)\"></iframe></body></"
+           "html>";
     std::ofstream(home.folder / "framed.kivpat")
         << "{\"patcher\":{\"fileversion\":1,\"classnamespace\":\"box\",\"rect\":[100.0,100.0,500.0,400.0],"
            "\"locked\":1,\"boxes\":["
-        << box("obj-1", "jweb", "\"url\":\"file://" + (home.folder / "framed.html").string() + "\",", 20, 20, 300,
-               200)
+        << box("obj-1", "jweb", "\"url\":\"file://" + (home.folder / "framed.html").string() + "\",", 20, 20,
+               300, 200)
         << "],\"lines\":[]}}\n";
     Kivapp app({(home.folder / "framed.kivpat").string()}, false, home.folder);
     ASSERT_TRUE(app.waitFor("doesn't understand \"webprobe_local\"", 20000)) << app.log;

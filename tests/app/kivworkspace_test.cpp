@@ -202,7 +202,8 @@ TEST(KivWorkspace, KeptForRecoveryTheLogAndTheEntryOutliveTheDocumentsWindow)
     EXPECT_NE(text.find("\"dirty\""), std::string::npos) << text;
     // Crash-recovery data is the user's alone.
     const auto mode = [](const fs::path &f) {
-        struct stat st {};
+        struct stat st {
+        };
         return ::stat(f.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
     };
     EXPECT_EQ(mode(workspace_folder()), 0700u);

@@ -6,18 +6,18 @@
 #include "support/started_program.h"
 
 #include "graphics/jgraphics_juce.h"
+#include "kernel/prefs/prefs_window_hooks.h"
 #include "kiv.h"
 #include "kiv_filekind.h"
 #include "kiv_jdrag.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
+#include "kiv_prefs.h"
 #include "projects/project.h"
 #include "projects/project_internal.h"
 #include "projects/project_view.h"
 #include "ui/dataview/ProjectViewComponent.h"
 #include "ui/dataview/projectview.h"
-#include "kernel/prefs/prefs_window_hooks.h"
-#include "kiv_prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -522,8 +522,8 @@ TEST_F(ProjectWindowAnswers, TheRevealCommandsShowTheirFoldersOnTheDesktop)
     add(dir / "patchers", "shown.kivpat");
     fs::create_directories(root / "bin");
     const fs::path log = root / "opened.log";
-    std::ofstream(root / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << log.string()
-                                             << "'\n";
+    std::ofstream(root / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << log.string() << "'\n";
     fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");

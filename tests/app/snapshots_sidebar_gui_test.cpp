@@ -486,7 +486,8 @@ void workspace_class()
 {
     // The program's own class would ask the desktop: its method is taken over.
     if (t_kivclass *existing = class_findbyname(gensym("nobox"), gensym("workspace"))) {
-        class_replacemethod(existing, reinterpret_cast<method>(reinterpret_cast<void (*)()>(workspace_reveal)),
+        class_replacemethod(existing,
+                            reinterpret_cast<method>(reinterpret_cast<void (*)()>(workspace_reveal)),
                             "revealinfinder", A_CANT, 0);
         return;
     }

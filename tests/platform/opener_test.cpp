@@ -64,9 +64,9 @@ class Opener : public testing::Test
     void tool(const char *name, int status = 0)
     {
         const fs::path script = root / "bin" / name;
-        std::ofstream(script) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$#\" \"$@\" > '" << (root / name).string()
-                              << ".tmp'\nmv '" << (root / name).string() << ".tmp' '" << (root / name).string()
-                              << ".log'\nexit " << status << "\n";
+        std::ofstream(script) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$#\" \"$@\" > '"
+                              << (root / name).string() << ".tmp'\nmv '" << (root / name).string()
+                              << ".tmp' '" << (root / name).string() << ".log'\nexit " << status << "\n";
         fs::permissions(script, fs::perms::owner_all);
     }
 
@@ -105,8 +105,9 @@ int zombies()
             const size_t close = line.rfind(')');
             char state = 0;
             int ppid = 0;
-            if (close != std::string::npos && std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 &&
-                ppid == getpid() && state == 'Z')
+            if (close != std::string::npos &&
+                std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == getpid() &&
+                state == 'Z')
                 n++;
         }
         closedir(d);

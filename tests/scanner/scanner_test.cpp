@@ -183,12 +183,12 @@ TEST(Scanner, ThePipeIsTheUsersOwnAndAnythingOthersCouldReachIsRefused)
     ScannerHome home;
     home.install("KivTestPlain");
     const auto mode = [](const std::string &p) {
-        struct stat st {};
+        struct stat st {
+        };
         return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
     };
     std::string base;
-    const kivtest::ScanRun r =
-        home.run("", "", true, true, [&](const std::string &b) { base = b; });
+    const kivtest::ScanRun r = home.run("", "", true, true, [&](const std::string &b) { base = b; });
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.lines.empty());
     ASSERT_FALSE(base.empty());
@@ -197,12 +197,15 @@ TEST(Scanner, ThePipeIsTheUsersOwnAndAnythingOthersCouldReachIsRefused)
     EXPECT_EQ(mode(folder), 0700u);
 
     const std::pair<const char *, std::function<void(const std::string &)>> refused[] = {
-        {"a folder open to others", [](const std::string &b) { ::chmod(b.substr(0, b.rfind('/')).c_str(), 0755); }},
-        {"a pipe replaced by a file", [](const std::string &b) {
+        {"a folder open to others",
+         [](const std::string &b) { ::chmod(b.substr(0, b.rfind('/')).c_str(), 0755); }},
+        {"a pipe replaced by a file",
+         [](const std::string &b) {
              ::unlink((b + "_out").c_str());
              std::ofstream(b + "_out") << "x";
          }},
-        {"a pipe replaced by a link", [](const std::string &b) {
+        {"a pipe replaced by a link",
+         [](const std::string &b) {
              ::unlink((b + "_out").c_str());
              ::symlink("/tmp/__KivPlugInScanner___out", (b + "_out").c_str());
          }},
@@ -218,13 +221,15 @@ TEST(Scanner, ThePipeIsTheUsersOwnAndAnythingOthersCouldReachIsRefused)
         EXPECT_FALSE(home.scanned().exists()) << what << ": nothing is scanned";
     }
     // The launcher closes its folder again.
-    home.run("", "", true, true, [&](const std::string &b) { EXPECT_EQ(mode(b.substr(0, b.rfind('/'))), 0700u); });
+    home.run("", "", true, true,
+             [&](const std::string &b) { EXPECT_EQ(mode(b.substr(0, b.rfind('/'))), 0700u); });
 
     // A runtime folder others may enter is not the user's: the cache folder serves.
     ::chmod(home.runtime().getFullPathName().toRawUTF8(), 0777);
     setenv("XDG_RUNTIME_DIR", home.runtime().getFullPathName().toRawUTF8(), 1);
     setenv("XDG_CACHE_HOME", (home.output().getFullPathName() + "/cache").toRawUTF8(), 1);
-    EXPECT_EQ(scannerpipe_folder(), home.output().getFullPathName().toStdString() + "/cache/Kiv/PlugInScanner");
+    EXPECT_EQ(scannerpipe_folder(),
+              home.output().getFullPathName().toStdString() + "/cache/Kiv/PlugInScanner");
     unsetenv("XDG_CACHE_HOME");
 }
 

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace
@@ -318,8 +318,8 @@ TEST_F(PathObjects, TheNextSaveRemovesTheTemporaryOfAKilledSave)
 
     EXPECT_EQ(save("doc.txt", "new"), "new");
     EXPECT_FALSE(std::filesystem::exists(dir + "/.doc.txt.kivsave-a1b2c3"));
-    for (const char *stays :
-         {".doc.txt.kivsave-d4e5f6", ".doc.txt.kivsave-0a0b0c", ".other.txt.kivsave-123456", ".doc.txt.kivsave-keepme"})
+    for (const char *stays : {".doc.txt.kivsave-d4e5f6", ".doc.txt.kivsave-0a0b0c",
+                              ".other.txt.kivsave-123456", ".doc.txt.kivsave-keepme"})
         EXPECT_TRUE(std::filesystem::exists(dir + "/" + stays)) << stays;
     close(held);
 }
@@ -331,7 +331,8 @@ TEST_F(PathObjects, TheUsersOwnFoldersAndFilesAreClosedToOthers)
 {
     const mode_t was = umask(022);
     const auto mode = [](const std::string &p) {
-        struct stat st {};
+        struct stat st {
+        };
         return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;
     };
     EXPECT_EQ(save("open.txt", "x"), "x");
@@ -343,7 +344,8 @@ TEST_F(PathObjects, TheUsersOwnFoldersAndFilesAreClosedToOthers)
     char abs[MAX_PATH_CHARS];
     ASSERT_EQ(path_toabsolutesystempath(sub, "", abs), 0);
     const std::string workspace = abs;
-    for (std::string f = workspace; f.size() > kivtest::scratch().root().size(); f = f.substr(0, f.rfind('/')))
+    for (std::string f = workspace; f.size() > kivtest::scratch().root().size();
+         f = f.substr(0, f.rfind('/')))
         EXPECT_EQ(mode(f), 0700u) << f;
     ASSERT_EQ(path_toabsolutesystempath(path_tempfolder(), "", abs), 0);
     EXPECT_EQ(mode(abs), 0700u) << abs;
