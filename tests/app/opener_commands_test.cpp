@@ -89,6 +89,13 @@ TEST(OpenerCommands, APatcherCannotRunCommandsThroughTheOpener)
     const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string oldBus = bus ? bus : "";
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The program works in the scratch folder, where a shell would leave
+    // its marker.
+    struct Cwd {
+        fs::path was = fs::current_path();
+        ~Cwd() { fs::current_path(was); }
+    } cwd;
+    fs::current_path(root);
     {
         Kivapp app({(root / "inject.kivpat").string()}, true, root);
         setenv("PATH", oldPath.c_str(), 1);
@@ -112,7 +119,6 @@ TEST(OpenerCommands, APatcherCannotRunCommandsThroughTheOpener)
     for (const char *marker : {"marker1", "marker2", "marker3"}) {
         EXPECT_FALSE(fs::exists(root / marker)) << marker;
         EXPECT_FALSE(fs::exists(folder / marker)) << marker;
-        EXPECT_FALSE(fs::exists(fs::current_path() / marker)) << marker;
     }
     std::error_code ec;
     fs::remove_all(root, ec);
