@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,30 +20,6 @@ namespace
 
 namespace fs = std::filesystem;
 using kivtest::Kivapp;
-
-// Children of `parent` that have ended and not been reaped.
-int zombies_of(pid_t parent)
-{
-    int n = 0;
-    if (DIR *d = opendir("/proc")) {
-        while (dirent *e = readdir(d)) {
-            if (std::atoi(e->d_name) <= 0)
-                continue;
-            std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            const size_t close = line.rfind(')');
-            char state = 0;
-            int ppid = 0;
-            if (close != std::string::npos &&
-                std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == parent &&
-                state == 'Z')
-                n++;
-        }
-        closedir(d);
-    }
-    return n;
-}
 
 // Every line the stand-in opener wrote: per run, the argument count and the
 // arguments.
@@ -113,7 +88,7 @@ TEST(OpenerCommands, APatcherCannotRunCommandsThroughTheOpener)
         EXPECT_EQ(opened[2], "1");
         EXPECT_EQ(opened[3], folder.string());
         app.drain(300);
-        EXPECT_EQ(zombies_of(app.pid), 0) << "the opener's processes were left unreaped";
+        EXPECT_EQ(kivtest::zombies_of(app.pid), 0) << "the opener's processes were left unreaped";
         EXPECT_TRUE(app.alive());
     }
     for (const char *marker : {"marker1", "marker2", "marker3"}) {

@@ -5,13 +5,13 @@
 // well formed, a missing tool and a failing tool each say so once.
 #include "platform/opener.h"
 #include "support/kernel_fixtures.h"
+#include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,35 +91,12 @@ class Opener : public testing::Test
     std::vector<std::pair<std::string, std::string>> saved;
 };
 
-// Children of this process that have ended and not been reaped.
-int zombies()
-{
-    int n = 0;
-    if (DIR *d = opendir("/proc")) {
-        while (dirent *e = readdir(d)) {
-            if (std::atoi(e->d_name) <= 0)
-                continue;
-            std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            const size_t close = line.rfind(')');
-            char state = 0;
-            int ppid = 0;
-            if (close != std::string::npos &&
-                std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == getpid() &&
-                state == 'Z')
-                n++;
-        }
-        closedir(d);
-    }
-    return n;
-}
 
 // Waits until no child is left unreaped; false when one stays.
 bool no_zombie_within(int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (zombies() > 0)
+    while (kivtest::zombies_of(getpid()) > 0)
         if (std::chrono::steady_clock::now() > end)
             return false;
         else

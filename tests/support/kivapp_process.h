@@ -63,6 +63,32 @@ inline std::string run(const std::string &cmd)
     return s;
 }
 
+// Children of `parent` that have ended and not been reaped.
+inline int zombies_of(pid_t parent)
+{
+    int n = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string id = it->path().filename().string();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string line;
+        if (FILE *f = std::fopen(("/proc/" + id + "/stat").c_str(), "r")) {
+            char buf[1024];
+            if (std::fgets(buf, sizeof buf, f))
+                line = buf;
+            std::fclose(f);
+        }
+        const size_t close = line.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (close != std::string::npos && std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 &&
+            ppid == parent && state == 'Z')
+            n++;
+    }
+    return n;
+}
+
 class Kivapp
 {
   public:
