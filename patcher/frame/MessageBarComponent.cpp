@@ -1,11 +1,14 @@
 #include "patcher/frame/MessageBarComponent.h"
 
 #include "kiv_dictionary.h"
+#include "kiv_post.h"
 #include "kiv_smallstores.h"
 #include "patcher/frame/frame_seams.h"
+#include "platform/opener.h"
 #include "ui/dataview/CheckBoxToggleButton.h"
 
 #include <algorithm>
+#include <string>
 
 // ---------------------------------------------------------------- link button
 
@@ -23,8 +26,13 @@ bool KivHyperlinkButton::mayOpen(const juce::URL &url)
 
 void KivHyperlinkButton::clicked()
 {
-    if (mayOpen(getURL()))
-        juce::HyperlinkButton::clicked();
+    // The toolkit's own click would hand the address to a shell: the
+    // platform's opener takes it as one argument, if it is well formed.
+    if (!mayOpen(getURL()))
+        return;
+    std::string why;
+    if (opener_open(getURL().toString(true).toRawUTF8(), &why) != 0)
+        error("the link could not be opened: %s", why.c_str());
 }
 
 // ---------------------------------------------------------------- the bar

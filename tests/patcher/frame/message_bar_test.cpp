@@ -9,6 +9,13 @@
 #include "patcher/frame/MessageBarComponent.h"
 #include "ui/dataview/CheckBoxToggleButton.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace
 {
 
@@ -158,6 +165,42 @@ TEST(MessageBar, OnlyWebLinksOpen)
     // Without a URL the button's text is the link.
     KivHyperlinkButton b("https://example.org/x", juce::URL());
     EXPECT_EQ(b.getURL().toString(false), "https://example.org/x");
+}
+
+// A click hands the link to the desktop's opener as one argument, never to
+// a shell: a stand-in opener first on PATH records what it was given.
+TEST(MessageBar, AClickedLinkReachesTheOpenerAsOneArgument)
+{
+    struct Clickable : KivHyperlinkButton {
+        using KivHyperlinkButton::KivHyperlinkButton;
+        void click() { clicked(); }
+    };
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kiv_link_" + std::to_string(getpid()));
+    fs::create_directories(root);
+    const fs::path log = root / "opened.log";
+    std::ofstream(root / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << "'\n";
+    fs::permissions(root / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", root.c_str(), 1);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root);
+    const std::string url = "https://example.org/$(touch$IFS'marker')";
+    Clickable(url, juce::URL()).click();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 500 && lines.size() < 2; i++) {
+        usleep(10000);
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+    }
+    fs::current_path(cwd);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"1", url}));
+    EXPECT_FALSE(fs::exists(root / "marker"));
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 TEST(MessageBar, PaintsTheStripPrefixAndClearButton)
