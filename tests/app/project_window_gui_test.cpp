@@ -206,6 +206,42 @@ TEST(ProjectWindow, ItemsListUnderTheirHeadersAndTheMenuMakesAPatcherOpenOnLoad)
     kivtest::pump(200);
 }
 
+// The item menu's reveal shows the item in the desktop's file manager:
+// with no session bus, a stand-in opener first on PATH is handed the
+// item's folder, as one argument.
+TEST(ProjectWindow, TheItemMenuRevealsTheItemsFolderOnTheDesktop)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    ShownProject s;
+    juce::Component *w = nullptr;
+    ProjectViewComponent *c = show_tree(s, w);
+    ASSERT_TRUE(c) << "the project window did not show";
+    const fs::path bin = s.dir.parent_path() / "bin", log = s.dir.parent_path() / "opened.log";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string oldBus = bus ? bus : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The context menu of beta: Open, Reveal in Finder, ...
+    ASSERT_TRUE(context_menu(*c, 2)) << "no context menu";
+    click(kivtest::menu_line(1));
+    std::vector<std::string> lines;
+    kivtest::pump_until([&] {
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        return lines.size() >= 2;
+    });
+    setenv("PATH", oldPath.c_str(), 1);
+    if (bus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"1", (s.dir / "patchers").string()}));
+}
+
 // The project's folder deleted while its window shows: the watchers find
 // the files gone, the rows turn to the error colour, and the context menu's
 // "Remove From Project" (its only enabled entry) takes a row away.

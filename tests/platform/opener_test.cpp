@@ -91,7 +91,6 @@ class Opener : public testing::Test
     std::vector<std::pair<std::string, std::string>> saved;
 };
 
-
 // Waits until no child is left unreaped; false when one stays.
 bool no_zombie_within(int ms)
 {

@@ -82,8 +82,9 @@ inline int zombies_of(pid_t parent)
         const size_t close = line.rfind(')');
         char state = 0;
         int ppid = 0;
-        if (close != std::string::npos && std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 &&
-            ppid == parent && state == 'Z')
+        if (close != std::string::npos &&
+            std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid) == 2 && ppid == parent &&
+            state == 'Z')
             n++;
     }
     return n;

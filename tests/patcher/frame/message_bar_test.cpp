@@ -179,7 +179,8 @@ TEST(MessageBar, AClickedLinkReachesTheOpenerAsOneArgument)
     const fs::path root = fs::temp_directory_path() / ("kiv_link_" + std::to_string(getpid()));
     fs::create_directories(root);
     const fs::path log = root / "opened.log";
-    std::ofstream(root / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << "'\n";
+    std::ofstream(root / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string()
+                                     << "'\n";
     fs::permissions(root / "xdg-open", fs::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", root.c_str(), 1);
