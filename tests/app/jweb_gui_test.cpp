@@ -480,7 +480,9 @@ TEST(WebBox, OnlyAFrameOfLocalFilesSendsKivLinks)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
     OnePageServer remote(
-        "<html><body><a id=\"l\" href=\"kiv:webprobe_remotelink\">x</a><script>"
+        "<html><body style=\"margin:0\"><a href=\"kiv:webprobe_remoteblank\" target=\"_blank\" "
+        "style=\"display:block;width:300px;height:150px\">new window</a>"
+        "<a id=\"l\" href=\"kiv:webprobe_remotelink\">x</a><script>"
         "document.getElementById('l').click();"
         "setTimeout(function(){try{top.location.href='kiv:webprobe_remotetop'}catch(e){}},200);"
         "setTimeout(function(){location.href='kiv:webprobe_remoteself'},400);"
@@ -500,7 +502,11 @@ TEST(WebBox, OnlyAFrameOfLocalFilesSendsKivLinks)
         << "],\"lines\":[]}}\n";
     Kivapp app({(home.folder / "framed.kivpat").string()}, false, home.folder);
     ASSERT_TRUE(app.waitFor("doesn't understand \"webprobe_local\"", 20000)) << app.log;
-    app.drain(1000);
+    // A user's click on a link of the remote frame that opens a new window.
+    const std::string window = app.waitForWindow("framed");
+    ASSERT_FALSE(window.empty()) << app.log;
+    click(app, window, {60, 60});
+    app.drain(1500);
     EXPECT_EQ(app.log.find("webprobe_remote"), std::string::npos) << app.log;
     EXPECT_TRUE(app.alive()) << app.log;
 }
