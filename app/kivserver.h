@@ -24,3 +24,7 @@ void kivserver_startinstance(long argc, t_atom *argv);
 void kivserver_stopinstance(void);
 // The current server, or null.
 t_object *kivserver_current(void);
+// Opens a class to peers: they may make its objects and reach them by
+// name. The object classes of the box namespace are open without this;
+// any other class is closed.
+void kivserver_openclass(t_kivclass *c);
