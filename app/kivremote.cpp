@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -83,8 +83,8 @@ t_atom_long read_content(t_object *connection, t_atom_long length, char *&block)
             block = grown;
             cap = bigger;
         }
-        const t_atom_long n = call_long(connection, "read", block + got,
-                                        reinterpret_cast<void *>(static_cast<intptr_t>(want)));
+        const t_atom_long n =
+            call_long(connection, "read", block + got, reinterpret_cast<void *>(static_cast<intptr_t>(want)));
         if (n != want)
             break;
         got += n;
@@ -512,8 +512,11 @@ t_kiv_err kivremote_sendmessage(t_object *connection, t_symbol *selector, long a
     return err;
 }
 
-t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
-                                t_atom_long *flags, t_atom_long *content_length, char **content)
+namespace
+{
+
+t_kiv_err readmessage(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
+                      t_atom_long *flags, t_atom_long *content_length, char **content, bool here)
 {
     if (selector)
         *selector = nullptr;
@@ -530,12 +533,26 @@ t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long 
     if (!connection)
         return -1;
     const t_readargs a{connection, selector, argc, argv, flags, content_length, content};
-    const t_kiv_err err = systhread_ismainthread() ? read_on_main(a) : doreadmessage(a);
+    const t_kiv_err err = !here && systhread_ismainthread() ? read_on_main(a) : doreadmessage(a);
     kivremote_cpost(0, "kivremote_readmessage out(%ld): err=%d s=%s argc=%d flags=%d contentlength=%d\n",
                     ++s_readcalls, static_cast<int>(err), selector && *selector ? (*selector)->name : "",
                     argc ? static_cast<int>(*argc) : 0, flags ? static_cast<int>(*flags) : 0,
                     content_length ? static_cast<int>(*content_length) : 0);
     return err;
+}
+
+} // namespace
+
+t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
+                                t_atom_long *flags, t_atom_long *content_length, char **content)
+{
+    return readmessage(connection, selector, argc, argv, flags, content_length, content, false);
+}
+
+t_kiv_err kivremote_readmessage_here(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
+                                     t_atom_long *flags, t_atom_long *content_length, char **content)
+{
+    return readmessage(connection, selector, argc, argv, flags, content_length, content, true);
 }
 
 t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *source, bool zeroends,

@@ -8,9 +8,9 @@
 
 #include "app/commandline.h"
 #include "app/kivremote.h"
+#include "app/kivtoken.h"
 #include "app/namedpipeconnection.h"
 #include "app/quittask.h"
-#include "app/kivtoken.h"
 #include "app/tcpconnection.h"
 #include "kiv_atomtext.h"
 #include "kiv_attributes.h"
@@ -632,7 +632,8 @@ bool read_hello(t_kivserver *x, t_object *connection, t_context *c)
     c->pid = hello.pid;
     // A local socket names its peer's process itself.
     if (zgetfn(connection, gensym("peerpid")))
-        if (const auto pid = reinterpret_cast<intptr_t>(object_method(connection, gensym("peerpid"))); pid > 0)
+        if (const auto pid = reinterpret_cast<intptr_t>(object_method(connection, gensym("peerpid")));
+            pid > 0)
             c->pid = static_cast<long>(pid);
     return true;
 }
@@ -881,6 +882,37 @@ void kivserver_openclass(t_kivclass *c)
     std::vector<t_kivclass *> &open = open_classes();
     if (c && std::find(open.begin(), open.end(), c) == open.end())
         open.push_back(c);
+}
+
+t_kiv_err kivserver_serveonce(t_object *connection, const char *peer)
+{
+    if (!s_current || !connection || !peer)
+        return -1;
+    auto *c = new t_context;
+    c->connection = connection;
+    c->peer = peer;
+    c->pid = ::getpid();
+    c->state = *s_current->state;
+    if (kivremote_readmessage_here(connection, &c->selector, &c->argc, &c->argv, &c->flags,
+                                   &c->content_length, &c->content) != 0 ||
+        !c->selector) {
+        delete c;
+        return -1;
+    }
+    process(s_current, c);
+    delete c;
+    return 0;
+}
+
+void kivserver_peerended(const char *peer)
+{
+    if (!s_current || !peer)
+        return;
+    {
+        std::lock_guard<std::mutex> lock((*s_current->state)->mutex);
+        (*s_current->state)->gone.push_back(peer);
+    }
+    forget_gone_peers(s_current);
 }
 
 t_object *kivserver_current(void)

@@ -51,8 +51,8 @@ bool plain_name(const std::string &s)
     if (s.empty() || s.size() > 100 || s[0] == '.')
         return false;
     for (const char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-              c == '.'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '-' || c == '.'))
             return false;
     return true;
 }
@@ -120,8 +120,8 @@ bool kivtoken_create(const std::string &endpoint, std::string &token)
     if (fd < 0)
         return false;
     const std::string text = fresh + "\n";
-    const bool written = ::fchmod(fd, 0600) == 0 &&
-                         ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -143,8 +143,8 @@ bool kivtoken_read(const std::string &endpoint, std::string &token)
     struct stat st {
     };
     char buf[2 * k_tokenbytes + 2] = {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                      (st.st_mode & 077) == 0;
+    const bool ours =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
     const ssize_t n = ours ? ::read(fd, buf, sizeof buf - 1) : -1;
     ::close(fd);
     if (n < static_cast<ssize_t>(2 * k_tokenbytes))

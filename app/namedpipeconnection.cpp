@@ -69,18 +69,9 @@ struct t_namedpipeconnection {
     int64_t deadline_ms;
 };
 
-int64_t now_ms()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void set_why(t_namedpipeconnection *x, const std::string &text)
 {
-    if (!x->why)
-        x->why = new std::string;
-    *x->why = text;
+    kivconnection_setwhy(x->why, text);
 }
 
 t_kivclass *s_class = nullptr;
@@ -425,9 +416,9 @@ bool fill(t_namedpipeconnection *x)
 {
     char chunk[4096];
     // Within the limits: the longest wait for a byte, and the deadline.
-    const int64_t idle_end = x->idle_ms > 0 ? now_ms() + x->idle_ms : 0;
+    const int64_t idle_end = x->idle_ms > 0 ? kivconnection_now_ms() + x->idle_ms : 0;
     while (!*x->aborted) {
-        const int64_t now = now_ms();
+        const int64_t now = kivconnection_now_ms();
         if ((idle_end && now >= idle_end) || (x->deadline_ms && now >= x->deadline_ms))
             return false;
         pollfd p{x->rfd, POLLIN, 0};
@@ -473,9 +464,9 @@ t_atom_long pipe_readline(t_namedpipeconnection *x, char **line, long *length)
         if (static_cast<t_atom_long>(scanned) > kivremote_limits().maxrequest || !fill(x))
             break;
     }
-    const size_t end =
-        lf == std::string::npos ? std::min(x->pending->size(), static_cast<size_t>(kivremote_limits().maxrequest))
-                                : lf;
+    const size_t end = lf == std::string::npos
+                           ? std::min(x->pending->size(), static_cast<size_t>(kivremote_limits().maxrequest))
+                           : lf;
     auto *buf = static_cast<char *>(sysmem_newptr(static_cast<long>(end) + 1));
     if (!buf)
         return -1;
@@ -493,7 +484,7 @@ t_atom_long pipe_readline(t_namedpipeconnection *x, char **line, long *length)
 t_atom_long pipe_setlimits(t_namedpipeconnection *x, long idle_ms, long total_ms)
 {
     x->idle_ms = static_cast<int>(idle_ms);
-    x->deadline_ms = total_ms > 0 ? now_ms() + total_ms : 0;
+    x->deadline_ms = total_ms > 0 ? kivconnection_now_ms() + total_ms : 0;
     return 0;
 }
 

@@ -59,13 +59,6 @@ struct t_tcpconnection {
     int64_t deadline_ms;
 };
 
-int64_t now_ms()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 t_kivclass *s_class = nullptr;
 
 t_tcpconnection *make(int fd, t_object *owner)
@@ -103,7 +96,7 @@ bool wait_readable(t_tcpconnection *x)
     for (;;) {
         int timeout = x->idle_ms > 0 ? x->idle_ms : -1;
         if (x->deadline_ms) {
-            const int64_t left = x->deadline_ms - now_ms();
+            const int64_t left = x->deadline_ms - kivconnection_now_ms();
             if (left <= 0)
                 return false;
             timeout = timeout < 0 ? static_cast<int>(left) : std::min<int>(timeout, static_cast<int>(left));
@@ -118,9 +111,7 @@ bool wait_readable(t_tcpconnection *x)
 
 void set_why(t_tcpconnection *x, const std::string &text)
 {
-    if (!x->why)
-        x->why = new std::string;
-    *x->why = text;
+    kivconnection_setwhy(x->why, text);
 }
 
 t_atom_long tcpconnection_stoplistening(t_tcpconnection *x)
@@ -523,7 +514,7 @@ t_atom_long tcpconnection_getfd(t_tcpconnection *x)
 t_atom_long tcpconnection_setlimits(t_tcpconnection *x, long idle_ms, long total_ms)
 {
     x->idle_ms = static_cast<int>(idle_ms);
-    x->deadline_ms = total_ms > 0 ? now_ms() + total_ms : 0;
+    x->deadline_ms = total_ms > 0 ? kivconnection_now_ms() + total_ms : 0;
     return 0;
 }
 
@@ -586,6 +577,20 @@ void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
         kivremote_cpost(0, "%s_listenthread: systhread_create returned error %x\n", who, 1u);
         object_free(connection);
     }
+}
+
+int64_t kivconnection_now_ms(void)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void kivconnection_setwhy(std::string *&why, const std::string &text)
+{
+    if (!why)
+        why = new std::string;
+    *why = text;
 }
 
 std::string tcpconnection_socketpath(const char *name, bool wantsprefix)

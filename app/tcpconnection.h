@@ -7,6 +7,7 @@
 #include "kiv.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,3 +23,8 @@ std::string tcpconnection_socketpath(const char *name, bool wantsprefix);
 // when no thread can be started; who names the listener in the debug line.
 void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
                          const std::shared_ptr<std::atomic<int>> &inflight, const char *who);
+
+// The steady clock in milliseconds, for the connections' limits.
+int64_t kivconnection_now_ms(void);
+// Keeps why a listener failed (made on first use; the connection frees it).
+void kivconnection_setwhy(std::string *&why, const std::string &text);

@@ -54,9 +54,10 @@ void flood(benchmark::State &state, int count, bool large)
 {
     kivserver_startinstance(0, nullptr);
     serve_for(std::chrono::milliseconds(50));
-    const std::string first = large ? kivtoken_hello("kft64_8110_LS") + "remote content-length " +
-                                          std::to_string(k_kivremote_maxcontent) + " message object_free 1\r\n"
-                                    : std::string();
+    const std::string first = large
+                                  ? kivtoken_hello("kft64_8110_LS") + "remote content-length " +
+                                        std::to_string(k_kivremote_maxcontent) + " message object_free 1\r\n"
+                                  : std::string();
     const std::string path = tcpconnection_socketpath("kft64_8110_LS", true);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;

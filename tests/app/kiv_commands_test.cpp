@@ -382,17 +382,19 @@ TEST(KivCommands, StartkivserverServesAndStopkivserverStops)
         EXPECT_EQ(remote_object_get(url.c_str(), sym(name), 0, nullptr), nullptr) << name;
     const struct {
         const char *name_space, *name;
-    } closed[] = {{"nobox", "kivapplication"}, {"box", "newobj"},        {"nobox", "jpatcher"},
-                  {"box", "jpatcher"},        {"nobox", "kivserver"},    {"nobox", "tcpconnection"},
-                  {"box", "comment"},         {"box", "inlet"}};
+    } closed[] = {{"nobox", "kivapplication"}, {"box", "newobj"},      {"nobox", "jpatcher"},
+                  {"box", "jpatcher"},         {"nobox", "kivserver"}, {"nobox", "tcpconnection"},
+                  {"box", "comment"},          {"box", "inlet"}};
     for (const auto &c : closed)
-        EXPECT_EQ(remote_object_new_typed(url.c_str(), sym(c.name_space), sym(c.name), 0, nullptr, 0, nullptr),
-                  nullptr)
+        EXPECT_EQ(
+            remote_object_new_typed(url.c_str(), sym(c.name_space), sym(c.name), 0, nullptr, 0, nullptr),
+            nullptr)
             << c.name_space << " " << c.name;
 
     send("stopkivserver");
     EXPECT_EQ(kivserver_current(), nullptr);
-    EXPECT_EQ(remote_object_get(url.c_str(), sym("kiv"), 0, nullptr), nullptr) << "a stopped server answers nothing";
+    EXPECT_EQ(remote_object_get(url.c_str(), sym("kiv"), 0, nullptr), nullptr)
+        << "a stopped server answers nothing";
 
     // A port another program holds: said in the console, and no address.
     int held = -1;
@@ -406,7 +408,7 @@ TEST(KivCommands, StartkivserverServesAndStopkivserverStops)
         char *text = nullptr;
         kivwindow_getdata(console, i, nullptr, nullptr, nullptr, nullptr, &text, nullptr);
         said = said || (text && std::string(text).find("startkivserver: cannot listen on port " +
-                                                        std::to_string(taken)) != std::string::npos);
+                                                       std::to_string(taken)) != std::string::npos);
     }
     EXPECT_TRUE(said) << "the console says why the server does not listen";
     EXPECT_EQ(kivserver_getremoteurl(), nullptr) << "and no address is given";

@@ -548,8 +548,8 @@ TEST_F(KivServer, ThingsThatAreNoObjectsOfOpenClassesAreRefused)
     // A class of nobox that was not opened to peers.
     static t_kivclass *closed = nullptr;
     if (!closed) {
-        closed = class_new("kvremoteclosed", M(+[]() { return object_alloc(closed); }), nullptr, sizeof(t_target),
-                           nullptr, 0);
+        closed = class_new("kvremoteclosed", M(+[]() { return object_alloc(closed); }), nullptr,
+                           sizeof(t_target), nullptr, 0);
         class_addmethod(closed, M(target_sum), "sum", A_GIMMEBACK, 0);
         class_register(gensym("nobox"), closed);
     }
@@ -567,7 +567,8 @@ TEST_F(KivServer, ThingsThatAreNoObjectsOfOpenClassesAreRefused)
         {"a name bound to a freed object", request("object_get", {S("kvremote_freed")})},
         {"a name bound to an object of a closed class", request("object_get", {S("kvremote_internal")})},
         {"the server itself", request("object_get", {S("s_kivserver_instance")})},
-        {"making an object of a closed class", request("object_new_typed", {S("nobox"), S("kvremoteclosed")})},
+        {"making an object of a closed class",
+         request("object_new_typed", {S("nobox"), S("kvremoteclosed")})},
         {"making a second server", request("object_new_typed", {S("nobox"), S("kivserver")})},
         {"making a connection", request("object_new_typed", {S("nobox"), S("tcpconnection")})},
     };
@@ -754,8 +755,8 @@ TEST_F(KivServer, ANameHeldByAnotherServerOrUserIsLeftAlone)
     atom_setobj(args + 1, second);
     using t_listen = t_atom_long (*)(t_object *, t_symbol *, long, t_atom *);
     const auto listen_on = [&](t_object *c) {
-        return reinterpret_cast<t_listen>(reinterpret_cast<void (*)(void)>(zgetfn(c, gensym("startlistening"))))(
-            c, gensym("startlistening"), 2, args);
+        return reinterpret_cast<t_listen>(reinterpret_cast<void (*)(void)>(
+            zgetfn(c, gensym("startlistening"))))(c, gensym("startlistening"), 2, args);
     };
     EXPECT_EQ(listen_on(second), -1);
     EXPECT_STREQ(static_cast<const char *>(object_method(second, gensym("lasterror"))),
@@ -794,7 +795,8 @@ TEST_F(KivServer, ANameHeldByAnotherServerOrUserIsLeftAlone)
     kivserver_startinstance(1, args);
     for (int i = 0; i < 5; ++i)
         sched_dequeue();
-    EXPECT_EQ(kivserver_getremoteurl(), nullptr) << "the address of a server that does not listen is not given";
+    EXPECT_EQ(kivserver_getremoteurl(), nullptr)
+        << "the address of a server that does not listen is not given";
     struct stat st {
     };
     EXPECT_EQ(lstat(pipe.c_str(), &st), 0) << "the other user's pipe stays";
