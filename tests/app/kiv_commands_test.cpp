@@ -5,6 +5,7 @@
 // panel, and device files; the remote-object server started and stopped
 // by its messages.
 #include "support/kernel_fixtures.h"
+#include "support/socket_turn.h"
 #include "support/started_program.h"
 
 #include "app/kiv_commands.h"
@@ -18,9 +19,6 @@
 #include "kiv_systemclip.h"
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -327,25 +325,6 @@ TEST(KivCommands, MakeokvdWritesTheDeviceFileBesideThePatcher)
     fs::remove_all(scratch(), ec);
 }
 
-// A loopback port nobody listens on, and one held by a listener of ours.
-int loopback_port(int *held = nullptr)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    if (held) {
-        listen(fd, 1);
-        *held = fd;
-    } else {
-        close(fd);
-    }
-    return ntohs(a.sin_port);
-}
-
 // Runs the deferred work (the server starts listening from the queue).
 void run_deferred()
 {
@@ -360,7 +339,7 @@ void run_deferred()
 // answered with an error and crash nothing.
 TEST(KivCommands, StartkivserverServesAndStopkivserverStops)
 {
-    const int port = loopback_port();
+    const int port = kivtest::loopback_port();
     send(("startkivserver " + std::to_string(port)).c_str());
     run_deferred();
     ASSERT_NE(kivserver_current(), nullptr);
@@ -398,7 +377,7 @@ TEST(KivCommands, StartkivserverServesAndStopkivserverStops)
 
     // A port another program holds: said in the console, and no address.
     int held = -1;
-    const int taken = loopback_port(&held);
+    const int taken = kivtest::loopback_port(&held);
     send(("startkivserver " + std::to_string(taken)).c_str());
     run_deferred();
     // The pump has moved the row into the console's store.

@@ -189,19 +189,6 @@ t_object *remote_object_get_for_test(const std::string &url)
     return remote_object_get(url.c_str(), gensym("anything"), 0, nullptr);
 }
 
-int free_port()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 class KivServer : public ::testing::Test
 {
   protected:
@@ -230,7 +217,7 @@ class KivServer : public ::testing::Test
 
 TEST_F(KivServer, LoopbackTcpMakesCallsSetsReadsAndFreesAnObject)
 {
-    const int port = free_port();
+    const int port = kivtest::loopback_port();
     start({L(port)});
     EXPECT_EQ(std::string(kivserver_getremoteurl()->name),
               "kivremote://127.0.0.1:" + std::to_string(port + 1));
@@ -494,7 +481,7 @@ bool closed_within(int fd, int ms)
 // asks for is done.
 TEST_F(KivServer, ClientsWithoutTheUsersTokenAreRefused)
 {
-    const int port = free_port();
+    const int port = kivtest::loopback_port();
     start({L(port)});
     const std::string url = "kivremote://127.0.0.1:" + std::to_string(port);
     const std::string path = kivtoken_path(kivtoken_endpoint(url));
