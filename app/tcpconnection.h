@@ -20,7 +20,8 @@ std::string tcpconnection_socketpath(const char *name, bool wantsprefix);
 // Serves a connection a listener accepted: on the listener's thread when
 // immediate, else on a thread of its own counted in inflight until it
 // returns (a listener that stops waits for those). The connection is freed
-// when no thread can be started; who names the listener in the debug line.
+// when no thread can be started or the cap of connections served at once is
+// reached; who names the listener in the debug line.
 void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
                          const std::shared_ptr<std::atomic<int>> &inflight, const char *who);
 

@@ -513,6 +513,18 @@ TEST_F(KivServer, ClientsWithoutTheUsersTokenAreRefused)
         EXPECT_TRUE(r.codes.empty()) << k.what;
     }
     EXPECT_EQ(s_alive, before) << "nothing was made for a client without the token";
+    // Another account cannot read the token file (becoming one needs root).
+    if (geteuid() == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(open(path.c_str(), O_RDONLY) < 0 ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another account read the token file";
+    }
     const Reply ok = serve(url, make);
     EXPECT_EQ(ok.codes.size(), 2u) << "the user's own client is served";
 
