@@ -1084,13 +1084,6 @@ void m_htmlref(t_object *x, t_symbol *, long argc, t_atom *argv)
     defer_with_first_text(x, M(htmlref_now), argc, argv);
 }
 
-void m_startkivserver(t_object *, t_symbol *, long, t_atom *)
-{
-    cpost("kiv_startkivserver\n");
-    // Seam: the remote-object server; this system has none yet.
-    error("startkivserver: there is no remote-object server");
-}
-
 // The allocator's benchmark, on the main thread: four series of sizes,
 // each allocation and free timed.
 void m_membench(t_object *)
@@ -1274,8 +1267,6 @@ void kiv_commands_initclass(t_kivclass *c)
     class_addmethod(c, M(m_dspstatus), "dspstatus", A_GIMME, 0);
     class_addmethod(c, M(m_htmlref), "htmlref", A_GIMME, 0);
     class_addmethod(c, M(m_htmlref), "html_ref", A_GIMME, 0);
-    class_addmethod(c, M(m_startkivserver), "startkivserver", A_GIMME, 0);
-    class_addmethod(c, M(m_ignore), "stopkivserver", 0);
     class_addmethod(c, M(m_membench), "membench", 0);
     class_addmethod(c, M(m_kivpat_to_kivsnip), "kivpat_to_kivsnip", A_GIMME, 0);
     class_addmethod(c, M(m_reportnonfactoryexternals), "reportnonfactoryexternals", 0);

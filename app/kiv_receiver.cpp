@@ -322,9 +322,12 @@ void kiv_debugipc(t_object *, t_atom_long v)
     s_set.debugipc = onoff(v);
     kivremote_setdebug(s_set.debugipc);
 }
+// One server per process: a second "startkivserver" keeps the running one.
 void kiv_startkivserver(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    kivserver_startinstance(argc, argv);
+    cpost("kiv_startkivserver\n");
+    if (!kivserver_current())
+        kivserver_startinstance(argc, argv);
 }
 void kiv_stopkivserver(t_object *)
 {
@@ -604,6 +607,10 @@ void m_obj_init(void)
 {
     kiv_globalreceiver_setclasshook(kiv_initclass);
     kiv_globalreceiver_init();
+    // Peers reach the global receiver by its name, as the host of device
+    // patchers does for its remote sends; they show the user's token first.
+    if (t_object *receiver = gensym("kiv")->thing)
+        kivserver_openclass(object_class(receiver));
     gensym("g_kiv_newest")->thing = reinterpret_cast<t_object *>(&g_kiv_newest);
     if (t_object *dummy = glimradummy_new()) {
         if (!gensym("glimra")->thing)

@@ -6,9 +6,11 @@
 #include "kiv_atomtext.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -61,6 +63,35 @@ t_atom_long read_decimal(const char *&p)
     return negative ? -r : r;
 }
 
+// The content as it arrives, in pieces: a block of the declared length is
+// not taken before its bytes came, so a peer that declares much and sends
+// little holds little. The count read (short on failure); the block is
+// the caller's either way.
+t_atom_long read_content(t_object *connection, t_atom_long length, char *&block)
+{
+    constexpr t_atom_long k_piece = 64 * 1024;
+    t_atom_long got = 0, cap = 0;
+    block = nullptr;
+    while (got < length) {
+        const t_atom_long want = std::min(k_piece, length - got);
+        if (got + want > cap) {
+            const t_atom_long bigger = std::min(length, std::max(cap * 2, got + want));
+            char *grown = static_cast<char *>(block ? sysmem_resizeptr(block, static_cast<long>(bigger))
+                                                    : sysmem_newptr(static_cast<long>(bigger)));
+            if (!grown)
+                break;
+            block = grown;
+            cap = bigger;
+        }
+        const t_atom_long n =
+            call_long(connection, "read", block + got, reinterpret_cast<void *>(static_cast<intptr_t>(want)));
+        if (n != want)
+            break;
+        got += n;
+    }
+    return got;
+}
+
 struct t_readargs {
     t_object *connection;
     t_symbol **selector;
@@ -110,7 +141,7 @@ t_kiv_err doreadmessage(const t_readargs &a)
         p += 15;
         clen = read_decimal(p);
     }
-    if (clen < 0 || clen > k_kivremote_maxcontent)
+    if (clen < 0 || clen > kivremote_limits().maxrequest)
         return -1;
     t_kiv_err err = 0;
     const char *msg = std::strstr(p, "message ");
@@ -135,12 +166,9 @@ t_kiv_err doreadmessage(const t_readargs &a)
         if (a.flags)
             *a.flags = flags;
     }
+    char *block = nullptr;
     if (clen > 0) {
-        char *block = static_cast<char *>(sysmem_newptr(static_cast<long>(clen)));
-        if (!block)
-            return -1;
-        const t_atom_long got =
-            call_long(a.connection, "read", block, reinterpret_cast<void *>(static_cast<intptr_t>(clen)));
+        const t_atom_long got = read_content(a.connection, clen, block);
         if (got != clen) {
             sysmem_freeptr(block);
             err = -1;
@@ -393,6 +421,20 @@ t_atom_long memconn_written(t_memoryconnection *x, const char **data, long *leng
 
 } // namespace
 
+t_kivremote_limits &kivremote_limits(void)
+{
+    static t_kivremote_limits limits;
+    return limits;
+}
+
+bool kivremote_fd_within_reserve(int fd)
+{
+    rlimit r{};
+    if (fd < 0 || ::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY)
+        return fd >= 0;
+    return static_cast<rlim_t>(fd) + static_cast<rlim_t>(kivremote_limits().fdreserve) < r.rlim_cur;
+}
+
 void kivremote_setdebug(long on)
 {
     s_debug = on ? 1 : 0;
@@ -470,8 +512,11 @@ t_kiv_err kivremote_sendmessage(t_object *connection, t_symbol *selector, long a
     return err;
 }
 
-t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
-                                t_atom_long *flags, t_atom_long *content_length, char **content)
+namespace
+{
+
+t_kiv_err readmessage(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
+                      t_atom_long *flags, t_atom_long *content_length, char **content, bool here)
 {
     if (selector)
         *selector = nullptr;
@@ -488,12 +533,26 @@ t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long 
     if (!connection)
         return -1;
     const t_readargs a{connection, selector, argc, argv, flags, content_length, content};
-    const t_kiv_err err = systhread_ismainthread() ? read_on_main(a) : doreadmessage(a);
+    const t_kiv_err err = !here && systhread_ismainthread() ? read_on_main(a) : doreadmessage(a);
     kivremote_cpost(0, "kivremote_readmessage out(%ld): err=%d s=%s argc=%d flags=%d contentlength=%d\n",
                     ++s_readcalls, static_cast<int>(err), selector && *selector ? (*selector)->name : "",
                     argc ? static_cast<int>(*argc) : 0, flags ? static_cast<int>(*flags) : 0,
                     content_length ? static_cast<int>(*content_length) : 0);
     return err;
+}
+
+} // namespace
+
+t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
+                                t_atom_long *flags, t_atom_long *content_length, char **content)
+{
+    return readmessage(connection, selector, argc, argv, flags, content_length, content, false);
+}
+
+t_kiv_err kivremote_readmessage_here(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
+                                     t_atom_long *flags, t_atom_long *content_length, char **content)
+{
+    return readmessage(connection, selector, argc, argv, flags, content_length, content, true);
 }
 
 t_atom_long kivremote_collectline(long (*next)(void *source, char *c), void *source, bool zeroends,

@@ -24,6 +24,13 @@ KIV_API t_kiv_err kivremote_sendmessage(t_object *connection, t_symbol *selector
 KIV_API t_kiv_err kivremote_readmessage(t_object *connection, t_symbol **selector, long *argc, t_atom **argv,
                                         t_atom_long *flags, t_atom_long *content_length, char **content);
 
+// Reads one message on the calling thread, whichever it is, serving nothing
+// meanwhile: for a connection that already holds the whole message (an
+// in-memory one). As kivremote_readmessage otherwise.
+KIV_API t_kiv_err kivremote_readmessage_here(t_object *connection, t_symbol **selector, long *argc,
+                                             t_atom **argv, t_atom_long *flags, t_atom_long *content_length,
+                                             char **content);
+
 // The remote layer's debug line: nothing unless remote debugging is on.
 KIV_API void kivremote_cpost(int indent, const char *format, ...) KIV_PRINTF(2, 3);
 
@@ -36,6 +43,23 @@ KIV_EXTERN_C_END
 // Requests and content longer than this are refused: a peer cannot make the
 // reader allocate without bound.
 constexpr t_atom_long k_kivremote_maxcontent = 16 * 1024 * 1024;
+
+// What the peers of a server may hold at once. A peer that opens many
+// connections, or declares a large request and sends little of it, holds
+// no more than these; the program's own files keep their descriptors.
+// Tests shorten the times.
+struct t_kivremote_limits {
+    int maxconnections = 16;                         // served at once; more are closed at once
+    int idle_ms = 5000;                              // the longest a connection may send nothing
+    int request_ms = 30000;                          // the longest one request may take to arrive
+    t_atom_long maxrequest = k_kivremote_maxcontent; // the largest line or content of a request
+    int fdreserve = 64;                              // descriptors kept free below the process's limit
+};
+t_kivremote_limits &kivremote_limits(void);
+// Whether a descriptor just made leaves the reserve free below the limit
+// (descriptors are handed out lowest first, so the number tells how many
+// are in use at least).
+bool kivremote_fd_within_reserve(int fd);
 
 // What the main-thread read needs of the server; the server fills it when it
 // is created and clears it when it goes. Without it the main thread polls.

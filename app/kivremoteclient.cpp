@@ -4,6 +4,7 @@
 
 #include "app/kivremote.h"
 #include "app/kivserver.h"
+#include "app/kivtoken.h"
 #include "kiv_atomarray.h"
 #include "kiv_attributes.h"
 #include "kiv_locate.h"
@@ -57,7 +58,16 @@ void exchange(t_exchange &out, t_symbol *url, const char *request, long argc, t_
         object_free(c);
         return;
     }
-    out.err = kivremote_sendmessage(c, gensym(request), argc, argv, flags, content ? clen : 0, content);
+    // The token first: without it the server answers nothing.
+    const std::string hello = kivtoken_hello(url->name);
+    out.err = !hello.empty() && reinterpret_cast<intptr_t>(object_method(
+                                    c, gensym("write"), const_cast<char *>(hello.data()),
+                                    reinterpret_cast<void *>(static_cast<intptr_t>(hello.size())))) ==
+                                    static_cast<intptr_t>(hello.size())
+                  ? 0
+                  : -1;
+    if (out.err == 0)
+        out.err = kivremote_sendmessage(c, gensym(request), argc, argv, flags, content ? clen : 0, content);
     if (out.err == 0)
         out.err =
             kivremote_readmessage(c, &out.selector, &out.argc, &out.argv, nullptr, &out.clen, &out.content);
@@ -412,5 +422,7 @@ void remotekivpathsync_initclass(void)
     class_addattr(c, attr_offset_new("remoteobjid", gensym("symbol"), 0, nullptr, nullptr,
                                      static_cast<long>(offsetof(t_pathsync, remoteobjid))));
     class_register(gensym("nobox"), c);
+    // Made by a peer, which then reaches it by its localobjid.
+    kivserver_openclass(c);
     s_sync = c;
 }

@@ -24,3 +24,14 @@ void kivserver_startinstance(long argc, t_atom *argv);
 void kivserver_stopinstance(void);
 // The current server, or null.
 t_object *kivserver_current(void);
+// Opens a class to peers: they may make its objects and reach them by
+// name. The object classes of the box namespace are open without this;
+// any other class is closed.
+void kivserver_openclass(t_kivclass *c);
+// The current server's work without a listener, for the fuzzer: reads one
+// request from the connection as the peer of that key (of this process)
+// and carries it out on the calling thread, answering on the connection;
+// and the end of a peer, as when its process ends. -1 without a server or
+// when no request could be read.
+t_kiv_err kivserver_serveonce(t_object *connection, const char *peer);
+void kivserver_peerended(const char *peer);

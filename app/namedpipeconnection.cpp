@@ -42,8 +42,6 @@ template <class Fn> method M(Fn f)
 
 // How long a client waits for the listener to open its pipes.
 constexpr int k_connect_timeout_ms = 2000;
-// A line longer than the largest request the reader takes is refused.
-constexpr long k_maxline = 16 * 1024 * 1024;
 constexpr size_t k_maxannouncement = 64;
 
 struct t_pipelistener {
@@ -65,7 +63,16 @@ struct t_namedpipeconnection {
     std::atomic<bool> *aborted;
     std::string *pending; // bytes read and not yet taken
     std::string *path;    // the listener's pipe, removed when it stops
+    std::string *why;     // why listening failed, for the console
+    // A served connection's limits, as a socket connection has them.
+    int idle_ms;
+    int64_t deadline_ms;
 };
+
+void set_why(t_namedpipeconnection *x, const std::string &text)
+{
+    kivconnection_setwhy(x->why, text);
+}
 
 t_kivclass *s_class = nullptr;
 std::atomic<long> s_nextid{1};
@@ -190,6 +197,7 @@ void pipe_free(t_namedpipeconnection *x)
     pipe_disconnect(x);
     delete x->aborted;
     delete x->pending;
+    delete x->why;
 }
 
 // Opens the pair a client announced; null when it is not a pair of ours or
@@ -204,7 +212,8 @@ t_namedpipeconnection *accept_pair(t_namedpipeconnection *x, const std::string &
     int rfd = ::open(in.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     // The client reads its answers before it announces: no reader, no client.
     int wfd = ::open(out.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (!fd_is_our_fifo(rfd) || !fd_is_our_fifo(wfd)) {
+    // The program's own saves keep their descriptors.
+    if (!fd_is_our_fifo(rfd) || !fd_is_our_fifo(wfd) || !kivremote_fd_within_reserve(std::max(rfd, wfd))) {
         close_fd(rfd);
         close_fd(wfd);
         return nullptr;
@@ -263,8 +272,32 @@ t_atom_long pipe_startlistening(t_namedpipeconnection *x, t_symbol *, long argc,
         return -1;
     pipe_stoplistening(x);
     const std::string path = namedpipe_path(atom_getsym(argv)->name);
-    if (path.empty() || !make_fifo(path))
+    if (path.empty()) {
+        set_why(x, "the name is not a plain name");
         return -1;
+    }
+    // A pipe left by a server that ended is replaced; one of another user
+    // (taken first where the folder is shared), another kind of file, or a
+    // pipe a live server reads is not.
+    struct stat st {
+    };
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!fifo_is_ours(st)) {
+            set_why(x, "another user's file or a file of another kind has its name");
+            return -1;
+        }
+        const int probe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (probe >= 0) {
+            ::close(probe);
+            set_why(x, "another instance of the program serves it");
+            return -1;
+        }
+        ::unlink(path.c_str());
+    }
+    if (!make_fifo(path)) {
+        set_why(x, std::strerror(errno));
+        return -1;
+    }
     x->owner = static_cast<t_object *>(atom_getobj(argv + 1));
     x->path = new std::string(path);
     x->listenfd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -382,7 +415,12 @@ t_atom_long pipe_write(t_namedpipeconnection *x, const char *data, long length)
 bool fill(t_namedpipeconnection *x)
 {
     char chunk[4096];
+    // Within the limits: the longest wait for a byte, and the deadline.
+    const int64_t idle_end = x->idle_ms > 0 ? kivconnection_now_ms() + x->idle_ms : 0;
     while (!*x->aborted) {
+        const int64_t now = kivconnection_now_ms();
+        if ((idle_end && now >= idle_end) || (x->deadline_ms && now >= x->deadline_ms))
+            return false;
         pollfd p{x->rfd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
@@ -423,11 +461,12 @@ t_atom_long pipe_readline(t_namedpipeconnection *x, char **line, long *length)
     size_t scanned = 0;
     while ((lf = x->pending->find('\n', scanned)) == std::string::npos) {
         scanned = x->pending->size();
-        if (static_cast<long>(scanned) > k_maxline || !fill(x))
+        if (static_cast<t_atom_long>(scanned) > kivremote_limits().maxrequest || !fill(x))
             break;
     }
-    const size_t end =
-        lf == std::string::npos ? std::min(x->pending->size(), static_cast<size_t>(k_maxline)) : lf;
+    const size_t end = lf == std::string::npos
+                           ? std::min(x->pending->size(), static_cast<size_t>(kivremote_limits().maxrequest))
+                           : lf;
     auto *buf = static_cast<char *>(sysmem_newptr(static_cast<long>(end) + 1));
     if (!buf)
         return -1;
@@ -440,6 +479,18 @@ t_atom_long pipe_readline(t_namedpipeconnection *x, char **line, long *length)
     *line = buf;
     *length = n;
     return lf == std::string::npos ? -1 : 0;
+}
+
+t_atom_long pipe_setlimits(t_namedpipeconnection *x, long idle_ms, long total_ms)
+{
+    x->idle_ms = static_cast<int>(idle_ms);
+    x->deadline_ms = total_ms > 0 ? kivconnection_now_ms() + total_ms : 0;
+    return 0;
+}
+
+const char *pipe_lasterror(t_namedpipeconnection *x)
+{
+    return x->why ? x->why->c_str() : "";
 }
 
 t_atom_long pipe_waitforclientdisconnect(t_namedpipeconnection *x)
@@ -494,6 +545,8 @@ void namedpipeconnection_initclass(void)
     class_addmethod(c, M(pipe_read), "read", A_CANT, 0);
     class_addmethod(c, M(pipe_readline), "readline", A_CANT, 0);
     class_addmethod(c, M(pipe_waitforclientdisconnect), "waitforclientdisconnect", A_CANT, 0);
+    class_addmethod(c, M(pipe_setlimits), "setlimits", A_CANT, 0);
+    class_addmethod(c, M(pipe_lasterror), "lasterror", A_CANT, 0);
     class_addattr(c, attr_offset_new("handleimmediate", gensym("char"), 0, nullptr, nullptr,
                                      static_cast<long>(offsetof(t_namedpipeconnection, handleimmediate))));
     class_register(gensym("nobox"), c);

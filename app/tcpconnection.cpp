@@ -17,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -51,6 +52,11 @@ struct t_tcpconnection {
     char handleimmediate;
     char wantsprefix;
     std::string *localpath; // the socket file a listener made, removed when it stops
+    std::string *why;       // why listening failed, for the console
+    // A served connection's limits: the longest wait for a byte, and when
+    // the whole exchange must be over (0: none).
+    int idle_ms;
+    int64_t deadline_ms;
 };
 
 t_kivclass *s_class = nullptr;
@@ -81,6 +87,33 @@ void close_fd(t_tcpconnection *x)
     }
 }
 
+// Waits until bytes (or the end) can be read within the limits; false when
+// the wait ran out, which ends the connection.
+bool wait_readable(t_tcpconnection *x)
+{
+    if (x->idle_ms <= 0 && x->deadline_ms == 0)
+        return true;
+    for (;;) {
+        int timeout = x->idle_ms > 0 ? x->idle_ms : -1;
+        if (x->deadline_ms) {
+            const int64_t left = x->deadline_ms - kivconnection_now_ms();
+            if (left <= 0)
+                return false;
+            timeout = timeout < 0 ? static_cast<int>(left) : std::min<int>(timeout, static_cast<int>(left));
+        }
+        pollfd p{x->fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeout);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
+    }
+}
+
+void set_why(t_tcpconnection *x, const std::string &text)
+{
+    kivconnection_setwhy(x->why, text);
+}
+
 t_atom_long tcpconnection_stoplistening(t_tcpconnection *x)
 {
     if (t_listener *l = x->listener) {
@@ -107,6 +140,7 @@ void tcpconnection_free(t_tcpconnection *x)
 {
     tcpconnection_stoplistening(x);
     close_fd(x);
+    delete x->why;
 }
 
 // A local peer must be this very user.
@@ -144,6 +178,12 @@ void listen_loop(t_tcpconnection *x)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
+        // The program's own saves keep their descriptors.
+        if (!kivremote_fd_within_reserve(fd)) {
+            kivremote_cpost(0, "tcpconnection_listenthread: refused a connection: few descriptors left\n");
+            ::close(fd);
+            continue;
+        }
         if (local && !peer_is_us(fd)) {
             kivremote_cpost(0, "tcpconnection_listenthread: refused a peer of another user\n");
             ::close(fd);
@@ -175,31 +215,64 @@ bool ensure_folder(const std::string &path)
     return st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
 }
 
-int listen_local(const std::string &path)
+// Whether a server answers on the socket file.
+bool someone_listens(const sockaddr_un &a)
+{
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0)
+        return false;
+    const int r = ::connect(probe, reinterpret_cast<const sockaddr *>(&a), sizeof a);
+    const bool answered = r == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(probe);
+    return answered;
+}
+
+int listen_local(t_tcpconnection *x, const std::string &path)
 {
     sockaddr_un a{};
-    if (path.size() > 103 || !ensure_folder(path))
+    if (path.size() > 103) {
+        set_why(x, "the socket path is too long");
         return -1;
+    }
+    if (!ensure_folder(path)) {
+        set_why(x, "its folder belongs to another user or is open to others");
+        return -1;
+    }
     a.sun_family = AF_UNIX;
     std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    // A socket file left by a server that ended is replaced; one a live
+    // server answers on, or a file of another kind or owner, is not.
+    struct stat st {
+    };
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
+            set_why(x, "another file has its name");
+            return -1;
+        }
+        if (someone_listens(a)) {
+            set_why(x, "another instance of the program serves it");
+            return -1;
+        }
+        ::unlink(path.c_str());
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        set_why(x, std::strerror(errno));
         return -1;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::unlink(path.c_str());
+    }
     // Only this user may connect.
     const mode_t old = ::umask(0177);
     const int bound = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
     ::umask(old);
     if (bound != 0 || ::listen(fd, 128) != 0) {
+        set_why(x, std::strerror(errno));
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-int listen_tcp(int port)
+int listen_tcp(t_tcpconnection *x, int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -211,6 +284,7 @@ int listen_tcp(int port)
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0) {
+        set_why(x, std::strerror(errno));
         ::close(fd);
         return -1;
     }
@@ -227,11 +301,11 @@ t_atom_long tcpconnection_startlistening(t_tcpconnection *x, t_symbol *, long ar
     int fd = -1;
     if (atom_gettype(argv) == A_SYM && atom_getsym(argv)->name[0]) {
         const std::string path = tcpconnection_socketpath(atom_getsym(argv)->name, x->wantsprefix != 0);
-        fd = listen_local(path);
+        fd = listen_local(x, path);
         if (fd >= 0)
             x->localpath = new std::string(path);
     } else
-        fd = listen_tcp(static_cast<int>(atom_getlong(argv)));
+        fd = listen_tcp(x, static_cast<int>(atom_getlong(argv)));
     if (fd < 0)
         return -1;
     x->fd = fd;
@@ -362,6 +436,8 @@ t_atom_long tcpconnection_read(t_tcpconnection *x, char *buffer, long length)
         return -1;
     long done = 0;
     while (done < length) {
+        if (!wait_readable(x))
+            return done > 0 ? done : -1;
         const ssize_t n = ::recv(x->fd, buffer + done, static_cast<size_t>(length - done), 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -371,9 +447,6 @@ t_atom_long tcpconnection_read(t_tcpconnection *x, char *buffer, long length)
     }
     return done;
 }
-
-// A line longer than the largest request the reader takes is refused.
-constexpr long k_maxline = 16 * 1024 * 1024;
 
 // Peeks at what has arrived and takes only up to the line feed, so that the
 // bytes after the line (a request's content) stay for "read".
@@ -389,6 +462,8 @@ t_atom_long tcpconnection_readline(t_tcpconnection *x, char **line, long *length
     t_atom_long result = -1;
     char chunk[4096];
     for (bool ended = false; !ended;) {
+        if (!wait_readable(x))
+            break;
         const ssize_t got = ::recv(x->fd, chunk, sizeof chunk, MSG_PEEK);
         if (got < 0 && errno == EINTR)
             continue;
@@ -408,8 +483,9 @@ t_atom_long tcpconnection_readline(t_tcpconnection *x, char **line, long *length
                 break;
             }
             if (n + 1 >= cap) {
-                char *bigger =
-                    cap < k_maxline ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2)) : nullptr;
+                char *bigger = cap < kivremote_limits().maxrequest
+                                   ? static_cast<char *>(sysmem_resizeptr(buf, cap * 2))
+                                   : nullptr;
                 if (!bigger) {
                     ended = true;
                     break;
@@ -433,12 +509,39 @@ t_atom_long tcpconnection_getfd(t_tcpconnection *x)
     return x->fd;
 }
 
+// The limits of a served connection: the longest wait for a byte and the
+// time the exchange may take from now (0: none).
+t_atom_long tcpconnection_setlimits(t_tcpconnection *x, long idle_ms, long total_ms)
+{
+    x->idle_ms = static_cast<int>(idle_ms);
+    x->deadline_ms = total_ms > 0 ? kivconnection_now_ms() + total_ms : 0;
+    return 0;
+}
+
+// The process of a local peer, as the system reports it; 0 over TCP.
+t_atom_long tcpconnection_peerpid(t_tcpconnection *x)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (x->fd < 0 || !is_local(x->fd) || ::getsockopt(x->fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return 0;
+    return cred.pid;
+}
+
+// Why the last "startlistening" failed; empty when it did not.
+const char *tcpconnection_lasterror(t_tcpconnection *x)
+{
+    return x->why ? x->why->c_str() : "";
+}
+
 t_atom_long tcpconnection_waitforclientdisconnect(t_tcpconnection *x)
 {
     if (x->fd < 0)
         return -1;
     char c = 0;
     for (;;) {
+        if (!wait_readable(x))
+            return 0;
         const ssize_t n = ::recv(x->fd, &c, 1, 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -457,6 +560,13 @@ void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
         serve(owner, connection);
         return;
     }
+    // Past the cap a connection is closed at once: a peer opening many holds
+    // no more threads and descriptors than the cap.
+    if (*inflight >= kivremote_limits().maxconnections) {
+        kivremote_cpost(0, "%s_listenthread: refused a connection: %d are open\n", who, inflight->load());
+        object_free(connection);
+        return;
+    }
     ++*inflight;
     const bool started = kivremote_runthread([serve, owner, connection, count = inflight] {
         serve(owner, connection);
@@ -467,6 +577,20 @@ void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
         kivremote_cpost(0, "%s_listenthread: systhread_create returned error %x\n", who, 1u);
         object_free(connection);
     }
+}
+
+int64_t kivconnection_now_ms(void)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void kivconnection_setwhy(std::string *&why, const std::string &text)
+{
+    if (!why)
+        why = new std::string;
+    *why = text;
 }
 
 std::string tcpconnection_socketpath(const char *name, bool wantsprefix)
@@ -493,6 +617,9 @@ void tcpconnection_initclass(void)
     class_addmethod(c, M(tcpconnection_readline), "readline", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_waitforclientdisconnect), "waitforclientdisconnect", A_CANT, 0);
     class_addmethod(c, M(tcpconnection_getfd), "getfd", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_setlimits), "setlimits", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_peerpid), "peerpid", A_CANT, 0);
+    class_addmethod(c, M(tcpconnection_lasterror), "lasterror", A_CANT, 0);
     class_addattr(c, attr_offset_new("handleimmediate", gensym("char"), 0, nullptr, nullptr,
                                      static_cast<long>(offsetof(t_tcpconnection, handleimmediate))));
     class_addattr(c, attr_offset_new("wantsprefix", gensym("char"), 0, nullptr, nullptr,

@@ -7,6 +7,7 @@
 #include "kiv.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,12 @@ std::string tcpconnection_socketpath(const char *name, bool wantsprefix);
 // Serves a connection a listener accepted: on the listener's thread when
 // immediate, else on a thread of its own counted in inflight until it
 // returns (a listener that stops waits for those). The connection is freed
-// when no thread can be started; who names the listener in the debug line.
+// when no thread can be started or the cap of connections served at once is
+// reached; who names the listener in the debug line.
 void kivconnection_serve(t_object *owner, t_object *connection, bool immediate,
                          const std::shared_ptr<std::atomic<int>> &inflight, const char *who);
+
+// The steady clock in milliseconds, for the connections' limits.
+int64_t kivconnection_now_ms(void);
+// Keeps why a listener failed (made on first use; the connection frees it).
+void kivconnection_setwhy(std::string *&why, const std::string &text);

@@ -1,6 +1,7 @@
 // One remote-object call round trip over the local socket: connect, request,
-// the main thread serving it, response, disconnect. With 100 more clients
-// connected and idle, the figure should stay within twice the plain one.
+// the main thread serving it, response, disconnect. With 8 more clients
+// connected and idle (half the server's cap), the figure should stay within
+// twice the plain one.
 #include "app/kivremoteclient.h"
 #include "app/kivserver.h"
 #include "kiv.h"
@@ -37,6 +38,7 @@ void setup()
     s_target = class_new("kvbenchtarget", M(target_new), nullptr, sizeof(t_object), nullptr, 0);
     class_addmethod(s_target, M(target_echo), "echo", A_GIMMEBACK, 0);
     class_register(gensym("nobox"), s_target);
+    kivserver_openclass(s_target);
     kivserver_startinstance(0, nullptr);
     for (int i = 0; i < 5; ++i)
         sched_dequeue();
@@ -69,6 +71,6 @@ void BM_RemoteCallRoundTrip(benchmark::State &state)
     for (int i = 0; i < 20; ++i)
         sched_dequeue();
 }
-BENCHMARK(BM_RemoteCallRoundTrip)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoteCallRoundTrip)->Arg(0)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -30,8 +30,12 @@ foreach(src IN LISTS KIV_FUZZ_SOURCES)
     target_link_libraries(${name} PRIVATE EXPAT::EXPAT)
   endif()
   if(name STREQUAL "kivremote_fuzz")
-    # The remote-object reader and writer, which need no toolkit.
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/kivremote.cpp)
+    # The remote-object reader and writer, the server and its connections,
+    # which need no toolkit.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/app/kivremote.cpp ${PROJECT_SOURCE_DIR}/app/kivserver.cpp
+      ${PROJECT_SOURCE_DIR}/app/kivtoken.cpp ${PROJECT_SOURCE_DIR}/app/tcpconnection.cpp
+      ${PROJECT_SOURCE_DIR}/app/namedpipeconnection.cpp)
+    target_link_libraries(${name} PRIVATE OpenSSL::Crypto)
   endif()
   if(name STREQUAL "midifile_fuzz")
     # The standard MIDI file reader, which needs no toolkit.

@@ -2,11 +2,16 @@
 // legacy box palette, colour themes saved and loaded (a file that is no
 // theme leaves the colours), patchers opened under a name (once, in front,
 // and again after closing), the image export's errors and a suppressed save
-// panel, and device files.
+// panel, and device files; the remote-object server started and stopped
+// by its messages.
 #include "support/kernel_fixtures.h"
+#include "support/socket_turn.h"
 #include "support/started_program.h"
 
 #include "app/kiv_commands.h"
+#include "app/kivremoteclient.h"
+#include "app/kivserver.h"
+#include "console/kivwindow.h"
 #include "kiv.h"
 #include "kiv_boxcolor.h"
 #include "kiv_jcolor.h"
@@ -230,7 +235,6 @@ TEST(KivCommands, MissingLoadersAndBadAddressesAreSaidSo)
         {"openprojecturl https://example.org/p.kivzip", "no URL loader"},
         {"openokvd nosuchdevice.okvd", "openokvd: nosuchdevice.okvd: file not found"},
         {"makeokvd midi nosuchpatcher.kivpat", "makeokvd: nosuchpatcher.kivpat: file not found"},
-        {"startkivserver", "no remote-object server"},
         {"externs", "Installed external objects"},
     };
     for (const Case &c : cases) {
@@ -319,6 +323,76 @@ TEST(KivCommands, MakeokvdWritesTheDeviceFileBesideThePatcher)
     EXPECT_EQ(dev.substr(34), patcher);
     std::error_code ec;
     fs::remove_all(scratch(), ec);
+}
+
+// Runs the deferred work (the server starts listening from the queue).
+void run_deferred()
+{
+    for (int i = 0; i < 10; ++i)
+        sched_dequeue();
+}
+
+// "startkivserver" starts the server in the started program and
+// "stopkivserver" stops it. Peers reach the global receiver; the requests
+// that reached the program's internals (names bound to flags and
+// functions, the application object, a box or a patcher made alone) are
+// answered with an error and crash nothing.
+TEST(KivCommands, StartkivserverServesAndStopkivserverStops)
+{
+    const int port = kivtest::loopback_port();
+    send(("startkivserver " + std::to_string(port)).c_str());
+    run_deferred();
+    ASSERT_NE(kivserver_current(), nullptr);
+    t_object *running = kivserver_current();
+    send(("startkivserver " + std::to_string(port + 7)).c_str());
+    EXPECT_EQ(kivserver_current(), running) << "a second startkivserver keeps the running server";
+    const std::string url = "kivremote://127.0.0.1:" + std::to_string(port);
+
+    t_object *receiver = remote_object_get(url.c_str(), sym("kiv"), 0, nullptr);
+    EXPECT_NE(receiver, nullptr) << "a peer reaches the global receiver";
+    if (receiver)
+        object_free(receiver);
+    t_object *pack = remote_object_new_typed(url.c_str(), sym("box"), sym("pack"), 0, nullptr, 0, nullptr);
+    EXPECT_NE(pack, nullptr) << "a peer makes an object of the box namespace";
+    if (pack)
+        object_free(pack);
+
+    for (const char *name : {"##_initialenable_##", "sched_start", "s_kivserver_instance"})
+        EXPECT_EQ(remote_object_get(url.c_str(), sym(name), 0, nullptr), nullptr) << name;
+    const struct {
+        const char *name_space, *name;
+    } closed[] = {{"nobox", "kivapplication"}, {"box", "newobj"},      {"nobox", "jpatcher"},
+                  {"box", "jpatcher"},         {"nobox", "kivserver"}, {"nobox", "tcpconnection"},
+                  {"box", "comment"},          {"box", "inlet"}};
+    for (const auto &c : closed)
+        EXPECT_EQ(
+            remote_object_new_typed(url.c_str(), sym(c.name_space), sym(c.name), 0, nullptr, 0, nullptr),
+            nullptr)
+            << c.name_space << " " << c.name;
+
+    send("stopkivserver");
+    EXPECT_EQ(kivserver_current(), nullptr);
+    EXPECT_EQ(remote_object_get(url.c_str(), sym("kiv"), 0, nullptr), nullptr)
+        << "a stopped server answers nothing";
+
+    // A port another program holds: said in the console, and no address.
+    int held = -1;
+    const int taken = kivtest::loopback_port(&held);
+    send(("startkivserver " + std::to_string(taken)).c_str());
+    run_deferred();
+    // The pump has moved the row into the console's store.
+    t_kivwindow *console = kivwindow_instance();
+    bool said = false;
+    for (long i = 0; console && i < kivwindow_getsize(console); ++i) {
+        char *text = nullptr;
+        kivwindow_getdata(console, i, nullptr, nullptr, nullptr, nullptr, &text, nullptr);
+        said = said || (text && std::string(text).find("startkivserver: cannot listen on port " +
+                                                       std::to_string(taken)) != std::string::npos);
+    }
+    EXPECT_TRUE(said) << "the console says why the server does not listen";
+    EXPECT_EQ(kivserver_getremoteurl(), nullptr) << "and no address is given";
+    send("stopkivserver");
+    close(held);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,61 @@ TEST(KivRemoteProtocol, LongSelectorsAreCut)
     const Read r = read_text("remote message " + std::string(3000, 'q') + "\r\n");
     EXPECT_EQ(r.err, 0);
     EXPECT_EQ(r.selector.size(), 2047u);
+}
+
+// A peer that declares a large content and sends little of it: the
+// connection records the largest read the reader asks of it, which is the
+// largest block it had to hold for it.
+struct t_trickle {
+    t_object ob;
+    long sent;    // content bytes handed out
+    long largest; // the longest read asked for
+};
+t_kivclass *s_trickle = nullptr;
+
+template <class Fn> method M(Fn f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+t_atom_long trickle_readline(t_trickle *, char **line, long *length)
+{
+    const std::string header = "remote content-length 16000000 message object_free 1";
+    *line = static_cast<char *>(sysmem_newptr(static_cast<long>(header.size() + 1)));
+    std::memcpy(*line, header.c_str(), header.size() + 1);
+    *length = static_cast<long>(header.size());
+    return 0;
+}
+
+t_atom_long trickle_read(t_trickle *x, char *buffer, long length)
+{
+    x->largest = std::max(x->largest, length);
+    // 100 KB arrive, then the peer goes.
+    if (x->sent >= 100 * 1024)
+        return -1;
+    std::memset(buffer, 'x', static_cast<size_t>(length));
+    x->sent += length;
+    return length;
+}
+
+TEST(KivRemoteProtocol, ADeclaredLargeContentIsReadAsItArrives)
+{
+    if (!s_trickle) {
+        s_trickle = class_new("kvtrickle", M(+[]() { return object_alloc(s_trickle); }), nullptr,
+                              sizeof(t_trickle), nullptr, 0);
+        class_addmethod(s_trickle, M(trickle_readline), "readline", A_CANT, 0);
+        class_addmethod(s_trickle, M(trickle_read), "read", A_CANT, 0);
+        class_register(gensym("nobox"), s_trickle);
+    }
+    auto *c = static_cast<t_trickle *>(object_new(gensym("nobox"), gensym("kvtrickle")));
+    ASSERT_NE(c, nullptr);
+    t_symbol *s = nullptr;
+    char *content = nullptr;
+    t_atom_long length = 0;
+    EXPECT_EQ(kivremote_readmessage(&c->ob, &s, nullptr, nullptr, nullptr, &length, &content), -1);
+    EXPECT_EQ(content, nullptr) << "a content cut short is not handed over";
+    EXPECT_LE(c->largest, 64 * 1024) << "no block of the declared 16 MB was taken for 100 KB";
+    object_free(&c->ob);
 }
 
 } // namespace

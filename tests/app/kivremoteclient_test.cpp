@@ -64,6 +64,7 @@ class RemoteClient : public ::testing::Test
         class_addattr(s_target, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr,
                                                 static_cast<long>(offsetof(t_target, level))));
         class_register(gensym("nobox"), s_target);
+        kivserver_openclass(s_target);
     }
     void SetUp() override
     {

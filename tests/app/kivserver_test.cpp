@@ -1,25 +1,35 @@
 // The remote-object server on loopback TCP and on the user's local socket,
 // driven by a client thread of this test while the main thread serves:
 // objects made, called, read, set and freed; ids that follow a name; bad
-// requests refused without making anything.
+// requests refused without making anything; clients without the user's
+// token refused; ids that stay their peer's; the bounds on connections and
+// requests; a name another server or user holds left alone.
 #include "app/kivremote.h"
 #include "app/kivremoteclient.h"
 #include "app/kivserver.h"
+#include "app/kivtoken.h"
 #include "app/namedpipeconnection.h"
 #include "app/tcpconnection.h"
 #include "kiv.h"
 #include "kiv_attributes.h"
 #include "support/socket_turn.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <string>
@@ -68,6 +78,13 @@ void target_initclass()
     class_addattr(s_target, attr_offset_new("level", gensym("long"), 0, nullptr, nullptr,
                                             static_cast<long>(offsetof(t_target, level))));
     class_register(gensym("nobox"), s_target);
+    kivserver_openclass(s_target);
+}
+
+// The first line of a client of this process, for the server of the url.
+std::string hello_of(const std::string &url)
+{
+    return kivtoken_hello(url);
 }
 
 struct Reply {
@@ -76,9 +93,11 @@ struct Reply {
     std::vector<t_atom_long> codes; // the integer atoms of the response
 };
 
-// One exchange as a peer makes it: connect, write, read, disconnect.
-Reply exchange(const std::string &url, const std::string &raw)
+// One exchange as a peer makes it: connect, write, read, disconnect; the
+// token line first unless the caller gives its own first line.
+Reply exchange_as(const std::string &url, const std::string &hello, const std::string &body)
 {
+    const std::string raw = hello + body;
     Reply r;
     const bool pipe = url.rfind("kivpipe://", 0) == 0;
     auto *c = static_cast<t_object *>(
@@ -88,6 +107,10 @@ Reply exchange(const std::string &url, const std::string &raw)
         r.selector = "no connection";
         return r;
     }
+    // The client's own waits end within 15 s, so a lost answer fails the
+    // test instead of hanging it.
+    object_method(c, gensym("setlimits"), reinterpret_cast<void *>(intptr_t{10000}),
+                  reinterpret_cast<void *>(intptr_t{15000}));
     object_method(c, gensym("write"), const_cast<char *>(raw.data()),
                   reinterpret_cast<void *>(static_cast<intptr_t>(raw.size())));
     t_symbol *s = nullptr;
@@ -100,6 +123,11 @@ Reply exchange(const std::string &url, const std::string &raw)
     sysmem_freeptr(av);
     object_free(c);
     return r;
+}
+
+Reply exchange(const std::string &url, const std::string &raw)
+{
+    return exchange_as(url, hello_of(url), raw);
 }
 
 std::string request(const char *selector, std::vector<t_atom> atoms)
@@ -127,33 +155,38 @@ t_atom S(const char *s)
     return a;
 }
 
-// Serves on the main thread until the client thread has its answer.
-Reply serve(const std::string &url, const std::string &raw)
+// Serves on the main thread until the future is ready, for at most 20 s;
+// false when it never was.
+template <class T> bool serve_until(std::future<T> &f)
 {
-    auto f = std::async(std::launch::async, exchange, url, raw);
-    while (f.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (f.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         sched_dequeue();
+    }
+    return true;
+}
+
+// Serves on the main thread until the client thread has its answer.
+Reply serve_as(const std::string &url, const std::string &hello, const std::string &raw)
+{
+    auto f = std::async(std::launch::async, exchange_as, url, hello, raw);
+    // The client gives up by itself within its own limits, before this bound.
+    EXPECT_TRUE(serve_until(f)) << "the server served no answer in 20 s to " << raw;
     for (int i = 0; i < 20; ++i)
         sched_dequeue();
     return f.get();
 }
 
+Reply serve(const std::string &url, const std::string &raw)
+{
+    return serve_as(url, hello_of(url), raw);
+}
+
 t_object *remote_object_get_for_test(const std::string &url)
 {
     return remote_object_get(url.c_str(), gensym("anything"), 0, nullptr);
-}
-
-int free_port()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 class KivServer : public ::testing::Test
@@ -168,8 +201,10 @@ class KivServer : public ::testing::Test
     void TearDown() override
     {
         kivserver_stopinstance();
+        kivremote_limits() = saved_limits;
         turn.reset();
     }
+    t_kivremote_limits saved_limits = kivremote_limits();
     std::unique_ptr<kivtest::SocketTurn> turn;
     void start(std::vector<t_atom> args)
     {
@@ -182,7 +217,7 @@ class KivServer : public ::testing::Test
 
 TEST_F(KivServer, LoopbackTcpMakesCallsSetsReadsAndFreesAnObject)
 {
-    const int port = free_port();
+    const int port = kivtest::loopback_port();
     start({L(port)});
     EXPECT_EQ(std::string(kivserver_getremoteurl()->name),
               "kivremote://127.0.0.1:" + std::to_string(port + 1));
@@ -328,6 +363,9 @@ TEST_F(KivServer, CallbacksDuringAWaitHonourTheDeferFlag)
     listen(lfd, 4);
     getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
     const std::string url = "kivremote://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    // The fake peer's token, which the client shows it.
+    std::string token;
+    ASSERT_TRUE(kivtoken_create(kivtoken_endpoint(url), token));
 
     std::string get = request("object_get", {S("kvremote_cb")});
     std::string flagged = get;
@@ -350,14 +388,13 @@ TEST_F(KivServer, CallbacksDuringAWaitHonourTheDeferFlag)
     t_object *proxy = remote_object_get_for_test(url);
     peer.join();
     close(lfd);
+    kivtoken_remove(kivtoken_endpoint(url), token);
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(inside.codes.size(), 2u) << "the unflagged callback was served inside the wait";
     ASSERT_TRUE(deferred.valid());
     EXPECT_NE(deferred.wait_for(std::chrono::milliseconds(50)), std::future_status::ready)
         << "the flagged callback waits for the next regular pass";
-    for (int i = 0; i < 30000 && deferred.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;
-         ++i)
-        sched_dequeue();
+    ASSERT_TRUE(serve_until(deferred)) << "the flagged callback was never served";
     EXPECT_EQ(deferred.get().codes.size(), 2u);
     object_method(proxy, gensym("detach"));
     object_free(proxy);
@@ -383,12 +420,10 @@ TEST_F(KivServer, HalfARequestAndTwoClientsAtOnce)
                           request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
     auto two = std::async(std::launch::async, exchange, std::string("kft64_8110_LS"),
                           request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
-    // Served until both have their answers; the bound only keeps a lost one from
-    // hanging the suite, and is generous for a loaded machine.
-    for (int i = 0; i < 30000 && (one.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready ||
-                                 two.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready);
-         ++i)
-        sched_dequeue();
+    // Served until both have their answers; each client ends its own wait
+    // within its limits, so the gets below return either way.
+    EXPECT_TRUE(serve_until(one)) << "the first client got no answer";
+    EXPECT_TRUE(serve_until(two)) << "the second client got no answer";
     const Reply a = one.get(), b = two.get();
     ASSERT_EQ(a.codes.size(), 2u);
     ASSERT_EQ(b.codes.size(), 2u);
@@ -397,6 +432,374 @@ TEST_F(KivServer, HalfARequestAndTwoClientsAtOnce)
     kivserver_stopinstance(); // frees nothing a peer made: the objects stay theirs
     for (int i = 0; i < 20; ++i)
         sched_dequeue();
+}
+
+// The token line this process's client shows, with another peer key.
+std::string hello_with_key(const std::string &url, const std::string &key)
+{
+    std::string hello = hello_of(url);
+    const size_t last = hello.rfind(' ');
+    return hello.substr(0, last + 1) + key + "\r\n";
+}
+
+sockaddr_un local_address()
+{
+    const std::string path = tcpconnection_socketpath("kft64_8110_LS", true);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    return a;
+}
+
+// A raw client of the local socket; -1 when it cannot connect. It
+// allocates nothing, so a child process can call it after fork.
+int raw_local_client(const sockaddr_un &a)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int raw_local_client()
+{
+    return raw_local_client(local_address());
+}
+
+// Whether the server closed the connection within the wait (read gives 0).
+bool closed_within(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    char c = 0;
+    return poll(&p, 1, ms) == 1 && recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+// Another account of the machine can reach the port but cannot read the
+// user's token file: what it sends first is not the token, and nothing it
+// asks for is done.
+TEST_F(KivServer, ClientsWithoutTheUsersTokenAreRefused)
+{
+    const int port = kivtest::loopback_port();
+    start({L(port)});
+    const std::string url = "kivremote://127.0.0.1:" + std::to_string(port);
+    const std::string path = kivtoken_path(kivtoken_endpoint(url));
+    struct stat st {
+    };
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the user reads the token";
+    std::string token;
+    ASSERT_TRUE(kivtoken_read(kivtoken_endpoint(url), token));
+    ASSERT_EQ(token.size(), 64u);
+    std::string wrong = token;
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
+    const std::string pid = std::to_string(getpid());
+
+    const int before = s_alive;
+    const std::string make = request("object_new_typed", {S("nobox"), S("kvremotetarget")});
+    struct Case {
+        const char *what;
+        std::string hello;
+    } cases[] = {
+        {"no token line (a user who cannot read the file)", ""},
+        {"a wrong token", "kivtoken " + wrong + " " + pid + " 0a0b\r\n"},
+        {"a part of the token", "kivtoken " + token.substr(0, 32) + " " + pid + " 0a0b\r\n"},
+        {"the token without a peer", "kivtoken " + token + "\r\n"},
+    };
+    for (const Case &k : cases) {
+        const Reply r = serve_as(url, k.hello, make);
+        EXPECT_EQ(r.err, -1) << k.what;
+        EXPECT_TRUE(r.codes.empty()) << k.what;
+    }
+    EXPECT_EQ(s_alive, before) << "nothing was made for a client without the token";
+    // Another account cannot read the token file (becoming one needs root).
+    if (geteuid() == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(open(path.c_str(), O_RDONLY) < 0 ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another account read the token file";
+    }
+    const Reply ok = serve(url, make);
+    EXPECT_EQ(ok.codes.size(), 2u) << "the user's own client is served";
+
+    kivserver_stopinstance();
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "a stopped server leaves no token file";
+}
+
+// Names whose thing slot holds no object of a class open to peers, and
+// classes that are not: each is answered with an error, nothing crashes.
+TEST_F(KivServer, ThingsThatAreNoObjectsOfOpenClassesAreRefused)
+{
+    start({});
+    const std::string url = "kft64_8110_LS";
+    gensym("kvremote_flag")->thing = reinterpret_cast<t_object *>(1);
+    gensym("kvremote_function")->thing =
+        reinterpret_cast<t_object *>(reinterpret_cast<intptr_t>(&sched_dequeue));
+    auto *freed = static_cast<t_object *>(object_new(gensym("nobox"), gensym("kvremotetarget")));
+    gensym("kvremote_freed")->thing = freed;
+    object_free(freed);
+    // A class of nobox that was not opened to peers.
+    static t_kivclass *closed = nullptr;
+    if (!closed) {
+        closed = class_new("kvremoteclosed", M(+[]() { return object_alloc(closed); }), nullptr,
+                           sizeof(t_target), nullptr, 0);
+        class_addmethod(closed, M(target_sum), "sum", A_GIMMEBACK, 0);
+        class_register(gensym("nobox"), closed);
+    }
+    auto *internal = static_cast<t_object *>(object_new(gensym("nobox"), gensym("kvremoteclosed")));
+    ASSERT_NE(internal, nullptr);
+    gensym("kvremote_internal")->thing = internal;
+    const int before = s_alive;
+
+    struct Case {
+        const char *what;
+        std::string raw;
+    } cases[] = {
+        {"a name bound to a flag", request("object_get", {S("kvremote_flag")})},
+        {"a name bound to a function", request("object_get", {S("kvremote_function")})},
+        {"a name bound to a freed object", request("object_get", {S("kvremote_freed")})},
+        {"a name bound to an object of a closed class", request("object_get", {S("kvremote_internal")})},
+        {"the server itself", request("object_get", {S("s_kivserver_instance")})},
+        {"making an object of a closed class",
+         request("object_new_typed", {S("nobox"), S("kvremoteclosed")})},
+        {"making a second server", request("object_new_typed", {S("nobox"), S("kivserver")})},
+        {"making a connection", request("object_new_typed", {S("nobox"), S("tcpconnection")})},
+    };
+    for (const Case &k : cases) {
+        const Reply r = serve(url, k.raw);
+        EXPECT_EQ(r.err, 0) << k.what;
+        EXPECT_EQ(r.codes, (std::vector<t_atom_long>{-1, 0})) << k.what;
+    }
+    EXPECT_EQ(s_alive, before);
+
+    // An id whose name came to hold something else reaches nothing.
+    t_object *named = static_cast<t_object *>(object_new(gensym("nobox"), gensym("kvremotetarget")));
+    gensym("kvremote_rebound")->thing = named;
+    const Reply got = serve(url, request("object_get", {S("kvremote_rebound")}));
+    ASSERT_EQ(got.codes.size(), 2u);
+    gensym("kvremote_rebound")->thing = reinterpret_cast<t_object *>(1);
+    EXPECT_EQ(serve(url, request("object_method_typed", {L(got.codes[1]), S("sum"), L(1)})).codes,
+              (std::vector<t_atom_long>{-1, 0}));
+    gensym("kvremote_rebound")->thing = nullptr;
+    object_free(named);
+    for (const char *n : {"kvremote_flag", "kvremote_function", "kvremote_freed", "kvremote_internal"})
+        gensym(n)->thing = nullptr;
+    object_free(internal);
+}
+
+// Ids are their peer's: another peer can neither call nor free them.
+TEST_F(KivServer, IdsStayWithThePeerThatWasGivenThem)
+{
+    start({});
+    const std::string url = "kft64_8110_LS";
+    const std::string other = hello_with_key(url, "5eed5eed5eed5eed");
+    const int before = s_alive;
+    const Reply made = serve(url, request("object_new_typed", {S("nobox"), S("kvremotetarget")}));
+    ASSERT_EQ(made.codes.size(), 2u);
+    const t_atom_long id = made.codes[1];
+    EXPECT_EQ(serve_as(url, other, request("object_method_typed", {L(id), S("sum"), L(2)})).codes,
+              (std::vector<t_atom_long>{-1, 0}));
+    EXPECT_EQ(serve_as(url, other, request("object_attr_getvalueof", {L(id), S("level")})).codes,
+              (std::vector<t_atom_long>{-1}));
+    EXPECT_EQ(serve_as(url, other, request("object_free", {L(id)})).codes, (std::vector<t_atom_long>{-1}));
+    EXPECT_EQ(s_alive, before + 1) << "another peer frees nothing of this one's";
+    EXPECT_EQ(serve(url, request("object_method_typed", {L(id), S("sum"), L(2)})).codes,
+              (std::vector<t_atom_long>{0, 2}));
+    EXPECT_EQ(serve(url, request("object_free", {L(id)})).codes, (std::vector<t_atom_long>{0}));
+    EXPECT_EQ(s_alive, before);
+}
+
+// A peer that ends leaves nothing behind: what it made is freed. The peer
+// is a child process that makes an object and exits.
+TEST_F(KivServer, APeersObjectsAreFreedWhenItsProcessEnds)
+{
+    start({});
+    const std::string url = "kft64_8110_LS";
+    // Over the local socket the server takes the peer's process from the
+    // system, not from the line.
+    const std::string raw =
+        hello_with_key(url, "c41dc41d") + request("object_new_typed", {S("nobox"), S("kvremotetarget")});
+    const int before = s_alive;
+    const sockaddr_un address = local_address();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe after fork: connect, write, wait, read.
+        const int fd = raw_local_client(address);
+        bool answered = false;
+        if (fd >= 0 && write(fd, raw.data(), raw.size()) == static_cast<ssize_t>(raw.size())) {
+            pollfd p{fd, POLLIN, 0};
+            char buf[256];
+            answered = poll(&p, 1, 15000) == 1 && read(fd, buf, sizeof buf) > 0;
+        }
+        _exit(answered ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    bool ended = false;
+    int most = before;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end && !(ended && s_alive == before)) {
+        sched_dequeue();
+        most = std::max(most, s_alive);
+        if (!ended && waitpid(child, &status, WNOHANG) == child)
+            ended = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ended) << "the peer process did not end in 20 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer got its answer";
+    EXPECT_EQ(most, before + 1) << "the peer made its object";
+    EXPECT_EQ(s_alive, before) << "the object of the peer that ended was freed";
+}
+
+// Many connections that send nothing hold no more than the cap, each for
+// no longer than the idle time.
+TEST_F(KivServer, ConnectionsPastTheCapAndIdleOnesAreClosed)
+{
+    kivremote_limits().maxconnections = 4;
+    kivremote_limits().idle_ms = 60000;
+    start({});
+    std::vector<int> fds;
+    for (int i = 0; i < 10; ++i) {
+        fds.push_back(raw_local_client());
+        ASSERT_GE(fds.back(), 0);
+    }
+    int closed = 0;
+    std::vector<int> held;
+    for (int fd : fds) {
+        if (closed_within(fd, held.size() < 4 ? 300 : 3000))
+            ++closed;
+        else
+            held.push_back(fd);
+    }
+    EXPECT_EQ(closed, 6) << "the connections past the cap were closed";
+    EXPECT_EQ(held.size(), 4u);
+    for (int fd : fds)
+        close(fd);
+
+    // The idle ones go after the idle time; the slots serve again.
+    kivremote_limits().idle_ms = 200;
+    const int idle = raw_local_client();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (idle >= 0 && !closed_within(idle, 100) && std::chrono::steady_clock::now() < end)
+        sched_dequeue();
+    EXPECT_TRUE(std::chrono::steady_clock::now() < end) << "an idle connection was not closed in 10 s";
+    close(idle);
+    EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("nothing bound")})).codes,
+              (std::vector<t_atom_long>{-1, 0}));
+}
+
+// Under a low descriptor limit, a flood of connections from another
+// process leaves the program descriptors for its own files.
+TEST_F(KivServer, AFloodOfConnectionsLeavesDescriptorsForTheProgramsFiles)
+{
+    kivremote_limits().maxconnections = 1000;
+    kivremote_limits().idle_ms = 60000;
+    kivremote_limits().fdreserve = 16;
+    start({});
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const sockaddr_un address = local_address();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(go[1]);
+        int fds[200];
+        for (int &fd : fds)
+            fd = raw_local_client(address);
+        pollfd p{go[0], POLLIN, 0};
+        poll(&p, 1, 20000);
+        _exit(0);
+    }
+    close(go[0]);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(lowest + 48);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // The listener takes the flood in on its own thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string file = "/tmp/kivserver_fd_reserve_" + std::to_string(getpid());
+    std::vector<int> opened;
+    for (int i = 0; i < 8; ++i)
+        opened.push_back(open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    for (int fd : opened) {
+        EXPECT_GE(fd, 0) << "a file of the program's own could not be opened";
+        if (fd >= 0)
+            close(fd);
+    }
+    unlink(file.c_str());
+    close(go[1]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+}
+
+// A second server does not take the first one's address, a socket left by
+// a server that ended is taken, and a name another user holds is refused
+// without the address being given out.
+TEST_F(KivServer, ANameHeldByAnotherServerOrUserIsLeftAlone)
+{
+    start({});
+    auto *second = static_cast<t_object *>(object_new(gensym("nobox"), gensym("tcpconnection")));
+    t_atom args[2];
+    atom_setsym(args, gensym("kft64_8110_LS"));
+    atom_setobj(args + 1, second);
+    using t_listen = t_atom_long (*)(t_object *, t_symbol *, long, t_atom *);
+    const auto listen_on = [&](t_object *c) {
+        return reinterpret_cast<t_listen>(reinterpret_cast<void (*)(void)>(
+            zgetfn(c, gensym("startlistening"))))(c, gensym("startlistening"), 2, args);
+    };
+    EXPECT_EQ(listen_on(second), -1);
+    EXPECT_STREQ(static_cast<const char *>(object_method(second, gensym("lasterror"))),
+                 "another instance of the program serves it");
+    object_free(second);
+    EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("nothing bound")})).codes,
+              (std::vector<t_atom_long>{-1, 0}))
+        << "the first server still answers";
+    kivserver_stopinstance();
+
+    // A socket file nobody listens on is a server's that ended: taken.
+    const std::string path = tcpconnection_socketpath("kft64_8110_LS", true);
+    {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        close(fd);
+    }
+    start({});
+    EXPECT_NE(kivserver_getremoteurl(), nullptr);
+    EXPECT_EQ(serve("kft64_8110_LS", request("object_get", {S("nothing bound")})).codes,
+              (std::vector<t_atom_long>{-1, 0}));
+    kivserver_stopinstance();
+
+    // A pipe another user made first (where the folder is shared), or any
+    // other file there: refused, and no address is given.
+    const std::string pipe = namedpipe_path("kft64_8110_NP");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    if (geteuid() == 0)
+        ASSERT_EQ(chown(pipe.c_str(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(chmod(pipe.c_str(), 0666), 0);
+    atom_setsym(args, gensym("pipe"));
+    kivserver_startinstance(1, args);
+    for (int i = 0; i < 5; ++i)
+        sched_dequeue();
+    EXPECT_EQ(kivserver_getremoteurl(), nullptr)
+        << "the address of a server that does not listen is not given";
+    struct stat st {
+    };
+    EXPECT_EQ(lstat(pipe.c_str(), &st), 0) << "the other user's pipe stays";
+    unlink(pipe.c_str());
 }
 
 } // namespace

@@ -97,6 +97,10 @@ std::string talk(const std::string &name, const std::string &text)
         object_free(c);
         return "no connection";
     }
+    // Its wait for the answer ends within 10 s, so a lost answer fails the
+    // test instead of hanging it.
+    object_method(c, gensym("setlimits"), reinterpret_cast<void *>(intptr_t{10000}),
+                  reinterpret_cast<void *>(intptr_t{10000}));
     const std::string line = text + "\r\n";
     object_method(c, gensym("write"), const_cast<char *>(line.data()),
                   reinterpret_cast<void *>(static_cast<intptr_t>(line.size())));

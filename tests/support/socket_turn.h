@@ -4,9 +4,12 @@
 // holding a turn makes the others wait for it.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kivtest
@@ -33,5 +36,25 @@ class SocketTurn
   private:
     int fd = -1;
 };
+
+// A loopback port nobody listens on; with held, one a listener of the
+// caller's holds (its socket handed over to close).
+inline int loopback_port(int *held = nullptr)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    if (held) {
+        ::listen(fd, 1);
+        *held = fd;
+    } else {
+        ::close(fd);
+    }
+    return ntohs(a.sin_port);
+}
 
 } // namespace kivtest
