@@ -253,7 +253,10 @@ short unzip_entry(t_xpcoll *x, const std::string &zipname, const std::string &de
     if (copy_entry(x, e, zip) != 0) {
         cpost("error creating file '%s' in temporary folder '%s'\n", zip.c_str(), tmp.c_str());
     } else {
-        r = short(t_atom_long(object_method(z, gensym("unzip"), (void *)zip.c_str(), (void *)dest.c_str())));
+        // Called directly rather than through the message, so that a refusal
+        // names the collective and its entry rather than the temporary copy.
+        const std::string shown = std::string(x->name ? x->name->name : "") + ": " + zipname;
+        r = short(kivzlib_unzip(zip.c_str(), dest.c_str(), shown.c_str()));
         std::remove(zip.c_str());
     }
     object_free(z);

@@ -8,6 +8,7 @@
 
 #include "kernel/files/files_test_support.h"
 #include "support/kernel_fixtures.h"
+#include "support/zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,63 +36,8 @@ std::string read_text(const fs::path &p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A stored zip of the given members; `mode` puts a Unix file mode in the
-// members' attributes (0120777 makes each a link).
-struct t_member {
-    std::string name, data;
-    uint32_t mode = 0;
-};
-
-void put(std::string &o, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        o += char((v >> (8 * i)) & 0xff);
-}
-
-void write_zip(const fs::path &file, const std::vector<t_member> &members)
-{
-    std::string body, dir;
-    for (const t_member &m : members) {
-        const uint32_t offset = uint32_t(body.size());
-        put(body, 0x04034b50, 4);
-        put(body, 20, 2);
-        put(body, 0, 2);
-        put(body, 0, 2);
-        put(body, 0, 4);
-        put(body, 0, 4); // the reader does not check sums
-        put(body, uint32_t(m.data.size()), 4);
-        put(body, uint32_t(m.data.size()), 4);
-        put(body, uint32_t(m.name.size()), 2);
-        put(body, 0, 2);
-        body += m.name + m.data;
-        put(dir, 0x02014b50, 4);
-        put(dir, m.mode ? 0x0314 : 20, 2);
-        put(dir, 20, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 4);
-        put(dir, 0, 4);
-        put(dir, uint32_t(m.data.size()), 4);
-        put(dir, uint32_t(m.data.size()), 4);
-        put(dir, uint32_t(m.name.size()), 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, m.mode << 16, 4);
-        put(dir, offset, 4);
-        dir += m.name;
-    }
-    std::string end;
-    put(end, 0x06054b50, 4);
-    put(end, 0, 4);
-    put(end, uint32_t(members.size()), 2);
-    put(end, uint32_t(members.size()), 2);
-    put(end, uint32_t(dir.size()), 4);
-    put(end, uint32_t(body.size()), 4);
-    put(end, 0, 2);
-    std::ofstream(file, std::ios::binary) << body << dir << end;
-}
+using t_member = kivtest::t_zipmember;
+using kivtest::write_zip;
 
 class PackageInstall : public ::testing::Test
 {
