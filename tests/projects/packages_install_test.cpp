@@ -4,6 +4,7 @@
 // and the modification test, and archives that try to leave the install root.
 #include "projects/kivzlib.h"
 #include "projects/packages.h"
+#include "projects/projects_internal.h"
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
@@ -304,6 +305,22 @@ TEST_F(PackageInstall, AnArchiveOfTheContentsAloneGetsAFolderNamedByThePackage)
     EXPECT_EQ(read_text(root + "/Flat/help/a.txt"), "a");
     EXPECT_EQ(infolong(root + "/Flat", "vluinstall"), 1);
     EXPECT_NE(packages_getpackagepath("Flat"), 0);
+}
+
+TEST(PackageBackup, EverySpaceAndPunctuationOfTheDateBecomesAnUnderscore)
+{
+    const struct {
+        const char *date, *name;
+    } cases[] = {
+        {"12/30/26, 3:04\u202fPM", "Pkg_12_30_26__3_04_PM"}, // a narrow no-break space before PM
+        {"30.12.26 15:04", "Pkg_30_12_26_15_04"},
+        {"2026\u5e7412\u670830\u65e5\u3000\u5348\u5f8c3:04",
+         "Pkg_2026\u5e7412\u670830\u65e5_\u5348\u5f8c3_04"},
+        {"30\u00a0d\u00e9c\u2026", "Pkg_30_d\u00e9c_"},
+        {"bad\xff", "Pkg_bad_"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(packages_backupname("Pkg", c.date), c.name) << c.date;
 }
 
 } // namespace
