@@ -464,13 +464,18 @@ int16_t svc_loadingvol()
     for (t_eventcontext *c = eventcontext_get(); c; c = c->previous) {
         if (c->kind != EVENTCONTEXT_CLASS_LOADING || !c->object)
             continue;
+        // Only an object that has no volume at all is a bad trigger: a
+        // patcher from a folder on disk names that folder, or none yet.
+        if (!object_attr_get(c->object, s_vol)) {
+            t_symbol *file = object_attr_getsym(c->object, gensym("filename"));
+            cpost("bad trigger of collective load for patcher %s\n", file ? file->name : "");
+            continue;
+        }
         t_atom_long vol = object_attr_getlong(c->object, s_vol);
         if (vol > 0 && xpcoll_fromvolid(int16_t(vol)))
             return int16_t(vol);
         if (vol > 0)
             return 0;
-        t_symbol *file = object_attr_getsym(c->object, gensym("filename"));
-        cpost("bad trigger of collective load for patcher %s\n", file ? file->name : "");
     }
     return 0;
 }

@@ -228,6 +228,32 @@ TEST_F(Collectives, StoredFoldersUnpackAndAStrangersIsRefusedWithTheEntryAndWhy)
     xpcoll_free(x);
 }
 
+TEST_F(Collectives, OnlyALoadingObjectWithoutAVolumeIsABadTrigger)
+{
+    t_object *patcher =
+        static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+    ASSERT_TRUE(patcher);
+    t_object *plain = static_cast<t_object *>(object_new(gensym("nobox"), gensym("kivzlib")));
+    ASSERT_TRUE(plain);
+    const struct {
+        t_object *loading;
+        bool said;
+    } cases[] = {{patcher, false}, {plain, true}};
+    for (const auto &c : cases) {
+        eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, nullptr, c.loading);
+        char name[MAX_PATH_CHARS] = "no_such_file.txt";
+        int16_t path = 0;
+        t_fourcc type = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(locatefile_extended(name, &path, &type, nullptr, 0), 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        eventcontext_end();
+        EXPECT_EQ(log.find("bad trigger of collective load") != std::string::npos, c.said) << log;
+    }
+    object_free(plain);
+    object_free(patcher);
+}
+
 TEST_F(Collectives, APatcherFindsItsAbstractionAndTextInside)
 {
     std::string abs = R"({"patcher":{"classnamespace":"box","rect":[0,0,100,100],"boxes":[],"lines":[]}})";
