@@ -351,9 +351,10 @@ void kiv_getversion(t_object *, t_symbol *s)
 {
     reply_int(s, static_cast<int16_t>(kivversion()));
 }
+// The platform this program runs on, so that a patch can tell.
 void kiv_getsystem(t_object *, t_symbol *s)
 {
-    reply(s, "macintosh", 0, nullptr);
+    reply(s, "linux", 0, nullptr);
 }
 void kiv_getarch(t_object *, t_symbol *s)
 {
@@ -365,7 +366,7 @@ void kiv_getruntime(t_object *, t_symbol *s)
 }
 void kiv_system(t_object *x, t_symbol *, long argc, t_atom *argv)
 {
-    if (argc >= 2 && atom_gettype(argv) == A_SYM && atom_getsym(argv) == gensym("macintosh") &&
+    if (argc >= 2 && atom_gettype(argv) == A_SYM && atom_getsym(argv) == gensym("linux") &&
         atom_gettype(argv + 1) == A_SYM)
         object_method_typed(x, atom_getsym(argv + 1), argc - 2, argv + 2, nullptr);
 }

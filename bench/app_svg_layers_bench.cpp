@@ -1,8 +1,8 @@
 // SVG toolbar icons drawn from the cache into 32 x 32 surfaces, and a canvas
 // of 1,000 boxes repainted from their cached layers against drawing each box
 // again (a rounded, gradient-filled body with a border and its text).
-#include "graphics/jsvg_juce.h"
 #include "graphics/graphics_seams.h"
+#include "graphics/jsvg_juce.h"
 #include "kiv.h"
 #include "kiv_jfont.h"
 
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace
@@ -51,6 +52,64 @@ void BM_SvgIconFromCache(benchmark::State &state)
     file.deleteFile();
 }
 BENCHMARK(BM_SvgIconFromCache);
+
+// ---------------------------------------------------------------- parsing
+// Texts a stranger could hand over: n sibling groups, n shapes filled from a
+// gradient defined after them, n uses of the last element. The time per
+// element to answer must stay flat as n grows (the toolkit's groups
+// recompute their bounds over all their children on each one added, and
+// look every reference up from the top): the groups are drawn, the others
+// drawn while their look-ups stay few and refused beyond.
+std::string svg_of(const std::string &body)
+{
+    return R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )x"
+           R"x(width="100" height="100">)x" +
+           body + "</svg>";
+}
+
+std::string repeated(const char *element, long n)
+{
+    std::string s;
+    for (long i = 0; i < n; i++)
+        s += element;
+    return s;
+}
+
+void parse_text(benchmark::State &state, const std::string &text, bool drawn = false)
+{
+    static juce::ScopedJuceInitialiser_GUI s_toolkit;
+    for (auto _ : state) {
+        t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
+        if (drawn && (!svg || !svg->drawable))
+            state.SkipWithError("the text does not parse");
+        jsvg_destroy(svg);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_SvgSiblingGroups(benchmark::State &state)
+{
+    parse_text(state, svg_of(repeated("<g/>", state.range(0))), true);
+}
+BENCHMARK(BM_SvgSiblingGroups)->RangeMultiplier(4)->Range(1000, 199000)->Unit(benchmark::kMillisecond);
+
+void BM_SvgShapesFilledFromALateGradient(benchmark::State &state)
+{
+    parse_text(state,
+               svg_of(repeated(R"x(<rect width="1" height="1" fill="url(#late)"/>)x", state.range(0)) +
+                      R"x(<linearGradient id="late"><stop offset="0" stop-color="red"/></linearGradient>)x"));
+}
+BENCHMARK(BM_SvgShapesFilledFromALateGradient)
+    ->RangeMultiplier(4)
+    ->Range(1000, 16000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SvgUsesOfTheLastElement(benchmark::State &state)
+{
+    parse_text(state, svg_of("<g>" + repeated(R"x(<use xlink:href="#last"/>)x", state.range(0)) +
+                             R"x(</g><rect id="last" width="1" height="1"/>)x"));
+}
+BENCHMARK(BM_SvgUsesOfTheLastElement)->RangeMultiplier(4)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- box layers
 struct BenchBox {
@@ -179,7 +238,8 @@ void BM_BoxesFromCachedLayers(benchmark::State &state)
     for (auto _ : state)
         for (int i = 0; i < Canvas::k_boxes; i++) {
             auto *box = (t_object *)c.boxes[i];
-            if (t_jgraphics *lg = jbox_start_layer(box, (t_object *)c.view, c.name, Canvas::k_w, Canvas::k_h)) {
+            if (t_jgraphics *lg =
+                    jbox_start_layer(box, (t_object *)c.view, c.name, Canvas::k_w, Canvas::k_h)) {
                 draw_box(lg, Canvas::k_w, Canvas::k_h);
                 jbox_end_layer(box, (t_object *)c.view, c.name);
             }

@@ -41,8 +41,10 @@ class DrawableRemapper
     std::unordered_map<uint32_t, t_dictionary *> m_map;
 };
 
-// The toolkit drawable of an SVG element, with references to outside files
-// dropped and chains of <use> cut (see svg.cpp); null when it is no SVG.
+// The toolkit drawable of an SVG element, prepared as svg_tree.h says
+// (references to outside files dropped, chains of <use> cut, large embedded
+// images left out, wide groups split); null when it is no SVG or is refused
+// (posting why).
 std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg);
 
 // Points a remap table at another drawing (or none), keeping its pairs: a

@@ -3,6 +3,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "graphics/jsvg_juce.h"
 #include "graphics/svg_guard.h"
+#include "graphics/svg_tree.h"
 #include "kiv_fileformat.h"
 
 #include <cstring>
@@ -27,91 +28,6 @@ struct ToolkitLock {
     }
 };
 
-juce::String href(const juce::XmlElement &e)
-{
-    return e.hasAttribute("xlink:href") ? e.getStringAttribute("xlink:href") : e.getStringAttribute("href");
-}
-
-bool has_clip(const juce::XmlElement &e)
-{
-    return e.hasAttribute("clip-path") || e.getStringAttribute("style").contains("clip-path");
-}
-
-bool subtree_has_use_or_clip(const juce::XmlElement &e)
-{
-    if (e.hasTagNameIgnoringNamespace("use") || has_clip(e))
-        return true;
-    for (auto *c : e.getChildIterator())
-        if (subtree_has_use_or_clip(*c))
-            return true;
-    return false;
-}
-
-juce::XmlElement *find_id(juce::XmlElement &e, const juce::String &id)
-{
-    if (e.getStringAttribute("id") == id)
-        return &e;
-    for (auto *c : e.getChildIterator())
-        if (auto *f = find_id(*c, id))
-            return f;
-    return nullptr;
-}
-
-bool is_ancestor(const juce::XmlElement *a, const juce::XmlElement &of, juce::XmlElement &root)
-{
-    return a == &of || (a && a->containsChildElement(&of)) || (a && [&] {
-               for (auto *c : a->getChildIterator())
-                   if (is_ancestor(c, of, root))
-                       return true;
-               return false;
-           }());
-}
-
-// Inside a clip path nothing may clip again: the parser would follow such
-// references into itself without end. Style classes go too, since a class
-// may carry a clip.
-void strip_clips(juce::XmlElement &e)
-{
-    e.removeAttribute("clip-path");
-    e.removeAttribute("class");
-    if (e.hasAttribute("style")) {
-        juce::StringArray parts, kept;
-        parts.addTokens(e.getStringAttribute("style"), ";", "");
-        for (auto &p : parts)
-            if (!p.trim().startsWith("clip-path"))
-                kept.add(p);
-        e.setAttribute("style", kept.joinIntoString(";"));
-    }
-    for (auto *c : e.getChildIterator())
-        strip_clips(*c);
-}
-
-// Drops what would reach outside the text (images in files: the parser
-// reads any path it is given) and what would make the parser recurse
-// without end (a <use> of a <use>, of its own ancestor, or of anything that
-// uses or clips again).
-void sanitise(juce::XmlElement &e, juce::XmlElement &root)
-{
-    if (e.hasTagNameIgnoringNamespace("clipPath"))
-        strip_clips(e);
-    for (auto *c = e.getFirstChildElement(); c;) {
-        auto *next = c->getNextElement();
-        bool drop = false;
-        if (c->hasTagNameIgnoringNamespace("image")) {
-            drop = !href(*c).trimStart().startsWithIgnoreCase("data:");
-        } else if (c->hasTagNameIgnoringNamespace("use")) {
-            const juce::String link = href(*c);
-            juce::XmlElement *target = link.startsWithChar('#') ? find_id(root, link.substring(1)) : nullptr;
-            drop = !target || subtree_has_use_or_clip(*target) || is_ancestor(target, *c, root);
-        }
-        if (drop)
-            e.removeChildElement(c, true);
-        else
-            sanitise(*c, root);
-        c = next;
-    }
-}
-
 t_jsvg *holder(std::unique_ptr<juce::Drawable> d)
 {
     auto *svg = new t_jsvg;
@@ -130,12 +46,29 @@ std::unique_ptr<juce::XmlElement> parse(const char *text, size_t size, const cha
     juce::XmlDocument doc(juce::String::fromUTF8(text, (int)size));
     return doc.getDocumentElement();
 }
+
+// The drawing of a document element; false (posting why) when the document
+// is refused. Images left out are said too, and the rest is drawn.
+bool build(juce::XmlElement &svg, const char *who, std::unique_ptr<juce::Drawable> &out)
+{
+    std::string dropped;
+    const char *why = svg_tree_prepare(svg, dropped);
+    if (!dropped.empty())
+        error("%s: %s", who, dropped.c_str());
+    if (why) {
+        error("%s: %s", who, why);
+        return false;
+    }
+    out = juce::Drawable::createFromSVG(svg);
+    return true;
+}
 } // namespace
 
 std::unique_ptr<juce::Drawable> jsvg_drawable_from_xml(juce::XmlElement &svg)
 {
-    sanitise(svg, svg);
-    return juce::Drawable::createFromSVG(svg);
+    std::unique_ptr<juce::Drawable> d;
+    build(svg, "svg", d);
+    return d;
 }
 
 void jsvg_init()
@@ -169,7 +102,9 @@ t_jsvg *jsvg_create_from_file(const char *filename, short path)
         else if (file.loadFileAsData(data))
             if (auto xml = parse((const char *)data.getData(), data.getSize(), "jsvg_create_from_file")) {
                 ToolkitLock lock;
-                result = holder(jsvg_drawable_from_xml(*xml));
+                std::unique_ptr<juce::Drawable> d;
+                if (build(*xml, "jsvg_create_from_file", d))
+                    result = holder(std::move(d));
             }
     }
     return result;
@@ -180,7 +115,8 @@ t_jsvg *jsvg_create_from_xmlstring(const char *text)
     if (!text)
         return nullptr;
     auto xml = parse(text, std::strlen(text), "jsvg_create_from_xmlstring");
-    return xml ? holder(jsvg_drawable_from_xml(*xml)) : nullptr;
+    std::unique_ptr<juce::Drawable> d;
+    return xml && build(*xml, "jsvg_create_from_xmlstring", d) ? holder(std::move(d)) : nullptr;
 }
 
 t_jsvg *jsvg_create_from_resource(const t_resbundle *bundle, const char *name)

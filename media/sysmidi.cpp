@@ -709,10 +709,12 @@ void sysmidi_stop(void)
 {
     if (!s_instance)
         return;
-    for (t_object *d : *s_instance->drivers) {
+    // Every driver's settings are written before any driver stops: a
+    // stopping driver may close ports that another's settings still name.
+    for (t_object *d : *s_instance->drivers)
         sysmidi_savedriverprefs(d, &s_instance->ob);
+    for (t_object *d : *s_instance->drivers)
         object_method(d, gensym("stop"));
-    }
 }
 
 t_object *sysmidi_getinstance(void)

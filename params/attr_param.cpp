@@ -48,6 +48,49 @@ void free_atoms(t_atom *av)
         sysmem_freeptr(av);
 }
 
+// The box's own copy of its class attribute `name` (made on first need, with
+// the class attribute's attribute-attributes), so that showing, hiding or
+// changing it touches this box alone and never every box of the class.
+// Null when the box has no such attribute.
+t_object *own_attribute(t_object *x, t_symbol *name)
+{
+    t_object *mine = x && name ? object_attr_get(x, name) : nullptr;
+    t_object *shared = mine ? class_attr_get(object_class(x), name) : nullptr;
+    if (!mine || mine != shared)
+        return mine;
+    const auto *a = reinterpret_cast<t_attr *>(shared);
+    t_object *copy = attribute_new(name->name, a->type, long(a->flags), a->get, a->set);
+    if (!copy || object_addattr(x, copy) != 0) {
+        if (copy)
+            object_free(copy);
+        return nullptr;
+    }
+    long n = 0;
+    t_symbol **names = nullptr;
+    if (object_attr_getnames(shared, &n, &names) == 0 && names) {
+        for (long i = 0; i < n; ++i) {
+            t_object *aa = names[i] ? object_attr_get(shared, names[i]) : nullptr;
+            long ac = 0;
+            t_atom *av = nullptr;
+            if (aa && object_attr_getvalueof(shared, names[i], &ac, &av) == 0)
+                object_attr_addattr_atoms(x, name->name, names[i]->name, reinterpret_cast<t_attr *>(aa)->type,
+                                          0, ac, av);
+            free_atoms(av);
+        }
+        sysmem_freeptr(names);
+    }
+    return object_attr_get(x, name);
+}
+
+// Shows or hides the box's own copy of a proxy; a box that never showed one
+// has none, and the class's stays hidden.
+void show_own(t_object *x, t_symbol *name, bool shown)
+{
+    if (shown ? own_attribute(x, name) != nullptr
+              : object_attr_get(x, name) && object_attr_get(x, name) != class_attr_get(object_class(x), name))
+        object_attr_setinvisible(x, name, shown ? 0 : 1);
+}
+
 // A scalar answer for a box without parameter: one atom made when the caller
 // passes none, left untouched otherwise.
 long no_parameter(long *ac, t_atom **av)
@@ -272,7 +315,7 @@ long type_enable_set(void *x, void *, long ac, t_atom *av)
     const bool four = v == 2 || v == 3, had_four = o == 2 || o == 3;
     if (t_object *owner = p->owner) {
         t_symbol *proxy = sym("_parameter_type");
-        if (object_attr_get(owner, proxy)) {
+        if (own_attribute(owner, proxy)) {
             object_attr_setinvisible(owner, proxy, !shown);
             object_attr_addattr_parse(owner, "_parameter_type", "enumvals", sym("atom"), 0,
                                       four ? "Float Int Enum Blob" : "Float Int Enum");
@@ -345,7 +388,7 @@ long initial_editable_set(void *x, void *, long ac, t_atom *av)
     object_attr_addattr_format(valueof, "parameter_initial", "inspector", sym("long"), 0, "l", v);
     t_object *owner = self(x)->owner;
     t_symbol *proxy = sym("_parameter_initial");
-    if (owner && object_attr_get(owner, proxy)) {
+    if (owner && own_attribute(owner, proxy)) {
         const bool invisible = object_attr_attr_getlong(owner, proxy, sym("invisible")) != 0;
         if (v && invisible)
             object_attr_setinvisible(owner, proxy, 0);
@@ -689,13 +732,10 @@ void object_parameter_enable_dummy_attrs(t_object *x)
             continue;
         if (aa("showonlyinTarn9") && !object_parameter_is_in_Tarn(x))
             continue;
-        const std::string proxy = std::string("_") + an->name;
-        if (object_attr_get(x, gensym(proxy.c_str())))
-            object_attr_setinvisible(x, gensym(proxy.c_str()), 0);
+        show_own(x, gensym((std::string("_") + an->name).c_str()), true);
     }
     sysmem_freeptr(names);
-    if (object_attr_get(x, syms().annotation_name))
-        object_attr_setinvisible(x, syms().annotation_name, 0);
+    show_own(x, syms().annotation_name, true);
 }
 
 void object_parameter_disable_dummy_attrs(t_object *x)
@@ -706,10 +746,9 @@ void object_parameter_disable_dummy_attrs(t_object *x)
         return;
     for (long i = 0; i < n; ++i)
         if (names[i] && std::strncmp(names[i]->name, "_parameter_", 11) == 0)
-            object_attr_setinvisible(x, names[i], 1);
+            show_own(x, names[i], false);
     sysmem_freeptr(names);
-    if (object_attr_get(x, syms().annotation_name))
-        object_attr_setinvisible(x, syms().annotation_name, 1);
+    show_own(x, syms().annotation_name, false);
 }
 
 long object_annotation_name_get(t_object *x, void *, long *ac, t_atom **av)

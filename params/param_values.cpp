@@ -99,7 +99,7 @@ void format_display(char *buf, size_t size, long style, double v, bool inttype)
             std::snprintf(buf, size, "%.0f %%", v);
         break;
     case 6: {
-        const long m = ltrunc(std::trunc(a) + 0.5);
+        const long m = ltrunc(a + 0.5);
         if (m == 0)
             std::snprintf(buf, size, "C");
         else if (v < 0)
@@ -330,16 +330,22 @@ bool read_value_unit(const char *t, double *value, char unit[4], const char **en
         while (std::isdigit(static_cast<unsigned char>(*q)))
             ++q;
         const char *intend = q;
+        bool whole = false;
         if (*q == '.' && std::isdigit(static_cast<unsigned char>(q[1]))) {
             ++q;
             while (std::isdigit(static_cast<unsigned char>(*q)))
                 ++q;
             have = true;
         } else if (intend > digits) {
-            have = true;
+            have = whole = true;
         }
         if (have) {
+            // A whole number is read as the matcher's long and comes over
+            // through a single-precision float, as it does for every caller
+            // of the matcher ("16777217" reads 16777216).
             *value = std::strtod(p, nullptr);
+            if (whole)
+                *value = double(float(*value));
             p = q;
         } else if (std::strncmp(p, "-INF", 4) == 0) {
             *value = -INFINITY;
@@ -810,7 +816,9 @@ double value_get(_param_object *px, const char *text, bool edit)
     t_param_object *x = rec(px);
     if (!x || !x->owner || !text)
         return 0;
-    double v = 0;
+    // A display text that names no item of an Enum reads as no item (-1),
+    // never as the first one.
+    double v = !edit && x->type == k_enum ? -1 : 0;
     method m = nullptr;
     if (has_method(x, edit ? syms().editstringtovalue : syms().stringtovalue, &m))
         reinterpret_cast<t_fromstring>(reinterpret_cast<void (*)()>(m))(x->owner, &v, text);

@@ -780,8 +780,6 @@ long snapshotlist_take(t_snapshotlist *x, long insert, t_symbol *filepath, long 
     if (!x)
         return -1;
     const bool file = filepath && filepath->name[0];
-    if (file)
-        insert = 1;
     if (insert)
         pos = pos < 0 || pos > count(x) ? count(x) : pos;
     else if (pos < 0)
@@ -790,6 +788,9 @@ long snapshotlist_take(t_snapshotlist *x, long insert, t_symbol *filepath, long 
         insert = 1;
         pos = count(x);
     }
+    // A file snapshot goes in at the position, never in place of another.
+    if (file)
+        insert = 1;
     char folder[4096] = "", fname[4096] = "";
     if (file)
         path_splitnames(filepath->name, folder, fname);
@@ -1344,6 +1345,7 @@ void list_messages(t_kivclass *c)
 struct TakeArgs {
     t_symbol *file = nullptr;
     long position = -1;
+    bool given = false; // a position was given
     t_symbol *name = nullptr;
 };
 
@@ -1354,7 +1356,7 @@ TakeArgs take_args(short argc, t_atom *argv)
     if (i < argc && atom_gettype(argv + i) == A_SYM)
         a.file = atom_getsym(argv + i++);
     if (i < argc && (atom_gettype(argv + i) == A_LONG || atom_gettype(argv + i) == A_FLOAT))
-        a.position = long(atom_getlong(argv + i++));
+        a.position = long(atom_getlong(argv + i++)), a.given = true;
     if (i < argc && atom_gettype(argv + i) == A_SYM)
         a.name = atom_getsym(argv + i);
     return a;
@@ -1370,8 +1372,14 @@ long long_at(short argc, t_atom *argv, short i, long fallback)
 void do_take(void *client, t_symbol *s, short argc, t_atom *argv)
 {
     const TakeArgs a = take_args(argc, argv);
-    snapshotlist_take(snapshotlist_get(static_cast<t_object *>(client)), s == sym("addsnapshot"), a.file,
-                      a.position, a.name);
+    t_snapshotlist *x = snapshotlist_get(static_cast<t_object *>(client));
+    // A negative position given becomes the count, and the snapshot is then
+    // added there whatever the message; none given means the default.
+    if (a.given && a.position < 0) {
+        snapshotlist_take(x, 1, a.file, snapshotlist_count(x), a.name);
+        return;
+    }
+    snapshotlist_take(x, s == sym("addsnapshot"), a.file, a.given ? a.position : -1, a.name);
 }
 
 void do_restore(void *client, t_symbol *, short argc, t_atom *argv)

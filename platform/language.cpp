@@ -64,6 +64,23 @@ std::string preferred_code()
     return "en";
 }
 
+// The locale that names languages: the first of the locale variables that
+// is set and not empty, as for the preferred language (the library's own
+// default takes an empty variable as set, and then names nothing). Empty
+// when that variable names no language: the library's default serves.
+std::string messages_locale()
+{
+    for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char *v = std::getenv(var); v && *v) {
+            std::string code = code_of_locale(v);
+            for (char &c : code)
+                if (c == '-')
+                    c = '_';
+            return code;
+        }
+    return {};
+}
+
 // The display name of a language code in the current locale, or empty
 // when the system knows no name for its language.
 std::string name_of_code(const char *code)
@@ -74,9 +91,11 @@ std::string name_of_code(const char *code)
     for (char &ch : c)
         if (ch == '-')
             ch = '_';
+    const std::string display = messages_locale();
+    const char *in = display.empty() ? nullptr : display.c_str();
     UErrorCode status = U_ZERO_ERROR;
     UChar language[128];
-    const int32_t n = uloc_getDisplayLanguage(c.c_str(), nullptr, language, 128, &status);
+    const int32_t n = uloc_getDisplayLanguage(c.c_str(), in, language, 128, &status);
     char languagecode[32];
     UErrorCode status2 = U_ZERO_ERROR;
     uloc_getLanguage(c.c_str(), languagecode, sizeof languagecode, &status2);
@@ -85,7 +104,7 @@ std::string name_of_code(const char *code)
         return {};
     UChar full[256];
     status = U_ZERO_ERROR;
-    const int32_t m = uloc_getDisplayName(c.c_str(), nullptr, full, 256, &status);
+    const int32_t m = uloc_getDisplayName(c.c_str(), in, full, 256, &status);
     if (U_FAILURE(status) || m <= 0)
         return {};
     return utf8_of(full, m);

@@ -1,7 +1,8 @@
 // Unzipping stored folders and bundles over zlib. Only stored and deflated
 // members are read; every member's sizes are checked against the archive and
 // its name must stay inside the destination folder, so that no archive
-// writes outside it.
+// writes outside it, and what all members unpack to is bounded by the
+// archive's own size, so that no small archive fills the disk.
 
 #include "projects/kivzlib.h"
 #include "projects/projects_internal.h"
@@ -11,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -60,7 +62,8 @@ struct t_member {
     bool folder;
     uint16_t method;
     uint32_t csize, usize;
-    size_t local;
+    size_t local; // its local header
+    size_t data;  // its bytes, just past the local header
 };
 
 bool read_file(const char *name, std::vector<unsigned char> &z)
@@ -72,12 +75,48 @@ bool read_file(const char *name, std::vector<unsigned char> &z)
     return true;
 }
 
-// Reads the directory of the archive; false when it is not sound or when any
-// member could leave the folder it is unpacked into (a name climbing out,
-// absolute, or with a back-slash; a link), so that such an archive is refused
-// whole and nothing of it is written.
-bool read_members(const std::vector<unsigned char> &z, std::vector<t_member> &members)
+// What an archive may unpack to. Deflate packs ordinary files (patchers,
+// texts, media) well below a hundred to one; beyond that it is a bomb, and
+// the same unzip fills the temporary folder for collectives and the install
+// root for packages. Small archives of repetitive data keep some room.
+constexpr uint64_t k_maxratio = 100;
+constexpr uint64_t k_minallowance = 16ull << 20;
+constexpr uint64_t k_maxtotal = 4ull << 30;
+// One member is held whole in memory while it is written.
+constexpr uint32_t k_maxmember = 1u << 30;
+
+uint64_t allowance(size_t archive)
 {
+    return std::min(k_maxtotal, std::max(k_minallowance, k_maxratio * uint64_t(archive)));
+}
+
+std::string entry_text(const std::string &name)
+{
+    return "the entry \"" + name + "\"";
+}
+
+// Why the entry's name could place it outside the folder it is unpacked
+// into; empty when it cannot.
+std::string name_refusal(const std::string &name)
+{
+    if (!name.empty() && name[0] == '/')
+        return entry_text(name) + " is an absolute path";
+    if (name.find('\\') != std::string::npos)
+        return entry_text(name) + " has a back-slash in its name";
+    if (!xpcoll_format_safename(name))
+        return entry_text(name) + " leaves its folder";
+    return {};
+}
+
+// Reads the directory of the archive; false, with why, when it is not sound,
+// when any member could leave the folder it is unpacked into (a name
+// climbing out, absolute, or with a back-slash; a link), when members share
+// their bytes, or when all of them together would unpack to far more than
+// such an archive holds: such an archive is refused whole and nothing of it
+// is written.
+bool read_members(const std::vector<unsigned char> &z, std::vector<t_member> &members, std::string &why)
+{
+    why = "it is not a zip archive";
     if (z.size() < 22)
         return false;
     // The end record lies within the last 64 KB plus its own 22 bytes.
@@ -90,8 +129,10 @@ bool read_members(const std::vector<unsigned char> &z, std::vector<t_member> &me
         }
     if (eocd == std::string::npos)
         return false;
+    why = "its directory is damaged";
     uint16_t count = le16(&z[eocd + 10]);
     size_t cd = le32(&z[eocd + 16]);
+    uint64_t total = 0;
     for (uint16_t n = 0; n < count; n++) {
         if (cd + 46 > z.size() || le32(&z[cd]) != 0x02014b50)
             return false;
@@ -109,34 +150,84 @@ bool read_members(const std::vector<unsigned char> &z, std::vector<t_member> &me
         cd += 46 + size_t(nlen) + xlen + clen;
         // A member made on a Unix system keeps its file mode in the high
         // half of the external attributes: a link is never unpacked.
-        if (madeby == 3 && ((external >> 16) & 0170000) == 0120000)
+        if (madeby == 3 && ((external >> 16) & 0170000) == 0120000) {
+            why = entry_text(name) + " is a link";
             return false;
+        }
         m.folder = !name.empty() && name.back() == '/';
         m.name = m.folder ? name.substr(0, name.size() - 1) : name;
-        if (!xpcoll_format_safename(m.name) || m.name.find('\\') != std::string::npos)
+        if (std::string bad = name_refusal(m.name); !bad.empty()) {
+            why = bad;
             return false;
+        }
+        if (m.local + 30 > z.size() || le32(&z[m.local]) != 0x04034b50) {
+            why = entry_text(name) + " lies outside the archive";
+            return false;
+        }
+        m.data = m.local + 30 + le16(&z[m.local + 26]) + le16(&z[m.local + 28]);
+        if (m.data > z.size() || m.csize > z.size() - m.data) {
+            why = entry_text(name) + " lies outside the archive";
+            return false;
+        }
+        if (!m.folder) {
+            if (m.usize > k_maxmember) {
+                why = entry_text(name) + " would unpack to more than 1 GB";
+                return false;
+            }
+            if ((m.method != 0 && m.method != 8) || (m.method == 0 && m.csize != m.usize)) {
+                why = entry_text(name) + " is packed in a way this reader does not know";
+                return false;
+            }
+            total += m.usize;
+        }
         members.push_back(std::move(m));
     }
+    // Members whose bytes overlap unpack one stored block many times over.
+    std::vector<const t_member *> order;
+    for (const t_member &m : members)
+        order.push_back(&m);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const t_member *a, const t_member *b) { return a->local < b->local; });
+    for (size_t i = 1; i < order.size(); i++)
+        if (order[i]->local < order[i - 1]->data + order[i - 1]->csize) {
+            why =
+                "the entries \"" + order[i - 1]->name + "\" and \"" + order[i]->name + "\" share their bytes";
+            return false;
+        }
+    if (total > allowance(z.size())) {
+        why = "its entries would unpack to " + std::to_string(total) + " bytes, more than the " +
+              std::to_string(allowance(z.size())) + " an archive of " + std::to_string(z.size()) +
+              " bytes may hold";
+        return false;
+    }
+    why.clear();
     return true;
 }
 
-// The bytes of a member; false when they lie outside the archive or do not
-// unpack to the size the directory gives.
+// The bytes of a member of a directory read_members accepted; false when
+// they do not unpack to the size the directory gives.
 bool member_bytes(const std::vector<unsigned char> &z, const t_member &m, std::vector<unsigned char> &bytes)
 {
-    if (m.local + 30 > z.size() || le32(&z[m.local]) != 0x04034b50)
-        return false;
-    size_t data = m.local + 30 + le16(&z[m.local + 26]) + le16(&z[m.local + 28]);
-    if (data > z.size() || m.csize > z.size() - data || m.usize > (1u << 30))
-        return false;
     bytes.assign(m.usize, 0);
     if (m.method == 0) {
-        if (m.csize != m.usize)
-            return false;
-        std::copy(z.begin() + long(data), z.begin() + long(data + m.csize), bytes.begin());
+        std::copy(z.begin() + long(m.data), z.begin() + long(m.data + m.csize), bytes.begin());
         return true;
     }
-    return m.method == 8 && inflate_raw(&z[data], m.csize, bytes);
+    return inflate_raw(&z[m.data], m.csize, bytes);
+}
+
+// Reads the archive and its directory; false after saying in the console
+// why it is refused, naming it as `shown` (the archive's path when null).
+bool open_archive(const char *zipfile, const char *shown, std::vector<unsigned char> &z,
+                  std::vector<t_member> &members)
+{
+    std::string why;
+    if (!read_file(zipfile, z))
+        why = "it cannot be read";
+    else if (read_members(z, members, why))
+        return true;
+    error("%s: %s, archive refused", shown ? shown : zipfile, why.c_str());
+    return false;
 }
 
 // True when some folder between `dest` and the member's place already exists
@@ -160,15 +251,19 @@ t_atom_long m_unzip(t_kivzlib *, const char *zip, const char *dest)
 
 } // namespace
 
-long kivzlib_unzip(const char *zipfile, const char *destfolder)
+long kivzlib_unzip(const char *zipfile, const char *destfolder, const char *shown)
 {
     std::vector<unsigned char> z;
     std::vector<t_member> members;
-    if (!zipfile || !destfolder || !read_file(zipfile, z) || !read_members(z, members))
+    if (!zipfile || !destfolder || !open_archive(zipfile, shown, z, members))
         return -1;
+    const char *who = shown ? shown : zipfile;
     for (const t_member &m : members)
-        if (through_link(destfolder, m.name))
+        if (through_link(destfolder, m.name)) {
+            error("%s: the entry \"%s\" would be written through a link in %s, archive refused", who,
+                  m.name.c_str(), destfolder);
             return -1;
+        }
     std::error_code ec;
     for (const t_member &m : members) {
         fs::path target = fs::path(destfolder) / m.name;
@@ -177,13 +272,17 @@ long kivzlib_unzip(const char *zipfile, const char *destfolder)
             continue;
         }
         std::vector<unsigned char> bytes;
-        if (!member_bytes(z, m, bytes))
+        if (!member_bytes(z, m, bytes)) {
+            error("%s: the entry \"%s\" is damaged", who, m.name.c_str());
             return -1;
+        }
         fs::create_directories(target.parent_path(), ec);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
+        if (!out) {
+            error("%s: the entry \"%s\" cannot be written to %s", who, m.name.c_str(), destfolder);
             return -1;
+        }
     }
     return 0;
 }
@@ -192,7 +291,7 @@ bool kivzlib_filelist(const char *zipfile, std::vector<std::string> &names)
 {
     std::vector<unsigned char> z;
     std::vector<t_member> members;
-    if (!zipfile || !read_file(zipfile, z) || !read_members(z, members))
+    if (!zipfile || !open_archive(zipfile, nullptr, z, members))
         return false;
     names.clear();
     for (const t_member &m : members)
@@ -204,7 +303,7 @@ bool kivzlib_filedata(const char *zipfile, const char *entry, std::vector<unsign
 {
     std::vector<unsigned char> z;
     std::vector<t_member> members;
-    if (!zipfile || !entry || !read_file(zipfile, z) || !read_members(z, members))
+    if (!zipfile || !entry || !open_archive(zipfile, nullptr, z, members))
         return false;
     for (const t_member &m : members)
         if (!m.folder && m.name == entry)

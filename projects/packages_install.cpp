@@ -8,6 +8,7 @@
 
 #include "projects/kivzlib.h"
 #include "projects/packages.h"
+#include "projects/projects_internal.h"
 
 #include "kiv.h"
 
@@ -134,19 +135,28 @@ bool newer_inside(const fs::path &folder, uint64_t after, uint64_t install)
     return false;
 }
 
-// "name_date", the local date and time as the date formatter writes it with
-// every space and punctuation mark made "_".
+// A code point that is a space or a punctuation mark: besides ASCII, the
+// Latin-1 marks and spaces, the general punctuation block (the spaces the
+// date formatter puts before "AM" and "PM" among them), the ideographic
+// space and marks, and the full-width marks.
+bool space_or_punct(uint32_t c)
+{
+    if (c < 0x80)
+        return std::isspace(int(c)) || std::ispunct(int(c));
+    return (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFE10 && c <= 0xFE6F) ||
+           (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+           (c >= 0xFF5B && c <= 0xFF65);
+}
+
+// "name_date", the local date and time as the date formatter writes it.
 std::string backup_name(const std::string &name)
 {
     t_datetime now{};
     systime_datetime(&now);
     char date[256] = "";
     sysdateformat_formatdatetime(&now, 0, nullptr, date, sizeof date);
-    std::string out = name + "_" + date;
-    for (size_t i = name.size(); i < out.size(); i++)
-        if (std::isspace(static_cast<unsigned char>(out[i])) || std::ispunct(static_cast<unsigned char>(out[i])))
-            out[i] = '_';
-    return out;
+    return packages_backupname(name, date);
 }
 
 // Moves the package folder out of the way: into a zip in "Packages
@@ -301,6 +311,37 @@ long install(t_object *z, const std::string &archive, const t_layout &layout, co
 }
 
 } // namespace
+
+std::string packages_backupname(const std::string &name, const std::string &date)
+{
+    std::string out = name + "_";
+    for (size_t i = 0; i < date.size();) {
+        const auto b = static_cast<unsigned char>(date[i]);
+        const size_t n = b < 0x80             ? 1
+                         : (b & 0xE0) == 0xC0 ? 2
+                         : (b & 0xF0) == 0xE0 ? 3
+                         : (b & 0xF8) == 0xF0 ? 4
+                                              : 1;
+        uint32_t c = n == 1 ? b : b & (0x7F >> n);
+        bool whole = (b < 0x80 || n > 1) && i + n <= date.size();
+        for (size_t k = 1; whole && k < n; k++) {
+            const auto next = static_cast<unsigned char>(date[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            out += '_'; // not text: never part of a file name
+            i++;
+            continue;
+        }
+        if (space_or_punct(c))
+            out += '_';
+        else
+            out.append(date, i, n);
+        i += n;
+    }
+    return out;
+}
 
 extern "C" {
 

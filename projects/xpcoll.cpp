@@ -253,7 +253,10 @@ short unzip_entry(t_xpcoll *x, const std::string &zipname, const std::string &de
     if (copy_entry(x, e, zip) != 0) {
         cpost("error creating file '%s' in temporary folder '%s'\n", zip.c_str(), tmp.c_str());
     } else {
-        r = short(t_atom_long(object_method(z, gensym("unzip"), (void *)zip.c_str(), (void *)dest.c_str())));
+        // Called directly rather than through the message, so that a refusal
+        // names the collective and its entry rather than the temporary copy.
+        const std::string shown = std::string(x->name ? x->name->name : "") + ": " + zipname;
+        r = short(kivzlib_unzip(zip.c_str(), dest.c_str(), shown.c_str()));
         std::remove(zip.c_str());
     }
     object_free(z);
@@ -461,13 +464,18 @@ int16_t svc_loadingvol()
     for (t_eventcontext *c = eventcontext_get(); c; c = c->previous) {
         if (c->kind != EVENTCONTEXT_CLASS_LOADING || !c->object)
             continue;
+        // Only an object that has no volume at all is a bad trigger: a
+        // patcher from a folder on disk names that folder, or none yet.
+        if (!object_attr_get(c->object, s_vol)) {
+            t_symbol *file = object_attr_getsym(c->object, gensym("filename"));
+            cpost("bad trigger of collective load for patcher %s\n", file ? file->name : "");
+            continue;
+        }
         t_atom_long vol = object_attr_getlong(c->object, s_vol);
         if (vol > 0 && xpcoll_fromvolid(int16_t(vol)))
             return int16_t(vol);
         if (vol > 0)
             return 0;
-        t_symbol *file = object_attr_getsym(c->object, gensym("filename"));
-        cpost("bad trigger of collective load for patcher %s\n", file ? file->name : "");
     }
     return 0;
 }

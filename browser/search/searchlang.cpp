@@ -28,9 +28,12 @@ constexpr size_t k_maxword = 2047;
 constexpr size_t k_maxpiece = 1023;
 // A search keeps at most this many terms and this depth of parentheses: the
 // SQL of a longer or deeper one would pass the database's limit on the
-// depth of an expression and fail instead of answering.
+// depth of an expression, or overflow its parser's stack, and fail instead
+// of answering. Each level of groups costs the parser up to about six
+// places of its hundred (alternatives with OR and NOT nest deepest: 17
+// levels of them already overflow), so ten levels keep a wide margin.
 constexpr size_t k_maxterms = 256;
-constexpr long k_maxdepth = 32;
+constexpr long k_maxdepth = 10;
 
 t_kivclass *s_class = nullptr;
 

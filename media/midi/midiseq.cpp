@@ -9,6 +9,7 @@
 #include "kiv.h"
 #include "kiv_binbuf.h"
 #include "kiv_dialog.h"
+#include "kiv_fileformat.h"
 #include "kiv_locate.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ bool readtext(t_object *owner, t_object *sequence, const char *name, int16_t pat
     long ti = 0, vi = 0;
     std::vector<t_atom_long> numbers;
     t_atom a;
-    bool ok = true;
+    const bool ok = true;
     for (;;) {
         const long r = binbuf_getatom(b, &ti, &vi, &a);
         if (r != 0)
@@ -142,12 +143,31 @@ bool readtext(t_object *owner, t_object *sequence, const char *name, int16_t pat
             numbers.push_back(atom_getlong(&a));
         }
     }
-    if (!numbers.empty()) {
+    // The messages before a last one without its semicolon stay: the
+    // sequence was cleared for them.
+    if (!numbers.empty())
         object_error(owner, "bad MIDI file (truncated)");
-        ok = false;
-    }
     binbuf_free(b);
     return ok;
+}
+
+// A name written with its folder becomes the folder's id and the file's own
+// name: the file need not exist yet, its folder must.
+void split_full_path(std::string &name, int16_t &path)
+{
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
+    int16_t id = 0;
+    char leaf[MAX_PATH_CHARS];
+    if (path_frompathname(folder.c_str(), &id, leaf) != 0)
+        return;
+    // A folder's path name gives its own id with no leaf left over.
+    if (leaf[0] && path_getpath(id, leaf, &id) != 0)
+        return;
+    path = id;
+    name = name.substr(slash + 1);
 }
 
 bool is_text_name(const std::string &n)
@@ -169,14 +189,11 @@ void writetext(t_midiseq *x, const char *name, int16_t path)
         t_midifile_event e{};
         if (!event(x, i, &e) || e.length <= 0 || e.bytes[0] == 255)
             continue;
+        // One message per event: the insert ends it with its semicolon.
         std::vector<t_atom> atoms(size_t(e.length + 1));
         atom_setlong(&atoms[0], t_atom_long(e.time));
         for (int64_t k = 0; k < e.length; k++)
             atom_setlong(&atoms[size_t(k + 1)], e.bytes[k]);
-        t_atom semi;
-        semi.type = A_SEMI;
-        semi.value.w_long = 0;
-        atoms.push_back(semi);
         binbuf_insert(b, nullptr, long(atoms.size()), atoms.data());
     }
     binbuf_write(b, name, path, 0);
@@ -226,9 +243,7 @@ void seq_dowrite(t_midiseq *x, t_symbol *s, long argc, t_atom *argv)
         path = folder;
         text = type == k_text || is_text_name(name);
     } else {
-        char leaf[MAX_PATH_CHARS];
-        if (std::strchr(name.c_str(), '/') && path_frompathname(name.c_str(), &path, leaf) == 0)
-            name = leaf;
+        split_full_path(name, path);
         text = is_text_name(name);
     }
     if (text) {
@@ -584,10 +599,8 @@ long service_write(t_symbol *name, const t_objects_seqevent *events, long count)
         for (int k = 0; k < events[i].count; k++)
             addbyte_to(seq, events[i].time, events[i].bytes[k]);
     int16_t path = path_getdefault();
-    char leaf[MAX_PATH_CHARS];
     std::string file = name->name;
-    if (std::strchr(file.c_str(), '/') && path_frompathname(file.c_str(), &path, leaf) == 0)
-        file = leaf;
+    split_full_path(file, path);
     const long r = long(send(seq, "write", const_cast<char *>(file.c_str()),
                              reinterpret_cast<void *>(intptr_t(path)), nullptr));
     object_free(seq);
@@ -642,6 +655,11 @@ void midiseq_initclass(void)
     if (s_class)
         return;
     jmidifile_initclass();
+    // The look-ups of "Midi" files find them by this suffix.
+    t_fourcc type = 0;
+    fileformat_type("sequence.mid", &type);
+    if (type != k_midi)
+        fileformat_add(sym(".mid"), sym("Midi"), 0, sym("MIDI file"), nullptr);
     s_class = class_new("seq", M(seq_new), M(midiseq_free), sizeof(t_midiseq), nullptr, A_DEFSYM, 0);
     class_addmethod(s_class, M(midiseq_int), "int", A_LONG, 0);
     class_addmethod(s_class, M(seq_float), "float", A_FLOAT, 0);

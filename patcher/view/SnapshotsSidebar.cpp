@@ -332,8 +332,11 @@ int SnapshotListComponent::getSelectedSnapshot() const
 
 void SnapshotListComponent::setSelectedSnapshot(int position)
 {
+    // The "New..." row (at the count) gives its selection to the row above.
     if (position >= 0 && position < count())
         list.selectRow(position);
+    else if (position == count() && count() > 0)
+        list.selectRow(count() - 1);
     else
         list.deselectAllRows();
 }

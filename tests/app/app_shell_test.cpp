@@ -458,7 +458,7 @@ TEST_F(Receiver, SettersKeepTheirRangesAndGettersReplyThroughTheThingSlot)
         {"setmirrortoconsole 0", "getmirrortoconsole", "int 0"},
         {"enablerefresh 0", "getenablerefresh", "int 0"},
         {"setdlgtofilepath 3", "getsetdlgtofilepath", "int 1"},
-        {nullptr, "getsystem", "macintosh"},
+        {nullptr, "getsystem", "linux"},
         {nullptr, "getarch", "x64"},
         {nullptr, "getruntime", "int 1"},
         {nullptr, "getimportfontscale", "float 1.000"},
@@ -511,7 +511,7 @@ TEST_F(Receiver, SystemAndRuntimeForwardOnlyTheirOwnForms)
         bool forwarded;
     };
     for (const Case c :
-         {Case{"system macintosh getarch appshell_probe", true},
+         {Case{"system linux getarch appshell_probe", true}, Case{"system macintosh getarch appshell_probe", false},
           Case{"system windows getarch appshell_probe", false},
           Case{"runtime 0 getarch appshell_probe", false}, Case{"runtime 1 getarch appshell_probe", true}}) {
         s_replies.clear();

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -91,17 +92,26 @@ class Running
         return true;
     }
 
-    // Sends the signal and waits for the exit: the exit status, or -1.
+    // Sends the signal and waits, at most 30 s, for the exit: the exit
+    // status, or -1 (after a failure saying so) when it did not end in time,
+    // and it is then killed.
     int quitWith(int sig)
     {
         kill(pid, sig);
-        while (readSome(20000)) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                while (readSome(0)) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (!readSome(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // its output has ended
         }
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid)
-            return -1;
-        reaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ADD_FAILURE() << "kivapp did not end within 30 s of signal " << sig;
+        return -1;
     }
 
     std::string log;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -235,8 +237,18 @@ TEST_F(NamedPipe, ClientsTalkingAtOnceEachGetTheirOwnAnswer)
     std::vector<std::future<std::string>> clients;
     for (int i = 0; i < 8; ++i)
         clients.push_back(std::async(std::launch::async, talk, name, "client " + std::to_string(i)));
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(clients[static_cast<size_t>(i)].get(), "echo client " + std::to_string(i));
+    for (int i = 0; i < 8; ++i) {
+        // Each answer is waited for a bounded time: a client's thread cannot
+        // be stopped, nor its future left behind, so a silent listener ends
+        // the suite with a failure that says which client waited.
+        auto &f = clients[static_cast<size_t>(i)];
+        if (f.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "client " << i << " had no answer from the listener within 20 s";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        EXPECT_EQ(f.get(), "echo client " + std::to_string(i));
+    }
     // A client's pair of pipes is gone once both sides hold them open.
     int left = 0;
     for (const auto &entry : fs::directory_iterator(folder))

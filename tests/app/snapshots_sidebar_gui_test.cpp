@@ -296,6 +296,10 @@ TEST(SnapshotsSidebar, RowsAreMovedByDragDeletedAndTheEditsUndone)
     xdotool("key --clearmodifiers Down Down");
     kivtest::pump(200);
     EXPECT_EQ(w->getList().getSelectedSnapshot(), 2);
+    // Selecting the "New..." row selects the row above.
+    w->getList().setSelectedSnapshot(0);
+    w->getList().setSelectedSnapshot(3);
+    EXPECT_EQ(w->getList().getSelectedSnapshot(), 2);
 
     // The first row dragged below the third goes to the end.
     const juce::Point<int> from = row_point(*w, 0, 100), to = row_point(*w, 3, 100);

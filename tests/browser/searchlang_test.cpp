@@ -319,6 +319,35 @@ TEST_F(FileTableDatabase, LongAndDeepSearchesStayWithinTheDatabasesLimits)
     EXPECT_EQ(search(deep.c_str()), std::vector<std::string>{"drums.aif"});
 }
 
+TEST_F(FileTableDatabase, NestedParenthesesAndControlBytesCompileToSqlThatRunsOrAreRefused)
+{
+    // Found by the fuzzer: nested parentheses, control bytes and a trailing
+    // "NOT#" compiled to SQL the database refused.
+    // (kept as "refused-sql" in the fuzzer's corpus)
+    const std::string found(
+        "\x24\x28\x87\x28\x87\x28\x1f\x28\x28\x87\x28\x1f\x1f\x28\x28\x85\x28\x1f\x28\x61\x61\x64\xa8\x28"
+        "\x1f\x1f\x28\x28\x87\x28\x64\xa8\x28\x1f\x1f\x28\x85\x28\x1f\x28\x61\x61\x64\xa8\x28\x1f\x1f\x28"
+        "\x28\x87\x87\x28\x1f\x28\x28\x87\x29\x1f\x1f\x2a\x28\x85\x28\x1f\x28\x61\x61\x64\xa8\x28\x1f\x1f"
+        "\x28\x28\x30\x87\x28\x64\xa8\x28\x1f\x28\x64\xa8\x28\x1f\x1f\x28\x87\x28\x1f\x28\x4e\x4f\x54\x23",
+        96);
+    for (const std::string &text :
+         {found, std::string("(a) NOT"), std::string("(NOT)"), std::string("a (OR) b"),
+          std::string("((a ) NOT# )"), std::string("NOT NOT a")}) {
+        std::string sql, optimized;
+        std::vector<std::string> params;
+        t_dictionary *e = dictionary_new();
+        const t_kiv_err rc = unibrowser_search_buildquery(text.c_str(), sql, params, optimized, e);
+        object_free(e);
+        if (rc != 0)
+            continue;
+        const auto got = kivtest::run_bound(db, sql, params);
+        std::string said;
+        for (const auto &r : console_rows())
+            said += r.text + "\n";
+        EXPECT_TRUE(got.empty() || got.front() != "error") << said;
+    }
+}
+
 TEST_F(FileTableDatabase, HostileTextsStayValues)
 {
     const char *k_hostile[] = {

@@ -2,9 +2,11 @@
 // recolouring, and what unsafe or malformed SVG gets.
 #include "graphics/jsvg_juce.h"
 #include "graphics/svg_guard.h"
+#include "graphics/svg_tree.h"
 #include "support/graphics_fixtures.h"
 #include "support/kernel_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,8 +43,9 @@ void write(const char *name, const std::string &text)
 }
 
 // A 10 × 20 red rectangle.
-const char *k_rect = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20" viewBox="0 0 10 20">)x"
-                     R"x(<rect x="0" y="0" width="10" height="20" fill="#ff0000"/></svg>)x";
+const char *k_rect =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20" viewBox="0 0 10 20">)x"
+    R"x(<rect x="0" y="0" width="10" height="20" fill="#ff0000"/></svg>)x";
 
 using Svg = kivtest::DrawingTest<100, 100>;
 
@@ -98,7 +101,9 @@ TEST_F(Svg, FilesAndTheCache)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     // After uncaching, the file is read again.
-    write("icon.svg", R"x(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="5"><rect width="30" height="5"/></svg>)x");
+    write(
+        "icon.svg",
+        R"x(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="5"><rect width="30" height="5"/></svg>)x");
     jsvg_uncache_drawable(icon);
     t_jsvg *c = nullptr;
     jsvg_load_cached(icon, &c);
@@ -140,8 +145,8 @@ TEST_F(Svg, Recolouring)
     draw(out);
     EXPECT_EQ(pixel(surface, 5, 5), juce::Colours::blue);
     EXPECT_EQ(pixel(surface, 15, 5), juce::Colours::white); // inside a group
-    EXPECT_EQ(pixel(surface, 25, 5).getAlpha(), 0);          // transparent black is another colour
-    EXPECT_EQ(pixel(surface, 35, 5), juce::Colours::black);  // gradients stay
+    EXPECT_EQ(pixel(surface, 25, 5).getAlpha(), 0);         // transparent black is another colour
+    EXPECT_EQ(pixel(surface, 35, 5), juce::Colours::black); // gradients stay
     jsvg_destroy(out);
     // The original is untouched.
     draw(svg);
@@ -196,11 +201,13 @@ TEST(SvgInput, RefusedOrDrawnWithoutWhatReachesOutside)
     t_jsurface *png = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 4, 4);
     jgraphics_image_surface_writepng(png, "outside.png", scratch(), 72);
     jgraphics_surface_destroy(png);
-    const std::string tricks = std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)x") +
-                               R"x(<image xlink:href=")x" + s_scratchdir + R"x(/outside.png" width="4" height="4"/>)x" +
-                               R"x(<use id="u" xlink:href="#u"/><use id="v" xlink:href="#w"/><use id="w" xlink:href="#v"/>)x" +
-                               R"x(<clipPath id="c"><rect width="5" height="5" clip-path="url(#c)"/></clipPath>)x" +
-                               R"x(<rect width="10" height="10" clip-path="url(#c)"/></svg>)x";
+    const std::string tricks =
+        std::string(
+            R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)x") +
+        R"x(<image xlink:href=")x" + s_scratchdir + R"x(/outside.png" width="4" height="4"/>)x" +
+        R"x(<use id="u" xlink:href="#u"/><use id="v" xlink:href="#w"/><use id="w" xlink:href="#v"/>)x" +
+        R"x(<clipPath id="c"><rect width="5" height="5" clip-path="url(#c)"/></clipPath>)x" +
+        R"x(<rect width="10" height="10" clip-path="url(#c)"/></svg>)x";
     t_jsvg *svg = jsvg_create_from_xmlstring(tricks.c_str());
     ASSERT_NE(svg, nullptr);
     ASSERT_NE(svg->drawable, nullptr);
@@ -213,6 +220,238 @@ TEST(SvgInput, RefusedOrDrawnWithoutWhatReachesOutside)
         return false;
     };
     EXPECT_FALSE(has_image(svg->drawable));
+    jsvg_destroy(svg);
+}
+// What a drawing holds: the most children any one group adds, and how many
+// texts and images it draws.
+struct Shape {
+    int widest = 0, texts = 0, images = 0;
+};
+
+void measure(juce::Component *c, Shape &s)
+{
+    s.widest = std::max(s.widest, c->getNumChildComponents());
+    s.texts += dynamic_cast<juce::DrawableText *>(c) != nullptr;
+    s.images += dynamic_cast<juce::DrawableImage *>(c) != nullptr;
+    for (auto *child : c->getChildren())
+        measure(child, s);
+}
+
+std::string svg_of(const std::string &body)
+{
+    return R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )x"
+           R"x(width="100" height="100">)x" +
+           body + "</svg>";
+}
+
+std::string repeated(const std::string &element, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += element;
+    return s;
+}
+
+std::string console_text()
+{
+    std::string all;
+    for (const auto &r : console_rows())
+        all += r.text + "\n";
+    return all;
+}
+
+TEST_F(Svg, WideGroupsAreSplitAndDrawAsBefore)
+{
+    // 5,000 siblings: the toolkit's group would recompute its bounds over all
+    // of them on each one it adds. The first and the last still draw, in
+    // their order (the last red over the blue).
+    std::string body = R"x(<rect x="0" y="0" width="10" height="10" fill="#0000ff"/>)x";
+    body += repeated("<g/>", 4998);
+    body += R"x(<rect x="5" y="0" width="10" height="10" fill="#ff0000"/>)x";
+    t_jsvg *svg = jsvg_create_from_xmlstring(svg_of(body).c_str());
+    ASSERT_NE(svg, nullptr);
+    ASSERT_NE(svg->drawable, nullptr);
+    Shape shape;
+    measure(svg->drawable, shape);
+    EXPECT_LE(shape.widest, k_svg_groupwidth);
+    jsvg_render(svg, g);
+    EXPECT_EQ(pixel(surface, 2, 5), juce::Colours::blue);
+    EXPECT_EQ(pixel(surface, 7, 5), juce::Colours::red);
+    EXPECT_EQ(pixel(surface, 12, 5), juce::Colours::red);
+    jsvg_destroy(svg);
+    // Spans of a text are split into spans: every piece of text is still drawn.
+    svg = jsvg_create_from_xmlstring(
+        svg_of("<text x=\"0\" y=\"20\">" + repeated("<tspan>k</tspan>", 100) + "</text>").c_str());
+    ASSERT_NE(svg, nullptr);
+    shape = {};
+    measure(svg->drawable, shape);
+    EXPECT_LE(shape.widest, k_svg_groupwidth);
+    EXPECT_EQ(shape.texts, 100);
+    jsvg_destroy(svg);
+}
+
+TEST(SvgInput, ReferencesAndReusesBeyondTheDocumentsSizeAreRefused)
+{
+    const std::string late =
+        R"x(<linearGradient id="late"><stop offset="0" stop-color="red"/></linearGradient>)x";
+    const std::string shape = R"x(<rect width="1" height="1" fill="url(#late)"/>)x";
+    const std::string text =
+        R"x(<text id="t" x="0" y="10">)x" + repeated("<tspan>k</tspan>", 2000) + "</text>";
+    const struct {
+        const char *what;
+        std::string body;
+        const char *why; // null: drawn
+    } cases[] = {
+        {"shapes filled from a gradient defined after them", repeated(shape, 5000) + late,
+         "refers to its elements too often"},
+        {"shapes filled from a group's fill",
+         "<g fill=\"url(#late)\">" + repeated("<rect/>", 5000) + "</g>" + late,
+         "refers to its elements too often"},
+        {"the same shapes with the gradient first", late + repeated(shape, 5000), nullptr},
+        {"a long text used 200 times", text + repeated(R"x(<use xlink:href="#t"/>)x", 200),
+         "uses its elements too often"},
+        {"a long text used 20 times", text + repeated(R"x(<use xlink:href="#t"/>)x", 20), nullptr},
+        {"a large clip inherited by many shapes",
+         "<clipPath id=\"c\">" + repeated("<rect/>", 1000) + "</clipPath><g clip-path=\"url(#c)\">" +
+             repeated("<rect/>", 300) + "</g>",
+         "uses its elements too often"},
+    };
+    for (const auto &c : cases) {
+        console_text();
+        t_jsvg *svg = jsvg_create_from_xmlstring(svg_of(c.body).c_str());
+        const std::string said = console_text();
+        if (!c.why) {
+            EXPECT_NE(svg, nullptr) << c.what << ": " << said;
+        } else {
+            EXPECT_EQ(svg, nullptr) << c.what;
+            EXPECT_NE(said.find(std::string("jsvg_create_from_xmlstring: SVG text ") + c.why),
+                      std::string::npos)
+                << c.what << ": " << said;
+        }
+        jsvg_destroy(svg);
+    }
+}
+
+std::string base64_of(const juce::MemoryBlock &bytes)
+{
+    return juce::Base64::toBase64(bytes.getData(), bytes.getSize()).toStdString();
+}
+
+juce::MemoryBlock encoded(juce::ImageFileFormat &&format, int w, int h)
+{
+    juce::Image image(juce::Image::ARGB, w, h, true);
+    juce::MemoryOutputStream out;
+    format.writeImageToStream(image, out);
+    return out.getMemoryBlock();
+}
+
+// A PNG header alone, declaring a size; what follows is missing.
+juce::MemoryBlock png_header(uint32_t w, uint32_t h)
+{
+    const unsigned char head[] = {0x89,
+                                  'P',
+                                  'N',
+                                  'G',
+                                  '\r',
+                                  '\n',
+                                  0x1a,
+                                  '\n',
+                                  0,
+                                  0,
+                                  0,
+                                  13,
+                                  'I',
+                                  'H',
+                                  'D',
+                                  'R',
+                                  uint8_t(w >> 24),
+                                  uint8_t(w >> 16),
+                                  uint8_t(w >> 8),
+                                  uint8_t(w),
+                                  uint8_t(h >> 24),
+                                  uint8_t(h >> 16),
+                                  uint8_t(h >> 8),
+                                  uint8_t(h),
+                                  1,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0};
+    return juce::MemoryBlock(head, sizeof head);
+}
+
+// A JPEG's start, an application segment, then a frame header declaring a size.
+juce::MemoryBlock jpeg_header(uint16_t w, uint16_t h)
+{
+    const unsigned char head[] = {0xFF,       0xD8,
+                                  0xFF,       0xE0,
+                                  0,          4,
+                                  'J',        'F',
+                                  0xFF,       0xC0,
+                                  0,          11,
+                                  8,          uint8_t(h >> 8),
+                                  uint8_t(h), uint8_t(w >> 8),
+                                  uint8_t(w), 1,
+                                  1,          0x11,
+                                  0};
+    return juce::MemoryBlock(head, sizeof head);
+}
+
+TEST(SvgInput, EmbeddedImagesLargerThanADrawingUsesAreLeftOut)
+{
+    const auto image = [](const char *mime, const juce::MemoryBlock &bytes, const std::string &size) {
+        return std::string("<image ") + size + " xlink:href=\"data:" + mime + ";base64," + base64_of(bytes) +
+               "\"/>";
+    };
+    const juce::MemoryBlock small = encoded(juce::PNGImageFormat(), 2, 2);
+    const struct {
+        const char *what;
+        std::string body;
+        int images;      // drawn
+        const char *why; // what the console says, or null
+    } cases[] = {
+        {"a small PNG", image("image/png", small, ""), 1, nullptr},
+        {"a small JPEG",
+         image("image/jpeg", encoded(juce::JPEGImageFormat(), 4, 4), "width=\"40\" height=\"40\""), 1,
+         nullptr},
+        {"a PNG declaring 16000 x 16000", image("image/png", png_header(16000, 16000), ""), 0,
+         "an embedded image of 16000 x 16000 pixels is left out: a drawing uses at most 4096 x 4096"},
+        {"a JPEG declaring 5000 x 20", image("image/jpeg", jpeg_header(5000, 20), ""), 0,
+         "an embedded image of 5000 x 20 pixels"},
+        {"a small PNG shown at 5000 x 5000", image("image/png", small, "width=\"5000\" height=\"5000\""), 0,
+         "an embedded image of 5000 x 5000 pixels"},
+        {"bytes of no known image", image("image/png", juce::MemoryBlock("GIF89a\x10\0\x10\0", 10), ""), 0,
+         "an embedded image whose size cannot be read is left out"},
+        {"one of two too large", image("image/png", small, "") + image("image/png", png_header(9000, 1), ""),
+         1, "an embedded image of 9000 x 1 pixels"},
+    };
+    for (const auto &c : cases) {
+        console_text();
+        t_jsvg *svg = jsvg_create_from_xmlstring(svg_of(c.body).c_str());
+        const std::string said = console_text();
+        ASSERT_NE(svg, nullptr) << c.what << ": " << said;
+        Shape shape;
+        if (svg->drawable)
+            measure(svg->drawable, shape);
+        EXPECT_EQ(shape.images, c.images) << c.what;
+        if (c.why)
+            EXPECT_NE(said.find(std::string("jsvg_create_from_xmlstring: ") + c.why), std::string::npos)
+                << c.what << ": " << said;
+        else
+            EXPECT_EQ(said, "") << c.what;
+        jsvg_destroy(svg);
+    }
+    // Each image may be as large as a drawing uses, but not all of them
+    // together: the pixels of each use count again.
+    const std::string wide = image("image/png", small, "id=\"i\" width=\"4096\" height=\"4096\"");
+    console_text();
+    t_jsvg *svg = jsvg_create_from_xmlstring(svg_of(wide + R"x(<use xlink:href="#i"/>)x").c_str());
+    EXPECT_EQ(svg, nullptr);
+    EXPECT_NE(console_text().find("SVG text's embedded images are too large together"), std::string::npos);
     jsvg_destroy(svg);
 }
 } // namespace

@@ -125,4 +125,50 @@ TEST_F(Settings, WithoutSavedPortsOnlyTheFirstLineIsWritten)
               std::vector<std::string>{"kiv midi driverselect \"\""});
 }
 
+// A driver that only notes when it is asked to save its settings and to stop.
+std::vector<std::string> s_calls;
+
+template <class F> method as_method(F f)
+{
+    return reinterpret_cast<method>(reinterpret_cast<void (*)()>(f));
+}
+
+void note_save(t_sysmididriver *d, t_symbol *, void *)
+{
+    s_calls.push_back(std::string("save ") + d->name->name);
+}
+
+void note_stop(t_sysmididriver *d)
+{
+    s_calls.push_back(std::string("stop ") + d->name->name);
+}
+
+void no_setup(t_object *, t_object *) {}
+
+t_kivclass *noting_driver_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k =
+            class_new("settings_noting_driver", nullptr, nullptr, sizeof(t_sysmididriver), nullptr, 0);
+        class_addmethod(k, as_method(no_setup), "setup", A_CANT, 0);
+        class_addmethod(k, as_method(note_save), "saveprefs", A_CANT, 0);
+        class_addmethod(k, as_method(note_stop), "stop", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Settings, AtCloseEveryDriverIsSavedBeforeAnyStops)
+{
+    for (const char *name : {"first", "second"}) {
+        auto *d = static_cast<t_sysmididriver *>(object_alloc(noting_driver_class()));
+        d->name = gensym(name);
+        object_method(layer, gensym("adddriver"), nullptr, d);
+    }
+    s_calls.clear();
+    sysmidi_stop();
+    EXPECT_EQ(s_calls, (std::vector<std::string>{"save first", "save second", "stop first", "stop second"}));
+}
+
 } // namespace

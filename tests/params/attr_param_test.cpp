@@ -74,6 +74,29 @@ TEST_F(AttrParam, ProxiesShowWithParameterModeAndForward)
     EXPECT_EQ(invisible(k, "annotation_name"), 1);
 }
 
+TEST_F(AttrParam, ProxiesShowOnTheParameterBoxAlone)
+{
+    t_object *one = objbox::held(newobj("paramknob"));
+    t_object *other = objbox::held(newobj("paramknob"));
+    object_attr_setlong(one, gensym("parameter_enable"), 1);
+    ASSERT_NE(param(one), nullptr);
+    t_atom a;
+    atom_setlong(&a, 1);
+    object_attr_setvalueof(valueof(one), gensym("parameter_type_enable"), 1, &a);
+    for (const char *proxy : {"_parameter_longname", "_parameter_order", "_parameter_steps",
+                              "_parameter_type", "annotation_name"}) {
+        EXPECT_EQ(invisible(one, proxy), 0) << proxy;
+        EXPECT_EQ(invisible(other, proxy), 1) << proxy << " on another box of the class";
+        EXPECT_EQ(object_attr_getlong(class_attr_get(knob_class(), gensym(proxy)), gensym("invisible")), 1)
+            << proxy << " on the class";
+    }
+    // A box made later starts hidden too.
+    t_object *later = objbox::held(newobj("paramknob"));
+    EXPECT_EQ(invisible(later, "_parameter_longname"), 1);
+    object_attr_setlong(one, gensym("parameter_enable"), 0);
+    EXPECT_EQ(invisible(one, "_parameter_longname"), 1);
+}
+
 TEST_F(AttrParam, ProxyWriteOutsideALoadMarksAnIndexedParameterDirty)
 {
     t_object *k = knob();

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"0", 5, 50, "50.0 %", "50.0"}, TextCase{"0", 5, 150, "150 %", "150"},
                       TextCase{"1", 5, 42, "42 %", "42"}, TextCase{"0", 6, -3, "3L", "-3"},
                       TextCase{"0", 6, 0.3, "C", "0"}, TextCase{"0", 6, 2.6, "3R", "3"},
+                      TextCase{"0", 6, -0.6, "1L", "-1"}, TextCase{"0", 6, 0.5, "1R", "1"},
                       TextCase{"0", 7, -1.2, "-1 st", "-1"}, TextCase{"0", 7, 0, "0 st", "0"},
                       TextCase{"0", 7, 0.2, "+0 st", "0"}, TextCase{"0", 8, 60, "C3", "60"},
                       TextCase{"0", 8, 0, "C-2", "0"}, TextCase{"0", 8, 13, "C#-1", "13"},
@@ -153,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"0", 6, "C", 0, 0}, ReadCase{"0", 7, "+2 st", 0, 2}, ReadCase{"0", 8, "C3", 0, 60},
         ReadCase{"0", 8, "B-2", 0, 11}, ReadCase{"0", 8, "c#3", 0, 61}, ReadCase{"0", 8, "60", 0, 60},
         ReadCase{"1", 10, "9", 0, 9},
+        // a whole number comes over through a single-precision float
+        ReadCase{"0", 1, "16777217", 0, 16777216}, ReadCase{"0", 1, "16777217.0", 0, 16777217},
         // refused: not a number in the style, not finite, trailing rubbish
         ReadCase{"0", 1, "abc", -1, 0}, ReadCase{"0", 1, "", -1, 0}, ReadCase{"0", 1, "nan", -1, 0},
         ReadCase{"0", 1, "inf", -1, 0}, ReadCase{"0", 1, "1e999", -1, 0}, ReadCase{"0", 2, "1.5 sec", -1, 0},
@@ -168,6 +171,9 @@ TEST_F(Values, EnumerationItemsAreTheirOwnTexts)
     EXPECT_DOUBLE_EQ(v, 1);
     EXPECT_EQ(param_object_parameter_stringtovalue(reinterpret_cast<_param_object *>(p), &v, "Tri"), -1);
     EXPECT_DOUBLE_EQ(v, 1);
+    // Read for a value, a text naming no item is no item, not the first.
+    EXPECT_DOUBLE_EQ(param_object_parameter_value_get(pub(p), "Saw"), 1);
+    EXPECT_DOUBLE_EQ(param_object_parameter_value_get(pub(p), "Tri"), -1);
 }
 
 TEST_F(Values, EditTextReadsOneNumber)

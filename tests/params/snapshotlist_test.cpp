@@ -226,6 +226,82 @@ TEST_F(SnapshotList, APatcherDocumentCarriesItsSnapshots)
 
 // Requests inside a user-interface context for the patcher are steps of its
 // editing controller; requests from elsewhere are not.
+TEST_F(SnapshotList, ThePositionsOfTheSnapshotMessage)
+{
+    snapshotlist_free(list_);
+    t_dictionary *empty = dictionary_new();
+    t_symbol *types[] = {gensym("patcher"), gensym("list")};
+    list_ = snapshotlist_setup(patcher_, nullptr, nullptr, 2, types, empty, 0);
+    object_free(empty);
+    auto send = [&](std::vector<t_atom> args) {
+        object_method_typed(patcher_, gensym("snapshot"), long(args.size()), args.data(), nullptr);
+        sched_dequeue();
+    };
+    auto at = [](long n) {
+        t_atom a;
+        atom_setlong(&a, n);
+        return a;
+    };
+    auto sym = [](const std::string &t) {
+        t_atom a;
+        atom_setsym(&a, gensym(t.c_str()));
+        return a;
+    };
+    for (const char *n : {"A", "B", "C"})
+        snapshotlist_take(list_, 1, nullptr, -1, gensym(n));
+    snapshotlist_setcurrent(list_, 1);
+    // A negative position adds a snapshot at the end, never in place of the current one.
+    send({at(-1), sym("Added")});
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "Added"}));
+    EXPECT_EQ(snapshotlist_current(list_), 3);
+    // No position replaces the current one.
+    snapshotlist_setcurrent(list_, 1);
+    send({});
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "Added"}));
+    EXPECT_EQ(snapshotlist_current(list_), 1);
+    // A file snapshot goes in at the current position, and becomes current.
+    const std::string file = fresh_folder("snapmsg") + "/Taken.kivsnap";
+    send({sym(file)});
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "Taken", "B", "C", "Added"}));
+    EXPECT_EQ(snapshotlist_current(list_), 1);
+    EXPECT_EQ(snapshot_getembed(snapshotlist_snapshot(list_, 1)), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(SnapshotList, ABoxsSnapshotsAreUndoneInItsPatcher)
+{
+    // A box with snapshots of its own: its patcher is the one in its "#P".
+    t_object *box = a_->owner;
+    t_object *mine = nullptr;
+    ASSERT_EQ(object_obex_lookup(box, gensym("#P"), &mine), 0);
+    ASSERT_EQ(mine, patcher_);
+    object_addmethod(box, fn(+[](t_object *) -> void * { return reinterpret_cast<void *>(1); }),
+                     "cansnapshot", A_CANT, 0);
+    object_addmethod(box, fn(+[](t_object *, t_symbol **, t_symbol **, t_symbol **, t_dictionary **p) {
+                         *p = dictionary_new();
+                         dictionary_appendlong(*p, gensym("v"), 1);
+                     }),
+                     "createsnapshotpayload", A_CANT, 0);
+    t_symbol *types[] = {gensym("patcher")};
+    t_snapshotlist *own = snapshotlist_setup(box, nullptr, nullptr, 1, types, nullptr, 0);
+    ASSERT_NE(own, nullptr);
+    auto *ctrl = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher_));
+    ASSERT_NE(ctrl, nullptr);
+    jpatchercontroller_setclock([] {
+        static double t = 0;
+        return t += 1000;
+    });
+    eventcontext_begin(EVENTCONTEXT_CLASS_UI, 772, nullptr, box);
+    EXPECT_EQ(snapshotlist_take(own, 1, nullptr, -1, gensym("Mine")), 0);
+    eventcontext_end();
+    EXPECT_EQ(snapshotlist_count(own), 1);
+    EXPECT_EQ(jpatchercontroller_canundo(ctrl), 1);
+    jpatchercontroller_undo(ctrl);
+    EXPECT_EQ(snapshotlist_count(own), 0);
+    jpatchercontroller_setclock(nullptr);
+    snapshotlist_free(own);
+}
+
 TEST_F(SnapshotList, EditsFromTheInterfaceAreUndoneAndRedone)
 {
     auto *ctrl = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher_));

@@ -4,10 +4,12 @@
 // and the modification test, and archives that try to leave the install root.
 #include "projects/kivzlib.h"
 #include "projects/packages.h"
+#include "projects/projects_internal.h"
 #include "projects/projects_startup.h"
 
 #include "kernel/files/files_test_support.h"
 #include "support/kernel_fixtures.h"
+#include "support/zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,63 +37,8 @@ std::string read_text(const fs::path &p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A stored zip of the given members; `mode` puts a Unix file mode in the
-// members' attributes (0120777 makes each a link).
-struct t_member {
-    std::string name, data;
-    uint32_t mode = 0;
-};
-
-void put(std::string &o, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        o += char((v >> (8 * i)) & 0xff);
-}
-
-void write_zip(const fs::path &file, const std::vector<t_member> &members)
-{
-    std::string body, dir;
-    for (const t_member &m : members) {
-        const uint32_t offset = uint32_t(body.size());
-        put(body, 0x04034b50, 4);
-        put(body, 20, 2);
-        put(body, 0, 2);
-        put(body, 0, 2);
-        put(body, 0, 4);
-        put(body, 0, 4); // the reader does not check sums
-        put(body, uint32_t(m.data.size()), 4);
-        put(body, uint32_t(m.data.size()), 4);
-        put(body, uint32_t(m.name.size()), 2);
-        put(body, 0, 2);
-        body += m.name + m.data;
-        put(dir, 0x02014b50, 4);
-        put(dir, m.mode ? 0x0314 : 20, 2);
-        put(dir, 20, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 4);
-        put(dir, 0, 4);
-        put(dir, uint32_t(m.data.size()), 4);
-        put(dir, uint32_t(m.data.size()), 4);
-        put(dir, uint32_t(m.name.size()), 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, 0, 2);
-        put(dir, m.mode << 16, 4);
-        put(dir, offset, 4);
-        dir += m.name;
-    }
-    std::string end;
-    put(end, 0x06054b50, 4);
-    put(end, 0, 4);
-    put(end, uint32_t(members.size()), 2);
-    put(end, uint32_t(members.size()), 2);
-    put(end, uint32_t(dir.size()), 4);
-    put(end, uint32_t(body.size()), 4);
-    put(end, 0, 2);
-    std::ofstream(file, std::ios::binary) << body << dir << end;
-}
+using t_member = kivtest::t_zipmember;
+using kivtest::write_zip;
 
 class PackageInstall : public ::testing::Test
 {
@@ -358,6 +305,22 @@ TEST_F(PackageInstall, AnArchiveOfTheContentsAloneGetsAFolderNamedByThePackage)
     EXPECT_EQ(read_text(root + "/Flat/help/a.txt"), "a");
     EXPECT_EQ(infolong(root + "/Flat", "vluinstall"), 1);
     EXPECT_NE(packages_getpackagepath("Flat"), 0);
+}
+
+TEST(PackageBackup, EverySpaceAndPunctuationOfTheDateBecomesAnUnderscore)
+{
+    const struct {
+        const char *date, *name;
+    } cases[] = {
+        {"12/30/26, 3:04\u202fPM", "Pkg_12_30_26__3_04_PM"}, // a narrow no-break space before PM
+        {"30.12.26 15:04", "Pkg_30_12_26_15_04"},
+        {"2026\u5e7412\u670830\u65e5\u3000\u5348\u5f8c3:04",
+         "Pkg_2026\u5e7412\u670830\u65e5_\u5348\u5f8c3_04"},
+        {"30\u00a0d\u00e9c\u2026", "Pkg_30_d\u00e9c_"},
+        {"bad\xff", "Pkg_bad_"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(packages_backupname("Pkg", c.date), c.name) << c.date;
 }
 
 } // namespace

@@ -5,13 +5,14 @@
 #include "projects/xpcoll.h"
 
 #include "kernel/files/files_test_support.h"
-#include "objects/objects.h"
-#include "objects/objects_seams.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
-#include "model/document/patcher_load.h"
+#include "objects/objects.h"
+#include "objects/objects_seams.h"
 #include "support/kernel_fixtures.h"
+#include "support/zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,57 @@ TEST_F(Collectives, UnreadableFilesAreRefusedWithTheirName)
     EXPECT_TRUE(has("broken.kvf: error -39 making directory")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has("missing.kvf: error opening file"));
     EXPECT_TRUE(has("old.kivc: error opening file"));
+}
+
+TEST_F(Collectives, StoredFoldersUnpackAndAStrangersIsRefusedWithTheEntryAndWhy)
+{
+    constexpr t_fourcc k_fold = KIV_FOURCC('f', 'o', 'l', 'd');
+    const std::string good = kivtest::zip_bytes({{"media/", ""}, {"media/a.txt", "aaaa", 0, true}});
+    const std::string slip = kivtest::zip_bytes({{"evil/ok.txt", "x"}, {"evil/../../escaped.txt", "bad"}});
+    const std::string link = kivtest::zip_bytes({{"linked/l", "/etc", 0120777}});
+    t_xpcoll *x = open("stored.kvf", {{"media/zipfolder", k_fold, good},
+                                      {"evil/zipfolder", k_fold, slip},
+                                      {"linked/zipfolder", k_fold, link}});
+    ASSERT_TRUE(x);
+    char temp[MAX_PATH_CHARS] = "";
+    ASSERT_EQ(path_toabsolutesystempath(xpcoll_gettemppath_forinstance(x), "", temp), 0);
+    EXPECT_EQ(read_file(std::string(temp) + "/media/a.txt"), "aaaa");
+    EXPECT_FALSE(fs::exists(std::string(temp) + "/evil"));
+    EXPECT_FALSE(fs::exists(std::string(temp) + "/../escaped.txt"));
+    EXPECT_FALSE(fs::exists(std::string(temp) + "/linked"));
+    const std::vector<std::string> said = texts();
+    auto has = [&](const std::string &t) { return std::find(said.begin(), said.end(), t) != said.end(); };
+    EXPECT_TRUE(has("stored.kvf: evil/zipfolder: the entry \"evil/../../escaped.txt\" leaves its folder, "
+                    "archive refused"))
+        << ::testing::PrintToString(said);
+    EXPECT_TRUE(has("stored.kvf: linked/zipfolder: the entry \"linked/l\" is a link, archive refused"));
+    xpcoll_free(x);
+}
+
+TEST_F(Collectives, OnlyALoadingObjectWithoutAVolumeIsABadTrigger)
+{
+    t_object *patcher =
+        static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr));
+    ASSERT_TRUE(patcher);
+    t_object *plain = static_cast<t_object *>(object_new(gensym("nobox"), gensym("kivzlib")));
+    ASSERT_TRUE(plain);
+    const struct {
+        t_object *loading;
+        bool said;
+    } cases[] = {{patcher, false}, {plain, true}};
+    for (const auto &c : cases) {
+        eventcontext_begin(EVENTCONTEXT_CLASS_LOADING, 0, nullptr, c.loading);
+        char name[MAX_PATH_CHARS] = "no_such_file.txt";
+        int16_t path = 0;
+        t_fourcc type = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(locatefile_extended(name, &path, &type, nullptr, 0), 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        eventcontext_end();
+        EXPECT_EQ(log.find("bad trigger of collective load") != std::string::npos, c.said) << log;
+    }
+    object_free(plain);
+    object_free(patcher);
 }
 
 TEST_F(Collectives, APatcherFindsItsAbstractionAndTextInside)

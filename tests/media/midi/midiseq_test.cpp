@@ -125,10 +125,35 @@ TEST_F(Sequencer, TextFormatAndFileNames)
     EXPECT_NE(kivtest::read_file(dir + "/out.txt").find("100 144 60 100"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir + "/again.mid"));
 
-    kivtest::write_file(dir + "/cut.txt", "100 144 60 100;\n200 128 60");
+    // One message per event, and no empty ones between.
+    EXPECT_EQ(kivtest::read_file(dir + "/out.txt"), "100 144 60 100;\n");
+
+    // A full path names the folder for both formats, the file need not exist.
+    const std::string other = kivtest::fresh_folder("seqother");
+    box.send(("write " + other + "/full.mid").c_str());
+    box.send(("write " + other + "/full.txt").c_str());
+    sched_dequeue();
+    EXPECT_TRUE(std::filesystem::exists(other + "/full.mid"));
+    EXPECT_TRUE(std::filesystem::exists(other + "/full.txt"));
+    // A MIDI file is found by its bare name and by its full path.
+    for (const std::string &name : {std::string("again.mid"), other + "/full.mid"}) {
+        console_rows();
+        EXPECT_EQ(midiseq_locate(reinterpret_cast<t_midiseq *>(box.get()), gensym(name.c_str())), 0) << name;
+        box.send("print");
+        EXPECT_TRUE(posted(console_rows(), "(100) 144 60 100", 0)) << name;
+    }
+
+    // A last message without its semicolon is refused, and what came before
+    // it is kept.
+    kivtest::write_file(dir + "/cut.txt", "300 144 61 100;\n200 128 60");
     console_rows();
-    midiseq_locate(reinterpret_cast<t_midiseq *>(box.get()), gensym((dir + "/cut.txt").c_str()));
+    EXPECT_EQ(midiseq_locate(reinterpret_cast<t_midiseq *>(box.get()), gensym((dir + "/cut.txt").c_str())),
+              0);
     EXPECT_TRUE(posted(console_rows(), "bad MIDI file (truncated)", 1));
+    box.send("print");
+    const auto rows = console_rows();
+    EXPECT_TRUE(posted(rows, "(300) 144 61 100", 0));
+    EXPECT_FALSE(posted(rows, "(100) 144 60 100", 0));
 }
 
 TEST_F(Sequencer, PrintShowsSixteenEvents)

@@ -74,6 +74,7 @@ TEST(OsHelpers, PreferredLanguageAndLanguageNames)
     Locale english("en_US");
     Env all("LC_ALL", nullptr);
     Env messages("LC_MESSAGES", nullptr);
+    Env plain("LANG", nullptr);
     {
         Env language("LANGUAGE", "fr_CA:en");
         char *code = nullptr, *name = nullptr;
@@ -87,6 +88,16 @@ TEST(OsHelpers, PreferredLanguageAndLanguageNames)
         char *code = nullptr;
         cocoa_utils_getpreferredlanguage(&code, nullptr);
         EXPECT_EQ(take(code), "de-DE");
+    }
+    // An empty locale variable counts as unset, for the code and its name alike.
+    for (const char *empty : {"LC_ALL", "LC_MESSAGES"}) {
+        Env language("LANGUAGE", nullptr);
+        Env unset(empty, "");
+        Env lang("LANG", "sv_SE.UTF-8");
+        char *code = nullptr, *name = nullptr;
+        cocoa_utils_getpreferredlanguage(&code, &name);
+        EXPECT_EQ(take(code), "sv-SE") << empty;
+        EXPECT_EQ(take(name), "svenska (Sverige)") << empty;
     }
     const struct {
         const char *code;
