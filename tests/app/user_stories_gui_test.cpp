@@ -2587,6 +2587,81 @@ TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A package put into the user's Packages folder while the program runs, as
+// an installer puts one: its extras patcher joins Extras, which the user had
+// opened before (so its list was made), below the program's own, and opens
+// from there.
+TEST_F(Story, APackageInstalledWhileTheProgramRunsAddsItsExtraToTheExtrasMenu)
+{
+    // The user's program folder of either edition, as a first start leaves it.
+    for (const char *user : {"Kiv 8", "kivapp"})
+        fs::create_directories(folder / "home" / "Documents" / user / "Packages");
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    const auto here = [&](int x, int y) {
+        return std::to_string(console.x + x) + " " + std::to_string(console.y + y);
+    };
+    // The Extras submenu opens to the left of the overflow menu.
+    auto extras = [&] {
+        Window shown;
+        for (const Window &c : windows())
+            if (c.id != console.id && title(c) == "menu" && (!shown || c.x < shown.x))
+                shown = c;
+        return shown;
+    };
+    auto open_extras = [&] {
+        if (!popUp(console, here(console.width - 48, k_menubar / 2), 1))
+            return Window{};
+        xdotool("mousemove " + here(console.width - 85, k_menubar + 13));
+        int shown = 0;
+        wait_until(
+            [&] {
+                shown = 0;
+                for (const Window &c : windows())
+                    shown += c.id != console.id && title(c) == "menu";
+                return shown >= 2;
+            },
+            8000);
+        settle(300);
+        return shown >= 2 ? extras() : Window{};
+    };
+    // Before: the program's own extra, then the packages' line, greyed.
+    const Window before = open_extras();
+    ASSERT_TRUE(before) << "the Extras submenu";
+    shoot(".before");
+    keys("Escape");
+    keys("Escape");
+    wait_until([&] { return !popUpShown(console, 0); }, 5000);
+
+    const fs::path made = folder / "Mine";
+    fs::create_directories(made / "extras");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", made / "extras" / "Mine Extra.kivpat");
+    for (const char *user : {"Kiv 8", "kivapp"})
+        fs::copy(made, folder / "home" / "Documents" / user / "Packages" / "Mine",
+                 fs::copy_options::recursive);
+    // The second line is the package's extra once the menu was rebuilt; a
+    // click on the greyed line does nothing, and the user looks again.
+    Window opened;
+    wait_until(
+        [&] {
+            const Window extras = open_extras();
+            if (!extras)
+                return false;
+            shoot(".listed");
+            chooseLine(console, std::to_string(extras.x + 60) + " " + std::to_string(extras.y + 35));
+            if ((opened = window("Mine Extra", 2000)))
+                return true;
+            keys("Escape");
+            keys("Escape");
+            wait_until([&] { return !popUpShown(console, 0); }, 5000);
+            return false;
+        },
+        20000);
+    EXPECT_TRUE(opened) << "the package's extra never joined the Extras menu: " << shownTitles() << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // A message box edited by a double click in the unlocked window: its new
 // text, with "$1" for what comes in (nothing, so 0), is what a locked click
 // sends, and what Ctrl+S saves.

@@ -108,6 +108,11 @@ void menumodel_uninstall()
 
 void sysmenu_init(void) {}
 
+void jmenu_startup(void)
+{
+    kiv::menumodel_install();
+}
+
 t_jmenubar *sysmenu_getbar(void)
 {
     return s_shown ? s_shown : jmenubar_main();
