@@ -792,8 +792,8 @@ TEST(StartedProgram, TheInterfaceOffersThePreferenceEditorsAndThePreferencesTool
     EXPECT_NE(jtoolbargroup_lookup(gensym("preferenceswindow_group")), nullptr);
     t_jmenu *menu = jmenu_lookup(gensym("preferenceeditorsmenu"));
     ASSERT_NE(menu, nullptr) << "the interface file has no preference-editor menu";
-    const fs::path folder =
-        fs::temp_directory_path() / ("kiv_seams_prefeditors_" + std::to_string(getpid())) / "preference-editors";
+    const fs::path folder = fs::temp_directory_path() /
+                            ("kiv_seams_prefeditors_" + std::to_string(getpid())) / "preference-editors";
     fs::create_directories(folder);
     std::ofstream(folder / "Colors.kivpat") << R"({"patcher": {"boxes": [], "lines": []}})";
     path_addnamed(1, folder.c_str(), 0);
@@ -808,6 +808,49 @@ TEST(StartedProgram, TheInterfaceOffersThePreferenceEditorsAndThePreferencesTool
     path_removenamed(folder.c_str());
     std::error_code ec;
     fs::remove_all(folder.parent_path(), ec);
+}
+
+} // namespace
+
+namespace
+{
+
+// A name a patcher asks for is looked for in the patcher's own folder
+// first, though that folder is on no search path; the resources folder is
+// the one the program ships beside it.
+TEST(StartedProgram, AFileIsLookedForInTheAskingPatchersFolderFirst)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kiv_seams_asking_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "asking.kivpat") << R"({ "patcher": { "fileversion": 1, "rect": [0, 0, 200, 200],
+        "boxes": [ ], "lines": [ ] } })";
+    std::ofstream(folder / "seams_beside_the_patcher.txt") << "here";
+    char name[MAX_FILENAME_CHARS] = "";
+    int16_t id = 0;
+    ASSERT_EQ(path_frompotentialpathname((folder / "asking.kivpat").c_str(), &id, name), 0);
+    auto *patcher = static_cast<t_object *>(fileload(name, id));
+    ASSERT_NE(patcher, nullptr);
+    // Loading may leave the document's folder the default path: the
+    // program's folder is.
+    const int16_t saved = path_getdefault();
+    path_restoredefault(path_getapppath());
+    eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_NONE, nullptr, patcher);
+    char wanted[MAX_FILENAME_CHARS] = "seams_beside_the_patcher.txt";
+    int16_t found = 0;
+    t_fourcc type = 0;
+    EXPECT_EQ(locatefile_extended(wanted, &found, &type, nullptr, 0), 0);
+    EXPECT_EQ(found, id) << "not found in the asking patcher's folder";
+    eventcontext_end();
+    path_restoredefault(saved);
+    object_free(patcher);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+
+    char resources[MAX_PATH_CHARS] = "";
+    ASSERT_NE(path_resourcespath(), 0);
+    ASSERT_EQ(path_toabsolutesystempath(path_resourcespath(), "", resources), 0);
+    EXPECT_EQ(fs::path(resources).filename(), "resources");
 }
 
 } // namespace
