@@ -1106,6 +1106,7 @@ const std::vector<Menu> &menus()
           {"File Preferences...", on, notchosen, "opens the File Preferences window; its story adds and removes a slot"},
           {"Audio Status...", off},
           {"MIDI Setup...", on, notchosen, "opens the MIDI Setup window; its stories choose a letter and reopen it"},
+          {"Preference Editors", on, notchosen, submenu},
           {"-", sep},
           {"Interface Colors...", on, notchosen,
            "opens the Interface Colors window; its story opens it (Ctrl+W does not close an inspector)"}}},
@@ -1382,8 +1383,16 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
         if (b.text.find("menu") != std::string::npos)
             table += "  the new box holds \"" + b.text + "\"\n";
 
-    // The scheduler's two lines take turns.
+    // The scheduler's two lines take turns; the stop's alert says how to
+    // resume, and Return dismisses it.
     choose(w, "Options", "Stop Scheduler");
+    const Window stopped = window("Choose Resume to restart the scheduler.", 5000);
+    EXPECT_TRUE(stopped) << "the stop's alert";
+    if (stopped) {
+        focus(stopped);
+        keys("Return");
+        wait_until([&] { return !window("Choose Resume to restart the scheduler.", 100); }, 5000);
+    }
     EXPECT_TRUE(enabled(w, "Options", "Resume Scheduler"));
     EXPECT_FALSE(enabled(w, "Options", "Stop Scheduler"));
     choose(w, "Options", "Resume Scheduler");

@@ -27,7 +27,7 @@ long interface_startup()
     jmenu_command_setid(gensym("quit"), 0x71756974);
     jmenu_command_setid(gensym("about"), 0x61626F75);
     jmenu_command_setid(gensym("preferences"), 0x70726566);
-    // The menu bar itself comes with the pump's first pass (jmenu_startup).
+    menumodel_install();
     return err ? -1 : 0;
 }
 
