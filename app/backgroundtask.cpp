@@ -89,13 +89,10 @@ void worker()
     }
 }
 
-const t_regseam_shutdown k_shutdown{backgroundtask_terminate, nullptr};
-
 void start()
 {
     t_pool &p = pool();
     p.started = true;
-    regseam_set_shutdown(&k_shutdown);
     for (int i = 0; i < 4; ++i) {
         try {
             p.threads[i] = std::thread(worker);
@@ -253,6 +250,12 @@ void backgroundtask_join_object(void *object)
         return;
     for (t_backgroundtask *r : related_requests(object))
         backgroundtask_join(r);
+}
+
+void backgroundtask_fill_seams()
+{
+    static const t_regseam_shutdown s_shutdown{backgroundtask_terminate, nullptr};
+    regseam_add_shutdown(&s_shutdown);
 }
 
 void backgroundtask_terminate(void)

@@ -41,3 +41,8 @@ KIV_API void backgroundtask_join_object(void *object);
 KIV_API void backgroundtask_terminate(void);
 
 KIV_EXTERN_C_END
+
+// Joins the pool's stop to the object system's shutdown, so that the
+// workers are joined before the parameters go; a pool never started has
+// nothing to stop.
+void backgroundtask_fill_seams();

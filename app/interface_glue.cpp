@@ -1,5 +1,7 @@
 #include "app/interface_glue.h"
 
+#include "ui/windows/prefeditors.h"
+
 #include "docs/clue/jclue.h"
 
 #include "app/app_seams.h"
@@ -779,7 +781,18 @@ long kiv_magnifier(t_object *, t_symbol *, long, t_atom *)
     return 0;
 }
 
-void kiv_nomenu(t_object *, t_jmenu *) {}
+// An item of the preference-editor menu sends its id and number.
+void kiv_editor(t_object *, t_symbol *, long argc, t_atom *argv)
+{
+    if (argc > 0 && argv)
+        prefeditors_fromcmd(static_cast<long>(atom_getlong(argv)));
+}
+
+void kiv_listeditors(t_object *, t_jmenu *m)
+{
+    if (t_jcommand *c = m ? enum_command(m, sym("listeditors")) : nullptr)
+        prefeditors_enumerate(m, c);
+}
 
 void kiv_about(t_object *, t_symbol *, long, t_atom *)
 {
@@ -978,14 +991,9 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_about), "about", A_GIMME, 0);
     class_replacemethod(c, M(kiv_magnifier), "magnifier", A_GIMME, 0);
     class_replacemethod(c, M(kiv_newproject), "newproject", A_GIMME, 0);
-    // Stand-ins of the commands whose subsystems come later (app/README.md):
-    // chosen from a menu they do nothing, as without that subsystem.
-    for (const char *name :
-         {"editor"})
-        class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
-    for (const char *name :
-         {"listeditors"})
-        class_replacemethod(c, M(kiv_nomenu), name, A_CANT, 0);
+    // The preference editors: the menu lists them, its items open them.
+    class_replacemethod(c, M(kiv_editor), "editor", A_GIMME, 0);
+    class_replacemethod(c, M(kiv_listeditors), "listeditors", A_CANT, 0);
     for (const char *name :
          {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",
           "install", "cascade", "tilehorizontally", "tilevertically", "restoreall", "showwelcomescreen",

@@ -958,11 +958,34 @@ void m_copysupportinfo(t_object *)
     dictionary_appendsym(d, sym("platform"), sym("linux"));
     dictionary_appendsym(d, sym("arch"), sym("x64"));
     dictionary_appendsym(d, sym("osversion"), sym(juce::SystemStats::getOperatingSystemName().toRawUTF8()));
-    for (const char *pref : {"setinterval", "refreshrate", "setslop"})
-        dictionary_appendfloat(d, sym(pref), preferences_getfloat(pref));
-    for (const char *pref : {"setpollthrottle", "setqueuethrottle", "setsysqelemthrottle", "eventprobing"})
-        dictionary_appendlong(d, sym(pref), preferences_getlong(pref));
-    dictionary_appendsym(d, sym("overdrive"), sym(preferences_getlong("overdrive") ? "on" : "off"));
+    // The scheduler's and the mixer's settings under the names a support
+    // request reads them by, which are not all the preferences' own.
+    t_object *kiv = sym("kiv")->thing;
+    auto attr_long = [kiv](const char *name) { return kiv ? object_attr_getlong(kiv, sym(name)) : 0; };
+    auto attr_float = [kiv](const char *name) { return kiv ? object_attr_getfloat(kiv, sym(name)) : 0.0; };
+    dictionary_appendlong(d, sym("eventinterval"), attr_long("eventinterval"));
+    dictionary_appendfloat(d, sym("schedinterval"), preferences_getfloat("setinterval"));
+    dictionary_appendsym(d, sym("overdrive"), sym(g_kiv_wantpreempt ? "on" : "off"));
+    const char *throttles[][2] = {
+        {"pollthrottle", "setpollthrottle"},
+        {"queuethrottle", "setqueuethrottle"},
+        {"sysqelemthrottle", "setsysqelemthrottle"},
+    };
+    for (const auto &t : throttles)
+        dictionary_appendlong(d, sym(t[0]), preferences_getlong(t[1]));
+    dictionary_appendfloat(d, sym("refreshrate"), preferences_getfloat("refreshrate"));
+    dictionary_appendfloat(d, sym("schedslop"), preferences_getfloat("setslop"));
+    dictionary_appendlong(d, sym("eventprobing"), preferences_getlong("eventprobing"));
+    dictionary_appendsym(d, sym("mixerparallel"), sym(attr_long("mixerparallel") ? "on" : "off"));
+    dictionary_appendlong(d, sym("mixercrossfade"), attr_long("mixergbitmode"));
+    dictionary_appendfloat(d, sym("mixerlatency"), attr_float("mixerlatency"));
+    dictionary_appendfloat(d, sym("mixerramptime"), attr_float("mixerramptime"));
+    for (const char *pref : {"videoengine", "glengine"}) {
+        t_symbol *v = preferences_getsym(pref);
+        dictionary_appendsym(d, sym(pref), v ? v : sym(""));
+    }
+    if (t_dictionary *packages = packages_cloneinfo(1))
+        dictionary_appenddictionary(d, sym("packages"), reinterpret_cast<t_object *>(packages));
     t_jsonwriter *w = jsonwriter_new();
     t_handle out = nullptr;
     if (w && jsonwriter_writedictionary(w, d) == 0 && jsonwriter_getoutput(w, &out) == 0 && out && *out)

@@ -494,6 +494,13 @@ void add_rows(t_kivclass *c)
         {"newdefault", M(kiv_newdefault), A_NOTHING, A_NOTHING},
         {"lockoverdrive", M(kiv_lockoverdrive), A_CANT, A_NOTHING},
         {"unlockoverdrive", M(kiv_unlockoverdrive), A_CANT, A_NOTHING},
+        // The kernel's diagnostics and the symbol context number.
+        {"takedump", M(+[](t_object *) { sched_takedump(); }), A_NOTHING, A_NOTHING},
+        {"printqueue", M(+[](t_object *) { sched_printqueue(); }), A_NOTHING, A_NOTHING},
+        {"printthreads", M(+[](t_object *) { sched_printthreads(); }), A_NOTHING, A_NOTHING},
+        {"setcontext", M(+[](t_object *x, t_atom_long n) { utils_setcontext(x, long(n)); }), A_LONG,
+         A_NOTHING},
+        {"within_freeobject", M(+[](t_object *) { return within_freeobject(); }), A_CANT, A_NOTHING},
     };
     for (const t_row &r : rows) {
         if (r.t1 == A_NOTHING)
@@ -509,6 +516,14 @@ void add_rows(t_kivclass *c)
          {"v2", "kiv", "vzt", "dsp", "int", "stop", "start", "write", "granularity", "modifiers",
           "enabledspstatus", "portenforce", "setencrypt", "setkivwindowsize", "setfinderwindowsize",
           "setcollwindowsize", "setfloatkivwindow", "getfloatkivwindow"})
+        class_replacemethod(c, M(kiv_ignore), name, A_GIMME, 0);
+    // Accepted and ignored as well: the skin files and the default
+    // generator are gone, and the file database keeps no resettable or
+    // exportable store of its own. The trap, the debugger break and the
+    // guard-page test would end the program (or corrupt its memory) for a
+    // message any patcher or remote client can send, losing unsaved work.
+    for (const char *name : {"listskinfiles", "defaultgen", "db.reset", "userdb.reset", "userdb.purge",
+                             "exportobjects", "crash", "debugbreak", "mempagetest"})
         class_replacemethod(c, M(kiv_ignore), name, A_GIMME, 0);
 }
 

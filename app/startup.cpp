@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/app_seams.h"
+#include "app/backgroundtask.h"
 #include "app/debugger_commands.h"
 #include "app/interface_glue.h"
 #include "app/kivremoteclient.h"
@@ -47,6 +48,7 @@
 #include "graphics/graphics_seams.h"
 #include "graphics/model_startup.h"
 #include "kernel/data/json_reader_internal.h"
+#include "kernel/object/sched_seams.h"
 #include "kernel/object/startup.h"
 #include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/app_services.h"
@@ -417,6 +419,40 @@ const t_app_windows_services k_app_windows = {windows_advise, jkeyboard_getcurre
 const t_translation_services k_translation = {advise_explain, cocoa_utils_relaunchkiv, kivdb_setdroponquit,
                                               packages_settranslation};
 
+// The shell's own services: quit tasks, the standalone check, start-up
+// folder loads, the scheduler's stop by Command-period and its alert, the
+// background tasks' stop at the object system's shutdown, and what the
+// projects layer asks of the shell.
+void fill_shell_seams(t_app_services &app)
+{
+    app.quittask_install = quittask_fn;
+    app.single_check = single_check;
+    app.startup_doload = [](short path) { startup_doload(path); };
+    backgroundtask_fill_seams();
+    seam_table_join<t_schedseam_shell>([](t_schedseam_shell &s) {
+        s.ouchstring = [](const char *text) { ouchstring("%s", text); };
+        s.cmdperioddown = CmdPeriodDown;
+        s.stopdisabled = []() -> long { return g_kiv_disable_schedstop ? 1 : 0; };
+    });
+    static const t_projects_app_services s_projects = {extras_update, single_check};
+    projects_app_services_set(&s_projects);
+    app_setentry("project_shutdown", project_shutdown);
+    app_setentry("path_getappfileref", path_getappfileref);
+    app_setentry("jmenu_startup", jmenu_startup);
+}
+
+// The preferences' scroll-bar refresh, alert and relaunch.
+void fill_shell_prefs(t_prefseam_app &prefs)
+{
+    prefs.refresh_scrollbars = jwind_refreshscrollbarmode;
+    // The preferences count their buttons from 1; the alert answers 3 for
+    // the second of two.
+    prefs.alert = [](const char *title, const char *text, const char *button1, const char *button2) -> long {
+        return advise_explain(title, text, button1, button2, nullptr) == 1 ? 1 : 2;
+    };
+    prefs.relaunch = cocoa_utils_relaunchkiv;
+}
+
 // Every built subsystem fills its seams and its named steps here, before the
 // early start-up runs; what is left answers through its stand-in.
 void install_app_seams()
@@ -464,9 +500,11 @@ void install_app_seams()
     s_app_options.recent_initializing = recent_initializing;
     s_app_options.recent_openfile = recent_openfile;
     s_app_options.extras_update = extras_update;
+    fill_shell_seams(s_app_options);
     app_services_set(&s_app_options);
     static t_prefseam_app s_prefs_app{};
     s_prefs_app.overdrive_menu = interface_overdrive_menu;
+    fill_shell_prefs(s_prefs_app);
     prefseam_set_app(&s_prefs_app);
     app_setentry("sysmenu_init", sysmenu_init);
     app_setentry("menubar_initclass", menubar_initclass);

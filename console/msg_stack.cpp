@@ -4,6 +4,7 @@
 #include "kernel/object/delivery_seams.h"
 #include "kernel/object/outlets.h"
 #include "kernel/object/sched_seams.h"
+#include "kernel/seams/seam_table.h"
 #include "kiv.h"
 #include "kiv_sched.h"
 #include "kiv_systime.h"
@@ -378,9 +379,8 @@ void msg_stack_init(void)
         reinterpret_cast<t_object *>(reinterpret_cast<void *>(&msg_stack_current));
     delivery_seams_setdebugger(&k_debugger);
     // The scheduler leaves the main thread alone while a stop holds it.
-    static t_schedseam_shell s_shell{};
-    s_shell.intraceloop = []() -> long { return g_msg_debug_intraceloop; };
-    schedseam_set_shell(&s_shell);
+    seam_table_join<t_schedseam_shell>(
+        [](t_schedseam_shell &s) { s.intraceloop = []() -> long { return g_msg_debug_intraceloop; }; });
 }
 
 namespace

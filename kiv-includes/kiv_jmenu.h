@@ -261,6 +261,9 @@ KIV_API long jmenu_enumerate_getfilebyname(t_jmenu_enumtable *t, t_symbol *name,
 /* ---------------------------------------------------------------- the native menu bar */
 
 KIV_API void sysmenu_init(void);
+/* The pump's first pass: installs the menu bar of the interface definition
+   when it is not yet, and refreshes its items. */
+KIV_API void jmenu_startup(void);
 KIV_API t_jmenubar *sysmenu_getbar(void);
 KIV_API void sysmenu_clearbar(t_jmenubar *b);
 KIV_API void sysmenu_setbar(t_jmenubar *b);

@@ -149,6 +149,12 @@ KIV_API long path_allocate_internal(long capacity, long lock);
    resources (the root "VLU"). */
 KIV_API int16_t path_getapppath(void);
 KIV_API int16_t path_getsupportpath(void);
+/* Remembers the running application's own file (early start-up); the
+   application folder of path_init is the folder that holds it. */
+KIV_API void path_getappfileref(void);
+/* The folder of the application's resources ("Contents/Resources" of a
+   bundle, else "resources" beside the program); 0 when it has none. */
+KIV_API int16_t path_resourcespath(void);
 /* The first folder of the default path list; 0 when it is empty. */
 KIV_API int16_t path_getdefault(void);
 /* Makes `id` the default path (only a disk folder; not while a project is

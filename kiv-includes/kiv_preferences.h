@@ -28,6 +28,9 @@ KIV_API t_kivclass *preferences_class(void);
 
 /* The preference "layoutbubbles" (Layout Bubbles), nonzero when on. */
 extern KIV_API char g_kiv_layoutbubbles;
+/* The preference "disableschedstop" (Disable Scheduler Stopping): while it
+   is on, Command-period does not stop the scheduler. */
+extern KIV_API char g_kiv_disable_schedstop;
 /* The overdrive state the preferences ask for ("overdrive"); the scheduler's
    own flag (g_kiv_preempt) follows it through kiv_overdrive. */
 extern KIV_API char g_kiv_wantpreempt;

@@ -613,8 +613,10 @@ void sysmidi_initclass(void)
     class_register(gensym("nobox"), c);
     s_class = c;
     // The global receiver's "midi" message speaks to the layer.
-    if (t_object *kiv = gensym("kiv")->thing)
+    if (t_object *kiv = gensym("kiv")->thing) {
         class_addmethod(object_class(kiv), as_method(kiv_midi), "midi", A_GIMME, 0);
+        class_addmethod(object_class(kiv), as_method(+[](t_object *) { sysmidi_listinfo(); }), "midilist", 0);
+    }
 }
 
 void sysmidi_createinstance(void)

@@ -1198,12 +1198,8 @@ void parameter_init()
     datatimers_init();
     parameter_api_init();
     object_params_install();
-    // The application may have installed its own shutdown entry already.
-    static t_regseam_shutdown s_shutdown{};
-    if (const t_regseam_shutdown *t = t_seam_table<t_regseam_shutdown>::installed())
-        s_shutdown = *t;
-    s_shutdown.parameter_free = parameter_free;
-    regseam_set_shutdown(&s_shutdown);
+    static const t_regseam_shutdown s_shutdown{nullptr, parameter_free};
+    regseam_add_shutdown(&s_shutdown);
     // The patcher model restores a document's "parameters" through the hub.
     static t_patcher_params_services s_model{};
     if (const t_patcher_params_services *t = t_seam_table<t_patcher_params_services>::installed())

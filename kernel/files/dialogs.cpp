@@ -3,6 +3,7 @@
 // for automated testing, and the queries about host-application device
 // loads.
 
+#include "kernel/data/dict_seams.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv_atoms.h"
 #include "kiv_dialog.h"
@@ -111,8 +112,20 @@ t_dictionary *okvd_info()
 
 extern "C" {
 
+namespace
+{
+short dict_saveas(const char *prompt, char *name, short *path, t_fourcc *type, t_fourcc *types, short count)
+{
+    saveas_promptset(prompt);
+    return saveasdialog_extended(name, path, type, types, count);
+}
+// A dictionary or XML tree read or written without a file name asks here.
+const t_dictseam_dialogs k_dict_dialogs = {open_dialog, dict_saveas};
+} // namespace
+
 void fileutils_init(void)
 {
+    dictseam_set_dialogs(&k_dict_dialogs);
     // Outside code calls what it finds here with dialog_setkey's own signature.
     gensym("dialog_setkey")->thing = reinterpret_cast<t_object *>(reinterpret_cast<void *>(dialog_setkey));
     state().paths.clear();

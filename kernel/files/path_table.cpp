@@ -38,6 +38,8 @@ long s_capacity = 0;
 long s_highest = 0;
 
 int16_t s_apppath = 0;
+// The application's own file, as path_getappfileref found it.
+std::string s_appfile;
 int16_t s_supportpath = k_support_unset;
 char s_supportname[MAX_FILENAME_CHARS] = "resources";
 t_pathlink *s_defaultlist = nullptr;
@@ -202,6 +204,11 @@ int16_t path_getsupportpath(void)
     return s_supportpath;
 }
 
+void path_getappfileref(void)
+{
+    s_appfile = userfolders_executable();
+}
+
 int16_t path_getdefault(void)
 {
     return s_defaultlist ? s_defaultlist->path : 0;
@@ -288,6 +295,21 @@ void path_getplugpaths()
 
 } // namespace
 
+int16_t path_resourcespath(void)
+{
+    std::string app;
+    t_pathobject po;
+    if (pathobject_frompath(&po, s_apppath) == 0 && pathobject_ensuretext(&po))
+        app = po.text;
+    if (app.empty())
+        return 0;
+    const std::string base = app == "/" ? std::string() : app;
+    for (const std::string &c : {base + "/Contents/Resources", base + "/resources"})
+        if (is_folder(c))
+            return id_of_syspath(c);
+    return 0;
+}
+
 void path_init(void)
 {
     gensym("##temppath##")->thing = (t_object *)(void *)&path_tempfolder;
@@ -299,7 +321,11 @@ void path_init(void)
     path_setexistingfile(nullptr, 0);
     path_allocate_internal(k_initial_slots, 1);
 
-    std::string exedir = userfolders_executable_dir();
+    if (s_appfile.empty())
+        path_getappfileref();
+    const size_t slash = s_appfile.rfind('/');
+    const std::string exedir =
+        slash == std::string::npos ? std::string() : (slash == 0 ? "/" : s_appfile.substr(0, slash));
     s_apppath = exedir.empty() ? 0 : id_of_syspath(exedir);
     if (s_apppath)
         path_setdefault(s_apppath, 0);

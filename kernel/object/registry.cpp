@@ -780,23 +780,24 @@ long object_decrement_registered(t_object *obj)
     return 0;
 }
 
-namespace
+void regseam_add_shutdown(const t_regseam_shutdown *s)
 {
-t_seam_table<t_regseam_shutdown> s_shutdown_services;
-}
-
-void regseam_set_shutdown(const t_regseam_shutdown *s)
-{
-    s_shutdown_services.set(s);
+    if (!t_seam_list<t_regseam_shutdown>::add(s))
+        cpost("obex_shutdown: no room for another shutdown service\n");
 }
 
 void obex_shutdown(void)
 {
-    // Until the application shell and the parameter system install their
-    // services, neither has anything running that needs stopping.
-    const t_regseam_shutdown *s = s_shutdown_services.get();
-    if (s && s->backgroundtask_terminate)
-        s->backgroundtask_terminate();
-    if (s && s->parameter_free)
-        s->parameter_free();
+    // Until the application shell and the parameter system add their
+    // services, neither has anything running that needs stopping. The
+    // background tasks stop first: one may still use a parameter.
+    using list = t_seam_list<t_regseam_shutdown>;
+    list::each([](const t_regseam_shutdown &s) {
+        if (s.backgroundtask_terminate)
+            s.backgroundtask_terminate();
+    });
+    list::each([](const t_regseam_shutdown &s) {
+        if (s.parameter_free)
+            s.parameter_free();
+    });
 }

@@ -1,6 +1,7 @@
 // Registry state shared by the registry and the attachment code.
 #pragma once
 
+#include "kernel/seams/seam_table.h"
 #include "kiv_obex.h"
 #include "kiv_registry.h"
 #include "kiv_threads.h"
@@ -43,13 +44,16 @@ void reg_object_initclasses(void);
 KIV_EXTERN_C_END
 
 // Services the object-system shutdown stops: the application shell's
-// background tasks and the parameter system. Each layer installs its
-// function once; obex_shutdown calls what is installed.
+// background tasks and the parameter system. Each layer adds its own table
+// with the entry it owns (the others left empty); obex_shutdown calls every
+// background-task entry added, then every parameter entry.
 struct t_regseam_shutdown {
     void (*backgroundtask_terminate)(void);
     void (*parameter_free)(void);
 };
-void regseam_set_shutdown(const t_regseam_shutdown *s);
+template <> struct t_seam_is_list<t_regseam_shutdown> : std::true_type {
+};
+void regseam_add_shutdown(const t_regseam_shutdown *s);
 
 // Marks obj as being freed (on) or done (off) for freeobject. Same effect
 // on object_register as object_infree, without making a table entry per

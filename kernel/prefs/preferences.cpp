@@ -664,6 +664,9 @@ char *switch_of(const char *name)
         return &g_kiv_wantpreempt;
     if (!strcmp(name, "layoutbubbles"))
         return &g_kiv_layoutbubbles;
+    // The scheduler asks it at every queue pass: a plain byte, no lookup.
+    if (!strcmp(name, "disableschedstop"))
+        return &g_kiv_disable_schedstop;
     // Outlets record their last message for the event probes only while
     // this is on.
     if (!strcmp(name, "eventprobing"))
@@ -707,6 +710,7 @@ void default_float(const char *name, double value)
 } // namespace
 
 char g_kiv_layoutbubbles = 0;
+char g_kiv_disable_schedstop = 0;
 // The scheduler is told of a change before its flag is stored, so the
 // preference keeps its own copy.
 char g_kiv_wantpreempt = 0;

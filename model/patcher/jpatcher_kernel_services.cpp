@@ -4,6 +4,7 @@
 // document being read), the top-level patcher and its outlets-disabled mark
 // for message delivery, and a patcher's file for the event reporter.
 
+#include "kernel/files/files_seams.h"
 #include "kernel/object/delivery_seams.h"
 #include "kernel/object/eventcontext_internal.h"
 #include "kernel/seams/patcher_services.h"
@@ -98,6 +99,17 @@ t_object *object_toppatcher(t_object *x)
     return patcher ? jpatcher_get_toppatcher(patcher) : nullptr;
 }
 
+// The folder of the patcher that asks for a file: the top patcher of the
+// innermost event context whose object has one.
+int16_t context_folder()
+{
+    for (t_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (t_object *top = c->object ? object_toppatcher(c->object) : nullptr)
+            return static_cast<int16_t>(object_attr_getlong(top, gensym("vol")));
+    return 0;
+}
+const t_filesseam_patchers k_files = {context_folder};
+
 // The event reporter names an event's document; projects are not there yet.
 const t_evseam_patcher k_eventcontext = {
     .toppatcher = object_toppatcher,
@@ -137,4 +149,5 @@ void jpatcher_kernel_services_init(void)
     delivery_seams_setpatcher(&k_delivery);
     eventcontext_setpatcherseam(&k_eventcontext);
     patcher_model_services_set(&k_model);
+    filesseam_set_patchers(&k_files);
 }

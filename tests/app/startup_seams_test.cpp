@@ -37,6 +37,7 @@
 #include "model/undo/jpatcher_editops.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects_seams.h"
+#include "projects/projects_seams.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
@@ -348,6 +349,8 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_prefseam_menus, dialog_showtext),
         SEAM_ENTRY(t_prefseam_menus, command_invalidate),
         SEAM_ENTRY(t_prefseam_packages, subpathlist),
+        SEAM_ENTRY(t_projects_app_services, extras_update),
+        SEAM_ENTRY(t_projects_app_services, single_check),
         SEAM_ENTRY(t_projects_services, xpcoll_extload),
         SEAM_ENTRY(t_projects_services, xpcoll_open),
         SEAM_ENTRY(t_projects_services, project_load),
@@ -390,15 +393,8 @@ std::vector<Entry> all_entries()
 // The entries still left to their stand-ins once the program has started,
 // by the subsystem that will fill them.
 const std::map<std::string, std::vector<std::string>> k_not_built = {
-    {"the application shell",
-     {"t_app_services.quittask_install", "t_app_services.single_check",
-      "t_app_services.startup_doload", "t_prefseam_app.alert", "t_prefseam_app.refresh_scrollbars",
-      "t_prefseam_app.relaunch", "t_schedseam_shell.ouchstring", "t_schedseam_shell.cmdperioddown",
-      "t_schedseam_shell.stopdisabled", "t_regseam_shutdown.backgroundtask_terminate"}},
     {"windows, views, menus and commands",
      {"t_controller_ui_services.notify_transaction",
-      "t_dictseam_dialogs.open",
-      "t_dictseam_dialogs.saveas",
       "t_objects_input_services.modifiers",
       "t_objects_popup_services.popup_free",
       "t_objects_popup_services.popup_new",
@@ -429,7 +425,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
     {"built, still to be joined (listed so that joining them shows here)",
      {"t_patcher_class_hooks.companions_initclass", "t_patcher_lifecycle_services.controller_imprint",
-      "t_filesseam_patchers.contextfolder", "t_throughseam_ui.box_object", "t_throughseam_ui.each_box",
+      "t_throughseam_ui.box_object", "t_throughseam_ui.each_box",
       "t_throughseam_ui.isnewex"}},
 };
 
@@ -563,6 +559,298 @@ TEST(StartedProgram, TheAudioClassesAreRegistered)
               long(KIV_FOURCC('F', 'L', 'A', 'C')))
         << "the format a new object writes";
     object_free(x);
+}
+
+} // namespace
+
+#include "app/app_seams.h"
+#include "app/backgroundtask.h"
+#include "kiv_preferences.h"
+#include "kiv_quit.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+// What the shell does at quit and when the scheduler stops, each in a child
+// that starts the program afresh: the child runs the quit, which the suite
+// itself must not. A child reports what it missed on its standard error and
+// exits with a nonzero code.
+class ShellChild : public ::testing::Test
+{
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+[[noreturn]] void child_fails(int code, const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+bool s_task_ran = false;
+
+[[noreturn]] void quit_in_child()
+{
+    app_quittask_install([](void *) { s_task_ran = true; }, nullptr);
+    const bool midi = gensym("#SM")->thing != nullptr;
+    quittask_exec();
+    if (!s_task_ran)
+        child_fails(1, "a task installed through the application services did not run");
+    if (!midi || gensym("#SM")->thing)
+        child_fails(2, "the MIDI layer's quit task did not run");
+    _exit(0);
+}
+
+TEST_F(ShellChild, QuitRunsTheQuitTasksOfEverySubsystem)
+{
+    EXPECT_EXIT(quit_in_child(), ::testing::ExitedWithCode(0), "");
+}
+
+// The pool starts after the parameters, as it does when a document's first
+// background task comes: both still stop at the object system's shutdown.
+[[noreturn]] void shutdown_in_child()
+{
+    auto nothing = [](void *, void *, void *) {};
+    if (backgroundtask_execute(nullptr, nullptr, nothing, nullptr, nullptr, nullptr) != 0)
+        child_fails(1, "no background task started");
+    const bool colours = gensym("tarn_current_colors")->thing != nullptr;
+    obex_shutdown();
+    if (!colours || gensym("tarn_current_colors")->thing)
+        child_fails(2, "the parameters were not freed");
+    if (backgroundtask_execute(nullptr, nullptr, nothing, nullptr, nullptr, nullptr) != -1)
+        child_fails(3, "the background-task pool still takes work");
+    _exit(0);
+}
+
+TEST_F(ShellChild, ShutdownStopsTheBackgroundTasksAndFreesTheParameters)
+{
+    EXPECT_EXIT(shutdown_in_child(), ::testing::ExitedWithCode(0), "");
+}
+
+std::string s_alerts;
+
+long record_alert(void *, const char *message, const char *, const char *, const char *, const char *, long)
+{
+    s_alerts += std::string(message ? message : "") + "\n";
+    return 1;
+}
+
+// The scheduler's stop and the preferences' questions are the shell's
+// alerts, not console lines.
+[[noreturn]] void alerts_in_child()
+{
+    static const t_app_windows_services recorder = {record_alert, nullptr};
+    app_windows_services_set(&recorder);
+    sched_stop();
+    if (s_alerts.find("Choose Resume to restart the scheduler.") == std::string::npos)
+        child_fails(1, "the scheduler's stop showed no alert");
+    s_alerts.clear();
+    if (prefseam_app_alert("Restart Kiv?", "Restart Kiv to change Open GL engine", "OK", "Cancel") != 1 ||
+        s_alerts.find("Restart Kiv?") == std::string::npos)
+        child_fails(2, "the preferences' alert was not shown or its answer was lost");
+    _exit(0);
+}
+
+TEST_F(ShellChild, TheSchedulerStopAndThePreferencesAskThroughTheShellsAlert)
+{
+    EXPECT_EXIT(alerts_in_child(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartedProgram, DisableSchedulerStoppingKeepsCommandPeriodFromStoppingIt)
+{
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    for (long on : {1L, 0L}) {
+        object_attr_setlong(kiv, gensym("disableschedstop"), on);
+        EXPECT_EQ(schedseam_stopdisabled(), on) << "disableschedstop " << on;
+    }
+}
+
+// The named steps of the start-up, the pump and the shutdown that the
+// shell's subsystems fill.
+TEST(StartedProgram, TheShellsNamedStepsAreFilled)
+{
+    for (const char *name : {"path_getappfileref", "jmenu_startup", "project_shutdown"})
+        EXPECT_TRUE(app_entryfilled(name)) << name;
+}
+
+} // namespace
+
+#include "kernel/seams/windows_services.h"
+#include "kiv_dictobj.h"
+#include "kiv_systemclip.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+// The user's choice in the file panels, made here.
+struct PanelChoice {
+    static inline std::string folder;
+    static inline std::string name;
+    static short choose(char *out, short *path, t_fourcc *type)
+    {
+        if (type)
+            *type = KIV_FOURCC('J', 'S', 'O', 'N');
+        return path_frompotentialpathname((folder + "/" + name).c_str(), path, out) == 0 ? 0 : 1;
+    }
+};
+
+// A dict told to read or write without a file name asks the user for one.
+TEST(StartedProgram, ADictReadOrWrittenWithoutAFileNameAsksThroughTheFilePanels)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kiv_seams_panels_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "chosen.json") << R"({ "from" : "panel" })";
+    const t_windows_services *saved = windows_services_get();
+    ASSERT_NE(saved, nullptr);
+    static t_windows_services panels;
+    panels = *saved;
+    panels.getfile = [](char *name, short *path, t_fourcc *type, const t_fourcc *, long, short, const char *,
+                        const char *) -> short {
+        PanelChoice::name = "chosen.json";
+        return PanelChoice::choose(name, path, type);
+    };
+    panels.savefile = [](char *name, short *path, t_fourcc *type, const t_fourcc *, long, short, const char *,
+                         const char *, const char *, long) -> short {
+        PanelChoice::name = "written.json";
+        return PanelChoice::choose(name, path, type);
+    };
+    PanelChoice::folder = folder.string();
+    windows_services_set(&panels);
+    t_atom name;
+    atom_setsym(&name, gensym("seams_panel_dict"));
+    t_object *box = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("dict"), 1, &name));
+    ASSERT_NE(box, nullptr);
+    object_method_typed(box, gensym("read"), 0, nullptr, nullptr);
+    t_dictionary *d = dictobj_findregistered_retain(gensym("seams_panel_dict"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(dictionary_hasentry(d, gensym("from"))) << "the file chosen in the open panel was not read";
+    dictobj_release(d);
+    object_method_typed(box, gensym("write"), 0, nullptr, nullptr);
+    EXPECT_TRUE(fs::exists(folder / "written.json")) << "nothing was written where the save panel said";
+    object_free(box);
+    windows_services_set(saved);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+// The support information holds the scheduler's and the mixer's settings
+// under the names a support request reads.
+TEST(StartedProgram, TheSupportInformationHoldsTheSettings)
+{
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    object_method(kiv, gensym("copysupportinfotoclipboard"));
+    long length = 0;
+    t_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(systemclip_gettext(&length, h), 0);
+    const std::string text(*h, size_t(length));
+    sysmem_freehandle(h);
+    for (const char *key :
+         {"eventinterval", "schedinterval", "overdrive", "pollthrottle", "queuethrottle", "sysqelemthrottle",
+          "refreshrate", "schedslop", "eventprobing", "mixerparallel", "mixercrossfade", "mixerlatency",
+          "mixerramptime", "videoengine", "glengine", "packages"})
+        EXPECT_NE(text.find("\"" + std::string(key) + "\""), std::string::npos) << key << " in " << text;
+}
+
+// The global receiver takes the messages that the kernel, the MIDI layer,
+// the defaults, the windows layer and the file database answer through it.
+TEST(StartedProgram, TheGlobalReceiverTakesEveryMessageOfItsTable)
+{
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    for (const char *name :
+         {"takedump", "setcontext", "printthreads", "printqueue", "within_freeobject", "midilist",
+          "listskinfiles", "defaultgen", "db.reset", "userdb.reset", "userdb.purge", "exportobjects", "crash",
+          "debugbreak", "mempagetest", "editor", "listeditors"})
+        EXPECT_NE(zgetfn(kiv, gensym(name)), nullptr) << name;
+    // Harmless: the ones that would end the program are taken and ignored.
+    for (const char *name : {"crash", "debugbreak", "mempagetest", "takedump", "printqueue"})
+        object_method_typed(kiv, gensym(name), 0, nullptr, nullptr);
+}
+
+} // namespace
+
+#include "kiv_jmenu.h"
+
+namespace
+{
+
+// Options ▸ Preference Editors lists the patchers of the "preference-editors"
+// folder on the search path, and the Preferences window has its toolbar.
+TEST(StartedProgram, TheInterfaceOffersThePreferenceEditorsAndThePreferencesToolbar)
+{
+    namespace fs = std::filesystem;
+    EXPECT_NE(jtoolbargroup_lookup(gensym("preferenceswindow_group")), nullptr);
+    t_jmenu *menu = jmenu_lookup(gensym("preferenceeditorsmenu"));
+    ASSERT_NE(menu, nullptr) << "the interface file has no preference-editor menu";
+    const fs::path folder = fs::temp_directory_path() /
+                            ("kiv_seams_prefeditors_" + std::to_string(getpid())) / "preference-editors";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Colors.kivpat") << R"({"patcher": {"boxes": [], "lines": []}})";
+    path_addnamed(1, folder.c_str(), 0);
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    object_method(kiv, gensym("listeditors"), menu);
+    bool listed = false;
+    for (long i = 0; i < jmenu_getcount(menu); i++)
+        if (t_jmenuitem *line = jmenu_getitem(menu, i); line && line->text)
+            listed = listed || std::string(line->text) == "Colors...";
+    EXPECT_TRUE(listed) << "the menu does not list the folder's editor";
+    path_removenamed(folder.c_str());
+    std::error_code ec;
+    fs::remove_all(folder.parent_path(), ec);
+}
+
+} // namespace
+
+namespace
+{
+
+// A name a patcher asks for is looked for in the patcher's own folder
+// first, though that folder is on no search path; the resources folder is
+// the one the program ships beside it.
+TEST(StartedProgram, AFileIsLookedForInTheAskingPatchersFolderFirst)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kiv_seams_asking_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "asking.kivpat") << R"({ "patcher": { "fileversion": 1, "rect": [0, 0, 200, 200],
+        "boxes": [ ], "lines": [ ] } })";
+    std::ofstream(folder / "seams_beside_the_patcher.txt") << "here";
+    char name[MAX_FILENAME_CHARS] = "";
+    int16_t id = 0;
+    ASSERT_EQ(path_frompotentialpathname((folder / "asking.kivpat").c_str(), &id, name), 0);
+    auto *patcher = static_cast<t_object *>(fileload(name, id));
+    ASSERT_NE(patcher, nullptr);
+    // Loading may leave the document's folder the default path: the
+    // program's folder is.
+    const int16_t saved = path_getdefault();
+    path_restoredefault(path_getapppath());
+    eventcontext_begin(EVENTCONTEXT_CLASS_UI, EVENTCONTEXT_VARIANT_NONE, nullptr, patcher);
+    char wanted[MAX_FILENAME_CHARS] = "seams_beside_the_patcher.txt";
+    int16_t found = 0;
+    t_fourcc type = 0;
+    EXPECT_EQ(locatefile_extended(wanted, &found, &type, nullptr, 0), 0);
+    EXPECT_EQ(found, id) << "not found in the asking patcher's folder";
+    eventcontext_end();
+    path_restoredefault(saved);
+    object_free(patcher);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+
+    char resources[MAX_PATH_CHARS] = "";
+    ASSERT_NE(path_resourcespath(), 0);
+    ASSERT_EQ(path_toabsolutesystempath(path_resourcespath(), "", resources), 0);
+    EXPECT_EQ(fs::path(resources).filename(), "resources");
 }
 
 } // namespace

@@ -1106,6 +1106,7 @@ const std::vector<Menu> &menus()
           {"File Preferences...", on, notchosen, "opens the File Preferences window; its story adds and removes a slot"},
           {"Audio Status...", off},
           {"MIDI Setup...", on, notchosen, "opens the MIDI Setup window; its stories choose a letter and reopen it"},
+          {"Preference Editors", on, notchosen, submenu},
           {"-", sep},
           {"Interface Colors...", on, notchosen,
            "opens the Interface Colors window; its story opens it (Ctrl+W does not close an inspector)"}}},
@@ -1382,8 +1383,16 @@ TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
         if (b.text.find("menu") != std::string::npos)
             table += "  the new box holds \"" + b.text + "\"\n";
 
-    // The scheduler's two lines take turns.
+    // The scheduler's two lines take turns; the stop's alert says how to
+    // resume, and Return dismisses it.
     choose(w, "Options", "Stop Scheduler");
+    const Window stopped = window("Choose Resume to restart the scheduler.", 5000);
+    EXPECT_TRUE(stopped) << "the stop's alert";
+    if (stopped) {
+        focus(stopped);
+        keys("Return");
+        wait_until([&] { return !window("Choose Resume to restart the scheduler.", 100); }, 5000);
+    }
     EXPECT_TRUE(enabled(w, "Options", "Resume Scheduler"));
     EXPECT_FALSE(enabled(w, "Options", "Stop Scheduler"));
     choose(w, "Options", "Resume Scheduler");
@@ -2584,6 +2593,81 @@ TEST_F(Story, TheExtrasMenuOpensItsPatcherOnceAndItsMessagesSendWhatCameIn)
     settle(500);
     const std::vector<std::string> shown = titles();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Message Boxes"), 1) << shownTitles();
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A package put into the user's Packages folder while the program runs, as
+// an installer puts one: its extras patcher joins Extras, which the user had
+// opened before (so its list was made), below the program's own, and opens
+// from there.
+TEST_F(Story, APackageInstalledWhileTheProgramRunsAddsItsExtraToTheExtrasMenu)
+{
+    // The user's program folder of either edition, as a first start leaves it.
+    for (const char *user : {"Kiv 8", "kivapp"})
+        fs::create_directories(folder / "home" / "Documents" / user / "Packages");
+    start({});
+    const Window console = window("Kiv Console");
+    ASSERT_TRUE(console) << app->log;
+    const auto here = [&](int x, int y) {
+        return std::to_string(console.x + x) + " " + std::to_string(console.y + y);
+    };
+    // The Extras submenu opens to the left of the overflow menu.
+    auto extras = [&] {
+        Window shown;
+        for (const Window &c : windows())
+            if (c.id != console.id && title(c) == "menu" && (!shown || c.x < shown.x))
+                shown = c;
+        return shown;
+    };
+    auto open_extras = [&] {
+        if (!popUp(console, here(console.width - 48, k_menubar / 2), 1))
+            return Window{};
+        xdotool("mousemove " + here(console.width - 85, k_menubar + 13));
+        int shown = 0;
+        wait_until(
+            [&] {
+                shown = 0;
+                for (const Window &c : windows())
+                    shown += c.id != console.id && title(c) == "menu";
+                return shown >= 2;
+            },
+            8000);
+        settle(300);
+        return shown >= 2 ? extras() : Window{};
+    };
+    // Before: the program's own extra, then the packages' line, greyed.
+    const Window before = open_extras();
+    ASSERT_TRUE(before) << "the Extras submenu";
+    shoot(".before");
+    keys("Escape");
+    keys("Escape");
+    wait_until([&] { return !popUpShown(console, 0); }, 5000);
+
+    const fs::path made = folder / "Mine";
+    fs::create_directories(made / "extras");
+    fs::copy_file(kivtest::examples_folder() / "arithmetic.kivpat", made / "extras" / "Mine Extra.kivpat");
+    for (const char *user : {"Kiv 8", "kivapp"})
+        fs::copy(made, folder / "home" / "Documents" / user / "Packages" / "Mine",
+                 fs::copy_options::recursive);
+    // The second line is the package's extra once the menu was rebuilt; a
+    // click on the greyed line does nothing, and the user looks again.
+    Window opened;
+    wait_until(
+        [&] {
+            const Window extras = open_extras();
+            if (!extras)
+                return false;
+            shoot(".listed");
+            chooseLine(console, std::to_string(extras.x + 60) + " " + std::to_string(extras.y + 35));
+            if ((opened = window("Mine Extra", 2000)))
+                return true;
+            keys("Escape");
+            keys("Escape");
+            wait_until([&] { return !popUpShown(console, 0); }, 5000);
+            return false;
+        },
+        20000);
+    EXPECT_TRUE(opened) << "the package's extra never joined the Extras menu: " << shownTitles() << app->log;
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

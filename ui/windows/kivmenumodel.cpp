@@ -108,6 +108,16 @@ void menumodel_uninstall()
 
 void sysmenu_init(void) {}
 
+// The bar is installed with the interface definition already, so that the
+// windows opened during start-up have it from the first; the first pass
+// installs it when the definition came later and brings its items up to
+// the window in front by then.
+void jmenu_startup(void)
+{
+    kiv::menumodel_install();
+    sysmenu_update();
+}
+
 t_jmenubar *sysmenu_getbar(void)
 {
     return s_shown ? s_shown : jmenubar_main();
