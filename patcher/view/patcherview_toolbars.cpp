@@ -599,6 +599,26 @@ long cmd_closesidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
     return 0;
 }
 
+// The drawer opened on its console tab (left open when it shows it), its
+// console answered, so that a box's "Show Output" can filter it.
+long cmd_keepopenkivsidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *rv)
+{
+    t_drawercontroller *d = frame_of(x) ? drawer_of(x) : nullptr;
+    if (!d)
+        return 0;
+    if (!drawer_shows(x, "Kiv"))
+        drawercontroller_kivwindow(d);
+    t_object *console = drawer_shows(x, "Kiv") ? drawercontroller_activeview(d) : nullptr;
+    if (console && rv)
+        atom_setobj(rv, console);
+    return 0;
+}
+
+long keepopenkivsidebar_enable(t_patcherview *x, t_symbol *)
+{
+    return frame_of(x) ? 1 : 0;
+}
+
 long closesidebar_enable(t_patcherview *x, t_symbol *)
 {
     return drawer_shows(x, nullptr) ? 1 : 0;
@@ -698,6 +718,7 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
     patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);
     patcherview_addcommand(c, meth(cmd_closesidebar), meth(closesidebar_enable), "closesidebar", 0);
+    patcherview_addcommand(c, meth(cmd_keepopenkivsidebar), meth(keepopenkivsidebar_enable), "keepopenkivsidebar", 0);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_mappings, k_mappings>),
                            meth(toggletab_enable<k_mappings>), "showmappings", 1);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),

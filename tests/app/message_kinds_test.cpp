@@ -708,7 +708,11 @@ const std::map<std::string, t_table> k_builtin = {
       {"shroud", K_LIST},
       {"loadunique", K_LIST},
       {"help", K_LIST}}},
-    {"print", {{"dictionary", K_SYMBOL}, {"postname", K_CANT}}},
+    {"print",
+     {{"dictionary", K_SYMBOL},
+      {"postname", K_CANT},
+      {"objectspecific_enumerate", K_CANT},
+      {"objectspecific_itemchosen", K_CANT}}},
     // "connectsym", "disconnectsym" and "notify": the name's binding notices
     {"pvar",
      {{"preset", K_LIST},
