@@ -37,6 +37,8 @@
 #include "model/undo/jpatcher_editops.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects_seams.h"
+#include "projects/project.h"
+#include "projects/project_internal.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
@@ -51,10 +53,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace
 {
@@ -353,6 +357,8 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_prefseam_menus, dialog_showtext),
         SEAM_ENTRY(t_prefseam_menus, command_invalidate),
         SEAM_ENTRY(t_prefseam_packages, subpathlist),
+        SEAM_ENTRY(t_prefseam_projects, getdefaultpotentialpath),
+        SEAM_ENTRY(t_prefseam_projects, setdefaultpotentialpath),
         SEAM_ENTRY(t_projects_services, xpcoll_extload),
         SEAM_ENTRY(t_projects_services, xpcoll_open),
         SEAM_ENTRY(t_projects_services, project_load),
@@ -684,6 +690,34 @@ TEST(StartedEditing, APrintBoxOffersShowOutput)
     ASSERT_EQ(count, 1);
     EXPECT_STREQ(items[0]->name, "Show Output");
     sysmem_freeptr(items);
+}
+
+} // namespace
+
+namespace
+{
+
+// The default-projects-folder preference decides where a new project of the
+// started program goes; a project names the folder its snapshots go to.
+TEST(StartedProjects, TheDefaultFolderPreferenceAndTheSnapshotFolderReachTheProjects)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kiv_started_projects_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "chosen");
+    fs::create_directories(root / "demo");
+    ASSERT_EQ(preferences_setsym("defaultprojectsfolder", gensym((root / "chosen").c_str())), 0);
+    EXPECT_EQ(std::string(preferences_getsym("defaultprojectsfolder")->name), (root / "chosen" / "Projects").string());
+    t_project *x = project_new(gensym("demo"), project_folderid((root / "demo").string()), PROJECT_FLAG_DONTOPEN);
+    ASSERT_NE(x, nullptr);
+    const auto made = int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, gensym("getdefaultpath"))));
+    EXPECT_EQ(project_folderpath(made), (root / "chosen" / "Projects").string());
+    const auto data =
+        int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, gensym("getpathforfilekind"), gensym("kivsnapshot"))));
+    EXPECT_EQ(project_folderpath(data), (root / "demo" / "data").string());
+    project_free(x);
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 } // namespace
