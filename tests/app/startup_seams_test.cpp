@@ -410,16 +410,20 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
      {"t_dictseam_dialogs.open",
       "t_dictseam_dialogs.saveas",
       "t_editops_services.freegroup_withboxes"}},
+    // The debug statistics are the outside class "kivdebug", which nothing in
+    // this system makes: they are off and nothing is published.
     {"the message debugger's statistics (an outside class)",
      {"t_patcher_debug_services.isenabled", "t_patcher_debug_services.setvalue"}},
-    {"documentation, help and translations",
-     {"t_objseam_docs.request_classinfo", "t_patcher_docs_services.unibrowser_search"}},
+    {"documentation, help and translations", {}},
+    // There is no package store to ask for the packages a server offers.
     {"projects, packages and collectives", {"t_projects_services.serverpackages"}},
     {"the file database and the File Preferences window", {}},
-    {"patcher templates and crash recovery", {"t_patcher_drawing_services.crashrecovery_log"}},
+    {"patcher templates and crash recovery", {}},
     {"compressed patcher text", {}},
     {"MIDI", {}},
+    // Video frames come from an outside video engine, which is not built.
     {"video", {"t_gfxseam_video.frameasjsurface"}},
+    // Patchers take no URL drags (jpatcher_wantsdrag_url answers 0 always).
     {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
     {"built, still to be joined (listed so that joining them shows here)",
      {"t_filesseam_patchers.contextfolder"}},
