@@ -147,6 +147,9 @@ double answer_percent(t_object *o, const char *message)
     return p;
 }
 
+// Whether the drawer shows the tab (any tab for null); below.
+bool drawer_shows(t_patcherview *x, const char *tab);
+
 // The caption the plug-in scan replaced, put back once the scan is over.
 char *s_savedcaption = nullptr;
 
@@ -160,7 +163,9 @@ void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, l
     const float w = float(width), h = float(height);
     const juce::String name(command->name);
     if (name == "openkivwindowsidebar") {
-        if (x->consolehasnew)
+        // The badge says there is something new to read: not while the
+        // console tab shows it.
+        if (x->consolehasnew && !drawer_shows(x, "Kiv"))
             draw_badge(*g, w, h, x->consolehaserror ? "toolbar_badge" : "toolbar_enabled_off");
     } else if (name == "wuvoremotebuild" || name == "wuvostatus") {
         const double p = answer_percent(x->owner, name == "wuvostatus" ? "getstatuspercent" : "getremotetargetpercent");
@@ -640,7 +645,7 @@ template <const char *tab> long toggletab_enable(t_patcherview *x, t_symbol *)
     return frame_of(x) && drawercontroller_hasviewmaker(tab) ? 1 : 0;
 }
 
-constexpr char k_mappings[] = "Mappings", k_search[] = "Search", k_snapshots[] = "Snapshots";
+constexpr char k_mappings[] = "Mappings", k_search[] = "Search", k_snapshots[] = "Snapshots", k_kiv[] = "Kiv";
 
 // The drawer's Snapshots tab, toggled; a view without a drawer shows the
 // sidebar in a window of its own.
@@ -724,6 +729,9 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
                            meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
     patcherview_addcommand(c, meth(cmd_showsnapshots), meth(showsnapshots_enable), "showsnapshots", 0);
+    // The console button: the drawer's console tab, toggled.
+    patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_kivwindow, k_kiv>), meth(toggletab_enable<k_kiv>),
+                           "openkivwindowsidebar", 1);
     patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
     patcherview_addcommand(c, meth(cmd_savesnippet), meth(objectpalette_enable), "savesnippet", 0);
 }
