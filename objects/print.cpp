@@ -212,7 +212,8 @@ void add_onoff(t_kivclass *c, const char *name, long offset, const char *label, 
 
 void print_initclass()
 {
-    t_kivclass *c = class_new("print", fn(print_new), fn(print_free), long(sizeof(t_print)), nullptr, A_GIMME, 0);
+    t_kivclass *c =
+        class_new("print", fn(print_new), fn(print_free), long(sizeof(t_print)), nullptr, A_GIMME, 0);
     class_addmethod(c, fn(print_bang), "bang", 0);
     class_addmethod(c, fn(print_int), "int", A_LONG, 0);
     class_addmethod(c, fn(print_float), "float", A_FLOAT, 0);

@@ -1,6 +1,6 @@
 #include "docs/reference/refpage.h"
-#include "kiv.h"
 #include "kernel/object/seams.h"
+#include "kiv.h"
 #include "model/patcher/docs_seams.h"
 
 #include <cstdio>
@@ -172,11 +172,8 @@ t_kiv_err seam_unibrowser_search(t_symbol *search)
 }
 
 const t_patcher_docs_services s_docs_services = {
-    seam_gethelpfilename,
-    seam_gethelpfiletab,
-    seam_getrefpagefilename,
-    object_refpage_objname2objname,
-    seam_unibrowser_search,
+    seam_gethelpfilename,           seam_gethelpfiletab,    seam_getrefpagefilename,
+    object_refpage_objname2objname, seam_unibrowser_search,
 };
 
 // A class registered in "box" has its reference information looked up

@@ -3,10 +3,10 @@
 // boxes move, transaction notices for its views, the class factory object
 // boxes create their objects through, and a few hooks of the patcher object.
 #include "model/boxes/jbox_cords.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_files.h"
-#include "model/patcher/jpatcher_internal.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/patchertabimpl.h"
 

@@ -723,15 +723,16 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
     patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);
     patcherview_addcommand(c, meth(cmd_closesidebar), meth(closesidebar_enable), "closesidebar", 0);
-    patcherview_addcommand(c, meth(cmd_keepopenkivsidebar), meth(keepopenkivsidebar_enable), "keepopenkivsidebar", 0);
+    patcherview_addcommand(c, meth(cmd_keepopenkivsidebar), meth(keepopenkivsidebar_enable),
+                           "keepopenkivsidebar", 0);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_mappings, k_mappings>),
                            meth(toggletab_enable<k_mappings>), "showmappings", 1);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
                            meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
     patcherview_addcommand(c, meth(cmd_showsnapshots), meth(showsnapshots_enable), "showsnapshots", 0);
     // The console button: the drawer's console tab, toggled.
-    patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_kivwindow, k_kiv>), meth(toggletab_enable<k_kiv>),
-                           "openkivwindowsidebar", 1);
+    patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_kivwindow, k_kiv>),
+                           meth(toggletab_enable<k_kiv>), "openkivwindowsidebar", 1);
     patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
     patcherview_addcommand(c, meth(cmd_savesnippet), meth(objectpalette_enable), "savesnippet", 0);
 }

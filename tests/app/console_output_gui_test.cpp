@@ -1,11 +1,13 @@
 // The console as a patcher window shows it, in the started program: a row
 // posted while the window is up puts a badge on the window's console button
 // (red for an error); a print box's "Show Output" from its box menu opens
-// the window's console sidebar filtered to that box's rows alone.
+// the window's console sidebar filtered to that box's rows alone; a print
+// box with `popup` shows what it prints in a bubble beside it.
 #include "support/x_story.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,13 +40,14 @@ const char *const k_document = R"({ "patcher" : { "fileversion" : 1, "rect" : [ 
 class ConsoleOutputStory : public ::testing::Test
 {
   protected:
-    void SetUp() override
+    void SetUp() override { start(k_document); }
+    void start(const std::string &document)
     {
         ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
         folder = fs::temp_directory_path() / ("kiv_console_output_" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "home");
-        std::ofstream(folder / "output.kivpat") << k_document;
+        std::ofstream(folder / "output.kivpat") << document;
         app = std::make_unique<Kivapp>(std::vector<std::string>{(folder / "output.kivpat").string()}, false,
                                        folder / "home");
         ASSERT_TRUE(app->waitFor("MIDI is off") || app->waitFor("code: ")) << app->log;
@@ -91,10 +94,31 @@ class ConsoleOutputStory : public ::testing::Test
         return n;
     }
 
+    // The program's visible windows.
+    int shownWindows()
+    {
+        const std::string ids =
+            kivtest::run("xdotool search --onlyvisible --pid " + std::to_string(app->pid) + " 2>/dev/null");
+        return int(std::count(ids.begin(), ids.end(), '\n'));
+    }
+
     fs::path folder;
     std::unique_ptr<Kivapp> app;
     std::string window;
     Geometry w;
+};
+
+// The same document, its print box with `popup` on.
+class PopupStory : public ConsoleOutputStory
+{
+  protected:
+    void SetUp() override
+    {
+        std::string document = k_document;
+        const std::string print = R"("text" : "print hello")";
+        document.replace(document.find(print), print.size(), R"("text" : "print hello @popup 1")");
+        start(document);
+    }
 };
 
 TEST_F(ConsoleOutputStory, TheConsoleButtonShowsANewRowAndAnErrorByItsBadge)
@@ -104,7 +128,8 @@ TEST_F(ConsoleOutputStory, TheConsoleButtonShowsANewRowAndAnErrorByItsBadge)
     // The document opens locked: a click sends the message box's message.
     clickCanvas(40, 30);
     ASSERT_TRUE(app->waitFor("hello: bang")) << app->log;
-    EXPECT_TRUE(wait_until([&] { return badgePixels(false) > darkBefore + 10; }, 5000)) << "the new-row badge";
+    EXPECT_TRUE(wait_until([&] { return badgePixels(false) > darkBefore + 10; }, 5000))
+        << "the new-row badge";
     kivtest::shoot_screen(".newrow");
     EXPECT_EQ(badgePixels(true), 0) << "not red for a plain row";
     clickCanvas(215, 30);
@@ -146,6 +171,18 @@ TEST_F(ConsoleOutputStory, ShowOutputOfAPrintBoxShowsOnlyItsRowsInTheWindowsCons
     EXPECT_TRUE(wait_until([&] { return ink(0, 165, 80) > 0; }, 5000)) << "the print box's row";
     EXPECT_EQ(ink(0, 260, 200), 0) << "not the long line about MIDI";
     EXPECT_EQ(ink(1, 165, 250), 0) << "the error row is filtered out";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+TEST_F(PopupStory, APrintBoxWithPopupShowsWhatItPrintsInABubbleBesideIt)
+{
+    const int before = shownWindows();
+    clickCanvas(40, 30);
+    ASSERT_TRUE(app->waitFor("hello: bang")) << app->log;
+    EXPECT_TRUE(wait_until([&] { return shownWindows() > before; }, 1200)) << "a bubble beside the box";
+    kivtest::shoot_screen(".bubble");
+    // It fades after a while.
+    EXPECT_TRUE(wait_until([&] { return shownWindows() == before; }, 5000));
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

@@ -218,7 +218,6 @@ TEST(Extras, APackagesExtrasFolderFillsThePackageExtrasAfterARescan)
     fs::remove_all(root, ec);
 }
 
-
 // Under a translation the Extras menu lists the translation's "extras"
 // folder in place of the program's own.
 TEST(Extras, UnderATranslationTheMenuListsTheTranslationsExtras)
@@ -230,7 +229,8 @@ TEST(Extras, UnderATranslationTheMenuListsTheTranslationsExtras)
         << "{ \"patcher\" : { \"fileversion\" : 1 } }";
     int16_t translations = 0;
     char name[MAX_FILENAME_CHARS];
-    ASSERT_EQ(path_frompathname((root / "translations").string().append("/").c_str(), &translations, name), 0);
+    ASSERT_EQ(path_frompathname((root / "translations").string().append("/").c_str(), &translations, name),
+              0);
     translation::reset(translations);
     _translation *de = translation_add("de", 1);
     ASSERT_NE(de, nullptr);

@@ -711,13 +711,15 @@ TEST(StartedProjects, TheDefaultFolderPreferenceAndTheSnapshotFolderReachTheProj
     fs::create_directories(root / "chosen");
     fs::create_directories(root / "demo");
     ASSERT_EQ(preferences_setsym("defaultprojectsfolder", gensym((root / "chosen").c_str())), 0);
-    EXPECT_EQ(std::string(preferences_getsym("defaultprojectsfolder")->name), (root / "chosen" / "Projects").string());
-    t_project *x = project_new(gensym("demo"), project_folderid((root / "demo").string()), PROJECT_FLAG_DONTOPEN);
+    EXPECT_EQ(std::string(preferences_getsym("defaultprojectsfolder")->name),
+              (root / "chosen" / "Projects").string());
+    t_project *x =
+        project_new(gensym("demo"), project_folderid((root / "demo").string()), PROJECT_FLAG_DONTOPEN);
     ASSERT_NE(x, nullptr);
     const auto made = int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, gensym("getdefaultpath"))));
     EXPECT_EQ(project_folderpath(made), (root / "chosen" / "Projects").string());
-    const auto data =
-        int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, gensym("getpathforfilekind"), gensym("kivsnapshot"))));
+    const auto data = int16_t(reinterpret_cast<intptr_t>(
+        object_method(&x->ob, gensym("getpathforfilekind"), gensym("kivsnapshot"))));
     EXPECT_EQ(project_folderpath(data), (root / "demo" / "data").string());
     project_free(x);
     std::error_code ec;

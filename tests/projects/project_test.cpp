@@ -1249,7 +1249,6 @@ TEST_F(Projects, DefaultFoldersForNewProjects)
     project_free(x);
 }
 
-
 // A project answers the folder files of a kind go into (its category
 // folder, made when missing) and its folder's name.
 TEST_F(Projects, AProjectNamesItsFolderAndTheFolderOfAKind)
@@ -1259,11 +1258,13 @@ TEST_F(Projects, AProjectNamesItsFolderAndTheFolderOfAKind)
     char name[512] = "x";
     object_method(&x->ob, S("getfoldername"), name);
     EXPECT_STREQ(name, "demo");
-    const auto data = int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getpathforfilekind"), S("kivsnapshot"))));
+    const auto data =
+        int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getpathforfilekind"), S("kivsnapshot"))));
     ASSERT_TRUE(data);
     EXPECT_EQ(project_folderpath(data), dir + "/data");
     EXPECT_TRUE(fs::is_directory(dir + "/data"));
-    const auto patchers = int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getpathforfilekind"), S("patcher"))));
+    const auto patchers =
+        int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getpathforfilekind"), S("patcher"))));
     EXPECT_EQ(project_folderpath(patchers), dir + "/patchers");
     project_free(x);
 }
