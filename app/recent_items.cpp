@@ -10,6 +10,7 @@
 #include "kiv_locate.h"
 #include "kiv_prefs.h"
 #include "kiv_systime.h"
+#include "kiv_translation.h"
 #include "projects/packages.h"
 
 #include <juce_core/juce_core.h>
@@ -238,8 +239,12 @@ bool english_interface()
 
 int16_t app_extras_folder()
 {
+    // Under a translation the menu lists the translation's own folder (none
+    // when it has no "extras"), never the English patchers.
+    if (!english_interface())
+        return translation_getextraspath();
     t_extrasstate &s = xs();
-    if (!s.looked && english_interface()) {
+    if (!s.looked) {
         s.looked = true;
         int16_t id = 0;
         if (path_sysnameinpath("extras", &id) == 0 || nameinpath("extras", &id) == 0)

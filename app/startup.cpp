@@ -14,6 +14,7 @@
 #include "app/menu_options.h"
 #include "app/quittask.h"
 #include "app/recent_items.h"
+#include "app/startup_editing.h"
 #include "app/startup_folders.h"
 #include "app/toolkit_eventcontext.h"
 #include "browser/browser_startup.h"
@@ -86,6 +87,7 @@
 #include "patcher/frame/favoritesave.h"
 #include "patcher/frame/sidebarsearch.h"
 #include "model/patcher/jpatcher_lifecycle.h"
+#include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
@@ -93,6 +95,7 @@
 #include "media/midi/midiseq.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
+#include "model/undo/attr_edits.h"
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects.h"
 #include "objects/objects_seams.h"
@@ -119,6 +122,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 #include <juce_events/juce_events.h>
 #include <openssl/crypto.h>
 
@@ -329,7 +333,10 @@ t_prefseam_menus make_menus()
 const t_controller_ui_services k_controller_ui = {
     .command_label = command_label,
     .menu_label = menu_label,
-    .notify_transaction = nullptr,
+    .notify_transaction =
+        [](t_object *patcher, t_object *view, long begin) {
+            (begin ? jpatcher_notifybegintransaction : jpatcher_notifyendtransaction)(patcher, view);
+        },
     .workspace_inside_restore = [] { return kivworkspace_inside_restore(kivworkspace_getglobal(), nullptr); },
     // A restored document says so in its error bar, so that the user knows
     // its changes are not saved yet.
@@ -357,8 +364,8 @@ void fill_interface_seams()
     prefseam_set_menus(&s_menus);
     controller_ui_services_set(&k_controller_ui);
     fill_model_toolbar();
-    patchline_keyboard_set(jkeyboard_getcurrentmodifiers);
     patchlinecomponent_fill_seams();
+    fill_editing_interface_seams();
     patcherframe_fill_seams();
     userhistory_fill_seams();
     systemclip_install();
@@ -372,6 +379,15 @@ const t_objects_patcher_services k_patcher_walks = {jpatcher_walk_postorder, jpa
 t_patcher_lifecycle_services lifecycle_services()
 {
     t_patcher_lifecycle_services s{};
+    // A document read with "imprint" takes the current object defaults.
+    s.controller_imprint = [](t_object *controller, t_object *patcher) {
+        std::vector<t_atom> boxes;
+        for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+            atom_setobj(&boxes.emplace_back(), b);
+        jpatchercontroller_setdefaults(reinterpret_cast<t_jpatchercontroller *>(controller),
+                                       long(boxes.size()), boxes.data(), 0);
+    };
+    s.clearall_obtrusiveerrors = jpatcher_clearall_obtrusiveerrors;
     s.loadbang_queueobject = loadbang_queueobject;
     s.loadbang_deleteobject = loadbang_deleteobject;
     s.vis = [](t_object *patcher, long on) {
@@ -459,6 +475,7 @@ void install_app_seams()
 {
     // patcher model and built-in objects
     objects_patcher_services_set(&k_patcher_walks);
+    install_editing_seams();
     patcher_lifecycle_services_set(&k_lifecycle);
     kivworkspace_fill_seams();
     app_setentry("workspace_mightquit", [] { kivworkspace_notifymightquit(kivworkspace_getglobal()); });

@@ -11,11 +11,31 @@ t_seam_table<t_objects_midimenu_services> s_midimenu;
 t_seam_table<t_objects_mapping_services> s_mapping;
 t_seam_table<t_objects_sequence_services> s_sequence;
 t_seam_table<t_objects_popup_services> s_popup;
+t_seam_table<t_objects_console_services> s_console;
 } // namespace
 
 void objects_patcher_services_set(const t_objects_patcher_services *s)
 {
     s_patcher.set(s);
+}
+
+void objects_console_services_set(const t_objects_console_services *s)
+{
+    s_console.set(s);
+}
+
+void objects_console_showstandalone(void)
+{
+    const t_objects_console_services *t = s_console.get();
+    if (t && t->showstandalone)
+        t->showstandalone();
+}
+
+void objects_console_showoutput(t_object *x)
+{
+    const t_objects_console_services *t = s_console.get();
+    if (t && t->showoutput && x)
+        t->showoutput(x);
 }
 
 void objects_popup_services_set(const t_objects_popup_services *s)

@@ -72,7 +72,17 @@ struct t_objects_popup_services {
     void (*popup_free)(t_object *bubble);
 };
 
+// The console, for the print box's double-click and its "Show Output" item.
+struct t_objects_console_services {
+    // kivwindowcontroller_showstandalone: the console as a window of its own.
+    void (*showstandalone)(void);
+    // kivwindow_showoutput: the console sidebar of the object's patcher
+    // window, filtered to the object's output.
+    void (*showoutput)(t_object *x);
+};
+
 void objects_patcher_services_set(const t_objects_patcher_services *s);
+void objects_console_services_set(const t_objects_console_services *s);
 void objects_popup_services_set(const t_objects_popup_services *s);
 void objects_input_services_set(const t_objects_input_services *s);
 void objects_midi_services_set(const t_objects_midi_services *s);
@@ -88,6 +98,9 @@ void objects_parameter_loadbang(t_object *x);
 t_object *objects_popup_new(void);
 void objects_popup_show(t_object *bubble, t_object *object, const char *text);
 void objects_popup_free(t_object *bubble);
+// Without the console window nothing is shown.
+void objects_console_showstandalone(void);
+void objects_console_showoutput(t_object *x);
 // Without windows no modifier key is held.
 long objects_modifiers(void);
 // Without a MIDI driver there are no ports: nothing to find, nothing sent.

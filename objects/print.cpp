@@ -2,8 +2,10 @@
 // name, optionally prefixed with the logical time and the time since the
 // previous row.
 #include "objects/objects.h"
+#include "objects/objects_seams.h"
 
 #include "kiv_dictobj.h"
+#include "kiv_translation.h"
 
 #include <cstddef>
 #include <string>
@@ -25,8 +27,12 @@ struct t_print {
     char deltatime;
     t_atom_long floatprecision;
     double previous;
+    // The bubble beside the box while popup is on; null without the
+    // data views.
+    t_object *bubble;
 };
 
+// The bubble shows the text without its time prefix.
 void post_text(t_print *x, const std::string &text)
 {
     std::string line;
@@ -43,8 +49,8 @@ void post_text(t_print *x, const std::string &text)
     }
     line += text;
     object_poststring(&x->ob, 0, 7, line.data());
-    // The pop-up bubble next to the box comes with the data views; until
-    // then the attribute is only kept.
+    if (x->popup && x->bubble)
+        objects_popup_show(x->bubble, &x->ob, text.c_str());
 }
 
 std::string atoms_text(t_print *x, long argc, t_atom *argv)
@@ -126,7 +132,26 @@ void print_postname(t_print *x, t_symbol **out)
 
 void print_dblclick(t_print *)
 {
-    // Showing the console as its own window waits for the console window.
+    objects_console_showstandalone();
+}
+
+void print_enumerate(t_print *, long *count, t_symbol ***items)
+{
+    if (!count || !items)
+        return;
+    *count = 0;
+    *items = nullptr;
+    auto **out = static_cast<t_symbol **>(sysmem_newptr(long(sizeof(t_symbol *))));
+    if (!out)
+        return;
+    out[0] = gensym_tr("Show Output");
+    *count = 1;
+    *items = out;
+}
+
+void print_itemchosen(t_print *x, long)
+{
+    objects_console_showoutput(&x->ob);
 }
 
 void print_assist(t_print *, void *, long m, long a, char *s)
@@ -137,9 +162,25 @@ void print_assist(t_print *, void *, long m, long a, char *s)
 
 t_kiv_err print_setpopup(t_print *x, void *, long argc, t_atom *argv)
 {
-    if (argc > 0 && argv)
-        x->popup = atom_as_long(argv[0]) != 0;
+    if (argc < 1 || !argv)
+        return 0;
+    const bool on = atom_as_long(argv[0]) != 0;
+    if (on && !x->popup) {
+        x->popup = 1;
+        if (!x->bubble)
+            x->bubble = objects_popup_new();
+    } else if (!on && x->popup) {
+        x->popup = 0;
+        objects_popup_free(x->bubble);
+        x->bubble = nullptr;
+    }
     return 0;
+}
+
+void print_free(t_print *x)
+{
+    objects_popup_free(x->bubble);
+    x->bubble = nullptr;
 }
 
 void *print_new(t_symbol *, long argc, t_atom *argv)
@@ -171,7 +212,8 @@ void add_onoff(t_kivclass *c, const char *name, long offset, const char *label, 
 
 void print_initclass()
 {
-    t_kivclass *c = class_new("print", fn(print_new), nullptr, long(sizeof(t_print)), nullptr, A_GIMME, 0);
+    t_kivclass *c =
+        class_new("print", fn(print_new), fn(print_free), long(sizeof(t_print)), nullptr, A_GIMME, 0);
     class_addmethod(c, fn(print_bang), "bang", 0);
     class_addmethod(c, fn(print_int), "int", A_LONG, 0);
     class_addmethod(c, fn(print_float), "float", A_FLOAT, 0);
@@ -180,6 +222,8 @@ void print_initclass()
     class_addmethod(c, fn(print_dictionary), "dictionary", A_SYM, 0);
     class_addmethod(c, fn(print_postname), "postname", A_CANT, 0);
     class_addmethod(c, fn(print_dblclick), "dblclick", A_CANT, 0);
+    class_addmethod(c, fn(print_enumerate), "objectspecific_enumerate", A_CANT, 0);
+    class_addmethod(c, fn(print_itemchosen), "objectspecific_itemchosen", A_CANT, 0);
     class_addmethod(c, fn(print_assist), "assist", A_CANT, 0);
 
     add_onoff(c, "popup", long(offsetof(t_print, popup)), "Popup When Message Received", fn(print_setpopup));

@@ -116,6 +116,16 @@ long project_consolidate(t_project *x, long consolidate, long archive);
 // for Tarn Devices") in the user's program folder: the existing one (0 when
 // none), or the one made on demand.
 int16_t project_getdefaultpotentialvol(long device);
+// The default folders as the user chose them (the preferences "Default
+// Folder for Projects" and "...Device Projects"): set from a folder (the
+// folder itself when it has the proper name, else its subfolder of that
+// name, made when missing), set from a text (written back as stored; an
+// empty text is ignored, one that names no whole path is emptied), and the
+// text (the existing folder in the user's program folder when none was
+// chosen).
+void project_setdefaultpath(int16_t folder, long device);
+void project_setdefaultpotentialpath(char *text, long device);
+void project_getdefaultpotentialpath(char *text, long device);
 int16_t project_get_defaultpath(t_project *x);
 // 1 when organising and recursive walks leave the folder out.
 long project_folder_filtered(t_project *x, const char *parentpath, const char *name, long deep);

@@ -140,6 +140,27 @@ long m_getprojectpath(t_project *x)
     return project_getprojectfolder(x);
 }
 
+// The project folder's own name, into a buffer of 512 bytes; empty without
+// a folder.
+void m_getfoldername(t_project *x, char *text)
+{
+    if (!text)
+        return;
+    text[0] = 0;
+    char name[MAX_PATH_CHARS] = "";
+    int16_t parent = 0;
+    if (x->folder && path_getname(x->folder, name, &parent) == 0)
+        std::snprintf(text, 512, "%s", name);
+}
+
+// The category folder that files of a kind go into (snapshots taken in the
+// project go to its "data" folder), made when missing; 0 without a project
+// folder.
+long m_getpathforfilekind(t_project *x, t_symbol *kind)
+{
+    return project_getpathforcategory(x, project_category_forkind(kind ? kind->name : ""));
+}
+
 void m_getsearchpath(t_project *x, long *count, int16_t **list)
 {
     *count = project_getsearchpath(x, list);
@@ -454,6 +475,8 @@ void init_class()
     class_addmethod(s_class, pj_method(m_add), "add", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_getprojectpath), "getprojectpath", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_getdefaultpath), "getdefaultpath", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getfoldername), "getfoldername", A_CANT, 0);
+    class_addmethod(s_class, pj_method(m_getpathforfilekind), "getpathforfilekind", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_getsearchpath), "getsearchpath", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_serialize), "serialize", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_deserialize), "deserialize", A_CANT, 0);

@@ -12,11 +12,13 @@
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
+#include "kernel/prefs/prefs_seams.h"
 #include "kernel/seams/projects_services.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -312,25 +314,149 @@ void project_open_deferred(t_project *x, t_dataspec *item)
     defer_low(x, pj_method(open_item), item->name, 0, nullptr);
 }
 
-extern "C" int16_t project_getdefaultpotentialvol(long device)
+namespace
 {
-    // The folders for new projects in the user's program folder, when they exist.
+
+// The default folders of new projects (0) and device projects (1), as the
+// user chose them: the text, and the folder's id once it exists.
+struct t_defaultfolder {
+    std::string text;
+    int16_t id = 0;
+};
+t_defaultfolder s_default[2];
+
+const char *proper_name(long device)
+{
+    return device ? "Kiv for Tarn Devices" : "Projects";
+}
+
+bool is_proper(const std::string &leaf, long device)
+{
+    return leaf == proper_name(device) || (!device && leaf == "Kiv 6 Projects");
+}
+
+// The folders for new projects in the user's program folder, when they exist.
+int16_t existing_default(long device)
+{
     std::string base = project_folderpath(path_userkivfolder());
     if (base.empty())
         return 0;
     std::error_code ec;
-    const char *const names[] = {device ? "Kiv for Tarn Devices" : "Projects", device ? nullptr : "Kiv 6 Projects"};
+    const char *const names[] = {proper_name(device), device ? nullptr : "Kiv 6 Projects"};
     for (const char *n : names)
         if (n && fs::is_directory(fs::path(base) / n, ec) && !fs::is_symlink(fs::path(base) / n, ec))
             return project_folderid((fs::path(base) / n).string());
     return 0;
 }
 
+void pref_get(char *text, long device)
+{
+    project_getdefaultpotentialpath(text, device);
+}
+
+void pref_set(char *text, long device)
+{
+    project_setdefaultpotentialpath(text, device);
+}
+
+const t_prefseam_projects k_prefs = {pref_get, pref_set};
+
+} // namespace
+
+extern "C" int16_t project_getdefaultpotentialvol(long device)
+{
+    const long d = device ? 1 : 0;
+    if (s_default[d].id && !project_folderpath(s_default[d].id).empty())
+        return s_default[d].id;
+    if (!s_default[d].text.empty())
+        return 0; // the chosen folder is made when a project first needs it
+    return existing_default(d);
+}
+
+extern "C" void project_setdefaultpath(int16_t folder, long device)
+{
+    const long d = device ? 1 : 0;
+    const std::string p = project_folderpath(folder);
+    if (p.empty())
+        return;
+    fs::path dir(p);
+    std::error_code ec;
+    if (!is_proper(dir.filename().string(), d)) {
+        dir /= proper_name(d);
+        fs::create_directory(dir, ec);
+    }
+    if (int16_t id = project_folderid(dir.string())) {
+        s_default[d].id = id;
+        s_default[d].text = dir.string();
+    }
+}
+
+extern "C" void project_setdefaultpotentialpath(char *text, long device)
+{
+    const long d = device ? 1 : 0;
+    if (!text || !*text)
+        return;
+    fs::path in(text);
+    // Only a whole path names a folder here.
+    if (!in.is_absolute() || in.filename().empty()) {
+        text[0] = 0;
+        return;
+    }
+    in = in.lexically_normal();
+    std::error_code ec;
+    fs::path chosen;
+    if (fs::is_directory(in, ec)) {
+        chosen = is_proper(in.filename().string(), d) ? in : in / proper_name(d);
+    } else {
+        const std::string leaf = in.filename().string();
+        const std::string docs = project_folderpath(path_userdocfolder());
+        const std::string user = project_folderpath(path_userkivfolder());
+        const bool indocs = !docs.empty() && in.parent_path() == fs::path(docs).lexically_normal();
+        if (indocs && (leaf == "Kiv 6 Projects" || leaf == "Kiv for Tarn Devices") && !user.empty())
+            chosen = fs::path(user) / proper_name(d);
+        else
+            chosen = in.parent_path() / proper_name(d);
+    }
+    // The folder chosen before goes when nothing was ever put in it.
+    if (s_default[d].id && chosen.string() != s_default[d].text) {
+        const std::string before = project_folderpath(s_default[d].id);
+        if (!before.empty() && fs::is_directory(before, ec) && fs::is_empty(before, ec))
+            fs::remove(before, ec);
+    }
+    s_default[d].text = chosen.string();
+    s_default[d].id = fs::is_directory(chosen, ec) ? project_folderid(chosen.string()) : 0;
+    std::snprintf(text, MAX_PATH_CHARS, "%s", s_default[d].text.c_str());
+}
+
+extern "C" void project_getdefaultpotentialpath(char *text, long device)
+{
+    const long d = device ? 1 : 0;
+    if (!text)
+        return;
+    if (s_default[d].text.empty())
+        if (int16_t id = existing_default(d)) {
+            s_default[d].id = id;
+            s_default[d].text = project_folderpath(id);
+        }
+    std::snprintf(text, MAX_PATH_CHARS, "%s", s_default[d].text.c_str());
+}
+
 extern "C" int16_t project_get_defaultpath(t_project *x)
 {
-    const long device = x && project_is_device(x);
+    const long device = x && project_is_device(x) ? 1 : 0;
     if (int16_t id = project_getdefaultpotentialvol(device))
         return id;
+    // The folder the user chose, made now that a project needs it.
+    if (!s_default[device].text.empty()) {
+        std::error_code ec;
+        const fs::path chosen(s_default[device].text);
+        fs::create_directories(chosen, ec);
+        if (int16_t id = project_folderid(chosen.string())) {
+            project_setdefaultpath(id, device);
+            if (s_default[device].id)
+                return s_default[device].id;
+        }
+    }
     std::string base = project_folderpath(path_userkivfolder());
     if (base.empty()) {
         // A user who has not used the program folder yet gets it, in the
@@ -341,7 +467,7 @@ extern "C" int16_t project_get_defaultpath(t_project *x)
         base = (fs::path(docs) / path_userkivfoldername()).string();
     }
     std::error_code ec;
-    fs::path p = fs::path(base) / (device ? "Kiv for Tarn Devices" : "Projects");
+    fs::path p = fs::path(base) / proper_name(device);
     fs::create_directories(p, ec);
     int16_t id = project_folderid(p.string());
     return id ? id : path_userkivfolder();
@@ -350,6 +476,9 @@ extern "C" int16_t project_get_defaultpath(t_project *x)
 void project_startup_services(void)
 {
     filesseam_set_projects(&k_seam);
+    // The default folders the preferences hold from here on, and those
+    // they were given before.
+    prefseam_set_projects(&k_prefs);
     path_services_get()->project_current = svc_project_current;
 }
 

@@ -200,6 +200,14 @@ void m_getcategoryheadername(t_project *, t_symbol *category, char **text)
         *text = s_text;
 }
 
+// Categories have no header icon.
+void m_getcategoryheadericon(t_project *, t_symbol *, char **icon)
+{
+    static char s_none[1] = "";
+    if (icon)
+        *icon = s_none;
+}
+
 // The items this one depends on, category by category, each a block of two
 // words (category, name) that the view frees.
 long m_getimplicititemsforcategoryitem(t_project *x, t_symbol *, t_symbol *name, long *count, t_atom **atoms)
@@ -1222,6 +1230,7 @@ void project_view_init(t_kivclass *c)
 {
     class_addmethod(c, pm(m_getitemincategory), "getitemincategory", A_CANT, 0);
     class_addmethod(c, pm(m_getcategoryheadername), "getcategoryheadername", A_CANT, 0);
+    class_addmethod(c, pm(m_getcategoryheadericon), "getcategoryheadericon", A_CANT, 0);
     class_addmethod(c, pm(m_getimplicititemsforcategoryitem), "getimplicititemsforcategoryitem", A_CANT, 0);
     class_addmethod(c, pm(m_regenerate_cacheselection), "regenerate_cacheselection", A_CANT, 0);
     class_addmethod(c, pm(m_regenerate_restoreselection), "regenerate_restoreselection", A_CANT, 0);

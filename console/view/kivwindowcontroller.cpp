@@ -924,6 +924,27 @@ void filterbyobject(t_kivwindowcontroller *x, t_object *o)
 
 } // namespace
 
+void kivwindow_showoutput(t_object *x)
+{
+    t_object *patcher = nullptr;
+    if (!x || object_obex_lookup(x, sym("#P"), &patcher) != 0 || !patcher)
+        return;
+    t_object *view = jpatcher_get_firstview(patcher);
+    if (!view)
+        return;
+    t_atom rv;
+    atom_setlong(&rv, 0);
+    object_method_typed(view, sym("keepopenkivsidebar"), 0, nullptr, &rv);
+    auto *console = atom_gettype(&rv) == A_OBJ ? static_cast<t_object *>(atom_getobj(&rv)) : nullptr;
+    if (!console || object_isnogood(console) || object_classname(console) != sym("kivwindowcontroller"))
+        return;
+    auto *c = reinterpret_cast<t_kivwindowcontroller *>(console);
+    while (c->searchrows && linklist_getsize(c->searchrows) > 0)
+        deletesearchrow(c, static_cast<t_object *>(linklist_getindex(c->searchrows, 0)));
+    if (t_object *row = insertsearchrow(c, nullptr))
+        searchrow_setobject(row, x);
+}
+
 void kivwindowcontroller_initclass()
 {
     if (s_class)

@@ -67,6 +67,9 @@ t_object *kivwindowcontroller_window(t_kivwindowcontroller *x);
 t_object *kivwindowcontroller_getstandalonepatcher();
 // The command target of the kiv receiver's active window, or null.
 t_object *kivwindowcontroller_activepatcherview();
+// The console sidebar of x's patcher window, kept open and filtered to x's
+// output alone; nothing when x has no patcher or its window no console tab.
+void kivwindow_showoutput(t_object *x);
 // Clears the process-wide console on the main thread.
 void kivwindowcontroller_clearall();
 void kivwindowcontroller_setfont(t_kivwindowcontroller *x, t_symbol *name, double size);

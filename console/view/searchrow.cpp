@@ -480,6 +480,17 @@ void searchrow_choosevalue(t_object *row, long item)
     searchrow_update(row);
 }
 
+void searchrow_setobject(t_object *row, t_object *object)
+{
+    t_searchrow *x = as_row(row);
+    if (!x || !object)
+        return;
+    x->criterion = search_object;
+    atom_setobj(&x->value, object);
+    x->thispatcher = 0;
+    searchrow_update(row);
+}
+
 void searchrow_setthispatcher(t_object *row, t_object *patcher)
 {
     t_searchrow *x = as_row(row);

@@ -61,6 +61,9 @@ std::vector<SearchValueEntry> searchrow_valuemenu(t_object *row);
 // from the value menu (1 Any, 2 on the entries above).
 void searchrow_choosecriterion(t_object *row, long item);
 void searchrow_choosevalue(t_object *row, long item);
+// The row becomes Object with that object, whether or not the console has
+// rows of it yet.
+void searchrow_setobject(t_object *row, t_object *object);
 // The tab's patcher of a row that follows it changed.
 void searchrow_setthispatcher(t_object *row, t_object *patcher);
 // The controller's patcher is going and takes the row's boxes with it: the

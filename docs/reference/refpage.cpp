@@ -1,4 +1,5 @@
 #include "docs/reference/refpage.h"
+#include "kernel/object/seams.h"
 #include "kiv.h"
 #include "model/patcher/docs_seams.h"
 
@@ -162,12 +163,32 @@ void seam_gethelpfiletab(t_object *obj, char *tab, long size)
     snprintf(tab, size_t(size), "%s", object_gethelpfiletab(obj)->name);
 }
 
+// A search opens the file browser on it ("#search/<text>").
+t_kiv_err seam_unibrowser_search(t_symbol *search)
+{
+    t_atom a;
+    atom_setsym(&a, search);
+    return search && object_new_typed(sym("nobox"), sym("unibrowser"), 1, &a) ? 0 : -1;
+}
+
 const t_patcher_docs_services s_docs_services = {
-    seam_gethelpfilename,
-    seam_gethelpfiletab,
-    seam_getrefpagefilename,
-    object_refpage_objname2objname,
-    nullptr,
+    seam_gethelpfilename,           seam_gethelpfiletab,    seam_getrefpagefilename,
+    object_refpage_objname2objname, seam_unibrowser_search,
+};
+
+// A class registered in "box" has its reference information looked up
+// once the program is idle, so that the first box menu or clue of it finds
+// it cached.
+void classinfo_lookup(t_classinfo_provider *, t_symbol *classname, long, t_atom *)
+{
+    object_refpage_get_class_info_fromclassname(classname);
+}
+
+const t_objseam_docs s_objseam_docs = {
+    [](t_symbol *classname) {
+        if (s_provider && classname)
+            defer_low(&s_provider->ob, meth(classinfo_lookup), classname, 0, nullptr);
+    },
 };
 
 } // namespace
@@ -189,6 +210,7 @@ void object_refpage_init(void)
     s_ps.snapshot = sym("snapshot");
     s_provider = static_cast<t_classinfo_provider *>(object_new(sym("nobox"), sym("classinfo_provider")));
     patcher_docs_services_set(&s_docs_services);
+    objseam_set_docs(&s_objseam_docs);
 }
 
 void object_refpage_free(void)
@@ -197,6 +219,7 @@ void object_refpage_free(void)
         object_free(&s_provider->ob);
     s_provider = nullptr;
     patcher_docs_services_set(nullptr);
+    objseam_set_docs(nullptr);
     if (t_object *kiv = sym("kiv")->thing; kiv && zgetfn(kiv, sym("killjargon")))
         object_method(kiv, sym("killjargon"));
 }

@@ -323,6 +323,11 @@ bool is_devices(void *attr)
 
 long folder_get(void *, void *attr, long *count, t_atom **atoms)
 {
+    if (const t_prefseam_projects *p = prefseam_projects(); p && p->getdefaultpotentialpath) {
+        char text[MAX_PATH_CHARS] = "";
+        p->getdefaultpotentialpath(text, is_devices(attr) ? 1 : 0);
+        return answer_sym(count, atoms, gensym(text));
+    }
     t_symbol *set = is_devices(attr) ? s_devices_folder : s_projects_folder;
     if (set && *set->name)
         return answer_sym(count, atoms, set);
@@ -334,6 +339,12 @@ long folder_set(void *, void *attr, long count, t_atom *atoms)
     t_symbol *s = first_sym(count, atoms);
     if (!*s->name)
         return 0;
+    if (const t_prefseam_projects *p = prefseam_projects(); p && p->setdefaultpotentialpath) {
+        char text[MAX_PATH_CHARS];
+        std::snprintf(text, sizeof text, "%s", s->name);
+        p->setdefaultpotentialpath(text, is_devices(attr) ? 1 : 0);
+        return 0;
+    }
     (is_devices(attr) ? s_devices_folder : s_projects_folder) = s;
     return 0;
 }
@@ -708,6 +719,22 @@ void default_float(const char *name, double value)
 }
 
 } // namespace
+
+void preferences_projectfolders_handover(void)
+{
+    const t_prefseam_projects *p = prefseam_projects();
+    if (!p || !p->setdefaultpotentialpath)
+        return;
+    for (long device = 0; device < 2; device++) {
+        t_symbol *&kept = device ? s_devices_folder : s_projects_folder;
+        if (!kept || !*kept->name)
+            continue;
+        char text[MAX_PATH_CHARS];
+        std::snprintf(text, sizeof text, "%s", kept->name);
+        kept = nullptr;
+        p->setdefaultpotentialpath(text, device);
+    }
+}
 
 char g_kiv_layoutbubbles = 0;
 char g_kiv_disable_schedstop = 0;

@@ -15,3 +15,7 @@ void preferences_addattrs(t_kivclass *c, const char *name, const char *label, co
 // then "-1", "-2", ...), under a name not yet taken; the copy's name in kept.
 // False when no copy could be made.
 bool preferences_copy_aside(short path, const char *filename, std::string &kept);
+
+// The default project folders the preferences were given before the
+// projects came up go to them.
+void preferences_projectfolders_handover(void);

@@ -1,5 +1,6 @@
 #include "kernel/prefs/prefs_seams.h"
 
+#include "kernel/prefs/preferences_internal.h"
 #include "kernel/seams/seam_table.h"
 
 namespace
@@ -11,6 +12,7 @@ template <class T> using Seam = t_seam_table<T>;
 Seam<t_prefseam_app> s_app;
 Seam<t_prefseam_fill> s_fill;
 Seam<t_prefseam_colours> s_colours;
+Seam<t_prefseam_projects> s_projects;
 
 } // namespace
 
@@ -125,6 +127,18 @@ void prefseam_command_invalidate(t_symbol *command)
 }
 
 // ---------------------------------------------------------------- packages
+void prefseam_set_projects(const t_prefseam_projects *s)
+{
+    s_projects.set(s);
+    if (s)
+        preferences_projectfolders_handover();
+}
+
+const t_prefseam_projects *prefseam_projects(void)
+{
+    return s_projects.get();
+}
+
 void prefseam_set_packages(const t_prefseam_packages *s)
 {
     s_packages.set(s);

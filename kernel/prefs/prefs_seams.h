@@ -91,3 +91,18 @@ struct t_prefseam_packages {
 void prefseam_set_packages(const t_prefseam_packages *s);
 // Without the packages layer no package is enabled: 0 folders.
 long prefseam_packages_subpathlist(const char *name, int16_t **ids);
+
+// ---------------------------------------------------------------- projects
+struct t_prefseam_projects {
+    // project_getdefaultpotentialpath: the default folder for new projects
+    // (device 0) or device projects (1) as text, into a buffer of
+    // MAX_PATH_CHARS; empty when there is none.
+    void (*getdefaultpotentialpath)(char *text, long device);
+    // project_setdefaultpotentialpath: the default folder from a text (an
+    // empty one is ignored); the text as stored is written back.
+    void (*setdefaultpotentialpath)(char *text, long device);
+};
+// The texts the preferences took before the table came are handed to it.
+void prefseam_set_projects(const t_prefseam_projects *s);
+// Without projects the preferences keep the texts they are given.
+const t_prefseam_projects *prefseam_projects(void);

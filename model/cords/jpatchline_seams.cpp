@@ -4,8 +4,6 @@
 #include "kernel/seams/seam_table.h"
 #include "model/cords/jpatchline_internal.h"
 
-#include <atomic>
-
 namespace
 {
 t_seam_table<t_patchline_services> s_services;
@@ -125,21 +123,8 @@ t_jgraphics *patchlineseam_view_getjgraphics(t_object *view)
     return (t && t->view_getjgraphics) ? t->view_getjgraphics(view) : nullptr;
 }
 
-namespace
-{
-std::atomic<long (*)(void)> s_keyboard{nullptr};
-} // namespace
-
-void patchline_keyboard_set(long (*modifiers)(void))
-{
-    s_keyboard.store(modifiers);
-}
-
 long patchlineseam_keyboard_modifiers(void)
 {
     const t_patchline_services *t = svc();
-    if (t && t->keyboard_modifiers)
-        return t->keyboard_modifiers();
-    long (*keyboard)(void) = s_keyboard.load();
-    return keyboard ? keyboard() : 0;
+    return (t && t->keyboard_modifiers) ? t->keyboard_modifiers() : 0;
 }

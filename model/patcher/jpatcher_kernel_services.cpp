@@ -14,6 +14,7 @@
 #include "model/patcher/patcher_seams.h"
 #include "model/patcher/patchertabimpl.h"
 #include "model/periphery/prototypes_templates.h"
+#include "model/undo/jpatchercontroller_seams.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
@@ -62,6 +63,7 @@ t_patcher_drawing_services make_services()
     // document of the earlier interface generation is read.
     t.dictionary_modernui = [] { return jpatcher_dictionary_modernui(nullptr); };
     // The choices of the default-template preference.
+    t.crashrecovery_log = undomanager_setcrashrecovery;
     t.template_names = [](long *count, t_symbol ***names) -> long {
         templates_getfilenames(count, names);
         return 0;

@@ -99,6 +99,11 @@ KIV_API void jpatcher_finishbulkupdate(t_object *patcher);
 KIV_API void jpatcher_notifybegintransaction(t_object *patcher, t_object *view);
 KIV_API void jpatcher_notifyendtransaction(t_object *patcher, t_object *view);
 typedef t_object *(*t_classfactory_fn)(t_symbol *ns, t_symbol *classname, long argc, t_atom *argv);
+// Registers "jpatcher_classfactory" (nobox); once.
+KIV_API void jpatcher_classfactory_initclass(void);
+// The patcher class's companions: the class factory, the file-watcher
+// manager and client classes and the patcher-tab implementation class.
+KIV_API void jpatcher_companions_initclass(void);
 KIV_API t_object *jpatcher_classfactory_new(t_symbol *ns, t_classfactory_fn fn);
 KIV_API t_object *jpatcher_classfactory_anything(t_object *factory, t_symbol *classname, long argc,
                                                  t_atom *argv);

@@ -3,11 +3,12 @@
 // boxes move, transaction notices for its views, the class factory object
 // boxes create their objects through, and a few hooks of the patcher object.
 #include "model/boxes/jbox_cords.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_files.h"
-#include "model/patcher/jpatcher_internal.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_script.h"
+#include "model/patcher/patchertabimpl.h"
 
 #include "kiv_jpatcher_api.h"
 #include "kiv_style.h"
@@ -47,7 +48,7 @@ void *factory_new(t_symbol *, long, t_atom *)
 
 void factory_free(t_classfactory *) {}
 
-void factory_initclass()
+void factory_initclass_once()
 {
     if (s_factory_class)
         return;
@@ -176,9 +177,22 @@ void jpatcher_notifyendtransaction(t_object *patcher, t_object *view)
         send_views(patcher, view, "endtransaction");
 }
 
+void jpatcher_classfactory_initclass(void)
+{
+    factory_initclass_once();
+}
+
+void jpatcher_companions_initclass(void)
+{
+    jpatcher_classfactory_initclass();
+    filewatchermanager_initclass();
+    filewatcherclient_initclass();
+    patchertabimpl_initclass();
+}
+
 t_object *jpatcher_classfactory_new(t_symbol *ns, t_classfactory_fn fn)
 {
-    factory_initclass();
+    jpatcher_classfactory_initclass();
     auto *x = static_cast<t_classfactory *>(
         object_new_typed(sym("nobox"), sym("jpatcher_classfactory"), 0, nullptr));
     if (!x)

@@ -311,9 +311,6 @@ void patchline_services_set(const t_patchline_services *s);
 // probe to restore, end or clear; the animator is the patcher's own
 // (jpatcheranimator), so cords animate while no view exists; no view has a
 // drawing context, so nothing is painted; no modifier key is held.
-// The windows layer's jkeyboard_getcurrentmodifiers, installed at the
-// program's start-up; the patcher model's own table leaves that entry empty.
-void patchline_keyboard_set(long (*modifiers)(void));
 void patchlineseam_linkline(t_object *patcher, t_object *cord);
 void patchlineseam_unlinkline(t_object *patcher, t_object *cord);
 void patchlineseam_getoffset(t_object *patcher, double *x, double *y);

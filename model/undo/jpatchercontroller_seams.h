@@ -35,4 +35,9 @@ void controller_ui_services_set(const struct t_controller_ui_services *s);
 // edits leaves them for the next start's recovery.
 KIV_API void jpatchercontroller_setkeeplogs(long keep);
 
+// The editor's crash-recovery log switched on or off, as the preference
+// "crashrecovery" says ("Never" is off): no edit log is written or read
+// while it is off. Until it is first set the stored preference decides.
+KIV_API void undomanager_setcrashrecovery(long on);
+
 KIV_EXTERN_C_END

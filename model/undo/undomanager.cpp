@@ -3,6 +3,7 @@
 // commands between the patcher's file on disk and the editor's state, so
 // that a crashed session's edits can be replayed onto the saved file.
 
+#include "model/undo/jpatchercontroller_seams.h"
 #include "model/undo/undo_internal.h"
 
 #include "kiv.h"
@@ -10,6 +11,7 @@
 #include "kiv_preferences.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -32,11 +34,28 @@ t_undoable_command *top(t_linklist *stack)
     return static_cast<t_undoable_command *>(linklist_getindex(stack, 0));
 }
 
+// The crash-recovery log's switch, as the preference last set it; until it
+// has, the preference's stored value.
+std::atomic<int> s_recovery{-1};
+
 bool recovery_off()
 {
+    const int on = s_recovery.load(std::memory_order_relaxed);
+    if (on >= 0)
+        return on == 0;
     t_symbol *s = preferences_getsym("crashrecovery");
     return s == sym("Never");
 }
+
+} // namespace
+
+void undomanager_setcrashrecovery(long on)
+{
+    s_recovery.store(on ? 1 : 0, std::memory_order_relaxed);
+}
+
+namespace
+{
 
 t_jpatchercontroller *controller_of(t_undomanager *x)
 {

@@ -2,6 +2,7 @@
 
 #include "graphics/jgraphics_juce.h"
 #include "kernel/seams/seam_table.h"
+#include "kiv_jkeyboard.h"
 #include "model/patcher/patcher_seams.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
@@ -49,6 +50,9 @@ void patchlinecomponent_fill_seams()
     if (const t_patchline_services *installed = t_seam_table<t_patchline_services>::installed())
         s_services = *installed;
     s_services.view_getjgraphics = patcherview_get_jgraphics;
+    // Shift held while cords change between straight and curved slows the
+    // animation down.
+    s_services.keyboard_modifiers = jkeyboard_getcurrentmodifiers;
     patchline_services_set(&s_services);
 }
 

@@ -5,6 +5,7 @@
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_internal.h"
 
+#include "console/kivwindow.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/filebrowser/patcherbrowser.h"
 
@@ -351,6 +352,9 @@ void dovisible(t_patcherview *x, long front)
         preferences_getlong("helppatchershowsdrawer"))
         object_method(&x->ob, sym("opensidebargrowing"));
     notify_attr(x, "visible");
+    // A shown view hears of new console rows, for its console button's
+    // badges.
+    kivwindow_attach(&x->ob);
 }
 
 void doinvis(t_patcherview *x)
@@ -379,6 +383,7 @@ void doinvis(t_patcherview *x)
     if (x->window && x->ownswindow)
         object_method(x->window, sym("invis"));
     notify_attr(x, "visible");
+    kivwindow_detach(&x->ob);
 }
 
 // ---------------------------------------------------------------- attributes

@@ -147,6 +147,9 @@ double answer_percent(t_object *o, const char *message)
     return p;
 }
 
+// Whether the drawer shows the tab (any tab for null); below.
+bool drawer_shows(t_patcherview *x, const char *tab);
+
 // The caption the plug-in scan replaced, put back once the scan is over.
 char *s_savedcaption = nullptr;
 
@@ -160,7 +163,9 @@ void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, l
     const float w = float(width), h = float(height);
     const juce::String name(command->name);
     if (name == "openkivwindowsidebar") {
-        if (x->consolehasnew)
+        // The badge says there is something new to read: not while the
+        // console tab shows it.
+        if (x->consolehasnew && !drawer_shows(x, "Kiv"))
             draw_badge(*g, w, h, x->consolehaserror ? "toolbar_badge" : "toolbar_enabled_off");
     } else if (name == "wuvoremotebuild" || name == "wuvostatus") {
         const double p = answer_percent(x->owner, name == "wuvostatus" ? "getstatuspercent" : "getremotetargetpercent");
@@ -599,6 +604,26 @@ long cmd_closesidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
     return 0;
 }
 
+// The drawer opened on its console tab (left open when it shows it), its
+// console answered, so that a box's "Show Output" can filter it.
+long cmd_keepopenkivsidebar(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *rv)
+{
+    t_drawercontroller *d = frame_of(x) ? drawer_of(x) : nullptr;
+    if (!d)
+        return 0;
+    if (!drawer_shows(x, "Kiv"))
+        drawercontroller_kivwindow(d);
+    t_object *console = drawer_shows(x, "Kiv") ? drawercontroller_activeview(d) : nullptr;
+    if (console && rv)
+        atom_setobj(rv, console);
+    return 0;
+}
+
+long keepopenkivsidebar_enable(t_patcherview *x, t_symbol *)
+{
+    return frame_of(x) ? 1 : 0;
+}
+
 long closesidebar_enable(t_patcherview *x, t_symbol *)
 {
     return drawer_shows(x, nullptr) ? 1 : 0;
@@ -620,7 +645,7 @@ template <const char *tab> long toggletab_enable(t_patcherview *x, t_symbol *)
     return frame_of(x) && drawercontroller_hasviewmaker(tab) ? 1 : 0;
 }
 
-constexpr char k_mappings[] = "Mappings", k_search[] = "Search", k_snapshots[] = "Snapshots";
+constexpr char k_mappings[] = "Mappings", k_search[] = "Search", k_snapshots[] = "Snapshots", k_kiv[] = "Kiv";
 
 // The drawer's Snapshots tab, toggled; a view without a drawer shows the
 // sidebar in a window of its own.
@@ -698,11 +723,16 @@ void patcherview_toolbars_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_drawertab), "drawertab", A_CANT, 0);
     patcherview_addcommand(c, meth(cmd_sidebar), meth(sidebar_enable), "sidebar", 0);
     patcherview_addcommand(c, meth(cmd_closesidebar), meth(closesidebar_enable), "closesidebar", 0);
+    patcherview_addcommand(c, meth(cmd_keepopenkivsidebar), meth(keepopenkivsidebar_enable),
+                           "keepopenkivsidebar", 0);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_mappings, k_mappings>),
                            meth(toggletab_enable<k_mappings>), "showmappings", 1);
     patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_search, k_search>),
                            meth(toggletab_enable<k_search>), "showsidebarsearch", 1);
     patcherview_addcommand(c, meth(cmd_showsnapshots), meth(showsnapshots_enable), "showsnapshots", 0);
+    // The console button: the drawer's console tab, toggled.
+    patcherview_addcommand(c, meth(cmd_toggletab<drawercontroller_kivwindow, k_kiv>),
+                           meth(toggletab_enable<k_kiv>), "openkivwindowsidebar", 1);
     patcherview_addcommand(c, meth(cmd_objectpalette), meth(objectpalette_enable), "objectpalette", 0);
     patcherview_addcommand(c, meth(cmd_savesnippet), meth(objectpalette_enable), "savesnippet", 0);
 }

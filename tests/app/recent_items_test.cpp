@@ -6,6 +6,7 @@
 
 #include "app/recent_items.h"
 #include "app/sysabout.h"
+#include "docs/translation/translation.h"
 #include "kernel/files/files_test_support.h"
 #include "kiv.h"
 #include "kiv_jmenu.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -212,6 +214,41 @@ TEST(Extras, APackagesExtrasFolderFillsThePackageExtrasAfterARescan)
     jmenu_free(m);
     packages_reset();
     extras_update();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// Under a translation the Extras menu lists the translation's "extras"
+// folder in place of the program's own.
+TEST(Extras, UnderATranslationTheMenuListsTheTranslationsExtras)
+{
+    const fs::path root = fs::temp_directory_path() / ("kiv_trextras_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "translations" / "de" / "extras");
+    std::ofstream(root / "translations" / "de" / "extras" / "Hallo Welt.kivpat")
+        << "{ \"patcher\" : { \"fileversion\" : 1 } }";
+    int16_t translations = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname((root / "translations").string().append("/").c_str(), &translations, name),
+              0);
+    translation::reset(translations);
+    _translation *de = translation_add("de", 1);
+    ASSERT_NE(de, nullptr);
+    ASSERT_EQ(translation_set(gensym("de")), 0);
+    translation_switchpaths(de);
+
+    t_jcommand *c = jcommand_lookup(gensym("extra"));
+    ASSERT_NE(c, nullptr);
+    t_jmenu *m = jmenu_new(gensym("trextrastestmenu"), "Extras");
+    extras_enumerate(m, c);
+    const std::vector<std::string> lines = enum_lines(m);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Hallo Welt"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "Message Boxes"), lines.end()) << "not the English ones";
+    jmenu_clearenums(c);
+    jmenu_free(m);
+
+    translation_switchpaths(nullptr);
+    translation::reset();
     std::error_code ec;
     fs::remove_all(root, ec);
 }

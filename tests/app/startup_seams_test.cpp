@@ -38,21 +38,28 @@
 #include "model/undo/jpatchercontroller_seams.h"
 #include "objects/objects_seams.h"
 #include "projects/projects_seams.h"
+#include "projects/project.h"
+#include "projects/project_internal.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jfont.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_jkeyboard.h"
+#include "kiv_undo.h"
+#include "app/startup_editing.h"
 #include "model/document/patcher_load.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace
 {
@@ -171,6 +178,8 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_jdrag_services, url_droppable),
         SEAM_ENTRY(t_jdrag_services, url_drop),
         SEAM_ENTRY(t_jpatcher_window_services, makeview),
+        SEAM_ENTRY(t_objects_console_services, showstandalone),
+        SEAM_ENTRY(t_objects_console_services, showoutput),
         SEAM_ENTRY(t_objects_input_services, modifiers),
         SEAM_ENTRY(t_objects_mapping_services, midievent),
         SEAM_ENTRY(t_objects_midi_services, port_count),
@@ -349,6 +358,8 @@ std::vector<Entry> all_entries()
         SEAM_ENTRY(t_prefseam_menus, dialog_showtext),
         SEAM_ENTRY(t_prefseam_menus, command_invalidate),
         SEAM_ENTRY(t_prefseam_packages, subpathlist),
+        SEAM_ENTRY(t_prefseam_projects, getdefaultpotentialpath),
+        SEAM_ENTRY(t_prefseam_projects, setdefaultpotentialpath),
         SEAM_ENTRY(t_projects_app_services, extras_update),
         SEAM_ENTRY(t_projects_app_services, single_check),
         SEAM_ENTRY(t_projects_services, xpcoll_extload),
@@ -394,39 +405,24 @@ std::vector<Entry> all_entries()
 // by the subsystem that will fill them.
 const std::map<std::string, std::vector<std::string>> k_not_built = {
     {"windows, views, menus and commands",
-     {"t_controller_ui_services.notify_transaction",
-      "t_objects_input_services.modifiers",
-      "t_objects_popup_services.popup_free",
-      "t_objects_popup_services.popup_new",
-      "t_objects_popup_services.popup_show",
-      "t_patcher_lifecycle_services.clearall_obtrusiveerrors",
-      "t_patcher_paint_services.diagonal_line_fill",
-      "t_patcher_paint_services.fill_polygon",
-      "t_patcher_paint_services.fill_rect",
-      "t_patcher_paint_services.stroke_rect",
-      "t_patcher_paint_services.text_draw",
-      "t_patcher_paint_services.text_measure",
-      "t_patcher_paint_services.view_get_jgraphics",
-      "t_patcher_view_services.class_addtransform",
-      "t_patchline_services.keyboard_modifiers",
-      "t_throughseam_ui.popup",
-      "t_throughseam_ui.show",
-      "t_editops_services.freegroup_withboxes"}},
+     {"t_editops_services.freegroup_withboxes"}},
+    // The debug statistics are the outside class "kivdebug", which nothing in
+    // this system makes: they are off and nothing is published.
     {"the message debugger's statistics (an outside class)",
      {"t_patcher_debug_services.isenabled", "t_patcher_debug_services.setvalue"}},
-    {"documentation, help and translations",
-     {"t_objseam_docs.request_classinfo", "t_patcher_docs_services.unibrowser_search"}},
+    {"documentation, help and translations", {}},
+    // There is no package store to ask for the packages a server offers.
     {"projects, packages and collectives", {"t_projects_services.serverpackages"}},
     {"the file database and the File Preferences window", {}},
-    {"patcher templates and crash recovery", {"t_patcher_drawing_services.crashrecovery_log"}},
+    {"patcher templates and crash recovery", {}},
     {"compressed patcher text", {}},
     {"MIDI", {}},
+    // Video frames come from an outside video engine, which is not built.
     {"video", {"t_gfxseam_video.frameasjsurface"}},
+    // Patchers take no URL drags (jpatcher_wantsdrag_url answers 0 always).
     {"web content", {"t_jdrag_services.url_droppable", "t_jdrag_services.url_drop"}},
     {"built, still to be joined (listed so that joining them shows here)",
-     {"t_patcher_class_hooks.companions_initclass", "t_patcher_lifecycle_services.controller_imprint",
-      "t_throughseam_ui.box_object", "t_throughseam_ui.each_box",
-      "t_throughseam_ui.isnewex"}},
+     {}},
 };
 
 TEST(StartedProgram, EveryTableIsListedWhole)
@@ -559,6 +555,171 @@ TEST(StartedProgram, TheAudioClassesAreRegistered)
               long(KIV_FOURCC('F', 'L', 'A', 'C')))
         << "the format a new object writes";
     object_free(x);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- what editing joins in the started program
+
+namespace
+{
+
+// A stand-in view that keeps what it is told.
+struct t_listener {
+    t_object ob;
+    std::vector<std::string> *heard;
+};
+t_kiv_err listener_notify(t_listener *x, t_symbol *, t_symbol *msg, void *, void *)
+{
+    if (x->heard)
+        x->heard->push_back(msg->name);
+    return 0;
+}
+t_kivclass *listener_class()
+{
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("startup_seams_listener", nullptr, nullptr, sizeof(t_listener), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<method>(reinterpret_cast<void (*)()>(listener_notify)), "notify",
+                        A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+const char *const k_one_box = R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0, 0, 200, 200 ], %s
+    "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "print here", "id" : "obj-1", "numinlets" : 1,
+    "numoutlets" : 0, "patching_rect" : [ 10.0, 10.0, 60.0, 22.0 ], "bgcolor" : [ 0.9, 0.1, 0.1, 1.0 ] } } ] } })";
+
+std::string one_box(const char *extra)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, k_one_box, extra);
+    return text;
+}
+
+// A view of a patcher hears when an edit of its controller begins and ends,
+// so that its toolbar and command states follow the edit.
+TEST(StartedEditing, AViewHearsItsPatchersTransactions)
+{
+    Read doc(one_box(""));
+    ASSERT_NE(doc.patcher, nullptr);
+    std::vector<std::string> heard;
+    auto *view = static_cast<t_listener *>(object_alloc(listener_class()));
+    view->heard = &heard;
+    // As a patcher view does, it hears its own notices.
+    object_register(gensym("nobox"), symbol_unique(), &view->ob);
+    object_attach_byptr(&view->ob, &view->ob);
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(doc.patcher));
+    ASSERT_NE(c, nullptr);
+    jpatchercontroller_setpatcherview(c, &view->ob);
+    jpatchercontroller_begintransaction(c, "Move");
+    jpatchercontroller_endtransaction(c);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"begintransaction", "endtransaction"}));
+    object_detach_byptr(&view->ob, &view->ob);
+    object_unregister(&view->ob);
+    object_free(view);
+}
+
+// A document read with "imprint" while the preference asks for it takes the
+// current object defaults: its box's own background goes.
+TEST(StartedEditing, ADocumentReadWithImprintTakesTheObjectDefaults)
+{
+    t_object *kiv = gensym("kiv")->thing;
+    ASSERT_NE(kiv, nullptr);
+    const t_atom_long before = object_attr_getlong(kiv, gensym("imprint_setdefaults"));
+    object_attr_setlong(kiv, gensym("imprint_setdefaults"), 1);
+    Read kept(one_box(""));
+    Read imprinted(one_box(R"("imprint" : 1,)"));
+    object_attr_setlong(kiv, gensym("imprint_setdefaults"), before);
+    ASSERT_NE(kept.patcher, nullptr);
+    ASSERT_NE(imprinted.patcher, nullptr);
+    const std::vector<double> own = box_colour(kept.patcher, "bgcolor");
+    const std::vector<double> now = box_colour(imprinted.patcher, "bgcolor");
+    ASSERT_EQ(own.size(), 4u);
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_NEAR(own[0], 0.9, 1e-4) << "without imprint the box keeps its own";
+    EXPECT_GT(std::abs(now[0] - 0.9), 0.05) << "imprinted, the box has the default";
+}
+
+// The patcher class comes up with its companions: the class factory and the
+// patcher-tab record are there before anything asks for them.
+TEST(StartedEditing, ThePatcherClassComesWithItsCompanions)
+{
+    for (const char *name : {"jpatcher_classfactory", "patchertabimpl"})
+        EXPECT_NE(class_findbyname(gensym("nobox"), gensym(name)), nullptr) << name;
+}
+
+// Boxes measure their text through the drawing layer (placeholders size
+// their label by it).
+TEST(StartedEditing, BoxTextIsMeasuredByTheDrawingLayer)
+{
+    double w = 0, h = 0;
+    ASSERT_EQ(patcherseam_text_measure(gensym("Arial"), 12, 0, 0, "nosuchclass", &w, &h), 0);
+    EXPECT_GT(w, 20);
+    EXPECT_GT(h, 8);
+}
+
+// The keys held, as the built-in objects read them: Ctrl (command) and
+// Shift are what silences a loading patcher's loadbangs.
+TEST(StartedEditing, TheKeysHeldReachTheObjectsInTheirLayout)
+{
+    const struct {
+        long keyboard, objects;
+    } cases[] = {
+        {0, 0},
+        {eCommandKey | eShiftKey, 256 | 512},
+        {eAltKey | eControlKey | eCapsLock, 2048 | 4096 | 1024},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(editing_event_modifiers(c.keyboard), c.objects) << c.keyboard;
+}
+
+// A print box offers "Show Output" in its box menu.
+TEST(StartedEditing, APrintBoxOffersShowOutput)
+{
+    Read doc(one_box(""));
+    ASSERT_NE(doc.patcher, nullptr);
+    t_object *print = jbox_get_object(jpatcher_get_firstobject(doc.patcher));
+    ASSERT_NE(print, nullptr);
+    long count = 0;
+    t_symbol **items = nullptr;
+    ASSERT_NE(zgetfn(print, gensym("objectspecific_enumerate")), nullptr);
+    object_method(print, gensym("objectspecific_enumerate"), &count, &items);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(items[0]->name, "Show Output");
+    sysmem_freeptr(items);
+}
+
+} // namespace
+
+namespace
+{
+
+// The default-projects-folder preference decides where a new project of the
+// started program goes; a project names the folder its snapshots go to.
+TEST(StartedProjects, TheDefaultFolderPreferenceAndTheSnapshotFolderReachTheProjects)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kiv_started_projects_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "chosen");
+    fs::create_directories(root / "demo");
+    ASSERT_EQ(preferences_setsym("defaultprojectsfolder", gensym((root / "chosen").c_str())), 0);
+    EXPECT_EQ(std::string(preferences_getsym("defaultprojectsfolder")->name),
+              (root / "chosen" / "Projects").string());
+    t_project *x =
+        project_new(gensym("demo"), project_folderid((root / "demo").string()), PROJECT_FLAG_DONTOPEN);
+    ASSERT_NE(x, nullptr);
+    const auto made = int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, gensym("getdefaultpath"))));
+    EXPECT_EQ(project_folderpath(made), (root / "chosen" / "Projects").string());
+    const auto data = int16_t(reinterpret_cast<intptr_t>(
+        object_method(&x->ob, gensym("getpathforfilekind"), gensym("kivsnapshot"))));
+    EXPECT_EQ(project_folderpath(data), (root / "demo" / "data").string());
+    project_free(x);
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 } // namespace

@@ -1249,4 +1249,70 @@ TEST_F(Projects, DefaultFoldersForNewProjects)
     project_free(x);
 }
 
+// A project answers the folder files of a kind go into (its category
+// folder, made when missing) and its folder's name.
+TEST_F(Projects, AProjectNamesItsFolderAndTheFolderOfAKind)
+{
+    t_project *x = make();
+    ASSERT_NE(x, nullptr);
+    char name[512] = "x";
+    object_method(&x->ob, S("getfoldername"), name);
+    EXPECT_STREQ(name, "demo");
+    const auto data =
+        int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getpathforfilekind"), S("kivsnapshot"))));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(project_folderpath(data), dir + "/data");
+    EXPECT_TRUE(fs::is_directory(dir + "/data"));
+    const auto patchers =
+        int16_t(reinterpret_cast<intptr_t>(object_method(&x->ob, S("getpathforfilekind"), S("patcher"))));
+    EXPECT_EQ(project_folderpath(patchers), dir + "/patchers");
+    project_free(x);
+}
+
+// The default folder as the preference sets it: a folder of the proper
+// name is taken as it is, any other gets a subfolder of that name; a text
+// that names no whole path is emptied and changes nothing.
+TEST_F(Projects, TheDefaultFolderFollowsTheChosenText)
+{
+    const std::string chosen = fresh_folder("chosen");
+    fs::create_directories(chosen + "/Projects");
+    const std::string devices = chosen + "/Kiv for Tarn Devices";
+    struct Case {
+        std::string text;
+        long device;
+        std::string stored;
+    } cases[] = {
+        {chosen, 0, chosen + "/Projects"},
+        {chosen + "/Projects", 0, chosen + "/Projects"},
+        {chosen + "/Kiv 6 Projects", 0, chosen + "/Projects"}, // not there: its proper name
+        {chosen, 1, devices},
+        {"relative/folder", 0, ""},
+    };
+    for (const Case &c : cases) {
+        char text[MAX_PATH_CHARS];
+        std::snprintf(text, sizeof text, "%s", c.text.c_str());
+        project_setdefaultpotentialpath(text, c.device);
+        EXPECT_EQ(std::string(text), c.stored) << c.text;
+        if (c.stored.empty())
+            continue;
+        char now[MAX_PATH_CHARS] = "";
+        project_getdefaultpotentialpath(now, c.device);
+        EXPECT_EQ(std::string(now), c.stored) << c.text;
+    }
+    // A new project goes there, the folder made once it is needed.
+    char text[MAX_PATH_CHARS];
+    std::snprintf(text, sizeof text, "%s", (chosen + "/elsewhere").c_str());
+    project_setdefaultpotentialpath(text, 0);
+    t_project *x = make();
+    const int16_t made = project_get_defaultpath(x);
+    EXPECT_EQ(project_folderpath(made), chosen + "/Projects");
+    project_free(x);
+    // An empty text changes nothing.
+    char empty[MAX_PATH_CHARS] = "";
+    project_setdefaultpotentialpath(empty, 0);
+    char now[MAX_PATH_CHARS] = "";
+    project_getdefaultpotentialpath(now, 0);
+    EXPECT_EQ(std::string(now), chosen + "/Projects");
+}
+
 } // namespace

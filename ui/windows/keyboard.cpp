@@ -133,7 +133,13 @@ long jkeyboard_getcurrentmodifiers(void)
 {
     if (!kiv::display_available())
         return 0;
-    return kiv_modifiers_from_juce_modifier_keys(juce::ModifierKeys::getCurrentModifiersRealtime(), 0);
+    // The toolkit knows the keys from its windows' key events only: a key
+    // held before the program had the keys (Ctrl and Shift while a document
+    // opens) is read from the server.
+    const long held = kiv::heldModifierKeys();
+    return kiv_modifiers_from_juce_modifier_keys_super(juce::ModifierKeys::getCurrentModifiersRealtime(), 0,
+                                                       (held & eControlKey) != 0) |
+           held;
 }
 
 long jkeyboard_getcurrentmodifiers_realtime(void)

@@ -28,4 +28,8 @@ namespace kiv
 {
 // Whether a Super key is held now (false without a display).
 bool superKeyDown();
+// The modifier keys held now as the X server knows them, whichever window
+// has the keys: the kernel's bits 1 (Ctrl), 2 (Shift), 4 (Super), 8 (Alt);
+// 0 without a display.
+long heldModifierKeys();
 } // namespace kiv
