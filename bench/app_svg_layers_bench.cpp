@@ -2,6 +2,7 @@
 // of 1,000 boxes repainted from their cached layers against drawing each box
 // again (a rounded, gradient-filled body with a border and its text).
 #include "graphics/jsvg_juce.h"
+#include "toolkit_bench_support.h"
 #include "graphics/graphics_seams.h"
 #include "kiv.h"
 #include "kiv_jfont.h"
@@ -27,7 +28,7 @@ const char *k_icon =
 
 void BM_SvgIconFromCache(benchmark::State &state)
 {
-    static juce::ScopedJuceInitialiser_GUI s_toolkit;
+    kivbench::keep_toolkit();
     jsvg_init();
     const juce::File file = juce::File::createTempFile(".svg");
     file.replaceWithText(k_icon);
