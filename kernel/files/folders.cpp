@@ -131,26 +131,24 @@ t_folderstate *path_openfolder_flags(int16_t id, long flags)
     auto *state = new _folderstate;
     state->folder = po;
     state->flags = flags;
-    {
-        for (const catalog_entry &e : entries) {
-            t_fsref item;
-            // The folder's own path is canonical: only a link needs resolving.
-            int rflags = (e.link && !(flags & PATH_FOLDER_NO_ALIASES)) ? FSREF_RESOLVE : 0;
-            if (fsref_child(&po.ref, e.name.c_str(), &item, rflags) != 0 &&
-                fsref_child(&po.ref, e.name.c_str(), &item, 0) != 0)
-                continue; // vanished, or a link to nothing
-            t_fileref ref;
-            if (fileref_fromfsref_catinfo_no_alias_resolution(&ref, &item, nullptr, gensym(e.name.c_str()),
-                                                              &state->folder) != 0)
-                continue;
-            if (flags & PATH_FOLDER_PACKAGES_AS_FOLDERS) {
-                if (fileref_isfolder(&ref))
-                    state->folders++;
-            } else if (fileref_isfolder(&ref) && !fileref_ispackage(&ref)) {
+    for (const catalog_entry &e : entries) {
+        t_fsref item;
+        // The folder's own path is canonical: only a link needs resolving.
+        int rflags = (e.link && !(flags & PATH_FOLDER_NO_ALIASES)) ? FSREF_RESOLVE : 0;
+        if (fsref_child(&po.ref, e.name.c_str(), &item, rflags) != 0 &&
+            fsref_child(&po.ref, e.name.c_str(), &item, 0) != 0)
+            continue; // vanished, or a link to nothing
+        t_fileref ref;
+        if (fileref_fromfsref_catinfo_no_alias_resolution(&ref, &item, nullptr, gensym(e.name.c_str()),
+                                                          &state->folder) != 0)
+            continue;
+        if (flags & PATH_FOLDER_PACKAGES_AS_FOLDERS) {
+            if (fileref_isfolder(&ref))
                 state->folders++;
-            }
-            state->listing.push_back(ref);
+        } else if (fileref_isfolder(&ref) && !fileref_ispackage(&ref)) {
+            state->folders++;
         }
+        state->listing.push_back(ref);
     }
     state->count = (long)state->listing.size();
     return state;
