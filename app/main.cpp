@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
 #include "kiv.h"
+#include "ui/windows/x11_atoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -246,5 +247,8 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
     bool startedUp = false;
     std::unique_ptr<QuitSignalWatcher> signals;
 };
+
+// Before main, so before the toolkit opens its display: see the header.
+static const bool s_atoms_seeded = (windows_seed_atoms(), true);
 
 START_JUCE_APPLICATION(KivApplication)

@@ -70,7 +70,7 @@ void BM_ConsoleViewAppend(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_ConsoleViewAppend)->Arg(100)->Arg(100000);
+BENCHMARK(BM_ConsoleViewAppend)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_ConsoleViewFilter(benchmark::State &state)
 {

@@ -3,6 +3,7 @@
 // order with the topic index, as a harvest does (the previous catalogue is
 // freed outside the timing).
 #include "docs/lessons/lessonbrowser.h"
+#include "toolkit_bench_support.h"
 #include "kiv.h"
 
 #include <benchmark/benchmark.h>
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 
 int16_t lessons_folder(int count)
 {
-    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-    benchmark::DoNotOptimize(juce);
+    kivbench::keep_toolkit();
     lesson_initclass();
     const fs::path folder =
         fs::temp_directory_path() / ("kiv_lessonbench_" + std::to_string(getpid())) / "lessons";

@@ -1,6 +1,7 @@
 // Laying out 10 KB of markup into a markup view: parsing, the hypertext's
 // pieces and links, and the text layout to the view's width.
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "docs/view/MarkupComponent.h"
 #include "docs/view/layout.h"
@@ -26,9 +27,7 @@ std::string markup_10k()
 
 void BM_MarkupLayout10KB(benchmark::State &state)
 {
-    // Left to the end of the process: the toolkit's own statics go first.
-    static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-    benchmark::DoNotOptimize(juce);
+    kivbench::keep_toolkit();
     layout_initclass();
     const std::string text = markup_10k();
     MarkupComponent view(nullptr, true);

@@ -45,7 +45,7 @@ const std::string &document(long which)
     } else {
         static const char *examples[] = {"arithmetic.kivpat", "lists.kivpat", "nested.kivpat", "nested_scale.kivpat"};
         const char *dir = std::getenv("KIV_EXAMPLES");
-        std::ifstream in(std::string(dir ? dir : "examples") + "/" + examples[-which]);
+        std::ifstream in(std::string(dir ? dir : KIV_SOURCE_DIR "/examples") + "/" + examples[-which]);
         std::stringstream ss;
         ss << in.rdbuf();
         text = ss.str();
@@ -55,6 +55,10 @@ const std::string &document(long which)
 
 t_object *load(const std::string &text)
 {
+    // No text would load as a new empty document: an example that could not
+    // be read must fail, not be measured as one.
+    if (text.empty())
+        return nullptr;
     return jpatcher_load_frombuffer("bench.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
 }
 

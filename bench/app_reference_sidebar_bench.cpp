@@ -4,6 +4,7 @@
 // categories rebuilt and shown in the sidebar's view); in an ordinary
 // patcher, one box and then none (nothing to show).
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "docs/markup/markup.h"
 #include "docs/reference/refbar.h"
@@ -31,8 +32,7 @@ namespace
 void startup()
 {
     static bool up = [] {
-        static auto *juce = new juce::ScopedJuceInitialiser_GUI();
-        benchmark::DoNotOptimize(juce);
+        kivbench::keep_toolkit();
         kiv::windowsHelpersStartup();
         jpatcher_api_setinitfn("jgraphics_init", jgraphics_init);
         jpatcher_api_setinitfn("patcherview_initjuce", patcherview_initjuce);

@@ -2,6 +2,7 @@
 // list scrolled a page and painted, each visible row's text and colours
 // asked of the controller as it paints them.
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "kiv_jgraphics.h"
 #include "patcher/frame/filebrowser/results.h"
@@ -54,10 +55,7 @@ t_kivclass *rows_class()
 
 void BM_ResultsListScrollFrame(benchmark::State &state)
 {
-    // Kept to the end of the process: the toolkit's singletons go after the
-    // other statics.
-    static auto *juce_ = new juce::ScopedJuceInitialiser_GUI();
-    (void)juce_;
+    kivbench::keep_toolkit();
     auto *rows = static_cast<Rows *>(object_alloc(rows_class()));
     rows->count = long(state.range(0));
     auto list = std::make_unique<ResultsComponent>(&rows->ob, nullptr);

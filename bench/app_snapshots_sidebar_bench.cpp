@@ -2,6 +2,7 @@
 // list scrolled a page and painted, every row's name and icons asked of the
 // patcher as it paints them.
 #include "kiv.h"
+#include "toolkit_bench_support.h"
 
 #include "model/patcher/jpatcher.h"
 #include "patcher/view/SnapshotsSidebar.h"
@@ -20,10 +21,7 @@ namespace
 struct Sidebar {
     explicit Sidebar(int rows)
     {
-        // Kept to the end of the process: destroyed among the exit's statics
-        // it would run after the toolkit's own shutdown list is gone.
-        if (!juce_)
-            juce_ = new juce::ScopedJuceInitialiser_GUI();
+        kivbench::keep_toolkit();
         static bool up = [] {
             jpatcher_initclass();
             parameter_init();
@@ -52,7 +50,6 @@ struct Sidebar {
         view.reset();
         object_free(patcher);
     }
-    static inline juce::ScopedJuceInitialiser_GUI *juce_ = nullptr;
     t_object *patcher = nullptr;
     std::unique_ptr<SnapshotListComponent> view;
 };

@@ -2,6 +2,7 @@
 // of the main-thread pump, with the whole early and main start-up (every
 // built-in class registered) in between; and the cost of one idle pump pass.
 #include "app/app_seams.h"
+#include "ui/windows/x11_atoms.h"
 #include "app/kivapplication.h"
 #include "app/startup.h"
 #include "kiv.h"
@@ -36,6 +37,7 @@ extern "C" int kivbench_before_kernel(int, char **)
     if (!fd)
         return -1;
     s_readyfd = std::atoi(fd);
+    windows_seed_atoms();
     juce::ScopedJuceInitialiser_GUI toolkit;
     app_setentry("jmenu_startup", first_pass);
     kiv_early_startup();
@@ -92,6 +94,7 @@ BENCHMARK(BM_ProcessStartToFirstPumpPass)->UseManualTime()->Iterations(10)->Unit
 // makes, met with an empty queue.
 static void BM_IdlePumpPass(benchmark::State &state)
 {
+    windows_seed_atoms();
     juce::ScopedJuceInitialiser_GUI toolkit;
     sched_init();
     MainThreadEventHandler handler;

@@ -5,6 +5,7 @@
 #include "graphics/jsvg_juce.h"
 #include "kiv.h"
 #include "kiv_jfont.h"
+#include "toolkit_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,7 @@ const char *k_icon =
 
 void BM_SvgIconFromCache(benchmark::State &state)
 {
-    static juce::ScopedJuceInitialiser_GUI s_toolkit;
+    kivbench::keep_toolkit();
     jsvg_init();
     const juce::File file = juce::File::createTempFile(".svg");
     file.replaceWithText(k_icon);
@@ -77,7 +78,7 @@ std::string repeated(const char *element, long n)
 
 void parse_text(benchmark::State &state, const std::string &text, bool drawn = false)
 {
-    static juce::ScopedJuceInitialiser_GUI s_toolkit;
+    kivbench::keep_toolkit();
     for (auto _ : state) {
         t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
         if (drawn && (!svg || !svg->drawable))

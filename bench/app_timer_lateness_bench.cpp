@@ -4,6 +4,7 @@
 // clocks due 1 to 50 ms ahead; the counters give the median, the 99th
 // percentile and the largest (fire time - due time) in milliseconds.
 #include "app/kivapplication.h"
+#include "ui/windows/x11_atoms.h"
 #include "kiv.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,6 +47,7 @@ double percentile(std::vector<double> v, double p)
 void BM_TimerLatencyThroughPump(benchmark::State &state)
 {
     const bool overdrive = state.range(0) != 0;
+    windows_seed_atoms();
     juce::ScopedJuceInitialiser_GUI juce;
     sched_init();
     MainThreadEventHandler handler;

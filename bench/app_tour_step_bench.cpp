@@ -3,6 +3,7 @@
 // shown through its holder over the tour window, its masks and buttons
 // collected. Run it under scripts/with-display.sh.
 #include "app/kivapplication.h"
+#include "ui/windows/x11_atoms.h"
 #include "app/startup.h"
 #include "docs/tours/tourguide.h"
 #include "kiv.h"
@@ -55,6 +56,7 @@ struct Tour {
         fs::create_directories(home);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        windows_seed_atoms();
         toolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         kiv_early_startup();
         kiv_startup();

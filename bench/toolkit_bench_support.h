@@ -3,6 +3,8 @@
 // they point into are gone, and the bench crashes once its figures are out.
 #pragma once
 
+#include "ui/windows/x11_atoms.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kivbench
@@ -10,6 +12,7 @@ namespace kivbench
 
 inline void keep_toolkit()
 {
+    windows_seed_atoms();
     static auto *toolkit = new juce::ScopedJuceInitialiser_GUI();
     (void)toolkit;
 }

@@ -13,6 +13,8 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
   add_executable(${name} ${src} ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   kiv_lean_binary(${name})
   target_link_libraries(${name} PRIVATE kivkernel kivobjects benchmark::benchmark)
+  # Files a bench reads from the tree are found wherever it is started from.
+  target_compile_definitions(${name} PRIVATE KIV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(name MATCHES "^(patcher|undo|abstraction)_")
     # The kernel again after the model, which takes only its headers.
     target_link_libraries(${name} PRIVATE kivpatcher kivkernel)
@@ -66,4 +68,10 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
   if(name MATCHES "^media_soundfile_")
     target_link_libraries(${name} PRIVATE kivaudio kivjuce kivpatcher kivobjects kivkernel)
   endif()
+  # Every bench runs to its end once, at its smallest size, under a plain
+  # virtual display: one that crashes, hangs or gives up fails the tests.
+  add_test(NAME bench.${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh --plain
+                   ${PROJECT_SOURCE_DIR}/scripts/run-bench.sh $<TARGET_FILE:${name}> 240)
+  set_tests_properties(bench.${name} PROPERTIES LABELS "bench" TIMEOUT 300)
 endforeach()

@@ -5,6 +5,7 @@
 #include "kiv_memory.h"
 #include "kiv_symbols.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -25,7 +26,11 @@ bool is_object(const t_object *x)
 size_t utf8_sequence(const unsigned char *p, size_t left)
 {
     unsigned c = p[0];
-    size_t n = c < 0x80 ? 1 : (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
+    size_t n = c < 0x80                   ? 1
+               : (c >= 0xc2 && c <= 0xdf) ? 2
+               : (c >= 0xe0 && c <= 0xef) ? 3
+               : (c >= 0xf0 && c <= 0xf4) ? 4
+                                          : 0;
     if (n == 0 || n > left)
         return 0;
     for (size_t i = 1; i < n; ++i)
@@ -132,6 +137,8 @@ Postrow *postrow_new_named(t_object *x, t_symbol *refname, long kind, long flags
     row->tag = tag;
     row->time = postseam_time();
     row->classname = is_object(x) ? postseam_classname(x) : nullptr;
+    static std::atomic<uint64_t> s_serial{0};
+    row->serial = ++s_serial;
     return row;
 }
 

@@ -20,6 +20,7 @@ struct Postrow {
     int64_t tag;          // a forwarding poster's number, else 0
     double time;          // scheduler time in milliseconds when the row was made
     t_symbol *classname;  // the poster's class name, or null
+    uint64_t serial;      // unique to the row for the process: a freed row's address may come again
 };
 
 // Longest text a row keeps; a longer post is cut, with " [...]" after it.

@@ -69,6 +69,10 @@ KIV_API void sysmidi_freeinstance(void);
 /* ---------------------------------------------------------------- for the drivers */
 
 KIV_API t_object *sysmidi_getinstance(void);
+/* The layer's own lists of input and output ports, as its "getinports" and
+   "getoutports" answer them; null for anything that is not the layer. */
+KIV_API void *sysmidi_getinports(t_object *layer);
+KIV_API void *sysmidi_getoutports(t_object *layer);
 KIV_API t_atom_long sysmidi_uniqueid(void);
 /* flags: 1 enabled, 2 created on request, 4 saved. */
 KIV_API t_midiportinfo *sysmidi_createport(t_atom_long id, t_atom_long reference, t_symbol *name,

@@ -724,6 +724,16 @@ t_object *sysmidi_getinstance(void)
     return s_instance ? &s_instance->ob : nullptr;
 }
 
+void *sysmidi_getinports(t_object *layer)
+{
+    return layer && layer == sysmidi_getinstance() ? sysmidi_getinports_method(s_instance) : nullptr;
+}
+
+void *sysmidi_getoutports(t_object *layer)
+{
+    return layer && layer == sysmidi_getinstance() ? sysmidi_getoutports_method(s_instance) : nullptr;
+}
+
 t_atom_long sysmidi_uniqueid(void)
 {
     return s_nextid.fetch_add(1);

@@ -9,8 +9,8 @@
 #include "kiv_jpatcher_api.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_traverse.h"
-#include "platform/host_device.h"
 #include "params/param_banks.h"
+#include "platform/host_device.h"
 
 #include <algorithm>
 #include <cstring>
@@ -90,8 +90,68 @@ void detach_all(t_param_hub *x)
         detach_param(x, p);
 }
 
+// The long-name index follows every change of the list's members.
+void name_forget(t_hub_data &v, t_param_object *p)
+{
+    auto it = v.nameof.find(p);
+    if (it == v.nameof.end())
+        return;
+    auto named = v.byname.find(it->second);
+    if (named != v.byname.end() && named->second == p)
+        v.byname.erase(named);
+    v.nameof.erase(it);
+}
+
+void name_enter(t_hub_data &v, t_param_object *p)
+{
+    name_forget(v, p);
+    v.byname[p->longname] = p;
+    v.nameof[p] = p->longname;
+}
+
+void name_index(t_hub_data &v)
+{
+    v.byname.clear();
+    v.nameof.clear();
+    // The first of a name wins, as the scan it replaces found it first.
+    for (auto it = v.list.rbegin(); it != v.list.rend(); ++it)
+        name_enter(v, *it);
+    v.inorder = true;
+}
+
+// The first parameter of the list under p's long name, as a scan from the
+// front finds it. A listed parameter renamed without the hub hearing of it
+// (registration renames before its table tells the hub) enters the index
+// under its name now.
+t_param_object *named_like(t_hub_data &v, t_param_object *p)
+{
+    t_param_object *q = nullptr;
+    if (auto it = v.byname.find(p->longname); it != v.byname.end() && it->second->longname == p->longname)
+        q = it->second;
+    auto held = v.nameof.find(p);
+    if (held == v.nameof.end() || held->second == p->longname)
+        return q;
+    if (q && q != p) {
+        const auto at_p = std::find(v.list.begin(), v.list.end(), p);
+        const auto at_q = std::find(v.list.begin(), v.list.end(), q);
+        if (at_q < at_p)
+            return q;
+    }
+    name_enter(v, p);
+    return p;
+}
+
+void list_erase(t_hub_data &v, t_param_object *p)
+{
+    v.list.erase(std::remove(v.list.begin(), v.list.end(), p), v.list.end());
+    name_forget(v, p);
+}
+
 void clear_view(t_hub_data &v)
 {
+    v.byname.clear();
+    v.nameof.clear();
+    v.inorder = true;
     v.list.clear();
     v.indexed.clear();
     v.count = -1;
@@ -138,7 +198,7 @@ void prune(t_param_hub *x)
         if (p->bogus != 2 && p->bogus != 3)
             continue;
         if (t_hub_data *v = x->st->current) {
-            v->list.erase(std::remove(v->list.begin(), v->list.end(), p), v->list.end());
+            list_erase(*v, p);
             if (p->index >= 0 && size_t(p->index) < v->indexed.size() && v->indexed[size_t(p->index)] == p)
                 v->indexed[size_t(p->index)] = nullptr;
         }
@@ -157,6 +217,7 @@ void gather(t_param_hub *x, long update)
     t_hub_data &v = target_of(x);
     clear_view(v);
     v.list = table_params(x);
+    name_index(v);
     v.count = 0;
     for (t_param_object *p : v.list) {
         if (!indexable(p))
@@ -201,10 +262,9 @@ void add_parameter(t_param_hub *x, t_param_object *p)
     if (!x->st->current)
         x->st->current = &x->st->a;
     t_hub_data &v = *x->st->current;
-    auto same = std::find_if(v.list.begin(), v.list.end(),
-                             [p](t_param_object *q) { return q->longname == p->longname; });
+    t_param_object *old = named_like(v, p);
+    auto same = old ? std::find(v.list.begin(), v.list.end(), old) : v.list.end();
     if (same != v.list.end()) {
-        t_param_object *old = *same;
         if (old == p && p->bogus <= 1) {
             attach_param(x, p);
             return;
@@ -212,17 +272,34 @@ void add_parameter(t_param_hub *x, t_param_object *p)
         if (old != p && old->bogus <= 1)
             object_error(&x->ob, "attempting to replace a non-bogus object in param_hub_add_parameter!");
         *same = p;
-        for (size_t i = 0; i < v.indexed.size(); ++i)
-            if (v.indexed[i] == old) {
-                v.indexed[i] = p;
-                p->index = t_atom_long(i);
-            }
+        if (old != p) {
+            name_forget(v, old);
+            if (old->order != p->order)
+                v.inorder = false;
+        }
+        name_enter(v, p);
+        // An indexed parameter sits at its index.
+        const size_t at = size_t(old->index);
+        if (old->index >= 0 && at < v.indexed.size() && v.indexed[at] == old) {
+            v.indexed[at] = p;
+            p->index = old->index;
+        } else {
+            for (size_t i = 0; i < v.indexed.size(); ++i)
+                if (v.indexed[i] == old) {
+                    v.indexed[i] = p;
+                    p->index = t_atom_long(i);
+                }
+        }
         if (old != p)
             detach_param(x, old);
     } else {
-        auto at = std::find_if(v.list.begin(), v.list.end(),
-                               [p](t_param_object *q) { return q->order >= p->order; });
+        // Before the first of its order or a later one.
+        auto later = [p](t_param_object *q) { return q->order >= p->order; };
+        auto at = v.inorder ? std::partition_point(v.list.begin(), v.list.end(),
+                                                   [&later](t_param_object *q) { return !later(q); })
+                            : std::find_if(v.list.begin(), v.list.end(), later);
         v.list.insert(at, p);
+        name_enter(v, p);
     }
     attach_param(x, p);
 }
@@ -230,7 +307,7 @@ void add_parameter(t_param_hub *x, t_param_object *p)
 void forget_parameter(t_param_hub *x, t_param_object *p)
 {
     if (t_hub_data *v = x->st->current) {
-        v->list.erase(std::remove(v->list.begin(), v->list.end(), p), v->list.end());
+        list_erase(*v, p);
         for (auto &q : v->indexed)
             if (q == p)
                 q = nullptr;
@@ -266,8 +343,12 @@ void hub_notify(t_param_hub *x, t_symbol *, t_symbol *msg, void *sender, void *d
             param_hub_update_values_for_param(&x->ob, p);
             return;
         }
-        if (name == s.parameter_order && x->st->current)
+        if (name == s.parameter_order && x->st->current) {
             sort_list(x->st->current->list);
+            x->st->current->inorder = true;
+        }
+        if (name == s.parameter_longname && x->st->current && x->st->current->nameof.count(p))
+            name_enter(*x->st->current, p);
         if (name == s.parameter_bogus && x->selected == p)
             x->selected = nullptr;
         t_param_modify rec = {p, name, data};
@@ -341,6 +422,7 @@ void *hub_substitute(t_param_hub *x, t_param_object *old, t_param_object *now)
     if (!v || !table_of(x))
         return nullptr;
     v->list = table_params(x);
+    name_index(*v);
     attach_view(x, *v);
     for (auto &q : v->indexed)
         if (q == old) {

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -15,6 +16,15 @@ namespace params
 // One gathered view of the parameters.
 struct t_hub_data {
     std::vector<t_param_object *> list;
+    // The list's parameters by long name, and each one's name there: adding
+    // a parameter looks for one of the same name, which a scan of the list
+    // made quadratic in the parameters a patcher registers at its loadbang.
+    std::unordered_map<t_symbol *, t_param_object *> byname;
+    std::unordered_map<t_param_object *, t_symbol *> nameof;
+    // False once a parameter took the place of another with a different
+    // order: the list may then be out of order, and an insertion point is
+    // looked for from the front.
+    bool inorder = true;
     std::vector<t_param_object *> indexed;
     t_atom_long count = -1; // indexed parameters; -1 while not gathered
     // The host's remote objects in the order they get their indexes.

@@ -74,6 +74,8 @@ bool catalog_next(catalog_iterator *it, std::vector<catalog_entry> &batch, size_
         struct stat st;
         ce.folder = ce.link ? (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) : S_ISDIR(ls.st_mode);
         ce.valid_utf8 = catalog_valid_utf8(ce.name);
+        ce.mtime = int64_t(ls.st_mtim.tv_sec);
+        ce.size = uint64_t(ls.st_size);
         batch.push_back(std::move(ce));
     }
     return !batch.empty();

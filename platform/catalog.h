@@ -15,6 +15,9 @@ struct catalog_entry {
     bool folder = false; // after following a link
     bool link = false;
     bool valid_utf8 = true;
+    // Of the entry itself (a link's own), as lstat gave them.
+    int64_t mtime = 0; // seconds since 1970
+    uint64_t size = 0;
 };
 
 struct catalog_iterator;

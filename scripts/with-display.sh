@@ -3,7 +3,18 @@
 # program's own window tests). No window manager runs there, so the atoms
 # that the toolkit asks for are made first; otherwise every property call
 # logs an error. The display goes away with the command.
+#   scripts/with-display.sh [--plain] COMMAND...
+# --plain gives the display a plain virtual server gives: no atom made
+# first, and a server that resets when its last client goes. The benches
+# run there, so that a program which needs the atoms made for it is found.
 set -euo pipefail
+plain=
+reset=-noreset
+if [ "${1:-}" = "--plain" ]; then
+  plain=1
+  reset=-reset
+  shift
+fi
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "with-display: Xvfb is not installed (scripts/install-deps.sh installs it)" >&2
   exit 2
@@ -45,7 +56,7 @@ trap finish EXIT
 for i in $(seq 0 199); do
   n=$(( 100 + (RANDOM % 30000) ))
   [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null &
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp $reset 2>/dev/null &
   xpid=$!
   # Two suites starting at once may pick the same number: the display is
   # ours only when the server's lock names our server, not merely when a
@@ -72,6 +83,6 @@ for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_S
             _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN \
             _NET_FRAME_EXTENTS _NET_WORKAREA _MOTIF_WM_HINTS _NET_WM_ALLOWED_ACTIONS \
             _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO; do
-  xprop -root -f _SEED 32a -set _SEED "$atom" 2>/dev/null || true
+  [ -n "$plain" ] || xprop -root -f _SEED 32a -set _SEED "$atom" 2>/dev/null || true
 done
 "$@"

@@ -112,7 +112,8 @@ void KivWindowEventViewerModel::getNumRows(int &count)
     cachedRowCount = count;
 }
 
-void KivWindowEventViewerModel::getDataForRow(int index, juce::String &device, juce::String &name, juce::String &text)
+void KivWindowEventViewerModel::getDataForRow(int index, juce::String &device, juce::String &name,
+                                              juce::String &text)
 {
     const Postrow *row = rowAt(index);
     if (!row) {
@@ -191,7 +192,8 @@ void KivWindowEventViewerModel::setFont(juce::Font f)
     juce::Typeface::Ptr face = font.getTypefacePtr();
     const float m = font.getStringWidthFloat("m");
     // A fixed-width face measures every character alike.
-    if (face && std::abs(font.getStringWidthFloat("i") - m) < 0.01f && std::abs(font.getStringWidthFloat("W") - m) < 0.01f)
+    if (face && std::abs(font.getStringWidthFloat("i") - m) < 0.01f &&
+        std::abs(font.getStringWidthFloat("W") - m) < 0.01f)
         fixedWidth = true;
     charWidth = fixedWidth ? m : 0;
     timeStampWidth = font.getStringWidthFloat(">5 mins");
@@ -327,7 +329,8 @@ void KivWindowEventViewerModel::setTextFilter(const juce::String &text)
         return;
     textFilter = text;
     const std::string bytes = text.toStdString();
-    filterIsAscii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    filterIsAscii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     asciiFilter = filterIsAscii ? text.toLowerCase().toStdString() : std::string();
     if (regex) {
         object_free(&regex->ob);
@@ -372,8 +375,28 @@ void KivWindowEventViewerModel::filterChanged()
 
 void KivWindowEventViewerModel::storeChanged()
 {
-    measureCache.clear();
+    // Rows taken away or cleared: what is still there keeps its measures,
+    // so a cut of a few rows does not measure 100,000 again. The entries of
+    // rows gone are dropped.
     filterChanged();
+    if (measureCache.size() > rows.size()) {
+        std::unordered_map<const Postrow *, PRCache> kept;
+        kept.reserve(rows.size());
+        for (const Postrow *row : rows)
+            if (auto it = measureCache.find(row); it != measureCache.end())
+                kept.emplace(row, it->second);
+        measureCache.swap(kept);
+    }
+}
+
+const PRCache &KivWindowEventViewerModel::measured(const Postrow *row)
+{
+    auto it = measureCache.find(row);
+    if (it != measureCache.end() && it->second.serial == row->serial)
+        return it->second;
+    PRCache &m = measureCache[row];
+    m = measure(row);
+    return m;
 }
 
 void KivWindowEventViewerModel::addNewRows()
@@ -400,9 +423,7 @@ void KivWindowEventViewerModel::addNewRows()
 void KivWindowEventViewerModel::add(Postrow *row)
 {
     rows.push_back(row);
-    auto it = measureCache.find(row);
-    const PRCache m = it != measureCache.end() ? it->second : (measureCache[row] = measure(row));
-    lines.push_back(calculateRowLines(row, m));
+    lines.push_back(calculateRowLines(row, measured(row)));
 }
 
 float KivWindowEventViewerModel::nameWidthFor(t_symbol *refname)
@@ -410,7 +431,8 @@ float KivWindowEventViewerModel::nameWidthFor(t_symbol *refname)
     auto it = nameWidthCache.find(refname);
     if (it != nameWidthCache.end())
         return it->second;
-    const float w = boldFont().getStringWidthFloat(juce::String::fromUTF8(refname->name) + juce::String::fromUTF8(" \xe2\x80\xa2 "));
+    const float w = boldFont().getStringWidthFloat(juce::String::fromUTF8(refname->name) +
+                                                   juce::String::fromUTF8(" \xe2\x80\xa2 "));
     nameWidthCache[refname] = w;
     return w;
 }
@@ -418,6 +440,7 @@ float KivWindowEventViewerModel::nameWidthFor(t_symbol *refname)
 PRCache KivWindowEventViewerModel::measure(const Postrow *row)
 {
     PRCache m;
+    m.serial = row->serial;
     const char *ref = postrow_refnametext(row);
     const bool hasRef = ref && ref[0];
     const juce::String tag = row->tag ? juce::String(row->tag) : juce::String();
@@ -429,7 +452,8 @@ PRCache KivWindowEventViewerModel::measure(const Postrow *row)
     } else {
         m.nameWidth = hasRef ? nameWidthFor(row->refname) : 0.0f;
         if (row->tag)
-            m.nameWidth += std::max(boldFont().getStringWidthFloat(tag) + 4, font.getHeight() * 1.5f * 0.7f) + 5;
+            m.nameWidth +=
+                std::max(boldFont().getStringWidthFloat(tag) + 4, font.getHeight() * 1.5f * 0.7f) + 5;
         m.textWidth = int32_t(std::ceil(textWidth(font, utf8(row->text))));
     }
     return m;
@@ -464,9 +488,6 @@ void KivWindowEventViewerModel::remeasureAll()
 void KivWindowEventViewerModel::recomputeLines()
 {
     lines.resize(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        auto it = measureCache.find(rows[i]);
-        const PRCache m = it != measureCache.end() ? it->second : (measureCache[rows[i]] = measure(rows[i]));
-        lines[i] = calculateRowLines(rows[i], m);
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        lines[i] = calculateRowLines(rows[i], measured(rows[i]));
 }

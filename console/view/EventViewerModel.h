@@ -49,8 +49,8 @@ class EventViewerModel
 
 // One row's measurement.
 struct PRCache {
-    uint8_t unused = 0;
-    float nameWidth = 0;  // the name column, with the badge when the row has a tag
+    uint64_t serial = 0;   // the row measured: an entry whose address came to another row does not count
+    float nameWidth = 0;   // the name column, with the badge when the row has a tag
     int32_t textWidth = 0; // the widest line
 };
 
@@ -118,6 +118,8 @@ class KivWindowEventViewerModel : public EventViewerModel
   private:
     void add(Postrow *row);
     PRCache measure(const Postrow *row);
+    // The row's measures, from the cache when they are the row's own.
+    const PRCache &measured(const Postrow *row);
     int calculateRowLines(const Postrow *row, const PRCache &cache) const;
     void remeasureAll();
     void recomputeLines();

@@ -92,52 +92,64 @@ t_folderstate *path_openfolder(int16_t id)
     return path_openfolder_flags(id, 0);
 }
 
-t_folderstate *path_openfolder_flags(int16_t id, long flags)
+bool path_catalog_listing(const char *syspath, std::vector<catalog_entry> &out)
 {
-    t_pathobject po;
-    if (id > 0 || pathobject_frompath(&po, id) != 0 || !pathobject_ensuretext(&po))
-        return nullptr;
-    catalog_iterator *it = catalog_open(po.text);
+    out.clear();
+    catalog_iterator *it = catalog_open(syspath);
     if (!it)
-        return nullptr;
-    auto *state = new _folderstate;
-    state->folder = po;
-    state->flags = flags;
+        return false;
     std::vector<catalog_entry> batch;
     while (catalog_next(it, batch, k_batch)) {
-        for (const catalog_entry &e : batch) {
+        for (catalog_entry &e : batch) {
             if (e.name == ".DS_Store")
                 continue;
             // Names inside the program are UTF-8; a name that is not cannot
             // be handed on without naming a different file.
             if (!e.valid_utf8) {
-                warn("%s/%s: file name is not valid UTF-8, left out of the listing", po.text,
+                warn("%s/%s: file name is not valid UTF-8, left out of the listing", syspath,
                      escaped(e.name).c_str());
                 continue;
             }
-            t_fsref item;
-            // The folder's own path is canonical: only a link needs resolving.
-            int rflags = (e.link && !(flags & PATH_FOLDER_NO_ALIASES)) ? FSREF_RESOLVE : 0;
-            if (fsref_child(&po.ref, e.name.c_str(), &item, rflags) != 0 &&
-                fsref_child(&po.ref, e.name.c_str(), &item, 0) != 0)
-                continue; // vanished, or a link to nothing
-            t_fileref ref;
-            if (fileref_fromfsref_catinfo_no_alias_resolution(&ref, &item, nullptr, gensym(e.name.c_str()),
-                                                              &state->folder) != 0)
-                continue;
-            if (flags & PATH_FOLDER_PACKAGES_AS_FOLDERS) {
-                if (fileref_isfolder(&ref))
-                    state->folders++;
-            } else if (fileref_isfolder(&ref) && !fileref_ispackage(&ref)) {
-                state->folders++;
-            }
-            state->listing.push_back(ref);
+            out.push_back(std::move(e));
         }
     }
     catalog_close(it);
-    std::stable_sort(
-        state->listing.begin(), state->listing.end(),
-        [](const t_fileref &a, const t_fileref &b) { return strcasecmp(a.name->name, b.name->name) < 0; });
+    std::stable_sort(out.begin(), out.end(), [](const catalog_entry &a, const catalog_entry &b) {
+        return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    return true;
+}
+
+t_folderstate *path_openfolder_flags(int16_t id, long flags)
+{
+    t_pathobject po;
+    if (id > 0 || pathobject_frompath(&po, id) != 0 || !pathobject_ensuretext(&po))
+        return nullptr;
+    std::vector<catalog_entry> entries;
+    if (!path_catalog_listing(po.text, entries))
+        return nullptr;
+    auto *state = new _folderstate;
+    state->folder = po;
+    state->flags = flags;
+    for (const catalog_entry &e : entries) {
+        t_fsref item;
+        // The folder's own path is canonical: only a link needs resolving.
+        int rflags = (e.link && !(flags & PATH_FOLDER_NO_ALIASES)) ? FSREF_RESOLVE : 0;
+        if (fsref_child(&po.ref, e.name.c_str(), &item, rflags) != 0 &&
+            fsref_child(&po.ref, e.name.c_str(), &item, 0) != 0)
+            continue; // vanished, or a link to nothing
+        t_fileref ref;
+        if (fileref_fromfsref_catinfo_no_alias_resolution(&ref, &item, nullptr, gensym(e.name.c_str()),
+                                                          &state->folder) != 0)
+            continue;
+        if (flags & PATH_FOLDER_PACKAGES_AS_FOLDERS) {
+            if (fileref_isfolder(&ref))
+                state->folders++;
+        } else if (fileref_isfolder(&ref) && !fileref_ispackage(&ref)) {
+            state->folders++;
+        }
+        state->listing.push_back(ref);
+    }
     state->count = (long)state->listing.size();
     return state;
 }

@@ -16,6 +16,7 @@
 #include "kiv_object.h"
 #include "kiv_post.h"
 #include "kiv_symbols.h"
+#include "platform/catalog.h"
 #include "platform/filetypes.h"
 #include "platform/fsref.h"
 #if __has_include("kiv_digest.h")
@@ -420,15 +421,17 @@ short pathcache_fast_addfolder(t_pathcache_fast *c, int16_t id)
     if (c->folders.count(id))
         pathcache_fast_removefolder(c, id);
     std::string sys = folder_syspath(id);
-    t_folderstate *state = sys.empty() ? nullptr : path_openfolder_flags(id, PATH_FOLDER_PACKAGES_AS_FOLDERS);
-    if (!state)
+    // The names and what lstat says of them are all an entry keeps: the
+    // listing a folder window needs (each item resolved, typed from its
+    // attributes) cost the start-up a realpath and two attribute reads for
+    // every file beside the executable.
+    std::vector<catalog_entry> listing;
+    if (sys.empty() || !path_catalog_listing(sys.c_str(), listing))
         return -1;
     folderclass_init();
     auto *f = s_folderclass ? (FolderEntry *)object_alloc(s_folderclass) : nullptr;
-    if (!f) {
-        path_closefolder(state);
+    if (!f)
         return -1;
-    }
     f->files = new std::vector<FileEntry *>;
     f->syspath = new std::string(sys);
     f->path = id;
@@ -437,18 +440,16 @@ short pathcache_fast_addfolder(t_pathcache_fast *c, int16_t id)
     f->watcher = filewatcher_new(&f->ob, id, "");
     if (f->watcher)
         filewatcher_start(f->watcher);
-    t_fileref ref;
-    while (path_foldernextfileref(state, &ref)) {
-        struct stat st;
-        std::string p = (sys == "/" ? "" : sys) + "/" + ref.name->name;
-        bool have = lstat(p.c_str(), &st) == 0;
-        FileEntry *e = add_entry(c, f, ref.name->name, id, 0, have ? &st : nullptr);
+    for (const catalog_entry &item : listing) {
+        struct stat st = {};
+        st.st_mtim.tv_sec = time_t(item.mtime);
+        st.st_size = off_t(item.size);
+        FileEntry *e = add_entry(c, f, item.name.c_str(), id, 0, &st);
         if (!e)
             continue;
         f->files->push_back(e);
         f->latest = std::max(f->latest, e->moddate);
     }
-    path_closefolder(state);
     c->folders[id] = f;
     return 0;
 }

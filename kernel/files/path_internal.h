@@ -6,6 +6,9 @@
 #include "kiv_path.h"
 
 #include <string>
+#include <vector>
+
+struct catalog_entry;
 
 // Kinds of path names (what the start of a name says it is relative to).
 enum {
@@ -46,6 +49,11 @@ long path_table_highest();
 
 // Fills the path text and key of a path object from its reference.
 bool pathobject_ensuretext(t_pathobject *po);
+
+// A folder's entries as every listing of the program shows them, in name
+// order ignoring case: not ".DS_Store", not a name that is not UTF-8 (said
+// once in the console). False when the folder cannot be read.
+bool path_catalog_listing(const char *syspath, std::vector<catalog_entry> &out);
 
 // Standard folders as path objects (0 or -1).
 t_kiv_err pathobject_documentsfolder(t_pathobject *po);

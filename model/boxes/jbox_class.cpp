@@ -6,6 +6,7 @@
 #include "model/attr_decl_builder.h"
 #include "model/boxes/jbox_order.h"
 #include "model/boxes/jbox_internal.h"
+#include "model/patcher/jpatcher_boxids.h"
 #include "model/patcher/jpatcher_script.h"
 
 #include <cstddef>
@@ -594,7 +595,14 @@ long id_set(t_object *x, t_object *, long argc, t_atom *argv)
     if (b->patcher && id && id->name[0])
         if (t_object *holder = patcherseam_getboxfromid(b->patcher, id); holder && holder != x)
             return 0;
+    // The patcher finds its boxes by id through its table, which follows.
+    t_jpatcher *p = jbox_patcher(x);
+    if (p && b->id != id)
+        jpatcher_boxids_leave(p, x, b->id);
+    const bool moved = b->id != id;
     b->id = id;
+    if (p && moved)
+        jpatcher_boxids_enter(p, x, id);
     return 0;
 }
 

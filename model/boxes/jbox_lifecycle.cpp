@@ -7,6 +7,7 @@
 #include "kernel/data/linklist_internal.h"
 #include "kernel/seams/patcher_services.h"
 #include "model/boxes/jbox_internal.h"
+#include "model/patcher/jpatcher_boxids.h"
 #include "model/patcher/jpatcher_local.h"
 
 #include <algorithm>
@@ -434,8 +435,7 @@ t_kiv_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv)
         if (given_id)
             patcherseam_appendnamechange(patcher, given_id, b->id);
     }
-    if (p && p->boxids && b->id && *b->id->name)
-        hashtab_storeflags(p->boxids, b->id, &b->ob, CONTAINER_FLAG_REF);
+    jpatcher_boxids_enter(p, &b->ob, b->id);
 
     if (d) {
         jbox_getinstanceattributes(b, d);
@@ -520,8 +520,7 @@ void jbox_free(t_jbox *b)
         else if (p->boxes && linklist_getindex(p->boxes, 0) == b)
             linklist_chuckindex(p->boxes, 0);
         t_object *o = nullptr;
-        if (p->boxids && b->id && hashtab_lookup(p->boxids, b->id, &o) == 0 && o == &b->ob)
-            hashtab_chuckkey(p->boxids, b->id);
+        jpatcher_boxids_leave(p, &b->ob, b->id);
         if (p->varnames && b->varname && *b->varname->name &&
             hashtab_lookup(p->varnames, b->varname, &o) == 0 && o == &b->ob)
             hashtab_chuckkey(p->varnames, b->varname);

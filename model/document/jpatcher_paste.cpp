@@ -11,6 +11,7 @@
 #include "model/editing/boxgroups.h"
 #include "model/document/jpatcher_paste_internal.h"
 
+#include "model/patcher/jpatcher_boxids.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_local.h"
 #include "model/patcher/patcher_seams.h"
@@ -105,30 +106,6 @@ PasteScope *scope_of(t_object *patcher)
         if (s->patcher == patcher)
             return s;
     return nullptr;
-}
-
-// The patcher's box-id table has a fixed number of slots, small for a
-// fresh patcher; before a large paste it is remade with room for the boxes
-// to come, so that looking ids up stays quick. It is a cache of references:
-// its entries move over as they are.
-void grow_boxids(t_jpatcher *x, t_atom_long boxes)
-{
-    if (!x->boxids || boxes <= x->boxids->slotcount * 2)
-        return;
-    t_hashtab *bigger = hashtab_new(boxes);
-    if (!bigger)
-        return;
-    hashtab_flags(bigger, hashtab_getflags(x->boxids));
-    hashtab_funall(
-        x->boxids,
-        [](t_hashtab_entry *e, void *arg) -> t_atom_long {
-            hashtab_storeflags(static_cast<t_hashtab *>(arg), e->key, e->value, e->flags);
-            return 0;
-        },
-        bigger);
-    t_hashtab *old = x->boxids;
-    x->boxids = bigger;
-    hashtab_chuck(old);
 }
 
 void scope_begin(PasteScope &scope, t_object *patcher)
@@ -435,7 +412,7 @@ void *jpatcher_pastefromdictionary(t_object *patcher, t_dictionary *d)
     if (!dictionary_hasentry(P, JP_SYM("appversion")))
         if (t_dictionary *v = jpatcher_fallback_version())
             dictionary_appenddictionary(P, JP_SYM("appversion"), reinterpret_cast<t_object *>(v));
-    grow_boxids(x, linklist_getsize(x->boxes) + nboxes);
+    jpatcher_boxids_reserve(x, linklist_getsize(x->boxes) + nboxes);
     PasteScope scope;
     scope_begin(scope, patcher);
     long conflicts = 0;

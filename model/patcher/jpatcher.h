@@ -189,6 +189,7 @@ typedef struct _jpatcher {
     char assistshowspatchername;
     t_symbol *boxidprefix;
     char enabletransparentbgwithtitlebar;
+    char boxids_partial; /* boxids may lack a box: a miss walks the boxes */
 } t_jpatcher;
 
 // ---------------------------------------------------------------- class-wide state

@@ -8,6 +8,7 @@
 #include "kernel/seams/patcher_services.h"
 #include "kiv_jpatcher_api.h"
 #include "model/boxes/jbox_cords.h"
+#include "model/patcher/jpatcher_boxids.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/jpatcher_syms.h"
@@ -82,7 +83,7 @@ void forget_box(t_hashtab *ids, t_object *box)
 }
 
 struct t_cachewalk {
-    t_hashtab *ids;
+    t_jpatcher *patcher;
     t_symbol *wanted;
     t_object *found;
 };
@@ -92,8 +93,7 @@ t_atom_long cache_box(t_object *box, t_cachewalk *walk)
     t_symbol *id = box_id(box);
     if (!id || !*id->name)
         return 0;
-    if (walk->ids)
-        hashtab_storeflags(walk->ids, id, box, CONTAINER_FLAG_REF);
+    jpatcher_boxids_enter(walk->patcher, box, id);
     if (id == walk->wanted && !walk->found)
         walk->found = box;
     return 0;
@@ -110,8 +110,7 @@ void jpatcher_linkbox(t_object *patcher, t_object *box)
         return;
     linklist_insertindex(x->boxes, box, 0);
     // A box made before it had a patcher enters the id table here.
-    if (t_symbol *id = box_id(box); x->boxids && id && *id->name)
-        hashtab_storeflags(x->boxids, id, box, CONTAINER_FLAG_REF);
+    jpatcher_boxids_enter(x, box, box_id(box));
 }
 
 void jpatcher_unlinkbox(t_object *patcher, t_object *box)
@@ -193,16 +192,15 @@ t_object *jpatcher_getboxfromid(t_object *patcher, t_symbol *id)
         // The box has been renamed since it was cached.
         hashtab_chuckkey(x->boxids, id);
     }
-    if (!x->boxes)
+    // Every box enters the table as it is made, linked or renamed, so a miss
+    // is the answer: asking for a new id misses every time, and a walk here
+    // made filling a patcher quadratic. Only a table that two boxes sharing
+    // an id have left partial is no answer (a paste would then give the id
+    // of the box it lacks to a second one); the walk enters every box again.
+    if (!x->boxes || !x->boxids_partial)
         return nullptr;
-    // A miss in the table is no answer: a box made with an id another box
-    // held took that entry, and entries of renamed or unlinked boxes still
-    // count, so the table can be as large as the box list and lack a box
-    // (a paste then gave the box's id to a second one, and the next copy,
-    // naming boxes by id, lost boxes). A paste asks its own complete table.
-    // The walk reads only the box headers, and caches every box it passes
-    // for the lookups of ids that exist.
-    t_cachewalk walk = {x->boxids, id, nullptr};
+    x->boxids_partial = 0;
+    t_cachewalk walk = {x, id, nullptr};
     linklist_funall(x->boxes, reinterpret_cast<t_linklist_fn>(cache_box), &walk);
     return walk.found;
 }

@@ -108,6 +108,16 @@ TEST_F(Layer, ListsTheDriversPortsWithLettersOffsetsAndEnables)
     EXPECT_EQ(sysmidi_parseport(gensym("Nothing"), 1, &abbrev, &found), in1->id);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(sysmidi_nametoport_flags(gensym("Out 2"), 0, 1), out2);
+
+    // The layer's own lists, as its messages answer them; nothing for another object.
+    t_object *layer = sysmidi_getinstance();
+    auto *ins = static_cast<std::vector<t_midiportinfo *> *>(sysmidi_getinports(layer));
+    auto *outs = static_cast<std::vector<t_midiportinfo *> *>(sysmidi_getoutports(layer));
+    ASSERT_TRUE(ins && outs);
+    EXPECT_EQ(*ins, (std::vector<t_midiportinfo *>{in1, in2}));
+    EXPECT_EQ(*outs, (std::vector<t_midiportinfo *>{out1, out2}));
+    EXPECT_EQ(sysmidi_getinports(nullptr), nullptr);
+    EXPECT_EQ(sysmidi_getoutports(in1->driver), nullptr);
 }
 
 TEST_F(Layer, ALetterAnotherPortHasChangesNeither)

@@ -119,8 +119,11 @@ TEST_F(PatcherRegistry, IdTableHoldsEveryLinkedBox)
     EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-9")), b);
     EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-404")), nullptr);
     EXPECT_EQ(jpatcher_getboxfromid(p, nullptr), nullptr);
-    // A box the table lost is still found by the walk, which enters it again.
-    hashtab_chuckkey(jp(p)->boxids, gensym("obj-9"));
+    // Two boxes that share an id: the table holds the later one, and once
+    // that one goes the first is still found, by a walk that enters it again.
+    t_object *twin = make_box(p, "obj-9");
+    EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-9")), twin);
+    object_free(twin);
     EXPECT_EQ(jpatcher_getboxfromid(p, gensym("obj-9")), b);
     EXPECT_EQ(hashtab_getsize(jp(p)->boxids), 1);
 
