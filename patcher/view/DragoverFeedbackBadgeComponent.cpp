@@ -39,8 +39,13 @@ void DragoverFeedbackBadgeComponent::paint(juce::Graphics &g, const juce::Affine
         t_symbol *svg = nullptr;
         object_method(object, gensym("drawdragoverfeedback"), &svg);
         if (svg && svg->name[0] == '<') {
-            if (auto xml = juce::XmlDocument::parse(juce::String::fromUTF8(svg->name)))
-                picture = juce::Drawable::createFromSVG(*xml);
+            // An object's own text goes through the drawing layer's reader,
+            // which refuses what a stranger's drawing could cost.
+            if (t_jsvg *read = jsvg_create_from_xmlstring(svg->name)) {
+                if (read->drawable)
+                    picture = read->drawable->createCopy();
+                jsvg_destroy(read);
+            }
         } else if (svg) {
             // A name of a drawing file the object ships with.
             juce::Drawable *shared = nullptr;
