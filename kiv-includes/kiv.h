@@ -116,6 +116,8 @@
 #include "kiv_osutils.h"
 #include "kiv_fontpanel.h"
 #include "kiv_systemclip.h"
+/* data views: the table model of columns, rows and sections */
+#include "kiv_jdataview.h"
 /* MIDI and musical time */
 #include "kiv_midi.h"
 #include "kiv_sndfile.h"
