@@ -335,6 +335,19 @@ t_jcolumn *column_new(t_jdataview *x, t_symbol *name, t_symbol *before, bool vis
     return c;
 }
 
+// The first table's scroll range, position and view size; zeros without one.
+void scroll_values(t_object *dv, bool vertical, double *min, double *max, double *start, double *size)
+{
+    t_jdataview *x = jdataview_cast(dv);
+    double v[4] = {0, 0, 0, 0};
+    if (x && !x->components->empty())
+        x->components->front()->getScroll(vertical, v);
+    double *out[4] = {min, max, start, size};
+    for (int i = 0; i < 4; ++i)
+        if (out[i])
+            *out[i] = v[i];
+}
+
 void column_changed(t_jcolumn *c)
 {
     if (t_jdataview *x = c ? jdataview_cast(c->dv) : nullptr)
@@ -1409,18 +1422,7 @@ void jdataview_sethorizscrollvalues(t_object *dv, double, double, double start, 
 
 void jdataview_gethorizscrollvalues(t_object *dv, double *min, double *max, double *start, double *size)
 {
-    t_jdataview *x = jdataview_cast(dv);
-    double v[4] = {0, 0, 0, 0};
-    if (x && !x->components->empty())
-        x->components->front()->getScroll(false, v);
-    if (min)
-        *min = v[0];
-    if (max)
-        *max = v[1];
-    if (start)
-        *start = v[2];
-    if (size)
-        *size = v[3];
+    scroll_values(dv, false, min, max, start, size);
 }
 
 void jdataview_setvertscrollvalues(t_object *dv, double, double, double start, double)
@@ -1432,18 +1434,7 @@ void jdataview_setvertscrollvalues(t_object *dv, double, double, double start, d
 
 void jdataview_getvertscrollvalues(t_object *dv, double *min, double *max, double *start, double *size)
 {
-    t_jdataview *x = jdataview_cast(dv);
-    double v[4] = {0, 0, 0, 0};
-    if (x && !x->components->empty())
-        x->components->front()->getScroll(true, v);
-    if (min)
-        *min = v[0];
-    if (max)
-        *max = v[1];
-    if (start)
-        *start = v[2];
-    if (size)
-        *size = v[3];
+    scroll_values(dv, true, min, max, start, size);
 }
 
 // ---- sorting
