@@ -592,8 +592,12 @@ void DataViewComponent::sectionCellDoubleClicked(void *section, int index, int c
 {
     t_jcolumn *c = columnOf(columnId);
     t_rowref row = rowAt(section, index);
-    if (c)
-        editCell(c->name, row);
+    if (!c || !model || editCell(c->name, row))
+        return;
+    // A cell that is not edited in place is the client's to open.
+    if (auto fn = reinterpret_cast<void (*)(t_object *, t_symbol *, t_rowref)>(reinterpret_cast<void (*)()>(
+            model->client ? zgetfn(model->client, gensym("doubleclick")) : nullptr)))
+        fn(model->client, c->name, row);
 }
 
 void DataViewComponent::returnKeyPressedInSection(void *section, int index)
