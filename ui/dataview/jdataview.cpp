@@ -365,6 +365,17 @@ t_jdataview *jdataview_cast(t_object *dv)
                                                                 : nullptr;
 }
 
+void jdataview_linktoolcolors(t_object *dv)
+{
+    for (auto [colour, attr] : {std::pair{"inspector_selectedrow", "selectcolor"},
+                                {"inspector_background", "rowcolor1"},
+                                {"refbar_stripe2", "rowcolor2"},
+                                {"kivwindow_posttext", "headertextcolor"},
+                                {"inspector_header_background", "headerbgcolor"},
+                                {"inspector_headerline", "headerlinecolor"}})
+        jcolor_linkcolor(dv, sym(colour), sym(attr));
+}
+
 t_jcolumn *jcolumn_cast(t_object *column)
 {
     return column && object_classname(column) == sym("jcolumn") ? reinterpret_cast<t_jcolumn *>(column)

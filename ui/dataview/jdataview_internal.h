@@ -65,6 +65,11 @@ struct t_jdataview {
 };
 
 t_jdataview *jdataview_cast(t_object *dv);
+// Binds the view's selection, stripe and header colours to the interface
+// colours the tool windows' tables follow ("inspector_selectedrow",
+// "inspector_background", "refbar_stripe2", "kivwindow_posttext",
+// "inspector_header_background", "inspector_headerline").
+void jdataview_linktoolcolors(t_object *dv);
 t_jcolumn *jcolumn_cast(t_object *column);
 
 // What the client answers for a cell (its defaults when it lacks the message).

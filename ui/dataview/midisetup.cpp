@@ -447,13 +447,7 @@ void make_table(t_deviceviewer *x)
     jdataview_setcanselectmultiple(dv, 0);
     t_jrgba solid = {0.9, 0.9, 0.9, 1};
     jdataview_setheadersolidcolor(dv, &solid);
-    for (auto [colour, attr] : {std::pair{"inspector_selectedrow", "selectcolor"},
-                                {"inspector_background", "rowcolor1"},
-                                {"refbar_stripe2", "rowcolor2"},
-                                {"kivwindow_posttext", "headertextcolor"},
-                                {"inspector_header_background", "headerbgcolor"},
-                                {"inspector_headerline", "headerlinecolor"}})
-        jcolor_linkcolor(dv, sym(colour), sym(attr));
+    jdataview_linktoolcolors(dv);
     for (const ColumnInfo &c : k_columns) {
         t_object *col = jdataview_addcolumn(dv, sym(c.name), nullptr, 0);
         jcolumn_setlabel(col, sym(tr(c.label)));

@@ -215,13 +215,7 @@ void make_table(t_rcviewer *x)
     jdataview_setfontsize(dv, x->b.fontsize > 0 ? x->b.fontsize : 14);
     jdataview_setdragenabled(dv, 0);
     jdataview_setcanselectmultiple(dv, 1);
-    for (auto [colour, attr] : {std::pair{"inspector_selectedrow", "selectcolor"},
-                                {"inspector_background", "rowcolor1"},
-                                {"refbar_stripe2", "rowcolor2"},
-                                {"kivwindow_posttext", "headertextcolor"},
-                                {"inspector_header_background", "headerbgcolor"},
-                                {"inspector_headerline", "headerlinecolor"}})
-        jcolor_linkcolor(dv, sym(colour), sym(attr));
+    jdataview_linktoolcolors(dv);
     struct {
         const char *name, *label;
         long width, minimum, maximum;
