@@ -110,6 +110,7 @@
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/dataview_startup.h"
 #include "ui/dataview/mappings_window.h"
 #include "ui/dataview/parameters_window.h"
 #include "ui/dataview/projectview.h"
@@ -226,6 +227,7 @@ void fill_patcher_startup()
     });
     jpatcher_api_setinitfn("toolbarsnapshotmenu_initclass", toolbarsnapshotmenu_initclass);
     kiv::windowsHelpersStartup();
+    dataview_startup();
     jpatcher_api_setinitfn("jgraphics_tester_initclass", jgraphics_tester_initclass);
     jpatcher_api_setinitfn("obc_initclass", obc_initclass);
     jpatcher_api_setinitfn("querylist_initclass", querylist_initclass);

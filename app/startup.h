@@ -30,7 +30,7 @@ void detect_safemode(long modifiers);
 KIV_API void sysabout_getversion(char *text, long size);
 
 // The plug-in option words (audio, MIDI, extra).
-KIV_API void plug_setoptions(intptr_t audio, intptr_t midi, void *extra);
-KIV_API void plug_getoptions(intptr_t *audio, intptr_t *midi, void **extra);
+extern "C" KIV_API void plug_setoptions(intptr_t audio, intptr_t midi, void *extra);
+extern "C" KIV_API void plug_getoptions(intptr_t *audio, intptr_t *midi, void **extra);
 // Seeds the C library's random generator and initialises the crypto library.
 KIV_API long syscrypto_init(void);

@@ -116,6 +116,12 @@
 #include "kiv_osutils.h"
 #include "kiv_fontpanel.h"
 #include "kiv_systemclip.h"
+/* data views: the table model of columns, rows and sections */
+#include "kiv_jdataview.h"
+/* desktop surfaces above the windows */
+#include "kiv_jdesktopui.h"
+/* what objects tell a preset box that stores them */
+#include "kiv_preset.h"
 /* MIDI and musical time */
 #include "kiv_midi.h"
 #include "kiv_sndfile.h"

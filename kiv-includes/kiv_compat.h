@@ -40,6 +40,18 @@ KIV_API long evnum_get(void);
 /* Does nothing: event numbers advance with the event contexts. */
 KIV_API void evnum_incr(void);
 
+/* Entry points of older systems that this one no longer has: each reports
+   through bug that it is not supported and does nothing else. */
+KIV_API void plug_setloopfun(method fn);
+KIV_API void CopyFromGWorld(void);
+KIV_API void *GWorldFromPict(void);
+KIV_API void drawstr(const char *text);
+
+/* The host-device mode's entries: initialising does nothing; idling serves
+   one element of the main thread's queue. */
+KIV_API void kft_init(void);
+KIV_API void kft_idle(void);
+
 KIV_EXTERN_C_END
 
 #endif

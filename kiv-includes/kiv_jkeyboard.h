@@ -52,6 +52,15 @@ KIV_API long jkeyboard_getcurrentmodifiers(void);
 KIV_API long jkeyboard_getcurrentmodifiers_realtime(void);
 /* Whether Alt (option) is held. */
 KIV_API long OptionKeyDown(void);
+/* Held now: Shift; Command (the Ctrl key); Control (the Super key); any of
+   the four modifiers (and their bits); the key of a kernel key code. 0
+   without a display. */
+KIV_API long ShiftKeyDown(void);
+KIV_API long CmdKeyDown(void);
+KIV_API long CtrlKeyDown(void);
+KIV_API long AnyKeyDown(void);
+KIV_API long CurrentOptionKeysDown(void);
+KIV_API long IsKeyDown(long keycode);
 /* Whether the program has the keyboard focus and Ctrl and the period key
    are held (the key combination that stops the scheduler). */
 KIV_API long CmdPeriodDown(void);

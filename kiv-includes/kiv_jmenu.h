@@ -283,6 +283,35 @@ KIV_API void sysmenu_checkitem(t_sysmenu *m, long id, long check);
 /* The chosen id, 0 when cancelled. */
 KIV_API long sysmenu_cmdid_popup(t_sysmenu *m, long top, long left, long flags);
 KIV_API void sysmenu_dispose(t_sysmenu *m);
+/* Items are found by id (separators have none) or by index; texts are
+   copied. The text calls answer 0, or -1 for an unknown id. */
+KIV_API long sysmenu_itemcount(t_sysmenu *m);
+KIV_API long sysmenu_getid(t_sysmenu *m, long index);
+KIV_API void sysmenu_cmdid_set(t_sysmenu *m, long index, long id);
+KIV_API long sysmenu_gettext(t_sysmenu *m, long id, char *text, long size);
+KIV_API void sysmenu_settext(t_sysmenu *m, long id, const char *text);
+/* The title of the submenu an item holds: the item's text. */
+KIV_API long sysmenu_gettitle(t_sysmenu *m, long id, char *text, long size);
+KIV_API long sysmenu_getcheck(t_sysmenu *m, long id);
+KIV_API void sysmenu_setitem(t_sysmenu *m, long id, const char *text, long enabled);
+/* Appended with its text as it stands. */
+KIV_API void sysmenu_appendrawitem(t_sysmenu *m, long id, const char *text, long enabled);
+/* At the index, clamped to the end. */
+KIV_API void sysmenu_insert(t_sysmenu *m, long index, long id, const char *text, long enabled);
+/* The submenu stays the caller's and must outlive the menu's showing. */
+KIV_API void sysmenu_insertsubmenu(t_sysmenu *m, long index, long id, const char *text, t_sysmenu *submenu);
+KIV_API void sysmenu_assignsubmenu(t_sysmenu *m, long id, t_sysmenu *submenu);
+KIV_API void sysmenu_deleteitem(t_sysmenu *m, long id);
+KIV_API void sysmenu_deleteallitems(t_sysmenu *m);
+/* Appends copies of the items of one menu to another. */
+KIV_API void sysmenu_copyitems(t_sysmenu *from, t_sysmenu *to);
+/* Menus carry no help texts here: empty for a known id. */
+KIV_API long sysmenu_gethelp(t_sysmenu *m, long id, char *text, long size);
+KIV_API void sysmenu_setshortcut(t_sysmenu *m, long id, const char *shortcut);
+/* The menu's reference (what its owner knows it by) and its command. */
+KIV_API void sysmenu_setreference(t_sysmenu *m, void *reference);
+KIV_API void *sysmenu_getreference(t_sysmenu *m, long type);
+KIV_API void sysmenu_setcmd(t_sysmenu *m, long command);
 
 /* Pops up a menu of the item texts at a screen point: the chosen index, -1
    when cancelled. */

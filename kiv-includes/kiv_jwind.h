@@ -101,6 +101,12 @@ KIV_API void jed_initclass(void);
    (null: none; an editor without an owner frees itself when its window
    closes). The window is open. */
 KIV_API t_object *jed_new(const char *text, t_object *owner);
+/* The old editor calls: an editor (its window not yet open) for the
+   object; its text from size bytes of a handle, as UTF-8; its window
+   opened. */
+KIV_API t_object *ed_new(t_object *assoc);
+KIV_API void ed_settext(t_object *ed, char **text, long size);
+KIV_API void ed_vis(t_object *ed);
 /* An empty editor window. */
 KIV_API t_object *jed_open(void);
 /* An editor window on the text of a message buffer. */

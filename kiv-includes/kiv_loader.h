@@ -43,6 +43,11 @@ KIV_API void *stringload(const char *name);
 KIV_API void *stringload_unique(const char *name, long unique);
 KIV_API void *nameload(const char *name, long argc, t_atom *argv, long vis);
 KIV_API void *nameload_unique(const char *name, long argc, t_atom *argv, long vis, long unique);
+/* The load of a document already found (its file name, folder and type):
+   with unique an open window's patcher (brought forward when vis), else
+   the patcher loaded, or the collective opened (null). */
+KIV_API void *nameload_unique_internal(const char *file, short path, t_fourcc type, long argc, t_atom *argv,
+                                       long vis, long unique);
 /* Loads a file of messages without opening editors. */
 KIV_API void *primload(const char *name, short id);
 KIV_API void *primload_type(const char *name, short id, t_fourcc type);

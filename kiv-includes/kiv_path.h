@@ -272,6 +272,13 @@ KIV_API short path_opensysfile(const char *name, int16_t id, struct _filestruct 
    is looked up as by path_opensysfile and the answer is always an error
    (FSREF_ERR_DIRNOTFOUND for a missing folder, else -1), *fh null. */
 KIV_API short path_openressysfile(const char *name, int16_t id, struct _filestruct **fh, short perm);
+/* Files here carry no resources of the old file format: opening one
+   answers -1 (the reference 0), creating one -1. */
+KIV_API short path_openresfile(const char *name, int16_t id, short *reference, short perm);
+KIV_API short path_createressysfile(const char *name, int16_t id, t_fourcc type, struct _filestruct **fh);
+/* Appends the folder (and, when recursive, its subfolders) to the list
+   unless listed. */
+KIV_API void path_build(t_pathlink **list, int16_t id, int16_t recursive);
 /* Creates the file with a four-character type, or opens the existing one.
    Written bytes reach the file only when the handle is closed, by renaming
    a temporary file over it, so a failed save leaves the old file whole. */

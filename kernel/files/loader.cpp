@@ -557,9 +557,17 @@ void *nameload_unique(const char *name, long argc, t_atom *argv, long vis, long 
     int16_t path = 0;
     t_fourcc type = 0;
     t_object *open = nullptr;
-    if (!find_document(name, k_document_groups, unique, file, &path, &type, &open))
+    if (!find_document(name, k_document_groups, 0, file, &path, &type, &open))
         return nullptr;
-    if (open) {
+    return nameload_unique_internal(file, path, type, argc, argv, vis, unique);
+}
+
+void *nameload_unique_internal(const char *file, short path, t_fourcc type, long argc, t_atom *argv, long vis,
+                               long unique)
+{
+    if (!file)
+        return nullptr;
+    if (t_object *open = unique ? loader_findtoplevelwindow(file, path) : nullptr) {
         if (vis)
             send(open, "front");
         return open;

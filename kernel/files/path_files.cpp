@@ -35,6 +35,22 @@ short path_opensysfile(const char *name, int16_t id, t_filestruct **fh, short pe
     return err;
 }
 
+short path_openresfile(const char *, int16_t, short *reference, short)
+{
+    if (reference)
+        *reference = 0;
+    g_kiv_file_error = -1;
+    return -1;
+}
+
+short path_createressysfile(const char *, int16_t, t_fourcc, t_filestruct **fh)
+{
+    if (fh)
+        *fh = nullptr;
+    g_kiv_file_error = -1;
+    return -1;
+}
+
 short path_openressysfile(const char *name, int16_t id, t_filestruct **fh, short)
 {
     if (fh)

@@ -6,6 +6,7 @@
 #include "kiv_eventcontext.h"
 #include "kiv_oldclass.h"
 #include "kiv_path.h"
+#include "kiv_post.h"
 #include "kiv_sched.h"
 
 #include <atomic>
@@ -80,3 +81,31 @@ long evnum_get(void)
 }
 
 void evnum_incr(void) {}
+
+void plug_setloopfun(method)
+{
+    bug("plug_setloopfun: no longer supported in kiv 5.");
+}
+
+void CopyFromGWorld(void)
+{
+    bug("CopyFromGWorld: no longer supported");
+}
+
+void *GWorldFromPict(void)
+{
+    bug("GWorldFromPict: no longer supported");
+    return nullptr;
+}
+
+void drawstr(const char *)
+{
+    bug("drawstr: no longer supported");
+}
+
+void kft_init(void) {}
+
+void kft_idle(void)
+{
+    sched_dequeue();
+}

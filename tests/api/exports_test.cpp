@@ -5,7 +5,8 @@
 // own symbol tables are then held against the list: its exported functions
 // are exactly the listed ones it has, no C++ name leaves it, and every module
 // of the build finds what it calls. The listed names still missing are
-// written to "api_missing.txt" in the build folder for whoever builds them.
+// written to "api_missing.txt" in the build folder, and each name of the
+// table kivapp lacks must be one the README lists as absent, with its reason.
 #include "api/binding_table.h"
 #include "api/machoglue_internal.h"
 
@@ -165,6 +166,47 @@ TEST(Exports, EveryTableFunctionKivappHasIsExported)
     EXPECT_GT(present, 0);
     std::printf("%d of the %zu listed functions are in kivapp, %zu still missing (api_missing.txt)\n", present,
                 list.size(), list.size() - size_t(present));
+}
+
+// The README's list of absent names: lines "- `name`: reason" under the
+// heading "Names that stay absent".
+std::set<std::string> readme_absent()
+{
+    std::set<std::string> out;
+    std::ifstream in(std::string(KIV_API_LISTS_DIR) + "/README.md");
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0)
+            inside = line.find("Names that stay absent") != std::string::npos;
+        else if (inside && line.rfind("- `", 0) == 0) {
+            const size_t end = line.find('`', 3);
+            if (end != std::string::npos)
+                out.insert(line.substr(3, end - 3));
+        }
+    }
+    return out;
+}
+
+TEST(Exports, EveryNameOfTheTableIsInKivappOrListedAbsent)
+{
+    const t_symbols all = symbols(KIV_APP_PATH, "--defined-only");
+    ASSERT_FALSE(all.functions.empty());
+    std::set<std::string> names, bound;
+    table_names(names, bound);
+    names.insert(bound.begin(), bound.end());
+    const std::set<std::string> further = read_list("export_further.txt");
+    names.insert(further.begin(), further.end());
+    const std::set<std::string> absent = readme_absent();
+    for (const std::string &name : names) {
+        if (!all.functions.count(name)) {
+            EXPECT_TRUE(absent.count(name))
+                << name << " has no definition in kivapp and the README does not say why";
+        }
+    }
+    for (const std::string &name : absent) {
+        EXPECT_TRUE(names.count(name)) << name << " is listed absent but is no name of the table";
+        EXPECT_FALSE(all.functions.count(name)) << name << " is listed absent but kivapp has it";
+    }
 }
 
 TEST(Exports, KivappExportsNothingOutsideTheListAndNoCxxName)

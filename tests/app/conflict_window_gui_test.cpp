@@ -249,6 +249,28 @@ TEST(ConflictWindow, NoActionTurnsARowRedAndARefreshDropsAFileMadeIdentical)
     d.close();
 }
 
+// The rows are the conflicts in entry order, which a click on a column
+// header leaves as they are: no column sorts.
+TEST(ConflictWindow, AHeaderClickKeepsTheEntryOrder)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Device d(true);
+    ASSERT_TRUE(d.coll && d.patcher);
+    juce::Component *w = d.open();
+    ASSERT_TRUE(w) << "no conflict window";
+    juce::TableListBox *t = d.table();
+    ASSERT_TRUE(t && t->getNumRows() == 2);
+    const juce::Point<int> header =
+        t->localPointToGlobal(t->getHeader().getColumnPosition(0).getCentre() + t->getHeader().getPosition());
+    click(header);
+    kivtest::pump(300);
+    click(header);
+    kivtest::pump(300);
+    EXPECT_EQ(t->getHeader().getSortColumnId(), 0) << "no column sorts";
+    kivtest::save_screenshot(*w, ".headerclicked");
+    d.close();
+}
+
 TEST(ConflictWindow, TheWindowOpensAgainWhereItWasClosed)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";

@@ -2,7 +2,8 @@
 // Setup... lists the inputs and outputs; a letter chosen from a port's Abbrev
 // menu shows in its cell and cannot be chosen for the other input; the
 // window closed after a move opens again where it was.
-// A double click on a locked midiin box offers its ports in a pop-up.
+// A double click on a locked midiin box offers its ports in a pop-up; the
+// Name header sorts the ports.
 #include "support/x_story.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,30 @@ TEST_F(MidiSetupStory, ADoubleClickOnAMidiinBoxOffersItsPorts)
     shoot(".menu");
     xdotool("key Escape");
     settle(400);
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// A click on the Name header sorts each section by name, a second click
+// the other way: Loopback In 2 comes up under the Inputs header.
+TEST_F(MidiSetupStory, TheNameHeaderSortsThePorts)
+{
+    start();
+    const std::string w = openSetup();
+    ASSERT_FALSE(w.empty()) << app->log;
+    const Geometry g = geometry(w);
+    // The ink of each input's last digit: a 2 has more than a 1.
+    const int nameX = g.x + 40 + 40 + 10;
+    const auto ink = [&](int row) { return dark_pixels(nameX + 58, rowY(g, row) - 7, 20, 14); };
+    const int first = ink(1), second = ink(2);
+    ASSERT_LT(first + 1, second) << "the two names show";
+    const int headerY = g.y + k_menubar + 14;
+    clickAt(nameX + 60, headerY);
+    settle(400);
+    clickAt(nameX + 60, headerY);
+    const bool swapped = wait_until([&] { return ink(1) > ink(2) + 1; }, 4000);
+    shoot(".sorted");
+    EXPECT_TRUE(swapped) << "In 2 above In 1 (" << ink(1) << ", " << ink(2) << " for " << first << ", "
+                         << second << ")";
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

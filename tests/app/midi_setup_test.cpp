@@ -6,6 +6,7 @@
 
 #include "kiv.h"
 #include "kiv_midi.h"
+#include "ui/dataview/jdataview_internal.h"
 #include "ui/dataview/midisetup.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,72 @@ TEST_F(MidiSetup, TheListFollowsPortsThatComeAndGo)
     for (long row = 0; row < 2; row++)
         EXPECT_NE(deviceviewer_celltext(v, 0, row, midicol_name), "Made Out");
     EXPECT_EQ(deviceviewer_rowcount(v, 1), 2);
+}
+
+// The window's table is a data view whose client is the viewer box: its
+// columns, its two sections, a styled row, and the cells' kinds and menus as
+// the data view asks for them.
+TEST_F(MidiSetup, TheTableIsADataViewOfThePorts)
+{
+    if (midisetup_patcher())
+        object_free(midisetup_patcher());
+    t_midiportinfo *styled = port("Loopback In 2", 1);
+    styled->driverdata[sizeof(void *)] |= 4;
+    midisetup_show();
+    styled->driverdata[sizeof(void *)] &= ~4;
+    t_object *v = deviceviewer_current();
+    ASSERT_TRUE(v);
+    t_jdataview *dv = jdataview_cast(object_attr_getobj(v, gensym("dv")));
+    ASSERT_TRUE(dv) << "the box's dv attribute";
+    EXPECT_EQ(jdataview_getclient(&dv->ob), v);
+    struct Column {
+        const char *name, *label;
+        long width;
+        long kind;
+    } const columns[] = {{"enable", "On", 40, JCOLUMN_COMPONENT_CHECKBOX},
+                         {"mappingenable", "Map", 40, JCOLUMN_COMPONENT_CHECKBOX},
+                         {"name", "Name", 180, JCOLUMN_COMPONENT_NONE},
+                         {"abbrev", "Abbrev", 60, JCOLUMN_COMPONENT_MENU},
+                         {"offset", "Offset", 60, JCOLUMN_COMPONENT_MENU}};
+    ASSERT_EQ(jdataview_getnumcolumns(&dv->ob), 5);
+    ASSERT_EQ(jdataview_numsections(&dv->ob), 2);
+    t_jsection inputs = jdataview_getnthsection(&dv->ob, 0);
+    EXPECT_EQ(jdataview_section_getname(&dv->ob, inputs), gensym("Inputs"));
+    EXPECT_EQ(jdataview_section_getname(&dv->ob, jdataview_getnthsection(&dv->ob, 1)), gensym("Outputs"));
+    long count = 0;
+    t_rowref *rows = jdataview_section_getallrows(&dv->ob, inputs, &count);
+    ASSERT_EQ(count, 2);
+    for (long i = 0; i < 5; ++i) {
+        t_jcolumn *c = jcolumn_cast(jdataview_getnthcolumn(&dv->ob, i));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->name, gensym(columns[i].name));
+        EXPECT_EQ(c->label, gensym(columns[i].label));
+        EXPECT_EQ(c->width, columns[i].width);
+        long options = 0;
+        EXPECT_EQ(jdataview_cellcomponent(dv, c, rows[0], &options), columns[i].kind) << columns[i].name;
+    }
+    t_jcolumn *name = jcolumn_cast(jdataview_getnamedcolumn(&dv->ob, gensym("name")));
+    EXPECT_EQ(jdataview_celltext(dv, name, rows[1]), "Loopback In 2");
+    long style = 0, align = 0;
+    jdataview_celltextstyle(dv, name, rows[1], &style, &align);
+    EXPECT_EQ(style, 2) << "the driver's mark shows the row in text style 2";
+    jdataview_celltextstyle(dv, name, rows[0], &style, &align);
+    EXPECT_EQ(style, 0);
+    EXPECT_EQ(jdataview_cellindent(dv, name, rows[0]), 1) << "rows indent one level";
+    // The offset menu through the data view: entry 32 is the third.
+    t_jcolumn *offset = jcolumn_cast(jdataview_getnamedcolumn(&dv->ob, gensym("offset")));
+    const t_dvmenu m = jdataview_cellmenu(dv, offset, rows[0]);
+    ASSERT_EQ(m.items.size(), 20u);
+    EXPECT_EQ(m.items[2], "32");
+    t_atom third;
+    atom_setlong(&third, 2);
+    jdataview_setcellvalue(dv, offset, rows[0], 1, &third);
+    EXPECT_EQ(port("Loopback In 1", 1)->offset, 32);
+    EXPECT_EQ(jdataview_celltext(dv, offset, rows[0]), "32");
+    EXPECT_EQ(jdataview_cellmenu(dv, offset, rows[0]).current, 2);
+    atom_setlong(&third, 0);
+    jdataview_setcellvalue(dv, offset, rows[0], 1, &third);
+    sysmem_freeptr(rows);
 }
 
 } // namespace

@@ -1,17 +1,18 @@
 #include "ui/dataview/InspectorWindow.h"
 
+#include "graphics/jgraphics_juce.h"
 #include "kiv_atoms.h"
 #include "kiv_attrdecl.h"
-#include "kiv_fontpanel.h"
 #include "kiv_attributes.h"
+#include "kiv_fontpanel.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatchline.h"
-#include "kiv_registry.h"
 #include "kiv_preferences.h"
+#include "kiv_registry.h"
 #include "kiv_sched.h"
+#include "model/boxes/jbox_quickref.h"
 #include "ui/dataview/attreditor_drag.h"
 #include "ui/dataview/attribute_tools.h"
-#include "graphics/jgraphics_juce.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/has_display.h"
 
@@ -931,6 +932,42 @@ t_jinspector *inspectorcontroller_getinspector(t_object *controller)
 {
     t_inspectorcontroller *x = controller_cast(controller);
     return x ? x->inspector : nullptr;
+}
+
+void inspectorcontroller_checkselection(t_object *controller, long force)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    if (!x)
+        return;
+    if (!force)
+        return controller_checkselection(x);
+    // Forced: read again even when the same objects are selected, so that
+    // rows of attributes added since show.
+    if (!x->view || going(x->view) || !inspectorcontroller_isuserpatcherview(&x->ob, x->view))
+        return;
+    std::vector<t_object *> objects = selection_of(x->view);
+    if (!objects.empty())
+        controller_inspect(x, long(objects.size()), objects.data());
+}
+
+t_object *inspectorcontroller_open(t_object *patcherview, long, long)
+{
+    if (!patcherview)
+        return nullptr;
+    inspectorcontroller_initclass();
+    t_atom a;
+    atom_setobj(&a, patcherview);
+    return static_cast<t_object *>(object_new_typed(sym("nobox"), sym("inspectorcontroller"), 1, &a));
+}
+
+t_object *inspectorcontroller_makeselectedattr(t_object *controller)
+{
+    t_inspectorcontroller *x = controller_cast(controller);
+    t_jinspector *in = x ? x->inspector : nullptr;
+    t_object *box = in && in->list ? objectlist_getfirst(in->list) : nullptr;
+    if (!box || !in->selected || !in->selected->name || !x->view || !class_is_box(object_class(box)))
+        return nullptr;
+    return jbox_quickref_makeobject(box, x->view, 0, in->selected->name);
 }
 
 void singleinspector_performsearch(t_object *controller, t_symbol *text)

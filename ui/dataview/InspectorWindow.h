@@ -100,6 +100,16 @@ t_jinspector *inspectorcontroller_getinspector(t_object *controller);
 // The controller follows the view of the first atom (none without atoms)
 // and reads its selection again.
 void inspectorcontroller_setactiveview(t_object *controller, void *unused, long argc, t_atom *argv);
+extern "C" {
+// Reads the followed view's selection again; forced, even when it is the
+// one inspected.
+KIV_API void inspectorcontroller_checkselection(t_object *controller, long force);
+// The patcher's inspector of the view's selection, opened; or null.
+KIV_API t_object *inspectorcontroller_open(t_object *patcherview, long flag, long unused);
+// A message box for the selected row's attribute, made beside the inspected
+// box and wired to its first inlet; null without a selected row of a box.
+KIV_API t_object *inspectorcontroller_makeselectedattr(t_object *controller);
+}
 // The search text, keeping the open state of the sections.
 void inspectorcontroller_searchtext(t_object *controller, t_symbol *text);
 

@@ -1,11 +1,11 @@
 #include "ui/dataview/midisetup.h"
 
+#include "console/postseams.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
-#include "console/postseams.h"
 #include "objects/objects_seams.h"
-#include "ui/dataview/tool_tables.h"
+#include "ui/dataview/DataViewComponent.h"
 
 #include "kiv_dictfiles.h"
 #include "kiv_jbox.h"
@@ -38,11 +38,6 @@ t_symbol *sym(const char *s)
 const char *tr(const char *text)
 {
     return postseam_translate(text);
-}
-
-juce::String utf8(const std::string &s)
-{
-    return juce::String::fromUTF8(s.c_str());
 }
 
 constexpr int k_offsets = 20;
@@ -213,16 +208,15 @@ t_devdisplay *devdisplay_new(t_midiportinfo *port, t_object *viewer, long isinpu
     d->port = port;
     d->viewer = viewer;
     d->direction = isinput;
-    // The layer keeps no flags byte of the driver's: no row is styled.
-    d->style = 0;
+    // The driver marks a port to be shown apart in its second word's low byte.
+    d->style = (port->driverdata[sizeof(void *)] & 4) != 0;
     return d;
 }
 
-class DeviceViewerComponent;
-
 struct t_deviceviewer {
     t_jbox b;
-    DeviceViewerComponent *component;
+    t_object *dv;                         // the table: a data view whose client is this box
+    t_jsection sections[2];               // [0] Outputs, [1] Inputs
     std::vector<t_devdisplay *> *rows[2]; // [0] outputs, [1] inputs
     double rowheight;
 };
@@ -337,231 +331,156 @@ std::vector<std::pair<std::string, bool>> cell_menu(t_devdisplay *d, long column
 
 struct ColumnInfo {
     MidiSetupColumn id;
+    const char *name;
     const char *label;
-    int width, minimum, maximum;
+    long width, minimum, maximum;
     bool hideable;
 };
 
-const ColumnInfo k_columns[] = {{midicol_enable, "On", 40, 21, 50, false},
-                                {midicol_mappingenable, "Map", 40, 21, 50, false},
-                                {midicol_name, "Name", 180, 50, 280, true},
-                                {midicol_abbrev, "Abbrev", 60, 30, 140, true},
-                                {midicol_offset, "Offset", 60, 30, 100, false}};
+const ColumnInfo k_columns[] = {{midicol_enable, "enable", "On", 40, 21, 50, false},
+                                {midicol_mappingenable, "mappingenable", "Map", 40, 21, 50, false},
+                                {midicol_name, "name", "Name", 180, 50, 280, true},
+                                {midicol_abbrev, "abbrev", "Abbrev", 60, 30, 140, true},
+                                {midicol_offset, "offset", "Offset", 60, 30, 100, false}};
 
-// Rows of the table: the "Inputs" header, its ports, the "Outputs" header,
-// its ports.
-void fit_to_window(t_deviceviewer *x);
-
-class DeviceViewerComponent : public juce::Component,
-                              public juce::TableListBoxModel,
-                              private juce::ComponentListener
+long column_id(t_symbol *name)
 {
-  public:
-    ~DeviceViewerComponent() override
-    {
-        if (window)
-            window->removeComponentListener(this);
-    }
+    for (const ColumnInfo &c : k_columns)
+        if (name == sym(c.name))
+            return c.id;
+    return 0;
+}
 
-    // The box fills its window: it follows the window's size.
-    void parentHierarchyChanged() override
-    {
-        juce::Component *top = getTopLevelComponent();
-        if (top == window || top == this)
-            return;
-        if (window)
-            window->removeComponentListener(this);
-        window = top;
-        window->addComponentListener(this);
-    }
-    void componentMovedOrResized(juce::Component &, bool, bool resized) override
-    {
-        if (resized)
-            fit_to_window(viewer);
-    }
-    void componentBeingDeleted(juce::Component &c) override
-    {
-        if (&c == window)
-            window = nullptr;
-    }
-
-    explicit DeviceViewerComponent(t_deviceviewer *v) : viewer(v), table("MIDI Setup", this)
-    {
-        table.setRowHeight(juce::jmax(12, int(v->rowheight)));
-        table.setColour(juce::ListBox::backgroundColourId,
-                        tooltable_colour("inspector_background", juce::Colours::white));
-        tooltable_colourheader(table.getHeader());
-        for (const ColumnInfo &c : k_columns) {
-            int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable;
-            if (c.hideable)
-                flags |= juce::TableHeaderComponent::appearsOnColumnMenu;
-            table.getHeader().addColumn(juce::String::fromUTF8(tr(c.label)), c.id, c.width, c.minimum, c.maximum,
-                                        flags);
-        }
-        addAndMakeVisible(table);
-    }
-
-    void resized() override
-    {
-        table.setBounds(getLocalBounds());
-    }
-
-    void refresh()
-    {
-        table.updateContent();
-        table.repaint();
-    }
-
-    int getNumRows() override
-    {
-        return int(2 + viewer->rows[1]->size() + viewer->rows[0]->size());
-    }
-
-    // The section and row of a table row; row -1 is the section's header.
-    void locate(int tablerow, long &isinput, long &row) const
-    {
-        const long ins = long(viewer->rows[1]->size());
-        if (tablerow <= ins) {
-            isinput = 1;
-            row = tablerow - 1;
-        } else {
-            isinput = 0;
-            row = tablerow - ins - 2;
-        }
-    }
-
-    void paintRowBackground(juce::Graphics &g, int tablerow, int width, int height, bool selected) override
-    {
-        tooltable_paintrow(g, tablerow, selected);
-        long isinput = 0, row = 0;
-        locate(tablerow, isinput, row);
-        if (row >= 0)
-            return;
-        // A section's header row spans the columns.
-        g.setColour(tooltable_colour("kivwindow_posttext", juce::Colours::black));
-        g.setFont(juce::Font(fontSize(), juce::Font::bold));
-        g.drawText(juce::String::fromUTF8(tr(isinput ? "Inputs" : "Outputs")), 4, 0, width - 8, height,
-                   juce::Justification::centredLeft, false);
-    }
-
-    float fontSize() const
-    {
-        return float(juce::jlimit(9.0, 24.0, jbox_get_fontsize(&viewer->b.ob) - 2));
-    }
-
-    void paintCell(juce::Graphics &g, int tablerow, int column, int width, int height, bool) override
-    {
-        long isinput = 0, row = 0;
-        locate(tablerow, isinput, row);
-        const juce::Colour text = tooltable_colour("kivwindow_posttext", juce::Colours::black);
-        const float fontsize = fontSize();
-        if (row < 0)
-            return;
-        t_devdisplay *d = row_of(viewer, isinput, row);
-        if (!d)
-            return;
-        g.setColour(text);
-        if (column == midicol_enable || column == midicol_mappingenable) {
-            const float side = juce::jmin(14.0f, float(height) - 4);
-            const juce::Rectangle<float> box((float(width) - side) / 2 + 6, (float(height) - side) / 2, side,
-                                             side);
-            g.setColour(juce::Colours::white);
-            g.fillRoundedRectangle(box, 2);
-            g.setColour(juce::Colour(0xff808080));
-            g.drawRoundedRectangle(box, 2, 1);
-            if (cell_value(d, column)) {
-                juce::Path tick;
-                tick.startNewSubPath(box.getX() + side * 0.2f, box.getCentreY());
-                tick.lineTo(box.getX() + side * 0.42f, box.getBottom() - side * 0.22f);
-                tick.lineTo(box.getRight() - side * 0.18f, box.getY() + side * 0.2f);
-                g.setColour(juce::Colour(0xff2a6fc9));
-                g.strokePath(tick, juce::PathStrokeType(2));
-            }
-            return;
-        }
-        g.setFont(juce::Font(fontsize, d->style ? juce::Font::italic : juce::Font::plain));
-        const int indent = column == midicol_name ? 12 : 4;
-        g.drawText(utf8(cell_text(d, column)), indent, 0, width - indent - 14, height,
-                   juce::Justification::centredLeft, true);
-        if (column == midicol_abbrev || column == midicol_offset) {
-            // The menu's arrow at the cell's right.
-            juce::Path arrow;
-            const float ax = float(width) - 12, ay = float(height) / 2 - 2;
-            arrow.addTriangle(ax, ay, ax + 7, ay, ax + 3.5f, ay + 4);
-            g.setColour(text.withAlpha(0.7f));
-            g.fillPath(arrow);
-        }
-    }
-
-    void cellClicked(int tablerow, int column, const juce::MouseEvent &) override
-    {
-        long isinput = 0, row = 0;
-        locate(tablerow, isinput, row);
-        t_devdisplay *d = row_of(viewer, isinput, row);
-        if (!d)
-            return;
-        if (column == midicol_enable || column == midicol_mappingenable) {
-            set_cell_value(d, column, !cell_value(d, column));
-            return;
-        }
-        if (column != midicol_abbrev && column != midicol_offset)
-            return;
-        const auto entries = cell_menu(d, column);
-        juce::PopupMenu menu;
-        const long current = cell_value(d, column);
-        for (size_t i = 0; i < entries.size(); ++i)
-            menu.addItem(int(i) + 1, utf8(entries[i].first), entries[i].second, long(i) == current);
-        const juce::Rectangle<int> cell =
-            table.localAreaToGlobal(table.getCellPosition(column, tablerow, true));
-        t_midiportinfo *port = d->port;
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(cell),
-                           [isinput, port, column](int chosen) {
-                               if (chosen < 1 || !s_viewer)
-                                   return;
-                               // The row may have gone while the menu was open.
-                               auto &l = *s_viewer->rows[isinput ? 1 : 0];
-                               for (t_devdisplay *r : l)
-                                   if (r->port == port)
-                                       return set_cell_value(r, column, chosen - 1);
-                           });
-    }
-
-  private:
-    t_deviceviewer *viewer;
-    juce::TableListBox table;
-    juce::Component *window = nullptr;
-};
-
-// The box's size becomes its view's size less its position.
-void fit_to_window(t_deviceviewer *x)
+t_devdisplay *as_row(t_deviceviewer *x, t_rowref row)
 {
-    t_object *patcher = nullptr;
-    object_obex_lookup(&x->b.ob, sym("#P"), &patcher);
-    t_object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
-    if (!view)
+    for (auto *l : x->rows)
+        for (t_devdisplay *d : *l)
+            if (d == row)
+                return d;
+    return nullptr;
+}
+
+// The data view's questions about a row.
+void viewer_getcelltext(t_deviceviewer *x, t_symbol *col, t_rowref row, char *text, long maxlen)
+{
+    std::snprintf(text, size_t(maxlen), "%s", cell_text(as_row(x, row), column_id(col)).c_str());
+}
+
+void viewer_getcellvalue(t_deviceviewer *x, t_symbol *col, t_rowref row, long *count, t_atom *atoms)
+{
+    t_devdisplay *d = as_row(x, row);
+    const long id = column_id(col);
+    if (!d || id == midicol_name) {
+        *count = 0;
         return;
-    t_rect r{}, own{};
-    object_attr_get_rect(view, sym("rect"), &r);
-    jbox_get_patching_rect(&x->b.ob, &own);
-    if (r.width - own.x < 1 || r.height - own.y < 1)
+    }
+    atom_setlong(atoms, cell_value(d, id));
+    *count = 1;
+}
+
+void viewer_getcellmenu(t_deviceviewer *x, t_symbol *col, t_rowref row, long *count, t_atom **items,
+                        char **enabled, long *current)
+{
+    t_devdisplay *d = as_row(x, row);
+    const auto entries = cell_menu(d, column_id(col));
+    *count = 0;
+    if (entries.empty())
         return;
-    own.width = r.width - own.x;
-    own.height = r.height - own.y;
-    jbox_set_patching_rect(&x->b.ob, &own);
+    *items = static_cast<t_atom *>(sysmem_newptr(long(entries.size() * sizeof(t_atom))));
+    *enabled = static_cast<char *>(sysmem_newptr(long(entries.size())));
+    if (!*items || !*enabled)
+        return;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        atom_setsym(*items + i, sym(entries[i].first.c_str()));
+        (*enabled)[i] = entries[i].second ? 1 : 0;
+    }
+    *count = long(entries.size());
+    *current = cell_value(d, column_id(col));
+}
+
+long viewer_rowcomponent(t_deviceviewer *, t_symbol *col, t_rowref, long *options)
+{
+    switch (column_id(col)) {
+    case midicol_enable:
+    case midicol_mappingenable:
+        return JCOLUMN_COMPONENT_CHECKBOX;
+    case midicol_abbrev:
+    case midicol_offset:
+        // The items stand in the order of the values they set.
+        *options = JCOLUMN_MENU_INDEX;
+        return JCOLUMN_COMPONENT_MENU;
+    default:
+        return JCOLUMN_COMPONENT_NONE;
+    }
+}
+
+void viewer_setvalue(t_deviceviewer *x, t_symbol *col, t_rowref row, long argc, t_atom *argv)
+{
+    if (argc > 0)
+        set_cell_value(as_row(x, row), column_id(col), long(atom_getlong(argv)));
+}
+
+void viewer_textstyle(t_deviceviewer *x, t_symbol *, t_rowref row, long *style, long *)
+{
+    if (t_devdisplay *d = as_row(x, row); d && d->style)
+        *style = JCOLUMN_STYLE_ITALIC;
+}
+
+long viewer_indentlevel(t_deviceviewer *, t_symbol *, t_rowref)
+{
+    return 1;
+}
+
+void make_table(t_deviceviewer *x)
+{
+    t_object *dv = jdataview_new();
+    x->dv = dv;
+    if (!dv)
+        return;
+    jdataview_setclient(dv, &x->b.ob);
+    jdataview_setautosizeright(dv, 1);
+    jdataview_setautosizebottom(dv, 1);
+    jdataview_setheight(dv, long(x->rowheight));
+    jdataview_setfontname(dv, jbox_get_fontname(&x->b.ob));
+    jdataview_setfontsize(dv, jbox_get_fontsize(&x->b.ob) - 2);
+    jdataview_setdragenabled(dv, 0);
+    jdataview_setcanselectmultiple(dv, 0);
+    t_jrgba solid = {0.9, 0.9, 0.9, 1};
+    jdataview_setheadersolidcolor(dv, &solid);
+    jdataview_linktoolcolors(dv);
+    for (const ColumnInfo &c : k_columns) {
+        t_object *col = jdataview_addcolumn(dv, sym(c.name), nullptr, 0);
+        jcolumn_setlabel(col, sym(tr(c.label)));
+        jcolumn_setwidth(col, c.width);
+        jcolumn_setminwidth(col, c.minimum);
+        jcolumn_setmaxwidth(col, c.maximum);
+        jcolumn_sethideable(col, c.hideable);
+        jcolumn_setindentspacing(col, c.id == midicol_name ? 8 : 0);
+        jcolumn_setcelltextstylemsg(col, sym("textstyle"));
+        jcolumn_setrowcomponentmsg(col, sym((std::string(c.name) + "_rowcomponent").c_str()));
+        jcolumn_setvaluemsg(col, sym((std::string(c.name) + "_setvalue").c_str()), nullptr, nullptr);
+    }
+    x->sections[1] = jdataview_newsection(dv, "Inputs", nullptr, nullptr, 1, 1);
+    x->sections[0] = jdataview_newsection(dv, "Outputs", nullptr, nullptr, 1, 1);
 }
 
 void viewer_refresh(t_deviceviewer *x)
 {
-    if (x && x->component)
-        x->component->refresh();
+    if (x && x->dv)
+        jdataview_redrawrow(x->dv, nullptr);
 }
 
 void clear_rows(t_deviceviewer *x)
 {
-    for (auto *l : x->rows) {
-        for (t_devdisplay *d : *l)
+    for (long isinput : {0L, 1L}) {
+        auto &l = *x->rows[isinput];
+        if (x->dv && !l.empty()) {
+            std::vector<t_rowref> refs(l.begin(), l.end());
+            jdataview_deleterowsfromsection(x->dv, x->sections[isinput], long(refs.size()), refs.data());
+        }
+        for (t_devdisplay *d : l)
             object_free(&d->ob);
-        l->clear();
+        l.clear();
     }
 }
 
@@ -570,9 +489,11 @@ void fill_rows(t_deviceviewer *x)
     clear_rows(x);
     for (long isinput : {1L, 0L})
         for (t_midiportinfo *p : ports_of(isinput))
-            if (t_devdisplay *d = devdisplay_new(p, &x->b.ob, isinput))
+            if (t_devdisplay *d = devdisplay_new(p, &x->b.ob, isinput)) {
                 x->rows[isinput]->push_back(d);
-    viewer_refresh(x);
+                if (x->dv)
+                    jdataview_addrowtosection(x->dv, x->sections[isinput], d);
+            }
 }
 
 void *deviceviewer_new(t_symbol *, long argc, t_atom *argv)
@@ -585,12 +506,14 @@ void *deviceviewer_new(t_symbol *, long argc, t_atom *argv)
         return nullptr;
     jbox_new(&x->b, 0, argc, argv);
     x->b.heldobject = &x->b.ob;
-    x->component = nullptr;
+    x->dv = nullptr;
+    x->sections[0] = x->sections[1] = nullptr;
     x->rows[0] = new std::vector<t_devdisplay *>();
     x->rows[1] = new std::vector<t_devdisplay *>();
     x->rowheight = 18;
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
+    make_table(x);
     s_viewer = x;
     fill_rows(x);
     return x;
@@ -601,6 +524,9 @@ void deviceviewer_free(t_deviceviewer *x)
     if (s_viewer == x)
         s_viewer = nullptr;
     clear_rows(x);
+    if (x->dv)
+        object_free(x->dv);
+    x->dv = nullptr;
     delete x->rows[0];
     delete x->rows[1];
     jbox_free(&x->b);
@@ -610,24 +536,19 @@ void deviceviewer_paint(t_deviceviewer *, t_object *) {}
 
 void deviceviewer_newpatcherview(t_deviceviewer *x, t_object *view)
 {
-    if (!view || !zgetfn(view, sym("setcontainedcomponent")))
-        return;
-    auto *c = new DeviceViewerComponent(x);
-    c->setVisible(true);
-    x->component = c;
-    object_method(view, sym("setcontainedcomponent"), x, c);
+    jdataview_patchervis(x->dv, view, &x->b.ob);
 }
 
-void deviceviewer_freepatcherview(t_deviceviewer *x, t_object *)
+void deviceviewer_freepatcherview(t_deviceviewer *x, t_object *view)
 {
-    x->component = nullptr;
+    jdataview_patcherinvis(x->dv, view);
 }
 
 void port_update(t_deviceviewer *x, t_midiportinfo *port, long isinput)
 {
     for (t_devdisplay *d : *x->rows[isinput ? 1 : 0])
         if (port && d->port && d->port->id == port->id && d->port->name == port->name)
-            return viewer_refresh(x);
+            return jdataview_redrawrow(x->dv, d);
 }
 
 void port_deleted(t_deviceviewer *x, t_midiportinfo *port, long isinput)
@@ -635,9 +556,13 @@ void port_deleted(t_deviceviewer *x, t_midiportinfo *port, long isinput)
     auto &l = *x->rows[isinput ? 1 : 0];
     for (size_t i = 0; i < l.size(); ++i)
         if (l[i]->port == port) {
-            object_free(&l[i]->ob);
+            t_devdisplay *d = l[i];
             l.erase(l.begin() + long(i));
-            return viewer_refresh(x);
+            if (x->dv)
+                jdataview_deleterowsfromsection(x->dv, x->sections[isinput ? 1 : 0], 1,
+                                                reinterpret_cast<t_rowref *>(&d));
+            object_free(&d->ob);
+            return;
         }
 }
 
@@ -660,7 +585,6 @@ void deviceviewer_outportdeleted(t_deviceviewer *x, t_midiportinfo *port)
 {
     port_deleted(x, port, 0);
 }
-
 // ---------------------------------------------------------------- the window
 
 struct t_midisetup {
@@ -835,6 +759,19 @@ void init_rowclasses()
     class_addmethod(c, fm(deviceviewer_outportupdate), "outportupdate", A_CANT, 0);
     class_addmethod(c, fm(deviceviewer_inportdeleted), "inportdeleted", A_CANT, 0);
     class_addmethod(c, fm(deviceviewer_outportdeleted), "outportdeleted", A_CANT, 0);
+    // The table's questions and the cells' messages.
+    class_addmethod(c, fm(viewer_getcelltext), "getcelltext", A_CANT, 0);
+    class_addmethod(c, fm(viewer_getcellvalue), "getcellvalue", A_CANT, 0);
+    class_addmethod(c, fm(viewer_getcellmenu), "getcellmenu", A_CANT, 0);
+    class_addmethod(c, fm(viewer_textstyle), "textstyle", A_CANT, 0);
+    class_addmethod(c, fm(viewer_indentlevel), "getcellindentlevel", A_CANT, 0);
+    for (const ColumnInfo &col : k_columns) {
+        class_addmethod(c, fm(viewer_rowcomponent), (std::string(col.name) + "_rowcomponent").c_str(), A_CANT,
+                        0);
+        class_addmethod(c, fm(viewer_setvalue), (std::string(col.name) + "_setvalue").c_str(), A_CANT, 0);
+    }
+    class_addattr(
+        c, attr_offset_new("dv", sym("object"), 514, nullptr, nullptr, long(offsetof(t_deviceviewer, dv))));
     class_addattr(c, attr_offset_new("rowheight", sym("float64"), 0, nullptr, nullptr,
                                      long(offsetof(t_deviceviewer, rowheight))));
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 200. 200.");
@@ -891,7 +828,7 @@ t_object *deviceviewer_current(void)
 juce::Component *deviceviewer_makecomponent(t_object *viewer)
 {
     t_deviceviewer *x = as_viewer(viewer);
-    return x ? new DeviceViewerComponent(x) : nullptr;
+    return x && x->dv ? new DataViewComponent(x->dv, nullptr, nullptr) : nullptr;
 }
 
 long deviceviewer_rowcount(t_object *viewer, long isinput)

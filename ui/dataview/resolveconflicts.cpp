@@ -1,5 +1,7 @@
 #include "ui/dataview/resolveconflicts.h"
 
+#include "ui/dataview/DataViewComponent.h"
+
 #include "graphics/font_internal.h"
 #include "graphics/jgraphics_juce.h"
 #include "kiv_dateformat.h"
@@ -16,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -46,16 +49,9 @@ juce::Colour colour(const char *name)
     return juce_color_from_jrgba(&c);
 }
 
-juce::String text_of(const std::string &s)
-{
-    return juce::String::fromUTF8(s.c_str());
-}
-
 t_kivclass *s_editorclass = nullptr, *s_viewerclass = nullptr, *s_prefsclass = nullptr;
 // The Action cell's three texts, made once.
 std::string s_usedevice, s_usedisk, s_choose;
-
-class RCViewerComponent;
 
 struct t_rcviewer {
     t_jbox b;
@@ -63,7 +59,7 @@ struct t_rcviewer {
     double brgba[4], frgba[4], frgba2[4];
     double rowheight;
     t_object *owner; // the resolveconflicts
-    RCViewerComponent *component;
+    long rows;       // shown: rows 1 to rows are the conflicts of those numbers
 };
 
 struct t_resolveconflicts {
@@ -86,133 +82,182 @@ t_xpcoll *collective_of(t_rcviewer *x)
     return owner ? owner->collective : nullptr;
 }
 
-enum { kName = 1, kDevice, kAction, kDisk };
-
-class RCViewerComponent : public juce::Component, public juce::TableListBoxModel
+// The rows' ids are the conflicts' numbers.
+t_rowref row_of(long n)
 {
-  public:
-    explicit RCViewerComponent(t_rcviewer *v) : x(v)
-    {
-        auto &h = table.getHeader();
-        h.addColumn(tr("Name"), kName, 200, 30, 450);
-        h.addColumn(tr("Device Version"), kDevice, 160, 30, 250);
-        h.addColumn(tr("Action"), kAction, 140, 35, 250, juce::TableHeaderComponent::defaultFlags);
-        h.addColumn(tr("Disk Version"), kDisk, 160, 30, 250);
-        h.setStretchToFitActive(true);
-        table.setModel(this);
-        table.setMultipleSelectionEnabled(true);
-        table.setRowHeight(int(x->rowheight > 0 ? x->rowheight : 14));
-        table.setColour(juce::ListBox::backgroundColourId, colour("inspector_background"));
-        h.setColour(juce::TableHeaderComponent::textColourId, colour("kivwindow_posttext"));
-        h.setColour(juce::TableHeaderComponent::backgroundColourId, colour("inspector_header_background"));
-        h.setColour(juce::TableHeaderComponent::outlineColourId, colour("inspector_headerline"));
-        addAndMakeVisible(table);
-    }
-    int getNumRows() override { return rows; }
-    void setRows(int n)
-    {
-        // Rows come and go at the end: the table is refilled, not sorted.
-        if (n > rows)
-            for (int r = rows; r < n; r++) {
-                rows = r + 1;
-                table.updateContent();
-                table.scrollToEnsureRowIsOnscreen(r);
-            }
-        rows = n;
-        table.updateContent();
-        table.repaint();
-    }
-    void paintRowBackground(juce::Graphics &g, int row, int w, int h, bool selected) override
-    {
-        g.setColour(selected ? colour("inspector_selectedrow")
-                             : colour(row % 2 ? "refbar_stripe2" : "inspector_background"));
-        g.fillRect(0, 0, w, h);
-    }
-    void paintCell(juce::Graphics &g, int row, int column, int w, int h, bool) override
-    {
-        t_xpcentry *e = resolveconflicts_conflict(collective_of(x), row + 1);
-        if (!e)
-            return;
-        std::string text;
-        juce::Colour c = colour("kivwindow_posttext");
-        bool bold = false;
-        switch (column) {
-        case kName:
-            text = e->rec->name;
-            break;
-        case kDevice:
-            text = resolveconflicts_versiontext(e->rec->moddate, e->rec->size, e->rec->type);
-            break;
-        case kDisk:
-            text = resolveconflicts_versiontext(e->diskmoddate, e->disksize, e->rec->type);
-            break;
-        case kAction: {
-            bool red = false;
-            text = resolveconflicts_actiontext(xpcentry_mergeaction(e), &red);
-            if (red) {
-                c = juce::Colours::red;
-                bold = true;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        g.setColour(c);
-        const char *font = x->b.fontname && x->b.fontname->name[0] ? x->b.fontname->name : "Arial";
-        g.setFont(jfont_makefont(juce::String::fromUTF8(font), false, bold,
-                                 x->b.fontsize > 0 ? x->b.fontsize : 14));
-        g.drawText(text_of(text), 4, 0, std::max(0, w - 8), h, juce::Justification::centredLeft, true);
-    }
-    void cellClicked(int row, int column, const juce::MouseEvent &e) override
-    {
-        if (column != kAction)
-            return;
-        t_xpcentry *entry = resolveconflicts_conflict(collective_of(x), row + 1);
-        if (!entry)
-            return;
-        long value = 0;
-        const std::vector<std::string> items = resolveconflicts_actionmenu(entry, &value);
-        juce::PopupMenu menu;
-        for (size_t i = 0; i < items.size(); i++)
-            menu.addItem(int(i) + 1, text_of(items[i]), true, long(i) == value);
-        juce::Component::SafePointer<RCViewerComponent> safe(this);
-        t_xpcoll *coll = collective_of(x);
-        const juce::Point<int> at = e.getScreenPosition();
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({at.x, at.y, 1, 1}),
-                           [safe, coll, row](int id) {
-                               if (!safe || id <= 0)
-                                   return;
-                               if (t_xpcentry *chosen = resolveconflicts_conflict(coll, row + 1))
-                                   resolveconflicts_choose(chosen, id - 1);
-                               safe->table.repaintRow(row);
-                           });
-    }
-    void cellDoubleClicked(int row, int column, const juce::MouseEvent &) override
-    {
-        t_xpcoll *coll = collective_of(x);
-        t_xpcentry *e = resolveconflicts_conflict(coll, row + 1);
-        if (!e || column == kName)
-            return;
-        char name[MAX_PATH_CHARS];
-        std::snprintf(name, sizeof name, "%s", e->rec->name.c_str());
-        const short from = column == kDevice ? xpcoll_getvol(coll) : e->diskpath;
-        t_object *o = static_cast<t_object *>(fileload_type(name, from, e->rec->type));
-        if (!o)
-            return;
-        object_method(o, sym("front"));
-        // A disk file opened so is a file the user opened; the collective's
-        // copy lives in no folder to open it from again.
-        if (column == kDisk)
-            app_recent_add(name, from);
-    }
-    void resized() override { table.setBounds(getLocalBounds()); }
-    juce::TableListBox table;
+    return reinterpret_cast<t_rowref>(n);
+}
 
-  private:
-    t_rcviewer *x;
-    int rows = 0;
-};
+long number_of(t_rowref row)
+{
+    return long(reinterpret_cast<intptr_t>(row));
+}
+
+t_xpcentry *conflict_of(t_rcviewer *x, t_rowref row)
+{
+    return resolveconflicts_conflict(collective_of(x), number_of(row));
+}
+
+// The table's questions about a conflict.
+void rcviewer_getcelltext(t_rcviewer *x, t_symbol *col, t_rowref row, char *text, long maxlen)
+{
+    t_xpcentry *e = conflict_of(x, row);
+    std::string out;
+    if (!e)
+        out = "";
+    else if (col == sym("name"))
+        out = e->rec->name;
+    else if (col == sym("device"))
+        out = resolveconflicts_versiontext(e->rec->moddate, e->rec->size, e->rec->type);
+    else if (col == sym("disk"))
+        out = resolveconflicts_versiontext(e->diskmoddate, e->disksize, e->rec->type);
+    else if (col == sym("action")) {
+        bool red = false;
+        out = resolveconflicts_actiontext(xpcentry_mergeaction(e), &red);
+    }
+    std::snprintf(text, size_t(maxlen), "%s", out.c_str());
+}
+
+void rcviewer_getcellmenu(t_rcviewer *x, t_symbol *, t_rowref row, long *count, t_atom **items,
+                          char **enabled, long *current)
+{
+    *count = 0;
+    t_xpcentry *e = conflict_of(x, row);
+    if (!e)
+        return;
+    const std::vector<std::string> texts = resolveconflicts_actionmenu(e, current);
+    *items = static_cast<t_atom *>(sysmem_newptr(long(texts.size() * sizeof(t_atom))));
+    if (!*items)
+        return;
+    for (size_t i = 0; i < texts.size(); ++i)
+        atom_setsym(*items + i, sym(texts[i].c_str()));
+    *enabled = nullptr;
+    *count = long(texts.size());
+}
+
+void rcviewer_getcellvalue(t_rcviewer *x, t_symbol *, t_rowref row, long *count, t_atom *atoms)
+{
+    long value = 0;
+    if (t_xpcentry *e = conflict_of(x, row))
+        resolveconflicts_actionmenu(e, &value);
+    atom_setlong(atoms, value);
+    *count = 1;
+}
+
+bool unresolved(t_rcviewer *x, t_rowref row)
+{
+    bool red = false;
+    if (t_xpcentry *e = conflict_of(x, row))
+        resolveconflicts_actiontext(xpcentry_mergeaction(e), &red);
+    return red;
+}
+
+void rcviewer_getcelltextcolor(t_rcviewer *x, t_symbol *, t_rowref row, t_jrgba *c)
+{
+    if (unresolved(x, row))
+        *c = {1, 0, 0, 1};
+    else {
+        const juce::Colour ink = colour("kivwindow_posttext");
+        *c = {ink.getFloatRed(), ink.getFloatGreen(), ink.getFloatBlue(), ink.getFloatAlpha()};
+    }
+}
+
+void rcviewer_getcelltextstyle(t_rcviewer *x, t_symbol *, t_rowref row, long *style, long *)
+{
+    if (unresolved(x, row))
+        *style = JCOLUMN_STYLE_BOLD;
+}
+
+long rcviewer_action_rowcomponent(t_rcviewer *, t_symbol *, t_rowref, long *options)
+{
+    *options = JCOLUMN_MENU_INDEX;
+    return JCOLUMN_COMPONENT_MENU;
+}
+
+void rcviewer_action_setvalue(t_rcviewer *x, t_symbol *, t_rowref row, long argc, t_atom *argv)
+{
+    if (argc > 0)
+        resolveconflicts_choose(conflict_of(x, row), long(atom_getlong(argv)));
+}
+
+// A version cell opens that version: the collective's copy, or the file on
+// disk (which the user then opened, so it goes to the recent files).
+void rcviewer_doubleclick(t_rcviewer *x, t_symbol *col, t_rowref row)
+{
+    t_xpcoll *coll = collective_of(x);
+    t_xpcentry *e = conflict_of(x, row);
+    if (!e || (col != sym("device") && col != sym("disk")))
+        return;
+    char name[MAX_PATH_CHARS];
+    std::snprintf(name, sizeof name, "%s", e->rec->name.c_str());
+    const short from = col == sym("device") ? xpcoll_getvol(coll) : e->diskpath;
+    t_object *o = static_cast<t_object *>(fileload_type(name, from, e->rec->type));
+    if (!o)
+        return;
+    object_method(o, sym("front"));
+    if (col == sym("disk"))
+        app_recent_add(name, from);
+}
+
+void make_table(t_rcviewer *x)
+{
+    t_object *dv = jdataview_new();
+    x->dv = dv;
+    if (!dv)
+        return;
+    jdataview_setclient(dv, &x->b.ob);
+    jdataview_setautosizeright(dv, 1);
+    jdataview_setautosizebottom(dv, 1);
+    jdataview_setautosizerightcolumn(dv, 1);
+    jdataview_setheight(dv, long(x->rowheight > 0 ? x->rowheight : 14));
+    jdataview_setfontname(dv, x->b.fontname);
+    jdataview_setusesystemfont(dv, 0);
+    jdataview_setfontsize(dv, x->b.fontsize > 0 ? x->b.fontsize : 14);
+    jdataview_setdragenabled(dv, 0);
+    jdataview_setcanselectmultiple(dv, 1);
+    jdataview_linktoolcolors(dv);
+    struct {
+        const char *name, *label;
+        long width, minimum, maximum;
+    } const columns[] = {{"name", "Name", 200, 30, 450},
+                         {"device", "Device Version", 160, 30, 250},
+                         {"action", "Action", 140, 35, 250},
+                         {"disk", "Disk Version", 160, 30, 250}};
+    for (const auto &c : columns) {
+        t_object *col = jdataview_addcolumn(dv, sym(c.name), nullptr, 0);
+        jcolumn_setlabel(col, sym(tr(c.label)));
+        jcolumn_setwidth(col, c.width);
+        jcolumn_setminwidth(col, c.minimum);
+        jcolumn_setmaxwidth(col, c.maximum);
+        // The rows are the conflicts in entry order: refilled, not sorted.
+        jcolumn_setsortable(col, 0);
+    }
+    t_object *action = jdataview_getnamedcolumn(dv, sym("action"));
+    jcolumn_sethideable(action, 1);
+    jcolumn_setrowcomponentmsg(action, sym("action_rowcomponent"));
+    jcolumn_setvaluemsg(action, sym("action_setvalue"), nullptr, nullptr);
+    jcolumn_setcelltextcolormsg(action, sym("getcelltextcolor"));
+    jcolumn_setcelltextstylemsg(action, sym("getcelltextstyle"));
+}
+
+// Rows come and go at the end: the table is refilled, not sorted.
+void set_rows(t_rcviewer *x, long n)
+{
+    if (!x->dv)
+        return;
+    if (n > x->rows) {
+        for (long r = x->rows + 1; r <= n; ++r) {
+            jdataview_addrow(x->dv, row_of(r));
+            jdataview_showrow(x->dv, row_of(r));
+        }
+    } else if (n < x->rows) {
+        for (long r = x->rows; r > n; --r)
+            jdataview_deleterow(x->dv, row_of(r));
+    } else
+        jdataview_redrawrow(x->dv, nullptr);
+    x->rows = std::max(0L, n);
+    jdataview_resort(x->dv);
+}
 
 // ---------------------------------------------------------------- the viewer box
 
@@ -235,34 +280,29 @@ void *rcviewer_new(t_symbol *, long argc, t_atom *argv)
     }
     x->rowheight = 14;
     x->owner = nullptr;
-    x->component = nullptr;
+    x->rows = 0;
     attr_dictionary_process(&x->b.ob, d);
     jbox_ready(&x->b);
+    make_table(x);
     return x;
 }
 
 void rcviewer_free(t_rcviewer *x)
 {
+    if (x->dv)
+        object_free(x->dv);
+    x->dv = nullptr;
     jbox_free(&x->b);
 }
 
 void rcviewer_newpatcherview(t_rcviewer *x, t_object *view)
 {
-    if (!view || !zgetfn(view, sym("setcontainedcomponent")))
-        return;
-    auto *c = new RCViewerComponent(x);
-    c->setVisible(true);
-    x->component = c;
-    object_method(view, sym("setcontainedcomponent"), x, c);
+    jdataview_patchervis(x->dv, view, &x->b.ob);
 }
 
 void rcviewer_freepatcherview(t_rcviewer *x, t_object *view)
 {
-    juce::Component *held = nullptr;
-    if (view && zgetfn(view, sym("getcontainedcomponent")))
-        object_method(view, sym("getcontainedcomponent"), x, &held);
-    if (held && held == x->component)
-        x->component = nullptr;
+    jdataview_patcherinvis(x->dv, view);
 }
 
 void rcviewer_nothing(t_rcviewer *) {}
@@ -277,22 +317,24 @@ t_kiv_err rcviewer_notify(t_rcviewer *x, t_symbol *s, t_symbol *msg, void *sende
 std::vector<t_xpcentry *> selected(t_resolveconflicts *x)
 {
     std::vector<t_xpcentry *> out;
-    RCViewerComponent *c = x->viewer ? x->viewer->component : nullptr;
-    if (!c)
+    if (!x->viewer || !x->viewer->dv)
         return out;
-    const juce::SparseSet<int> rows = c->table.getSelectedRows();
-    for (int i = 0; i < rows.size(); i++)
-        if (t_xpcentry *e = resolveconflicts_conflict(x->collective, rows[i] + 1))
+    long count = 0;
+    t_rowref *rows = jdataview_getselectedrows(x->viewer->dv, &count);
+    for (long i = 0; rows && i < count; i++)
+        if (t_xpcentry *e = resolveconflicts_conflict(x->collective, number_of(rows[i])))
             out.push_back(e);
+    if (rows)
+        sysmem_freeptr(rows);
     return out;
 }
 
 void refresh(t_resolveconflicts *x)
 {
-    if (!x->collective || !x->viewer || !x->viewer->component)
+    if (!x->collective || !x->viewer)
         return;
     xpcoll_initmerge(x->collective, 0);
-    x->viewer->component->setRows(int(xpcoll_numconflicts(x->collective)));
+    set_rows(x->viewer, long(xpcoll_numconflicts(x->collective)));
 }
 
 long cmd_refreshconflicts(t_resolveconflicts *x, t_symbol *, long, t_atom *, t_atom *result)
@@ -507,7 +549,8 @@ juce::TableListBox *resolveconflicts_table(t_object *patcher)
     if (!patcher || object_obex_lookup(patcher, sym("resolveconflicts_editor"), &o) != 0 || !o)
         return nullptr;
     auto *x = reinterpret_cast<t_resolveconflicts *>(o);
-    return x->viewer && x->viewer->component ? &x->viewer->component->table : nullptr;
+    t_jdataview *dv = x->viewer ? jdataview_cast(x->viewer->dv) : nullptr;
+    return dv && !dv->components->empty() ? &dv->components->front()->getTable() : nullptr;
 }
 
 t_object *resolveconflicts_show(t_object *patcher)
@@ -603,6 +646,14 @@ void resolveconflicts_initclass(void)
     class_addmethod(c, fm(rcviewer_newpatcherview), "newpatcherview", A_CANT, 0);
     class_addmethod(c, fm(rcviewer_freepatcherview), "freepatcherview", A_CANT, 0);
     class_addmethod(c, fm(rcviewer_nothing), "containersizechange", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_getcelltext), "getcelltext", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_getcellmenu), "getcellmenu", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_getcellvalue), "getcellvalue", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_getcelltextcolor), "getcelltextcolor", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_getcelltextstyle), "getcelltextstyle", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_action_setvalue), "action_setvalue", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_action_rowcomponent), "action_rowcomponent", A_CANT, 0);
+    class_addmethod(c, fm(rcviewer_doubleclick), "doubleclick", A_CANT, 0);
     class_addattr(c, attr_offset_array_new("brgba", sym("float64"), 4, 0, nullptr, nullptr, 0,
                                            long(offsetof(t_rcviewer, brgba))));
     class_addattr(c, attr_offset_array_new("frgba", sym("float64"), 4, 0, nullptr, nullptr, 0,
@@ -611,6 +662,8 @@ void resolveconflicts_initclass(void)
                                            long(offsetof(t_rcviewer, frgba2))));
     class_addattr(c, attr_offset_new("rowheight", sym("float64"), 0, nullptr, nullptr,
                                      long(offsetof(t_rcviewer, rowheight))));
+    class_addattr(
+        c, attr_offset_new("dv", sym("object"), 514, nullptr, nullptr, long(offsetof(t_rcviewer, dv))));
     class_attr_addattr_parse(c, "patching_rect", "default", sym("float64"), 0, "0. 0. 200. 200.");
     class_register(sym("box"), c);
     s_viewerclass = c;

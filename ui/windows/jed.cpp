@@ -402,6 +402,28 @@ t_object *jed_new(const char *text, t_object *owner)
     return x;
 }
 
+// The old text editor calls, over this editor: made for an object, its
+// text set from a block of bytes, its window shown.
+t_object *ed_new(t_object *assoc)
+{
+    jed_initclass();
+    return static_cast<t_object *>(object_new(sym("nobox"), sym("jed"), assoc));
+}
+
+void ed_settext(t_object *ed, char **text, long size)
+{
+    if (!ed || !text || !*text || size < 0)
+        return;
+    const std::string copy(*text, size_t(size));
+    object_method(ed, sym("settext"), const_cast<char *>(copy.c_str()), sym("utf-8"));
+}
+
+void ed_vis(t_object *ed)
+{
+    if (ed)
+        object_method(ed, sym("openwindow"));
+}
+
 t_object *jed_open(void)
 {
     return jed_new(nullptr, nullptr);

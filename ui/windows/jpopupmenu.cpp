@@ -11,6 +11,8 @@
 #include "kiv_jkeyboard.h"
 #include "kiv_jmenu.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -592,11 +594,180 @@ juce::LookAndFeel &DarkStylePopupMenu::darkLookAndFeel()
 
 struct _sysmenu {
     t_jpopupmenu *menu;
+    void *reference = nullptr;
+    long command = 0; // the command the menu stands for, where it has one
 };
+
+namespace
+{
+
+// The item of an id (separators have none), or null.
+Item *sysmenu_item(t_sysmenu *m, long id)
+{
+    if (!m)
+        return nullptr;
+    for (Item &it : m->menu->items)
+        if (it.kind != Item::Separator && it.id == id)
+            return &it;
+    return nullptr;
+}
+
+Item plain_item(long id, const char *text, long enabled)
+{
+    Item it;
+    it.kind = Item::Plain;
+    it.id = id;
+    it.text = text ? text : "";
+    it.disabled = !enabled;
+    return it;
+}
+
+} // namespace
 
 t_sysmenu *sysmenu_new(void)
 {
     return new t_sysmenu{jpopupmenu_create()};
+}
+
+long sysmenu_itemcount(t_sysmenu *m)
+{
+    return m ? long(m->menu->items.size()) : 0;
+}
+
+long sysmenu_getid(t_sysmenu *m, long index)
+{
+    if (!m || index < 0 || size_t(index) >= m->menu->items.size())
+        return 0;
+    return m->menu->items[size_t(index)].id;
+}
+
+void sysmenu_cmdid_set(t_sysmenu *m, long index, long id)
+{
+    if (m && index >= 0 && size_t(index) < m->menu->items.size())
+        m->menu->items[size_t(index)].id = id;
+}
+
+long sysmenu_gettext(t_sysmenu *m, long id, char *text, long size)
+{
+    Item *it = sysmenu_item(m, id);
+    if (!it || !text || size <= 0)
+        return -1;
+    std::snprintf(text, size_t(size), "%s", it->text.c_str());
+    return 0;
+}
+
+void sysmenu_settext(t_sysmenu *m, long id, const char *text)
+{
+    if (Item *it = sysmenu_item(m, id))
+        it->text = text ? text : "";
+}
+
+long sysmenu_gettitle(t_sysmenu *m, long id, char *text, long size)
+{
+    // A submenu's title is the text of the item that holds it.
+    return sysmenu_gettext(m, id, text, size);
+}
+
+long sysmenu_getcheck(t_sysmenu *m, long id)
+{
+    Item *it = sysmenu_item(m, id);
+    return it && it->checked ? 1 : 0;
+}
+
+void sysmenu_setitem(t_sysmenu *m, long id, const char *text, long enabled)
+{
+    if (Item *it = sysmenu_item(m, id)) {
+        it->text = text ? text : "";
+        it->disabled = !enabled;
+    }
+}
+
+void sysmenu_appendrawitem(t_sysmenu *m, long id, const char *text, long enabled)
+{
+    // The text is shown as it is: no part of it is read as a separator or a
+    // shortcut.
+    if (m)
+        m->menu->items.push_back(plain_item(id, text, enabled));
+}
+
+void sysmenu_insert(t_sysmenu *m, long index, long id, const char *text, long enabled)
+{
+    if (!m)
+        return;
+    auto &items = m->menu->items;
+    items.insert(items.begin() + std::clamp(index, 0L, long(items.size())), plain_item(id, text, enabled));
+}
+
+void sysmenu_insertsubmenu(t_sysmenu *m, long index, long id, const char *text, t_sysmenu *submenu)
+{
+    if (!m || !submenu || submenu == m)
+        return;
+    sysmenu_insert(m, index, id, text, 1);
+    sysmenu_assignsubmenu(m, id, submenu);
+}
+
+void sysmenu_assignsubmenu(t_sysmenu *m, long id, t_sysmenu *submenu)
+{
+    Item *it = sysmenu_item(m, id);
+    if (!it || !submenu || submenu == m)
+        return;
+    // The submenu stays the caller's.
+    it->kind = Item::Submenu;
+    it->submenu = submenu->menu;
+}
+
+void sysmenu_deleteitem(t_sysmenu *m, long id)
+{
+    if (!m)
+        return;
+    auto &items = m->menu->items;
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [id](const Item &it) { return it.kind != Item::Separator && it.id == id; }),
+                items.end());
+}
+
+void sysmenu_deleteallitems(t_sysmenu *m)
+{
+    if (m)
+        m->menu->items.clear();
+}
+
+void sysmenu_copyitems(t_sysmenu *from, t_sysmenu *to)
+{
+    if (from && to && from != to)
+        to->menu->items.insert(to->menu->items.end(), from->menu->items.begin(), from->menu->items.end());
+}
+
+long sysmenu_gethelp(t_sysmenu *m, long id, char *text, long size)
+{
+    // Menus here carry no help texts: an item's help is empty.
+    if (!sysmenu_item(m, id) || !text || size <= 0)
+        return -1;
+    *text = 0;
+    return 0;
+}
+
+void sysmenu_setshortcut(t_sysmenu *m, long id, const char *shortcut)
+{
+    if (Item *it = sysmenu_item(m, id))
+        it->shortcut = shortcut ? shortcut : "";
+}
+
+void sysmenu_setreference(t_sysmenu *m, void *reference)
+{
+    if (m)
+        m->reference = reference;
+}
+
+void *sysmenu_getreference(t_sysmenu *m, long)
+{
+    return m ? m->reference : nullptr;
+}
+
+void sysmenu_setcmd(t_sysmenu *m, long command)
+{
+    if (m)
+        m->command = command;
 }
 
 void sysmenu_appenditem(t_sysmenu *m, long id, const char *text, long enabled)

@@ -154,6 +154,40 @@ long OptionKeyDown(void)
     return juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown() ? 1 : 0;
 }
 
+// The modifiers as the kernel names them: Command is the Ctrl key, Control
+// the Super key.
+long ShiftKeyDown(void)
+{
+    return (jkeyboard_getcurrentmodifiers() & eShiftKey) ? 1 : 0;
+}
+
+long CmdKeyDown(void)
+{
+    return (jkeyboard_getcurrentmodifiers() & eCommandKey) ? 1 : 0;
+}
+
+long CtrlKeyDown(void)
+{
+    return (jkeyboard_getcurrentmodifiers() & eControlKey) ? 1 : 0;
+}
+
+long CurrentOptionKeysDown(void)
+{
+    return jkeyboard_getcurrentmodifiers_realtime() & (eCommandKey | eShiftKey | eControlKey | eAltKey);
+}
+
+long AnyKeyDown(void)
+{
+    return CurrentOptionKeysDown() ? 1 : 0;
+}
+
+long IsKeyDown(long keycode)
+{
+    if (!kiv::display_available() || !keycode)
+        return 0;
+    return juce::KeyPress::isKeyCurrentlyDown(juce_keycode_from_kiv_keycode(keycode)) ? 1 : 0;
+}
+
 long CmdPeriodDown(void)
 {
     if (!kiv::display_available() || !juce::Process::isForegroundProcess())

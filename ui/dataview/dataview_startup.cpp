@@ -1,0 +1,10 @@
+#include "ui/dataview/dataview_startup.h"
+
+#include "kiv_jdataview.h"
+#include "kiv_jpatcher_api.h"
+
+void dataview_startup(void)
+{
+    jpatcher_api_setinitfn("jdataview_initclass", jdataview_initclass);
+    jpatcher_api_setinitfn("jdatatree_initclass", jdatatree_initclass);
+}

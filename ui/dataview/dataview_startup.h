@@ -1,0 +1,5 @@
+// The data views' share of the patcher model's start-up.
+#pragma once
+
+// Fills the model's steps that set up the data view and its tree.
+void dataview_startup(void);
