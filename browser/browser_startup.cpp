@@ -9,6 +9,7 @@
 #include "kiv_unibrowser.h"
 
 #include "kernel/files/files_seams.h"
+#include "model/patcher/patcher_seams.h"
 
 namespace
 {
@@ -23,11 +24,15 @@ const t_filesseam_filedb k_filedb = {
     [] { kivdb_update_setready(1); },
 };
 
+// A patcher saved with snippet info has it made again from its boxes.
+const t_patcher_snippet_services k_snippets = {jpatcher_getsnippetinfo};
+
 } // namespace
 
 void browser_startup(void)
 {
     filesseam_set_filedb(&k_filedb);
+    patcher_snippet_services_set(&k_snippets);
     jpatcher_api_setinitfn("unibrowser_search_initclass", unibrowser_search_initclass);
     jpatcher_api_setinitfn("querykind_initclass", querykind_initclass);
     jpatcher_api_setinitfn("browsermodel_initclass", browsermodel_initclass);

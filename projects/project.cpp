@@ -7,12 +7,15 @@
 #include "projects/project.h"
 #include "projects/project_internal.h"
 #include "projects/projects_internal.h"
+#include "projects/xpcoll.h"
 
 #include "kernel/files/files_seams.h"
 #include "kernel/files/path_services.h"
 #include "kernel/seams/projects_services.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv.h"
+#include "kiv_folder.h"
+#include "kiv_locate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -298,19 +301,44 @@ long project_searchpath_count(t_project *x)
 
 // ---------------------------------------------------------------- location
 
-// The file through the project: its path cache, then a device's own folder.
 short project_doresolvefile(t_project *x, std::string &name, int16_t *path)
 {
+    char buf[MAX_PATH_CHARS];
+    t_object *coll = nullptr;
+    // A frozen device runs on the copies it was frozen with, not on what
+    // the disk holds now.
+    if (project_is_frozendevice(x, &coll)) {
+        int16_t vol = xpcoll_getvol(reinterpret_cast<t_xpcoll *>(coll));
+        std::snprintf(buf, sizeof buf, "%s", name.c_str());
+        if (vol > 0 && path_findfile(buf, &vol, nullptr, nullptr, nullptr, 0, 0, 1) == 0) {
+            name = buf;
+            *path = vol;
+            return 0;
+        }
+    }
     if (!x->cachebuilt)
         project_pathcache_rebuild(x);
     auto it = x->pathcache.find(project_lower(name));
-    if (it == x->pathcache.end())
+    if (it != x->pathcache.end()) {
+        // No look at the disk here: the folder watchers rebuild the cache
+        // when its folders change, and a lookup must cost the same for any
+        // count.
+        name = it->second.name;
+        *path = it->second.folder;
+        return 0;
+    }
+    // A device's files may lie beside its device file.
+    t_object *devicevol = nullptr;
+    if (!project_is_device(x) || object_obex_lookup(x->devicepatcher, S("vol"), &devicevol) != 0)
         return -1;
-    // No look at the disk here: the folder watchers rebuild the cache when
-    // its folders change, and a lookup must cost the same for any count.
-    name = it->second.name;
-    *path = it->second.folder;
-    return 0;
+    auto vol = int16_t(reinterpret_cast<intptr_t>(devicevol));
+    std::snprintf(buf, sizeof buf, "%s", name.c_str());
+    if (vol < 0 && path_resolvefile(buf, &vol, nullptr) == 0 && buf[0]) {
+        name = buf;
+        *path = vol;
+        return 0;
+    }
+    return -1;
 }
 
 // The suffixes the file-type registry gives the wanted types, each once, in
@@ -405,7 +433,58 @@ short project_globallocate(char *name, int16_t *path, t_fourcc *type, const t_fo
     return r;
 }
 
+namespace
+{
+
+// True when the folder itself holds a project file.
+bool holds_projectfile(int16_t id)
+{
+    t_folderstate *st = id < 0 ? path_openfolder(id) : nullptr;
+    if (!st)
+        return false;
+    bool found = false;
+    t_fourcc type = 0;
+    char name[MAX_PATH_CHARS];
+    while (!found && path_foldernextfile(st, &type, name, 0))
+        found = type == KIV_FOURCC('k', 'P', 'r', 'j');
+    path_closefolder(st);
+    return found;
+}
+
+// The path system's search without the asking patcher's folder and the
+// default path, which the project searches on its own terms.
+short project_globallocate_nodefault(char *name, int16_t *path, t_fourcc *type, const t_fourcc *types,
+                                     short count)
+{
+    t_fourcc ignored = 0;
+    return locatefile_extended_flags_internal(name, path, type ? type : &ignored, types, count,
+                                              LOCATE_SKIP_DEFAULT);
+}
+
+} // namespace
+
 extern "C" {
+
+short project_locatefile_defaultsearchpath(char *name, int16_t *path, t_fourcc *type, const t_fourcc *types,
+                                           short count)
+{
+    // A default path among the projects, or in another project's folder,
+    // would hand this project files that belong to another one.
+    const int16_t def = path_getdefault();
+    const std::string defpath = project_folderpath(def);
+    if (!defpath.empty()) {
+        for (long device : {0L, 1L}) {
+            const std::string root = project_folderpath(project_getdefaultpotentialvol(device));
+            if (!root.empty() && (root == defpath || project_inside(root, defpath)))
+                return -1;
+        }
+        if (holds_projectfile(def) ||
+            holds_projectfile(project_folderid(fs::path(defpath).parent_path().string())))
+            return -1;
+    }
+    t_fourcc ignored = 0;
+    return path_locatefile_defaultsearchpath(name, path, type ? type : &ignored, types, count);
+}
 
 short project_locatefile_flags(t_project *x, char *name, int16_t *path, t_fourcc *type, const t_fourcc *types,
                                short count, long *local, long)
@@ -451,13 +530,17 @@ short project_locatefile_flags(t_project *x, char *name, int16_t *path, t_fourcc
         return answer(n, found, 1);
     if (item && item->folder && item->folder != PROJECT_NOFOLDER)
         return answer(item->name->name, item->folder, item->local);
-    if (!wantglobal) {
-        std::snprintf(name, MAX_PATH_CHARS, "%s", saved.c_str());
-        if (project_globallocate(name, path, type, types, count) == 0) {
-            if (local)
-                *local = 0;
-            return 0;
-        }
+    std::snprintf(name, MAX_PATH_CHARS, "%s", saved.c_str());
+    if (!wantglobal && project_globallocate_nodefault(name, path, type, types, count) == 0) {
+        if (local)
+            *local = 0;
+        return 0;
+    }
+    std::snprintf(name, MAX_PATH_CHARS, "%s", saved.c_str());
+    if (project_locatefile_defaultsearchpath(name, path, type, types, count) == 0) {
+        if (local)
+            *local = 1;
+        return 0;
     }
     std::snprintf(name, MAX_PATH_CHARS, "%s", saved.c_str());
     return -1;
@@ -518,9 +601,9 @@ int16_t project_getpathforcategory(t_project *x, long category)
     if (fs::is_symlink(p, ec))
         return 0; // a category folder must not lead out of the project
     if (!fs::is_directory(p, ec)) {
-        project_watchers_stop(x);
+        project_filewatchers_stop(x);
         fs::create_directory(p, ec);
-        project_watchers_start(x);
+        project_filewatchers_start(x);
     }
     return project_folderid(p.string());
 }

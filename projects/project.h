@@ -52,6 +52,24 @@ void project_free(t_project *x);
 
 t_symbol *project_getname(t_project *x);
 int16_t project_getprojectfolder(t_project *x);
+// The project folder's own name into text (MAX_PATH_CHARS); empty without
+// a folder.
+void project_getprojectfoldername(t_project *x, char *text);
+
+// The watchers of the project folder and its category folders: started
+// while organising is on, stopped around the project's own moves, freed
+// when organising goes off (also the message "releaseresources").
+void project_filewatchers_start(t_project *x);
+void project_filewatchers_stop(t_project *x);
+void project_filewatchers_free(t_project *x);
+// Watches an item's file in `folder` (0: where the file is found now); a
+// watcher of another folder is replaced.
+void project_watch_dataspec_forfile(t_project *x, t_dataspec *item, int16_t folder);
+void project_watch_dataspec(t_project *x, t_dataspec *item);
+// The file search in the default path, refused (-1) when that path is a
+// project's folder or lies among the projects.
+short project_locatefile_defaultsearchpath(char *name, int16_t *path, t_fourcc *type, const t_fourcc *types,
+                                           short count);
 
 // Adding files and items. project_add_file answers 1 when an item was added.
 long project_add_file(t_project *x, const char *name, int16_t folder, t_symbol *before, t_dataspec **item);
@@ -155,6 +173,9 @@ t_project *project_newfromdevicepatcher(t_symbol *name, t_object *patcher);
 t_object *project_newfrompatcherdictionary(t_object *patcher, struct _dictionary *d);
 void project_embed_in_existing_patcher(t_project *x, t_object *patcher);
 long project_is_device(t_project *x);
+// A device whose patcher was loaded from a collective: 1 with the collective
+// (when asked for), which its files are found in first.
+long project_is_frozendevice(t_project *x, t_object **collective);
 void project_set_devpathtype(t_project *x, long type);
 void project_set_devpath(t_project *x, t_symbol *path, long rebuild);
 int16_t project_get_devpath(t_project *x);

@@ -131,7 +131,7 @@ extern "C" long project_consolidate(t_project *x, long consolidate, long archivi
         }
     const long autoorganize = x->autoorganize;
     x->autoorganize = 0;
-    project_watchers_stop(x);
+    project_filewatchers_free(x);
     // 2. Everything but the special names goes into the temporary folder.
     const fs::path temp = root / "_ConsolidateTemp";
     std::error_code ec;
@@ -211,7 +211,7 @@ extern "C" long project_consolidate(t_project *x, long consolidate, long archivi
     project_pathcache_rebuild(x);
     for (auto &cat : x->items)
         for (t_dataspec *i : cat) {
-            project_item_watch(x, i);
+            project_watch_dataspec(x, i);
             if (i->reopen) {
                 i->reopen = 0;
                 project_open_deferred(x, i);

@@ -9,6 +9,7 @@
 #include "kernel/files/path_services.h"
 #include "kiv.h"
 #include "kiv_dialog.h"
+#include "kiv_jpatcher_api.h"
 
 #include "projects/kivzlib.h"
 #include "projects/xpcoll_format.h"
@@ -282,6 +283,14 @@ long project_is_device(t_project *x)
                    object_classname(owner) == S("tarnowner")
                ? 1
                : 0;
+}
+
+long project_is_frozendevice(t_project *x, t_object **collective)
+{
+    t_object *coll = project_is_device(x) ? jpatcher_get_collective(x->devicepatcher) : nullptr;
+    if (collective)
+        *collective = coll;
+    return coll ? 1 : 0;
 }
 
 void project_embed_in_existing_patcher(t_project *x, t_object *patcher)

@@ -100,12 +100,17 @@ const t_setting k_settings[] = {
 void project_searchpath_getproperties(t_project *x, t_dictionary *d, t_searchentry *e)
 {
     int16_t id = 0;
-    char *rel = project_dictionary_getconformedstring(d, S("projectrelativepath"));
+    // A frozen device takes its files from its collective: the folders it
+    // was developed with are not searched.
+    const bool frozen = project_is_frozendevice(x, nullptr);
+    char *rel = frozen ? nullptr : project_dictionary_getconformedstring(d, S("projectrelativepath"));
     if (rel) {
         id = resolve_relative(x, rel);
         sysmem_freeptr(rel);
     }
-    if (!id) {
+    if (frozen) {
+        e->path = S("");
+    } else if (!id) {
         char *abs = project_dictionary_getconformedstring(d, S(dictionary_hasentry(d, S("path")) ? "path" : "bootpath"));
         if (abs) {
             id = resolve_folder(abs);
@@ -333,7 +338,7 @@ void project_deserialize_contents(t_project *x, t_dictionary *d)
             if (!spec)
                 continue;
             project_add_dataspec(x, spec, nullptr);
-            project_item_watch(x, spec);
+            project_watch_dataspec(x, spec);
             if (!(x->flags & PROJECT_FLAG_DONTOPEN) && spec->toplevel &&
                 (spec->kind == "patcher" || spec->kind == "helpfile"))
                 project_open_deferred(x, spec);
@@ -418,7 +423,8 @@ long project_deserialize(t_project *x, t_dictionary *d)
         x->sortmode = getlong(d, "sortmode", 0);
     if (dictionary_hasentry(d, S("viewmode")))
         x->viewmode = getlong(d, "viewmode", 0) & 0xff;
-    return project_organize_setup(x, 1);
+    // A frozen device's folder is not its own to rearrange.
+    return project_is_frozendevice(x, nullptr) ? 0 : project_organize_setup(x, 1);
 }
 
 long project_write(t_project *x)

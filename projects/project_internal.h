@@ -86,11 +86,10 @@ int16_t project_folderid(const std::string &path);
 bool project_inside(const std::string &root, const std::string &path);
 long project_category_index(const char *name);
 std::string project_kindof(const char *name, int16_t folder);
+// The file through the project: a frozen device's collective first, the
+// path cache, then the folder of a device's file.
 short project_doresolvefile(t_project *x, std::string &name, int16_t *path);
 void project_searchpath_getproperties(t_project *x, struct _dictionary *d, t_searchentry *e);
-void project_watchers_start(t_project *x);
-void project_watchers_stop(t_project *x);
-void project_item_watch(t_project *x, t_dataspec *item);
 void project_item_unwatch(t_dataspec *item);
 // Where the item's file is now: 0 with its name and folder, else -1.
 short project_item_locate(t_project *x, const t_dataspec *item, std::string &name, int16_t &folder);

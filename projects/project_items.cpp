@@ -87,7 +87,7 @@ void project_free_method(t_project *x)
     // A device patcher that still holds this project lets go of it.
     if (x->devicepatcher && object_attr_getobj(x->devicepatcher, S("project")) == &x->ob)
         object_method(x->devicepatcher, S("embedproject"), nullptr);
-    project_watchers_stop(x);
+    project_filewatchers_free(x);
     s_open.erase(std::remove(s_open.begin(), s_open.end(), x), s_open.end());
     for (auto &cat : x->items) {
         for (t_dataspec *item : cat)
@@ -492,6 +492,7 @@ void init_class()
     class_addmethod(s_class, pj_method(m_getitempathname), "getitempathname", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, pj_method(project_filechanged), "filechanged", A_CANT, 0);
+    class_addmethod(s_class, pj_method(project_filewatchers_free), "releaseresources", A_CANT, 0);
     class_addmethod(s_class, pj_method(m_addfiletype), "addfiletype", A_GIMME, 0);
     class_addmethod(s_class, pj_method(m_addfiletype), "addfile", A_GIMME, 0);
     class_addmethod(s_class, pj_method(m_addfilename), "addfilename", A_GIMME, 0);
@@ -670,6 +671,14 @@ t_symbol *project_getname(t_project *x)
 int16_t project_getprojectfolder(t_project *x)
 {
     return x->folder;
+}
+
+void project_getprojectfoldername(t_project *x, char *text)
+{
+    if (!text)
+        return;
+    const std::string path = x ? project_folderpath(project_getprojectfolder(x)) : std::string();
+    std::snprintf(text, MAX_PATH_CHARS, "%s", path.empty() ? "" : fs::path(path).filename().c_str());
 }
 
 t_dataspec *project_finditem(t_project *x, const char *name)
@@ -862,7 +871,7 @@ long project_add_file(t_project *x, const char *name, int16_t folder, t_symbol *
     t_dataspec *b = before ? project_finditem(x, before->name) : nullptr;
     file_item(x, item, b && b->category == project_category_forkind(item->kind.c_str()) ? b : nullptr);
     notify_clients(x, "add", item);
-    project_item_watch(x, item);
+    project_watch_dataspec(x, item);
     if (out)
         *out = item;
     return 1;

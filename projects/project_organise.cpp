@@ -160,7 +160,7 @@ bool organise_folder(t_organiser &o, const fs::path &dir, const std::string &dir
                          leaf.c_str(), m.category.c_str());
         }
         if (t_dataspec *item = project_finditem(o.x, leaf.c_str()))
-            project_item_watch(o.x, item);
+            project_watch_dataspec(o.x, item);
     }
     return fs::is_empty(dir, ec);
 }
@@ -234,12 +234,12 @@ extern "C" long project_organize(t_project *x, long force)
     if (!force && x->opencount)
         return 0;
     x->organising = 1;
-    project_watchers_stop(x);
+    project_filewatchers_stop(x);
     t_organiser o{x, fs::path(root), duplicates_name(), force != 0};
     organise_folder(o, o.root, x->name->name);
     if (o.moved)
         project_pathcache_rebuild(x);
-    project_watchers_start(x);
+    project_filewatchers_start(x);
     x->organising = 0;
     return o.moved ? 1 : 0;
 }
@@ -248,11 +248,11 @@ long project_organize_setup(t_project *x, long force)
 {
     if (x->cachebuilt && x->autoorganize)
         return project_organize(x, force);
-    project_watchers_stop(x);
+    project_filewatchers_free(x);
     return 0;
 }
 
-void project_watchers_start(t_project *x)
+void project_filewatchers_start(t_project *x)
 {
     if (x->freeing || x->folder >= 0 || !x->autoorganize)
         return;
@@ -266,16 +266,21 @@ void project_watchers_start(t_project *x)
             }
             continue;
         }
-        if (x->watchers[i])
-            continue;
-        if (t_object *w = filewatcher_new(&x->ob, x->folder, k_watched[i])) {
-            filewatcher_start(w);
-            x->watchers[i] = w;
-        }
+        if (!x->watchers[i])
+            x->watchers[i] = filewatcher_new(&x->ob, x->folder, k_watched[i]);
+        if (x->watchers[i] && !object_attr_getchar(x->watchers[i], S("started")))
+            filewatcher_start(x->watchers[i]);
     }
 }
 
-void project_watchers_stop(t_project *x)
+void project_filewatchers_stop(t_project *x)
+{
+    for (t_object *w : x->watchers)
+        if (w)
+            filewatcher_stop(w);
+}
+
+void project_filewatchers_free(t_project *x)
 {
     for (t_object *&w : x->watchers)
         if (w) {
@@ -284,20 +289,31 @@ void project_watchers_stop(t_project *x)
         }
 }
 
-void project_item_watch(t_project *x, t_dataspec *item)
+void project_watch_dataspec_forfile(t_project *x, t_dataspec *item, int16_t folder)
 {
-    if (item->watcher || item->missing || item->folder == PROJECT_NOFOLDER)
+    if (x->freeing || !item)
         return;
-    int16_t folder = item->folder;
     if (!folder) {
-        std::string n = item->name->name;
-        if (project_doresolvefile(x, n, &folder) != 0)
+        std::string name;
+        if (item->missing || item->embedded || item->folder == PROJECT_NOFOLDER ||
+            project_item_locate(x, item, name, folder) != 0)
             return;
     }
-    if (folder >= 0)
+    if (item->watcher) {
+        if (object_attr_getlong(item->watcher, S("path")) == folder)
+            return;
+        // A watcher of the folder the file has left would never report again.
+        project_item_unwatch(item);
+    }
+    if (item->missing || item->embedded || item->folder == PROJECT_NOFOLDER || folder >= 0)
         return;
     if ((item->watcher = filewatcher_new(&x->ob, folder, item->name->name)))
         filewatcher_start(item->watcher);
+}
+
+void project_watch_dataspec(t_project *x, t_dataspec *item)
+{
+    project_watch_dataspec_forfile(x, item, 0);
 }
 
 void project_item_unwatch(t_dataspec *item)

@@ -144,7 +144,7 @@ void rewatch_all(t_project *x)
     for (auto &cat : x->items)
         for (t_dataspec *i : cat) {
             project_item_unwatch(i);
-            project_item_watch(x, i);
+            project_watch_dataspec(x, i);
             if (i->patcher)
                 object_method(i->patcher, S("updatepathids"));
         }
@@ -675,7 +675,7 @@ void after_switch(t_project *x, t_dataspec *item)
 {
     notify_modified(x, item);
     project_item_unwatch(item);
-    project_item_watch(x, item);
+    project_watch_dataspec(x, item);
     project_view_refresh(x);
     rewatch_all(x);
 }
@@ -715,7 +715,7 @@ void update_dependencies(t_project *x, t_dataspec *item)
             notify_modified(x, item);
         }
     }
-    project_item_watch(x, item);
+    project_watch_dataspec(x, item);
     std::vector<t_dataspec *> orphans;
     for (auto &cat : x->items)
         for (t_dataspec *o : cat)
@@ -869,7 +869,7 @@ long project_dragdrop(t_project *x, long category, t_symbol *target, t_jdrag *dr
             }
     }
     cat.insert(cat.begin() + at, kept);
-    project_item_watch(x, kept);
+    project_watch_dataspec(x, kept);
     project_view_refresh(x);
     return 1;
 }

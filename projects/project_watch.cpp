@@ -63,10 +63,12 @@ bool recheck(t_project *x, t_dataspec *item)
     std::error_code ec;
     if (!gone && folder < 0)
         gone = !fs::exists(fs::path(project_folderpath(folder)) / name, ec);
-    if (gone == item->missing)
-        return false;
+    const bool changed = gone != item->missing;
     item->missing = gone;
-    return true;
+    // A file moved to another folder is watched where it is now.
+    if (!gone)
+        project_watch_dataspec_forfile(x, item, folder);
+    return changed;
 }
 
 } // namespace
@@ -86,9 +88,9 @@ void project_filechanged(t_project *x, const char *name, int16_t)
         return;
     if (!name || !name[0]) {
         if (!(x->autoorganize && project_organize(x, 0))) {
-            project_watchers_stop(x);
+            project_filewatchers_stop(x);
             project_pathcache_rebuild(x);
-            project_watchers_start(x);
+            project_filewatchers_start(x);
         }
         if (project_items_recheck(x))
             project_view_refresh(x);

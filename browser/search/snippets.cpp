@@ -7,6 +7,7 @@
 #include "kernel/object/attributes_internal.h"
 #include "model/editing/clipboard_edits.h"
 #include "model/patcher/jpatcher_script.h"
+#include "model/patcher/patcher_seams.h"
 #include "model/periphery/jdrag_seams.h"
 
 #include "kiv_dictfiles.h"
@@ -219,10 +220,24 @@ t_kiv_err jpatcher_getsnippetinfo(t_object *patcher, t_object *view, t_dictionar
         dictionary_appendstring(info, sym("description"), text);
     }
 
-    // The view cannot export a picture of boxes yet: every snippet shows
-    // the built-in one.
-    dictionary_deleteentry(info, sym("image"));
-    dictionary_appendstring(info, sym("image"), k_defaultimage);
+    // The boxes as the view shows them; the built-in picture when there is
+    // no view, no box or no picture.
+    char *image = nullptr;
+    if (view && count > 0) {
+        t_rect none = {0, 0, 0, 0};
+        if (t_jsurface *surface = patcherseam_getexportimagesurface_ex(view, 0, count, boxes, 1, 1, &none)) {
+            unsigned long size = 0;
+            patcherseam_write_image_surface_to_base64(surface, JGRAPHICS_FILEFORMAT_PNG, &image, &size);
+            patcherseam_surface_destroy(surface);
+            if (image && !size) {
+                sysmem_freeptr(image);
+                image = nullptr;
+            }
+        }
+    }
+    dictionary_appendstring(info, sym("image"), image ? image : k_defaultimage);
+    if (image)
+        sysmem_freeptr(image);
     return 0;
 }
 

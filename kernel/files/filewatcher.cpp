@@ -103,6 +103,9 @@ void initclass()
                                          offsetof(t_filewatcher, moddate)));
         class_addattr(c, attr_offset_new("started", gensym("char"), 514, nullptr, nullptr,
                                          offsetof(t_filewatcher, started)));
+        // The watched folder: owners that follow a file ask it where the file is.
+        class_addattr(c, attr_offset_new("path", gensym("filepath"), 514, nullptr, nullptr,
+                                         offsetof(t_filewatcher, path)));
         if (class_register(gensym("nobox"), c) == 0)
             s_class = c;
         else

@@ -626,6 +626,39 @@ void jpatcher_toolbarmods_appendtodictionary(t_object *patcher, t_dictionary *d)
     append_symlist(d, "toolbarexclusions", jp(patcher)->toolbarexclusions);
 }
 
+namespace
+{
+
+// A snippet's info describes the boxes as they are saved: its objects,
+// tags, description and picture are made again from them; the patcher's own
+// tags and description, when it has none, are the info's.
+void append_snippetinfo(t_jpatcher *x, t_dictionary *p)
+{
+    t_object *patcher = reinterpret_cast<t_object *>(x);
+    patcherseam_getsnippetinfo(patcher, nullptr, x->snippetinfo, 0, nullptr);
+    for (const char *key : {"tags", "description"}) {
+        t_symbol *had = nullptr;
+        if (dictionary_getsym(p, sym(key), &had) == 0 && had && *had->name)
+            continue;
+        const char *text = nullptr;
+        t_symbol *value = nullptr;
+        if (dictionary_getstring(x->snippetinfo, sym(key), &text) == 0 && text)
+            value = sym(text);
+        else if (dictionary_getsym(x->snippetinfo, sym(key), &value) != 0)
+            value = nullptr;
+        if (value)
+            dictionary_appendsym(p, sym(key), value);
+    }
+    if (t_dictionary *copy = dictionary_clone(x->snippetinfo))
+        dictionary_appenddictionary(p, sym("snippetinfo"), reinterpret_cast<t_object *>(copy));
+    // The file browser's receiver of snippet edits keeps the copy it is sent.
+    if (t_object *receiver = sym("##quorvane_file##")->thing)
+        if (t_dictionary *copy = dictionary_clone(x->snippetinfo))
+            object_method(receiver, sym("snippet_callback"), sym("snippet_edited"), copy);
+}
+
+} // namespace
+
 t_kiv_err jpatcher_appendtodictionary(t_object *patcher, t_dictionary *d)
 {
     if (!is_patcher(patcher) || !d)
@@ -735,8 +768,7 @@ t_kiv_err jpatcher_appendtodictionary(t_object *patcher, t_dictionary *d)
             dictionary_appenddictionary(p, sym("project"), reinterpret_cast<t_object *>(pd));
     }
     if (x->snippetinfo)
-        if (t_dictionary *copy = dictionary_clone(x->snippetinfo))
-            dictionary_appenddictionary(p, sym("snippetinfo"), reinterpret_cast<t_object *>(copy));
+        append_snippetinfo(x, p);
     jpatcher_snapshot_appendtodictionary(patcher, p);
     jboxgroup_appendtodictionary(patcher, p);
     jpatcher_boxstyles_appendtodictionary(patcher, p);

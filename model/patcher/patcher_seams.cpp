@@ -13,6 +13,8 @@ namespace
 {
 t_seam_table<t_patcher_app_services> s_app;
 t_seam_table<t_patcher_view_services> s_view;
+t_seam_table<t_patcher_exportimage_services> s_exportimage;
+t_seam_table<t_patcher_snippet_services> s_snippet;
 t_seam_table<t_patcher_debug_services> s_debug;
 t_seam_table<t_patcher_model_services> s_model;
 t_seam_table<t_patcher_class_hooks> s_hooks;
@@ -57,6 +59,48 @@ t_kiv_err patcherseam_class_addtransform(t_kivclass *c, method fn, const char *n
     if (t && t->class_addtransform)
         return t->class_addtransform(c, fn, name, enablemsg, label);
     return class_addtransform(c, fn, name, enablemsg, label, nullptr);
+}
+
+void patcher_exportimage_services_set(const t_patcher_exportimage_services *s)
+{
+    s_exportimage.set(s);
+}
+
+struct _jsurface *patcherseam_getexportimagesurface_ex(t_object *view, long resolution, long count,
+                                                       t_object **boxes, long selectedonly, long nofade,
+                                                       t_rect *rect)
+{
+    const t_patcher_exportimage_services *t = s_exportimage.get();
+    return t && t->getexportimagesurface_ex
+               ? t->getexportimagesurface_ex(view, resolution, count, boxes, selectedonly, nofade, rect)
+               : nullptr;
+}
+
+void patcherseam_write_image_surface_to_base64(struct _jsurface *surface, long format, char **base64,
+                                               unsigned long *size)
+{
+    const t_patcher_exportimage_services *t = s_exportimage.get();
+    if (t && t->write_image_surface_to_base64)
+        t->write_image_surface_to_base64(surface, format, base64, size);
+}
+
+void patcherseam_surface_destroy(struct _jsurface *surface)
+{
+    const t_patcher_exportimage_services *t = s_exportimage.get();
+    if (t && t->surface_destroy)
+        t->surface_destroy(surface);
+}
+
+void patcher_snippet_services_set(const t_patcher_snippet_services *s)
+{
+    s_snippet.set(s);
+}
+
+t_kiv_err patcherseam_getsnippetinfo(t_object *patcher, t_object *view, t_dictionary *info, long count,
+                                     t_object **boxes)
+{
+    const t_patcher_snippet_services *t = s_snippet.get();
+    return t && t->getsnippetinfo ? t->getsnippetinfo(patcher, view, info, count, boxes) : -1;
 }
 
 void patcher_debug_services_set(const t_patcher_debug_services *s)

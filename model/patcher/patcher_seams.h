@@ -34,6 +34,42 @@ void patcher_view_services_set(const t_patcher_view_services *s);
 t_kiv_err patcherseam_class_addtransform(t_kivclass *c, method fn, const char *name, const char *enablemsg,
                                          const char *label);
 
+struct t_patcher_exportimage_services {
+    // patcherview_getexportimagesurface_ex: the picture of boxes as a view
+    // shows them (the caller's to destroy), or null.
+    struct _jsurface *(*getexportimagesurface_ex)(t_object *view, long resolution, long count,
+                                                  t_object **boxes, long selectedonly, long nofade,
+                                                  t_rect *rect);
+    // jgraphics_write_image_surface_to_base64: the picture as base64 text
+    // of the format (freed with sysmem_freeptr), with its length.
+    void (*write_image_surface_to_base64)(struct _jsurface *surface, long format, char **base64,
+                                          unsigned long *size);
+    void (*surface_destroy)(struct _jsurface *surface);
+};
+void patcher_exportimage_services_set(const t_patcher_exportimage_services *s);
+// Without the view no picture is made (null), and there is none to write
+// or destroy.
+struct _jsurface *patcherseam_getexportimagesurface_ex(t_object *view, long resolution, long count,
+                                                       t_object **boxes, long selectedonly, long nofade,
+                                                       t_rect *rect);
+void patcherseam_write_image_surface_to_base64(struct _jsurface *surface, long format, char **base64,
+                                               unsigned long *size);
+void patcherseam_surface_destroy(struct _jsurface *surface);
+
+// ---------------------------------------------------------------- file browser
+struct t_patcher_snippet_services {
+    // jpatcher_getsnippetinfo: fills a patcher's snippet info from boxes
+    // (all of them when count is 0) as a view shows them (the patcher's
+    // first view when null). 0 when filled.
+    t_kiv_err (*getsnippetinfo)(t_object *patcher, t_object *view, t_dictionary *info, long count,
+                                t_object **boxes);
+};
+void patcher_snippet_services_set(const t_patcher_snippet_services *s);
+// Without the browser the info is not filled (-1): a patcher saves the
+// info it has.
+t_kiv_err patcherseam_getsnippetinfo(t_object *patcher, t_object *view, t_dictionary *info, long count,
+                                     t_object **boxes);
+
 // ---------------------------------------------------------------- console and debugging
 struct t_patcher_debug_services {
     // kivdebug_isenabled: nonzero while debug statistics are on.

@@ -6,6 +6,8 @@
 
 #include "kiv_jbox.h"
 #include "kiv_jmenu.h"
+#include "kiv_jpatchline.h"
+#include "model/periphery/prototypes_templates.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/frame_seams.h"
 
@@ -201,10 +203,9 @@ void template_clickinscreen(t_saveastemplatewindow *x)
 void template_clickscreen_mouseup(t_saveastemplatewindow *x, t_object *screen, t_object *, t_pt *, long)
 {
     if (screen && screen == x->savebutton) {
-        // The templates layer is not in this program: a blank name is
-        // refused as it would refuse it, any other is not saved.
-        if (!x->name || !*x->name->name)
-            object_error(&x->ob, "can't create template with a blank name");
+        // The templates layer refuses a blank name itself.
+        templates_savepatcher(x->ownerview ? patcherview_get_patcher(x->ownerview) : nullptr,
+                              x->name ? x->name : sym(""), x->makedefault);
         if (x->ownerview && kivframe::understands(x->ownerview, sym("commandupdate")))
             object_method(x->ownerview, sym("commandupdate"));
     }
@@ -291,6 +292,13 @@ t_object *favoritesave_make(t_object *view, PatcherFrameComponent *frame, t_symb
         av[size_t(4 + i)] = boxes[i];
     return static_cast<t_object *>(
         object_new_typed(sym("nobox"), sym("favoritesave"), long(av.size()), av.data()));
+}
+
+void saveastemplatewindow_setcontrols_for_tests(t_object *window, t_object *savebutton, t_object *defaultbox)
+{
+    auto *x = reinterpret_cast<t_saveastemplatewindow *>(window);
+    x->savebutton = savebutton;
+    x->defaultbox = defaultbox;
 }
 
 void favoritesave_forgetdismissal_for_tests(void)

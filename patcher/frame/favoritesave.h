@@ -15,5 +15,9 @@ void favoritesave_initclass(void);
 t_object *favoritesave_make(t_object *view, PatcherFrameComponent *frame, t_symbol *cmd, long count,
                             long nboxes, t_atom *boxes);
 
+// The save-as-template pop-up builds no controls of its own: a suite gives
+// it the save button and default check box its clicks and notices name.
+void saveastemplatewindow_setcontrols_for_tests(t_object *window, t_object *savebutton, t_object *defaultbox);
+
 // Forgets when the last overlay went, so that a suite's next save is made.
 void favoritesave_forgetdismissal_for_tests(void);

@@ -1346,6 +1346,7 @@ void patcherview_initclass()
     object_transforms_fill_seams();
     box_contextmenu_fill_seams();
     viewholder_fill_seams();
+    patcherview_exportimage_fill_seams();
     jpatcherholder_initclass();
     jpopupholder_initclass();
 }

@@ -70,6 +70,8 @@ t_object *patcherview_newobjectbox(t_object *view, double x, double y);
 // the selected boxes, else the whole content; the caller's to destroy.
 struct _jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count, t_object **boxes,
                                                        long selectedOnly, long noFade, t_rect *rect);
+// Lends the export picture to the patcher model's snippets.
+void patcherview_exportimage_fill_seams();
 // Writes the view's canvas as a PNG file carrying the resolution: to the
 // file named (at most 512 characters), else where a save dialog says. An
 // empty patcher is posted about and writes nothing; a folder that cannot

@@ -10,12 +10,13 @@
 #include "kiv_jgraphics.h"
 #include "kiv_jmenu.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_linklist.h"
 #include "kiv_prefs.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
-#include "kiv_linklist.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
+#include "model/patcher/patcher_seams.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
 #include "patcher/frame/drawercontroller.h"
@@ -397,6 +398,15 @@ t_jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution
         }
     }
     return patcherview_dogetimage_ex(x, r, zoom, selectedOnly, noFade);
+}
+
+void patcherview_exportimage_fill_seams()
+{
+    // Snippets saved from a patcher carry this picture of their boxes.
+    static const t_patcher_exportimage_services k_services = {patcherview_getexportimagesurface_ex,
+                                                              jgraphics_write_image_surface_to_base64,
+                                                              jgraphics_surface_destroy};
+    patcher_exportimage_services_set(&k_services);
 }
 
 long patcherview_doexportimage(t_object *view, const char *filename, long resolution, t_rect *rect)

@@ -969,6 +969,7 @@ const t_classkinds k_projects[] = {
         "getitempathname",
         "notify",
         "filechanged",
+        "releaseresources",
         "pathslot_getname",
         "pathslot_setname",
         "pathslot_getpath",

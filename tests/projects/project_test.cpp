@@ -632,7 +632,7 @@ TEST_F(Projects, WatchersSeeFilesAddedRemovedAndRenamed)
     poll(start, 0);
     t_project *x = make();
     project_setsetting(x, S("autoorganize"), 1);
-    project_watchers_start(x);
+    project_filewatchers_start(x);
     write_file(dir + "/data/fresh.txt", "x");
     watchers_settle();
     EXPECT_TRUE(finds(x, "fresh.txt"));
@@ -796,6 +796,180 @@ char **handle_of(const std::string &bytes)
     char **h = sysmem_newhandle(long(bytes.size()));
     std::memcpy(*h, bytes.data(), bytes.size());
     return h;
+}
+
+TEST_F(Projects, FrozenDevicesFindTheirFilesInTheirCollectiveFirst)
+{
+    // The device file's folder holds a newer copy of a frozen file and a
+    // file of its own; the development folders hold a third.
+    const std::string devices = base + "/frozen", extra = base + "/frozen-extra";
+    fs::create_directories(devices);
+    fs::create_directories(extra);
+    write_file(devices + "/loop.txt", "disk");
+    write_file(devices + "/beside.txt", "beside");
+    write_file(extra + "/extra.txt", "extra");
+    t_xpcoll *w = nullptr;
+    ASSERT_EQ(xpcoll_beginwrite("Echo.kvf", folder_id(base), &w), 0);
+    char **h = handle_of("frozen");
+    xpcoll_addhandle(w, h, "loop.txt", KIV_FOURCC('T', 'E', 'X', 'T'), 0, 0, 0, 0);
+    sysmem_freehandle(h);
+    ASSERT_EQ(xpcoll_endwrite(w), 0);
+    xpcoll_free(w);
+    t_xpcoll *coll = xpcoll_open("Echo.kvf", folder_id(base), KIV_FOURCC('k', 'v', '@', 'c'), 0, 0, nullptr);
+    ASSERT_TRUE(coll);
+    t_object *p = device_patcher("Echo.okvd", folder_id(devices));
+    xpcoll_reference(coll);
+    jpatcher_setcoll(p, reinterpret_cast<t_object *>(coll));
+    xpcoll_dereference(coll);
+    const std::string stored =
+        R"({"searchpath":{"0":{"path":")" + extra + R"(","enabled":1}},"contents":{}})";
+    t_dictionary *d = dictionary_fromjson(stored.c_str());
+    auto *x = reinterpret_cast<t_project *>(project_newfrompatcherdictionary(p, d));
+    object_free(d);
+    ASSERT_TRUE(x);
+    t_object *found = nullptr;
+    EXPECT_EQ(project_is_frozendevice(x, &found), 1);
+    EXPECT_EQ(found, reinterpret_cast<t_object *>(coll));
+    int16_t path = 0;
+    ASSERT_TRUE(finds(x, "loop.txt", &path));
+    EXPECT_EQ(path, xpcoll_getvol(coll));
+    ASSERT_TRUE(finds(x, "beside.txt", &path));
+    EXPECT_EQ(path, folder_id(devices));
+    // The stored search path names no folder for a frozen device.
+    EXPECT_FALSE(finds(x, "extra.txt"));
+    for (const t_searchentry &e : x->searchpath)
+        EXPECT_NE(e.folder, folder_id(extra));
+    project_free(x);
+
+    // Not frozen: the stored folder is searched and the disk copy is found.
+    t_object *plain = device_patcher("Echo.okvd", folder_id(devices));
+    d = dictionary_fromjson(stored.c_str());
+    x = reinterpret_cast<t_project *>(project_newfrompatcherdictionary(plain, d));
+    object_free(d);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(project_is_frozendevice(x, &found), 0);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_TRUE(finds(x, "extra.txt"));
+    ASSERT_TRUE(finds(x, "loop.txt", &path));
+    EXPECT_EQ(path, folder_id(devices));
+    project_free(x);
+    object_free(plain);
+    object_free(p); // drops the collective's last reference
+}
+
+TEST_F(Projects, FolderWatchersStopRestartAndAreReleased)
+{
+    fs::create_directories(dir + "/media");
+    t_project *x = make();
+    project_setsetting(x, S("autoorganize"), 1);
+    project_filewatchers_start(x);
+    auto started = [&](int i) { return x->watchers[i] && object_attr_getchar(x->watchers[i], S("started")); };
+    ASSERT_TRUE(started(0) && started(2)); // the folder and "media"
+    EXPECT_FALSE(x->watchers[1]);          // no "patchers" folder
+    project_filewatchers_stop(x);
+    ASSERT_TRUE(x->watchers[0] && x->watchers[2]);
+    EXPECT_FALSE(started(0) || started(2));
+    t_object *kept = x->watchers[2];
+    project_filewatchers_start(x);
+    EXPECT_TRUE(started(0) && started(2));
+    EXPECT_EQ(x->watchers[2], kept);
+    object_method(&x->ob, S("releaseresources"));
+    for (t_object *w : x->watchers)
+        EXPECT_FALSE(w);
+    project_free(x);
+}
+
+TEST_F(Projects, AnItemsWatcherFollowsItsFileIntoAnotherFolder)
+{
+    struct t_probe {
+        t_object ob;
+        long heard;
+    };
+    static t_kivclass *c = [] {
+        t_kivclass *k = class_new("projwatchprobe", nullptr, nullptr, sizeof(t_probe), nullptr, 0);
+        class_addmethod(k,
+                        reinterpret_cast<method>(reinterpret_cast<void (*)()>(
+                            +[](t_probe *p, t_symbol *, t_symbol *msg, void *, void *data) {
+                                auto *rec = static_cast<const char *const *>(data);
+                                if (msg == gensym("modified") && rec && !std::strcmp(rec[0], "notes.txt"))
+                                    p->heard++;
+                            })),
+                        "notify", A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    fs::create_directories(dir + "/sub");
+    write_file(dir + "/notes.txt", "one");
+    poll(wall(), 0);
+    t_project *x = make();
+    ASSERT_EQ(project_add_file(x, "notes.txt", folder, nullptr, nullptr), 1);
+    auto *probe = static_cast<t_probe *>(object_alloc(c));
+    probe->heard = 0;
+    object_attach_byptr_register(&probe->ob, &x->ob, S("nobox"));
+    fs::rename(dir + "/notes.txt", dir + "/sub/notes.txt");
+    watchers_settle(); // the old folder's report of the file leaving
+    object_method(&x->ob, S("filechanged"), const_cast<char *>(""),
+                  reinterpret_cast<void *>(intptr_t(folder)));
+    watchers_settle();
+    probe->heard = 0;
+    write_file(dir + "/sub/notes.txt", "two");
+    fs::last_write_time(dir + "/sub/notes.txt",
+                        fs::last_write_time(dir + "/sub/notes.txt") + std::chrono::hours(1));
+    watchers_settle();
+    EXPECT_GE(probe->heard, 1) << "an edit of the moved file reached the project";
+    object_detach_byptr(&probe->ob, &x->ob);
+    project_free(x);
+    object_free(&probe->ob);
+}
+
+TEST_F(Projects, TheDefaultPathLendsFilesOnlyWhenNoProjectOwnsIt)
+{
+    std::string docs = project_folderpath(path_userdocfolder());
+    ASSERT_FALSE(docs.empty());
+    fs::create_directories(docs + "/" + path_userkivfoldername());
+    t_project *x = make();
+    const std::string projects = project_folderpath(project_get_defaultpath(x));
+    ASSERT_FALSE(projects.empty());
+    const std::string loose = base + "/loose", other = base + "/other";
+    fs::create_directories(other + "/data");
+    fs::create_directories(projects + "/Someone");
+    write_file(other + "/other.kivproj", "{}");
+    struct Case {
+        std::string folder;
+        short result;
+    };
+    const Case k_cases[] = {{loose, 0}, {other, -1}, {other + "/data", -1}, {projects + "/Someone", -1}};
+    const int16_t saved = path_getdefault();
+    for (const Case &k : k_cases) {
+        fs::create_directories(k.folder);
+        write_file(k.folder + "/shared.txt", "x");
+        path_setdefault(folder_id(k.folder), 0);
+        char name[MAX_PATH_CHARS] = "shared.txt";
+        int16_t path = 0;
+        long local = 1;
+        EXPECT_EQ(project_locatefile_flags(x, name, &path, nullptr, nullptr, 0, &local, 0), k.result)
+            << k.folder;
+        if (k.result == 0) {
+            EXPECT_EQ(path, folder_id(k.folder));
+            EXPECT_EQ(local, 1) << "the default folder's file counts as the project's own";
+        }
+        fs::remove(k.folder + "/shared.txt");
+    }
+    path_setdefault(saved, 0);
+    project_free(x);
+}
+
+TEST_F(Projects, TheProjectFolderHasItsName)
+{
+    char text[MAX_PATH_CHARS] = "stale";
+    t_project *x = make();
+    project_getprojectfoldername(x, text);
+    EXPECT_STREQ(text, "demo");
+    project_free(x);
+    t_project *untitled = project_newuntitled();
+    project_getprojectfoldername(untitled, text);
+    EXPECT_STREQ(text, "");
+    project_free(untitled);
 }
 
 TEST_F(Projects, MergingACollectiveIntoAProjectFolder)
@@ -1091,7 +1265,7 @@ TEST_F(Projects, OrganisingTenThousandFilesWhileWatchingLosesNothing)
         write_file(dir + "/f" + std::to_string(i) + (i % 2 ? ".wav" : ".txt"), std::to_string(i));
     t_project *x = make();
     project_setsetting(x, S("autoorganize"), 1);
-    project_watchers_start(x);
+    project_filewatchers_start(x);
     EXPECT_EQ(project_organize(x, 1), 1);
     watchers_settle();
     long found = 0;
