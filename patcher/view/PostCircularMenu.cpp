@@ -494,8 +494,14 @@ void show(BoxComponent *component, PatcherComponent *canvas)
 {
     if (!component || !canvas || !component->getObject() || !canvas->view)
         return;
-    if (component->isEditing())
-        component->endEdit();
+    // Ending the edit retypes the box, which frees it and its component:
+    // the menu is for the box that took its place.
+    if (component->isEditing()) {
+        juce::Component::SafePointer<PatcherComponent> live(canvas);
+        component = canvas->endEditBox(component);
+        if (!live || !component || !component->getObject() || !canvas->view)
+            return;
+    }
     t_atom a;
     atom_setobj(&a, component->getObject());
     canvas->setSelectedBoxes(1, &a);
