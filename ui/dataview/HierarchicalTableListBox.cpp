@@ -32,6 +32,18 @@ HierarchicalTableListBox::HierarchicalTableListBox(const juce::String &component
     setHeader(std::make_unique<HierarchicalTableHeaderComponent>(*this));
 }
 
+HierarchicalTableListBox::~HierarchicalTableListBox()
+{
+    // The toolkit's list box outlives its table part, which stays its rows'
+    // model to the end: a row holding the accessibility focus (after a
+    // click) is asked its state as the header's columns go, and would call
+    // the table part already destroyed. The focus leaves while the whole
+    // list is here, and the rows have no model left to ask.
+    if (juce::AccessibilityHandler *h = getAccessibilityHandler())
+        h->giveAwayFocus();
+    juce::ListBox::setModel(nullptr);
+}
+
 int HierarchicalTableListBox::sectionRowCount(void *section)
 {
     return sectionrows::rowCount(hmodel, section);
