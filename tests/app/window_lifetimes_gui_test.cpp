@@ -194,3 +194,65 @@ TEST(WindowLifetimes, CtrlWClosesAListWindowWhoseRowWasClicked)
         stillRuns(app);
     }
 }
+
+// Ctrl+Q with a text window open beside a dirty patcher: the save question
+// answered "Don't Save" ends the program through the whole shutdown.
+TEST(WindowLifetimes, QuitWithATextWindowAndADirtyPatcherEndsTheProgram)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Scratch s;
+    const fs::path notes = s.home / "docs" / "notes.txt";
+    std::ofstream(notes) << "first line\n";
+    const std::string original = [&] {
+        std::ifstream in(s.doc);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    Kivapp app({notes.string(), s.doc.string()}, false, s.home);
+    ASSERT_FALSE(app.waitForWindow("notes.txt").empty()) << app.log;
+    const std::string w = app.waitForWindow("edit_me");
+    ASSERT_FALSE(w.empty()) << app.log;
+    app.drain(500);
+    kivtest::xdotool("windowraise " + w);
+    ASSERT_TRUE(kivtest::drag_a_box_in_window(app, w, "edit_me")) << app.log;
+    keys("ctrl+q");
+    // The save question: Save, Don't Save (in the middle), Cancel.
+    std::string alert;
+    ASSERT_TRUE(kivtest::wait_until([&] {
+        app.drain(50);
+        const std::string shown =
+            run("xdotool search --onlyvisible --pid " + std::to_string(app.pid) + " 2>/dev/null");
+        for (size_t at = 0; at < shown.size();) {
+            const size_t end = shown.find('\n', at);
+            const std::string id = shown.substr(at, end - at);
+            const std::string name = run("xdotool getwindowname " + id + " 2>/dev/null");
+            if (name != "Kiv Console\n" && name != "notes.txt\n" && name != "*edit_me\n")
+                return (alert = id), true;
+            at = end + 1;
+        }
+        return false;
+    })) << "no save question: "
+        << app.log;
+    kivtest::shoot_screen(".question");
+    const Geometry a = kivtest::geometry(alert);
+    kivtest::click_at(a.x + a.width / 2, a.y + a.height - 25);
+    EXPECT_EQ(app.exitCode(15000), 0) << app.log;
+    EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << app.log;
+    std::ifstream in(s.doc);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), original) << "Don't Save wrote nothing";
+}
+
+// The console closed when it is the last window shown: the program has no
+// way back to a window, and ends as a quit does.
+TEST(WindowLifetimes, ClosingTheLastWindowEndsTheProgram)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Scratch s;
+    Kivapp app({}, false, s.home);
+    const std::string console = app.waitForWindow("Kiv Console");
+    ASSERT_FALSE(console.empty()) << app.log;
+    app.drain(800);
+    kivtest::xdotool("windowfocus --sync " + console);
+    keys("ctrl+w");
+    EXPECT_EQ(app.exitCode(15000), 0) << app.log;
+    EXPECT_NE(app.log.find("Kiv is quitting"), std::string::npos) << app.log;
+}

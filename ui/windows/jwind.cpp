@@ -391,6 +391,39 @@ long confirm_close(t_jwind *x)
 
 } // namespace
 
+namespace
+{
+
+void (*s_lastwindowclosed)(void) = nullptr;
+
+bool any_window_shown()
+{
+    for (t_jwind *x : windows())
+        if (x->visible && x->window && x->window->isVisible())
+            return true;
+    return false;
+}
+
+void run_lastwindowclosed(void *, t_symbol *, short, t_atom *)
+{
+    if (s_lastwindowclosed && !any_window_shown())
+        s_lastwindowclosed();
+}
+
+// After a close: a program left without any window has no way back to one.
+void closed_one()
+{
+    if (s_lastwindowclosed && !any_window_shown())
+        defer_low(nullptr, meth(run_lastwindowclosed), nullptr, 0, nullptr);
+}
+
+} // namespace
+
+void jwind_setlastwindowclosed(void (*fn)(void))
+{
+    s_lastwindowclosed = fn;
+}
+
 long jwind_close(t_object *window)
 {
     t_jwind *x = as_jwind(window);
@@ -404,6 +437,7 @@ long jwind_close(t_object *window)
                 object_method(x->assoc, sym("hidewindow"));
             else
                 jwind_invis(x);
+            closed_one();
             return 1;
         }
     }
@@ -416,6 +450,7 @@ long jwind_close(t_object *window)
         object_method(x->assoc, sym("close"));
     else
         jwind_invis(x);
+    closed_one();
     return 0;
 }
 
