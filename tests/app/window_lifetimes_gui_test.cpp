@@ -91,6 +91,9 @@ void stillRuns(Kivapp &app)
 {
     app.drain(800);
     EXPECT_TRUE(app.alive()) << "the program ended (" << app.exited << "): " << app.log;
+    // A sanitizer build reports what a release build may survive.
+    for (const char *report : {"ERROR: AddressSanitizer", "runtime error:"})
+        EXPECT_EQ(app.log.find(report), std::string::npos) << app.log;
 }
 
 } // namespace
@@ -142,6 +145,26 @@ TEST(WindowLifetimes, TheMenuOfABoxCutAfterItsMenuClosedIsNotReachedAgain)
     kivtest::xdotool("mousemove " + canvas(w, 60, 130) + " click 3");
     settle(600);
     keys("Escape");
+    const auto saved = [&](const char *gone) {
+        keys("ctrl+s");
+        std::string text;
+        kivtest::wait_until([&] {
+            std::ifstream in(s.doc);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+            return text.find("appversion") != std::string::npos &&
+                   (!gone || text.find(gone) == std::string::npos);
+        });
+        return text;
+    };
+    // A box nudged marks the document dirty, so that Ctrl+S writes it.
+    kivtest::xdotool("mousemove " + canvas(w, 250, 220) + " click 1");
+    settle(300);
+    kivtest::xdotool("mousemove " + canvas(w, 60, 130) + " click 1");
+    settle(300);
+    keys("Right");
+    const std::string both = saved(nullptr);
+    EXPECT_NE(both.find("loadbang"), std::string::npos) << both;
+    EXPECT_NE(both.find("print loaded"), std::string::npos) << both;
     // Then "loadbang" cut, and the other box's menu opened again.
     kivtest::xdotool("mousemove " + canvas(w, 60, 50) + " click 3");
     settle(600);
@@ -157,15 +180,9 @@ TEST(WindowLifetimes, TheMenuOfABoxCutAfterItsMenuClosedIsNotReachedAgain)
     keys("Escape");
     stillRuns(app);
     // Saved, the document holds the box that stayed, and only it.
-    keys("ctrl+s");
-    std::string saved;
-    kivtest::wait_until([&] {
-        std::ifstream in(s.doc);
-        saved.assign(std::istreambuf_iterator<char>(in), {});
-        return saved.find("loadbang") == std::string::npos;
-    });
-    EXPECT_EQ(saved.find("loadbang"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("print loaded"), std::string::npos) << saved;
+    const std::string one = saved("loadbang");
+    EXPECT_EQ(one.find("loadbang"), std::string::npos) << one;
+    EXPECT_NE(one.find("print loaded"), std::string::npos) << one;
 }
 
 // Preferences and Interface Colors are list windows: a click on a row gives
