@@ -558,6 +558,37 @@ TEST_F(Story, CtrlOOpensADocumentThroughTheFilePanel)
     EXPECT_TRUE(app->waitFor("sum: 7\n")) << app->log;
 }
 
+// Ctrl+O of a document already open brings its window forward: no second
+// copy opens, and its loadbang does not run again.
+TEST_F(Story, CtrlOOfAnOpenDocumentBringsItsWindowForward)
+{
+    const fs::path file = example("arithmetic.kivpat");
+    start({file.string()});
+    ASSERT_TRUE(window("arithmetic")) << app->log;
+    ASSERT_TRUE(app->waitFor("sum: 7\n")) << app->log;
+    const Window console = window("Kiv Console");
+    focus(console);
+    keys("ctrl+o");
+    answerPanel("Open", file);
+    app->drain(1500);
+    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "arithmetic"), 1) << shownTitles();
+    size_t sums = 0;
+    for (size_t at = app->log.find("sum: 7"); at != std::string::npos; at = app->log.find("sum: 7", at + 1))
+        sums++;
+    EXPECT_EQ(sums, 1u) << app->log;
+}
+
+// A plain text named as a patcher opens as text, and the console says it is
+// not a patcher.
+TEST_F(Story, APlainTextNamedAsAPatcherOpensAsTextAndTheConsoleSaysSo)
+{
+    std::ofstream(folder / "notes.kivpat") << "a list of things to do\n";
+    start({(folder / "notes.kivpat").string()});
+    EXPECT_TRUE(window("notes.kivpat")) << shownTitles() << app->log;
+    EXPECT_TRUE(app->waitFor("notes.kivpat is not a patcher: it opens as text")) << app->log;
+}
+
 // The text of an existing box edited ("t 2 5" becomes "t 3 5"): the saved
 // file holds the new text and runs to "sum: 8".
 TEST_F(Story, EditingABoxsTextChangesWhatTheSavedPatchComputes)
