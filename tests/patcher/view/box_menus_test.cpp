@@ -170,8 +170,7 @@ class BoxMenus : public ::testing::Test
         for (const char *m : {"menutest_plain", "menutest_list", "menutest_nested", "menutest_inlet"})
             class_addmethod(viewclass, as_method(m_testchoice), m, A_GIMME, 0);
         static t_kivclass *rc = [] {
-            t_kivclass *k =
-                class_new("menutest_receiver", nullptr, nullptr, long(sizeof(t_receiver)), nullptr, 0);
+            t_kivclass *k = class_new("menutest_receiver", nullptr, nullptr, long(sizeof(t_receiver)), nullptr, 0);
             class_addmethod(k, as_method(receiver_anything), "anything", A_GIMME, 0);
             class_register(sym("nobox"), k);
             return k;
@@ -220,16 +219,16 @@ t_object *BoxMenus::s_kiv = nullptr;
 
 TEST_F(BoxMenus, TheActionMenuHoldsTheDefinitionsLinesAndTheEntriesTheViewEnumerates)
 {
-    g_entries = {"first",          "(off one",        "!ticked one",   "-", "##pushsubmenu##", "inner",
-                 "##popsubmenu##", "##pushsubmenu##", "##popsubmenu##"};
+    g_entries = {"first", "(off one", "!ticked one", "-", "##pushsubmenu##", "inner", "##popsubmenu##",
+                 "##pushsubmenu##", "##popsubmenu##"};
     PostCircularMenu::Builder menu(box, view);
     ASSERT_GT(menu.buildaction(), 0);
     const juce::PopupMenu shown = jpopupmenu_getjucemenu(menu.popup);
     // The header names the box's class; an enumeration's "(" and "!" mark
     // entries off and ticked without showing; a pushed submenu titled by the
     // data array holds its entries, and one with nothing in it is left out.
-    const std::vector<std::string> entries = {
-        "first", "off one (off)", "ticked one (ticked)", "-", "data-4>", "  #data-4", "  inner", "<"};
+    const std::vector<std::string> entries = {"first", "off one (off)", "ticked one (ticked)", "-",
+                                              "data-4>", "  #data-4", "  inner", "<"};
     std::vector<std::string> expected = {"#trigger", "#A Header", "Plain", "-", "Global"};
     expected.insert(expected.end(), entries.begin(), entries.end());
     // The flag-8 command puts its entries in a submenu under its label.
@@ -300,8 +299,8 @@ TEST_F(BoxMenus, TheViewListsABoxsMessagesAndAChosenOneReachesTheObject)
     char **texts = nullptr, **shortcuts = nullptr;
     t_jsurface **images = nullptr;
     t_atomarray *data = nullptr;
-    object_method(view, sym("listboxmessages"), sym("boxmessages"), box, &count, &texts, &images, &shortcuts,
-                  &data, &keep);
+    object_method(view, sym("listboxmessages"), sym("boxmessages"), box, &count, &texts, &images, &shortcuts, &data,
+                  &keep);
     std::vector<std::string> names;
     for (long i = 0; i < count; i++) {
         names.emplace_back(texts[i]);
@@ -341,8 +340,8 @@ TEST_F(BoxMenus, TheButtonsSpotIsTheBoxsLeftEdgeAwayFromItsEnds)
     struct Case {
         float u, v;
         bool over;
-    } cases[] = {{3, 10, true},   {0, 10, true}, {6, 10, true},    {7, 10, false},
-                 {-1, 10, false}, {3, 0, false}, {3, 19.5f, false}};
+    } cases[] = {{3, 10, true}, {0, 10, true}, {6, 10, true}, {7, 10, false}, {-1, 10, false},
+                 {3, 0, false}, {3, 19.5f, false}};
     for (const Case &c : cases)
         EXPECT_EQ(over(c.u, c.v), c.over) << c.u << ", " << c.v;
 
@@ -400,8 +399,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> listed(t_object *v
     char **texts = nullptr, **shortcuts = nullptr;
     t_jsurface **images = nullptr;
     t_atomarray *data = nullptr;
-    object_method(view, sym(enummsg), sym("transform_object"), box, &count, &texts, &images, &shortcuts,
-                  &data, &keep);
+    object_method(view, sym(enummsg), sym("transform_object"), box, &count, &texts, &images, &shortcuts, &data,
+                  &keep);
     std::vector<std::string> shown, names;
     for (long i = 0; i < count; i++) {
         shown.emplace_back(texts[i]);
@@ -549,8 +548,8 @@ TEST_F(BoxContextMenu, ATransformChosenReplacesTheBoxAndOneUndoBringsItBack)
         for (int i = 0; i < 3; i++)
             atom_setsym(names_atoms + i, sym(names[size_t(i)].c_str()));
         t_atomarray *data = atomarray_new(3, names_atoms);
-        PostCircularMenu::choiceatoms(index, sym(shown[size_t(index)].c_str()), b,
-                                      reinterpret_cast<t_object *>(data), av);
+        PostCircularMenu::choiceatoms(index, sym(shown[size_t(index)].c_str()), b, reinterpret_cast<t_object *>(data),
+                                      av);
         t_atom rv;
         object_method_typed(view, sym("transform_object"), 4, av, &rv);
         object_free(data);
