@@ -7,30 +7,32 @@
 #include "patcher/view/patcherview_internal.h"
 
 #include "kernel/object/sched_seams.h"
-#include "model/patcher/jpatcher.h"
-#include "model/undo/jpatcher_editops.h"
-#include "model/document/jpatcher_files.h"
-#include "model/document/jpatcher_paste.h"
-#include "model/patcher/jpatcher_script.h"
-#include "model/patcher/jpatcher_window.h"
-#include "patcher/view/BoxComponent.h"
-#include "patcher/view/PatcherComponent.h"
-#include "ui/windows/keyboard.h"
+#include "kiv_atomtext.h"
 #include "kiv_attrdecl.h"
 #include "kiv_eventcontext.h"
 #include "kiv_fileformat.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
-#include "kiv_atomtext.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_jpopupmenu.h"
 #include "kiv_nametab.h"
-#include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
 #include "kiv_strutils.h"
 #include "kiv_undo.h"
+#include "model/document/jpatcher_files.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/undo/jpatcher_editops.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/ZoomController.h"
+#include "ui/windows/keyboard.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -617,6 +619,45 @@ long always_enable(t_object *, t_symbol *)
     return 1;
 }
 
+// ---------------------------------------------------------------- zoom
+
+// View > Zoom In and Zoom Out step through the levels the zoom pop-up
+// offers; Zoom to 100% goes back to the drawn size.
+double next_zoom(double now, int direction)
+{
+    int32_t count = 0;
+    const int32_t *levels = nullptr;
+    patcherview_get_zoomtable(nullptr, &count, &levels);
+    const double percent = now * 100.0;
+    if (direction > 0) {
+        for (int32_t i = 0; i < count; i++)
+            if (levels[i] > percent + 0.5)
+                return levels[i] / 100.0;
+        return levels[count - 1] / 100.0;
+    }
+    for (int32_t i = count; i-- > 0;)
+        if (levels[i] < percent - 0.5)
+            return levels[i] / 100.0;
+    return levels[0] / 100.0;
+}
+
+long cmd_zoom(t_patcherview *x, t_symbol *s, long, t_atom *, t_atom *)
+{
+    const double now = object_attr_getfloat(&x->ob, gensym("zoomfactor"));
+    const double to =
+        s == gensym("zoomreset") ? 1.0 : next_zoom(now > 0 ? now : 1.0, s == gensym("zoomin") ? 1 : -1);
+    patcherview_set_zoomfactor(&x->ob, to);
+    return 0;
+}
+
+long zoom_enable(t_patcherview *x, t_symbol *s)
+{
+    const double now = object_attr_getfloat(&x->ob, gensym("zoomfactor"));
+    if (s == gensym("zoomreset"))
+        return std::abs(now - 1.0) > 1e-6 ? 1 : 0;
+    return std::abs(next_zoom(now > 0 ? now : 1.0, s == gensym("zoomin") ? 1 : -1) - now) > 1e-6 ? 1 : 0;
+}
+
 long donothing(t_object *, t_symbol *, long, t_atom *, t_atom *)
 {
     return 0;
@@ -1162,6 +1203,9 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"undo", meth(cmd_undo), meth(undo_enable), 0},
         {"redo", meth(cmd_redo), meth(redo_enable), 0},
         {"find", meth(cmd_find), meth(always_enable), 0},
+        {"zoomin", meth(cmd_zoom), meth(zoom_enable), 0},
+        {"zoomout", meth(cmd_zoom), meth(zoom_enable), 0},
+        {"zoomreset", meth(cmd_zoom), meth(zoom_enable), 0},
         {"editmode", meth(cmd_editmode), meth(always_enable), 0},
         {"newobject", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newmessage", meth(cmd_newbox), meth(newbox_enable), 0},

@@ -700,3 +700,29 @@ int main(int argc, char **argv)
 {
     return kivtest::view_headless_main(argc, argv);
 }
+
+// View > Zoom In and Zoom Out step through the zoom pop-up's levels, each
+// disabled at its end; Zoom to 100% comes back, disabled at 100%.
+TEST_F(ViewCommands, ZoomInOutAndBackTo100StepThroughThePopUpsLevels)
+{
+    const auto zoom = [this] { return object_attr_getfloat(view, sym("zoomfactor")); };
+    const auto enabled = [this](const char *c) { return patcherview_updatecommand_of(view, sym(c)) != 0; };
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+    EXPECT_FALSE(enabled("zoomreset"));
+    EXPECT_TRUE(enabled("zoomin"));
+    command(view, "zoomin");
+    EXPECT_DOUBLE_EQ(zoom(), 1.25);
+    EXPECT_TRUE(enabled("zoomreset"));
+    for (int i = 0; i < 3; i++)
+        command(view, "zoomout");
+    EXPECT_DOUBLE_EQ(zoom(), 0.5);
+    command(view, "zoomout");
+    EXPECT_DOUBLE_EQ(zoom(), 0.25);
+    EXPECT_FALSE(enabled("zoomout")) << "the smallest level";
+    command(view, "zoomreset");
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+    for (int i = 0; i < 6; i++)
+        command(view, "zoomin");
+    EXPECT_DOUBLE_EQ(zoom(), 4.0);
+    EXPECT_FALSE(enabled("zoomin")) << "the largest level";
+}
