@@ -21,6 +21,7 @@
 #include "kiv_undo.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/editing/geometry.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
@@ -619,6 +620,86 @@ long always_enable(t_object *, t_symbol *)
     return 1;
 }
 
+// ---------------------------------------------------------------- arrange
+
+// The Arrange menu's lines: each hands the selected boxes to one of the
+// editing controller's arranging messages (one undoable step), in the
+// rectangles of the view's mode; enabled once enough boxes are selected.
+struct t_arrange {
+    const char *command, *message, *how;
+    long least;
+};
+constexpr t_arrange k_arrange[] = {
+    {"lineup", "alignboxes", nullptr, 2},
+    {"lineupconnections", nullptr, nullptr, 2},
+    {"alignleft", "alignboxes_specific", "align_left", 2},
+    {"alignright", "alignboxes_specific", "align_right", 2},
+    {"aligntop", "alignboxes_specific", "align_top", 2},
+    {"alignbottom", "alignboxes_specific", "align_bottom", 2},
+    {"alignhcenter", "alignboxes_specific", "align_center", 2},
+    {"alignvcenter", "alignboxes_specific", "align_middle", 2},
+    {"distributehorizontally", "distribute", "distribute_horizontally", 3},
+    {"distributevertically", "distribute", "distribute_vertically", 3},
+    {"bfront", "bringtofront", nullptr, 1},
+    {"back", "sendtoback", nullptr, 1},
+    {"forward", "bringforward", nullptr, 1},
+    {"backward", "sendbackward", nullptr, 1},
+    {"includebg", "includebg", nullptr, 1},
+    {"excludebg", "excludebg", nullptr, 1},
+};
+
+const t_arrange *arrange_of(t_symbol *command)
+{
+    for (const t_arrange &a : k_arrange)
+        if (command == sym(a.command))
+            return &a;
+    return nullptr;
+}
+
+long arrange_enable(t_patcherview *x, t_symbol *command)
+{
+    const t_arrange *a = arrange_of(command);
+    return a && x->patchercomponent && !x->locked && selectioninfo(x).boxes >= a->least ? 1 : 0;
+}
+
+long cmd_arrange(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    const t_arrange *a = arrange_of(command);
+    t_jpatchercontroller *c = controller_of(x);
+    if (!a || !c || !arrange_enable(x, command))
+        return 0;
+    long n = 0;
+    t_atom *boxes = nullptr;
+    if (x->patchercomponent->getSelectedBoxes(&n, &boxes) != 0 || !boxes)
+        return 0;
+    std::vector<t_atom> av;
+    t_atom head;
+    // The z-order messages take the boxes alone; the others the rectangle
+    // they change first, then how.
+    const bool rects =
+        a->message && (!std::strncmp(a->message, "align", 5) || !std::strcmp(a->message, "distribute"));
+    if (!rects) {
+        av.assign(boxes, boxes + n);
+    } else {
+        atom_setsym(&head, sym(x->presentation ? "presentation_rect" : "patching_rect"));
+        av.push_back(head);
+        if (a->how) {
+            atom_setsym(&head, sym(a->how));
+            av.push_back(head);
+        }
+        av.insert(av.end(), boxes, boxes + n);
+    }
+    jpatchercontroller_setpatcherview(c, &x->ob);
+    if (!a->message)
+        jpatchercontroller_alignconnections_imp(c, n, boxes);
+    else
+        object_method_typed(reinterpret_cast<t_object *>(c), sym(a->message), long(av.size()), av.data(),
+                            nullptr);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    sysmem_freeptr(boxes);
+    return 0;
+}
+
 // ---------------------------------------------------------------- zoom
 
 // View > Zoom In and Zoom Out step through the levels the zoom pop-up
@@ -1204,6 +1285,22 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"redo", meth(cmd_redo), meth(redo_enable), 0},
         {"find", meth(cmd_find), meth(always_enable), 0},
         {"zoomin", meth(cmd_zoom), meth(zoom_enable), 0},
+        {"lineup", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"lineupconnections", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignleft", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignright", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"aligntop", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignbottom", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignhcenter", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignvcenter", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"distributehorizontally", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"distributevertically", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"bfront", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"back", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"forward", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"backward", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"includebg", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"excludebg", meth(cmd_arrange), meth(arrange_enable), 0},
         {"zoomout", meth(cmd_zoom), meth(zoom_enable), 0},
         {"zoomreset", meth(cmd_zoom), meth(zoom_enable), 0},
         {"editmode", meth(cmd_editmode), meth(always_enable), 0},
