@@ -1065,8 +1065,8 @@ const std::vector<Menu> &menus()
          {{"Edit", on, step},
           {"Presentation", off},
           {"-", sep},
-          {"Zoom In", off},
-          {"Zoom Out", off},
+          {"Zoom In", on, notchosen, "zooms the canvas a level in; its story zooms with Ctrl+= and Ctrl+0"},
+          {"Zoom Out", on, notchosen, "zooms the canvas a level out; the view's suite steps through every level"},
           {"Zoom to 100%", off},
           {"-", sep},
           {"Show Grid", off},
@@ -1390,6 +1390,28 @@ TEST_F(EveryLine, EditingLinesDoWhatTheySayInTheSavedFile)
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Cut"}}, 0), 0u) << "cut";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 4 * n), 4 * n) << "what was cut pasted back";
 
+}
+
+// Ctrl+= zooms the canvas a level in, which enables View > Zoom to 100%;
+// chosen, it comes back and is disabled again. With the boxes selected in
+// the unlocked window, Arrange's lines are enabled.
+TEST_F(EveryLine, ZoomKeysAndArrangeLinesApplyToTheWindow)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(enabled(w, "View", "Zoom to 100%")) << "at 100%";
+    focus(w);
+    keys("ctrl+equal");
+    shoot(".zoomed");
+    EXPECT_TRUE(enabled(w, "View", "Zoom to 100%")) << "Ctrl+= zoomed in";
+    choose(w, "View", "Zoom to 100%");
+    EXPECT_FALSE(enabled(w, "View", "Zoom to 100%")) << "back at 100%";
+    choose(w, "View", "Edit");
+    choose(w, "Edit", "Select All");
+    for (const char *line : {"Line Up", "Bring to Front", "Send to Back", "Include in Background"})
+        EXPECT_TRUE(enabled(w, "Arrange", line)) << line << " with the boxes selected";
+    EXPECT_TRUE(app->alive()) << app->log;
 }
 
 TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
