@@ -266,6 +266,19 @@ void type_text(const std::string &text)
     }
 }
 
+// A window manager's request to a window (WM_PROTOCOLS).
+void send_protocol(Window w, Atom protocol)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = g_protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(protocol);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+}
+
 // A window manager's close button: WM_DELETE_WINDOW to the frontmost
 // window of the program under the point.
 long g_pid = 0;
@@ -277,16 +290,8 @@ void close_window_at(int x, int y)
     for (const Rect &r : windows_of(g_pid))
         if (!r.temporary && x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             w = r.w;
-    if (!w)
-        return;
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = g_protocols;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(g_deleteWindow);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+    if (w)
+        send_protocol(w, g_deleteWindow);
 }
 
 void send(const Event &e)
@@ -455,14 +460,7 @@ bool answers(long pid, double limit)
     Window w = askable[next];
     g_asked = describe(windows_of(pid), w);
     XSetInputFocus(g_dpy, None, RevertToNone, CurrentTime);
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = g_protocols;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(g_takeFocus);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+    send_protocol(w, g_takeFocus);
     XFlush(g_dpy);
     // A window just made or just shown may let one request pass unanswered
     // while it settles, and answers the next at once: as a window manager
@@ -475,9 +473,8 @@ bool answers(long pid, double limit)
             if (askable.size() > 1 && still_shown(pid, w)) {
                 next = next == 0 ? askable.size() - 1 : next - 1;
                 w = askable[next];
-                ev.xclient.window = w;
             }
-            XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+            send_protocol(w, g_takeFocus);
             XFlush(g_dpy);
             resend = Clock::now() + std::chrono::seconds(1);
         }
