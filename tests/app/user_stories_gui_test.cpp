@@ -18,6 +18,7 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1412,6 +1413,26 @@ TEST_F(EveryLine, ZoomKeysAndArrangeLinesApplyToTheWindow)
     for (const char *line : {"Line Up", "Bring to Front", "Send to Back", "Include in Background"})
         EXPECT_TRUE(enabled(w, "Arrange", line)) << line << " with the boxes selected";
     EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// Paste selects the pasted copy: Duplicate right after it copies the copy,
+// one step further on, not the originals onto the pasted boxes.
+TEST_F(EveryLine, PasteSelectsThePastedCopySoThatDuplicateCopiesIt)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "View", "Edit");
+    choose(w, "Edit", "Select All");
+    choose(w, "Edit", "Copy");
+    using Lines = std::vector<std::pair<const char *, const char *>>;
+    ASSERT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 2 * n), 2 * n) << "pasted";
+    ASSERT_EQ(act(w, file, Lines{{"Edit", "Duplicate"}}, 3 * n), 3 * n) << "duplicated";
+    const Saved s = parse(read(file));
+    std::set<std::pair<int, int>> places;
+    for (const Box &b : s.boxes)
+        places.insert({int(b.x), int(b.y)});
+    EXPECT_EQ(places.size(), s.boxes.size()) << "no box lies on another: " << read(file);
 }
 
 TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)
