@@ -443,7 +443,15 @@ long jwind_close(t_object *window)
     }
     if (!jwind_canclose(x))
         return 1;
-    if (confirm_close(x))
+    // A close asked again while this one's question or save panel waits
+    // (a second click on the close button) would free the document under
+    // the save: it waits for the first.
+    static std::set<t_jwind *> s_asking;
+    if (!s_asking.insert(x).second)
+        return 1;
+    const long kept = confirm_close(x);
+    s_asking.erase(x);
+    if (kept)
         return 1;
     // The owner takes its window down (and may free this object).
     if (owner_understands(x, "close"))
