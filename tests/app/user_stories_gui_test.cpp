@@ -644,9 +644,13 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
     click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
-        // Copy and duplicate take the box chosen anew with a click.
-        if (std::string(step.what) == "Ctrl+C, Ctrl+V" || std::string(step.what) == "Ctrl+D")
+        // Copy and duplicate take the box chosen anew with a click (on the
+        // empty canvas first: the undo selected the box it brought back,
+        // and a click on a selected box edits its text).
+        if (std::string(step.what) == "Ctrl+C, Ctrl+V" || std::string(step.what) == "Ctrl+D") {
+            click(w, 260, 240);
             click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
+        }
         for (const std::string &k : step.keys)
             keys(k);
         // The edit marks the window dirty; a key the loaded server dropped
