@@ -260,9 +260,10 @@ long snaptogrid_one(t_object *patcher, void *)
     return 0;
 }
 
-void kiv_snaptogrid(t_object *, t_atom_long v)
+// "snaptogrid 0/1" sets it; the menu line sends it bare, which turns it over.
+void kiv_snaptogrid(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    const long on = v ? 1 : 0;
+    const long on = argc > 0 ? (atom_getlong(argv) ? 1 : 0) : !g_kiv_snaptogrid;
     if (on == g_kiv_snaptogrid)
         return;
     g_kiv_snaptogrid = on;
@@ -943,7 +944,7 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_listwindows), "listwindows", A_CANT, 0);
     for (const char *name : {"window", "subwindow", "subwindow2"})
         class_replacemethod(c, M(kiv_window), name, A_GIMME, 0);
-    class_replacemethod(c, M(kiv_snaptogrid), "snaptogrid", A_LONG, 0);
+    class_replacemethod(c, M(kiv_snaptogrid), "snaptogrid", A_GIMME, 0);
     class_replacemethod(c, M(kiv_removeallwiretaps), "removeallwiretaps", 0);
     class_replacemethod(c, M(kiv_listcolors), "listcolors", A_CANT, 0);
     class_replacemethod(c, M(kiv_listclippings_box), "listclippings_box", A_CANT, 0);

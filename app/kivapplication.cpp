@@ -5,6 +5,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -13,12 +16,36 @@ t_kivapplication *s_app = nullptr;
 t_symbol *ps_kiv = nullptr;
 t_symbol *ps_eventinterval = nullptr;
 
+// The toolkit's loop looks at its quit flag only after it has dispatched
+// something. A quit whose message is handled inside a nested loop (the save
+// question of a closing window is one) left it waiting for an event that
+// never came: nothing is posted once a quit is on its way, and no window is
+// left to hear from the display. A byte on a descriptor of its own wakes it.
+void wake_toolkit_loop()
+{
+#if JUCE_LINUX
+    static int s_wake[2] = {-1, -1};
+    if (s_wake[0] < 0) {
+        if (pipe2(s_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        juce::LinuxEventLoop::registerFdCallback(s_wake[0], [](int fd) {
+            char drained[16];
+            while (read(fd, drained, sizeof drained) > 0) {
+            }
+        });
+    }
+    const char one = 1;
+    [[maybe_unused]] const ssize_t n = write(s_wake[1], &one, 1);
+#endif
+}
+
 void quit_toolkit()
 {
     if (juce::JUCEApplicationBase::getInstance())
         juce::JUCEApplicationBase::quit();
     else
         juce::MessageManager::getInstance()->stopDispatchLoop();
+    wake_toolkit_loop();
 }
 void (*s_quitfn)(void) = quit_toolkit;
 

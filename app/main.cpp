@@ -11,12 +11,13 @@
 #include "app/commandline.h"
 #include "app/kivapplication.h"
 #include "app/kivapplication_services.h"
+#include "app/kivworkspace.h"
 #include "app/quittask.h"
 #include "app/recent_items.h"
-#include "app/kivworkspace.h"
 #include "app/startup.h"
 #include "console/view/kivwindowcontroller.h"
 #include "kiv.h"
+#include "ui/windows/jwind_juce.h"
 #include "ui/windows/x11_atoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -179,6 +180,12 @@ class KivApplication : public juce::JUCEApplication, private juce::FocusChangeLi
         kivapplication_init();
         kivwindow_mayshow();
         signals = std::make_unique<QuitSignalWatcher>([] { systemRequestedQuitNow(); });
+        // The last window closed leaves nothing to come back through: the
+        // program quits (asking about unsaved documents kept hidden).
+        jwind_setlastwindowclosed([] {
+            if (!g_kiv_quitaccepted && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+                systemRequestedQuitNow();
+        });
         // Before the documents named on the command line open, so that a
         // recovered document is not shadowed by a fresh copy of its file.
         kivworkspace_recover(0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The random-input soak of the started program: kivapp, built with the
 # toolkit under ASan and UBSan, gets seeded random clicks, double clicks,
-# drags, shortcuts, typed words and menu picks (scripts/soak_driver.cpp) for
+# drags, shortcuts, typed words, menu picks, pop-up clicks on boxes still
+# being typed into and window closes (scripts/soak_driver.cpp) for
 # a budget of seconds per seed, each seed on a private virtual display and in
 # a scratch home, over a copy of an example document. A run fails on a
 # crash, a sanitizer report, a program that stops answering X events for

@@ -1,6 +1,8 @@
 // The soak's event generator: seeded random clicks, double clicks, drags,
-// shortcuts, typed words and menu picks sent through the X server (XTest)
-// into the windows of one running process, as a user would make them.
+// shortcuts, typed words, menu picks, pop-up clicks on boxes still being
+// typed into and window closes (as a window manager's close button sends
+// them) sent through the X server (XTest) into the windows of one running
+// process, as a user would make them.
 //
 // Every event is written to the log before it is sent, one line each, so
 // that `--replay LOG` sends the same events in the same order and rhythm.
@@ -264,6 +266,34 @@ void type_text(const std::string &text)
     }
 }
 
+// A window manager's request to a window (WM_PROTOCOLS).
+void send_protocol(Window w, Atom protocol)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = g_protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(protocol);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+}
+
+// A window manager's close button: WM_DELETE_WINDOW to the frontmost
+// window of the program under the point.
+long g_pid = 0;
+Atom g_deleteWindow;
+
+void close_window_at(int x, int y)
+{
+    Window w = 0;
+    for (const Rect &r : windows_of(g_pid))
+        if (!r.temporary && x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
+            w = r.w;
+    if (w)
+        send_protocol(w, g_deleteWindow);
+}
+
 void send(const Event &e)
 {
     if (e.verb == "click")
@@ -281,7 +311,19 @@ void send(const Event &e)
         click(e.a, e.b, 1, 1);
         pause_ms(120);
         click(e.c, e.d, 1, 1);
-    } else if (e.verb == "move")
+    } else if (e.verb == "edit-popup") {
+        // A new box, typed into, and the pop-up click on its left edge
+        // before the text is entered.
+        click(e.a, e.b, 1, 2);
+        pause_ms(120);
+        type_text(e.text);
+        move(e.a + 4, e.b + 8);
+        pause_ms(e.c);
+        move(e.a + 2, e.b + 8);
+        click(e.a + 2, e.b + 8, 3, 1);
+    } else if (e.verb == "close")
+        close_window_at(e.a, e.b);
+    else if (e.verb == "move")
         move(e.a, e.b);
     XFlush(g_dpy);
 }
@@ -340,11 +382,18 @@ struct RandomUser {
             e.text = k_words[pick(sizeof k_words / sizeof *k_words)];
             if (pick(2))
                 e.text += "\n";
-        } else if (roll < 96) {
+        } else if (roll < 93) {
             // The menu bar runs along the window's top.
             e.verb = "menu";
             e.a = within(r.x, r.width < 400 ? r.width : 400), e.b = r.y + 8;
             e.c = e.a + pick(120), e.d = r.y + 24 + pick(360);
+        } else if (roll < 97) {
+            e.verb = "edit-popup";
+            e.a = x, e.b = y, e.c = pick(400);
+            e.text = k_words[pick(sizeof k_words / sizeof *k_words)];
+        } else if (roll < 99) {
+            e.verb = "close";
+            e.a = x, e.b = y;
         } else {
             e.verb = "move";
             e.a = x, e.b = y;
@@ -411,14 +460,7 @@ bool answers(long pid, double limit)
     Window w = askable[next];
     g_asked = describe(windows_of(pid), w);
     XSetInputFocus(g_dpy, None, RevertToNone, CurrentTime);
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = g_protocols;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(g_takeFocus);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+    send_protocol(w, g_takeFocus);
     XFlush(g_dpy);
     // A window just made or just shown may let one request pass unanswered
     // while it settles, and answers the next at once: as a window manager
@@ -431,9 +473,8 @@ bool answers(long pid, double limit)
             if (askable.size() > 1 && still_shown(pid, w)) {
                 next = next == 0 ? askable.size() - 1 : next - 1;
                 w = askable[next];
-                ev.xclient.window = w;
             }
-            XSendEvent(g_dpy, w, False, NoEventMask, &ev);
+            send_protocol(w, g_takeFocus);
             XFlush(g_dpy);
             resend = Clock::now() + std::chrono::seconds(1);
         }
@@ -509,6 +550,8 @@ int main(int argc, char **argv)
     g_pidAtom = XInternAtom(g_dpy, "_NET_WM_PID", False);
     g_protocols = XInternAtom(g_dpy, "WM_PROTOCOLS", False);
     g_takeFocus = XInternAtom(g_dpy, "WM_TAKE_FOCUS", False);
+    g_deleteWindow = XInternAtom(g_dpy, "WM_DELETE_WINDOW", False);
+    g_pid = o.pid;
 
     std::vector<Event> script;
     if (!o.replay.empty()) {

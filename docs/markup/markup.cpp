@@ -288,7 +288,12 @@ t_kiv_err text_get(t_markup *x, void *, long *argc, t_atom **argv)
     char alloc = 0;
     if (atom_alloc(argc, argv, &alloc) != 0)
         return KIV_ERR_OUT_OF_MEM;
-    atom_setobj(*argv, string_new(x->text ? x->text : ""));
+    // The box keeps its answer: a reader (the document being saved) copies
+    // the string and does not free what a getter hands out.
+    if (x->textstring)
+        object_free(x->textstring);
+    x->textstring = reinterpret_cast<t_object *>(string_new(x->text ? x->text : ""));
+    atom_setobj(*argv, x->textstring);
     return 0;
 }
 
@@ -363,6 +368,9 @@ void markupbox_free(t_markup *x)
     if (x->text)
         sysmem_freeptr(x->text);
     x->text = nullptr;
+    if (x->textstring)
+        object_free(x->textstring);
+    x->textstring = nullptr;
 }
 
 void attr(t_kivclass *c, const char *name, const char *key, const char *type, const char *value)

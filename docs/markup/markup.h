@@ -20,6 +20,7 @@ struct t_markup {
     int32_t justification;
     char linkunderline, linkbold, preservehref, noviewport, evaluatehref;
     t_hashtab *elements; // name -> t_element, owned
+    t_object *textstring; // the "text" getter's last answer, owned
 };
 
 // The class "markup" in "box" (with the markup layout's class); once.

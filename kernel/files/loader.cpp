@@ -175,6 +175,10 @@ void *load_messages(const char *name, short id, const t_plan &plan, long argc, t
                 windows_jed_binbuf(b);
             else
                 ld().to_editor = windows_jed_openfile(name, id) != 0;
+            // Named as a patcher, it would otherwise open as text without
+            // a word.
+            if (ld().to_editor && (has_suffix(name, ".kivpat") || has_suffix(name, ".kivhelp")))
+                post("%s is not a patcher: it opens as text", name);
         }
     }
     freeobject(b);
@@ -641,6 +645,10 @@ void *menuload_doload(const char *name, short id, t_fourcc type, t_fourcc filety
         projects_xpcoll_open(name, id, 0, nullptr);
         return nullptr;
     }
+    // A document shown already comes forward (its caller shows it): a
+    // second live copy would run its loadbang again.
+    if (t_object *open = loader_findtoplevelwindow(name, id))
+        return open;
     t_atom args[10];
     crosshatch(args);
     return fileload_extended(name, id, filetype, 10, args, nullptr);

@@ -68,7 +68,7 @@ void schedseam_ouchstring(const char *text)
     if (s && s->ouchstring)
         s->ouchstring(text);
     else
-        error("%s", text);
+        post("%s", text); // what to do next, not a failure
 }
 
 long schedseam_cmdperioddown()

@@ -21,6 +21,8 @@
 #include "patcher/view/patcherview.h"
 #include "ui/windows/has_display.h"
 
+#include "kiv_obex.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -959,6 +961,10 @@ void PatcherComponent::attachContainedView(t_object *box)
 void PatcherComponent::boxnotify_free(t_object *box)
 {
     otherBoxesSerial++;
+    // The view's box menu named this box: a later menu must not reach it.
+    t_object *menutarget = nullptr;
+    if (view && object_obex_lookup(view, gensym("menu"), &menutarget) == 0 && menutarget == box)
+        object_obex_chuck(view, gensym("menu"));
     auto it = boxComponentTable.find(box);
     if (it == boxComponentTable.end()) {
         setBoundsUpdate();

@@ -700,9 +700,10 @@ class PatcherComponent : public juce::Component,
     void beginEditBox(t_object *box, const char *text);
     void setEditBoxHighlightedRegion(long start, long end);
     void setEditBoxCaretPosition(long position);
-    // The component of the box that stands where the edited one stood
-    // (ending an edit may replace the box), or null.
-    BoxComponent *endEditBox();
+    // Ends the edit of `which` (the edited box when null): the component of
+    // the box that stands where the edited one stood (ending an edit may
+    // replace the box), or null.
+    BoxComponent *endEditBox(BoxComponent *which = nullptr);
     // -- end of in-box text editing
 
     // ---- edit commands (PatcherComponent_edit.cpp)

@@ -675,7 +675,11 @@ PatcherComponent *PatcherComponent::getTopLevelPatcherComponent()
 
 void PatcherComponent::showCircleMenuFor(BoxComponent *component)
 {
+    // The menu's choice may close the window, and the canvas with it.
+    juce::Component::SafePointer<PatcherComponent> self(this);
     PostCircularMenu::show(component, this);
+    if (!self)
+        return;
     inspectorButton.reset();
     if (kiv::desktopExists()) {
         juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();

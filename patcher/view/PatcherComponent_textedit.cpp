@@ -57,13 +57,14 @@ void PatcherComponent::setEditBoxCaretPosition(long position)
         editBox->setTextCaretPosition(position);
 }
 
-BoxComponent *PatcherComponent::endEditBox()
+BoxComponent *PatcherComponent::endEditBox(BoxComponent *which)
 {
-    if (!editBox)
+    BoxComponent *ending = which ? which : editBox;
+    if (!ending)
         return nullptr;
     juce::Component::SafePointer<PatcherComponent> self(this);
-    t_dictionary *moniker = jpatcher_monikerforobject(patcher, editBox->box);
-    editBox->endEdit();
+    t_dictionary *moniker = jpatcher_monikerforobject(patcher, ending->box);
+    ending->endEdit();
     BoxComponent *now = nullptr;
     if (moniker) {
         if (self)

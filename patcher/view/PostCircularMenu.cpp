@@ -296,13 +296,21 @@ void Builder::addlines(t_jpopupmenu *menu, t_jmenu *m, int depth)
     }
 }
 
+// The view names the box its menu is for; it holds the box as a reference
+// only (a stored value would be freed with the next menu's or with the
+// view), and the box's free takes it back (PatcherComponent::boxnotify_free).
+void Builder::remembertarget()
+{
+    object_obex_storeflags(view, sym("menu"), box, CONTAINER_FLAG_REF);
+}
+
 long Builder::buildaction()
 {
     t_jmenu *m = jmenu_lookup(sym("modifymenu"));
     if (!m)
         return 0;
     header(popup, menuclassname()->name, "patcher_circle_fill");
-    object_obex_store(view, sym("menu"), box);
+    remembertarget();
     const long before = jpopupmenu_getcount(popup);
     addlines(popup, m, 0);
     return jpopupmenu_getcount(popup) - before;
@@ -380,7 +388,7 @@ long Builder::buildcontext()
     if (jpopupmenu_getcount(popup) > before)
         jpopupmenu_addseparator(popup);
     if (t_jmenu *m = jmenu_lookup(sym("modifymenu"))) {
-        object_obex_store(view, sym("menu"), box);
+        remembertarget();
         addlines(popup, m, 0);
     }
     return jpopupmenu_getcount(popup) - before;
@@ -494,8 +502,14 @@ void show(BoxComponent *component, PatcherComponent *canvas)
 {
     if (!component || !canvas || !component->getObject() || !canvas->view)
         return;
-    if (component->isEditing())
-        component->endEdit();
+    // Ending the edit retypes the box, which frees it and its component:
+    // the menu is for the box that took its place.
+    if (component->isEditing()) {
+        juce::Component::SafePointer<PatcherComponent> live(canvas);
+        component = canvas->endEditBox(component);
+        if (!live || !component || !component->getObject() || !canvas->view)
+            return;
+    }
     t_atom a;
     atom_setobj(&a, component->getObject());
     canvas->setSelectedBoxes(1, &a);

@@ -46,6 +46,8 @@ class Builder
     t_jpopupmenu *popup;
 
   private:
+    // The view's "menu": the box the menu is for.
+    void remembertarget();
     long lineid(t_jmenuitem *line);
     t_jmenuitem *linefor(long id) const;
     t_jpopupmenu *newsubmenu();

@@ -1059,6 +1059,36 @@ void m_select(t_patcherview *x)
         x->patchercomponent->grabKeyboardFocus();
 }
 
+// The editing controller selects what it made (a paste, a duplicate) in
+// the view it works through: first nothing, then each new box.
+void m_deselectall(t_patcherview *x)
+{
+    if (x->patchercomponent) {
+        x->patchercomponent->deselectAll(1);
+        x->patchercomponent->deselectAll(2);
+    }
+}
+
+void m_selectbox(t_patcherview *x, t_object *box)
+{
+    PatcherComponent *c = x->patchercomponent;
+    if (!c || !box)
+        return;
+    // The box's component comes with the model's notifications of it.
+    if (!c->boxComponentFromBox(box))
+        jpatcher_flushnotifications(x->patcher);
+    long n = 0;
+    t_atom *atoms = nullptr;
+    c->getSelectedBoxes(&n, &atoms);
+    std::vector<t_atom> now(atoms, atoms + (atoms ? n : 0));
+    if (atoms)
+        sysmem_freeptr(atoms);
+    t_atom a;
+    atom_setobj(&a, box);
+    now.push_back(a);
+    c->setSelectedBoxes(long(now.size()), now.data());
+}
+
 void *m_getcomponent(t_patcherview *x)
 {
     return x->patchercomponent;
@@ -1279,6 +1309,8 @@ void patcherview_initclass()
     class_addmethod(c, meth(m_moveifoffdisplay), "moveifoffdisplay", 0);
     class_addmethod(c, meth(m_activate), "activate", A_DEFLONG, 0);
     class_addmethod(c, meth(m_select), "select", 0);
+    class_addmethod(c, meth(m_deselectall), "deselectall", 0);
+    class_addmethod(c, meth(m_selectbox), "selectbox", A_CANT, 0);
     class_addmethod(c, meth(m_window), "window", A_GIMME, 0);
     class_addmethod(c, meth(m_getcomponent), "getcomponent", A_CANT, 0);
     class_addmethod(c, meth(m_patchernotify), "patchernotify", A_GIMME, 0);

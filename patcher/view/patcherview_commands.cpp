@@ -7,30 +7,33 @@
 #include "patcher/view/patcherview_internal.h"
 
 #include "kernel/object/sched_seams.h"
-#include "model/patcher/jpatcher.h"
-#include "model/undo/jpatcher_editops.h"
-#include "model/document/jpatcher_files.h"
-#include "model/document/jpatcher_paste.h"
-#include "model/patcher/jpatcher_script.h"
-#include "model/patcher/jpatcher_window.h"
-#include "patcher/view/BoxComponent.h"
-#include "patcher/view/PatcherComponent.h"
-#include "ui/windows/keyboard.h"
+#include "kiv_atomtext.h"
 #include "kiv_attrdecl.h"
 #include "kiv_eventcontext.h"
 #include "kiv_fileformat.h"
 #include "kiv_jmenu.h"
 #include "kiv_jnewobj.h"
-#include "kiv_atomtext.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_jpopupmenu.h"
 #include "kiv_nametab.h"
-#include "kiv_jpatcher_api.h"
 #include "kiv_preferences.h"
 #include "kiv_strutils.h"
 #include "kiv_undo.h"
+#include "model/document/jpatcher_files.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/editing/geometry.h"
+#include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
+#include "model/patcher/jpatcher_window.h"
+#include "model/undo/jpatcher_editops.h"
+#include "patcher/view/BoxComponent.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/ZoomController.h"
+#include "ui/windows/keyboard.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -617,6 +620,125 @@ long always_enable(t_object *, t_symbol *)
     return 1;
 }
 
+// ---------------------------------------------------------------- arrange
+
+// The Arrange menu's lines: each hands the selected boxes to one of the
+// editing controller's arranging messages (one undoable step), in the
+// rectangles of the view's mode; enabled once enough boxes are selected.
+struct t_arrange {
+    const char *command, *message, *how;
+    long least;
+};
+constexpr t_arrange k_arrange[] = {
+    {"lineup", "alignboxes", nullptr, 2},
+    {"lineupconnections", nullptr, nullptr, 2},
+    {"alignleft", "alignboxes_specific", "align_left", 2},
+    {"alignright", "alignboxes_specific", "align_right", 2},
+    {"aligntop", "alignboxes_specific", "align_top", 2},
+    {"alignbottom", "alignboxes_specific", "align_bottom", 2},
+    {"alignhcenter", "alignboxes_specific", "align_center", 2},
+    {"alignvcenter", "alignboxes_specific", "align_middle", 2},
+    {"distributehorizontally", "distribute", "distribute_horizontally", 3},
+    {"distributevertically", "distribute", "distribute_vertically", 3},
+    {"bfront", "bringtofront", nullptr, 1},
+    {"back", "sendtoback", nullptr, 1},
+    {"forward", "bringforward", nullptr, 1},
+    {"backward", "sendbackward", nullptr, 1},
+    {"includebg", "includebg", nullptr, 1},
+    {"excludebg", "excludebg", nullptr, 1},
+};
+
+const t_arrange *arrange_of(t_symbol *command)
+{
+    for (const t_arrange &a : k_arrange)
+        if (command == sym(a.command))
+            return &a;
+    return nullptr;
+}
+
+long arrange_enable(t_patcherview *x, t_symbol *command)
+{
+    const t_arrange *a = arrange_of(command);
+    return a && x->patchercomponent && !x->locked && selectioninfo(x).boxes >= a->least ? 1 : 0;
+}
+
+long cmd_arrange(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    const t_arrange *a = arrange_of(command);
+    t_jpatchercontroller *c = controller_of(x);
+    if (!a || !c || !arrange_enable(x, command))
+        return 0;
+    long n = 0;
+    t_atom *boxes = nullptr;
+    if (x->patchercomponent->getSelectedBoxes(&n, &boxes) != 0 || !boxes)
+        return 0;
+    std::vector<t_atom> av;
+    t_atom head;
+    // The z-order messages take the boxes alone; the others the rectangle
+    // they change first, then how.
+    const bool rects =
+        a->message && (!std::strncmp(a->message, "align", 5) || !std::strcmp(a->message, "distribute"));
+    if (!rects) {
+        av.assign(boxes, boxes + n);
+    } else {
+        atom_setsym(&head, sym(x->presentation ? "presentation_rect" : "patching_rect"));
+        av.push_back(head);
+        if (a->how) {
+            atom_setsym(&head, sym(a->how));
+            av.push_back(head);
+        }
+        av.insert(av.end(), boxes, boxes + n);
+    }
+    jpatchercontroller_setpatcherview(c, &x->ob);
+    if (!a->message)
+        jpatchercontroller_alignconnections_imp(c, n, boxes);
+    else
+        object_method_typed(reinterpret_cast<t_object *>(c), sym(a->message), long(av.size()), av.data(),
+                            nullptr);
+    jpatchercontroller_setpatcherview(c, nullptr);
+    sysmem_freeptr(boxes);
+    return 0;
+}
+
+// ---------------------------------------------------------------- zoom
+
+// View > Zoom In and Zoom Out step through the levels the zoom pop-up
+// offers; Zoom to 100% goes back to the drawn size.
+double next_zoom(double now, int direction)
+{
+    int32_t count = 0;
+    const int32_t *levels = nullptr;
+    patcherview_get_zoomtable(nullptr, &count, &levels);
+    const double percent = now * 100.0;
+    if (direction > 0) {
+        for (int32_t i = 0; i < count; i++)
+            if (levels[i] > percent + 0.5)
+                return levels[i] / 100.0;
+        return levels[count - 1] / 100.0;
+    }
+    for (int32_t i = count; i-- > 0;)
+        if (levels[i] < percent - 0.5)
+            return levels[i] / 100.0;
+    return levels[0] / 100.0;
+}
+
+long cmd_zoom(t_patcherview *x, t_symbol *s, long, t_atom *, t_atom *)
+{
+    const double now = object_attr_getfloat(&x->ob, gensym("zoomfactor"));
+    const double to =
+        s == gensym("zoomreset") ? 1.0 : next_zoom(now > 0 ? now : 1.0, s == gensym("zoomin") ? 1 : -1);
+    patcherview_set_zoomfactor(&x->ob, to);
+    return 0;
+}
+
+long zoom_enable(t_patcherview *x, t_symbol *s)
+{
+    const double now = object_attr_getfloat(&x->ob, gensym("zoomfactor"));
+    if (s == gensym("zoomreset"))
+        return std::abs(now - 1.0) > 1e-6 ? 1 : 0;
+    return std::abs(next_zoom(now > 0 ? now : 1.0, s == gensym("zoomin") ? 1 : -1) - now) > 1e-6 ? 1 : 0;
+}
+
 long donothing(t_object *, t_symbol *, long, t_atom *, t_atom *)
 {
     return 0;
@@ -1162,6 +1284,25 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"undo", meth(cmd_undo), meth(undo_enable), 0},
         {"redo", meth(cmd_redo), meth(redo_enable), 0},
         {"find", meth(cmd_find), meth(always_enable), 0},
+        {"zoomin", meth(cmd_zoom), meth(zoom_enable), 0},
+        {"lineup", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"lineupconnections", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignleft", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignright", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"aligntop", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignbottom", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignhcenter", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"alignvcenter", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"distributehorizontally", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"distributevertically", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"bfront", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"back", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"forward", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"backward", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"includebg", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"excludebg", meth(cmd_arrange), meth(arrange_enable), 0},
+        {"zoomout", meth(cmd_zoom), meth(zoom_enable), 0},
+        {"zoomreset", meth(cmd_zoom), meth(zoom_enable), 0},
         {"editmode", meth(cmd_editmode), meth(always_enable), 0},
         {"newobject", meth(cmd_newbox), meth(newbox_enable), 0},
         {"newmessage", meth(cmd_newbox), meth(newbox_enable), 0},

@@ -192,6 +192,19 @@ void m_findprevclicked(t_patcherview *x)
     step(x, -1);
 }
 
+// Edit > Find Next (Ctrl+G): the next match of the last search, as the find
+// bar's arrow steps; there is one once a search found something.
+long cmd_findnext(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    step(x, 1);
+    return 0;
+}
+
+long findnext_enable(t_patcherview *x, t_symbol *)
+{
+    return x->findresultcount > 0 ? 1 : 0;
+}
+
 void m_findselectallclicked(t_patcherview *x)
 {
     if (x->findresultcount > 0)
@@ -388,6 +401,7 @@ void patcherview_find_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_updatefind), "findtextchanged", 0);
     class_addmethod(c, meth(m_executefind), "executefind", A_SYM, 0);
     class_addmethod(c, meth(m_findnextclicked), "findnextclicked", 0);
+    patcherview_addcommand(c, meth(cmd_findnext), meth(findnext_enable), "findnext", 0);
     class_addmethod(c, meth(m_findprevclicked), "findprevclicked", 0);
     class_addmethod(c, meth(m_findselectallclicked), "findselectallclicked", 0);
     class_addmethod(c, meth(m_findreturnkeypressed), "findreturnkeypressed", 0);

@@ -250,8 +250,8 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     EXPECT_EQ(value->getText().upToFirstOccurrenceOf(" ", false, false), "200.");
 
     // The edit is one step of the patcher's undo: Ctrl+Z there puts the box
-    // back; the undo leaves nothing selected, so the box is clicked again
-    // and its inspector, on the same tab and search, shows the old value.
+    // back and selects it, as an undo selects what it changed, and its
+    // inspector, on the same tab and search, shows the old value.
     kivtest::take_input_focus(*d.window);
     xdotool("key --clearmodifiers ctrl+z");
     EXPECT_TRUE(kivtest::pump_until([&] {
@@ -259,7 +259,7 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
         jbox_get_patching_rect(plus, &r);
         return r.x == before.x && r.y == before.y;
     }));
-    click(d.canvas->boxComponentFromBox(plus)->getScreenBounds().getCentre());
+    EXPECT_TRUE(d.canvas->isBoxSelected(plus)) << "the undo selects the box it changed";
     EXPECT_TRUE(kivtest::pump_until([&] {
         InspectorComponent *now = shown_inspector();
         juce::Label *l = now ? now->valueEditor(gensym("patching_rect")) : nullptr;

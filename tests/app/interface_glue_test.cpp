@@ -184,6 +184,12 @@ TEST(InterfaceGlue, SnapToGridFollowsOnlyChanges)
     EXPECT_EQ(c->checked, 0);
     send("snaptogrid 0");
     EXPECT_EQ(*flag, 0);
+    // The View menu's line sends it bare: it turns the setting over.
+    send("snaptogrid");
+    EXPECT_EQ(*flag, 1);
+    EXPECT_EQ(c->checked, 1);
+    send("snaptogrid");
+    EXPECT_EQ(*flag, 0);
 }
 
 // Which files each snippet menu lists: patchers and untyped snippets for

@@ -18,6 +18,7 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -558,6 +559,37 @@ TEST_F(Story, CtrlOOpensADocumentThroughTheFilePanel)
     EXPECT_TRUE(app->waitFor("sum: 7\n")) << app->log;
 }
 
+// Ctrl+O of a document already open brings its window forward: no second
+// copy opens, and its loadbang does not run again.
+TEST_F(Story, CtrlOOfAnOpenDocumentBringsItsWindowForward)
+{
+    const fs::path file = example("arithmetic.kivpat");
+    start({file.string()});
+    ASSERT_TRUE(window("arithmetic")) << app->log;
+    ASSERT_TRUE(app->waitFor("sum: 7\n")) << app->log;
+    const Window console = window("Kiv Console");
+    focus(console);
+    keys("ctrl+o");
+    answerPanel("Open", file);
+    app->drain(1500);
+    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "arithmetic"), 1) << shownTitles();
+    size_t sums = 0;
+    for (size_t at = app->log.find("sum: 7"); at != std::string::npos; at = app->log.find("sum: 7", at + 1))
+        sums++;
+    EXPECT_EQ(sums, 1u) << app->log;
+}
+
+// A plain text named as a patcher opens as text, and the console says it is
+// not a patcher.
+TEST_F(Story, APlainTextNamedAsAPatcherOpensAsTextAndTheConsoleSaysSo)
+{
+    std::ofstream(folder / "notes.kivpat") << "a list of things to do\n";
+    start({(folder / "notes.kivpat").string()});
+    EXPECT_TRUE(window("notes.kivpat")) << shownTitles() << app->log;
+    EXPECT_TRUE(app->waitFor("notes.kivpat is not a patcher: it opens as text")) << app->log;
+}
+
 // The text of an existing box edited ("t 2 5" becomes "t 3 5"): the saved
 // file holds the new text and runs to "sum: 8".
 TEST_F(Story, EditingABoxsTextChangesWhatTheSavedPatchComputes)
@@ -612,9 +644,13 @@ TEST_F(Story, DeleteUndoRedoCopyPasteAndDuplicateAreWhatIsSaved)
     click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
-        // Copy and duplicate take the box chosen anew with a click.
-        if (std::string(step.what) == "Ctrl+C, Ctrl+V" || std::string(step.what) == "Ctrl+D")
+        // Copy and duplicate take the box chosen anew with a click (on the
+        // empty canvas first: the undo selected the box it brought back,
+        // and a click on a selected box edits its text).
+        if (std::string(step.what) == "Ctrl+C, Ctrl+V" || std::string(step.what) == "Ctrl+D") {
+            click(w, 260, 240);
             click(w, plus.x + plus.w / 2, plus.y + plus.h / 2);
+        }
         for (const std::string &k : step.keys)
             keys(k);
         // The edit marks the window dirty; a key the loaded server dropped
@@ -1034,8 +1070,8 @@ const std::vector<Menu> &menus()
          {{"Edit", on, step},
           {"Presentation", off},
           {"-", sep},
-          {"Zoom In", off},
-          {"Zoom Out", off},
+          {"Zoom In", on, notchosen, "zooms the canvas a level in; its story zooms with Ctrl+= and Ctrl+0"},
+          {"Zoom Out", on, notchosen, "zooms the canvas a level out; the view's suite steps through every level"},
           {"Zoom to 100%", off},
           {"-", sep},
           {"Show Grid", off},
@@ -1360,6 +1396,48 @@ TEST_F(EveryLine, EditingLinesDoWhatTheySayInTheSavedFile)
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Select All"}, {"Edit", "Cut"}}, 0), 0u) << "cut";
     EXPECT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 4 * n), 4 * n) << "what was cut pasted back";
 
+}
+
+// Ctrl+= zooms the canvas a level in, which enables View > Zoom to 100%;
+// chosen, it comes back and is disabled again. With the boxes selected in
+// the unlocked window, Arrange's lines are enabled.
+TEST_F(EveryLine, ZoomKeysAndArrangeLinesApplyToTheWindow)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(enabled(w, "View", "Zoom to 100%")) << "at 100%";
+    focus(w);
+    keys("ctrl+equal");
+    shoot(".zoomed");
+    EXPECT_TRUE(enabled(w, "View", "Zoom to 100%")) << "Ctrl+= zoomed in";
+    choose(w, "View", "Zoom to 100%");
+    EXPECT_FALSE(enabled(w, "View", "Zoom to 100%")) << "back at 100%";
+    choose(w, "View", "Edit");
+    choose(w, "Edit", "Select All");
+    for (const char *line : {"Line Up", "Bring to Front", "Send to Back", "Include in Background"})
+        EXPECT_TRUE(enabled(w, "Arrange", line)) << line << " with the boxes selected";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// Paste selects the pasted copy: Duplicate right after it copies the copy,
+// one step further on, not the originals onto the pasted boxes.
+TEST_F(EveryLine, PasteSelectsThePastedCopySoThatDuplicateCopiesIt)
+{
+    openArithmetic();
+    if (HasFatalFailure())
+        return;
+    choose(w, "View", "Edit");
+    choose(w, "Edit", "Select All");
+    choose(w, "Edit", "Copy");
+    using Lines = std::vector<std::pair<const char *, const char *>>;
+    ASSERT_EQ(act(w, file, Lines{{"Edit", "Paste"}}, 2 * n), 2 * n) << "pasted";
+    ASSERT_EQ(act(w, file, Lines{{"Edit", "Duplicate"}}, 3 * n), 3 * n) << "duplicated";
+    const Saved s = parse(read(file));
+    std::set<std::pair<int, int>> places;
+    for (const Box &b : s.boxes)
+        places.insert({int(b.x), int(b.y)});
+    EXPECT_EQ(places.size(), s.boxes.size()) << "no box lies on another: " << read(file);
 }
 
 TEST_F(EveryLine, NewObjectTheSchedulerTheConsoleCloseAndQuit)

@@ -3,6 +3,8 @@
 #include "kiv_preferences.h"
 #include "ui/dataview/SectionRows.h"
 
+#include <functional>
+
 // ---------------------------------------------------------------- the model's defaults
 
 bool HierarchicalTableListBoxModel::sectionShowsMoreOrLess(void *section)
@@ -30,6 +32,26 @@ HierarchicalTableListBox::HierarchicalTableListBox(const juce::String &component
     if (hmodel)
         setRowHeight(hmodel->getRowHeight());
     setHeader(std::make_unique<HierarchicalTableHeaderComponent>(*this));
+}
+
+HierarchicalTableListBox::~HierarchicalTableListBox()
+{
+    // The toolkit's list box outlives its table part, which stays its rows'
+    // model to the end: a row holding the accessibility focus (after a
+    // click) is asked its state as the header's columns go, and would call
+    // the table part already destroyed. The focus leaves while the whole
+    // list is here (the keys first, so that no row takes it back as the rows
+    // go), and the rows have no model left to ask.
+    if (hasKeyboardFocus(true))
+        giveAwayKeyboardFocus();
+    std::function<void(juce::Component &)> letgo = [&letgo](juce::Component &c) {
+        if (juce::AccessibilityHandler *h = c.getAccessibilityHandler(); h && h->hasFocus(false))
+            h->giveAwayFocus();
+        for (juce::Component *child : c.getChildren())
+            letgo(*child);
+    };
+    letgo(*this);
+    juce::ListBox::setModel(nullptr);
 }
 
 int HierarchicalTableListBox::sectionRowCount(void *section)

@@ -74,6 +74,7 @@ class HierarchicalTableListBox : public juce::TableListBox, public juce::TableLi
 {
   public:
     HierarchicalTableListBox(const juce::String &componentName, HierarchicalTableListBoxModel *model);
+    ~HierarchicalTableListBox() override;
 
     HierarchicalTableListBoxModel *getHierarchicalModel() const { return hmodel; }
 

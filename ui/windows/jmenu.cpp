@@ -867,7 +867,12 @@ long jtoolbaritem_getstatus(t_jtoolbaritem *item, t_object *view, long *checked,
     if (!item || !item->command)
         return 0;
     t_jcommand *c = item->command;
-    if (view && zgetfn(view, gensym("updatecommand"))) {
+    // A command of the global receiver (New, Open) is its to enable, as in
+    // the menus; the view does not take its message.
+    if (c->target == gensym("kiv")) {
+        if (enabled)
+            *enabled = jcommand_getenable(c, kiv::command_target(c, nullptr));
+    } else if (view && zgetfn(view, gensym("updatecommand"))) {
         long flag = -1;
         object_method(view, gensym("updatecommand"), c->name, &flag);
         if (flag != -1 && enabled)
@@ -890,7 +895,9 @@ long jtoolbaritem_processclick(t_jtoolbaritem *item, t_object *window, t_object 
         return 0;
     }
     if (item->command) {
-        t_object *target = view ? view : kiv::command_target(item->command, window);
+        t_object *target = view && item->command->target != gensym("kiv")
+                               ? view
+                               : kiv::command_target(item->command, window);
         if (!target)
             return -1;
         t_atom rv;

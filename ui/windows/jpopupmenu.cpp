@@ -296,6 +296,27 @@ std::map<t_jpopupmenu *, std::vector<std::unique_ptr<t_jpopupmenu>>> &children()
     return c;
 }
 
+// What the one disabled line of a submenu with nothing to list says, by the
+// submenu's label.
+const char *nothing_listed(const char *label)
+{
+    static const std::pair<const char *, const char *> k_lines[] = {
+        {"New From Template", "No Templates"},
+        {"Open Recent", "No Recent Files"},
+        {"Open Recent Project", "No Recent Projects"},
+        {"Examples", "No Examples"},
+        {"Paste From", "No Snippets"},
+        {"Color Theme", "No Themes"},
+        {"Load Settings", "No Settings"},
+        {"Load Colors", "No Color Files"},
+        {"Windows", "No Windows"},
+        {"Extras", "No Extras"}};
+    for (const auto &[menu, line] : k_lines)
+        if (label && !std::strcmp(label, menu))
+            return line;
+    return "Nothing to List";
+}
+
 void fill_from(t_jpopupmenu *p, t_jmenu *m, std::vector<t_jmenu *> &open,
                std::vector<std::unique_ptr<t_jpopupmenu>> *keep)
 {
@@ -331,6 +352,10 @@ void fill_from(t_jpopupmenu *p, t_jmenu *m, std::vector<t_jmenu *> &open,
                 break;
             const char *text =
                 line->text ? line->text : (line->command && line->command->label ? line->command->label : "");
+            // In a submenu, the empty list says so rather than repeating
+            // the submenu's own name.
+            if (anchor && open.size() > 1)
+                text = nothing_listed(m->label);
             long key = line->key ? line->key : (line->command ? line->command->key : 0);
             long mods = line->key ? line->modifiers : (line->command ? line->command->modifiers : 0);
             add(p, line->id, text, nullptr, line->checked, anchor || !line->enabled, nullptr,

@@ -391,6 +391,39 @@ long confirm_close(t_jwind *x)
 
 } // namespace
 
+namespace
+{
+
+void (*s_lastwindowclosed)(void) = nullptr;
+
+bool any_window_shown()
+{
+    for (t_jwind *x : windows())
+        if (x->visible && x->window && x->window->isVisible())
+            return true;
+    return false;
+}
+
+void run_lastwindowclosed(void *, t_symbol *, short, t_atom *)
+{
+    if (s_lastwindowclosed && !any_window_shown())
+        s_lastwindowclosed();
+}
+
+// After a close: a program left without any window has no way back to one.
+void closed_one()
+{
+    if (s_lastwindowclosed && !any_window_shown())
+        defer_low(nullptr, meth(run_lastwindowclosed), nullptr, 0, nullptr);
+}
+
+} // namespace
+
+void jwind_setlastwindowclosed(void (*fn)(void))
+{
+    s_lastwindowclosed = fn;
+}
+
 long jwind_close(t_object *window)
 {
     t_jwind *x = as_jwind(window);
@@ -404,18 +437,28 @@ long jwind_close(t_object *window)
                 object_method(x->assoc, sym("hidewindow"));
             else
                 jwind_invis(x);
+            closed_one();
             return 1;
         }
     }
     if (!jwind_canclose(x))
         return 1;
-    if (confirm_close(x))
+    // A close asked again while this one's question or save panel waits
+    // (a second click on the close button) would free the document under
+    // the save: it waits for the first.
+    static std::set<t_jwind *> s_asking;
+    if (!s_asking.insert(x).second)
+        return 1;
+    const long kept = confirm_close(x);
+    s_asking.erase(x);
+    if (kept)
         return 1;
     // The owner takes its window down (and may free this object).
     if (owner_understands(x, "close"))
         object_method(x->assoc, sym("close"));
     else
         jwind_invis(x);
+    closed_one();
     return 0;
 }
 

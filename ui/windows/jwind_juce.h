@@ -21,3 +21,9 @@ bool jwind_isfloating(juce::TopLevelWindow *w);
 
 // Deletes every toolkit window; the window objects stay, without windows.
 void jwind_deletewindows();
+
+// What the program does once a user's close leaves no window shown (the
+// started program quits, as a desktop program without windows does);
+// nothing when unset. It runs after the close, and only if still no window
+// shows then.
+void jwind_setlastwindowclosed(void (*fn)(void));

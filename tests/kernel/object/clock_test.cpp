@@ -291,8 +291,16 @@ TEST(Clock, StopDropsPendingClocksAndShowsOneAlert)
     drain_lines();
     sched_stop();
     sched_stop();
-    const std::vector<std::string> lines = drain_lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Choose Resume to restart the scheduler."), 1);
+    // The line says what to do next: a post, not an error.
+    long told = 0;
+    for (Postrow *r : postqueue_console().drain()) {
+        if (std::string(r->text) == "Choose Resume to restart the scheduler.") {
+            told++;
+            EXPECT_EQ(r->kind, 0);
+        }
+        postrow_free(r);
+    }
+    EXPECT_EQ(told, 1);
     EXPECT_FALSE(clock_isset_nolock(a->clock));
     clock_fset(b->clock, t);
     poll_at(t); // a stopped scheduler drops clocks at every poll

@@ -309,3 +309,32 @@ int main(int argc, char **argv)
 {
     return kivtest::frame_test_main(argc, argv);
 }
+
+// The lock button shows a closed padlock while the window is locked and an
+// open one while it is edited.
+TEST_F(Toolbars, TheLockButtonShowsAClosedPadlockLockedAndAnOpenOneUnlocked)
+{
+    make("patchereditor");
+    PatcherToolbarItemComponent *lock = nullptr;
+    for (int p : {0, 1, 2, 3})
+        if (!lock)
+            lock = bar(p).getToolbarItemComponent(sym("edit"));
+    ASSERT_TRUE(lock);
+    lock->setEnabled(true);
+    const auto shape = [&](long on) {
+        lock->setState(on);
+        juce::Image img(juce::Image::ARGB, 34, 34, true);
+        {
+            juce::Graphics g(img);
+            lock->paintButtonArea(g, 34, 34, false, false);
+        }
+        std::vector<bool> inked;
+        for (int y = 0; y < 34; y++)
+            for (int x = 0; x < 34; x++)
+                inked.push_back(img.getPixelAt(x, y).getAlpha() > 128);
+        return inked;
+    };
+    const std::vector<bool> locked = shape(0), unlocked = shape(1);
+    EXPECT_NE(std::count(locked.begin(), locked.end(), true), 0) << "the icon is drawn";
+    EXPECT_NE(locked, unlocked) << "the two states draw different padlocks";
+}

@@ -118,6 +118,10 @@ TEST_F(ViewWindow, TheViewMastersTheFindBar)
     }
     object_method(view, sym("findselectallclicked"));
     EXPECT_EQ(selection().size(), 2u);
+    // Edit > Find Next (Ctrl+G) steps on as the bar's arrow does.
+    EXPECT_NE(patcherview_updatecommand_of(view, sym("findnext")), 0);
+    object_method_typed(view, sym("findnext"), 0, nullptr, &rv);
+    EXPECT_EQ(selection(), std::vector<t_object *>{first});
 
     // One match says so in the singular; none disables the buttons.
     find->getSearchField().getEditor().setText("print", true);
@@ -127,6 +131,7 @@ TEST_F(ViewWindow, TheViewMastersTheFindBar)
     settle();
     EXPECT_EQ(find->getResult1Label().getText(), "0 matches");
     EXPECT_FALSE(find->getNextButton().isEnabled());
+    EXPECT_EQ(patcherview_updatecommand_of(view, sym("findnext")), 0) << "nothing to step to";
 
     find->getDoneButton().triggerClick();
     settle();

@@ -18,7 +18,9 @@
 
 #include "kiv_atomarray.h"
 #include "kiv_jmenu.h"
+#include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "kiv_obex.h"
 #include "kiv_undo.h"
 
 #include <algorithm>
@@ -626,4 +628,33 @@ TEST_F(BoxMenus, InsertobjMakesTheDescribedBoxAsOneUndoableStep)
 int main(int argc, char **argv)
 {
     return kivtest::view_headless_main(argc, argv);
+}
+
+// The view names the box its menu is for as a reference: the next box's
+// menu leaves the first box alive, and a box's free takes the name back, so
+// that no later menu reaches the freed box.
+TEST_F(BoxMenus, TheViewsMenuTargetNeitherFreesNorOutlivesItsBox)
+{
+    t_object *second =
+        newobject_sprintf(patcher, "@kivclass newobj @text \"t b\" @patching_rect 40 120 40 20");
+    jpatcher_flushnotifications(patcher);
+    ASSERT_TRUE(second);
+    auto target = [&] {
+        t_object *named = nullptr;
+        object_obex_lookup(view, sym("menu"), &named);
+        return named;
+    };
+    for (t_object *b : {box, second, box, second}) {
+        PostCircularMenu::Builder menu(b, view);
+        ASSERT_GT(menu.buildcontext(), 0);
+        EXPECT_EQ(target(), b);
+    }
+    long count = 0;
+    for (t_object *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b))
+        count++;
+    EXPECT_EQ(count, 2) << "both boxes stay";
+    EXPECT_FALSE(object_isnogood(box));
+    jpatcher_deleteobj(patcher, second);
+    jpatcher_flushnotifications(patcher);
+    EXPECT_EQ(target(), nullptr) << "the freed box is named no more";
 }

@@ -26,6 +26,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -699,4 +700,66 @@ TEST_F(ViewCommands, NewObjectMakesAnEditedBoxInTheMiddleAndUnlocksTheView)
 int main(int argc, char **argv)
 {
     return kivtest::view_headless_main(argc, argv);
+}
+
+// View > Zoom In and Zoom Out step through the zoom pop-up's levels, each
+// disabled at its end; Zoom to 100% comes back, disabled at 100%.
+TEST_F(ViewCommands, ZoomInOutAndBackTo100StepThroughThePopUpsLevels)
+{
+    const auto zoom = [this] { return object_attr_getfloat(view, sym("zoomfactor")); };
+    const auto enabled = [this](const char *c) { return patcherview_updatecommand_of(view, sym(c)) != 0; };
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+    EXPECT_FALSE(enabled("zoomreset"));
+    EXPECT_TRUE(enabled("zoomin"));
+    command(view, "zoomin");
+    EXPECT_DOUBLE_EQ(zoom(), 1.25);
+    EXPECT_TRUE(enabled("zoomreset"));
+    for (int i = 0; i < 3; i++)
+        command(view, "zoomout");
+    EXPECT_DOUBLE_EQ(zoom(), 0.5);
+    command(view, "zoomout");
+    EXPECT_DOUBLE_EQ(zoom(), 0.25);
+    EXPECT_FALSE(enabled("zoomout")) << "the smallest level";
+    command(view, "zoomreset");
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+    for (int i = 0; i < 6; i++)
+        command(view, "zoomin");
+    EXPECT_DOUBLE_EQ(zoom(), 4.0);
+    EXPECT_FALSE(enabled("zoomin")) << "the largest level";
+}
+
+// The Arrange menu's lines take the selected boxes in an unlocked view:
+// enabled once enough are selected (two to align, three to distribute, one
+// to restack), each one undoable step.
+TEST_F(ViewCommands, ArrangeLinesWorkOnTheSelectedBoxes)
+{
+    t_object *second = jbox_get_nextobject(box);
+    ASSERT_TRUE(second);
+    // "print" moved right, so that the left edges differ.
+    t_atom target = obj_atom(second), r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, std::array<double, 4>{70, 80, 40, 22}[size_t(i)]);
+    jpatchercontroller_setattr(controller, 1, &target, sym("patching_rect"), 0, 4, r);
+    const auto enabled = [this](const char *c) { return patcherview_updatecommand_of(view, sym(c)) != 0; };
+    const auto select = [this](std::vector<t_object *> boxes) {
+        std::vector<t_atom> av;
+        for (t_object *b : boxes)
+            av.push_back(obj_atom(b));
+        object_attr_setvalueof(view, sym("selectedboxes"), long(av.size()), av.data());
+    };
+    patcherview_set_locked(view, 0);
+    select({box});
+    EXPECT_FALSE(enabled("alignleft")) << "one box has nothing to align with";
+    EXPECT_TRUE(enabled("bfront"));
+    select({box, second});
+    for (const char *c : {"lineup", "alignleft", "alignright", "aligntop", "alignbottom", "alignhcenter",
+                          "alignvcenter", "bfront", "back", "forward", "backward"})
+        EXPECT_TRUE(enabled(c)) << c;
+    EXPECT_FALSE(enabled("distributehorizontally")) << "three boxes are distributed";
+    command(view, "alignleft");
+    EXPECT_DOUBLE_EQ(rect_of(second).x, 10);
+    command(view, "undo");
+    EXPECT_DOUBLE_EQ(rect_of(second).x, 70) << "one undoable step";
+    patcherview_set_locked(view, 1);
+    EXPECT_FALSE(enabled("alignleft")) << "a locked view arranges nothing";
 }

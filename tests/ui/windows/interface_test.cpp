@@ -675,3 +675,24 @@ TEST(Keyboard, KeyCodeAndCharacterConversions)
 }
 
 } // namespace
+
+// A submenu whose list is empty says so in its one disabled line, instead
+// of a disabled copy of its own name.
+TEST(InterfacePopupMenus, AnEmptySubmenuSaysSoInOneDisabledLine)
+{
+    ASSERT_EQ(jmenu_interface_fromtext(
+                  R"({ "interface": { "commands": [
+                       { "name": "emptylist_colors", "label": "Load Colors", "enummsg": "emptylist_fill" } ],
+                     "menus": [ { "name": "emptylist_sub", "label": "Load Colors", "items": [ "emptylist_colors" ] },
+                                { "name": "emptylist_outer", "label": "Outer",
+                                  "items": [ { "submenu": "emptylist_sub" } ] } ] } })",
+                  "emptylist.json"),
+              0);
+    t_jpopupmenu *p = jpopupmenu_makefromjmenu(jmenu_lookup(sym("emptylist_outer")));
+    juce::PopupMenu built = jpopupmenu_getjucemenu_detached(p);
+    std::vector<std::string> lines;
+    for (juce::PopupMenu::MenuItemIterator it(built, true); it.next();)
+        lines.push_back(it.getItem().text.toStdString() + (it.getItem().isEnabled ? "" : " (off)"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Load Colors", "No Color Files (off)"}));
+    jpopupmenu_destroy(p);
+}

@@ -40,7 +40,7 @@ t_kivclass *enabler_class()
     return c;
 }
 
-const char *s_definition = "{ \"interface\": { \"commands\": [ { \"name\": \"go\" } ],"
+const char *s_definition = "{ \"interface\": { \"commands\": [ { \"name\": \"go\", \"target\": \"owner\" } ],"
                            "\"toolbars\": [ { \"name\": \"bar\", \"commands\": [ \"go\", \"ghost\", \"go\" ] } ],"
                            "\"toolbargroups\": [ { \"name\": \"grp\", \"toolbar\": \"bar\", \"lefttoolbar\": \"bar\" } ]"
                            " } }";
@@ -100,6 +100,35 @@ TEST(Toolbars, StatusWithAndWithoutAnEnablerAndClicks)
     EXPECT_NE(jtoolbaritem_processclick(&bare, nullptr, &view->ob, 1, 10, 10), 0);
     EXPECT_TRUE(posted(console_rows(), "click, but no command object!", 1));
     object_free(view);
+}
+
+// The toolbar's New and Open go to the global receiver, as their menu lines
+// do: it enables them and takes the click, whatever the view answers.
+TEST(Toolbars, AnItemOfTheGlobalReceiverIsItsToEnableAndToRun)
+{
+    jmenu_init();
+    ASSERT_EQ(jmenu_interface_fromtext(
+                  "{ \"interface\": { \"commands\": [ { \"name\": \"gokiv\", \"target\": \"kiv\", "
+                  "\"message\": \"go\" } ], \"toolbars\": [ { \"name\": \"kivbar\", \"commands\": [ \"gokiv\" ] } ] } }",
+                  "kivbar.json"),
+              0);
+    t_jtoolbaritem *item = &jtoolbar_lookup(sym("kivbar"))->items[0];
+    auto *view = static_cast<Enabler *>(object_alloc(enabler_class()));
+    auto *kiv = static_cast<Enabler *>(object_alloc(enabler_class()));
+    view->runs = kiv->runs = 0;
+    view->answer = 0; // the view would disable it
+    kiv->answer = -1;
+    t_object *saved = sym("kiv")->thing;
+    sym("kiv")->thing = &kiv->ob;
+    long enabled = 0;
+    jtoolbaritem_getstatus(item, &view->ob, nullptr, &enabled);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(jtoolbaritem_processclick(item, nullptr, &view->ob, 0, 0, 0), 0);
+    EXPECT_EQ(kiv->runs, 1);
+    EXPECT_EQ(view->runs, 0);
+    sym("kiv")->thing = saved;
+    object_free(view);
+    object_free(kiv);
 }
 
 } // namespace
