@@ -65,13 +65,7 @@ class DictionaryViewerStory : public ::testing::Test
         ASSERT_TRUE(app->waitFor("MIDI is off") || app->waitFor("code: ")) << app->log;
         window = app->waitForWindow("dictview", 20000);
         ASSERT_FALSE(window.empty()) << app->log;
-        Geometry last;
-        wait_until([&] {
-            const Geometry now = geometry(window);
-            const bool still = now.x == last.x && now.y == last.y && now.width > 0;
-            last = now;
-            return still;
-        });
+        kivtest::wait_at_rest(window);
         run("xdotool windowfocus --sync " + window + " 2>/dev/null");
     }
     void TearDown() override
