@@ -111,6 +111,7 @@
 #include "projects/projects_startup.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/dataview_startup.h"
+#include "ui/dataview/dictionaryview.h"
 #include "ui/dataview/mappings_window.h"
 #include "ui/dataview/parameters_window.h"
 #include "ui/dataview/projectview.h"
@@ -190,6 +191,7 @@ void fill_patcher_startup()
     jpatcher_api_setinitfn("jpreset_initclass", jpreset_initclass);
     // The markup box, with the layout it lays its text out through.
     jpatcher_api_setinitfn("markup_initclass", markup_initclass);
+    jpatcher_api_setinitfn("dictionaryview_initclass", dictionaryview_initclass);
     // The reference list and the sidebar the drawer's Reference tab shows.
     jpatcher_api_setinitfn("refbar_initclass", refbar_initclass);
     // The project window's tree, and the conflict window of a frozen device.

@@ -3,6 +3,7 @@
 // filter tables, the notices) belongs to the main thread.
 #include "console/kivwindow.h"
 
+#include "console/msg_stack.h"
 #include "console/postseams.h"
 
 #include "kiv_class.h"
@@ -16,8 +17,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -33,6 +34,9 @@ struct t_kivwindow {
     t_qelem *rowelem;
     t_qelem *noticeelem;
     t_qelem *overflowelem;
+    // The debugger's nested loop runs only the system queue: while it holds
+    // the program, rows travel through this element instead.
+    t_object *traceelem;
     std::atomic<bool> overflowed;
     std::atomic<t_object *> overflowobject;
     t_object *loop;
@@ -208,6 +212,10 @@ bool add_rows(t_kivwindow *x, const std::vector<Postrow *> &rows)
 
 void request_transfer(t_kivwindow *x)
 {
+    if (g_kiv_trace && x->traceelem) {
+        sysqelem_set(reinterpret_cast<t_sysqelem *>(x->traceelem));
+        return;
+    }
     qelem_set(x->rowelem);
     qelem_set(x->noticeelem);
 }
@@ -306,6 +314,9 @@ t_kivwindow *make(Postqueue *ring)
     x->rowelem = qelem_new(x, as_method(run_rows));
     x->noticeelem = qelem_new(x, as_method(run_notice));
     x->overflowelem = qelem_new(x, as_method(run_overflow));
+    sysqelem_initclass();
+    x->traceelem = static_cast<t_object *>(
+        object_new(sym("nobox"), sym("sysqelem"), x, as_method(run_rows), nullptr, nullptr));
     new (&x->overflowed) std::atomic<bool>(false);
     new (&x->overflowobject) std::atomic<t_object *>(nullptr);
     new (&x->errorcount) std::atomic<int64_t>(0);
@@ -336,6 +347,9 @@ void kivwindow_free(t_kivwindow *x)
     for (t_qelem *q : {x->rowelem, x->noticeelem, x->overflowelem})
         if (q)
             qelem_free(q);
+    if (x->traceelem)
+        object_free(x->traceelem);
+    x->traceelem = nullptr;
     for (Postrow *r : *x->rows)
         postrow_free(r);
     if (x->pending && !x->pending->stored)

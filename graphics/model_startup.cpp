@@ -5,6 +5,7 @@
 // and converts fonts alike in every program that starts it. The rest of the
 // layer takes the kernel's headers only and links without the model.
 #include "graphics/model_startup.h"
+#include "graphics/jglbox.h"
 #include "graphics/jpatchline_draw.h"
 #include "kiv_jfont.h"
 #include "kiv_jgraphics.h"
@@ -48,4 +49,5 @@ void jgraphics_model_startup(void)
     jpatcher_api_setinitfn("jgraphics_init", init_for_model);
     jpatcher_api_setinitfn("boxlayer_initclass", boxlayer_initclass);
     jpatcher_api_setinitfn("qd_initclass", qd_initclass);
+    jpatcher_api_setinitfn("jglbox_initclass", jglbox_initclass);
 }

@@ -5,6 +5,7 @@
 #include "kiv_jpatchline.h"
 #include "kiv_object.h"
 #include "kiv_registry.h"
+#include "model/undo/attr_edits.h"
 #include "patcher/frame/frame_seams.h"
 #include "ui/windows/KivLookAndFeel.h"
 #include "ui/windows/has_display.h"
@@ -352,7 +353,11 @@ void PatcherTabbedComponent::rootPatcherMenuChosen(int id)
     t_object *patcher = kivframe::viewPatcher(mainView_);
     if (id != 1 || !patcher)
         return;
-    // Seam: an undoable edit through the patcher's editing controller.
-    const long on = object_attr_getlong(patcher, gensym("showrootpatcherontab"));
-    object_attr_setlong(patcher, gensym("showrootpatcherontab"), on ? 0 : 1);
+    // An edit like any other: Undo brings the tabs back as they were.
+    t_atom a;
+    atom_setlong(&a, object_attr_getlong(patcher, gensym("showrootpatcherontab")) ? 0 : 1);
+    if (auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)))
+        jpatchercontroller_setpatcherattr(c, gensym("showrootpatcherontab"), 1, &a);
+    else
+        object_attr_setvalueof(patcher, gensym("showrootpatcherontab"), 1, &a);
 }

@@ -66,14 +66,7 @@ class HolderStory : public ::testing::Test
         window = app->waitForWindow("holders", 20000);
         ASSERT_FALSE(window.empty()) << app->log;
         ASSERT_EQ(app->log.find("holderdemo: no such object"), std::string::npos) << app->log;
-        // Until the window is at rest: the toolkit places it after showing it.
-        Geometry last;
-        wait_until([&] {
-            const Geometry now = geometry(window);
-            const bool still = now.x == last.x && now.y == last.y && now.width > 0;
-            last = now;
-            return still;
-        });
+        kivtest::wait_at_rest(window);
         run("xdotool windowfocus --sync " + window + " 2>/dev/null");
     }
     void TearDown() override

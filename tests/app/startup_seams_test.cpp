@@ -1019,3 +1019,17 @@ TEST(StartedProgram, AFileIsLookedForInTheAskingPatchersFolderFirst)
 }
 
 } // namespace
+
+namespace
+{
+
+// The started program has the dictionary viewer, its window tool and the
+// holder of an outside renderer's view.
+TEST(StartedProgram, TheDictionaryViewerAndTheRendererHolderAreRegistered)
+{
+    for (const char *name : {"dict.view", "dictionaryview", "dvwindow"})
+        EXPECT_NE(class_findbyname(gensym("box"), gensym(name)), nullptr) << name;
+    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("jglbox")), nullptr);
+}
+
+} // namespace

@@ -1,10 +1,12 @@
 #include "kiv.h"
 
 #include "console/kivwindow.h"
+#include "console/msg_stack.h"
 #include "support/kernel_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +250,24 @@ TEST_F(Console, BadTextsAreShownCut)
     EXPECT_EQ(t[0].size(), POSTROW_MAX_TEXT + 6);
     EXPECT_EQ(t[0].substr(t[0].size() - 6), " [...]");
     EXPECT_EQ(t[1], "bad ?? then \xc3\xa9 ??\?!");
+}
+
+// The debugger's nested loop runs only the system queue: rows posted while
+// it holds the program reach the console there, and afterwards the usual
+// way again.
+TEST_F(Console, WhileTheDebuggerHoldsTheProgramRowsStillArrive)
+{
+    g_kiv_trace = 1;
+    postto(console, nullptr, POST_LEVEL_POST, 7, "held");
+    sysqelem_dequeue();
+    g_kiv_trace = 0;
+    EXPECT_EQ(texts(console), (std::vector<std::string>{"held"}));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "add"), heard.end());
+    postto(console, nullptr, POST_LEVEL_POST, 7, "free");
+    sysqelem_dequeue();
+    EXPECT_EQ(texts(console).size(), 1u) << "without the debugger the rows wait for the main thread's pass";
+    pump();
+    EXPECT_EQ(texts(console), (std::vector<std::string>{"held", "free"}));
 }
 
 TEST(ConsoleObject, ThePostPathFillsTheProcessWideConsole)

@@ -47,7 +47,8 @@ TEST(ModelStartup, TheDrawingLayerFillsTheModelsSeams)
     object_free(current);
     // Cords are drawn by the layer, and its classes are there.
     EXPECT_NE(patchlineseam_draw(), nullptr);
-    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("mgraphics")), nullptr);
+    for (const char *name : {"mgraphics", "jglbox"})
+        EXPECT_NE(class_findbyname(gensym("nobox"), gensym(name)), nullptr) << name;
 }
 
 } // namespace

@@ -63,6 +63,19 @@ inline Geometry geometry(const std::string &window)
     return g;
 }
 
+// Waits until the window stops moving: the toolkit places a window after
+// showing it.
+inline void wait_at_rest(const std::string &window)
+{
+    Geometry last;
+    wait_until([&] {
+        const Geometry now = geometry(window);
+        const bool still = now.x == last.x && now.y == last.y && now.width > 0;
+        last = now;
+        return still;
+    });
+}
+
 // The screen as an image.
 inline juce::Image screen_image()
 {

@@ -23,7 +23,10 @@
 #include "model/patcher/patcher_seams.h"
 #include "ui/windows/clickboxes.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +68,8 @@ struct t_svgcolor {
     char over;
     char dragged; // since the last press: a release then is no click
     char pulsating;
+    double pulsestart;       // ms, where the pulse's cycle began
+    juce::Timer *pulsetimer; // redraws the box while it pulses
 };
 
 // The colour pairs of each state: red, green, blue and alpha of a colour of
@@ -200,6 +205,35 @@ void add_pair(t_jsvg_remap *r, const double *pair)
     jsvg_remap_addcolor(r, &from, &to);
 }
 
+// The pulse of a button that asks to be pressed: from full strength down
+// to a faint drawing and back, smoothly, starting full so that the button
+// does not jump when it begins.
+constexpr double k_pulseperiod = 1500; // ms
+constexpr double k_pulsefaintest = 0.3;
+constexpr int k_pulseframe = 40; // ms between redraws
+
+double svgcolor_alpha(const t_svgcolor *x)
+{
+    if (!x->pulsating)
+        return 1.0;
+    const double t = juce::Time::getMillisecondCounterHiRes() - x->pulsestart;
+    const double wave = 0.5 + 0.5 * std::cos(2 * juce::MathConstants<double>::pi * t / k_pulseperiod);
+    return k_pulsefaintest + (1 - k_pulsefaintest) * wave;
+}
+
+struct PulseTimer : juce::Timer {
+    explicit PulseTimer(t_object *b) : box(b) {}
+    void timerCallback() override { jbox_redraw(box); }
+    t_object *box;
+};
+
+void svgcolor_free(t_svgcolor *x)
+{
+    delete x->pulsetimer;
+    x->pulsetimer = nullptr;
+    jbox_free(&x->b);
+}
+
 void svgcolor_paint(t_svgcolor *x, t_object *view)
 {
     t_jsvg *svg = svgcolor_drawing(x);
@@ -210,14 +244,14 @@ void svgcolor_paint(t_svgcolor *x, t_object *view)
     t_rect area{0, 0, r.width, r.height};
     t_jsvg_remap *remap = jsvg_remap_create(svg);
     if (!remap) {
-        jgraphics_draw_jsvg(g, svg, &area, 0, 1.0);
+        jgraphics_draw_jsvg(g, svg, &area, 0, svgcolor_alpha(x));
         return;
     }
     add_pair(remap, x->remap_global);
     add_pair(remap, x->over ? x->remap_mouseover : x->togglemode && x->on ? x->remap_on : x->remap_off);
     t_jsvg *coloured = nullptr;
     jsvg_remap_perform(remap, &coloured);
-    jgraphics_draw_jsvg(g, coloured ? coloured : svg, &area, 0, x->pulsating ? 0.6 : 1.0);
+    jgraphics_draw_jsvg(g, coloured ? coloured : svg, &area, 0, svgcolor_alpha(x));
     if (coloured)
         jsvg_destroy(coloured);
     jsvg_remap_destroy(remap);
@@ -259,7 +293,16 @@ long svgcolor_setremap(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
 
 void svgcolor_pulsate(t_svgcolor *x, t_atom_long on)
 {
+    if ((on != 0) == (x->pulsating != 0))
+        return;
     x->pulsating = on != 0;
+    if (x->pulsating) {
+        x->pulsestart = juce::Time::getMillisecondCounterHiRes();
+        if (!x->pulsetimer)
+            x->pulsetimer = new PulseTimer(&x->b.ob);
+        x->pulsetimer->startTimer(k_pulseframe);
+    } else if (x->pulsetimer)
+        x->pulsetimer->stopTimer();
     jbox_redraw(&x->b.ob);
 }
 
@@ -779,7 +822,7 @@ void svgcolor_initclass(void)
 {
     if (s_svgcolor)
         return;
-    t_kivclass *c = make("svgcolor", fm(svgcolor_new), fm(box_free<t_svgcolor>), sizeof(t_svgcolor));
+    t_kivclass *c = make("svgcolor", fm(svgcolor_new), fm(svgcolor_free), sizeof(t_svgcolor));
     if (!class_findbyname(sym("box"), sym("svgcolor"))) {
         class_addmethod(c, fm(svgcolor_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseenter), "mouseenter", A_CANT, 0);

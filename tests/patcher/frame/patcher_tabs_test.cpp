@@ -10,6 +10,7 @@
 #include "kiv_jmenu.h"
 #include "kiv_linklist.h"
 #include "kiv_registry.h"
+#include "kiv_undo.h"
 #include "patcher/frame/PatcherTabbedComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "model/patcher/jpatcher.h"
@@ -227,7 +228,7 @@ TEST_F(Tabs, TheDocumentationMenuComesFromTheInterfaceAndSendsItsCommands)
     object_free(target);
 }
 
-TEST_F(Tabs, EachTabRemembersItsFocusAndTheRootOptionFlipsTheAttribute)
+TEST_F(Tabs, EachTabRemembersItsFocusAndTheRootOptionIsAnUndoableEdit)
 {
     tabs = std::make_unique<PatcherTabbedComponent>(view);
     tabs->setSize(600, 400);
@@ -251,6 +252,13 @@ TEST_F(Tabs, EachTabRemembersItsFocusAndTheRootOptionFlipsTheAttribute)
         tabs->rootPatcherMenuChosen(1);
         EXPECT_EQ(object_attr_getlong(patcher, gensym("showrootpatcherontab")), !was);
     }
+    // The choice is an edit: undone, the option is on again.
+    tabs->rootPatcherMenuChosen(1);
+    ASSERT_EQ(object_attr_getlong(patcher, gensym("showrootpatcherontab")), 0);
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(object_attr_getlong(patcher, gensym("showrootpatcherontab")), 1);
 }
 
 } // namespace
