@@ -22,7 +22,9 @@ namespace
 int s_readyfd = -1;
 void first_pass()
 {
-    // The pump's first pass: tell the parent and end at once.
+    // The pump's first pass: its own work (the menus), then tell the parent
+    // and end at once.
+    jmenu_startup();
     const char ready = 'r';
     if (write(s_readyfd, &ready, 1) != 1)
         _exit(3);
@@ -39,10 +41,11 @@ extern "C" int kivbench_before_kernel(int, char **)
     s_readyfd = std::atoi(fd);
     windows_seed_atoms();
     juce::ScopedJuceInitialiser_GUI toolkit;
-    app_setentry("jmenu_startup", first_pass);
     kiv_early_startup();
     kiv_startup();
     kivapplication_init();
+    // In place of the start-up's own entry, which the shell fills.
+    app_setentry("jmenu_startup", first_pass);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(10000);
     return 2; // no first pass within 10 s
 }
