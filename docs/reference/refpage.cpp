@@ -162,12 +162,20 @@ void seam_gethelpfiletab(t_object *obj, char *tab, long size)
     snprintf(tab, size_t(size), "%s", object_gethelpfiletab(obj)->name);
 }
 
+// The browser window made on a search; 0 when one showed.
+t_kiv_err seam_unibrowser_search(t_symbol *search)
+{
+    if (!class_findbyname(sym("nobox"), sym("unibrowser")))
+        return -1;
+    t_atom a;
+    atom_setsym(&a, search);
+    object_new_typed(sym("nobox"), sym("unibrowser"), 1, &a);
+    return 0;
+}
+
 const t_patcher_docs_services s_docs_services = {
-    seam_gethelpfilename,
-    seam_gethelpfiletab,
-    seam_getrefpagefilename,
-    object_refpage_objname2objname,
-    nullptr,
+    seam_gethelpfilename,           seam_gethelpfiletab,    seam_getrefpagefilename,
+    object_refpage_objname2objname, seam_unibrowser_search,
 };
 
 } // namespace
