@@ -1,7 +1,8 @@
 // The started program's browser windows: a click on a message to `kiv`
 // opens the documentation window on the program's own page set, which
 // shows the place asked for and fills the window as it is resized; asking
-// again moves the open window, and "openunibrowser" makes a second one.
+// again moves the open window, "openunibrowser" makes a second one, and a
+// window closes as any other.
 #include "support/kivapp_process.h"
 
 #include <gtest/gtest.h>
@@ -152,5 +153,14 @@ TEST(BrowserWindow, KivOpensTheDocumentationWindowOnThePlaceAsked)
     app.drain(1000);
     EXPECT_EQ(windows_named(app, "Documentation"), 2);
     run("import -window root " + kivtest::screenshot_path("BrowserWindow.Two.png").string() + " 2>/dev/null");
+
+    // Closed, a window takes its page with it and the other stays.
+    const std::string front = app.window("Documentation");
+    ASSERT_FALSE(front.empty());
+    run("xdotool mousemove --window " + front + " 400 300 click 1");
+    run("xdotool key --clearmodifiers ctrl+w");
+    for (int i = 0; i < 40 && windows_named(app, "Documentation") != 1; i++)
+        app.drain(250);
+    EXPECT_EQ(windows_named(app, "Documentation"), 1) << "a closed browser window goes\n" << app.log;
     EXPECT_TRUE(app.alive()) << app.log;
 }
