@@ -199,8 +199,8 @@ template <int K> void open_deferred(t_object *, t_symbol *, long, t_atom *)
     t_atom args[2];
     atom_setsym(args, sym(""));
     atom_setsym(args + 1, sym(k_kinds[K]));
-    if (t_object *b = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("unibrowser"), 2, args)))
-        (void)b; // a window keeps itself; in this system none is made
+    // The window keeps itself: it goes when its patcher closes.
+    object_new_typed(sym("nobox"), sym("unibrowser"), 2, args);
 }
 
 template <int K> long open_set(void *, void *, long argc, t_atom *argv)
