@@ -157,7 +157,9 @@ TEST(BrowserWindow, KivOpensTheDocumentationWindowOnThePlaceAsked)
     // Closed, a window takes its page with it and the other stays.
     const std::string front = app.window("Documentation");
     ASSERT_FALSE(front.empty());
-    run("xdotool mousemove --window " + front + " 400 300 click 1");
+    // The keys go to the window, not the page: a click on its menu bar's
+    // empty end first.
+    run("xdotool mousemove --window " + front + " 780 12 click 1");
     run("xdotool key --clearmodifiers ctrl+w");
     for (int i = 0; i < 40 && windows_named(app, "Documentation") != 1; i++)
         app.drain(250);
