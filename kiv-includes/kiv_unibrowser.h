@@ -1,6 +1,5 @@
 /* The unified browser window class: documentation, file browser and
-   package manager pages in a web view. Asking for a window makes nothing
-   in this system; the class, its preferences and base URLs are set up. */
+   package manager pages in a web view filling a window of its own. */
 #ifndef KIV_UNIBROWSER_H
 #define KIV_UNIBROWSER_H
 

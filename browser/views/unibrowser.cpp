@@ -1,5 +1,6 @@
-// The unified browser window class. Asking for a window makes nothing;
-// what the class keeps is set up: the window rectangles as preferences,
+// The unified browser window class: a locked patcher window whose one box
+// is a web view filling it, on the kind's page set. The class keeps the
+// window rectangles as preferences,
 // the styles per kind, the base URL of each kind's page set (an updated
 // copy in the preferences folder wins when it is not older than the
 // application's), the URL composition and the window commands' answers.
@@ -7,18 +8,26 @@
 #include "browser/views/unibrowser_internal.h"
 
 #include "kiv.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
+
 #include "kiv_charset.h"
 #include "kiv_dictfiles.h"
+#include "kiv_jbox.h"
+#include "kiv_jpatcher_api.h"
 #include "kiv_locate.h"
 #include "kiv_preferences.h"
 #include "kiv_prefs.h"
 #include "kiv_strutils.h"
+#include "kiv_translation.h"
 #include "kiv_unibrowser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -190,8 +199,8 @@ template <int K> void open_deferred(t_object *, t_symbol *, long, t_atom *)
     t_atom args[2];
     atom_setsym(args, sym(""));
     atom_setsym(args + 1, sym(k_kinds[K]));
-    if (t_object *b = static_cast<t_object *>(object_new_typed(sym("nobox"), sym("unibrowser"), 2, args)))
-        (void)b; // a window keeps itself; in this system none is made
+    // The window keeps itself: it goes when its patcher closes.
+    object_new_typed(sym("nobox"), sym("unibrowser"), 2, args);
 }
 
 template <int K> long open_set(void *, void *, long argc, t_atom *argv)
@@ -209,27 +218,159 @@ template <class F> method M(F f)
 
 // ---------------------------------------------------------------- the class
 
-void *unibrowser_new(t_symbol *, long, t_atom *)
+// The open windows, so that asking again for a kind shows the one there.
+std::vector<t_unibrowser *> &s_windows = *new std::vector<t_unibrowser *>;
+
+const char *window_title(int kind)
 {
-    return nullptr; // asking for a browser window makes nothing
+    static const char *const k_titles[] = {"Documentation", "File Browser", "Package Manager"};
+    return str_tr(k_titles[kind]);
+}
+
+// The web view fills the view: on every change of the view's size the
+// page follows.
+void resize(t_unibrowser *x)
+{
+    if (!x->view)
+        return;
+    t_rect r{};
+    if (patcherview_get_rect(x->view, &r) != 0)
+        return;
+    x->rect[0] = r.x, x->rect[1] = r.y, x->rect[2] = r.width, x->rect[3] = r.height;
+    store_rect(kind_index(x->kind), x->rect);
+    if (x->webview) {
+        const t_rect inside{0, 0, r.width, r.height};
+        jbox_set_rect_for_view(x->webview, x->view, &inside);
+    }
+}
+
+void update_port(t_unibrowser *x)
+{
+    if (!x->server || !x->webview)
+        return;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (object_attr_getvalueof(x->server, sym("port"), &ac, &av) == 0 && ac > 0)
+        object_method_typed(x->webview, sym("port"), 1, av, nullptr);
+    if (av)
+        sysmem_freeptr(av);
+}
+
+void forget_view(t_unibrowser *x)
+{
+    if (x->view)
+        object_detach_byptr(&x->ob, x->view);
+    x->view = nullptr;
+}
+
+void show(t_unibrowser *x)
+{
+    object_method(x->patcher, sym("vis"));
+    if (!x->view)
+        if ((x->view = jpatcher_get_firstview(x->patcher)))
+            object_attach_byptr_register(&x->ob, x->view, sym("nobox"));
+    object_method(x->patcher, sym("front"));
+    resize(x);
+}
+
+// Arguments: the target (a URL fragment), the kind and whether a new
+// window is wanted even when one of the kind is open.
+void *unibrowser_new(t_symbol *, long argc, t_atom *argv)
+{
+    t_symbol *target = argc > 0 && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : sym("");
+    t_symbol *kindsym = argc > 1 && atom_gettype(argv + 1) == A_SYM ? atom_getsym(argv + 1) : sym("docs");
+    const bool forcenew = argc > 2 && atom_getlong(argv + 2) != 0;
+    const int kind = kind_index(kindsym);
+    if (!forcenew)
+        for (t_unibrowser *open : s_windows)
+            if (kind_index(open->kind) == kind && open->patcher) {
+                // The open window goes to the target; no second one is made.
+                show(open);
+                if (*target->name)
+                    unibrowser_goto_url(&open->ob, target->name);
+                return nullptr;
+            }
+    auto *x = static_cast<t_unibrowser *>(object_alloc(s_class));
+    if (!x)
+        return nullptr;
+    x->patcher = x->view = x->webview = x->server = nullptr;
+    x->url = sym("");
+    x->kind = sym(k_kinds[kind]);
+    const t_unistyle *style = style_of(kind);
+    std::memcpy(x->rect, style ? style->rect : s_rects[kind], sizeof x->rect);
+    t_dictionary *d = dictionary_sprintf("@defrect %g %g %g %g @title \"%s\" @presentation 0 @noedit 1 "
+                                         "@toolbarid \"\"",
+                                         x->rect[0], x->rect[1], x->rect[2], x->rect[3], window_title(kind));
+    if (d)
+        x->patcher = jpatcher_newwindowpatcher(d, 1, &x->ob);
+    if (!x->patcher) {
+        object_free(&x->ob);
+        return nullptr;
+    }
+    x->webview = newobject_sprintf(x->patcher, "@kivclass jweb @patcher_title 1 @patching_rect 0 0 %g %g",
+                                   x->rect[2], x->rect[3]);
+    if (x->webview)
+        object_attach_byptr_register(&x->ob, x->webview, sym("box"));
+    s_windows.push_back(x);
+    show(x);
+    unibrowser_goto_url(&x->ob, target->name);
+    return x;
 }
 
 void unibrowser_free(t_unibrowser *x)
 {
+    s_windows.erase(std::remove(s_windows.begin(), s_windows.end(), x), s_windows.end());
+    if (x->server)
+        object_detach_byptr(&x->ob, x->server);
+    if (x->webview)
+        object_detach_byptr(&x->ob, x->webview);
     if (x->view) {
-        double r[4] = {};
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (object_attr_getvalueof(x->view, sym("rect"), &ac, &av) == 0 && ac >= 4) {
-            for (int i = 0; i < 4; i++)
-                r[i] = atom_getfloat(av + i);
-            store_rect(kind_index(x->kind), r);
+        t_rect r{};
+        if (patcherview_get_rect(x->view, &r) == 0) {
+            const double rect[4] = {r.x, r.y, r.width, r.height};
+            store_rect(kind_index(x->kind), rect);
         }
-        if (av)
-            sysmem_freeptr(av);
     }
-    if (x->patcher)
-        object_free(x->patcher);
+    forget_view(x);
+    if (t_object *patcher = x->patcher) {
+        x->patcher = nullptr;
+        object_detach_byptr(&x->ob, patcher);
+        object_free(patcher);
+    }
+}
+
+t_kiv_err unibrowser_notify(t_unibrowser *x, t_symbol *, t_symbol *msg, void *sender, void *data)
+{
+    if (msg == sym("free") && sender && sender == x->patcher) {
+        object_detach_byptr(&x->ob, x->patcher);
+        forget_view(x);
+        x->patcher = nullptr;
+        x->webview = nullptr; // goes with its patcher
+        object_free(&x->ob);
+        return 0;
+    }
+    if (msg == sym("free") && sender && sender == x->view) {
+        forget_view(x);
+        return 0;
+    }
+    if (msg == sym("free") && sender && sender == x->webview) {
+        x->webview = nullptr;
+        return 0;
+    }
+    if (msg == sym("attr_modified") && data) {
+        t_symbol *name = static_cast<t_symbol *>(object_method(data, sym("getname")));
+        if (sender == x->view && name == sym("rect"))
+            resize(x);
+        else if (sender != x->view && name == sym("port"))
+            update_port(x);
+        return 0;
+    }
+    if (msg == sym("onloadend")) {
+        update_port(x);
+        if (x->view)
+            object_method(x->view, sym("select"));
+    }
+    return 0;
 }
 
 bool webview_answers(t_unibrowser *x, const char *question)
@@ -296,6 +437,25 @@ void make_style(int kind)
     s_styles[s->kind] = s;
 }
 
+t_kivclass *s_communicatorclass = nullptr;
+t_unibrowser *s_navigating = nullptr; // the window the communicator moves
+
+void *communicator_new(void)
+{
+    return object_alloc(s_communicatorclass);
+}
+
+void communicator_goto_url(t_object *, t_dictionary *d)
+{
+    t_unibrowser *x = s_navigating;
+    const char *url = nullptr;
+    if (!x || !x->webview || !d || dictionary_getstring(d, sym("url"), &url) != 0)
+        return;
+    t_atom a;
+    atom_setsym(&a, sym(unibrowser_fullurl(kind_index(x->kind), url, nullptr).c_str()));
+    object_method_typed(x->webview, sym("read"), 1, &a, nullptr);
+}
+
 } // namespace
 
 void unibrowser_computebaseurls(void)
@@ -355,7 +515,9 @@ void unibrowser_goto_url(t_object *window, const char *url)
     if (communicator && within) {
         t_dictionary *d = dictionary_new();
         dictionary_appendstring(d, sym("url"), relative.c_str());
+        s_navigating = x;
         object_method(communicator, sym("goto_url"), d);
+        s_navigating = nullptr;
         object_free(d);
     } else if (x->webview) {
         t_atom a;
@@ -375,6 +537,7 @@ void unibrowser_initclass(void)
     s_class = class_new("unibrowser", M(unibrowser_new), M(unibrowser_free), sizeof(t_unibrowser), nullptr,
                         A_GIMME, 0);
     class_addmethod(s_class, M(unibrowser_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(s_class, M(unibrowser_notify), "notify", A_CANT, 0);
     for (const char *command :
          {"browser_fwd", "browser_back", "find", "findnext", "findprev", "browser_home"})
         class_addmethod(s_class, M(unibrowser_command), command, A_GIMME, 0);
@@ -396,8 +559,22 @@ void unibrowser_initclass(void)
     unibrowser_computebaseurls();
 }
 
-// The pages' communicator is not part of this system: none is made.
-void unibrowser_communicator_initclass(void) {}
+// The pages' communicator: it moves a window that already shows its page
+// set to another place in it. The pages' own script side is not part of
+// this system, so the move is the web view reading the full address (a new
+// fragment of the same page), in the window being navigated.
+void unibrowser_communicator_initclass(void)
+{
+    if (s_communicatorclass)
+        return;
+    s_communicatorclass =
+        class_new("unibrowser_communicator", M(communicator_new), nullptr, sizeof(t_object), nullptr, 0);
+    class_addmethod(s_communicatorclass, M(communicator_goto_url), "goto_url", A_CANT, 0);
+    class_register(sym("nobox"), s_communicatorclass);
+    t_symbol *bound = sym("##quorvane_docs##");
+    if (!bound->thing)
+        bound->thing = static_cast<t_object *>(object_new(sym("nobox"), sym("unibrowser_communicator")));
+}
 
 void unibrowser_communicator_shutdown(void)
 {

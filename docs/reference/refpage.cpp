@@ -163,12 +163,15 @@ void seam_gethelpfiletab(t_object *obj, char *tab, long size)
     snprintf(tab, size_t(size), "%s", object_gethelpfiletab(obj)->name);
 }
 
-// A search opens the file browser on it ("#search/<text>").
+// The browser window made on a search; 0 when one showed.
 t_kiv_err seam_unibrowser_search(t_symbol *search)
 {
+    if (!class_findbyname(sym("nobox"), sym("unibrowser")))
+        return -1;
     t_atom a;
     atom_setsym(&a, search);
-    return search && object_new_typed(sym("nobox"), sym("unibrowser"), 1, &a) ? 0 : -1;
+    object_new_typed(sym("nobox"), sym("unibrowser"), 1, &a);
+    return 0;
 }
 
 const t_patcher_docs_services s_docs_services = {

@@ -42,6 +42,11 @@ void error_cb(void *c, const char *m)
 {
     jweb_errorcallback(static_cast<t_jweb *>(c), m);
 }
+// Whoever holds the box (the browser window) hears that its page is there.
+void finishload_cb(void *c)
+{
+    object_notify(&static_cast<t_jweb *>(c)->b.ob, gensym("onloadend"), nullptr);
+}
 } // namespace
 
 void MyWebComponent::setEngineFactory(EngineFactory f)
@@ -88,6 +93,7 @@ void MyWebComponent::createWebViewAndBundle()
     SetHistoryCallback(wrapper, history_cb);
     SetErrorCallback(wrapper, error_cb);
     SetKivUrlCallback(wrapper, jweb_kivurlcallback);
+    SetFinishLoadCallback(wrapper, finishload_cb);
 }
 
 void MyWebComponent::setView(t_object *v)

@@ -1,7 +1,7 @@
-// The unified browser class: asking for a window makes nothing, each kind's
-// rectangle starts at (100, 100, 800, 600), the open state always reads 0,
-// an updated page set in the preferences folder gives the base URL unless
-// it lacks its version, and a URL that begins with the base keeps it once.
+// The unified browser class: each kind's rectangle starts at (100, 100,
+// 800, 600), the open state always reads 0, an updated page set in the
+// preferences folder gives the base URL unless it is older than the
+// program's own, and a URL that begins with the base keeps it once.
 #include "browser/views/unibrowser_internal.h"
 
 #include "kernel/files/files_test_support.h"
@@ -40,16 +40,6 @@ class UniBrowser : public ::testing::Test
     }
 };
 
-TEST_F(UniBrowser, AskingForAWindowMakesNothing)
-{
-    t_atom av[3];
-    atom_setsym(av, gensym("#browse/false/kind/snippet/a.kivsnip"));
-    atom_setsym(av + 1, gensym("file"));
-    atom_setlong(av + 2, 1);
-    EXPECT_EQ(object_new_typed(gensym("nobox"), gensym("unibrowser"), 3, av), nullptr);
-    EXPECT_TRUE(class_findbyname(gensym("nobox"), gensym("unibrowser")));
-}
-
 TEST_F(UniBrowser, RectanglesAndOpenState)
 {
     for (int kind : {UNIBROWSER_DOCS, UNIBROWSER_FILE, UNIBROWSER_PMAN}) {
@@ -61,7 +51,7 @@ TEST_F(UniBrowser, RectanglesAndOpenState)
         EXPECT_EQ(r[3], 600);
     }
     EXPECT_EQ(preferences_getlong("unibrowser_fileopen"), 0);
-    preferences_setlong("unibrowser_fileopen", 1); // schedules a window, which is not made
+    preferences_setlong("unibrowser_fileopen", 1); // schedules a window, not a reopening
     sched_dequeue();
     EXPECT_EQ(preferences_getlong("unibrowser_fileopen"), 0);
     long ac = 0;
@@ -74,17 +64,26 @@ TEST_F(UniBrowser, RectanglesAndOpenState)
 
 TEST_F(UniBrowser, UpdatedPageSetsAndUrls)
 {
+    // The program's own page sets, version 1.0.0, are the ones found first.
+    const std::string own = unibrowser_baseurl(UNIBROWSER_DOCS);
+    ASSERT_EQ(own.rfind("file://", 0), 0u) << own;
+    EXPECT_NE(own.find("/docs/unibrowser/docs/index.html"), std::string::npos) << own;
+    EXPECT_NE(unibrowser_baseurl(UNIBROWSER_PMAN).find("/docs/unibrowser/package/index.html"),
+              std::string::npos);
+
     const fs::path root = updates();
-    fs::create_directories(root / "file");
-    fs::create_directories(root / "docs");
-    kivtest::write_file((root / "file" / "index.html").string(), "<html></html>");
-    kivtest::write_file((root / "file" / "info.json").string(), "{ \"version\" : \"1.2.0\" }");
-    kivtest::write_file((root / "docs" / "index.html").string(), "<html></html>"); // no info.json: older
+    for (const char *kind : {"file", "docs", "package"}) {
+        fs::create_directories(root / kind);
+        kivtest::write_file((root / kind / "index.html").string(), "<html></html>");
+    }
+    kivtest::write_file((root / "file" / "info.json").string(), "{ \"version\" : \"1.0.0\" }");    // as new
+    kivtest::write_file((root / "package" / "info.json").string(), "{ \"version\" : \"0.9.0\" }"); // older
+    // docs has no info.json: older
     unibrowser_computebaseurls();
     const std::string base = unibrowser_baseurl(UNIBROWSER_FILE);
-    EXPECT_EQ(base.rfind("file://", 0), 0u) << base;
-    EXPECT_NE(base.find("index.html"), std::string::npos) << base;
-    EXPECT_TRUE(unibrowser_baseurl(UNIBROWSER_DOCS).empty());
+    EXPECT_NE(base.find("Updates/unibrowser/file/index.html"), std::string::npos) << base;
+    EXPECT_EQ(unibrowser_baseurl(UNIBROWSER_DOCS), own);
+    EXPECT_EQ(unibrowser_baseurl(UNIBROWSER_PMAN).find("Updates"), std::string::npos);
 
     std::string relative;
     EXPECT_EQ(unibrowser_fullurl(UNIBROWSER_FILE, "#browse/a", &relative), base + "#browse/a");
@@ -92,11 +91,9 @@ TEST_F(UniBrowser, UpdatedPageSetsAndUrls)
     EXPECT_EQ(unibrowser_fullurl(UNIBROWSER_FILE, (base + "#browse/a").c_str(), &relative),
               base + "#browse/a");
     EXPECT_EQ(relative, "#browse/a");
-    // Without a base the URL is used as it is.
-    EXPECT_EQ(unibrowser_fullurl(UNIBROWSER_DOCS, "http://x/", &relative), "http://x/");
     fs::remove_all(root.parent_path());
     unibrowser_computebaseurls();
-    EXPECT_TRUE(unibrowser_baseurl(UNIBROWSER_FILE).empty());
+    EXPECT_EQ(unibrowser_baseurl(UNIBROWSER_FILE).find("Updates"), std::string::npos);
 }
 
 } // namespace

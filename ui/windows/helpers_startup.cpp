@@ -7,6 +7,7 @@
 #include "model/boxes/jbox_order.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/prototypes_templates.h"
+#include "ui/windows/clickboxes.h"
 #include "ui/windows/jdialog_internal.h"
 #include "ui/windows/textfield_internal.h"
 
@@ -17,6 +18,9 @@ void windowsHelpersStartup()
 {
     jpatcher_api_setinitfn("jdrag_initclass", jdrag_initclass);
     jpatcher_api_setinitfn("textfield_initclass", textfield_initclass);
+    // The close button of the program's own pop-ups (a click tells its
+    // clients "mousedown").
+    jpatcher_api_setinitfn("closebutton_initclass", closebutton_initclass);
     patcher_textfield_services_set(patcherTextfieldServices());
     jdrag_services_set(patcherDragServices());
     // Keeps an entry of the box's table that another part installed first.

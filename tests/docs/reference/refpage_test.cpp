@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -214,6 +215,29 @@ TEST_F(RefPage, InvalidationAndFreeingAreSafeAtAnyTime)
     object_refpage_invalidate_cache(); // after shutdown: nothing
     object_refpage_init();
     EXPECT_STREQ(object_refpage_objname2objname(gensym("jpatcher"))->name, "patcher");
+}
+
+// The browser window class as asking for a window sees it: it keeps what it
+// was asked for.
+std::vector<std::string> s_asked;
+
+void *asked_browser_new(t_symbol *, long argc, t_atom *argv)
+{
+    s_asked.push_back(argc > 0 ? atom_getsym(argv)->name : "(none)");
+    return nullptr;
+}
+
+TEST_F(RefPage, AClassQueryOpensTheBrowserOnItsSearch)
+{
+    if (!class_findbyname(gensym("nobox"), gensym("unibrowser"))) {
+        t_kivclass *c = class_new("unibrowser", as_method(asked_browser_new), nullptr, sizeof(t_object),
+                                  nullptr, A_GIMME, 0);
+        class_register(gensym("nobox"), c);
+    }
+    s_asked.clear();
+    classname_openquery("mc.gain~ x");
+    ASSERT_EQ(s_asked.size(), 1u);
+    EXPECT_EQ(s_asked[0], "#search/mc.gain~%20x");
 }
 
 } // namespace

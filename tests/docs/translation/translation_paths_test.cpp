@@ -45,8 +45,17 @@ struct TranslatedFolders : Account {
         write_file(app + "/tours/apptour-tr.kivtour", "app");
         write_file(app + "/tours/basics/basics-tr.kivtour", "app");
         write_file(de + "/tours/detour-tr.kivtour", "de");
-        write_file(app + "/docs/guide-tr/a-tr.txt", "app");
-        write_file(app + "/docs/tutorial-tr/b-tr.txt", "app");
+        // The program's documentation folder is the one its resources hold
+        // when they have one (they do: the browser's page sets live there).
+        int16_t own = 0;
+        char abs[MAX_PATH_CHARS];
+        if (path_sysnameinpath("docs", &own) == 0 && path_toabsolutesystempath(own, "", abs) == 0)
+            appdocs = abs;
+        ownsdocs = appdocs.empty();
+        if (ownsdocs)
+            appdocs = app + "/docs";
+        write_file(appdocs + "/guide-tr/a-tr.txt", "app");
+        write_file(appdocs + "/tutorial-tr/b-tr.txt", "app");
         write_file(de + "/docs/guide-tr/a-tr.txt", "de");
         write_file(de + "/docs/tutorial-tr/b-tr.txt", "de");
         write_file(de + "/interfaces/deep/er/kivclues.json", "{}");
@@ -56,6 +65,8 @@ struct TranslatedFolders : Account {
         path_freecache();
         path_searchpaths_reset();
         path_addpath(folder_id(app), 1, 0);
+        if (!ownsdocs)
+            path_addpath(folder_id(appdocs), 1, 0); // as the resources are searched
         write_choice("translation2.kivpref", "de");
         start();
         translation_initpaths();
@@ -64,8 +75,14 @@ struct TranslatedFolders : Account {
     {
         path_freecache();
         path_searchpaths_reset();
+        if (!ownsdocs) {
+            fs::remove_all(fs::path(appdocs) / "guide-tr");
+            fs::remove_all(fs::path(appdocs) / "tutorial-tr");
+        }
         Account::TearDown();
     }
+    std::string appdocs;
+    bool ownsdocs = true;
 };
 
 TEST_F(TranslatedFolders, HelpIsFoundInTheTranslationsCopy)
@@ -104,7 +121,7 @@ TEST_F(TranslatedFolders, UndoingTheDocumentationSwapRestoresTheLastPairOnly)
     EXPECT_EQ(found_in("b-tr.txt"), folder_id(de + "/docs/tutorial-tr"));
     translation_switchpaths(nullptr);
     EXPECT_EQ(translation::loaded(), nullptr);
-    EXPECT_EQ(found_in("b-tr.txt"), folder_id(app + "/docs/tutorial-tr"));
+    EXPECT_EQ(found_in("b-tr.txt"), folder_id(appdocs + "/tutorial-tr"));
     EXPECT_EQ(found_in("a-tr.txt"), folder_id(de + "/docs/guide-tr"));
     // The help substitution is undone: the translation's copy leaves.
     EXPECT_FALSE(on_search(folder_id(de + "/help/objects")));
