@@ -1332,6 +1332,7 @@ void patcherview_initclass()
     patcherview_find_addmethods(c);
     patcherview_save_addmethods(c);
     patcherview_geometry_addmethods(c);
+    patcherview_groups_addmethods(c);
     patcherview_toolbars_addmethods(c);
     class_register(sym("nobox"), c);
     s_class = c;

@@ -104,6 +104,8 @@ long patcherview_transform_object(t_patcherview *x, t_symbol *s, long argc, t_at
 void patcherview_find_addmethods(t_kivclass *c);
 void patcherview_save_addmethods(t_kivclass *c);
 void patcherview_geometry_addmethods(t_kivclass *c);
+// Group and Ungroup, and the groups' outlines (patcherview_groups.cpp).
+void patcherview_groups_addmethods(t_kivclass *c);
 void patcherview_find_new(t_patcherview *x);
 void patcherview_find_free(t_patcherview *x);
 // The "find" command and the search, for the command table.

@@ -415,7 +415,7 @@ const std::map<std::string, std::vector<std::string>> k_not_built = {
       "t_patchline_services.keyboard_modifiers",
       "t_throughseam_ui.popup",
       "t_throughseam_ui.show",
-      "t_editops_services.freegroup_withboxes"}},
+     }},
     {"the message debugger's statistics (an outside class)",
      {"t_patcher_debug_services.isenabled", "t_patcher_debug_services.setvalue"}},
     {"documentation, help and translations",
