@@ -908,9 +908,10 @@ void m_boxnotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     } else if (msg == JP_SYM("newobject")) {
         c->boxnotify_newobject(box);
         object_notify(&x->ob, JP_SYM("boxnotify_newobject"), box);
-        // Seam: the find bar searches again, once it exists.
+        patcherview_find_boxchanged(x, box, false);
         set_commandupdater(x);
     } else if (msg == JP_SYM("free")) {
+        patcherview_find_boxchanged(x, box, true);
         c->boxnotify_free(box);
         object_notify(&x->ob, JP_SYM("boxnotify_freeobject"), box);
     } else if (msg == JP_SYM("zorder")) {

@@ -957,7 +957,8 @@ long patcherview_insertobj(t_object *view, long argc, t_atom *argv, long px, lon
 namespace
 {
 // A new empty box of the class at the point, with its editor open.
-t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *text, double px, double py)
+t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *text, double px, double py,
+                          bool autocomplete = false)
 {
     t_object *view = &x->ob;
     if (x->patchercomponent)
@@ -983,6 +984,9 @@ t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *te
         if (!x->patchercomponent->boxComponentFromBox(box))
             jpatcher_flushnotifications(x->patcher);
         x->patchercomponent->beginEditBox(box, text);
+        if (autocomplete)
+            if (BoxComponent *b = x->patchercomponent->boxComponentFromBox(box))
+                b->showAutocompletion();
     }
     if (made)
         sysmem_freeptr(made);
@@ -999,9 +1003,7 @@ t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_at
     if (!x)
         return nullptr;
     const char *text = (flag && atoms && atom_gettype(atoms) == A_SYM) ? atom_getsym(atoms)->name : "";
-    // Seam: the autocompletion of the box component (`showAutocompletion`).
-    (void)autocomplete;
-    return insert_and_edit(x, "newobj", text, px, py);
+    return insert_and_edit(x, "newobj", text, px, py, autocomplete != 0);
 }
 
 t_object *patcherview_newobjectbox(t_object *view, double px, double py)

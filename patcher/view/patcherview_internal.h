@@ -108,6 +108,9 @@ void patcherview_geometry_addmethods(t_kivclass *c);
 void patcherview_groups_addmethods(t_kivclass *c);
 void patcherview_find_new(t_patcherview *x);
 void patcherview_find_free(t_patcherview *x);
+// The find bar searches again once a box is made or goes (a box that goes
+// leaves the results at once).
+void patcherview_find_boxchanged(t_patcherview *x, t_object *box, bool freed);
 // The "find" command and the search, for the command table.
 void patcherview_find(t_patcherview *x);
 // Reveals (and, once the canvas tinges, tinges) the boxes the atoms name.

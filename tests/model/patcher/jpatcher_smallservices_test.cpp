@@ -17,14 +17,19 @@ struct TingeView {
     t_atom_long presentation;
     t_atom_long locked;
     t_object *selected;
+    bool bare;     // "selectedboxes" without a leading count, as the patcher view answers
     long tinged;   // boxes of the last "tinge"
     long faded;    // "fadetinge" calls
 };
 
 void tv_getselected(TingeView *x, t_object *, long *ac, t_atom **av)
 {
-    *ac = x->selected ? 2 : 0;
+    *ac = x->selected ? (x->bare ? 1 : 2) : 0;
     *av = static_cast<t_atom *>(sysmem_newptr(sizeof(t_atom) * 2));
+    if (x->bare) {
+        atom_setobj(*av, x->selected);
+        return;
+    }
     atom_setlong(*av, x->selected ? 1 : 0);
     atom_setobj(*av + 1, x->selected);
 }
@@ -60,6 +65,7 @@ TingeView *new_view(long presentation, long locked)
     v->presentation = presentation;
     v->locked = locked;
     v->selected = nullptr;
+    v->bare = false;
     v->tinged = v->faded = 0;
     return v;
 }
@@ -92,6 +98,11 @@ TEST_F(SmallServices, SelectingTingesOnlyTheUnlockedViewsOfTheOtherMode)
     jpatcher_fadetinges(tinges);
     EXPECT_EQ(shown->faded, 1);
     EXPECT_EQ(jpatcher_checktinge(&patcher->ob, &editing->ob, 4, 0, 0), nullptr) << "no list without fade";
+    // A selection given without its count tinges its one box as well.
+    editing->bare = true;
+    shown->tinged = 0;
+    jpatcher_checktinge(&patcher->ob, &editing->ob, 4, 0, 0);
+    EXPECT_EQ(shown->tinged, 1);
     // The patcher's view list lets go of the views before they go.
     for (TingeView *v : {editing, shown, lockedshown, same}) {
         linklist_chuckobject(patcher->views, v);
