@@ -151,6 +151,10 @@ t_atom_long patcherview_freegroup_withboxes(t_object *view, long count, t_atom *
     t_jpatchercontroller *c = controller_for(patcher);
     if (!patcher || !c || count <= 0 || !boxes)
         return -1;
+    // Undo and redo replay the group edits recorded with the deletion (and a
+    // retyped box rejoins its groups by itself): nothing more to do here.
+    if (replaying(c))
+        return 0;
     t_linklist *dissolved = nullptr;
     const long n = patcherview_removalwoulddeletegroup(patcher, count, boxes, &dissolved);
     const std::vector<t_jboxgroup *> gone = groups_in(dissolved);

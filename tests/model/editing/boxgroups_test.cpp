@@ -251,6 +251,10 @@ TEST_F(BoxGroupEdits, DeletingBoxesDissolvesTheirGroupsAndUndoRestoresThem)
         ASSERT_EQ(jpatchercontroller_undo(c), 0);
         EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial) << "the deletion was one step";
         EXPECT_EQ(sorted(), (Groups{"AB", "CDE"}));
+        ASSERT_EQ(jpatchercontroller_redo(c), 0);
+        EXPECT_EQ(sorted(), k.after) << "redone";
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_EQ(sorted(), (Groups{"AB", "CDE"}));
     }
 }
 
