@@ -121,6 +121,15 @@ long patcherview_save(t_patcherview *x, bool saveas);
 // A rectangle as the four numbers an attribute answers.
 long patcherview_answer_rect(long *argc, t_atom **argv, const t_rect &r);
 
+// A box's parameter switched on or off as an undoable mapping gesture (on:
+// registered at once); false when the box cannot be a parameter. And the
+// parameter layer's learning focus given to a box's parameter.
+bool patcherview_setparameterenable(t_object *patcher, t_object *box, bool enable);
+bool patcherview_learnparameter(t_object *patcher, t_object *box);
+// Enables or disables the box for mapping from the source ("midi", "key"):
+// enabled, it is learnt in that mapping mode.
+void patcherview_enablemapping_impl(t_object *view, t_symbol *source, t_object *box, long enable);
+
 // The toolbar commands, overlays and images of patcherview_toolbars.cpp.
 void patcherview_toolbars_addmethods(t_kivclass *c);
 long patcherview_toolbarcommandvisible(t_patcherview *x, t_symbol *command, long include);
