@@ -995,6 +995,10 @@ t_kiv_err m_notify(t_patcherview *x, t_symbol *, t_symbol *msg, void *sender, vo
     if (msg == sym("free")) {
         if (sender && sender == x->explorertarget)
             x->explorertarget = nullptr;
+        if (sender && sender == x->keydelegate)
+            x->keydelegate = nullptr;
+        if (sender && sender == x->captionowner)
+            x->captionowner = nullptr;
         if (sender && sender != &x->ob)
             object_detach_byptr(&x->ob, static_cast<t_object *>(sender));
     } else if (msg == sym("begintransaction")) {
@@ -1174,6 +1178,7 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
     populate(x);
     jboxgroup_attach_patcherview(&x->ob);
     ++s_instances;
+    patcherview_publishinstances(s_instances);
     live_views().insert(&x->ob);
     return x;
 }
@@ -1215,6 +1220,8 @@ void patcherview_free(t_patcherview *x)
     }
     object_unregister(&x->ob);
     --s_instances;
+    patcherview_publishinstances(s_instances);
+    patcherview_attributes_free(x);
 }
 
 t_object *makeview(t_object *patcher, t_object *owner, long inbox)
@@ -1334,6 +1341,7 @@ void patcherview_initclass()
     patcherview_save_addmethods(c);
     patcherview_geometry_addmethods(c);
     patcherview_groups_addmethods(c);
+    patcherview_attributes_addmethods(c);
     patcherview_toolbars_addmethods(c);
     class_register(sym("nobox"), c);
     s_class = c;

@@ -49,6 +49,12 @@ struct t_patcherview {
     char shown;
     char consolehasnew, consolehaserror;
     t_object *explorertarget;
+    // What the view hands on: keys nothing took, the toolbar's captions.
+    t_object *keydelegate;
+    t_object *captionowner;
+    // Windows shown and hidden with the view's activation ("processactive").
+    struct _linklist *tempwindows;
+    char drawer_cantresize;
     // Made on first use; the listeners are the view's.
     std::vector<PatcherviewMouseListener *> *mouselisteners;
     // Refreshes toolbar and menu state once per system-queue pass.
@@ -106,6 +112,12 @@ void patcherview_save_addmethods(t_kivclass *c);
 void patcherview_geometry_addmethods(t_kivclass *c);
 // Group and Ungroup, and the groups' outlines (patcherview_groups.cpp).
 void patcherview_groups_addmethods(t_kivclass *c);
+// The delegate and frame attributes, temporary windows and the small
+// messages of patcherview_attributes.cpp; the freeing of what they keep.
+void patcherview_attributes_addmethods(t_kivclass *c);
+void patcherview_attributes_free(t_patcherview *x);
+// Publishes the number of views as the debug value "patcherview_instances".
+void patcherview_publishinstances(long count);
 void patcherview_find_new(t_patcherview *x);
 void patcherview_find_free(t_patcherview *x);
 // The find bar searches again once a box is made or goes (a box that goes
