@@ -724,6 +724,14 @@ void m_moveifoffdisplay(t_patcherview *x)
         object_method(x->window, sym("moveifoffdisplay"));
 }
 
+void patcherview_activate_iterfun(t_patcherview *x, long state)
+{
+    for (t_object *box = x->patcher ? jpatcher_get_firstobject(x->patcher) : nullptr; box;
+         box = jbox_get_nextobject(box))
+        if (t_object *o = jbox_get_object(box); o && object_classname(o) == sym("active"))
+            object_method(o, sym("int"), reinterpret_cast<void *>(intptr_t(state)));
+}
+
 void m_activate(t_patcherview *x, long state)
 {
     const char s = state != 0;
@@ -740,6 +748,12 @@ void m_activate(t_patcherview *x, long state)
         }
     notify_attr(x, "active");
     patcherbrowser_viewactivated(&x->ob, s);
+    // The patcher's own "active" objects hear the window's new state, but
+    // not while a window message runs nor once the view is closing.
+    if (x->skipactivebroadcast)
+        x->skipactivebroadcast = 0;
+    else if (!x->closing)
+        patcherview_activate_iterfun(x, s);
 }
 
 // ---------------------------------------------------------------- notifications from the model

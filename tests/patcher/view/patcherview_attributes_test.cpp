@@ -53,6 +53,30 @@ Temp *new_temp()
     return t;
 }
 
+// A box that keeps the numbers it is sent.
+struct Recorder {
+    t_object ob;
+    std::vector<long> *got;
+};
+std::vector<long> g_recorded;
+
+void recorder_classes()
+{
+    static bool done = [] {
+        t_kivclass *k = class_new("activerec", as_method(+[](t_symbol *, long, t_atom *) -> void * {
+                                      static t_kivclass *self =
+                                          class_findbyname(gensym("box"), gensym("activerec"));
+                                      return object_alloc(self);
+                                  }),
+                                  nullptr, sizeof(Recorder), nullptr, A_GIMME, 0);
+        class_addmethod(k, as_method(+[](Recorder *, t_atom_long n) { g_recorded.push_back(long(n)); }),
+                        "int", A_LONG, 0);
+        class_register(gensym("box"), k);
+        return true;
+    }();
+    (void)done;
+}
+
 class ViewAttributes : public ::testing::Test
 {
   protected:
@@ -150,6 +174,31 @@ TEST_F(ViewAttributes, TheMixersPatcherOwnerIsTheTopPatchers)
     EXPECT_EQ(answer, &owner->ob);
     object_obex_store(patcher, sym("##mixerpatcherowner##"), nullptr);
     object_free(owner);
+}
+
+// The patcher's "active" boxes hear the window come forward and go back.
+TEST(ViewActivation, ThePatchersActiveBoxesHearTheWindowsState)
+{
+    recorder_classes();
+    g_recorded.clear();
+    const std::string text =
+        R"({ "patcher" : { "fileversion" : 1, "rect" : [ 100, 100, 400, 300 ], "boxes" : [
+        { "box" : { "kivclass" : "newobj", "text" : "active", "id" : "obj-1", "patching_rect" : [ 20, 20, 40, 22 ],
+          "numinlets" : 1, "numoutlets" : 1 } },
+        { "box" : { "kivclass" : "newobj", "text" : "activerec", "id" : "obj-2", "patching_rect" : [ 20, 80, 40, 22 ],
+          "numinlets" : 1, "numoutlets" : 0 } } ],
+        "lines" : [ { "patchline" : { "source" : [ "obj-1", 0 ], "destination" : [ "obj-2", 0 ] } } ] } })";
+    t_object *patcher =
+        jpatcher_load_frombuffer("active.kivpat", 0, text.c_str(), long(text.size()), 0, nullptr);
+    ASSERT_TRUE(patcher);
+    t_object *view = jpatcher_vis_imp(patcher, 1);
+    ASSERT_TRUE(view);
+    g_recorded.clear();
+    object_method(view, sym("activate"), 1L);
+    object_method(view, sym("activate"), 1L);
+    object_method(view, sym("activate"), 0L);
+    EXPECT_EQ(g_recorded, (std::vector<long>{1, 0})) << "each change once";
+    object_free(patcher);
 }
 
 } // namespace
