@@ -131,6 +131,37 @@ TEST_F(SmallServices, LegacyBoxFonts)
     EXPECT_EQ(name, gensym("Monaco")) << "a record's own number keeps its name";
 }
 
+// "window setfont": a mapped name is kept by its mapping with -200, a name
+// with a number of its own takes it, any other -100; "Sans Serif" is the
+// patcher's font.
+TEST_F(SmallServices, WindowSetfontNumbersTheFontByTheFontTables)
+{
+    fontinfo_add(nullptr, 21, gensym("Numbered Sans"));
+    fontmap_add(nullptr, gensym("Old Face"), gensym("New Face"));
+    patcher->fontname = gensym("Patcher Font");
+    const struct {
+        const char *given, *name;
+        long number;
+    } cases[] = {
+        {"Old Face", "New Face", -200},
+        {"Numbered Sans", "Numbered Sans", 21},
+        {"Unknown Face", "Unknown Face", -100},
+        {"Sans Serif", "Patcher Font", -100},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.given);
+        t_atom a[3];
+        atom_setsym(a, gensym("setfont"));
+        atom_setsym(a + 1, gensym(k.given));
+        atom_setlong(a + 2, 12);
+        object_method_typed(&patcher->ob, gensym("window"), 3, a, nullptr);
+        ASSERT_TRUE(patcher->legacyfont);
+        EXPECT_EQ(patcher->legacyfont->name, gensym(k.name));
+        EXPECT_EQ(patcher->legacyfont->number, k.number);
+        EXPECT_DOUBLE_EQ(patcher->legacyfont->size, 12);
+    }
+}
+
 TEST_F(SmallServices, TheSnapshotListIsFoundAndFreed)
 {
     EXPECT_EQ(jpatcher_get_snapshotlist(&patcher->ob), nullptr);
