@@ -239,7 +239,30 @@ void m_rawfind(t_patcherview *x, t_symbol *, long, t_atom *)
     patcherview_find(x);
 }
 
+long m_showtab(t_patcherview *x)
+{
+    return patcherview_showtab(&x->ob);
+}
+
 } // namespace
+
+long patcherview_showtab(t_object *view)
+{
+    t_patcherview *x = patcherview_cast(view);
+    if (!x || !x->window)
+        return -1;
+    t_patcherview *owner = patcherview_cast(object_attr_getobj(x->window, sym("assoc")));
+    if (!owner)
+        owner = x;
+    object_method(&owner->ob, sym("vis"));
+    PatcherFrameComponent *f = patcherview_ownframe(owner);
+    PatcherTabbedComponent *tabs = f ? f->getTabs() : nullptr;
+    const int index = tabs ? tabs->getIndexForPatcherview(view) : -1;
+    if (index < 0)
+        return -1;
+    tabs->setCurrentTabIndex(index);
+    return 0;
+}
 
 t_object *patcherview_getmixerpatcherowner(t_object *view)
 {
@@ -305,4 +328,5 @@ void patcherview_attributes_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_tabmenu_result), "tabmenu_result", A_CANT, 0);
     class_addmethod(c, meth(m_getmixerpatcherowner), "getmixerpatcherowner", A_CANT, 0);
     class_addmethod(c, meth(m_rawfind), "rawfind", A_GIMME, 0);
+    class_addmethod(c, meth(m_showtab), "showtab", 0);
 }

@@ -164,6 +164,15 @@ TEST_F(ViewAttributes, TemporaryWindowsFollowTheViewsActivation)
     object_free(b);
 }
 
+// "setactivetab" of thispatcher ends in the view's "showtab": a view on no
+// tab of its window says so.
+TEST_F(ViewAttributes, AViewOnNoTabCannotBeShownAsOne)
+{
+    ASSERT_TRUE(zgetfn(view, sym("showtab")));
+    EXPECT_EQ(patcherview_showtab(view), -1);
+    EXPECT_EQ(patcherview_showtab(nullptr), -1);
+}
+
 TEST_F(ViewAttributes, TheMixersPatcherOwnerIsTheTopPatchers)
 {
     EXPECT_EQ(patcherview_getmixerpatcherowner(view), nullptr);
