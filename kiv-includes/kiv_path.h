@@ -266,6 +266,11 @@ KIV_API short path_opensysfile(const char *name, int16_t id, struct _filestruct 
    is looked up as by path_opensysfile and the answer is always an error
    (FSREF_ERR_DIRNOTFOUND for a missing folder, else -1), *fh null. */
 KIV_API short path_openressysfile(const char *name, int16_t id, struct _filestruct **fh, short perm);
+/* The same for a resource file by reference number (*ref -1) and for
+   creating one (*fh null): always an error here, FSREF_ERR_DIRNOTFOUND for
+   a missing folder. */
+KIV_API short path_openresfile(const char *name, int16_t id, short *ref, short perm);
+KIV_API short path_createressysfile(const char *name, int16_t id, t_fourcc type, struct _filestruct **fh);
 /* Creates the file with a four-character type, or opens the existing one.
    Written bytes reach the file only when the handle is closed, by renaming
    a temporary file over it, so a failed save leaves the old file whole. */

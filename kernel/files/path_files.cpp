@@ -51,6 +51,31 @@ short path_openressysfile(const char *name, int16_t id, t_filestruct **fh, short
     return -1;
 }
 
+short path_openresfile(const char *name, int16_t id, short *ref, short perm)
+{
+    if (ref)
+        *ref = -1;
+    t_filestruct *fh = nullptr;
+    const short err = path_openressysfile(name, id, &fh, perm);
+    return err ? err : -1;
+}
+
+short path_createressysfile(const char *name, int16_t id, t_fourcc, t_filestruct **fh)
+{
+    if (fh)
+        *fh = nullptr;
+    if (!fh || !name || !*name)
+        return -1;
+    t_pathobject po;
+    if (id <= 0 && pathobject_frompath(&po, id) != 0) {
+        g_kiv_file_error = FSREF_ERR_DIRNOTFOUND;
+        return FSREF_ERR_DIRNOTFOUND;
+    }
+    // No file here can be given a second fork.
+    g_kiv_file_error = -1;
+    return -1;
+}
+
 short path_createsysfile(const char *name, int16_t id, t_fourcc type, t_filestruct **fh)
 {
     if (!fh)
