@@ -24,6 +24,7 @@
 #include "ui/windows/clickboxes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,10 @@ struct t_svgcolor {
     char over;
     char dragged; // since the last press: a release then is no click
     char pulsating;
+    // While pulsing, a clock steps the drawing's opacity through one slow
+    // breath.
+    t_clock *pulse;
+    long pulsestep;
 };
 
 // The colour pairs of each state: red, green, blue and alpha of a colour of
@@ -156,6 +161,37 @@ void *svgcolor_new(t_symbol *, long argc, t_atom *argv)
     return box_new<t_svgcolor>(s_svgcolor, argc, argv);
 }
 
+void svgcolor_free(t_svgcolor *x)
+{
+    if (x->pulse) {
+        clock_unset(x->pulse);
+        clock_free(x->pulse);
+    }
+    x->pulse = nullptr;
+    jbox_free(&x->b);
+}
+
+// One breath of the pulse: its steps and the time between them.
+constexpr long k_pulsesteps = 24;
+constexpr long k_pulseinterval = 50;
+
+// The drawing's opacity at a step of the pulse: full at the start, 0.35 at
+// the middle of the breath.
+double svgcolor_pulsealpha(long step)
+{
+    const double phase = double(step % k_pulsesteps) / double(k_pulsesteps);
+    return 1.0 - 0.65 * 0.5 * (1.0 - std::cos(2.0 * 3.14159265358979323846 * phase));
+}
+
+void svgcolor_pulsetick(t_svgcolor *x)
+{
+    if (!x->pulsating)
+        return;
+    x->pulsestep = (x->pulsestep + 1) % k_pulsesteps;
+    jbox_redraw(&x->b.ob);
+    clock_fdelay(x->pulse, double(k_pulseinterval));
+}
+
 // The drawings of files that are not on the search path: those among the
 // interface definition's icons, loaded once each and kept to the end of the
 // program (a table destroyed at exit would drop them while boxes still draw).
@@ -217,7 +253,7 @@ void svgcolor_paint(t_svgcolor *x, t_object *view)
     add_pair(remap, x->over ? x->remap_mouseover : x->togglemode && x->on ? x->remap_on : x->remap_off);
     t_jsvg *coloured = nullptr;
     jsvg_remap_perform(remap, &coloured);
-    jgraphics_draw_jsvg(g, coloured ? coloured : svg, &area, 0, x->pulsating ? 0.6 : 1.0);
+    jgraphics_draw_jsvg(g, coloured ? coloured : svg, &area, 0, svgcolor_opacity(&x->b.ob));
     if (coloured)
         jsvg_destroy(coloured);
     jsvg_remap_destroy(remap);
@@ -259,7 +295,17 @@ long svgcolor_setremap(t_svgcolor *x, t_object *attr, long argc, t_atom *argv)
 
 void svgcolor_pulsate(t_svgcolor *x, t_atom_long on)
 {
+    const bool was = x->pulsating != 0;
     x->pulsating = on != 0;
+    x->pulsestep = 0;
+    if (x->pulsating && !was) {
+        if (!x->pulse)
+            x->pulse = static_cast<t_clock *>(clock_new(x, fm(svgcolor_pulsetick)));
+        if (x->pulse)
+            clock_fdelay(x->pulse, double(k_pulseinterval));
+    } else if (!x->pulsating && x->pulse) {
+        clock_unset(x->pulse);
+    }
     jbox_redraw(&x->b.ob);
 }
 
@@ -779,7 +825,7 @@ void svgcolor_initclass(void)
 {
     if (s_svgcolor)
         return;
-    t_kivclass *c = make("svgcolor", fm(svgcolor_new), fm(box_free<t_svgcolor>), sizeof(t_svgcolor));
+    t_kivclass *c = make("svgcolor", fm(svgcolor_new), fm(svgcolor_free), sizeof(t_svgcolor));
     if (!class_findbyname(sym("box"), sym("svgcolor"))) {
         class_addmethod(c, fm(svgcolor_paint), "paint", A_CANT, 0);
         class_addmethod(c, fm(svgcolor_mouseenter), "mouseenter", A_CANT, 0);
@@ -946,4 +992,12 @@ void textbox_initclass(void)
         class_register(sym("box"), c);
     }
     s_textbox = c;
+}
+
+double svgcolor_opacity(t_object *box)
+{
+    if (!box || object_classname(box) != gensym("svgcolor"))
+        return 1.0;
+    auto *x = reinterpret_cast<t_svgcolor *>(box);
+    return x->pulsating ? svgcolor_pulsealpha(x->pulsestep) : 1.0;
 }

@@ -2,8 +2,13 @@
 // bar boxes of the tool windows.
 #pragma once
 
+#include "kiv.h"
+
 void clickscreen_initclass(void);
 void svgcolor_initclass(void);
+// The opacity an svgcolor box draws its drawing with now: 1, or while it
+// pulses ("pulsate" 1) a value that rises and falls with the pulse.
+double svgcolor_opacity(t_object *box);
 void closebutton_initclass(void);
 void rectbar_initclass(void);
 // "tarn.line": a rule of the colour `linecolor` and the width `border`.

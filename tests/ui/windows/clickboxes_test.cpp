@@ -4,7 +4,11 @@
 #include "tests/model/model_test_support.h"
 #include "ui/windows/clickboxes.h"
 
+#include "kiv_sched.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -159,6 +163,34 @@ TEST(ClickBoxes, TheClickAreaAndTheSvgBoxTellTheirListeners)
     object_free(click);
     object_free(svg);
     object_free(listener);
+    free_patcher(p);
+}
+
+// "pulsate" 1 makes the drawing pulse (its opacity keeps changing, as the
+// lesson player's play button does), 0 makes it steady again.
+TEST(ClickBoxes, AnSvgBoxPulsesWhileAskedTo)
+{
+    start_model();
+    svgcolor_initclass();
+    t_jpatcher *p = new_patcher();
+    t_object *svg = make_box(p, "svgcolor");
+    ASSERT_NE(svg, nullptr);
+    EXPECT_EQ(svgcolor_opacity(svg), 1.0);
+    object_method(svg, gensym("pulsate"), 1L);
+    std::vector<double> seen;
+    t_scheduler *s = scheduler_getglobal();
+    double now = 0;
+    scheduler_gettime(s, &now);
+    for (int i = 1; i <= 12; i++) {
+        scheduler_run(s, now + 60.0 * i);
+        seen.push_back(svgcolor_opacity(svg));
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_LT(seen.front(), 0.9) << "it fades";
+    EXPECT_GT(seen.back() - seen.front(), 0.1) << "and comes back: it pulses, not a steady dim";
+    object_method(svg, gensym("pulsate"), 0L);
+    EXPECT_EQ(svgcolor_opacity(svg), 1.0);
+    object_free(svg);
     free_patcher(p);
 }
 
