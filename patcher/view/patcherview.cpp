@@ -13,20 +13,21 @@
 #include "kiv_obex.h"
 #include "kiv_preferences.h"
 #include "kiv_registry.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/editing/boxgroups.h"
 #include "model/fixed_symbol.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_names.h"
-#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
-#include "patcher/view/PatcherComponent.h"
-#include "patcher/view/patcherview_juce.h"
+#include "patcher/view/GLBoxComponent.h"
 #include "patcher/view/JPatcherHolderComponent.h"
 #include "patcher/view/JPopupHolderComponent.h"
+#include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ViewHolderBoxComponent.h"
-#include "patcher/view/object_transforms.h"
 #include "patcher/view/box_contextmenu.h"
+#include "patcher/view/object_transforms.h"
+#include "patcher/view/patcherview_juce.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
 
@@ -1356,6 +1357,9 @@ void patcherview_initclass()
     patcherview_geometry_addmethods(c);
     patcherview_groups_addmethods(c);
     patcherview_attributes_addmethods(c);
+    // Boxes that hold a native view make their holders through the view's
+    // class; they come with it.
+    jglbox_initclass();
     patcherview_toolbars_addmethods(c);
     class_register(sym("nobox"), c);
     s_class = c;
