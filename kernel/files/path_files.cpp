@@ -62,18 +62,10 @@ short path_openresfile(const char *name, int16_t id, short *ref, short perm)
 
 short path_createressysfile(const char *name, int16_t id, t_fourcc, t_filestruct **fh)
 {
+    // No file here can be given a second fork: the answer is the opening's.
     if (fh)
         *fh = nullptr;
-    if (!fh || !name || !*name)
-        return -1;
-    t_pathobject po;
-    if (id <= 0 && pathobject_frompath(&po, id) != 0) {
-        g_kiv_file_error = FSREF_ERR_DIRNOTFOUND;
-        return FSREF_ERR_DIRNOTFOUND;
-    }
-    // No file here can be given a second fork.
-    g_kiv_file_error = -1;
-    return -1;
+    return name && *name ? path_openressysfile(name, id, fh, 0) : short(-1);
 }
 
 short path_createsysfile(const char *name, int16_t id, t_fourcc type, t_filestruct **fh)

@@ -114,18 +114,6 @@ t_jpatchercontroller *controller_for(t_object *patcher)
     return patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)) : nullptr;
 }
 
-std::vector<t_atom> boxes_of(t_jboxgroup *g)
-{
-    long n = 0;
-    t_atom *av = nullptr;
-    std::vector<t_atom> out;
-    if (jboxgroup_boxes_forgroup(g, &n, &av) == 0 && av)
-        out.assign(av, av + n);
-    if (av)
-        sysmem_freeptr(av);
-    return out;
-}
-
 std::vector<t_jboxgroup *> groups_in(t_linklist *l)
 {
     std::vector<t_jboxgroup *> out;
@@ -137,7 +125,7 @@ std::vector<t_jboxgroup *> groups_in(t_linklist *l)
 // A group deleted with all its boxes, so that its undo makes it whole again.
 t_atom_long delete_whole(t_jpatchercontroller *c, t_jboxgroup *g)
 {
-    std::vector<t_atom> boxes = boxes_of(g);
+    std::vector<t_atom> boxes = jboxgroup_boxatoms(g);
     return boxes.empty() ? -1 : jpatchercontroller_jboxgroup_delete(c, long(boxes.size()), boxes.data());
 }
 
@@ -174,18 +162,13 @@ t_atom_long patcherview_freegroup_withboxes(t_object *view, long count, t_atom *
     // recorded step per group, so that undo puts them back.
     t_linklist *touched = r == 0 ? patcherview_getgroupsforboxes(view, count, boxes) : nullptr;
     for (t_jboxgroup *g : groups_in(touched)) {
+        const std::vector<t_atom> members = jboxgroup_boxatoms(g);
         std::vector<t_atom> mine;
         for (long i = 0; i < count; i++)
-            if (atom_gettype(boxes + i) == A_OBJ) {
-                long gn = 0;
-                t_atom *gv = nullptr;
-                if (jboxgroup_boxes_forgroup(g, &gn, &gv) == 0)
-                    for (long k = 0; k < gn; k++)
-                        if (atom_getobj(gv + k) == atom_getobj(boxes + i))
-                            mine.push_back(boxes[i]);
-                if (gv)
-                    sysmem_freeptr(gv);
-            }
+            if (atom_gettype(boxes + i) == A_OBJ &&
+                std::any_of(members.begin(), members.end(),
+                            [&](const t_atom &m) { return atom_getobj(&m) == atom_getobj(boxes + i); }))
+                mine.push_back(boxes[i]);
         if (!mine.empty() && jpatchercontroller_jboxgroup_remove(c, long(mine.size()), mine.data()) != 0)
             r = -1;
     }

@@ -101,3 +101,19 @@ KIV_API t_kiv_err jboxgroup_boxes_forloggedgroup(long index, long *count, t_atom
 KIV_API void jboxgroup_endlognewgroups(void);
 
 KIV_EXTERN_C_END
+
+#ifdef __cplusplus
+#include <vector>
+// The group's boxes, as object atoms, in the group's order.
+inline std::vector<t_atom> jboxgroup_boxatoms(t_jboxgroup *group)
+{
+    long n = 0;
+    t_atom *av = nullptr;
+    std::vector<t_atom> out;
+    if (jboxgroup_boxes_forgroup(group, &n, &av) == 0 && av)
+        out.assign(av, av + n);
+    if (av)
+        sysmem_freeptr(av);
+    return out;
+}
+#endif

@@ -23,18 +23,6 @@ std::vector<BoxGroupComponent *> components_of(t_jboxgroup *g)
     return out;
 }
 
-std::vector<t_atom> boxes_of(t_jboxgroup *g)
-{
-    long n = 0;
-    t_atom *av = nullptr;
-    std::vector<t_atom> out;
-    if (jboxgroup_boxes_forgroup(g, &n, &av) == 0 && av)
-        out.assign(av, av + n);
-    if (av)
-        sysmem_freeptr(av);
-    return out;
-}
-
 bool is_view(t_object *o)
 {
     return o && !object_isnogood(o) && object_classname(o) == sym("patcherview");
@@ -68,7 +56,7 @@ bool any_selected_in(t_jboxgroup *g, t_object *view)
     t_atom *selected = nullptr;
     bool hit = false;
     if (object_attr_getvalueof(view, sym("selectedboxes"), &n, &selected) == 0 && selected) {
-        const std::vector<t_atom> mine = boxes_of(g);
+        const std::vector<t_atom> mine = jboxgroup_boxatoms(g);
         for (long i = 0; i < n && !hit; i++)
             for (const t_atom &a : mine)
                 if (atom_getobj(&a) == atom_getobj(selected + i))
@@ -230,7 +218,7 @@ void jboxgroup_updaterect(t_jboxgroup *group, t_object *view)
     PatcherComponent *canvas = canvas_of(view);
     if (!group || !group->components || !canvas)
         return;
-    std::vector<t_atom> boxes = boxes_of(group);
+    std::vector<t_atom> boxes = jboxgroup_boxatoms(group);
     std::vector<t_object *> objects;
     for (const t_atom &a : boxes)
         objects.push_back(static_cast<t_object *>(atom_getobj(&a)));

@@ -55,15 +55,11 @@ std::vector<t_jboxgroup *> groups_touching(t_patcherview *x, std::vector<t_atom>
 
 bool holds_all(t_jboxgroup *g, const std::vector<t_atom> &boxes)
 {
-    long n = 0;
-    t_atom *av = nullptr;
-    if (jboxgroup_boxes_forgroup(g, &n, &av) != 0 || !av)
-        return false;
-    const bool all = std::all_of(boxes.begin(), boxes.end(), [&](const t_atom &b) {
-        return std::any_of(av, av + n, [&](const t_atom &m) { return atom_getobj(&m) == atom_getobj(&b); });
+    const std::vector<t_atom> members = jboxgroup_boxatoms(g);
+    return !members.empty() && std::all_of(boxes.begin(), boxes.end(), [&](const t_atom &b) {
+        return std::any_of(members.begin(), members.end(),
+                           [&](const t_atom &m) { return atom_getobj(&m) == atom_getobj(&b); });
     });
-    sysmem_freeptr(av);
-    return all;
 }
 
 bool editable(t_patcherview *x)
@@ -112,14 +108,9 @@ long cmd_ungroup(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
     if (!c || !ungroup_enable(x, nullptr))
         return 0;
     jpatchercontroller_begintransaction_command(c, sym("ungroup"));
-    for (t_jboxgroup *g : groups_touching(x, boxes)) {
-        long n = 0;
-        t_atom *av = nullptr;
-        if (jboxgroup_boxes_forgroup(g, &n, &av) == 0 && av)
-            jpatchercontroller_jboxgroup_delete(c, n, av);
-        if (av)
-            sysmem_freeptr(av);
-    }
+    for (t_jboxgroup *g : groups_touching(x, boxes))
+        if (std::vector<t_atom> members = jboxgroup_boxatoms(g); !members.empty())
+            jpatchercontroller_jboxgroup_delete(c, long(members.size()), members.data());
     jpatchercontroller_endtransaction(c);
     return 0;
 }
