@@ -95,7 +95,7 @@ void object_tinge(t_object *view, long n, t_object **objs, void *data)
         atom_setobj(&av[i], box ? box : objs[i]);
     }
     if (object_getmethod(view, sym("tinge")))
-        object_method(view, sym("tinge"), long(av.size()), av.data(), data, 1L, 1L);
+        object_method(view, sym("tinge"), long(av.size()), av.data(), data, 1L, 1L, 0L);
 }
 
 void object_show(long n, t_object **objs, void *data)

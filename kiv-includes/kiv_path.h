@@ -272,9 +272,10 @@ KIV_API short path_opensysfile(const char *name, int16_t id, struct _filestruct 
    is looked up as by path_opensysfile and the answer is always an error
    (FSREF_ERR_DIRNOTFOUND for a missing folder, else -1), *fh null. */
 KIV_API short path_openressysfile(const char *name, int16_t id, struct _filestruct **fh, short perm);
-/* Files here carry no resources of the old file format: opening one
-   answers -1 (the reference 0), creating one -1. */
-KIV_API short path_openresfile(const char *name, int16_t id, short *reference, short perm);
+/* The same for a resource file by reference number (*ref -1) and for
+   creating one (*fh null): always an error here, FSREF_ERR_DIRNOTFOUND for
+   a missing folder. */
+KIV_API short path_openresfile(const char *name, int16_t id, short *ref, short perm);
 KIV_API short path_createressysfile(const char *name, int16_t id, t_fourcc type, struct _filestruct **fh);
 /* Appends the folder (and, when recursive, its subfolders) to the list
    unless listed. */

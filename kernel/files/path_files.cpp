@@ -35,22 +35,6 @@ short path_opensysfile(const char *name, int16_t id, t_filestruct **fh, short pe
     return err;
 }
 
-short path_openresfile(const char *, int16_t, short *reference, short)
-{
-    if (reference)
-        *reference = 0;
-    g_kiv_file_error = -1;
-    return -1;
-}
-
-short path_createressysfile(const char *, int16_t, t_fourcc, t_filestruct **fh)
-{
-    if (fh)
-        *fh = nullptr;
-    g_kiv_file_error = -1;
-    return -1;
-}
-
 short path_openressysfile(const char *name, int16_t id, t_filestruct **fh, short)
 {
     if (fh)
@@ -65,6 +49,23 @@ short path_openressysfile(const char *name, int16_t id, t_filestruct **fh, short
     // No file here carries a second fork to open.
     g_kiv_file_error = -1;
     return -1;
+}
+
+short path_openresfile(const char *name, int16_t id, short *ref, short perm)
+{
+    if (ref)
+        *ref = -1;
+    t_filestruct *fh = nullptr;
+    const short err = path_openressysfile(name, id, &fh, perm);
+    return err ? err : -1;
+}
+
+short path_createressysfile(const char *name, int16_t id, t_fourcc, t_filestruct **fh)
+{
+    // No file here can be given a second fork: the answer is the opening's.
+    if (fh)
+        *fh = nullptr;
+    return name && *name ? path_openressysfile(name, id, fh, 0) : short(-1);
 }
 
 short path_createsysfile(const char *name, int16_t id, t_fourcc type, t_filestruct **fh)

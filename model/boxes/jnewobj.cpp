@@ -4,21 +4,22 @@
 // the text, the rectangle and the connections; a text naming a
 // user-interface class turns the box into a box of that class.
 
-#include "kiv_translation.h"
 #include "kiv.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_loader.h"
-#include "model/editing/retype.h"
+#include "kiv_translation.h"
 #include "model/boxes/jbox_save.h"
-#include "model/boxes/jcomment.h"
 #include "model/boxes/jbox_transforms.h"
+#include "model/boxes/jcomment.h"
 #include "model/boxes/jnewobj_internal.h"
+#include "model/document/patcher_load.h"
+#include "model/editing/retype.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
-#include "model/document/patcher_load.h"
 #include "model/patcher/patcher_seams.h"
 #include "model/periphery/autocompletion.h"
+#include "model/periphery/jdrag_seams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -625,6 +626,22 @@ void jnewobj_forward_enumerate(t_jnewobj *x, void *a, void *b, void *c)
         object_method(held, gensym("objectspecific_enumerate"), a, b, c);
 }
 
+// Each item of a drag dropped on the box reaches the held object as the
+// selector with the item's text.
+void jnewobj_drag_newobj_message(t_jnewobj *x, t_object *drag, t_symbol *selector)
+{
+    t_object *held = x->b.heldobject;
+    if (!drag || !selector || !held || held == &x->b.ob)
+        return;
+    const long n = dragseam_itemcount(drag);
+    for (long i = 0; i < n; i++) {
+        t_atom a;
+        t_symbol *text = dragseam_getitemstring(drag, i, 0);
+        atom_setsym(&a, text ? text : gensym(""));
+        typedmess(held, selector, 1, &a);
+    }
+}
+
 void jnewobj_forward_itemchosen(t_jnewobj *x, void *a, void *b, void *c)
 {
     t_object *held = x->b.heldobject;
@@ -1146,6 +1163,7 @@ void jnewobj_initclass(void)
     class_addmethod(c, jp_fn(jnewobj_updatetextmargins), "updatetextmargins", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_forward_enumerate), "objectspecific_enumerate", A_CANT, 0);
     class_addmethod(c, jp_fn(jnewobj_forward_itemchosen), "objectspecific_itemchosen", A_CANT, 0);
+    class_addmethod(c, jp_fn(jnewobj_drag_newobj_message), "drag_newobj_message", A_CANT, 0);
     declare_attributes(c);
     jnewobj_addstandardtransforms(c);
     class_register(ns().box, c);

@@ -4,6 +4,8 @@
 // writing it on an edit costs next to nothing.
 #include "model/document/jpatcher_workspace.h"
 
+#include "kernel/seams/projects_services.h"
+
 #include "kiv_undo.h"
 #include "model/document/jpatcher_files.h"
 #include "model/document/jpatcher_paste.h"
@@ -277,9 +279,12 @@ t_object *jpatcher_dorestorefromkivworkspace(t_dictionary *entry)
     if (!entry)
         return nullptr;
     if (t_symbol *project = entry_sym(entry, "projectfilepath")) {
-        // Projects are not reopened by a restore: the patcher comes back on
-        // its own, from its file.
-        object_error(nullptr, "crash recovery: unable to load project from path [%s]", project->name);
+        // The patcher's project comes back first; the patcher itself is then
+        // opened from its file.
+        char pname[MAX_PATH_CHARS] = {0};
+        int16_t ppath = 0;
+        if (path_frompathname(project->name, &ppath, pname) != 0 || !projects_project_load(pname, ppath))
+            object_error(nullptr, "crash recovery: unable to load project from path [%s]", project->name);
     }
     t_symbol *file = entry_sym(entry, "filepath");
     char name[MAX_PATH_CHARS] = {0};

@@ -8,6 +8,7 @@
 
 #include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/undo/controller_local.h"
 
 #include <algorithm>
@@ -97,9 +98,117 @@ t_atom_long reported_edit(t_jpatchercontroller *x, const char *message, const ch
     return 0;
 }
 
+// The view's patcher, else the first box's.
+t_object *patcher_for(t_object *view, long count, t_atom *boxes)
+{
+    if (t_object *p = view ? object_attr_getobj(view, sym("patcher")) : nullptr)
+        return p;
+    for (long i = 0; i < count && boxes; i++)
+        if (atom_gettype(boxes + i) == A_OBJ && atom_getobj(boxes + i))
+            return jbox_get_patcher(static_cast<t_object *>(atom_getobj(boxes + i)));
+    return nullptr;
+}
+
+t_jpatchercontroller *controller_for(t_object *patcher)
+{
+    return patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)) : nullptr;
+}
+
+std::vector<t_jboxgroup *> groups_in(t_linklist *l)
+{
+    std::vector<t_jboxgroup *> out;
+    for (t_atom_long i = 0; l && i < linklist_getsize(l); i++)
+        out.push_back(static_cast<t_jboxgroup *>(linklist_getindex(l, i)));
+    return out;
+}
+
+// A group deleted with all its boxes, so that its undo makes it whole again.
+t_atom_long delete_whole(t_jpatchercontroller *c, t_jboxgroup *g)
+{
+    std::vector<t_atom> boxes = jboxgroup_boxatoms(g);
+    return boxes.empty() ? -1 : jpatchercontroller_jboxgroup_delete(c, long(boxes.size()), boxes.data());
+}
+
 } // namespace
 
 extern "C" {
+
+t_atom_long patcherview_freegroup_withboxes(t_object *view, long count, t_atom *boxes)
+{
+    t_object *patcher = patcher_for(view, count, boxes);
+    t_jpatchercontroller *c = controller_for(patcher);
+    if (!patcher || !c || count <= 0 || !boxes)
+        return -1;
+    // Undo and redo replay the group edits recorded with the deletion (and a
+    // retyped box rejoins its groups by itself): nothing more to do here.
+    if (replaying(c))
+        return 0;
+    t_linklist *dissolved = nullptr;
+    const long n = patcherview_removalwoulddeletegroup(patcher, count, boxes, &dissolved);
+    const std::vector<t_jboxgroup *> gone = groups_in(dissolved);
+    if (dissolved)
+        object_free(dissolved);
+    t_atom_long r = 0;
+    if (n == 1) {
+        r = delete_whole(c, gone.front());
+    } else if (n > 1) {
+        jpatchercontroller_wrapper_begin(c, sym("boxgroup_delete_wrapper"));
+        for (t_jboxgroup *g : gone)
+            if ((r = delete_whole(c, g)) != 0)
+                break;
+        jpatchercontroller_wrapper_end(c, 0);
+    }
+    // The groups that keep enough boxes let the deleted ones go, one
+    // recorded step per group, so that undo puts them back.
+    t_linklist *touched = r == 0 ? patcherview_getgroupsforboxes(view, count, boxes) : nullptr;
+    for (t_jboxgroup *g : groups_in(touched)) {
+        const std::vector<t_atom> members = jboxgroup_boxatoms(g);
+        std::vector<t_atom> mine;
+        for (long i = 0; i < count; i++)
+            if (atom_gettype(boxes + i) == A_OBJ &&
+                std::any_of(members.begin(), members.end(),
+                            [&](const t_atom &m) { return atom_getobj(&m) == atom_getobj(boxes + i); }))
+                mine.push_back(boxes[i]);
+        if (!mine.empty() && jpatchercontroller_jboxgroup_remove(c, long(mine.size()), mine.data()) != 0)
+            r = -1;
+    }
+    if (touched)
+        object_free(touched);
+    jboxgroup_showall(patcher);
+    return r;
+}
+
+t_atom_long patcherview_appendtogroup(t_object *view)
+{
+    t_object *patcher = patcher_for(view, 0, nullptr);
+    t_jpatchercontroller *c = controller_for(patcher);
+    long n = 0;
+    t_atom *selected = nullptr;
+    if (!c || object_attr_getvalueof(view, sym("selectedboxes"), &n, &selected) != 0 || n <= 0 || !selected) {
+        if (selected)
+            sysmem_freeptr(selected);
+        return -1;
+    }
+    const t_atom_long r = jpatchercontroller_jboxgroup_append(c, n, selected);
+    sysmem_freeptr(selected);
+    return r;
+}
+
+t_atom_long patcherview_newgroup_fromnewobjects(t_object *view)
+{
+    if (patcherview_appendtogroup(view) == 0)
+        return 0;
+    t_object *patcher = patcher_for(view, 0, nullptr);
+    t_jpatchercontroller *c = controller_for(patcher);
+    long n = 0;
+    t_atom *made = nullptr;
+    t_atom_long r = -1;
+    if (c && jpatcher_getnewobjects(patcher, &n, &made) == 0 && n > 1 && made)
+        r = jpatchercontroller_jboxgroup_create(c, n, made);
+    if (made)
+        sysmem_freeptr(made);
+    return r;
+}
 
 t_invocation *jpatchercontroller_jboxgroup_newinvocation(t_jpatchercontroller *x, t_symbol *message, long count,
                                                           t_atom *boxes)

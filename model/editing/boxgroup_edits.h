@@ -43,6 +43,20 @@ KIV_API t_invocation *jpatchercontroller_jboxgroup_newrejoininvocation(t_jpatche
 KIV_API t_atom_long jpatchercontroller_jboxgroup_rejoin_imp(t_jpatchercontroller *x, t_symbol *s, long argc,
                                                             t_atom *argv);
 
+// Before boxes are deleted: the groups that deleting them dissolves are
+// deleted with their boxes (several in one wrapper, "boxgroup_delete_wrapper"),
+// and the boxes leave the groups that keep enough boxes, each step recorded
+// so that undoing the deletion restores the groups; then every group is
+// numbered and shown again. The view may be null (the boxes' patcher). 0, or
+// the first failing step's result.
+KIV_API t_atom_long patcherview_freegroup_withboxes(t_object *view, long count, t_atom *boxes);
+// The view's selected boxes added, as one undoable step, to the one group
+// they touch; -1 when nothing is selected or nothing was added.
+KIV_API t_atom_long patcherview_appendtogroup(t_object *view);
+// After a paste: the selection added to its group, else the patcher's newly
+// made boxes (more than one) made one group, undoably. -1 when neither.
+KIV_API t_atom_long patcherview_newgroup_fromnewobjects(t_object *view);
+
 void jpatchercontroller_boxgroups_init(t_kivclass *c);
 
 KIV_EXTERN_C_END

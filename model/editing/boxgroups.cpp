@@ -9,6 +9,8 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_registry.h"
 
+#include "kernel/seams/seam_table.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -25,6 +27,7 @@ template <class F> method as_method(F f)
 
 t_kivclass *s_class = nullptr;
 t_linklist *s_log = nullptr;
+t_seam_table<t_boxgroup_view_services> s_view;
 
 t_symbol *listkey()
 {
@@ -75,12 +78,23 @@ void renumber(t_object *patcher)
         g->index = i++;
 }
 
-// The outline of a group is the view's own: a view that draws groups
-// answers "boxgroup_show"; to one that does not, a group is only a model.
-void show_in(t_object *view, t_jboxgroup *g)
+// The outline of a group is the view's own; without the view's services a
+// group is only a model.
+void show_in(t_object *view, t_jboxgroup *g, long init = 0)
 {
-    if (view && g && zgetfn(view, sym("boxgroup_show")))
-        object_method(view, sym("boxgroup_show"), g);
+    const t_boxgroup_view_services *v = s_view.get();
+    if (view && g && v && v->show)
+        v->show(g, view, init);
+}
+
+// Every group of the patcher shown again in each of its views: their
+// rectangles and numbers changed.
+void show_everywhere(t_object *patcher)
+{
+    t_jpatcher *x = patcher ? jplocal::jp(patcher) : nullptr;
+    for (t_object *view : members(x ? x->views : nullptr))
+        for (t_jboxgroup *g : groups_of(patcher))
+            show_in(view, g);
 }
 
 t_object *patcher_of_box(t_object *box)
@@ -93,12 +107,29 @@ void *jboxgroup_create(t_symbol *s, long argc, t_atom *argv)
     return jboxgroup_new(s, argc, argv);
 }
 
-void jboxgroup_notify(t_jboxgroup *x, t_symbol *, t_symbol *msg, t_object *sender, void *)
+void jboxgroup_notify(t_jboxgroup *x, t_symbol *, t_symbol *msg, t_object *sender, void *data)
 {
     if (msg == JP_SYM("free") && sender && x->boxes && linklist_objptr2index(x->boxes, sender) >= 0) {
         object_detach_byptr(&x->ob, sender);
         linklist_chuckobject(x->boxes, sender);
     }
+    // The outlines forget a box that goes as well.
+    const t_boxgroup_view_services *v = s_view.get();
+    if (v && v->notify)
+        v->notify(x, msg, sender, data);
+    else if (msg == JP_SYM("free") && sender)
+        object_detach_byptr(&x->ob, sender);
+}
+
+// The patcher of a view, or else of the first of the boxes.
+t_object *patcher_for(t_object *view, long count, t_atom *boxes)
+{
+    if (t_object *p = view ? object_attr_getobj(view, sym("patcher")) : nullptr)
+        return p;
+    for (long i = 0; i < count && boxes; i++)
+        if (atom_gettype(boxes + i) == A_OBJ && atom_getobj(boxes + i))
+            return patcher_of_box(static_cast<t_object *>(atom_getobj(boxes + i)));
+    return nullptr;
 }
 
 t_atom_long jboxgroup_getindex(t_jboxgroup *x)
@@ -167,6 +198,7 @@ void jboxgroup_initclass(void)
     class_addmethod(c, as_method(jboxgroup_notify), "notify", A_CANT, 0);
     class_addmethod(c, as_method(jboxgroup_getindex), "getindex", A_CANT, 0);
     class_addmethod(c, as_method(jboxgroup_getboxes), "getboxes", A_CANT, 0);
+    class_addmethod(c, as_method(jboxgroup_componentnotify), "componentnotify", A_CANT, 0);
     class_register(sym("nobox"), c);
     s_class = c;
     gensym("##jboxgrouplist##");
@@ -205,6 +237,9 @@ void jboxgroup_free(t_jboxgroup *x)
         object_detach_byptr(&x->ob, b);
     if (x->boxes)
         object_free(x->boxes);
+    const t_boxgroup_view_services *v = s_view.get();
+    if (x->components && v && v->freecomponents)
+        v->freecomponents(x);
     if (x->components)
         object_free(x->components);
     x->boxes = x->components = nullptr;
@@ -232,7 +267,7 @@ void jboxgroup_appendbox(t_jboxgroup *x, t_object *box)
     object_attach_byptr_register(&x->ob, box, sym("box"));
 }
 
-long jboxgroup_removebox(t_jboxgroup *x, t_object *box, t_object *)
+long jboxgroup_removebox(t_jboxgroup *x, t_object *box, t_object *view)
 {
     if (!x || !box || !contains(x, box))
         return 0;
@@ -242,6 +277,7 @@ long jboxgroup_removebox(t_jboxgroup *x, t_object *box, t_object *)
         jpatcher_freegroup(patcher_of_box(box), x);
         return 1;
     }
+    show_in(view, x);
     return 0;
 }
 
@@ -300,7 +336,7 @@ t_kiv_err jboxgroup_newforpatcherview(t_object *view, t_object *patcher, long co
     }
     linklist_append(l, g);
     g->index = linklist_getsize(l);
-    show_in(view, g);
+    show_in(view, g, 1);
     return 0;
 }
 
@@ -369,8 +405,7 @@ t_kiv_err patcherview_appendtogroup_withboxes(t_object *view, t_object *patcher,
         return -1;
     if (addedcount && added)
         atoms_of(fresh, addedcount, added);
-    if (view && zgetfn(view, sym("boxgroup_show")))
-        object_method(view, sym("boxgroup_show"), only);
+    show_in(view, only);
     return 0;
 }
 
@@ -420,17 +455,71 @@ void jboxgroup_restoreplaces(t_object *patcher, t_object *oldbox, t_object *newb
     }
 }
 
-long patcherview_removalwoulddeletegroup(t_object *patcher, long count, t_atom *boxes)
+long patcherview_removalwoulddeletegroup(t_object *patcher, long count, t_atom *boxes, t_linklist **groups)
 {
     long n = 0;
     for (t_jboxgroup *g : groups_of(patcher)) {
         long left = linklist_getsize(g->boxes), hit = 0;
         for (long i = 0; i < count && boxes; i++)
             hit += contains(g, static_cast<t_object *>(atom_getobj(boxes + i)));
-        if (hit && left - hit < 2)
+        if (hit && left - hit < 2) {
             n++;
+            if (groups && !*groups) {
+                *groups = linklist_new();
+                if (*groups)
+                    linklist_flags(*groups, CONTAINER_FLAG_REF);
+            }
+            if (groups && *groups)
+                linklist_append(*groups, g);
+        }
     }
     return n;
+}
+
+t_linklist *patcherview_getgroupsforboxes(t_object *view, long count, t_atom *boxes)
+{
+    t_linklist *out = nullptr;
+    const std::vector<t_jboxgroup *> gs = groups_of(patcher_for(view, count, boxes));
+    for (auto it = gs.rbegin(); it != gs.rend(); ++it)
+        for (long i = 0; i < count && boxes; i++)
+            if (contains(*it, static_cast<t_object *>(atom_getobj(boxes + i)))) {
+                if (!out) {
+                    out = linklist_new();
+                    linklist_flags(out, CONTAINER_FLAG_REF);
+                }
+                linklist_append(out, *it);
+                break;
+            }
+    return out;
+}
+
+void patcherview_iterategroupsforboxes(t_object *view, t_boxgroup_iterfn fn, void *data, long count,
+                                       t_atom *boxes)
+{
+    if (!fn)
+        return;
+    const std::vector<t_jboxgroup *> gs = groups_of(patcher_for(view, count, boxes));
+    for (auto it = gs.rbegin(); it != gs.rend(); ++it)
+        for (long i = 0; i < count && boxes; i++)
+            if (fn(*it, static_cast<t_object *>(atom_getobj(boxes + i)), view, data))
+                break;
+}
+
+void jboxgroup_componentnotify(t_jboxgroup *x, t_symbol *msg, void *component)
+{
+    if (x && x->components && msg == JP_SYM("free") && component)
+        linklist_chuckobject(x->components, component);
+}
+
+void boxgroup_view_services_set(const t_boxgroup_view_services *s)
+{
+    s_view.set(s);
+}
+
+void jboxgroup_showall(t_object *patcher)
+{
+    renumber(patcher);
+    show_everywhere(patcher);
 }
 
 void jboxgroup_appendtodictionary(t_object *patcher, t_dictionary *d)

@@ -39,3 +39,7 @@ inline t_kiv_err jpatcher_atoms_to_colour(long argc, const t_atom *argv, t_jrgba
     *c = {v[0], v[1], v[2], v[3]};
     return 0;
 }
+
+// Tinges the boxes in the view for a moment, animated; a persistent tinge is
+// handed back for "fadetinge". Null for a view without tinges.
+extern "C" void *jpatcher_tingeview(t_object *view, long count, t_atom *boxes, long persistent);

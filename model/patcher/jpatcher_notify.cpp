@@ -57,7 +57,7 @@ std::unordered_set<t_object *> s_spoolrect;
 // Patchers whose boxes are being dragged in one of their views, and the
 // views tinged when a move began, with what each answered.
 std::unordered_set<t_object *> s_dragging;
-std::vector<std::pair<t_object *, t_atom>> s_tinged;
+std::vector<std::pair<t_object *, void *>> s_tinged;
 
 void flush_deferred(t_object *patcher, t_symbol *, short, t_atom *);
 void box_model_steps(t_object *patcher, t_object *box, t_symbol *m);
@@ -467,13 +467,12 @@ void tinge_check(t_object *patcher, t_object *sender, bool remember)
     object_attr_getvalueof(sender, gensym("selectedboxes"), &ac, &av);
     const char mode = patcherview_get_presentation(sender);
     for (t_object *v : paste_members(jp(patcher)->views)) {
-        if (v == sender || patcherview_get_locked(v) || patcherview_get_presentation(v) == mode)
+        if (v == sender || patcherview_get_locked(v) || patcherview_get_presentation(v) == mode || ac <= 0)
             continue;
-        t_atom rv;
-        atom_setlong(&rv, 0);
-        object_method_typed(v, gensym("tinge"), ac, av, &rv);
-        if (remember)
-            s_tinged.emplace_back(v, rv);
+        // A tinge kept for the move's end is faded then; the others pass.
+        void *token = jpatcher_tingeview(v, ac, av, remember ? 1 : 0);
+        if (remember && token)
+            s_tinged.emplace_back(v, token);
     }
     if (av)
         sysmem_freeptr(av);
@@ -495,7 +494,8 @@ void from_view(t_object *patcher, t_symbol *msg, t_object *sender, void *data)
         tinge_check(patcher, sender, true);
     } else if (msg == gensym("endmoveboxes")) {
         for (auto &t : s_tinged)
-            object_method_typed(t.first, gensym("fadetinge"), 1, &t.second, nullptr);
+            if (!object_isnogood(t.first))
+                object_method(t.first, gensym("fadetinge"), t.second, 0L);
         s_tinged.clear();
     }
 }

@@ -56,6 +56,13 @@ void jpatcher_free_snapshotlist(t_object *p)
 
 // ---------------------------------------------------------------- tinges
 
+void *jpatcher_tingeview(t_object *view, long count, t_atom *boxes, long persistent)
+{
+    if (!view || object_isnogood(view) || count <= 0 || !boxes || !object_getmethod(view, sym("tinge")))
+        return nullptr;
+    return object_method(view, sym("tinge"), count, boxes, nullptr, 0L, 1L, persistent);
+}
+
 t_linklist *jpatcher_checktinge(t_object *p, t_object *view, long n, long skip, long fade)
 {
     if (!is_patcher(p) || !view || !jp(p)->views)
@@ -76,12 +83,13 @@ t_linklist *jpatcher_checktinge(t_object *p, t_object *view, long n, long skip, 
     long ac = 0;
     t_atom *av = nullptr;
     object_attr_getvalueof(view, sym("selectedboxes"), &ac, &av);
-    // The attribute's first atom is the count of boxes that follow.
+    // A leading number is the count of the boxes that follow.
     t_linklist *tinges = nullptr;
-    if (ac > 1 && av) {
-        long boxes = ac - 1;
+    const long first = ac > 0 && av && atom_gettype(av) == A_LONG ? 1 : 0;
+    if (ac > first && av) {
+        long boxes = ac - first;
         for (t_object *v : others) {
-            void *token = object_method(v, sym("tinge"), boxes, av + 1, fade);
+            void *token = jpatcher_tingeview(v, boxes, av + first, fade);
             if (fade) {
                 if (!tinges)
                     tinges = linklist_new();
@@ -105,7 +113,7 @@ void jpatcher_fadetinges(t_linklist *list)
         auto *view = static_cast<t_object *>(linklist_getindex(list, i));
         void *token = linklist_getindex(list, i + 1);
         if (view && !object_isnogood(view))
-            object_method(view, sym("fadetinge"), token);
+            object_method(view, sym("fadetinge"), token, 0L);
     }
     // The views and tokens are not the list's to free.
     linklist_chuck(list);

@@ -8,6 +8,7 @@
 #include "kernel/seams/seam_table.h"
 #include "kernel/seams/windows_services.h"
 #include "kiv_atomarray.h"
+#include "kiv_fontinfo.h"
 #include "kiv_jbox.h"
 #include "kiv_linklist.h"
 #include "kiv_obex.h"
@@ -249,10 +250,17 @@ void m_window(t_object *x, t_symbol *s, long argc, t_atom *argv)
         }
         if (argc > 1 && atom_gettype(argv + 1) == A_SYM) {
             t_symbol *name = atom_getsym(argv + 1);
-            // The font map and its numbers come with the drawing layer's
-            // font tables; a name without a number is an unnumbered font.
-            p->legacyfont->name = name == S("Sans Serif") ? p->fontname : name;
-            p->legacyfont->number = -100;
+            if (name == S("Sans Serif")) {
+                p->legacyfont->name = p->fontname;
+                p->legacyfont->number = -100;
+            } else {
+                // A mapped name is known by its mapping (-200); else the
+                // font's own number, or -100 for a font without one.
+                char mapped = 0;
+                p->legacyfont->name = fontmap_getmapping(name, &mapped);
+                const short number = mapped ? short(-200) : fontinfo_getnumber(name);
+                p->legacyfont->number = mapped ? -200 : number >= 0 ? number : -100;
+            }
         }
         if (argc > 2 && (atom_gettype(argv + 2) == A_LONG || atom_gettype(argv + 2) == A_FLOAT))
             p->legacyfont->size = atom_getfloat(argv + 2);

@@ -697,6 +697,10 @@ extern "C" void jpatchercontroller_editops_init(void)
     static t_editops_services s_withcollection{};
     if (const t_editops_services *t = services())
         s_withcollection = *t;
+    // So are the box groups that deleting boxes changes.
+    s_withcollection.freegroup_withboxes = [](t_object *view, long count, t_atom *boxes) {
+        patcherview_freegroup_withboxes(view, count, boxes);
+    };
     s_withcollection.collection_addobject = [](t_symbol *collection, t_symbol *ns, t_object *box) {
         objectcollection_addobject(ns && ns->name[0] ? ns : sym("box"), collection, box);
     };

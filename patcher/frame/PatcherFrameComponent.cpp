@@ -569,7 +569,7 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
     atom_setobj(&a, obj);
     if (owner == p) {
         if (kivframe::understands(patcherView, gensym("tinge")))
-            object_method_typed(patcherView, gensym("tinge"), 1, &a, nullptr);
+            object_method(patcherView, gensym("tinge"), 1L, &a, nullptr, 1L, 1L, 0L);
     } else {
         // Seam: the console's reveal of an object; until then its
         // patcher's window comes forward.

@@ -149,7 +149,7 @@ void refill(t_obc *x, t_objdata_filter filter, void *data, long flags, long quer
             c.count = c.filled = long(c.items.size());
             next.push_back(std::move(c));
         }
-        hashtab_free(found);
+        object_free(found);
     }
     freeItems(*x->categories);
     *x->categories = std::move(next);

@@ -71,7 +71,7 @@ void fillObjects(Section &s)
     }
     if (keys)
         sysmem_freeptr(keys);
-    hashtab_free(found);
+    object_free(found);
     std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[name, digest] : rows)
         if (t_object *e = obc_objectinfo_new(sym(name.c_str()), digest, sym("object")))

@@ -50,6 +50,7 @@ class BoxScalingComponent : public ZoomableComponent
 
     void setAllowMoveSizingMode(bool allow) { allowMove = allow; }
     void setWantsRectangles(bool wants);
+    bool getWantsRectangles() const { return wantsRectangles; }
     void setCustomColour(juce::Colour c)
     {
         useCustomColour = true;

@@ -79,13 +79,7 @@ void ParameterMappingOverlay::updateVisibility(bool visible)
 
 bool ParameterMappingOverlay::enableLearningForBoxComponent(BoxComponent *box)
 {
-    t_symbol *name =
-        box && parameter_api_getparamname ? parameter_api_getparamname(canvas.patcher, box->box) : nullptr;
-    if (!name || !*name->name)
-        return false;
-    if (parameter_map_setlearning_forparameter)
-        parameter_map_setlearning_forparameter(canvas.patcher, name);
-    return true;
+    return box && patcherview_learnparameter(canvas.patcher, box->box);
 }
 
 void ParameterMappingOverlay::paint(juce::Graphics &g)
@@ -181,26 +175,41 @@ ParameterMappingOverlay::Hit ParameterMappingOverlay::boxUnderMouse(const juce::
     return {};
 }
 
-bool ParameterMappingOverlay::makeParameter(BoxComponent *box)
+bool patcherview_setparameterenable(t_object *patcher, t_object *box, bool enable)
 {
-    t_object *patcher = canvas.patcher;
     auto *controller = patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)) : nullptr;
-    t_object *obj = box ? jbox_get_object(box->box) : nullptr;
-    if (!controller || !obj || !mappable(patcher, box->box, 1))
+    t_object *obj = box ? jbox_get_object(box) : nullptr;
+    if (!controller || !obj || !mappable(patcher, box, 1))
         return false;
     t_atom target, on;
     atom_setobj(&target, obj);
-    atom_setlong(&on, 1);
+    atom_setlong(&on, enable ? 1 : 0);
     // A mapping gesture, so that what the change sets off can tell.
     eventcontext_begin(16, 0x1000, nullptr, patcher);
     jpatchercontroller_setattr(controller, 1, &target, gensym("parameter_enable"), -1, 1, &on);
     eventcontext_end();
     // Switched on after its patcher was loaded, no load names and registers
     // it: that is done now, so that it has a name to learn for.
-    if (object_parameter_getparameter && param_object_loadfn)
+    if (enable && object_parameter_getparameter && param_object_loadfn)
         if (struct _param_object *p = object_parameter_getparameter(obj))
             param_object_loadfn(p);
-    return enableLearningForBoxComponent(box);
+    return true;
+}
+
+bool patcherview_learnparameter(t_object *patcher, t_object *box)
+{
+    t_symbol *name = box && parameter_api_getparamname ? parameter_api_getparamname(patcher, box) : nullptr;
+    if (!name || !*name->name)
+        return false;
+    if (parameter_map_setlearning_forparameter)
+        parameter_map_setlearning_forparameter(patcher, name);
+    return true;
+}
+
+bool ParameterMappingOverlay::makeParameter(BoxComponent *box)
+{
+    return box && patcherview_setparameterenable(canvas.patcher, box->box, true) &&
+           enableLearningForBoxComponent(box);
 }
 
 void ParameterMappingOverlay::showContextMenu(BoxComponent *box, const juce::MouseEvent &e)

@@ -29,6 +29,11 @@
 
 #include <algorithm>
 
+extern "C" {
+long parameter_api_objectismappable(t_object *x, t_object *box, long flag) __attribute__((weak));
+long parameter_map_mappingenabled(t_object *patcher, t_symbol *type, long on) __attribute__((weak));
+}
+
 std::vector<juce::KeyPress> PatcherComponent::s_current_keys_down;
 
 namespace
@@ -86,15 +91,18 @@ bool in_trace_loop()
     return schedseam_intraceloop() != 0;
 }
 
-// Seam: the parameter layer. No box is a parameter until it exists, so the
-// mapping focus has nothing to move over.
-bool box_is_mappable(t_object *)
+// The mapping focus moves over the boxes that are parameters; the parameter
+// layer answers, and a program without it has none.
+bool box_is_mappable(t_object *patcher, t_object *box)
 {
-    return false;
+    return parameter_api_objectismappable && parameter_api_objectismappable(patcher, box, 0) != 0;
 }
 
-// Seam: the parameter layer's switch that turns mapping off.
-void mapping_switch_off(t_object *) {}
+void mapping_switch_off(t_object *patcher)
+{
+    if (parameter_map_mappingenabled)
+        parameter_map_mappingenabled(patcher, gensym(""), 0);
+}
 
 // The cords that arrive at (leave) a box, in the order the model sorts
 // cords for keyboard navigation.
@@ -831,7 +839,7 @@ bool PatcherComponent::mappingKey(const juce::KeyPress &key)
     if (key.isKeyCode(juce::KeyPress::tabKey)) {
         std::vector<BoxComponent *> boxes;
         for (BoxComponent *c : getBoxComponents())
-            if (box_is_mappable(c->box))
+            if (box_is_mappable(patcher, c->box))
                 boxes.push_back(c);
         auto rect = [this](BoxComponent *c) {
             t_rect r{0, 0, 0, 0};

@@ -14,20 +14,20 @@
 #include "kiv_obex.h"
 #include "kiv_preferences.h"
 #include "kiv_registry.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/editing/boxgroups.h"
 #include "model/fixed_symbol.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_names.h"
-#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/view/BoxComponent.h"
-#include "patcher/view/PatcherComponent.h"
-#include "patcher/view/patcherview_juce.h"
 #include "patcher/view/JPatcherHolderComponent.h"
 #include "patcher/view/JPopupHolderComponent.h"
+#include "patcher/view/PatcherComponent.h"
 #include "patcher/view/ViewHolderBoxComponent.h"
-#include "patcher/view/object_transforms.h"
 #include "patcher/view/box_contextmenu.h"
+#include "patcher/view/object_transforms.h"
+#include "patcher/view/patcherview_juce.h"
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
 
@@ -729,6 +729,14 @@ void m_moveifoffdisplay(t_patcherview *x)
         object_method(x->window, sym("moveifoffdisplay"));
 }
 
+void patcherview_activate_iterfun(t_patcherview *x, long state)
+{
+    for (t_object *box = x->patcher ? jpatcher_get_firstobject(x->patcher) : nullptr; box;
+         box = jbox_get_nextobject(box))
+        if (t_object *o = jbox_get_object(box); o && object_classname(o) == sym("active"))
+            object_method(o, sym("int"), reinterpret_cast<void *>(intptr_t(state)));
+}
+
 void m_activate(t_patcherview *x, long state)
 {
     const char s = state != 0;
@@ -745,6 +753,12 @@ void m_activate(t_patcherview *x, long state)
         }
     notify_attr(x, "active");
     patcherbrowser_viewactivated(&x->ob, s);
+    // The patcher's own "active" objects hear the window's new state, but
+    // not while a window message runs nor once the view is closing.
+    if (x->skipactivebroadcast)
+        x->skipactivebroadcast = 0;
+    else if (!x->closing)
+        patcherview_activate_iterfun(x, s);
 }
 
 // ---------------------------------------------------------------- notifications from the model
@@ -913,9 +927,10 @@ void m_boxnotify(t_patcherview *x, t_symbol *, long argc, t_atom *argv)
     } else if (msg == JP_SYM("newobject")) {
         c->boxnotify_newobject(box);
         object_notify(&x->ob, JP_SYM("boxnotify_newobject"), box);
-        // Seam: the find bar searches again, once it exists.
+        patcherview_find_boxchanged(x, box, false);
         set_commandupdater(x);
     } else if (msg == JP_SYM("free")) {
+        patcherview_find_boxchanged(x, box, true);
         c->boxnotify_free(box);
         object_notify(&x->ob, JP_SYM("boxnotify_freeobject"), box);
     } else if (msg == JP_SYM("zorder")) {
@@ -999,6 +1014,10 @@ t_kiv_err m_notify(t_patcherview *x, t_symbol *, t_symbol *msg, void *sender, vo
     if (msg == sym("free")) {
         if (sender && sender == x->explorertarget)
             x->explorertarget = nullptr;
+        if (sender && sender == x->keydelegate)
+            x->keydelegate = nullptr;
+        if (sender && sender == x->captionowner)
+            x->captionowner = nullptr;
         if (sender && sender != &x->ob)
             object_detach_byptr(&x->ob, static_cast<t_object *>(sender));
     } else if (msg == sym("begintransaction")) {
@@ -1208,6 +1227,7 @@ void *patcherview_new(t_symbol *, long argc, t_atom *argv)
     populate(x);
     jboxgroup_attach_patcherview(&x->ob);
     ++s_instances;
+    patcherview_publishinstances(s_instances);
     live_views().insert(&x->ob);
     return x;
 }
@@ -1249,6 +1269,8 @@ void patcherview_free(t_patcherview *x)
     }
     object_unregister(&x->ob);
     --s_instances;
+    patcherview_publishinstances(s_instances);
+    patcherview_attributes_free(x);
 }
 
 t_object *makeview(t_object *patcher, t_object *owner, long inbox)
@@ -1369,6 +1391,8 @@ void patcherview_initclass()
     patcherview_find_addmethods(c);
     patcherview_save_addmethods(c);
     patcherview_geometry_addmethods(c);
+    patcherview_groups_addmethods(c);
+    patcherview_attributes_addmethods(c);
     patcherview_toolbars_addmethods(c);
     class_register(sym("nobox"), c);
     s_class = c;

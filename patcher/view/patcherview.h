@@ -30,6 +30,14 @@ t_kiv_err patcherview_set_jgraphics(t_object *view, t_jgraphics *g);
 
 // Views that exist.
 long patcherview_instances();
+// Brings the view's window forward on the view's tab: 0, or -1 when no tab
+// of the window holds the view (or there is no window).
+long patcherview_showtab(t_object *view);
+// The audio mixer's patcher owner kept by the view's top patcher, or null.
+t_object *patcherview_getmixerpatcherowner(t_object *view);
+// The frame's search bar ("sidebarsearchbar") shows the text: 1, or 0 when
+// the frame has no such bar.
+long patcherview_setsearchbartext(t_object *view, t_symbol *text);
 // Whether the view was made and not yet freed.
 bool patcherview_islive(const t_object *view);
 

@@ -46,6 +46,8 @@ t_symbol *parameter_api_getparamname(t_object *x, t_object *box) __attribute__((
 long parameter_map_ismapped(t_object *patcher, t_symbol *type, t_symbol *parameter) __attribute__((weak));
 long parameter_map_deletemap_forsource(t_object *patcher, t_symbol *type, t_symbol *parameter)
     __attribute__((weak));
+long parameter_map_ismapping(t_object *patcher, t_symbol **type) __attribute__((weak));
+long parameter_api_getparameterenablestate(t_object *x, t_object *box) __attribute__((weak));
 }
 
 namespace
@@ -512,10 +514,11 @@ long mapmode_enable(t_patcherview *x, t_symbol *command)
     return 1;
 }
 
-long mapping_enable(t_patcherview *x, t_symbol *)
+// The one selected box, or null.
+t_object *single_selected_box(t_patcherview *x)
 {
     if (!x->patchercomponent || selectioninfo(x).boxes != 1)
-        return 0;
+        return nullptr;
     long n = 0;
     t_atom *atoms = nullptr;
     t_object *box = nullptr;
@@ -523,7 +526,82 @@ long mapping_enable(t_patcherview *x, t_symbol *)
         box = static_cast<t_object *>(atom_getobj(atoms));
     if (atoms)
         sysmem_freeptr(atoms);
-    return parameter_mappable(x, box) ? 1 : 0;
+    return box;
+}
+
+long mapping_enable(t_patcherview *x, t_symbol *)
+{
+    return parameter_mappable(x, single_selected_box(x)) ? 1 : 0;
+}
+
+// "enablemidimapping", "enablekeymapping": the selected box becomes a
+// parameter (one undoable step) and is learnt in that mapping mode.
+long cmd_enablemapping(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom *)
+{
+    if (t_object *box = single_selected_box(x))
+        patcherview_enablemapping_impl(&x->ob, sym(command == sym("enablemidimapping") ? "midi" : "key"), box,
+                                       1);
+    return 0;
+}
+
+// The mapping mode the patcher is in and the context menu's box, when that
+// box can be mapped.
+t_object *mapping_context(t_patcherview *x, t_symbol **source)
+{
+    *source = nullptr;
+    t_object *box = x->mapping_ctx_box;
+    if (!box || !x->patcher || !parameter_map_ismapping || !parameter_map_ismapping(x->patcher, source))
+        return nullptr;
+    return parameter_mappable(x, box) ? box : nullptr;
+}
+
+long enableformapping_state(t_patcherview *x, t_object *box)
+{
+    return box && parameter_api_getparameterenablestate
+               ? parameter_api_getparameterenablestate(x->patcher, box)
+               : 0;
+}
+
+long cmd_enableformapping(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    t_symbol *source = nullptr;
+    if (t_object *box = mapping_context(x, &source))
+        patcherview_enablemapping_impl(&x->ob, source, box, enableformapping_state(x, box) != 3);
+    return 0;
+}
+
+long enableformapping_enable(t_patcherview *x, t_symbol *command)
+{
+    t_symbol *source = nullptr;
+    t_object *box = mapping_context(x, &source);
+    const long state = enableformapping_state(x, box);
+    jmenu_command_settext(command,
+                          patcherview_tr(state == 3 ? "Disable for Mapping" : "Enable for Mapping").c_str());
+    return box && (state == 2 || state == 3) ? 1 : 0;
+}
+
+t_symbol *mapped_parameter(t_patcherview *x, t_symbol **source)
+{
+    t_object *box = mapping_context(x, source);
+    t_symbol *name =
+        box && parameter_api_getparamname ? parameter_api_getparamname(x->patcher, box) : nullptr;
+    return name && *name->name && parameter_map_ismapped && parameter_map_ismapped(x->patcher, *source, name)
+               ? name
+               : nullptr;
+}
+
+long cmd_deletemapping(t_patcherview *x, t_symbol *, long, t_atom *, t_atom *)
+{
+    t_symbol *source = nullptr;
+    if (t_symbol *name = mapped_parameter(x, &source); name && parameter_map_deletemap_forsource)
+        parameter_map_deletemap_forsource(x->patcher, source, name);
+    return 0;
+}
+
+long deletemapping_enable(t_patcherview *x, t_symbol *)
+{
+    t_symbol *source = nullptr;
+    return mapped_parameter(x, &source) ? 1 : 0;
 }
 
 // The mapping types a view learns, by its mode bits.
@@ -1079,7 +1157,8 @@ long patcherview_insertobj(t_object *view, long argc, t_atom *argv, long px, lon
 namespace
 {
 // A new empty box of the class at the point, with its editor open.
-t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *text, double px, double py)
+t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *text, double px, double py,
+                          bool autocomplete = false)
 {
     t_object *view = &x->ob;
     if (x->patchercomponent)
@@ -1105,6 +1184,9 @@ t_object *insert_and_edit(t_patcherview *x, const char *kivclass, const char *te
         if (!x->patchercomponent->boxComponentFromBox(box))
             jpatcher_flushnotifications(x->patcher);
         x->patchercomponent->beginEditBox(box, text);
+        if (autocomplete)
+            if (BoxComponent *b = x->patchercomponent->boxComponentFromBox(box))
+                b->showAutocompletion();
     }
     if (made)
         sysmem_freeptr(made);
@@ -1121,9 +1203,7 @@ t_object *patcherview_inserttextobj_autocomplete(t_object *view, long flag, t_at
     if (!x)
         return nullptr;
     const char *text = (flag && atoms && atom_gettype(atoms) == A_SYM) ? atom_getsym(atoms)->name : "";
-    // Seam: the autocompletion of the box component (`showAutocompletion`).
-    (void)autocomplete;
-    return insert_and_edit(x, "newobj", text, px, py);
+    return insert_and_edit(x, "newobj", text, px, py, autocomplete != 0);
 }
 
 t_object *patcherview_newobjectbox(t_object *view, double px, double py)
@@ -1196,6 +1276,26 @@ long cmd_newbox(t_patcherview *x, t_symbol *s, long, t_atom *, t_atom *)
 } // namespace
 
 // ---------------------------------------------------------------- the table
+
+void patcherview_enablemapping_impl(t_object *view, t_symbol *source, t_object *box, long enable)
+{
+    t_patcherview *x = patcherview_cast(view);
+    t_object *obj = box ? jbox_get_object(box) : nullptr;
+    if (!x || !obj || !parameter_mappable(x, box))
+        return;
+    if ((object_attr_getlong(obj, sym("parameter_enable")) != 0) != (enable != 0))
+        patcherview_setparameterenable(x->patcher, box, enable != 0);
+    PatcherComponent *c = x->patchercomponent;
+    if (enable) {
+        if (parameter_map_mappingenabled)
+            parameter_map_mappingenabled(x->patcher, source, 1);
+        patcherview_learnparameter(x->patcher, box);
+        if (c)
+            c->setLearningFocusBox(c->boxComponentFromBox(box), true);
+    } else if (x->ismappingenabled && c) {
+        c->setLearningFocusBox(nullptr, false);
+    }
+}
 
 t_kiv_err patcherview_addcommand(t_kivclass *c, method fn, method enabler, const char *name, long flags)
 {
@@ -1316,10 +1416,10 @@ void patcherview_commands_addmethods(t_kivclass *c)
         {"keymap", meth(cmd_mapmode), meth(mapmode_enable), 0},
         {"removemap", meth(cmd_removemap), meth(removemap_enable), 0},
         {"removeallmaps", meth(cmd_removemap), meth(removemap_enable), 0},
-        {"enablemidimapping", meth(cmd_mapmode), meth(mapping_enable), 0},
-        {"enablekeymapping", meth(cmd_mapmode), meth(mapping_enable), 0},
-        {"enableformapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
-        {"deletemapping", meth(cmd_mapmode), meth(donothing_enabler), 0},
+        {"enablemidimapping", meth(cmd_enablemapping), meth(mapping_enable), 0},
+        {"enablekeymapping", meth(cmd_enablemapping), meth(mapping_enable), 0},
+        {"enableformapping", meth(cmd_enableformapping), meth(enableformapping_enable), 0},
+        {"deletemapping", meth(cmd_deletemapping), meth(deletemapping_enable), 0},
     };
     for (const Entry &e : entries)
         patcherview_addcommand(c, e.fn, e.enabler, e.name, e.flags);

@@ -326,6 +326,22 @@ void *m_reveal(t_patcherview *x, long count, t_atom *boxes, t_atom *data, long r
     return patcherview_showboxes(&x->ob, count, boxes, data, reveal, animate, 0, 0);
 }
 
+void m_fadetinge(t_patcherview *x, TingeComponent *tinge, long time)
+{
+    if (x->patchercomponent)
+        x->patchercomponent->fadeTingeAndDelete(tinge, time);
+}
+
+void m_showtarget(t_patcherview *x, long flag, long px, long py)
+{
+    if (!x->patchercomponent)
+        return;
+    if (flag)
+        x->patchercomponent->showTarget(int(px), int(py));
+    else
+        x->patchercomponent->hideTarget();
+}
+
 } // namespace
 
 void patcherview_find(t_patcherview *x)
@@ -333,9 +349,8 @@ void patcherview_find(t_patcherview *x)
     show_find(x);
 }
 
-// Seam: the canvas's tinges (`tinge`, `fadeTingeAndDelete`) come with its
-// overlays; until then a tinge reveals the boxes only, and nothing is
-// returned to fade.
+// A tinge marks the span of the boxes (and reveals it when asked); a
+// persistent one is handed back so that its owner fades it with "fadetinge".
 void *patcherview_showboxes(t_object *view, long count, t_atom *boxes, t_atom *data, long reveal, long animate,
                             long tinge, long persistent)
 {
@@ -363,13 +378,31 @@ void *patcherview_showboxes(t_object *view, long count, t_atom *boxes, t_atom *d
         return nullptr;
     if (reveal)
         x->patchercomponent->scrollViewportToShow(span, animate != 0);
-    (void)persistent;
+    if (tinge)
+        return x->patchercomponent->tinge(span, false, false, animate != 0, persistent != 0);
     return nullptr;
 }
 
 void patcherview_find_new(t_patcherview *x)
 {
     x->findqelem = qelem_new(x, meth(findqfn));
+}
+
+void patcherview_find_boxchanged(t_patcherview *x, t_object *box, bool freed)
+{
+    // A box that goes leaves the results at once: stepping before the
+    // search runs again must not reach it.
+    if (freed && box && x->findresults) {
+        long kept = 0;
+        for (long i = 0; i < x->findresultcount; i++)
+            if (atom_getobj(x->findresults + i) != box)
+                x->findresults[kept++] = x->findresults[i];
+        x->findresultcount = kept;
+        if (x->findindex >= kept)
+            x->findindex = kept - 1;
+    }
+    if (x->findqelem)
+        qelem_set(x->findqelem);
 }
 
 void patcherview_find_free(t_patcherview *x)
@@ -415,4 +448,6 @@ void patcherview_find_addmethods(t_kivclass *c)
     class_addmethod(c, meth(m_setfindenablement), "setfindenablement", A_CANT, 0);
     class_addmethod(c, meth(m_tinge), "tinge", A_CANT, 0);
     class_addmethod(c, meth(m_reveal), "reveal", A_CANT, 0);
+    class_addmethod(c, meth(m_fadetinge), "fadetinge", A_CANT, 0);
+    class_addmethod(c, meth(m_showtarget), "showtarget", A_CANT, 0);
 }

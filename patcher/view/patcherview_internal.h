@@ -49,6 +49,12 @@ struct t_patcherview {
     char shown;
     char consolehasnew, consolehaserror;
     t_object *explorertarget;
+    // What the view hands on: keys nothing took, the toolbar's captions.
+    t_object *keydelegate;
+    t_object *captionowner;
+    // Windows shown and hidden with the view's activation ("processactive").
+    struct _linklist *tempwindows;
+    char drawer_cantresize;
     // Made on first use; the listeners are the view's.
     std::vector<PatcherviewMouseListener *> *mouselisteners;
     // Refreshes toolbar and menu state once per system-queue pass.
@@ -104,8 +110,19 @@ long patcherview_transform_object(t_patcherview *x, t_symbol *s, long argc, t_at
 void patcherview_find_addmethods(t_kivclass *c);
 void patcherview_save_addmethods(t_kivclass *c);
 void patcherview_geometry_addmethods(t_kivclass *c);
+// Group and Ungroup, and the groups' outlines (patcherview_groups.cpp).
+void patcherview_groups_addmethods(t_kivclass *c);
+// The delegate and frame attributes, temporary windows and the small
+// messages of patcherview_attributes.cpp; the freeing of what they keep.
+void patcherview_attributes_addmethods(t_kivclass *c);
+void patcherview_attributes_free(t_patcherview *x);
+// Publishes the number of views as the debug value "patcherview_instances".
+void patcherview_publishinstances(long count);
 void patcherview_find_new(t_patcherview *x);
 void patcherview_find_free(t_patcherview *x);
+// The find bar searches again once a box is made or goes (a box that goes
+// leaves the results at once).
+void patcherview_find_boxchanged(t_patcherview *x, t_object *box, bool freed);
 // The "find" command and the search, for the command table.
 void patcherview_find(t_patcherview *x);
 // Reveals (and, once the canvas tinges, tinges) the boxes the atoms name.
@@ -115,6 +132,15 @@ void *patcherview_showboxes(t_object *view, long count, t_atom *boxes, t_atom *d
 long patcherview_save(t_patcherview *x, bool saveas);
 // A rectangle as the four numbers an attribute answers.
 long patcherview_answer_rect(long *argc, t_atom **argv, const t_rect &r);
+
+// A box's parameter switched on or off as an undoable mapping gesture (on:
+// registered at once); false when the box cannot be a parameter. And the
+// parameter layer's learning focus given to a box's parameter.
+bool patcherview_setparameterenable(t_object *patcher, t_object *box, bool enable);
+bool patcherview_learnparameter(t_object *patcher, t_object *box);
+// Enables or disables the box for mapping from the source ("midi", "key"):
+// enabled, it is learnt in that mapping mode.
+void patcherview_enablemapping_impl(t_object *view, t_symbol *source, t_object *box, long enable);
 
 // The toolbar commands, overlays and images of patcherview_toolbars.cpp.
 void patcherview_toolbars_addmethods(t_kivclass *c);

@@ -109,6 +109,38 @@ TEST(KivWorkspace, AnEntryWhoseFileIsGoneIsReportedAndOpensNothingWhileTheOthers
     fs::remove(log, ec);
 }
 
+// A restored entry of a patcher in a project loads the project again; an
+// entry whose project is gone says so.
+TEST(KivWorkspace, AnEntrysProjectIsLoadedAgain)
+{
+    // A project lives in a folder named after it.
+    const fs::path top = fs::temp_directory_path() / ("kiv_ws_project_" + std::to_string(getpid()));
+    const fs::path dir = top / "Songs";
+    fs::create_directories(dir);
+    std::ofstream(dir / "Songs.kivproj") << R"({"contents":{"patchers":{}}})";
+    std::ofstream(dir / "song.kivpat")
+        << R"({"patcher":{"fileversion":1,"rect":[0,0,200,100],"boxes":[],"lines":[]}})";
+    const struct {
+        std::string project;
+        bool loads;
+    } cases[] = {{(dir / "Songs.kivproj").string(), true}, {(dir / "Gone.kivproj").string(), false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.project);
+        const std::string json = R"({"projectfilepath":")" + k.project + R"(","filepath":")" +
+                                 (dir / "song.kivpat").string() + "\"}";
+        t_dictionary *entry = entry_from(json.c_str());
+        ASSERT_TRUE(entry);
+        console_rows();
+        t_object *patcher = jpatcher_dorestorefromkivworkspace(entry);
+        EXPECT_EQ(said(console_rows(), "unable to load project"), !k.loads);
+        if (patcher)
+            object_free(patcher);
+        object_free(entry);
+    }
+    std::error_code ec;
+    fs::remove_all(top, ec);
+}
+
 TEST(KivWorkspace, CleaningUpAfterAPatcherWithTwoEditedSubpatchersDeletesThreeLogs)
 {
     for (const char *name : {"stack-a.log", "stack-b.log", "stack-c.log", "stack-other.log"})

@@ -269,4 +269,53 @@ TEST_F(MappingOverlayStory, ACtrlClickReachesABoxInAnEmbeddedPatcher)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// In MIDI mapping mode Tab gives the learning focus to the parameters in
+// turn, top to bottom (its frame shows on the focused box alone), Shift+Tab
+// goes back, and Escape leaves mapping mode (the overlay goes).
+TEST_F(MappingOverlayStory, TabMovesTheMappingFocusAndEscapeLeavesMappingMode)
+{
+    const fs::path file = folder / "two.kivpat";
+    const std::string param = R"(, "saved_object_attributes" : { "parameter_enable" : 1 } } },)";
+    std::ofstream(file)
+        << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 100, 100, 500, 360 ], "locked" : 1,
+        "boxes" : [
+        { "box" : { "kivclass" : "newobj", "text" : "paramlevel", "id" : "obj-1", "numinlets" : 1,
+          "numoutlets" : 0, "patching_rect" : [ 60, 50, 80, 22 ])"
+        << param << R"(
+        { "box" : { "kivclass" : "newobj", "text" : "paramlevel", "id" : "obj-2", "numinlets" : 1,
+          "numoutlets" : 0, "patching_rect" : [ 60, 150, 80, 22 ])"
+        << param.substr(0, param.size() - 1) << R"( ], "lines" : [ ] } })";
+    start(file);
+    focus();
+    xdotool("mousemove " + at(300, 250) + " click 1");
+    settle(300);
+    auto pixel = [&](int x, int y) {
+        return kivtest::screen_image().getPixelAt(g.x + k_toolbar + x, g.y + k_menubar + k_toolbar + y);
+    };
+    // Just outside each box's left edge, where the focus frame runs.
+    const int fx = 57, upper = 61, lower = 161;
+    const juce::Colour plainUpper = pixel(fx, upper), plainLower = pixel(fx, lower);
+    keys("ctrl+shift+m");
+    settle(500);
+    const juce::Colour overlaid = pixel(fx, upper);
+    keys("Tab");
+    kivtest::shoot_screen(".first");
+    const juce::Colour firstUpper = pixel(fx, upper), firstLower = pixel(fx, lower);
+    EXPECT_NE(firstUpper, firstLower) << "the upper box alone has the focus";
+    keys("Tab");
+    kivtest::shoot_screen(".second");
+    EXPECT_EQ(pixel(fx, lower), firstUpper) << "the lower box has it now";
+    EXPECT_EQ(pixel(fx, upper), firstLower);
+    keys("shift+Tab");
+    EXPECT_EQ(pixel(fx, upper), firstUpper) << "Shift+Tab goes back";
+
+    keys("Escape");
+    settle(400);
+    kivtest::shoot_screen(".left");
+    EXPECT_EQ(pixel(fx, upper), plainUpper) << "Escape took the overlay away";
+    EXPECT_EQ(pixel(fx, lower), plainLower);
+    EXPECT_NE(overlaid, plainUpper) << "the overlay showed while mapping";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace

@@ -14,14 +14,18 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_parameter.h"
 #include "kiv_prefs.h"
+#include "kiv_undo.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_window.h"
 #include "objects/objects.h"
+#include "params/param_api.h"
 #include "params/param_banks.h"
 #include "params/param_hub_internal.h"
 #include "params/param_knob.h"
+#include "params/param_map.h"
 #include "patcher/view/patcherview.h"
+#include "patcher/view/patcherview_internal.h"
 #include "ui/dataview/parameters_window.h"
 #include "ui/windows/jwind_juce.h"
 
@@ -76,13 +80,13 @@ struct Shown {
     fs::path file;
     t_object *patcher = nullptr, *view = nullptr;
 
-    Shown()
+    explicit Shown(const std::string &document = k_document)
     {
         paramtest::knob_class();
         const fs::path folder = fs::temp_directory_path() / ("kiv_params_story_" + std::to_string(getpid()));
         fs::create_directories(folder);
         file = folder / "params.kivpat";
-        std::ofstream(file) << k_document;
+        std::ofstream(file) << document;
         char filename[MAX_PATH_CHARS];
         short vol = 0;
         if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
@@ -508,6 +512,56 @@ TEST(BanksWindow, AddGoesAfterTheSelectionAndRemoveTakesEverySelectedBank)
     param_banks_free(s.hub());
     h->device = nullptr;
     object_free(device);
+}
+
+// The view's mapping commands: "enablekeymapping" on the selected box starts
+// key mapping with the box as the learning focus; in mapping mode the
+// context box's "enableformapping" switches its parameter off as one
+// undoable step, and "deletemapping" deletes its key mapping.
+TEST(MappingCommands, EnableForMappingAndDeleteMappingActOnTheContextBox)
+{
+    std::string doc = k_document;
+    doc.replace(doc.rfind("\"lines\""), 0,
+                R"("parameters": { "obj-1": [ "level", "level", 0 ] }, "parameter_map": { "key": { "level":
+                  { "srcname": "0.modifiers.65.code.key", "min": 0.0, "max": 1.0 } } }, )");
+    Shown s(doc);
+    ASSERT_TRUE(s.view);
+    t_object *box = jpatcher_getboxfromid(s.patcher, gensym("obj-1"));
+    t_symbol *name = parameter_api_getparamname(s.patcher, box);
+    ASSERT_EQ(parameter_map_ismapped(s.patcher, gensym("key"), name), 1);
+    auto command = [&](const char *name) {
+        t_atom c;
+        atom_setsym(&c, gensym(name));
+        object_method_typed(s.view, gensym("command"), 1, &c, nullptr);
+    };
+    t_atom a;
+    atom_setobj(&a, box);
+    object_attr_setvalueof(s.view, gensym("selectedboxes"), 1, &a);
+    EXPECT_EQ(patcherview_updatecommand_of(s.view, gensym("deletemapping")), 0) << "not in mapping mode";
+    EXPECT_EQ(patcherview_updatecommand_of(s.view, gensym("enablekeymapping")), 1);
+    command("enablekeymapping");
+    t_symbol *source = nullptr;
+    EXPECT_EQ(parameter_map_ismapping(s.patcher, &source), 1);
+    EXPECT_EQ(source, gensym("key"));
+    EXPECT_EQ(object_method(s.view, gensym("getlearningfocusbox")), box);
+
+    // As the overlay's context menu sets it while it is open.
+    reinterpret_cast<t_patcherview *>(s.view)->mapping_ctx_box = box;
+    EXPECT_EQ(patcherview_updatecommand_of(s.view, gensym("enableformapping")), 1);
+    auto *controller = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(s.patcher));
+    const t_atom_long serial = jpatchercontroller_topserialnumber(controller);
+    command("enableformapping");
+    EXPECT_EQ(object_attr_getlong(s.knob("obj-1"), gensym("parameter_enable")), 0);
+    EXPECT_NE(jpatchercontroller_topserialnumber(controller), serial);
+    jpatchercontroller_undo(controller);
+    EXPECT_EQ(object_attr_getlong(s.knob("obj-1"), gensym("parameter_enable")), 1) << "undone";
+
+    EXPECT_EQ(patcherview_updatecommand_of(s.view, gensym("deletemapping")), 1);
+    command("deletemapping");
+    EXPECT_EQ(parameter_map_ismapped(s.patcher, gensym("key"), name), 0);
+    EXPECT_EQ(patcherview_updatecommand_of(s.view, gensym("deletemapping")), 0);
+    reinterpret_cast<t_patcherview *>(s.view)->mapping_ctx_box = nullptr;
+    parameter_map_mappingenabled(s.patcher, gensym(""), 0);
 }
 
 } // namespace

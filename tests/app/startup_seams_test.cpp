@@ -408,8 +408,7 @@ std::vector<Entry> all_entries()
 // The entries still left to their stand-ins once the program has started,
 // by the subsystem that will fill them.
 const std::map<std::string, std::vector<std::string>> k_not_built = {
-    {"windows, views, menus and commands",
-     {"t_editops_services.freegroup_withboxes"}},
+    {"windows, views, menus and commands", {}},
     // The debug statistics are the outside class "kivdebug", which nothing in
     // this system makes: they are off and nothing is published.
     {"the message debugger's statistics (an outside class)",

@@ -314,6 +314,14 @@ TEST_F(SysfileOnDisk, ToolFileReadsByteByByteThenEnds)
     t_filehandle fh = reinterpret_cast<t_filehandle>(1);
     EXPECT_NE(path_openressysfile("tool.bin", id, &fh, PATH_READ_PERM), 0);
     EXPECT_EQ(fh, nullptr);
+    // Nor by reference number, nor made anew; the file stays as it was.
+    short ref = 7;
+    EXPECT_NE(path_openresfile("tool.bin", id, &ref, PATH_READ_PERM), 0);
+    EXPECT_EQ(ref, -1);
+    fh = reinterpret_cast<t_filehandle>(1);
+    EXPECT_NE(path_createressysfile("tool.bin", id, KIV_FOURCC('T', 'E', 'X', 'T'), &fh), 0);
+    EXPECT_EQ(fh, nullptr);
+    EXPECT_EQ(read_file(dir + "/tool.bin"), std::string("\xff\0A", 3));
 }
 
 } // namespace

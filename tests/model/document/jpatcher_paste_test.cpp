@@ -152,10 +152,13 @@ t_kiv_err view_getselected(FakeView *v, t_object *, long *ac, t_atom **av)
     return 0;
 }
 
-void view_tinge(FakeView *v, t_symbol *, long argc, t_atom *argv)
+// As the patcher view takes it: count, boxes, data, reveal, animate,
+// persistent.
+void *view_tinge(FakeView *v, long argc, t_atom *argv, t_atom *, long, long, long)
 {
     if (v->heard)
         v->heard->push_back("tinge " + std::to_string(argc) + (argc && atom_getobj(argv) ? " box" : ""));
+    return nullptr;
 }
 
 // A box class whose own hit test lets every click through.
@@ -234,7 +237,7 @@ class PatcherPaste : public ::testing::Test
                                                   offsetof(FakeView, zoomfactor)));
             class_addattr(
                 s_view, attribute_new("selectedboxes", sym("atom"), 0, as_method(view_getselected), nullptr));
-            class_addmethod(s_view, as_method(view_tinge), "tinge", A_GIMME, 0);
+            class_addmethod(s_view, as_method(view_tinge), "tinge", A_CANT, 0);
             class_addmethod(s_otherbox, as_method(box_hittest_none), "hittest", A_CANT, 0);
             for (const char *m : {"boxnotify", "linenotify", "patchernotify"})
                 class_addmethod(s_view, as_method(view_boxnotify), m, A_GIMME, 0);

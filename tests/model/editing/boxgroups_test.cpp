@@ -73,7 +73,7 @@ TEST_F(BoxGroups, MadeShrunkAndDissolved)
     ASSERT_EQ(jboxgroup_boxes_forbox(box("C"), &n, &av), 0);
     EXPECT_EQ(n, 2);
     sysmem_freeptr(av);
-    EXPECT_EQ(patcherview_removalwoulddeletegroup(p(), 1, cd.data()), 1);
+    EXPECT_EQ(patcherview_removalwoulddeletegroup(p(), 1, cd.data(), nullptr), 1);
 
     // Removing A leaves a group of two; removing D dissolves the other.
     std::vector<t_atom> a = atoms({"A"}), d = atoms({"D"});
@@ -208,6 +208,82 @@ TEST_F(BoxGroupEdits, GroupingByNameUndoesAndRedoesByTheBoxesIds)
     EXPECT_EQ(jpatchercontroller_jboxgroup_create(c, 2, gone), -1);
     EXPECT_EQ(jpatchercontroller_jboxgroup_delete(c, 0, nullptr), -1);
     EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial);
+}
+
+} // namespace
+
+namespace
+{
+
+// Deleting grouped boxes: a group left with one box is deleted, one that
+// keeps enough lets the deleted boxes go, several dissolved at once are one
+// step with the deletion; undo gives every group back its boxes.
+TEST_F(BoxGroupEdits, DeletingBoxesDissolvesTheirGroupsAndUndoRestoresThem)
+{
+    paste(patcherjson({boxjson("A"), boxjson("B"), boxjson("C"), boxjson("D"), boxjson("E")}, {}));
+    std::vector<t_atom> ab = atoms({"A", "B"}), cde = atoms({"C", "D", "E"});
+    ASSERT_EQ(jpatchercontroller_jboxgroup_create(c, 2, ab.data()), 0);
+    ASSERT_EQ(jpatchercontroller_jboxgroup_create(c, 3, cde.data()), 0);
+    const struct {
+        const char *what;
+        std::initializer_list<const char *> deleted;
+        Groups after;
+    } cases[] = {
+        {"one group dissolved", {"A"}, {"CDE"}},
+        {"one group shrunk", {"E"}, {"AB", "CD"}},
+        {"two groups dissolved at once", {"B", "C", "D"}, {}},
+    };
+    // Undo puts groups back in another order.
+    auto sorted = [this] {
+        Groups all = group_texts(p());
+        for (std::string &g : all)
+            std::sort(g.begin(), g.end());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<t_atom> gone = atoms(k.deleted);
+        const t_atom_long serial = jpatchercontroller_topserialnumber(c);
+        ASSERT_EQ(jpatchercontroller_removeobjects(c, long(gone.size()), gone.data()), 0);
+        EXPECT_EQ(sorted(), k.after);
+        EXPECT_NE(jpatchercontroller_topserialnumber(c), serial);
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_EQ(jpatchercontroller_topserialnumber(c), serial) << "the deletion was one step";
+        EXPECT_EQ(sorted(), (Groups{"AB", "CDE"}));
+        ASSERT_EQ(jpatchercontroller_redo(c), 0);
+        EXPECT_EQ(sorted(), k.after) << "redone";
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_EQ(sorted(), (Groups{"AB", "CDE"}));
+    }
+}
+
+// The groups holding some of the boxes, latest first; the walk over them
+// stops within a group at the first nonzero answer.
+TEST_F(BoxGroupEdits, GroupsAreFoundAndWalkedFromTheLatest)
+{
+    paste(patcherjson({boxjson("A"), boxjson("B"), boxjson("C"), boxjson("D")}, {}));
+    std::vector<t_atom> ab = atoms({"A", "B"}), bc = atoms({"B", "C"}), b = atoms({"B"}), d = atoms({"D"});
+    jpatchercontroller_jboxgroup_create(c, 2, ab.data());
+    jpatchercontroller_jboxgroup_create(c, 2, bc.data());
+    t_linklist *l = patcherview_getgroupsforboxes(nullptr, 1, b.data());
+    ASSERT_TRUE(l);
+    ASSERT_EQ(linklist_getsize(l), 2);
+    EXPECT_EQ(static_cast<t_jboxgroup *>(linklist_getindex(l, 0))->index, 2);
+    object_free(l);
+    EXPECT_EQ(patcherview_getgroupsforboxes(nullptr, 1, d.data()), nullptr);
+
+    std::vector<std::string> seen;
+    std::vector<t_atom> abc = atoms({"A", "B", "C"});
+    patcherview_iterategroupsforboxes(
+        nullptr,
+        [](t_jboxgroup *g, t_object *box, t_object *, void *data) -> long {
+            auto *out = static_cast<std::vector<std::string> *>(data);
+            out->push_back(std::to_string(g->index) + jbox_get_id(box)->name);
+            return jbox_get_id(box) == gensym("B");
+        },
+        &seen, 3, abc.data());
+    EXPECT_EQ(seen, (std::vector<std::string>{"2A", "2B", "1A", "1B"}));
 }
 
 } // namespace

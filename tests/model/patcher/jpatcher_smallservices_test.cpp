@@ -17,14 +17,19 @@ struct TingeView {
     t_atom_long presentation;
     t_atom_long locked;
     t_object *selected;
+    bool bare;     // "selectedboxes" without a leading count, as the patcher view answers
     long tinged;   // boxes of the last "tinge"
     long faded;    // "fadetinge" calls
 };
 
 void tv_getselected(TingeView *x, t_object *, long *ac, t_atom **av)
 {
-    *ac = x->selected ? 2 : 0;
+    *ac = x->selected ? (x->bare ? 1 : 2) : 0;
     *av = static_cast<t_atom *>(sysmem_newptr(sizeof(t_atom) * 2));
+    if (x->bare) {
+        atom_setobj(*av, x->selected);
+        return;
+    }
     atom_setlong(*av, x->selected ? 1 : 0);
     atom_setobj(*av + 1, x->selected);
 }
@@ -60,6 +65,7 @@ TingeView *new_view(long presentation, long locked)
     v->presentation = presentation;
     v->locked = locked;
     v->selected = nullptr;
+    v->bare = false;
     v->tinged = v->faded = 0;
     return v;
 }
@@ -92,6 +98,11 @@ TEST_F(SmallServices, SelectingTingesOnlyTheUnlockedViewsOfTheOtherMode)
     jpatcher_fadetinges(tinges);
     EXPECT_EQ(shown->faded, 1);
     EXPECT_EQ(jpatcher_checktinge(&patcher->ob, &editing->ob, 4, 0, 0), nullptr) << "no list without fade";
+    // A selection given without its count tinges its one box as well.
+    editing->bare = true;
+    shown->tinged = 0;
+    jpatcher_checktinge(&patcher->ob, &editing->ob, 4, 0, 0);
+    EXPECT_EQ(shown->tinged, 1);
     // The patcher's view list lets go of the views before they go.
     for (TingeView *v : {editing, shown, lockedshown, same}) {
         linklist_chuckobject(patcher->views, v);
@@ -118,6 +129,37 @@ TEST_F(SmallServices, LegacyBoxFonts)
     f->number = 3;
     jpatcher_getboxfont(&patcher->ob, 77, nullptr, &name);
     EXPECT_EQ(name, gensym("Monaco")) << "a record's own number keeps its name";
+}
+
+// "window setfont": a mapped name is kept by its mapping with -200, a name
+// with a number of its own takes it, any other -100; "Sans Serif" is the
+// patcher's font.
+TEST_F(SmallServices, WindowSetfontNumbersTheFontByTheFontTables)
+{
+    fontinfo_add(nullptr, 21, gensym("Numbered Sans"));
+    fontmap_add(nullptr, gensym("Old Face"), gensym("New Face"));
+    patcher->fontname = gensym("Patcher Font");
+    const struct {
+        const char *given, *name;
+        long number;
+    } cases[] = {
+        {"Old Face", "New Face", -200},
+        {"Numbered Sans", "Numbered Sans", 21},
+        {"Unknown Face", "Unknown Face", -100},
+        {"Sans Serif", "Patcher Font", -100},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.given);
+        t_atom a[3];
+        atom_setsym(a, gensym("setfont"));
+        atom_setsym(a + 1, gensym(k.given));
+        atom_setlong(a + 2, 12);
+        object_method_typed(&patcher->ob, gensym("window"), 3, a, nullptr);
+        ASSERT_TRUE(patcher->legacyfont);
+        EXPECT_EQ(patcher->legacyfont->name, gensym(k.name));
+        EXPECT_EQ(patcher->legacyfont->number, k.number);
+        EXPECT_DOUBLE_EQ(patcher->legacyfont->size, 12);
+    }
 }
 
 TEST_F(SmallServices, TheSnapshotListIsFoundAndFreed)

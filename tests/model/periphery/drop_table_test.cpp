@@ -175,6 +175,45 @@ class DropTable : public objbox::PatcherFixture
     FakeDrag drag;
 };
 
+// An object that writes down the messages it gets.
+std::vector<std::string> g_heard;
+
+void droprec_class()
+{
+    static bool done = [] {
+        t_kivclass *k = class_new(
+            "droprec",
+            reinterpret_cast<method>(reinterpret_cast<void (*)()>(+[](t_symbol *, long, t_atom *) -> void * {
+                return object_alloc(class_findbyname(gensym("box"), gensym("droprec")));
+            })),
+            nullptr, sizeof(t_object), nullptr, A_GIMME, 0);
+        class_addmethod(k,
+                        reinterpret_cast<method>(
+                            reinterpret_cast<void (*)()>(+[](t_object *, t_symbol *s, long ac, t_atom *av) {
+                                g_heard.push_back(std::string(s->name) + " " +
+                                                  (ac > 0 ? atom_getsym(av)->name : ""));
+                            })),
+                        "anything", A_GIMME, 0);
+        class_register(gensym("box"), k);
+        return true;
+    }();
+    (void)done;
+}
+
+// "drag_newobj_message": each item of a drag dropped on an object box
+// reaches the held object as the selector with the item's text.
+TEST_F(DropTable, ADragsItemsReachTheHeldObjectOneByOne)
+{
+    droprec_class();
+    g_heard.clear();
+    t_object *box = newobj("droprec");
+    ASSERT_TRUE(box);
+    FakeDrag drag;
+    drag.items = {{"file", "a.wav"}, {"file", "my loop.wav"}};
+    object_method(box, gensym("drag_newobj_message"), &drag.ob, gensym("open"));
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"open a.wav", "open my loop.wav"}));
+}
+
 TEST_F(DropTable, EachRoleIsOfferedItsTableInOrder)
 {
     struct Case {

@@ -6,13 +6,17 @@
 #include "support/frame_fixtures.h"
 #include "support/gui_fixtures.h"
 
-#include "patcher/frame/PatcherFrameComponent.h"
-#include "model/undo/attr_edits.h"
+#include "kiv_jpatcher_api.h"
+#include "kiv_undo.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
+#include "model/undo/attr_edits.h"
+#include "model/undo/jpatcher_editops.h"
+#include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TingeComponent.h"
 #include "ui/windows/jwind_juce.h"
-#include "kiv_undo.h"
 
 #include <filesystem>
 
@@ -137,6 +141,65 @@ TEST_F(ViewWindow, TheViewMastersTheFindBar)
     settle();
     EXPECT_FALSE(frame->isFindVisible());
     EXPECT_EQ(long(reinterpret_cast<intptr_t>(object_method(view, sym("find_active")))), 0);
+}
+
+// The search follows boxes made and deleted (a deleted match leaves the
+// results at once); Return tinges every match; "tinge" marks boxes, a
+// persistent mark stays until "fadetinge"; "showtarget" shows and hides the
+// drop target.
+TEST_F(ViewWindow, FindFollowsTheBoxesAndItsMatchesAreTinged)
+{
+    t_atom rv;
+    object_method_typed(view, sym("find"), 0, nullptr, &rv);
+    settle();
+    FindComponent *find = frame->getFindComponent();
+    ASSERT_TRUE(find);
+    find->getSearchField().getEditor().setText("+", true);
+    settle();
+    ASSERT_EQ(find->getResult1Label().getText(), "2 matches");
+
+    newobject_sprintf(patcher, "@kivclass newobj @text \"+ 3\" @patching_rect 300 30 40 22");
+    settle();
+    EXPECT_EQ(find->getResult1Label().getText(), "3 matches") << "a new box is searched";
+    long count = 0;
+    t_atom *results = nullptr;
+    patcherview_findresults(view, &count, &results);
+    ASSERT_EQ(count, 3);
+    t_object *gone = static_cast<t_object *>(atom_getobj(results));
+    t_atom a;
+    atom_setobj(&a, gone);
+    jpatchercontroller_removeobjects(
+        reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)), 1, &a);
+    patcherview_findresults(view, &count, &results);
+    EXPECT_EQ(count, 2) << "a deleted match leaves the results at once";
+    object_method(view, sym("findnextclicked"));
+    object_method(view, sym("findnextclicked"));
+    settle();
+    EXPECT_EQ(find->getResult1Label().getText(), "2 matches");
+
+    PatcherComponent *canvas = patcherview_get_canvas(view);
+    auto tinged = [&] {
+        int n = 0;
+        for (int i = 0; i < canvas->getToolsLayer()->getNumChildComponents(); i++)
+            n += dynamic_cast<TingeComponent *>(canvas->getToolsLayer()->getChildComponent(i)) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(tinged(), 0);
+    object_method(view, sym("findreturnkeypressed"));
+    EXPECT_EQ(tinged(), 2) << "Return tinges each match";
+    kivtest::save_screenshot(*jwind_getwindow(patcherview_get_window(view)), "tinged");
+
+    patcherview_findresults(view, &count, &results);
+    void *kept = object_method(view, sym("tinge"), 1L, results, nullptr, 0L, 0L, 1L);
+    ASSERT_TRUE(kept) << "a persistent tinge is handed back";
+    EXPECT_EQ(canvas->tinges.size(), 1u);
+    object_method(view, sym("fadetinge"), kept, -1L);
+    EXPECT_TRUE(canvas->tinges.empty());
+
+    object_method(view, sym("showtarget"), 1L, 40L, 40L);
+    EXPECT_TRUE(canvas->paletteTarget);
+    object_method(view, sym("showtarget"), 0L, 0L, 0L);
+    EXPECT_FALSE(canvas->paletteTarget);
 }
 
 TEST_F(ViewWindow, ALockedViewWithoutAMasterShowsNoFindBar)
