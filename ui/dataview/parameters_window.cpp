@@ -373,8 +373,10 @@ void tool_action(t_paramwindow *x, _param_object *p, long item)
         object_obex_lookup(r->owner, sym("#B"), &box);
         object_obex_lookup(r->owner, sym("#P"), &patcher);
         t_object *view = patcher ? jpatcher_get_firstview(patcher) : nullptr;
+        // The view's tinge takes a count and an array: the box alone was
+        // read as the count.
         if (view && box)
-            object_method(view, sym("tinge"), box);
+            object_tinge(view, 1, &box, nullptr);
     } else if (item == 2) {
         if (r->initial_enable && r->initial && atomarray_getsize(r->initial) > 0) {
             long ac = 0;
