@@ -4,6 +4,7 @@
 #include "model/patcher/docs_seams.h"
 
 #include <cstdio>
+#include <deque>
 #include <cstring>
 
 namespace
@@ -181,16 +182,36 @@ const t_patcher_docs_services s_docs_services = {
 
 // A class registered in "box" has its reference information looked up
 // once the program is idle, so that the first box menu or clue of it finds
-// it cached.
-void classinfo_lookup(t_classinfo_provider *, t_symbol *classname, long, t_atom *)
+// it cached. The classes wait in one list that a single low-priority entry
+// works through a few at a time: an entry for each of the hundreds of
+// classes the start-up registers kept everything else deferred behind them.
+std::deque<t_symbol *> s_pending_classinfo;
+bool s_classinfo_queued = false;
+constexpr size_t k_classinfo_batch = 16;
+
+void classinfo_lookup(t_classinfo_provider *x, t_symbol *, long, t_atom *)
 {
-    object_refpage_get_class_info_fromclassname(classname);
+    s_classinfo_queued = false;
+    for (size_t n = 0; n < k_classinfo_batch && !s_pending_classinfo.empty(); n++) {
+        t_symbol *classname = s_pending_classinfo.front();
+        s_pending_classinfo.pop_front();
+        object_refpage_get_class_info_fromclassname(classname);
+    }
+    if (!s_pending_classinfo.empty() && x) {
+        s_classinfo_queued = true;
+        defer_low(&x->ob, meth(classinfo_lookup), nullptr, 0, nullptr);
+    }
 }
 
 const t_objseam_docs s_objseam_docs = {
     [](t_symbol *classname) {
-        if (s_provider && classname)
-            defer_low(&s_provider->ob, meth(classinfo_lookup), classname, 0, nullptr);
+        if (!s_provider || !classname)
+            return;
+        s_pending_classinfo.push_back(classname);
+        if (!s_classinfo_queued) {
+            s_classinfo_queued = true;
+            defer_low(&s_provider->ob, meth(classinfo_lookup), nullptr, 0, nullptr);
+        }
     },
 };
 
@@ -218,6 +239,8 @@ void object_refpage_init(void)
 
 void object_refpage_free(void)
 {
+    s_pending_classinfo.clear();
+    s_classinfo_queued = false;
     if (s_provider)
         object_free(&s_provider->ob);
     s_provider = nullptr;
