@@ -35,6 +35,10 @@ const char *const k_atoms[] = {
     "_NET_WM_STATE_ABOVE",
 };
 
+// Kept open for the life of the process (see the header), and held here so
+// that it stays reachable.
+::Display *s_display = nullptr;
+
 } // namespace
 
 void windows_seed_atoms()
@@ -52,6 +56,6 @@ void windows_seed_atoms()
         XInternAtoms(d, const_cast<char **>(k_atoms), static_cast<int>(sizeof k_atoms / sizeof *k_atoms), False,
                      atoms);
         XSync(d, False);
-        // Left open on purpose: see the header.
+        s_display = d;
     });
 }
