@@ -74,4 +74,8 @@ foreach(src IN LISTS KIV_BENCH_SOURCES)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh --plain
                    ${PROJECT_SOURCE_DIR}/scripts/run-bench.sh $<TARGET_FILE:${name}> 240)
   set_tests_properties(bench.${name} PROPERTIES LABELS "bench" TIMEOUT 300)
+  if(name MATCHES "^app_remote_")
+    # Served on the user's one local socket of a fixed name, as the server's suites are.
+    set_tests_properties(bench.${name} PROPERTIES RESOURCE_LOCK kivremotesocket)
+  endif()
 endforeach()

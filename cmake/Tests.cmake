@@ -206,6 +206,11 @@ foreach(src IN LISTS KIV_TEST_SOURCES)
     # The scanner runs as one instance at a time over a pipe of a fixed name.
     set(extra RESOURCE_LOCK kivpluginscanner)
   endif()
+  if(rel MATCHES "^docs/translation/translation_paths_test\\.cpp$")
+    # Its cases put folders into the program's own documentation folder and
+    # take them out again: two at once would see each other's.
+    set(extra RESOURCE_LOCK kivresourcesdocs)
+  endif()
   if(rel MATCHES "^app/(kivserver|kivremoteclient)_test\\.cpp$")
     # The remote-object server listens on the user's one local socket of a fixed name.
     set(extra RESOURCE_LOCK kivremotesocket)
