@@ -37,7 +37,7 @@ const char *const k_atoms[] = {
 
 // Kept open for the life of the process (see the header), and held here so
 // that it stays reachable.
-::Display *s_display = nullptr;
+::Display *volatile s_display = nullptr;
 
 } // namespace
 
