@@ -7,16 +7,18 @@
 // preferences show in an inspector of their own that keeps its tab and
 // search.
 #include "support/gui_fixtures.h"
+#include "support/shown_document.h"
 #include "support/started_program.h"
 
 #include "kiv.h"
 #include "kiv_jbox.h"
+#include "kiv_jnewobj.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
+#include "kiv_jwind.h"
 #include "kiv_preferences.h"
 #include "kiv_prefs.h"
 #include "kiv_refpage.h"
-#include "kiv_jwind.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_window.h"
@@ -32,8 +34,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <map>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -85,7 +89,8 @@ struct Document {
     explicit Document(const char *name = "arithmetic.kivpat")
     {
         const char *data = std::getenv("KIV_TEST_DATA");
-        const fs::path file = (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples" / name;
+        const fs::path file =
+            (data ? fs::path(data) : fs::path("tests/data")) / ".." / ".." / "examples" / name;
         char filename[MAX_PATH_CHARS];
         short vol = 0;
         if (path_frompathname(file.string().c_str(), &vol, filename) != 0)
@@ -163,7 +168,8 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     ASSERT_TRUE(b);
     click(b->getScreenBounds().getCentre());
     xdotool("key --clearmodifiers ctrl+i");
-    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; })) << "Ctrl+I opened no inspector";
+    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; }))
+        << "Ctrl+I opened no inspector";
     InspectorComponent *c = shown_inspector();
     auto *w = c->findParentComponentOfClass<juce::DocumentWindow>();
     EXPECT_EQ(w->getName(), "+ inspector");
@@ -180,7 +186,8 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     EXPECT_EQ(c->inspector->viewindex, 2);
     for (long s = 0; s < jinspector_sectioncount(c->inspector); s++)
         for (long i = 0; i < jinspector_section_rowcount(jinspector_sectionatindex(c->inspector, s)); i++)
-            EXPECT_TRUE(jinspector_recent_filter(jinspector_section_row(jinspector_sectionatindex(c->inspector, s), i)));
+            EXPECT_TRUE(jinspector_recent_filter(
+                jinspector_section_row(jinspector_sectionatindex(c->inspector, s), i)));
     kivtest::save_screenshot(*w, ".recent");
 
     // The fourth tab lists every attribute, grouped by category.
@@ -197,14 +204,16 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     std::system("(sleep 1; xdotool key Down Return) >/dev/null 2>&1 &");
     click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
     ASSERT_TRUE(kivtest::pump_until([&] {
-        return jinspector_sectioncount(c->inspector) > 1 && jinspector_section_isopen(jinspector_sectionatindex(c->inspector, 0)) &&
+        return jinspector_sectioncount(c->inspector) > 1 &&
+               jinspector_section_isopen(jinspector_sectionatindex(c->inspector, 0)) &&
                !jinspector_section_isopen(jinspector_sectionatindex(c->inspector, 1));
     })) << "the first category was not the one left open";
     kivtest::save_screenshot(*w, ".category");
     // Within a second of the menu's close a click does not open it again.
     // Should it open, an Escape later closes it; that stand-by is ended.
     const uint32_t closed = c->inspector->menuclosetime;
-    const std::string standby = (fs::temp_directory_path() / ("kiv_inspector_escape_" + std::to_string(getpid()))).string();
+    const std::string standby =
+        (fs::temp_directory_path() / ("kiv_inspector_escape_" + std::to_string(getpid()))).string();
     std::system(("(sleep 3; xdotool key Escape) >/dev/null 2>&1 & echo $! > " + standby).c_str());
     click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
     EXPECT_EQ(c->inspector->menuclosetime, closed);
@@ -263,7 +272,8 @@ TEST(Inspector, ABoxSelectedAndCtrlIShowItsRowsTabsAndSearchAndATypedValueMovesT
     EXPECT_TRUE(kivtest::pump_until([&] {
         InspectorComponent *now = shown_inspector();
         juce::Label *l = now ? now->valueEditor(gensym("patching_rect")) : nullptr;
-        return l && l->getText().upToFirstOccurrenceOf(" ", false, false) == juce::String(int(before.x)) + ".";
+        return l &&
+               l->getText().upToFirstOccurrenceOf(" ", false, false) == juce::String(int(before.x)) + ".";
     }));
     EXPECT_EQ(shown_inspector()->search.getText(), "RECT");
     kivtest::save_screen(".undone");
@@ -392,10 +402,12 @@ TEST(Inspector, TheInspectorFollowsThePatcherWindowBroughtForward)
     // A click on the other window's empty canvas: nothing is selected there,
     // so its patcher is inspected.
     click(b.empty_place());
-    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "lists inspector"; })) << inspector_title();
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "lists inspector"; }))
+        << inspector_title();
     // A box clicked there is inspected, as in the first window.
     click(b.centre_of("pack"));
-    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "pack inspector"; })) << inspector_title();
+    EXPECT_TRUE(kivtest::pump_until([] { return inspector_title() == "pack inspector"; }))
+        << inspector_title();
     kivtest::save_screen(".second");
 
     // The first window brought forward again: its selection is shown.
@@ -421,7 +433,8 @@ TEST(Inspector, ThePreferencesInspectorOpensAgainOnTheTabAndSearchItWasLeftWith)
         return w && w->isShowing() ? dynamic_cast<InspectorComponent *>(w->getContentComponent()) : nullptr;
     };
     xdotool("key --clearmodifiers ctrl+comma");
-    ASSERT_TRUE(kivtest::pump_until([&] { return preferences() != nullptr; })) << "Ctrl+, opened no preferences";
+    ASSERT_TRUE(kivtest::pump_until([&] { return preferences() != nullptr; }))
+        << "Ctrl+, opened no preferences";
     InspectorComponent *c = preferences();
     EXPECT_EQ(title_of(singleinspector_window(kiv)), "Preferences");
     // A first opening shows every attribute.
@@ -494,6 +507,132 @@ TEST(Inspector, AnInspectorWindowsBoxesAreLaidOutUnderTheTabs)
     EXPECT_EQ(place(tab), (std::vector<double>{0, 0, W}));
     EXPECT_EQ(place(body), (std::vector<double>{0, 30, W}));
     object_attr_setchar(d.patcher, gensym("dirty"), 0);
+}
+
+// The patcher's inspector opened on a view: it shows the view's selection,
+// reads it again only when forced or changed, and its selected row makes a
+// box for that attribute (its quick reference's) wired into the inspected box.
+TEST(InspectorController, OpensOnTheSelectionReadsItAgainAndMakesTheSelectedAttributesBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.canvas && d.window);
+    t_object *plus = d.box_of("+"), *print = d.box_of("print");
+    ASSERT_TRUE(plus && print);
+    EXPECT_EQ(inspectorcontroller_open(nullptr, 0, 0), nullptr);
+    click(d.centre_of("+"));
+    t_object *controller = inspectorcontroller_open(d.view, 0, 0);
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; }));
+    t_jinspector *first = inspectorcontroller_getinspector(controller);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(objectlist_getfirst(first->list), plus);
+
+    // The same selection is read again only when forced.
+    inspectorcontroller_checkselection(controller, 0);
+    EXPECT_EQ(inspectorcontroller_getinspector(controller), first);
+    inspectorcontroller_checkselection(controller, 1);
+    t_jinspector *forced = inspectorcontroller_getinspector(controller);
+    ASSERT_TRUE(forced);
+    EXPECT_NE(forced, first);
+    EXPECT_EQ(objectlist_getfirst(forced->list), plus);
+
+    // No row selected: no box. The selected row's attribute: a box that
+    // sets it, its outlet into the box's first inlet.
+    forced->selected = nullptr;
+    EXPECT_EQ(inspectorcontroller_makeselectedattr(controller), nullptr);
+    forced->selected = jinspector_getrow(forced, gensym("patching_rect"));
+    ASSERT_TRUE(forced->selected);
+    const long boxes = jpatcher_get_count(d.patcher);
+    t_object *made = inspectorcontroller_makeselectedattr(controller);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(jpatcher_get_count(d.patcher), boxes + 1);
+    EXPECT_STREQ(jbox_get_kivclass(made)->name, "attrui");
+    EXPECT_EQ(object_attr_getsym(jbox_get_object(made), gensym("attr")), gensym("patching_rect"));
+    bool wired = false;
+    for (t_object *l = jpatcher_get_firstline(d.patcher); l; l = jpatchline_get_nextline(l))
+        wired = wired || (jpatchline_get_box1(l) == made && jpatchline_get_box2(l) == plus &&
+                          jpatchline_get_inletnum(l) == 0);
+    EXPECT_TRUE(wired) << "the new box is not wired into the box's first inlet";
+
+    // Another box selected in the view: a check follows it.
+    click(d.centre_of("print"));
+    inspectorcontroller_checkselection(controller, 0);
+    ASSERT_TRUE(inspectorcontroller_getinspector(controller));
+    EXPECT_EQ(objectlist_getfirst(inspectorcontroller_getinspector(controller)->list), print);
+    object_attr_setchar(d.patcher, gensym("dirty"), 0);
+}
+
+// An edit typed into a number box's inspector marks its patcher changed, is
+// one step of the patcher's undo, and is what Ctrl+S writes to the file.
+TEST(InspectorStory, AValueTypedIntoAFloatBoxsInspectorMarksThePatcherUndoesAndIsSaved)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    kivtest::ShownDocument d("arithmetic.kivpat", "kiv_inspector_save");
+    ASSERT_TRUE(d.ok()) << "the document window did not show";
+    object_attr_setlong(d.view, gensym("locked"), 0);
+    t_object *box = newobject_sprintf(d.patcher, "@kivclass flonum @patching_rect 300 220 50 22");
+    ASSERT_TRUE(box);
+    jpatcher_flushnotifications(d.patcher);
+    object_attr_setchar(d.patcher, gensym("dirty"), 0);
+    auto max_of = [&] {
+        long n = 0;
+        t_atom *av = nullptr;
+        object_attr_getvalueof(jbox_get_object(box), gensym("max"), &n, &av);
+        const double v = n > 0 ? atom_getfloat(av) : -1;
+        sysmem_freeptr(av);
+        return v;
+    };
+    auto dirty = [&] { return object_attr_getchar(d.patcher, gensym("dirty")) != 0; };
+    ASSERT_EQ(max_of(), -1) << "a new box has no maximum";
+    kivtest::pump_until([&] { return d.canvas->boxComponentFromBox(box) != nullptr; });
+    ASSERT_TRUE(d.canvas->boxComponentFromBox(box));
+
+    click(d.canvas->boxComponentFromBox(box)->getScreenBounds().getCentre());
+    xdotool("key --clearmodifiers ctrl+i");
+    ASSERT_TRUE(kivtest::pump_until([] { return shown_inspector() != nullptr; }));
+    InspectorComponent *c = shown_inspector();
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    click(c->search.getScreenBounds().getCentre());
+    xdotool("type --delay 20 Maximum");
+    juce::Label *value = nullptr;
+    ASSERT_TRUE(
+        kivtest::pump_until([&] { return (value = c->valueEditor(gensym("max"))) && value->isShowing(); }));
+    EXPECT_FALSE(dirty());
+    click(value->getScreenBounds().getCentre(), 2);
+    ASSERT_TRUE(value->isBeingEdited());
+    xdotool("key --clearmodifiers ctrl+a");
+    xdotool("type --delay 20 2");
+    xdotool("key Return");
+    ASSERT_TRUE(kivtest::pump_until([&] { return max_of() == 2; })) << max_of();
+    EXPECT_TRUE(dirty()) << "the edit marks the patcher changed";
+    kivtest::save_screen(".maximum");
+
+    kivtest::take_input_focus(*d.window);
+    xdotool("key --clearmodifiers ctrl+z");
+    EXPECT_TRUE(kivtest::pump_until([&] { return max_of() == -1; }))
+        << "one Ctrl+Z takes the edit back: " << max_of();
+    xdotool("key --clearmodifiers ctrl+shift+z");
+    ASSERT_TRUE(kivtest::pump_until([&] { return max_of() == 2; })) << "the redo puts it back: " << max_of();
+
+    xdotool("key --clearmodifiers ctrl+s");
+    ASSERT_TRUE(kivtest::pump_until([&] { return !dirty(); })) << "Ctrl+S saved the document";
+    t_dictionary *saved = nullptr;
+    char filename[MAX_PATH_CHARS];
+    short vol = 0;
+    ASSERT_EQ(path_frompathname(d.file.string().c_str(), &vol, filename), 0);
+    ASSERT_EQ(dictionary_read(filename, vol, &saved), 0);
+    const std::string text = [&] {
+        std::ifstream in(d.file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    object_free(saved);
+    const size_t at = text.find("\"flonum\"");
+    ASSERT_NE(at, std::string::npos) << "the saved file holds the box";
+    const size_t end = text.find('}', at), max = text.find("\"max\"", text.rfind('{', at));
+    ASSERT_NE(max, std::string::npos) << "the saved box holds its maximum";
+    EXPECT_LT(max, end);
+    EXPECT_NE(text.find_first_of("2", max), std::string::npos);
 }
 
 // The recent attributes are written with the preferences, into the

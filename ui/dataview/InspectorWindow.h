@@ -11,7 +11,9 @@
 
 #include <vector>
 
-class InspectorComponent : public juce::Component, public HierarchicalTableListBoxModel, private juce::AsyncUpdater,
+class InspectorComponent : public juce::Component,
+                           public HierarchicalTableListBoxModel,
+                           private juce::AsyncUpdater,
                            private juce::ChangeListener
 {
   public:
@@ -106,8 +108,9 @@ extern "C" {
 KIV_API void inspectorcontroller_checkselection(t_object *controller, long force);
 // The patcher's inspector of the view's selection, opened; or null.
 KIV_API t_object *inspectorcontroller_open(t_object *patcherview, long flag, long unused);
-// A message box for the selected row's attribute, made beside the inspected
-// box and wired to its first inlet; null without a selected row of a box.
+// The quick reference's box for the selected row's attribute, made beside
+// the inspected box and wired to its first inlet; null without a selected
+// row of a box.
 KIV_API t_object *inspectorcontroller_makeselectedattr(t_object *controller);
 }
 // The search text, keeping the open state of the sections.
