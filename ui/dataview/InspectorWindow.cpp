@@ -13,6 +13,7 @@
 #include "model/boxes/jbox_quickref.h"
 #include "ui/dataview/attreditor_drag.h"
 #include "ui/dataview/attribute_tools.h"
+#include "ui/dataview/jdataview_internal.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/has_display.h"
 
@@ -108,20 +109,28 @@ InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
             jinspector_setsearchtext(inspector, text);
     };
     addAndMakeVisible(search);
+    // The table's columns are the inspector's data view's, as it shows them
+    // (the raw names only with its "attrvisible" on).
+    jinspector_show(inspector);
     auto &header = table.getHeader();
-    // The raw names, shown when the inspector's "attrvisible" is on.
-    header.addColumn(utf8(str_tr("Attribute")), k_attrname, int(inspector->attrname_width),
-                     int(inspector->attrname_minwidth), int(inspector->attrname_maxwidth),
-                     juce::TableHeaderComponent::notSortable);
-    header.setColumnVisible(k_attrname, inspector->attrvisible != 0);
-    header.addColumn(utf8(str_tr("Setting")), k_name, int(inspector->name_width), int(inspector->name_minwidth),
-                     int(inspector->name_maxwidth), juce::TableHeaderComponent::notSortable);
-    header.addColumn(utf8(str_tr("Value")), k_value, int(inspector->value_width), int(inspector->value_minwidth),
-                     int(inspector->value_maxwidth), juce::TableHeaderComponent::notSortable);
-    header.setStretchToFitActive(true);
-    table.setHeaderHeight(0);
+    t_jdataview *dv = jdataview_cast(inspector->dataview);
+    for (auto [name, id] : {std::pair{"attrname", k_attrname}, {"name", k_name}, {"value", k_value}}) {
+        t_jcolumn *c = dv ? jcolumn_cast(jdataview_getnamedcolumn(inspector->dataview, sym(name))) : nullptr;
+        if (!c)
+            continue;
+        int flags = juce::TableHeaderComponent::notSortable;
+        if (c->hideable)
+            flags |= juce::TableHeaderComponent::appearsOnColumnMenu;
+        header.addColumn(utf8(c->label ? c->label->name : name), id, int(c->width), int(c->minwidth),
+                         int(c->maxwidth), flags);
+        header.setColumnVisible(id, c->visible);
+    }
+    header.setStretchToFitActive(dv && dv->autosizerightcolumn);
+    header.addListener(this);
+    table.setHeaderHeight(dv ? int(dv->headerheight) : 0);
     addAndMakeVisible(table);
     jinspector_setlistener(inspector, &InspectorComponent::heard, this);
+    jinspector_settextfn(inspector, &InspectorComponent::text);
     setSize(300, 400);
     table.updateContent();
 }
@@ -129,7 +138,9 @@ InspectorComponent::InspectorComponent(t_jinspector *x) : inspector(x)
 InspectorComponent::~InspectorComponent()
 {
     cancelPendingUpdate();
+    table.getHeader().removeListener(this);
     if (inspector) {
+        jinspector_settextfn(inspector, nullptr);
         jinspector_setlistener(inspector, nullptr, nullptr);
         jinspector_sections_seen(inspector);
     }
@@ -156,6 +167,33 @@ void InspectorComponent::heard(void *ctx, t_symbol *what, t_attreditor *)
     // The change may come from inside a cell's own edit: the table is
     // brought up to date after it.
     self->triggerAsyncUpdate();
+}
+
+long InspectorComponent::text(void *ctx, t_symbol *what)
+{
+    auto *self = static_cast<InspectorComponent *>(ctx);
+    for (int r = 0, n = self->table.getNumRows(); r < n; r++) {
+        auto *l = dynamic_cast<ValueLabel *>(self->table.getCellComponent(k_value, r));
+        juce::TextEditor *editor = l ? l->getCurrentTextEditor() : nullptr;
+        if (!editor || editor->getHighlightedRegion().isEmpty())
+            continue;
+        if (what == sym("copy"))
+            editor->copy();
+        return 1;
+    }
+    return 0;
+}
+
+// A column the user widens keeps its width in the data view.
+void InspectorComponent::tableColumnsResized(juce::TableHeaderComponent *header)
+{
+    t_jdataview *dv = jdataview_cast(inspector->dataview);
+    if (!dv)
+        return;
+    for (auto [name, id] : {std::pair{"attrname", k_attrname}, {"name", k_name}, {"value", k_value}})
+        if (t_jcolumn *c = jcolumn_cast(jdataview_getnamedcolumn(inspector->dataview, sym(name))))
+            if (header->isColumnVisible(id) && header->getColumnWidth(id) != c->width)
+                c->width = header->getColumnWidth(id);
 }
 
 void InspectorComponent::handleAsyncUpdate()
@@ -210,9 +248,16 @@ void InspectorComponent::mouseUp(const juce::MouseEvent &e)
 void InspectorComponent::resized()
 {
     auto r = getLocalBounds();
-    tabs.setBounds(r.removeFromTop(30));
+    // The search bar heads the window; the tabs and the rows share the rest
+    // as an inspector window's boxes are laid out.
     search.setBounds(r.removeFromTop(26).reduced(4, 2));
-    table.setBounds(r);
+    t_rect body{}, tab{};
+    inspector_layout(r.getWidth(), r.getHeight(), 30, &body, nullptr, &tab, nullptr);
+    auto place = [&r](const t_rect &p) {
+        return juce::Rectangle<int>(r.getX() + int(p.x), r.getY() + int(p.y), int(p.width), int(p.height));
+    };
+    tabs.setBounds(place(tab));
+    table.setBounds(place(body));
     table.getHeader().resizeAllColumnsToFit(table.getVisibleContentWidth());
 }
 

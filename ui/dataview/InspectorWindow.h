@@ -14,7 +14,8 @@
 class InspectorComponent : public juce::Component,
                            public HierarchicalTableListBoxModel,
                            private juce::AsyncUpdater,
-                           private juce::ChangeListener
+                           private juce::ChangeListener,
+                           private juce::TableHeaderComponent::Listener
 {
   public:
     // The inspector stays its owner's; the component only listens to it.
@@ -70,7 +71,7 @@ class InspectorComponent : public juce::Component,
     juce::Colour getSectionItemBackgroundColour(void *, int, bool) override;
     void getSectionHeaderOutline(bool &top, bool &bottom) override;
     juce::Colour getSectionHeaderOutlineColour(void *, bool) override;
-    int getRowHeight() override { return 24; }
+    int getRowHeight() override { return inspector->rowheight > 0 ? int(inspector->rowheight) : 24; }
     void selectedRowsChangedInSection(void *, int) override;
     void allRowsUnselected() override;
     int getColumnAutoSizeWidthForSection(void *, int) override { return 0; }
@@ -79,6 +80,10 @@ class InspectorComponent : public juce::Component,
 
   private:
     static void heard(void *ctx, t_symbol *what, t_attreditor *row);
+    static long text(void *ctx, t_symbol *what);
+    void tableColumnsChanged(juce::TableHeaderComponent *) override {}
+    void tableColumnsResized(juce::TableHeaderComponent *) override;
+    void tableSortOrderChanged(juce::TableHeaderComponent *) override {}
     void handleAsyncUpdate() override;
     void changeListenerCallback(juce::ChangeBroadcaster *) override;
     void mouseDown(const juce::MouseEvent &) override;

@@ -14,6 +14,7 @@
 #include "kiv_jgraphics.h"
 #include "kiv_locate.h"
 #include "kiv_jbox.h"
+#include "kiv_jdataview.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jpopupmenu.h"
@@ -27,6 +28,7 @@
 #include "kiv_translation.h"
 #include "kiv_undo.h"
 #include "ui/dataview/attribute_tools.h"
+#include "ui/dataview/jdataview_internal.h"
 #include "ui/windows/jpopupmenu.h"
 
 #include <algorithm>
@@ -286,6 +288,65 @@ static void recents_client(long code, short path)
         jinspector_saverecent(path);
 }
 
+// The attributes that shape the inspector's data view: the row height and
+// insets, the row colours, the raw-name column's switch and each column's
+// width and limits.
+static void add_layout_attrs(t_kivclass *c)
+{
+    const struct {
+        const char *name;
+        long offset;
+    } longs[] = {
+        {"rowheight", long(offsetof(t_jinspector, rowheight))},
+        {"top_inset", long(offsetof(t_jinspector, top_inset))},
+        {"bottom_inset", long(offsetof(t_jinspector, bottom_inset))},
+        {"attrname_width", long(offsetof(t_jinspector, attrname_width))},
+        {"attrname_minwidth", long(offsetof(t_jinspector, attrname_minwidth))},
+        {"attrname_maxwidth", long(offsetof(t_jinspector, attrname_maxwidth))},
+        {"name_width", long(offsetof(t_jinspector, name_width))},
+        {"name_minwidth", long(offsetof(t_jinspector, name_minwidth))},
+        {"name_maxwidth", long(offsetof(t_jinspector, name_maxwidth))},
+        {"value_width", long(offsetof(t_jinspector, value_width))},
+        {"value_minwidth", long(offsetof(t_jinspector, value_minwidth))},
+        {"value_maxwidth", long(offsetof(t_jinspector, value_maxwidth))},
+    };
+    for (const auto &a : longs)
+        class_addattr(c, attr_offset_new(a.name, sym("long"), 0, nullptr, nullptr, a.offset));
+    class_addattr(c, attr_offset_new("attrvisible", sym("char"), 0, nullptr, nullptr,
+                                     long(offsetof(t_jinspector, attrvisible))));
+    for (const auto &[name, offset] : {std::pair{"brgba", long(offsetof(t_jinspector, brgba))},
+                                       std::pair{"frgba", long(offsetof(t_jinspector, frgba))}}) {
+        class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, nullptr, 0, offset));
+        class_attr_addattr_parse(c, name, "style", sym("symbol"), 0, "rgba");
+    }
+    class_addattr(c, attr_offset_new("controller", sym("object"), 0, nullptr, nullptr,
+                                     long(offsetof(t_jinspector, controller))));
+}
+
+// The data view's question for a cell's text: the raw name, the label, or
+// the value of the row's first object.
+static void inspector_celltext(t_jinspector *, t_symbol *column, t_rowref r, char *text, long maxlen)
+{
+    auto *row = static_cast<t_attreditor *>(r);
+    if (!row || !text || maxlen <= 0)
+        return;
+    const char *out = "";
+    long size = 0;
+    char *value = nullptr;
+    if (column == sym("attrname"))
+        out = row->name->name;
+    else if (column == sym("name"))
+        out = object_attr_getlabel(first(row), row->name)->name;
+    else if (column == sym("value") && object_attr_gettext(first(row), row->name, &size, &value) == 0 && value)
+        out = value;
+    std::snprintf(text, size_t(maxlen), "%s", out);
+}
+
+static long inspector_namesort(t_jinspector *, t_rowref a, t_rowref b)
+{
+    return attreditor_sort(static_cast<t_attreditor *>(a), static_cast<t_attreditor *>(b));
+}
+
 void jinspector_initclass(void)
 {
     if (s_class)
@@ -295,6 +356,10 @@ void jinspector_initclass(void)
                         nullptr, 0, 0);
     class_addmethod(s_class, meth(jinspector_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, meth(jinspector_selectcategory_msg), "selectcategory", A_SYM, 0);
+    class_addmethod(s_class, meth(jinspector_textselected), "textselected", A_CANT, 0);
+    class_addmethod(s_class, meth(inspector_celltext), "getcelltext", A_CANT, 0);
+    class_addmethod(s_class, meth(inspector_namesort), "name_sort", A_CANT, 0);
+    add_layout_attrs(s_class);
     class_register(sym("nobox"), s_class);
 }
 
@@ -305,7 +370,6 @@ t_jinspector *jinspector_new(t_objectlist *list, t_object *controller)
     if (!x)
         return nullptr;
     x->list = objectlist_new(list ? list->count : 0, list ? list->objects : nullptr);
-    x->rows = new Rows;
     x->categories = new Categories;
     x->sections = new Sections;
     x->disclosures = new std::map<t_symbol *, bool>;
@@ -318,6 +382,9 @@ t_jinspector *jinspector_new(t_objectlist *list, t_object *controller)
     x->name_width = 160, x->name_minwidth = 100, x->name_maxwidth = 550;
     x->attrname_width = 120, x->attrname_minwidth = 60, x->attrname_maxwidth = 450;
     x->value_width = 180, x->value_minwidth = 100, x->value_maxwidth = 450;
+    x->brgba = {1, 1, 1, 1};
+    x->frgba = {0.95, 0.95, 0.96, 1};
+    jinspector_makedataview(x);
     jinspector_initialize(x);
     if (t_symbol *tab = objectlist_gettabpreference(x->list))
         jinspector_selectcategory(x, tab);
@@ -346,6 +413,9 @@ void jinspector_free(t_jinspector *x)
     objectlist_free(x->list);
     objectlist_free(x->inner);
     x->list = x->inner = nullptr;
+    if (x->dataview)
+        object_free(x->dataview);
+    x->dataview = nullptr;
 }
 
 void jinspector_sections_seen(t_jinspector *x)
@@ -360,6 +430,123 @@ void jinspector_setlistener(t_jinspector *x, t_jinspector_listener fn, void *ctx
         return;
     x->listener = fn;
     x->listenerctx = ctx;
+}
+
+void jinspector_settextfn(t_jinspector *x, t_jinspector_textfn fn)
+{
+    if (x)
+        x->textfn = fn;
+}
+
+long jinspector_textselected(t_jinspector *x)
+{
+    if (!x)
+        return 0;
+    if (x->textfn)
+        return x->textfn(x->listenerctx, sym("textselected"));
+    return x->dataview ? jdataview_iscelltextselected(x->dataview, 0) : 0;
+}
+
+namespace
+{
+t_jrgba interface_colour(const char *name, t_jrgba fallback)
+{
+    t_jrgba on = fallback, off = fallback;
+    return jcolor_getcolor(sym(name), &on, &off) == 0 ? on : fallback;
+}
+} // namespace
+
+void jinspector_makedataview(t_jinspector *x)
+{
+    if (!x)
+        return;
+    t_object *dv = jdataview_new();
+    x->dataview = dv;
+    if (!x->rows)
+        x->rows = new Rows;
+    if (!dv)
+        return;
+    jdataview_setclient(dv, &x->ob);
+    jdataview_setautosizeright(dv, 1);
+    jdataview_setautosizebottom(dv, 0);
+    jdataview_setheight(dv, x->rowheight);
+    jdataview_setdragenabled(dv, 1);
+    jdataview_setcolumnheadercluemsg(dv, sym("columnheaderclue"));
+    jdataview_setcolumnheaderheight(dv, preferences_getlong("inspector_showcolumnheader") ? 24 : 0);
+    jdataview_setrowinset(dv, x->top_inset, x->bottom_inset);
+    jdataview_setpaintcellseparator(dv, 0);
+    jdataview_setdrawheadertopline(dv, 1);
+    jdataview_setdrawheaderbottomline(dv, 0);
+
+    t_jrgba select = interface_colour("inspector_selectedrow", {0.72, 0.81, 0.95, 1}),
+            header = interface_colour("kivwindow_posttext", {0.19, 0.19, 0.19, 1}),
+            headerbg = interface_colour("inspector_header_background", {0.85, 0.85, 0.86, 1});
+    jdataview_setselectcolor(dv, &select);
+    jdataview_setrowcolor1(dv, &x->brgba);
+    jdataview_setrowcolor2(dv, &x->frgba);
+    jdataview_setheadertextcolor(dv, &header);
+    jdataview_setheadersolidcolor(dv, &headerbg);
+    if (t_jdataview *v = jdataview_cast(dv))
+        v->headerlinecolor = interface_colour("inspector_headerline", {0.75, 0.75, 0.76, 1});
+    jdataview_setdrawgrid(dv, 0);
+    // The colours follow the interface's from here on.
+    jdataview_linktoolcolors(dv);
+
+    struct Column {
+        const char *name, *label;
+        long width, minwidth, maxwidth;
+    } const columns[] = {{"attrname", "Attribute", x->attrname_width, x->attrname_minwidth, x->attrname_maxwidth},
+                         {"name", "Setting", x->name_width, x->name_minwidth, x->name_maxwidth},
+                         {"value", "Value", x->value_width, x->value_minwidth, x->value_maxwidth}};
+    for (const Column &c : columns) {
+        t_object *col = jdataview_addcolumn_hidden(dv, sym(c.name), nullptr, 0);
+        if (!col)
+            continue;
+        jcolumn_setlabel(col, gensym_tr(c.label));
+        jcolumn_setwidth(col, c.width);
+        jcolumn_setminwidth(col, c.minwidth);
+        jcolumn_setmaxwidth(col, c.maxwidth);
+        jcolumn_setcellcluemsg(col, sym("cell_clue"));
+        jcolumn_setcelltextcolormsg(col, sym("name_textcolor"));
+        jcolumn_setdraggable(col, 0);
+        if (std::strcmp(c.name, "value") == 0) {
+            jcolumn_setrowcomponentmsg(col, sym("value_rowcomponent"));
+            jcolumn_setvaluemsg(col, sym("value_setvalue"), sym("value_beginchange"), sym("value_endchange"));
+            jdataview_setreturnkeycolumn(dv, sym(c.name));
+            continue;
+        }
+        jcolumn_setrowcomponentmsg(col, sym("name_rowcomponent"));
+        jcolumn_setvaluemsg(col, sym("name_setvalue"), nullptr, nullptr);
+        jcolumn_setcelltextstylemsg(col, sym("name_textstyle"));
+        jcolumn_setindentspacing(col, 20);
+        jcolumn_setcustomsort(col, sym("name_sort"));
+        if (std::strcmp(c.name, "attrname") == 0) {
+            jcolumn_sethideable(col, 1);
+        } else {
+            jdataview_setsearchcolumn(dv, sym(c.name));
+            jcolumn_setshowinfobutton(col, 1);
+        }
+    }
+    jdataview_setautosizerightcolumn(dv, 1);
+    if (objectlist_count(x->list) > 0)
+        jdataview_setcontext(dv, objectlist_getfirst(x->list));
+}
+
+void jinspector_show(t_jinspector *x)
+{
+    t_object *dv = x ? x->dataview : nullptr;
+    if (!dv)
+        return;
+    if (t_object *c = jdataview_getnamedcolumn(dv, sym("attrname"))) {
+        jcolumn_setvisible(c, x->attrvisible != 0);
+        if (x->attrvisible)
+            jcolumn_setwidth(c, x->attrname_width);
+    }
+    for (auto [name, width] : {std::pair{"name", x->name_width}, std::pair{"value", x->value_width}})
+        if (t_object *c = jdataview_getnamedcolumn(dv, sym(name))) {
+            jcolumn_setvisible(c, 1);
+            jcolumn_setwidth(c, width);
+        }
 }
 
 // ---------------------------------------------------------------- rows
@@ -1112,6 +1299,14 @@ void jinspector_copy(t_jinspector *x)
     t_attreditor *row = x ? x->selected : nullptr;
     if (!row)
         return;
+    // Text selected in a cell is what the user means to copy.
+    if (object_method(&x->ob, sym("textselected"))) {
+        if (x->textfn)
+            x->textfn(x->listenerctx, sym("copy"));
+        else if (x->dataview)
+            jdataview_cellcopy(x->dataview);
+        return;
+    }
     Value v;
     if (object_attr_getvalueof(first(row), row->name, &v.n, &v.av) != 0 || v.n == 0)
         return;
@@ -1294,18 +1489,18 @@ void jinspector_colors(t_jinspector *x, t_jinspector_colors *c)
 {
     if (!c)
         return;
-    // What the interface's colours say now, so that a theme switched reaches
-    // an open inspector at its next paint.
-    auto take = [](const char *name, t_jrgba fallback) {
-        t_jrgba on = fallback, off = fallback;
-        return jcolor_getcolor(sym(name), &on, &off) == 0 ? on : fallback;
-    };
-    c->selectcolor = take("inspector_selectedrow", {0.72, 0.81, 0.95, 1});
-    c->rowcolor1 = take("inspector_background", x && x->brgba.alpha > 0 ? x->brgba : t_jrgba{1, 1, 1, 1});
-    c->rowcolor2 = take("refbar_stripe2", x && x->frgba.alpha > 0 ? x->frgba : t_jrgba{0.95, 0.95, 0.96, 1});
-    c->headertextcolor = take("kivwindow_posttext", {0.19, 0.19, 0.19, 1});
-    c->headerbgcolor = take("inspector_header_background", {0.85, 0.85, 0.86, 1});
-    c->headerlinecolor = take("inspector_headerline", {0.75, 0.75, 0.76, 1});
+    // The data view's, which follow the interface's colours: a theme switched
+    // reaches an open inspector at its next paint.
+    if (t_jdataview *v = x ? jdataview_cast(x->dataview) : nullptr) {
+        *c = {v->selectcolor, v->rowcolor1, v->rowcolor2, v->headertextcolor, v->headerbgcolor, v->headerlinecolor};
+        return;
+    }
+    c->selectcolor = interface_colour("inspector_selectedrow", {0.72, 0.81, 0.95, 1});
+    c->rowcolor1 = interface_colour("inspector_background", x ? x->brgba : t_jrgba{1, 1, 1, 1});
+    c->rowcolor2 = interface_colour("refbar_stripe2", x ? x->frgba : t_jrgba{0.95, 0.95, 0.96, 1});
+    c->headertextcolor = interface_colour("kivwindow_posttext", {0.19, 0.19, 0.19, 1});
+    c->headerbgcolor = interface_colour("inspector_header_background", {0.85, 0.85, 0.86, 1});
+    c->headerlinecolor = interface_colour("inspector_headerline", {0.75, 0.75, 0.76, 1});
 }
 
 void inspector_resized(t_object *patcher, t_object *inspectorBox, t_object *topBox, t_object *tabBox,
@@ -1315,25 +1510,27 @@ void inspector_resized(t_object *patcher, t_object *inspectorBox, t_object *topB
     t_rect r{};
     if (!view || patcherview_get_rect(view, &r) != 0)
         return;
-    const double W = r.width, H = r.height;
+    t_rect body{}, top{}, tab{}, line{};
+    inspector_layout(r.width, r.height, h, &body, topBox ? &top : nullptr, &tab, lineBox ? &line : nullptr);
+    for (auto [box, place] : {std::pair{topBox, &top}, {tabBox, &tab}, {lineBox, &line}, {inspectorBox, &body}})
+        if (box)
+            jbox_set_patching_rect(box, place);
+}
+
+void inspector_layout(double W, double H, double h, t_rect *inspectorRect, t_rect *topRect, t_rect *tabRect,
+                      t_rect *lineRect)
+{
     double t = 0;
-    if (topBox) {
-        const t_rect top{0, 0, W, h};
-        jbox_set_patching_rect(topBox, &top);
+    if (topRect) {
+        *topRect = {0, 0, W, h};
         t = h;
     }
-    if (tabBox) {
-        const t_rect tab{0, t, W, h};
-        jbox_set_patching_rect(tabBox, &tab);
-    }
-    if (lineBox) {
-        const t_rect line{0, h - 1, W, 2};
-        jbox_set_patching_rect(lineBox, &line);
-    }
-    if (inspectorBox) {
-        const t_rect body{0, t + h, W, H - t - h};
-        jbox_set_patching_rect(inspectorBox, &body);
-    }
+    if (tabRect)
+        *tabRect = {0, t, W, h};
+    if (lineRect)
+        *lineRect = {0, h - 1, W, 2};
+    if (inspectorRect)
+        *inspectorRect = {0, t + h, W, H - t - h};
 }
 
 // ---------------------------------------------------------------- tab preferences and views

@@ -34,6 +34,11 @@ typedef struct _jinspector_category {
 // the row whose value changed, "free" when every inspected object is gone.
 typedef void (*t_jinspector_listener)(void *ctx, t_symbol *what, t_attreditor *row);
 
+// What a window answers about the text it edits: "textselected" asks
+// whether a cell's text is selected (non-zero when it is), "copy" copies that
+// text as plain text.
+typedef long (*t_jinspector_textfn)(void *ctx, t_symbol *what);
+
 // Filters of the views; true when the row belongs.
 typedef long (*t_jinspector_filter)(t_attreditor *row);
 
@@ -53,7 +58,10 @@ typedef struct _jinspector {
     t_attreditor *selected;
     t_jinspector_listener listener;
     void *listenerctx;
-    long rowheight, top_inset, bottom_inset, attrvisible;
+    t_jinspector_textfn textfn; // the listener's window's, with its ctx
+    t_object *dataview;         // the rows' data view, its columns and colours
+    long rowheight, top_inset, bottom_inset;
+    char attrvisible;
     long name_width, name_minwidth, name_maxwidth;
     long attrname_width, attrname_minwidth, attrname_maxwidth;
     long value_width, value_minwidth, value_maxwidth;
@@ -76,6 +84,16 @@ void jinspector_initclass(void);
 t_jinspector *jinspector_new(t_objectlist *list, t_object *controller);
 void jinspector_free(t_jinspector *x);
 void jinspector_setlistener(t_jinspector *x, t_jinspector_listener fn, void *ctx);
+void jinspector_settextfn(t_jinspector *x, t_jinspector_textfn fn);
+// The inspector's data view (its client the inspector, three hidden columns
+// "attrname", "name" and "value" from the width attributes, its colours
+// linked to the interface colours) and its empty row table.
+void jinspector_makedataview(t_jinspector *x);
+// The columns shown: "attrname" only with "attrvisible" (a hidden one keeps
+// its width), "name" and "value", each at its width attribute.
+void jinspector_show(t_jinspector *x);
+// Whether a cell's text is selected in the window showing the inspector.
+long jinspector_textselected(t_jinspector *x);
 // The listener's table shows the current sections now: the ones it showed
 // before (kept while it had not caught up) may go.
 void jinspector_sections_seen(t_jinspector *x);
@@ -153,7 +171,8 @@ void jinspector_tool_default(t_jinspector *x, void *unused, t_attreditor *row);
 void jinspector_tool_settonamedvalue(t_jinspector *x, void *unused, t_attreditor *row);
 void jinspector_tool_settofrozenvalue(t_jinspector *x, void *unused, t_attreditor *row);
 void jinspector_tool_freeze(t_jinspector *x, void *unused, t_attreditor *row, long freeze);
-// The selected row's value to the clipboard as {"attributes": {name: value}}.
+// The selected row's value to the clipboard as {"attributes": {name: value}};
+// while a cell's text is selected, that text as plain text instead.
 void jinspector_copy(t_jinspector *x);
 // The clipboard's attributes onto the selected row; 0 when applied, -1 (and
 // a message) when the clipboard holds no attributes.
@@ -175,9 +194,13 @@ void jinspector_customize(t_jinspector *x);
 void jinspector_getfonttarget(t_jinspector *x, long *count, t_atom **atoms, t_object **view);
 void jinspector_updatefonttarget(t_jinspector *x);
 void jinspector_colors(t_jinspector *x, t_jinspector_colors *colors);
-// Lays out an inspector window's boxes in its patcher's first view: the top
-// box (when given) and the tab box h high, the line box at h - 1, the
-// inspector box below them.
+// The places of an inspector window's parts in a W by H area: the top part
+// (when there is one) and the tabs h high, the line at h - 1, the rows
+// below them. A null place is not asked for.
+void inspector_layout(double W, double H, double h, t_rect *inspectorRect, t_rect *topRect, t_rect *tabRect,
+                      t_rect *lineRect);
+// Lays out an inspector window's boxes in its patcher's first view, as
+// inspector_layout places them.
 void inspector_resized(t_object *patcher, t_object *inspectorBox, t_object *topBox, t_object *tabBox,
                        t_object *lineBox, double h);
 
