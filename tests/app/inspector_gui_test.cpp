@@ -635,6 +635,83 @@ TEST(InspectorStory, AValueTypedIntoAFloatBoxsInspectorMarksThePatcherUndoesAndI
     EXPECT_NE(text.find_first_of("2", max), std::string::npos);
 }
 
+// Ctrl+C in the inspector copies the selected row's attribute, and Ctrl+V
+// puts it on the same row of another box, as one undoable step; while text
+// of a cell is selected, a copy takes that text alone.
+TEST(InspectorStory, CtrlCCopiesTheSelectedRowAndCtrlVPastesItOntoAnotherBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Document d;
+    ASSERT_TRUE(d.canvas && d.window);
+    t_object *plus = d.box_of("+"), *print = d.box_of("print");
+    ASSERT_TRUE(plus && print);
+    ASSERT_TRUE(inspect(d, "+"));
+    InspectorComponent *c = shown_inspector();
+    click(c->tabs.getTabButton(3)->getScreenBounds().getCentre());
+    click(c->search.getScreenBounds().getCentre());
+    xdotool("type --delay 20 patching");
+    kivtest::pump(300);
+    juce::Label *value = nullptr;
+    ASSERT_TRUE(
+        kivtest::pump_until([&] { return (value = c->valueEditor(gensym("patching_rect"))) != nullptr; }));
+    // The row chosen by its name.
+    const juce::Point<int> name =
+        value->getScreenBounds().getCentre() - juce::Point<int>(value->getWidth() / 2 + 40, 0);
+    click(name);
+    kivtest::save_screen(".rowchosen");
+    ASSERT_TRUE(c->inspector->selected);
+    ASSERT_EQ(c->inspector->selected->name, gensym("patching_rect"));
+    juce::SystemClipboard::copyTextToClipboard("nothing yet");
+    xdotool("key --clearmodifiers ctrl+c");
+    kivtest::pump(200);
+    const juce::String copied = juce::SystemClipboard::getTextFromClipboard();
+    EXPECT_TRUE(copied.contains("attributes") && copied.contains("patching_rect")) << copied;
+
+    // The value's text selected in its editor: the copy is that text.
+    click(value->getScreenBounds().getCentre(), 2);
+    ASSERT_TRUE(value->isBeingEdited());
+    xdotool("key --clearmodifiers ctrl+a");
+    kivtest::pump(100);
+    ASSERT_TRUE(jinspector_textselected(c->inspector));
+    const juce::String text = value->getCurrentTextEditor()->getHighlightedText();
+    jinspector_copy(c->inspector);
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), text) << "the selected text, as it stands";
+    xdotool("key Escape");
+    kivtest::pump(200);
+    EXPECT_FALSE(jinspector_textselected(c->inspector));
+    juce::SystemClipboard::copyTextToClipboard(copied);
+
+    // Onto the print box's row of the same name.
+    kivtest::take_input_focus(*d.window);
+    click(d.centre_of("print"));
+    ASSERT_TRUE(kivtest::pump_until([&] {
+        InspectorComponent *now = shown_inspector();
+        return now && objectlist_getfirst(now->inspector->list) == print &&
+               (value = now->valueEditor(gensym("patching_rect"))) != nullptr;
+    }));
+    c = shown_inspector();
+    t_rect from{}, was{};
+    jbox_get_patching_rect(plus, &from);
+    jbox_get_patching_rect(print, &was);
+    click(value->getScreenBounds().getCentre() - juce::Point<int>(value->getWidth() / 2 + 40, 0));
+    ASSERT_TRUE(c->inspector->selected);
+    xdotool("key --clearmodifiers ctrl+v");
+    EXPECT_TRUE(kivtest::pump_until([&] {
+        t_rect r{};
+        jbox_get_patching_rect(print, &r);
+        return r.x == from.x && r.y == from.y;
+    })) << "the print box takes the copied place";
+    kivtest::save_screen(".pasted");
+    kivtest::take_input_focus(*d.window);
+    xdotool("key --clearmodifiers ctrl+z");
+    EXPECT_TRUE(kivtest::pump_until([&] {
+        t_rect r{};
+        jbox_get_patching_rect(print, &r);
+        return r.x == was.x && r.y == was.y;
+    })) << "one Ctrl+Z takes the paste back";
+    object_attr_setchar(d.patcher, gensym("dirty"), 0);
+}
+
 // The recent attributes are written with the preferences, into the
 // preferences folder's "inspector_recent.kivpref".
 TEST(InspectorRecents, AreSavedWithThePreferences)

@@ -147,7 +147,8 @@ InspectorComponent::~InspectorComponent()
     attreditor_dragitem_free(dragItem);
 }
 
-juce::String InspectorComponent::getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows)
+juce::String InspectorComponent::getSectionDragSourceDescription(void *section,
+                                                                 const juce::SparseSet<int> &rows)
 {
     if (rows.isEmpty() || emptied)
         return {};
@@ -224,7 +225,8 @@ void InspectorComponent::changeListenerCallback(juce::ChangeBroadcaster *)
     // A single object's inspector keeps the category it is changed to.
     t_object *controller = inspector->controller;
     if (controller && zgetfn(controller, sym("change_category")))
-        object_method(controller, sym("change_category"), jinspector_viewname(inspector, tabs.getCurrentTabIndex()));
+        object_method(controller, sym("change_category"),
+                      jinspector_viewname(inspector, tabs.getCurrentTabIndex()));
     else
         jinspector_selectview(inspector, tabs.getCurrentTabIndex());
 }
@@ -241,7 +243,8 @@ void InspectorComponent::mouseUp(const juce::MouseEvent &e)
         return;
     allTabWasCurrent = false;
     const juce::Rectangle<int> r = all->getScreenBounds();
-    inspector->tabrect = t_rect{double(r.getX()), double(r.getY()), double(r.getWidth()), double(r.getHeight())};
+    inspector->tabrect =
+        t_rect{double(r.getX()), double(r.getY()), double(r.getWidth()), double(r.getHeight())};
     jinspector_tabdrag(inspector, nullptr, jinspector_allname(), 0);
 }
 
@@ -282,7 +285,8 @@ void InspectorComponent::paintOverChildren(juce::Graphics &g)
 juce::Label *InspectorComponent::valueEditor(t_symbol *name)
 {
     for (int r = 0, n = table.getNumRows(); r < n; r++)
-        if (auto *l = dynamic_cast<ValueLabel *>(table.getCellComponent(k_value, r)); l && l->row && l->row->name == name)
+        if (auto *l = dynamic_cast<ValueLabel *>(table.getCellComponent(k_value, r));
+            l && l->row && l->row->name == name)
             return l;
     return nullptr;
 }
@@ -333,8 +337,8 @@ juce::Font InspectorComponent::getSectionHeaderFont(void *)
     return juce::Font(15.0f, juce::Font::bold);
 }
 
-void InspectorComponent::paintSectionCell(juce::Graphics &g, void *s, int index, int columnId, int width, int height,
-                                          bool)
+void InspectorComponent::paintSectionCell(juce::Graphics &g, void *s, int index, int columnId, int width,
+                                          int height, bool)
 {
     t_attreditor *row = jinspector_section_row(s, index);
     if (!row || (columnId != k_name && columnId != k_attrname))
@@ -342,11 +346,13 @@ void InspectorComponent::paintSectionCell(juce::Graphics &g, void *s, int index,
 
     g.setColour(juce::Colours::black);
     g.setFont(juce::Font(13.0f));
-    t_symbol *text = columnId == k_attrname ? row->name : object_attr_getlabel(objectlist_getfirst(row->list), row->name);
+    t_symbol *text =
+        columnId == k_attrname ? row->name : object_attr_getlabel(objectlist_getfirst(row->list), row->name);
     g.drawText(utf8(text->name), 20, 0, width - 22, height, juce::Justification::centredLeft, true);
 }
 
-void InspectorComponent::paintSectionRowBackground(juce::Graphics &g, void *s, int index, int, int, bool selected)
+void InspectorComponent::paintSectionRowBackground(juce::Graphics &g, void *s, int index, int, int,
+                                                   bool selected)
 {
     g.fillAll(getSectionItemBackgroundColour(s, index, selected));
 }
@@ -501,14 +507,28 @@ struct InspectorWindow : kiv::KivTopLevelWindow, juce::AsyncUpdater {
     // A selection changes inside the canvas's own event: the inspector
     // follows it afterwards.
     void handleAsyncUpdate() override { controller_checkselection(controller); }
-    InspectorComponent *component() const { return dynamic_cast<InspectorComponent *>(getContentComponent()); }
+    InspectorComponent *component() const
+    {
+        return dynamic_cast<InspectorComponent *>(getContentComponent());
+    }
     // Ctrl+W closes the inspector itself: the menus' Close belongs to the
     // patcher windows and would reach the document behind it.
     bool keyPressed(const juce::KeyPress &key) override
     {
-        if (key.getModifiers().isCommandDown() && !key.getModifiers().isShiftDown() &&
-            (key.getKeyCode() == 'W' || key.getKeyCode() == 'w')) {
+        const bool command = key.getModifiers().isCommandDown() && !key.getModifiers().isShiftDown();
+        const int code = juce::CharacterFunctions::toUpperCase(juce::juce_wchar(key.getKeyCode()));
+        if (command && code == 'W') {
             closeButtonPressed();
+            return true;
+        }
+        // Copy and paste work on the selected row's attribute (a cell being
+        // edited takes them itself, as text).
+        if (InspectorComponent *c = component();
+            command && c && c->inspector && (code == 'C' || code == 'V')) {
+            if (code == 'C')
+                jinspector_copy(c->inspector);
+            else
+                jinspector_paste(c->inspector);
             return true;
         }
         return kiv::KivTopLevelWindow::keyPressed(key);
@@ -567,7 +587,8 @@ void controller_close(t_inspectorcontroller *x)
 // objects' name.
 t_symbol *window_title(t_objectlist *list, bool boxes)
 {
-    if (list && list->count == 1 && zgetfn(static_cast<t_object *>(list->objects[0]), sym("inspector_title"))) {
+    if (list && list->count == 1 &&
+        zgetfn(static_cast<t_object *>(list->objects[0]), sym("inspector_title"))) {
         t_symbol *title = nullptr;
         object_method(static_cast<t_object *>(list->objects[0]), sym("inspector_title"), &title);
         if (title && *title->name)
@@ -633,7 +654,8 @@ void controller_checkselection(t_inspectorcontroller *x)
 
 t_symbol *attr_name(void *data)
 {
-    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname"))) : nullptr;
+    return data ? static_cast<t_symbol *>(object_method(static_cast<t_object *>(data), sym("getname")))
+                : nullptr;
 }
 
 // The patcher view a window shows (the current tab's in a tabbed window),
@@ -710,7 +732,8 @@ void controller_show(t_inspectorcontroller *x, const t_rect &r, t_symbol *title)
 // window follows the latest ask.
 void *controller_new(t_symbol *, long argc, t_atom *argv)
 {
-    t_object *first = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    t_object *first =
+        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     if (!first)
         return nullptr;
     // A view's selection, followed; or one object of its own (the colour
@@ -729,7 +752,8 @@ void *controller_new(t_symbol *, long argc, t_atom *argv)
     if (view)
         object_attach_byptr_register(&x->ob, view, sym("nobox"));
     // The patcher's inspector follows the patcher window brought forward.
-    if (t_object *kiv = kiv_receiver(); view && kiv && object_attach_byptr_register(&x->ob, kiv, sym("nobox")) == 0)
+    if (t_object *kiv = kiv_receiver();
+        view && kiv && object_attach_byptr_register(&x->ob, kiv, sym("nobox")) == 0)
         x->listening = 1;
     controller_inspect(x, long(objects.size()), objects.data());
     if (!kiv::canShowWindows())
@@ -852,7 +876,8 @@ void *single_new(t_object *client)
 
 void *single_new_typed(t_symbol *, long argc, t_atom *argv)
 {
-    return single_make(argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr);
+    return single_make(argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv))
+                                                               : nullptr);
 }
 
 t_inspectorcontroller *controller_cast(t_object *x)
@@ -877,8 +902,8 @@ void inspectorcontroller_initclass(void)
     class_addmethod(s_controller, meth(controller_fontview), "getfontview", A_CANT, 0);
     class_register(sym("nobox"), s_controller);
 
-    s_single = class_new("singleinspector", meth(single_new), meth(controller_free), sizeof(t_inspectorcontroller),
-                         nullptr, A_CANT, 0);
+    s_single = class_new("singleinspector", meth(single_new), meth(controller_free),
+                         sizeof(t_inspectorcontroller), nullptr, A_CANT, 0);
     class_addtypedwrapper(s_single, meth(single_new_typed), "new", A_GIMME, 0);
     class_addmethod(s_single, meth(controller_notify), "notify", A_CANT, 0);
     class_addmethod(s_single, meth(inspectorcontroller_searchtext), "searchtext", A_CANT, 0);
@@ -944,7 +969,8 @@ void inspectorcontroller_setactiveview(t_object *controller, void *, long argc, 
     t_inspectorcontroller *x = controller_cast(controller);
     if (!x)
         return;
-    t_object *view = argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+    t_object *view =
+        argc > 0 && atom_gettype(argv) == A_OBJ ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
     if (x->view)
         object_detach_byptr(&x->ob, x->view);
     x->view = view;
@@ -1022,8 +1048,8 @@ void singleinspector_performsearch(t_object *controller, t_symbol *text)
         return;
     jinspector_updatedisclosurestates(x->inspector);
     x->inspector->searchtext = text ? text : sym("");
-    jinspector_selectcategory(x->inspector, x->category && *x->category->name ? x->category
-                                                                               : jinspector_viewname(x->inspector, 3));
+    jinspector_selectcategory(
+        x->inspector, x->category && *x->category->name ? x->category : jinspector_viewname(x->inspector, 3));
     jinspector_restoredisclosurestates(x->inspector);
 }
 

@@ -10,16 +10,16 @@
 #include "kiv_dictionary.h"
 #include "kiv_fill.h"
 #include "kiv_fontpanel.h"
-#include "kiv_jcolor.h"
-#include "kiv_jgraphics.h"
-#include "kiv_locate.h"
+#include "kiv_globalsym.h"
 #include "kiv_jbox.h"
+#include "kiv_jcolor.h"
 #include "kiv_jdataview.h"
+#include "kiv_jgraphics.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jpopupmenu.h"
+#include "kiv_locate.h"
 #include "kiv_objdefaults.h"
-#include "kiv_globalsym.h"
 #include "kiv_post.h"
 #include "kiv_preferences.h"
 #include "kiv_registry.h"
@@ -44,7 +44,8 @@
 // own suites do not link it, and there every attribute is undocumented.
 extern "C" t_dictionary *object_refpage_get_class_info_fromclassname_ex(t_symbol *, t_symbol *)
     __attribute__((weak));
-extern "C" t_dictionary *object_refpage_get_fallback_dictionary_item(t_object *, t_symbol *) __attribute__((weak));
+extern "C" t_dictionary *object_refpage_get_fallback_dictionary_item(t_object *, t_symbol *)
+    __attribute__((weak));
 
 namespace
 {
@@ -110,8 +111,9 @@ long attrattr_long(t_object *obj, t_symbol *name, const char *which)
 
 t_symbol *attrattr_sym(t_object *obj, t_symbol *name, const char *which)
 {
-    return obj && name && object_attr_attr_get(obj, name, sym(which)) ? object_attr_attr_getsym(obj, name, sym(which))
-                                                                      : nullptr;
+    return obj && name && object_attr_attr_get(obj, name, sym(which))
+               ? object_attr_attr_getsym(obj, name, sym(which))
+               : nullptr;
 }
 
 // The sections a listener's table may still show: it catches up with a
@@ -337,7 +339,8 @@ static void inspector_celltext(t_jinspector *, t_symbol *column, t_rowref r, cha
         out = row->name->name;
     else if (column == sym("name"))
         out = object_attr_getlabel(first(row), row->name)->name;
-    else if (column == sym("value") && object_attr_gettext(first(row), row->name, &size, &value) == 0 && value)
+    else if (column == sym("value") && object_attr_gettext(first(row), row->name, &size, &value) == 0 &&
+             value)
         out = value;
     std::snprintf(text, size_t(maxlen), "%s", out);
 }
@@ -352,8 +355,7 @@ void jinspector_initclass(void)
     if (s_class)
         return;
     preferences_addclient(recents_client);
-    s_class = class_new("jinspector", nullptr, meth(jinspector_free), sizeof(t_jinspector),
-                        nullptr, 0, 0);
+    s_class = class_new("jinspector", nullptr, meth(jinspector_free), sizeof(t_jinspector), nullptr, 0, 0);
     class_addmethod(s_class, meth(jinspector_notify), "notify", A_CANT, 0);
     class_addmethod(s_class, meth(jinspector_selectcategory_msg), "selectcategory", A_SYM, 0);
     class_addmethod(s_class, meth(jinspector_textselected), "textselected", A_CANT, 0);
@@ -495,9 +497,10 @@ void jinspector_makedataview(t_jinspector *x)
     struct Column {
         const char *name, *label;
         long width, minwidth, maxwidth;
-    } const columns[] = {{"attrname", "Attribute", x->attrname_width, x->attrname_minwidth, x->attrname_maxwidth},
-                         {"name", "Setting", x->name_width, x->name_minwidth, x->name_maxwidth},
-                         {"value", "Value", x->value_width, x->value_minwidth, x->value_maxwidth}};
+    } const columns[] = {
+        {"attrname", "Attribute", x->attrname_width, x->attrname_minwidth, x->attrname_maxwidth},
+        {"name", "Setting", x->name_width, x->name_minwidth, x->name_maxwidth},
+        {"value", "Value", x->value_width, x->value_minwidth, x->value_maxwidth}};
     for (const Column &c : columns) {
         t_object *col = jdataview_addcolumn_hidden(dv, sym(c.name), nullptr, 0);
         if (!col)
@@ -551,7 +554,8 @@ void jinspector_show(t_jinspector *x)
 
 // ---------------------------------------------------------------- rows
 
-t_attreditor *attreditor_new(t_jinspector *x, t_objectlist *list, t_symbol *name, long shown, long isObjectAttribute)
+t_attreditor *attreditor_new(t_jinspector *x, t_objectlist *list, t_symbol *name, long shown,
+                             long isObjectAttribute)
 {
     if (!x || !list || !name || objectlist_count(list) == 0)
         return nullptr;
@@ -687,7 +691,8 @@ void jinspector_analyzeattributes(t_jinspector *x)
     }
     if (b > 2)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [](t_attreditor *l, t_attreditor *r) { return attreditor_sort(l, r); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](t_attreditor *l, t_attreditor *r) { return attreditor_sort(l, r); });
     long budget = 5 - b;
     for (t_attreditor *row : rows) {
         if (budget == 0)
@@ -828,7 +833,8 @@ void jinspector_selectview(t_jinspector *x, long index)
         method m = nullptr;
         if (x->controller && zgetfn(x->controller, sym("getcommontabfiltermethod")))
             object_method(x->controller, sym("getcommontabfiltermethod"), &m);
-        filter = m ? reinterpret_cast<t_jinspector_filter>(reinterpret_cast<void (*)()>(m)) : jinspector_common_filter;
+        filter = m ? reinterpret_cast<t_jinspector_filter>(reinterpret_cast<void (*)()>(m))
+                   : jinspector_common_filter;
         break;
     }
     case 2:
@@ -869,7 +875,8 @@ void jinspector_selectview(t_jinspector *x, long index)
     for (t_attreditor *row : rows_of(x).order)
         if (row->shown)
             shown.push_back(row);
-    std::stable_sort(shown.begin(), shown.end(), [](t_attreditor *l, t_attreditor *r) { return attreditor_sort(l, r); });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](t_attreditor *l, t_attreditor *r) { return attreditor_sort(l, r); });
     for (t_attreditor *row : shown) {
         auto it = cats.find(attreditor_category(row)->name);
         if (it != cats.end() && it->second.section)
@@ -1161,7 +1168,8 @@ long jinspector_value_settext(t_jinspector *x, t_attreditor *row, const char *te
             refusal = "takes three or four colour components";
         for (long i = 0; i < typed.n && !refusal; i++) {
             double v = atom_getfloat(typed.av + i);
-            if ((atom_gettype(typed.av + i) != A_LONG && atom_gettype(typed.av + i) != A_FLOAT) || v < 0 || v > 1)
+            if ((atom_gettype(typed.av + i) != A_LONG && atom_gettype(typed.av + i) != A_FLOAT) || v < 0 ||
+                v > 1)
                 refusal = "takes colour components from 0 to 1";
         }
     }
@@ -1336,7 +1344,8 @@ long jinspector_paste(t_jinspector *x)
         object_free(cb);
     }
     t_dictionary *attrs = nullptr;
-    if (!d || dictionary_getdictionary(d, sym("attributes"), reinterpret_cast<t_object **>(&attrs)) != 0 || !attrs) {
+    if (!d || dictionary_getdictionary(d, sym("attributes"), reinterpret_cast<t_object **>(&attrs)) != 0 ||
+        !attrs) {
         object_error(&x->ob, "paste: the clipboard holds no attributes");
         if (d)
             object_free(d);
@@ -1369,7 +1378,8 @@ long attreditor_cluefromobjref(t_attreditor *row, char **name, char **descriptio
     t_dictionary *entry = nullptr;
     if (info) {
         t_dictionary *attributes = nullptr;
-        if (dictionary_getdictionary(info, sym("attributes"), reinterpret_cast<t_object **>(&attributes)) == 0 &&
+        if (dictionary_getdictionary(info, sym("attributes"), reinterpret_cast<t_object **>(&attributes)) ==
+                0 &&
             attributes)
             dictionary_getdictionary(attributes, row->name, reinterpret_cast<t_object **>(&entry));
         if (!entry && object_refpage_get_fallback_dictionary_item)
@@ -1434,8 +1444,9 @@ void jinspector_svgicon_getcached(t_symbol *name, t_jsurface **icon)
         return;
     double w = 0, h = 0;
     jsvg_get_size(svg, &w, &h);
-    t_jsurface *surface = w >= 1 && h >= 1 ? jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, long(w), long(h))
-                                           : nullptr;
+    t_jsurface *surface = w >= 1 && h >= 1
+                              ? jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, long(w), long(h))
+                              : nullptr;
     if (surface) {
         t_jgraphics *g = jgraphics_create(surface);
         jsvg_render(svg, g);
@@ -1492,7 +1503,8 @@ void jinspector_colors(t_jinspector *x, t_jinspector_colors *c)
     // The data view's, which follow the interface's colours: a theme switched
     // reaches an open inspector at its next paint.
     if (t_jdataview *v = x ? jdataview_cast(x->dataview) : nullptr) {
-        *c = {v->selectcolor, v->rowcolor1, v->rowcolor2, v->headertextcolor, v->headerbgcolor, v->headerlinecolor};
+        *c = {v->selectcolor,     v->rowcolor1,     v->rowcolor2,
+              v->headertextcolor, v->headerbgcolor, v->headerlinecolor};
         return;
     }
     c->selectcolor = interface_colour("inspector_selectedrow", {0.72, 0.81, 0.95, 1});
@@ -1512,7 +1524,8 @@ void inspector_resized(t_object *patcher, t_object *inspectorBox, t_object *topB
         return;
     t_rect body{}, top{}, tab{}, line{};
     inspector_layout(r.width, r.height, h, &body, topBox ? &top : nullptr, &tab, lineBox ? &line : nullptr);
-    for (auto [box, place] : {std::pair{topBox, &top}, {tabBox, &tab}, {lineBox, &line}, {inspectorBox, &body}})
+    for (auto [box, place] :
+         {std::pair{topBox, &top}, {tabBox, &tab}, {lineBox, &line}, {inspectorBox, &body}})
         if (box)
             jbox_set_patching_rect(box, place);
 }

@@ -66,9 +66,9 @@ typedef struct _jinspector {
     long attrname_width, attrname_minwidth, attrname_maxwidth;
     long value_width, value_minwidth, value_maxwidth;
     long sortdescending;
-    t_rect tabrect;  // the tab control's box on the screen, for its menu
-    void *scrollto;  // the section the window scrolls to next
-    void *disclosures; // category -> open, noted around a view change
+    t_rect tabrect;       // the tab control's box on the screen, for its menu
+    void *scrollto;       // the section the window scrolls to next
+    void *disclosures;    // category -> open, noted around a view change
     t_jrgba brgba, frgba; // the row colours when the interface has none
 } t_jinspector;
 
@@ -98,7 +98,8 @@ long jinspector_textselected(t_jinspector *x);
 // before (kept while it had not caught up) may go.
 void jinspector_sections_seen(t_jinspector *x);
 
-t_attreditor *attreditor_new(t_jinspector *x, t_objectlist *list, t_symbol *name, long shown, long isObjectAttribute);
+t_attreditor *attreditor_new(t_jinspector *x, t_objectlist *list, t_symbol *name, long shown,
+                             long isObjectAttribute);
 void attreditor_free(t_attreditor *row);
 t_attreditor *jinspector_getrow(t_jinspector *x, t_symbol *name);
 long jinspector_rowcount(t_jinspector *x);
