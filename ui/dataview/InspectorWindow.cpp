@@ -463,7 +463,8 @@ typedef struct _inspectorcontroller {
     t_symbol *fontname;
     double fontsize;
     long fontface;
-    char listening; // attached to the global receiver
+    t_symbol *toolbarid; // the client's answer, named for its window's toolbar
+    char listening;      // attached to the global receiver
 } t_inspectorcontroller;
 
 t_kivclass *s_controller = nullptr;
@@ -836,6 +837,7 @@ void single_open(t_inspectorcontroller *x)
 {
     t_object *objects[1] = {x->client};
     controller_inspect(x, 1, objects);
+    singleinspector_gettoolbarid(x->client, &x->toolbarid);
     singleinspector_fontupdate(&x->ob, nullptr);
     singleinspector_restorestate(&x->ob);
     if (!kiv::canShowWindows())

@@ -7,6 +7,8 @@
 #include "kiv_attrdecl.h"
 #include "kiv_dictionary.h"
 #include "kiv_globalsym.h"
+#include "kiv_jcolor.h"
+#include "kiv_jdataview.h"
 #include "kiv_jgraphics.h"
 #include "kiv_locate.h"
 #include "kiv_systime.h"
@@ -106,9 +108,59 @@ TEST(InspectorRows, WithNoBasicRowTheFirstFiveBecomeBasicAndTheSearchMatchesCapi
     jinspector_setsearchtext(x, sym("lev"));
     EXPECT_EQ(shown(x), std::vector<std::string>{"level"});
     jinspector_setsearchtext(x, sym(std::string(600, 'L').c_str()));
-    EXPECT_TRUE(shown(x).empty()) << "a text longer than the buffers matches nothing and reads nothing past them";
+    EXPECT_TRUE(shown(x).empty())
+        << "a text longer than the buffers matches nothing and reads nothing past them";
     jinspector_setsearchtext(x, sym(""));
     EXPECT_EQ(shown(x).size(), 6u);
+    object_free(x);
+    object_free(o);
+}
+
+// The inspector's data view: its client and context, three columns added
+// hidden and shown at the width attributes (the raw names only with
+// "attrvisible", keeping their width while hidden), and colours that follow
+// the interface colours they are linked to.
+TEST(InspectorDataView, ColumnsFollowTheWidthAttributesAndColoursTheInterfaces)
+{
+    static t_kivclass *c = thing_class("insp_dataview", {}, false);
+    t_object *o = static_cast<t_object *>(object_alloc(c));
+    const t_jrgba before{0.1, 0.2, 0.3, 1}, after{0.9, 0.1, 0.1, 1};
+    jcolor_new(sym("inspector_selectedrow"), &before, nullptr, 0, nullptr, nullptr);
+    t_jinspector *x = inspect({o});
+    t_object *dv = x->dataview;
+    ASSERT_TRUE(dv);
+    EXPECT_EQ(jdataview_getclient(dv), &x->ob);
+    EXPECT_EQ(jdataview_getcontext(dv), o);
+    auto state = [&](const char *name) {
+        t_object *col = jdataview_getnamedcolumn(dv, sym(name));
+        return col ? std::pair{jcolumn_getvisible(col), jcolumn_getwidth(col)} : std::pair{-1L, -1L};
+    };
+    EXPECT_EQ(state("value"), (std::pair{0L, 180L})) << "added hidden";
+    struct Case {
+        const char *attr;
+        long value;
+        std::vector<std::pair<long, long>> columns; // attrname, name, value
+    } const cases[] = {
+        {nullptr, 0, {{0, 120}, {1, 160}, {1, 180}}},
+        {"value_width", 250, {{0, 120}, {1, 160}, {1, 250}}},
+        {"attrvisible", 1, {{1, 120}, {1, 160}, {1, 250}}},
+        {"attrname_width", 90, {{1, 90}, {1, 160}, {1, 250}}},
+        {"attrvisible", 0, {{0, 90}, {1, 160}, {1, 250}}},
+        {"attrname_width", 300, {{0, 90}, {1, 160}, {1, 250}}},
+    };
+    for (const Case &k : cases) {
+        if (k.attr)
+            object_attr_setlong(&x->ob, sym(k.attr), k.value);
+        jinspector_show(x);
+        EXPECT_EQ((std::vector{state("attrname"), state("name"), state("value")}), k.columns)
+            << (k.attr ? k.attr : "defaults") << " " << k.value;
+    }
+    t_jinspector_colors colours{};
+    jinspector_colors(x, &colours);
+    EXPECT_EQ(colours.selectcolor.red, before.red);
+    jcolor_setcolor(sym("inspector_selectedrow"), &after, nullptr);
+    jinspector_colors(x, &colours);
+    EXPECT_EQ(colours.selectcolor.red, after.red) << "the linked colour follows the interface's";
     object_free(x);
     object_free(o);
 }
@@ -510,8 +562,9 @@ TEST(InspectorIcons, ACategorysSvgIsDrawnOnceAndAMissingOneIsLookedForAgain)
     t_jsurface *icon = nullptr;
     jinspector_svgicon_getcached(category, &icon);
     EXPECT_EQ(icon, nullptr) << "not there yet";
-    std::ofstream(dir / category->name) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16.7\" height=\"12\">"
-                                           "<rect width=\"16\" height=\"12\" fill=\"#336699\"/></svg>";
+    std::ofstream(dir / category->name)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16.7\" height=\"12\">"
+           "<rect width=\"16\" height=\"12\" fill=\"#336699\"/></svg>";
     path_buildcache();
     jinspector_svgicon_getcached(category, &icon);
     ASSERT_TRUE(icon) << "looked for again, and found";
