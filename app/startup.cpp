@@ -110,6 +110,7 @@
 #include "projects/projects_seams.h"
 #include "projects/projects_startup.h"
 #include "ui/dataview/InspectorWindow.h"
+#include "ui/dataview/colorpanel.h"
 #include "ui/dataview/dataview_startup.h"
 #include "ui/dataview/dictionaryview.h"
 #include "ui/dataview/mappings_window.h"
@@ -560,6 +561,7 @@ void install_app_seams()
     });
     app_setentry("fontpanel_refresh", fontpanel_refresh);
     app_setentry("fontpanel_shutdown", fontpanel_shutdown);
+    app_setentry("swatches_shutdown", swatches_shutdown);
     app_setentry("jwind_close_temporaries", jwind_close_temporaries);
     app_setentry("userhistory_save", userhistory_save);
     app_setentry("recent_save", recent_save);

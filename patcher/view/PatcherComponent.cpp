@@ -29,10 +29,11 @@
 
 int PatcherComponent::s_boxfadetime = 200;
 
-// The parameter layer, when the program links it.
+// The parameter layer and the colour panel, when the program links them.
 extern "C" {
 long parameter_api_objectisparameter(t_object *x, t_object *box) __attribute__((weak));
 t_symbol *parameter_api_getparamname(t_object *x, t_object *box) __attribute__((weak));
+void colorpanel_notify_selection_changed(void) __attribute__((weak));
 long parameter_map_ismapped(t_object *patcher, t_symbol *type, t_symbol *parameter) __attribute__((weak));
 }
 
@@ -1330,7 +1331,8 @@ void PatcherComponent::notifySelectionChanged(t_symbol *kind)
         for (SelectableComponent *s : selectedLines.getItemArray())
             if (auto *c = dynamic_cast<PatchlineComponent *>(s))
                 c->updateBadge();
-    // Seam: the colour panel hears of the change once it exists.
+    if (colorpanel_notify_selection_changed)
+        colorpanel_notify_selection_changed();
 }
 
 bool PatcherComponent::isBoxMapped(BoxComponent *component, long kind) const

@@ -27,6 +27,7 @@
 #include "patcher/view/patcherview.h"
 #include "ui/dataview/InspectorWindow.h"
 #include "ui/dataview/attribute_tools.h"
+#include "ui/dataview/colorpanel.h"
 #include "ui/dataview/objectlist.h"
 #include "ui/windows/jwind_juce.h"
 
@@ -710,6 +711,42 @@ TEST(InspectorStory, CtrlCCopiesTheSelectedRowAndCtrlVPastesItOntoAnotherBox)
         return r.x == was.x && r.y == was.y;
     })) << "one Ctrl+Z takes the paste back";
     object_attr_setchar(d.patcher, gensym("dirty"), 0);
+}
+
+// A listener of the colour panel, counting what it hears.
+struct PanelListener {
+    t_object ob;
+    long heard;
+};
+
+void panellistener_notify(PanelListener *x, t_symbol *, t_symbol *msg, void *, void *)
+{
+    if (msg == gensym("selectionchanged"))
+        x->heard++;
+}
+
+// A box chosen in a canvas tells the colour panel that the selection changed.
+TEST(ColourPanel, HearsThatACanvasSelectionChanged)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    static t_kivclass *c = [] {
+        t_kivclass *k =
+            class_new("kivtest_panellistener", nullptr, nullptr, sizeof(PanelListener), nullptr, 0, 0);
+        class_addmethod(k, reinterpret_cast<method>(panellistener_notify), "notify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *listener = static_cast<PanelListener *>(object_alloc(c));
+    listener->heard = 0;
+    t_object *panel = colorpanel_getinstance();
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(object_attach_byptr(&listener->ob, panel), 0);
+    Document d;
+    ASSERT_TRUE(d.canvas && d.window);
+    click(d.centre_of("+"));
+    EXPECT_TRUE(kivtest::pump_until([&] { return listener->heard > 0; })) << "the panel was not told";
+    object_detach_byptr(&listener->ob, panel);
+    object_free(listener);
 }
 
 // The recent attributes are written with the preferences, into the

@@ -1032,3 +1032,46 @@ TEST(StartedProgram, TheDictionaryViewerAndTheRendererHolderAreRegistered)
 }
 
 } // namespace
+
+#include "kiv_prefs.h"
+#include "ui/dataview/colorpanel.h"
+
+namespace
+{
+
+// The colour panel is registered at start-up and its swatches are written
+// at shutdown only when they changed, whole.
+TEST(StartedProgram, TheColourPanelIsRegisteredAndItsSwatchesAreWrittenWhenChanged)
+{
+    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("colorpanel")), nullptr);
+    EXPECT_TRUE(app_entryfilled("swatches_shutdown"));
+    int16_t folder = 0;
+    char system[MAX_PATH_CHARS];
+    ASSERT_EQ(preferences_path(nullptr, 1, &folder), 0);
+    ASSERT_EQ(path_toabsolutesystempath(folder, "", system), 0);
+    const std::filesystem::path file = std::filesystem::path(system) / "colorpanel.kivswatches";
+    std::filesystem::remove(file);
+
+    const long before = colorpanel_getswatches(nullptr);
+    app_runentry("swatches_shutdown");
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed: nothing written";
+    const t_jrgba red{1, 0, 0, 1}, over{1.5, -1, 0.5, 1};
+    colorpanel_addswatch(&red);
+    colorpanel_addswatch(&over);
+    EXPECT_EQ(colorpanel_removeswatch(before + 5), -1);
+    const t_jrgba *colors = nullptr;
+    ASSERT_EQ(colorpanel_getswatches(&colors), before + 2);
+    EXPECT_EQ((std::vector{colors[before + 1].red, colors[before + 1].green, colors[before + 1].blue}),
+              (std::vector{1.0, 0.0, 0.5}))
+        << "each part held to 0..1";
+    app_runentry("swatches_shutdown");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\"swatches\""), std::string::npos) << text;
+    EXPECT_NE(text.find("0.5"), std::string::npos) << text;
+    EXPECT_EQ(colorpanel_removeswatch(before + 1), 0);
+    EXPECT_EQ(colorpanel_removeswatch(before), 0);
+    app_runentry("swatches_shutdown");
+}
+
+} // namespace
