@@ -1039,11 +1039,13 @@ TEST(StartedProgram, TheDictionaryViewerAndTheRendererHolderAreRegistered)
 namespace
 {
 
-// The colour panel is registered at start-up and its swatches are written
-// at shutdown only when they changed, whole.
+// The colour panel (and the close button beside it in the model's start-up)
+// is registered at start-up, and its swatches are written at shutdown only
+// when they changed, whole.
 TEST(StartedProgram, TheColourPanelIsRegisteredAndItsSwatchesAreWrittenWhenChanged)
 {
     EXPECT_NE(class_findbyname(gensym("nobox"), gensym("colorpanel")), nullptr);
+    EXPECT_NE(class_findbyname(gensym("box"), gensym("closebutton")), nullptr);
     EXPECT_TRUE(app_entryfilled("swatches_shutdown"));
     int16_t folder = 0;
     char system[MAX_PATH_CHARS];
