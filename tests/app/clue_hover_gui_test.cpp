@@ -226,8 +226,8 @@ TEST_F(ClueAndHover, TheClueWindowExplainsTheColumnOfFilePreferencesUnderThePoin
     over(202, 13);
     const int path = textPixels(clue, ".path");
     EXPECT_GT(path, before + 40) << "the Path column's clue shows";
-    over(17, 60); // a cell of the # column
-    over(18, 61);
+    over(17, 38); // the # cell of the first row, under the 28-pixel header
+    over(18, 39);
     const int slot = textPixels(clue, ".slot");
     EXPECT_GT(slot, before + 40) << "the # column's clue shows";
     EXPECT_NE(slot, path) << "another column, another text";

@@ -9,6 +9,7 @@
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
+#include "docs/clue/jclue.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
@@ -24,8 +25,11 @@
 #include "params/param_hub_internal.h"
 #include "params/param_knob.h"
 #include "params/param_map.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TingeComponent.h"
 #include "patcher/view/patcherview.h"
 #include "patcher/view/patcherview_internal.h"
+#include "ui/dataview/DataViewComponent.h"
 #include "ui/dataview/parameters_window.h"
 #include "ui/windows/jwind_juce.h"
 
@@ -33,6 +37,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -176,6 +181,53 @@ int column_id(juce::TableListBox &t, const char *label)
 std::string name_of(_param_object *p)
 {
     return reinterpret_cast<t_param_object *>(p)->longname->name;
+}
+
+// The screen centre of a column's header, by its label.
+juce::Point<int> header(juce::TableListBox &t, const char *label)
+{
+    auto &h = t.getHeader();
+    const juce::Rectangle<int> r = h.getColumnPosition(h.getIndexOfColumnId(column_id(t, label), true));
+    return h.localPointToGlobal(r.getCentre());
+}
+
+// The clue window's headline once the pointer has come to rest there.
+std::string clue_at(juce::Point<int> at)
+{
+    xdotool("mousemove " + juce::String(at.x - 3) + " " + juce::String(at.y));
+    kivtest::pump(150);
+    xdotool("mousemove " + juce::String(at.x) + " " + juce::String(at.y));
+    kivtest::pump(200);
+    return jclue_lastheadline();
+}
+
+// The rows of a window's table in the order it shows them.
+std::vector<t_rowref> shown_rows(juce::Component *w)
+{
+    auto *view = kivtest::find_in<DataViewComponent>(w);
+    std::vector<t_rowref> out;
+    long n = 0;
+    t_rowref *rows = view && view->getDataView() ? jdataview_getallrows(view->getDataView(), &n) : nullptr;
+    for (long i = 0; rows && i < n; ++i)
+        out.push_back(rows[i]);
+    if (rows)
+        sysmem_freeptr(rows);
+    return out;
+}
+
+// The tinges on the canvases of a window.
+std::vector<TingeComponent *> tinges_in(juce::Component *c)
+{
+    std::vector<TingeComponent *> out;
+    std::function<void(juce::Component *)> walk = [&](juce::Component *x) {
+        if (auto *t = dynamic_cast<TingeComponent *>(x))
+            out.push_back(t);
+        for (juce::Component *child : x->getChildren())
+            walk(child);
+    };
+    if (c)
+        walk(c);
+    return out;
 }
 
 TEST(ParametersWindow, ListsThePatchersParametersAndAnEditReachesTheBox)
@@ -325,6 +377,80 @@ TEST(ParametersWindow, CellTextsMenusAndEditsFollowTheParameter)
         EXPECT_FALSE(param_hub_window_celleditable(w, "parameter_shortname", level));
         object_attr_setlong(s.patcher, gensym("cansave"), 1);
     }
+}
+
+// The user gives "level" the short name "zz", sorts by Short Name with a
+// header click (and backwards with another), and finds each header's and
+// cell's explanation in the clue window.
+TEST(ParametersWindow, AHeaderClickSortsAnEditedColumnAndHeadersAndCellsShowTheirClues)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s;
+    ASSERT_TRUE(s.hub());
+    juce::DocumentWindow *w = s.open();
+    ASSERT_TRUE(w);
+    juce::TableListBox *t = table_of(w);
+    ASSERT_TRUE(t);
+    const int level = name_of(param_hub_window_rows(s.window())[0]) == "level" ? 0 : 1;
+    click(cell(*t, level, column_id(*t, "Short Name")), 2);
+    type("zz");
+    ASSERT_EQ(std::string(reinterpret_cast<t_param_object *>(s.param("obj-1"))->shortname->name), "zz");
+
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (_param_object *p : param_hub_window_rows(s.window()))
+            out.push_back(name_of(p));
+        return out;
+    };
+    click(header(*t, "Short Name"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"pan", "level"})) << "\"pan\" before \"zz\"";
+    EXPECT_EQ(t->getHeader().getSortColumnId(), column_id(*t, "Short Name"));
+    click(header(*t, "Short Name"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"level", "pan"})) << "backwards";
+    kivtest::save_screenshot(*w, ".sorted");
+
+    const char *text = nullptr;
+    ASSERT_EQ(jclue_getmessage("paramswindow", "parameter_shortname", nullptr, &text), 0)
+        << "the clue file explains the columns";
+    EXPECT_EQ(clue_at(header(*t, "Short Name")), "Short Name");
+    EXPECT_EQ(clue_at(header(*t, "#")), "#");
+    EXPECT_EQ(clue_at(cell(*t, 0, column_id(*t, "Value"))), "Value") << "a cell names its column";
+}
+
+// With a parameter's row selected, the tool menu's first item, "Reveal in
+// Patcher", tinges the parameter's box in its patcher.
+TEST(ParametersWindow, RevealInPatcherFromTheToolMenuTingesTheSelectedParametersBox)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s;
+    ASSERT_TRUE(s.view && s.hub());
+    juce::DocumentWindow *w = s.open();
+    ASSERT_TRUE(w);
+    juce::TableListBox *t = table_of(w);
+    ASSERT_TRUE(t);
+    const auto rows = param_hub_window_rows(s.window());
+    const int pan = name_of(rows[0]) == "pan" ? 0 : 1;
+    click(cell(*t, pan, column_id(*t, "Name")));
+    ASSERT_TRUE(t->isRowSelected(pan));
+    auto *canvas = reinterpret_cast<t_patcherview *>(s.view)->patchercomponent;
+    ASSERT_TRUE(canvas);
+    const std::vector<TingeComponent *> before = tinges_in(canvas->getTopLevelComponent());
+
+    click(cell(*t, pan, 1)); // the tool column
+    const juce::Point<int> first = kivtest::menu_line(0);
+    ASSERT_GE(first.x, 0) << "the tool menu did not open";
+    click(first);
+    kivtest::pump(200);
+    std::vector<TingeComponent *> added;
+    for (TingeComponent *c : tinges_in(canvas->getTopLevelComponent()))
+        if (std::find(before.begin(), before.end(), c) == before.end())
+            added.push_back(c);
+    ASSERT_EQ(added.size(), 1u) << "the box is tinged once";
+    // Over the "pan" box (obj-2, at 20 60 80 22 in the patcher).
+    const juce::Rectangle<int> box = juce::Rectangle<int>(20, 60, 80, 22) + canvas->getScreenPosition();
+    EXPECT_TRUE(added[0]->getScreenBounds().intersects(box))
+        << added[0]->getScreenBounds().toString() << " " << box.toString();
+    kivtest::save_screenshot(*canvas->getTopLevelComponent(), ".tinged");
 }
 
 // A saved layout with entries that are no column: they are skipped, the
@@ -512,6 +638,129 @@ TEST(BanksWindow, AddGoesAfterTheSelectionAndRemoveTakesEverySelectedBank)
     param_banks_free(s.hub());
     h->device = nullptr;
     object_free(device);
+}
+
+// Banks A, B and C: a click on the Name header sorts them, another sorts
+// them backwards; a bank renamed in place keeps its place in that order;
+// the headers explain themselves in the clue window.
+TEST(BanksWindow, AHeaderClickSortsTheBanksARenamedBankFollowsAndHeadersShowTheirClues)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s;
+    ASSERT_TRUE(s.hub());
+    t_object *device = host_device();
+    auto *h = reinterpret_cast<params::t_param_hub *>(s.hub());
+    h->device = device;
+    ASSERT_NE(param_banks_getbanks(s.hub()), nullptr);
+    param_banks_clear(s.hub());
+    for (const char *name : {"A", "B", "C"})
+        param_banks_newbank(s.hub(), nullptr, -1, gensym(name), 0, nullptr);
+    object_method(s.hub(), gensym("showbankswindow"));
+    t_object *bw = param_banks_window_of(s.hub());
+    ASSERT_TRUE(bw);
+    auto *w = static_cast<juce::DocumentWindow *>(param_banks_window_component(bw));
+    ASSERT_TRUE(w);
+    kivtest::pump_until([w] { return w->isShowing() && w->getPeer(); });
+    kivtest::pump(300);
+    juce::TableListBox *t = table_of(w);
+    ASSERT_TRUE(t);
+    auto names = [&] {
+        std::string out;
+        for (t_rowref r : shown_rows(w))
+            out += std::string(out.empty() ? "" : " ") + static_cast<t_param_bank *>(r)->name->name;
+        return out;
+    };
+
+    click(header(*t, "Name"));
+    EXPECT_EQ(names(), "A B C");
+    click(header(*t, "Name"));
+    EXPECT_EQ(names(), "C B A") << "backwards";
+    // "B", second in the table, renamed "Alpha": still bank 2, now shown
+    // between C and A.
+    click(cell(*t, 1, column_id(*t, "Name")), 2);
+    type("Alpha");
+    kivtest::pump_until([&] { return names() == "C Alpha A"; });
+    EXPECT_EQ(names(), "C Alpha A");
+    EXPECT_EQ(std::string(param_banks_getbankname(s.hub(), 1)->name), "Alpha");
+    kivtest::save_screenshot(*w, ".sorted");
+
+    EXPECT_EQ(clue_at(header(*t, "Name")), "Name");
+    EXPECT_EQ(clue_at(header(*t, "3")), "Control");
+    EXPECT_EQ(clue_at(cell(*t, 0, column_id(*t, "1"))), "Control");
+
+    w->closeButtonPressed();
+    kivtest::pump_until([&] { return param_banks_window_of(s.hub()) == nullptr; });
+    param_banks_free(s.hub());
+    h->device = nullptr;
+    object_free(device);
+}
+
+// A patcher whose "level" and "pan" follow controllers 7 and 8: its
+// `mappings` box opens the Mappings window; a click on the Parameter header
+// sorts the mappings (another sorts them backwards), a Max. typed in place
+// reaches the mapping, and the headers explain themselves.
+TEST(MappingsWindow, AHeaderClickSortsAMaximumTypedInPlaceSticksAndHeadersShowTheirClues)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    std::string doc = k_document;
+    doc.replace(doc.find(" ],\n  \"lines\""), 0,
+                R"(, { "box": { "kivclass": "newobj", "text": "mappings", "id": "obj-3", "numinlets": 1,
+                  "numoutlets": 0, "patching_rect": [150, 20, 70, 22] } } )");
+    doc.replace(doc.rfind("\"lines\""), 0,
+                R"("parameters": { "obj-1": [ "level", "level", 0 ], "obj-2": [ "pan", "pan", 0 ] },
+                  "parameter_map": { "midi": {
+                  "pan": { "srcname": "8.ctrl.0.chan.midi", "min": 0.0, "max": 1.0 },
+                  "level": { "srcname": "7.ctrl.0.chan.midi", "min": 0.0, "max": 100.0 } } }, )");
+    Shown s(doc);
+    ASSERT_TRUE(s.view);
+    t_object *maps = s.knob("obj-3");
+    ASSERT_TRUE(maps) << "no mappings box";
+    object_method(maps, gensym("dblclick"));
+    juce::DocumentWindow *w = nullptr;
+    kivtest::pump_until([&] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); i++)
+            if (auto *d = dynamic_cast<juce::DocumentWindow *>(juce::TopLevelWindow::getTopLevelWindow(i));
+                d && d->isShowing() && d->getName().startsWith("Mappings in"))
+                w = d;
+        return w && w->getPeer();
+    });
+    ASSERT_TRUE(w) << "the Mappings window did not open";
+    kivtest::pump(300);
+    juce::TableListBox *t = table_of(w);
+    ASSERT_TRUE(t);
+    auto parameters = [&] {
+        std::string out;
+        for (t_rowref r : shown_rows(w))
+            out += std::string(out.empty() ? "" : " ") + static_cast<t_parameter_mapinfo *>(r)->dstname->name;
+        return out;
+    };
+    ASSERT_EQ(shown_rows(w).size(), 2u);
+
+    click(header(*t, "Parameter"));
+    EXPECT_EQ(parameters(), "level pan");
+    click(header(*t, "Parameter"));
+    EXPECT_EQ(parameters(), "pan level") << "backwards";
+
+    // The Max. of "level", the second row now.
+    click(cell(*t, 1, column_id(*t, "Max.")), 2);
+    type("50");
+    auto max_of = [&](const char *parameter) {
+        for (t_rowref r : shown_rows(w))
+            if (auto *m = static_cast<t_parameter_mapinfo *>(r); !std::strcmp(m->dstname->name, parameter))
+                return m->max;
+        return -1.;
+    };
+    kivtest::pump_until([&] { return max_of("level") == 50; });
+    EXPECT_DOUBLE_EQ(max_of("level"), 50);
+    EXPECT_DOUBLE_EQ(max_of("pan"), 1);
+    EXPECT_EQ(parameters(), "pan level") << "the sort holds after the edit";
+    kivtest::save_screenshot(*w, ".edited");
+
+    EXPECT_EQ(clue_at(header(*t, "Max.")), "Max.");
+    EXPECT_EQ(clue_at(header(*t, "Source")), "Source");
+    EXPECT_EQ(clue_at(cell(*t, 0, column_id(*t, "Pickup Mode"))), "Pickup Mode");
+    w->closeButtonPressed();
+    kivtest::pump(100);
 }
 
 // The view's mapping commands: "enablekeymapping" on the selected box starts

@@ -19,6 +19,7 @@ namespace
 {
 
 std::function<int(const juce::PopupMenu &, juce::Rectangle<int>)> s_menuchooser;
+std::function<juce::String(bool)> s_filechooser;
 
 juce::Colour colour_of(const t_jrgba &c)
 {
@@ -41,6 +42,16 @@ void DataViewComponent::setMenuChooser(
     std::function<int(const juce::PopupMenu &, juce::Rectangle<int>)> chooser)
 {
     s_menuchooser = std::move(chooser);
+}
+
+void DataViewComponent::setFileChooser(std::function<juce::String(bool folders)> chooser)
+{
+    s_filechooser = std::move(chooser);
+}
+
+juce::Rectangle<int> DataViewComponent::chooserButton(juce::Rectangle<int> cell)
+{
+    return cell.removeFromRight(24).reduced(2, 1);
 }
 
 DataViewComponent::DataViewComponent(t_object *dataview, t_object *view, t_object *owner)
@@ -487,6 +498,17 @@ void DataViewComponent::paintSectionCell(juce::Graphics &g, void *section, int i
         g.setColour(ink.withMultipliedAlpha(0.7f));
         g.fillPath(arrow);
         right = 16;
+    } else if (kind == JCOLUMN_COMPONENT_TEXTEDITOR && (options & JCOLUMN_TEXT_FILECHOOSE) && enabled) {
+        // The chooser's button: "..." in a rounded frame.
+        const juce::Rectangle<float> b = chooserButton({0, 0, width, height}).toFloat();
+        g.setColour(juce::Colour(0xfff0f0f0));
+        g.fillRoundedRectangle(b, 3);
+        g.setColour(juce::Colour(0xff9a9a9a));
+        g.drawRoundedRectangle(b.reduced(0.5f), 3, 1);
+        g.setColour(ink);
+        g.setFont(cellFont(JCOLUMN_STYLE_PLAIN));
+        g.drawText("...", b, juce::Justification::centred, false);
+        right = 28;
     }
     g.setColour(ink);
     g.setFont(cellFont(style));
@@ -520,6 +542,9 @@ void DataViewComponent::sectionCellClicked(void *section, int index, int columnI
         jdataview_setcellvalue(model, c, row, 1, &a);
     } else if (kind == JCOLUMN_COMPONENT_MENU) {
         showMenu(c, row, cellBounds(c->name, row));
+    } else if (kind == JCOLUMN_COMPONENT_TEXTEDITOR && (options & JCOLUMN_TEXT_FILECHOOSE)) {
+        if (chooserButton(cellBounds(c->name, row)).contains(e.getEventRelativeTo(this).getPosition()))
+            choosePath(c, row, (options & JCOLUMN_TEXT_FOLDERS) != 0);
     } else if (kind == JCOLUMN_COMPONENT_SLIDER) {
         const juce::Rectangle<int> cell = cellBounds(c->name, row);
         const juce::Point<int> p = e.getEventRelativeTo(this).getPosition();
@@ -624,8 +649,12 @@ void DataViewComponent::showMenu(t_jcolumn *c, t_rowref row, juce::Rectangle<int
     if (current < 0 && (options & JCOLUMN_MENU_INDEX) && jdataview_cellvalue(model, c, row, value) > 0)
         current = long(atom_getlong(value.data()));
     juce::PopupMenu menu;
-    for (size_t i = 0; i < m.items.size(); ++i)
-        menu.addItem(int(i) + 1, utf8(m.items[i]), m.enabled[i], long(i) == current);
+    for (size_t i = 0; i < m.items.size(); ++i) {
+        if (m.items[i] == "-" && !m.enabled[i])
+            menu.addSeparator(); // a disabled "-" parts the items
+        else
+            menu.addItem(int(i) + 1, utf8(m.items[i]), m.enabled[i], long(i) == current);
+    }
     // The row or the view may have gone when the menu answers: both are
     // looked up again by name.
     t_object *dv = &model->ob;
@@ -654,6 +683,40 @@ void DataViewComponent::showMenu(t_jcolumn *c, t_rowref row, juce::Rectangle<int
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(screen), [self, chosen](int item) {
         if (self)
             chosen(item);
+    });
+}
+
+// The chosen file or folder becomes the cell's value as one symbol; the
+// row or the view may have gone by the time the dialog answers.
+void DataViewComponent::choosePath(t_jcolumn *c, t_rowref row, bool folders)
+{
+    t_symbol *column = c->name;
+    juce::Component::SafePointer<DataViewComponent> self(this);
+    auto chosen = [self, column, row](const juce::String &path) {
+        t_jdataview *x = self ? self->model : nullptr;
+        t_jcolumn *col = x ? jcolumn_cast(jdataview_getnamedcolumn(&x->ob, column)) : nullptr;
+        if (path.isEmpty() || !col || jdataview_id2row(&x->ob, row) < 0)
+            return;
+        t_atom a;
+        atom_setsym(&a, gensym(path.toRawUTF8()));
+        jdataview_setcellvalue(x, col, row, 1, &a);
+    };
+    if (s_filechooser) {
+        chosen(s_filechooser(folders));
+        return;
+    }
+    const std::string current = jdataview_celltext(model, c, row);
+    const juce::File start =
+        juce::File::isAbsolutePath(utf8(current)) ? juce::File(utf8(current)) : juce::File();
+    chooser = std::make_unique<juce::FileChooser>(
+        juce::String::fromUTF8(str_tr(folders ? "Choose a Folder" : "Choose a File")), start);
+    const int flags =
+        juce::FileBrowserComponent::openMode | (folders ? juce::FileBrowserComponent::canSelectDirectories
+                                                        : juce::FileBrowserComponent::canSelectFiles);
+    chooser->launchAsync(flags, [chosen](const juce::FileChooser &fc) {
+        const juce::File f = fc.getResult();
+        if (f != juce::File())
+            chosen(f.getFullPathName());
     });
 }
 

@@ -49,6 +49,10 @@ class DataViewComponent : public juce::Component,
     // What a menu cell's pop-up shows is handed to this (tests choose for the
     // user); it answers the chosen item (1-based, 0 for none).
     static void setMenuChooser(std::function<int(const juce::PopupMenu &, juce::Rectangle<int>)> chooser);
+    // A chooser cell's file or folder (folders true) is asked of this instead
+    // of the system's dialog (tests choose for the user); it answers the
+    // full path, empty for none.
+    static void setFileChooser(std::function<juce::String(bool folders)> chooser);
 
     void resized() override;
     void mouseMove(const juce::MouseEvent &) override;
@@ -112,6 +116,9 @@ class DataViewComponent : public juce::Component,
     juce::Font cellFont(long style) const;
     void readSelection();
     void showMenu(t_jcolumn *c, t_rowref row, juce::Rectangle<int> cell);
+    // The button of a text cell with a chooser, at the cell's right.
+    static juce::Rectangle<int> chooserButton(juce::Rectangle<int> cell);
+    void choosePath(t_jcolumn *c, t_rowref row, bool folders);
     void commitEdit(bool keep);
     void writeClue(const juce::MouseEvent &e);
     void componentMovedOrResized(juce::Component &, bool, bool resized) override;
@@ -124,6 +131,7 @@ class DataViewComponent : public juce::Component,
     juce::Component *window = nullptr; // followed while the view sizes itself
     HierarchicalTableListBox table;
     std::unique_ptr<juce::TextEditor> editor;
+    std::unique_ptr<juce::FileChooser> chooser;
     t_symbol *editColumn = nullptr;
     t_rowref editRow = nullptr;
     long editOptions = 0;

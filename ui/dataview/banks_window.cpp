@@ -9,8 +9,11 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_translation.h"
 
+#include "graphics/jgraphics_juce.h"
+#include "kiv_jdataview.h"
 #include "params/param_banks.h"
 #include "params/param_hub_internal.h"
+#include "ui/dataview/DataViewComponent.h"
 #include "ui/dataview/tool_tables.h"
 #include "ui/windows/has_display.h"
 
@@ -41,7 +44,8 @@ class BanksWindow;
 struct t_bankswindow {
     t_object ob;
     t_object *hub;
-    std::vector<t_param_bank> *rows;
+    std::vector<t_param_bank *> *rows; // copies, in bank order; each is a row of the table
+    t_object *dv;
     BanksWindow *window;
     char busy;
 };
@@ -83,7 +87,7 @@ void set_value(t_bankswindow *x, long row, long column, t_symbol *value)
 {
     if (x->busy || !x->hub || row < 0 || row >= long(x->rows->size()) || column < 0 || column >= k_columns)
         return;
-    t_param_bank copy = (*x->rows)[size_t(row)];
+    t_param_bank copy = *(*x->rows)[size_t(row)];
     if (column == 0) {
         copy.name = value ? value : sym("");
     } else {
@@ -103,7 +107,7 @@ void add_bank(t_bankswindow *x)
     if (!x->hub)
         return;
     const std::vector<long> sel = selected_rows(x);
-    const long index = sel.empty() ? -1 : long((*x->rows)[size_t(sel.front())].index) + 1;
+    const long index = sel.empty() ? -1 : long((*x->rows)[size_t(sel.front())]->index) + 1;
     param_banks_newbank(x->hub, &x->ob, index, sym(""), 0, nullptr);
 }
 
@@ -115,7 +119,7 @@ void remove_banks(t_bankswindow *x)
     // down as earlier ones go.
     std::vector<t_atom_long> indexes;
     for (long r : selected_rows(x))
-        indexes.push_back((*x->rows)[size_t(r)].index);
+        indexes.push_back((*x->rows)[size_t(r)]->index);
     std::sort(indexes.begin(), indexes.end());
     for (size_t i = 0; i < indexes.size(); ++i)
         param_banks_deletebank(x->hub, &x->ob, long(indexes[i] - t_atom_long(i)));
@@ -157,55 +161,28 @@ void run_command(t_bankswindow *x, const char *name)
     }
 }
 
-// ---------------------------------------------------------------- components
+// ---------------------------------------------------------------- the table
 
-class NameCell : public juce::Label
+class BanksTable : public juce::Component, private juce::KeyListener
 {
   public:
-    std::function<void(const juce::String &)> onEdit;
-    std::function<void()> onPress;
-    void textWasEdited() override
+    explicit BanksTable(t_bankswindow *x) : m_x(x), m_view(x->dv, nullptr, nullptr)
     {
-        if (onEdit)
-            onEdit(getText());
-    }
-    void mouseDown(const juce::MouseEvent &e) override
-    {
-        if (onPress)
-            onPress();
-        juce::Label::mouseDown(e);
-    }
-};
-
-class BanksTable : public juce::Component, private juce::TableListBoxModel
-{
-  public:
-    explicit BanksTable(t_bankswindow *x) : m_x(x)
-    {
-        auto &h = m_table.getHeader();
-        const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable |
-                          juce::TableHeaderComponent::sortable;
-        h.addColumn(str_tr("Name"), 1, 100, 30, -1, flags);
-        for (int i = 1; i <= 8; ++i)
-            h.addColumn(juce::String(i), i + 1, 100, 30, -1, flags);
-        tooltable_colourheader(h);
-        m_table.setModel(this);
-        m_table.setRowHeight(18);
-        m_table.setMultipleSelectionEnabled(true);
-        addAndMakeVisible(m_table);
+        addAndMakeVisible(m_view);
+        m_view.getTable().addKeyListener(this);
         m_add.onClick = [this] { command("addbank"); };
         m_remove.onClick = [this] { command("removebank"); };
         addAndMakeVisible(m_add);
         addAndMakeVisible(m_remove);
         setSize(s_rect.getWidth(), s_rect.getHeight());
     }
+    ~BanksTable() override { m_view.getTable().removeKeyListener(this); }
     void refresh()
     {
-        m_table.updateContent();
-        m_table.repaint();
+        m_view.repaintAll();
         m_remove.setEnabled(command_enabled(m_x, "removebank"));
     }
-    juce::TableListBox &table() { return m_table; }
+    juce::TableListBox &table() { return m_view.getTable(); }
     void command(const char *name)
     {
         run_command(m_x, name);
@@ -227,65 +204,157 @@ class BanksTable : public juce::Component, private juce::TableListBoxModel
         m_add.setBounds(top.removeFromLeft(90));
         top.removeFromLeft(4);
         m_remove.setBounds(top.removeFromLeft(90));
-        m_table.setBounds(r);
+        m_view.setBounds(r);
     }
     void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::white); }
 
   private:
-    int getNumRows() override { return int(m_x->rows->size()); }
-    void paintRowBackground(juce::Graphics &g, int r, int, int, bool selected) override
-    {
-        tooltable_paintrow(g, r, selected);
-    }
-    void paintCell(juce::Graphics &, int, int, int, int, bool) override {}
-    void selectedRowsChanged(int) override { m_remove.setEnabled(command_enabled(m_x, "removebank")); }
-    juce::Component *refreshComponentForCell(int r, int id, bool, juce::Component *existing) override
-    {
-        if (r < 0 || r >= int(m_x->rows->size()) || id < 1 || id > k_columns) {
-            delete existing;
-            return nullptr;
-        }
-        const t_param_bank &b = (*m_x->rows)[size_t(r)];
-        const juce::Colour ink = b.placeholder ? tooltable_disabledtext() : juce::Colours::black;
-        if (id == 1) {
-            auto *t = dynamic_cast<NameCell *>(existing);
-            if (!t) {
-                delete existing;
-                t = new NameCell();
-            }
-            t->setText(cell_text(b, 0), juce::dontSendNotification);
-            t->setEditable(false, true, false);
-            t->setColour(juce::Label::textColourId, ink);
-            t->onPress = [this, r] {
-                m_table.selectRow(r, false, !juce::ModifierKeys::currentModifiers.isCommandDown());
-            };
-            t->onEdit = [this, r](const juce::String &text) {
-                set_value(m_x, r, 0, sym(text.toRawUTF8()));
-                refresh();
-            };
-            return t;
-        }
-        auto *box = dynamic_cast<juce::ComboBox *>(existing);
-        if (!box) {
-            delete existing;
-            box = new juce::ComboBox();
-        }
-        box->onChange = nullptr;
-        box->clear(juce::dontSendNotification);
-        const std::vector<std::string> items = parameter_menu(m_x);
-        for (size_t i = 0; i < items.size(); ++i)
-            box->addItem(items[i], int(i) + 1);
-        const std::string text = cell_text(b, id - 1);
-        box->setText(text == "-" ? juce::String("-") : juce::String(text), juce::dontSendNotification);
-        box->setColour(juce::ComboBox::textColourId, ink);
-        box->onChange = [this, r, id, box] { set_value(m_x, r, id - 1, sym(box->getText().toRawUTF8())); };
-        return box;
-    }
+    // The table's own keys come first: Ctrl+Z reaches the owner's view.
+    bool keyPressed(const juce::KeyPress &k, juce::Component *) override { return keyPressed(k); }
 
     t_bankswindow *m_x;
-    juce::TableListBox m_table{"banks"};
+    DataViewComponent m_view;
     juce::TextButton m_add{"Add Bank"}, m_remove{"Remove Bank"};
 };
+
+// ---------------------------------------------------------------- the table's client messages
+
+t_param_bank *bank_of(t_rowref row)
+{
+    return static_cast<t_param_bank *>(row);
+}
+
+// "bankname" is column 0, "param1" ... "param8" columns 1 to 8; -1 for
+// any other name.
+long column_of(t_symbol *name)
+{
+    if (name == sym("bankname"))
+        return 0;
+    long n = 0;
+    if (name && std::sscanf(name->name, "param%ld", &n) == 1 && n >= 1 && n <= 8)
+        return n;
+    return -1;
+}
+
+long row_of(t_bankswindow *x, t_rowref row)
+{
+    auto it = std::find(x->rows->begin(), x->rows->end(), bank_of(row));
+    return it == x->rows->end() ? -1 : long(it - x->rows->begin());
+}
+
+void dv_getcelltext(t_bankswindow *, t_symbol *column, t_rowref row, char *text, long maxlen)
+{
+    const long c = column_of(column);
+    if (text && maxlen > 0)
+        std::snprintf(text, size_t(maxlen), "%s", c < 0 ? "" : cell_text(*bank_of(row), int(c)).c_str());
+}
+
+void dv_getcellmenu(t_bankswindow *x, t_symbol *column, t_rowref row, long *count, t_atom **items, char **,
+                    long *current)
+{
+    *count = 0;
+    if (column_of(column) < 1)
+        return;
+    const std::vector<std::string> menu = parameter_menu(x);
+    *items = static_cast<t_atom *>(sysmem_newptr(long(menu.size() * sizeof(t_atom))));
+    if (!*items)
+        return;
+    const std::string shown = cell_text(*bank_of(row), int(column_of(column)));
+    for (size_t i = 0; i < menu.size(); ++i) {
+        atom_setsym(*items + i, sym(menu[i].c_str()));
+        if (menu[i] == shown)
+            *current = long(i);
+    }
+    *count = long(menu.size());
+}
+
+void dv_getcellvalue(t_bankswindow *, t_symbol *column, t_rowref row, long *count, t_atom *atoms)
+{
+    const long c = column_of(column);
+    *count = 0;
+    if (c < 0)
+        return;
+    t_param_bank *b = bank_of(row);
+    t_symbol *s = c == 0 ? b->name : b->parameters[c - 1];
+    atom_setsym(atoms, c == 0 ? (s ? s : sym("")) : (s && *s->name ? s : sym("-")));
+    *count = 1;
+}
+
+void dv_getcelltextcolor(t_bankswindow *, t_symbol *, t_rowref row, t_jrgba *colour)
+{
+    *colour =
+        jrgba_from_juce_color(bank_of(row)->placeholder ? tooltable_disabledtext() : juce::Colours::black);
+}
+
+long dv_rowcomponent(t_bankswindow *, t_symbol *column, t_rowref, long *options)
+{
+    if (column_of(column) == 0) {
+        *options = JCOLUMN_TEXT_ONESYMBOL;
+        return JCOLUMN_COMPONENT_TEXTEDITOR;
+    }
+    return JCOLUMN_COMPONENT_MENU;
+}
+
+void dv_setvalue(t_bankswindow *x, t_symbol *column, t_rowref row, long ac, t_atom *av)
+{
+    const long r = row_of(x, row);
+    if (r >= 0)
+        set_value(x, r, column_of(column), ac > 0 ? atom_getsym(av) : nullptr);
+}
+
+void dv_clue(t_bankswindow *, t_symbol *column, t_symbol **category, t_symbol **key)
+{
+    *category = sym("paramswindow");
+    // The eight parameter columns share one clue.
+    *key = column_of(column) > 0 ? sym("param") : column;
+}
+
+void dv_cellclue(t_bankswindow *x, t_symbol *column, t_rowref, t_symbol **category, t_symbol **key)
+{
+    dv_clue(x, column, category, key);
+}
+
+void refresh(t_bankswindow *x);
+
+void dv_selectedrow(t_bankswindow *x, t_rowref)
+{
+    refresh(x);
+}
+
+void dv_unselected(t_bankswindow *x)
+{
+    refresh(x);
+}
+
+void make_table(t_bankswindow *x)
+{
+    t_object *dv = jdataview_new();
+    x->dv = dv;
+    if (!dv)
+        return;
+    jdataview_setclient(dv, &x->ob);
+    jdataview_setheight(dv, 18);
+    jdataview_setfontname(dv, sym("Arial"));
+    jdataview_setusesystemfont(dv, 0);
+    jdataview_setfontsize(dv, 12);
+    jdataview_setdragenabled(dv, 0);
+    jdataview_setcanselectmultiple(dv, 1);
+    jdataview_setcolumnheadercluemsg(dv, sym("columnclue"));
+    jdataview_linktoolcolors(dv);
+    for (long n = 0; n < k_columns; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, n ? "param%ld" : "bankname", n);
+        t_object *col = jdataview_addcolumn(dv, sym(name), nullptr, 0);
+        jcolumn_setlabel(col, n ? sym(std::to_string(n).c_str()) : gensym_tr("Name"));
+        jcolumn_setmaxwidth(col, 9999);
+        jcolumn_setwidth(col, 100);
+        jcolumn_setdraggable(col, 0);
+        jcolumn_setrowcomponentmsg(col, sym("banks_rowcomponent"));
+        jcolumn_setvaluemsg(col, sym("banks_setvalue"), nullptr, nullptr);
+        jcolumn_setcelltextcolormsg(col, sym("getcelltextcolor"));
+        jcolumn_setcellcluemsg(col, sym("cellclue"));
+    }
+}
 
 class BanksWindow : public juce::DocumentWindow
 {
@@ -314,12 +383,15 @@ class BanksWindow : public juce::DocumentWindow
 std::vector<long> selected_rows(t_bankswindow *x)
 {
     std::vector<long> out;
-    if (!x->window)
-        return out;
-    const juce::SparseSet<int> s = x->window->content().table().getSelectedRows();
-    for (int i = 0; i < s.size(); ++i)
-        if (s[i] >= 0 && s[i] < int(x->rows->size()))
-            out.push_back(s[i]);
+    long n = 0;
+    t_rowref *rows = x->dv ? jdataview_getselectedrows(x->dv, &n) : nullptr;
+    for (long i = 0; rows && i < n; ++i)
+        if (const long r = row_of(x, rows[i]); r >= 0)
+            out.push_back(r);
+    if (rows)
+        sysmem_freeptr(rows);
+    // In bank order, whatever order the table shows.
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -329,44 +401,73 @@ void refresh(t_bankswindow *x)
         x->window->content().refresh();
 }
 
+std::vector<long> selected_rows(t_bankswindow *x);
+
+// The table shows the copies again, the first selected place still
+// selected; the old copies go once it has let go.
+void set_rows(t_bankswindow *x, std::vector<t_param_bank> banks)
+{
+    const std::vector<long> selected = selected_rows(x);
+    std::vector<t_param_bank *> old = *x->rows;
+    x->rows->clear();
+    for (const t_param_bank &b : banks)
+        x->rows->push_back(new t_param_bank(b));
+    if (x->dv) {
+        jdataview_clear(x->dv);
+        if (!x->rows->empty())
+            jdataview_addrows(x->dv, long(x->rows->size()), reinterpret_cast<t_rowref *>(x->rows->data()));
+        if (!selected.empty() && selected.front() < long(x->rows->size()))
+            jdataview_selectcell(x->dv, nullptr, (*x->rows)[size_t(selected.front())]);
+    }
+    for (t_param_bank *b : old)
+        delete b;
+    refresh(x);
+}
+
+std::vector<t_param_bank> banks_of(t_bankswindow *x)
+{
+    std::vector<t_param_bank> out;
+    for (t_param_bank *b : *x->rows)
+        out.push_back(*b);
+    return out;
+}
+
 // ---------------------------------------------------------------- messages
 
 void banks_addsomerows(t_bankswindow *x, std::vector<t_param_bank> *banks)
 {
-    x->rows->clear();
-    if (banks)
-        *x->rows = *banks;
-    refresh(x);
+    set_rows(x, banks ? *banks : std::vector<t_param_bank>{});
 }
 
 void banks_clear(t_bankswindow *x)
 {
-    x->rows->clear();
-    refresh(x);
+    set_rows(x, {});
 }
 
 void banks_newbank(t_bankswindow *x, long index, t_param_bank *record)
 {
     if (!record)
         return;
-    index = std::clamp(index, 0L, long(x->rows->size()));
-    x->rows->insert(x->rows->begin() + index, *record);
-    refresh(x);
+    std::vector<t_param_bank> banks = banks_of(x);
+    banks.insert(banks.begin() + std::clamp(index, 0L, long(banks.size())), *record);
+    set_rows(x, std::move(banks));
 }
 
 void banks_deletebank(t_bankswindow *x, long index)
 {
-    if (index >= 0 && index < long(x->rows->size()))
-        x->rows->erase(x->rows->begin() + index);
-    refresh(x);
+    std::vector<t_param_bank> banks = banks_of(x);
+    if (index >= 0 && index < long(banks.size()))
+        banks.erase(banks.begin() + index);
+    set_rows(x, std::move(banks));
 }
 
 void banks_editbank(t_bankswindow *x, long index, t_param_bank *record)
 {
     if (!record || index < 0 || index >= long(x->rows->size()))
         return;
-    (*x->rows)[size_t(index)] = *record;
-    refresh(x);
+    std::vector<t_param_bank> banks = banks_of(x);
+    banks[size_t(index)] = *record;
+    set_rows(x, std::move(banks));
 }
 
 long banks_updatecommand(t_bankswindow *x, t_symbol *command, long *out)
@@ -394,7 +495,7 @@ t_kiv_err banks_notify(t_bankswindow *x, t_symbol *, t_symbol *msg, t_object *se
     if (msg == sym("free") && sender == x->hub) {
         object_detach_byptr(&x->ob, x->hub);
         x->hub = nullptr;
-        x->rows->clear();
+        set_rows(x, {});
         if (x->window) {
             s_rect = x->window->getBounds();
             x->window->setVisible(false);
@@ -415,7 +516,8 @@ void *banks_new(t_symbol *, long argc, t_atom *argv)
     if (!x)
         return nullptr;
     x->hub = hub;
-    x->rows = new std::vector<t_param_bank>();
+    x->rows = new std::vector<t_param_bank *>();
+    make_table(x);
     if (kiv::canShowWindows()) {
         auto *h = reinterpret_cast<params::t_param_hub *>(hub);
         t_symbol *name = h->owner ? object_attr_getsym(h->owner, sym("name")) : nullptr;
@@ -442,6 +544,10 @@ void banks_free(t_bankswindow *x)
         s_rect = x->window->getBounds();
     delete x->window;
     x->window = nullptr;
+    if (x->dv)
+        object_free(x->dv);
+    for (t_param_bank *b : *x->rows)
+        delete b;
     delete x->rows;
 }
 
@@ -468,6 +574,16 @@ void banks_window_init(void)
     class_addmethod(s_class, fn(banks_getpatcherview), "getpatcherview", A_CANT, 0);
     class_addmethod(s_class, fn(banks_vis), "vis", 0);
     class_addmethod(s_class, fn(banks_notify), "notify", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelltext), "getcelltext", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcellmenu), "getcellmenu", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcellvalue), "getcellvalue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelltextcolor), "getcelltextcolor", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_rowcomponent), "banks_rowcomponent", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_setvalue), "banks_setvalue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_clue), "columnclue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_cellclue), "cellclue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_selectedrow), "selectedrow", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_unselected), "unselected", A_CANT, 0);
     class_register(sym("nobox"), s_class);
 }
 
@@ -481,7 +597,7 @@ std::string param_banks_window_celltext(t_object *window, long row, long column)
     t_bankswindow *x = as_window(window);
     if (!x || row < 0 || row >= long(x->rows->size()) || column < 0 || column >= k_columns)
         return {};
-    return cell_text((*x->rows)[size_t(row)], int(column));
+    return cell_text(*(*x->rows)[size_t(row)], int(column));
 }
 
 void param_banks_window_setvalue(t_object *window, long row, long column, t_symbol *value)

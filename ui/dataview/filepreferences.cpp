@@ -3,10 +3,12 @@
 #include "kernel/files/files_seams.h"
 #include "model/document/patcher_load.h"
 #include "ui/dataview/FilePreferencesComponent.h"
+#include "ui/dataview/jdataview_internal.h"
 #include "ui/windows/has_display.h"
 #include "ui/windows/jwind_juce.h"
 
 #include "kiv_jcolor.h"
+#include "kiv_jdataview.h"
 #include "kiv_jgraphics.h"
 #include "kiv_jnewobj.h"
 #include "kiv_jwind.h"
@@ -83,6 +85,175 @@ const char *translated(const char *text)
 
 // ---------------------------------------------------------------- the viewer box
 
+// The table's rows are the slot numbers, from 1.
+long slot_of(t_rowref row)
+{
+    return aslong(row);
+}
+
+t_filepreferences *editor_of(t_fpviewer *v)
+{
+    return v && v->owner && live().count(reinterpret_cast<t_filepreferences *>(v->owner))
+               ? reinterpret_cast<t_filepreferences *>(v->owner)
+               : nullptr;
+}
+
+void fpviewer_getcelltext(t_fpviewer *v, t_symbol *column, t_rowref row, char *text, long maxlen)
+{
+    t_filepreferences *x = editor_of(v);
+    if (!text || maxlen <= 0)
+        return;
+    *text = 0;
+    if (!x)
+        return;
+    t_symbol *value = nullptr;
+    if (column == sym("slot"))
+        std::snprintf(text, size_t(maxlen), "%ld", slot_of(row));
+    else if (column == sym("name"))
+        pathslot_getname(x->owner, slot_of(row), &value);
+    else if (column == sym("path"))
+        pathslot_getpath(x->owner, slot_of(row), &value);
+    if (value)
+        std::snprintf(text, size_t(maxlen), "%s", value->name);
+}
+
+long flag_of(t_symbol *column)
+{
+    return column == sym("recursive")             ? PATHSLOT_SUBFOLDERS
+           : column == sym("includeincollective") ? PATHSLOT_EMBEDDED
+                                                  : 0;
+}
+
+void fpviewer_getcellvalue(t_fpviewer *v, t_symbol *column, t_rowref row, long *count, t_atom *atoms)
+{
+    t_filepreferences *x = editor_of(v);
+    *count = 0;
+    if (!x || !flag_of(column))
+        return;
+    long flags = 0;
+    pathslot_getflags(x->owner, slot_of(row), &flags);
+    atom_setlong(atoms, (flags & flag_of(column)) != 0);
+    *count = 1;
+}
+
+// A read-only slot edits nothing; an embedded folder goes into the
+// collective whole, so its subfolders are no choice then.
+long fpviewer_getcelleditable(t_fpviewer *v, t_symbol *column, t_rowref row)
+{
+    t_filepreferences *x = editor_of(v);
+    if (!x || column == sym("slot") || pathslot_isreadonly(x->owner, slot_of(row)))
+        return 0;
+    if (column == sym("recursive") && x->owner) {
+        long flags = 0;
+        pathslot_getflags(x->owner, slot_of(row), &flags);
+        return !(flags & PATHSLOT_EMBEDDED);
+    }
+    return 1;
+}
+
+void fpviewer_getcelltextcolor(t_fpviewer *v, t_symbol *, t_rowref row, t_jrgba *colour)
+{
+    t_filepreferences *x = editor_of(v);
+    jcolor_getcolor(sym("kivwindow_posttext"), colour, nullptr);
+    if (x && pathslot_isreadonly(x->owner, slot_of(row)))
+        colour->alpha *= 0.5;
+}
+
+long fpviewer_rowcomponent(t_fpviewer *, t_symbol *column, t_rowref, long *options)
+{
+    if (flag_of(column))
+        return JCOLUMN_COMPONENT_CHECKBOX;
+    if (column == sym("name")) {
+        *options = JCOLUMN_TEXT_ONESYMBOL;
+        return JCOLUMN_COMPONENT_TEXTEDITOR;
+    }
+    if (column == sym("path")) {
+        // Typed in place, or chosen with the folder chooser at the right.
+        *options = JCOLUMN_TEXT_ONESYMBOL | JCOLUMN_TEXT_FILECHOOSE | JCOLUMN_TEXT_FOLDERS;
+        return JCOLUMN_COMPONENT_TEXTEDITOR;
+    }
+    return JCOLUMN_COMPONENT_NONE;
+}
+
+void fpviewer_setvalue(t_fpviewer *v, t_symbol *column, t_rowref row, long ac, t_atom *av)
+{
+    t_filepreferences *x = editor_of(v);
+    if (!x || ac <= 0 || !av)
+        return;
+    const long slot = slot_of(row);
+    if (column == sym("name"))
+        filepreferences_name_setvalue(x, slot, atom_getsym(av));
+    else if (column == sym("path"))
+        filepreferences_path_setvalue(x, slot, atom_getsym(av));
+    else if (column == sym("recursive"))
+        filepreferences_recursive_setvalue(x, slot, long(atom_getlong(av)));
+    else if (column == sym("includeincollective"))
+        filepreferences_includeincollective_setvalue(x, slot, long(atom_getlong(av)));
+}
+
+void fpviewer_columnclue(t_fpviewer *, t_symbol *column, t_symbol **category, t_symbol **key)
+{
+    *category = sym("filepreferenceswindow");
+    *key = column;
+}
+
+void fpviewer_cellclue(t_fpviewer *v, t_symbol *column, t_rowref, t_symbol **category, t_symbol **key)
+{
+    fpviewer_columnclue(v, column, category, key);
+}
+
+void fpviewer_selection(t_fpviewer *v)
+{
+    if (t_filepreferences *x = editor_of(v))
+        object_method(&x->ob, sym("refreshcommands"));
+}
+
+void fpviewer_selectedrow(t_fpviewer *v, t_rowref)
+{
+    fpviewer_selection(v);
+}
+
+void fpviewer_maketable(t_fpviewer *x)
+{
+    t_object *dv = jdataview_new();
+    x->dv = dv;
+    if (!dv)
+        return;
+    jdataview_setclient(dv, &x->b.ob);
+    jdataview_setheight(dv, long(x->rowheight > 0 ? x->rowheight : 22));
+    jdataview_setfontname(dv, x->b.fontname);
+    jdataview_setusesystemfont(dv, 0);
+    jdataview_setfontsize(dv, x->b.fontsize > 0 ? x->b.fontsize * 0.9 : 13);
+    jdataview_setdragenabled(dv, 0);
+    jdataview_setcanselectmultiple(dv, 1);
+    jdataview_setautosizerightcolumn(dv, 1);
+    jdataview_setcolumnheadercluemsg(dv, sym("columnclue"));
+    jdataview_linktoolcolors(dv);
+    struct {
+        const char *name, *label;
+        long width, minimum, maximum;
+    } const columns[] = {{"slot", "#", 35, 20, 100},
+                         {"name", "Name", 120, 35, 250},
+                         {"path", "Path", 350, 35, 1000},
+                         {"recursive", "Subfolders", 60, 20, 100},
+                         {"includeincollective", "Embedded", 60, 20, 100}};
+    for (const auto &c : columns) {
+        t_object *col = jdataview_addcolumn(dv, sym(c.name), nullptr, 0);
+        jcolumn_setlabel(col, sym(c.name[0] == 's' ? c.label : translated(c.label)));
+        jcolumn_setminwidth(col, c.minimum);
+        jcolumn_setmaxwidth(col, c.maximum);
+        jcolumn_setwidth(col, c.width);
+        // The slots stand in their numbers' order.
+        jcolumn_setsortable(col, 0);
+        jcolumn_setdraggable(col, 0);
+        jcolumn_setrowcomponentmsg(col, sym("fp_rowcomponent"));
+        jcolumn_setvaluemsg(col, sym("fp_setvalue"), nullptr, nullptr);
+        jcolumn_setcelltextcolormsg(col, sym("getcelltextcolor"));
+        jcolumn_setcellcluemsg(col, sym("cellclue"));
+    }
+    jdataview_colname_setvisible(dv, sym("includeincollective"), 0);
+}
+
 void *fpviewer_new(t_symbol *, long argc, t_atom *argv)
 {
     t_dictionary *d = object_dictionaryarg(argc, argv);
@@ -104,12 +275,16 @@ void *fpviewer_new(t_symbol *, long argc, t_atom *argv)
     jcolor_linkcolor(&x->b.ob, sym("inspector_background"), sym("brgba"));
     jcolor_linkcolor(&x->b.ob, sym("refbar_stripe2"), sym("frgba"));
     jcolor_linkcolor(&x->b.ob, sym("inspector_selectedrow"), sym("frgba2"));
+    fpviewer_maketable(x);
     jbox_ready(&x->b);
     return x;
 }
 
 void fpviewer_free(t_fpviewer *x)
 {
+    if (x->dv)
+        object_free(x->dv);
+    x->dv = nullptr;
     jbox_free(&x->b);
 }
 
@@ -126,6 +301,16 @@ void fpviewer_initclass()
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, JBOX_FEATURE_FONTATTR);
     class_addmethod(c, fm(fpviewer_paint), "paint", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_getcelltext), "getcelltext", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_getcellvalue), "getcellvalue", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_getcelleditable), "getcelleditable", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_getcelltextcolor), "getcelltextcolor", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_rowcomponent), "fp_rowcomponent", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_setvalue), "fp_setvalue", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_columnclue), "columnclue", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_cellclue), "cellclue", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_selectedrow), "selectedrow", A_CANT, 0);
+    class_addmethod(c, fm(fpviewer_selection), "unselected", A_CANT, 0);
     for (auto [name, offset] :
          {std::pair{"brgba", offsetof(t_fpviewer, brgba)}, std::pair{"frgba", offsetof(t_fpviewer, frgba)},
           std::pair{"frgba2", offsetof(t_fpviewer, frgba2)}}) {
@@ -164,8 +349,8 @@ const char *systemfont()
 
 bool buildPatcher(t_filepreferences *x)
 {
-    x->patcher = jpatcher_newwindowpatcher(dictionary_fromtext(filepreferences_patchertext(x).c_str()), 1,
-                                            &x->ob);
+    x->patcher =
+        jpatcher_newwindowpatcher(dictionary_fromtext(filepreferences_patchertext(x).c_str()), 1, &x->ob);
     if (!x->patcher)
         return false;
 
@@ -203,6 +388,10 @@ void dropWindow(t_filepreferences *x)
 
 void makeWindow(t_filepreferences *x)
 {
+    // A table made for a viewer that went (its patcher was freed) is made
+    // again for the new one.
+    if (x->component && x->component->getView().getDataView() != (x->viewer ? x->viewer->dv : nullptr))
+        dropWindow(x);
     if (!x->component) {
         x->component = new FilePreferencesComponent(x);
         x->component->setSize(int(s_rect.width), int(s_rect.height));
@@ -487,25 +676,35 @@ void filepreferences_update()
         filepreferences_updatepaths(s_global);
 }
 
+// The rows are the slots 1 to n: rows come and go at the end, the others
+// are drawn again.
 void filepreferences_updatepaths(t_filepreferences *x)
 {
-    if (!x || !x->component)
+    t_object *dv = x && x->viewer ? x->viewer->dv : nullptr;
+    if (!dv)
         return;
     const long n = pathslot_getprefsize(x->owner);
-    if (n != x->component->rowCount())
-        x->component->setRowCount(int(n));
-    else
-        x->component->redrawRows();
+    const long before = jdataview_getnumrows(dv);
+    for (long slot = before; slot > n; --slot)
+        jdataview_deleterow(dv, asarg(slot));
+    for (long slot = before + 1; slot <= n; ++slot)
+        jdataview_addrow(dv, asarg(slot));
+    if (n > before)
+        jdataview_showrow(dv, asarg(n));
+    jdataview_redrawrow(dv, nullptr);
 }
 
 std::vector<long> filepreferences_selectedslots(t_filepreferences *x)
 {
     std::vector<long> slots;
-    if (!x || !x->component)
-        return slots;
-    const juce::SparseSet<int> sel = x->component->getTable().getSelectedRows();
-    for (int i = 0; i < sel.size(); ++i)
-        slots.push_back(long(sel[i]) + 1);
+    t_object *dv = x && x->viewer ? x->viewer->dv : nullptr;
+    long n = 0;
+    t_rowref *rows = dv ? jdataview_getselectedrows(dv, &n) : nullptr;
+    for (long i = 0; rows && i < n; ++i)
+        slots.push_back(slot_of(rows[i]));
+    if (rows)
+        sysmem_freeptr(rows);
+    std::sort(slots.begin(), slots.end());
     return slots;
 }
 
@@ -621,8 +820,8 @@ void filepreferences_removepath(t_filepreferences *x)
                 storeglobal(slot, none(), flags, name);
         }
     }
-    if (x->component)
-        x->component->getTable().deselectAllRows();
+    if (x->viewer && x->viewer->dv)
+        jdataview_selectnone(x->viewer->dv);
     filepreferences_updatepaths(x);
     fp_refreshcommands(x);
 }

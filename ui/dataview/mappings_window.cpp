@@ -7,9 +7,11 @@
 #include "ui/dataview/mappings_window.h"
 
 #include "params/param_map.h"
+#include "ui/dataview/DataViewComponent.h"
 #include "ui/windows/has_display.h"
 
 #include "kiv.h"
+#include "kiv_jdataview.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_linklist.h"
 #include "kiv_translation.h"
@@ -130,33 +132,26 @@ void select_parameter(t_mapwindow *x, t_symbol *parameter);
 void choose_tab(t_mapwindow *x, int tab);
 void run_command(t_mapwindow *x, const char *command);
 
-class MappingsComponent;
+const char *const k_names[] = {"",    "active",   "type",  "source",   "parameter", "min",
+                               "max", "exponent", "steps", "relative", "trigger",   "pickup"};
 
-// A text cell that edits on a double click.
-class TextCell : public juce::Label
+int column_of(t_symbol *name)
+{
+    for (int i = c_active; i <= c_pickup; i++)
+        if (name == sym(k_names[i]))
+            return i;
+    return 0;
+}
+
+t_parameter_mapinfo *record_of(t_rowref row)
+{
+    return static_cast<t_parameter_mapinfo *>(row);
+}
+
+class MappingsComponent : public juce::Component, private juce::KeyListener
 {
   public:
-    TextCell(MappingsComponent &owner) : m_owner(owner) {}
-    void set(int row, int column, const juce::String &text, bool editable, bool dim)
-    {
-        m_row = row;
-        m_column = column;
-        setText(text, juce::dontSendNotification);
-        setEditable(false, editable, false);
-        setColour(textColourId, dim ? juce::Colours::grey : juce::Colours::black);
-    }
-    void textWasEdited() override;
-    void mouseDown(const juce::MouseEvent &e) override;
-
-  private:
-    MappingsComponent &m_owner;
-    int m_row = -1, m_column = 0;
-};
-
-class MappingsComponent : public juce::Component, private juce::TableListBoxModel
-{
-  public:
-    explicit MappingsComponent(t_mapwindow *x) : m_x(x)
+    MappingsComponent(t_mapwindow *x, t_object *dv) : m_x(x), m_view(dv, nullptr, nullptr)
     {
         // Two segments: the type of source shown, which is also the type
         // learnt while mapping mode is on.
@@ -176,30 +171,8 @@ class MappingsComponent : public juce::Component, private juce::TableListBoxMode
             };
             addAndMakeVisible(b);
         }
-        auto &h = m_table.getHeader();
-        const int notdrag = juce::TableHeaderComponent::defaultFlags & ~juce::TableHeaderComponent::draggable;
-        struct Def {
-            int id;
-            const char *label;
-            int width;
-        } defs[] = {{c_active, "On", 30},
-                    {c_type, "Type", 40},
-                    {c_source, "Source", 100},
-                    {c_parameter, "Parameter", 90},
-                    {c_min, "Min.", 55},
-                    {c_max, "Max.", 55},
-                    {c_exponent, "Exponent", 60},
-                    {c_steps, "Steps", 40},
-                    {c_relative, "Relative Mode", 100},
-                    {c_trigger, "Trigger Mode", 100},
-                    {c_pickup, "Pickup Mode", 80}};
-        for (const Def &d : defs)
-            h.addColumn(d.label, d.id, d.width, 20, -1, notdrag);
-        h.setColumnVisible(c_type, false);
-        m_table.setModel(this);
-        m_table.setMultipleSelectionEnabled(true);
-        m_table.setRowHeight(18);
-        addAndMakeVisible(m_table);
+        addAndMakeVisible(m_view);
+        m_view.getTable().addKeyListener(this);
         for (auto *b : {&m_delete, &m_deleteall, &m_load, &m_save}) {
             addAndMakeVisible(*b);
         }
@@ -210,47 +183,10 @@ class MappingsComponent : public juce::Component, private juce::TableListBoxMode
         setSize(720, 360);
         setWantsKeyboardFocus(true);
     }
+    ~MappingsComponent() override { m_view.getTable().removeKeyListener(this); }
 
-    void show(const std::vector<t_parameter_mapinfo> &rows, int tab)
-    {
-        // The selection follows the parameters, since each refresh brings
-        // new copies of the records.
-        std::vector<t_symbol *> keep;
-        for (const t_parameter_mapinfo &r : selected())
-            keep.push_back(r.dstname);
-        m_rows = rows;
-        m_tabs[tab == 1 ? 1 : 0].setToggleState(true, juce::dontSendNotification);
-        m_table.updateContent();
-        juce::SparseSet<int> sel;
-        for (int i = 0; i < int(m_rows.size()); i++)
-            if (std::find(keep.begin(), keep.end(), m_rows[size_t(i)].dstname) != keep.end())
-                sel.addRange({i, i + 1});
-        m_table.setSelectedRows(sel, juce::dontSendNotification);
-        m_table.repaint();
-    }
-
-    std::vector<t_parameter_mapinfo> selected() const
-    {
-        std::vector<t_parameter_mapinfo> out;
-        const juce::SparseSet<int> s = m_table.getSelectedRows();
-        for (int i = 0; i < s.size(); i++)
-            if (s[i] >= 0 && s[i] < int(m_rows.size()))
-                out.push_back(m_rows[size_t(s[i])]);
-        return out;
-    }
-
-    const t_parameter_mapinfo *row(int i) const
-    {
-        return i >= 0 && i < int(m_rows.size()) ? &m_rows[size_t(i)] : nullptr;
-    }
-    void edited(int rownumber, int column, const juce::String &text, int index)
-    {
-        if (const t_parameter_mapinfo *r = row(rownumber)) {
-            const t_parameter_mapinfo copy = *r;
-            apply_edit(m_x, copy, column, text, index);
-        }
-    }
-    void selectRow(int r) { m_table.selectRow(r); }
+    void showTab(int tab) { m_tabs[tab == 1 ? 1 : 0].setToggleState(true, juce::dontSendNotification); }
+    std::vector<t_parameter_mapinfo> selected() const;
 
     void resized() override
     {
@@ -266,7 +202,7 @@ class MappingsComponent : public juce::Component, private juce::TableListBoxMode
         m_save.setBounds(bottom.removeFromRight(90));
         bottom.removeFromRight(4);
         m_load.setBounds(bottom.removeFromRight(90));
-        m_table.setBounds(r);
+        m_view.setBounds(r);
     }
 
     void paint(juce::Graphics &g) override
@@ -291,96 +227,22 @@ class MappingsComponent : public juce::Component, private juce::TableListBoxMode
     }
 
   private:
-    int getNumRows() override { return int(m_rows.size()); }
-    void paintRowBackground(juce::Graphics &g, int r, int, int, bool selected) override
-    {
-        if (selected)
-            g.fillAll(juce::Colour::fromFloatRGBA(0.57f, 0.54f, 0.31f, 1.f));
-        else
-            g.fillAll((r & 1) ? juce::Colour(0xffe8e8e8) : juce::Colours::white);
-    }
-    void paintCell(juce::Graphics &, int, int, int, int, bool) override {}
-
-    juce::Component *refreshComponentForCell(int r, int column, bool, juce::Component *existing) override
-    {
-        const t_parameter_mapinfo *m = row(r);
-        if (!m) {
-            delete existing;
-            return nullptr;
-        }
-        const bool editable = cell_editable(*m, column);
-        if (column == c_active) {
-            auto *b = dynamic_cast<juce::ToggleButton *>(existing);
-            if (!b) {
-                delete existing;
-                b = new juce::ToggleButton();
-            }
-            b->setToggleState(m->active != 0, juce::dontSendNotification);
-            b->onClick = [this, r, b] { edited(r, c_active, {}, b->getToggleState() ? 1 : 0); };
-            return b;
-        }
-        if (modes_of(column).names) {
-            auto *box = dynamic_cast<juce::ComboBox *>(existing);
-            if (!box) {
-                delete existing;
-                box = new juce::ComboBox();
-            }
-            box->onChange = nullptr;
-            box->clear(juce::dontSendNotification);
-            const Modes md = modes_of(column);
-            for (int i = 0; i < md.count; i++)
-                box->addItem(md.names[i], i + 1);
-            box->setSelectedId(mode_value(*m, column) + 1, juce::dontSendNotification);
-            box->setEnabled(editable);
-            box->onChange = [this, r, column, box] { edited(r, column, {}, box->getSelectedId() - 1); };
-            return box;
-        }
-        auto *t = dynamic_cast<TextCell *>(existing);
-        if (!t) {
-            delete existing;
-            t = new TextCell(*this);
-        }
-        t->set(r, column, cell_text(*m, column), editable, !editable);
-        return t;
-    }
-
-    void selectedRowsChanged(int last) override
-    {
-        if (const t_parameter_mapinfo *m = row(last))
-            select_parameter(m_x, m->dstname);
-    }
-
-    void deleteKeyPressed(int) override { delete_rows(m_x, selected()); }
+    // The table's keys come here first: Delete deletes the selected rows,
+    // which the table alone would not.
+    bool keyPressed(const juce::KeyPress &k, juce::Component *) override { return keyPressed(k); }
 
     t_mapwindow *m_x;
-    std::vector<t_parameter_mapinfo> m_rows;
+    DataViewComponent m_view;
     juce::TextButton m_tabs[2] = {juce::TextButton("MIDI"), juce::TextButton("Keyboard")};
-    juce::TableListBox m_table{"mappings"};
     juce::TextButton m_delete{"Delete"}, m_deleteall{"Delete All"}, m_load{"Load..."}, m_save{"Save..."};
 };
 
-void TextCell::textWasEdited()
-{
-    m_owner.edited(m_row, m_column, getText(), 0);
-}
-
-void TextCell::mouseDown(const juce::MouseEvent &e)
-{
-    m_owner.selectRow(m_row);
-    juce::Label::mouseDown(e);
-}
+struct t_mapwindow;
 
 class MappingsWindow : public juce::DocumentWindow
 {
   public:
-    MappingsWindow(const juce::String &title, t_mapwindow *x)
-        : juce::DocumentWindow(title, juce::Colours::lightgrey, juce::DocumentWindow::closeButton)
-    {
-        setUsingNativeTitleBar(true);
-        setContentOwned(new MappingsComponent(x), true);
-        setResizable(true, false);
-        centreWithSize(getWidth(), getHeight());
-    }
+    MappingsWindow(const juce::String &title, t_mapwindow *x);
     void closeButtonPressed() override { setVisible(false); }
     MappingsComponent &content() { return *static_cast<MappingsComponent *>(getContentComponent()); }
 };
@@ -391,11 +253,25 @@ struct t_mapwindow {
     t_object *table;
     t_symbol *filter;
     std::vector<t_parameter_mapinfo> *rows;
+    // The rows shown (copies of the filter's records), each a row of the
+    // data view.
+    std::vector<t_parameter_mapinfo *> *shown;
+    t_object *dv;
+    char refreshing; // the selection kept across a refresh is no user's choice
     MappingsWindow *window;
     // The same list shown in a patcher window's side drawer (the drawer
     // holds it without owning it).
     MappingsComponent *drawer;
 };
+
+MappingsWindow::MappingsWindow(const juce::String &title, t_mapwindow *x)
+    : juce::DocumentWindow(title, juce::Colours::lightgrey, juce::DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar(true);
+    setContentOwned(new MappingsComponent(x, x->dv), true);
+    setResizable(true, false);
+    centreWithSize(getWidth(), getHeight());
+}
 
 t_kivclass *s_class = nullptr;
 
@@ -404,19 +280,52 @@ int tab_of(t_symbol *filter)
     return filter == sym("key") ? 1 : 0;
 }
 
+std::vector<t_parameter_mapinfo> MappingsComponent::selected() const
+{
+    std::vector<t_parameter_mapinfo> out;
+    long n = 0;
+    t_rowref *rows = m_x->dv ? jdataview_getselectedrows(m_x->dv, &n) : nullptr;
+    for (long i = 0; rows && i < n; i++)
+        out.push_back(*record_of(rows[i]));
+    if (rows)
+        sysmem_freeptr(rows);
+    return out;
+}
+
+// The rows of the filter shown again; the selection follows the
+// parameters, since each refresh brings new copies of the records.
 void refresh(t_mapwindow *x)
 {
-    if (!x->window && !x->drawer)
-        return;
-    std::vector<t_parameter_mapinfo> shown;
+    std::vector<t_symbol *> keep;
+    long n = 0;
+    t_rowref *sel = x->dv ? jdataview_getselectedrows(x->dv, &n) : nullptr;
+    for (long i = 0; sel && i < n; i++)
+        keep.push_back(record_of(sel[i])->dstname);
+    if (sel)
+        sysmem_freeptr(sel);
+    std::vector<t_parameter_mapinfo *> old = *x->shown;
+    x->refreshing = 1;
+    x->shown->clear();
     for (const t_parameter_mapinfo &r : *x->rows)
         if (r.srctype == x->filter)
-            shown.push_back(r);
+            x->shown->push_back(new t_parameter_mapinfo(r));
+    if (x->dv) {
+        jdataview_clear(x->dv);
+        if (!x->shown->empty())
+            jdataview_addrows(x->dv, long(x->shown->size()), reinterpret_cast<t_rowref *>(x->shown->data()));
+        for (t_parameter_mapinfo *r : *x->shown)
+            if (std::find(keep.begin(), keep.end(), r->dstname) != keep.end()) {
+                jdataview_selectcell(x->dv, nullptr, r);
+                break;
+            }
+    }
+    x->refreshing = 0;
+    for (t_parameter_mapinfo *r : old)
+        delete r;
     if (x->drawer)
-        x->drawer->show(shown, tab_of(x->filter));
-    if (!x->window)
-        return;
-    x->window->content().show(shown, tab_of(x->filter));
+        x->drawer->showTab(tab_of(x->filter));
+    if (x->window)
+        x->window->content().showTab(tab_of(x->filter));
 }
 
 void apply_edit(t_mapwindow *x, const t_parameter_mapinfo &row, int column, const juce::String &text,
@@ -527,6 +436,147 @@ void run_command(t_mapwindow *x, const char *command)
         jpatchercontroller_redo(controller_of(x));
 }
 
+// ---------------------------------------------------------------- the table's client messages
+
+void dv_getcelltext(t_mapwindow *, t_symbol *column, t_rowref row, char *text, long maxlen)
+{
+    if (text && maxlen > 0)
+        std::snprintf(text, size_t(maxlen), "%s", cell_text(*record_of(row), column_of(column)).toRawUTF8());
+}
+
+void dv_getcellmenu(t_mapwindow *, t_symbol *column, t_rowref row, long *count, t_atom **items, char **,
+                    long *current)
+{
+    const Modes m = modes_of(column_of(column));
+    *count = 0;
+    if (!m.names || !(*items = static_cast<t_atom *>(sysmem_newptr(long(m.count * sizeof(t_atom))))))
+        return;
+    for (int i = 0; i < m.count; i++)
+        atom_setsym(*items + i, sym(m.names[i]));
+    *count = m.count;
+    *current = mode_value(*record_of(row), column_of(column));
+}
+
+void dv_getcellvalue(t_mapwindow *, t_symbol *column, t_rowref row, long *count, t_atom *atoms)
+{
+    const t_parameter_mapinfo &r = *record_of(row);
+    const int c = column_of(column);
+    if (c == c_active)
+        atom_setlong(atoms, r.active != 0);
+    else if (modes_of(c).names)
+        atom_setlong(atoms, mode_value(r, c));
+    else
+        atom_setsym(atoms, sym(cell_text(r, c).toRawUTF8()));
+    *count = 1;
+}
+
+long dv_getcelleditable(t_mapwindow *, t_symbol *column, t_rowref row)
+{
+    return cell_editable(*record_of(row), column_of(column));
+}
+
+void dv_getcelltextcolor(t_mapwindow *, t_symbol *column, t_rowref row, t_jrgba *colour)
+{
+    const bool editable = cell_editable(*record_of(row), column_of(column));
+    *colour = editable ? t_jrgba{0, 0, 0, 1} : t_jrgba{0.5, 0.5, 0.5, 1};
+}
+
+long dv_map_rowcomponent(t_mapwindow *, t_symbol *column, t_rowref, long *options)
+{
+    const int c = column_of(column);
+    if (c == c_active)
+        return JCOLUMN_COMPONENT_CHECKBOX;
+    if (modes_of(c).names) {
+        *options = JCOLUMN_MENU_INDEX;
+        return JCOLUMN_COMPONENT_MENU;
+    }
+    if (c == c_source || c == c_parameter)
+        *options = JCOLUMN_TEXT_ONESYMBOL;
+    return c == c_type ? JCOLUMN_COMPONENT_NONE : JCOLUMN_COMPONENT_TEXTEDITOR;
+}
+
+void dv_map_setvalue(t_mapwindow *x, t_symbol *column, t_rowref row, long ac, t_atom *av)
+{
+    if (ac <= 0 || !av)
+        return;
+    const int c = column_of(column);
+    long size = 0;
+    char *text = nullptr;
+    juce::String typed;
+    if (atom_gettext(ac, av, &size, &text, 0) == 0 && text) {
+        typed = juce::String::fromUTF8(text);
+        sysmem_freeptr(text);
+    }
+    // A copy: the edit refreshes the table, which lets go of the row.
+    const t_parameter_mapinfo copy = *record_of(row);
+    apply_edit(x, copy, c, typed, int(atom_getlong(av)));
+}
+
+void dv_clue(t_mapwindow *, t_symbol *column, t_symbol **category, t_symbol **key)
+{
+    *category = sym("paramswindow");
+    *key = column;
+}
+
+void dv_cellclue(t_mapwindow *x, t_symbol *column, t_rowref, t_symbol **category, t_symbol **key)
+{
+    dv_clue(x, column, category, key);
+}
+
+void dv_selectedrow(t_mapwindow *x, t_rowref row)
+{
+    if (!x->refreshing)
+        select_parameter(x, record_of(row)->dstname);
+}
+
+void make_table(t_mapwindow *x)
+{
+    t_object *dv = jdataview_new();
+    x->dv = dv;
+    if (!dv)
+        return;
+    jdataview_setclient(dv, &x->ob);
+    jdataview_setheight(dv, 18);
+    jdataview_setfontname(dv, sym("Arial"));
+    jdataview_setusesystemfont(dv, 0);
+    jdataview_setfontsize(dv, 12);
+    jdataview_setdragenabled(dv, 0);
+    jdataview_setcanselectmultiple(dv, 1);
+    jdataview_setcolumnheadercluemsg(dv, sym("columnclue"));
+    jdataview_linktoolcolors(dv);
+    struct Def {
+        int id;
+        const char *label;
+        int width;
+        bool numeric;
+    } defs[] = {{c_active, "On", 30, false},
+                {c_type, "Type", 40, false},
+                {c_source, "Source", 100, false},
+                {c_parameter, "Parameter", 90, false},
+                {c_min, "Min.", 55, true},
+                {c_max, "Max.", 55, true},
+                {c_exponent, "Exponent", 60, true},
+                {c_steps, "Steps", 40, true},
+                {c_relative, "Relative Mode", 100, true},
+                {c_trigger, "Trigger Mode", 100, true},
+                {c_pickup, "Pickup Mode", 80, true}};
+    for (const Def &d : defs) {
+        t_object *col = jdataview_addcolumn(dv, sym(k_names[d.id]), nullptr, 0);
+        jcolumn_setlabel(col, gensym_tr(d.label));
+        jcolumn_setminwidth(col, 20);
+        jcolumn_setmaxwidth(col, 9999);
+        jcolumn_setwidth(col, d.width);
+        jcolumn_setdraggable(col, 0);
+        jcolumn_setnumeric(col, d.numeric);
+        jcolumn_sethideable(col, d.id >= c_exponent || d.id == c_type);
+        jcolumn_setrowcomponentmsg(col, sym("map_rowcomponent"));
+        jcolumn_setvaluemsg(col, sym("map_setvalue"), nullptr, nullptr);
+        jcolumn_setcelltextcolormsg(col, sym("getcelltextcolor"));
+        jcolumn_setcellcluemsg(col, sym("cellclue"));
+    }
+    jdataview_colname_setvisible(dv, sym("type"), 0);
+}
+
 // ---------------------------------------------------------------- the window object
 
 void *mapwindow_new(t_symbol *, long argc, t_atom *argv)
@@ -543,6 +593,9 @@ void *mapwindow_new(t_symbol *, long argc, t_atom *argv)
     x->window = nullptr;
     x->drawer = nullptr;
     x->rows = new std::vector<t_parameter_mapinfo>();
+    x->shown = new std::vector<t_parameter_mapinfo *>();
+    x->refreshing = 0;
+    make_table(x);
     t_symbol *learning = nullptr;
     if (parameter_map_ismapping(owner, &learning) && parameter_map_global_verify_srctype(learning))
         x->filter = learning;
@@ -563,6 +616,11 @@ void mapwindow_free(t_mapwindow *x)
         object_detach_byptr(&x->ob, x->table);
     delete x->window;
     delete x->drawer;
+    if (x->dv)
+        object_free(x->dv);
+    for (t_parameter_mapinfo *r : *x->shown)
+        delete r;
+    delete x->shown;
     delete x->rows;
 }
 
@@ -570,7 +628,7 @@ void mapwindow_free(t_mapwindow *x)
 void mapwindow_getdrawercomponent(t_mapwindow *x, juce::Component **out)
 {
     if (!x->drawer) {
-        x->drawer = new MappingsComponent(x);
+        x->drawer = new MappingsComponent(x, x->dv);
         x->drawer->setName("Mappings");
         refresh(x);
     }
@@ -667,5 +725,15 @@ void mappings_window_init(void)
     class_addmethod(s_class, fn(mapwindow_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(s_class, fn(mapwindow_getdrawercomponent), "getdrawercomponent", A_CANT, 0);
     class_addmethod(s_class, fn(mapwindow_close), "close", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelltext), "getcelltext", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcellmenu), "getcellmenu", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcellvalue), "getcellvalue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelleditable), "getcelleditable", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelltextcolor), "getcelltextcolor", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_map_rowcomponent), "map_rowcomponent", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_map_setvalue), "map_setvalue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_clue), "columnclue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_cellclue), "cellclue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_selectedrow), "selectedrow", A_CANT, 0);
     class_register(sym("nobox"), s_class);
 }

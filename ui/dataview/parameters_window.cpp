@@ -13,9 +13,13 @@
 #include "kiv_translation.h"
 
 #include "console/reveal.h"
+#include "graphics/jgraphics_juce.h"
+#include "kiv_jdataview.h"
+#include "kiv_jfont.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/undo/attr_edits.h"
 #include "params/param_hub_internal.h"
+#include "ui/dataview/DataViewComponent.h"
 #include "ui/dataview/tool_tables.h"
 #include "ui/windows/has_display.h"
 
@@ -86,12 +90,6 @@ const Column *column_named(const char *name)
         if (!std::strcmp(c.name, name))
             return &c;
     return nullptr;
-}
-
-int column_index(const char *name)
-{
-    const Column *c = column_named(name);
-    return c ? int(c - k_columns) : -1;
 }
 
 const char *const k_unitstyles[] = {"Int",           "Float",       "Time (ms)",    "Frequency (Hz)",
@@ -288,7 +286,7 @@ struct t_paramwindow {
     t_object ob;
     t_object *hub;
     t_object *owner;
-    std::vector<_param_object *> *rows;
+    t_object *dv; // the table: its rows are the parameters shown
     ParamsWindow *window;
     ParamsTable *detached; // the table without a window, for painting into images
     char disabled;
@@ -298,9 +296,6 @@ struct t_paramwindow {
 t_kivclass *s_class = nullptr;
 juce::Rectangle<int> s_rect{50, 100, 1050, 300};
 bool s_rect_read = false;
-// The sort the table last had: its column and direction.
-int s_sortcolumn = 0;
-bool s_sortforwards = true;
 
 bool editable(t_paramwindow *x, _param_object *p, const char *column)
 {
@@ -323,7 +318,7 @@ t_jpatchercontroller *controller_of(_param_object *p)
 // hub removed the parameter): only rows still shown are edited.
 bool shown(t_paramwindow *x, _param_object *p)
 {
-    return p && std::find(x->rows->begin(), x->rows->end(), p) != x->rows->end();
+    return p && jdataview_id2row(x->dv, p) >= 0;
 }
 
 void set_value(t_paramwindow *x, _param_object *p, const char *column, long ac, t_atom *av)
@@ -426,74 +421,14 @@ void read_rect()
 class ParamsTable;
 void save_state(t_paramwindow *x);
 
-// ---------------------------------------------------------------- components
+// ---------------------------------------------------------------- the table
 
-class TextCell : public juce::Label
+class ParamsTable : public juce::Component
 {
   public:
-    std::function<void(const juce::String &)> onEdit;
-    std::function<void()> onPress;
-    void textWasEdited() override
+    explicit ParamsTable(t_paramwindow *x) : m_x(x), m_view(x->dv, nullptr, nullptr)
     {
-        if (onEdit)
-            onEdit(getText());
-    }
-    void mouseDown(const juce::MouseEvent &e) override
-    {
-        if (onPress)
-            onPress();
-        juce::Label::mouseDown(e);
-    }
-};
-
-class ToolCell : public juce::Component
-{
-  public:
-    bool bogus = false;
-    std::function<void()> onClick;
-    void paint(juce::Graphics &g) override
-    {
-        const float h = float(getHeight());
-        g.setColour(bogus ? juce::Colour::fromFloatRGBA(0.5f, 0.5f, 0.5f, 1.f) : juce::Colour(61, 164, 181));
-        g.fillEllipse(h / 2 - 8 + 4, h / 2 - 8 + 2, 13, 13);
-        g.setColour(juce::Colours::white);
-        g.setFont(juce::Font("Arial", 10.f, juce::Font::bold | juce::Font::italic));
-        g.drawText("p", juce::Rectangle<float>(h / 2 - 5, h / 2 - 10, 20, 20), juce::Justification::centred);
-    }
-    void mouseDown(const juce::MouseEvent &) override
-    {
-        if (onClick)
-            onClick();
-    }
-};
-
-class ParamsTable : public juce::Component,
-                    private juce::TableListBoxModel,
-                    private juce::TableHeaderComponent::Listener
-{
-  public:
-    explicit ParamsTable(t_paramwindow *x) : m_x(x)
-    {
-        auto &h = m_table.getHeader();
-        for (int i = 0; i < k_ncolumns; ++i) {
-            const Column &c = k_columns[i];
-            int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable;
-            if (c.sortable)
-                flags |= juce::TableHeaderComponent::sortable;
-            if (i != 0 && std::strcmp(c.name, "parameter_kivval"))
-                flags |= juce::TableHeaderComponent::draggable;
-            if (c.hideable)
-                flags |= juce::TableHeaderComponent::appearsOnColumnMenu;
-            h.addColumn(str_tr(c.label), i + 1, c.width, c.minwidth, c.maxwidth, flags);
-            h.setColumnVisible(i + 1, c.shown);
-        }
-        h.setStretchToFitActive(false);
-        h.addListener(this);
-        tooltable_colourheader(h);
-        m_table.setModel(this);
-        m_table.setRowHeight(18);
-        m_table.setMultipleSelectionEnabled(false);
-        addAndMakeVisible(m_table);
+        addAndMakeVisible(m_view);
         m_search.setTextToShowWhenEmpty(str_tr("Search"), juce::Colours::grey);
         m_search.onTextChange = [this] { search(m_search.getText().toStdString()); };
         addAndMakeVisible(m_search);
@@ -506,17 +441,13 @@ class ParamsTable : public juce::Component,
         addAndMakeVisible(m_autosave);
         setSize(s_rect.getWidth(), s_rect.getHeight());
     }
-    ~ParamsTable() override { m_table.getHeader().removeListener(this); }
 
     void refresh()
     {
-        m_table.updateContent();
-        m_table.repaint();
+        m_view.repaintAll();
         updateCommands();
     }
-    void repaintRow(int r) { m_table.repaintRow(r); }
-    juce::TableListBox &table() { return m_table; }
-    juce::TextEditor &searchField() { return m_search; }
+    juce::TableListBox &table() { return m_view.getTable(); }
 
     void updateCommands();
     void command(const char *name);
@@ -536,7 +467,7 @@ class ParamsTable : public juce::Component,
         m_autosave.setBounds(top.removeFromLeft(90));
         m_search.setBounds(top.removeFromRight(200));
         r.removeFromTop(1);
-        m_table.setBounds(r);
+        m_view.setBounds(r);
     }
     void paint(juce::Graphics &g) override
     {
@@ -546,195 +477,182 @@ class ParamsTable : public juce::Component,
     }
 
   private:
-    _param_object *row(int r) const
-    {
-        return r >= 0 && r < int(m_x->rows->size()) ? (*m_x->rows)[size_t(r)] : nullptr;
-    }
-    int getNumRows() override { return int(m_x->rows->size()); }
-    void paintRowBackground(juce::Graphics &g, int r, int, int, bool selected) override
-    {
-        tooltable_paintrow(g, r, selected);
-    }
-    void paintCell(juce::Graphics &, int, int, int, int, bool) override {}
-    juce::Component *refreshComponentForCell(int r, int id, bool, juce::Component *existing) override;
-    void sortOrderChanged(int id, bool forwards) override;
-    void selectedRowsChanged(int last) override;
-    void tableColumnsChanged(juce::TableHeaderComponent *) override
-    {
-        if (!m_x->busy)
-            save_state(m_x);
-    }
-    void tableColumnsResized(juce::TableHeaderComponent *) override {}
-    void tableSortOrderChanged(juce::TableHeaderComponent *) override {}
-
     t_paramwindow *m_x;
-    juce::TableListBox m_table{"parameters"};
+    DataViewComponent m_view;
     juce::TextEditor m_search;
     juce::TextButton m_snapshot{"Snapshot"}, m_restore{"Restore"}, m_defaults{"Defaults"};
     juce::ToggleButton m_autosave{"Auto-save"};
 };
 
-juce::Component *ParamsTable::refreshComponentForCell(int r, int id, bool, juce::Component *existing)
+_param_object *param_of(t_rowref row)
 {
-    _param_object *p = row(r);
-    if (!p || id < 1 || id > k_ncolumns) {
-        delete existing;
-        return nullptr;
-    }
-    const Column &c = k_columns[id - 1];
-    const bool can = editable(m_x, p, c.name);
-    if (id == 1) {
-        auto *t = dynamic_cast<ToolCell *>(existing);
-        if (!t) {
-            delete existing;
-            t = new ToolCell();
-        }
-        t->bogus = rec(p)->bogus != 0;
-        t->onClick = [this, p] {
-            juce::PopupMenu m;
-            const auto items = cell_menu(p, "tool");
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (items[i].first == "-")
-                    m.addSeparator();
-                else
-                    m.addItem(int(i) + 1, items[i].first, items[i].second && !m_x->disabled);
-            }
-            // The menu may answer after the window went.
-            juce::Component::SafePointer<ParamsTable> self(this);
-            m.showMenuAsync(juce::PopupMenu::Options(), [self, p](int chosen) {
-                if (self && chosen > 0)
-                    tool_action(self->m_x, p, chosen - 1);
-            });
-        };
-        t->repaint();
-        return t;
-    }
-    if (c.kind == k_check) {
-        auto *b = dynamic_cast<juce::ToggleButton *>(existing);
-        if (!b) {
-            delete existing;
-            b = new juce::ToggleButton();
-        }
-        Value v(p, c.name);
-        b->setToggleState(v.ac > 0 && atom_getlong(v.av) != 0, juce::dontSendNotification);
-        b->setEnabled(can);
-        const char *name = c.name;
-        b->onClick = [this, p, b, name] {
-            t_atom a;
-            atom_setlong(&a, b->getToggleState() ? 1 : 0);
-            set_value(m_x, p, name, 1, &a);
-        };
-        return b;
-    }
-    if (c.kind == k_menu) {
-        const auto items = cell_menu(p, c.name);
-        if (items.empty()) {
-            // No menu: the text alone.
-            auto *t = dynamic_cast<TextCell *>(existing);
-            if (!t || dynamic_cast<juce::ComboBox *>(existing)) {
-                delete existing;
-                t = new TextCell();
-            }
-            t->setText(cell_text(p, c.name), juce::dontSendNotification);
-            t->setEditable(false);
-            t->setColour(juce::Label::textColourId, tooltable_disabledtext());
-            return t;
-        }
-        auto *box = dynamic_cast<juce::ComboBox *>(existing);
-        if (!box) {
-            delete existing;
-            box = new juce::ComboBox();
-        }
-        box->onChange = nullptr;
-        box->clear(juce::dontSendNotification);
-        for (size_t i = 0; i < items.size(); ++i)
-            box->addItem(items[i].first, int(i) + 1);
-        for (size_t i = 0; i < items.size(); ++i)
-            box->setItemEnabled(int(i) + 1, items[i].second);
-        const std::string text = cell_text(p, c.name);
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].first == text)
-                box->setSelectedId(int(i) + 1, juce::dontSendNotification);
-        box->setEnabled(can);
-        const char *name = c.name;
-        box->onChange = [this, p, box, name] {
-            const int i = box->getSelectedId() - 1;
-            const Labels l = labels_of(name);
-            if (i < 0 || i >= l.count)
-                return;
-            t_atom a;
-            atom_setsym(&a, sym(l.names[i]));
-            set_value(m_x, p, name, 1, &a);
-        };
-        return box;
-    }
-    auto *t = dynamic_cast<TextCell *>(existing);
-    if (!t) {
-        delete existing;
-        t = new TextCell();
-    }
-    t->setText(cell_text(p, c.name), juce::dontSendNotification);
-    t->setEditable(false, can, false);
-    t->setColour(juce::Label::textColourId, can ? juce::Colours::black : tooltable_disabledtext());
-    const char *name = c.name;
-    t->onPress = [this, r] { m_table.selectRow(r); };
-    t->onEdit = [this, p, name](const juce::String &text) {
-        t_atom *av = nullptr;
-        long ac = 0;
-        if (atom_setparse(&ac, &av, text.toRawUTF8()) == 0) {
-            set_value(m_x, p, name, ac, av);
-            if (av)
-                sysmem_freeptr(av);
-        }
-        refresh();
-    };
-    return t;
+    return static_cast<_param_object *>(row);
 }
 
-// The hub's list order (ascending order, ties by long name), or cell texts.
-void sort_rows(t_paramwindow *x, int id, bool forwards)
+// ---------------------------------------------------------------- the table's client messages
+
+void dv_getcelltext(t_paramwindow *, t_symbol *column, t_rowref row, char *text, long maxlen)
 {
-    if (id < 1 || id > k_ncolumns)
+    if (!text || maxlen <= 0)
         return;
-    const Column &c = k_columns[id - 1];
-    auto name_of = [](_param_object *p) { return rec(p)->longname ? rec(p)->longname->name : ""; };
-    std::stable_sort(x->rows->begin(), x->rows->end(), [&](_param_object *a, _param_object *b) {
-        bool less;
-        if (!std::strcmp(c.name, "parameter_order")) {
-            const t_atom_long oa = rec(a)->order, ob = rec(b)->order;
-            const int byname = std::strcmp(name_of(a), name_of(b));
-            less = oa != ob ? oa < ob : byname < 0;
-            if (!forwards)
-                less = oa != ob ? oa > ob : byname > 0;
-            return less;
-        }
-        const std::string ta = cell_text(a, c.name), tb = cell_text(b, c.name);
-        if (c.numeric) {
-            const double da = std::atof(ta.c_str()), db = std::atof(tb.c_str());
-            return forwards ? da < db : da > db;
-        }
-        return forwards ? ta < tb : ta > tb;
-    });
+    const std::string s = column == sym("tool") ? std::string() : cell_text(param_of(row), column->name);
+    std::snprintf(text, size_t(maxlen), "%s", s.c_str());
 }
 
-void ParamsTable::sortOrderChanged(int id, bool forwards)
+void dv_getcellmenu(t_paramwindow *x, t_symbol *column, t_rowref row, long *count, t_atom **items,
+                    char **enabled, long *current)
 {
-    s_sortcolumn = id;
-    s_sortforwards = forwards;
-    sort_rows(m_x, id, forwards);
-    m_table.updateContent();
-    m_table.repaint();
-    if (!m_x->busy)
-        save_state(m_x);
+    const auto menu = cell_menu(param_of(row), column->name);
+    *count = 0;
+    if (menu.empty())
+        return;
+    *items = static_cast<t_atom *>(sysmem_newptr(long(menu.size() * sizeof(t_atom))));
+    *enabled = static_cast<char *>(sysmem_newptr(long(menu.size())));
+    if (!*items || !*enabled)
+        return;
+    const std::string shown = column == sym("tool") ? std::string() : cell_text(param_of(row), column->name);
+    for (size_t i = 0; i < menu.size(); ++i) {
+        atom_setsym(*items + i, sym(menu[i].first.c_str()));
+        (*enabled)[i] = menu[i].second && menu[i].first != "-" && !x->disabled;
+        if (!shown.empty() && menu[i].first == shown)
+            *current = long(i);
+    }
+    *count = long(menu.size());
 }
 
-void ParamsTable::selectedRowsChanged(int last)
+void dv_getcellvalue(t_paramwindow *, t_symbol *column, t_rowref row, long *count, t_atom *atoms)
 {
-    _param_object *p = row(last);
+    Value v(param_of(row), column->name);
+    const long n = std::min(v.ac, *count);
+    for (long i = 0; i < n; ++i)
+        atoms[i] = v.av[i];
+    *count = std::max(0L, n);
+}
+
+long dv_getcelleditable(t_paramwindow *x, t_symbol *column, t_rowref row)
+{
+    return editable(x, param_of(row), column->name);
+}
+
+void dv_getcelltextcolor(t_paramwindow *x, t_symbol *column, t_rowref row, t_jrgba *colour)
+{
+    *colour = jrgba_from_juce_color(editable(x, param_of(row), column->name) ? juce::Colours::black
+                                                                             : tooltable_disabledtext());
+}
+
+// Every column but the tool's answers its kind from the table of columns; a
+// menu without items (a type the parameter cannot change) is its text alone.
+long dv_rowcomponent(t_paramwindow *, t_symbol *column, t_rowref row, long *options)
+{
+    const Column *c = column_named(column->name);
+    if (!c)
+        return JCOLUMN_COMPONENT_NONE;
+    if (column == sym("tool")) {
+        *options = JCOLUMN_MENU_INDEX;
+        return JCOLUMN_COMPONENT_MENU;
+    }
+    if (c->kind == k_menu && cell_menu(param_of(row), c->name).empty())
+        return JCOLUMN_COMPONENT_NONE;
+    return c->kind;
+}
+
+void dv_setvalue(t_paramwindow *x, t_symbol *column, t_rowref row, long ac, t_atom *av)
+{
+    if (!x->busy)
+        param_hub_window_setvalue(&x->ob, column->name, param_of(row), ac, av);
+}
+
+// The hub's order, ties by long name.
+long dv_order_sort(t_paramwindow *, t_rowref a, t_rowref b)
+{
+    const t_atom_long oa = rec(param_of(a))->order, ob = rec(param_of(b))->order;
+    if (oa != ob)
+        return oa < ob ? -1 : 1;
+    auto name = [](t_rowref r) { return rec(param_of(r))->longname ? rec(param_of(r))->longname->name : ""; };
+    return std::strcmp(name(a), name(b));
+}
+
+void dv_cellclue(t_paramwindow *, t_symbol *column, t_rowref, t_symbol **category, t_symbol **key)
+{
+    *category = sym("paramswindow");
+    *key = column;
+}
+
+void dv_columnclue(t_paramwindow *, t_symbol *column, t_symbol **category, t_symbol **key)
+{
+    *category = sym("paramswindow");
+    *key = column;
+}
+
+// The tool cell: a round "p" badge, grey for a bogus parameter.
+void dv_tool_paint(t_paramwindow *, t_symbol *, t_rowref row, t_jgraphics *g, t_rect *cell)
+{
+    const double h = cell->height;
+    if (rec(param_of(row))->bogus)
+        jgraphics_set_source_rgba(g, 0.5, 0.5, 0.5, 1.);
+    else
+        jgraphics_set_source_rgba(g, 61 / 255., 164 / 255., 181 / 255., 1.);
+    jgraphics_ellipse(g, h / 2 - 4, h / 2 - 6, 13, 13);
+    jgraphics_fill(g);
+    jgraphics_set_source_rgba(g, 1., 1., 1., 1.);
+    jgraphics_select_font_face(g, "Arial", JGRAPHICS_FONT_SLANT_ITALIC, JGRAPHICS_FONT_WEIGHT_BOLD);
+    jgraphics_set_font_size(g, 10.);
+    jgraphics_move_to(g, h / 2 - 0.5, h / 2 + 3.5);
+    jgraphics_show_text(g, "p");
+}
+
+void dv_selectedrow(t_paramwindow *, t_rowref row)
+{
+    _param_object *p = param_of(row);
     if (!p || !rec(p)->owner)
         return;
     t_object *owner = rec(p)->owner;
     object_show_ifvisible(1, &owner, nullptr);
+}
+
+void dv_visibilitychanged(t_paramwindow *x, t_symbol *, long)
+{
+    if (!x->busy)
+        save_state(x);
+}
+
+void make_table(t_paramwindow *x)
+{
+    t_object *dv = jdataview_new();
+    x->dv = dv;
+    if (!dv)
+        return;
+    jdataview_setclient(dv, &x->ob);
+    jdataview_setheight(dv, 18);
+    jdataview_setfontname(dv, sym("Arial"));
+    jdataview_setusesystemfont(dv, 0);
+    jdataview_setfontsize(dv, 12);
+    jdataview_setdragenabled(dv, 0);
+    jdataview_setcanselectmultiple(dv, 0);
+    // The saved widths stand as they were left: no column is stretched.
+    jdataview_setshowcolumnheadercaptions(dv, 1);
+    jdataview_setcolumnheadercluemsg(dv, sym("columnclue"));
+    jdataview_linktoolcolors(dv);
+    for (const Column &c : k_columns) {
+        t_object *col = jdataview_addcolumn(dv, sym(c.name), nullptr, 0);
+        jcolumn_setlabel(col, sym(c.label[0] ? str_tr(c.label) : ""));
+        jcolumn_setminwidth(col, c.minwidth);
+        jcolumn_setmaxwidth(col, c.maxwidth);
+        jcolumn_setwidth(col, c.width);
+        jcolumn_setsortable(col, c.sortable);
+        jcolumn_sethideable(col, c.hideable);
+        jcolumn_setnumeric(col, c.numeric);
+        jcolumn_setdraggable(col, std::strcmp(c.name, "tool") && std::strcmp(c.name, "parameter_kivval"));
+        jcolumn_setvisible(col, c.shown);
+        jcolumn_setcellcluemsg(col, sym("cellclue"));
+        if (c.kind == k_text || c.kind == k_menu)
+            jcolumn_setcelltextcolormsg(col, sym("getcelltextcolor"));
+        const std::string shortname = std::strncmp(c.name, "parameter_", 10) ? c.name : c.name + 10;
+        jcolumn_setrowcomponentmsg(col, sym((shortname + "_rowcomponent").c_str()));
+        jcolumn_setvaluemsg(col, sym((shortname + "_setvalue").c_str()), nullptr, nullptr);
+    }
+    jcolumn_setcustompaint(jdataview_getnamedcolumn(dv, sym("tool")), sym("tool_paint"));
+    jcolumn_setcustomsort(jdataview_getnamedcolumn(dv, sym("parameter_order")), sym("order_sort"));
 }
 
 bool owner_is_holder(t_paramwindow *x)
@@ -825,15 +743,16 @@ void save_state(t_paramwindow *x)
     atom_setlong(rect + 2, s_rect.getWidth());
     atom_setlong(rect + 3, s_rect.getHeight());
     dictionary_appendatoms(d, sym("rect"), 4, rect);
-    if (x->window) {
-        auto &h = x->window->content().table().getHeader();
+    if (x->dv) {
         t_dictionary *state = dictionary_new();
         std::vector<t_atom> columns;
-        for (int i = 0; i < h.getNumColumns(true); ++i) {
-            const int id = h.getColumnIdOfIndex(i, true);
+        for (long i = 0, n = jdataview_getnumcolumns(x->dv); i < n; ++i) {
+            t_object *col = jdataview_getnthcolumn(x->dv, i);
+            if (!jcolumn_getvisible(col))
+                continue;
             t_dictionary *c = dictionary_new();
-            dictionary_appendsym(c, sym("name"), sym(k_columns[id - 1].name));
-            dictionary_appendlong(c, sym("width"), h.getColumnWidth(id));
+            dictionary_appendsym(c, sym("name"), jcolumn_getname(col));
+            dictionary_appendlong(c, sym("width"), jcolumn_getwidth(col));
             t_atom a;
             atom_setobj(&a, c);
             columns.push_back(a);
@@ -841,9 +760,10 @@ void save_state(t_paramwindow *x)
         t_atomarray *aa = atomarray_new(long(columns.size()), columns.data());
         atomarray_flags(aa, ATOMARRAY_FLAG_FREECHILDREN);
         dictionary_appendatomarray(state, sym("columns"), reinterpret_cast<t_object *>(aa));
-        if (s_sortcolumn > 0) {
-            dictionary_appendsym(state, sym("sortcolumn"), sym(k_columns[s_sortcolumn - 1].name));
-            dictionary_appendlong(state, sym("sortdirection"), s_sortforwards ? 1 : 0);
+        if (t_symbol *sorted = jdataview_id2colname(x->dv, int(jdataview_getsortcolumn(x->dv)))) {
+            dictionary_appendsym(state, sym("sortcolumn"), sorted);
+            dictionary_appendlong(state, sym("sortdirection"),
+                                  jcolumn_getsortdirection(jdataview_getnamedcolumn(x->dv, sorted)) >= 0);
         }
         dictionary_appenddictionary(d, sym("state"), reinterpret_cast<t_object *>(state));
     }
@@ -854,23 +774,22 @@ void save_state(t_paramwindow *x)
 
 void apply_state(t_paramwindow *x)
 {
-    if (!x->window)
+    if (!x->dv)
         return;
     t_dictionary *d = nullptr, *state = nullptr;
     const short path = prefs_folder();
     if (!path || dictionary_read("parameter_window.json", path, &d) != 0 || !d)
         return;
     x->busy = 1;
-    auto &h = x->window->content().table().getHeader();
     t_object *columns = nullptr;
     if (dictionary_getdictionary(d, sym("state"), reinterpret_cast<t_object **>(&state)) == 0 && state &&
         dictionary_getatomarray(state, sym("columns"), &columns) == 0 && columns) {
         long ac = 0;
         t_atom *av = nullptr;
         atomarray_getatoms(reinterpret_cast<t_atomarray *>(columns), &ac, &av);
-        for (int id = 1; id <= k_ncolumns; ++id)
-            if (k_columns[id - 1].hideable)
-                h.setColumnVisible(id, false);
+        for (const Column &c : k_columns)
+            if (c.hideable)
+                jdataview_colname_setvisible(x->dv, sym(c.name), 0);
         int place = 0;
         for (long i = 0; i < ac; ++i) {
             auto *c =
@@ -881,20 +800,19 @@ void apply_state(t_paramwindow *x)
                 dictionary_getsym(c, sym("name"), &name) != 0 ||
                 dictionary_getlong(c, sym("width"), &width) != 0 || !name)
                 continue;
-            const int index = column_index(name->name);
-            if (index < 0)
+            t_object *col = column_named(name->name) ? jdataview_getnamedcolumn(x->dv, name) : nullptr;
+            if (!col)
                 continue;
-            h.setColumnVisible(index + 1, true);
-            h.setColumnWidth(index + 1, int(width));
-            h.moveColumn(index + 1, place++);
+            jcolumn_setvisible(col, 1);
+            jcolumn_setwidth(col, long(width));
+            jdataview_movecolumn(x->dv, col, place++);
         }
         t_symbol *sortcolumn = nullptr;
         t_atom_long direction = 1;
         if (dictionary_getsym(state, sym("sortcolumn"), &sortcolumn) == 0 && sortcolumn &&
             dictionary_getlong(state, sym("sortdirection"), &direction) == 0) {
-            const int index = column_index(sortcolumn->name);
-            if (index >= 0)
-                h.setSortColumnId(index + 1, direction != 0);
+            if (column_named(sortcolumn->name))
+                jdataview_sortcolumn(x->dv, sortcolumn, direction != 0 ? 1 : -1);
         }
     }
     object_free(d);
@@ -922,10 +840,23 @@ bool search_match(_param_object *p, const std::string &text)
            (r->shortname && std::strstr(r->shortname->name, text.c_str()));
 }
 
+// A row is enabled while the table is and its parameter is sound.
+void enable_rows(t_paramwindow *x)
+{
+    long n = 0;
+    t_rowref *rows = jdataview_getallrows(x->dv, &n);
+    for (long i = 0; rows && i < n; ++i)
+        jdataview_enablerow(x->dv, rows[i], !x->disabled && !rec(param_of(rows[i]))->bogus);
+    if (rows)
+        sysmem_freeptr(rows);
+}
+
 void refresh(t_paramwindow *x)
 {
-    if (s_sortcolumn > 0)
-        sort_rows(x, s_sortcolumn, s_sortforwards);
+    if (!x->dv)
+        return;
+    enable_rows(x);
+    jdataview_resort(x->dv);
     if (x->window)
         x->window->content().refresh();
     if (x->detached)
@@ -937,14 +868,15 @@ void add_rows(t_paramwindow *x, long count, _param_object **params)
     x->disabled = x->owner && object_attr_get(x->owner, sym("cansave")) &&
                   object_attr_getlong(x->owner, sym("cansave")) == 0;
     for (long i = 0; i < count; ++i)
-        if (params[i] && std::find(x->rows->begin(), x->rows->end(), params[i]) == x->rows->end())
-            x->rows->push_back(params[i]);
+        if (x->dv && params[i] && jdataview_id2row(x->dv, params[i]) < 0)
+            jdataview_addrow(x->dv, params[i]);
     refresh(x);
 }
 
 void perform_search(t_paramwindow *x, const std::string &text)
 {
-    x->rows->clear();
+    if (x->dv)
+        jdataview_clear(x->dv);
     long count = 0;
     _param_object **all = nullptr;
     if (x->hub && param_hub_getparamarray(x->hub, &count, &all) == 0 && all) {
@@ -966,16 +898,16 @@ t_kiv_err window_notify(t_paramwindow *x, t_symbol *, t_symbol *msg, t_object *s
             auto *p = static_cast<_param_object *>(data);
             add_rows(x, 1, &p);
         } else if (msg == sym("param_remove")) {
-            auto it = std::find(x->rows->begin(), x->rows->end(), static_cast<_param_object *>(data));
-            if (it != x->rows->end())
-                x->rows->erase(it);
+            if (x->dv && data)
+                jdataview_deleterow(x->dv, data);
             refresh(x);
         } else if (msg == sym("param_modify") || msg == sym("param_valuechanged")) {
             refresh(x);
         } else if (msg == sym("free")) {
             object_detach_byptr(&x->ob, x->hub);
             x->hub = nullptr;
-            x->rows->clear();
+            if (x->dv)
+                jdataview_clear(x->dv);
             if (x->window)
                 x->window->setVisible(false);
             defer_low(&x->ob, fn(+[](t_paramwindow *w, t_symbol *, long, t_atom *) { object_free(w); }),
@@ -1009,7 +941,7 @@ void *window_new(t_symbol *, long argc, t_atom *argv)
         return nullptr;
     x->hub = hub;
     x->owner = static_cast<t_object *>(object_method(hub, sym("getowner")));
-    x->rows = new std::vector<_param_object *>();
+    make_table(x);
     read_rect();
     if (kiv::canShowWindows()) {
         t_symbol *name = x->owner ? jpatcher_get_name(x->owner) : nullptr;
@@ -1018,8 +950,8 @@ void *window_new(t_symbol *, long argc, t_atom *argv)
             shown = "\"" + shown + "\"";
         char title[512];
         sprintf_tr(title, "Parameter Objects in %s", shown.c_str());
-        x->window = new ParamsWindow(juce::String::fromUTF8(title), x);
         apply_state(x);
+        x->window = new ParamsWindow(juce::String::fromUTF8(title), x);
         x->window->setVisible(true);
         x->window->toFront(true);
     }
@@ -1039,7 +971,8 @@ void window_free(t_paramwindow *x)
     x->window = nullptr;
     delete x->detached;
     x->detached = nullptr;
-    delete x->rows;
+    if (x->dv)
+        object_free(x->dv);
 }
 
 void *window_getpatcherview(t_paramwindow *x)
@@ -1107,6 +1040,22 @@ void parameters_window_init(void)
     class_addmethod(s_class, fn(window_getautosavesnapshotstate), "getautosavesnapshotstate", A_CANT, 0);
     class_addmethod(s_class, fn(window_setautosavesnapshotstate), "setautosavesnapshotstate", A_LONG, 0);
     class_addmethod(s_class, fn(window_addsomerows), "addsomerows", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelltext), "getcelltext", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcellmenu), "getcellmenu", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcellvalue), "getcellvalue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelleditable), "getcelleditable", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_getcelltextcolor), "getcelltextcolor", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_order_sort), "order_sort", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_cellclue), "cellclue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_columnclue), "columnclue", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_tool_paint), "tool_paint", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_selectedrow), "selectedrow", A_CANT, 0);
+    class_addmethod(s_class, fn(dv_visibilitychanged), "visibilitychanged", A_CANT, 0);
+    for (const Column &c : k_columns) {
+        const std::string shortname = std::strncmp(c.name, "parameter_", 10) ? c.name : c.name + 10;
+        class_addmethod(s_class, fn(dv_rowcomponent), (shortname + "_rowcomponent").c_str(), A_CANT, 0);
+        class_addmethod(s_class, fn(dv_setvalue), (shortname + "_setvalue").c_str(), A_CANT, 0);
+    }
     class_register(sym("nobox"), s_class);
     banks_window_init();
 }
@@ -1127,7 +1076,14 @@ void param_hub_window_addsomerows(t_object *window, long count, _param_object **
 std::vector<_param_object *> param_hub_window_rows(t_object *window)
 {
     t_paramwindow *x = as_window(window);
-    return x ? *x->rows : std::vector<_param_object *>{};
+    std::vector<_param_object *> out;
+    long n = 0;
+    t_rowref *rows = x && x->dv ? jdataview_getallrows(x->dv, &n) : nullptr;
+    for (long i = 0; rows && i < n; ++i)
+        out.push_back(param_of(rows[i]));
+    if (rows)
+        sysmem_freeptr(rows);
+    return out;
 }
 
 std::string param_hub_window_celltext(t_object *, const char *column, _param_object *p)

@@ -115,12 +115,13 @@ class FilePreferences : public ::testing::Test
         EXPECT_TRUE(x->patcher && x->viewer && x->component);
         return x;
     }
+    // The user's selection in the table: its rows are the slot numbers.
     void select(std::initializer_list<int> slots)
     {
-        juce::SparseSet<int> rows;
+        std::vector<t_rowref> rows;
         for (int s : slots)
-            rows.addRange({s - 1, s});
-        x->component->getTable().setSelectedRows(rows, juce::dontSendNotification);
+            rows.push_back(reinterpret_cast<t_rowref>(intptr_t(s)));
+        jdataview_userselect(jdataview_cast(x->viewer->dv), rows);
     }
     std::string savedSlots()
     {
@@ -133,9 +134,12 @@ class FilePreferences : public ::testing::Test
             }
         return {};
     }
-    juce::Component *cell(int column, int slot)
+    // Whether the table lets the user change the slot's cell.
+    bool editable(const char *column, int slot)
     {
-        return x->component->getTable().getCellComponent(column, slot - 1);
+        t_jdataview *dv = jdataview_cast(x->viewer->dv);
+        return jdataview_cellenabled(dv, jcolumn_cast(jdataview_getnamedcolumn(&dv->ob, sym(column))),
+                                     reinterpret_cast<t_rowref>(intptr_t(slot)));
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -201,12 +205,7 @@ TEST_F(FilePreferences, AnOwnersSlotsAreRemovedTogetherAndEmbeddedLocksSubfolder
     EXPECT_TRUE(filepreferences_commandenabled(x, sym("listpaths")));
 
     // Turning "Embedded" on takes the row's "Subfolders" away; off gives it back.
-    x->component->setBounds(0, 0, 585, 380);
-    x->component->getTable().updateContent();
-    auto subfolders = [&](int slot) {
-        juce::Component *c = cell(FilePreferencesComponent::SubfoldersColumn, slot);
-        return c && c->getNumChildComponents() ? c->getChildComponent(0)->isEnabled() : false;
-    };
+    auto subfolders = [&](int slot) { return editable("recursive", slot); };
     EXPECT_TRUE(subfolders(3));
     filepreferences_includeincollective_setvalue(x, 3, 1);
     EXPECT_EQ(slots[2].flags, PATHSLOT_SUBFOLDERS | PATHSLOT_EMBEDDED);

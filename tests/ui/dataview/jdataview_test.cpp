@@ -44,6 +44,7 @@ struct Client {
     t_object ob;
     std::vector<std::string> *log;
     long comparisons;
+    long nameoptions; // the name cell's options when not 0
 };
 
 std::string &log_of(Client *c, const std::string &line)
@@ -85,10 +86,10 @@ void c_getcellmenu(Client *, t_symbol *, Row *, long *count, t_atom **items, cha
     }
 }
 
-long c_component(Client *, t_symbol *col, Row *, long *options)
+long c_component(Client *c, t_symbol *col, Row *, long *options)
 {
     if (col == sym("name")) {
-        *options = JCOLUMN_TEXT_ONESYMBOL;
+        *options = c->nameoptions ? c->nameoptions : JCOLUMN_TEXT_ONESYMBOL;
         return JCOLUMN_COMPONENT_TEXTEDITOR;
     }
     if (col == sym("number"))
@@ -199,6 +200,7 @@ struct DataView : ::testing::Test {
         client = static_cast<Client *>(object_alloc(client_class()));
         client->log = &log;
         client->comparisons = 0;
+        client->nameoptions = 0;
         dv = jdataview_new();
         jdataview_setclient(dv, &client->ob);
         for (const char *name : {"name", "number", "on", "choice"}) {
@@ -214,6 +216,7 @@ struct DataView : ::testing::Test {
     void TearDown() override
     {
         DataViewComponent::setMenuChooser(nullptr);
+        DataViewComponent::setFileChooser(nullptr);
         object_free(dv);
         object_free(&client->ob);
     }
@@ -486,6 +489,49 @@ TEST_F(DataViewTable, EditingACellSetsItsTextAsTheColumnAsks)
     }
     // The switch is not a text: no editor.
     EXPECT_FALSE(table->editCell(sym("on"), &rows[0]));
+}
+
+// A text cell with a chooser: a click on its button at the cell's right asks
+// for a file, or a folder, and sets the path as one symbol; a dismissed
+// chooser, a click beside the button or a cell without one set nothing.
+TEST_F(DataViewTable, AChooserCellsButtonSetsTheChosenPathAsOneSymbol)
+{
+    const long file = JCOLUMN_TEXT_ONESYMBOL | JCOLUMN_TEXT_FILECHOOSE;
+    const long folder = file | JCOLUMN_TEXT_FOLDERS;
+    struct Case {
+        long options;
+        bool onbutton;
+        const char *answer;
+        int asked;
+        bool folders;
+        std::string name;
+    } const cases[] = {
+        {file, true, "/tmp/a file", 1, false, "/tmp/a file"},
+        {folder, true, "/tmp/a folder", 1, true, "/tmp/a folder"},
+        {folder, true, "", 1, true, "pear"},
+        {folder, false, "/tmp/beside", 0, false, "pear"},
+        {JCOLUMN_TEXT_ONESYMBOL, true, "/tmp/none", 0, false, "pear"},
+    };
+    const int name = jdataview_colname2id(dv, sym("name"));
+    for (const Case &c : cases) {
+        rows[0].name = "pear";
+        client->nameoptions = c.options;
+        int asked = 0;
+        bool folders = false;
+        DataViewComponent::setFileChooser([&](bool f) {
+            ++asked;
+            folders = f;
+            return juce::String(c.answer);
+        });
+        const juce::Rectangle<int> cell = table->cellBounds(sym("name"), &rows[0]);
+        const juce::Rectangle<int> at =
+            c.onbutton ? juce::Rectangle<int>(cell.getRight() - 14, cell.getY(), 4, cell.getHeight())
+                       : cell.withWidth(10);
+        table->getTable().cellClicked(flatrow(&rows[0]), name, click_at(at));
+        EXPECT_EQ(asked, c.asked) << c.answer;
+        EXPECT_EQ(folders, c.folders) << c.answer;
+        EXPECT_EQ(rows[0].name, c.name) << c.answer;
+    }
 }
 
 TEST_F(DataViewTable, TheSelectionAndTheHeadersSortReachTheClient)
