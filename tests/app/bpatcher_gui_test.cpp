@@ -136,11 +136,12 @@ TEST_F(BpatcherStory, TheMenuOfAFileBackedBpatcherOpensItsOriginalAndAnotherView
 }
 
 // A patcher file dropped from a file manager on the patcher a bpatcher
-// shows goes to the patcher around the box: the outer document takes the
-// dropped boxes and the file the bpatcher shows is left as it was.
+// shows, in a locked window where the shown patcher takes the pointer, goes
+// to the patcher around the box: the outer document takes the dropped boxes
+// and the file the bpatcher shows is not edited in place.
 TEST_F(BpatcherStory, AFileDroppedOnABpatcherLandsInThePatcherAroundIt)
 {
-    const fs::path file = outer(0);
+    const fs::path file = outer(1);
     const fs::path dropped = folder / "dropped.kivpat";
     std::ofstream(dropped) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0.0, 0.0, 200.0, 100.0 ],
  "boxes" : [ { "box" : { "kivclass" : "newobj", "id" : "obj-1", "text" : "print dropped", "numinlets" : 1,
