@@ -169,3 +169,27 @@ TEST_F(BpatcherStory, AFileDroppedOnABpatcherLandsInThePatcherAroundIt)
     EXPECT_EQ(read(folder / "inner.kivpat"), k_inner);
     EXPECT_TRUE(app->alive()) << app->log;
 }
+
+// In an unlocked window, a Command double click on a bpatcher's empty part
+// opens the patcher it shows in a window of its own; on one of the boxes it
+// shows, it does not.
+TEST_F(BpatcherStory, ACommandDoubleClickOnABpatchersEmptyPartOpensItsPatcher)
+{
+    start({outer(0).string()});
+    const std::string w = app->waitForWindow("outer");
+    ASSERT_FALSE(w.empty()) << app->log;
+    app->drain(800);
+    const auto commandDoubleClick = [&](int x, int y) {
+        kivtest::xdotool("mousemove " + canvas(w, x, y) +
+                         " keydown ctrl click --repeat 2 --delay 80 1 keyup ctrl");
+    };
+    const long before = app->shownWindows();
+    commandDoubleClick(90, 60); // "print inner", inside the bpatcher
+    app->drain(1500);
+    EXPECT_EQ(app->shownWindows(), before) << "a double click on an inner box opened a window";
+    commandDoubleClick(200, 140);
+    EXPECT_FALSE(app->waitForWindow("[inner]", 5000).empty()) << "no window of the shown patcher\n"
+                                                              << app->log;
+    kivtest::shoot_screen(".opened");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
