@@ -4,15 +4,20 @@
 // arguments or the file change) or is embedded in the parent document.
 // The view inside the rectangle belongs to the view layer; the model holds
 // the patcher, reloads it and keeps its cords across reloads.
+#include "kernel/seams/app_services.h"
 #include "kiv_loader.h"
+#include "kiv_translation.h"
+#include "kiv_undo.h"
 #include "model/boxes/jbox_internal.h"
 #include "model/boxes/jboxview.h"
 #include "model/boxes/jnewobj_internal.h"
-#include "model/patcher/jpatcher_messages.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
+#include "model/patcher/jpatcher_messages.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
+#include "model/periphery/jdrag_seams.h"
+#include "model/undo/attr_edits.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -441,6 +446,141 @@ t_object *m_dragtarget(t_object *self, long flag)
     return (flag && x->patcher) ? x->patcher : self;
 }
 
+// A new window view of the held patcher, shown.
+void open_new_view(t_jbpatcher *x)
+{
+    if (!x->patcher)
+        return;
+    if (t_object *view = jpatcher_window_makeview(x->patcher, nullptr, 0))
+        object_method(view, sym("vis"));
+}
+
+// The held patcher's file in its own window, offered to the recent files.
+void open_original(t_jbpatcher *x)
+{
+    auto *p = reinterpret_cast<t_jpatcher *>(x->patcher);
+    if (!p || object_method(x->patcher, sym("openoriginal")) != nullptr)
+        return;
+    if (p->filename && p->filename->name[0])
+        app_recent_add(p->filename->name, short(p->path));
+}
+
+// The box's own menu items: asked with item 0 (the labels given back, the
+// count answered), then told the item chosen (from 1).
+long m_contextmenu(t_object *self, long item, t_atomarray **labels)
+{
+    t_jbpatcher *x = bp(self);
+    if (labels)
+        *labels = nullptr;
+    if (!x->patcher)
+        return 0;
+    const bool filebacked = !x->embed && x->filebacked && has_name(x);
+    const char *what = x->embed ? str_tr("Embedded Patcher") : x->name->name;
+    if (item == 0) {
+        char first[1024], second[1024];
+        if (filebacked)
+            sprintf_tr(first, "Open Original %s", what);
+        else
+            sprintf_tr(first, "New Patcher With Contents of %s", what);
+        sprintf_tr(second, "New View of %s", what);
+        if (labels) {
+            *labels = atomarray_new(0, nullptr);
+            t_atom a;
+            atom_setsym(&a, sym(first));
+            atomarray_appendatom(*labels, &a);
+            atom_setsym(&a, sym(second));
+            atomarray_appendatom(*labels, &a);
+        }
+        return 2;
+    }
+    if (item == 1 && filebacked)
+        open_original(x);
+    else if (item == 1)
+        // The held patcher pastes itself into a new one.
+        object_method(x->patcher, sym("contextmenu"), reinterpret_cast<void *>(intptr_t(1)), nullptr);
+    else if (item == 2)
+        open_new_view(x);
+    return 0;
+}
+
+// A patcher file (or help file) dropped on the box in an unlocked view sets
+// it. An embedded box keeps its content: its name is not its to change.
+long m_acceptsdrag_unlocked(t_object *self, t_object *drag, t_object *)
+{
+    t_jbpatcher *x = bp(self);
+    if (!drag || x->embed)
+        return 0;
+    if (!dragseam_matchdragrole(drag, sym("patcher"), -1) &&
+        !dragseam_matchdragrole(drag, sym("helpfile"), -1))
+        return 0;
+    dragseam_add_iterated(drag, self, sym("drag_replace"), sym(str_tr("Set Patcher")), nullptr);
+    return 1;
+}
+
+// The dropped file becomes the box's name as one undoable step.
+void m_drag_replace(t_object *self, t_object *drag, long index)
+{
+    t_jbpatcher *x = bp(self);
+    t_symbol *item = drag ? dragseam_getitemstring(drag, index, 0) : nullptr;
+    if (!item || !item->name[0] || x->embed)
+        return;
+    t_atom target, value;
+    atom_setobj(&target, self);
+    atom_setsym(&value, item);
+    auto *c = x->b.patcher ? reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(x->b.patcher))
+                           : nullptr;
+    if (!c) {
+        object_attr_setvalueof(self, sym("name"), 1, &value);
+        return;
+    }
+    jpatchercontroller_begintransaction(c, "dragpatcher");
+    jpatchercontroller_setattr(c, 1, &target, sym("name"), -1, 1, &value);
+    jpatchercontroller_endtransaction(c);
+}
+
+// The file was moved or renamed on disk: the box follows it.
+void m_updatepath(t_object *self)
+{
+    t_jbpatcher *x = bp(self);
+    if (x->embed || !x->filebacked || !has_name(x))
+        return;
+    if (const int16_t moved = updatepath_pathhaschanged(x->name->name, x->path))
+        x->path = moved;
+}
+
+// What the file browser lists for the box, and what a choice there does.
+void m_getfilesquery(t_object *, t_linklist *out)
+{
+    if (!out)
+        return;
+    t_dictionary *q = dictionary_new();
+    if (!q)
+        return;
+    dictionary_appendsym(q, sym("query"), sym("bpatchers"));
+    dictionary_appendsym(q, sym("action"), sym("replace"));
+    linklist_append(out, q);
+}
+
+void m_editobject(t_object *self)
+{
+    open_new_view(bp(self));
+}
+
+// A double click on an empty part of the shown patcher opens it in a window
+// of its own; on an inner box it is that box's.
+void m_mousedoubleclick(t_object *self, t_object *view, t_pt pt, long)
+{
+    t_jbpatcher *x = bp(self);
+    if (!x->patcher)
+        return;
+    long part = 0;
+    t_object *hit = nullptr;
+    if (view && jboxview_find_containedview(self, view))
+        jboxview_hittest(self, view, &part, &hit, nullptr, pt.x, pt.y);
+    if (!hit)
+        open_new_view(x);
+}
+
 // Old text format: x y width height, the offset, an optional file name, an
 // optional flag word (1 border, 2 embed, 4 no scrolling), the arguments.
 t_kiv_err m_stdargs(t_object *, t_dictionary *d, t_symbol *, long argc, t_atom *argv)
@@ -638,6 +778,13 @@ void jbpatcher_initclass(void)
     class_addmethod(c, fm(m_getboxview), "getboxview", A_CANT, 0);
     class_addmethod(c, fm(m_getmenuclassname), "getmenuclassname", A_CANT, 0);
     class_addmethod(c, fm(m_hittest), "hittest", A_CANT, 0);
+    class_addmethod(c, fm(m_contextmenu), "contextmenu", A_CANT, 0);
+    class_addmethod(c, fm(m_acceptsdrag_unlocked), "acceptsdrag_unlocked", A_CANT, 0);
+    class_addmethod(c, fm(m_drag_replace), "drag_replace", A_CANT, 0);
+    class_addmethod(c, fm(m_updatepath), "updatepath", A_CANT, 0);
+    class_addmethod(c, fm(m_getfilesquery), "getfilesquery", A_CANT, 0);
+    class_addmethod(c, fm(m_editobject), "editobject", A_CANT, 0);
+    class_addmethod(c, fm(m_mousedoubleclick), "mousedoubleclick", A_CANT, 0);
 
     class_addattr(
         c, attr_offset_new("name", sym("symbol"), 0, nullptr, nullptr, long(offsetof(t_jbpatcher, name))));

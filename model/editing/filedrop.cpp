@@ -2,17 +2,14 @@
 
 #include "kiv_dictfiles.h"
 #include "kiv_undo.h"
-#include "model/editing/clipboard_edits.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/editing/clipboard_edits.h"
+#include "model/periphery/jpatcher_drop.h"
 
 #include <string>
 #include <vector>
 
-namespace
-{
-
-// The patcher document at an absolute path, or null with the reason said.
-t_dictionary *read_document(t_object *patcher, const char *pathname)
+t_dictionary *jpatcher_read_dropped_document(t_object *patcher, const char *pathname)
 {
     short path = 0;
     char name[MAX_FILENAME_CHARS];
@@ -35,6 +32,16 @@ t_dictionary *read_document(t_object *patcher, const char *pathname)
     return d;
 }
 
+namespace
+{
+
+// A patcher shown inside a box leaves files dropped on it to the patcher
+// around the box.
+t_atom_long jpatcher_isinterestedinfiledrag(t_object *patcher, t_object *, t_pt *, t_atom_long, t_atom *)
+{
+    return jpatcher_is_displayedinbox(patcher) ? 0 : 1;
+}
+
 } // namespace
 
 t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t_atom_long count,
@@ -49,7 +56,7 @@ t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t
         t_symbol *s = atom_getsym(paths + i);
         if (!s || !*s->name)
             continue;
-        if (t_dictionary *d = read_document(patcher, s->name))
+        if (t_dictionary *d = jpatcher_read_dropped_document(patcher, s->name))
             documents.push_back(d);
     }
     if (documents.empty())
@@ -85,4 +92,7 @@ void jpatcher_filedrop_addmethods(t_kivclass *c)
 {
     class_addmethod(c, reinterpret_cast<method>(reinterpret_cast<void (*)()>(jpatcher_dropfiles)),
                     "dropfiles", A_CANT, 0);
+    class_addmethod(c,
+                    reinterpret_cast<method>(reinterpret_cast<void (*)()>(jpatcher_isinterestedinfiledrag)),
+                    "isinterestedinfiledrag", A_CANT, 0);
 }

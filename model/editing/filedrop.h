@@ -10,4 +10,7 @@
 // changes nothing. 1 when anything was inserted.
 t_atom_long jpatcher_dropfiles(t_object *patcher, t_object *view, t_pt *point, t_atom_long count,
                                t_atom *paths);
+// The patcher document at an absolute path, or null with the reason said
+// in the console ("can't open %s: no such file" or "...: not a patcher").
+struct _dictionary *jpatcher_read_dropped_document(t_object *patcher, const char *pathname);
 void jpatcher_filedrop_addmethods(t_kivclass *c);

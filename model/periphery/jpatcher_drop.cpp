@@ -6,18 +6,20 @@
 #include "model/periphery/jpatcher_drop.h"
 
 #include "kernel/seams/audio_services.h"
-#include "kiv_translation.h"
 #include "kiv_dictfiles.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
+#include "kiv_translation.h"
 #include "kiv_undo.h"
-#include "model/undo/attr_edits.h"
+#include "model/boxes/jboxview.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/editing/filedrop.h"
 #include "model/patcher/jpatcher.h"
-#include "model/undo/jpatcher_editops.h"
 #include "model/patcher/jpatcher_internal.h"
 #include "model/patcher/jpatcher_local.h"
-#include "model/document/jpatcher_paste.h"
 #include "model/periphery/jdrag_seams.h"
+#include "model/undo/attr_edits.h"
+#include "model/undo/jpatcher_editops.h"
 
 #include <cstdio>
 #include <cstring>
@@ -58,10 +60,12 @@ const t_drop_row k_patcher[] = {
     {"drag_patcher_bpatcher", "Create a bpatcher with the contents of %s", nullptr},
     {"drag_patcher_open", "Open %s in a new window", nullptr},
 };
-const t_drop_row k_patcherdict[] = {{"drag_patcher_dictionary", "Insert the contents into the patcher", nullptr}};
+const t_drop_row k_patcherdict[] = {
+    {"drag_patcher_dictionary", "Insert the contents into the patcher", nullptr}};
 const t_drop_row k_object[] = {{"drag_object_new", "Create a new instance of %s", nullptr}};
 const t_drop_row k_prototype[] = {{"drag_prototype", "Create a new instance of the %s prototype", nullptr}};
-const t_drop_row k_clipping[] = {{"drag_clipping_patcher", "Insert the contents of %s into the patcher", nullptr}};
+const t_drop_row k_clipping[] = {
+    {"drag_clipping_patcher", "Insert the contents of %s into the patcher", nullptr}};
 const t_drop_row k_snippet[] = {{"drag_snippet", "Insert the contents of %s into the patcher", nullptr}};
 const t_drop_row k_image[] = {
     {"drag_image_fpic", "Create an fpic object that loads %s", nullptr},
@@ -117,7 +121,8 @@ const t_drop_row k_color[] = {
 };
 const t_drop_row k_url[] = {{"drag_url", "Do something with this URL", nullptr}};
 const t_drop_row k_module[] = {{"drag_module", "Insert the contents of %s in module mode", nullptr}};
-const t_drop_row k_patchermodule[] = {{"drag_patchermodule", "Create a bpatcher with %s in module mode", nullptr}};
+const t_drop_row k_patchermodule[] = {
+    {"drag_patchermodule", "Create a bpatcher with %s in module mode", nullptr}};
 
 const t_table k_tables[] = {
     {"attribute", ROWS(k_attribute)},
@@ -161,15 +166,31 @@ struct t_roletable {
     const char *table;
 };
 const t_roletable k_boxroles[] = {
-    {"message", "message"},         {"patcher", "patcher"},           {"helpfile", "patcher"},
-    {"patcherdictionary", "patcherdictionary"},                       {"object", "object"},
-    {"prototype", "prototype"},     {"clipping", "clipping"},         {"snippetfile", "snippetfile"},
-    {"imagefile", "imagefile"},     {"vectorimagefile", "imagefile"}, {"audiofile", "audiofile"},
-    {"pfft_patcher", "pfft_patcher"}, {"poly_patcher", "poly_patcher"}, {"audioplugin", "audioplugin"},
-    {"moviefile", "moviefile"},     {"javascript", "javascript"},     {"textfile", "textfile"},
-    {"shader", "shader"},           {"pass", "pass"},                 {"model", "model"},
-    {"material", "material"},       {"vekdsp", "vekdsp"},             {"vekvzt", "vekvzt"},
-    {"kivfortarn", "kivfortarn"},   {"webpage", "webpage"},
+    {"message", "message"},
+    {"patcher", "patcher"},
+    {"helpfile", "patcher"},
+    {"patcherdictionary", "patcherdictionary"},
+    {"object", "object"},
+    {"prototype", "prototype"},
+    {"clipping", "clipping"},
+    {"snippetfile", "snippetfile"},
+    {"imagefile", "imagefile"},
+    {"vectorimagefile", "imagefile"},
+    {"audiofile", "audiofile"},
+    {"pfft_patcher", "pfft_patcher"},
+    {"poly_patcher", "poly_patcher"},
+    {"audioplugin", "audioplugin"},
+    {"moviefile", "moviefile"},
+    {"javascript", "javascript"},
+    {"textfile", "textfile"},
+    {"shader", "shader"},
+    {"pass", "pass"},
+    {"model", "model"},
+    {"material", "material"},
+    {"vekdsp", "vekdsp"},
+    {"vekvzt", "vekvzt"},
+    {"kivfortarn", "kivfortarn"},
+    {"webpage", "webpage"},
 };
 
 t_symbol *dropitem_key()
@@ -280,8 +301,9 @@ void add_rows(t_object *patcher, t_object *drag, const char *table)
     const t_drop_row *rows = jpatcher_droptable(table, &n);
     t_symbol *item = dragseam_getitemstring(drag, 0, 0);
     for (long i = 0; i < n; i++)
-        dragseam_add_iterated(drag, patcher, sym(rows[i].handler), sym(translated_label(rows[i].label, item).c_str()),
-                           rows[i].extra ? sym(rows[i].extra) : nullptr);
+        dragseam_add_iterated(drag, patcher, sym(rows[i].handler),
+                              sym(translated_label(rows[i].label, item).c_str()),
+                              rows[i].extra ? sym(rows[i].extra) : nullptr);
 }
 
 void send_dragactive(t_object *view, long on)
@@ -394,7 +416,8 @@ t_object *create_from(t_object *drag, t_object *view, t_dictionary *d, long inde
     return box;
 }
 
-t_object *create_text_box(t_object *drag, t_object *view, const char *kivclass, const std::string &text, long index)
+t_object *create_text_box(t_object *drag, t_object *view, const char *kivclass, const std::string &text,
+                          long index)
 {
     t_dictionary *d = dictionary_new();
     dictionary_appendsym(d, sym("kivclass"), sym(kivclass));
@@ -403,8 +426,8 @@ t_object *create_text_box(t_object *drag, t_object *view, const char *kivclass, 
 }
 
 // A box from dictionary text, with one more symbol entry (key = value).
-t_object *create_with(t_object *drag, t_object *view, const char *dicttext, const char *key, const std::string &value,
-                      long index)
+t_object *create_with(t_object *drag, t_object *view, const char *dicttext, const char *key,
+                      const std::string &value, long index)
 {
     t_dictionary *d = dictionary_fromtext(dicttext);
     if (d && key)
@@ -443,7 +466,9 @@ t_dictionary *read_patcher_file(const std::string &pathname)
 // and down per item index, as one undoable step.
 void paste_file(t_object *patcher, t_object *drag, long index)
 {
-    t_dictionary *d = read_patcher_file(item_text(drag, index, 0));
+    // A file that cannot be read is said in the console, as for a file
+    // dropped from another program, and changes nothing.
+    t_dictionary *d = jpatcher_read_dropped_document(patcher, item_text(drag, index, 0).c_str());
     if (!d)
         return;
     double x = 0, y = 0;
@@ -720,7 +745,8 @@ HANDLER(drag_prototype)
         return;
     t_object *entry = jplocal::obj_of(boxes);
     t_object *box = nullptr;
-    if (!entry || dictionary_getdictionary(reinterpret_cast<t_dictionary *>(entry), sym("box"), &box) != 0 || !box)
+    if (!entry || dictionary_getdictionary(reinterpret_cast<t_dictionary *>(entry), sym("box"), &box) != 0 ||
+        !box)
         return;
     t_dictionary *copy = dictionary_new();
     dictionary_copyunique(copy, reinterpret_cast<t_dictionary *>(box));
@@ -736,25 +762,9 @@ HANDLER(drag_clipping_patcher)
     if (!has_item(drag, index))
         return;
     const std::string pathname = item_text(drag, index, 0);
-    t_dictionary *d = read_patcher_file(pathname);
-    bool bpatcher = false;
-    if (d) {
-        t_object *inner = nullptr;
-        t_dictionary *P = d;
-        if (dictionary_getdictionary(d, sym("patcher"), &inner) == 0 && inner)
-            P = reinterpret_cast<t_dictionary *>(inner);
-        long n = 0;
-        t_atom *boxes = nullptr;
-        if (dictionary_getatoms(P, sym("boxes"), &n, &boxes) == 0 && n == 1) {
-            t_object *b = nullptr;
-            t_symbol *cls = nullptr;
-            if (dictionary_getdictionary(reinterpret_cast<t_dictionary *>(atom_getobj(boxes)), sym("box"), &b) == 0 &&
-                dictionary_getsym(reinterpret_cast<t_dictionary *>(b), sym("kivclass"), &cls) == 0)
-                bpatcher = cls == sym("bpatcher");
-        }
-        object_free(d);
-    }
-    if (bpatcher)
+    // A file that cannot be read is pasted all the same: the paste says why
+    // it failed.
+    if (jpatcher_file_contains_bpatcher(pathname.c_str()))
         create_with(drag, view, "@kivclass bpatcher @extract 1", "name", pathname, index);
     else
         paste_file(patcher, drag, index);
@@ -775,7 +785,8 @@ void drag_file_message(t_object *patcher, t_object *drag, long index, t_object *
     t_droppatcher_scope scope(patcher);
     if (!has_item(drag, index) || !extra)
         return;
-    jdrag_createmessage(drag, view, (std::string(extra->name) + " " + item_text(drag, index, 1)).c_str(), index);
+    jdrag_createmessage(drag, view, (std::string(extra->name) + " " + item_text(drag, index, 1)).c_str(),
+                        index);
 }
 
 HANDLER(drag_image_fpic)
@@ -820,8 +831,8 @@ HANDLER(drag_audiofile_sfplay)
     t_droppatcher_scope scope(patcher);
     if (!has_item(drag, index))
         return;
-    t_object *box = jdrag_createnewobj(drag, view, "sfplay~", ("2 @audiofile " + item_text(drag, index, 1)).c_str(),
-                                       index);
+    t_object *box = jdrag_createnewobj(drag, view, "sfplay~",
+                                       ("2 @audiofile " + item_text(drag, index, 1)).c_str(), index);
     t_object *o = box ? jbox_get_object(box) : nullptr;
     if (o && zgetfn(o, sym("open"))) {
         t_atom a;
@@ -846,11 +857,11 @@ HANDLER(drag_audiofile_buffer)
     jdrag_createnewobj(drag, view, "buffer~", (quoted + " " + quoted + " -1 " + channels).c_str(), index);
 }
 
-#define QUOTED_BOX(fn, cls)                                                                                        \
-    HANDLER(fn)                                                                                                    \
-    {                                                                                                              \
-        t_droppatcher_scope scope(patcher);                                                                        \
-        object_box(drag, view, cls, index);                                                                        \
+#define QUOTED_BOX(fn, cls)                                                                                  \
+    HANDLER(fn)                                                                                              \
+    {                                                                                                        \
+        t_droppatcher_scope scope(patcher);                                                                  \
+        object_box(drag, view, cls, index);                                                                  \
     }
 
 QUOTED_BOX(drag_patcher_pfft, "pfft~")
@@ -1004,9 +1015,7 @@ void m_dragexit(t_object *, t_object *, t_object *view)
     send_dragactive(view, 0);
 }
 
-void m_dragfail(t_object *)
-{
-}
+void m_dragfail(t_object *) {}
 
 } // namespace
 
@@ -1026,8 +1035,58 @@ const char *jpatcher_droptable_for(t_object *patcher, t_object *drag, t_object *
     return patcher ? choose_table(patcher, drag, view_locked(patcher, view)) : nullptr;
 }
 
+long jpatcher_is_displayedinbox(t_object *patcher)
+{
+    if (!patcher || object_classname(patcher) != sym("jpatcher"))
+        return 0;
+    t_object *box = jp(patcher)->box;
+    if (!box)
+        object_obex_lookup(patcher, sym("#B"), &box);
+    return box && !object_isnogood(box) && jboxview_display_containingview(box) ? 1 : 0;
+}
+
+long jpatcher_file_contains_bpatcher(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    char file[MAX_PATH_CHARS];
+    std::snprintf(file, sizeof file, "%s", name);
+    int16_t path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(file, &path, &type, nullptr, 0) != 0)
+        return 0;
+    t_dictionary *d = nullptr;
+    if (dictionary_read(file, path, &d) != 0 || !d)
+        return 0;
+    long answer = 0;
+    t_object *inner = nullptr;
+    long n = 0;
+    t_atom *boxes = nullptr;
+    if (dictionary_getdictionary(d, sym("patcher"), &inner) == 0 && inner &&
+        dictionary_getatoms(reinterpret_cast<t_dictionary *>(inner), sym("boxes"), &n, &boxes) == 0) {
+        for (long i = 0; i < n; i++) {
+            auto *entry = static_cast<t_object *>(atom_getobj(boxes + i));
+            t_object *b = nullptr;
+            t_symbol *cls = nullptr;
+            if (!entry || object_classname(entry) != sym("dictionary") ||
+                dictionary_getdictionary(reinterpret_cast<t_dictionary *>(entry), sym("box"), &b) != 0 ||
+                !b || dictionary_getsym(reinterpret_cast<t_dictionary *>(b), sym("kivclass"), &cls) != 0 ||
+                cls != sym("bpatcher"))
+                continue;
+            t_atom_long embed = 0;
+            dictionary_getlong(reinterpret_cast<t_dictionary *>(b), sym("embed"), &embed);
+            answer = embed ? 1 : 0;
+            break;
+        }
+    }
+    object_free(d);
+    return answer;
+}
+
 long jpatcher_acceptsdrag(t_object *patcher, t_object *drag, t_object *view)
 {
+    if (jpatcher_is_displayedinbox(patcher))
+        return 0;
     const char *table = jpatcher_droptable_for(patcher, drag, view);
     if (!table)
         return 0;
@@ -1094,7 +1153,8 @@ t_object *jdrag_createobject(t_object *drag, t_object *view, const char *dicttex
     return create_from(drag, view, dicttext ? dictionary_fromtext(dicttext) : nullptr, index);
 }
 
-t_object *jdrag_createnewobj(t_object *drag, t_object *view, const char *classtext, const char *argtext, long index)
+t_object *jdrag_createnewobj(t_object *drag, t_object *view, const char *classtext, const char *argtext,
+                             long index)
 {
     std::string text = classtext ? classtext : "";
     if (argtext && *argtext)

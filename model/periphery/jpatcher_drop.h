@@ -22,6 +22,15 @@ KIV_API const t_drop_row *jpatcher_droptable(const char *name, long *count);
 // or null when it refuses it.
 KIV_API const char *jpatcher_droptable_for(t_object *patcher, t_object *drag, t_object *view);
 
+// A patcher shown inside a box of its parent (its holding box, or the box
+// being built that it was made for, shows its view) takes no drags of its
+// own: they go to the box and the patcher around it.
+KIV_API long jpatcher_is_displayedinbox(t_object *patcher);
+// Whether the patcher file, located on the search path, holds an embedded
+// bpatcher: its first bpatcher box has "embed" set. 0 for a file that cannot
+// be found or read.
+KIV_API long jpatcher_file_contains_bpatcher(const char *name);
+
 KIV_API long jpatcher_acceptsdrag(t_object *patcher, t_object *drag, t_object *view);
 KIV_API long jpatcher_couldacceptdrag(t_object *patcher, t_object *drag);
 KIV_API long jpatcher_isindrop(t_object *patcher, t_object **drag);

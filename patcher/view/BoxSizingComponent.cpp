@@ -2,8 +2,10 @@
 
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
+#include "patcher/view/canvas_clue.h"
 
 #include "kiv_jbox.h"
+#include "kiv_preferences.h"
 
 #include <algorithm>
 
@@ -119,6 +121,18 @@ void BoxSizingComponent::mouseDrag(const juce::MouseEvent &e)
 void BoxSizingComponent::mouseUp(const juce::MouseEvent &e)
 {
     box->canvas.mouseUp(e, box);
+}
+
+void BoxSizingComponent::mouseEnter(const juce::MouseEvent &)
+{
+    if (g_kiv_layoutbubbles)
+        canvasclue_writemessage("jpatcher", "growbox");
+}
+
+void BoxSizingComponent::mouseExit(const juce::MouseEvent &)
+{
+    if (g_kiv_layoutbubbles)
+        canvasclue_clear();
 }
 
 void BoxSizingComponent::componentMovedOrResized(juce::Component &, bool, bool)

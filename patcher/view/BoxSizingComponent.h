@@ -30,6 +30,9 @@ class BoxSizingComponent : public ZoomableComponent, public juce::ComponentListe
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     void mouseUp(const juce::MouseEvent &e) override;
+    // With layout bubbles on, the clue window says what the handle does.
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
 
     // A hidden handle (something is being dragged) is placed when it shows
     // again, not on every step of the drag.

@@ -3,6 +3,7 @@
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PostCircularMenu.h"
+#include "patcher/view/canvas_clue.h"
 
 #include "kiv_jpatcher_api.h"
 
@@ -62,13 +63,14 @@ void InspectorButtonComponent::componentMovedOrResized(juce::Component &, bool, 
 
 void InspectorButtonComponent::mouseEnter(const juce::MouseEvent &)
 {
-    // Seam: the clue window's text for the button, once it exists.
     repaint();
+    canvasclue_writemessage("jpatcher", "inspectorbutton");
 }
 
 void InspectorButtonComponent::mouseExit(const juce::MouseEvent &)
 {
     repaint();
+    canvasclue_clear();
 }
 
 void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)

@@ -69,7 +69,9 @@ void paintLogoCircle(juce::Graphics &g, float position, float diameter, bool hov
     if (hovered || pressed)
         outline = outline.darker(0.7f);
     juce::Path p;
-    auto at = [&](float fx, float fy) { return juce::Point<float>(position + fx * diameter, position + fy * diameter); };
+    auto at = [&](float fx, float fy) {
+        return juce::Point<float>(position + fx * diameter, position + fy * diameter);
+    };
     p.addTriangle(at(0.35f, 0.25f), at(0.75f, 0.5f), at(0.35f, 0.75f));
     g.setColour(outline);
     g.fillPath(p);
@@ -370,10 +372,9 @@ long Builder::buildcontext()
         if (texts)
             sysmem_freeptr(texts);
     }
-    t_object *inner = jbox_get_object(box);
-    if (inner && inner != box && object_classname(inner) == sym("jpatcher") && zgetfn(inner, sym("contextmenu"))) {
+    if (t_object *owner = contextmenuowner()) {
         t_atomarray *labels = nullptr;
-        object_method(inner, sym("contextmenu"), nullptr, &labels);
+        object_method(owner, sym("contextmenu"), nullptr, &labels);
         long ac = 0;
         t_atom *av = nullptr;
         if (labels)
@@ -403,11 +404,23 @@ bool Builder::actowned(long id)
         object_method(box, sym("objectspecific_itemchosen"), reinterpret_cast<void *>(intptr_t(item)));
         return true;
     }
-    t_object *inner = jbox_get_object(box);
-    if (!inner || inner == box || !zgetfn(inner, sym("contextmenu")))
+    t_object *owner = contextmenuowner();
+    if (!owner)
         return false;
-    object_method(inner, sym("contextmenu"), reinterpret_cast<void *>(intptr_t(item)), nullptr);
+    object_method(owner, sym("contextmenu"), reinterpret_cast<void *>(intptr_t(item)), nullptr);
     return true;
+}
+
+// For a box holding a patcher: the box's own items when its class offers
+// them, else the patcher's.
+t_object *Builder::contextmenuowner() const
+{
+    t_object *inner = jbox_get_object(box);
+    if (!inner || inner == box || object_classname(inner) != sym("jpatcher"))
+        return nullptr;
+    if (zgetfn(box, sym("contextmenu")))
+        return box;
+    return zgetfn(inner, sym("contextmenu")) ? inner : nullptr;
 }
 
 void Builder::track(const char *text, long id, long a, long b, long ended)

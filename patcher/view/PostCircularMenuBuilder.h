@@ -31,8 +31,8 @@ class Builder
     long buildaction();
     long buildinlet();
     // The box's context menu: the items its class offers
-    // ("objectspecific_enumerate"), those of the patcher it holds
-    // ("contextmenu"), then the action menu's lines.
+    // ("objectspecific_enumerate"), its own "contextmenu" items or else
+    // those of the patcher it holds, then the action menu's lines.
     long buildcontext();
     // Sends the chosen item's command with its four atoms; false when the id
     // names no line.
@@ -46,6 +46,8 @@ class Builder
     t_jpopupmenu *popup;
 
   private:
+    // Who answers "contextmenu" for the box: the box, its patcher, or null.
+    t_object *contextmenuowner() const;
     // The view's "menu": the box the menu is for.
     void remembertarget();
     long lineid(t_jmenuitem *line);

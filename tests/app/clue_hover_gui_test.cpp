@@ -67,10 +67,11 @@ class ClueAndHover : public ::testing::Test
     // A document of the boxes and cords, in a window wide enough for the
     // whole menu bar.
     fs::path document(const char *name, const std::vector<std::string> &boxes,
-                      const std::vector<std::string> &cords)
+                      const std::vector<std::string> &cords, const char *more = "")
     {
         std::string text = "{ \"patcher\" : { \"fileversion\" : 1, \"classnamespace\" : \"box\", "
-                           "\"rect\" : [ 60, 60, 760, 420 ], \"boxes\" : [ ";
+                           "\"rect\" : [ 60, 60, 760, 420 ], " +
+                           std::string(more) + "\"boxes\" : [ ";
         for (size_t i = 0; i < boxes.size(); i++)
             text += (i ? ", " : "") + boxes[i];
         text += " ], \"lines\" : [ ";
@@ -231,6 +232,62 @@ TEST_F(ClueAndHover, TheClueWindowExplainsTheColumnOfFilePreferencesUnderThePoin
     const int slot = textPixels(clue, ".slot");
     EXPECT_GT(slot, before + 40) << "the # column's clue shows";
     EXPECT_NE(slot, path) << "another column, another text";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+// In an unlocked window, with layout bubbles on, the round button at a
+// box's left edge and a selected box's sizing handle each explain
+// themselves in the clue window, apart from the box's own clue.
+TEST_F(ClueAndHover, TheBoxMenuButtonAndTheSizingHandleExplainThemselves)
+{
+    const fs::path settings = folder / "home" / ".config" / "Verdalune" / "kivapp" / "Settings";
+    fs::create_directories(settings);
+    std::ofstream(settings / "kivpreferences.kivpref") << "{ \"preferences\" : { \"layoutbubbles\" : 1 } }\n";
+    const fs::path file =
+        document("handles.kivpat", {box("obj-1", "newobj", "print sum", nullptr, 300, 190, 62, 22)}, {},
+                 "\"locked\" : 0, ");
+    start({file.string()});
+    const std::string w = app->waitForWindow("handles");
+    ASSERT_FALSE(w.empty()) << app->log;
+    settle(500);
+    std::string clue;
+    for (int attempt = 0; attempt < 2 && clue.empty(); attempt++) {
+        chooseClueWindow(w);
+        clue = app->waitForWindow("Clue", 5000);
+    }
+    ASSERT_FALSE(clue.empty()) << "Window > Clue Window opened no window\n" << app->log;
+    // Clear of the patcher window's canvas: below it.
+    const Geometry g = geometry(w);
+    run("xdotool windowmove " + clue + " 20 " + std::to_string(g.y + g.height + 20));
+    settle(500);
+    pointTo(w, 600, 300);
+    const int empty = textPixels(clue, ".empty");
+    pointTo(w, 330, 200);
+    pointTo(w, 331, 201);
+    const int boxclue = textPixels(clue, ".box");
+    EXPECT_GT(boxclue, empty + 40) << "the box's clue shows";
+    // Resting on the box's left edge shows the button; then onto it.
+    pointTo(w, 304, 201);
+    pointTo(w, 302, 201);
+    pointTo(w, 297, 201);
+    const int button = textPixels(clue, ".button");
+    EXPECT_GT(button, empty + 40) << "the button's clue shows";
+    EXPECT_NE(button, boxclue) << "the button's clue is not the box's";
+    // Selected, the box shows its handles; the bottom-right one explains itself.
+    run("xdotool click 1");
+    pointTo(w, 600, 300);
+    run("xdotool click 1");
+    pointTo(w, 330, 200);
+    run("xdotool click 1");
+    settle(300);
+    pointTo(w, 600, 300);
+    const int cleared = textPixels(clue, ".cleared");
+    pointTo(w, 361, 211);
+    pointTo(w, 360, 210);
+    const int handle = textPixels(clue, ".handle");
+    EXPECT_GT(handle, cleared + 40) << "the sizing handle's clue shows";
+    EXPECT_NE(handle, boxclue) << "the handle's clue is not the box's";
+    EXPECT_NE(handle, button);
     EXPECT_TRUE(app->alive()) << app->log;
 }
 

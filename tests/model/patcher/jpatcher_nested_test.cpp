@@ -685,6 +685,45 @@ TEST_F(Nested, NewArgumentsReloadAFileBackedBpatcherButNotAnEmbeddedOne)
     EXPECT_EQ(bp_patcher(emb), before);
 }
 
+// The box's own menu names what it shows: the original file of a
+// file-backed box, the content of an embedded one; a box showing nothing
+// offers nothing.
+TEST_F(Nested, ABpatchersMenuNamesItsFileOrItsEmbeddedContent)
+{
+    write("bpadd.kivpat", abstraction_adder());
+    t_object *x = open_text(
+        "bpmenu.kivpat", document({{"file", "", 20, 80, "", "bpatcher", "\"name\" : \"bpadd.kivpat\""},
+                                   {"emb", "", 200, 80, patcher_json({}, {}), "bpatcher", "\"embed\" : 1"},
+                                   {"gone", "", 20, 200, "", "bpatcher", "\"name\" : \"nosuchfile.kivpat\""}},
+                                  {}));
+    ASSERT_NE(x, nullptr);
+    struct Case {
+        const char *id;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"file", {"Open Original bpadd.kivpat", "New View of bpadd.kivpat"}},
+        {"emb", {"New Patcher With Contents of Embedded Patcher", "New View of Embedded Patcher"}},
+        {"gone", {}},
+    };
+    for (const Case &c : cases) {
+        t_atomarray *labels = nullptr;
+        const auto n = reinterpret_cast<t_atom_long>(
+            object_method(box_by_id(x, c.id), gensym("contextmenu"), nullptr, &labels));
+        std::vector<std::string> got;
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (labels)
+            atomarray_getatoms(labels, &ac, &av);
+        for (long i = 0; i < ac; i++)
+            got.push_back(atom_getsym(av + i)->name);
+        if (labels)
+            object_free(labels);
+        EXPECT_EQ(n, t_atom_long(c.labels.size())) << c.id;
+        EXPECT_EQ(got, c.labels) << c.id;
+    }
+}
+
 TEST_F(Nested, ABoxMarkedNotToTakeInletsGetsNone)
 {
     t_object *x = open_text("noimbed.kivpat", document({{"t", "t b", 20, 20}}, {}));

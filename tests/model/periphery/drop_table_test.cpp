@@ -6,6 +6,8 @@
 
 #include "kernel/seams/audio_services.h"
 #include "kiv_undo.h"
+#include "model/boxes/jbox_order.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher.h"
 #include "model/periphery/jdrag_seams.h"
 #include "model/periphery/jpatcher_drop.h"
@@ -43,8 +45,7 @@ FakeDrag *fd(t_object *d)
 bool s_option = false;
 
 const t_jdrag_services k_fake = {
-    .matchdragrole =
-        [](t_object *d, t_symbol *role, long index) -> long {
+    .matchdragrole = [](t_object *d, t_symbol *role, long index) -> long {
         for (size_t i = 0; i < fd(d)->items.size(); i++)
             if ((index < 0 || static_cast<long>(i) == index) && fd(d)->items[i].role == role->name)
                 return 1;
@@ -133,6 +134,9 @@ class DropTable : public objbox::PatcherFixture
     static void SetUpTestSuite()
     {
         jdrag_services_set(&k_fake);
+        // Bpatchers, and the loader that reads the patcher files they show.
+        jpatcher_api_init();
+        patcher_load_init();
         // A sound file that exists; the audio side reads two channels from it.
         s_wav = ::testing::TempDir() + "loop.wav";
         std::ofstream(s_wav) << "RIFF";
@@ -156,6 +160,14 @@ class DropTable : public objbox::PatcherFixture
     }
 
     t_object *d() { return &drag.ob; }
+
+    // A bpatcher box showing an empty embedded patcher.
+    t_object *embeddedBpatcher()
+    {
+        t_dictionary *b = objbox::boxdict("bpatcher", nullptr, "@embed 1");
+        dictionary_appenddictionary(b, gensym("patcher"), reinterpret_cast<t_object *>(dictionary_new()));
+        return make(b, "bpatcher");
+    }
 
     std::vector<t_object *> boxes()
     {
@@ -224,8 +236,8 @@ TEST_F(DropTable, EachRoleIsOfferedItsTableInOrder)
         {"audiofile",
          {"drag_audiofile_sound", "drag_audiofile_sfplay", "drag_audiofile_buffer", "drag_file_message"}},
         {"helpfile",
-         {"drag_patcher_abstraction", "drag_patcher_subpatcher", "drag_patcher_insert", "drag_patcher_bpatcher",
-          "drag_patcher_open"}},
+         {"drag_patcher_abstraction", "drag_patcher_subpatcher", "drag_patcher_insert",
+          "drag_patcher_bpatcher", "drag_patcher_open"}},
         {"textfile", {"drag_text_text", "drag_file_message"}},
         {"vectorimagefile", {"drag_image_fpic", "drag_image_embedded", "drag_file_message"}},
         {"folder", {"drag_folder_umenu", "drag_folder_folder"}},
@@ -278,7 +290,8 @@ TEST_F(DropTable, ThreeAudioFilesMakeOnePlaylistOrThreeBoxes25PixelsApart)
     std::vector<t_object *> made = boxes();
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(text_of(made[0]), "playlist~ @autochan 1 @sources /tmp/a.wav \"/tmp/b c.wav\" /tmp/d.wav");
-    t_jpatchercontroller *c = reinterpret_cast<t_jpatchercontroller *>(reinterpret_cast<t_jpatcher *>(patcher_)->controller);
+    t_jpatchercontroller *c =
+        reinterpret_cast<t_jpatchercontroller *>(reinterpret_cast<t_jpatcher *>(patcher_)->controller);
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(jpatchercontroller_topundoname(c), "insertobject");
 
@@ -339,8 +352,7 @@ TEST_F(DropTable, HandlersBuildTheirBoxTexts)
         jpatcher_dragdrop(patcher_, d(), nullptr, &where);
         std::vector<t_object *> made = boxes();
         ASSERT_EQ(made.size(), 1u) << c.item;
-        const std::string want =
-            *c.text ? std::string(c.text) : "buffer~ " + s_wav + " " + s_wav + " -1 2";
+        const std::string want = *c.text ? std::string(c.text) : "buffer~ " + s_wav + " " + s_wav + " -1 2";
         EXPECT_EQ(text_of(made[0]), want) << c.item;
     }
 }
@@ -366,6 +378,146 @@ TEST_F(DropTable, AHandlerWithoutItsItemDoesNothing)
     object_method(patcher_, gensym("drag_text_text"), d(), reinterpret_cast<void *>(3), nullptr);
     object_method(patcher_, gensym("drag_attr_values"), d(), reinterpret_cast<void *>(0), nullptr);
     EXPECT_TRUE(boxes().empty());
+}
+
+// ---------------------------------------------------------------- bpatchers
+
+// A patcher document of the given boxes (JSON texts of box entries).
+std::string patcher_file(const std::string &name, const std::string &boxes)
+{
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path)
+        << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 0.0, 0.0, 300.0, 200.0 ], "boxes" : [ )" << boxes
+        << " ], \"lines\" : [ ] } }" << std::string(256, ' ');
+    return path;
+}
+
+std::string bpatcher_entry(int embed)
+{
+    return R"({ "box" : { "kivclass" : "bpatcher", "id" : "b)" + std::to_string(embed) + R"(", "embed" : )" +
+           std::to_string(embed) +
+           R"(, "patching_rect" : [ 10.0, 10.0, 80.0, 60.0 ], "patcher" : { "fileversion" : 1, "rect" : [ 0.0, 0.0, 80.0, 60.0 ] } } })";
+}
+
+const char *k_comment =
+    R"({ "box" : { "kivclass" : "newobj", "id" : "c", "text" : "t b", "patching_rect" : [ 0.0, 0.0, 30.0, 22.0 ] } })";
+
+TEST_F(DropTable, APatcherShownInsideABoxLeavesDragsAndFilesToThePatcherAroundIt)
+{
+    t_object *box = embeddedBpatcher();
+    ASSERT_TRUE(box);
+    t_object *inner = objbox::held(box);
+    ASSERT_TRUE(inner && inner != box);
+    jpatcher_set_locked(inner, 0);
+    EXPECT_EQ(jpatcher_is_displayedinbox(inner), 1);
+    EXPECT_EQ(jpatcher_is_displayedinbox(patcher_), 0);
+    drag.items = {{"patcher", "/tmp/some.kivpat"}};
+    EXPECT_EQ(jpatcher_acceptsdrag(inner, d(), nullptr), 0);
+    EXPECT_TRUE(drag.actions.empty());
+    EXPECT_EQ(jpatcher_acceptsdrag(patcher_, d(), nullptr), 1);
+    t_atom file;
+    atom_setsym(&file, gensym("/tmp/some.kivpat"));
+    t_pt at = {0, 0};
+    const auto interested = [&](t_object *p) {
+        return reinterpret_cast<t_atom_long>(object_method(p, gensym("isinterestedinfiledrag"), nullptr, &at,
+                                                           reinterpret_cast<void *>(1), &file));
+    };
+    EXPECT_EQ(interested(inner), 0);
+    EXPECT_EQ(interested(patcher_), 1);
+}
+
+TEST_F(DropTable, APatcherFileDroppedOnABpatcherBecomesItsPatcherAsOneUndoableStep)
+{
+    const std::string file = patcher_file("setpatcher.kivpat", k_comment);
+    t_object *box = make(objbox::boxdict("bpatcher", nullptr), "bpatcher");
+    ASSERT_TRUE(box);
+    ASSERT_EQ(jbox_get_dragtarget(box, 0), box);
+    struct Case {
+        const char *role;
+        long accepted;
+    };
+    for (const Case &c : {Case{"patcher", 1}, Case{"helpfile", 1}, Case{"audiofile", 0}}) {
+        drag.items = {{c.role, file}};
+        drag.actions.clear();
+        EXPECT_EQ(jbox_acceptsdrag(box, d(), nullptr), c.accepted) << c.role;
+        if (c.accepted) {
+            ASSERT_EQ(drag.actions.size(), 1u) << c.role;
+            EXPECT_EQ(drag.actions[0].handler, "drag_replace");
+            EXPECT_EQ(drag.actions[0].label, "Set Patcher");
+        } else {
+            EXPECT_TRUE(drag.actions.empty()) << c.role;
+        }
+    }
+    drag.items = {{"patcher", file}};
+    object_method(box, gensym("drag_replace"), d(), reinterpret_cast<void *>(0));
+    EXPECT_EQ(object_attr_getsym(box, gensym("name")), gensym(file.c_str()));
+    t_object *shown = objbox::held(box);
+    ASSERT_TRUE(shown && shown != box) << "the dropped file is shown";
+    EXPECT_TRUE(jpatcher_getboxfromid(shown, gensym("c")));
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher_));
+    ASSERT_TRUE(c);
+    EXPECT_STREQ(jpatchercontroller_topundoname(c), "dragpatcher");
+    jpatchercontroller_undo(c);
+    EXPECT_EQ(object_attr_getsym(box, gensym("name")), gensym("<none>"));
+    EXPECT_EQ(objbox::held(box), box) << "undone, the box shows nothing again";
+
+    // An embedded box keeps its content: no drop sets its name.
+    t_object *embedded = embeddedBpatcher();
+    ASSERT_TRUE(embedded);
+    drag.actions.clear();
+    EXPECT_EQ(jbox_acceptsdrag(embedded, d(), nullptr), 0);
+    EXPECT_TRUE(drag.actions.empty());
+}
+
+TEST_F(DropTable, OnlyAFileWhoseFirstBpatcherIsEmbeddedIsDroppedAsAnExtractingBpatcher)
+{
+    struct Case {
+        const char *name;
+        std::string boxes;
+        long contains;
+    };
+    const Case cases[] = {
+        {"clip_embedded.kivpat", std::string(k_comment) + ", " + bpatcher_entry(1), 1},
+        {"clip_second.kivpat", bpatcher_entry(0) + ", " + bpatcher_entry(1), 0},
+        {"clip_none.kivpat", k_comment, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string file = patcher_file(c.name, c.boxes);
+        EXPECT_EQ(jpatcher_file_contains_bpatcher(file.c_str()), c.contains) << c.name;
+        for (t_object *b : boxes())
+            object_free(b);
+        drag.items = {{"clipping", file}};
+        drag.actions.clear();
+        drop(50, 50);
+        const std::vector<t_object *> made = boxes();
+        ASSERT_FALSE(made.empty()) << c.name;
+        if (c.contains) {
+            ASSERT_EQ(made.size(), 1u) << c.name;
+            EXPECT_EQ(object_classname(made[0]), gensym("bpatcher"));
+            EXPECT_EQ(object_attr_getlong(made[0], gensym("extract")), 1);
+            EXPECT_EQ(object_attr_getsym(made[0], gensym("name")), gensym(file.c_str()));
+        } else {
+            EXPECT_TRUE(std::any_of(made.begin(), made.end(),
+                                    [](t_object *b) {
+                                        return object_classname(b) != gensym("bpatcher") ||
+                                               !object_attr_getlong(b, gensym("extract"));
+                                    }))
+                << c.name << ": pasted";
+        }
+    }
+    EXPECT_EQ(jpatcher_file_contains_bpatcher("/tmp/no such clipping.kivpat"), 0);
+}
+
+TEST_F(DropTable, AClippingThatCannotBeReadIsPastedAndSaysWhy)
+{
+    drag.items = {{"clipping", "/tmp/no such clipping.kivpat"}};
+    console_rows();
+    drop(10, 10);
+    EXPECT_TRUE(boxes().empty());
+    bool said = false;
+    for (const ConsoleRow &r : console_rows())
+        said = said || r.text == "can't open /tmp/no such clipping.kivpat: no such file";
+    EXPECT_TRUE(said);
 }
 
 } // namespace
