@@ -1,4 +1,5 @@
 #include "patcher/view/BoxScalingComponent.h"
+#include "patcher/view/canvas_clue.h"
 
 #include "model/undo/attr_edits.h"
 #include "model/editing/geometry.h"
@@ -218,10 +219,11 @@ void BoxScalingComponent::showValues()
         valuesTitle = tr(activeMode == 8 ? "move" : scaleBoxes ? "scale" : "scale spacing");
         showScaleAssistanceComponentAt(span, valuesTitle + ": " + valuesText);
     } else {
-        // The clue window's title; the clue window itself is not there yet.
+        // Without bubbles the values go to the clue window instead.
         valuesTitle = tr(activeMode == 8 ? "Move Objects"
                          : scaleBoxes    ? "Scale Objects"
                                          : "Scale Object Spacing");
+        canvasclue_write(valuesTitle, valuesText);
     }
 }
 

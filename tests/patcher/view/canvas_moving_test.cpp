@@ -17,8 +17,10 @@
 #include "patcher/view/DragoverFeedbackBadgeComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/PatchlineComponent.h"
+#include "patcher/view/canvas_clue.h"
 
 #include "kiv_jpatchline.h"
+#include "kiv_preferences.h"
 #include "kiv_undo.h"
 
 #include <algorithm>
@@ -821,6 +823,33 @@ TEST_F(Scaling, CommandSwitchesBetweenScalingTheBoxesAndTheirSpacing)
         object_free(patcher);
         patcher = nullptr;
     }
+}
+
+TEST_F(Scaling, WithoutLayoutBubblesTheClueWindowShowsTheValues)
+{
+    const char bubbles = g_kiv_layoutbubbles;
+    g_kiv_layoutbubbles = 0;
+    struct Case {
+        int mode, handle, mods;
+        const char *title, *text;
+    } cases[] = {{0, 3, 0, "Scale Objects", "width=250.0% height=100.0%"},
+                 {0, 3, juce::ModifierKeys::commandModifier, "Scale Object Spacing", "width=190.0% height=100.0%"},
+                 {0, 8, 0, "Move Objects", "\xce\x94x=30 \xce\x94y=10"}};
+    for (const Case &k : cases) {
+        open({box("a", 0, 0, 40, 40), box("b", 60, 0, 40, 40)});
+        jb("a")->growboth = jb("b")->growboth = 1;
+        set_rect("a", {0, 0, 40, 40});
+        set_rect("b", {60, 0, 40, 40});
+        select({"a", "b"});
+        canvasclue_clear();
+        canvas->handle_scale_menu(k.mode);
+        drag(k.handle, k.handle == 8 ? 30 : 150, k.handle == 8 ? 10 : 0, k.mods);
+        EXPECT_EQ(canvasclue_title(), juce::String(k.title)) << k.title;
+        EXPECT_EQ(canvasclue_text(), juce::String::fromUTF8(k.text)) << k.title;
+        object_free(patcher);
+        patcher = nullptr;
+    }
+    g_kiv_layoutbubbles = bubbles;
 }
 
 TEST_F(Scaling, ShiftKeepsTheProportionsAndAFixedBoxKeepsItsSize)
