@@ -8,8 +8,8 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_obex.h"
-#include "patcher/frame/frame_seams.h"
 #include "model/patcher/patcher_seams.h"
+#include "patcher/frame/frame_seams.h"
 
 #include <algorithm>
 #include <vector>
@@ -231,7 +231,8 @@ class PatcherFrameComponent::DrawerComponent : public juce::Component
         if (tabs.getTabNames() != titles) {
             tabs.clearTabs();
             for (const juce::String &t : titles)
-                tabs.addTab(t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
+                tabs.addTab(
+                    t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
         }
         tabs.setCurrentTabIndex(titles.indexOf(current), false);
         tabs.quiet = false;
@@ -330,7 +331,8 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
     setToolbarMode(view && object_attr_getlong(view, gensym("toolbarvisible")) ? editor : hidden, false);
 
     for (int i = 0; i < 4; i++) {
-        toolbars[size_t(i)] = std::make_unique<PatcherToolbarComponent>(this, PatcherToolbarComponent::Position(i));
+        toolbars[size_t(i)] =
+            std::make_unique<PatcherToolbarComponent>(this, PatcherToolbarComponent::Position(i));
         focusContainer->addChildComponent(*toolbars[size_t(i)]);
     }
     for (auto &t : toolbars)
@@ -647,7 +649,8 @@ void PatcherFrameComponent::updateTabs()
     }
 }
 
-PatcherToolbarItemComponent *PatcherFrameComponent::getToolbarItemForCommand(t_symbol *command, int *bar) const
+PatcherToolbarItemComponent *PatcherFrameComponent::getToolbarItemForCommand(t_symbol *command,
+                                                                             int *bar) const
 {
     if (!command)
         return nullptr;
@@ -888,6 +891,29 @@ PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Componen
     window->setContentOwned(frame, true);
     frame->updateTabs();
     return frame;
+}
+
+PatcherFrameComponent *patcherframe_fordrawer(t_object *patcherView)
+{
+    juce::Component *canvas = patcherView ? kivframe::viewComponent(patcherView) : nullptr;
+    if (!canvas)
+        return nullptr;
+    auto *frame = new PatcherFrameComponent(patcherView, canvas);
+    const juce::Rectangle<int> pc = canvas->getBounds();
+    frame->setBounds(frame->getBoundsForPatcherComponentBounds(pc.withPosition(0, 0)).withPosition(0, 0));
+    object_attr_setobj(patcherView, gensym("patcherframe"), reinterpret_cast<t_object *>(frame));
+    frame->updateTabs();
+    return frame;
+}
+
+void patcherframe_release(PatcherFrameComponent *frame)
+{
+    if (!frame)
+        return;
+    t_object *view = frame->getPatcherView();
+    if (view && object_attr_getobj(view, gensym("patcherframe")) == reinterpret_cast<t_object *>(frame))
+        object_attr_setobj(view, gensym("patcherframe"), nullptr);
+    delete frame;
 }
 
 void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message)

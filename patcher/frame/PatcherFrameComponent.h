@@ -211,6 +211,12 @@ class PatcherFrameComponent : public juce::Component,
 // in it until then). Null without a window component.
 PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Component *canvas,
                                            juce::ResizableWindow *window);
+// The frame of a view that a side drawer shows (a view without a window of
+// its own): it holds the view's canvas and the toolbars of the view's
+// toolbar id, and the view knows it as its frame. The caller owns it and
+// lets it go (patcherframe_release) before the view goes.
+PatcherFrameComponent *patcherframe_fordrawer(t_object *patcherView);
+void patcherframe_release(PatcherFrameComponent *frame);
 // A patcher notification of the view that owns the frame: "obtrusiveerror"
 // shows the patcher's first error in the message bar, "tabschanged"
 // rebuilds the tabs; others are not the frame's.
