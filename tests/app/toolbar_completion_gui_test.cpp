@@ -9,15 +9,14 @@
 #include "support/gui_fixtures.h"
 #include "support/started_program.h"
 
-#include "console/view/EventViewerComponent.h"
 #include "kiv.h"
 #include "kiv_jbox.h"
 #include "kiv_jpatcher_api.h"
 #include "kiv_jwind.h"
 #include "kiv_preferences.h"
+#include "model/patcher/jpatcher_script.h"
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
-#include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
 #include "patcher/frame/AutoCompletionComponent.h"
 #include "patcher/frame/BasicMenu.h"
@@ -25,13 +24,14 @@
 #include "patcher/frame/PatcherToolbarItemComponent.h"
 #include "patcher/frame/frame_seams.h"
 #include "patcher/view/BoxComponent.h"
+#include "ui/dataview/inspector.h"
+#include "ui/dataview/objectlist.h"
 #include "patcher/view/JPopupHolderComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"
 #include "patcher/view/patcherview.h"
+#include "console/view/EventViewerComponent.h"
 #include "ui/dataview/InspectorWindow.h"
-#include "ui/dataview/inspector.h"
-#include "ui/dataview/objectlist.h"
 #include "ui/windows/jwind_juce.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +40,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -169,8 +169,7 @@ TEST(ToolbarStory, TheWindowIsFramedByItsToolbarsAndTheLockButtonLocksTheCanvas)
     ASSERT_TRUE(caption) << "no caption under the resting pointer";
     EXPECT_TRUE(caption->getText().startsWith("Save")) << caption->getText();
     EXPECT_TRUE(caption->getText().contains("Ctrl+S")) << caption->getText();
-    EXPECT_GE(caption->getY(), save->getScreenBounds().getBottom())
-        << "a top toolbar's caption hangs below it";
+    EXPECT_GE(caption->getY(), save->getScreenBounds().getBottom()) << "a top toolbar's caption hangs below it";
     kivtest::save_screen(".caption.screen");
     xdotool("mousemove " + juce::String(s.canvas->getScreenBounds().getCentreX()) + " " +
             juce::String(s.canvas->getScreenBounds().getCentreY()));
@@ -451,6 +450,7 @@ TEST(ToolbarStory, TheSidebarButtonOpensTheDrawerOnTheConsoleAndItsTabShowsTheIn
     EXPECT_TRUE(inspector_in(s.frame->getDrawerComponent()));
 }
 
+
 // The popup list that showed last on the desktop (the menus are temporary
 // windows of their own).
 juce::Component *shown_menu(const std::vector<juce::Component *> &before)
@@ -511,8 +511,7 @@ TEST(ToolbarStory, TheZoomMenuListsTheZoomsAndTheChosenOneZoomsTheCanvas)
     ASSERT_EQ(entries.size(), menu->items.size()) << "one entry per zoom";
     click_at(entries[size_t(index200)]->getScreenBounds().getCentre());
     kivtest::pump(300);
-    EXPECT_DOUBLE_EQ(object_attr_getfloat(s.view, gensym("zoomfactor")), 2.0)
-        << "the chosen zoom zooms the view";
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(s.view, gensym("zoomfactor")), 2.0) << "the chosen zoom zooms the view";
     EXPECT_EQ(menu->getShownText(), "200%");
     kivtest::save_screenshot(*s.window, ".zoomed");
 
@@ -577,6 +576,7 @@ TEST(ToolbarStory, TheTransportButtonStartsAndPausesThePatchersTime)
     EXPECT_EQ(state(), 0) << "the next click pauses it";
     kivtest::save_screenshot(*transport, ".paused");
 }
+
 
 PatcherComponent *canvas_in(juce::Component *c)
 {
@@ -655,8 +655,7 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
             juce::String(print->getScreenBounds().getCentreY()));
     kivtest::pump(300);
     auto shows = [&](const char *text) {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](t_object *b) { return text_of(b) == gensym(text); });
+        return std::any_of(texts.begin(), texts.end(), [&](t_object *b) { return text_of(b) == gensym(text); });
     };
     EXPECT_TRUE(shows("print")) << "resting on an icon names its class";
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](t_object *b) {
@@ -699,6 +698,7 @@ TEST(ToolbarStory, ThePaletteButtonShowsTheClassesAndAClickedIconMakesItsBox)
     kivtest::save_screenshot(*s.window, ".made");
 }
 
+
 // The drawer's divider dragged to the left widens the drawer and narrows
 // the canvas; the width is remembered: the drawer opens at it again, and a
 // drag past the window's room stops where the canvas keeps its least width.
@@ -740,14 +740,14 @@ TEST(ToolbarStory, DraggingTheDrawersDividerResizesItAndTheWidthIsKept)
     const juce::Point<int> moved = s.frame->getDrawerDivider()->getScreenBounds().getCentre();
     xdotool("mousemove " + juce::String(moved.x) + " " + juce::String(moved.y) + " mousedown 1");
     kivtest::pump(100);
-    xdotool("mousemove " + juce::String(s.window->getScreenX() + 2) + " " + juce::String(moved.y) +
-            " mouseup 1");
+    xdotool("mousemove " + juce::String(s.window->getScreenX() + 2) + " " + juce::String(moved.y) + " mouseup 1");
     kivtest::pump(300);
     EXPECT_EQ(s.canvas->getWidth(), PatcherFrameComponent::k_minCanvasWidth)
         << "a drag past the window's room leaves the canvas its least width";
     // The next test's windows share the width: give back the one it had.
     object_method(s.view, gensym("drawerwidthchanged"), reinterpret_cast<void *>(long(width)));
 }
+
 
 // A help patcher's window opens with its sidebar while "Help Patcher Shows
 // Sidebar" is on, and without it while the preference is off.
