@@ -1,6 +1,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/SaveByNameComponent.h"
 #include "patcher/frame/receive_menu.h"
+#include "console/reveal.h"
 
 #include "patcher/frame/AutoCompletionComponent.h"
 
@@ -573,9 +574,8 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
         if (kivframe::understands(patcherView, gensym("tinge")))
             object_method(patcherView, gensym("tinge"), 1L, &a, nullptr, 1L, 1L, 0L);
     } else {
-        // Seam: the console's reveal of an object; until then its
-        // patcher's window comes forward.
-        object_method_typed(owner, gensym("front"), 0, nullptr, nullptr);
+        // The object's own patcher window comes forward and marks it.
+        object_show(1, &obj, nullptr);
     }
 }
 

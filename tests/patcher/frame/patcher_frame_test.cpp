@@ -14,6 +14,11 @@
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TingeComponent.h"
+#include "patcher/view/patcherview.h"
+#include "kiv_jbox.h"
+#include "model/document/jpatcher_paste.h"
 
 namespace
 {
@@ -185,6 +190,36 @@ TEST_F(Frame, ObtrusiveErrorsShowInTheMessageBar)
     linklist_chuckobject(views, shown);
     object_free(shown);
     object_free(culprit);
+}
+
+// A click on the bar for an object of another patcher brings that patcher's
+// view forward with the object's box marked; this frame's view marks
+// nothing.
+TEST_F(Frame, AClickOnTheBarRevealsAnObjectOfAnotherPatcherInItsOwnView)
+{
+    make();
+    t_object *other = kivtest::load_document("framed.kivpat", 600, 40, 300, 300);
+    ASSERT_TRUE(other);
+    t_object *box = newobject_sprintf(other, "@kivclass newobj @text \"+ 1\" @patching_rect 30 30 40 22");
+    t_object *otherView = jpatcher_vis_imp(other, 1);
+    const bool made = otherView && box && jbox_get_object(box);
+    if (!made)
+        object_free(other);
+    ASSERT_TRUE(made);
+    const auto tinged = [](t_object *v) {
+        PatcherComponent *c = patcherview_get_canvas(v);
+        size_t n = 0;
+        for (int i = 0; c && i < c->getToolsLayer()->getNumChildComponents(); i++)
+            n += dynamic_cast<TingeComponent *>(c->getToolsLayer()->getChildComponent(i)) != nullptr;
+        return n;
+    };
+    jpatcher_error_obtrusive(patcher, jbox_get_object(box), "from elsewhere", nullptr, nullptr, nullptr);
+    frame->updateObtrusiveErrors();
+    frame->messageBarClicked(frame->getMessageBar());
+    EXPECT_EQ(tinged(otherView), 1u) << "the object's box is marked in its own patcher's view";
+    EXPECT_EQ(tinged(view), 0u);
+    jpatcher_clearall_obtrusiveerrors(patcher);
+    object_free(other);
 }
 
 TEST_F(Frame, TabsTakeTheCanvasPlaceWhileThePatcherListsTabItems)
