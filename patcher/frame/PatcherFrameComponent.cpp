@@ -1,7 +1,7 @@
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "console/reveal.h"
 #include "patcher/frame/SaveByNameComponent.h"
 #include "patcher/frame/receive_menu.h"
-#include "console/reveal.h"
 
 #include "patcher/frame/AutoCompletionComponent.h"
 

@@ -7,18 +7,18 @@
 #include "support/frame_fixtures.h"
 
 #include "kiv_dictionary.h"
+#include "kiv_jbox.h"
 #include "kiv_linklist.h"
 #include "kiv_smallstores.h"
-#include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/frame/frame_seams.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
+#include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/frame_seams.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TingeComponent.h"
 #include "patcher/view/patcherview.h"
-#include "kiv_jbox.h"
-#include "model/document/jpatcher_paste.h"
 
 namespace
 {
@@ -109,7 +109,8 @@ TEST_F(Frame, TheFindBarTakesItsRoomUnderAnEmptyTopToolbar)
         const char *toolbarid;
         PatcherToolbarMode mode;
         int canvasTop;
-    } cases[] = {{0, "patchereditor", hidden, 26}, {1, "patchereditor", editor, 26}, {1, "other", normal, 26}};
+    } cases[] = {
+        {0, "patchereditor", hidden, 26}, {1, "patchereditor", editor, 26}, {1, "other", normal, 26}};
     for (const Case &c : cases) {
         object_attr_setlong(view, gensym("toolbarvisible"), c.toolbarvisible);
         object_attr_setsym(view, gensym("toolbarid"), gensym(c.toolbarid));
