@@ -219,6 +219,51 @@ TEST(ToolbarStory, AButtonDraggedOutOfTheToolbarLeavesItAndOneLetGoOnItStays)
     EXPECT_EQ(long(juce::Desktop::getInstance().getNumComponents()), windows) << "no open dialog";
 }
 
+// The window grows and shrinks around the canvas as its toolbars come and
+// go, the canvas staying where it is on the screen: the top toolbar's pin
+// unpins it (it then hides until the pointer comes near) and the window
+// loses its height; hiding the toolbars takes the others' room too, and
+// showing them again gives it back. In the desktop's kiosk mode the canvas
+// takes the whole frame; after it, the window is as it was.
+TEST(ToolbarStory, TheWindowGrowsAndShrinksAroundTheCanvasAsToolbarsComeAndGo)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    const juce::Rectangle<int> canvasAt = s.canvas->getScreenBounds(), frameAt = s.frame->getScreenBounds();
+    PatcherToolbarComponent *top = s.frame->getPatcherToolbarComponent(1);
+    ASSERT_TRUE(top->isPinned() && top->getPin());
+    const int k = top->getHeight();
+    const juce::Point<int> pin = top->getPin()->getScreenBounds().getCentre();
+    xdotool("mousemove " + juce::String(pin.x) + " " + juce::String(pin.y - 10));
+    kivtest::pump(200);
+    click_at(pin);
+    kivtest::pump(600);
+    EXPECT_FALSE(top->isPinned());
+    EXPECT_FALSE(s.frame->isAnimatingWindow());
+    EXPECT_EQ(s.frame->getScreenBounds(), frameAt.withTrimmedTop(k)) << "the window gave up the toolbar's room";
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt) << "the canvas stays";
+    kivtest::save_screen(".unpinned.screen");
+
+    object_attr_setlong(s.view, gensym("toolbarvisible"), 0);
+    kivtest::pump(600);
+    EXPECT_EQ(s.frame->getScreenBounds(), canvasAt) << "no toolbar takes room";
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt);
+    object_attr_setlong(s.view, gensym("toolbarvisible"), 1);
+    kivtest::pump(600);
+    EXPECT_EQ(s.frame->getScreenBounds(), frameAt.withTrimmedTop(k)) << "the pinned toolbars are back";
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt);
+
+    juce::Desktop::getInstance().setKioskModeComponent(s.window, false);
+    kivtest::pump(600);
+    kivtest::save_screen(".kiosk.screen");
+    EXPECT_EQ(s.canvas->getBounds(), s.frame->getLocalBounds()) << "the canvas takes the whole frame";
+    juce::Desktop::getInstance().setKioskModeComponent(nullptr);
+    kivtest::pump(600);
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt) << "as it was after kiosk mode";
+    top->setToolbarPinned(true, false);
+}
+
 // A new box made with the toolbar's New Object button, being typed.
 TextfieldTextEditor *new_box_being_typed(Shown &s, BoxComponent *&editing)
 {
