@@ -281,7 +281,8 @@ class PatcherToolbarComponent::PatcherMouseListener : public juce::MouseListener
     void mouseExit(const juce::MouseEvent &e) override { inside(e); }
     void componentMovedOrResized(juce::Component &, bool, bool wasResized) override
     {
-        if (wasResized && toolbar.frame && toolbar.frame->getToolbarMode() == editor)
+        if (wasResized && toolbar.frame && toolbar.frame->getToolbarMode() == editor &&
+            !toolbar.frame->isAnimatingWindow())
             toolbar.hideDynamicToolbar(true);
     }
 
@@ -298,7 +299,7 @@ class PatcherToolbarComponent::PatcherMouseListener : public juce::MouseListener
     }
     void consider(const juce::MouseEvent &e)
     {
-        if (toolbar.pinned || toolbar.isAnimating())
+        if (toolbar.pinned || toolbar.isAnimating() || (toolbar.frame && toolbar.frame->isAnimatingWindow()))
             return;
         const juce::Point<int> p = e.getScreenPosition();
         if (toolbar.isScreenPositionInActivationArea(p)) {
