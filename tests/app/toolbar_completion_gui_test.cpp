@@ -241,7 +241,8 @@ TEST(ToolbarStory, TheWindowGrowsAndShrinksAroundTheCanvasAsToolbarsComeAndGo)
     kivtest::pump(600);
     EXPECT_FALSE(top->isPinned());
     EXPECT_FALSE(s.frame->isAnimatingWindow());
-    EXPECT_EQ(s.frame->getScreenBounds(), frameAt.withTrimmedTop(k)) << "the window gave up the toolbar's room";
+    EXPECT_EQ(s.frame->getScreenBounds(), frameAt.withTrimmedTop(k))
+        << "the window gave up the toolbar's room";
     EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt) << "the canvas stays";
     kivtest::save_screen(".unpinned.screen");
 
