@@ -9,6 +9,7 @@
 #include "console/view/searchrow.h"
 #include "kernel/seams/app_services.h"
 #include "model/document/patcher_load.h"
+#include "patcher/frame/PatcherFrameComponent.h"
 #include "ui/windows/jwind_juce.h"
 
 #include "kiv_jbox.h"
@@ -185,6 +186,7 @@ void *controller_new(void *sidebar)
     x->patcher = x->patcherview = x->rootpatcher = x->rootpatcherview = nullptr;
     x->viewer = nullptr;
     x->tabsource = nullptr;
+    x->drawerframe = nullptr;
     x->onlyerrors = sidebar ? 0 : s_showonlyerrors;
     x->showtimestamps = sidebar ? 0 : s_showtimestamps;
     x->thispatcheronly = 0;
@@ -209,9 +211,17 @@ void dropSizeListener(t_kivwindowcontroller *x)
 
 // The patcher is going (its window closed) and takes the rows' boxes and its
 // views with it.
+void dropDrawerFrame(t_kivwindowcontroller *x)
+{
+    PatcherFrameComponent *f = x->drawerframe;
+    x->drawerframe = nullptr;
+    patcherframe_release(f);
+}
+
 void forgetPatcher(t_kivwindowcontroller *x)
 {
     dropSizeListener(x);
+    dropDrawerFrame(x);
     const long n = x->searchrows ? long(linklist_getsize(x->searchrows)) : 0;
     for (long i = 0; i < n; i++)
         searchrow_forgetboxes(static_cast<t_object *>(linklist_getindex(x->searchrows, i)));
@@ -230,6 +240,7 @@ void controller_free(t_kivwindowcontroller *x)
         object_detach_byptr(&x->ob, x->tabsource);
     x->tabsource = nullptr;
     dropSizeListener(x);
+    dropDrawerFrame(x);
     if (x == s_standalone)
         s_standalone = nullptr;
     // The rows take their boxes out of the patcher while it is there.
@@ -559,7 +570,12 @@ void getdrawercomponent(t_kivwindowcontroller *x, void **out)
     t_object *view = vis(x);
     if (!view)
         return;
-    object_method(view, sym("patchercomponent"), out);
+    if (!x->drawerframe)
+        x->drawerframe = patcherframe_fordrawer(view);
+    if (x->drawerframe)
+        *out = x->drawerframe;
+    else
+        object_method(view, sym("patchercomponent"), out);
     if (!patcherview_get_visible(view))
         patcherview_set_visible(view, 1);
 }
@@ -642,6 +658,7 @@ t_kiv_err controller_notify(t_kivwindowcontroller *x, t_symbol *, t_symbol *msg,
     if (x->patcherview && sender == x->patcherview) {
         if (msg == sym("free")) {
             dropSizeListener(x);
+            dropDrawerFrame(x);
             object_detach_byptr(&x->ob, x->patcherview);
             x->patcherview = nullptr;
         } else if (msg == sym("attr_modified") && data &&

@@ -13,6 +13,7 @@
 struct t_kivviewerbox;
 class EventViewerComponent;
 class KivWindowControllerComponentListener;
+class PatcherFrameComponent;
 
 struct t_kivwindowcontroller {
     t_object ob;
@@ -35,6 +36,9 @@ struct t_kivwindowcontroller {
     // The drawer's window view that tells of its current tab
     // ("activetabviewchanged"), set with "settabview"; null until then.
     t_object *tabsource;
+    // A drawer's view shows in a frame of its own, with the console's
+    // toolbar under the list; the controller's, made with the view.
+    PatcherFrameComponent *drawerframe;
 };
 
 // Hears the stand-alone console's window moved or resized; it lets go of

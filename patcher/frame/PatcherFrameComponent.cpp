@@ -1,4 +1,5 @@
 #include "patcher/frame/PatcherFrameComponent.h"
+#include "console/reveal.h"
 #include "patcher/frame/SaveByNameComponent.h"
 #include "patcher/frame/receive_menu.h"
 
@@ -8,8 +9,8 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpatchline.h"
 #include "kiv_obex.h"
-#include "patcher/frame/frame_seams.h"
 #include "model/patcher/patcher_seams.h"
+#include "patcher/frame/frame_seams.h"
 
 #include <algorithm>
 #include <vector>
@@ -231,7 +232,8 @@ class PatcherFrameComponent::DrawerComponent : public juce::Component
         if (tabs.getTabNames() != titles) {
             tabs.clearTabs();
             for (const juce::String &t : titles)
-                tabs.addTab(t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
+                tabs.addTab(
+                    t, kivframe::interfaceColour("toolbar_background_active", juce::Colours::lightgrey), -1);
         }
         tabs.setCurrentTabIndex(titles.indexOf(current), false);
         tabs.quiet = false;
@@ -330,7 +332,8 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
     setToolbarMode(view && object_attr_getlong(view, gensym("toolbarvisible")) ? editor : hidden, false);
 
     for (int i = 0; i < 4; i++) {
-        toolbars[size_t(i)] = std::make_unique<PatcherToolbarComponent>(this, PatcherToolbarComponent::Position(i));
+        toolbars[size_t(i)] =
+            std::make_unique<PatcherToolbarComponent>(this, PatcherToolbarComponent::Position(i));
         focusContainer->addChildComponent(*toolbars[size_t(i)]);
     }
     for (auto &t : toolbars)
@@ -360,12 +363,14 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *view, juce::Component *ca
         patcherComponent->addComponentListener(this);
     }
     s_frames.push_back(this);
+    juce::Desktop::getInstance().getAnimator().addChangeListener(this);
 }
 
 PatcherFrameComponent::~PatcherFrameComponent()
 {
     // Its owner hears "cleanup" while the frame is whole.
     saveByName.reset();
+    juce::Desktop::getInstance().getAnimator().removeChangeListener(this);
     s_frames.erase(std::remove(s_frames.begin(), s_frames.end(), this), s_frames.end());
     if (closeOnDestroy && kivframe::understands(closeOnDestroy, gensym("close")))
         object_method_typed(closeOnDestroy, gensym("close"), 0, nullptr, nullptr);
@@ -428,7 +433,7 @@ t_object *PatcherFrameComponent::getPatcher() const
     return kivframe::viewPatcher(patcherView);
 }
 
-void PatcherFrameComponent::setToolbarMode(PatcherToolbarMode mode, bool)
+void PatcherFrameComponent::setToolbarMode(PatcherToolbarMode mode, bool animate)
 {
     if (mode == editor) {
         t_symbol *id = patcherView ? object_attr_getsym(patcherView, gensym("toolbarid")) : nullptr;
@@ -437,8 +442,12 @@ void PatcherFrameComponent::setToolbarMode(PatcherToolbarMode mode, bool)
     }
     cancelCurrentWindowAnimation();
     toolbarMode = mode;
-    // Seam: animating the window around the toolbars; until then the frame
-    // lays itself out again inside the window it has.
+    auto *window = dynamic_cast<juce::ResizableWindow *>(getTopLevelComponent());
+    if (animate && !(window && window->isFullScreen())) {
+        animateAllToolbars = true;
+        updateWindowBounds();
+        return;
+    }
     layout(0);
 }
 
@@ -449,10 +458,85 @@ void PatcherFrameComponent::invalidateToolbar()
             t->updateToolbar();
 }
 
-void PatcherFrameComponent::notifyToolbarPinChanged(PatcherToolbarComponent *)
+void PatcherFrameComponent::notifyToolbarPinChanged(PatcherToolbarComponent *toolbar)
 {
-    // Seam: the window grows or shrinks around the unchanged canvas; until
-    // then the canvas gives up or takes back the toolbar's room.
+    changedComponent = toolbar;
+    updateWindowBounds();
+}
+
+bool PatcherFrameComponent::isInKioskMode() const
+{
+    juce::Component *kiosk = juce::Desktop::getInstance().getKioskModeComponent();
+    return kiosk && (kiosk == this || kiosk->isParentOf(this));
+}
+
+void PatcherFrameComponent::cancelCurrentWindowAnimation()
+{
+    if (!animatingWindow)
+        return;
+    juce::ComponentAnimator &animator = juce::Desktop::getInstance().getAnimator();
+    if (juce::Component *top = getTopLevelComponent(); top && animator.isAnimating(top))
+        animator.cancelAnimation(top, true);
+    // The end of the animation is handled now, not when the animator's
+    // message arrives.
+    changeListenerCallback(&animator);
+}
+
+void PatcherFrameComponent::updateWindowBounds()
+{
+    auto *window = dynamic_cast<juce::ResizableWindow *>(getTopLevelComponent());
+    juce::Component *pc = canvasOrTabs();
+    const auto finish = [this] {
+        animateAllToolbars = false;
+        changedComponent = nullptr;
+        layout(0);
+    };
+    if (!window || !window->isOnDesktop() || window->getContentComponent() != this || !pc ||
+        window->isFullScreen() || isInKioskMode() || window->isMinimised()) {
+        finish();
+        return;
+    }
+    // The frame as the toolbars and bars now count, around the canvas
+    // where it is on the screen.
+    targetPatcherScreenBounds = pc->getScreenBounds();
+    juce::Rectangle<int> wanted = getBoundsForPatcherComponentBounds(targetPatcherScreenBounds);
+    const juce::BorderSize<int> border = window->getContentComponentBorder();
+    if (const juce::Displays::Display *display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds())) {
+        juce::Rectangle<int> area = display->userArea;
+        if (juce::ComponentPeer *peer = window->getPeer())
+            area = peer->getFrameSize().subtractedFrom(area);
+        area = border.subtractedFrom(area);
+        wanted.setSize(std::min(wanted.getWidth(), area.getWidth()),
+                       std::min(wanted.getHeight(), area.getHeight()));
+        const juce::Point<int> before = wanted.getPosition();
+        if (wanted.getRight() > area.getRight())
+            wanted.setX(area.getRight() - wanted.getWidth());
+        if (wanted.getBottom() > area.getBottom())
+            wanted.setY(area.getBottom() - wanted.getHeight());
+        wanted.setPosition(std::max(wanted.getX(), area.getX()), std::max(wanted.getY(), area.getY()));
+        targetPatcherScreenBounds += wanted.getPosition() - before;
+    }
+    const juce::Rectangle<int> to = border.addedTo(wanted);
+    if (to == window->getScreenBounds()) {
+        finish();
+        return;
+    }
+    animatingWindow = true;
+    layout(0);
+    juce::Desktop::getInstance().getAnimator().animateComponent(window, to, 1.0f, 200, false, 1.0, 1.0);
+}
+
+void PatcherFrameComponent::changeListenerCallback(juce::ChangeBroadcaster *)
+{
+    if (!animatingWindow)
+        return;
+    juce::ComponentAnimator &animator = juce::Desktop::getInstance().getAnimator();
+    if (juce::Component *top = getTopLevelComponent(); top && animator.isAnimating(top))
+        return;
+    animatingWindow = false;
+    animateAllToolbars = false;
+    changedComponent = nullptr;
     layout(0);
 }
 
@@ -571,9 +655,8 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
         if (kivframe::understands(patcherView, gensym("tinge")))
             object_method(patcherView, gensym("tinge"), 1L, &a, nullptr, 1L, 1L, 0L);
     } else {
-        // Seam: the console's reveal of an object; until then its
-        // patcher's window comes forward.
-        object_method_typed(owner, gensym("front"), 0, nullptr, nullptr);
+        // The object's own patcher window comes forward and marks it.
+        object_show(1, &obj, nullptr);
     }
 }
 
@@ -647,7 +730,8 @@ void PatcherFrameComponent::updateTabs()
     }
 }
 
-PatcherToolbarItemComponent *PatcherFrameComponent::getToolbarItemForCommand(t_symbol *command, int *bar) const
+PatcherToolbarItemComponent *PatcherFrameComponent::getToolbarItemForCommand(t_symbol *command,
+                                                                             int *bar) const
 {
     if (!command)
         return nullptr;
@@ -772,7 +856,10 @@ int PatcherFrameComponent::getDrawerWidth() const
 int PatcherFrameComponent::toolbarExtent(int position) const
 {
     const PatcherToolbarComponent *t = toolbars[size_t(position)].get();
-    if (!t || !t->isVisible() || !t->shouldToolbarBeShowing())
+    if (!t || !t->isVisible() || inKioskMode)
+        return 0;
+    const bool changing = animatingWindow && (animateAllToolbars || changedComponent == t);
+    if (!changing && !t->shouldToolbarBeShowing())
         return 0;
     return t->isVertical() ? t->getWidth() : t->getHeight();
 }
@@ -815,6 +902,18 @@ void PatcherFrameComponent::layout(int)
 {
     if (!focusContainer || !findBar)
         return;
+    // In the desktop's kiosk mode the toolbars count nothing and the
+    // drawer is out of sight (it comes back with the mode's end).
+    if (const bool kiosk = isInKioskMode(); kiosk != inKioskMode) {
+        inKioskMode = kiosk;
+        if (drawer && kiosk && drawer->isVisible()) {
+            drawerHiddenByKiosk = true;
+            drawer->setVisible(false);
+        } else if (drawer && !kiosk && drawerHiddenByKiosk) {
+            drawerHiddenByKiosk = false;
+            drawer->setVisible(drawer->getView() != nullptr);
+        }
+    }
     const int topH = toolbarExtent(1), leftW = toolbarExtent(2), rightW = toolbarExtent(3),
               bottomH = toolbarExtent(0);
     const int bars = getHeightOfTopBarsThatCurrentlyConsumePatcherSpace();
@@ -825,20 +924,41 @@ void PatcherFrameComponent::layout(int)
     const int h = std::max(0, getHeight() - topH - bars - bottomH);
     const int d = isDrawerOpen() ? clampDrawerWidth(drawerWanted, w) : 0;
     juce::Rectangle<int> pcBounds{x, y, w - d, h};
+    // While the window animates the canvas keeps its size, and the frame's
+    // content moves against the window so that it keeps its place on the
+    // screen.
+    const bool still = animatingWindow && pc;
+    if (still)
+        pcBounds.setSize(pc->getWidth(), pc->getHeight());
     if (pc)
         pc->setBounds(pcBounds);
+    if (still) {
+        const juce::Point<int> delta = pc->getScreenPosition() - targetPatcherScreenBounds.getPosition();
+        focusContainer->setBounds(-delta.x, -delta.y, getWidth() + delta.x, getHeight() + delta.y);
+    }
     if (drawer)
-        drawer->setBounds(pcBounds.getRight(), y - bars, d, h + bars);
+        drawer->setBounds(pcBounds.getRight(), y - bars, d, pcBounds.getHeight() + bars);
     PatcherToolbarComponent &bottomBar = *toolbars[0], &topBar = *toolbars[1], &leftBar = *toolbars[2],
                             &rightBar = *toolbars[3];
-    bottomBar.setBounds(0, pcBounds.getBottom(), leftW + rightW + w, bottomBar.getHeight());
-    topBar.setBounds(0, pcBounds.getY() - bars - topBar.getHeight(), leftW + rightW + w, topBar.getHeight());
+    const juce::Rectangle<int> box = focusContainer->getBounds();
+    // A toolbar being pinned comes in from the window's edge as it grows.
+    const auto arriving = [&](const PatcherToolbarComponent &t) {
+        return still && changedComponent == &t && t.isPinned();
+    };
+    const int across = leftW + rightW + pcBounds.getWidth() + d;
+    bottomBar.setBounds(0,
+                        arriving(bottomBar) ? box.getHeight() - bottomBar.getHeight() : pcBounds.getBottom(),
+                        across, bottomBar.getHeight());
+    topBar.setBounds(0, arriving(topBar) ? -box.getY() : pcBounds.getY() - bars - topBar.getHeight(), across,
+                     topBar.getHeight());
     // The side toolbars run between the top and bottom ones, which span
     // the whole width, so that no toolbar hides another's items.
     const int sideY = pcBounds.getY() - bars;
-    const int sideH = bars + h;
-    leftBar.setBounds(pcBounds.getX() - leftBar.getWidth(), sideY, leftBar.getWidth(), sideH);
-    rightBar.setBounds(pcBounds.getRight() + d, sideY, rightBar.getWidth(), sideH);
+    const int sideH = bars + pcBounds.getHeight();
+    leftBar.setBounds(arriving(leftBar) ? -box.getX() : pcBounds.getX() - leftBar.getWidth(), sideY,
+                      leftBar.getWidth(), sideH);
+    rightBar.setBounds(arriving(rightBar) ? box.getWidth() - rightBar.getWidth() : pcBounds.getRight() + d,
+                       sideY, rightBar.getWidth(), sideH);
     for (auto *c : {paletteBar.get(), findBar.get(), messageBarHolder.get()})
         c->reposition();
 }
@@ -851,7 +971,7 @@ void PatcherFrameComponent::resized()
 
 void PatcherFrameComponent::componentMovedOrResized(juce::Component &c, bool, bool wasResized)
 {
-    if (!wasResized || (&c != patcherComponent.getComponent() && &c != tabs.get()))
+    if (!wasResized || animatingWindow || (&c != patcherComponent.getComponent() && &c != tabs.get()))
         return;
     // Only a size that differs from the one the frame gave: the frame's own
     // layout resizes the canvas too.
@@ -888,6 +1008,29 @@ PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Componen
     window->setContentOwned(frame, true);
     frame->updateTabs();
     return frame;
+}
+
+PatcherFrameComponent *patcherframe_fordrawer(t_object *patcherView)
+{
+    juce::Component *canvas = patcherView ? kivframe::viewComponent(patcherView) : nullptr;
+    if (!canvas)
+        return nullptr;
+    auto *frame = new PatcherFrameComponent(patcherView, canvas);
+    const juce::Rectangle<int> pc = canvas->getBounds();
+    frame->setBounds(frame->getBoundsForPatcherComponentBounds(pc.withPosition(0, 0)).withPosition(0, 0));
+    object_attr_setobj(patcherView, gensym("patcherframe"), reinterpret_cast<t_object *>(frame));
+    frame->updateTabs();
+    return frame;
+}
+
+void patcherframe_release(PatcherFrameComponent *frame)
+{
+    if (!frame)
+        return;
+    t_object *view = frame->getPatcherView();
+    if (view && object_attr_getobj(view, gensym("patcherframe")) == reinterpret_cast<t_object *>(frame))
+        object_attr_setobj(view, gensym("patcherframe"), nullptr);
+    delete frame;
 }
 
 void patcherframe_patchernotify(PatcherFrameComponent *frame, t_symbol *message)

@@ -75,7 +75,8 @@ class PatcherFrameBarContainerComponent : public juce::Component
 
 class PatcherFrameComponent : public juce::Component,
                               public juce::ComponentListener,
-                              public MessageBarComponentListener
+                              public MessageBarComponentListener,
+                              public juce::ChangeListener
 {
   public:
     // The canvas is the view's answer to "patchercomponent" unless given.
@@ -93,9 +94,19 @@ class PatcherFrameComponent : public juce::Component,
     void toolbarChanged();
     // Every toolbar refreshes its items' enabled and check states.
     void invalidateToolbar();
+    // A toolbar pinned or unpinned: the window grows or shrinks around the
+    // canvas, which stays where it is on the screen.
     void notifyToolbarPinChanged(PatcherToolbarComponent *toolbar);
-    // Seam: the window animation around the canvas; there is none yet.
-    void cancelCurrentWindowAnimation() {}
+    // Ends a running window animation at once, at its final bounds.
+    void cancelCurrentWindowAnimation();
+    // Animates the window to hold the canvas where it is on the screen with
+    // the toolbars and bars as they now count, kept on its display; a
+    // frame outside a window (or one full screen) is only laid out again.
+    void updateWindowBounds();
+    bool isAnimatingWindow() const { return animatingWindow; }
+    // The frame lies inside the desktop's kiosk-mode component: the canvas
+    // takes the whole frame below the shown bars.
+    bool isInKioskMode() const;
     void updateToolbarTimers();
     PatcherToolbarComponent *getPatcherToolbarComponent(int position) const;
 
@@ -176,6 +187,8 @@ class PatcherFrameComponent : public juce::Component,
     void messageBarLinkButtonClicked(MessageBarComponent *, juce::Button *) override;
     void paint(juce::Graphics &) override {}
     void resized() override;
+    // The end of an animation of the desktop's animator.
+    void changeListenerCallback(juce::ChangeBroadcaster *) override;
 
   private:
     class FocusContainer;
@@ -204,6 +217,16 @@ class PatcherFrameComponent : public juce::Component,
     int drawerWanted = 0;
     int drawerByHand = 0; // the last width a drag of the divider left
     std::unique_ptr<SaveByNameComponent> saveByName;
+    // The window animation: the toolbar whose pin changed (or every
+    // toolbar, with animateAllToolbars) counts as shown while it runs, the
+    // canvas keeping its size and its place on the screen.
+    bool animatingWindow = false;
+    bool animateAllToolbars = false;
+    juce::Component *changedComponent = nullptr;
+    juce::Rectangle<int> targetPatcherScreenBounds;
+    bool inKioskMode = false;
+    // The drawer was open when kiosk mode hid it.
+    bool drawerHiddenByKiosk = false;
 };
 
 // The entry point of a patcher view made for a window: a frame around the
@@ -211,6 +234,12 @@ class PatcherFrameComponent : public juce::Component,
 // in it until then). Null without a window component.
 PatcherFrameComponent *patcherframe_attach(t_object *patcherView, juce::Component *canvas,
                                            juce::ResizableWindow *window);
+// The frame of a view that a side drawer shows (a view without a window of
+// its own): it holds the view's canvas and the toolbars of the view's
+// toolbar id, and the view knows it as its frame. The caller owns it and
+// lets it go (patcherframe_release) before the view goes.
+PatcherFrameComponent *patcherframe_fordrawer(t_object *patcherView);
+void patcherframe_release(PatcherFrameComponent *frame);
 // A patcher notification of the view that owns the frame: "obtrusiveerror"
 // shows the patcher's first error in the message bar, "tabschanged"
 // rebuilds the tabs; others are not the frame's.

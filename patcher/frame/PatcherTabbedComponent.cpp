@@ -3,6 +3,7 @@
 #include "kiv_dispatch.h"
 #include "kiv_jmenu.h"
 #include "kiv_jpatchline.h"
+#include "kiv_linklist.h"
 #include "kiv_object.h"
 #include "kiv_registry.h"
 #include "model/undo/attr_edits.h"
@@ -36,6 +37,40 @@ struct MenuEntry {
 constexpr size_t k_menuEntries = 200;
 std::array<MenuEntry, k_menuEntries> s_menu;
 size_t s_menuCount = 0;
+// The entry lists the view handed for the menu last filled: they hold the
+// entries its table names.
+std::vector<t_linklist *> s_entryLists;
+
+void forgetMenu()
+{
+    s_menuCount = 0;
+    for (t_linklist *l : s_entryLists)
+        object_free(l);
+    s_entryLists.clear();
+}
+
+juce::String symbolText(t_object *o, const char *attr)
+{
+    t_symbol *s = o ? object_attr_getsym(o, gensym(attr)) : nullptr;
+    return juce::String::fromUTF8(s ? s->name : "");
+}
+
+// An entry's line: its name alone without a description, the name and the
+// description for an object, else the description.
+juce::String entryText(t_object *entry)
+{
+    juce::String name = symbolText(entry, "displayname");
+    if (name.isEmpty())
+        name = symbolText(entry, "name");
+    const juce::String description = symbolText(entry, "description");
+    if (description.isEmpty())
+        return name;
+    if (symbolText(entry, "kind") == "object")
+        return " " + name + " - " + description;
+    return description;
+}
+
+constexpr int k_hiddenTabIds = 1000;
 
 const juce::String k_docTab = "?";
 } // namespace
@@ -171,6 +206,7 @@ void PatcherTabbedComponent::updateTabs()
         shown_.push_back(d);
     }
     resized();
+    hookHiddenTabsButton();
     rebuilding_ = false;
     std::erase_if(tabData_, [](const auto &d) { return d->pendingFree; });
     if (getNumTabs() == 0)
@@ -271,33 +307,51 @@ void PatcherTabbedComponent::paint(juce::Graphics &g)
 
 // ---------------------------------------------------------------- documentation menu
 
+void PatcherTabbedComponent::fillDocumentationMenu(const juce::String &tabName, juce::PopupMenu &menu)
+{
+    if (kivframe::understands(mainView_, gensym("tabmenu"))) {
+        void *entries = nullptr;
+        object_method(mainView_, gensym("tabmenu"), gensym(tabName.toRawUTF8()), &menu, &entries);
+    } else {
+        tabmenu_popup(mainView_, tabName, menu);
+    }
+}
+
+void PatcherTabbedComponent::documentationChosen(const juce::String &tabName, int id)
+{
+    if (kivframe::understands(mainView_, gensym("tabmenu_result")))
+        object_method(mainView_, gensym("tabmenu_result"), gensym(tabName.toRawUTF8()), nullptr,
+                      reinterpret_cast<void *>(long(id)));
+    else
+        tabmenu_result(mainView_, tabName, id);
+}
+
 void PatcherTabbedComponent::showSeeAlsoMenu(juce::Button *button, const juce::String &tabName)
 {
     if (menuOpen_)
         return;
     juce::PopupMenu menu;
     menu.setLookAndFeel(&getLookAndFeel());
-    tabmenu_popup(mainView_, tabName, menu);
+    fillDocumentationMenu(tabName, menu);
     if (!kiv::canShowWindows())
         return;
     menuOpen_ = true;
     juce::Component::SafePointer<PatcherTabbedComponent> safe(this);
-    t_object *view = mainView_;
     juce::PopupMenu::Options options;
     if (button)
         options = options.withTargetComponent(button);
-    menu.showMenuAsync(options.withStandardItemHeight(24), [safe, view, tabName](int id) {
+    menu.showMenuAsync(options.withStandardItemHeight(24), [safe, tabName](int id) {
         if (!safe)
             return;
         safe->menuOpen_ = false;
         if (id > 0)
-            tabmenu_result(view, tabName, id);
+            safe->documentationChosen(tabName, id);
     });
 }
 
 void PatcherTabbedComponent::tabmenu_popup(t_object *view, const juce::String &, juce::PopupMenu &menu)
 {
-    s_menuCount = 0;
+    forgetMenu();
     t_jmenu *m = jmenu_lookup(gensym("tab_actionmenu"));
     const long n = m ? jmenu_getcount(m) : 0;
     // Lines past the table's size are left out of the menu.
@@ -314,15 +368,34 @@ void PatcherTabbedComponent::tabmenu_popup(t_object *view, const juce::String &,
         t_jcommand *c = line->command;
         if (!c)
             continue;
-        // Lines whose entries a view enumerates wait for the view's
-        // enumeration messages (see README.md).
-        if (c->enummsg && *c->enummsg->name)
+        if (!c->enummsg || !*c->enummsg->name) {
+            const juce::String label = juce::String::fromUTF8(c->label ? c->label : c->name->name);
+            menu.addItem(id, label);
+            s_menu[s_menuCount++] = {label, nullptr, c};
             continue;
-        const juce::String label = juce::String::fromUTF8(c->label ? c->label : c->name->name);
-        menu.addItem(id, label);
-        s_menu[s_menuCount++] = {label, nullptr, c};
+        }
+        // The view enumerates the line's entries.
+        if (!kivframe::understands(view, c->enummsg))
+            continue;
+        t_symbol *header = nullptr;
+        t_linklist *entries = nullptr;
+        object_method(view, c->enummsg, &header, &entries);
+        if (entries)
+            s_entryLists.push_back(entries);
+        if (header && *header->name && s_menuCount < k_menuEntries) {
+            const juce::String text = juce::String::fromUTF8(header->name);
+            menu.addSectionHeader(text);
+            s_menu[s_menuCount++] = {text, nullptr, nullptr};
+        }
+        const long count = entries ? long(linklist_getsize(entries)) : 0;
+        for (long k = 0; k < count && s_menuCount < k_menuEntries; k++) {
+            auto *entry = static_cast<t_object *>(linklist_getindex(entries, k));
+            if (!entry)
+                continue;
+            menu.addItem(int(s_menuCount) + 1, entryText(entry));
+            s_menu[s_menuCount++] = {{}, entry, c};
+        }
     }
-    (void)view;
 }
 
 void PatcherTabbedComponent::tabmenu_result(t_object *view, const juce::String &, int id)
@@ -335,6 +408,78 @@ void PatcherTabbedComponent::tabmenu_result(t_object *view, const juce::String &
     t_symbol *message =
         e.command->message && *e.command->message->name ? e.command->message : e.command->name;
     sendIfUnderstood(view, message, e.entry);
+}
+
+// ---------------------------------------------------------------- hidden tabs
+
+juce::PopupMenu PatcherTabbedComponent::makeHiddenTabsMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel(&getLookAndFeel());
+    juce::TabbedButtonBar &bar = getTabbedButtonBar();
+    for (int i = 0; i < bar.getNumTabs(); i++) {
+        juce::TabBarButton *b = bar.getTabButton(i);
+        if (!b || b->isVisible())
+            continue;
+        const juce::String name = bar.getTabNames()[i];
+        if (name == k_docTab) {
+            juce::PopupMenu documentation;
+            documentation.setLookAndFeel(&getLookAndFeel());
+            fillDocumentationMenu(k_docTab, documentation);
+            menu.addSeparator();
+            menu.addSubMenu(kivframe::tr("Documentation"), documentation);
+        } else {
+            menu.addItem(k_hiddenTabIds + i, name, true, i == getCurrentTabIndex());
+        }
+    }
+    return menu;
+}
+
+void PatcherTabbedComponent::hiddenTabsMenuChosen(int id)
+{
+    if (id >= k_hiddenTabIds) {
+        if (id - k_hiddenTabIds < getNumTabs())
+            setCurrentTabIndex(id - k_hiddenTabIds, true);
+    } else if (id > 0) {
+        documentationChosen(k_docTab, id);
+    }
+}
+
+void PatcherTabbedComponent::showHiddenTabsMenu(juce::Component *button)
+{
+    juce::PopupMenu menu = makeHiddenTabsMenu();
+    if (!kiv::canShowWindows() || menu.getNumItems() == 0)
+        return;
+    juce::Component::SafePointer<PatcherTabbedComponent> safe(this);
+    juce::PopupMenu::Options options;
+    if (button)
+        options = options.withTargetComponent(button);
+    menu.showMenuAsync(options.withStandardItemHeight(24), [safe](int id) {
+        if (safe)
+            safe->hiddenTabsMenuChosen(id);
+    });
+}
+
+void PatcherTabbedComponent::hookHiddenTabsButton()
+{
+    juce::TabbedButtonBar &bar = getTabbedButtonBar();
+    for (int i = 0; i < bar.getNumChildComponents(); i++) {
+        auto *b = dynamic_cast<juce::Button *>(bar.getChildComponent(i));
+        if (!b || dynamic_cast<juce::TabBarButton *>(b))
+            continue;
+        juce::Component::SafePointer<PatcherTabbedComponent> safe(this);
+        juce::Component::SafePointer<juce::Button> button(b);
+        b->onClick = [safe, button] {
+            if (safe)
+                safe->showHiddenTabsMenu(button.getComponent());
+        };
+    }
+}
+
+void PatcherTabbedComponent::resized()
+{
+    juce::TabbedComponent::resized();
+    hookHiddenTabsButton();
 }
 
 // ---------------------------------------------------------------- root patcher option

@@ -36,9 +36,23 @@ class PatcherTabbedComponent : public juce::TabbedComponent, public juce::FocusC
 
     // Fill the documentation menu from the interface menu "tab_actionmenu"
     // and act on its choice; the patcher view's "tabmenu" and
-    // "tabmenu_result" call these.
+    // "tabmenu_result" call these. A line whose command names an
+    // enumeration message asks the view for its entries with it, as
+    // (t_symbol **header, t_linklist **entries): each entry an object with
+    // the symbol attributes "name", "displayname", "kind" and
+    // "description"; a choice of an entry sends the command's message with
+    // the entry. The lists stay with the menu until it is filled again, so
+    // that a late choice never meets a freed entry.
     static void tabmenu_popup(t_object *view, const juce::String &tabName, juce::PopupMenu &menu);
     static void tabmenu_result(t_object *view, const juce::String &tabName, int id);
+    // The menu of the tabs that do not fit the bar (its extras button):
+    // each hidden tab as an item 1000 + its index, ticked when current; the
+    // documentation tab as a separator and a "Documentation" submenu filled
+    // through the view's "tabmenu". Acting on its choice.
+    juce::PopupMenu makeHiddenTabsMenu();
+    void hiddenTabsMenuChosen(int id);
+    void showHiddenTabsMenu(juce::Component *button);
+    void resized() override;
     // The menu of the root patcher option, and acting on its choice.
     juce::PopupMenu makeRootPatcherMenu() const;
     void rootPatcherMenuChosen(int id);
@@ -58,6 +72,14 @@ class PatcherTabbedComponent : public juce::TabbedComponent, public juce::FocusC
     class BarMouseListener;
 
     TabData *dataForTab(int index) const;
+    // The bar's extras button opens our menu of hidden tabs: the toolkit
+    // makes the button (through the look-and-feel) and gives it its own
+    // menu, whose click this replaces.
+    void hookHiddenTabsButton();
+    // The documentation menu through the main view, or directly where the
+    // view has no "tabmenu" (a stand-in).
+    void fillDocumentationMenu(const juce::String &tabName, juce::PopupMenu &menu);
+    void documentationChosen(const juce::String &tabName, int id);
 
     t_object *holder_;
     t_object *mainView_;

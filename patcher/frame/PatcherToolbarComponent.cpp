@@ -3,8 +3,8 @@
 #include "kiv_jpatcher_api.h"
 #include "kiv_jpopupmenu.h"
 #include "kiv_undo.h"
-#include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher.h"
+#include "model/patcher/jpatcher_script.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/frame_seams.h"
 
@@ -27,7 +27,8 @@ bool view_shows(t_object *view, t_symbol *command, long include)
 {
     if (!view || !kivframe::understands(view, sym("toolbarcommandvisible")))
         return true;
-    return object_method(view, sym("toolbarcommandvisible"), command, reinterpret_cast<void *>(include)) != nullptr;
+    return object_method(view, sym("toolbarcommandvisible"), command, reinterpret_cast<void *>(include)) !=
+           nullptr;
 }
 
 } // namespace
@@ -79,7 +80,10 @@ PatcherToolbarItemFactory::PatcherToolbarItemFactory(PatcherToolbarComponent *t,
     }
     if (t_jtoolbar *bar = toolbarName ? jtoolbar_lookup(toolbarName) : nullptr)
         jtoolbar_funall(
-            bar, [](t_jtoolbaritem *item, void *arg) { static_cast<PatcherToolbarItemFactory *>(arg)->items.push_back(item); },
+            bar,
+            [](t_jtoolbaritem *item, void *arg) {
+                static_cast<PatcherToolbarItemFactory *>(arg)->items.push_back(item);
+            },
             this);
 }
 
@@ -102,7 +106,8 @@ void PatcherToolbarItemFactory::getDefaultItemSet(juce::Array<int> &ids)
 {
     if (items.empty())
         return;
-    const bool vertical = position == PatcherToolbarComponent::left || position == PatcherToolbarComponent::right;
+    const bool vertical =
+        position == PatcherToolbarComponent::left || position == PatcherToolbarComponent::right;
     if (vertical)
         ids.add(marginId);
     for (size_t i = 0; i < items.size(); i++) {
@@ -145,7 +150,8 @@ void PatcherToolbarItemFactory::getAllToolbarItemIds(juce::Array<int> &ids)
 juce::ToolbarItemComponent *PatcherToolbarItemFactory::createItem(int id)
 {
     if (id >= 1 && id <= int(items.size()))
-        return items[size_t(id - 1)] ? new PatcherToolbarItemComponent(toolbar, id, items[size_t(id - 1)]) : nullptr;
+        return items[size_t(id - 1)] ? new PatcherToolbarItemComponent(toolbar, id, items[size_t(id - 1)])
+                                     : nullptr;
     if (id == spacerId)
         return new Spacer();
     if (id == marginId)
@@ -205,8 +211,9 @@ void PatcherToolbarPinComponent::paint(juce::Graphics &g)
         p.addTriangle(r.getX(), r.getY(), r.getX(), r.getBottom(), r.getRight(), r.getCentreY());
         break;
     }
-    g.setColour(isMouseOver() ? colour("yellowpin", juce::Colour(0xffe8c53a))
-                              : colour("toolbar_background_active", juce::Colour(0xff3a3d42)).brighter(0.25f));
+    g.setColour(isMouseOver()
+                    ? colour("yellowpin", juce::Colour(0xffe8c53a))
+                    : colour("toolbar_background_active", juce::Colour(0xff3a3d42)).brighter(0.25f));
     g.fillPath(p);
 }
 
@@ -274,7 +281,8 @@ class PatcherToolbarComponent::PatcherMouseListener : public juce::MouseListener
     void mouseExit(const juce::MouseEvent &e) override { inside(e); }
     void componentMovedOrResized(juce::Component &, bool, bool wasResized) override
     {
-        if (wasResized && toolbar.frame && toolbar.frame->getToolbarMode() == editor)
+        if (wasResized && toolbar.frame && toolbar.frame->getToolbarMode() == editor &&
+            !toolbar.frame->isAnimatingWindow())
             toolbar.hideDynamicToolbar(true);
     }
 
@@ -291,7 +299,7 @@ class PatcherToolbarComponent::PatcherMouseListener : public juce::MouseListener
     }
     void consider(const juce::MouseEvent &e)
     {
-        if (toolbar.pinned || toolbar.isAnimating())
+        if (toolbar.pinned || toolbar.isAnimating() || (toolbar.frame && toolbar.frame->isAnimatingWindow()))
             return;
         const juce::Point<int> p = e.getScreenPosition();
         if (toolbar.isScreenPositionInActivationArea(p)) {
@@ -411,14 +419,17 @@ void PatcherToolbarComponent::updateToolbar()
 
 bool PatcherToolbarComponent::isAnimating() const
 {
-    return juce::Desktop::getInstance().getAnimator().isAnimating(const_cast<PatcherToolbarComponent *>(this));
+    return juce::Desktop::getInstance().getAnimator().isAnimating(
+        const_cast<PatcherToolbarComponent *>(this));
 }
 
 void PatcherToolbarComponent::updateTimer()
 {
     t_object *view = getActivePatcherview();
     t_object *patcher = view ? object_attr_getobj(view, sym("patcher")) : nullptr;
-    const bool transaction = patcher && jpatchercontroller_insidetransaction(reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)));
+    const bool transaction =
+        patcher && jpatchercontroller_insidetransaction(
+                       reinterpret_cast<t_jpatchercontroller *>(jpatcher_get_controller(patcher)));
     if (isVisible() && isWindowActive() && !transaction)
         return;
     if (!transaction)
@@ -455,15 +466,19 @@ bool PatcherToolbarComponent::shouldToolbarBeShowing() const
 
 juce::Rectangle<int> PatcherToolbarComponent::getBoundsForDynamicLayout() const
 {
-    const juce::Rectangle<int> r = frame ? frame->getBoundsForPatcherAndVisibleBars() : juce::Rectangle<int>();
+    const juce::Rectangle<int> r =
+        frame ? frame->getBoundsForPatcherAndVisibleBars() : juce::Rectangle<int>();
     const int t = thickness;
     switch (position) {
     case bottom:
         return {r.getX(), shownInLayout ? r.getBottom() - t : r.getBottom(), r.getWidth(), t};
     case top:
-        return shownInLayout ? juce::Rectangle<int>(r.getX(), r.getY(), r.getWidth(), t)
-                             : juce::Rectangle<int>(r.getX(), r.getY() - frame->getHeightOfTopBarsThatShouldHideWithTheTopPatcherToolbar() - t,
-                                                    r.getWidth(), t);
+        return shownInLayout
+                   ? juce::Rectangle<int>(r.getX(), r.getY(), r.getWidth(), t)
+                   : juce::Rectangle<int>(
+                         r.getX(),
+                         r.getY() - frame->getHeightOfTopBarsThatShouldHideWithTheTopPatcherToolbar() - t,
+                         r.getWidth(), t);
     case left:
         return {shownInLayout ? r.getX() : r.getX() - t, r.getY(), t, r.getHeight()};
     case right:
@@ -479,8 +494,9 @@ bool PatcherToolbarComponent::isScreenPositionInActivationArea(juce::Point<int> 
     juce::Rectangle<int> a = getBoundsForDynamicLayout().expanded(activationMargin);
     a.setSize(std::max(0, a.getWidth()), std::max(0, a.getHeight()));
     if (position == top)
-        a.setHeight(a.getHeight() + (shownInLayout ? frame->getHeightOfAllTopBars()
-                                                   : frame->getHeightOfTopBarsThatShouldHideWithTheTopPatcherToolbar()));
+        a.setHeight(a.getHeight() +
+                    (shownInLayout ? frame->getHeightOfAllTopBars()
+                                   : frame->getHeightOfTopBarsThatShouldHideWithTheTopPatcherToolbar()));
     a = a.getIntersection(frame->getBoundsForPatcherAndVisibleBars().expanded(activationMargin));
     return a.contains(frame->getLocalPoint(nullptr, screen));
 }
@@ -579,17 +595,38 @@ bool PatcherToolbarComponent::getPatcherToolbarPinnedLastSave(t_object *patcher)
     return !(saved & bits[position]);
 }
 
-void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, PatcherToolbarItemComponent *item)
+t_object *PatcherToolbarComponent::getEditableView() const
 {
     t_object *view = getActivePatcherview();
     if (!view || !itemFactory)
-        return;
+        return nullptr;
     t_object *owner = object_attr_getobj(view, sym("owner"));
-    if (owner && object_classname(owner) != sym("tarnowner"))
+    return owner && object_classname(owner) != sym("tarnowner") ? nullptr : view;
+}
+
+bool PatcherToolbarComponent::isRemovable(const PatcherToolbarItemComponent *item)
+{
+    return item && item->getItem() && !jcommandgroup_contains(sym("permanent"), item->getItem()->name);
+}
+
+void PatcherToolbarComponent::removeItemByHand(t_symbol *name)
+{
+    t_object *view = getEditableView();
+    t_object *patcher = view ? object_attr_getobj(view, sym("patcher")) : nullptr;
+    PatcherToolbarItemComponent *item = name ? getToolbarItemComponent(name) : nullptr;
+    if (!patcher || !isRemovable(item))
         return;
-    t_jtoolbaritem *removable = item && item->getItem() && !jcommandgroup_contains(sym("permanent"), item->getItem()->name)
-                                    ? item->getItem()
-                                    : nullptr;
+    jpatcher_excludetoolbaritem(patcher, name);
+    toolbarChanged();
+    resized();
+}
+
+void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, PatcherToolbarItemComponent *item)
+{
+    t_object *view = getEditableView();
+    if (!view)
+        return;
+    t_jtoolbaritem *removable = isRemovable(item) ? item->getItem() : nullptr;
     std::vector<t_jtoolbaritem *> addable;
     for (t_jtoolbaritem *i : itemFactory->getItems())
         if (i && !PatcherToolbarItemFactory::specialIdFor(i->name) && view_shows(view, i->name, 0) &&
@@ -609,14 +646,15 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
     t_jpopupmenu *menu = jpopupmenu_create();
     jpopupmenu_setstandardstyle(menu, 1, 0, 11);
     if (removable) {
-        const juce::String text =
-            kivframe::tr("Remove %s from Toolbar").replace("%s", juce::String::fromUTF8(label(removable).c_str()));
+        const juce::String text = kivframe::tr("Remove %s from Toolbar")
+                                      .replace("%s", juce::String::fromUTF8(label(removable).c_str()));
         jpopupmenu_additem(menu, 5000, text.toRawUTF8(), nullptr, 0, 0, nullptr);
         if (!addable.empty())
             jpopupmenu_addseparator(menu);
     }
     for (size_t k = 0; k < addable.size(); k++) {
-        const juce::String text = kivframe::tr("Add %s").replace("%s", juce::String::fromUTF8(label(addable[k]).c_str()));
+        const juce::String text =
+            kivframe::tr("Add %s").replace("%s", juce::String::fromUTF8(label(addable[k]).c_str()));
         jpopupmenu_additem(menu, long(k) + 1, text.toRawUTF8(), nullptr, 0, 0, nullptr);
     }
     const juce::Rectangle<int> s = getScreenBounds();
@@ -626,10 +664,12 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
         choice = jpopupmenu_popup_aboverect(menu, t_rect{double(screenPoint.x), double(s.getY()), 1, 1}, 0);
         break;
     case top:
-        choice = jpopupmenu_popup_belowrect(menu, t_rect{double(screenPoint.x), double(s.getBottom()), 1, 1}, 0);
+        choice =
+            jpopupmenu_popup_belowrect(menu, t_rect{double(screenPoint.x), double(s.getBottom()), 1, 1}, 0);
         break;
     case left:
-        choice = jpopupmenu_popup_belowrect(menu, t_rect{double(s.getRight()), double(screenPoint.y), 50, 1}, 0);
+        choice =
+            jpopupmenu_popup_belowrect(menu, t_rect{double(s.getRight()), double(screenPoint.y), 50, 1}, 0);
         break;
     case right:
         choice = jpopupmenu_popup_leftofpt(menu, t_pt{double(s.getX() - 2), double(screenPoint.y)}, 0);
@@ -647,6 +687,15 @@ void PatcherToolbarComponent::showEditMenu(juce::Point<int> screenPoint, Patcher
         return;
     toolbarChanged();
     resized();
+}
+
+void PatcherToolbarComponent::dragOperationEnded(const juce::DragAndDropTarget::SourceDetails &)
+{
+    juce::Component::SafePointer<PatcherFrameComponent> f(frame);
+    juce::MessageManager::callAsync([f] {
+        if (f && f->isShowing())
+            f->getFocusContainer().grabKeyboardFocus();
+    });
 }
 
 void PatcherToolbarComponent::paint(juce::Graphics &g)
@@ -683,7 +732,8 @@ int PatcherToolbarComponent::findMidpointSpaceBetweenIcons() const
 {
     const int length = isVertical() ? getHeight() : getWidth();
     const int c = length / 2;
-    const juce::Point<int> centre = isVertical() ? juce::Point<int>(getWidth() / 2, c) : juce::Point<int>(c, getHeight() / 2);
+    const juce::Point<int> centre =
+        isVertical() ? juce::Point<int>(getWidth() / 2, c) : juce::Point<int>(c, getHeight() / 2);
     juce::Component *child = nullptr;
     for (int i = 0; i < getNumItems() && !child; i++)
         if (getItemComponent(i)->getBounds().contains(centre))

@@ -97,6 +97,15 @@ class PatcherToolbarComponent : public juce::Toolbar
     bool getPatcherToolbarPinnedAttribute() const;
     bool getPatcherToolbarPinnedLastSave(t_object *patcher) const;
     void showEditMenu(juce::Point<int> screenPoint, PatcherToolbarItemComponent *item);
+    // The view whose patcher keeps this toolbar's removed and added items
+    // when the user may edit them (a view without owner, or a host-device
+    // owner's), else null.
+    t_object *getEditableView() const;
+    // The item may be taken off the toolbar: it is not a permanent one.
+    static bool isRemovable(const PatcherToolbarItemComponent *item);
+    // Takes the item of that name off the toolbar by the user's hand (a
+    // drag out), where the toolbar may be edited.
+    void removeItemByHand(t_symbol *name);
     // The items of the definition this toolbar was built from.
     int getNumDefinitionItems() const { return itemFactory ? int(itemFactory->getItems().size()) : 0; }
     PatcherToolbarPinComponent *getPin() const { return pin.get(); }
@@ -109,6 +118,9 @@ class PatcherToolbarComponent : public juce::Toolbar
     void paint(juce::Graphics &g) override;
     void resized() override;
     void moved() override;
+    // The drag of an item out of the toolbar took the keyboard focus with
+    // its image's own window: the frame's window has it back.
+    void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails &) override;
 
     static constexpr int thickness = 34;
 

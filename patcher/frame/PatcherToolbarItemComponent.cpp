@@ -2,6 +2,7 @@
 
 #include "graphics/jgraphics_juce.h"
 #include "graphics/jsvg_juce.h"
+#include "kiv_jdrag.h"
 #include "kiv_jpopupmenu.h"
 #include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/frame/PatcherToolbarComponent.h"
@@ -50,6 +51,37 @@ bool command_colour(t_jcommand *c, bool on, juce::Colour &out)
     return true;
 }
 
+// What a dragged toolbar item hands drop targets as its source: an object
+// (a receiver asks its source's attributes, such as "dragrole"), never the
+// interface item itself. One for the run, naming the item dragged last.
+struct t_toolbardragitem {
+    t_object ob;
+    t_symbol *name;
+    t_symbol *dragrole;
+};
+
+t_object *toolbar_dragsource(t_symbol *name)
+{
+    static t_kivclass *s_class = nullptr;
+    static t_toolbardragitem *s_item = nullptr;
+    if (!s_class) {
+        s_class =
+            class_new("toolbardragitem", nullptr, nullptr, sizeof(t_toolbardragitem), nullptr, A_CANT, 0);
+        class_addattr(s_class, attr_offset_new("name", sym("symbol"), 0, nullptr, nullptr,
+                                               long(offsetof(t_toolbardragitem, name))));
+        class_addattr(s_class, attr_offset_new("dragrole", sym("symbol"), 0, nullptr, nullptr,
+                                               long(offsetof(t_toolbardragitem, dragrole))));
+        class_register(sym("nobox"), s_class);
+    }
+    if (!s_item)
+        s_item = static_cast<t_toolbardragitem *>(object_alloc(s_class));
+    if (!s_item)
+        return nullptr;
+    s_item->name = name;
+    s_item->dragrole = sym("toolbaritem");
+    return &s_item->ob;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- captions
@@ -78,8 +110,8 @@ ToolbarCaptionComponent::ToolbarCaptionComponent(ToolbarCaptionContainer *c, con
     setBounds(placeFor(owner, position, frame, font.getStringWidth(text) + 14));
 }
 
-juce::Rectangle<int> ToolbarCaptionComponent::placeFor(juce::Rectangle<int> o, int pos, juce::Rectangle<int> f,
-                                                      int width)
+juce::Rectangle<int> ToolbarCaptionComponent::placeFor(juce::Rectangle<int> o, int pos,
+                                                       juce::Rectangle<int> f, int width)
 {
     const int h = 26;
     juce::Rectangle<int> r;
@@ -178,7 +210,8 @@ void ToolbarCaptionComponent::paint(juce::Graphics &g)
 
 // ---------------------------------------------------------------- the item
 
-PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent *t, int id, t_jtoolbaritem *i)
+PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent *t, int id,
+                                                         t_jtoolbaritem *i)
     : juce::ToolbarItemComponent(id, {}, true), item(i), toolbar(t)
 {
     if (item && item->command) {
@@ -199,7 +232,8 @@ PatcherToolbarItemComponent::PatcherToolbarItemComponent(PatcherToolbarComponent
         atom_setobj(av, this);
         atom_setobj(av + 1, control);
         if (control->classname && *control->classname->name)
-            controlObject = static_cast<t_object *>(object_new_typed(sym("nobox"), control->classname, 2, av));
+            controlObject =
+                static_cast<t_object *>(object_new_typed(sym("nobox"), control->classname, 2, av));
         if (controlObject && kivframe::understands(controlObject, sym("createcomponent"))) {
             juce::Component *made = nullptr;
             object_method(controlObject, sym("createcomponent"), &made);
@@ -283,7 +317,8 @@ juce::Rectangle<float> PatcherToolbarItemComponent::getContentCenterArea(float w
 
 void PatcherToolbarItemComponent::getTransformColor(juce::Colour &c, bool on) const
 {
-    c = on ? colour("toolbar_enabled_on", juce::Colour(0xff74c2f0)) : colour("toolbar_enabled_off", juce::Colour(0xffd0d3d8));
+    c = on ? colour("toolbar_enabled_on", juce::Colour(0xff74c2f0))
+           : colour("toolbar_enabled_off", juce::Colour(0xffd0d3d8));
     command_colour(command, on, c);
 }
 
@@ -295,7 +330,8 @@ juce::String PatcherToolbarItemComponent::getCaption() const
     t_symbol *insertName = nullptr;
     const bool on = getToggleState();
     if (command) {
-        text = utf8(on && command->downcaption && *command->downcaption ? command->downcaption : command->caption);
+        text = utf8(on && command->downcaption && *command->downcaption ? command->downcaption
+                                                                        : command->caption);
         if (text.isEmpty())
             text = utf8(command->label);
         insertName = command->name;
@@ -318,7 +354,8 @@ juce::String PatcherToolbarItemComponent::getCaption() const
     if (key.isEmpty() && command && command->shortcut && *command->shortcut->name)
         key = utf8(command->shortcut->name);
     if (key.isNotEmpty())
-        text << "  (" << juce::String::charToString(0x2009) << key << juce::String::charToString(0x2009) << ")";
+        text << "  (" << juce::String::charToString(0x2009) << key << juce::String::charToString(0x2009)
+             << ")";
     return text;
 }
 
@@ -330,8 +367,8 @@ void PatcherToolbarItemComponent::updateCaption(t_jtoolbaritem *, t_object *view
     if (t_object *owner = view ? object_attr_getobj(view, sym("captionowner")) : nullptr;
         owner && kivframe::understands(owner, sym("caption"))) {
         char *answer = nullptr;
-        object_method(owner, sym("caption"), item ? item->name : sym(""), reinterpret_cast<void *>(long(getToggleState())),
-                      &answer);
+        object_method(owner, sym("caption"), item ? item->name : sym(""),
+                      reinterpret_cast<void *>(long(getToggleState())), &answer);
         if (answer) {
             text = utf8(answer);
             sysmem_freeptr(answer);
@@ -349,10 +386,10 @@ void PatcherToolbarItemComponent::showCaption()
     else if (control)
         command_colour(nullptr, false, text);
     hideCaption();
-    caption = new ToolbarCaptionComponent(this, getCaption(), getScreenBounds(), toolbar ? int(toolbar->getPosition()) : 0,
-                                          frame ? frame->getScreenBounds() : getScreenBounds(), text,
-                                          colour("toolbar_background_active", k_background),
-                                          toolbar && toolbar->captionWouldBeOverTabs());
+    caption = new ToolbarCaptionComponent(
+        this, getCaption(), getScreenBounds(), toolbar ? int(toolbar->getPosition()) : 0,
+        frame ? frame->getScreenBounds() : getScreenBounds(), text,
+        colour("toolbar_background_active", k_background), toolbar && toolbar->captionWouldBeOverTabs());
     const int64_t now = juce::Time::currentTimeMillis();
     caption->show(toolbar && now - toolbar->lastCaptionHideTime < 250);
 }
@@ -402,7 +439,8 @@ void PatcherToolbarItemComponent::paintButtonArea(juce::Graphics &g, int width, 
         if (!glow)
             glow = std::make_unique<juce::GlowEffect>();
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        juce::Image img(juce::Image::ARGB, std::max(1, int(width * scale)), std::max(1, int(height * scale)), true);
+        juce::Image img(juce::Image::ARGB, std::max(1, int(width * scale)), std::max(1, int(height * scale)),
+                        true);
         {
             juce::Graphics ig(img);
             ig.addTransform(juce::AffineTransform::scale(scale));
@@ -420,10 +458,11 @@ void PatcherToolbarItemComponent::paintButtonArea(juce::Graphics &g, int width, 
         g.fillPath(p);
     }
     if (command && (command->flags & 0x4000))
-        if (t_object *view = getActivePatcherview(); view && kivframe::understands(view, sym("paintovericon")))
+        if (t_object *view = getActivePatcherview();
+            view && kivframe::understands(view, sym("paintovericon")))
             object_method(view, sym("paintovericon"), command->name, reinterpret_cast<void *>(long(active)),
-                          reinterpret_cast<void *>(long(isEnabled())), &g, reinterpret_cast<void *>(long(width)),
-                          reinterpret_cast<void *>(long(height)));
+                          reinterpret_cast<void *>(long(isEnabled())), &g,
+                          reinterpret_cast<void *>(long(width)), reinterpret_cast<void *>(long(height)));
 }
 
 void PatcherToolbarItemComponent::clicked()
@@ -465,8 +504,9 @@ void PatcherToolbarItemComponent::popupMenu(t_object *view)
     toolbar->updateToolbar();
     const juce::Rectangle<int> s = getScreenBounds();
     const t_rect r{double(s.getX()), double(s.getY()), double(s.getWidth()), double(s.getHeight())};
-    const long result = toolbar->getPosition() == PatcherToolbarComponent::top ? jpopupmenu_popup_belowrect(menu, r, 0)
-                                                                                : jpopupmenu_popup_aboverect(menu, r, 0);
+    const long result = toolbar->getPosition() == PatcherToolbarComponent::top
+                            ? jpopupmenu_popup_belowrect(menu, r, 0)
+                            : jpopupmenu_popup_aboverect(menu, r, 0);
     jpopupmenu_destroy(menu);
     if (!self)
         return;
@@ -529,9 +569,74 @@ void PatcherToolbarItemComponent::mouseDown(const juce::MouseEvent &e)
     juce::ToolbarItemComponent::mouseDown(e);
 }
 
+bool PatcherToolbarItemComponent::canBeDraggedOut() const
+{
+    return command && (command->flags & 0x400) && isEnabled() && !menuShowing && !longPressPending;
+}
+
+void PatcherToolbarItemComponent::startDragOut(const juce::MouseEvent &e)
+{
+    t_object *source = toolbar_dragsource(item ? item->name : nullptr);
+    t_jdrag *drag = source ? jdrag_new() : nullptr;
+    if (!drag)
+        return;
+    jdrag_addsource(drag, source, 0);
+    dragDescription = juce::String::fromUTF8(jdrag_tostring(drag));
+    hideCaption();
+    juce::Image image(juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(83, 88, 95));
+        paintButtonArea(g, 24, 24, false, false);
+    }
+    image.multiplyAllAlphas(0.9f);
+    const juce::Point<int> offset(getWidth() / 2 - e.getMouseDownX() - 12,
+                                  getHeight() / 2 - e.getMouseDownY() - 12);
+    toolbar->startDragging(dragDescription, this, juce::ScaledImage(image), true, &offset);
+}
+
+bool PatcherToolbarItemComponent::releaseRemovesItem(juce::Point<int> screenPoint) const
+{
+    if (!toolbar || toolbar->getScreenBounds().contains(screenPoint))
+        return false;
+    juce::Component *under = juce::Desktop::getInstance().findComponentAt(screenPoint);
+    for (juce::Component *c = under; c; c = c->getParentComponent())
+        if (auto *target = dynamic_cast<juce::DragAndDropTarget *>(c)) {
+            const juce::DragAndDropTarget::SourceDetails details(
+                dragDescription, const_cast<PatcherToolbarItemComponent *>(this),
+                c->getLocalPoint(nullptr, screenPoint));
+            if (target->isInterestedInDragSource(details))
+                return false;
+        }
+    return true;
+}
+
 void PatcherToolbarItemComponent::mouseUp(const juce::MouseEvent &e)
 {
     hideCaption();
+    if (dragDescription.isNotEmpty()) {
+        const bool remove = releaseRemovesItem(e.getScreenPosition());
+        dragDescription.clear();
+        longPressPending = false;
+        stopTimer();
+        // Released on the icon it is still a click.
+        if (getContentCenterArea(0, 0).contains(e.position)) {
+            juce::ToolbarItemComponent::mouseUp(e);
+            return;
+        }
+        setState(getToggleState());
+        juce::ToolbarItemComponent::mouseExit(e);
+        // The toolbar is built again, without this item: after the event.
+        if (remove && item && toolbar) {
+            juce::Component::SafePointer<PatcherToolbarComponent> bar(toolbar);
+            t_symbol *name = item->name;
+            juce::MessageManager::callAsync([bar, name] {
+                if (bar)
+                    bar->removeItemByHand(name);
+            });
+        }
+        return;
+    }
     if (longPressFired) {
         longPressPending = false;
         longPressFired = false;
@@ -550,6 +655,13 @@ void PatcherToolbarItemComponent::mouseDrag(const juce::MouseEvent &e)
     if (longPressPending && !getLocalBounds().contains(e.getPosition())) {
         longPressPending = false;
         stopTimer();
+    }
+    if (dragDescription.isNotEmpty())
+        return;
+    if (canBeDraggedOut() && e.mouseWasDraggedSinceMouseDown() && toolbar &&
+        !toolbar->isDragAndDropActive()) {
+        startDragOut(e);
+        return;
     }
     juce::ToolbarItemComponent::mouseDrag(e);
 }

@@ -31,8 +31,8 @@ class ToolbarCaptionComponent : public juce::Component, private juce::Timer
     // caption goes on the owner's canvas side.
     ToolbarCaptionComponent(ToolbarCaptionContainer *container, const juce::String &text,
                             juce::Rectangle<int> ownerScreenBounds, int position,
-                            juce::Rectangle<int> frameScreenBounds, juce::Colour textColour, juce::Colour background,
-                            bool overTabs);
+                            juce::Rectangle<int> frameScreenBounds, juce::Colour textColour,
+                            juce::Colour background, bool overTabs);
     void setText(const juce::String &text);
     const juce::String &getText() const { return text; }
     // At once (moving from item to item), or after half a second.
@@ -81,7 +81,8 @@ class PatcherToolbarItemComponent : public juce::ToolbarItemComponent,
     juce::Colour getLastInk() const { return lastInk; }
 
     void clicked() override;
-    bool getToolbarItemSizes(int thickness, bool vertical, int &preferred, int &minimum, int &maximum) override;
+    bool getToolbarItemSizes(int thickness, bool vertical, int &preferred, int &minimum,
+                             int &maximum) override;
     void paintButtonArea(juce::Graphics &g, int width, int height, bool over, bool down) override;
     void contentAreaChanged(const juce::Rectangle<int> &) override {}
     juce::String getTooltip() override { return {}; }
@@ -94,10 +95,22 @@ class PatcherToolbarItemComponent : public juce::ToolbarItemComponent,
     void enablementChanged() override;
     void resized() override;
 
+    // A command whose flags have 0x400 can be dragged out of its toolbar:
+    // released where nothing takes the drag, outside the toolbar, the item
+    // leaves the toolbar (as the edit menu's "Remove" does).
+    bool canBeDraggedOut() const;
+    // The drag's description while one of this item is under way, else
+    // empty.
+    juce::String getDragDescription() const { return dragDescription; }
+    // Whether a release at that screen point removes the dragged item: it
+    // lies outside the toolbar and no drop target there takes the drag.
+    bool releaseRemovesItem(juce::Point<int> screenPoint) const;
+
   private:
     void timerCallback() override;
     void popupMenu(t_object *view);
     bool windowActive() const;
+    void startDragOut(const juce::MouseEvent &e);
 
     t_jtoolbaritem *item;
     PatcherToolbarComponent *toolbar;
@@ -115,4 +128,5 @@ class PatcherToolbarItemComponent : public juce::ToolbarItemComponent,
     t_object *controlObject = nullptr;
     std::unique_ptr<juce::GlowEffect> glow;
     juce::Colour lastInk;
+    juce::String dragDescription;
 };

@@ -279,4 +279,76 @@ TEST_F(ConsoleSearchStory, TheToolbarsPlusMakesTheFirstRowAndItsSearchFieldFilte
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A document window's own console, in its side drawer: the right
+// toolbar's console button opens it under the drawer's tabs, with the
+// console's toolbar below its list; that toolbar's plus makes the drawer
+// console's first search row, and its search field leaves only the lines
+// holding the text typed.
+TEST_F(ConsoleSearchStory, TheDrawerConsolesToolbarMakesItsFirstSearchRow)
+{
+    const fs::path doc = folder / "wide.kivpat";
+    std::ofstream(doc) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 20, 100, 660, 300 ],
+    "boxes" : [ { "box" : { "kivclass" : "newobj", "text" : "loadbang", "id" : "obj-1", "numinlets" : 1,
+    "numoutlets" : 1, "patching_rect" : [ 20, 20, 60, 22 ] } },
+    { "box" : { "kivclass" : "newobj", "text" : "print hello", "id" : "obj-2", "numinlets" : 1,
+    "numoutlets" : 0, "patching_rect" : [ 20, 70, 80, 22 ] } } ],
+    "lines" : [ { "patchline" : { "source" : [ "obj-1", 0 ], "destination" : [ "obj-2", 0 ] } } ] } })";
+    app = std::make_unique<Kivapp>(std::vector<std::string>{doc.string()}, false, folder / "home");
+    ASSERT_TRUE(app->waitFor("hello: bang")) << app->log;
+    const std::string window = app->waitForWindow("wide");
+    ASSERT_FALSE(window.empty()) << app->log;
+    settle(1500);
+    const Geometry w = geometry(window);
+    xdotool("windowfocus --sync " + window);
+    settle(300);
+
+    const int k = kivtest::k_toolbar, drawerTop = w.y + k_menubar + k + 24;
+    // The drawer opens inside the window, right of the canvas: its
+    // console's list begins at the grey line of its left edge.
+    const auto drawerLeft = [&] {
+        const juce::Image screen = kivtest::screen_image();
+        for (int x = w.x + k + 60; screen.isValid() && x < w.x + w.width - k; x++)
+            if (screen.getPixelAt(x, drawerTop + 150).getBrightness() < 0.7f)
+                return x;
+        return -1;
+    };
+    int drawerX = -1;
+    // A search row's band ends in a grey line 29 below its top.
+    const auto band = [&] {
+        const juce::Image screen = kivtest::screen_image();
+        if (!screen.isValid())
+            return false;
+        for (int x = drawerX + 100; x < drawerX + 250; x += 10) {
+            const float b = screen.getPixelAt(x, drawerTop + 29).getBrightness();
+            if (b < 0.35f || b > 0.65f)
+                return false;
+        }
+        return true;
+    };
+    // The console button is the last of the right toolbar's four.
+    click_at(w.x + w.width - k / 2, w.y + k_menubar + k + 163);
+    ASSERT_TRUE(wait_until([&] { return (drawerX = drawerLeft()) > 0; }, 5000)) << "the drawer's console";
+    kivtest::shoot_screen(".drawer");
+    ASSERT_FALSE(band()) << "no row before the plus";
+
+    // The drawer console's toolbar runs under its list, above the window's
+    // bottom toolbar; the plus is its first button.
+    const int barY = w.y + w.height - k - k / 2;
+    ASSERT_TRUE(clickUntil(drawerX + 17, barY, band)) << "a row from the drawer's toolbar: " << app->log;
+    kivtest::shoot_screen(".row");
+    EXPECT_GT(dark_pixels(drawerX + 5, drawerTop + 4, 60, 20), 0) << "the row's criterion label";
+
+    // The search field ends the toolbar: of the list's first two lines
+    // (the long one about MIDI, the print box's) only the print box's
+    // holds "hello".
+    const auto farInk = [&] { return dark_pixels(drawerX + 160, drawerTop + 30 + 2, 150, 14); };
+    ASSERT_GT(farInk(), 0) << "the long line first";
+    click_at(w.x + w.width - k - 80, barY);
+    xdotool("type --delay 40 hello");
+    EXPECT_TRUE(wait_until([&] { return farInk() == 0; }, 3000)) << "only the line with hello";
+    EXPECT_GT(dark_pixels(drawerX + 5, drawerTop + 30 + 2, 100, 14), 0) << "the print box's line shows";
+    kivtest::shoot_screen(".searched");
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace

@@ -177,6 +177,94 @@ TEST(ToolbarStory, TheWindowIsFramedByItsToolbarsAndTheLockButtonLocksTheCanvas)
     EXPECT_EQ(on_desktop<ToolbarCaptionComponent>(), nullptr) << "leaving the button dismisses its caption";
 }
 
+// The top toolbar's buttons can be dragged out of it: the Open button
+// dragged down onto the canvas and let go there leaves the toolbar; the Save
+// button dragged along the toolbar and let go on it stays, and nothing is
+// opened or saved.
+TEST(ToolbarStory, AButtonDraggedOutOfTheToolbarLeavesItAndOneLetGoOnItStays)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    const auto drag = [&](juce::Point<int> from, juce::Point<int> to) {
+        xdotool("mousemove " + juce::String(from.x) + " " + juce::String(from.y) + " mousedown 1");
+        kivtest::pump(200);
+        for (int step = 1; step <= 6; step++) {
+            const juce::Point<int> p = from + (to - from) * step / 6;
+            xdotool("mousemove " + juce::String(p.x) + " " + juce::String(p.y));
+            kivtest::pump(80);
+        }
+        xdotool("mouseup 1");
+        kivtest::pump(600);
+    };
+    // An item the patcher leaves out keeps no place on its toolbar.
+    const auto shown = [&](const char *name) {
+        PatcherToolbarItemComponent *item = s.item(1, name);
+        return item && item->isVisible() && item->getWidth() > 0;
+    };
+    PatcherToolbarItemComponent *save = s.item(1, "save");
+    ASSERT_TRUE(shown("save") && shown("open"));
+    const juce::Rectangle<int> bar = s.frame->getPatcherToolbarComponent(1)->getScreenBounds();
+    drag(save->getScreenBounds().getCentre(), {save->getScreenBounds().getCentreX() + 60, bar.getCentreY()});
+    EXPECT_TRUE(shown("save")) << "let go on the toolbar, the button stays";
+    ASSERT_TRUE(s.window->getPeer()->isFocused()) << "the window has the keys back after the drag";
+
+    const long windows = long(juce::Desktop::getInstance().getNumComponents());
+    drag(s.item(1, "open")->getScreenBounds().getCentre(), s.canvas->getScreenBounds().getCentre());
+    kivtest::pump(300);
+    kivtest::save_screen(".draggedout.screen");
+    EXPECT_TRUE(s.window->getPeer()->isFocused());
+    EXPECT_FALSE(shown("open")) << "dragged out, the button left the toolbar";
+    EXPECT_TRUE(shown("new") && shown("save")) << "the others stay";
+    EXPECT_EQ(long(juce::Desktop::getInstance().getNumComponents()), windows) << "no open dialog";
+}
+
+// The window grows and shrinks around the canvas as its toolbars come and
+// go, the canvas staying where it is on the screen: the top toolbar's pin
+// unpins it (it then hides until the pointer comes near) and the window
+// loses its height; hiding the toolbars takes the others' room too, and
+// showing them again gives it back. In the desktop's kiosk mode the canvas
+// takes the whole frame; after it, the window is as it was.
+TEST(ToolbarStory, TheWindowGrowsAndShrinksAroundTheCanvasAsToolbarsComeAndGo)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+    Shown s("arithmetic.kivpat");
+    ASSERT_TRUE(s.ok()) << "the window did not get the display's input focus";
+    const juce::Rectangle<int> canvasAt = s.canvas->getScreenBounds(), frameAt = s.frame->getScreenBounds();
+    PatcherToolbarComponent *top = s.frame->getPatcherToolbarComponent(1);
+    ASSERT_TRUE(top->isPinned() && top->getPin());
+    const int k = top->getHeight();
+    const juce::Point<int> pin = top->getPin()->getScreenBounds().getCentre();
+    xdotool("mousemove " + juce::String(pin.x) + " " + juce::String(pin.y - 10));
+    kivtest::pump(200);
+    click_at(pin);
+    kivtest::pump(600);
+    EXPECT_FALSE(top->isPinned());
+    EXPECT_FALSE(s.frame->isAnimatingWindow());
+    EXPECT_EQ(s.frame->getScreenBounds(), frameAt.withTrimmedTop(k))
+        << "the window gave up the toolbar's room";
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt) << "the canvas stays";
+    kivtest::save_screen(".unpinned.screen");
+
+    object_attr_setlong(s.view, gensym("toolbarvisible"), 0);
+    kivtest::pump(600);
+    EXPECT_EQ(s.frame->getScreenBounds(), canvasAt) << "no toolbar takes room";
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt);
+    object_attr_setlong(s.view, gensym("toolbarvisible"), 1);
+    kivtest::pump(600);
+    EXPECT_EQ(s.frame->getScreenBounds(), frameAt.withTrimmedTop(k)) << "the pinned toolbars are back";
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt);
+
+    juce::Desktop::getInstance().setKioskModeComponent(s.window, false);
+    kivtest::pump(600);
+    kivtest::save_screen(".kiosk.screen");
+    EXPECT_EQ(s.canvas->getBounds(), s.frame->getLocalBounds()) << "the canvas takes the whole frame";
+    juce::Desktop::getInstance().setKioskModeComponent(nullptr);
+    kivtest::pump(600);
+    EXPECT_EQ(s.canvas->getScreenBounds(), canvasAt) << "as it was after kiosk mode";
+    top->setToolbarPinned(true, false);
+}
+
 // A new box made with the toolbar's New Object button, being typed.
 TextfieldTextEditor *new_box_being_typed(Shown &s, BoxComponent *&editing)
 {

@@ -8,9 +8,9 @@
 #include "kiv_eventcontext.h"
 #include "kiv_jmenu.h"
 #include "kiv_linklist.h"
-#include "patcher/frame/PatcherFrameComponent.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
+#include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "ui/windows/jwind_juce.h"
 
@@ -144,6 +144,75 @@ TEST_F(FrameWindow, TheDocumentationTabOpensItsMenuOnce)
     EXPECT_EQ(frame->getTabs(), nullptr);
     object_free(root);
     object_free(doc);
+}
+
+// Tabs that do not fit the bar: its extras button, clicked, opens the menu
+// of hidden tabs, whose last line is the documentation tab's submenu; the
+// submenu's line runs its command on the view (here one that hides it).
+TEST_F(FrameWindow, TheBarsExtrasButtonListsTheHiddenTabsWithTheDocumentationSubmenu)
+{
+    const char *definition = R"({ "interface" : { "commands" : [
+        { "name" : "tabtest_hide", "label" : "Hide", "message" : "invis", "target" : "owner" } ],
+        "menus" : [ { "name" : "tab_actionmenu", "label" : "Tab", "items" : [ "tabtest_hide" ] } ] } })";
+    ASSERT_EQ(jmenu_interface_fromtext(definition, "frame gui test"), 0);
+    t_linklist *list = linklist_new();
+    linklist_flags(list, CONTAINER_FLAG_REF);
+    reinterpret_cast<t_jpatcher *>(patcher)->tabs = list;
+    std::vector<t_object *> items;
+    for (const char *name :
+         {"framed (root)", "the first tab with a long title", "the second tab with a long title",
+          "the third tab with a long title", "the fourth tab with a long title",
+          "the fifth tab with a long title", "the sixth tab with a long title", "?"}) {
+        items.push_back(tabitem_new(name, patcher));
+        linklist_append(list, items.back());
+    }
+    frame->updateTabs();
+    kivtest::pump(200);
+    PatcherTabbedComponent *tabs = frame->getTabs();
+    ASSERT_TRUE(tabs);
+    juce::TabbedButtonBar &bar = tabs->getTabbedButtonBar();
+    ASSERT_FALSE(bar.getTabButton(7)->isVisible()) << "the documentation tab does not fit";
+    juce::Button *extras = nullptr;
+    for (int i = 0; i < bar.getNumChildComponents(); i++)
+        if (auto *b = dynamic_cast<juce::Button *>(bar.getChildComponent(i));
+            b && !dynamic_cast<juce::TabBarButton *>(b))
+            extras = b;
+    ASSERT_TRUE(extras);
+    object_method(view, gensym("vis"));
+    ASSERT_TRUE(patcherview_get_visible(view));
+    const juce::Point<int> at = extras->getScreenBounds().getCentre();
+    kivtest::take_input_focus(*window);
+    ASSERT_EQ(
+        std::system(
+            ("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1").c_str()),
+        0);
+    kivtest::pump(400);
+    kivtest::save_screen(".hidden");
+    // The last line opens its submenu beside it; its line runs.
+    const auto newest = [] {
+        juce::Desktop &d = juce::Desktop::getInstance();
+        return d.getNumComponents() > 0 ? d.getComponent(d.getNumComponents() - 1)->getScreenBounds()
+                                        : juce::Rectangle<int>();
+    };
+    const juce::Rectangle<int> menu = newest();
+    const auto move = [](juce::Point<int> p, const char *then) {
+        return std::system(
+            ("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + then).c_str());
+    };
+    ASSERT_EQ(move({menu.getX() + 40, menu.getBottom() - 14}, ""), 0);
+    kivtest::pump(600);
+    const juce::Rectangle<int> submenu = newest();
+    ASSERT_NE(submenu, menu) << "the documentation submenu";
+    ASSERT_EQ(move({submenu.getX() + 30, submenu.getY() + 14}, " click 1"), 0);
+    kivtest::pump(400);
+    EXPECT_FALSE(patcherview_get_visible(view)) << "the line's command ran on the view";
+    juce::PopupMenu::dismissAllActiveMenus();
+    kivtest::pump(100);
+    for (t_object *item : items)
+        linklist_chuckobject(list, item);
+    frame->updateTabs();
+    for (t_object *item : items)
+        object_free(item);
 }
 
 // What a view made for a window does with its canvas: the frame holds it and

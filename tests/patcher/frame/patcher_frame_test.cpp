@@ -7,13 +7,18 @@
 #include "support/frame_fixtures.h"
 
 #include "kiv_dictionary.h"
+#include "kiv_jbox.h"
 #include "kiv_linklist.h"
 #include "kiv_smallstores.h"
-#include "patcher/frame/PatcherFrameComponent.h"
-#include "patcher/frame/frame_seams.h"
+#include "model/document/jpatcher_paste.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_window.h"
 #include "model/patcher/patcher_seams.h"
+#include "patcher/frame/PatcherFrameComponent.h"
+#include "patcher/frame/frame_seams.h"
+#include "patcher/view/PatcherComponent.h"
+#include "patcher/view/TingeComponent.h"
+#include "patcher/view/patcherview.h"
 
 namespace
 {
@@ -104,7 +109,8 @@ TEST_F(Frame, TheFindBarTakesItsRoomUnderAnEmptyTopToolbar)
         const char *toolbarid;
         PatcherToolbarMode mode;
         int canvasTop;
-    } cases[] = {{0, "patchereditor", hidden, 26}, {1, "patchereditor", editor, 26}, {1, "other", normal, 26}};
+    } cases[] = {
+        {0, "patchereditor", hidden, 26}, {1, "patchereditor", editor, 26}, {1, "other", normal, 26}};
     for (const Case &c : cases) {
         object_attr_setlong(view, gensym("toolbarvisible"), c.toolbarvisible);
         object_attr_setsym(view, gensym("toolbarid"), gensym(c.toolbarid));
@@ -185,6 +191,36 @@ TEST_F(Frame, ObtrusiveErrorsShowInTheMessageBar)
     linklist_chuckobject(views, shown);
     object_free(shown);
     object_free(culprit);
+}
+
+// A click on the bar for an object of another patcher brings that patcher's
+// view forward with the object's box marked; this frame's view marks
+// nothing.
+TEST_F(Frame, AClickOnTheBarRevealsAnObjectOfAnotherPatcherInItsOwnView)
+{
+    make();
+    t_object *other = kivtest::load_document("framed.kivpat", 600, 40, 300, 300);
+    ASSERT_TRUE(other);
+    t_object *box = newobject_sprintf(other, "@kivclass newobj @text \"+ 1\" @patching_rect 30 30 40 22");
+    t_object *otherView = jpatcher_vis_imp(other, 1);
+    const bool made = otherView && box && jbox_get_object(box);
+    if (!made)
+        object_free(other);
+    ASSERT_TRUE(made);
+    const auto tinged = [](t_object *v) {
+        PatcherComponent *c = patcherview_get_canvas(v);
+        size_t n = 0;
+        for (int i = 0; c && i < c->getToolsLayer()->getNumChildComponents(); i++)
+            n += dynamic_cast<TingeComponent *>(c->getToolsLayer()->getChildComponent(i)) != nullptr;
+        return n;
+    };
+    jpatcher_error_obtrusive(patcher, jbox_get_object(box), "from elsewhere", nullptr, nullptr, nullptr);
+    frame->updateObtrusiveErrors();
+    frame->messageBarClicked(frame->getMessageBar());
+    EXPECT_EQ(tinged(otherView), 1u) << "the object's box is marked in its own patcher's view";
+    EXPECT_EQ(tinged(view), 0u);
+    jpatcher_clearall_obtrusiveerrors(patcher);
+    object_free(other);
 }
 
 TEST_F(Frame, TabsTakeTheCanvasPlaceWhileThePatcherListsTabItems)

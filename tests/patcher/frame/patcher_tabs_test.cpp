@@ -11,11 +11,11 @@
 #include "kiv_linklist.h"
 #include "kiv_registry.h"
 #include "kiv_undo.h"
-#include "patcher/frame/PatcherTabbedComponent.h"
-#include "patcher/frame/frame_seams.h"
 #include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_window.h"
+#include "patcher/frame/PatcherTabbedComponent.h"
+#include "patcher/frame/frame_seams.h"
 
 namespace
 {
@@ -226,6 +226,144 @@ TEST_F(Tabs, TheDocumentationMenuComesFromTheInterfaceAndSendsItsCommands)
         PatcherTabbedComponent::tabmenu_result(target, "?", id);
     EXPECT_EQ(log, (std::vector<std::string>{"tab_close", "tab_rename"}));
     object_free(target);
+}
+
+// A documentation entry as a view enumerates them, counting its frees.
+struct DocEntry {
+    t_object ob;
+    t_symbol *name, *displayname, *kind, *description;
+};
+int s_entriesFreed = 0;
+std::vector<std::string> *s_opened = nullptr;
+
+t_kivclass *doc_entry_class()
+{
+    static t_kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("tabtestentry", nullptr, kivtest::as_method(+[](DocEntry *) { s_entriesFreed++; }),
+                      sizeof(DocEntry), nullptr, A_CANT, 0);
+        for (auto [name, offset] : {std::pair{"name", offsetof(DocEntry, name)},
+                                    std::pair{"displayname", offsetof(DocEntry, displayname)},
+                                    std::pair{"kind", offsetof(DocEntry, kind)},
+                                    std::pair{"description", offsetof(DocEntry, description)}})
+            class_addattr(c, attr_offset_new(name, gensym("symbol"), 0, nullptr, nullptr, long(offset)));
+        class_register(gensym("nobox"), c);
+    }
+    return c;
+}
+
+// A view that enumerates three entries under a header ("tabtest_enum") and
+// hears the one chosen ("tabtest_open").
+t_object *enumerating_view()
+{
+    static t_kivclass *c = nullptr;
+    if (!c) {
+        c = class_new("tabtestview", nullptr, nullptr, sizeof(t_object), nullptr, A_CANT, 0);
+        class_addmethod(c, kivtest::as_method(+[](t_object *, t_symbol **header, t_linklist **entries) {
+                            *header = gensym("See Also");
+                            *entries = linklist_new();
+                            const char *rows[][4] = {{"metro", "", "object", ""},
+                                                     {"print", "print box", "object", "posts messages"},
+                                                     {"lesson1", "", "tutorial", "First steps"}};
+                            for (auto &r : rows) {
+                                auto *e = static_cast<DocEntry *>(object_alloc(doc_entry_class()));
+                                e->name = gensym(r[0]);
+                                e->displayname = gensym(r[1]);
+                                e->kind = gensym(r[2]);
+                                e->description = gensym(r[3]);
+                                linklist_append(*entries, e);
+                            }
+                        }),
+                        "tabtest_enum", A_CANT, 0);
+        class_addmethod(c, kivtest::as_method(+[](t_object *, t_symbol *, long argc, t_atom *argv) {
+                            auto *e = argc > 0 ? static_cast<t_object *>(atom_getobj(argv)) : nullptr;
+                            s_opened->push_back(e ? object_attr_getsym(e, gensym("name"))->name : "none");
+                        }),
+                        "tabtest_open", A_GIMME, 0);
+        class_register(gensym("nobox"), c);
+    }
+    return static_cast<t_object *>(object_alloc(c));
+}
+
+// Lines whose command names an enumeration message list the entries the
+// view answers, under its header: a name alone, an object's name and
+// description, else the description; a chosen entry goes back with the
+// command's message. The entries live until the menu is filled again.
+TEST_F(Tabs, TheDocumentationMenuListsTheEntriesTheViewEnumerates)
+{
+    const char *definition = R"({ "interface" : { "commands" : [
+        { "name" : "tab_rename", "label" : "Rename Tab", "target" : "owner" },
+        { "name" : "tab_refs", "label" : "References", "message" : "tabtest_open", "enummsg" : "tabtest_enum" } ],
+        "menus" : [ { "name" : "tab_actionmenu", "label" : "Tab", "items" : [ "tab_rename", "-", "tab_refs" ] } ] } })";
+    ASSERT_EQ(jmenu_interface_fromtext(definition, "tabs test"), 0);
+    std::vector<std::string> opened;
+    s_opened = &opened;
+    t_object *target = enumerating_view();
+    juce::PopupMenu menu;
+    PatcherTabbedComponent::tabmenu_popup(target, "?", menu);
+    std::vector<std::string> lines;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        lines.push_back(it.getItem().isSeparator
+                            ? "-"
+                            : std::to_string(it.getItem().itemID) + " " + it.getItem().text.toStdString());
+    EXPECT_EQ(lines, (std::vector<std::string>{"1 Rename Tab", "-", "0 See Also", "4 metro",
+                                               "5  print box - posts messages", "6 First steps"}));
+    for (int id : {5, 3, 6})
+        PatcherTabbedComponent::tabmenu_result(target, "?", id);
+    EXPECT_EQ(opened, (std::vector<std::string>{"print", "lesson1"})) << "a header does nothing";
+    EXPECT_EQ(s_entriesFreed, 0) << "kept while the menu may be chosen from";
+    juce::PopupMenu again;
+    PatcherTabbedComponent::tabmenu_popup(target, "?", again);
+    EXPECT_EQ(s_entriesFreed, 3) << "the last fill's entries go with the next";
+    object_free(target);
+}
+
+// Tabs that do not fit the bar are listed in its extras menu: each as an
+// item (ticked when current) that makes it current, the documentation tab
+// as a submenu filled through the view.
+TEST_F(Tabs, TheHiddenTabsMenuListsTheTabsThatDoNotFit)
+{
+    const char *definition = R"({ "interface" : { "commands" : [
+        { "name" : "tab_rename", "label" : "Rename Tab", "target" : "owner" } ],
+        "menus" : [ { "name" : "tab_actionmenu", "label" : "Tab", "items" : [ "tab_rename" ] } ] } })";
+    ASSERT_EQ(jmenu_interface_fromtext(definition, "tabs test"), 0);
+    for (const char *name : {"a rather long tab title", "another long tab title", "?"})
+        add(tabitem_new(name, subpatchers[0]));
+    tabs = std::make_unique<PatcherTabbedComponent>(view);
+    tabs->setSize(260, 300);
+    tabs->updateTabs();
+    juce::TabbedButtonBar &bar = tabs->getTabbedButtonBar();
+    std::vector<int> hidden;
+    for (int i = 0; i < bar.getNumTabs(); i++)
+        if (!bar.getTabButton(i)->isVisible())
+            hidden.push_back(i);
+    ASSERT_FALSE(hidden.empty()) << "some tabs do not fit";
+    ASSERT_EQ(hidden.back(), 5) << "the documentation tab among them";
+    tabs->setCurrentTabIndex(hidden.front());
+
+    std::vector<std::string> lines;
+    const juce::PopupMenu menu = tabs->makeHiddenTabsMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+        const juce::PopupMenu::Item &item = it.getItem();
+        if (item.isSeparator)
+            lines.push_back("-");
+        else if (item.subMenu)
+            lines.push_back(item.text.toStdString() + " > " +
+                            (item.subMenu->getNumItems() > 0 ? "filled" : "empty"));
+        else
+            lines.push_back(std::to_string(item.itemID) + (item.isTicked ? " ticked" : ""));
+    }
+    std::vector<std::string> want;
+    for (int i : hidden)
+        if (i != 5)
+            want.push_back(std::to_string(1000 + i) + (i == hidden.front() ? " ticked" : ""));
+    want.push_back("-");
+    want.push_back("Documentation > filled");
+    EXPECT_EQ(lines, want);
+    tabs->hiddenTabsMenuChosen(1000 + hidden.back() - 1);
+    EXPECT_EQ(tabs->getCurrentTabIndex(), hidden.back() - 1);
+    tabs->hiddenTabsMenuChosen(1000 + 40);
+    EXPECT_EQ(tabs->getCurrentTabIndex(), hidden.back() - 1) << "no such tab";
 }
 
 TEST_F(Tabs, EachTabRemembersItsFocusAndTheRootOptionIsAnUndoableEdit)
