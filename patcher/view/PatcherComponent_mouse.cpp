@@ -155,13 +155,19 @@ void PatcherComponent::tellHoldingBox(const juce::MouseEvent &event, bool enter)
     if (!enter && getScreenBounds().contains(event.getScreenPosition()))
         return;
     pointerInHolder = enter;
-    PatcherComponent &outer = holder->canvas;
-    outer.tellBoxListeners(sym(enter ? "boxmouseenter" : "boxmouseleave"), holder,
-                           event.getEventRelativeTo(holder));
-    if (enter && outer.getLocked())
-        outer.showBoxClue(holder);
-    else if (!enter && outer.clueBox == holder->box)
-        outer.showBoxClue(nullptr);
+    juce::Component::SafePointer<BoxComponent> box(holder);
+    juce::Component::SafePointer<PatcherComponent> outer(&holder->canvas);
+    outer->tellBoxListeners(sym(enter ? "boxmouseenter" : "boxmouseleave"), holder,
+                            event.getEventRelativeTo(holder));
+    // A listener may have taken the box away.
+    if (!box || !outer)
+        return;
+    if (enter && outer->getLocked())
+        outer->showBoxClue(holder);
+    else if (!enter && outer->clueBox == holder->box)
+        outer->showBoxClue(nullptr);
+    // The outer canvas may itself be held in a box.
+    outer->tellHoldingBox(event, enter);
 }
 
 void PatcherComponent::mouseEnter(const juce::MouseEvent &event)

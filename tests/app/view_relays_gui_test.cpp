@@ -52,7 +52,8 @@ class ViewRelays : public ::testing::Test
     std::string open(const char *name, const std::string &text)
     {
         std::ofstream(folder / name) << text;
-        app = std::make_unique<Kivapp>(std::vector<std::string>{(folder / name).string()}, false, folder / "home");
+        app = std::make_unique<Kivapp>(std::vector<std::string>{(folder / name).string()}, false,
+                                       folder / "home");
         if (!app->waitFor("MIDI is off") && !app->waitFor("code: "))
             return {};
         const std::string w = app->waitForWindow(fs::path(name).stem().string());
@@ -135,7 +136,8 @@ TEST(FrozenCover, TakesTheParameterLayersFreezeColour)
     const juce::Colour expected =
         juce::Colour::fromFloatRGBA(float(freeze.red), float(freeze.green), float(freeze.blue), 1.0f);
     EXPECT_EQ(PatcherComponent::frozenSourceColour(), expected);
-    EXPECT_EQ(PatcherComponentDisableScreen::frozenColour(PatcherComponent::frozenSourceColour()).getAlpha(), 100);
+    EXPECT_EQ(PatcherComponentDisableScreen::frozenColour(PatcherComponent::frozenSourceColour()).getAlpha(),
+              100);
 
     t_dictionary *d = dictionary_new();
     t_atom rgba[4];
