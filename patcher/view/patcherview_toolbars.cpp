@@ -531,16 +531,16 @@ juce::Component *drawer_component_of_view(t_patcherview *x, t_patcherview *targe
 }
 
 // The patcher view the drawer showed last steps back: no longer active nor
-// shown, and no longer in this window.
-void hide_drawer_view(t_patcherview *x, t_object *except)
+// shown, and no longer in this window. Whether one did.
+bool hide_drawer_view(t_patcherview *x, t_object *except)
 {
     t_object *v = x->drawerview;
     if (!v || v == except)
-        return;
+        return false;
     x->drawerview = nullptr;
     t_patcherview *view = patcherview_islive(v) ? patcherview_cast(v) : nullptr;
     if (!view)
-        return;
+        return false;
     if (view->visible) {
         t_atom off;
         atom_setlong(&off, 0);
@@ -549,6 +549,7 @@ void hide_drawer_view(t_patcherview *x, t_object *except)
     }
     if (view->window == x->window && !view->ownswindow)
         view->window = nullptr;
+    return true;
 }
 
 // Shows a sidebar view (what answers "getdrawercomponent") or a patcher
@@ -806,8 +807,8 @@ void patcherview_closepatcherdrawer(t_object *view)
     t_object *tab = nullptr;
     object_method(view, sym("currenttabpatcherview"), &tab);
     f->closeDrawer();
-    hide_drawer_view(x, nullptr);
-    if (tab) {
+    // The window's own view takes back the activation the drawer's had.
+    if (hide_drawer_view(x, nullptr) && tab) {
         t_atom on;
         atom_setlong(&on, 1);
         object_method_typed(tab, sym("activate"), 1, &on, nullptr);

@@ -157,8 +157,19 @@ TEST_F(ViewInFrame, APatcherViewShownInTheDrawerHasAFrameThereAndStepsBackWhenIt
     EXPECT_EQ(reinterpret_cast<Listener *>(listeners[1])->data, patcher)
         << "with the patcher whose drawer it is";
 
+    // The user works in the drawer's view; closing gives the window's view
+    // back the activation.
+    auto activate = [](t_object *v, long on) {
+        t_atom a;
+        atom_setlong(&a, on);
+        object_method_typed(v, sym("activate"), 1, &a, nullptr);
+    };
+    activate(view, 0);
+    activate(shown, 1);
     hostHeard->clear();
     patcherview_closepatcherdrawer(view);
+    EXPECT_EQ(object_attr_getlong(view, sym("active")), 1);
+    EXPECT_EQ(object_attr_getlong(shown, sym("active")), 0);
     EXPECT_FALSE(frame->isDrawerOpen());
     EXPECT_FALSE(patcherview_get_visible(shown)) << "the shown view steps back";
     EXPECT_EQ(patcherview_get_window(shown), nullptr) << "and leaves the window";
