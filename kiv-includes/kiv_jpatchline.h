@@ -224,6 +224,13 @@ KIV_API t_object *patcherview_get_patcher(t_object *pv);
 KIV_API t_object *patcherview_get_topview(t_object *pv);
 KIV_API void patcherview_canvas_to_screen(t_object *pv, double cx, double cy, long *sx, long *sy);
 KIV_API void patcherview_screen_to_canvas(t_object *pv, long sx, long sy, double *cx, double *cy);
+/* The drawing context of the view's paint in progress (null for a null view),
+   and setting it: -1 for a null view, else 0. Boxes and cords paint into it. */
+KIV_API t_jgraphics *patcherview_get_jgraphics(t_object *pv);
+KIV_API t_kiv_err patcherview_set_jgraphics(t_object *pv, t_jgraphics *g);
+/* The view of the first canvas met walking out from the component under the
+   screen point, or null. */
+KIV_API t_object *patcherview_findpatcherview(int x, int y);
 
 /* ---------------------------------------------------------------- text field accessors */
 

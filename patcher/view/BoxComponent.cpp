@@ -2,8 +2,8 @@
 
 #include "graphics/graphics_seams.h"
 #include "graphics/jgraphics_juce.h"
-#include "model/patcher/jpatcher.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/patcher/jpatcher.h"
 #include "model/patcher/patcher_seams.h"
 #include "patcher/view/DirectImageDrawing.h"
 #include "patcher/view/PatcherComponent.h"
@@ -1150,7 +1150,9 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
 
 void BoxComponent::mouseDrag(const juce::MouseEvent &e)
 {
-    if (!e.mouseWasDraggedSinceMouseDown() || !canvas.mouseDrag(e, this))
+    juce::Component::SafePointer<BoxComponent> self(this);
+    canvas.tellBoxListeners(gensym("boxmousedrag"), this, e);
+    if (!self || !e.mouseWasDraggedSinceMouseDown() || !canvas.mouseDrag(e, this))
         return;
     if (jbox_get_mousedragdelta(box)) {
         if (!sourceIsDown(e))
@@ -1212,6 +1214,8 @@ void BoxComponent::mouseEnter(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     canvas.tellBoxListeners(gensym("boxmouseenter"), this, e);
+    if (self)
+        canvas.tellHoldingBox(e, true);
     if (!self)
         return;
     if (canvas.mouseEnter(e, this))
@@ -1222,6 +1226,8 @@ void BoxComponent::mouseExit(const juce::MouseEvent &e)
 {
     juce::Component::SafePointer<BoxComponent> self(this);
     canvas.tellBoxListeners(gensym("boxmouseleave"), this, e);
+    if (self)
+        canvas.tellHoldingBox(e, false);
     if (!self)
         return;
     if (canvas.mouseExit(e, this))

@@ -35,6 +35,7 @@ long parameter_api_objectisparameter(t_object *x, t_object *box) __attribute__((
 t_symbol *parameter_api_getparamname(t_object *x, t_object *box) __attribute__((weak));
 void colorpanel_notify_selection_changed(void) __attribute__((weak));
 long parameter_map_ismapped(t_object *patcher, t_symbol *type, t_symbol *parameter) __attribute__((weak));
+void tarn_default_color_rgba(t_jrgba *c, long index) __attribute__((weak));
 }
 
 namespace
@@ -362,6 +363,17 @@ juce::Colour PatcherComponent::activeBoxSelectionColour()
         return c;
     }();
     return colour;
+}
+
+juce::Colour PatcherComponent::frozenSourceColour()
+{
+    // The row of the device's freeze colour among the host's defaults.
+    constexpr long k_freezecolour = 42;
+    if (!tarn_default_color_rgba)
+        return juce::Colour(128, 128, 128);
+    t_jrgba c{};
+    tarn_default_color_rgba(&c, k_freezecolour);
+    return juce::Colour::fromFloatRGBA(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
 
 void PatcherComponent::setDragAndDropActive(bool active)

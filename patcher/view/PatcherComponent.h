@@ -392,10 +392,10 @@ class PatcherComponent : public juce::Component,
     PatcherComponentDisableScreen disabledOverlay{*this, PatcherComponentDisableScreen::disabledColour()};
     PatcherComponentDisableScreen frozenOverlay{
         *this, PatcherComponentDisableScreen::frozenColour(frozenSourceColour())};
-    // Seam: the parameter layer's default colours. The frozen cover takes
-    // its colour from the host's parameter colour 42, which does not exist
-    // until that layer does; until then a neutral grey.
-    static juce::Colour frozenSourceColour() { return juce::Colour(128, 128, 128); }
+    // The colour the frozen cover takes: the parameter layer's default
+    // colour 42 (the current one when the host handed its colours over); a
+    // neutral grey in a program without that layer.
+    static juce::Colour frozenSourceColour();
     // The sizing mode of a box resize; 9 when none.
     int sizingMode = 9;
 
@@ -540,6 +540,9 @@ class PatcherComponent : public juce::Component,
     // The patcher's box listeners hear the mouse over the box, whatever the
     // canvas then does with the event.
     void tellBoxListeners(t_symbol *msg, BoxComponent *component, const juce::MouseEvent &event);
+    // A canvas held in a box reports the pointer over it as over that box.
+    void tellHoldingBox(const juce::MouseEvent &event, bool enter);
+    bool pointerInHolder = false;
     void showBoxClue(BoxComponent *component);
     t_object *clueBox = nullptr; // the box whose clue was written last, never read through
     bool mouseMove(const juce::MouseEvent &event, BoxComponent *component);

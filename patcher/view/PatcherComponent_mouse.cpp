@@ -3,10 +3,10 @@
 // of a locked view.
 #include "patcher/view/PatcherComponent.h"
 
-#include "model/undo/attr_edits.h"
-#include "model/editing/boxqueries.h"
 #include "model/document/jpatcher_paste.h"
+#include "model/editing/boxqueries.h"
 #include "model/patcher/jpatcher_traverse.h"
+#include "model/undo/attr_edits.h"
 #include "model/undo/jpatcher_editops.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatchlineComponent.h"
@@ -142,16 +142,46 @@ void PatcherComponent::freeInspectorButtonIfSafe()
 
 // ---------------------------------------------------------------- hover
 
-void PatcherComponent::mouseEnter(const juce::MouseEvent &)
+// A canvas shown inside a box (a held patcher): the patcher around it hears
+// the pointer come to and leave that box, as it does for the box's own
+// component, and a locked view shows the box's clue meanwhile. Going from
+// the empty canvas onto one of its boxes and back is no leaving: only
+// crossing the canvas's edge counts, once each way.
+void PatcherComponent::tellHoldingBox(const juce::MouseEvent &event, bool enter)
 {
-    // Seam: a canvas shown inside a box reports "boxmouseenter" to the
-    // outer patcher's box-mouse listeners; no box holds a canvas yet.
+    auto *holder = findParentComponentOfClass<BoxComponent>();
+    if (!holder || enter == pointerInHolder)
+        return;
+    if (!enter && getScreenBounds().contains(event.getScreenPosition()))
+        return;
+    pointerInHolder = enter;
+    juce::Component::SafePointer<BoxComponent> box(holder);
+    juce::Component::SafePointer<PatcherComponent> outer(&holder->canvas);
+    outer->tellBoxListeners(sym(enter ? "boxmouseenter" : "boxmouseleave"), holder,
+                            event.getEventRelativeTo(holder));
+    // A listener may have taken the box away.
+    if (!box || !outer)
+        return;
+    if (enter && outer->getLocked())
+        outer->showBoxClue(holder);
+    else if (!enter && outer->clueBox == holder->box)
+        outer->showBoxClue(nullptr);
+    // The outer canvas may itself be held in a box.
+    outer->tellHoldingBox(event, enter);
+}
+
+void PatcherComponent::mouseEnter(const juce::MouseEvent &event)
+{
+    if (pressInProgress || !event.source.canHover())
+        return;
+    tellHoldingBox(event, true);
 }
 
 void PatcherComponent::mouseExit(const juce::MouseEvent &event)
 {
     if (pressInProgress || !event.source.canHover())
         return;
+    tellHoldingBox(event, false);
     updateMouseNearParameters(0, nullptr, 0);
 }
 
@@ -618,8 +648,8 @@ void PatcherComponent::itemSnapDragPosition(const SourceDetails &details, juce::
         double sx = x, sy = y, ox = x, oy = y;
         t_object *bx = jpatcher_snappointtoobject(patcher, view, &sx, &oy, 0, nullptr, 3, 0, nullptr,
                                                   JPATCHER_EDGE_LEFT);
-        t_object *by = jpatcher_snappointtoobject(patcher, view, &ox, &sy, 0, nullptr, 3, 0, nullptr,
-                                                  JPATCHER_EDGE_TOP);
+        t_object *by =
+            jpatcher_snappointtoobject(patcher, view, &ox, &sy, 0, nullptr, 3, 0, nullptr, JPATCHER_EDGE_TOP);
         t_rect r;
         if (bx) {
             x = sx;

@@ -2,6 +2,7 @@
 
 #include "model/patcher/jpatcher_script.h"
 #include "model/patcher/jpatcher_traverse.h"
+#include "patcher/frame/PatcherFrameComponent.h"
 #include "patcher/view/BoxComponent.h"
 #include "patcher/view/PatcherComponent.h"
 #include "patcher/view/TextfieldComponent.h"
@@ -41,11 +42,12 @@ void tile_size(double step, int &size, double &remainder)
     }
 }
 
-// Seam: the window frame. Without one no canvas is the active one of a
-// frame, and backgrounds keep their own alpha.
-bool is_active_in_frame(const juce::Component &, const PatcherComponent &)
+// Whether the canvas is the one the nearest frame around the content shows
+// as active (its only canvas, or its current tab's); without a frame none is.
+bool is_active_in_frame(const juce::Component &content, const PatcherComponent &canvas)
 {
-    return false;
+    const auto *frame = content.findParentComponentOfClass<PatcherFrameComponent>();
+    return frame && frame->getActivePatcherComponent() == &canvas;
 }
 
 } // namespace
@@ -187,8 +189,8 @@ void detail::PatcherContentBase::paint(juce::Graphics &g)
     int ox = 0, oy = 0;
     canvas.getZoomController()->canvasToComponentPosition(this, 0, 0, ox, oy);
     t_jrgba c{1, 1, 1, 1};
-    const juce::Colour background = shown(jpatcher_get_editing_bgcolor(patcher, &c) == 0 ? to_colour(c)
-                                                                                        : juce::Colours::white);
+    const juce::Colour background =
+        shown(jpatcher_get_editing_bgcolor(patcher, &c) == 0 ? to_colour(c) : juce::Colours::white);
     g.fillAll(background);
 
     juce::Point<int> corner;
@@ -325,7 +327,9 @@ void detail::PatcherContentBase::paintGridWithTiledImage(juce::Graphics &g)
     g.reduceClipRegion(at.x, at.y, vw, vh);
     g.setOpacity(1.0f);
     const int W = gridImage.getWidth(), H = gridImage.getHeight();
-    auto first = [](int from, int anchor, int size) { return anchor + int(std::floor(double(from - anchor) / size)) * size; };
+    auto first = [](int from, int anchor, int size) {
+        return anchor + int(std::floor(double(from - anchor) / size)) * size;
+    };
     for (int y = first(at.y, ay, H); y < at.y + vh; y += H)
         for (int x = first(at.x, ax, W); x < at.x + vw; x += W)
             g.drawImageAt(gridImage, x, y);

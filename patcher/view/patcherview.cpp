@@ -348,8 +348,8 @@ void dovisible(t_patcherview *x, long front)
         x->patchercomponent->grabKeyboardFocus();
     // A help patcher's window opens with its sidebar while the preference
     // says so.
-    if (first && x->window && x->patcher && object_attr_getlong(x->patcher, sym("ishelpfile")) &&
-        preferences_getlong("helppatchershowsdrawer"))
+    if (first && x->window && x->ownswindow && x->patcher &&
+        object_attr_getlong(x->patcher, sym("ishelpfile")) && preferences_getlong("helppatchershowsdrawer"))
         object_method(&x->ob, sym("opensidebargrowing"));
     notify_attr(x, "visible");
     // A shown view hears of new console rows, for its console button's
@@ -1250,6 +1250,7 @@ void patcherview_free(t_patcherview *x)
     }
     release_mouselisteners(x);
     patcherview_find_free(x);
+    patcherview_drawer_free(x);
     delete x->patchercomponent;
     x->patchercomponent = nullptr;
     if (x->commandupdater) {

@@ -24,12 +24,15 @@ bool patcherview_get_minimumviewspan(t_object *view, t_rect *out);
 long patcherview_commandupdates(t_object *view);
 char patcherview_consolestate(t_object *view);
 
-// The drawing context of the paint in progress.
-t_jgraphics *patcherview_get_jgraphics(t_object *view);
-t_kiv_err patcherview_set_jgraphics(t_object *view, t_jgraphics *g);
+// patcherview_get_jgraphics, patcherview_set_jgraphics and
+// patcherview_findpatcherview are exported (kiv_jpatchline.h).
 
 // Views that exist.
 long patcherview_instances();
+// Closes the view's drawer: a patcher view it showed steps back, the
+// current tab's view is activated and the view's clients hear
+// "patcherdraweropen" change. Nothing without a frame.
+void patcherview_closepatcherdrawer(t_object *view);
 // Brings the view's window forward on the view's tab: 0, or -1 when no tab
 // of the window holds the view (or there is no window).
 long patcherview_showtab(t_object *view);
@@ -76,8 +79,9 @@ t_object *patcherview_newobjectbox(t_object *view, double x, double y);
 // "export_dpi" preference; the zoom is the whole number of times 72 goes
 // into it) over the rectangle, else the span of the boxes given, else of
 // the selected boxes, else the whole content; the caller's to destroy.
-struct _jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count, t_object **boxes,
-                                                       long selectedOnly, long noFade, t_rect *rect);
+struct _jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count,
+                                                       t_object **boxes, long selectedOnly, long noFade,
+                                                       t_rect *rect);
 // Lends the export picture to the patcher model's snippets.
 void patcherview_exportimage_fill_seams();
 // Writes the view's canvas as a PNG file carrying the resolution: to the
@@ -101,9 +105,6 @@ long patcherview_findresults(t_object *view, long *count, t_atom **results);
 
 // ---------------------------------------------------------------- geometry and components
 
-// The view of the first canvas met walking out from the component under
-// the screen point, or null.
-t_object *patcherview_findpatcherview(int x, int y);
 long patcherview_isboxselected(t_object *view, t_object *box);
 void patcherview_addboxestoselection(t_object *view, long count, t_atom *atoms);
 void patcherview_addlinestoselection(t_object *view, long count, t_atom *atoms);

@@ -72,6 +72,11 @@ struct t_patcherview {
     t_atom *subpatcherresults;
     long findindex;
     t_atom_long drawerwidth;
+    // The patcher view this view's drawer shows, when one does (checked
+    // live before use), and whether the view made its own frame to be shown
+    // in another's drawer.
+    t_object *drawerview;
+    char ownsframe;
     char overridelockedcommandenable;
     t_atom_long selectioninfostamp;
     t_pvselinfo selectioninfo;
@@ -116,6 +121,9 @@ void patcherview_groups_addmethods(t_kivclass *c);
 // messages of patcherview_attributes.cpp; the freeing of what they keep.
 void patcherview_attributes_addmethods(t_kivclass *c);
 void patcherview_attributes_free(t_patcherview *x);
+// Lets go of a patcher view shown in the drawer and frees a frame the view
+// made for itself (patcherview_toolbars.cpp); before the canvas goes.
+void patcherview_drawer_free(t_patcherview *x);
 // Publishes the number of views as the debug value "patcherview_instances".
 void patcherview_publishinstances(long count);
 void patcherview_find_new(t_patcherview *x);
@@ -126,8 +134,8 @@ void patcherview_find_boxchanged(t_patcherview *x, t_object *box, bool freed);
 // The "find" command and the search, for the command table.
 void patcherview_find(t_patcherview *x);
 // Reveals (and, once the canvas tinges, tinges) the boxes the atoms name.
-void *patcherview_showboxes(t_object *view, long count, t_atom *boxes, t_atom *data, long reveal, long animate,
-                            long tinge, long persistent);
+void *patcherview_showboxes(t_object *view, long count, t_atom *boxes, t_atom *data, long reveal,
+                            long animate, long tinge, long persistent);
 // The view's saves ("save" and "saveas" of its window): 0 when written.
 long patcherview_save(t_patcherview *x, bool saveas);
 // A rectangle as the four numbers an attribute answers.
@@ -145,4 +153,5 @@ void patcherview_enablemapping_impl(t_object *view, t_symbol *source, t_object *
 // The toolbar commands, overlays and images of patcherview_toolbars.cpp.
 void patcherview_toolbars_addmethods(t_kivclass *c);
 long patcherview_toolbarcommandvisible(t_patcherview *x, t_symbol *command, long include);
-t_jsurface *patcherview_dogetimage_ex(t_patcherview *x, t_rect r, double zoom, long selectedOnly, long noFade);
+t_jsurface *patcherview_dogetimage_ex(t_patcherview *x, t_rect r, double zoom, long selectedOnly,
+                                      long noFade);

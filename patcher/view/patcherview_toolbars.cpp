@@ -34,6 +34,12 @@
 #include <algorithm>
 #include <cstring>
 
+// The package list and the file database, when the program links them.
+extern "C" {
+long packages_hasupdates(void) __attribute__((weak));
+long kivdb_getprogress(void) __attribute__((weak));
+}
+
 namespace
 {
 
@@ -79,10 +85,11 @@ long patcherview_toolbarcommandvisible(t_patcherview *x, t_symbol *command, long
     if (!x || !command)
         return 1;
     if (x->owner && zgetfn(x->owner, sym("toolbarcommandvisible")))
-        return long(reinterpret_cast<intptr_t>(
-            object_method(x->owner, sym("toolbarcommandvisible"), command, reinterpret_cast<void *>(include))));
+        return long(reinterpret_cast<intptr_t>(object_method(x->owner, sym("toolbarcommandvisible"), command,
+                                                             reinterpret_cast<void *>(include))));
     t_object *p = x->patcher;
-    const bool readonly = object_attr_getlong(p, sym("abstraction")) && !object_attr_getlong(p, sym("editedabstraction"));
+    const bool readonly =
+        object_attr_getlong(p, sym("abstraction")) && !object_attr_getlong(p, sym("editedabstraction"));
     const bool vek = jpatcher_is_vek_patcher(p) != 0;
     const bool wuvo = jpatcher_is_wuvo_patcher(p) != 0;
     bool hidden = contains("patchereditor_hidden", command);
@@ -131,7 +138,8 @@ void draw_badge(juce::Graphics &g, float w, float h, const char *colourName)
 
 void draw_progress(juce::Graphics &g, float w, float h, double percent, const char *colourName)
 {
-    const juce::Colour base = colourName ? theme_colour(colourName, juce::Colours::cyan) : juce::Colours::cyan;
+    const juce::Colour base =
+        colourName ? theme_colour(colourName, juce::Colours::cyan) : juce::Colours::cyan;
     const juce::Rectangle<float> track(0.1f * w, 0.725f * h, 0.8f * w, 4.0f);
     g.setColour((colourName ? base.brighter(0.4f) : juce::Colours::skyblue).withAlpha(0.8f));
     g.fillRoundedRectangle(track, 2.0f);
@@ -156,8 +164,8 @@ char *s_savedcaption = nullptr;
 
 } // namespace
 
-void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, long, juce::Graphics *g, long width,
-                               long height)
+void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, long, juce::Graphics *g,
+                               long width, long height)
 {
     if (!x || !command || !draw || !g)
         return;
@@ -168,8 +176,17 @@ void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, l
         // console tab shows it.
         if (x->consolehasnew && !drawer_shows(x, "Kiv"))
             draw_badge(*g, w, h, x->consolehaserror ? "toolbar_badge" : "toolbar_enabled_off");
+    } else if (name == "packagemanager") {
+        if (packages_hasupdates && packages_hasupdates())
+            draw_badge(*g, w, h, "toolbar_enabled_on");
+    } else if (name == "omnibrowser") {
+        // The file database's indexing, while it runs.
+        const long p = kivdb_getprogress ? kivdb_getprogress() : -1;
+        if (p >= 0)
+            draw_progress(*g, w, h, double(p), nullptr);
     } else if (name == "wuvoremotebuild" || name == "wuvostatus") {
-        const double p = answer_percent(x->owner, name == "wuvostatus" ? "getstatuspercent" : "getremotetargetpercent");
+        const double p =
+            answer_percent(x->owner, name == "wuvostatus" ? "getstatuspercent" : "getremotetargetpercent");
         if (p >= 0)
             draw_progress(*g, w, h, p, nullptr);
     } else if (name == "browser_plugin") {
@@ -193,8 +210,6 @@ void patcherview_paintovericon(t_patcherview *x, t_symbol *command, long draw, l
             s_savedcaption = nullptr;
         }
     }
-    // Package updates and the file database's indexing have no source yet:
-    // their buttons carry no overlay.
 }
 
 // ---------------------------------------------------------------- toolbar items
@@ -264,7 +279,6 @@ void patcherview_refreshtoolbars(t_patcherview *x)
         f->toolbarChanged();
 }
 
-
 // ---------------------------------------------------------------- images
 
 namespace
@@ -278,7 +292,8 @@ juce::Image canvas_image(t_patcherview *x, t_rect r, double zoom, bool selectedO
     if (!canvas)
         return {};
     const double was = canvas->getZoomFactor();
-    const juce::Point<int> scroll = canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
+    const juce::Point<int> scroll =
+        canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
     if (!(r.width > 0 && r.height > 0)) {
         if (jpatcher_boxspan(x->patcher, &x->ob, 0, nullptr, &r) != 0 || !(r.width > 0 && r.height > 0))
             return {};
@@ -317,7 +332,8 @@ juce::Image canvas_image(t_patcherview *x, t_rect r, double zoom, bool selectedO
 
 t_jsurface *surface_of(const juce::Image &img)
 {
-    return img.isValid() && img.getWidth() > 0 ? jgraphics_image_surface_create_from_juce_image(img) : nullptr;
+    return img.isValid() && img.getWidth() > 0 ? jgraphics_image_surface_create_from_juce_image(img)
+                                               : nullptr;
 }
 
 } // namespace
@@ -343,7 +359,8 @@ t_jsurface *patcherview_getboximage(t_patcherview *x, t_object *box, t_rect *r)
     if (!canvas || !box || !r)
         return nullptr;
     const double was = canvas->getZoomFactor();
-    const juce::Point<int> scroll = canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
+    const juce::Point<int> scroll =
+        canvas->getViewport() ? canvas->getViewport()->getViewPosition() : juce::Point<int>();
     t_jsurface *s = nullptr;
     if (canvas->boxComponentFromBox(box)) {
         canvas->ZoomTo(4.0);
@@ -353,7 +370,8 @@ t_jsurface *patcherview_getboximage(t_patcherview *x, t_object *box, t_rect *r)
             canvas->selectedBoxes.setSelectedComponents({});
             const juce::Rectangle<int> area(juce::roundToInt(4 * m), juce::roundToInt(4 * m),
                                             juce::roundToInt(4 * r->width), juce::roundToInt(4 * r->height));
-            s = surface_of(c->createComponentSnapshot(area.getIntersection(c->getLocalBounds()), false, 1.0f));
+            s = surface_of(
+                c->createComponentSnapshot(area.getIntersection(c->getLocalBounds()), false, 1.0f));
             canvas->selectedBoxes.setSelectedComponents(selection);
         }
     }
@@ -363,8 +381,9 @@ t_jsurface *patcherview_getboximage(t_patcherview *x, t_object *box, t_rect *r)
     return s;
 }
 
-t_jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count, t_object **boxes,
-                                                long selectedOnly, long noFade, t_rect *rect)
+t_jsurface *patcherview_getexportimagesurface_ex(t_object *view, long resolution, long count,
+                                                 t_object **boxes, long selectedOnly, long noFade,
+                                                 t_rect *rect)
 {
     t_patcherview *x = patcherview_cast(view);
     if (!x)
@@ -493,19 +512,80 @@ t_drawercontroller *drawer_of(t_patcherview *x)
     return reinterpret_cast<t_drawercontroller *>(x->drawercontroller);
 }
 
-long m_opendrawerwithpatcherview(t_patcherview *x, t_object *sidebar)
+// A patcher view shown in another view's drawer: a frame of its own (the
+// view owns it) inside the drawer, the window of the view whose drawer it
+// is, and shown without coming to the front. A view with a window of its
+// own is not taken out of it. The component the drawer shows, or null.
+juce::Component *drawer_component_of_view(t_patcherview *x, t_patcherview *target)
+{
+    if (target == x || (target->window && target->ownswindow) || !target->patchercomponent)
+        return nullptr;
+    if (!target->patcherframe) {
+        target->patcherframe = new PatcherFrameComponent(&target->ob, target->patchercomponent);
+        target->ownsframe = 1;
+    }
+    target->window = x->window;
+    object_method(&target->ob, sym("makevisible"));
+    x->drawerview = &target->ob;
+    return static_cast<PatcherFrameComponent *>(target->patcherframe);
+}
+
+// The patcher view the drawer showed last steps back: no longer active nor
+// shown, and no longer in this window. Whether one did.
+bool hide_drawer_view(t_patcherview *x, t_object *except)
+{
+    t_object *v = x->drawerview;
+    if (!v || v == except)
+        return false;
+    x->drawerview = nullptr;
+    t_patcherview *view = patcherview_islive(v) ? patcherview_cast(v) : nullptr;
+    if (!view)
+        return false;
+    if (view->visible) {
+        t_atom off;
+        atom_setlong(&off, 0);
+        object_method_typed(v, sym("activate"), 1, &off, nullptr);
+        object_method(v, sym("invis"));
+    }
+    if (view->window == x->window && !view->ownswindow)
+        view->window = nullptr;
+    return true;
+}
+
+// Shows a sidebar view (what answers "getdrawercomponent") or a patcher
+// view in the drawer; without one, the drawer's current view, else its
+// reference tab for a help patcher and its default tab otherwise.
+long m_opendrawerwithpatcherview(t_patcherview *x, t_object *shown)
 {
     PatcherFrameComponent *f = frame_of(x);
-    juce::Component *c = drawerview_component(sidebar);
-    if (!f || !c)
+    if (!f)
         return -1;
-    auto *d = reinterpret_cast<t_drawercontroller *>(x->drawercontroller);
+    t_drawercontroller *d = drawer_of(x);
+    t_object *target = shown ? shown : drawercontroller_activeview(d);
+    if (!target) {
+        if (!d)
+            return -1;
+        if (object_attr_getlong(x->patcher, sym("ishelpfile")))
+            drawercontroller_reference(d);
+        else
+            drawercontroller_clicked(d, drawercontroller_defaulttab(d));
+        return 0;
+    }
+    hide_drawer_view(x, target);
+    t_patcherview *view = patcherview_islive(target) ? patcherview_cast(target) : nullptr;
+    juce::Component *c = view ? drawer_component_of_view(x, view) : drawerview_component(target);
+    if (!c)
+        return -1;
     juce::StringArray tabs;
     for (t_symbol *t : drawercontroller_showntabs())
         tabs.add(juce::String::fromUTF8(t->name));
     const t_symbol *current = d ? drawercontroller_activeviewname(d) : nullptr;
     f->openDrawer(c, d ? int(object_attr_getlong(x->drawercontroller, gensym("drawerwidth"))) : 400, tabs,
                   current ? juce::String::fromUTF8(current->name) : juce::String());
+    if (d && drawercontroller_activeview(d) != target)
+        object_attr_setobj(x->drawercontroller, sym("activeview"), target);
+    patcherview_notifyattr(x, "patcherdraweropen");
+    object_notify(target, sym("indrawer"), x->patcher);
     patcherview_invalidatetoolbar(x);
     return 0;
 }
@@ -523,13 +603,14 @@ long m_drawerwidthchanged(t_patcherview *x, long width)
     return 0;
 }
 
+// The patcher view the drawer shows steps back; a sidebar view given that
+// the drawer shows closes it.
 long m_deactivatedrawerview(t_patcherview *x, t_object *sidebar)
 {
+    hide_drawer_view(x, nullptr);
     PatcherFrameComponent *f = frame_of(x);
-    if (f && f->isDrawerOpen() && f->getDrawerComponent() == drawerview_component(sidebar)) {
-        f->closeDrawer();
-        patcherview_invalidatetoolbar(x);
-    }
+    if (sidebar && f && f->isDrawerOpen() && f->getDrawerComponent() == drawerview_component(sidebar))
+        patcherview_closepatcherdrawer(&x->ob);
     return 0;
 }
 
@@ -543,10 +624,18 @@ bool drawer_shows(t_patcherview *x, const char *tab)
 
 void drawer_close(t_patcherview *x)
 {
-    if (PatcherFrameComponent *f = frame_of(x); f && f->isDrawerOpen()) {
-        f->closeDrawer();
-        patcherview_invalidatetoolbar(x);
-    }
+    if (PatcherFrameComponent *f = frame_of(x); f && f->isDrawerOpen())
+        patcherview_closepatcherdrawer(&x->ob);
+}
+
+long patcherdraweropen_get(t_patcherview *x, void *, long *argc, t_atom **argv)
+{
+    char alloc = 0;
+    if (atom_alloc(argc, argv, &alloc) != 0)
+        return KIV_ERR_OUT_OF_MEM;
+    PatcherFrameComponent *f = frame_of(x);
+    atom_setlong(*argv, f && f->isDrawerOpen() ? 1 : 0);
+    return 0;
 }
 
 // A tab chosen in the drawer's tab bar.
@@ -709,16 +798,49 @@ long cmd_savesnippet(t_patcherview *x, t_symbol *command, long, t_atom *, t_atom
 
 } // namespace
 
+void patcherview_closepatcherdrawer(t_object *view)
+{
+    t_patcherview *x = patcherview_cast(view);
+    PatcherFrameComponent *f = frame_of(x);
+    if (!f)
+        return;
+    t_object *tab = nullptr;
+    object_method(view, sym("currenttabpatcherview"), &tab);
+    f->closeDrawer();
+    // The window's own view takes back the activation the drawer's had.
+    if (hide_drawer_view(x, nullptr) && tab) {
+        t_atom on;
+        atom_setlong(&on, 1);
+        object_method_typed(tab, sym("activate"), 1, &on, nullptr);
+    }
+    patcherview_notifyattr(x, "patcherdraweropen");
+    patcherview_invalidatetoolbar(x);
+}
+
+void patcherview_drawer_free(t_patcherview *x)
+{
+    hide_drawer_view(x, nullptr);
+    if (x->ownsframe) {
+        x->ownsframe = 0;
+        delete static_cast<PatcherFrameComponent *>(x->patcherframe);
+        x->patcherframe = nullptr;
+    }
+}
+
 void patcherview_toolbars_addmethods(t_kivclass *c)
 {
+    class_addattr(c, attr_offset_new("patcherdraweropen", sym("long"), attrflag_noset,
+                                     meth(patcherdraweropen_get), nullptr, 0));
     class_addmethod(c, meth(m_toolbarcommandvisible), "toolbarcommandvisible", A_CANT, 0);
     class_addmethod(c, meth(patcherview_paintovericon), "paintovericon", A_CANT, 0);
     class_addmethod(c, meth(patcherview_updatevisibletoolbarcommands), "updatevisibletoolbarcommands", 0);
     class_addmethod(c, meth(patcherview_invalidatetoolbar), "invalidatetoolbar", 0);
     class_addmethod(c, meth(patcherview_refreshtoolbars), "refreshtoolbars", 0);
-    class_addmethod(c, meth(patcherview_gettoolbaritemscreenboundsandbar), "gettoolbaritemscreenboundsandbar", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemscreenboundsandbar), "gettoolbaritemscreenboundsandbar",
+                    A_CANT, 0);
     class_addmethod(c, meth(patcherview_gettoolbaritemscreenbounds), "gettoolbaritemscreenbounds", A_CANT, 0);
-    class_addmethod(c, meth(patcherview_gettoolbaritemcanvasboundsandbar), "gettoolbaritemcanvasboundsandbar", A_CANT, 0);
+    class_addmethod(c, meth(patcherview_gettoolbaritemcanvasboundsandbar), "gettoolbaritemcanvasboundsandbar",
+                    A_CANT, 0);
     class_addmethod(c, meth(patcherview_gettoolbaritemcanvasbounds), "gettoolbaritemcanvasbounds", A_CANT, 0);
     class_addmethod(c, meth(patcherview_getimage), "getimage", A_CANT, 0);
     class_addmethod(c, meth(patcherview_getzoomedimage), "getzoomedimage", A_CANT, 0);
