@@ -469,6 +469,10 @@ struct t_classattrs {
 struct t_savecache {
     long depth = 0;
     std::unordered_map<t_kivclass *, t_classattrs> classes;
+    // The class of the attributes last asked for their flags, and whether
+    // those flags can only be attributes of each attribute's own.
+    t_kivclass *attrclass = nullptr;
+    bool attrflags_own = false;
 };
 
 t_savecache &savecache()
@@ -524,6 +528,34 @@ const t_classattrs *class_attrs(t_object *obj)
     return &r;
 }
 
+// An attribute's attribute `flag` as object_attr_getlong reads it. When
+// the attribute's class holds no such flag and answers for no names it
+// does not hold, a flag the attribute does not hold itself is 0: the one
+// look-up in its own table says so.
+t_atom_long attr_flag(t_object *attr, t_symbol *flag)
+{
+    t_savecache &cache = savecache();
+    t_kivclass *c = object_class(attr);
+    if (c != cache.attrclass) {
+        const t_nsyms &s = ns();
+        bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
+        for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
+            t_object *held = nullptr;
+            if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
+                own = false;
+        }
+        cache.attrclass = c;
+        cache.attrflags_own = own;
+    }
+    if (cache.attrflags_own) {
+        t_obex_side *side = object_obex_side(attr);
+        t_object *held = nullptr;
+        if (!side || !side->attributes || hashtab_lookup(side->attributes, flag, &held) != 0 || !held)
+            return 0;
+    }
+    return object_attr_getlong(attr, flag);
+}
+
 // The object's saved, frozen and attribute-saving attribute names, as the
 // walks over its names list would find them, from its class's record and
 // its own attributes; false when the class has no record.
@@ -557,8 +589,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
         t_object *attr = name ? object_attr_get(obj, name) : nullptr;
         if (!attr)
             return;
-        const bool save = object_attr_getlong(attr, s.save) != 0,
-                   freeze = object_attr_getlong(attr, s.frozen) != 0;
+        const bool save = attr_flag(attr, s.save) != 0, freeze = attr_flag(attr, s.frozen) != 0;
         if (save || freeze) {
             const bool skip = name != gensym("style") && name != gensym("parentstyle") &&
                               attribute_isstyleattr(attr) && object_attr_getinherited(obj, name);
@@ -567,7 +598,7 @@ bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t
             if (freeze && !skip)
                 frozen.push_back(name);
         }
-        if (object_attr_getlong(attr, s.attr_attr_save) != 0)
+        if (attr_flag(attr, s.attr_attr_save) != 0)
             attrsaved.push_back(name);
     };
     for (size_t i = 0; i < r->names.size(); ++i) {
@@ -602,8 +633,10 @@ void jnewobj_savecache_enter(void)
 void jnewobj_savecache_leave(void)
 {
     t_savecache &cache = savecache();
-    if (cache.depth > 0 && --cache.depth == 0)
+    if (cache.depth > 0 && --cache.depth == 0) {
         cache.classes.clear();
+        cache.attrclass = nullptr;
+    }
 }
 
 namespace
