@@ -436,6 +436,10 @@ TEST_F(FileTableDatabase, TheSearchIndexFindsTheRowsOfTheScan)
         {"(drums OR (kick snare))", true},
         {"(drums kind:audio) OR roll", true},
         {"(kick OR NOT drums)", true},
+        // Alternatives as deep as groups go, read from the index at the top.
+        {"(drums OR (kick OR (snare OR (roll OR (loop OR (beat OR (hits OR (tom OR (hat OR (ride OR "
+         "crash))))))))))",
+         true},
         {"lastadded:5 drums", true},
         {"path:home drums", true},
     };
