@@ -45,14 +45,21 @@ t_database *file_table(long n)
     kivtest::make_file_table(db);
     static const char *const k_kinds[] = {"audiofile", "patcher",  "imagefile",
                                           "moviefile", "textfile", "object"};
+    // One file in a hundred is named after a drum, so that the texts find
+    // rows and the search pays for reading them too.
+    static const char *const k_stems[] = {"drums", "kick", "snare"};
     db_transaction_start(db);
-    for (long i = 0; i < n; i++)
+    for (long i = 0; i < n; i++) {
+        const char *stem = i % 100 < 3 ? k_stems[i % 100] : "file";
         db_query(
             db, nullptr,
             "INSERT INTO _things (_name, _filename, _path, _kind, _tags, _desc, _status, _added, _modified) "
-            "VALUES ('file %ld', 'file_%ld.dat', '/home/u/f%ld', '%s', 'tag%ld, loop', 'a file numbered "
-            "%ld', '', '2023-01-01 00:00:00', '2023-06-01 00:00:00')",
-            i, i, i % 100, k_kinds[i % 6], i % 50, i);
+            "VALUES ('%s %ld', '%s_%ld.dat', '/home/u/f%ld', '%s', 'tag%ld%s', 'a file numbered "
+            "%ld', '', '%s', '%s')",
+            stem, i, stem, i, i % 100, k_kinds[i % 6], i % 50, i % 8 ? "" : ", loop", i,
+            i % 2 ? "2024-02-01 00:00:00" : "2023-01-01 00:00:00",
+            i % 7 ? "2023-06-01 00:00:00" : "2019-06-01 00:00:00");
+    }
     db_transaction_end(db);
     for (const char *column : {"_kind", "_status", "_name", "_filename", "_package", "_added"})
         db_query(db, nullptr, "CREATE INDEX things%s ON _things (%s)", column, column);

@@ -172,6 +172,7 @@ t_kiv_err unibrowser_search_autocomplete_buildquery(long mode, const char *text,
         return -1;
     }
     t_unibrowser_queryinfo query(tokens, false);
+    query.plain = true;
     const bool compiled = unibrowser_search_parse(query, nullptr) == 0;
     object_free(tokens);
 

@@ -106,6 +106,7 @@ t_kiv_err unibrowser_search_buildquery(const char *text, std::string &sql, std::
     object_free(norm);
 
     t_unibrowser_queryinfo query(tokens, false);
+    query.plain = true;
     query.head =
         "SELECT DISTINCT _filename, _kind, _type, _typedesc, _added, _created, _modified, _tags, _path, "
         "_name, _desc, _package, _icon FROM _things WHERE " +

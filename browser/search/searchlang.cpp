@@ -536,6 +536,7 @@ namespace
 {
 
 const char *const k_esc = " ESCAPE '\\' ";
+const char *const k_searchindex = "_things_search";
 
 // year, month, day separated by "-" or "/", as "%04d-%02d-%02d".
 bool parse_date(const char *text, std::string &out)
@@ -581,12 +582,59 @@ std::string kind_clause(t_unibrowser_queryinfo &q, const char *v, bool neg)
     return "(_kind IS " + n + q.value(v) + ") ";
 }
 
+// The search index's phrase for a term over some of its columns, or empty
+// when the index cannot answer for it: fewer than three characters make no
+// trigram, and bytes that are not UTF-8 could be read as other characters
+// there than in the file table. The phrase is a value: quotes inside it are
+// doubled, and nothing in it is read as the index's query syntax.
+std::string index_phrase(const char *v, const char *columns)
+{
+    size_t chars = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(v); *p; chars++) {
+        const int more = *p < 0x80             ? 0
+                         : (*p & 0xe0) == 0xc0 ? 1
+                         : (*p & 0xf0) == 0xe0 ? 2
+                         : (*p & 0xf8) == 0xf0 ? 3
+                                               : -1;
+        if (more < 0 || (more == 1 && *p < 0xc2))
+            return "";
+        p++;
+        for (int i = 0; i < more; i++, p++)
+            if ((*p & 0xc0) != 0x80)
+                return "";
+    }
+    if (chars < 3)
+        return "";
+    std::string phrase = std::string(columns) + "\"";
+    for (const char *p = v; *p; p++) {
+        if (*p == '"')
+            phrase += '"';
+        phrase += *p;
+    }
+    return phrase + "\"";
+}
+
+// Opens a clause with the rows of the search index that hold the term:
+// every row its comparisons can find holds the term in one of those
+// columns, so the index only spares reading the others and the rows stay
+// the same. Empty when the index cannot answer; the caller closes what it
+// opened with ") ".
+std::string index_open(t_unibrowser_queryinfo &q, std::string phrase)
+{
+    if (phrase.empty())
+        return "";
+    return std::string("(_id IN (SELECT rowid FROM ") + k_searchindex + " WHERE " + k_searchindex +
+           " MATCH " + q.value(std::move(phrase)) + ") AND ";
+}
+
 const char *const k_escclose = " ESCAPE '\\')";
 const char *const k_escend = " ESCAPE '\\'";
 
-std::string keyless_clause(t_unibrowser_queryinfo &q, const std::string &t, const char *e)
+std::string keyless_clause(t_unibrowser_queryinfo &q, const std::string &phrase, const std::string &t,
+                           const char *e)
 {
-    t_clause c{q, t, e, {}};
+    const std::string open = index_open(q, phrase);
+    t_clause c{q, t, e, open};
     c << "("
       << "(" << t_pat{"_filename", "", "%"} << ") OR "
       << "(" << t_pat{"_name", "", "%"};
@@ -606,6 +654,8 @@ std::string keyless_clause(t_unibrowser_queryinfo &q, const std::string &t, cons
           << t_pat{"_name", "%-", "%"} << "OR " << t_pat{"_name", "%\\_", "%", k_escend};
     }
     c << ")) ";
+    if (!open.empty())
+        c << ") ";
     return c.s;
 }
 
@@ -621,6 +671,49 @@ std::string name_clause(t_unibrowser_queryinfo &q, const std::string &t, const c
     return c.s;
 }
 
+// What every row of a condition holds, as a query of the search index:
+// the condition's alternatives (the terms between its "OR"s) each hold the
+// phrase of one of their terms that is not negated, or the condition has
+// no such query. The kinds, packages and last-added terms written after
+// the others only narrow the last alternative.
+struct t_needs {
+    std::string joined; // the alternatives closed so far
+    std::string current;
+    bool open = false, lost = false;
+
+    void close()
+    {
+        if (!open)
+            return;
+        if (current.empty())
+            lost = true;
+        else
+            joined += (joined.empty() ? "(" : " OR (") + current + ")";
+        current.clear();
+        open = false;
+    }
+    // A term written with its connector, and its phrase (empty for none).
+    void add(const char *connector, const std::string &phrase)
+    {
+        if (!std::strcmp(connector, "OR"))
+            close();
+        open = true;
+        if (current.empty())
+            current = phrase;
+    }
+    std::string all()
+    {
+        close();
+        return lost ? std::string() : joined;
+    }
+};
+
+// Whether a condition's query names more than one alternative.
+bool needs_alternatives(const std::string &needs)
+{
+    return needs.find(") OR (") != std::string::npos;
+}
+
 } // namespace
 
 t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *tokens,
@@ -633,8 +726,13 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
     t_searchterm_token *lastadded = nullptr;
     const std::vector<t_searchterm_token *> all = tokens_of(tokens);
     const long n = long(all.size());
+    t_needs needs;
     for (long i = 0; i < n; i++) {
         t_searchterm_token *t = all[size_t(i)];
+        // What the term's rows hold, for the search index: set by the terms
+        // that look in the indexed columns.
+        std::string phrase;
+        const size_t written_before = query.condition.size();
         const char *c;
         if (!written || i == 0)
             c = negated(t) ? "NOT" : "";
@@ -654,6 +752,8 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
             const size_t mark = cond.size(), pmark = query.params.size();
             cond += std::string(" ") + c + " ( ";
             t_unibrowser_queryinfo sub(members_of(t), query.includefactory);
+            sub.depth = query.depth + 1;
+            sub.plain = query.plain && !negated(t);
             sub.condition = std::move(cond);
             sub.params = std::move(query.params);
             const t_kiv_err rc = unibrowser_search_parse_do(sub, members_of(t), t->key);
@@ -661,28 +761,51 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
             query.params = std::move(sub.params);
             if (rc == 0) {
                 sub.passto(query);
+                phrase = sub.needs;
                 cond += " ) ";
+                // A group of alternatives right under the top: its rows
+                // are read from the index at once. Deeper, the text would
+                // add to the nesting the database's parser allows.
+                if (query.depth == 0 && sub.plain && needs_alternatives(phrase)) {
+                    const std::string opening = std::string(" ") + c + " ( ";
+                    query.params.insert(query.params.begin() + long(pmark), phrase);
+                    cond.insert(mark + opening.size(), std::string("_id IN (SELECT rowid FROM ") +
+                                                           k_searchindex + " WHERE " + k_searchindex +
+                                                           " MATCH ?) AND ( ");
+                    cond += ") ";
+                }
                 written = true;
             } else {
                 cond.resize(mark);
                 query.params.resize(pmark);
             }
+            if (cond.size() != written_before)
+                needs.add(c, negated(t) ? std::string() : phrase);
             continue;
         }
         const char *key = t->key ? t->key : defaultkey;
         const char *v = text_of(t);
         const std::string like = searchlang_escape_like(v);
         const char *e = searchlang_needs_escape(v) ? k_esc : " ";
+        const bool indexed = query.plain && !negated(t);
         t_clause col{query, like, e, {}};
         if (!key) {
-            cond += std::string(written ? c : "") + keyless_clause(query, like, e);
+            // Two characters look at word starts only, with no index.
+            phrase = like.size() > 2 ? index_phrase(v, "") : "";
+            cond += std::string(written ? c : "") + keyless_clause(query, indexed ? phrase : "", like, e);
             written = true;
         } else if (key_is(key, "name") || key_is(key, "filename")) {
-            cond += c + name_clause(query, like, e);
+            phrase = index_phrase(v, "{_filename _name} : ");
+            const std::string open = indexed ? index_open(query, phrase) : "";
+            cond += c + (open.empty() ? "" : " " + open) + name_clause(query, like, e) +
+                    (open.empty() ? "" : ") ");
             written = true;
         } else if (key_is(key, "tag") || key_is(key, "tags")) {
-            col << c << " (" << t_pat{"_tags", "", "%"} << "OR " << t_pat{"_tags", "% ", "%"} << "OR "
-                << t_pat{"_tags", "%,", "%"} << ") ";
+            phrase = index_phrase(v, "_tags : ");
+            const std::string open = indexed ? index_open(query, phrase) : "";
+            col << c << (open.empty() ? "" : " ") << open.c_str() << " (" << t_pat{"_tags", "", "%"} << "OR "
+                << t_pat{"_tags", "% ", "%"} << "OR " << t_pat{"_tags", "%,", "%"} << ") "
+                << (open.empty() ? "" : ") ");
             cond += col.s;
             written = true;
         } else if (key_is(key, "text")) {
@@ -738,7 +861,10 @@ t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, t_linklist *
             packages.push_back(t);
             query.includefactory = true;
         }
+        if (query.condition.size() != written_before)
+            needs.add(c, negated(t) ? std::string() : phrase);
     }
+    query.needs = needs.all();
     std::string &cond = query.condition;
     if (!kinds.empty()) {
         cond += written ? "AND (" : " (";
@@ -782,4 +908,37 @@ t_kiv_err unibrowser_search_parse(t_unibrowser_queryinfo &query, const char *def
     if (r == 0 && !query.includefactory)
         query.condition += std::string("AND") + unibrowser_search_factory_query();
     return r;
+}
+
+// ---------------------------------------------------------------- the search index
+
+t_kiv_err unibrowser_search_makeindex(t_database *db)
+{
+    // The index keeps no copy of the texts: it reads them from the file
+    // table, and the triggers give it every change of the four columns the
+    // compiled terms look in, with the old texts it must take out.
+    static const char *const k_steps[] = {
+        "CREATE VIRTUAL TABLE IF NOT EXISTS _things_search USING fts5(_filename, _name, _tags, _desc, "
+        "content='_things', content_rowid='_id', tokenize='trigram')",
+        "CREATE TRIGGER IF NOT EXISTS _things_search_insert AFTER INSERT ON _things BEGIN "
+        "INSERT INTO _things_search (rowid, _filename, _name, _tags, _desc) "
+        "VALUES (new._id, new._filename, new._name, new._tags, new._desc); END",
+        "CREATE TRIGGER IF NOT EXISTS _things_search_delete AFTER DELETE ON _things BEGIN "
+        "INSERT INTO _things_search (_things_search, rowid, _filename, _name, _tags, _desc) "
+        "VALUES ('delete', old._id, old._filename, old._name, old._tags, old._desc); END",
+        "CREATE TRIGGER IF NOT EXISTS _things_search_update AFTER UPDATE OF _id, _filename, _name, _tags, "
+        "_desc ON _things BEGIN "
+        "INSERT INTO _things_search (_things_search, rowid, _filename, _name, _tags, _desc) "
+        "VALUES ('delete', old._id, old._filename, old._name, old._tags, old._desc); "
+        "INSERT INTO _things_search (rowid, _filename, _name, _tags, _desc) "
+        "VALUES (new._id, new._filename, new._name, new._tags, new._desc); END",
+        // Rows the table held before the index was made.
+        "INSERT INTO _things_search (_things_search) VALUES ('rebuild')",
+    };
+    if (!db)
+        return -1;
+    for (const char *step : k_steps)
+        if (db_query_direct(db, nullptr, step) != 0)
+            return -1;
+    return 0;
 }

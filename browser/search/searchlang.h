@@ -6,6 +6,7 @@
 
 #include "kiv.h"
 #include "kiv_browsersearch.h"
+#include "kiv_db.h"
 
 #include <initializer_list>
 #include <string>
@@ -21,6 +22,16 @@ struct t_unibrowser_queryinfo {
     bool includefactory;
     int32_t limit = 0;
     std::vector<std::string> params;
+    // What every row the condition finds holds, as a query of the search
+    // index (empty when nothing is known), and how deep in groups the
+    // condition stands.
+    std::string needs;
+    int depth = 0;
+    // Whether no NOT reaches the condition where it stands. Only there may
+    // a term read its rows from the index first: a term the index rules
+    // out reads false where its comparisons over an empty column read NULL,
+    // and a NOT would turn the one into a match and not the other.
+    bool plain = false;
 
     // A placeholder for a value, which joins params.
     const char *value(std::string text)
@@ -80,6 +91,13 @@ struct t_clause {
 t_kiv_err unibrowser_search_parse(t_unibrowser_queryinfo &query, const char *defaultkey);
 t_kiv_err unibrowser_search_parse_do(t_unibrowser_queryinfo &query, struct _linklist *tokens,
                                      const char *defaultkey);
+
+// Makes the search index over the file table "_things" (a trigram index of
+// its file names, names, tags and descriptions, kept in step with the
+// table by triggers) and fills it with the rows already there. Compiled
+// terms of three characters or more read their candidate rows from it.
+// 0, or -1 when the database refuses it.
+t_kiv_err unibrowser_search_makeindex(t_database *db);
 
 // The search-language escapes. For LIKE patterns (bound as values, so
 // quotes stay as they are): a backslash before "_" and "%", backslashes

@@ -21,10 +21,15 @@
 #include "model/periphery/autocompletion.h"
 #include "model/periphery/jdrag_seams.h"
 
+#include "kernel/prefs/style_internal.h"
+#include "kiv_obex.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -443,6 +448,199 @@ std::vector<t_symbol *> flagged_attributes(t_object *obj, long n, t_symbol **nam
             chosen.push_back(names[i]);
     return chosen;
 }
+
+// ---------------------------------------------------------------- the class's saved attributes
+
+// During a save, what each class's attribute table says of its attributes,
+// asked once for all the objects of the class rather than for each: which
+// are saved, frozen, have attributes of their own saved, and are styles.
+// It lives for one save only, so that nothing a class changes between
+// saves can go stale in it.
+enum : uint8_t { k_bit_save = 1, k_bit_frozen = 2, k_bit_attr_save = 4, k_bit_style = 8 };
+
+struct t_classattrs {
+    t_hashtab *table = nullptr;
+    t_atom_long size = 0;
+    std::vector<t_symbol *> names; // in the order the object's names list them
+    std::vector<uint8_t> bits;
+    std::unordered_map<t_symbol *, size_t> index;
+};
+
+struct t_savecache {
+    long depth = 0;
+    std::unordered_map<t_kivclass *, t_classattrs> classes;
+    // The class of the attributes last asked for their flags, and whether
+    // those flags can only be attributes of each attribute's own.
+    t_kivclass *attrclass = nullptr;
+    bool attrflags_own = false;
+};
+
+t_savecache &savecache()
+{
+    static thread_local t_savecache c;
+    return c;
+}
+
+bool class_lists_names_itself(t_object *obj, t_kivclass *c)
+{
+    return (c->flags & CLASS_FLAG_NOATTRIBUTES) || zgetfn(obj, gensym("attr_getnames")) != nullptr;
+}
+
+// The class's record, made on its first object of the save; null outside a
+// save or for a class whose objects answer their names themselves.
+const t_classattrs *class_attrs(t_object *obj)
+{
+    t_savecache &cache = savecache();
+    t_kivclass *c = obj ? object_class(obj) : nullptr;
+    if (!cache.depth || !c || !c->attributes || class_lists_names_itself(obj, c))
+        return nullptr;
+    t_classattrs &r = cache.classes[c];
+    if (r.table == c->attributes && r.size == hashtab_getsize(c->attributes))
+        return &r;
+    const t_nsyms &s = ns();
+    r = t_classattrs{};
+    t_atom_long n = 0;
+    t_symbol **keys = nullptr;
+    if (hashtab_getkeys(c->attributes, &n, &keys) != 0) {
+        cache.classes.erase(c);
+        return nullptr;
+    }
+    r.table = c->attributes;
+    r.size = hashtab_getsize(c->attributes);
+    for (t_atom_long i = 0; i < n; ++i) {
+        t_object *attr = nullptr;
+        if (!keys[i] || hashtab_lookup(c->attributes, keys[i], &attr) != 0)
+            attr = nullptr;
+        uint8_t b = 0;
+        if (attr) {
+            b |= object_attr_getlong(attr, s.save) ? k_bit_save : 0;
+            b |= object_attr_getlong(attr, s.frozen) ? k_bit_frozen : 0;
+            b |= object_attr_getlong(attr, s.attr_attr_save) ? k_bit_attr_save : 0;
+            if (keys[i] != gensym("style") && keys[i] != gensym("parentstyle") && attribute_isstyleattr(attr))
+                b |= k_bit_style;
+        }
+        r.index.emplace(keys[i], r.names.size());
+        r.names.push_back(keys[i]);
+        r.bits.push_back(b);
+    }
+    if (keys)
+        sysmem_freeptr(keys);
+    return &r;
+}
+
+// An attribute's attribute `flag` as object_attr_getlong reads it. When
+// the attribute's class holds no such flag and answers for no names it
+// does not hold, a flag the attribute does not hold itself is 0: the one
+// look-up in its own table says so.
+t_atom_long attr_flag(t_object *attr, t_symbol *flag)
+{
+    t_savecache &cache = savecache();
+    t_kivclass *c = object_class(attr);
+    if (c != cache.attrclass) {
+        const t_nsyms &s = ns();
+        bool own = c && zgetfn(attr, gensym("attr_get")) == nullptr;
+        for (t_symbol *f : {s.save, s.frozen, s.attr_attr_save}) {
+            t_object *held = nullptr;
+            if (own && c->attributes && hashtab_lookup(c->attributes, f, &held) == 0 && held)
+                own = false;
+        }
+        cache.attrclass = c;
+        cache.attrflags_own = own;
+    }
+    if (cache.attrflags_own) {
+        t_obex_side *side = object_obex_side(attr);
+        t_object *held = nullptr;
+        if (!side || !side->attributes || hashtab_lookup(side->attributes, flag, &held) != 0 || !held)
+            return 0;
+    }
+    return object_attr_getlong(attr, flag);
+}
+
+// The object's saved, frozen and attribute-saving attribute names, as the
+// walks over its names list would find them, from its class's record and
+// its own attributes; false when the class has no record.
+bool saved_names_of(t_object *obj, std::vector<t_symbol *> &saved, std::vector<t_symbol *> &frozen,
+                    std::vector<t_symbol *> &attrsaved)
+{
+    const t_classattrs *r = class_attrs(obj);
+    if (!r)
+        return false;
+    const t_nsyms &s = ns();
+    t_obex_side *side = object_obex_side(obj);
+    t_hashtab *own = side ? side->attributes : nullptr;
+    t_atom_long nown = 0;
+    t_symbol **ownnames = nullptr;
+    if (own && hashtab_getsize(own) > 0 && hashtab_getkeys(own, &nown, &ownnames) != 0)
+        return false;
+    // The object's own attributes replace the class's of their names: those
+    // are asked of the object itself, as is every other own attribute.
+    std::vector<uint8_t> replaced(r->names.size(), 0);
+    std::vector<t_symbol *> extra;
+    for (t_atom_long i = 0; i < nown; ++i) {
+        const auto at = r->index.find(ownnames[i]);
+        if (at != r->index.end())
+            replaced[at->second] = 1;
+        else
+            extra.push_back(ownnames[i]);
+    }
+    if (ownnames)
+        sysmem_freeptr(ownnames);
+    auto ask = [&](t_symbol *name) {
+        t_object *attr = name ? object_attr_get(obj, name) : nullptr;
+        if (!attr)
+            return;
+        const bool save = attr_flag(attr, s.save) != 0, freeze = attr_flag(attr, s.frozen) != 0;
+        if (save || freeze) {
+            const bool skip = name != gensym("style") && name != gensym("parentstyle") &&
+                              attribute_isstyleattr(attr) && object_attr_getinherited(obj, name);
+            if (save && !skip)
+                saved.push_back(name);
+            if (freeze && !skip)
+                frozen.push_back(name);
+        }
+        if (attr_flag(attr, s.attr_attr_save) != 0)
+            attrsaved.push_back(name);
+    };
+    for (size_t i = 0; i < r->names.size(); ++i) {
+        t_symbol *name = r->names[i];
+        const uint8_t b = r->bits[i];
+        if (replaced[i]) {
+            ask(name);
+            continue;
+        }
+        if (!name || !(b & (k_bit_save | k_bit_frozen | k_bit_attr_save)))
+            continue;
+        const bool skip = (b & k_bit_style) && object_attr_getinherited(obj, name);
+        if ((b & k_bit_save) && !skip)
+            saved.push_back(name);
+        if ((b & k_bit_frozen) && !skip)
+            frozen.push_back(name);
+        if (b & k_bit_attr_save)
+            attrsaved.push_back(name);
+    }
+    for (t_symbol *name : extra)
+        ask(name);
+    return true;
+}
+
+} // namespace
+
+void jnewobj_savecache_enter(void)
+{
+    savecache().depth++;
+}
+
+void jnewobj_savecache_leave(void)
+{
+    t_savecache &cache = savecache();
+    if (cache.depth > 0 && --cache.depth == 0) {
+        cache.classes.clear();
+        cache.attrclass = nullptr;
+    }
+}
+
+namespace
+{
 
 // Those attributes of obj, each under its name, with what differs from the
 // class defaults, sorted by key.
@@ -1046,37 +1244,42 @@ void jnewobj_jsave(t_object *box, t_dictionary *d)
     }
     if (zgetfn(obj, gensym("appendtodictionary")))
         object_method(obj, gensym("appendtodictionary"), d);
-    // One list of the object's attributes serves the three walks.
-    long n = 0;
-    t_symbol **names = nullptr;
-    if (object_attr_getnames(obj, &n, &names) != 0)
-        names = nullptr;
-    if (names) {
-        if (t_dictionary *saved = collect_attributes(obj, flagged_attributes(obj, n, names, s.save), false))
-            dictionary_appenddictionary(d, s.saved_object_attributes, reinterpret_cast<t_object *>(saved));
-        if (t_dictionary *frozen = collect_attributes(obj, flagged_attributes(obj, n, names, s.frozen), true))
-            dictionary_appenddictionary(d, s.frozen_object_attributes, reinterpret_cast<t_object *>(frozen));
+    // The saved, frozen and attribute-saving names: from the class's record
+    // during a save, else from one list of the object's attributes.
+    std::vector<t_symbol *> savednames, frozennames, attrsaved;
+    if (!saved_names_of(obj, savednames, frozennames, attrsaved)) {
+        long n = 0;
+        t_symbol **names = nullptr;
+        if (object_attr_getnames(obj, &n, &names) != 0)
+            names = nullptr;
+        if (names) {
+            savednames = flagged_attributes(obj, n, names, s.save);
+            frozennames = flagged_attributes(obj, n, names, s.frozen);
+            for (long i = 0; i < n; ++i)
+                if (names[i] && object_attr_attr_getlong(obj, names[i], s.attr_attr_save) != 0)
+                    attrsaved.push_back(names[i]);
+            sysmem_freeptr(names);
+        }
     }
+    if (t_dictionary *saved = collect_attributes(obj, std::move(savednames), false))
+        dictionary_appenddictionary(d, s.saved_object_attributes, reinterpret_cast<t_object *>(saved));
+    if (t_dictionary *frozen = collect_attributes(obj, std::move(frozennames), true))
+        dictionary_appenddictionary(d, s.frozen_object_attributes, reinterpret_cast<t_object *>(frozen));
 
     // Attributes of attributes marked to be saved.
     t_dictionary *aa = nullptr;
-    if (names) {
-        for (long i = 0; i < n; ++i) {
-            if (!names[i] || object_attr_attr_getlong(obj, names[i], s.attr_attr_save) == 0)
-                continue;
-            t_object *attr = object_attr_get(obj, names[i]);
-            if (!attr)
-                continue;
-            if (t_dictionary *one = collect_attributes(attr, s.save, false)) {
-                if (!aa)
-                    aa = dictionary_new();
-                if (aa)
-                    dictionary_appenddictionary(aa, names[i], reinterpret_cast<t_object *>(one));
-                else
-                    object_free(one);
-            }
+    for (t_symbol *name : attrsaved) {
+        t_object *attr = object_attr_get(obj, name);
+        if (!attr)
+            continue;
+        if (t_dictionary *one = collect_attributes(attr, s.save, false)) {
+            if (!aa)
+                aa = dictionary_new();
+            if (aa)
+                dictionary_appenddictionary(aa, name, reinterpret_cast<t_object *>(one));
+            else
+                object_free(one);
         }
-        sysmem_freeptr(names);
     }
     if (aa)
         dictionary_appenddictionary(d, s.saved_attribute_attributes, reinterpret_cast<t_object *>(aa));

@@ -30,3 +30,8 @@ t_jrgba jnewobj_boguscolor(void);
 void jnewobj_attr_colour(t_object *x, t_symbol *name, t_jrgba *c);
 // The font placeholder labels are written in.
 t_symbol *jnewobj_systemfont(void);
+// A save's span: while one is open, the saved attributes of each class are
+// asked of the class once rather than of each of its objects. Spans nest;
+// the record goes when the outermost one closes.
+void jnewobj_savecache_enter(void);
+void jnewobj_savecache_leave(void);

@@ -9,8 +9,8 @@
 // The dictionaries made here belong to the one thread writing and take no
 // lock.
 
-#include "model/editing/boxgroups.h"
 #include "model/document/jpatcher_write.h"
+#include "model/editing/boxgroups.h"
 
 #include "kiv_jbox.h"
 #include "kiv_jnewobj.h"
@@ -18,8 +18,9 @@
 #include "kiv_jpatchline.h"
 #include "kiv_style.h"
 #include "model/boxes/jbox_save.h"
-#include "model/patcher/jpatcher.h"
+#include "model/boxes/jnewobj_internal.h"
 #include "model/document/jpatcher_files.h"
+#include "model/patcher/jpatcher.h"
 #include "model/patcher/jpatcher_lifecycle.h"
 #include "model/patcher/patcher_seams.h"
 
@@ -663,6 +664,10 @@ t_kiv_err jpatcher_appendtodictionary(t_object *patcher, t_dictionary *d)
 {
     if (!is_patcher(patcher) || !d)
         return -1;
+    struct t_savespan {
+        t_savespan() { jnewobj_savecache_enter(); }
+        ~t_savespan() { jnewobj_savecache_leave(); }
+    } span;
     t_jpatcher *x = jp(patcher);
     const bool root = !s_saveroot;
     if (root)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -370,6 +371,101 @@ TEST_F(FileTableDatabase, HostileTextsStayValues)
     EXPECT_EQ(rows(), 6);
     // A wildcard typed by the user matches only itself.
     EXPECT_EQ(search("path:%"), std::vector<std::string>{});
+}
+
+TEST_F(FileTableDatabase, TheSearchIndexFindsTheRowsOfTheScan)
+{
+    const char *more[][4] = {
+        // filename, name, tags, desc
+        {"DRUMS Loop.wav", "DRUMS Loop", "Beat", "hits.drums"},
+        {"Kick_Drum.aif", "Kick_Drum", "", ""},
+        {"snare-roll.aif", "snare-roll", "loop,snare", "a roll-drums of a snare"},
+        {"\xc3\x9cn drüms.aif", "\xc3\x9cn drüms", "drüms", "\xc3\x9c"},
+        {"\"quoted\".txt", "\"quoted\" name", "", "x_drums"},
+        {"old name.txt", "old name", "", ""},
+        {"gone drums.txt", "gone drums", "", ""},
+    };
+    for (const auto &r : more) {
+        const char *v[] = {r[0], r[1], r[2], r[3]};
+        ASSERT_EQ(
+            db_query_bound(db, nullptr,
+                           "INSERT INTO _things (_filename, _name, _tags, _desc, _path, _kind, _status, "
+                           "_added, _modified) VALUES (?, ?, ?, ?, '/home/u', 'audiofile', '', "
+                           "'2023-01-01 00:00:00', '2023-01-01 00:00:00')",
+                           4, v),
+            0);
+    }
+    // The index follows the table's changes.
+    ASSERT_EQ(
+        db_query(
+            db, nullptr,
+            "UPDATE _things SET _filename = 'new kick.txt', _name = 'new kick' WHERE _name = 'old name'"),
+        0);
+    ASSERT_EQ(db_query(db, nullptr, "DELETE FROM _things WHERE _name = 'gone drums'"), 0);
+    ASSERT_EQ(
+        db_query(db, nullptr, "UPDATE _things SET _tags = NULL, _desc = NULL WHERE _name = 'Kick_Drum'"), 0);
+
+    const std::string index = "_id IN (SELECT rowid FROM _things_search WHERE _things_search MATCH ?)";
+    const struct {
+        const char *text;
+        bool indexed; // whether the database reads the index for it
+    } k_cases[] = {
+        {"drums", true},
+        {"DRUMS", true},
+        {"rum", true},
+        {"rums loop", true},
+        {"dr", false}, // too short for the index: the scan answers
+        {"d", false},
+        {"a_b", true},
+        {"it's", true},
+        {"\"quoted\"", true},
+        {"drüms", true},
+        {"\xc3\x9c", false},
+        {"dr\xff\xfems", false}, // not UTF-8
+        {"name:(kick OR snare)", true},
+        {"name:kick factory:true", true},
+        {"tag:beat", true},
+        {"tag:loop", true},
+        {"kind:audio drums", true},
+        {"drums OR kick", true},
+        {"(drums OR kick) NOT tag:loop", true},
+        {"NOT drums", false}, // a NOT turns a missing text into a match
+        {"drums NOT (kick OR tag:loop)", true},
+        {"drums OR tag:lo", true},
+        {"name:(kick OR (snare roll))", true},
+        {"(drums OR (kick snare))", true},
+        {"(drums kind:audio) OR roll", true},
+        {"(kick OR NOT drums)", true},
+        // Alternatives as deep as groups go, read from the index at the top.
+        {"(drums OR (kick OR (snare OR (roll OR (loop OR (beat OR (hits OR (tom OR (hat OR (ride OR "
+         "crash))))))))))",
+         true},
+        {"lastadded:5 drums", true},
+        {"path:home drums", true},
+    };
+    for (const auto &c : k_cases) {
+        std::string sql, optimized;
+        std::vector<std::string> params;
+        t_dictionary *e = dictionary_new();
+        ASSERT_EQ(unibrowser_search_buildquery(c.text, sql, params, optimized, e), 0) << c.text;
+        object_free(e);
+        // The same search with every index look-up taken out: a scan of the
+        // table, with the same values in the same places.
+        std::string scan = sql;
+        for (size_t at; (at = scan.find(index)) != std::string::npos;)
+            scan.replace(at, index.size(), "? IS NOT NULL");
+        // Without an order the database may give them in another.
+        auto want = kivtest::run_bound(db, scan, params), got = kivtest::run_bound(db, sql, params);
+        ASSERT_TRUE(want.empty() || want.front() != "error") << c.text;
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << c.text;
+
+        bool read = false;
+        for (const std::string &step : kivtest::run_bound(db, "EXPLAIN QUERY PLAN " + sql, params, 3))
+            read = read || step.find("_things_search VIRTUAL TABLE") != std::string::npos;
+        EXPECT_EQ(read, c.indexed) << c.text;
+    }
 }
 
 TEST_F(FileTableDatabase, PlaceholdersAndValuesMustMatch)

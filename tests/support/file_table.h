@@ -1,4 +1,4 @@
-// The file table and its companion as the browser's queries expect them,
+// The file table, its search index and its companion as the browser's queries expect them,
 // made in a database of the database layer, for the suites, the benchmark
 // and the fuzz target that run compiled searches.
 #pragma once
@@ -23,6 +23,8 @@ inline t_kiv_err make_file_table(t_database *db)
             "_package TEXT, _icon TEXT, _status TEXT, _meta TEXT, _text TEXT, _refs TEXT, _aliasof TEXT, "
             "_filtertext TEXT)") != 0)
         return -1;
+    if (unibrowser_search_makeindex(db) != 0)
+        return -1;
     if (db_query(db, nullptr, "CREATE TABLE _environment (_key TEXT, _value TEXT)") != 0)
         return -1;
     return db_query(db, nullptr, "INSERT INTO _environment VALUES ('builddate', '2024-01-01 00:00:00')");
@@ -43,10 +45,10 @@ inline std::string inline_values(const std::string &sql, const std::vector<std::
     return next == params.size() ? out : "<" + std::to_string(params.size() - next) + " values left over>";
 }
 
-// The SQL run with its values: the first field of every row, or "error"
-// when the database refuses it.
+// The SQL run with its values: one field (the first by default) of every
+// row, or "error" when the database refuses it.
 inline std::vector<std::string> run_bound(t_database *db, const std::string &sql,
-                                          const std::vector<std::string> &params)
+                                          const std::vector<std::string> &params, long field = 0)
 {
     std::vector<const char *> v;
     for (const auto &p : params)
@@ -56,7 +58,7 @@ inline std::vector<std::string> run_bound(t_database *db, const std::string &sql
         return {"error"};
     std::vector<std::string> out;
     for (long i = 0; r && i < db_result_numrecords(r); i++)
-        out.emplace_back(db_result_string(r, i, 0) ? db_result_string(r, i, 0) : "");
+        out.emplace_back(db_result_string(r, i, field) ? db_result_string(r, i, field) : "");
     if (r)
         object_free(r);
     return out;

@@ -3,6 +3,7 @@
 // (unknown names, paths, broken text, separators) leave a placeholder that
 // keeps the text, the rectangle and the id; saved content and attributes of
 // the held object travel through the box dictionary.
+#include "model/boxes/jnewobj_internal.h"
 #include "model/document/patcher_load.h"
 #include "tests/model/objbox_fixture.h"
 
@@ -284,6 +285,56 @@ TEST_F(ObjectBox, SavedAttributesRoundTripAndDefaultsAreNotWritten)
     t_object *again = make(saved);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(object_attr_getlong(held(again), gensym("level")), 5);
+}
+
+// A save asks each class once which attributes it saves; each box still
+// writes what its own attributes say, and a class that changes between
+// saves is asked again.
+TEST_F(ObjectBox, InOneSaveEachBoxWritesWhatItsOwnAttributesSay)
+{
+    saver_class();
+    t_kivclass *c = class_findbyname(gensym("box"), gensym("objboxsaver"));
+    t_object *a = newobj("objboxsaver"), *b = newobj("objboxsaver");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    object_attr_setlong(held(a), gensym("level"), 5);
+    object_attr_setlong(held(b), gensym("level"), 6);
+    // b's own "level" is not saved; a has an own attribute that is.
+    t_atom v;
+    atom_setlong(&v, 7);
+    ASSERT_EQ(object_addattr(held(b), attribute_new_atoms("level", gensym("long"), 0, 1, &v)), 0);
+    ASSERT_EQ(object_addattr(held(a), attribute_new_atoms("extra", gensym("long"), 0, 1, &v)), 0);
+    ASSERT_EQ(object_attr_addattr_parse(held(a), "extra", "save", gensym("long"), 0, "1"), 0);
+
+    // The saved attributes of each box, as "name=value" in name order.
+    auto saved = [&](std::initializer_list<t_object *> boxes) {
+        std::vector<std::string> out;
+        jnewobj_savecache_enter();
+        for (t_object *box : boxes) {
+            t_dictionary *d = dictionary_new();
+            jnewobj_jsave(box, d);
+            std::string one;
+            t_object *attrs = nullptr;
+            if (dictionary_getdictionary(d, gensym("saved_object_attributes"), &attrs) == 0) {
+                for (const char *k : {"extra", "level"}) {
+                    t_atom_long n = 0;
+                    if (dictionary_getlong(reinterpret_cast<t_dictionary *>(attrs), gensym(k), &n) == 0)
+                        one += std::string(one.empty() ? "" : " ") + k + "=" + std::to_string(n);
+                }
+            }
+            out.push_back(one);
+            object_free(d);
+        }
+        jnewobj_savecache_leave();
+        return out;
+    };
+    EXPECT_EQ(saved({a, b}), (std::vector<std::string>{"extra=7 level=5", ""}));
+    EXPECT_EQ(saved({b, a}), (std::vector<std::string>{"", "extra=7 level=5"}));
+
+    ASSERT_EQ(class_attr_addattr_parse(c, "level", "save", gensym("long"), 0, "0"), 0);
+    EXPECT_EQ(saved({a}), (std::vector<std::string>{"extra=7"}));
+    ASSERT_EQ(class_attr_addattr_parse(c, "level", "save", gensym("long"), 0, "1"), 0);
+    EXPECT_EQ(saved({a}), (std::vector<std::string>{"extra=7 level=5"}));
 }
 
 TEST_F(ObjectBox, PaintsItsBackgroundAndBandsOrTheErrorColour)
