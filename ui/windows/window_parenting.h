@@ -12,6 +12,10 @@ void DisassociateFromParent(juce::Component *child);
 // Raises the component's window above the others, which the toolkit leaves
 // to a window manager: floating windows stay on top without one as well.
 void RaiseAboveOthers(juce::Component *window);
+// Gives the component's window the display's input focus now, once it is
+// mapped (nothing before): the toolkit's own request carries the time of the
+// window's last input, which the server ignores when the focus moved later.
+void FocusWindowNow(juce::Component *window);
 // Starts, once, the watch over events the toolkit has read from the display
 // but not yet handled (see x11_display.cpp); nothing without a display.
 void WatchQueuedDisplayEvents();

@@ -31,7 +31,7 @@ namespace
     if (!c || !display())
         return 0;
     juce::ComponentPeer *peer = c->getPeer();
-    return peer ? (::Window) peer->getNativeHandle() : 0;
+    return peer ? (::Window)peer->getNativeHandle() : 0;
 }
 
 } // namespace
@@ -87,6 +87,21 @@ void RaiseAboveOthers(juce::Component *window)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
     ::XRaiseWindow(display(), w);
+    ::XFlush(display());
+}
+
+void FocusWindowNow(juce::Component *window)
+{
+    ::Window w = native_window(window ? window->getTopLevelComponent() : nullptr);
+    if (!w)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes atts{};
+    if (!::XGetWindowAttributes(display(), w, &atts) || atts.map_state != IsViewable)
+        return;
+    // Now rather than at the window's last input: a pop-up menu that took
+    // the focus since would make the server ignore the older request.
+    ::XSetInputFocus(display(), w, RevertToParent, CurrentTime);
     ::XFlush(display());
 }
 

@@ -1,0 +1,133 @@
+// The started program as a new user meets it, through the X server: a
+// field that a window opens for typing takes the keys without a click
+// first (the Objects browser's search, the name asked by Options ▸ Save
+// Colors...), and the windows the program opens lie wholly on the screen.
+#include "support/x_story.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using kivtest::Geometry;
+using kivtest::geometry;
+using kivtest::k_menubar;
+using kivtest::Kivapp;
+using kivtest::run;
+using kivtest::settle;
+
+// The bar's menus of a patcher window, by the x of their titles.
+constexpr int k_options = 340, k_window = 416;
+// The menus' lines are 22 pixels high, below the bar.
+int line_y(int line, int separators)
+{
+    return k_menubar + 2 + 22 * line + 10 * separators + 11;
+}
+
+class NewUser : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under scripts/with-display.sh";
+        folder = fs::temp_directory_path() / ("kiv_window_keys_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+    }
+    void TearDown() override
+    {
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    // An empty document, in a window wide enough for the whole menu bar.
+    std::string open(const char *name)
+    {
+        const fs::path file = folder / (std::string(name) + ".kivpat");
+        std::ofstream(file) << "{ \"patcher\" : { \"fileversion\" : 1, \"classnamespace\" : \"box\", "
+                               "\"rect\" : [ 60, 60, 760, 420 ], \"boxes\" : [ ], \"lines\" : [ ] } }";
+        app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+        const std::string w = app->waitForWindow(name, 20000);
+        settle(500);
+        return w;
+    }
+
+    void at(const std::string &window, int x, int y, bool press = true)
+    {
+        const Geometry g = geometry(window);
+        run("xdotool mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) +
+            (press ? " click 1" : ""));
+        settle(press ? 500 : 250);
+    }
+
+    void type(const std::string &text)
+    {
+        run("xdotool type --delay 60 '" + text + "'");
+        settle(300);
+    }
+
+    bool dirty(const std::string &window)
+    {
+        return run("xdotool getwindowname " + window + " 2>/dev/null").rfind('*', 0) == 0;
+    }
+
+    void shoot(const std::string &suffix) { kivtest::shoot_screen(suffix); }
+
+    fs::path folder;
+    std::unique_ptr<Kivapp> app;
+};
+
+TEST_F(NewUser, TheObjectsBrowserOpenedFromTheMenuTakesTheTypedSearch)
+{
+    const std::string w = open("browsing");
+    ASSERT_FALSE(w.empty()) << app->log;
+    // Window ▸ Browse (below Clue Window) ▸ Objects, its first line.
+    at(w, k_window, k_menubar / 2);
+    at(w, 436, line_y(9, 1), false);
+    at(w, 456, line_y(9, 1), false);
+    at(w, 650, line_y(9, 1));
+    settle(800);
+    type("metro");
+    shoot(".typed");
+    // The field of the panel, right of its title, shows the text.
+    const Geometry g = geometry(w);
+    EXPECT_GT(kivtest::dark_pixels(g.x + 150, g.y + 62, 280, 20, 0.3f), 40) << "the search shows the text";
+    EXPECT_FALSE(dirty(w)) << "the keys made nothing in the patcher";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+TEST_F(NewUser, SaveColorsKeepsTheColoursUnderTheNameTypedStraightAway)
+{
+    const std::string w = open("colours");
+    ASSERT_FALSE(w.empty()) << app->log;
+    // Options ▸ Save Colors..., the tenth line below two groups.
+    at(w, k_options, k_menubar / 2);
+    at(w, 370, line_y(9, 1));
+    ASSERT_FALSE(app->waitForWindow("Color Filename").empty()) << app->log;
+    settle(500);
+    type("evening");
+    shoot(".named");
+    run("xdotool key Return");
+    fs::path saved;
+    EXPECT_TRUE(kivtest::wait_until([&] {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder / "home", ec), end; !ec && it != end;
+             it.increment(ec))
+            if (it->path().filename() == "evening.kivcolors")
+                saved = it->path();
+        return !saved.empty();
+    })) << "no evening.kivcolors\n"
+        << app->log;
+    EXPECT_FALSE(fs::exists(saved.parent_path() / "untitled.kivcolors"));
+    EXPECT_FALSE(dirty(w)) << "the keys made nothing in the patcher";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+} // namespace
