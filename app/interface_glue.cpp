@@ -808,9 +808,13 @@ void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *)
         error("kiv showweb needs URL/filename");
 }
 
+// The menu's line shows the clue window, and hides it when it shows.
 void kiv_showclue(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    jclue_show();
+    if (jclue_isshown())
+        jclue_hide();
+    else
+        jclue_show();
     interface_menubar_process(argc ? static_cast<long>(atom_getlong(argv)) : 0);
 }
 

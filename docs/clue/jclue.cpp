@@ -477,6 +477,19 @@ void jclue_show(void)
     s_startup = 1;
 }
 
+long jclue_isshown(void)
+{
+    t_object *view =
+        s_instance && s_instance->patcher ? jpatcher_get_firstview(s_instance->patcher) : nullptr;
+    return view && object_attr_getlong(view, sym("visible")) ? 1 : 0;
+}
+
+void jclue_hide(void)
+{
+    if (jclue_isshown())
+        object_method(s_instance->patcher, sym("wclose"));
+}
+
 t_object *jclue_instance(void)
 {
     return s_instance ? &s_instance->ob : nullptr;
@@ -511,7 +524,8 @@ long jclue_getdigest(void *object, const char *classname, const char **digest)
     // The class documentation first, under the name its page is filed by;
     // a class without one gives the catalogue's digest.
     t_symbol *page = object_refpage_objname2objname_impl(sym(classname), static_cast<t_object *>(object));
-    if (t_dictionary *d = object_refpage_get_class_info_fromclassname_ex(sym("box"), page ? page : sym(classname))) {
+    if (t_dictionary *d =
+            object_refpage_get_class_info_fromclassname_ex(sym("box"), page ? page : sym(classname))) {
         t_symbol *s = nullptr;
         const char *text = nullptr;
         if (dictionary_getsym(d, sym("digest"), &s) == 0 && s)

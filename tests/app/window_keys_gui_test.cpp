@@ -1,7 +1,10 @@
 // The started program as a new user meets it, through the X server: a
 // field that a window opens for typing takes the keys without a click
 // first (the Objects browser's search, the name asked by Options ▸ Save
-// Colors...), and the windows the program opens lie wholly on the screen.
+// Colors...); the clue window closes by its own File ▸ Close and hides by
+// the menu line that shows it, the document window staying; the sidebar's
+// Lessons tab shows in the sidebar; and the windows the program opens lie
+// wholly on the screen.
 #include "support/x_story.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@ using kivtest::settle;
 
 // The bar's menus of a patcher window, by the x of their titles.
 constexpr int k_options = 340, k_window = 416;
+// The top toolbar's height.
+constexpr int k_toolbar_height = 34;
 // The menus' lines are 22 pixels high, below the bar.
 int line_y(int line, int separators)
 {
@@ -66,6 +71,31 @@ class NewUser : public ::testing::Test
             (press ? " click 1" : ""));
         settle(press ? 500 : 250);
     }
+
+    // A new document made with Ctrl+N in the console, as a new user does:
+    // its window opens with the sidebar.
+    std::string newDocument()
+    {
+        app = std::make_unique<Kivapp>(std::vector<std::string>{}, false, folder / "home");
+        const std::string console = app->waitForWindow("Kiv Console", 20000);
+        if (console.empty())
+            return {};
+        settle(500);
+        at(console, 200, 200);
+        run("xdotool key ctrl+n");
+        const std::string w = app->waitForWindow("Untitled1", 10000);
+        settle(800);
+        return w;
+    }
+
+    // Window ▸ Clue Window, below Magnifier.
+    void chooseClueWindow(const std::string &w)
+    {
+        at(w, k_window, k_menubar / 2);
+        at(w, 436, line_y(8, 1));
+    }
+
+    bool shown(const std::string &name, int ms = 3000) { return !app->waitForWindow(name, ms).empty(); }
 
     void type(const std::string &text)
     {
@@ -127,6 +157,45 @@ TEST_F(NewUser, SaveColorsKeepsTheColoursUnderTheNameTypedStraightAway)
         << app->log;
     EXPECT_FALSE(fs::exists(saved.parent_path() / "untitled.kivcolors"));
     EXPECT_FALSE(dirty(w)) << "the keys made nothing in the patcher";
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+TEST_F(NewUser, TheClueWindowClosesByItsOwnMenuAndItsMenuLineHidesItAgain)
+{
+    const std::string w = open("explained");
+    ASSERT_FALSE(w.empty()) << app->log;
+    chooseClueWindow(w);
+    const std::string clue = app->waitForWindow("Clue", 5000);
+    ASSERT_FALSE(clue.empty()) << "Window ▸ Clue Window opened no window\n" << app->log;
+    // The clue window's own bar: File ▸ Close, below the group of opening lines.
+    at(clue, 24, k_menubar / 2);
+    shoot(".file");
+    at(clue, 40, line_y(6, 1));
+    EXPECT_TRUE(kivtest::wait_until([&] { return app->window("Clue").empty(); }, 3000))
+        << "File ▸ Close left the clue window";
+    EXPECT_TRUE(shown("explained")) << "File ▸ Close of the clue window closed the document";
+
+    chooseClueWindow(w);
+    ASSERT_TRUE(shown("Clue")) << app->log;
+    chooseClueWindow(w);
+    EXPECT_TRUE(kivtest::wait_until([&] { return app->window("Clue").empty(); }, 3000))
+        << "the menu line did not hide the clue window";
+    EXPECT_TRUE(shown("explained"));
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
+TEST_F(NewUser, TheLessonsTabShowsInTheSidebarAndOpensNoWindow)
+{
+    const std::string w = newDocument();
+    ASSERT_FALSE(w.empty()) << app->log;
+    const Geometry g = geometry(w);
+    // The sidebar's tabs along its top, at the window's right: Lessons is the
+    // fourth of seven.
+    at(w, g.width - 414, k_menubar + k_toolbar_height + 12);
+    settle(1000);
+    shoot(".lessons");
+    EXPECT_FALSE(shown("Lessons", 1500)) << "the tab opened a window of its own";
+    EXPECT_TRUE(shown("Untitled1"));
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
