@@ -199,4 +199,29 @@ TEST_F(NewUser, TheLessonsTabShowsInTheSidebarAndOpensNoWindow)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// The virtual display's screen.
+constexpr int k_screen_width = 1280, k_screen_height = 800;
+
+TEST_F(NewUser, TheConsoleANewPatcherAndItsInspectorOpenWhollyOnTheScreen)
+{
+    const std::string patcher = newDocument();
+    ASSERT_FALSE(patcher.empty()) << app->log;
+    run("xdotool key ctrl+i");
+    ASSERT_TRUE(shown("Untitled1 inspector", 5000)) << app->log;
+    run("xdotool key ctrl+comma");
+    ASSERT_TRUE(shown("Preferences", 5000)) << app->log;
+    settle(500);
+    shoot(".opened");
+    for (const char *name : {"Kiv Console", "Untitled1", "Untitled1 inspector", "Preferences"}) {
+        SCOPED_TRACE(name);
+        const Geometry g = geometry(app->window(name));
+        EXPECT_GT(g.width, 0);
+        EXPECT_GE(g.x, 0);
+        EXPECT_GE(g.y, 0);
+        EXPECT_LE(g.x + g.width, k_screen_width);
+        EXPECT_LE(g.y + g.height, k_screen_height);
+    }
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/windows/KivTopLevelWindow.h"
+#include "ui/windows/window_placement.h"
 
 #include "ui/windows/jwind_juce.h"
 #include "ui/windows/keyboard.h"
@@ -62,7 +63,8 @@ constexpr int k_grab_width = 80;
 
 KivTopLevelWindow::KivTopLevelWindow(const juce::String &title)
     : EventContextBracket<detail::KivTopLevelWindowBase>(
-          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+          title,
+          juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
           juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar(true);
@@ -120,6 +122,16 @@ void KivTopLevelWindow::resized()
     fitMenuBar();
 }
 
+void KivTopLevelWindow::visibilityChanged()
+{
+    EventContextBracket<detail::KivTopLevelWindowBase>::visibilityChanged();
+    if (!isVisible() || !isOnDesktop() || isFullScreen() || isMinimised())
+        return;
+    const juce::Rectangle<int> placed = placeOnPointerScreen(getBounds());
+    if (placed != getBounds())
+        setBounds(placed);
+}
+
 juce::Rectangle<int> KivTopLevelWindow::getBoundsForContentComponentBounds(juce::Rectangle<int> content) const
 {
     // The toolkit asks this of a window that it may change; it changes nothing.
@@ -144,7 +156,8 @@ bool KivTopLevelWindow::moveOntoDisplay()
     const juce::Rectangle<int> grab = bounds.withHeight(juce::jmin(k_grab_height, bounds.getHeight()));
     for (const auto &d : displays.displays) {
         const juce::Rectangle<int> seen = d.userArea.getIntersection(grab);
-        if (seen.getWidth() >= juce::jmin(k_grab_width, grab.getWidth()) && seen.getHeight() == grab.getHeight())
+        if (seen.getWidth() >= juce::jmin(k_grab_width, grab.getWidth()) &&
+            seen.getHeight() == grab.getHeight())
             return false;
     }
     const auto *main = displays.getPrimaryDisplay();
