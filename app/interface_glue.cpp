@@ -9,11 +9,13 @@
 #include "app/kiv_receiver.h"
 #include "app/startup.h"
 #include "app/sysabout.h"
+#include "model/document/jpatcher_paste.h"
+#include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
-#include "patcher/frame/PatcherMagnifierComponent.h"
 #include "model/periphery/jpatchline_probes.h"
-#include "model/periphery/wiretap.h"
 #include "model/periphery/prototypes_templates.h"
+#include "model/periphery/wiretap.h"
+#include "patcher/frame/PatcherMagnifierComponent.h"
 #include "projects/packages.h"
 #include "projects/project.h"
 #include "ui/windows/interface_startup.h"
@@ -24,6 +26,7 @@
 #include "kiv_charset.h"
 #include "kiv_dictfiles.h"
 #include "kiv_folder.h"
+#include "kiv_jbox.h"
 #include "kiv_jkeyboard.h"
 #include "kiv_jpatchline.h"
 #include "kiv_jwind.h"
@@ -73,8 +76,8 @@ struct t_glue {
     std::vector<t_windowitem *> windowlist;
     // context -> key -> command record
     std::map<t_symbol *, std::map<t_symbol *, t_atomarray *>> keycommands;
-    std::map<t_symbol *, t_symbol *> inserts;          // class name -> key
-    std::map<t_atomarray *, t_symbol *> instructions;  // record -> text
+    std::map<t_symbol *, t_symbol *> inserts;         // class name -> key
+    std::map<t_atomarray *, t_symbol *> instructions; // record -> text
     bool pastefromdirty[3] = {false, false, false};
     t_jmenu_enumtable *snippetitems[3] = {nullptr, nullptr, nullptr}; // menu item -> file
 };
@@ -332,9 +335,10 @@ t_symbol *snippet_type(const char *name, short path)
         return type;
     t_dictionary *patcher = nullptr, *info = nullptr;
     t_symbol *found = nullptr;
-    if (dictionary_getdictionary(d, sym("patcher"), reinterpret_cast<t_object **>(&patcher)) == 0 && patcher &&
-        dictionary_getdictionary(patcher, sym("snippetinfo"), reinterpret_cast<t_object **>(&info)) == 0 && info &&
-        dictionary_getsym(info, sym("type"), &found) == 0 && found)
+    if (dictionary_getdictionary(d, sym("patcher"), reinterpret_cast<t_object **>(&patcher)) == 0 &&
+        patcher &&
+        dictionary_getdictionary(patcher, sym("snippetinfo"), reinterpret_cast<t_object **>(&info)) == 0 &&
+        info && dictionary_getsym(info, sym("type"), &found) == 0 && found)
         type = found;
     object_free(d);
     return type;
@@ -381,7 +385,8 @@ void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which, std::vector
         title = holder;
     }
     char menuname[MAX_PATH_CHARS + 64];
-    std::snprintf(menuname, sizeof menuname, "enumeratepath_%s_%s_%d", title.c_str(), context, int(holderpath));
+    std::snprintf(menuname, sizeof menuname, "enumeratepath_%s_%s_%d", title.c_str(), context,
+                  int(holderpath));
     t_jmenu *sub = jmenu_lookup(gensym(menuname));
     const bool isnew = !sub;
     if (isnew)
@@ -394,7 +399,8 @@ void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which, std::vector
         if (!isnew)
             jmenu_clearcommands(sub, nullptr);
     }
-    jmenu_enumerate_path(sub, c, folder, JMENU_ENUMERATE_RECURSE | JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP,
+    jmenu_enumerate_path(sub, c, folder,
+                         JMENU_ENUMERATE_RECURSE | JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP,
                          interface_snippetfilter, nullptr, 0, glue().snippetitems[which], context);
     if (isnew)
         jmenu_addsubmenu(m, sub);
@@ -402,8 +408,9 @@ void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which, std::vector
 
 void list_clippings(t_jmenu *m, int which)
 {
-    t_jcommand *c = m ? enum_command(m, gensym((std::string("listclippings_") + k_snippets[which].context).c_str()))
-                      : nullptr;
+    t_jcommand *c =
+        m ? enum_command(m, gensym((std::string("listclippings_") + k_snippets[which].context).c_str()))
+          : nullptr;
     if (!c)
         return;
     t_jmenu_enumtable *&table = glue().snippetitems[which];
@@ -589,7 +596,8 @@ long kiv_opendoc(t_object *, t_symbol *s, long argc, t_atom *argv)
 
 void kiv_docintro(t_object *, t_symbol *)
 {
-    kiv_showbrowserwindow(nullptr, OptionKeyDown() ? sym("openunibrowser") : sym("showunibrowser"), 0, nullptr);
+    kiv_showbrowserwindow(nullptr, OptionKeyDown() ? sym("openunibrowser") : sym("showunibrowser"), 0,
+                          nullptr);
 }
 
 void kiv_docpage(t_object *, t_symbol *s)
@@ -800,12 +808,54 @@ void kiv_about(t_object *, t_symbol *, long, t_atom *)
     sysabout_show();
 }
 
-// The web page window needs the web content box, which this build lacks:
-// only the missing argument is reported.
-void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *)
+// A window of its own showing the web page or file in a web box.
+void kiv_openweb(t_object *, t_symbol *, long argc, t_atom *argv)
 {
-    if (argc < 1)
+    t_symbol *address = argc > 0 && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : nullptr;
+    if (!address || !*address->name) {
         error("kiv showweb needs URL/filename");
+        return;
+    }
+    // An address is read as it is; a file by its absolute name, a plain name
+    // found on the search path.
+    const std::string given = address->name;
+    t_symbol *file = nullptr;
+    if (given.find("://") == std::string::npos && given.rfind("file:", 0) != 0) {
+        if (given[0] == '/') {
+            file = address;
+        } else {
+            char name[MAX_PATH_CHARS], full[MAX_PATH_CHARS];
+            std::snprintf(name, sizeof name, "%s", given.c_str());
+            int16_t id = 0;
+            t_fourcc type = 0;
+            if (locatefile_extended(name, &id, &type, nullptr, 0) == 0 &&
+                path_topathname(id, name, full) == 0)
+                file = sym(full);
+        }
+        if (!file) {
+            error("openweb: %s: can't find file", given.c_str());
+            return;
+        }
+    }
+    t_dictionary *d = dictionary_sprintf(
+        "@defrect 50.0 50.0 600.0 700.0 @title \"Web Page\" @bgcolor 1.0 1.0 1.0 1.0 @noedit 1 @presentation "
+        "0 "
+        "@workspacedisabled 1 @lefttoolbarpinned 2 @righttoolbarpinned 2 @toptoolbarpinned 2 "
+        "@bottomtoolbarpinned 2");
+    t_object *p = d ? jpatcher_newwindowpatcher(d, 1, nullptr) : nullptr;
+    if (!p)
+        return;
+    t_object *box =
+        newobject_sprintf(p, "@kivclass jweb @patching_rect 0.0 0.0 600.0 700.0 @scrollbars 1 @autosize 1");
+    // The address is the attribute's value as given, never part of the box's
+    // text, where a space, a quote or an "@" in it would make other attributes.
+    if (t_object *web = box ? jbox_get_object(box) : nullptr) {
+        if (file)
+            object_method(web, sym("readfile"), file);
+        else
+            object_attr_setsym(web, sym("url"), address);
+    }
+    object_method(p, sym("vis"));
 }
 
 // The menu's line shows the clue window, and hides it when it shows.
@@ -866,8 +916,8 @@ void interface_setmenus_forwindow(t_object *window, t_jmenu *menu)
             jmenu_command_enableall_fortarget(sym("window"), 1);
         else
             interface_setmenus_default();
-        jmenu_command_enable(sym("close"),
-                             zgetfn(target, sym("canclose")) && object_method(target, sym("canclose")) ? 1 : 0);
+        jmenu_command_enable(
+            sym("close"), zgetfn(target, sym("canclose")) && object_method(target, sym("canclose")) ? 1 : 0);
         jmenu_command_enable(sym("selectwindow"), target != interface_gettopwindow() ? 1 : 0);
     } else {
         interface_setmenus_default();
@@ -964,7 +1014,8 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_opendoc), "opendoc", A_GIMME, 0);
     class_replacemethod(c, M(kiv_opendoc), "showdoc", A_GIMME, 0);
     class_replacemethod(c, M(kiv_docintro), "docintro", 0);
-    for (const char *name : {"doctarn", "docnew", "keycommands", "shortcuts", "vztindex", "kivindex", "ulqindex"})
+    for (const char *name :
+         {"doctarn", "docnew", "keycommands", "shortcuts", "vztindex", "kivindex", "ulqindex"})
         class_replacemethod(c, M(kiv_docpage), name, 0);
     for (const char *name : {"doctesting", "supportpage", "communitypage"})
         class_replacemethod(c, M(kiv_webpage), name, 0);
@@ -999,9 +1050,9 @@ void interface_glue_initclass(t_kivclass *c)
     // The preference editors: the menu lists them, its items open them.
     class_replacemethod(c, M(kiv_editor), "editor", A_GIMME, 0);
     class_replacemethod(c, M(kiv_listeditors), "listeditors", A_CANT, 0);
-    for (const char *name :
-         {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",
-          "install", "cascade", "tilehorizontally", "tilevertically", "restoreall", "showwelcomescreen",
-          "listfonts", "filepreferences", "defaults", "debugpanel", "editcolors", "checkforupdates"})
+    for (const char *name : {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template",
+                             "templatebyname", "newfromclipboard", "install", "cascade", "tilehorizontally",
+                             "tilevertically", "restoreall", "showwelcomescreen", "listfonts",
+                             "filepreferences", "defaults", "debugpanel", "editcolors", "checkforupdates"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
 }

@@ -199,6 +199,34 @@ TEST_F(NewUser, TheLessonsTabShowsInTheSidebarAndOpensNoWindow)
     EXPECT_TRUE(app->alive()) << app->log;
 }
 
+// A patch that asks the program to show a page ("; kiv openweb <file>" at
+// its load): a window of its own shows it, whatever the file's name holds.
+TEST_F(NewUser, APageAPatchAsksForOpensInAWebWindow)
+{
+    const fs::path page = folder / "a page @title Other.html";
+    std::ofstream(page) << "<html><body style='background:#fff'><h1 style='font-size:60px'>"
+                           "HELLO PAGE</h1></body></html>";
+    const fs::path file = folder / "asking.kivpat";
+    std::ofstream(file) << R"({ "patcher" : { "fileversion" : 1, "rect" : [ 700, 60, 300, 200 ], "boxes" : [
+ { "box" : { "kivclass" : "newobj", "text" : "loadbang", "id" : "obj-1", "numinlets" : 1, "numoutlets" : 1,
+   "patching_rect" : [ 20, 20, 60, 22 ] } },
+ { "box" : { "kivclass" : "message", "text" : "; kiv openweb \")"
+                        << page.string() << R"(\"", "id" : "obj-2", "numinlets" : 2, "numoutlets" : 1,
+   "patching_rect" : [ 20, 70, 200, 22 ] } } ],
+ "lines" : [ { "patchline" : { "source" : [ "obj-1", 0 ], "destination" : [ "obj-2", 0 ] } } ] } })";
+    app = std::make_unique<Kivapp>(std::vector<std::string>{file.string()}, false, folder / "home");
+    const std::string web = app->waitForWindow("Web Page", 20000);
+    ASSERT_FALSE(web.empty()) << "no web window\n" << app->log;
+    EXPECT_TRUE(app->window("Other").empty()) << "the file's name made another title";
+    const Geometry g = geometry(web);
+    EXPECT_TRUE(kivtest::wait_until(
+        [&] { return kivtest::dark_pixels(g.x, g.y + k_menubar, g.width, 160, 0.3f) > 400; }, 15000))
+        << "the page's text does not show";
+    shoot(".shown");
+    EXPECT_EQ(app->log.find("showweb needs"), std::string::npos) << app->log;
+    EXPECT_TRUE(app->alive()) << app->log;
+}
+
 // The virtual display's screen.
 constexpr int k_screen_width = 1280, k_screen_height = 800;
 
