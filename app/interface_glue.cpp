@@ -12,10 +12,10 @@
 #include "model/document/jpatcher_paste.h"
 #include "model/document/patcher_load.h"
 #include "model/patcher/jpatcher_script.h"
-#include "model/periphery/jpatchline_probes.h"
-#include "model/periphery/prototypes_templates.h"
-#include "model/periphery/wiretap.h"
 #include "patcher/frame/PatcherMagnifierComponent.h"
+#include "model/periphery/jpatchline_probes.h"
+#include "model/periphery/wiretap.h"
+#include "model/periphery/prototypes_templates.h"
 #include "projects/packages.h"
 #include "projects/project.h"
 #include "ui/windows/interface_startup.h"
@@ -76,8 +76,8 @@ struct t_glue {
     std::vector<t_windowitem *> windowlist;
     // context -> key -> command record
     std::map<t_symbol *, std::map<t_symbol *, t_atomarray *>> keycommands;
-    std::map<t_symbol *, t_symbol *> inserts;         // class name -> key
-    std::map<t_atomarray *, t_symbol *> instructions; // record -> text
+    std::map<t_symbol *, t_symbol *> inserts;          // class name -> key
+    std::map<t_atomarray *, t_symbol *> instructions;  // record -> text
     bool pastefromdirty[3] = {false, false, false};
     t_jmenu_enumtable *snippetitems[3] = {nullptr, nullptr, nullptr}; // menu item -> file
 };
@@ -335,10 +335,9 @@ t_symbol *snippet_type(const char *name, short path)
         return type;
     t_dictionary *patcher = nullptr, *info = nullptr;
     t_symbol *found = nullptr;
-    if (dictionary_getdictionary(d, sym("patcher"), reinterpret_cast<t_object **>(&patcher)) == 0 &&
-        patcher &&
-        dictionary_getdictionary(patcher, sym("snippetinfo"), reinterpret_cast<t_object **>(&info)) == 0 &&
-        info && dictionary_getsym(info, sym("type"), &found) == 0 && found)
+    if (dictionary_getdictionary(d, sym("patcher"), reinterpret_cast<t_object **>(&patcher)) == 0 && patcher &&
+        dictionary_getdictionary(patcher, sym("snippetinfo"), reinterpret_cast<t_object **>(&info)) == 0 && info &&
+        dictionary_getsym(info, sym("type"), &found) == 0 && found)
         type = found;
     object_free(d);
     return type;
@@ -385,8 +384,7 @@ void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which, std::vector
         title = holder;
     }
     char menuname[MAX_PATH_CHARS + 64];
-    std::snprintf(menuname, sizeof menuname, "enumeratepath_%s_%s_%d", title.c_str(), context,
-                  int(holderpath));
+    std::snprintf(menuname, sizeof menuname, "enumeratepath_%s_%s_%d", title.c_str(), context, int(holderpath));
     t_jmenu *sub = jmenu_lookup(gensym(menuname));
     const bool isnew = !sub;
     if (isnew)
@@ -399,8 +397,7 @@ void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which, std::vector
         if (!isnew)
             jmenu_clearcommands(sub, nullptr);
     }
-    jmenu_enumerate_path(sub, c, folder,
-                         JMENU_ENUMERATE_RECURSE | JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP,
+    jmenu_enumerate_path(sub, c, folder, JMENU_ENUMERATE_RECURSE | JMENU_ENUMERATE_STRIPSUFFIX | JMENU_ENUMERATE_KEEP,
                          interface_snippetfilter, nullptr, 0, glue().snippetitems[which], context);
     if (isnew)
         jmenu_addsubmenu(m, sub);
@@ -408,9 +405,8 @@ void list_folder(t_jmenu *m, t_jcommand *c, short folder, int which, std::vector
 
 void list_clippings(t_jmenu *m, int which)
 {
-    t_jcommand *c =
-        m ? enum_command(m, gensym((std::string("listclippings_") + k_snippets[which].context).c_str()))
-          : nullptr;
+    t_jcommand *c = m ? enum_command(m, gensym((std::string("listclippings_") + k_snippets[which].context).c_str()))
+                      : nullptr;
     if (!c)
         return;
     t_jmenu_enumtable *&table = glue().snippetitems[which];
@@ -596,8 +592,7 @@ long kiv_opendoc(t_object *, t_symbol *s, long argc, t_atom *argv)
 
 void kiv_docintro(t_object *, t_symbol *)
 {
-    kiv_showbrowserwindow(nullptr, OptionKeyDown() ? sym("openunibrowser") : sym("showunibrowser"), 0,
-                          nullptr);
+    kiv_showbrowserwindow(nullptr, OptionKeyDown() ? sym("openunibrowser") : sym("showunibrowser"), 0, nullptr);
 }
 
 void kiv_docpage(t_object *, t_symbol *s)
@@ -916,8 +911,8 @@ void interface_setmenus_forwindow(t_object *window, t_jmenu *menu)
             jmenu_command_enableall_fortarget(sym("window"), 1);
         else
             interface_setmenus_default();
-        jmenu_command_enable(
-            sym("close"), zgetfn(target, sym("canclose")) && object_method(target, sym("canclose")) ? 1 : 0);
+        jmenu_command_enable(sym("close"),
+                             zgetfn(target, sym("canclose")) && object_method(target, sym("canclose")) ? 1 : 0);
         jmenu_command_enable(sym("selectwindow"), target != interface_gettopwindow() ? 1 : 0);
     } else {
         interface_setmenus_default();
@@ -1014,8 +1009,7 @@ void interface_glue_initclass(t_kivclass *c)
     class_replacemethod(c, M(kiv_opendoc), "opendoc", A_GIMME, 0);
     class_replacemethod(c, M(kiv_opendoc), "showdoc", A_GIMME, 0);
     class_replacemethod(c, M(kiv_docintro), "docintro", 0);
-    for (const char *name :
-         {"doctarn", "docnew", "keycommands", "shortcuts", "vztindex", "kivindex", "ulqindex"})
+    for (const char *name : {"doctarn", "docnew", "keycommands", "shortcuts", "vztindex", "kivindex", "ulqindex"})
         class_replacemethod(c, M(kiv_docpage), name, 0);
     for (const char *name : {"doctesting", "supportpage", "communitypage"})
         class_replacemethod(c, M(kiv_webpage), name, 0);
@@ -1050,9 +1044,9 @@ void interface_glue_initclass(t_kivclass *c)
     // The preference editors: the menu lists them, its items open them.
     class_replacemethod(c, M(kiv_editor), "editor", A_GIMME, 0);
     class_replacemethod(c, M(kiv_listeditors), "listeditors", A_CANT, 0);
-    for (const char *name : {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template",
-                             "templatebyname", "newfromclipboard", "install", "cascade", "tilehorizontally",
-                             "tilevertically", "restoreall", "showwelcomescreen", "listfonts",
-                             "filepreferences", "defaults", "debugpanel", "editcolors", "checkforupdates"})
+    for (const char *name :
+         {"newpatcher", "newjpatcher", "newproj", "newtimeline", "template", "templatebyname", "newfromclipboard",
+          "install", "cascade", "tilehorizontally", "tilevertically", "restoreall", "showwelcomescreen",
+          "listfonts", "filepreferences", "defaults", "debugpanel", "editcolors", "checkforupdates"})
         class_replacemethod(c, M(kiv_nothing), name, A_GIMME, 0);
 }
