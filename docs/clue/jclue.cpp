@@ -524,8 +524,7 @@ long jclue_getdigest(void *object, const char *classname, const char **digest)
     // The class documentation first, under the name its page is filed by;
     // a class without one gives the catalogue's digest.
     t_symbol *page = object_refpage_objname2objname_impl(sym(classname), static_cast<t_object *>(object));
-    if (t_dictionary *d =
-            object_refpage_get_class_info_fromclassname_ex(sym("box"), page ? page : sym(classname))) {
+    if (t_dictionary *d = object_refpage_get_class_info_fromclassname_ex(sym("box"), page ? page : sym(classname))) {
         t_symbol *s = nullptr;
         const char *text = nullptr;
         if (dictionary_getsym(d, sym("digest"), &s) == 0 && s)

@@ -63,8 +63,7 @@ constexpr int k_grab_width = 80;
 
 KivTopLevelWindow::KivTopLevelWindow(const juce::String &title)
     : EventContextBracket<detail::KivTopLevelWindowBase>(
-          title,
-          juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
           juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar(true);
@@ -156,8 +155,7 @@ bool KivTopLevelWindow::moveOntoDisplay()
     const juce::Rectangle<int> grab = bounds.withHeight(juce::jmin(k_grab_height, bounds.getHeight()));
     for (const auto &d : displays.displays) {
         const juce::Rectangle<int> seen = d.userArea.getIntersection(grab);
-        if (seen.getWidth() >= juce::jmin(k_grab_width, grab.getWidth()) &&
-            seen.getHeight() == grab.getHeight())
+        if (seen.getWidth() >= juce::jmin(k_grab_width, grab.getWidth()) && seen.getHeight() == grab.getHeight())
             return false;
     }
     const auto *main = displays.getPrimaryDisplay();

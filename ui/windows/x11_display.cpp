@@ -31,7 +31,7 @@ namespace
     if (!c || !display())
         return 0;
     juce::ComponentPeer *peer = c->getPeer();
-    return peer ? (::Window)peer->getNativeHandle() : 0;
+    return peer ? (::Window) peer->getNativeHandle() : 0;
 }
 
 } // namespace
