@@ -82,13 +82,19 @@ TEST(SidebarSearchStory, TheProgramsOwnServerFindsTheClassesTypedIntoThePage)
     const std::string answer = ask(int(port), "pri");
     EXPECT_NE(answer.find("{\"name\": \"print\", \"kind\": \"ref\"}"), std::string::npos) << answer;
 
-    // The user types into the page's field, at its top.
+    // The user types into the page's field, at its top; the helper that
+    // shows the page may take a moment to take the click, and the user
+    // clicks again.
     const juce::Rectangle<int> area = page->getScreenBounds();
-    kivtest::click_on_screen(area.getTopLeft() + juce::Point<int>(area.getWidth() / 2, 20));
-    std::system("xdotool type --delay 60 pri");
     const juce::Rectangle<int> results = area.withTrimmedTop(40).withHeight(60);
-    EXPECT_TRUE(kivtest::pump_until([&] { return link_pixels(results) > 30; }, 8000))
-        << "the page lists no result";
+    bool listed = false;
+    for (int attempt = 0; attempt < 3 && !listed; attempt++) {
+        kivtest::pump(attempt ? 1000 : 300);
+        kivtest::click_on_screen(area.getTopLeft() + juce::Point<int>(area.getWidth() / 2, 20));
+        std::system("xdotool key ctrl+a type --delay 60 pri");
+        listed = kivtest::pump_until([&] { return link_pixels(results) > 30; }, 4000);
+    }
+    EXPECT_TRUE(listed) << "the page lists no result";
     kivtest::save_screen(".typed");
 }
 
